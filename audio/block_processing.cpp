@@ -224,7 +224,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     void* own = node->subBlockRead;
     void* result =
         RenderTrackChannel(node, own, node->renderBuffers[driverHalf], node->framesPerBlock, kUnityGain, driverHalf);
-    MixToOutputs(node, result, driverHalf, result != own, node->channels, deferRouting);
+    MixToOutputs(node, result, driverHalf, result != own, PassedOnChannels(node, own, result), deferRouting);
     return true;
   }
   int32_t c = node->subBlockCountdown;
@@ -287,7 +287,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
                                     kUnityGain, readHalf);
   bool hasSignal = node->conversion.halfHasData[readHalf] != 0;
   const void* aligned = DelayNodeBlock(node, result, node->renderBuffers[driverHalf], node->framesPerBlock, &hasSignal);
-  MixToOutputs(node, aligned, driverHalf, hasSignal, node->channels, deferRouting);
+  MixToOutputs(node, aligned, driverHalf, hasSignal, PassedOnChannels(node, node->subBlockRead, result), deferRouting);
   return true;
 }
 

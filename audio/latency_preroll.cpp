@@ -51,7 +51,7 @@ void RenderRackInto(AudioChannelNode* node, int32_t half) {
   // A node without a stream sounds when its rack gave a block.
   const bool hasSignal =
       PlaysInstrumentAlone(node) ? result != node->subBlockRead : node->conversion.halfHasData[0] != 0;
-  MixToOutputs(node, result, half, hasSignal, node->channels);
+  MixToOutputs(node, result, half, hasSignal, PassedOnChannels(node, node->subBlockRead, result));
 }
 
 // One pass over the output nodes of gTrackNodes, or over the bus nodes,

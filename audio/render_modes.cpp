@@ -28,6 +28,17 @@ int32_t ComputeRenderMode(const RenderModeInputs& in) {
   return t;
 }
 
+int32_t RenderModeChannels(int32_t mode, int32_t ownChannels) {
+  switch (mode) {
+    case 1: case 3: case 5: case 9: case 11: case 21: case 23: case 27:
+      return 2;
+    case 7: case 30: case 31: case 32: case 33:
+      return std::clamp(ownChannels, 1, 2);
+    default:
+      return 1;
+  }
+}
+
 OSErr CheckRenderMode(int32_t mode) {
   static constexpr int32_t kRendered[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 21, 22, 23, 25, 27, 30, 31, 32, 33};
   return std::find(std::begin(kRendered), std::end(kRendered), mode) != std::end(kRendered) ? noErr

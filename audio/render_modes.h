@@ -26,6 +26,9 @@ struct RenderModeInputs {
 // grouping driver's node with grouped outputs, or +3 on other drivers when
 // t mod 6 is 1 or 2.
 int32_t ComputeRenderMode(const RenderModeInputs& in);
+// The channels per frame a mode writes for a node of ownChannels: 1 or 2,
+// and for the group modes the first member's own channels.
+int32_t RenderModeChannels(int32_t mode, int32_t ownChannels);
 // 0 for the modes the engine renders, -4 for any other.
 OSErr CheckRenderMode(int32_t mode);
 

@@ -297,7 +297,10 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
     float* to = c == 0 ? left : right;
     if (to == nullptr) continue;
     if (c == 1 && channels < 2) {
-      std::memset(to, 0, bytes);  // mono feeds the first input alone
+      // Mono audio feeds both inputs of the pair: fed to the first alone, a
+      // stereo effect would play it on one side only, and a mode that
+      // averages the pair's outputs would halve it.
+      std::memcpy(to, left, bytes);
       continue;
     }
     if (floats) {
@@ -308,6 +311,11 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
       for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
     }
   }
+}
+
+int32_t PassedOnChannels(const AudioChannelNode* node, const void* ownAudio, const void* passedOn) {
+  if (passedOn == ownAudio || node->rack == nullptr) return node->channels;
+  return RenderModeChannels(node->rack->renderMode, node->channels);
 }
 
 bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
@@ -376,16 +384,20 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
       FeedChainInputs(node, rack, ownAudio, gains.inputScale, frames, half, row);
     }
     if (rack->chainAudioInputs == 0) gains.dry = 0;
+    // A chain of one input is still fed the whole pair: bypassed, it
+    // passes both sides of a stereo track on.
+    const int32_t fedChannels = rack->inputChannels == 1 && row->inputCount >= 2 ? 2 : rack->inputChannels;
     uint8_t produced = 0;
-    ProcessPluginChain(rack->chainHead, row->Inputs(), row->Outputs(), frames, rack->inputChannels, node,
-                       &produced);
+    ProcessPluginChain(rack->chainHead, row->Inputs(), row->Outputs(), frames, fedChannels, node, &produced);
     node->halfHasSignal[half] = produced;
   }
 
   void* result = ownAudio;
+  bool rackWrote = false;
   if (renderBuffer != nullptr && node->halfHasSignal[half] != 0) {
     if (ConvertRackOutput(node, chainOut, chainCount, ownAudio, renderBuffer, frames, gains.wet, gains.dry) == noErr) {
       result = renderBuffer;
+      rackWrote = true;
     } else {
       PostEngineError(kErrUnimplemented);
       node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
@@ -393,6 +405,9 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   } else {
     node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   }
+  // The own audio passed on is on the node's own scale, whatever the rack
+  // did: the fader brings it to +-1.0 as it does without a rack.
+  if (!rackWrote) node->gainFactor = node->levelFactor;
   gEngineContext = outer;
   gEngineBlock = outerBlock;
   return result;

@@ -42,6 +42,10 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
 // mode the engine does not render, or a node without a rack.
 OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t chainCount, const void* ownAudio,
                         void* out, int32_t frames, float wet, int32_t dry);
+// The channels of the block RenderTrackChannel passed on: the render
+// mode's when the rack wrote it (a mono track through a stereo chain may
+// come out stereo), else the node's own.
+int32_t PassedOnChannels(const AudioChannelNode* node, const void* ownAudio, const void* passedOn);
 // Gives the node its rack for the chain and computes its render mode.
 OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* outputMask, int32_t* outputs,
                     int32_t inputsWanted, int32_t sampleBits, int32_t pass, void* rewireSource);

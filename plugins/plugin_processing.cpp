@@ -237,8 +237,11 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   gPluginTlsIndex = nullptr;
   if (*produced == 0) return;
   // The rack's output ends in the set's first buffers, where the engine
-  // reads it; a mono output plays on both sides.
-  const int32_t channels = std::clamp(incoming, 1, half);
+  // reads it; a mono output plays on both sides. A stereo signal carried
+  // past bypassed instances of one output takes the second set's first
+  // buffer for its right side, which nothing needs any more.
+  const int32_t room = std::max({half, std::min(2 * half, 2), 1});
+  const int32_t channels = std::clamp(incoming, 1, room);
   for (int32_t c = 0; c < channels; ++c) {
     const float* from = current[std::min(c, currentCount - 1)];
     if (from != outputs[c]) std::memmove(outputs[c], from, size_t(frames) * sizeof(float));

@@ -204,7 +204,10 @@ TEST_F(TrackRenderTest, ChainInputsSplitScaleOrSilence) {
   ConvertToChainInput(&node_, mono.data(), 1.0f / 32768.0f, 2, 1, true, 0, row);
   EXPECT_FLOAT_EQ(row->Inputs()[0][0], 8.0f * 0.25f);
   EXPECT_FLOAT_EQ(row->Inputs()[0][1], -16.0f * 0.25f);
-  EXPECT_FLOAT_EQ(row->Inputs()[1][0], 0.0f);
+  // Mono feeds both inputs of the pair, so that a stereo effect hears it
+  // on both sides.
+  EXPECT_FLOAT_EQ(row->Inputs()[1][0], 8.0f * 0.25f);
+  EXPECT_FLOAT_EQ(row->Inputs()[1][1], -16.0f * 0.25f);
 
   ConvertToChainInput(&node_, mono.data(), 1.0f, 2, 1, false, 1, row);
   EXPECT_FLOAT_EQ(row->Inputs()[2][0], 0.0f);
@@ -277,6 +280,48 @@ TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
       const int32_t dry = int32_t(own[i]) * gains.dry >> 8;
       EXPECT_EQ(out[i], int16_t(std::clamp(int32_t(wet) + dry, -32768, 32767))) << i;
     }
+    ReleaseNodeRack(&node_);
+    ReleasePluginInstance(chain);
+  }
+  gAudioEngine = savedEngine;
+}
+
+// A float node of 24-bit audio holds its samples on the integer scale; its
+// gain factor brings to +-1.0 whatever the fader gets: 1 for the rack's
+// output, which is on that scale already, and the level factor for its own
+// audio whenever that is passed on instead.
+TEST_F(TrackRenderTest, TheGainFactorFollowsTheBlockPassedOn) {
+  struct Case {
+    const char* name;
+    int32_t inputs;  // 0: an instrument
+    bool bypassed;
+    bool renderBuffer;
+    bool rackWrites;
+  };
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  const float level = std::ldexp(1.0f, -23);
+  for (const Case& c : {Case{"the rack writes its block", 2, false, true, true},
+                        Case{"a bypassed instrument gives nothing", 0, true, true, false},
+                        Case{"no render buffer", 2, false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    FakeEffect fake(c.inputs, 2);
+    PluginInstance* chain = MakeInstance(fake, 0.0f, 0);
+    chain->bypassed = c.bypassed ? 1 : 0;
+    node_.channels = 2;
+    node_.sampleBits = 32;
+    node_.levelFactor = level;
+    node_.gainFactor = level;
+    node_.sampleRate = 48000.0f;
+    node_.halfHasSignal[0] = 1;
+    uint32_t mask = 0;
+    int32_t outputs = 0;
+    ASSERT_EQ(SetupNodeRack(&node_, chain, &mask, &outputs, 2, 32, 0, nullptr), noErr);
+    std::vector<float> own(16, 4194304.0f), out(16, 0.0f);
+    void* result = RenderTrackChannel(&node_, own.data(), c.renderBuffer ? out.data() : nullptr, 8, 0x8000, 0);
+    EXPECT_EQ(result, c.rackWrites ? static_cast<void*>(out.data()) : static_cast<void*>(own.data()));
+    EXPECT_EQ(node_.gainFactor, c.rackWrites ? 1.0f : level);
+    if (c.rackWrites) EXPECT_EQ(out[0], 0.5f);  // 4194304 / 2^23
     ReleaseNodeRack(&node_);
     ReleasePluginInstance(chain);
   }

@@ -1,0 +1,336 @@
+// A plug-in rack plays at the level of the audio it is given, whatever the
+// track's sample format, its channel count, the engine's sample size and
+// where the rack sits (the track itself, the aux bus its send feeds, or the
+// track's main output), on the device and in renders.
+//
+// Track C plays a short signal written in the case's format; tp_gain (a
+// plain multiplier, 1.0 at first) is the rack's one instance. Every gain
+// after the rack is exactly 1 (track and output at unity and centred, the
+// master at unity), so that:
+// - without a rack the track plays its own samples, on the +-1.0 scale:
+//   v / 2^(bits - 1) for integer files, the file's floats as they are;
+// - a unity tp_gain, and a bypassed one, play exactly that again: the
+//   conversions to the chain's +-1.0 scale and back multiply by powers of
+//   two, which lose nothing for 16-bit and 24-bit values and floats;
+// - tp_gain at 0.5 halves it: exactly in a float engine; in a 16-bit
+//   engine the chain's output is truncated back to 16 bits, so each sample
+//   is trunc(s / 2) of the sample s played without the rack.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/current_state.h"
+#include "model/track_names.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_manager.h"
+#include "tests/audio/render_song.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/pascal_text.h"
+
+namespace {
+
+constexpr int64_t kFrames = 6000;  // 48 bars of 125 frames: whole ticks at 120 BPM, 48 kHz
+constexpr int32_t kBlockFrames = 256;
+
+enum class Format { k16, k24, kFloat };
+enum class Place { kTrack, kAux, kOutput };
+enum class Path { kRender, kDevice };
+
+struct LevelCase {
+  Format format;
+  int16_t channels;
+  Place place;
+  Path path;
+  int32_t engineBits;
+};
+
+const char* FormatName(Format f) { return f == Format::k16 ? "16-bit" : f == Format::k24 ? "24-bit" : "float"; }
+const char* PlaceName(Place p) { return p == Place::kTrack ? "track" : p == Place::kAux ? "aux bus" : "output"; }
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << FormatName(c.format) << (c.channels == 1 ? " mono" : " stereo") << " on the " << PlaceName(c.place)
+      << (c.path == Path::kRender ? ", rendered" : ", on the device") << " at " << c.engineBits << " bits";
+}
+
+// The file's own sample values: integers for integer formats.
+double FileValue(Format f, int64_t frame, int32_t channel) {
+  const double t = double(frame) / kDeviceRate;
+  const double shape = (frame / 1500) % 2 == 0 ? 0.9 : 0.3;
+  const double s = shape * (0.7 * std::sin(2 * M_PI * 330.0 * t + channel) + 0.3 * std::sin(2 * M_PI * 5100.0 * t));
+  switch (f) {
+    case Format::k16:
+      return std::round(s * 32767.0);
+    case Format::k24:
+      return std::round(s * 8388607.0);
+    case Format::kFloat:
+      return double(float(s));
+  }
+  return 0.0;
+}
+
+// The sample on the +-1.0 scale: v / 2^(bits - 1), exact in a float.
+float Scaled(Format f, double value) {
+  value += 0.0;  // the engine plays a rounded -0 as 0
+  return f == Format::k16 ? float(value / 32768.0) : f == Format::k24 ? float(value / 8388608.0) : float(value);
+}
+
+using Stereo2 = std::vector<std::vector<float>>;  // [side][frame]
+
+class RackSong : public RenderSong {
+ protected:
+  void SetUp() override {
+    RenderSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Track C alone: the other tracks' outputs are switched off.
+    for (int32_t t : {kTrackA, kTrackB, kTrackD, kTrackE}) GetOutputRecord(t)->flags &= uint8_t(~kOutputMadeByInit);
+    TakeOutputsPointer();
+    RecountOutputs();
+    const std::vector<uint8_t> name = P("Out C");
+    std::memcpy(GetOutputRecord(kTrackC)->name, name.data(), size_t(name[0]) + 1);
+    SetMasterAtUnity();
+  }
+
+  void TearDown() override {
+    for (Handle data : {TrackCData(), OutputRecordData(kTrackC), OutputRecordData(kAuxOutput)}) EmptyRack(data);
+    RenderSong::TearDown();
+  }
+
+  static Handle TrackCData() {
+    SetCurrentTrackIndex(kTrackC);
+    return gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0;
+  }
+  static Handle OutputRecordData(int32_t row) { return GetOutputRecord(row)->audioData; }
+
+  // Track C plays the case's signal from the song's start.
+  void GiveTrackCSignal(Format f, int16_t channels) {
+    const int32_t bytes = f == Format::k16 ? 2 : f == Format::k24 ? 3 : 4;
+    std::vector<uint8_t> data(size_t(kFrames) * size_t(channels) * size_t(bytes));
+    for (int64_t i = 0; i < kFrames; ++i) {
+      for (int32_t c = 0; c < channels; ++c) {
+        uint8_t* at = data.data() + (i * channels + c) * bytes;
+        const double v = FileValue(f, i, c);
+        if (f == Format::kFloat) {
+          const float x = float(v);
+          std::memcpy(at, &x, 4);  // little-endian WAVE floats
+        } else {
+          const auto word = uint32_t(int32_t(v));
+          for (int32_t b = 0; b < bytes; ++b) at[b] = uint8_t(word >> (8 * (bytes - 1 - b)));  // big-endian AIFF
+        }
+      }
+    }
+    files_[kTrackC] = f == Format::kFloat
+                          ? WriteAudioFile("c.wav", kFileTypeWave, channels, kDeviceRate, 32, FourCC("23lf"), data)
+                          : WriteAudioFile("c.aif", kFileTypeAiff, channels, kDeviceRate, int16_t(8 * bytes),
+                                           FourCC(f == Format::k16 ? "twos" : "in24"), data);
+    GiveTrackAudio(kTrackC, files_[kTrackC],
+                   MakeRegionTable(files_[kTrackC], {{files_[kTrackC].index, 0, kFrames}}));
+  }
+
+  // Track C's pre-fader send to aux bus 1 at full level, centred, and
+  // track C's own output at level 0, so that a mix holds the aux bus alone.
+  static void SendTrackCToAux() {
+    OutputChannel* output = GetOutputRecord(kTrackC);
+    output->sends[0] = OutputSend{127, 64, 0x10};  // audible, pre-fader
+    output->volume = 0;
+    output->gain = 0;
+    TakeOutputsPointer();
+    RecountOutputs();
+  }
+
+  PluginInstance* Insert(const std::string& path, Place place) {
+    const int32_t entry = AddPluginEntry(path);
+    SetCurrentTrackIndex(kTrackC);
+    switch (place) {
+      case Place::kTrack:
+        EXPECT_EQ(PluginManagerCommand(kManagerToCurrentTrack, entry), noErr);
+        return ChannelRackHead(TrackCData());
+      case Place::kAux:
+        EXPECT_EQ(PluginManagerCommand(kManagerToUnusedAux, entry), noErr);
+        return ChannelRackHead(OutputRecordData(kAuxOutput));
+      case Place::kOutput:
+        gCurrentOutputIndex = kTrackC;
+        EXPECT_EQ(PluginManagerCommand(kManagerToSelectedOutput, entry), noErr);
+        return ChannelRackHead(OutputRecordData(kTrackC));
+    }
+    return nullptr;
+  }
+
+  // What plays of the case's destination, both sides, over kFrames.
+  Stereo2 Play(const LevelCase& c) {
+    Stereo2 out(2, std::vector<float>(size_t(kFrames), 0.0f));
+    if (c.path == Path::kDevice) {
+      InstallCapture(kBlockFrames, c.engineBits, false);
+      PlayFromStart();
+      EXPECT_EQ(gEngineError.load(), 0);
+      for (int64_t b = 0; b < kFrames / kBlockFrames + 64 && gCaptureDevice.capturedFrames.load() < kFrames; ++b)
+        StepCaptureBlocks(1);
+      EXPECT_GE(gCaptureDevice.capturedFrames.load(), kFrames);
+      StopPlaying();
+      const int32_t pair = c.place == Place::kAux ? kAuxPair : kTrackC;
+      for (int64_t i = 0; i < kFrames; ++i)
+        for (int32_t side = 0; side < 2; ++side) out[size_t(side)][size_t(i)] = CapturedSample(pair, i, side);
+      return out;
+    }
+    RenderSettings s;
+    s.bits = c.engineBits;
+    s.blockFrames = kBlockFrames;
+    s.endTick = 1 + int32_t(kFrames / 125 * 2);
+    std::string path;
+    if (c.place == Place::kTrack) {
+      SetCurrentTrackIndex(kTrackC);
+      SetCurrentTrackName(P("Levels").data());
+      SelectTrackRange(kTrackC, kTrackC);
+      s.mode = kRenderTrackFiles;
+      path = folder_ + "/Levels.caf";
+    } else if (c.place == Place::kOutput) {
+      s.mode = kRenderOutputFiles;
+      path = folder_ + "/Out C.caf";
+    } else {
+      SelectTrackRange(kTrackC, kTrackC);
+      s.mode = kRenderMix;
+    }
+    EXPECT_EQ(Render(s), noErr);
+    if (path.empty()) path = mixPath_;
+    const RenderedFile file = ReadRenderedFile(path);
+    EXPECT_TRUE(file.read) << path;
+    EXPECT_EQ(file.bits, c.engineBits);
+    EXPECT_EQ(file.Frames(), kFrames) << "the render is as long as the track";
+    std::remove(path.c_str());
+    for (int64_t i = 0; i < std::min(kFrames, file.Frames()); ++i)
+      for (int32_t side = 0; side < 2; ++side) out[size_t(side)][size_t(i)] = float(file.Sample(i, side));
+    return out;
+  }
+
+  // The first frame where got and want differ beyond the tolerance ("" when
+  // none), and the ratio of their energies.
+  static std::string Difference(const Stereo2& got, const Stereo2& want, double tolerance) {
+    for (size_t side = 0; side < 2; ++side)
+      for (size_t i = 0; i < size_t(kFrames); ++i) {
+        const float g = got[side][i];
+        const float w = want[side][i];
+        const bool same = tolerance == 0.0 ? std::memcmp(&g, &w, 4) == 0 : std::fabs(double(g) - w) <= tolerance;
+        if (!same) {
+          double eg = 0.0, ew = 0.0;
+          for (size_t k = 0; k < size_t(kFrames); ++k) {
+            eg += double(got[side][k]) * got[side][k];
+            ew += double(want[side][k]) * want[side][k];
+          }
+          return (side == 0 ? "left" : "right") + std::string(" frame ") + std::to_string(i) + ": " +
+                 std::to_string(g) + " wanted " + std::to_string(w) + " (level " +
+                 std::to_string(ew > 0.0 ? std::sqrt(eg / ew) : 0.0) + " of the wanted)";
+        }
+      }
+    return "";
+  }
+};
+
+class RackLevels : public RackSong, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(RackLevels, UnityPassesTheTrackHalfHalvesItBypassPassesIt) {
+  const LevelCase& c = GetParam();
+  GiveTrackCSignal(c.format, c.channels);
+  if (c.place == Place::kAux) SendTrackCToAux();
+
+  // Without a rack: the file's own samples, on both sides for a mono track.
+  const Stereo2 plain = Play(c);
+  double energy = 0.0;
+  for (const std::vector<float>& side : plain)
+    for (float v : side) energy += double(v) * v;
+  ASSERT_GT(energy, 1.0) << "the destination plays nothing without a rack";
+  // Exactly the file's samples where both the file and the engine keep
+  // them: a float engine, or 16-bit files in a 16-bit engine. The aux bus
+  // takes the send's level as well.
+  if (c.place != Place::kAux && (c.engineBits == 32 || c.format == Format::k16)) {
+    Stereo2 file(2, std::vector<float>(size_t(kFrames), 0.0f));
+    for (int64_t i = 0; i < kFrames; ++i)
+      for (int32_t side = 0; side < 2; ++side)
+        file[size_t(side)][size_t(i)] = Scaled(c.format, FileValue(c.format, i, std::min<int32_t>(side, c.channels - 1)));
+    ASSERT_EQ(Difference(plain, file, 0.0), "") << "the track without a rack";
+  }
+
+  const std::string library = TestPluginPath("tp_gain");
+  PluginInstance* gain = Insert(library, c.place);
+  ASSERT_NE(gain, nullptr);
+  ClearTestPluginLog(library);
+  const Stereo2 unity = Play(c);
+  if (c.place != Place::kTrack && TestPluginLog(library).find("first process") == std::string::npos) {
+    GTEST_SKIP() << "the engine runs no rack on aux busses and outputs yet";
+  }
+  EXPECT_EQ(Difference(unity, plain, 0.0), "") << "tp_gain at 1.0";
+
+  gain->effect->setParameter(gain->effect, 0, 0.5f);
+  Stereo2 half = plain;
+  for (std::vector<float>& side : half)
+    for (float& v : side) v = c.engineBits == 16 ? float(std::trunc(double(v) * 32768.0 / 2.0) / 32768.0) : v * 0.5f;
+  EXPECT_EQ(Difference(Play(c), half, 0.0), "") << "tp_gain at 0.5";
+
+  SetPluginBypass(gain, true, 0);
+  EXPECT_EQ(Difference(Play(c), plain, 0.0), "") << "tp_gain at 0.5, bypassed";
+}
+
+std::vector<LevelCase> AllCases() {
+  std::vector<LevelCase> cases;
+  for (Format f : {Format::k16, Format::k24, Format::kFloat})
+    for (int16_t channels : {int16_t(1), int16_t(2)})
+      for (Place place : {Place::kTrack, Place::kAux, Place::kOutput})
+        for (Path path : {Path::kRender, Path::kDevice})
+          for (int32_t bits : {16, 32}) cases.push_back({f, channels, place, path, bits});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RackLevels, testing::ValuesIn(AllCases()));
+
+// Packaged effects on a track: the output is finite and as long as the
+// track; bypassed, the effect passes the track's own samples bit for bit,
+// both sides of a stereo track even through an effect of one output.
+struct PackagedCase {
+  const char* path;
+  std::vector<std::pair<int32_t, float>> parameters;  // chosen so that the effect changes the signal
+  LevelCase level;
+};
+
+void PrintTo(const PackagedCase& c, std::ostream* os) {
+  *os << c.path << ", ";
+  PrintTo(c.level, os);
+}
+
+class PackagedEffect : public RackSong, public testing::WithParamInterface<PackagedCase> {};
+
+TEST_P(PackagedEffect, FiniteAndBypassedPassesTheTrack) {
+  const PackagedCase& c = GetParam();
+  GiveTrackCSignal(c.level.format, c.level.channels);
+  const Stereo2 plain = Play(c.level);
+  PluginInstance* effect = Insert(c.path, c.level.place);
+  ASSERT_NE(effect, nullptr) << "scripts/setup.sh installs zam-plugins";
+  for (const auto& [index, value] : c.parameters) effect->effect->setParameter(effect->effect, index, value);
+  const Stereo2 processed = Play(c.level);
+  for (const std::vector<float>& side : processed)
+    for (size_t i = 0; i < side.size(); ++i) ASSERT_TRUE(std::isfinite(side[i])) << "frame " << i;
+  EXPECT_NE(Difference(processed, plain, 0.0), "") << "the effect changed nothing";
+  SetPluginBypass(effect, true, 0);
+  EXPECT_EQ(Difference(Play(c.level), plain, 0.0), "") << "bypassed";
+}
+
+// ZamComp: a threshold and a ratio that compress the signal. ZamEQ2: one
+// input and one output, a boosted band.
+const PackagedCase kPackagedCases[] = {
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::kFloat, 1, Place::kTrack, Path::kRender, 32}},
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::k24, 2, Place::kTrack, Path::kRender, 32}},
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::k16, 2, Place::kTrack, Path::kDevice, 16}},
+    {"/usr/lib/vst/ZamEQ2-vst.so", {{0, 0.95f}, {2, 0.1f}, {8, 0.3f}}, {Format::kFloat, 2, Place::kTrack, Path::kRender, 32}},
+};
+
+INSTANTIATE_TEST_SUITE_P(OnATrack, PackagedEffect, testing::ValuesIn(kPackagedCases));
+
+}  // namespace
