@@ -256,6 +256,10 @@ struct AudioChannelNode {
   // The node plays on through the transport's cycle as if it did not loop
   // (a node whose material follows no song position).
   uint8_t cycleExcluded;
+  // The node reads no stream and plays its rack's instrument alone: fixed
+  // when the node is built, so that an edit of the track's regions while it
+  // plays never changes how the engine thread renders it.
+  uint8_t playsInstrumentAlone;
   // The backward walk inside a counted loop that it entered from above:
   // the loop's last record + 1 (0: none); its repeats left are loopCounter.
   int32_t backwardLoopEndPlus1;

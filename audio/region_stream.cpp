@@ -321,9 +321,7 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
 
 }  // namespace
 
-bool PlaysInstrumentAlone(const AudioChannelNode* node) {
-  return node->regionTable == 0 && node->rack != nullptr && node->inputRecord == nullptr;
-}
+bool PlaysInstrumentAlone(const AudioChannelNode* node) { return node->playsInstrumentAlone != 0; }
 
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
   node->currentRegion = region;
@@ -927,6 +925,7 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
 
 OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver,
                          PluginInstance* chain, int32_t startTick, int32_t endTick) {
+  node->playsInstrumentAlone = 1;
   const double rate = driver != nullptr ? double(driver->sampleRate) : 0.0;
   node->rate = rate;
   node->inverseRate = rate > 0.0 ? 1.0 / rate : 0.0;
