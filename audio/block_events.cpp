@@ -12,6 +12,7 @@
 #include "audio/stream_positions.h"
 #include "audio/synth_channel_state.h"
 #include "audio/audio_time.h"
+#include "audio/latency_preroll.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
@@ -248,6 +249,7 @@ void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, doubl
   SynthBlockClock& clock = events->clock;
   clock.section = section;
   clock.tick = tick;
+  clock.leadInFrames = 0;
   ConductorState state{};
   ConductorEvent* place = GetConductorStateAt(int32_t(tick), const_cast<Section*>(section), &state);
   // A tempo the transport holds leaves the song's tempo changes aside.
@@ -305,10 +307,12 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   const int32_t cycleStart = __atomic_load_n(&gCueStart.tick, __ATOMIC_RELAXED);
   const int32_t cycleEnd = __atomic_load_n(&gCueEnd.tick, __ATOMIC_RELAXED);
   double ticks = 0.0;
-  int32_t offset = 0;
+  // The song starts after the lead-in: no event and no click before it.
+  int32_t offset = int32_t(std::min<int64_t>(clock.leadInFrames, blockFrames));
+  clock.leadInFrames -= offset;
   bool loopJump = false;
   ev->clickFromTick = clock.tick;
-  ev->clickFromOffset = 0;
+  ev->clickFromOffset = offset;
   while (offset < blockFrames) {
     int32_t frames = blockFrames - offset;
     bool atChange = false, atCycleEnd = false;
@@ -358,7 +362,10 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   }
   ev->blockTicks = ticks;
   // Step 4: the audio click.
-  if (ev->metronome != 0 && gClockRunning.load(std::memory_order_relaxed) != 0 &&
+  // The priming passes render the song's first blocks before the clock's
+  // start gates open: the clicks due in them sound with the tracks.
+  const bool songRuns = gClockRunning.load(std::memory_order_relaxed) != 0 || gPrimingPass.load() != 0;
+  if (ev->metronome != 0 && songRuns &&
       (gClickSettings.flags & kClickOn) != 0) {
     ev->block.numEvents = ScheduleMetronomeClicks(events, node, &ev->freeItems, &ev->soundingItems,
                                                   ev->block.numEvents, blockFrames, blockStart, rate);

@@ -55,6 +55,9 @@ struct SynthBlockClock {
   double secondsPerTick;
   int32_t tempo;  // tenths of BPM, scaled
   const ConductorEvent* nextChange;  // the next tempo change, null: none
+  // Frames at the run's start before the song's first tick: the lead-in
+  // that delays a rack of latency to meet the other tracks.
+  int64_t leadInFrames;
 };
 
 // The audio click's counters for one playback.

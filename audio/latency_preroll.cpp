@@ -22,6 +22,7 @@
 
 std::atomic<int32_t> gPrerollCount{0};
 std::atomic<uint8_t> gPreRollHold{0};
+std::atomic<uint8_t> gPrimingPass{0};
 
 namespace {
 
@@ -30,7 +31,10 @@ template <typename Visit>
 OSErr ForEachPlayingTrack(bool skipFinished, Visit visit) {
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
-    if (node == nullptr || node->driver == nullptr || node->section == 0 || IsBusOrOutputNode(node)) continue;
+    // The metronome's node has no section of its own and is primed too: its
+    // first click falls on the run's first sample.
+    if (node == nullptr || node->driver == nullptr || IsBusOrOutputNode(node)) continue;
+    if (node->section == 0 && node->internalTrack == 0) continue;
     if (skipFinished && node->finished.load() != 0) continue;
     const OSErr status = visit(node);
     if (status != noErr) return status;
@@ -83,6 +87,7 @@ int32_t PrerollAudioNodes(AudioChannelNode* first, int32_t frames) {
   const int32_t count = gPrerollCount.load();
   if (count > 0) {
     gPrerollCount.store(count - 1);
+    gPrimingPass.store(1);
     int32_t pass = 0;
     if (count == 1) {
       PrerollAllNodes();
@@ -90,12 +95,14 @@ int32_t PrerollAudioNodes(AudioChannelNode* first, int32_t frames) {
     } else {
       const OSErr status = PrimeAllNodes();
       if (status != noErr) {
+        gPrimingPass.store(0);
         PostEngineError(status);
         return 0;
       }
     }
     int32_t last = 0;
     PrerollOutputs(pass, 1, &last);
+    gPrimingPass.store(0);
     return 0;
   }
 

@@ -15,6 +15,9 @@ struct AudioChannelNode;
 extern std::atomic<int32_t> gPrerollCount;
 // While set, nodes with the hold flag do not run in normal blocks.
 extern std::atomic<uint8_t> gPreRollHold;
+// Set while the priming passes render: the run's first two blocks, which
+// sound before the clock's start gates open and still belong to the song.
+extern std::atomic<uint8_t> gPrimingPass;
 
 // 1 when the pre-roll is complete, else 0.
 int32_t PrerollAudioNodes(AudioChannelNode* first, int32_t frames);

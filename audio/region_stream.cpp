@@ -1306,6 +1306,8 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   }
   node->latencyCountdown = int32_t(leadIn);
   node->latencyReload = int32_t(leadIn);
+  // An instrument's events take the same lead-in as a stream's material.
+  if (node->synthEvents != nullptr) node->synthEvents->clock.leadInFrames = leadIn;
   // A resampled stream's lead-in is silence of the file's rate.
   const bool resampling = Resamples(node);
   const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;

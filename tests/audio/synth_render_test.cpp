@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "tests/audio/render_song.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "tests/test_plugins/tp_interface.h"
 
 namespace {
 
@@ -125,6 +129,17 @@ class SynthRender : public RenderSong {
     return RenderOwnFile(kMidiTrack, blockFrames, kFourBarsEnd)[0];
   }
 
+  // The mix of the tracks from `first` to `last` in 32-bit float, in blocks
+  // of 256 frames; its left side.
+  void RenderMixLeft(int32_t first, int32_t last, std::vector<float>* left) {
+    SelectTrackRange(first, last);
+    RenderSettings s;
+    s.bits = 32;
+    s.blockFrames = 256;
+    ASSERT_EQ(Render(s), noErr);
+    *left = LeftSide(ReadRenderedFile(mixPath_));
+  }
+
   static std::vector<float> LeftSide(const RenderedFile& file) {
     EXPECT_TRUE(file.read);
     EXPECT_EQ(file.bits, 32);
@@ -177,6 +192,54 @@ TEST_F(SynthRender, TrackInstrumentPlaysEveryNoteAtItsSample) {
   }
 }
 
+// An instrument that reports a latency is made up for against the song's
+// audio: track C's file holds an impulse at each note's sample, so both
+// land on the same frames only when the engine delays the audio to meet
+// the instrument.
+TEST_F(SynthRender, InstrumentLatencyLinesUpWithAnAudioTrackOfTheSameSong) {
+  constexpr int32_t kLatency = 300;
+  setenv(kTpSynthLatencyEnv, std::to_string(kLatency).c_str(), 1);
+  InstrumentOnTrack(1.0f);
+  unsetenv(kTpSynthLatencyEnv);
+  if (HasFatalFailure()) return;
+  // Track C's 32-bit little-endian float samples, rewritten in place: the
+  // notes' impulses, each velocity / 127 high.
+  {
+    std::vector<float> impulses(size_t(kSongFrames), 0.0f);
+    for (const SynthNote& n : kNotes) impulses[size_t(NoteSample(n.tick))] = float(n.velocity) / 127.0f;
+    std::fstream file(folder_ + "/c.wav", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.good());
+    file.seekp(files_[kTrackC].dataOffset);
+    file.write(reinterpret_cast<const char*>(impulses.data()), std::streamsize(impulses.size() * sizeof(float)));
+    ASSERT_TRUE(file.good());
+  }
+  GetOutputRecord(kTrackC)->slotType[0] = GetOutputRecord(kAuxOutput)->slotType[0];
+  UnityStrip(kTrackC);
+
+  // Tracks D and E between them play nowhere.
+  std::vector<float> mix;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kTrackC, kMidiTrack, &mix));
+  EXPECT_EQ(ChannelRackHead(GetTrackByIndex(kMidiTrack)->audioData)->latency, kLatency);
+  // Sound only at the notes' samples, where the instrument's impulse and
+  // the track's add up in the same proportion to the velocity every time;
+  // a track left early or an instrument left late would sound apart.
+  std::set<int64_t> wanted;
+  for (const SynthNote& n : kNotes) wanted.insert(NoteSample(n.tick));
+  std::set<int64_t> sounding;
+  for (size_t i = 0; i < mix.size(); ++i)
+    if (std::fabs(mix[i]) > 1e-6) sounding.insert(int64_t(i));
+  EXPECT_EQ(sounding, wanted);
+  const double perVelocity = mix[size_t(NoteSample(kNotes[0].tick))] / (kNotes[0].velocity / 127.0);
+  // More than the instrument alone gives (1 per velocity step at this
+  // strip): the track's impulse is there too.
+  EXPECT_GT(perVelocity, 1.0 + 1e-3);
+  for (const SynthNote& n : kNotes) {
+    const size_t at = size_t(NoteSample(n.tick));
+    ASSERT_LT(at, mix.size());
+    EXPECT_NEAR(mix[at], perVelocity * n.velocity / 127.0, 1e-5) << "note at tick " << n.tick;
+  }
+}
+
 TEST_F(SynthRender, InstrumentOnAuxBusPlaysTheTrackPointedAtIt) {
   // The track is current as a click on its name makes it current.
   SelectTrackNumber(kMidiTrack);
@@ -192,12 +255,8 @@ TEST_F(SynthRender, InstrumentOnAuxBusPlaysTheTrackPointedAtIt) {
   EXPECT_EQ(number, int32_t(port->number));
   UnityStrip(gMainOutputCount);
 
-  SelectTrackRange(kMidiTrack, kMidiTrack);
-  RenderSettings s;
-  s.bits = 32;
-  s.blockFrames = 256;
-  ASSERT_EQ(Render(s), noErr);
-  const std::vector<float> mix = LeftSide(ReadRenderedFile(mixPath_));
+  std::vector<float> mix;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kMidiTrack, kMidiTrack, &mix));
   // The bus's strip and the master at unity pass the instrument's output
   // as it is.
   ExpectImpulses(mix, 1.0);
@@ -274,9 +333,7 @@ TEST_F(SynthRender, TheMetronomeClickSoundsOnEveryBeatThroughItsOwnNode) {
   const Stereo mix = CapturedMix(kBeats * kBeatFrames);
   ReleaseMetronomePlugin();
   gAudioDeviceType = savedDeviceType;
-  // Every beat clicks, 24000 frames after the one before; the first comes
-  // within the first beat (the device's priming blocks render before the
-  // clock's start gates open).
+  // Every beat clicks, 24000 frames after the one before.
   std::vector<int64_t> onsets;
   for (int32_t beat = 0; beat < kBeats; ++beat) {
     int64_t onset = -1;
@@ -286,6 +343,17 @@ TEST_F(SynthRender, TheMetronomeClickSoundsOnEveryBeatThroughItsOwnNode) {
     onsets.push_back(onset);
   }
   for (int32_t beat = 1; beat < kBeats; ++beat) EXPECT_EQ(onsets[size_t(beat)] - onsets[0], beat * kBeatFrames);
+  // The first click starts on the song's first sample, in the device's
+  // first priming block. The bar click's file opens on a silent sample, so
+  // its first sound is the next frame, which lies between the file's
+  // samples 0 and 1 at any rate above the file's.
+  const RenderedFile bar = ReadRenderedFile(folder + "/MBar.aif");
+  ASSERT_TRUE(bar.read);
+  ASSERT_LT(bar.rate, kRate);
+  ASSERT_EQ(bar.Sample(0, 0), 0.0);
+  ASSERT_NE(bar.Sample(1, 0), 0.0);
+  EXPECT_EQ(mix.left[0], 0.0f);
+  EXPECT_EQ(onsets[0], 1) << "the first click is late by " << onsets[0] - 1 << " frames";
 }
 
 }  // namespace
