@@ -59,7 +59,7 @@ void RenderRackInto(AudioChannelNode* node, int32_t half) {
 }
 
 // One pass over the output nodes of gTrackNodes, or over the bus nodes,
-// into `passHalf` (negative: the driver's current half).
+// into the half the pass's track nodes rendered into.
 void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs, int32_t passHalf,
                      int32_t* lastValue) {
   auto taken = [outputs](const AudioChannelNode* node) {
@@ -76,7 +76,7 @@ void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs
     const int32_t driverHalf = node->driver->bufferHalf;
     *lastValue = PrerollNodeLatency(1, node, needed, node->framesPerBlock);
     node->driver->bufferHalf = driverHalf;
-    ProcessBusNode(node, passHalf >= 0 ? passHalf : driverHalf);
+    ProcessBusNode(node, passHalf);
     if (!outputs) node->latencyRemainder = 0;
   }
 }
@@ -202,10 +202,12 @@ int32_t PrerollOutputs(int32_t firstPass, int32_t count, int32_t* lastValue) {
   gAudioClockTicks.store(gAudioClockTicks.load() - blockTicks * count);
   for (int32_t pass = 0; pass < count; ++pass) {
     gAudioClockTicks.store(gAudioClockTicks.load() + blockTicks);
-    // A render's sink takes the primed halves in turn, two blocks behind:
-    // its priming passes fill the first half, then the other. A device's
-    // callback plays from the driver's half.
-    const int32_t half = gOfflineRenderActive.load() != 0 ? (firstPass + pass) & 1 : -1;
+    // Every sink, a render's or a device's, takes the primed halves in
+    // turn, two blocks behind: the priming passes fill the first half, then
+    // the other, and the busses process the half the tracks just filled.
+    // The driver's half stays put until the first normal block, so it
+    // cannot tell the passes apart.
+    const int32_t half = (firstPass + pass) & 1;
     PrerollNodeList(gTrackNodes, gTrackNodeCount, true, half, &last);
     PrerollNodeList(gChannelNodes, kChannelNodeCount, false, half, &last);
   }
