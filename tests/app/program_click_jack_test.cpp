@@ -8,15 +8,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/resource_swappers.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "midi/playback/metronome_click.h"
+#include "tests/app/program_preferences.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/jack_recorder.h"
@@ -41,17 +40,10 @@ constexpr int kSongBeats = 12;
 constexpr int64_t kSilenceBetweenClicks = kBeatFrames / 4;
 
 class ProgramClickOnJack : public ::testing::Test {
-protected:
-  // The program's preferences file is named after the program: this
-  // process writes the same file under the program's name.
-  static void SetUpTestSuite() {
-    UsePrivatePreferencesLocks();
-    std::snprintf(gAppName, sizeof gAppName, "%s", "Kestel Sequencer");
-    ASSERT_EQ(RegisterResourceSwappers(), noErr);
-  }
+ protected:
+  static void SetUpTestSuite() { WritePreferencesAsTheProgram(); }
   void SetUp() override {
-    if (!PrivateJackServer::Installed())
-      GTEST_SKIP() << "jackd is not installed";
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-click-"));
     StorePreferences();
   }
@@ -82,11 +74,9 @@ protected:
   // time to join them, and the two bars after it are the ones measured.
   static std::string ClickScript(const std::string &folder) {
     const std::string silence = folder + "/silence.wav";
-    WriteFileBytes(silence, WaveBytes(uint32_t(kSongBeats * kBeatFrames), 1,
-                                      uint32_t(kRate), 16));
+    WriteFileBytes(silence, WaveBytes(uint32_t(kSongBeats * kBeatFrames), 1, uint32_t(kRate), 16));
     const Rect r = GetTransportItemRect(kTransportItemMetronome);
-    const std::string metronome = std::to_string((r.left + r.right) / 2) + " " +
-                                  std::to_string((r.top + r.bottom) / 2);
+    const std::string metronome = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
     return "answer chooser " + silence +
            "\nmenu File \"Import Audio...\"\nwait passes 2\n"
            "menu Windows Transports\nwait passes 2\nclick Transport " +
@@ -100,18 +90,11 @@ protected:
   // first play on; its exit status.
   int PlayAndRecord(const std::string &program, const ProgramHome &home) {
     std::vector<std::string> environment = home.environment;
-    environment[0] = "KESTEL_HOME=" + TestHome(); // where the preferences are
+    environment[0] = "KESTEL_HOME=" + TestHome();  // where the preferences are
     ProgramRun run = StartProgramAt(
-        program,
-        {"--headless", "--script",
-         WriteScript(home.path, "click.ks", ClickScript(home.path))},
-        environment);
-    const bool ports = WaitUntil(
-        [] {
-          return JackPortExists("Kestel:out_0") &&
-                 JackPortExists("Kestel:out_1");
-        },
-        std::chrono::seconds(30));
+        program, {"--headless", "--script", WriteScript(home.path, "click.ks", ClickScript(home.path))}, environment);
+    const bool ports = WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); },
+                                 std::chrono::seconds(30));
     connected_ = ports && recorder_.Open("kestel-click-recorder", 40 * kRate) &&
                  recorder_.Connect("Kestel:out_0", "Kestel:out_1");
     const int status = WaitForProgram(&run);
@@ -129,8 +112,7 @@ protected:
         ++silent;
         continue;
       }
-      if (silent >= kSilenceBetweenClicks)
-        onsets.push_back(f);
+      if (silent >= kSilenceBetweenClicks) onsets.push_back(f);
       silent = 0;
     }
     return onsets;
@@ -155,23 +137,18 @@ TEST_F(ProgramClickOnJack, TwoBarsPlayAClickOnEveryBeat) {
   for (int32_t c = 0; c < 2; ++c) {
     const std::vector<int64_t> onsets = Onsets(c);
     std::string list;
-    for (int64_t onset : onsets)
-      list += std::to_string(onset) + " ";
-    ASSERT_GE(onsets.size(), size_t(kClicks))
-        << "channel " << c << ": " << list;
-    EXPECT_LE(onsets.size(), size_t(kSongBeats))
-        << "channel " << c << ": " << list;
+    for (int64_t onset : onsets) list += std::to_string(onset) + " ";
+    ASSERT_GE(onsets.size(), size_t(kClicks)) << "channel " << c << ": " << list;
+    EXPECT_LE(onsets.size(), size_t(kSongBeats)) << "channel " << c << ": " << list;
     const int64_t last = onsets.back();
     for (size_t i = 0; i < onsets.size(); ++i)
-      EXPECT_EQ(last - onsets[i], int64_t(onsets.size() - 1 - i) * kBeatFrames)
-          << "channel " << c << ": " << list;
+      EXPECT_EQ(last - onsets[i], int64_t(onsets.size() - 1 - i) * kBeatFrames) << "channel " << c << ": " << list;
   }
 }
 
 // The program copied alone into a folder of its own finds no Metronome
 // beside it: the same script plays in silence, and the run ends normally.
-TEST_F(ProgramClickOnJack,
-       WithoutTheMetronomeBesideTheProgramTheClickIsSilent) {
+TEST_F(ProgramClickOnJack, WithoutTheMetronomeBesideTheProgramTheClickIsSilent) {
   const ProgramHome home = FreshProgramHome("program_click_jack_none");
   const std::string folder = MakeTestFolder("program_without_metronome");
   const std::string program = folder + "/kestel";
@@ -181,8 +158,7 @@ TEST_F(ProgramClickOnJack,
   ASSERT_TRUE(connected_) << "the program opened no stream";
 
   ASSERT_GT(recorder_.recorded(), 4 * kBeatFrames);
-  for (int32_t c = 0; c < 2; ++c)
-    EXPECT_EQ(Onsets(c), std::vector<int64_t>{}) << "channel " << c;
+  for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(Onsets(c), std::vector<int64_t>{}) << "channel " << c;
 }
 
-} // namespace
+}  // namespace
