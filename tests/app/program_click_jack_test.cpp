@@ -6,6 +6,7 @@
 // Metronome.so plays the same script in silence and ends normally.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -102,11 +103,12 @@ class ProgramClickOnJack : public ::testing::Test {
     return status;
   }
 
-  // The frames where a sound starts after silence, on channel `c`.
+  // The frames where a sound starts after silence, on channel `c`: a click
+  // already sounding when the recorder joined is not one.
   std::vector<int64_t> Onsets(int32_t c) const {
     std::vector<int64_t> onsets;
     const float *samples = recorder_.channel(c);
-    int64_t silent = kSilenceBetweenClicks;
+    int64_t silent = 0;
     for (int64_t f = 0; f < recorder_.recorded(); ++f) {
       if (samples[f] == 0.0f) {
         ++silent;
@@ -158,7 +160,11 @@ TEST_F(ProgramClickOnJack, WithoutTheMetronomeBesideTheProgramTheClickIsSilent) 
   ASSERT_TRUE(connected_) << "the program opened no stream";
 
   ASSERT_GT(recorder_.recorded(), 4 * kBeatFrames);
-  for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(Onsets(c), std::vector<int64_t>{}) << "channel " << c;
+  for (int32_t c = 0; c < 2; ++c) {
+    const float* samples = recorder_.channel(c);
+    const int64_t sounding = std::count_if(samples, samples + recorder_.recorded(), [](float x) { return x != 0.0f; });
+    EXPECT_EQ(sounding, 0) << "channel " << c;
+  }
 }
 
 }  // namespace
