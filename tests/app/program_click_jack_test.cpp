@@ -73,7 +73,7 @@ class ProgramClickOnJack : public ::testing::Test {
   // turned on in the Transport first. The device's ports come with its
   // stream, which opens at the play: the first bar gives the recorder the
   // time to join them, and the two bars after it are the ones measured.
-  static std::string ClickScript(const std::string &folder) {
+  static std::string ClickScript(const std::string& folder) {
     const std::string silence = folder + "/silence.wav";
     WriteFileBytes(silence, WaveBytes(uint32_t(kSongBeats * kBeatFrames), 1, uint32_t(kRate), 16));
     const Rect r = GetTransportItemRect(kTransportItemMetronome);
@@ -89,7 +89,7 @@ class ProgramClickOnJack : public ::testing::Test {
 
   // Runs `program` under the script and records its outputs from the
   // first play on; its exit status.
-  int PlayAndRecord(const std::string &program, const ProgramHome &home) {
+  int PlayAndRecord(const std::string& program, const ProgramHome& home) {
     std::vector<std::string> environment = home.environment;
     environment[0] = "KESTEL_HOME=" + TestHome();  // where the preferences are
     ProgramRun run = StartProgramAt(
@@ -107,7 +107,7 @@ class ProgramClickOnJack : public ::testing::Test {
   // already sounding when the recorder joined is not one.
   std::vector<int64_t> Onsets(int32_t c) const {
     std::vector<int64_t> onsets;
-    const float *samples = recorder_.channel(c);
+    const float* samples = recorder_.channel(c);
     int64_t silent = 0;
     for (int64_t f = 0; f < recorder_.recorded(); ++f) {
       if (samples[f] == 0.0f) {
