@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/resource_swappers.h"
 #include "core/stored_records.h"
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "platform/bytes.h"
+#include "tests/app/program_preferences.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/jack_recorder.h"
@@ -36,14 +36,7 @@ constexpr size_t kSetupDeviceNameAt = 124;
 
 class ProgramOnJack : public ::testing::Test {
  protected:
-  // The program's preferences file is named after the program: this
-  // process writes the same file under the program's name, with the
-  // program's byte order.
-  static void SetUpTestSuite() {
-    UsePrivatePreferencesLocks();
-    std::snprintf(gAppName, sizeof gAppName, "%s", "Kestel Sequencer");
-    ASSERT_EQ(RegisterResourceSwappers(), noErr);
-  }
+  static void SetUpTestSuite() { WritePreferencesAsTheProgram(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-program-"));

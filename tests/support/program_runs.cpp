@@ -41,6 +41,11 @@ std::string WriteScript(const std::string& folder, const std::string& name, cons
 }
 
 ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  return StartProgramAt(ProgramPath(), arguments, environment);
+}
+
+ProgramRun StartProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
   static int serial = 0;
   ProgramRun run;
   const std::string folder = MakeTestFolder("run-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
@@ -78,7 +83,7 @@ ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::ve
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> args = {ProgramPath()};
+  std::vector<std::string> args = {program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -26,6 +26,10 @@ struct ProgramRun {
 // 86 unless `environment` sets their options; KESTEL_DEBUG is left out so
 // that the program's output is only its own.
 ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+// The same with another copy of the program: one in a folder of the test's
+// own, which the program takes as its folder.
+ProgramRun StartProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment);
 // The exit status, or -1 when the run ended by a signal or overstayed.
 int WaitForProgram(ProgramRun* run, std::chrono::milliseconds bound = std::chrono::seconds(60));
 // StartProgram and WaitForProgram.
