@@ -62,7 +62,7 @@ void TakeTempoChange(SynthBlockClock* clock) {
   clock->nextChange = NextTempoChange(NextConductorEvent(const_cast<ConductorEvent*>(clock->nextChange)));
 }
 
-// Step 2: the items still sounding become their note-offs, with the
+// The items still sounding become their note-offs, with the
 // samples left from this block's start; the ones already ended go back.
 int32_t TurnSoundingIntoNoteOffs(SynthNodeEvents* ev, int32_t blockFrames) {
   SynthEventStack& sounding = ev->soundingItems;
@@ -86,7 +86,7 @@ int32_t TurnSoundingIntoNoteOffs(SynthNodeEvents* ev, int32_t blockFrames) {
   return kept;
 }
 
-// Step 5: the notes that were sounding when the block began and end inside
+// The notes that were sounding when the block began and end inside
 // it (all of them at 0 after a jump).
 void AddDueNoteOffs(SynthNodeEvents* ev, int32_t wereSounding, int32_t blockFrames, bool reset) {
   for (int32_t i = 0; i < wereSounding; ++i) {
@@ -103,7 +103,7 @@ SynthChannelState* ChannelState(AudioChannelNode* node, uint8_t status) {
   return node->vibratoTable != nullptr ? &node->vibratoTable[status & 0x0F] : nullptr;
 }
 
-// Step 6: the live input that arrived for the port.
+// The live input that arrived for the port.
 void TakeLiveInput(AudioChannelNode* node, SynthNodeEvents* ev) {
   SynthInputRing& ring = ev->ring;
   const uint32_t write = ring.writeIndex.load(std::memory_order_acquire);
@@ -301,7 +301,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   SynthBlockClock& clock = ev->clock;
   const int64_t blockStart = ChannelPositionWithOffset(node);
 
-  // Step 3: the block in segments cut at the cycle's end and at tempo
+  // The block in segments cut at the cycle's end and at tempo
   // changes; at the cycle's end the clock goes back to its start.
   const bool cycling = !reset && clock.section != nullptr && TransportCycles();
   const int32_t cycleStart = __atomic_load_n(&gCueStart.tick, __ATOMIC_RELAXED);
@@ -361,7 +361,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
     }
   }
   ev->blockTicks = ticks;
-  // Step 4: the audio click.
+  // The audio click.
   // The priming passes render the song's first blocks before the clock's
   // start gates open: the clicks due in them sound with the tracks.
   const bool songRuns = gClockRunning.load(std::memory_order_relaxed) != 0 || gPrimingPass.load() != 0;
@@ -372,7 +372,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   }
   AddDueNoteOffs(ev, wereSounding, blockFrames, reset);
   TakeLiveInput(node, ev);
-  // Step 7: the vibrato's bends are the output vibrato's, which no channel
+  // The vibrato's bends are the output vibrato's, which no channel
   // has switched on yet; the per-block flags still clear.
   if (node->vibratoTable != nullptr) {
     for (int32_t c = 0; c < kSynthChannelStates; ++c) node->vibratoTable[c].blockFlag = 0;
