@@ -227,8 +227,10 @@ void StopAsioDevice(int32_t mode) {
   if (gAsioState.load() == kAsioStopped) return;
   if (mode == 0) {
     if (gAsio.resetNeeded == 0 && (gAsioSettings.fastStart & 1) != 0) {
-      gAsioState.store(kAsioStopping);
+      // The start is read before the state is announced, so that whoever
+      // sees the stopping state also sees the sixty ticks already counting.
       const uint32_t start = TbTicks();
+      gAsioState.store(kAsioStopping);
       while (gAsioState.load() == kAsioStopping && TbTicks() - start < kFastStopTicks) std::this_thread::yield();
       // The engine frees nodes once this returns: no callback may still be
       // inside, whether or not one moved the state, nor the helper still
