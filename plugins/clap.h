@@ -236,3 +236,319 @@ struct clap_plugin_latency {
   uint32_t (*get)(const clap_plugin* plugin);
 };
 constexpr const char* CLAP_EXT_LATENCY = "clap.latency";
+
+// --- Creation -----------------------------------------------------------------
+
+constexpr uint32_t CLAP_INVALID_ID = UINT32_MAX;
+constexpr uint32_t CLAP_NAME_SIZE = 256;
+constexpr uint32_t CLAP_PATH_SIZE = 1024;
+
+struct clap_plugin_descriptor {
+  ::clap_version clap_version;
+  const char* id;
+  const char* name;
+  const char* vendor;
+  const char* url;
+  const char* manual_url;
+  const char* support_url;
+  const char* version;
+  const char* description;
+  const char* const* features;  // null-terminated
+};
+static_assert(offsetof(clap_plugin_descriptor, id) == 16 && offsetof(clap_plugin_descriptor, version) == 64 &&
+                  offsetof(clap_plugin_descriptor, features) == 80 && sizeof(clap_plugin_descriptor) == 88,
+              "a descriptor keeps the interface's layout");
+
+constexpr const char* CLAP_PLUGIN_FACTORY_ID = "clap.plugin-factory";
+struct clap_plugin_factory {
+  uint32_t (*get_plugin_count)(const clap_plugin_factory* factory);
+  const clap_plugin_descriptor* (*get_plugin_descriptor)(const clap_plugin_factory* factory, uint32_t index);
+  const clap_plugin* (*create_plugin)(const clap_plugin_factory* factory, const clap_host* host,
+                                      const char* plugin_id);
+};
+static_assert(sizeof(clap_plugin_factory) == 24, "the factory keeps the interface's layout");
+
+// --- Parameters ("clap.params") -----------------------------------------------
+
+constexpr const char* CLAP_EXT_PARAMS = "clap.params";
+constexpr uint32_t CLAP_PARAM_IS_STEPPED = 1 << 0, CLAP_PARAM_IS_PERIODIC = 1 << 1, CLAP_PARAM_IS_HIDDEN = 1 << 2,
+                   CLAP_PARAM_IS_READONLY = 1 << 3, CLAP_PARAM_IS_BYPASS = 1 << 4,
+                   CLAP_PARAM_IS_AUTOMATABLE = 1 << 5;
+constexpr uint32_t CLAP_PARAM_RESCAN_VALUES = 1 << 0, CLAP_PARAM_RESCAN_TEXT = 1 << 1,
+                   CLAP_PARAM_RESCAN_INFO = 1 << 2, CLAP_PARAM_RESCAN_ALL = 1 << 3;
+struct clap_param_info {
+  uint32_t id;
+  uint32_t flags;
+  void* cookie;
+  char name[CLAP_NAME_SIZE];
+  char module[CLAP_PATH_SIZE];
+  double min_value;
+  double max_value;
+  double default_value;
+};
+static_assert(offsetof(clap_param_info, cookie) == 8 && offsetof(clap_param_info, name) == 16 &&
+                  offsetof(clap_param_info, min_value) == 1296 && sizeof(clap_param_info) == 1320,
+              "parameter information keeps the interface's layout");
+struct clap_plugin_params {
+  uint32_t (*count)(const clap_plugin* plugin);
+  bool (*get_info)(const clap_plugin* plugin, uint32_t param_index, clap_param_info* param_info);
+  bool (*get_value)(const clap_plugin* plugin, uint32_t param_id, double* out_value);
+  bool (*value_to_text)(const clap_plugin* plugin, uint32_t param_id, double value, char* out_buffer,
+                        uint32_t out_buffer_capacity);
+  bool (*text_to_value)(const clap_plugin* plugin, uint32_t param_id, const char* param_value_text,
+                        double* out_value);
+  void (*flush)(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out);
+};
+struct clap_host_params {
+  void (*rescan)(const clap_host* host, uint32_t flags);
+  void (*clear)(const clap_host* host, uint32_t param_id, uint32_t flags);
+  void (*request_flush)(const clap_host* host);
+};
+
+// --- Audio and note ports ------------------------------------------------------
+
+constexpr const char* CLAP_EXT_AUDIO_PORTS = "clap.audio-ports";
+constexpr uint32_t CLAP_AUDIO_PORT_IS_MAIN = 1 << 0;
+struct clap_audio_port_info {
+  uint32_t id;
+  char name[CLAP_NAME_SIZE];
+  uint32_t flags;
+  uint32_t channel_count;
+  const char* port_type;
+  uint32_t in_place_pair;
+};
+static_assert(offsetof(clap_audio_port_info, flags) == 260 && offsetof(clap_audio_port_info, port_type) == 272 &&
+                  offsetof(clap_audio_port_info, in_place_pair) == 280 && sizeof(clap_audio_port_info) == 288,
+              "audio port information keeps the interface's layout");
+struct clap_plugin_audio_ports {
+  uint32_t (*count)(const clap_plugin* plugin, bool is_input);
+  bool (*get)(const clap_plugin* plugin, uint32_t index, bool is_input, clap_audio_port_info* info);
+};
+
+constexpr const char* CLAP_EXT_NOTE_PORTS = "clap.note-ports";
+constexpr uint32_t CLAP_NOTE_DIALECT_CLAP = 1 << 0, CLAP_NOTE_DIALECT_MIDI = 1 << 1,
+                   CLAP_NOTE_DIALECT_MIDI_MPE = 1 << 2, CLAP_NOTE_DIALECT_MIDI2 = 1 << 3;
+struct clap_note_port_info {
+  uint32_t id;
+  uint32_t supported_dialects;
+  uint32_t preferred_dialect;
+  char name[CLAP_NAME_SIZE];
+};
+static_assert(sizeof(clap_note_port_info) == 268, "note port information keeps the interface's layout");
+struct clap_plugin_note_ports {
+  uint32_t (*count)(const clap_plugin* plugin, bool is_input);
+  bool (*get)(const clap_plugin* plugin, uint32_t index, bool is_input, clap_note_port_info* info);
+};
+
+// --- Gui ("clap.gui") ----------------------------------------------------------
+
+constexpr const char* CLAP_EXT_GUI = "clap.gui";
+constexpr const char* CLAP_WINDOW_API_X11 = "x11";
+struct clap_window {
+  const char* api;
+  union {
+    unsigned long x11;
+    void* ptr;
+  };
+};
+static_assert(sizeof(clap_window) == 16, "a window keeps the interface's layout");
+struct clap_gui_resize_hints {
+  bool can_resize_horizontally;
+  bool can_resize_vertically;
+  bool preserve_aspect_ratio;
+  uint32_t aspect_ratio_width;
+  uint32_t aspect_ratio_height;
+};
+struct clap_plugin_gui {
+  bool (*is_api_supported)(const clap_plugin* plugin, const char* api, bool is_floating);
+  bool (*get_preferred_api)(const clap_plugin* plugin, const char** api, bool* is_floating);
+  bool (*create)(const clap_plugin* plugin, const char* api, bool is_floating);
+  void (*destroy)(const clap_plugin* plugin);
+  bool (*set_scale)(const clap_plugin* plugin, double scale);
+  bool (*get_size)(const clap_plugin* plugin, uint32_t* width, uint32_t* height);
+  bool (*can_resize)(const clap_plugin* plugin);
+  bool (*get_resize_hints)(const clap_plugin* plugin, clap_gui_resize_hints* hints);
+  bool (*adjust_size)(const clap_plugin* plugin, uint32_t* width, uint32_t* height);
+  bool (*set_size)(const clap_plugin* plugin, uint32_t width, uint32_t height);
+  bool (*set_parent)(const clap_plugin* plugin, const clap_window* window);
+  bool (*set_transient)(const clap_plugin* plugin, const clap_window* window);
+  void (*suggest_title)(const clap_plugin* plugin, const char* title);
+  bool (*show)(const clap_plugin* plugin);
+  bool (*hide)(const clap_plugin* plugin);
+};
+static_assert(sizeof(clap_plugin_gui) == 15 * sizeof(void*), "the gui table keeps the interface's layout");
+struct clap_host_gui {
+  void (*resize_hints_changed)(const clap_host* host);
+  bool (*request_resize)(const clap_host* host, uint32_t width, uint32_t height);
+  bool (*request_show)(const clap_host* host);
+  bool (*request_hide)(const clap_host* host);
+  void (*closed)(const clap_host* host, bool was_destroyed);
+};
+
+// --- Threads, timers, file descriptors ----------------------------------------
+
+constexpr const char* CLAP_EXT_THREAD_CHECK = "clap.thread-check";
+struct clap_host_thread_check {
+  bool (*is_main_thread)(const clap_host* host);
+  bool (*is_audio_thread)(const clap_host* host);
+};
+constexpr const char* CLAP_EXT_TIMER_SUPPORT = "clap.timer-support";
+struct clap_plugin_timer_support {
+  void (*on_timer)(const clap_plugin* plugin, uint32_t timer_id);
+};
+struct clap_host_timer_support {
+  bool (*register_timer)(const clap_host* host, uint32_t period_ms, uint32_t* timer_id);
+  bool (*unregister_timer)(const clap_host* host, uint32_t timer_id);
+};
+constexpr const char* CLAP_EXT_POSIX_FD_SUPPORT = "clap.posix-fd-support";
+struct clap_plugin_posix_fd_support {
+  void (*on_fd)(const clap_plugin* plugin, int fd, uint32_t flags);
+};
+constexpr const char* CLAP_EXT_THREAD_POOL = "clap.thread-pool";
+struct clap_plugin_thread_pool {
+  void (*exec)(const clap_plugin* plugin, uint32_t task_index);
+};
+constexpr const char* CLAP_EXT_QUICK_CONTROLS = "clap.quick-controls.draft/0";
+
+// --- Note names -----------------------------------------------------------------
+
+constexpr const char* CLAP_EXT_NOTE_NAME = "clap.note-name";
+struct clap_note_name {
+  char name[CLAP_NAME_SIZE];
+  int16_t port;
+  int16_t key;
+  int16_t channel;
+};
+struct clap_plugin_note_name {
+  uint32_t (*count)(const clap_plugin* plugin);
+  bool (*get)(const clap_plugin* plugin, uint32_t index, clap_note_name* note_name);
+};
+struct clap_host_note_name {
+  void (*changed)(const clap_host* host);
+};
+
+// --- State ("clap.state") ------------------------------------------------------
+
+constexpr const char* CLAP_EXT_STATE = "clap.state";
+struct clap_istream {
+  void* ctx;
+  int64_t (*read)(const clap_istream* stream, void* buffer, uint64_t size);
+};
+struct clap_ostream {
+  void* ctx;
+  int64_t (*write)(const clap_ostream* stream, const void* buffer, uint64_t size);
+};
+static_assert(sizeof(clap_istream) == 16 && sizeof(clap_ostream) == 16, "the streams keep the interface's layout");
+struct clap_plugin_state {
+  bool (*save)(const clap_plugin* plugin, const clap_ostream* stream);
+  bool (*load)(const clap_plugin* plugin, const clap_istream* stream);
+};
+struct clap_host_state {
+  void (*mark_dirty)(const clap_host* host);
+};
+
+// --- Presets (preset-load and preset-discovery, draft 2) -------------------------
+
+constexpr const char* CLAP_EXT_PRESET_LOAD = "clap.preset-load.draft/2";
+struct clap_plugin_preset_load {
+  bool (*from_location)(const clap_plugin* plugin, uint32_t location_kind, const char* location,
+                        const char* load_key);
+};
+struct clap_host_preset_load {
+  void (*on_error)(const clap_host* host, uint32_t location_kind, const char* location, const char* load_key,
+                   int32_t os_error, const char* msg);
+  void (*loaded)(const clap_host* host, uint32_t location_kind, const char* location, const char* load_key);
+};
+
+constexpr const char* CLAP_PRESET_DISCOVERY_FACTORY_ID = "clap.preset-discovery-factory/draft-2";
+constexpr uint32_t CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1;
+constexpr uint32_t CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1 << 0, CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 1 << 1,
+                   CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT = 1 << 2, CLAP_PRESET_DISCOVERY_IS_FAVORITE = 1 << 3;
+struct clap_universal_plugin_id {
+  const char* abi;
+  const char* id;
+};
+struct clap_preset_discovery_metadata_receiver {
+  void* receiver_data;
+  void (*on_error)(const clap_preset_discovery_metadata_receiver* receiver, int32_t os_error,
+                   const char* error_message);
+  bool (*begin_preset)(const clap_preset_discovery_metadata_receiver* receiver, const char* name,
+                       const char* load_key);
+  void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver* receiver,
+                        const clap_universal_plugin_id* plugin_id);
+  void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver* receiver, const char* soundpack_id);
+  void (*set_flags)(const clap_preset_discovery_metadata_receiver* receiver, uint32_t flags);
+  void (*add_creator)(const clap_preset_discovery_metadata_receiver* receiver, const char* creator);
+  void (*set_description)(const clap_preset_discovery_metadata_receiver* receiver, const char* description);
+  void (*set_timestamps)(const clap_preset_discovery_metadata_receiver* receiver, uint64_t creation_time,
+                         uint64_t modification_time);
+  void (*add_feature)(const clap_preset_discovery_metadata_receiver* receiver, const char* feature);
+  void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* receiver, const char* key,
+                         const char* value);
+};
+static_assert(sizeof(clap_preset_discovery_metadata_receiver) == 11 * sizeof(void*),
+              "the metadata receiver keeps the interface's layout");
+struct clap_preset_discovery_filetype {
+  const char* name;
+  const char* description;
+  const char* file_extension;
+};
+struct clap_preset_discovery_location {
+  uint32_t flags;
+  const char* name;
+  uint32_t kind;
+  const char* location;
+};
+static_assert(offsetof(clap_preset_discovery_location, kind) == 16 && sizeof(clap_preset_discovery_location) == 32,
+              "a location keeps the interface's layout");
+struct clap_preset_discovery_soundpack {
+  uint32_t flags;
+  const char* id;
+  const char* name;
+  const char* description;
+  const char* homepage_url;
+  const char* vendor;
+  const char* image_path;
+  uint64_t release_timestamp;
+};
+struct clap_preset_discovery_indexer {
+  ::clap_version clap_version;
+  const char* name;
+  const char* vendor;
+  const char* url;
+  const char* version;
+  void* indexer_data;
+  bool (*declare_filetype)(const clap_preset_discovery_indexer* indexer,
+                           const clap_preset_discovery_filetype* filetype);
+  bool (*declare_location)(const clap_preset_discovery_indexer* indexer,
+                           const clap_preset_discovery_location* location);
+  bool (*declare_soundpack)(const clap_preset_discovery_indexer* indexer,
+                            const clap_preset_discovery_soundpack* soundpack);
+  const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* extension_id);
+};
+static_assert(offsetof(clap_preset_discovery_indexer, indexer_data) == 48 &&
+                  sizeof(clap_preset_discovery_indexer) == 88,
+              "the indexer keeps the interface's layout");
+struct clap_preset_discovery_provider_descriptor {
+  ::clap_version clap_version;
+  const char* id;
+  const char* name;
+  const char* vendor;
+};
+struct clap_preset_discovery_provider {
+  const clap_preset_discovery_provider_descriptor* desc;
+  void* provider_data;
+  bool (*init)(const clap_preset_discovery_provider* provider);
+  void (*destroy)(const clap_preset_discovery_provider* provider);
+  bool (*get_metadata)(const clap_preset_discovery_provider* provider, uint32_t location_kind, const char* location,
+                       const clap_preset_discovery_metadata_receiver* metadata_receiver);
+  const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* extension_id);
+};
+struct clap_preset_discovery_factory {
+  uint32_t (*count)(const clap_preset_discovery_factory* factory);
+  const clap_preset_discovery_provider_descriptor* (*get_descriptor)(const clap_preset_discovery_factory* factory,
+                                                                     uint32_t index);
+  const clap_preset_discovery_provider* (*create)(const clap_preset_discovery_factory* factory,
+                                                  const clap_preset_discovery_indexer* indexer,
+                                                  const char* provider_id);
+};

@@ -25,6 +25,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/synth_ports.h"

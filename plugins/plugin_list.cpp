@@ -24,7 +24,6 @@ int32_t gPluginCount = 0;
 
 namespace {
 
-constexpr uint8_t kPluginKindAudioUnit = 2, kPluginKindBridged = 5, kPluginKindBridgedInstrument = 6;
 // The entry names the plug-ins' libraries export: the current one, then
 // the one older hosts looked for.
 constexpr const char* kEntryNames[] = {"VSTPluginMain", "main"};
@@ -67,11 +66,19 @@ PluginListEntry* PluginEntryAt(int32_t index) {
 }
 
 bool IsVstFamilyKind(int32_t kind) {
-  return kind == kPluginKindVst || kind == kPluginKindVstInstrument || kind == kPluginKindBridged ||
-         kind == kPluginKindBridgedInstrument || kind == kPluginKindShellMember;
+  return kind == kPluginKindVst || kind == kPluginKindCakewalk || kind == kPluginKindVstOsx ||
+         kind == kPluginKindBridgedVst || kind == kPluginKindBridgedVstInstrument;
 }
-bool IsBridgedKind(int32_t kind) { return kind == kPluginKindBridged || kind == kPluginKindBridgedInstrument; }
-bool IsAudioUnitKind(int32_t kind) { return kind == kPluginKindAudioUnit; }
+bool IsBridgedKind(int32_t kind) { return kind == kPluginKindBridgedVst || kind == kPluginKindBridgedVstInstrument; }
+bool IsAudioUnitKind(int32_t kind) { return kind >= 0 && kind < 32 && ((0x1BE0u >> kind) & 1) != 0; }
+
+int32_t GetDisplayKind(const PluginListEntry* entry) {
+  if ((entry->stateFlags & kPluginStateInstrument) != 0) {
+    if (entry->kind == kPluginKindVst) return kPluginKindVstInstrument;
+    if (entry->kind == kPluginKindBridgedVst) return kPluginKindBridgedVstInstrument;
+  }
+  return entry->kind;
+}
 
 // STAND-IN(plugins): the list is not scanned or cached yet. An entry is
 // appended for the file with its kind, its name (the file name without its
@@ -134,10 +141,6 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
   return status;
 }
 
-// STAND-IN(plugins): there is no cache yet.
-int32_t FindOrStorePluginInfo(PluginListEntry*, int32_t, PluginInfo*, Handle) { return -1; }
-// STAND-IN(plugins): there is no recently-used list yet.
-void NoteRecentlyUsedPlugin(int32_t) {}
 
 const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup) {
   if (lookup == kPluginEntryByInstance) {

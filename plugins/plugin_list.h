@@ -3,6 +3,7 @@
 // documents name a plug-in by its index in this list; indexes stay valid
 // until the list is rebuilt.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -11,6 +12,7 @@ struct PluginInstance;
 struct PluginReference;
 struct PluginInfo;
 struct FileSpec;
+struct AEffect;
 
 struct PluginListEntry {
   Handle fileReference;  // alias record of the plug-in file
@@ -38,10 +40,11 @@ struct PluginListEntry {
   uint8_t fileVersionMinor;
 };
 
-// What a document keeps of one rack position, as far as creation reads
-// it: the plug-in's unique id, the shell member's id (non-zero for a member
-// of a shell library), the kind (minus one) and the library's file
-// references.
+// What a document keeps of one rack position, as far as creation and the
+// resolution of a song's plug-ins read it: the plug-in's unique id, the
+// shell member's id (non-zero for a member of a shell library), the kind
+// (minus one), the saved state (cleared when the plug-in changes between a
+// bridged and an unbridged variant) and the library's file references.
 struct PluginReference {
   uint32_t uniqueId;
   uint32_t shellMemberId;
@@ -52,49 +55,93 @@ struct PluginReference {
   Handle secondFileReference;
 };
 
+// The cache record of one plug-in: a file format, 136 bytes, numbers
+// little-endian. The name after the vendor part is the lookup key.
+struct PluginInfo {
+  uint8_t vendorPrefix[32];  // length-prefixed, at most 31 characters
+  uint8_t name[32];          // length-prefixed, at most 31 characters
+  uint8_t categoryName[32];  // length-prefixed
+  uint32_t optionFlags;
+  uint32_t uniqueId;  // 0 not yet known
+  int16_t inputCount;
+  int16_t outputCount;
+  uint32_t version;
+  uint8_t kindPlusOne;  // 0 kind not recorded
+  uint8_t unused[3];
+  uint32_t instantiationCount;
+  double discoveredTime;  // FILETIME count
+  double fileTime;        // FILETIME count of the file when its version was read; 1.0 for a time of 0
+};
+static_assert(sizeof(PluginInfo) == 136 && offsetof(PluginInfo, optionFlags) == 96 &&
+                  offsetof(PluginInfo, kindPlusOne) == 112 && offsetof(PluginInfo, discoveredTime) == 120,
+              "a cache record keeps its file layout");
+
 // The list: gPluginList holds gPluginCount entries.
 extern Handle gPluginList;
 extern int32_t gPluginCount;
 // The entry of a list index; null outside the list.
 PluginListEntry* PluginEntryAt(int32_t index);
 
-// Kinds.
-constexpr uint8_t kPluginKindVst = 0, kPluginKindVstInstrument = 4, kPluginKindInvalid = 13, kPluginKindClap = 16,
-                  kPluginKindShellMember = 17;
+// Kinds: the index of the kind's text in the kind list.
+constexpr uint8_t kPluginKindVst = 0, kPluginKindPremiere = 1, kPluginKindCakewalk = 2, kPluginKindAsio = 3,
+                  kPluginKindVstInstrument = 4, kPluginKindAudioUnit = 5, kPluginKindMusicDevice = 6,
+                  kPluginKindAudioUnitV2 = 7, kPluginKindMusicDeviceV2 = 8, kPluginKindMusicEffectV2 = 9,
+                  kPluginKindVstOsx = 10, kPluginKindAuFormatConverter = 11, kPluginKindAuGenerator = 12,
+                  kPluginKindInvalid = 13, kPluginKindBridgedVst = 14, kPluginKindBridgedVstInstrument = 15,
+                  kPluginKindClap = 16, kPluginKindShellMember = 17;
 bool IsVstFamilyKind(int32_t kind);
 bool IsBridgedKind(int32_t kind);
 bool IsAudioUnitKind(int32_t kind);
+// The kind shown to the user: an instrument's VST kinds show as their
+// instrument variants.
+int32_t GetDisplayKind(const PluginListEntry* entry);
 
 // State flags.
 constexpr uint8_t kPluginStateSelected = 1 << 0, kPluginStateHasEditor = 1 << 1, kPluginStateListed = 1 << 2,
                   kPluginStateInstrument = 1 << 5, kPluginStateSendsMidi = 1 << 7;
 
-// Option flags.
-constexpr uint32_t kPluginOptionManagesPresets = 1u << 1, kPluginOptionMultitimbral = 1u << 2,
-                   kPluginOptionHidden = 1u << 3, kPluginOptionCanReplace = 1u << 4,
-                   kPluginOptionLetResize = 1u << 5, kPluginOptionInstrument = 1u << 6,
-                   kPluginOptionComposited = 1u << 8, kPluginOptionTempoEarly = 1u << 9,
-                   kPluginOptionFloatingEditor = 1u << 10, kPluginOptionStereoOutput = 1u << 11,
-                   kPluginOptionFixEditControls = 1u << 13, kPluginOptionExposeShell = 1u << 14,
-                   kPluginOptionResetOnce = 1u << 15, kPluginOptionFlag16 = 1u << 16,
-                   kPluginOptionFilenamePresets = 1u << 17, kPluginOptionNoProgramOnOpen = 1u << 19,
-                   kPluginOptionRetainEditor = 1u << 20, kPluginOptionVendorFromPlugin = 1u << 21,
-                   kPluginOptionResumeBeforeProgram = 1u << 22, kPluginOptionDisposeEditorOnClose = 1u << 23,
-                   kPluginOptionNotMultiCore = 1u << 24, kPluginOptionBridged = 1u << 25,
-                   kPluginOptionVendorVersion = 1u << 26, kPluginOptionDeferSetChunk = 1u << 27,
-                   kPluginOptionDisposeEditorFirst = 1u << 28, kPluginOptionEditorMustOpen = 1u << 29,
-                   kPluginOptionHide = 1u << 30, kPluginOptionOutputsConnected = 1u << 31;
+// Instantiation flags.
+constexpr int32_t kInstantiateNoSettings = 1 << 1, kInstantiateSilent = 1 << 2, kInstantiateProbeOnly = 1 << 3,
+                  kInstantiateNoProbing = 1 << 5;
 
+// Loading and probing.
+// Loads the entry's library when needed and appends a new instance of it
+// to the chain, probes it and updates the entry and its cache record; 0,
+// 103 (no audio inputs in the middle of a chain: a warning), 77, -128 or a
+// file status.
+OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, float sampleRate, int32_t blockSize,
+                        PluginInstance** chainHead, int32_t flags);
+// True when the registry names a proxy library (buffer of 1024 bytes).
+bool FindJBridgeProxyPath(char* buffer);
+// The effect record the proxy made for the library, or null; *module is
+// the proxy library when one was loaded, else null.
+AEffect* LoadPluginThroughJBridge(const char* libraryPath, void** module);
+// For an entry neither invalid nor loaded: loads and releases its library
+// once, turning it bridged when only the proxy can load it.
+void CheckPluginLoadable(PluginListEntry* entry);
+void ReadPluginFileVersion(const FileSpec* spec, PluginListEntry* entry);
+// The entry whose unique id is the given one (its index + 1 recorded in
+// the instance's alternative entry), else the given entry.
+PluginListEntry* FindListEntryByUniqueId(PluginInstance* instance, PluginListEntry* entry, uint32_t uniqueId);
+// The index of the entry whose file is the file; -1 none.
+int32_t FindPluginEntryByFile(const FileSpec* spec);
+// The vendor part and the plug-in part of the entry's name (Str255 each).
+void SplitPluginName(PluginListEntry* entry, StringPtr vendor, StringPtr name, int32_t kind);
 // Appends one entry for a plug-in file found by a scan or named by a
 // document; 0 or a status.
 OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existingEntry, uint8_t kind,
                     Handle cacheBlock, ConstStringPtr fileName, const char* fullPath, uint32_t shellMemberId,
                     double fileTime);
-// Loads the entry's library when needed and appends a new instance of it
-// to the chain; 0 or a status (77 when it cannot be loaded). Flags bit 2
-// keeps the failure silent.
-OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, float sampleRate, int32_t blockSize,
-                        PluginInstance** chainHead, int32_t flags);
-// The cache record of the entry ('S' stores it); the record's index or -1.
-int32_t FindOrStorePluginInfo(PluginListEntry* entry, int32_t operation, PluginInfo* record, Handle records);
-void NoteRecentlyUsedPlugin(int32_t listIndex);
+// Lists every member of a VST 2 shell library as an entry of kind 17.
+OSErr ExposeShellContents(int32_t listIndex, const FileSpec* spec, Handle cacheBlock);
+void RestoreOleAfterUnload(PluginListEntry* entry);
+// Frees an instance's preset list and clears the slot.
+void DisposePresetList(Handle* slot);
+
+// The list's lifecycle (the plug-in manager's list side).
+// Brings what depends on the list up to date after a scan or an addition:
+// the asked list emptied, settings and the recent list read, categories
+// from names, the recent list matched.
+void LoadPluginList(int16_t mode, bool keepText);
+// Disposes every entry's file reference and module and the list itself.
+void DisposePluginList(int32_t count);

@@ -1,0 +1,30 @@
+// The CLAP side of hosting: the host record and extensions each instance
+// hands its plug-in, creation from a CLAP library, the plug-in extensions
+// asked for, ports and parameters, the processing state machine and the
+// engine's passes over it, the gui, timers, presets and teardown.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+#include "plugins/clap.h"
+
+struct PluginInstance;
+struct PluginListEntry;
+struct PluginReference;
+struct AudioChannelNode;
+
+// The 32-bit identity of a descriptor, standing for the plug-in in the
+// list and in documents.
+uint32_t ClapPluginId(const clap_plugin_descriptor* descriptor);
+// Made for list entries of kind CLAP; null with *error set on failure
+// (77, or -128 when the chooser was cancelled).
+PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const clap_plugin_entry* entry,
+                                   float sampleRate, int32_t listIndex, int32_t blockSize, char* nameBuffer,
+                                   PluginListEntry* listEntry, OSErr* error);
+const void* GetClapHostExtension(const clap_host* host, const char* id);
+void QueryClapPluginExtensions(PluginInstance* instance);
+void ScanClapPorts(PluginInstance* instance, PluginListEntry* entry);
+void RescanClapParams(const clap_host* host, uint32_t flags);
+void SetClapState(PluginInstance* instance, int32_t state);
+void RefreshClapBendDivisor(PluginInstance* rackHead);
+void TeardownClapPlugin(PluginInstance* instance);

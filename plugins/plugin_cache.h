@@ -1,0 +1,60 @@
+// What the program remembers about plug-ins from one run to the next: the
+// cache file of 136-byte records in the shared settings folder (with its
+// older generations, migration and backups), the plug-in categories, the
+// recently used plug-ins and the plug-in manager's settings.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+#include "plugins/plugin_list.h"
+
+struct FileSpec;
+struct PluginInstance;
+
+// Cache generations: the current file and the older ones migrated from.
+constexpr int32_t kPluginCacheCurrent = 0, kPluginCacheGeneration75 = 75, kPluginCacheGeneration7 = 7,
+                  kPluginCacheGeneration6 = 6;
+
+// The file of a generation's cache in the shared settings folder.
+OSErr GetPluginCacheFileSpec(int32_t generation, FileSpec* spec);
+// One cache file as a new block of 136-byte records, or 0; *found is set
+// when the file's version word was 1 or 2.
+Handle ReadPluginCacheFile(int32_t generation, FileSpec* spec, bool* found);
+// The cache as a new block of records, following the migration order; an
+// empty block when there is no cache at all. Purge drops implausible
+// records of the oldest form.
+Handle LoadPluginCache(OSErr* status, bool purge);
+// Index -1 writes the whole file (through a temporary file renamed over the
+// old one); index >= 0 rewrites that one record. -50 when the block is
+// null or cache writes are blocked for the rest of the run.
+OSErr WritePluginCache(Handle records, int32_t index);
+// Rotates the four backups and copies the current cache into the newest.
+OSErr BackupPluginCache();
+// The index of the record that matches the entry, or -1; copies the record
+// out and gives the entry the record's category and option flags.
+int32_t FindPluginInfoRecord(Handle records, PluginListEntry* entry, PluginInfo* record, StringPtr keyBuffer);
+// Operation 'S' stores the entry into its record (appending one when none
+// matches); any other fetches. With records 0 the cache file is read for
+// the call and, for 'S', the one record rewritten. The record's index or -1.
+int32_t FindOrStorePluginInfo(PluginListEntry* entry, int32_t operation, PluginInfo* record, Handle records);
+
+// Categories.
+void GetCategoryName(StringPtr out, int32_t category);
+int32_t FindCategoryIndex(ConstStringPtr name);
+void MatchCategoryFromText(PluginListEntry* entry, StringPtr scratch, ConstStringPtr text);
+
+// The recently used plug-ins, most recent first.
+struct RecentPluginEntry {
+  uint32_t uniqueId;
+  uint8_t kind;
+  uint8_t stale;  // 0xFF when the plug-in is not in the current list
+  uint8_t spare[2];
+  int32_t listIndex;
+};
+static_assert(sizeof(RecentPluginEntry) == 12, "a recent entry is 12 bytes");
+constexpr int32_t kRecentPluginCount = 40;
+extern RecentPluginEntry gRecentPlugins[kRecentPluginCount];
+void NoteRecentlyUsedPlugin(int32_t listIndex);
+// Points every recent entry at its plug-in in the new list, or marks it
+// stale.
+void MatchRecentPluginsToList();

@@ -1,0 +1,24 @@
+// Probing a plug-in library without trusting it: the library is loaded in
+// a child process with a time limit, so that a library that crashes or
+// hangs while it loads or answers cannot take the program down, and what
+// it prints goes to the debug sink.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct PluginProbeResult {
+  uint8_t kind;        // kPluginKindVst, kPluginKindClap, or kPluginKindInvalid for neither
+  uint8_t stateFlags;  // kPluginStateInstrument, kPluginStateHasEditor, kPluginStateSendsMidi
+  int16_t inputCount;
+  int16_t outputCount;
+  int16_t pad;
+  uint32_t uniqueId;  // VST 2: the effect's; CLAP: the identity of descriptor 0
+  int32_t category;   // VST 2: effGetPlugCategory's answer (10: a shell)
+};
+
+// 0 with the result filled; a status when the child crashed, hung or could
+// not be started (the result then says kind Invalid).
+OSErr ProbePluginLibrary(const char* path, PluginProbeResult* result);
+// Ends the probing child a scan started.
+void EndPluginProbes();
