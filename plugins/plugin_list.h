@@ -100,6 +100,22 @@ int32_t GetDisplayKind(const PluginListEntry* entry);
 constexpr uint8_t kPluginStateSelected = 1 << 0, kPluginStateHasEditor = 1 << 1, kPluginStateListed = 1 << 2,
                   kPluginStateInstrument = 1 << 5, kPluginStateSendsMidi = 1 << 7;
 
+// Option flags.
+constexpr uint32_t kPluginOptionManagesPresets = 1u << 1, kPluginOptionMultitimbral = 1u << 2,
+                   kPluginOptionHidden = 1u << 3, kPluginOptionCanReplace = 1u << 4,
+                   kPluginOptionLetResize = 1u << 5, kPluginOptionInstrument = 1u << 6,
+                   kPluginOptionComposited = 1u << 8, kPluginOptionTempoEarly = 1u << 9,
+                   kPluginOptionFloatingEditor = 1u << 10, kPluginOptionStereoOutput = 1u << 11,
+                   kPluginOptionFixEditControls = 1u << 13, kPluginOptionExposeShell = 1u << 14,
+                   kPluginOptionResetOnce = 1u << 15, kPluginOptionFlag16 = 1u << 16,
+                   kPluginOptionFilenamePresets = 1u << 17, kPluginOptionNoProgramOnOpen = 1u << 19,
+                   kPluginOptionRetainEditor = 1u << 20, kPluginOptionVendorFromPlugin = 1u << 21,
+                   kPluginOptionResumeBeforeProgram = 1u << 22, kPluginOptionDisposeEditorOnClose = 1u << 23,
+                   kPluginOptionNotMultiCore = 1u << 24, kPluginOptionBridged = 1u << 25,
+                   kPluginOptionVendorVersion = 1u << 26, kPluginOptionDeferSetChunk = 1u << 27,
+                   kPluginOptionDisposeEditorFirst = 1u << 28, kPluginOptionEditorMustOpen = 1u << 29,
+                   kPluginOptionHide = 1u << 30, kPluginOptionOutputsConnected = 1u << 31;
+
 // Instantiation flags.
 constexpr int32_t kInstantiateNoSettings = 1 << 1, kInstantiateSilent = 1 << 2, kInstantiateProbeOnly = 1 << 3,
                   kInstantiateNoProbing = 1 << 5;
