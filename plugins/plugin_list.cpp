@@ -153,3 +153,12 @@ const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup) {
 ConstStringPtr PluginListEntryName(const PluginListEntry* entry) {
   return entry != nullptr ? entry->name : reinterpret_cast<ConstStringPtr>("\0");
 }
+
+// STAND-IN(plugins): no bridge, version resources or file lookup yet.
+AEffect* LoadPluginThroughJBridge(const char*, void** module) {
+  *module = nullptr;
+  return nullptr;
+}
+void CheckPluginLoadable(PluginListEntry*) {}
+int32_t FindPluginEntryByFile(const FileSpec*) { return -1; }
+void RestoreOleAfterUnload(PluginListEntry*) {}

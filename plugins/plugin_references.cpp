@@ -8,3 +8,9 @@
 void ReleaseInstanceToOwner(PluginInstance* instance, Handle, int32_t) {
   if (instance != nullptr) ReleasePluginInstance(instance);
 }
+
+// STAND-IN(plugin references): nobody has been asked about a plug-in yet.
+bool IsPluginIdAsked(uint32_t) { return false; }
+void AddAskedPluginId(uint32_t) {}
+void ClearAskedPluginIds() {}
+int32_t AskKeepPluginReference(ConstStringPtr, uint32_t, bool) { return 0; }
