@@ -11,6 +11,7 @@
 // back, as a device that hangs would. Its records are program-wide, as a
 // device driver's are: one capture device at a time.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,9 @@ struct CaptureDevice {
   std::vector<float> pairs[kCapturePairs];
   // Frames of the capture written so far (published after the samples).
   std::atomic<int64_t> capturedFrames{0};
+  // Frames any sink wrote since the pairs were last cleared: a start
+  // clears only those, not the whole capacity.
+  std::atomic<int64_t> dirtyFrames{0};
   // Device blocks the device was called for, and the sink's rounds.
   std::atomic<int64_t> deviceBlocks{0};
   int64_t sinkRounds = 0;
@@ -73,6 +77,9 @@ inline void CaptureNodeSink(AudioChannelNode* node, int32_t half, void* data) {
   int64_t frames = device->blockFrames;
   if (start >= device->capacity) return;
   if (start + frames > device->capacity) frames = device->capacity - start;
+  int64_t dirty = device->dirtyFrames.load(std::memory_order_relaxed);
+  while (dirty < start + frames && !device->dirtyFrames.compare_exchange_weak(dirty, start + frames)) {
+  }
   float* out = device->pairs[node->outputPair].data() + start * 2;
   if (node->outputSampleBits <= 16) {
     const auto* in = static_cast<const int16_t*>(node->outputBuffers[half]);
@@ -129,6 +136,11 @@ inline OSErr CapturePrepareNodeList(AudioChannelNode* first) {
   return noErr;
 }
 inline OSErr CaptureAcceptNode(AudioChannelNode*) { return noErr; }
+// Zeroes what sinks wrote since the last clear.
+inline void ClearCapturePairs(CaptureDevice& device) {
+  const int64_t dirty = std::min(device.dirtyFrames.exchange(0), device.capacity);
+  for (auto& pair : device.pairs) std::fill_n(pair.begin(), size_t(dirty) * 2, 0.0f);
+}
 inline void CaptureStopDevice(int32_t) {
   CaptureDevice& device = gCaptureDevice;
   if (device.thread.joinable()) {
@@ -142,7 +154,7 @@ inline void CaptureStartDevice() {
   device.prerolled = false;
   device.sinkRounds = 0;
   device.capturedFrames.store(0);
-  for (auto& pair : device.pairs) std::fill(pair.begin(), pair.end(), 0.0f);
+  ClearCapturePairs(device);
   if (device.threaded) {
     device.running.store(true);
     device.thread = std::thread(CaptureThreadMain);
@@ -171,8 +183,14 @@ inline AudioDriverOps* MakeCaptureDevice(int32_t blockFrames, float rate, int32_
   device.blockFrames = blockFrames;
   device.threaded = threaded;
   device.stalled.store(false);
-  device.capacity = int64_t(seconds * rate);
-  for (auto& pair : device.pairs) pair.assign(size_t(device.capacity) * 2, 0.0f);
+  const int64_t capacity = int64_t(seconds * rate);
+  if (capacity != device.capacity) {
+    device.capacity = capacity;
+    for (auto& pair : device.pairs) pair.assign(size_t(capacity) * 2, 0.0f);
+    device.dirtyFrames.store(0);
+  } else {
+    ClearCapturePairs(device);
+  }
   device.capturedFrames.store(0);
   device.deviceBlocks.store(0);
   device.sinkRounds = 0;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "tests/audio/engine_song.h"
 #include "tests/audio/engine_song_reference.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 // A render file as read back: its header's format and its samples.
 struct RenderedFile {
@@ -54,8 +54,8 @@ struct RenderedFile {
 };
 
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadFileBytes(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }

@@ -244,8 +244,8 @@ class DocumentSong : public TrackSong {
   static OSErr WriteTo(const std::string& path) { return WriteDocumentTo(path); }
 
   static std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
   }
   static void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
