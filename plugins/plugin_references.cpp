@@ -143,12 +143,15 @@ struct Resolution {
     return entry != nullptr ? Instantiate(index, entry->kind) : Outcome::kWalkOn;
   }
 
-  // By unique id and kind, in list order.
+  // By unique id and kind, in list order. The list is locked: its entries
+  // stay where they are while the walk reads them in a row.
   Outcome ById() {
     const EquivalentIds ids = EquivalentIdsOf(reference->uniqueId);
-    for (int32_t index = 0; index < gPluginCount; ++index) {
-      PluginListEntry* entry = PluginEntryAt(index);
-      if (entry != nullptr && MatchesIds(entry, ids, reference)) {
+    const int32_t count = gPluginCount;
+    PluginListEntry* entries = PluginEntryAt(count - 1) != nullptr ? PluginEntryAt(0) : nullptr;
+    for (int32_t index = 0; index < count && entries != nullptr; ++index) {
+      PluginListEntry* entry = entries + index;
+      if (MatchesIds(entry, ids, reference)) {
         int32_t kind = entry->kind;
         int32_t wanted = referenceKind;
         const int32_t wantedAsVst = wanted == kReferenceKindNotRecorded ? kPluginKindVst : wanted;
