@@ -158,13 +158,14 @@ TEST(PluginReferenceIds, TheKindOfAReferenceIsRecordedOnlyByCurrentDocuments) {
   gDocHeader.documentFlags = saved;
 }
 
-// Each case arranges the list and the reference; the rack then holds the
-// plug-in of the expected list entry, made from tp_gain.
+// Each case arranges the list, the rack and the reference; the rack then
+// holds the plug-ins of the expected entries (id and list index).
+using RackContents = std::vector<std::pair<int32_t, int32_t>>;
 struct FindCase {
   const char* name;
-  std::function<int32_t(PluginReference*)> arrange;  // the entry expected in the rack
+  std::function<RackContents(PluginReference*)> arrange;
   bool currentDocument;
-  uint8_t savedStateAfter;
+  int32_t savedStateAfter;  // -1: either
 };
 
 TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
@@ -175,7 +176,7 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
        [&](PluginReference* reference) {
          List(synth, "TpSynth", kTpSynthId);
          reference->uniqueId = 0x5374796C;
-         return List(gain, "Renamed Id", 0x5374794D);
+         return RackContents{{kTpGainId, List(gain, "Renamed Id", 0x5374794D)}};
        },
        true, 1},
       {"a library that moved is found by its id",
@@ -187,7 +188,7 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
          std::filesystem::rename(old, MakeTestFolder("moved_to") + "/tp_gain.so");
          reference->uniqueId = kTpGainId;
          List(synth, "TpSynth", kTpSynthId);
-         return List(gain, "TpGain", kTpGainId);
+         return RackContents{{kTpGainId, List(gain, "TpGain", kTpGainId)}};
        },
        true, 1},
       {"an older document's reference has no kind and matches a VST entry",
@@ -198,13 +199,13 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
          EXPECT_EQ(OpenFileWithShortPathRetry(&spec, &reference->fileReference), noErr);
          reference->uniqueId = kTpGainId;
          List(synth, "TpSynth", kTpSynthId);
-         return List(gain, "TpGain", kTpGainId);
+         return RackContents{{kTpGainId, List(gain, "TpGain", kTpGainId)}};
        },
        false, 1},
       {"an older document's reference matches any kind of the VST family",
        [&](PluginReference* reference) {
          reference->uniqueId = kTpGainId;
-         return List(gain, "TpGain", kTpGainId, kPluginKindCakewalk);
+         return RackContents{{kTpGainId, List(gain, "TpGain", kTpGainId, kPluginKindCakewalk)}};
        },
        false, 1},
       {"a bridged reference takes the direct load and loses its saved state",
@@ -212,20 +213,38 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
          reference->kindMinusOne = kPluginKindBridgedVst - 1;
          reference->uniqueId = kTpGainId;
          List(NotALibrary("Bridged.so"), "TpGain", kTpGainId, kPluginKindBridgedVst);
-         return List(gain, "TpGain", kTpGainId, kPluginKindVst);
+         return RackContents{{kTpGainId, List(gain, "TpGain", kTpGainId, kPluginKindVst)}};
        },
        true, 0},
+      {"a copy that cannot be loaded gives way to the next entry of its id",
+       [&](PluginReference* reference) {
+         reference->uniqueId = kTpGainId;
+         List(NotALibrary("Stale.so"), "TpGain", kTpGainId);
+         return RackContents{{kTpGainId, List(gain, "TpGain", kTpGainId)}};
+       },
+       true, -1},
+      {"the same behind a plug-in the rack already holds",
+       [&](PluginReference* reference) {
+         reference->uniqueId = kTpGainId;
+         const int32_t first = List(synth, "TpSynth", kTpSynthId);
+         PluginInstance* head = nullptr;
+         EXPECT_EQ(InstantiatePlugin(nullptr, first, kRate, 512, &head, kInstantiateSilent), noErr);
+         SetChannelRackHead(channel_, head);
+         List(NotALibrary("Stale.so"), "TpGain", kTpGainId);
+         return RackContents{{kTpSynthId, first}, {kTpGainId, List(gain, "TpGain", kTpGainId)}};
+       },
+       true, -1},
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
     PluginReference reference = {};
     reference.kindMinusOne = kPluginKindVst - 1;
     reference.savedState = 1;
-    const int32_t expected = c.arrange(&reference);
+    const RackContents expected = c.arrange(&reference);
     gDocHeader.documentFlags = c.currentDocument ? kDocFlagCurrentFormat : 0;
     EXPECT_EQ(ResolvePluginReference(&reference, channel_, CStringToPascal("tp_gain.so")), noErr);
-    EXPECT_EQ(Rack(), (std::vector<std::pair<int32_t, int32_t>>{{kTpGainId, expected}}));
-    EXPECT_EQ(reference.savedState, c.savedStateAfter);
+    EXPECT_EQ(Rack(), expected);
+    if (c.savedStateAfter >= 0) EXPECT_EQ(reference.savedState, c.savedStateAfter);
     EXPECT_TRUE(Questions().empty());
     TearDown();
     if (reference.fileReference != 0) TbHandleDispose(reference.fileReference);
@@ -355,8 +374,15 @@ TEST_F(PluginReferences, TheSearchOverEveryPluginEndsWhenItsDialogIsCancelled) {
   EXPECT_FALSE(IsWindow(gSearchDialog)) << "the dialog is gone with the search";
   EXPECT_EQ(PluginEntryAt(entries[0])->kind, kPluginKindInvalid);
   for (size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(PluginEntryAt(entries[i])->kind, kPluginKindVst) << i;
-  EXPECT_FALSE(gStopPluginSearch);
   EXPECT_TRUE(Rack().empty());
+
+  // The next reference's walk goes past the first entry as ever.
+  const std::string gain = TestPluginPath("tp_gain");
+  LibraryHold hold(gain);
+  const int32_t listed = List(gain, "TpGain", kTpGainId);
+  reference.uniqueId = kTpGainId;
+  EXPECT_EQ(ResolvePluginReference(&reference, channel_, CStringToPascal("Unrelated.so")), noErr);
+  EXPECT_EQ(Rack(), (std::vector<std::pair<int32_t, int32_t>>{{kTpGainId, listed}}));
 }
 
 }  // namespace
