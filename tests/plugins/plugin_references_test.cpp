@@ -12,6 +12,7 @@
 
 #include "core/alias_records.h"
 #include "core/pascal_strings.h"
+#include "model/audio_hooks.h"
 #include "model/document_header.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -156,6 +157,18 @@ TEST(PluginReferenceIds, TheKindOfAReferenceIsRecordedOnlyByCurrentDocuments) {
     EXPECT_EQ(GetReferenceKind(&reference), c.kind) << int(c.stored) << (c.current ? " current" : " old");
   }
   gDocHeader.documentFlags = saved;
+}
+
+TEST(PluginReferenceIds, TheDriversRateReplacesTheChannelsOnlyWhenItTellsOne) {
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.AudioDeviceSampleRate = [] { return 96000.0f; };
+  float rate = 44100.0f;
+  GetCurrentSampleRate(&rate);
+  EXPECT_EQ(rate, 96000.0f);
+  gAudioEngine.AudioDeviceSampleRate = [] { return 0.0f; };
+  GetCurrentSampleRate(&rate);
+  EXPECT_EQ(rate, 96000.0f);
+  gAudioEngine = saved;
 }
 
 // Each case arranges the list, the rack and the reference; the rack then
