@@ -100,6 +100,9 @@ inline uint16_t gProgramVersionWord = 0x751;
 // The Sections window's rows without the usual room between them.
 constexpr uint8_t kDocFlagTightSectionRows = 0x01;
 constexpr uint8_t kDocFlagNotePadRtf = 0x04;
+// The same bit marks a document of the current format: the writer and a new
+// document set it, so references to plug-ins record their kind and file.
+constexpr uint8_t kDocFlagCurrentFormat = kDocFlagNotePadRtf;
 constexpr uint8_t kDocFlagWrittenBit3 = 0x08;
 constexpr uint8_t kDocFlagClearedOnWrite = 0x10;
 constexpr uint8_t kDocFlagSectionsRead = 0x80;

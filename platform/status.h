@@ -8,6 +8,9 @@ using OSErr = int16_t;
 
 constexpr OSErr noErr = 0;
 constexpr OSErr kErrUnimplemented = -4;
+// A conversion (or a plug-in candidate) that must run once more: a song's
+// plug-in reference reports it over "not found".
+constexpr OSErr kErrRunAgain = -8;
 constexpr OSErr kErrDiskFull = -34;
 constexpr OSErr kErrIo = -36;
 constexpr OSErr kErrBadName = -37;

@@ -67,12 +67,6 @@ float DriverRate() {
   return rate > 0.0f ? rate : kDefaultDeviceSampleRate;
 }
 
-int32_t EngineBlockFrames() {
-  AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);
-  const int32_t frames = driver != nullptr ? gAudioEngine.AudioDriverBlockFrames(driver) : 0;
-  return frames > 0 ? frames : kDefaultBlockFrames;
-}
-
 PluginInstance* LastInChain(PluginInstance* head) {
   while (head != nullptr && head->next != nullptr) head = head->next;
   return head;
@@ -113,6 +107,12 @@ void InsertOperation() {
 }
 
 }  // namespace
+
+int32_t EngineBlockFrames() {
+  AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);
+  const int32_t frames = driver != nullptr ? gAudioEngine.AudioDriverBlockFrames(driver) : 0;
+  return frames > 0 ? frames : kDefaultBlockFrames;
+}
 
 PluginInstance* ChannelRackHead(Handle channelData) {
   const AudioChannelData* channel = AudioChannelDataOf(channelData);

@@ -74,6 +74,10 @@ void PointTrackAtSynth(int32_t synthPort, int32_t channel);
 // The current track takes the name of the rack's first plug-in.
 void SetTrackNameFromSynth(Handle channelData, const PluginInstance* instance);
 
+// The block size plug-ins are made with: the output driver's, or a default
+// while no device tells its own.
+int32_t EngineBlockFrames();
+
 // The head of a channel data's rack (null when it holds no live rack).
 PluginInstance* ChannelRackHead(Handle channelData);
 void SetChannelRackHead(Handle channelData, PluginInstance* head);

@@ -9,3 +9,15 @@ resource 'KDLG' 5066 "ShellChooser" {
   item 1 button rect 96 324 118 404 "OK" default
   item 2 button rect 96 232 118 312 "Cancel"
 }
+
+# A song's plug-in that neither its file nor its id finds is searched for by
+# name: each candidate tried shows in item 4, the bar (the user item 3)
+# follows the list; Cancel ends the search.
+resource 'KDLG' 1580 "Searching For Matching Plug-In..." {
+  bounds 0 0 124 420
+  title "Searching For Matching Plug-In..."
+  item 1581 static rect 12 16 30 404 "Searching For Matching Plug-In..."
+  item 3 user rect 38 16 54 404
+  item 4 static rect 62 16 80 404 ""
+  item 2 button rect 92 324 114 404 "Cancel" default
+}

@@ -94,21 +94,6 @@ HWND FrontStandardDialog() {
   return 0;
 }
 
-// The template with its bars: the user items of the progress templates
-// are progress bars.
-bool LoadProgressTemplate(int16_t templateId, DialogRecord* out) {
-  DialogTemplate parsed;
-  if (ReadResourceRecord(FourCC("KDLG"), templateId, ParseDialogTemplate, &parsed) != noErr) return false;
-  *out = DialogRecordFromTemplate(parsed, templateId);
-  out->style &= ~WS_VISIBLE;
-  for (size_t i = 0; i < parsed.items.size(); ++i) {
-    if (parsed.items[i].kind != DialogItemKind::kUser) continue;
-    out->items[i].className = PROGRESS_CLASS;
-    out->items[i].style = (out->items[i].style & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | PBS_SMOOTH;
-  }
-  return true;
-}
-
 HWND CreateProgressWindow(int16_t templateId) {
   DialogRecord dialogTemplate;
   if (!LoadProgressTemplate(templateId, &dialogTemplate)) return 0;
@@ -220,6 +205,19 @@ void ShowTimes(ProgressRecord* progress, uint32_t now) {
 }
 
 }  // namespace
+
+bool LoadProgressTemplate(int16_t templateId, DialogRecord* out) {
+  DialogTemplate parsed;
+  if (ReadResourceRecord(FourCC("KDLG"), templateId, ParseDialogTemplate, &parsed) != noErr) return false;
+  *out = DialogRecordFromTemplate(parsed, templateId);
+  out->style &= ~WS_VISIBLE;
+  for (size_t i = 0; i < parsed.items.size(); ++i) {
+    if (parsed.items[i].kind != DialogItemKind::kUser) continue;
+    out->items[i].className = PROGRESS_CLASS;
+    out->items[i].style = (out->items[i].style & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | PBS_SMOOTH;
+  }
+  return true;
+}
 
 OSErr BeginProgress(int16_t message, int32_t start, int64_t end, const Point* position, uint8_t updateInterval,
                     int16_t templateId, HWND centreOver) {

@@ -11,6 +11,8 @@
 #include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
+struct DialogRecord;
+
 struct ProgressRecord {
   WindowRecord window;           // its window is the progress window
   int32_t start = 0;
@@ -41,6 +43,11 @@ constexpr int32_t kPluginLoadBarItem = 3, kPluginLoadNameItem = 4;
 // The determinate bar's range.
 constexpr int32_t kProgressBarMax = 32767;
 constexpr uint8_t kDefaultProgressInterval = 15;
+
+// A progress template (or any dialog template with bars) read from the
+// resources, hidden, its user items made progress bars; false when it is
+// missing or damaged.
+bool LoadProgressTemplate(int16_t templateId, DialogRecord* out);
 
 // Opens the progress window. message 1..39 shows that entry of the
 // "Progress" list (with ": " and the file text when one is set), other
