@@ -306,6 +306,29 @@ TEST_P(TpClap, ExtensionsAnswerPerPlugin) {
   }
 }
 
+// A careless plug-in's answers, for the host's tests of them.
+TEST_P(TpClap, MalformedAnswersLackWhatTheyShould) {
+  shared_->malformed = 1;
+  const clap_plugin_descriptor* descriptor = library_->factory->get_plugin_descriptor(library_->factory, 1);
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_STREQ(descriptor->id, kTpClapIds[1]);
+  EXPECT_EQ(descriptor->name, nullptr);
+  EXPECT_EQ(descriptor->vendor, nullptr);
+  EXPECT_EQ(descriptor->features, nullptr);
+  EXPECT_STREQ(descriptor->version, "1.x");
+  const clap_plugin* plugin = Make(kTpClapGainIndex);
+  EXPECT_EQ(plugin->desc, descriptor);
+  EXPECT_EQ(Extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS)->get_info, nullptr);
+  EXPECT_EQ(Extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS)->flush, nullptr);
+  EXPECT_EQ(Extension<clap_plugin_audio_ports>(plugin, CLAP_EXT_AUDIO_PORTS)->get, nullptr);
+  EXPECT_EQ(Extension<clap_plugin_state>(plugin, CLAP_EXT_STATE)->load, nullptr);
+  EXPECT_EQ(Extension<clap_plugin_timer_support>(plugin, CLAP_EXT_TIMER_SUPPORT)->on_timer, nullptr);
+  if (GetParam()) EXPECT_EQ(Extension<clap_plugin_gui>(plugin, CLAP_EXT_GUI)->is_api_supported, nullptr);
+  shared_->malformed = 0;
+  EXPECT_NE(Extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS)->get_info, nullptr);
+  EXPECT_STREQ(library_->factory->get_plugin_descriptor(library_->factory, 1)->name, kTpClapNames[1]);
+}
+
 TEST_P(TpClap, GuiAnswersWithoutAWindow) {
   const clap_plugin* plugin = Make(kTpClapGainIndex);
   const auto* gui = Extension<clap_plugin_gui>(plugin, CLAP_EXT_GUI);

@@ -32,6 +32,7 @@ void ProtocolError(const char* what) {
 }
 
 bool Refused(const std::atomic<int32_t>& control, const char* env) { return control != 0 || tp::EnvFlag(env); }
+bool Malformed() { return Refused(gShared.malformed, kTpClapMalformedEnv); }
 
 // --- Parameters -------------------------------------------------------------
 
@@ -99,7 +100,8 @@ struct Instance {
   clap_plugin plugin = {};
   const clap_host* host = nullptr;
   uint32_t index = 0;  // in the factory
-  bool initialised = false, active = false, processing = false;
+  // The engine thread starts and stops processing; the main thread activates.
+  std::atomic<bool> initialised{false}, active{false}, processing{false};
   std::atomic<double> values[kTpClapParamCount];
   uint32_t latency = 0;
   tp::ImpulseQueue impulses;
@@ -137,8 +139,8 @@ struct Instance {
           // A host that turned a MIDI velocity v into v / 127 gets back the
           // very height tp_synth writes for v.
           const double scaled = event->velocity * 127.0;
-          const float height =
-              std::fabs(scaled - std::round(scaled)) < 1e-6 ? float(std::round(scaled)) / 127.0f : float(event->velocity);
+          const bool whole = std::fabs(scaled - std::round(scaled)) < 1e-6;
+          const float height = whole ? float(std::round(scaled)) / 127.0f : float(event->velocity);
           NoteOn(event->key, scaled, header->time, height);
           break;
         }
@@ -343,7 +345,8 @@ constexpr clap_plugin_timer_support kTimerTable = {OnTimer};
 
 bool PresetLoadFromLocation(const clap_plugin* plugin, uint32_t kind, const char* location, const char* loadKey) {
   ++gShared.presetLoads;
-  tp::Log("preset load %u %s %s", kind, location != nullptr ? location : "(null)", loadKey != nullptr ? loadKey : "(null)");
+  tp::Log("preset load %u %s %s", kind, location != nullptr ? location : "(null)",
+          loadKey != nullptr ? loadKey : "(null)");
   const clap_host* host = Of(plugin)->host;
   const auto* hostPresets = static_cast<const clap_host_preset_load*>(host->get_extension(host, CLAP_EXT_PRESET_LOAD));
   PresetFile preset;
@@ -506,17 +509,34 @@ int32_t PluginProcess(const clap_plugin* plugin, const clap_process* process) {
   instance->Render(process);
   return CLAP_PROCESS_CONTINUE;
 }
+// The tables of a careless plug-in: each lacks a function the host needs.
+constexpr clap_plugin_params kMalformedParams = {ParamsCount,       nullptr,           ParamsGetValue,
+                                                 ParamsValueToText, ParamsTextToValue, nullptr};
+constexpr clap_plugin_audio_ports kMalformedAudioPorts = {AudioPortsCount, nullptr};
+constexpr clap_plugin_note_ports kMalformedNotePorts = {NotePortsCount, nullptr};
+constexpr clap_plugin_state kMalformedState = {StateSave, nullptr};
+constexpr clap_plugin_latency kMalformedLatency = {nullptr};
+constexpr clap_plugin_timer_support kMalformedTimer = {nullptr};
+constexpr clap_plugin_preset_load kMalformedPresetLoad = {nullptr};
+#if TP_CLAP_GUI
+constexpr clap_plugin_gui kMalformedGui = {nullptr,         GuiGetPreferredApi, GuiCreate,    GuiDestroy,
+                                           GuiSetScale,     GuiGetSize,         GuiCanResize, GuiGetResizeHints,
+                                           GuiAdjustSize,   GuiSetSize,         GuiSetParent, GuiSetTransient,
+                                           GuiSuggestTitle, GuiShow,            GuiHide};
+#endif
+
 const void* PluginGetExtension(const clap_plugin*, const char* id) {
   if (id == nullptr) return nullptr;
-  if (strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsTable;
-  if (strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPortsTable;
-  if (strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePortsTable;
-  if (strcmp(id, CLAP_EXT_STATE) == 0) return &kStateTable;
-  if (strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatencyTable;
-  if (strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerTable;
-  if (strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &kPresetLoadTable;
+  const bool bad = Malformed();
+  if (strcmp(id, CLAP_EXT_PARAMS) == 0) return bad ? &kMalformedParams : &kParamsTable;
+  if (strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return bad ? &kMalformedAudioPorts : &kAudioPortsTable;
+  if (strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return bad ? &kMalformedNotePorts : &kNotePortsTable;
+  if (strcmp(id, CLAP_EXT_STATE) == 0) return bad ? &kMalformedState : &kStateTable;
+  if (strcmp(id, CLAP_EXT_LATENCY) == 0) return bad ? &kMalformedLatency : &kLatencyTable;
+  if (strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return bad ? &kMalformedTimer : &kTimerTable;
+  if (strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return bad ? &kMalformedPresetLoad : &kPresetLoadTable;
 #if TP_CLAP_GUI
-  if (strcmp(id, CLAP_EXT_GUI) == 0) return &kGuiTable;
+  if (strcmp(id, CLAP_EXT_GUI) == 0) return bad ? &kMalformedGui : &kGuiTable;
 #endif
   return nullptr;
 }
@@ -539,8 +559,15 @@ const clap_plugin_descriptor kDescriptors[kTpClapPluginCount] = {
     {kClapHostVersion, kTpClapIds[2], kTpClapNames[2], kTpClapVendor, kUrl, kUrl, kUrl, kTpClapVersion,
      "A stereo gain that sends notes", kThirdFeatures},
 };
+// Ids only, and a version that is not "major.minor.revision".
+const clap_plugin_descriptor kMalformedDescriptors[kTpClapPluginCount] = {
+    {kClapHostVersion, kTpClapIds[0], nullptr, nullptr, nullptr, nullptr, nullptr, "1.x", nullptr, nullptr},
+    {kClapHostVersion, kTpClapIds[1], nullptr, nullptr, nullptr, nullptr, nullptr, "1.x", nullptr, nullptr},
+    {kClapHostVersion, kTpClapIds[2], nullptr, nullptr, nullptr, nullptr, nullptr, "1.x", nullptr, nullptr},
+};
 const clap_plugin_descriptor* Descriptor(uint32_t index) {
-  return index < kTpClapPluginCount ? &kDescriptors[index] : nullptr;
+  if (index >= kTpClapPluginCount) return nullptr;
+  return Malformed() ? &kMalformedDescriptors[index] : &kDescriptors[index];
 }
 
 uint32_t FactoryCount(const clap_plugin_factory*) { return kTpClapPluginCount; }
@@ -552,6 +579,8 @@ const clap_plugin* FactoryCreate(const clap_plugin_factory*, const clap_host* ho
   tp::Log("create %s", id != nullptr ? id : "(null)");
   if (!gEntryReady) ProtocolError("create without init");
   if (host == nullptr || id == nullptr) return nullptr;
+  if (Refused(gShared.extensionsInCreate, kTpClapExtensionsInCreateEnv))
+    tp::Log("extension in create %s", host->get_extension(host, CLAP_EXT_THREAD_CHECK) != nullptr ? "yes" : "no");
   uint32_t index = 0;
   while (index < kTpClapPluginCount && strcmp(kTpClapIds[index], id) != 0) ++index;
   if (index == kTpClapPluginCount) return nullptr;
@@ -562,7 +591,7 @@ const clap_plugin* FactoryCreate(const clap_plugin_factory*, const clap_host* ho
   for (uint32_t i = 0; i < kTpClapParamCount; ++i) instance->values[i] = kParams[i].fallback;
   const int32_t latency = gShared.latency >= 0 ? gShared.latency.load() : tp::EnvInt(kTpClapLatencyEnv, 0);
   instance->latency = uint32_t(std::max(latency, 0));
-  instance->plugin = {&kDescriptors[index], instance,          PluginInit,         PluginDestroy,
+  instance->plugin = {Descriptor(index),    instance,          PluginInit,         PluginDestroy,
                       PluginActivate,       PluginDeactivate,  PluginStartProcessing, PluginStopProcessing,
                       PluginReset,          PluginProcess,     PluginGetExtension, PluginOnMainThread};
   ++gShared.liveInstances;

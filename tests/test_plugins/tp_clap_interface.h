@@ -57,6 +57,11 @@ constexpr const char* kTpClapFailStartEnv = "TP_CLAP_FAIL_START";       // start
 constexpr const char* kTpClapLatencyEnv = "TP_CLAP_LATENCY";            // the latency of new instances
 // A period in milliseconds: every instance registers a timer at its init.
 constexpr const char* kTpClapTimerEnv = "TP_CLAP_TIMER_MS";
+// The library answers as a careless plug-in may (the malformed control).
+constexpr const char* kTpClapMalformedEnv = "TP_CLAP_MALFORMED";
+// The factory asks the host for an extension inside create_plugin, which
+// the interface forbids (the extensionsInCreate control).
+constexpr const char* kTpClapExtensionsInCreateEnv = "TP_CLAP_EXTENSIONS_IN_CREATE";
 
 // The library's counts and controls, shared with the tests through
 // tp_clap_shared (dlopen with RTLD_NOLOAD, dlsym).
@@ -77,6 +82,15 @@ struct TpClapShared {
   // Controls: non-zero makes the call answer false (a null factory for
   // nullFactory).
   std::atomic<int32_t> failEntryInit{0}, failActivate{0}, failStartProcessing{0}, nullFactory{0};
+  // Non-zero: the descriptors have null name, vendor, description and
+  // features and the version "1.x", and every extension table has a null
+  // function (params get_info and flush, audio and note ports get, state
+  // load, latency get, timer on_timer, preset-load from_location, gui
+  // is_api_supported). Read when a descriptor or an extension is asked for.
+  std::atomic<int32_t> malformed{0};
+  // Non-zero: create_plugin asks the host for "clap.thread-check" before it
+  // answers (the host's answer is logged as "extension in create <found>").
+  std::atomic<int32_t> extensionsInCreate{0};
   // The latency new instances report (frames; -1: TP_CLAP_LATENCY or 0).
   std::atomic<int32_t> latency{-1};
 };
