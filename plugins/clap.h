@@ -235,6 +235,11 @@ static_assert(offsetof(clap_plugin_entry, init) == 16 && sizeof(clap_plugin_entr
 struct clap_plugin_latency {
   uint32_t (*get)(const clap_plugin* plugin);
 };
+struct clap_host_latency {
+  void (*changed)(const clap_host* host);
+};
+static_assert(sizeof(clap_plugin_latency) == sizeof(void*) && sizeof(clap_host_latency) == sizeof(void*),
+              "the latency tables keep the interface's layout");
 constexpr const char* CLAP_EXT_LATENCY = "clap.latency";
 
 // --- Creation -----------------------------------------------------------------
