@@ -64,17 +64,23 @@ struct TestHost {
     if (strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &timers;
     if (strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &presets;
     if (strcmp(id, CLAP_EXT_STATE) == 0) return &state;
+    // Packaged plug-ins that report a latency tell the host of a change
+    // without asking whether it offers the extension.
+    static const clap_host_latency latency = {&Nothing};
+    if (strcmp(id, CLAP_EXT_LATENCY) == 0) return &latency;
     return nullptr;
   }
 };
 
-// A CLAP library opened for one scope, its entry initialised.
+// A CLAP library opened for one scope, its entry initialised; left loaded
+// at the end when unload is false.
 struct ClapLibrary {
   void* module = nullptr;
   const clap_plugin_entry* entry = nullptr;
   const clap_plugin_factory* factory = nullptr;
+  bool unload = true;
 
-  explicit ClapLibrary(const std::string& path) {
+  explicit ClapLibrary(const std::string& path, bool unloadAtEnd = true) : unload(unloadAtEnd) {
     module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(module, nullptr) << path << ": " << dlerror();
     if (module == nullptr) return;
@@ -85,7 +91,7 @@ struct ClapLibrary {
   }
   ~ClapLibrary() {
     if (factory != nullptr) entry->deinit();
-    if (module != nullptr) dlclose(module);
+    if (module != nullptr && unload) dlclose(module);
   }
   ClapLibrary(const ClapLibrary&) = delete;
   ClapLibrary& operator=(const ClapLibrary&) = delete;
@@ -706,12 +712,13 @@ INSTANTIATE_TEST_SUITE_P(Variants, TpClap, ::testing::Bool(),
 
 // --- A packaged CLAP plug-in ---------------------------------------------------
 
-// zam-plugins installs CLAP libraries built from the interface's own headers:
-// what our records read from them must make sense field by field.
-TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
-  const std::string path = "/usr/lib/clap/ZamComp.clap";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed (zam-plugins)";
-  ClapLibrary library(path);
+// One packaged library driven through our records: its descriptor, every
+// parameter's information and value, every audio port, a block of silence
+// with a parameter event (which a compressor keeps silent), and its state.
+void DrivePackagedLibrary(const std::string& path, bool keepsSilence) {
+  // Left loaded: two of them keep a block in their own globals for the
+  // process's life, which would read as lost once the library is gone.
+  ClapLibrary library(path, false);
   ASSERT_NE(library.factory, nullptr);
   EXPECT_EQ(library.entry->clap_version.major, 1u);
   const uint32_t count = library.factory->get_plugin_count(library.factory);
@@ -721,8 +728,8 @@ TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
   EXPECT_EQ(descriptor->clap_version.major, 1u);
   ASSERT_NE(descriptor->id, nullptr);
   ASSERT_NE(descriptor->name, nullptr);
-  EXPECT_NE(std::string(descriptor->name).find("ZamComp"), std::string::npos) << descriptor->name;
-  // Its version is empty: the text is there, its form is the plug-in's.
+  EXPECT_NE(descriptor->name[0], '\0');
+  // Their versions are empty: the text is there, its form is the plug-in's.
   ASSERT_NE(descriptor->version, nullptr);
   EXPECT_TRUE(HasFeature(descriptor, "audio-effect"));
 
@@ -736,7 +743,6 @@ TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
   ASSERT_NE(params, nullptr);
   ASSERT_NE(params->flush, nullptr);
   const uint32_t paramCount = params->count(plugin);
-  EXPECT_GT(paramCount, 0u);
   for (uint32_t index = 0; index < paramCount; ++index) {
     clap_param_info info;
     memset(&info, 0xEE, sizeof info);
@@ -789,12 +795,15 @@ TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
   // A block of silence through it, with a parameter event, and its state saved.
   ASSERT_TRUE(plugin->activate(plugin, 48000, 1, kFrames));
   ASSERT_TRUE(plugin->start_processing(plugin));
-  clap_param_info first;
-  ASSERT_TRUE(params->get_info(plugin, 0, &first));
-  clap_event_param_value change = ParamEvent(first.id, first.default_value);
-  change.cookie = first.cookie;
+  clap_param_info first = {};
+  clap_event_param_value change = {};
   InputEvents events;
-  events.events = {&change.header};
+  if (paramCount > 0) {
+    ASSERT_TRUE(params->get_info(plugin, 0, &first));
+    change = ParamEvent(first.id, first.default_value);
+    change.cookie = first.cookie;
+    events.events = {&change.header};
+  }
   const clap_process process = {0, kFrames, nullptr, buffers[0].data(), buffers[1].data(), uint32_t(buffers[0].size()),
                                 uint32_t(buffers[1].size()), &events.queue, &kNoOutput};
   EXPECT_NE(plugin->process(plugin, &process), CLAP_PROCESS_ERROR);
@@ -807,7 +816,7 @@ TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
         loudest = std::max(loudest, std::fabs(buffer.data32[channel][frame]));
       }
   EXPECT_TRUE(finite);
-  EXPECT_LT(loudest, 1e-3f);
+  if (keepsSilence) EXPECT_LT(loudest, 1e-3f);
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
   const auto* state = Extension<clap_plugin_state>(plugin, CLAP_EXT_STATE);
@@ -818,6 +827,23 @@ TEST(PackagedClap, RecordsReadAPackagedLibrarySoundly) {
     EXPECT_TRUE(state->load(plugin, &stream.in));
   }
   plugin->destroy(plugin);
+}
+
+// zam-plugins installs CLAP libraries built from the interface's own headers
+// (Debian's only CLAP package): what our records read from each must make
+// sense field by field.
+TEST(PackagedClap, RecordsReadEveryPackagedLibrarySoundly) {
+  const std::string folder = "/usr/lib/clap";
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(folder, error))
+    if (file.path().extension() == ".clap") paths.push_back(file.path().string());
+  if (paths.empty()) GTEST_SKIP() << "no CLAP library in " << folder << " (zam-plugins)";
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    DrivePackagedLibrary(path, path.find("/ZamComp.clap") != std::string::npos);
+  }
 }
 
 }  // namespace
