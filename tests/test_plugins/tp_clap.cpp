@@ -105,7 +105,7 @@ struct Instance {
   std::atomic<double> values[kTpClapParamCount];
   uint32_t latency = 0;
   tp::ImpulseQueue impulses;
-  bool guiCreated = false, guiVisible = false;
+  bool guiCreated = false;
 
   const clap_host_timer_support* HostTimers() const {
     return static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
@@ -387,7 +387,7 @@ void GuiDestroy(const clap_plugin* plugin) {
   tp::Log("gui destroy");
   if (!instance->guiCreated) ProtocolError("gui destroy without create");
   ++gShared.guiDestroys;
-  instance->guiCreated = instance->guiVisible = false;
+  instance->guiCreated = false;
 }
 bool GuiSetScale(const clap_plugin*, double) { return false; }
 bool GuiGetSize(const clap_plugin* plugin, uint32_t* width, uint32_t* height) {
@@ -414,13 +414,11 @@ void GuiSuggestTitle(const clap_plugin*, const char* title) { tp::Log("gui title
 bool GuiShow(const clap_plugin* plugin) {
   if (!Of(plugin)->guiCreated) return false;
   ++gShared.guiShows;
-  Of(plugin)->guiVisible = true;
   return true;
 }
 bool GuiHide(const clap_plugin* plugin) {
   if (!Of(plugin)->guiCreated) return false;
   ++gShared.guiHides;
-  Of(plugin)->guiVisible = false;
   return true;
 }
 constexpr clap_plugin_gui kGuiTable = {GuiIsApiSupported, GuiGetPreferredApi, GuiCreate,     GuiDestroy,
@@ -456,6 +454,7 @@ void PluginDestroy(const clap_plugin* plugin) {
   ++gShared.destroys;
   tp::Log("destroy %s", plugin->desc->id);
   if (instance->active) ProtocolError("destroy while active");
+  if (instance->guiCreated) ProtocolError("destroy before its gui");
   Instance* expected = instance;
   gNewest.compare_exchange_strong(expected, nullptr);
   --gShared.liveInstances;

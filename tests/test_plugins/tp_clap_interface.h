@@ -76,8 +76,8 @@ struct TpClapShared {
   std::atomic<int32_t> guiCreates{0}, guiDestroys{0}, guiShows{0}, guiHides{0}, guiParents{0};
   // Calls the interface forbids in the state they came in (each is logged
   // as "protocol <what>"): an instance made, activated, processed or
-  // destroyed out of order, the entry initialised twice or closed while an
-  // instance lives.
+  // destroyed out of order (destroyed while active or before its gui), the
+  // entry initialised twice or closed while an instance lives.
   std::atomic<int32_t> protocolErrors{0};
   // Controls: non-zero makes the call answer false (a null factory for
   // nullFactory).
