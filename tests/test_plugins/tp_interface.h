@@ -44,7 +44,11 @@ constexpr const char* kTpQuietEnv = "TP_QUIET";
 // Unique ids.
 constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharCode("TpSy"),
                   kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
-                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl");
+                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl"),
+                  kTpNoisyId = VstFourCharCode("TpNy");
+// What tp_noisy prints on its standard output and error while it loads.
+constexpr const char* kTpNoisyOutText = "tp_noisy on standard output";
+constexpr const char* kTpNoisyErrorText = "tp_noisy on standard error";
 // tp_shell's members, in the order effShellGetNextPlugin names them.
 constexpr int32_t kTpShellMemberIds[3] = {VstFourCharCode("TpS1"), VstFourCharCode("TpS2"),
                                           VstFourCharCode("TpS3")};
