@@ -24,6 +24,20 @@ std::string LibraryHolding(const void* symbol) {
   return dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
 }
 
+// A CLAP plug-in's identity: its id's bytes summed as little-endian 32-bit
+// words, then each byte left over as a signed number.
+uint32_t ClapIdentityOf(const std::string& id) {
+  uint32_t sum = 0;
+  size_t at = 0;
+  for (; at + 4 <= id.size(); at += 4) {
+    uint32_t word = 0;
+    for (size_t i = 0; i < 4; ++i) word |= uint32_t(uint8_t(id[at + i])) << (8 * i);
+    sum += word;
+  }
+  for (; at < id.size(); ++at) sum += uint32_t(int32_t(int8_t(id[at])));
+  return sum;
+}
+
 class PluginProbe : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -71,6 +85,30 @@ TEST_F(PluginProbe, FindsWhatEachLibraryHolds) {
   EXPECT_FALSE(LibraryLoaded(TestPluginPath("tp_gain"))) << "the program itself loads nothing";
 }
 
+TEST_F(PluginProbe, ACLAPLibraryIsKnownByItsFirstDescriptor) {
+  ASSERT_EQ(std::string(kTpClapIdsId).size() % 4, 1u) << "the id ends in a byte that makes no whole word";
+  struct Case {
+    const char* mode;
+    uint8_t kind;
+    uint32_t uniqueId;
+  };
+  const Case cases[] = {
+      {"", kPluginKindClap, ClapIdentityOf(kTpClapIdsId)},
+      {"init-fails", kPluginKindInvalid, 0},
+      {"no-factory", kPluginKindInvalid, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // The helper takes the setting when it starts.
+    ScopedEnv mode(kTpClapIdsModeEnv, c.mode);
+    PluginProbeResult result{};
+    ASSERT_EQ(ProbePluginLibrary(TestPluginPath("tp_clap_ids").c_str(), &result), noErr);
+    EXPECT_EQ(result.kind, c.kind);
+    EXPECT_EQ(result.uniqueId, c.uniqueId);
+    EndPluginProbes();
+  }
+}
+
 TEST_F(PluginProbe, ALibraryThatCrashesOrHangsIsInvalidAndTheNextIsProbed) {
   // A crash is seen at once, however long a sanitizer takes to report it;
   // a hang only at the end of the limit, shortened here.
@@ -107,7 +145,7 @@ TEST_F(PluginProbe, WhatALibraryPrintsGoesToTheDebugOutput) {
   EXPECT_EQ(out.find("tp_noisy"), std::string::npos) << out;
   EXPECT_EQ(error.find("tp_noisy"), std::string::npos) << error;
   const std::string debug = DebugOutputText();
-  for (const std::string line : {std::string(kTpNoisyOutText) + " (loaded)", std::string(kTpNoisyOutText) + " (made)",
+  for (const std::string& line : {std::string(kTpNoisyOutText) + " (loaded)", std::string(kTpNoisyOutText) + " (made)",
                                  std::string(kTpNoisyErrorText) + " (loaded)",
                                  std::string(kTpNoisyErrorText) + " (made)"})
     EXPECT_NE(debug.find(line), std::string::npos) << line << " in\n" << debug;
