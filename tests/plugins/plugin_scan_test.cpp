@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/alias_records.h"
 #include "docs/preferences_resources.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/status.h"
 #include "platform/time.h"
@@ -200,6 +203,33 @@ TEST_F(PluginScan, EscapeEndsTheWalkAtTheNextFile) {
   EXPECT_EQ(WalkFolderTreeWith((gHome + "/lib").c_str(), Record, &context, 0, 3, kVstFilters, 3), kErrUserCanceled);
   EXPECT_EQ(gOffered.size(), 1u);
   WinInputReset();
+}
+
+TEST_F(PluginScan, AWholeScanListsThePluginFilesOfTheFolders) {
+  const std::string folder = gHome + "/rescan";
+  fs::create_directories(folder + "/Synths");
+  fs::copy_file(TestPluginPath("tp_gain"), folder + "/Gain.so");
+  fs::copy_file(TestPluginPath("tp_synth"), folder + "/Synths/Synth.so");
+  MakeFile(folder + "/notes.txt");
+  ForgetUserPluginFolder();
+  ASSERT_EQ(RegistrySetString(kVstKey, "VSTPluginsPath", folder.c_str()), noErr);
+  DisposePluginList(gPluginCount);
+  const int32_t before = gPluginCount;
+  EXPECT_EQ(RescanPlugins(2, false, false), noErr);
+  std::vector<std::string> listed;
+  for (int32_t i = before; i < gPluginCount; ++i) {
+    FileSpec spec{};
+    bool changed = false;
+    ASSERT_EQ(ResolveAliasToSpec(PluginEntryAt(i)->fileReference, &spec, &changed), noErr);
+    char path[kWalkPathSize];
+    ASSERT_EQ(TbFileSpecToPath(&spec, path, sizeof path, 0), noErr);
+    listed.push_back(path);
+  }
+  for (const std::string& path : {folder + "/Gain.so", folder + "/Synths/Synth.so"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), path), listed.end()) << path;
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), folder + "/notes.txt"), listed.end());
+  EXPECT_FALSE(LibraryLoaded(folder + "/Gain.so")) << "listing loads no library into the program";
+  DisposePluginList(gPluginCount);
 }
 
 TEST_F(PluginScan, TheFilesTypeAndNameGiveItsKind) {
