@@ -15,6 +15,7 @@
 #include "docs/preferences_resources.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/win/manager/window.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_menus.h"
@@ -252,7 +253,9 @@ OSErr RescanPlugins(int16_t progressMode, bool, bool dropMissing) {
   Handle cache = LoadPluginCache(&cacheStatus, IsKeyDown(kKeyCodeOptionHeld));
   bool progress = false;
   if (progressMode == 2) {
-    HWND owner = gPluginsWindow != nullptr ? gPluginsWindow->window : 0;
+    // Over the plug-in manager when it is shown; at start-up no window owns it.
+    const HWND manager = gPluginsWindow != nullptr ? gPluginsWindow->window : 0;
+    const HWND owner = manager != 0 && IsWindowVisible(manager) ? manager : 0;
     progress = BeginProgress(kScanProgressMessage, 0, 0, nullptr, kDefaultProgressInterval, 0, owner) == noErr;
   }
   ScanContext context{};
