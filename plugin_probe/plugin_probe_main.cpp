@@ -6,6 +6,7 @@
 // closes it. What the libraries print reaches the program through the
 // helper's standard output and error.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "plugins/vst2.h"
 
 namespace {
+
+// The largest block a library may free that the helper keeps for the next.
+constexpr int kKeptAllocation = 64 << 20;
 
 // Answers what a plug-in asks while it is made: the interface version it
 // speaks and, for a shell, no member chosen.
@@ -111,6 +115,11 @@ ProbeAnswer Probe(const char* path) {
 }  // namespace
 
 int main() {
+  // Plug-ins allocate their buffers as they are made and free them as they
+  // close, the next library alike: memory kept from one to the next is not
+  // mapped, faulted in and given back again for every library.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+  mallopt(M_TRIM_THRESHOLD, kKeptAllocation);
   char path[kProbeMaxPath + 1];
   for (;;) {
     uint32_t length = 0;
