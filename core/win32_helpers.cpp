@@ -36,10 +36,14 @@ void StoreText(const char* text, int length, StringPtr out) {
 
 }  // namespace
 
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  return uint64_t(seconds * 10000000LL + kUnixEpochIn100ns + nanoseconds / 100);
+}
+
 double GetFileTimeNow() {
   auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  int64_t hundreds = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 100;
-  uint64_t fileTime = uint64_t(hundreds + kUnixEpochIn100ns);
+  const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count();
+  const uint64_t fileTime = FileTimeFromUnix(nanoseconds / 1000000000LL, nanoseconds % 1000000000LL);
   // High word times 2^32 plus the low word, as the system's double conversion does.
   return double(uint32_t(fileTime >> 32)) * 4294967296.0 + double(uint32_t(fileTime));
 }

@@ -11,6 +11,8 @@
 
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
+// The file time (100 ns intervals since 1601) of a Unix time.
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
 // The local date of a file time, into out: nothing for 0; "m/d/yyyy" for a
 // width up to 76 pixels, the locale's short date up to 128, and the weekday,
 // month name, day and year ("Mon, March 02 2026") above.

@@ -50,6 +50,13 @@ constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
 constexpr OSErr kErrNewMediaFolder = -2550;   // a media folder was just chosen: build the name again
 constexpr OSErr kErrLayerNotStarted = -2095;
 constexpr OSErr kErrPathTooLong = -2110;
+constexpr OSErr kErrProbeCrashed = -2140;   // a plug-in library ended the process that probed it
+constexpr OSErr kErrProbeTimedOut = -2141;  // a plug-in library did not answer within the probe's time limit
+// System results a folder walk reports as they are, beside the classic codes.
+constexpr OSErr kWin32PathNotFound = 3, kWin32TooManyOpenFiles = 4, kWin32AccessDenied = 5,
+                kWin32NotEnoughMemory = 8, kWin32NoMoreFiles = 18, kWin32GeneralFailure = 31,
+                kWin32InsufficientBuffer = 122, kWin32InvalidName = 123, kWin32NameTooLong = 206,
+                kWin32CannotResolveName = 1921;
 constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer cannot read as it is stored
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;

@@ -1,7 +1,8 @@
 // Probing a plug-in library without trusting it: the library is loaded in
-// a child process with a time limit, so that a library that crashes or
+// a helper process with a time limit, so that a library that crashes or
 // hangs while it loads or answers cannot take the program down, and what
-// it prints goes to the debug sink.
+// it prints goes to the debug sink. One helper serves a whole scan and is
+// started again after a library took it down. User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +18,12 @@ struct PluginProbeResult {
   int32_t category;   // VST 2: effGetPlugCategory's answer (10: a shell)
 };
 
-// 0 with the result filled; a status when the child crashed, hung or could
-// not be started (the result then says kind Invalid).
+// 0 with the result filled; a status when the helper crashed
+// (kErrProbeCrashed), hung (kErrProbeTimedOut) or could not be started
+// (the result then says kind Invalid).
 OSErr ProbePluginLibrary(const char* path, PluginProbeResult* result);
-// Ends the probing child a scan started.
+// Ends the probing helper a scan started.
 void EndPluginProbes();
+// The longest a library may take to be probed, in milliseconds (10 s at
+// first: big libraries load slowly from a cold disk).
+void SetPluginProbeTimeLimit(int32_t milliseconds);

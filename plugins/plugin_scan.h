@@ -1,52 +1,41 @@
-// Finding plug-in files: a general folder walk with a callback, a depth
-// limit and name filters, the per-file callback that lists plug-ins, the
-// walk of the default plug-in folders and a whole scan with its cache.
+// Finding plug-in files: the per-file callback that lists plug-ins, the
+// walk of the default plug-in folders and a whole scan with its cache. The
+// folder walk itself is the general one of docs/folder_walk.h.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "docs/folder_walk.h"
 #include "platform/types.h"
 
-struct FileSpec;
-struct PluginListEntry;
+// The depth every plug-in folder is walked to.
+constexpr int16_t kPluginFolderDepth = 3;
 
-// What the walk knows of the current file.
-struct ScanFileInfo {
-  char fullPath[260];
-  char fileName[260];
-  OSType type;  // from the name's extension: upper-cased, blank-padded
-  uint32_t lastWriteLow;
-  uint32_t lastWriteHigh;  // FILETIME
-};
-
-struct ScanContext;
-using ScanCallback = OSErr (*)(ScanContext* context);
-
-// The record handed to the per-file callback.
-struct ScanContext {
-  const ScanFileInfo* fileInfo;  // set by the walk before each callback
-  const FileSpec* fileSpec;      // set by the walk
-  Handle cacheBlock;             // new and updated records go into it
-  PluginListEntry* existingEntry;  // only outside a walk: the entry re-listed
-  ScanCallback callback;
-  int16_t status;        // written by the callback; non-zero ends the walk
-  uint8_t kind;          // only outside a walk; 0xFF refuses
-  uint8_t fromWalk;      // 1 when the call comes from a folder walk
-  uint8_t showProgress;  // announce each file in the progress window
-};
-
-// Walk results beside the callbacks' own.
-constexpr OSErr kErrScanPathTooLong = -2110;
-
-OSErr WalkFolderTree(const char* path, ScanContext* context, int32_t depth, int32_t depthLimit,
-                     const char* const* filters, int32_t filterCount);
-OSErr WalkFolderTreeWith(const char* path, ScanCallback callback, ScanContext* context, int32_t depth,
-                         int32_t depthLimit, const char* const* filters, int32_t filterCount);
+// The kind a walked file lists as by its type and name, or -1 when it is
+// no plug-in file.
+int32_t ScanFileKind(const ScanFileInfo& file);
+// The plug-in filter by the file's type, then AddPluginFile.
 OSErr ScanFileCallback(ScanContext* context);
 // Announces one file in the progress window; -128 when the user cancelled.
 OSErr ScanProgressStep(const char* fileName);
+// Walks the user's VST folder, the system VST folders (when the user's
+// walk returned 0) and the CLAP folders with the callback of the context.
+// The first non-zero status of the VST folders, else the CLAP folders'.
 OSErr ScanDefaultFolders(ScanContext* context, const char* const* filters, int32_t filterCount);
 // A whole scan: the cache loaded, the default folders walked, the cache
 // written back. The start-up scan passes progress mode 2.
 OSErr RescanPlugins(int16_t progressMode, bool refreshList, bool dropMissing);
-// The target of a link; false with an empty target when it is none.
-bool ResolveShortcut(const char* path, char* target);
+
+// The folders a scan walks.
+// The user's VST folder: the preferences' text, else the registry's, else
+// ~/.vst ($KESTEL_HOME/vst under KESTEL_HOME). Read once per run.
+const std::string& UserPluginFolder();
+// Lets the next scan read the user's folder again.
+void ForgetUserPluginFolder();
+// VST_PATH and LXVST_PATH when either is set, else /usr/lib/vst and
+// /usr/lib/lxvst ($KESTEL_HOME/lib/vst and lib/lxvst under KESTEL_HOME).
+std::vector<std::string> SystemPluginFolders();
+// CLAP_PATH when set, else /usr/lib/clap ($KESTEL_HOME/CommonFiles/clap
+// under KESTEL_HOME).
+std::vector<std::string> ClapPluginFolders();

@@ -1,6 +1,7 @@
 // Test entry: every test process gets its own KESTEL_HOME, so no test reads
 // or writes the user's settings, and the platform layer is started (tests of
-// the not-started answers stop it themselves and start it again).
+// the not-started answers stop it themselves and start it again). No test
+// process sees the machine's plug-in folder settings.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@ class KestelEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("KESTEL_HOME", TestHome().c_str(), 1);
+    // The machine's plug-in folders are never walked unless a test names one.
+    for (const char* folders : {"VST_PATH", "LXVST_PATH", "CLAP_PATH"}) unsetenv(folders);
     TbLayerInit(0x47);
   }
   void TearDown() override {

@@ -44,7 +44,15 @@ constexpr const char* kTpQuietEnv = "TP_QUIET";
 // Unique ids.
 constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharCode("TpSy"),
                   kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
-                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl");
+                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl"),
+                  kTpNoisyId = VstFourCharCode("TpNy");
+// tp_clap_ids's one descriptor id, and the setting that makes its init
+// fail ("init-fails") or its factory missing ("no-factory").
+constexpr const char* kTpClapIdsId = "org.kestel.tp-clap-ids.\xC3\xA9";
+constexpr const char* kTpClapIdsModeEnv = "TP_CLAP_IDS_MODE";
+// What tp_noisy prints on its standard output and error while it loads.
+constexpr const char* kTpNoisyOutText = "tp_noisy on standard output";
+constexpr const char* kTpNoisyErrorText = "tp_noisy on standard error";
 // tp_shell's members, in the order effShellGetNextPlugin names them.
 constexpr int32_t kTpShellMemberIds[3] = {VstFourCharCode("TpS1"), VstFourCharCode("TpS2"),
                                           VstFourCharCode("TpS3")};

@@ -1,0 +1,138 @@
+// The probing helper: a small process of its own that loads plug-in
+// libraries for the program and says what each holds, so that a library
+// that crashes or hangs while it loads takes only the helper down. It
+// starts with nothing of the program in it (no threads, no locks), serves
+// one request after another on its socket, and ends when the program
+// closes it. What the libraries print reaches the program through the
+// helper's standard output and error.
+#include <dlfcn.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "plugins/clap.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_probe_wire.h"
+#include "plugins/vst2.h"
+
+namespace {
+
+// The largest block a library may free that the helper keeps for the next.
+constexpr int kKeptAllocation = 64 << 20;
+
+// Answers what a plug-in asks while it is made: the interface version it
+// speaks and, for a shell, no member chosen.
+intptr_t ProbeHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+bool ReadAll(int fd, void* buffer, size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t got = read(fd, bytes, size);
+    if (got <= 0) return false;
+    bytes += got;
+    size -= size_t(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* buffer, size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (size > 0) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put <= 0) return false;
+    bytes += put;
+    size -= size_t(put);
+  }
+  return true;
+}
+
+void ProbeVst2(AEffect* (*entry)(audioMasterCallback), ProbeAnswer* answer) {
+  AEffect* effect = entry(ProbeHostCallback);
+  if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr) return;
+  answer->format = kProbeFormatVst2;
+  answer->uniqueId = uint32_t(effect->uniqueID);
+  answer->inputCount = int16_t(effect->numInputs);
+  answer->outputCount = int16_t(effect->numOutputs);
+  if (effect->flags & effFlagsIsSynth) answer->stateFlags |= kPluginStateInstrument;
+  if (effect->flags & effFlagsHasEditor) answer->stateFlags |= kPluginStateHasEditor;
+  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+  answer->category = int32_t(effect->dispatcher(effect, effGetPlugCategory, 0, 0, nullptr, 0.0f));
+  char canDo[] = "sendVstMidiEvent";
+  if (effect->dispatcher(effect, effCanDo, 0, 0, canDo, 0.0f) > 0) answer->stateFlags |= kPluginStateSendsMidi;
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// The identity the program gives a CLAP plug-in: the id's bytes summed as
+// little-endian 32-bit words, then each byte left over as a signed number.
+uint32_t ClapIdentity(const char* id) {
+  const size_t length = std::strlen(id);
+  uint32_t sum = 0;
+  size_t at = 0;
+  for (; at + 4 <= length; at += 4) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(id + at);
+    sum += uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  }
+  for (; at < length; ++at) sum += uint32_t(int32_t(static_cast<int8_t>(id[at])));
+  return sum;
+}
+
+void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* answer) {
+  if (entry->init == nullptr || entry->get_factory == nullptr || !entry->init(path)) return;
+  const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory("clap.plugin-factory"));
+  if (factory != nullptr && factory->get_plugin_count != nullptr && factory->get_plugin_descriptor != nullptr &&
+      factory->get_plugin_count(factory) > 0) {
+    const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
+    if (descriptor != nullptr && descriptor->id != nullptr) {
+      answer->format = kProbeFormatClap;
+      answer->uniqueId = ClapIdentity(descriptor->id);
+    }
+  }
+  if (entry->deinit != nullptr) entry->deinit();
+}
+
+ProbeAnswer Probe(const char* path) {
+  ProbeAnswer answer{};
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return answer;
+  }
+  void* vst = dlsym(library, "VSTPluginMain");
+  if (vst == nullptr) vst = dlsym(library, "main");
+  if (vst != nullptr) {
+    ProbeVst2(reinterpret_cast<AEffect* (*)(audioMasterCallback)>(vst), &answer);
+  } else if (const auto* clap = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry")); clap != nullptr) {
+    ProbeClap(clap, path, &answer);
+  }
+  dlclose(library);
+  return answer;
+}
+
+}  // namespace
+
+int main() {
+  // Plug-ins allocate their buffers as they are made and free them as they
+  // close, the next library alike: memory kept from one to the next is not
+  // mapped, faulted in and given back again for every library.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+  mallopt(M_TRIM_THRESHOLD, kKeptAllocation);
+  char path[kProbeMaxPath + 1];
+  for (;;) {
+    uint32_t length = 0;
+    if (!ReadAll(kProbeChannelFd, &length, sizeof length) || length > kProbeMaxPath ||
+        !ReadAll(kProbeChannelFd, path, length))
+      break;
+    path[length] = '\0';
+    const ProbeAnswer answer = Probe(path);
+    std::fflush(nullptr);
+    if (!WriteAll(kProbeChannelFd, &answer, sizeof answer)) break;
+  }
+  // Libraries may leave threads and static objects behind: none of them
+  // is worth running down.
+  std::fflush(nullptr);
+  _exit(0);
+}
