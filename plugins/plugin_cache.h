@@ -15,6 +15,21 @@ struct PluginInstance;
 constexpr int32_t kPluginCacheCurrent = 0, kPluginCacheGeneration75 = 75, kPluginCacheGeneration7 = 7,
                   kPluginCacheGeneration6 = 6;
 
+// Strings of a cache record hold at most 31 characters.
+constexpr uint8_t kPluginInfoTextMax = 31;
+
+// Forgets what this run learnt of the cache (the permission failure and its
+// message, the file specification): the state of a new run.
+void ResetPluginCacheState();
+// The status of the last ReadPluginCacheFile: 0, a read failure or -108.
+OSErr PluginCacheReadStatus();
+// Whole records in the block, and record `index` of it (null outside).
+int32_t PluginInfoCount(Handle records);
+PluginInfo* PluginInfoAt(Handle records, int32_t index);
+// Bounds what a file may hold beyond the record's meaning: strings cut to
+// 31 characters, kinds the program does not know made "not recorded".
+void BoundPluginInfoRecords(Handle records);
+
 // The file of a generation's cache in the shared settings folder.
 OSErr GetPluginCacheFileSpec(int32_t generation, FileSpec* spec);
 // One cache file as a new block of 136-byte records, or 0; *found is set
@@ -54,7 +69,29 @@ struct RecentPluginEntry {
 static_assert(sizeof(RecentPluginEntry) == 12, "a recent entry is 12 bytes");
 constexpr int32_t kRecentPluginCount = 40;
 extern RecentPluginEntry gRecentPlugins[kRecentPluginCount];
+// Moves the plug-in to the front of the list and saves the list (only
+// while the manager's settings are valid).
 void NoteRecentlyUsedPlugin(int32_t listIndex);
 // Points every recent entry at its plug-in in the new list, or marks it
 // stale.
 void MatchRecentPluginsToList();
+
+// The plug-in manager's settings, kept as a stored record of exactly 38
+// bytes.
+#pragma pack(push, 2)
+struct PluginWindowSettings {
+  int32_t valid;       // non-zero once loaded or saved
+  int32_t sortColumn;  // 1024 + column index
+  uint8_t sortDescending;
+  uint8_t menuView;  // 1 to 4
+  uint8_t spare[2];
+  int16_t columnWidths[7];
+  int16_t topRow;
+  uint8_t reserved[10];
+};
+#pragma pack(pop)
+static_assert(sizeof(PluginWindowSettings) == 38, "the manager's settings are 38 bytes");
+extern PluginWindowSettings gPluginWindowSettings;
+// Reads the settings and the recently used list from the preferences;
+// records of any other size than their own are not taken.
+void ReadPluginWindowSettings();
