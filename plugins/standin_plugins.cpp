@@ -1,6 +1,6 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
 // window, an empty Plug-Ins window that draws its background, and no list
-// or cache to prepare, build or save.
+// to prepare.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -10,8 +10,6 @@ void HandlePluginMenuChoice(int16_t) {}
 uint32_t GetPluginCategoryBits() { return 0; }
 void RefreshPluginList() {}
 void PreparePluginList(int16_t) {}
-void BuildPluginList(int16_t, int16_t) {}
-void SavePluginInfo() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void RebuildPluginWindowMenuItems() {}
