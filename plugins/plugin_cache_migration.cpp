@@ -4,6 +4,7 @@
 // widened here). Whatever the source, the caller gets whole, bounded
 // records, and an empty block when no cache exists anywhere, so that the
 // first scan's whole write makes one.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,16 +52,18 @@ void PurgeRecords(Handle records) {
 }
 
 // The vendor part that 'BMID' 143 kept inside the name moves to the vendor
-// prefix. A split longer than the name is left alone.
+// prefix. A split longer than the name (of at most 31 characters) is left
+// alone.
 void MoveSplitToVendor(PluginInfo* record) {
   const uint8_t split = record->unused[0];
   if (record->kindPlusOne != kSplitMarker || split == 0) return;
   record->kindPlusOne = 0;
   record->unused[0] = 0;
-  if (split > record->name[0]) return;
+  const uint8_t length = std::min(record->name[0], kPluginInfoTextMax);
+  if (split > length) return;
   record->vendorPrefix[0] = uint8_t(split - 1);
   std::memcpy(record->vendorPrefix + 1, record->name + 1, size_t(split - 1));
-  record->name[0] = uint8_t(record->name[0] - split);
+  record->name[0] = uint8_t(length - split);
   std::memmove(record->name + 1, record->name + 1 + split, record->name[0]);
   std::memset(record->name + 1 + record->name[0], 0, size_t(kPluginInfoTextMax - record->name[0]));
 }

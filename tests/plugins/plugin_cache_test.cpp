@@ -459,6 +459,23 @@ TEST_F(OldResources, SplitRecordsMoveTheirVendorAndLoseTheirIdentifierAndMenuExc
   EXPECT_EQ(ReadFileBytes(CachePath()), Header(2, 272) + expected);
 }
 
+TEST_F(OldResources, ASplitOfANameLongerThanARecordHoldsStaysInsideTheRecord) {
+  Fields longName = Named(std::string(31, 'v'), 0);
+  std::string old = OldResourceRecord(longName);
+  old[0] = char(200);  // a length the name field cannot hold
+  old[80] = char(0xFF);
+  old[81] = 40;
+  std::string fits = OldResourceRecord(longName);
+  fits[80] = char(0xFF);
+  fits[81] = 31;
+  ASSERT_NO_FATAL_FAILURE(MakeFork({{143, old + fits}}));
+  Fields unsplit = longName;
+  unsplit.kindPlusOne = 0;
+  Fields split = Named("", 0);
+  split.vendor = std::string(30, 'v');
+  EXPECT_EQ(Load(), RecordBytes(unsplit) + RecordBytes(split));
+}
+
 TEST_F(OldResources, ReadyRecordsArePurgedOfImplausibleOnesOnlyWhenAsked) {
   Fields noName = Named("", 1);
   Fields noChannels = Named("Ghost", 1);
