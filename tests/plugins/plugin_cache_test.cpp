@@ -321,6 +321,11 @@ TEST_F(PluginCache, AFirstRunWithNoCacheAnywhereGetsAnEmptyCacheThatItsScanWrite
   const std::string expected = RecordBytes(expectedReverb) + RecordBytes(expectedSynth);
   EXPECT_EQ(ReadFileBytes(CachePath()), Header(2, 272) + expected);
   EXPECT_EQ(Load(), expected);
+  FileSpec spec = SpecOfPath(CachePath());
+  FileInfo info = {};
+  ASSERT_EQ(TbFileInfoGet(&spec, &info), noErr);
+  EXPECT_EQ(info.type, FourCC("CATS"));
+  EXPECT_EQ(info.creator, FourCC("KSle"));
 }
 
 TEST_F(PluginCache, OneRecordIsRewrittenInPlaceUnderAnUnchangedHeader) {
