@@ -5,8 +5,9 @@
 // own write is as durable: a temporary file flushed and renamed). Runs of
 // the two take turns, the order swapped every repeat; the figures are the
 // median, fastest and slowest repeat, and their ratio. A third figure
-// matches 10,000 list entries to the records by key, against a plain walk
-// that compares every name once, the cost a scan pays per file.
+// matches 10,000 list entries to the records by key, and 10,000 entries the
+// records do not know, against a plain walk that compares every name once:
+// what a warm and a cold scan pay for their lookups.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,13 +165,19 @@ void BM_PluginCacheMatching(benchmark::State& state) {
     entries[size_t(i)].name[0] = uint8_t(name.size());
     std::memcpy(entries[size_t(i)].name + 1, name.data(), name.size());
   }
-  std::vector<double> matchMs, walkMs, matchOverWalk;
+  // Plug-ins the cache does not know yet, as a first scan meets them.
+  std::vector<PluginListEntry> newcomers = entries;
+  for (PluginListEntry& entry : newcomers) entry.name[1] = 'Q';
+  std::vector<double> matchMs, missMs, walkMs, matchOverWalk, missOverWalk;
   bool found = true;
   for (auto _ : state) {
     for (int32_t r = 0; r < kRepeats; ++r) {
       auto start = Clock::now();
       for (PluginListEntry& entry : entries) found = FindPluginInfoRecord(records, &entry, nullptr, nullptr) >= 0 && found;
       const double m = std::chrono::duration<double>(Clock::now() - start).count();
+      start = Clock::now();
+      for (PluginListEntry& entry : newcomers) found = FindPluginInfoRecord(records, &entry, nullptr, nullptr) < 0 && found;
+      const double miss = std::chrono::duration<double>(Clock::now() - start).count();
       // The baseline: every record's name compared once with one key.
       start = Clock::now();
       int32_t equal = 0;
@@ -181,13 +188,17 @@ void BM_PluginCacheMatching(benchmark::State& state) {
       matchMs.push_back(m * 1e3);
       walkMs.push_back(w * 1e3);
       matchOverWalk.push_back(m / w);
+      missMs.push_back(miss * 1e3);
+      missOverWalk.push_back(miss / w);
     }
   }
   TbHandleDispose(records);
-  if (!found) return state.SkipWithError("an entry found no record");
+  if (!found) return state.SkipWithError("an entry found no record, or a newcomer found one");
   ReportDistribution(state, "match_10000_entries_ms", matchMs);
   ReportDistribution(state, "one_linear_walk_ms", walkMs);
   ReportDistribution(state, "match_all_over_one_walk", matchOverWalk);
+  ReportDistribution(state, "miss_10000_entries_ms", missMs);
+  ReportDistribution(state, "miss_all_over_one_walk", missOverWalk);
 }
 BENCHMARK(BM_PluginCacheMatching)->Iterations(1)->Unit(benchmark::kMillisecond);
 

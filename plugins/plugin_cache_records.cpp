@@ -6,6 +6,7 @@
 // another block, and every hit is checked against the record itself.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,22 +39,38 @@ bool KindsMatch(const PluginInfo* record, int32_t entryKind) {
   return recordKind == entryKind;
 }
 
-// The records' indexes by name, in record order.
+bool NamesSixtyFour(const std::string& name) { return name.find("64") != std::string::npos; }
+
+// The records' indexes by name, in record order, and those whose name
+// holds "64" (the only ones a fallback can choose) sorted by name, so that
+// the names that begin with a key lie side by side.
 struct KeyIndex {
   Handle records = 0;
   int32_t count = -1;
   std::unordered_map<std::string, std::vector<int32_t>> byName;
+  std::multimap<std::string, int32_t> sixtyFour;
 };
 KeyIndex gIndex;
 
-const std::vector<int32_t>* RecordsNamed(Handle records, const std::string& key) {
+void IndexRecord(const std::string& name, int32_t index) {
+  gIndex.byName[name].push_back(index);
+  if (NamesSixtyFour(name)) gIndex.sixtyFour.emplace(name, index);
+}
+
+// The index of the block, built again when it is another block or its
+// size changed.
+void RefreshIndex(Handle records) {
   const int32_t count = PluginInfoCount(records);
-  if (gIndex.records != records || gIndex.count != count) {
-    gIndex.byName.clear();
-    gIndex.records = records;
-    gIndex.count = count;
-    for (int32_t i = 0; i < count; ++i) gIndex.byName[TextOf(PluginInfoAt(records, i)->name)].push_back(i);
-  }
+  if (gIndex.records == records && gIndex.count == count) return;
+  gIndex.byName.clear();
+  gIndex.sixtyFour.clear();
+  gIndex.records = records;
+  gIndex.count = count;
+  for (int32_t i = 0; i < count; ++i) IndexRecord(TextOf(PluginInfoAt(records, i)->name), i);
+}
+
+const std::vector<int32_t>* RecordsNamed(Handle records, const std::string& key) {
+  RefreshIndex(records);
   const auto found = gIndex.byName.find(key);
   return found == gIndex.byName.end() ? nullptr : &found->second;
 }
@@ -75,11 +92,12 @@ int32_t FindMatching(Handle records, const PluginListEntry* entry, const std::st
 
 // The last record whose name begins with the key and contains "64".
 int32_t FindSixtyFourVariant(Handle records, const std::string& key) {
+  RefreshIndex(records);
   int32_t chosen = -1;
-  const int32_t count = PluginInfoCount(records);
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string name = TextOf(PluginInfoAt(records, i)->name);
-    if (name.compare(0, key.size(), key) == 0 && name.find("64") != std::string::npos) chosen = i;
+  for (auto at = gIndex.sixtyFour.lower_bound(key);
+       at != gIndex.sixtyFour.end() && at->first.compare(0, key.size(), key) == 0; ++at) {
+    const PluginInfo* record = PluginInfoAt(records, at->second);
+    if (record != nullptr && TextOf(record->name) == at->first) chosen = std::max(chosen, at->second);
   }
   return chosen;
 }
@@ -101,7 +119,7 @@ int32_t AppendRecord(Handle records, const std::string& key) {
   // A scan appends a record for every new plug-in: the index grows with
   // the block instead of being rebuilt.
   if (gIndex.records == records && gIndex.count == index) {
-    gIndex.byName[key].push_back(index);
+    IndexRecord(key, index);
     ++gIndex.count;
   }
   return index;

@@ -616,6 +616,12 @@ TEST_F(PluginCache, StoringAnEntryFillsItsRecordOrAppendsOne) {
   Fields appended = Named("Member", 17);
   appended.category = "Reverb";
   EXPECT_EQ(BlockBytes(records), RecordBytes(stored) + RecordBytes(appended));
+  // Appended records are found at once, a "64" variant among them.
+  EXPECT_EQ(FindPluginInfoRecord(records, &clap, nullptr, nullptr), 1);
+  PluginListEntry wide = Entry("Wide 64", kPluginKindClap);
+  EXPECT_EQ(FindOrStorePluginInfo(&wide, 'S', nullptr, records), 2);
+  PluginListEntry narrow = Entry("Wide", kPluginKindVst);
+  EXPECT_EQ(FindPluginInfoRecord(records, &narrow, nullptr, nullptr), 2);
   TbHandleDispose(records);
 }
 
