@@ -75,20 +75,6 @@ std::string ReadPlain(const std::string& path) {
   return bytes;
 }
 
-void WritePlain(const std::string& path, const std::string& bytes) {
-  const std::string fresh = path + ".fresh";
-  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-  fsync(fd);
-  close(fd);
-  if (rename(fresh.c_str(), path.c_str()) != 0) std::abort();
-  const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-}
-
 void BM_PluginCacheFile(benchmark::State& state) {
   const ScratchFolder home("kestel_cache_bench");
   const ScopedEnvironment environment("KESTEL_HOME", home.Path());
@@ -100,7 +86,7 @@ void BM_PluginCacheFile(benchmark::State& state) {
   GetPluginCacheFileSpec(kPluginCacheCurrent, &spec);
   Files files{SpecPath(&spec), home.Path() + "/plain", {}};
   files.bytes = ReadPlain(files.cache);
-  WritePlain(files.plain, files.bytes);
+  WriteFlushedAndRenamed(files.plain, files.bytes);
 
   std::vector<double> loadMs, readMs, loadOverRead, writeMs, plainWriteMs, writeOverPlain;
   bool same = true;
@@ -125,7 +111,7 @@ void BM_PluginCacheFile(benchmark::State& state) {
       };
       auto plainWrite = [](void* p) {
         auto* round = static_cast<Round*>(p);
-        WritePlain(round->files->plain, round->files->bytes);
+        WriteFlushedAndRenamed(round->files->plain, round->files->bytes);
       };
       double l = 0, b = 0, w = 0, pw = 0;
       if (r % 2 == 0) {
