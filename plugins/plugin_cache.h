@@ -9,7 +9,6 @@
 #include "plugins/plugin_list.h"
 
 struct FileSpec;
-struct PluginInstance;
 
 // Cache generations: the current file and the older ones migrated from.
 constexpr int32_t kPluginCacheCurrent = 0, kPluginCacheGeneration75 = 75, kPluginCacheGeneration7 = 7,
@@ -36,7 +35,9 @@ OSErr GetPluginCacheFileSpec(int32_t generation, FileSpec* spec);
 // when the file's version word was 1 or 2.
 Handle ReadPluginCacheFile(int32_t generation, FileSpec* spec, bool* found);
 // The cache as a new block of records, following the migration order; an
-// empty block when there is no cache at all. Purge drops implausible
+// empty block when there is no cache at all; 0 with the status when the
+// current file is there but does not read (or memory runs out), so that the
+// caller works without a cache and writes none. Purge drops implausible
 // records of the oldest form.
 Handle LoadPluginCache(OSErr* status, bool purge);
 // Index -1 writes the whole file (through a temporary file renamed over the
@@ -50,7 +51,8 @@ OSErr BackupPluginCache();
 int32_t FindPluginInfoRecord(Handle records, PluginListEntry* entry, PluginInfo* record, StringPtr keyBuffer);
 // Operation 'S' stores the entry into its record (appending one when none
 // matches); any other fetches. With records 0 the cache file is read for
-// the call and, for 'S', the one record rewritten. The record's index or -1.
+// the call and, for 'S', the one record rewritten. The record's index, or
+// -1 (also for storing an entry without a name).
 int32_t FindOrStorePluginInfo(PluginListEntry* entry, int32_t operation, PluginInfo* record, Handle records);
 
 // Categories.
