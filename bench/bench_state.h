@@ -6,6 +6,7 @@
 // program gets its settings folder in its own environment; an outputs table
 // it needs is its own, and the table in place before comes back.
 #pragma once
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,6 +50,23 @@ inline std::vector<std::string> EnvironmentWith(const std::string& name, const s
   }
   out.push_back(prefix + value);
   return out;
+}
+
+// The baseline of a durable whole-file write: the bytes to a fresh file,
+// flushed, renamed over `path`, and the folder entry flushed too, as the
+// program's own writes make sure.
+inline void WriteFlushedAndRenamed(const std::string& path, const std::string& bytes) {
+  const std::string fresh = path + ".fresh";
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+  fsync(fd);
+  close(fd);
+  if (rename(fresh.c_str(), path.c_str()) != 0) std::abort();
+  const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
 }
 
 // Sets an environment variable of this process for the object's life.

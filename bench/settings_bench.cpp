@@ -60,21 +60,6 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  const std::string fresh = path + ".fresh";
-  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-  fsync(fd);
-  close(fd);
-  if (rename(fresh.c_str(), path.c_str()) != 0) std::abort();
-  // The folder entry reaches the disk too, as the program's writes make sure.
-  const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-}
-
 // The settings of a busy user, 128 outputs and 75 recent documents, for
 // one benchmark's life.
 class BusyUserSettings {
@@ -82,7 +67,7 @@ class BusyUserSettings {
   BusyUserSettings() {
     for (int32_t i = 0; i < kRecentCount; ++i) {
       const std::string path = Home() + "/song" + std::to_string(i) + ".bysq";
-      WriteWhole(path, "x");
+      WriteFlushedAndRenamed(path, "x");
       FileSpec spec;
       TbPathToFileSpec(path.c_str(), &spec);
       AddRecentFile(kRecentDocuments, &spec, 0);
@@ -121,7 +106,7 @@ void BM_PreferencesWriteBaseline(benchmark::State& state) {
   std::vector<std::string> contents;
   for (const std::string& path : paths) contents.push_back(ReadAll(path));
   for (auto _ : state)
-    for (size_t i = 0; i < contents.size(); ++i) WriteWhole(paths[i] + ".baseline", contents[i]);
+    for (size_t i = 0; i < contents.size(); ++i) WriteFlushedAndRenamed(paths[i] + ".baseline", contents[i]);
 }
 BENCHMARK(BM_PreferencesWriteBaseline)->Unit(benchmark::kMicrosecond);
 
@@ -157,7 +142,7 @@ const std::string& InstrumentFile() {
     for (int32_t list = 0; list < kInstrumentLists; ++list)
       text += "Patch[" + std::to_string(list) + "]=Bank " + std::to_string(list) + "\n";
     const std::string made = Home() + "/bench.ins";
-    WriteWhole(made, text);
+    WriteFlushedAndRenamed(made, text);
     return made;
   }();
   return path;

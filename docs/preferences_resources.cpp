@@ -145,3 +145,13 @@ Handle LoadBmidRecord(int16_t id) {
   });
   return copy;
 }
+
+bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present) {
+  const Handle record = LoadBmidRecord(id);
+  if (present != nullptr) *present = record != 0;
+  if (record == 0) return false;
+  const bool fits = TbHandleSize(record) == size;
+  if (fits) std::memcpy(into, TbHandleDeref(record), size_t(size));
+  TbHandleDispose(record);
+  return fits;
+}

@@ -1,6 +1,5 @@
-// STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window that draws its background, and no list
-// or cache to build or save.
+// STAND-IN(plugins): the plug-in manager comes later: no plug-in menu or
+// editor window, and an empty Plug-Ins window that draws its background.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -9,8 +8,6 @@ bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
 uint32_t GetPluginCategoryBits() { return 0; }
 void RefreshPluginList() {}
-void BuildPluginList(int16_t, int16_t) {}
-void SavePluginInfo() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void RebuildPluginWindowMenuItems() {}

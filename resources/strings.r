@@ -296,3 +296,22 @@ resource 'STR#' 136 "TransportStrs" {
   "CountOff",         # 17
   "Wait",             # 18
 }
+
+# The plug-in kinds' names, by kind + 1 (the CLAP and shell-member kinds
+# have literal names of their own).
+resource 'STR#' 184 "PluginTypes" {
+  "VST", "Premiere", "Cakewalk", "ASIO", "VST Instrument", "Audio Unit", "Music Device",
+  "Audio Unit V2", "Music Device V2", "Music Effect V2", "VST OSX", "AU Format Converter",
+  "AU Generator", "Invalid", "Bridged VST", "Bridged VSTi"
+}
+
+# The plug-in categories: a header entry, then the categories from index 0.
+resource 'STR#' 211 "PICats" {
+  "Cats",
+  "(Other)", "Amp Simulator", "Chorus", "Compressor", "Delay", "Distortion", "Drum Machine",
+  "Dynamics", "EQ", "Exciter", "Expander", "Filter", "Flanger", "Gate", "Instrument Model",
+  "Limiter", "LoFi", "Maximizer", "MIDI", "Multi-effects", "Noise Reduction", "Overdrive", "Pan",
+  "Phase", "Pitch", "Reverb", "Ring Modulator", "Sample Player", "Sampler", "Shell", "Slicer",
+  "Speaker Sim.", "Synthesizer", "Surround", "Tester", "Tremolo", "Tuner", "Utility", "Vibrato",
+  "Vocoder", "Workstation"
+}

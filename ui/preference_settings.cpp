@@ -138,17 +138,6 @@ OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
 
 namespace {
 
-// A record of exactly `size` bytes into `into`; false when it is missing or
-// of another size.
-bool LoadRecordOfSize(int16_t id, void* into, int32_t size) {
-  const Handle record = LoadBmidRecord(id);
-  if (record == 0) return false;
-  const bool fits = TbHandleSize(record) == size;
-  if (fits) std::memcpy(into, TbHandleDeref(record), size_t(size));
-  TbHandleDispose(record);
-  return fits;
-}
-
 // A length-prefixed path record into a 256-byte buffer, bounded by the
 // record's own size.
 void LoadPathRecord(int16_t id, uint8_t (&path)[256]) {
@@ -163,11 +152,11 @@ void LoadPathRecord(int16_t id, uint8_t (&path)[256]) {
 }  // namespace
 
 void LoadPreferenceRecords() {
-  LoadRecordOfSize(kMp3SettingsRecordId, gMp3ExportSettings, kMp3SettingsBytes);
+  LoadBmidRecordOfSize(kMp3SettingsRecordId, gMp3ExportSettings, kMp3SettingsBytes);
   LoadPathRecord(kVstPluginPathRecordId, gVstPluginPath);
   LoadPathRecord(kAltAudioPathRecordId, gAltAudioPath);
   uint8_t overview[kOverviewRecordBytes];
-  if (LoadRecordOfSize(kWindowOverviewRecordId, overview, kOverviewRecordBytes)) {
+  if (LoadBmidRecordOfSize(kWindowOverviewRecordId, overview, kOverviewRecordBytes)) {
     gOverviewKeys = overview[0];
     gOverviewQuality = overview[1];
     gOverviewFlags = LoadField<uint16_t>(overview, 2);
