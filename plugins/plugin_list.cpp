@@ -14,6 +14,7 @@
 #include "platform/libraries.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_menus.h"
 #include "plugins/vst2_host.h"
@@ -162,3 +163,23 @@ AEffect* LoadPluginThroughJBridge(const char*, void** module) {
 void CheckPluginLoadable(PluginListEntry*) {}
 int32_t FindPluginEntryByFile(const FileSpec*) { return -1; }
 void RestoreOleAfterUnload(PluginListEntry*) {}
+
+// STAND-IN(plugins): the list's preset handling comes with loading; until
+// then a preset list is the one CLAP discovery builds.
+void DisposePresetList(Handle* slot) {
+  if (*slot == 0) return;
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &size));
+  if (bytes != nullptr && size >= int32_t(sizeof(ClapPresetListHeader))) {
+    ClapPresetListHeader header{};
+    std::memcpy(&header, bytes, sizeof header);
+    const int32_t whole = (size - int32_t(sizeof header)) / int32_t(sizeof(ClapPresetRecord));
+    for (int32_t i = 0; i < std::min(header.count, whole); ++i) {
+      ClapPresetRecord record{};
+      std::memcpy(&record, bytes + sizeof header + size_t(i) * sizeof record, sizeof record);
+      if (record.location != 0) TbHandleDispose(record.location);
+    }
+  }
+  TbHandleDispose(*slot);
+  *slot = 0;
+}
