@@ -229,7 +229,8 @@ void TeardownClapPlugin(PluginInstance* instance) {
     CloseClapGui(instance);
     ForgetClapTimer(instance);
     // A plug-in is never destroyed while it processes or is active.
-    if (instance->clapState >= 3 && instance->clapState <= 5 && plugin->stop_processing != nullptr) {
+    const bool processing = instance->clapState == 3 || instance->clapState == 5;
+    if (processing && plugin->stop_processing != nullptr) {
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(1), __ATOMIC_RELEASE);
       plugin->stop_processing(plugin);
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(0), __ATOMIC_RELEASE);

@@ -291,6 +291,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
       clapInstance = CreateClapInstance(shellSelection, reinterpret_cast<const clap_plugin_entry*>(entry), sampleRate,
                                         listIndex, blockSize, memberName, listEntry, &status);
       if (clapInstance == nullptr && status == noErr) status = kMsgPluginNotLoaded;
+      if (clapInstance != nullptr) shellId = clapInstance->shellId;
     } else {
       __atomic_store_n(&gNeedIdleDuringCreate, uint8_t(1), __ATOMIC_RELAXED);
       effect = CallEntry(entry);
@@ -338,7 +339,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
       id = shellId != 0 ? shellId : effect->uniqueID;
       ProbeEffect(instance, listEntry);
     } else if (clapInstance != nullptr) {
-      id = clapInstance->shellId != 0 ? clapInstance->shellId : int32_t(listEntry->uniqueId);
+      id = shellId != 0 ? shellId : int32_t(listEntry->uniqueId);
     }
     if (listEntry != nullptr) {
       if ((listEntry->optionFlags & kPluginOptionTempoEarly) != 0) instance->runFlags |= kRunSendTempoEarly;
