@@ -4,10 +4,12 @@
 // nulls, the host record's refusals, the user-interface queue, timers
 // through the message loop, activation and processing states with the
 // engine's passes, main-thread callbacks and preset discovery.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_processing.h"
 #include "plugins/vst2_host.h"
+#include "tests/plugins/test_plugin_files.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "ui/dialog_items.h"
@@ -675,6 +678,234 @@ TEST_F(ClapHost, DiscoveredPresetsFillTheListAndALoadedOneBecomesCurrent) {
   EXPECT_EQ(gLib.loads[0], "0 " + gLib.presetFile + " second");
   EXPECT_EQ(instance->currentProgram, 1);
   EXPECT_STREQ(instance->programName, "Bright Lead");
+}
+
+// --- The CLAP test plug-in, through the list ------------------------------------
+
+constexpr int32_t kSilent = 1 << 2;
+
+// The test library, loaded for one test, with its entry and its counts.
+class TpClapLibrary {
+ public:
+  explicit TpClapLibrary(bool withGui) : path_(TestClapPluginPath(withGui)) {
+    module_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(module_, nullptr) << path_;
+    if (module_ == nullptr) return;
+    entry_ = static_cast<const clap_plugin_entry*>(dlsym(module_, "clap_entry"));
+    shared_ = reinterpret_cast<TpClapSharedProc>(dlsym(module_, kTpClapSharedSymbol))();
+    callHost_ = reinterpret_cast<TpClapCallHostProc>(dlsym(module_, kTpClapCallHostSymbol));
+  }
+  ~TpClapLibrary() {
+    if (module_ != nullptr) dlclose(module_);
+  }
+  TpClapLibrary(const TpClapLibrary&) = delete;
+  TpClapLibrary& operator=(const TpClapLibrary&) = delete;
+
+  const std::string& path() const { return path_; }
+  const clap_plugin_entry* entry() const { return entry_; }
+  TpClapShared& shared() const { return *shared_; }
+  bool CallHost(TpClapHostCall call, uint32_t a = 0, uint32_t b = 0, uint32_t* out = nullptr) const {
+    return callHost_(call, a, b, out);
+  }
+
+ private:
+  std::string path_;
+  void* module_ = nullptr;
+  const clap_plugin_entry* entry_ = nullptr;
+  TpClapShared* shared_ = nullptr;
+  TpClapCallHostProc callHost_ = nullptr;
+};
+
+class TpClapHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "tp_clap_host"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  void SetUp() override {
+    savedEngine_ = gAudioEngine;
+    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
+    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
+    DebugOutputClear();
+  }
+  void TearDown() override {
+    while (head_ != nullptr) {
+      PluginInstance* next = head_->next;
+      head_->next = nullptr;
+      ReleasePluginInstance(head_);
+      head_ = next;
+    }
+    libraries_.clear();
+    StopAnsweringDialogs();
+    gAudioEngine = savedEngine_;
+  }
+  // Loaded until the test's instances are gone.
+  const TpClapLibrary& Load(bool withGui) {
+    libraries_.push_back(std::make_unique<TpClapLibrary>(withGui));
+    return *libraries_.back();
+  }
+  // Made through the list as an entry of kind CLAP; the id to record, or 0.
+  int32_t Instantiate(const TpClapLibrary& library, OSErr* status, int32_t index = 0) {
+    const int32_t listIndex = AddPluginEntry(library.path(), kPluginKindClap);
+    PluginReference selection{};
+    selection.shellMemberId = uint32_t(index);
+    return CreateVst2Instance(index >= 0 ? &selection : nullptr,
+                              reinterpret_cast<VstPluginMainProc>(const_cast<clap_plugin_entry*>(library.entry())),
+                              kRate, kBlock, &head_, listIndex, PluginEntryAt(listIndex), kSilent, nullptr, status);
+  }
+  PluginInstance* Last() const {
+    PluginInstance* p = head_;
+    while (p != nullptr && p->next != nullptr) p = p->next;
+    return p;
+  }
+
+  static int16_t resources_;
+  PluginInstance* head_ = nullptr;
+  std::vector<std::unique_ptr<TpClapLibrary>> libraries_;
+  AudioEngineHooks savedEngine_{};
+};
+int16_t TpClapHost::resources_ = -1;
+
+TEST_F(TpClapHost, TheChooserShowsThreeAndTheSecondPluginIsRecordedByItsIdentity) {
+  const TpClapLibrary& library = Load(true);
+  std::string text;
+  AnswerLiveDialog(5066, [&](HWND dialog) {
+    text = DialogItemText(dialog, 3);
+    SetDialogPopupIndex(dialog, 4, 1);
+    return int32_t(IDOK);
+  });
+  OSErr status = -1;
+  const int32_t id = Instantiate(library, &status, -1);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(head_, nullptr);
+  EXPECT_EQ(text, "This file is a container for 3 plugins. Please choose the one to load.");
+  EXPECT_EQ(uint32_t(id), IdentityOf(kTpClapIds[kTpClapGainIndex]));
+  EXPECT_EQ(uint32_t(head_->shellId), IdentityOf(kTpClapIds[kTpClapGainIndex]));
+  EXPECT_STREQ(head_->name, kTpClapNames[kTpClapGainIndex]);
+  EXPECT_EQ(gCurrentShellId, 0);  // cleared once the instance is made
+  const PluginListEntry* entry = PluginEntryAt(gPluginCount - 1);
+  EXPECT_EQ(entry->version, 0x10203u);
+  EXPECT_NE(entry->optionFlags & kPluginOptionVendorVersion, 0u);
+  EXPECT_EQ(entry->uniqueId, IdentityOf(kTpClapIds[kTpClapSynthIndex]));
+  EXPECT_EQ(entry->vendorSplit, std::strlen(kTpClapVendor) + 1);
+}
+
+TEST_F(TpClapHost, OnlyAPluginWithoutAGuiGetsTheUserInterfaceQueue) {
+  for (const bool gui : {true, false}) {
+    const TpClapLibrary& library = Load(gui);
+    OSErr status = -1;
+    Instantiate(library, &status);
+    ASSERT_EQ(status, noErr) << gui;
+    PluginInstance* instance = Last();
+    EXPECT_EQ(instance->uiQueue == nullptr, gui);
+    if (!gui) {
+      EXPECT_EQ(instance->uiQueue->heapBytes, 768u);
+      EXPECT_EQ(instance->uiQueue->capacity, 16u);
+      EXPECT_EQ(instance->uiQueue->largestEvent, 256u);
+    }
+    // Headless: no native window, no gui.
+    Rect bounds{};
+    EXPECT_EQ(OpenClapGui(instance, &bounds, nullptr), nullptr);
+    EXPECT_EQ(library.shared().guiCreates.load(), 0);
+  }
+}
+
+TEST_F(TpClapHost, ASecondTimerIsRefusedAndTheFirstFiresThroughTheMessageLoop) {
+  TimeUseVirtualClock(true);
+  const TpClapLibrary& library = Load(false);
+  OSErr status = -1;
+  Instantiate(library, &status);
+  ASSERT_EQ(status, noErr);
+  const int32_t before = library.shared().timerCalls.load();
+  uint32_t id = 0;
+  EXPECT_TRUE(library.CallHost(kTpClapRegisterTimer, 20, 0, &id));
+  EXPECT_EQ(id, kClapTimerId);
+  EXPECT_FALSE(library.CallHost(kTpClapRegisterTimer, 20, 0, &id));
+  TimeAdvanceVirtual(20 * 1000);
+  MSG message{};
+  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  EXPECT_EQ(library.shared().timerCalls.load(), before + 1);
+  EXPECT_TRUE(library.CallHost(kTpClapUnregisterTimer, kClapTimerId));
+  TimeUseVirtualClock(false);
+}
+
+TEST_F(TpClapHost, ActivationAndStartSetTheStatesAndAFailedStartBypasses) {
+  struct Case {
+    const char* label;
+    std::atomic<int32_t> TpClapShared::*control;
+    int32_t afterActivation, afterProcess;
+    bool processed;
+  };
+  const Case cases[] = {
+      {"ok", nullptr, 2, 3, true},
+      {"activation fails", &TpClapShared::failActivate, 1, 1, false},
+      {"start fails", &TpClapShared::failStartProcessing, 2, 4, false},
+  };
+  for (const Case& c : cases) {
+    const TpClapLibrary& library = Load(false);
+    if (c.control != nullptr) (library.shared().*c.control) = 1;
+    OSErr status = -1;
+    Instantiate(library, &status, int32_t(kTpClapGainIndex));
+    ASSERT_EQ(status, noErr) << c.label;
+    PluginInstance* instance = Last();
+    SetChainSampleRateAndBlockSize(instance, kRate);
+    EXPECT_EQ(instance->clapState, c.afterActivation) << c.label;
+    ASSERT_EQ(PrepareClapProcessing(instance), noErr);
+    const int32_t processes = library.shared().processes.load();
+    std::vector<float> left(kBlock, 0.5f), right(kBlock, 0.5f);
+    float* channels[2] = {left.data(), right.data()};
+    ProcessPluginInstance(instance, channels, channels, kBlock, 2);
+    EXPECT_EQ(instance->clapState, c.afterProcess) << c.label;
+    EXPECT_EQ(library.shared().processes.load() > processes, c.processed) << c.label;
+    if (c.control != nullptr) (library.shared().*c.control) = 0;
+    ReleasePluginInstance(head_);
+    head_ = nullptr;
+    EXPECT_EQ(library.shared().protocolErrors.load(), 0) << c.label;
+  }
+}
+
+TEST_F(TpClapHost, TwoInstancesOfTheLibraryInitialiseItOnceAndCloseItAfterTheLast) {
+  const TpClapLibrary& library = Load(false);
+  const int32_t inits = library.shared().entryInits.load(), deinits = library.shared().entryDeinits.load();
+  OSErr status = -1;
+  Instantiate(library, &status);
+  Instantiate(library, &status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(head_->next, nullptr);
+  EXPECT_EQ(library.shared().entryInits.load(), inits + 1);
+  PluginInstance* second = head_->next;
+  head_->next = nullptr;
+  ReleasePluginInstance(second);
+  EXPECT_EQ(library.shared().entryDeinits.load(), deinits);
+  ReleasePluginInstance(head_);
+  head_ = nullptr;
+  EXPECT_EQ(library.shared().entryDeinits.load(), deinits + 1);
+  EXPECT_EQ(library.shared().protocolErrors.load(), 0);
+}
+
+TEST_F(TpClapHost, ACarelessPluginIsMadeWithItsFeaturesOffAndARudeOneIsRefusedItsQuestion) {
+  {
+    const TpClapLibrary& library = Load(false);
+    library.shared().malformed = 1;
+    OSErr status = -1;
+    Instantiate(library, &status);
+    ASSERT_EQ(status, noErr);
+    PluginInstance* instance = Last();
+    EXPECT_EQ(instance->extParams, nullptr);
+    EXPECT_EQ(instance->extAudioPorts, nullptr);
+    EXPECT_EQ(instance->extTimerSupport, nullptr);
+    EXPECT_EQ(PluginEntryAt(gPluginCount - 1)->optionFlags & kPluginOptionVendorVersion, 0u);
+    uint32_t id = 0;
+    EXPECT_FALSE(library.CallHost(kTpClapRegisterTimer, 20, 0, &id));
+    library.shared().malformed = 0;
+    ReleasePluginInstance(head_);
+    head_ = nullptr;
+  }
+  const TpClapLibrary& library = Load(false);
+  library.shared().extensionsInCreate = 1;
+  OSErr status = -1;
+  Instantiate(library, &status);
+  EXPECT_EQ(status, noErr);
+  library.shared().extensionsInCreate = 0;
+  EXPECT_NE(DebugOutputText().find("during the create method"), std::string::npos);
 }
 
 }  // namespace
