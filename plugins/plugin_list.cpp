@@ -28,6 +28,8 @@ namespace {
 // The entry names the plug-ins' libraries export: the current one, then
 // the one older hosts looked for.
 constexpr const char* kEntryNames[] = {"VSTPluginMain", "main"};
+// A CLAP library's entry is a record of that name.
+constexpr const char* kClapEntryName = "clap_entry";
 constexpr int32_t kSilentFailure = 1 << 2;
 constexpr size_t kMaxEntryName = sizeof(PluginListEntry::name) - 1;
 
@@ -48,10 +50,14 @@ OSErr LoadEntryModule(PluginListEntry* entry) {
   void* module = LoadLibraryA(path.c_str());
   if (module == nullptr) return kMsgPluginNotLoaded;
   entry->module = module;
-  for (const char* name : kEntryNames) {
-    entry->entryPoint = GetProcAddress(module, name);
-    if (entry->entryPoint != nullptr) return noErr;
+  entry->entryPoint = nullptr;
+  if (entry->kind == kPluginKindClap) {
+    entry->entryPoint = GetProcAddress(module, kClapEntryName);
+  } else {
+    for (const char* name : kEntryNames)
+      if (entry->entryPoint == nullptr) entry->entryPoint = GetProcAddress(module, name);
   }
+  if (entry->entryPoint != nullptr) return noErr;
   FreeLibrary(module);
   return kMsgPluginNotLoaded;
 }
@@ -122,8 +128,9 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t, uint8_t
   return noErr;
 }
 
-// STAND-IN(plugins): no bridge and no CLAP library is created yet; a VST 2
-// library is loaded (its entry "VSTPluginMain", else "main") and created.
+// STAND-IN(plugins): no bridge is used yet; a VST 2 library is loaded (its
+// entry "VSTPluginMain", else "main"), or a CLAP library (its "clap_entry"),
+// and created.
 OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, float sampleRate, int32_t blockSize,
                         PluginInstance** chainHead, int32_t flags) {
   PluginListEntry* entry = PluginEntryAt(listIndex);
