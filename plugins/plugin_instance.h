@@ -103,7 +103,9 @@ struct PluginInstance {
   const void* extNotePorts = nullptr;
   const clap_plugin_latency* extLatency = nullptr;
   const void* extNoteName = nullptr;
-  int32_t clapState = 0;  // 0 to 6
+  // 0 to 6; the user-interface thread asks for a stop, the engine thread
+  // performs it.
+  std::atomic<int32_t> clapState{0};
   // gui created, extensions queried, callback requested, restart
   // requested, parameter flush requested, stopping (kClapRequest...);
   // plug-ins set them from any thread.
