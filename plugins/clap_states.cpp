@@ -110,9 +110,13 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
         StopNow(p);
         break;
       case 4:
+        // Never processed: nothing to stop, but an active plug-in is
+        // deactivated before it counts as inactive, or its next activation
+        // would find it still active.
         if (state == 2) {
           SetClapState(p, 5);
           SetClapState(p, 6);
+          if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
           SetClapState(p, 0);
         }
         break;

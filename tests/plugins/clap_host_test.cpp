@@ -595,7 +595,7 @@ TEST_F(ClapHost, TheEnginePassesTakeInstancesFromProcessingToInactive) {
       {3, 0, 0, 3, 0, 0, 0},   // {3, 1}: asked to stop and counted
       {3, 1, 0, 5, 1, 0, 0},   {6, 2, 0, 0, -1, 0, 1},  // deactivated and counted down
       {3, 3, 0, 6, 0, 1, 0},   // a render stops it at once
-      {5, 3, 0, 6, 0, 1, 0},   {2, 4, 0, 0, 0, 0, 0},   // never processed: straight to inactive
+      {5, 3, 0, 6, 0, 1, 0},   {2, 4, 0, 0, 0, 0, 1},   // never processed: deactivated, not stopped
       {0, 4, 0, 0, 0, 0, 0},
   };
   for (const Step& step : steps) {
