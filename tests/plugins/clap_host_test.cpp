@@ -257,28 +257,45 @@ const clap_plugin_entry kEntry = {kClapHostVersion, EntryInit, EntryDeinit, Entr
 PluginInstance* gHead = nullptr;
 PluginInstance* RackHead(const AudioChannelNode*) { return gHead; }
 
-class ClapHost : public ::testing::Test {
+// The program's resources (for the chooser), an engine at the tests' rate
+// and block, a rack head the passes find, and a clean debug output.
+class ClapHostFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { OpenProgramResources(&resources_, "clap_host"); }
   static void TearDownTestSuite() { CloseProgramResources(&resources_); }
   void SetUp() override {
-    gLib = Library{};
     savedEngine_ = gAudioEngine;
     savedHost_ = gPluginHost;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
     gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
     gPluginHost.AudioNodeRackHead = RackHead;
-    entry_ = {};
     DebugOutputClear();
   }
   void TearDown() override {
-    for (PluginInstance* instance : made_) ReleasePluginInstance(instance);
     gHead = nullptr;
-    // Creation through the list clears it after every instance.
-    gCurrentShellId = 0;
     StopAnsweringDialogs();
     gAudioEngine = savedEngine_;
     gPluginHost = savedHost_;
+  }
+
+  static int16_t resources_;
+  AudioEngineHooks savedEngine_{};
+  PluginHostHooks savedHost_{};
+};
+int16_t ClapHostFixture::resources_ = -1;
+
+class ClapHost : public ClapHostFixture {
+ protected:
+  void SetUp() override {
+    ClapHostFixture::SetUp();
+    gLib = Library{};
+    entry_ = {};
+  }
+  void TearDown() override {
+    for (PluginInstance* instance : made_) ReleasePluginInstance(instance);
+    // Creation through the list clears it after every instance.
+    gCurrentShellId = 0;
+    ClapHostFixture::TearDown();
   }
   PluginInstance* Create(OSErr* status, const PluginReference* selection = nullptr) {
     char name[64] = {};
@@ -294,13 +311,9 @@ class ClapHost : public ::testing::Test {
     ReleasePluginInstance(instance);
   }
 
-  static int16_t resources_;
   PluginListEntry entry_{};
   std::vector<PluginInstance*> made_;
-  AudioEngineHooks savedEngine_{};
-  PluginHostHooks savedHost_{};
 };
-int16_t ClapHost::resources_ = -1;
 
 uint32_t IdentityOf(const char* id) {
   clap_plugin_descriptor descriptor{};
@@ -716,16 +729,8 @@ class TpClapLibrary {
   TpClapCallHostProc callHost_ = nullptr;
 };
 
-class TpClapHost : public ::testing::Test {
+class TpClapHost : public ClapHostFixture {
  protected:
-  static void SetUpTestSuite() { OpenProgramResources(&resources_, "tp_clap_host"); }
-  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
-  void SetUp() override {
-    savedEngine_ = gAudioEngine;
-    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
-    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    DebugOutputClear();
-  }
   void TearDown() override {
     while (head_ != nullptr) {
       PluginInstance* next = head_->next;
@@ -734,8 +739,7 @@ class TpClapHost : public ::testing::Test {
       head_ = next;
     }
     libraries_.clear();
-    StopAnsweringDialogs();
-    gAudioEngine = savedEngine_;
+    ClapHostFixture::TearDown();
   }
   // Loaded until the test's instances are gone.
   const TpClapLibrary& Load(bool withGui) {
@@ -757,12 +761,9 @@ class TpClapHost : public ::testing::Test {
     return p;
   }
 
-  static int16_t resources_;
   PluginInstance* head_ = nullptr;
   std::vector<std::unique_ptr<TpClapLibrary>> libraries_;
-  AudioEngineHooks savedEngine_{};
 };
-int16_t TpClapHost::resources_ = -1;
 
 TEST_F(TpClapHost, TheChooserShowsThreeAndTheSecondPluginIsRecordedByItsIdentity) {
   const TpClapLibrary& library = Load(true);
