@@ -77,8 +77,9 @@ void StopClapInstances() {
     return;
   }
   ClapPassWaits(1, &context);
+  // Pass 1 counted the instances asked to stop; each deactivation counts
+  // one down.
   WaitBounded(kClapStopSeconds, [&] {
-    context.counter = 0;
     ClapPassWaits(2, &context);
     sched_yield();
     return context.counter == 0;
@@ -156,7 +157,16 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
         StopNodeStream(node, true);
     }
   }
-  if (mode != kStopPause && gOfflineRenderActive.load() == 0) StopClapInstances();
+  if (mode != kStopPause) {
+    if (gOfflineRenderActive.load() == 0) {
+      StopClapInstances();
+    } else {
+      // A render processes on this thread: its instances stop here at once.
+      ClapPassContext context{};
+      ClapPassWaits(3, &context);
+      ClapPassWaits(2, &context);
+    }
+  }
   DrainAllWorkers();
   gStopStamp = TbTicks();
   WaitBounded(kDrainSeconds, [] {

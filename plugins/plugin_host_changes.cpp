@@ -8,7 +8,9 @@
 #include "core/thread_roles.h"
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/windows_hooks.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
@@ -146,9 +148,19 @@ void ServicePluginHostChanges() {
   }
 }
 
+namespace {
+
+int32_t ServiceClapNode(AudioChannelNode* node, void*) {
+  ClapMainThreadPass(node);
+  return 0;
+}
+
+}  // namespace
+
 // STAND-IN(plugins): editor windows come later, so the pass has no editor
 // idle calls to make yet.
 void ServicePluginsOnMainThread() {
   ServicePluginHostChanges();
   RefreshPluginTimeSnapshot();
+  gPluginHost.ForEachAudioChannelNode(ServiceClapNode, nullptr);
 }

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "plugins/clap.h"
 #include "plugins/clap_event_list.h"
+#include "plugins/clap_host.h"
 #include "plugins/vst2.h"
 
 struct AudioChannelData;
@@ -35,6 +36,10 @@ constexpr int32_t kPluginMaxPrograms = 1 << 20;
 constexpr int32_t kPluginSlotTableSize = 13;
 // A pin kind of a pin that is routed nowhere.
 constexpr uint8_t kPinNotRouted = 11;
+
+// The CLAP request bytes.
+constexpr int32_t kClapRequestGuiCreated = 0, kClapRequestQueried = 1, kClapRequestCallback = 2,
+                  kClapRequestRestart = 3, kClapRequestFlush = 4, kClapRequestStopping = 5;
 
 // Option flags.
 constexpr uint32_t kInstanceOptionRecordMidi = 1u << 4;
@@ -90,6 +95,7 @@ struct PluginInstance {
   const void* extGui = nullptr;
   const void* extTimerSupport = nullptr;
   uint32_t timerId = 0;
+  uintptr_t windowTimer = 0;  // the window layer's timer; 0 none
   const void* extPosixFdSupport = nullptr;
   const void* extThreadPool = nullptr;
   const void* extPresetLoad = nullptr;
@@ -97,9 +103,12 @@ struct PluginInstance {
   const void* extNotePorts = nullptr;
   const clap_plugin_latency* extLatency = nullptr;
   const void* extNoteName = nullptr;
-  int32_t clapState = 0;  // 0 to 6
+  // 0 to 6; the user-interface thread asks for a stop, the engine thread
+  // performs it.
+  std::atomic<int32_t> clapState{0};
   // gui created, extensions queried, callback requested, restart
-  // requested, parameter flush requested, stopping.
+  // requested, parameter flush requested, stopping (kClapRequest...);
+  // plug-ins set them from any thread.
   uint8_t clapRequests[6] = {};
   int16_t chainPosition = 0;
   uint8_t midiDialect = 0;  // 0 raw MIDI, 1 CLAP notes
@@ -138,6 +147,8 @@ struct PluginInstance {
   int16_t midiOptions = 0;
   uint8_t controllerMask[16] = {};
   float sampleRate = 0.0f;
+  ClapParameterEntry* clapParameters = nullptr;
+  int32_t clapParameterCount = 0;
   float* parameterMinimums = nullptr;
   float* parameterMaximums = nullptr;
   uint32_t* parameterKinds = nullptr;

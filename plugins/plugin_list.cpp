@@ -14,6 +14,7 @@
 #include "platform/libraries.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_menus.h"
 #include "plugins/vst2_host.h"
@@ -27,6 +28,8 @@ namespace {
 // The entry names the plug-ins' libraries export: the current one, then
 // the one older hosts looked for.
 constexpr const char* kEntryNames[] = {"VSTPluginMain", "main"};
+// A CLAP library's entry is a record of that name.
+constexpr const char* kClapEntryName = "clap_entry";
 constexpr int32_t kSilentFailure = 1 << 2;
 constexpr size_t kMaxEntryName = sizeof(PluginListEntry::name) - 1;
 
@@ -47,10 +50,14 @@ OSErr LoadEntryModule(PluginListEntry* entry) {
   void* module = LoadLibraryA(path.c_str());
   if (module == nullptr) return kMsgPluginNotLoaded;
   entry->module = module;
-  for (const char* name : kEntryNames) {
-    entry->entryPoint = GetProcAddress(module, name);
-    if (entry->entryPoint != nullptr) return noErr;
+  entry->entryPoint = nullptr;
+  if (entry->kind == kPluginKindClap) {
+    entry->entryPoint = GetProcAddress(module, kClapEntryName);
+  } else {
+    for (const char* name : kEntryNames)
+      if (entry->entryPoint == nullptr) entry->entryPoint = GetProcAddress(module, name);
   }
+  if (entry->entryPoint != nullptr) return noErr;
   FreeLibrary(module);
   return kMsgPluginNotLoaded;
 }
@@ -121,8 +128,9 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t, uint8_t
   return noErr;
 }
 
-// STAND-IN(plugins): no bridge and no CLAP library is created yet; a VST 2
-// library is loaded (its entry "VSTPluginMain", else "main") and created.
+// STAND-IN(plugins): no bridge is used yet; a VST 2 library is loaded (its
+// entry "VSTPluginMain", else "main"), or a CLAP library (its "clap_entry"),
+// and created.
 OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, float sampleRate, int32_t blockSize,
                         PluginInstance** chainHead, int32_t flags) {
   PluginListEntry* entry = PluginEntryAt(listIndex);
@@ -162,3 +170,23 @@ AEffect* LoadPluginThroughJBridge(const char*, void** module) {
 void CheckPluginLoadable(PluginListEntry*) {}
 int32_t FindPluginEntryByFile(const FileSpec*) { return -1; }
 void RestoreOleAfterUnload(PluginListEntry*) {}
+
+// STAND-IN(plugins): the list's preset handling comes with loading; until
+// then a preset list is the one CLAP discovery builds.
+void DisposePresetList(Handle* slot) {
+  if (*slot == 0) return;
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &size));
+  if (bytes != nullptr && size >= int32_t(sizeof(ClapPresetListHeader))) {
+    ClapPresetListHeader header{};
+    std::memcpy(&header, bytes, sizeof header);
+    const int32_t whole = (size - int32_t(sizeof header)) / int32_t(sizeof(ClapPresetRecord));
+    for (int32_t i = 0; i < std::min(header.count, whole); ++i) {
+      ClapPresetRecord record{};
+      std::memcpy(&record, bytes + sizeof header + size_t(i) * sizeof record, sizeof record);
+      if (record.location != 0) TbHandleDispose(record.location);
+    }
+  }
+  TbHandleDispose(*slot);
+  *slot = 0;
+}

@@ -20,6 +20,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
@@ -47,12 +48,11 @@ constexpr int32_t kComposingVersion = 2300;
 constexpr int32_t kRenderCrossId = VstFourCharCode("DrCr");
 
 struct ShellChooserContext {
-  AEffect* container;
-  int32_t chosenId;  // out
-  int32_t ids[kMaxShellMembers];
-  char names[kMaxShellMembers][kShellNameLimit];
+  const char (*names)[kPluginChooserNameLimit];
   int32_t count;
+  int32_t chosen;  // out; -1 none
 };
+static_assert(kShellNameLimit == kPluginChooserNameLimit, "the chooser lists names as members give them");
 
 // A call into an effect before it belongs to an instance; a C++ exception
 // from the plug-in counts as an answer of 0.
@@ -109,7 +109,7 @@ intptr_t ShellChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
   if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
     if (LOWORD(wParam) == IDOK) {
       const int32_t chosen = GetDialogPopupIndex(dialog, kShellComboItem);
-      if (chosen >= 0 && chosen < chooser->count) chooser->chosenId = chooser->ids[chosen];
+      if (chosen >= 0 && chosen < chooser->count) chooser->chosen = chosen;
     }
     EndDialog(dialog, LOWORD(wParam));
     return 1;
@@ -120,26 +120,27 @@ intptr_t ShellChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // The member the user chooses: its id, 0 when there is none to choose (the
 // user has been told), -1 when the chooser was cancelled.
 int32_t ChooseShellMember(AEffect* container, char* name) {
-  auto* chooser = new (std::nothrow) ShellChooserContext();
-  if (chooser == nullptr) return -1;
-  chooser->container = container;
-  while (chooser->count < kMaxShellMembers) {
-    const int32_t id = NextShellMember(container, chooser->names[chooser->count]);
+  struct Members {
+    int32_t ids[kMaxShellMembers];
+    char names[kMaxShellMembers][kShellNameLimit];
+  };
+  auto* members = new (std::nothrow) Members();
+  if (members == nullptr) return -1;
+  int32_t count = 0;
+  while (count < kMaxShellMembers) {
+    const int32_t id = NextShellMember(container, members->names[count]);
     if (id == 0) break;
-    chooser->ids[chooser->count++] = id;
+    members->ids[count++] = id;
   }
   int32_t answer = 0;
-  if (chooser->count == 0) {
+  if (count == 0) {
     MessageBox(0, kNoShellMembers, gAppName, MB_OK | MB_ICONWARNING);
   } else {
-    DialogContext context = {};
-    context.data = chooser;
-    const int32_t item = RunModalDialog(kShellChooserDialog, ShellChooserProc, &context);
-    answer = item == IDOK && chooser->chosenId != 0 ? chooser->chosenId : -1;
-    for (int32_t i = 0; answer > 0 && i < chooser->count; ++i)
-      if (chooser->ids[i] == answer) memcpy(name, chooser->names[i], kShellNameLimit);
+    const int32_t chosen = RunPluginChooser(members->names, count);
+    answer = chosen >= 0 && members->ids[chosen] != 0 ? members->ids[chosen] : -1;
+    if (answer > 0) memcpy(name, members->names[chosen], kShellNameLimit);
   }
-  delete chooser;
+  delete members;
   return answer;
 }
 
@@ -256,6 +257,14 @@ void ProbeEffect(PluginInstance* instance, PluginListEntry* listEntry) {
 
 }  // namespace
 
+int32_t RunPluginChooser(const char (*names)[kPluginChooserNameLimit], int32_t count) {
+  ShellChooserContext chooser{names, count, -1};
+  DialogContext context = {};
+  context.data = &chooser;
+  const int32_t item = RunModalDialog(kShellChooserDialog, ShellChooserProc, &context);
+  return item == IDOK ? chooser.chosen : -1;
+}
+
 int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainProc entry, float sampleRate,
                            int32_t blockSize, PluginInstance** rackHead, int32_t listIndex, PluginListEntry* listEntry,
                            int32_t options, AEffect* existingEffect, OSErr* error) {
@@ -272,13 +281,17 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
   int32_t shellId = 0;
   char memberName[kShellNameLimit] = {};
   bool placeholder = false;
+  PluginInstance* clapInstance = nullptr;
   if (entry == nullptr) {
     if (listEntry != nullptr) listEntry->stateFlags = kPlaceholderFlags;
     placeholder = effect == nullptr;
   } else if (effect == nullptr) {
     if (listEntry != nullptr && listEntry->kind == kPluginKindClap) {
-      // STAND-IN(plugins): CLAP libraries are not created yet.
-      status = kMsgPluginNotLoaded;
+      // A CLAP library's entry is its clap_entry record, not a function.
+      clapInstance = CreateClapInstance(shellSelection, reinterpret_cast<const clap_plugin_entry*>(entry), sampleRate,
+                                        listIndex, blockSize, memberName, listEntry, &status);
+      if (clapInstance == nullptr && status == noErr) status = kMsgPluginNotLoaded;
+      if (clapInstance != nullptr) shellId = clapInstance->shellId;
     } else {
       __atomic_store_n(&gNeedIdleDuringCreate, uint8_t(1), __ATOMIC_RELAXED);
       effect = CallEntry(entry);
@@ -296,7 +309,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
     if (status == noErr) status = CheckChannelCounts(effect);
   }
 
-  PluginInstance* instance = nullptr;
+  PluginInstance* instance = clapInstance;
   if (status == noErr && (effect != nullptr || placeholder)) {
     instance = new (std::nothrow) PluginInstance();
     if (instance != nullptr && ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize) == nullptr) {
@@ -325,6 +338,8 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
     if (effect != nullptr) {
       id = shellId != 0 ? shellId : effect->uniqueID;
       ProbeEffect(instance, listEntry);
+    } else if (clapInstance != nullptr) {
+      id = shellId != 0 ? shellId : int32_t(listEntry->uniqueId);
     }
     if (listEntry != nullptr) {
       if ((listEntry->optionFlags & kPluginOptionTempoEarly) != 0) instance->runFlags |= kRunSendTempoEarly;

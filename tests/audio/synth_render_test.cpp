@@ -29,6 +29,7 @@
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
 #include "tests/audio/render_song.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
@@ -190,6 +191,25 @@ TEST_F(SynthRender, TrackInstrumentPlaysEveryNoteAtItsSample) {
     if (first.empty()) first = rendered;
     else EXPECT_EQ(rendered, first) << "the render depends on the block size or the cores";
   }
+}
+
+// A CLAP instrument plays the same notes at the same samples: tp_clap's
+// synth, the first plug-in of its library, writes the impulses tp_synth does.
+TEST_F(SynthRender, AClapInstrumentPlaysEveryNoteWhereTpSynthDoes) {
+  const std::string path = TestBinaryDir() + "/tp_clap.clap";
+  const int32_t clap = gPluginCount;
+  ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindClap, 0, P("tp_clap").data(), path.c_str(), 0, 0.0), noErr);
+  // The library holds three plug-ins: the chooser offers the synth first.
+  AnswerLiveDialog(5066, [](HWND) { return int32_t(IDOK); });
+  SetCurrentTrackIndex(kMidiTrack);
+  ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, clap), noErr);
+  StopAnsweringDialogs();
+  PluginInstance* head = ChannelRackHead(gCurrentTrack->audioData);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->clapPlugin, nullptr);
+  UnityStrip(GetTrackOutputIndex());
+  ExpectImpulses(RenderTrackFile(256, 0), 1.0);
+  EXPECT_EQ(head->clapState, 0);  // the render's end stopped and deactivated it
 }
 
 // An instrument that reports a latency is made up for against the song's

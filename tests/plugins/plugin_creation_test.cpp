@@ -210,15 +210,8 @@ TEST_F(PluginCreation, TheShellChooserListsTheMembersAndMakesTheOneChosen) {
   std::string text;
   std::vector<std::string> names;
   AnswerLiveDialog(5066, [&](HWND dialog) {
-    char buffer[256] = {};
-    GetDlgItemText(dialog, 3, buffer, sizeof buffer);
-    text = buffer;
-    const int32_t count = int32_t(SendDlgItemMessage(dialog, 4, CB_GETCOUNT, 0, 0));
-    for (int32_t i = 0; i < count; ++i) {
-      char name[256] = {};
-      SendDlgItemMessage(dialog, 4, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
-      names.push_back(name);
-    }
+    text = DialogItemText(dialog, 3);
+    names = ComboBoxItems(dialog, 4);
     SetDialogPopupIndex(dialog, 4, 1);
     return int32_t(IDOK);
   });

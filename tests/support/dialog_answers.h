@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
@@ -93,4 +95,21 @@ inline void CountDialogsMade(int32_t* made) {
 inline void StopAnsweringDialogs() {
   WinSetModalHook(nullptr);
   dialog_answers_detail::Live() = {};
+}
+
+// What a dialog that is up shows: an item's text, and a combo box's items.
+inline std::string DialogItemText(HWND dialog, int32_t item) {
+  char buffer[256] = {};
+  GetDlgItemText(dialog, item, buffer, sizeof buffer);
+  return buffer;
+}
+inline std::vector<std::string> ComboBoxItems(HWND dialog, int32_t item) {
+  std::vector<std::string> names;
+  const auto count = int32_t(SendDlgItemMessage(dialog, item, CB_GETCOUNT, 0, 0));
+  for (int32_t i = 0; i < count; ++i) {
+    char name[256] = {};
+    SendDlgItemMessage(dialog, item, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+    names.push_back(name);
+  }
+  return names;
 }
