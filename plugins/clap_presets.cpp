@@ -127,7 +127,7 @@ void ReadMetadata(uint32_t kind, const char* location) {
 }
 
 OSErr ReadPresetFile(ScanContext* context) {
-  ReadMetadata(CLAP_PRESET_DISCOVERY_LOCATION_FILE, context->fileInfo->fullPath);
+  ReadMetadata(CLAP_PRESET_DISCOVERY_LOCATION_FILE, context->fileInfo->path);
   return 0;
 }
 
