@@ -166,8 +166,8 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   HideSynthPortsOfInstance(instance);
   // STAND-IN(remote control): the remote-control lists hold no plug-in
   // entries yet, so none names the instance.
-  DisposeHandle(&instance->presetList);
-  DisposeHandle(&instance->secondPresetList);
+  DisposePresetList(&instance->presetList);
+  DisposePresetList(&instance->secondPresetList);
   // Some plug-ins close cleanly only after their editor has been open once.
   if ((instance->editorFlags & kEditorOpen) == 0 && entry != nullptr &&
       (entry->optionFlags & kPluginOptionEditorMustOpen) != 0) {
@@ -183,6 +183,23 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   }
   FinishPluginRelease(instance);
   return 1;
+}
+
+void DisposePresetList(Handle* slot) {
+  if (*slot == 0) return;
+  int32_t bytes = 0;
+  const auto* list = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &bytes));
+  int32_t count = 0;
+  if (list != nullptr && bytes >= kPresetListHeaderSize) memcpy(&count, list, sizeof count);
+  // The count is the block's word: no more records than the block holds.
+  count = std::clamp(count, 0, (bytes - kPresetListHeaderSize) / kPresetRecordSize);
+  for (int32_t i = 0; i < count; ++i) {
+    list = static_cast<const uint8_t*>(TbHandleDeref(*slot));
+    Handle data = 0;
+    memcpy(&data, list + kPresetListHeaderSize + i * kPresetRecordSize + kPresetRecordDataOffset, sizeof data);
+    DisposeHandle(&data);
+  }
+  DisposeHandle(slot);
 }
 
 void FinishPluginRelease(PluginInstance* instance) {

@@ -191,6 +191,11 @@ struct PluginInstanceSettings {
   uint8_t midiDialect;
 };
 
+// An instance's preset list, a relocatable block: a header whose first word
+// is the record count, then records of a length-prefixed name at 8 and the
+// block of the preset's location at 40 (owned by the record).
+constexpr int32_t kPresetListHeaderSize = 32, kPresetRecordSize = 64, kPresetRecordDataOffset = 40;
+
 // A relocatable block: a 32-bit count, then one entry per taken instance,
 // then one zero entry.
 struct PluginChainSnapshotEntry {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -81,6 +82,11 @@ extern Handle gPluginList;
 extern int32_t gPluginCount;
 // The entry of a list index; null outside the list.
 PluginListEntry* PluginEntryAt(int32_t index);
+
+// The file of the entry's reference; false when it does not resolve.
+bool ResolvePluginEntryFile(const PluginListEntry* entry, FileSpec* spec);
+// The entry's name becomes the text, cut to the longest name it keeps.
+void SetPluginEntryName(PluginListEntry* entry, const std::string& text);
 
 // Kinds: the index of the kind's text in the kind list.
 constexpr uint8_t kPluginKindVst = 0, kPluginKindPremiere = 1, kPluginKindCakewalk = 2, kPluginKindAsio = 3,

@@ -164,12 +164,16 @@ inline void CopyText(void* ptr, const char* text, size_t limit) {
 // The entries and the log. Each plug-in defines TpCreate.
 AEffect* TpCreate(audioMasterCallback host);
 
+// A library that is not a plug-in itself (the bridge proxy) defines
+// TP_OWN_ENTRY and exports entries of its own.
+#ifndef TP_OWN_ENTRY
 TP_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
   if (host == nullptr) return nullptr;
   tp::Log("entry");
   return TpCreate(host);
 }
 TP_EXPORT __attribute__((alias("VSTPluginMain"))) AEffect* TpOlderEntry(audioMasterCallback host) __asm__("main");
+#endif
 
 TP_EXPORT size_t tp_log(char* out, size_t capacity) {
   std::lock_guard<std::mutex> hold(tp::LogLock());
