@@ -277,6 +277,8 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
     if (id == 0 && status == noErr) status = kMsgPluginNotLoaded;
     if (after > before) instance = GetNthPluginInChain(*chainHead, after - 1);
     if (status != noErr && instance == nullptr) {
+      // Creation closes only the effects it made; the bridge's is ours.
+      CloseUnkeptEffect(bridged);
       if (status != kErrUserCanceled) entry->kind = kPluginKindInvalid;
       FreeLibrary(entry->module);
       entry->module = nullptr;
