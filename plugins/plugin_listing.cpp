@@ -172,6 +172,10 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
     if (status != noErr) return status;
     spec = &resolved;
   }
+  if (spec == nullptr && fileReference != 0) {
+    bool changed = false;
+    if (ResolveAliasToSpec(fileReference, &resolved, &changed) == noErr) spec = &resolved;
+  }
   if (spec == nullptr && fileReference == 0) return kErrParam;
   if (fileReference == 0) {
     const OSErr status = OpenFileWithShortPathRetry(spec, &fileReference);
@@ -307,7 +311,7 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
   if (store) FindOrStorePluginInfo(entry, kPluginCacheStore, &record, cacheBlock);
 
   if ((entry->optionFlags & kPluginOptionExposeShell) != 0 && StringFromPascal(record.categoryName) == "Shell" &&
-      IsVstFamilyKind(kind))
+      IsVstFamilyKind(kind) && spec != nullptr)
     return ExposeShellContents(index, spec, cacheBlock);
   return noErr;
 }
