@@ -9,6 +9,7 @@
 
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "model/current_state.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/memory.h"
@@ -70,6 +71,21 @@ class ListLock {
 
  private:
   uint8_t state_;
+};
+
+// A plug-in may change the current track while it is made; the user's
+// current track is put back afterwards.
+class CurrentTrackKeeper {
+ public:
+  CurrentTrackKeeper() : track_(GetCurrentTrackIndex()) {}
+  ~CurrentTrackKeeper() {
+    if (GetCurrentTrackIndex() != track_) SetCurrentTrackIndex(track_);
+  }
+  CurrentTrackKeeper(const CurrentTrackKeeper&) = delete;
+  CurrentTrackKeeper& operator=(const CurrentTrackKeeper&) = delete;
+
+ private:
+  int32_t track_;
 };
 
 std::string EntryLibraryPath(const PluginListEntry* entry) {
@@ -260,6 +276,7 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
   PluginListEntry* entry = PluginEntryAt(listIndex);
   if (entry == nullptr || chainHead == nullptr) return kMsgPluginNotLoaded;
   ListLock lock;
+  CurrentTrackKeeper track;
   OSErr status = noErr;
   AEffect* bridged = nullptr;
   void* entryPoint = nullptr;

@@ -136,7 +136,7 @@ class PluginLoading : public ::testing::Test {
 int16_t PluginLoading::resources_ = -1;
 
 TEST_F(PluginLoading, InstantiationStatuses) {
-  enum Setup { kPlain, kAfterEffect, kCancelChooser, kProxy, kProxyRefusing, kNoProxy };
+  enum Setup { kPlain, kAfterEffect, kCancelChooser, kProxy, kProxyRefusing, kProxyTooManyOutputs, kNoProxy };
   struct Case {
     const char* name;
     std::string path;
@@ -163,6 +163,8 @@ TEST_F(PluginLoading, InstantiationStatuses) {
       {"bridged", foreign, kProxy, kPluginKindVst, 0, noErr, kPluginKindBridgedVst, 1},
       {"bridge answers nothing", foreign, kProxyRefusing, kPluginKindVst, 0, kMsgPluginNotLoaded, kPluginKindInvalid,
        0},
+      {"bridged effect refused", foreign, kProxyTooManyOutputs, kPluginKindVst, 0, kMsgPluginTooManyOutputs,
+       kPluginKindInvalid, 0},
       {"no proxy", foreign, kNoProxy, kPluginKindVst, 0, kMsgPluginNotLoaded, kPluginKindInvalid, 0},
   };
   const std::string proxy = TestPluginPath("tp_proxy");
@@ -173,8 +175,10 @@ TEST_F(PluginLoading, InstantiationStatuses) {
     messages_.clear();
     if (c.setup == kAfterEffect) ASSERT_EQ(Instantiate(AddPluginEntry(TestPluginPath("tp_gain"))), noErr);
     dialogAnswer_ = c.setup == kCancelChooser ? IDCANCEL : 0;
-    if (c.setup == kProxy || c.setup == kProxyRefusing) RegistrySetString(kBridgeKey, kBridgeValue, proxy.c_str());
+    const bool proxied = c.setup == kProxy || c.setup == kProxyRefusing || c.setup == kProxyTooManyOutputs;
+    if (proxied) RegistrySetString(kBridgeKey, kBridgeValue, proxy.c_str());
     ScopedEnv refuse(kTpProxyRefuseEnv, c.setup == kProxyRefusing ? "1" : "0");
+    ScopedEnv outputs(kTpProxyOutputsEnv, c.setup == kProxyTooManyOutputs ? "129" : "2");
     const int32_t index = AddPluginEntry(c.path, c.kind, c.memberId);
     EXPECT_EQ(Instantiate(index), c.want);
     const PluginListEntry* entry = PluginEntryAt(index);
@@ -182,7 +186,7 @@ TEST_F(PluginLoading, InstantiationStatuses) {
     EXPECT_EQ(size_t(CountPluginChain(head_)), c.wantChain);
     // A failed load keeps nothing of the library.
     if (c.wantChain == 0) EXPECT_EQ(entry->module, nullptr);
-    const bool bridgedEffect = c.setup == kProxy;
+    const bool bridgedEffect = c.setup == kProxy || c.setup == kProxyTooManyOutputs;
     EXPECT_EQ((entry->optionFlags & kPluginOptionBridged) != 0, bridgedEffect);
     if (c.memberId != 0) {
       ASSERT_NE(head_, nullptr);
@@ -192,10 +196,11 @@ TEST_F(PluginLoading, InstantiationStatuses) {
     const std::string proxyLog = TestPluginLog(proxy);
     // The proxy is asked for the foreign library only, and its own entry
     // is never taken for the plug-in.
-    EXPECT_EQ(proxyLog.find("bridge " + foreign) != std::string::npos,
-              c.setup == kProxy || c.setup == kProxyRefusing)
-        << proxyLog;
+    EXPECT_EQ(proxyLog.find("bridge " + foreign) != std::string::npos, proxied) << proxyLog;
     EXPECT_EQ(proxyLog.find("proxy entry"), std::string::npos) << proxyLog;
+    // An effect the bridge made and creation refused is closed.
+    if (c.setup == kProxyTooManyOutputs)
+      EXPECT_NE(proxyLog.find("close " + std::to_string(kTpProxyId)), std::string::npos) << proxyLog;
     const std::vector<std::string> wantMessages =
         c.setup == kNoProxy ? std::vector<std::string>{std::string("Warning: ") + kNoProxyText}
                             : std::vector<std::string>{};

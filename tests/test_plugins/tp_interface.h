@@ -37,6 +37,8 @@ constexpr const char* kTpGainVendorEnv = "TP_GAIN_VENDOR";
 constexpr const char* kTpGainUniqueIdEnv = "TP_GAIN_UNIQUE_ID";
 // tp_proxy: 1 makes BridgeMain answer no effect.
 constexpr const char* kTpProxyRefuseEnv = "TP_PROXY_REFUSE";
+// tp_proxy: the output count of the effect BridgeMain makes (2 at first).
+constexpr const char* kTpProxyOutputsEnv = "TP_PROXY_OUTPUTS";
 // tp_synth: the latency reported (the impulses come that many frames late).
 constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
 // tp_synth: 1 sends every MIDI event received back to the host

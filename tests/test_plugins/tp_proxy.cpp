@@ -1,5 +1,6 @@
 // tp_proxy.so: a stand-in for a bridge proxy. BridgeMain makes an effect of
-// 2 inputs and 2 outputs for the library path it is given (logged), or none
+// 2 inputs and 2 outputs (or as many outputs as the environment says) for
+// the library path it is given (logged), or none
 // when the environment says so; its own VST 2 entry answers no effect, as a
 // proxy is no plug-in by itself.
 #define TP_OWN_ENTRY
@@ -8,7 +9,9 @@
 namespace {
 
 struct ProxyEffect : tp::Plugin {
-  explicit ProxyEffect(audioMasterCallback hostCallback) : Plugin(hostCallback) { InitRecord(kTpProxyId, 2, 2); }
+  explicit ProxyEffect(audioMasterCallback hostCallback) : Plugin(hostCallback) {
+    InitRecord(kTpProxyId, 2, tp::EnvInt(kTpProxyOutputsEnv, 2));
+  }
 };
 
 }  // namespace
