@@ -405,6 +405,35 @@ TEST_F(PluginLoading, AListedFileIsNamedAfterItsFolders) {
   }
 }
 
+TEST_F(PluginLoading, AFileADocumentNamesTakesTheIdOfTheEntryItStandsFor) {
+  const std::string path = TestPluginPath("tp_gain");
+  const int32_t existing = AddPluginEntry(path);
+  PluginEntryAt(existing)->uniqueId = uint32_t(kTpGainId);
+  struct Case {
+    uint32_t memberId;
+    uint32_t want;
+  };
+  for (const Case& c : {Case{0, uint32_t(kTpGainId)}, Case{0x4D454D42, 0x4D454D42}}) {
+    FileSpec spec = SpecOfPath(path);
+    ASSERT_EQ(AddPluginFile(&spec, 0, existing, kPluginKindVst, 0, nullptr, path.c_str(), c.memberId, 0.0), noErr);
+    const PluginListEntry* entry = PluginEntryAt(gPluginCount - 1);
+    EXPECT_EQ(entry->uniqueId, c.want);
+    // Neither probed (its kind is the document's) nor named after its folders.
+    EXPECT_EQ(entry->kind, kPluginKindVst);
+    EXPECT_EQ(EntryName(entry), "tp_gain");
+  }
+}
+
+TEST_F(PluginLoading, ALibraryOfThisSystemHasNoVersionResource) {
+  PluginListEntry entry = {};
+  entry.version = 0x0123;
+  entry.fileVersionMinor = 7;
+  FileSpec spec = SpecOfPath(TestPluginPath("tp_gain"));
+  ReadPluginFileVersion(&spec, &entry);
+  EXPECT_EQ(entry.version, 0u);
+  EXPECT_EQ(entry.fileVersionMinor, 0);
+}
+
 TEST_F(PluginLoading, AFileOfTheAsioKindIsNeverListed) {
   const int32_t before = gPluginCount;
   FileSpec spec = SpecOfPath(TestPluginPath("tp_gain"));
