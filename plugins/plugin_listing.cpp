@@ -81,12 +81,11 @@ double RecordFileTime(double fileTime) { return fileTime == 0.0 ? 1.0 : fileTime
 // A library a walk found, which the cache does not know as it is now:
 // probed in a child process, its answers taken into the entry and into the
 // record that will be stored.
-void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* record, double fileTime) {
+void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* record) {
   PluginProbeResult result = {};
   if (ProbePluginLibrary(path, &result) != noErr || result.kind > kPluginKindShellMember) result.kind = kPluginKindInvalid;
   entry->kind = result.kind;
   record->kindPlusOne = uint8_t(result.kind + 1);
-  record->fileTime = RecordFileTime(fileTime);
   if (result.kind == kPluginKindInvalid) return;
   constexpr uint8_t kProbedStates = kPluginStateInstrument | kPluginStateHasEditor | kPluginStateSendsMidi;
   entry->stateFlags = uint8_t((entry->stateFlags & ~kProbedStates) | (result.stateFlags & kProbedStates));
@@ -96,6 +95,17 @@ void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* re
   if ((result.stateFlags & kPluginStateInstrument) != 0) record->optionFlags |= kPluginOptionInstrument;
   else record->optionFlags &= ~kPluginOptionInstrument;
   if (result.category == kPlugCategShell) entry->category = FindCategoryIndex(kShellCategory);
+}
+
+// The kinds a probe gives a library a walk found.
+constexpr uint8_t kProbedKinds[] = {kPluginKindVst, kPluginKindClap, kPluginKindInvalid};
+
+// The entry's cache record, from the scan's block or the cache file; its
+// index or -1.
+int32_t FindListedRecord(PluginListEntry* entry, Handle cacheBlock, PluginInfo* record) {
+  Str255 key = {};
+  return cacheBlock != 0 ? FindPluginInfoRecord(cacheBlock, entry, record, key)
+                         : FindOrStorePluginInfo(entry, kPluginCacheGet, record, 0);
 }
 
 void RemoveLastEntry() {
@@ -224,10 +234,18 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
   // STAND-IN(plugin manager): the manager window, which shows a scan's
   // progress by its row count, comes later.
   if (kind != kPluginKindPremiere) entry->stateFlags |= kPluginStateListed;
+  const bool member = shellMemberId != 0 || kind == kPluginKindShellMember;
+  const bool probed = fromWalk && existing == nullptr && !member && (kind == kPluginKindVst || kind == kPluginKindClap);
   PluginInfo record = {};
-  Str255 key = {};
-  const int32_t recordIndex = cacheBlock != 0 ? FindPluginInfoRecord(cacheBlock, entry, &record, key)
-                                              : FindOrStorePluginInfo(entry, kPluginCacheGet, &record, 0);
+  int32_t recordIndex = FindListedRecord(entry, cacheBlock, &record);
+  // A walk's kind is a guess from the file's name: the record of an earlier
+  // probe may hold another.
+  for (const uint8_t known : kProbedKinds) {
+    if (recordIndex >= 0 || !probed || known == kind) continue;
+    entry->kind = known;
+    recordIndex = FindListedRecord(entry, cacheBlock, &record);
+    if (recordIndex < 0) entry->kind = kind;
+  }
   const bool found = recordIndex >= 0;
   if (!found) record = {};
   entry->cacheIndex = recordIndex + 1;
@@ -238,14 +256,15 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
   }
 
   bool store = false;
-  const bool member = shellMemberId != 0 || kind == kPluginKindShellMember;
-  if (fromWalk && existing == nullptr && !member && (kind == kPluginKindVst || kind == kPluginKindClap)) {
+  if (probed) {
     const bool current = found && record.kindPlusOne != 0 && record.kindPlusOne <= kPluginKindShellMember + 1 &&
                          record.fileTime >= fileTime;
     if (current) {
       entry->kind = uint8_t(record.kindPlusOne - 1);
     } else {
-      ProbeListedLibrary(fullPath, entry, &record, fileTime);
+      ProbeListedLibrary(fullPath, entry, &record);
+      // A known record's file time moves on with its version below.
+      if (!found) record.fileTime = RecordFileTime(fileTime);
       store = true;
     }
     kind = entry->kind;
