@@ -23,25 +23,6 @@ struct ClapParameterEntry {
 };
 static_assert(sizeof(ClapParameterEntry) == 32, "a parameter entry is 32 bytes on this platform");
 
-// An instance's preset list as discovery builds it: a header with the
-// count, then one record per preset whose location block holds the
-// location kind (u32), the location path and the load key, each ended by
-// a NUL.
-struct ClapPresetListHeader {
-  int32_t count;
-  uint8_t reserved[23];
-  uint8_t discovered;  // 1 for a list that discovery built
-  uint8_t pad[4];
-};
-static_assert(sizeof(ClapPresetListHeader) == 32, "the preset list header is 32 bytes");
-struct ClapPresetRecord {
-  uint8_t reserved[8];
-  uint8_t name[32];  // length-prefixed, at most 31 characters
-  Handle location;
-  uint8_t pad[20];
-};
-static_assert(sizeof(ClapPresetRecord) == 64, "a preset record is 64 bytes");
-
 // The id every CLAP timer of an instance is known by to its plug-in.
 constexpr uint32_t kClapTimerId = 14328;
 
@@ -74,7 +55,7 @@ bool RegisterClapTimer(const clap_host* host, uint32_t periodMs, uint32_t* timer
 bool UnregisterClapTimer(const clap_host* host, uint32_t timerId);
 // Kills the instance's timer, if it has one.
 void ForgetClapTimer(PluginInstance* instance);
-void LoadClapPreset(PluginInstance* instance, const ClapPresetRecord* preset);
+void LoadClapPreset(PluginInstance* instance, const PresetRecord* preset);
 // Builds the instance's preset list from the library's preset providers.
 void DiscoverClapPresets(PluginInstance* instance);
 // The preset-load extension's answer that a preset was loaded.

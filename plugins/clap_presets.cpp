@@ -88,22 +88,22 @@ void PresetName(const char* name, uint8_t* out) {
 
 bool BeginPreset(const clap_preset_discovery_metadata_receiver*, const char* name, const char* loadKey) {
   if (gRun.list == 0) return false;
-  ClapPresetRecord record{};
+  PresetRecord record{};
   PresetName(name, record.name);
   const std::string location = gRun.location != nullptr ? gRun.location : "";
   const std::string key = loadKey != nullptr ? loadKey : "";
   const auto bytes = int32_t(sizeof(uint32_t) + location.size() + 1 + key.size() + 1);
-  record.location = TbHandleNewZeroed(bytes);
-  if (record.location == 0) return false;
-  auto* block = static_cast<uint8_t*>(TbHandleDeref(record.location));
+  record.data = TbHandleNewZeroed(bytes);
+  if (record.data == 0) return false;
+  auto* block = static_cast<uint8_t*>(TbHandleDeref(record.data));
   std::memcpy(block, &gRun.kind, sizeof(uint32_t));
   std::memcpy(block + sizeof(uint32_t), location.c_str(), location.size() + 1);
   std::memcpy(block + sizeof(uint32_t) + location.size() + 1, key.c_str(), key.size() + 1);
   if (TbHandleAppendBytes(&record, gRun.list, int32_t(sizeof record)) != 0) {
-    TbHandleDispose(record.location);
+    TbHandleDispose(record.data);
     return false;
   }
-  ++static_cast<ClapPresetListHeader*>(TbHandleDeref(gRun.list))->count;
+  ++static_cast<PresetListHeader*>(TbHandleDeref(gRun.list))->count;
   return true;
 }
 
@@ -143,7 +143,7 @@ void ReadFileLocation(const DeclaredLocation& location) {
 }
 
 Handle NewPresetList() {
-  ClapPresetListHeader header{};
+  PresetListHeader header{};
   header.discovered = 1;
   Handle list = 0;
   return TbHandleFromBytes(&header, &list, int32_t(sizeof header)) == 0 ? list : 0;
@@ -197,10 +197,10 @@ void DiscoverClapPresets(PluginInstance* instance) {
   gRun = {};
 }
 
-void LoadClapPreset(PluginInstance* instance, const ClapPresetRecord* preset) {
+void LoadClapPreset(PluginInstance* instance, const PresetRecord* preset) {
   const auto* load = static_cast<const clap_plugin_preset_load*>(instance->extPresetLoad);
   PresetLocation location{};
-  if (load == nullptr || preset == nullptr || instance->clapPlugin == nullptr || !ReadLocation(preset->location, &location))
+  if (load == nullptr || preset == nullptr || instance->clapPlugin == nullptr || !ReadLocation(preset->data, &location))
     return;
   load->from_location(instance->clapPlugin, location.kind, location.path, location.loadKey);
 }
@@ -212,18 +212,18 @@ void ClapPresetLoaded(const clap_host* host, uint32_t kind, const char* location
   if (instance == nullptr || instance->presetList == 0) return;
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  if (bytes == nullptr || size < int32_t(sizeof(ClapPresetListHeader))) return;
-  ClapPresetListHeader header{};
+  if (bytes == nullptr || size < int32_t(sizeof(PresetListHeader))) return;
+  PresetListHeader header{};
   std::memcpy(&header, bytes, sizeof header);
   const int32_t count =
-      std::min<int32_t>(header.count, (size - int32_t(sizeof header)) / int32_t(sizeof(ClapPresetRecord)));
+      std::min<int32_t>(header.count, (size - int32_t(sizeof header)) / int32_t(sizeof(PresetRecord)));
   const std::string key = loadKey != nullptr ? loadKey : "";
   const std::string path = location != nullptr ? location : "";
   for (int32_t i = 0; i < count; ++i) {
-    ClapPresetRecord record{};
+    PresetRecord record{};
     std::memcpy(&record, bytes + sizeof header + size_t(i) * sizeof record, sizeof record);
     PresetLocation stored{};
-    if (!ReadLocation(record.location, &stored) || stored.kind != kind || key != stored.loadKey) continue;
+    if (!ReadLocation(record.data, &stored) || stored.kind != kind || key != stored.loadKey) continue;
     if (kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE && path != stored.path) continue;
     PluginInstanceSettings settings{};
     SavePluginSettings(instance, &settings);

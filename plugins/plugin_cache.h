@@ -53,6 +53,7 @@ int32_t FindPluginInfoRecord(Handle records, PluginListEntry* entry, PluginInfo*
 // matches); any other fetches. With records 0 the cache file is read for
 // the call and, for 'S', the one record rewritten. The record's index, or
 // -1 (also for storing an entry without a name).
+constexpr int32_t kPluginCacheStore = 'S', kPluginCacheGet = 'G';
 int32_t FindOrStorePluginInfo(PluginListEntry* entry, int32_t operation, PluginInfo* record, Handle records);
 
 // Categories.

@@ -27,7 +27,6 @@ std::atomic<bool> gAnyPending{false};
 std::atomic<bool> gParameterEditFlushPending{false};
 
 // The effects window of the service pass.
-constexpr int32_t kEffectsWindowUpdate = 14;
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 struct AEffect;
+
+// The window kind of the effects window, for RequestWindowUpdate.
+constexpr int32_t kEffectsWindowUpdate = 14;
 struct PluginInstance;
 
 // Any thread, never blocks nor allocates: notes that the effect's counts or

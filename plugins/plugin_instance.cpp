@@ -97,6 +97,15 @@ void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntr
   instance->effect = own;
 }
 
+void TearDownClap(PluginInstance* instance) {
+  const clap_plugin* plugin = instance->clapPlugin;
+  if (plugin == nullptr) return;
+  if (instance->clapState >= 2 && plugin->deactivate != nullptr) plugin->deactivate(plugin);
+  if (plugin->destroy != nullptr) plugin->destroy(plugin);
+  instance->clapPlugin = nullptr;
+  instance->clapState = 0;
+}
+
 void DestroyEditorWindow(PluginInstance* instance) {
   if (instance->editorWindow == nullptr) return;
   DestroyPluginEditorWindow(instance->editorWindow);
@@ -158,7 +167,7 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   // STAND-IN(remote control): the remote-control lists hold no plug-in
   // entries yet, so none names the instance.
   DisposePresetList(&instance->presetList);
-  DisposeHandle(&instance->secondPresetList);
+  DisposePresetList(&instance->secondPresetList);
   // Some plug-ins close cleanly only after their editor has been open once.
   if ((instance->editorFlags & kEditorOpen) == 0 && entry != nullptr &&
       (entry->optionFlags & kPluginOptionEditorMustOpen) != 0) {
@@ -176,6 +185,23 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   return 1;
 }
 
+void DisposePresetList(Handle* slot) {
+  if (*slot == 0) return;
+  int32_t bytes = 0;
+  const auto* list = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &bytes));
+  PresetListHeader header{};
+  if (list != nullptr && bytes >= int32_t(sizeof header)) memcpy(&header, list, sizeof header);
+  // The count is the block's word: no more records than the block holds.
+  const int32_t count = std::clamp(header.count, 0, (bytes - int32_t(sizeof header)) / int32_t(sizeof(PresetRecord)));
+  for (int32_t i = 0; i < count; ++i) {
+    list = static_cast<const uint8_t*>(TbHandleDeref(*slot));
+    PresetRecord record{};
+    memcpy(&record, list + sizeof header + size_t(i) * sizeof record, sizeof record);
+    DisposeHandle(&record.data);
+  }
+  DisposeHandle(slot);
+}
+
 void FinishPluginRelease(PluginInstance* instance) {
   // A call on another thread ends before the plug-in is closed under it.
   while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
@@ -188,7 +214,7 @@ void FinishPluginRelease(PluginInstance* instance) {
   // the library that holds both goes.
   CloseEffect(instance, instance->shellContainer, entry);
   instance->shellContainer = nullptr;
-  TeardownClapPlugin(instance);
+  TearDownClap(instance);
   if (entry != nullptr && entry->module != nullptr) dlclose(entry->module);
   DestroyPluginInstance(instance);
 }
@@ -257,13 +283,11 @@ void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate) {
     }
     SetPluginSampleRate(p, rate);
     const clap_plugin* plugin = p->clapPlugin;
-    if (plugin != nullptr && (p->clapState == 0 || p->clapState == 1) && plugin->activate != nullptr) {
-      // A failed activation left the plug-in inactive: it is tried again.
-      p->clapState = 0;
+    if (plugin != nullptr && p->clapState != 2 && plugin->activate != nullptr) {
       // Pre-roll and the last block of a render call with fewer frames than
       // a full block: promise no minimum beyond one frame.
       const uint32_t most = uint32_t(std::max(p->blockSize, 1));
-      SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1);
+      p->clapState = plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1;
     }
     if (p->bypassed == 0) ResumePlugin(p);
   }

@@ -6,6 +6,7 @@
 // filters, and takes the instance lock around processing and MIDI delivery.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -201,6 +202,26 @@ struct PluginInstanceSettings {
   uint8_t synthPortId;
   uint8_t midiDialect;
 };
+
+// An instance's preset list, a relocatable block: a header with the record
+// count, then one record per preset owning a data block. A list that CLAP
+// preset discovery built keeps each preset's location in that block: the
+// location kind (u32), the location path and the load key, each ended by a
+// NUL.
+struct PresetListHeader {
+  int32_t count;
+  uint8_t reserved[23];
+  uint8_t discovered;  // 1 for a list that discovery built
+  uint8_t pad[4];
+};
+static_assert(sizeof(PresetListHeader) == 32, "the preset list header is 32 bytes");
+struct PresetRecord {
+  uint8_t reserved[8];
+  uint8_t name[32];  // length-prefixed, at most 31 characters
+  Handle data;
+  uint8_t pad[20];
+};
+static_assert(sizeof(PresetRecord) == 64 && offsetof(PresetRecord, data) == 40, "a preset record is 64 bytes");
 
 // A relocatable block: a 32-bit count, then one entry per taken instance,
 // then one zero entry.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -82,6 +83,11 @@ extern int32_t gPluginCount;
 // The entry of a list index; null outside the list.
 PluginListEntry* PluginEntryAt(int32_t index);
 
+// The file of the entry's reference; false when it does not resolve.
+bool ResolvePluginEntryFile(const PluginListEntry* entry, FileSpec* spec);
+// The entry's name becomes the text, cut to the longest name it keeps.
+void SetPluginEntryName(PluginListEntry* entry, const std::string& text);
+
 // Kinds: the index of the kind's text in the kind list.
 constexpr uint8_t kPluginKindVst = 0, kPluginKindPremiere = 1, kPluginKindCakewalk = 2, kPluginKindAsio = 3,
                   kPluginKindVstInstrument = 4, kPluginKindAudioUnit = 5, kPluginKindMusicDevice = 6,
@@ -144,7 +150,10 @@ int32_t FindPluginEntryByFile(const FileSpec* spec);
 // The vendor part and the plug-in part of the entry's name (Str255 each).
 void SplitPluginName(PluginListEntry* entry, StringPtr vendor, StringPtr name, int32_t kind);
 // Appends one entry for a plug-in file found by a scan or named by a
-// document; 0 or a status.
+// document; 0 or a status. A library a walk found (its specification and
+// full path both given) as kind 0 or 16 takes its kind from a current cache
+// record, or else from a probe in a child process (13 when it has no
+// entry); a library named by its path alone keeps the kind given.
 OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existingEntry, uint8_t kind,
                     Handle cacheBlock, ConstStringPtr fileName, const char* fullPath, uint32_t shellMemberId,
                     double fileTime);

@@ -33,11 +33,8 @@ namespace {
 
 constexpr int16_t kShellChooserDialog = 5066;
 constexpr int32_t kShellTextItem = 3, kShellComboItem = 4;
-constexpr int32_t kMaxShellMembers = 256;
 // A member's name as the interface allows it (64 with its NUL), in a buffer
 // with room to spare for plug-ins that write past the limit.
-constexpr size_t kShellNameLimit = 64;
-constexpr size_t kShellNameRoom = 256;
 constexpr char kNoShellMembers[] = "No pearls in shell container";
 // Creation's "keep failures silent" option.
 constexpr int32_t kOptionSilent = 1 << 2;
@@ -53,44 +50,6 @@ struct ShellChooserContext {
   int32_t chosen;  // out; -1 none
 };
 static_assert(kShellNameLimit == kPluginChooserNameLimit, "the chooser lists names as members give them");
-
-// A call into an effect before it belongs to an instance; a C++ exception
-// from the plug-in counts as an answer of 0.
-intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0) {
-  if (effect == nullptr || effect->dispatcher == nullptr) return 0;
-  try {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-  } catch (...) {
-    return 0;
-  }
-}
-
-AEffect* CallEntry(VstPluginMainProc entry) {
-  try {
-    return entry(HostCallbackVst2);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-// An effect the host does not keep is closed, so that the plug-in stops
-// its threads and frees what it holds before its library may go.
-void CloseUnkeptEffect(AEffect*& effect) {
-  if (effect == nullptr) return;
-  CallEffect(effect, effClose);
-  effect = nullptr;
-}
-
-// The next member of a shell: its id (0 at the end) and its name, ended
-// within the interface's limit whatever the plug-in wrote.
-int32_t NextShellMember(AEffect* container, char* name) {
-  char buffer[kShellNameRoom] = {};
-  const int32_t id = int32_t(CallEffect(container, effShellGetNextPlugin, 0, 0, buffer));
-  buffer[kShellNameLimit - 1] = '\0';
-  memcpy(name, buffer, kShellNameLimit);
-  return id;
-}
 
 intptr_t ShellChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
@@ -263,6 +222,43 @@ int32_t RunPluginChooser(const char (*names)[kPluginChooserNameLimit], int32_t c
   context.data = &chooser;
   const int32_t item = RunModalDialog(kShellChooserDialog, ShellChooserProc, &context);
   return item == IDOK ? chooser.chosen : -1;
+}
+
+// A call into an effect before it belongs to an instance; a C++ exception
+// from the plug-in counts as an answer of 0.
+intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  if (effect == nullptr || effect->dispatcher == nullptr) return 0;
+  try {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+AEffect* CallEntry(VstPluginMainProc entry) {
+  try {
+    return entry(HostCallbackVst2);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// An effect the host does not keep is closed, so that the plug-in stops
+// its threads and frees what it holds before its library may go.
+void CloseUnkeptEffect(AEffect*& effect) {
+  if (effect == nullptr) return;
+  CallEffect(effect, effClose);
+  effect = nullptr;
+}
+
+// The next member of a shell: its id (0 at the end) and its name, ended
+// within the interface's limit whatever the plug-in wrote.
+int32_t NextShellMember(AEffect* container, char* name) {
+  char buffer[kShellNameRoom] = {};
+  const int32_t id = int32_t(CallEffect(container, effShellGetNextPlugin, 0, 0, buffer));
+  buffer[kShellNameLimit - 1] = '\0';
+  memcpy(name, buffer, kShellNameLimit);
+  return id;
 }
 
 int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainProc entry, float sampleRate,

@@ -4,6 +4,7 @@
 // containers included). The callback runs on any thread a plug-in calls
 // from and never blocks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -51,6 +52,26 @@ void UnregisterPluginEffect(const AEffect* effect);
 int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainProc entry, float sampleRate,
                            int32_t blockSize, PluginInstance** rackHead, int32_t listIndex, PluginListEntry* listEntry,
                            int32_t options, AEffect* existingEffect, OSErr* error);
+// The entries a VST 2 library exports, the current one first.
+constexpr const char* kVstEntryNames[] = {"VSTPluginMain", "main"};
+// More members than any shell offers: a container that never ends its
+// list is read this far.
+constexpr int32_t kMaxShellMembers = 256;
+// A shell member's name as the interface allows it (64 with its NUL), and
+// the room given to plug-ins that write past the limit.
+constexpr size_t kShellNameLimit = 64;
+constexpr size_t kShellNameRoom = 256;
+// Calls into an effect or an entry before the effect belongs to an
+// instance; a C++ exception from the plug-in counts as an answer of 0 (or
+// no effect).
+intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                    float opt = 0);
+AEffect* CallEntry(VstPluginMainProc entry);
+// Closes an effect the host does not keep and clears the pointer.
+void CloseUnkeptEffect(AEffect*& effect);
+// The shell's next member: its id (0 at the end) and its name, in a
+// buffer of kShellNameLimit bytes.
+int32_t NextShellMember(AEffect* container, char* name);
 const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance);
 // Reads the parameter count again from the effect.
 void RefreshPluginParameterCount(PluginInstance* instance);

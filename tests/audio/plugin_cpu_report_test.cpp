@@ -75,8 +75,9 @@ class PluginCpuReport : public EngineSong {
 
   // The test plug-in inserted on the track as the Plug-Ins window inserts it.
   void Insert(const char* name, int32_t track) {
-    const std::string path = TestBinaryDir() + "/" + name + ".so";
-    ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, P(name).data(), path.c_str(), 0, 0.0), noErr);
+    // Named by its file alone, so that no folder lends it a vendor part.
+    const FileSpec spec = SpecOfPath(TestBinaryDir() + "/" + name + ".so");
+    ASSERT_EQ(AddPluginFile(&spec, 0, -1, kPluginKindVst, 0, P(name).data(), nullptr, 0, 0.0), noErr);
     SetCurrentTrackIndex(track);
     ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, gPluginCount - 1), noErr);
     ASSERT_NE(ChannelRackHead(gCurrentTrack->audioData), nullptr);

@@ -675,14 +675,14 @@ TEST_F(ClapHost, DiscoveredPresetsFillTheListAndALoadedOneBecomesCurrent) {
   ASSERT_NE(instance->presetList, 0u);
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  ASSERT_EQ(size, int32_t(sizeof(ClapPresetListHeader) + 2 * sizeof(ClapPresetRecord)));
-  ClapPresetListHeader header{};
+  ASSERT_EQ(size, int32_t(sizeof(PresetListHeader) + 2 * sizeof(PresetRecord)));
+  PresetListHeader header{};
   std::memcpy(&header, bytes, sizeof header);
   EXPECT_EQ(header.count, 2);
   EXPECT_EQ(header.discovered, 1);
-  ClapPresetRecord records[2];
+  PresetRecord records[2];
   std::memcpy(records, bytes + sizeof header, sizeof records);
-  auto name = [](const ClapPresetRecord& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
+  auto name = [](const PresetRecord& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
   EXPECT_EQ(name(records[0]), "Warm Pad");
   EXPECT_EQ(name(records[1]), "Bright Lead");  // no name: the file's
 

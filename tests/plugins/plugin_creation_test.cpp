@@ -148,7 +148,7 @@ TEST_F(PluginCreation, RefusedPluginsAreClosedAndReported) {
     uint8_t wantKind;
   };
   const Case cases[] = {
-      {"129 outputs", "2", "129", kMsgPluginTooManyOutputs, kPluginKindVst},
+      {"129 outputs", "2", "129", kMsgPluginTooManyOutputs, kPluginKindInvalid},
       {"negative inputs", "-1", "2", kMsgPluginNotLoaded, kPluginKindInvalid},
       {"negative outputs", "2", "-2", kMsgPluginNotLoaded, kPluginKindInvalid},
       {"129 inputs", "129", "2", kMsgPluginNotLoaded, kPluginKindInvalid},

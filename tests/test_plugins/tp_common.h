@@ -121,9 +121,13 @@ inline void CopyText(void* ptr, const char* text, size_t limit) {
 // The entries. Each plug-in defines TpCreate.
 AEffect* TpCreate(audioMasterCallback host);
 
+// A library that is not a plug-in itself (the bridge proxy) defines
+// TP_OWN_ENTRY and exports entries of its own.
+#ifndef TP_OWN_ENTRY
 TP_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
   if (host == nullptr) return nullptr;
   tp::Log("entry");
   return TpCreate(host);
 }
 TP_EXPORT __attribute__((alias("VSTPluginMain"))) AEffect* TpOlderEntry(audioMasterCallback host) __asm__("main");
+#endif

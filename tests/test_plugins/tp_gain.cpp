@@ -3,7 +3,9 @@
 // its state as a chunk (the gain as 4 bytes), and a latency it applies as
 // well as reports: from creation, from its first processReplacing, or set
 // by the test through effVendorSpecific. Logs every dispatcher call and
-// every host answer, and its first processed block.
+// every host answer, and its first processed block. Its vendor and vendor
+// version, and its unique id when set, are what the environment sets.
+#include <string>
 #include <vector>
 
 #include "tests/test_plugins/tp_common.h"
@@ -24,18 +26,22 @@ struct GainPlugin : tp::Plugin {
   int32_t lateLatency = 0;
   bool lateIoChanged = false;
   bool processed = false;
+  int32_t vendorVersion = 0;
+  std::string vendor = "Kestel Tests";
   // One delay line per channel; the write position is shared.
   std::vector<float> lines[2];
   size_t writeAt = 0;
 
   explicit GainPlugin(audioMasterCallback hostCallback) : Plugin(hostCallback) {
-    InitRecord(kTpGainId, 2, 2);
+    InitRecord(tp::EnvInt(kTpGainUniqueIdEnv, kTpGainId), 2, 2);
     effect.numParams = 1;
     effect.numPrograms = kPrograms;
     effect.flags |= effFlagsProgramChunks;
     if (tp::EnvFlag(kTpGainEditorEnv)) effect.flags |= effFlagsHasEditor;
     for (int32_t i = 0; i < kPrograms; ++i) snprintf(programNames[i], sizeof programNames[i], "%s", kProgramNames[i]);
     lateLatency = tp::EnvInt(kTpGainLateLatencyEnv, 0);
+    vendorVersion = tp::EnvInt(kTpGainVendorVersionEnv, 0);
+    if (const char* text = getenv(kTpGainVendorEnv); text != nullptr) vendor = text;
     lateIoChanged = tp::EnvFlag(kTpGainLateIoChangedEnv);
     const int32_t latency = tp::EnvInt(kTpGainLatencyEnv, 0);
     for (std::vector<float>& line : lines) line.assign(size_t(kMaxLatency) + 1, 0.0f);
@@ -84,7 +90,11 @@ struct GainPlugin : tp::Plugin {
         return 0;
       case effGetPlugCategory: return kPlugCategEffect;
       case effGetEffectName: tp::CopyText(ptr, "TP Gain", kVstMaxEffectNameLen); return 1;
-      case effGetVendorString: tp::CopyText(ptr, "Kestel Tests", kVstMaxVendorStrLen); return 1;
+      case effGetVendorString:
+        if (vendor.empty()) return 0;
+        tp::CopyText(ptr, vendor.c_str(), kVstMaxVendorStrLen);
+        return 1;
+      case effGetVendorVersion: return vendorVersion;
       case effGetProductString: tp::CopyText(ptr, "TP Gain", kVstMaxProductStrLen); return 1;
       case effVendorSpecific:
         if (index == kTpSetLatency) {

@@ -1,6 +1,7 @@
 // What the tests know of the small test plug-ins built beside them
 // (tp_gain.so, tp_synth.so, tp_shell.so, tp_bigout.so, tp_thread.so,
-// tp_slow.so in the build folder): the log each one exports, the settings
+// tp_slow.so, and the bridge's tp_proxy.so and tp_bootstrap.so in the build
+// folder): the log each one exports, the settings
 // read from the environment when an effect is made, and the request a test
 // hands through effVendorSpecific to make a plug-in call its host.
 #pragma once
@@ -27,6 +28,17 @@ constexpr const char* kTpGainLateLatencyEnv = "TP_GAIN_LATE_LATENCY";
 constexpr const char* kTpGainLateIoChangedEnv = "TP_GAIN_LATE_IOCHANGED";
 // tp_gain: 1 reports an editor (effFlagsHasEditor; it never opens one).
 constexpr const char* kTpGainEditorEnv = "TP_GAIN_EDITOR";
+// tp_gain: the vendor version it reports (effGetVendorVersion; 0 at
+// first), and the vendor string ("Kestel Tests" at first; set empty, it
+// answers none).
+constexpr const char* kTpGainVendorVersionEnv = "TP_GAIN_VENDOR_VERSION";
+constexpr const char* kTpGainVendorEnv = "TP_GAIN_VENDOR";
+// tp_gain: the unique id it reports, in decimal (kTpGainId at first).
+constexpr const char* kTpGainUniqueIdEnv = "TP_GAIN_UNIQUE_ID";
+// tp_proxy: 1 makes BridgeMain answer no effect.
+constexpr const char* kTpProxyRefuseEnv = "TP_PROXY_REFUSE";
+// tp_proxy: the output count of the effect BridgeMain makes (2 at first).
+constexpr const char* kTpProxyOutputsEnv = "TP_PROXY_OUTPUTS";
 // tp_synth: the latency reported (the impulses come that many frames late).
 constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
 // tp_synth: 1 sends every MIDI event received back to the host
@@ -45,7 +57,8 @@ constexpr const char* kTpQuietEnv = "TP_QUIET";
 constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharCode("TpSy"),
                   kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
                   kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl"),
-                  kTpNoisyId = VstFourCharCode("TpNy");
+                  kTpNoisyId = VstFourCharCode("TpNy"),
+                  kTpProxyId = VstFourCharCode("TpPx"), kTpBootstrapId = VstFourCharCode("TpBs");
 // tp_clap_ids's one descriptor id, and the setting that makes its init
 // fail ("init-fails") or its factory missing ("no-factory").
 constexpr const char* kTpClapIdsId = "org.kestel.tp-clap-ids.\xC3\xA9";
