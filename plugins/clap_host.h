@@ -9,6 +9,7 @@
 #include "plugins/clap.h"
 
 struct PluginInstance;
+struct PresetRecord;
 struct PluginListEntry;
 struct PluginReference;
 struct AudioChannelNode;

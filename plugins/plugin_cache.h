@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/pascal_strings.h"
 #include "platform/types.h"
 #include "plugins/plugin_list.h"
 
@@ -57,6 +58,8 @@ constexpr int32_t kPluginCacheStore = 'S', kPluginCacheGet = 'G';
 int32_t FindOrStorePluginInfo(PluginListEntry* entry, int32_t operation, PluginInfo* record, Handle records);
 
 // Categories.
+// The category of a shell library, whose members are listed on their own.
+inline constexpr auto kShellCategoryName = PStringLiteral("Shell");
 void GetCategoryName(StringPtr out, int32_t category);
 int32_t FindCategoryIndex(ConstStringPtr name);
 void MatchCategoryFromText(PluginListEntry* entry, StringPtr scratch, ConstStringPtr text);

@@ -97,15 +97,6 @@ void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntr
   instance->effect = own;
 }
 
-void TearDownClap(PluginInstance* instance) {
-  const clap_plugin* plugin = instance->clapPlugin;
-  if (plugin == nullptr) return;
-  if (instance->clapState >= 2 && plugin->deactivate != nullptr) plugin->deactivate(plugin);
-  if (plugin->destroy != nullptr) plugin->destroy(plugin);
-  instance->clapPlugin = nullptr;
-  instance->clapState = 0;
-}
-
 void DestroyEditorWindow(PluginInstance* instance) {
   if (instance->editorWindow == nullptr) return;
   DestroyPluginEditorWindow(instance->editorWindow);
@@ -214,7 +205,7 @@ void FinishPluginRelease(PluginInstance* instance) {
   // the library that holds both goes.
   CloseEffect(instance, instance->shellContainer, entry);
   instance->shellContainer = nullptr;
-  TearDownClap(instance);
+  TeardownClapPlugin(instance);
   if (entry != nullptr && entry->module != nullptr) dlclose(entry->module);
   DestroyPluginInstance(instance);
 }
@@ -283,11 +274,13 @@ void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate) {
     }
     SetPluginSampleRate(p, rate);
     const clap_plugin* plugin = p->clapPlugin;
-    if (plugin != nullptr && p->clapState != 2 && plugin->activate != nullptr) {
+    if (plugin != nullptr && (p->clapState == 0 || p->clapState == 1) && plugin->activate != nullptr) {
+      // A failed activation left the plug-in inactive: it is tried again.
+      p->clapState = 0;
       // Pre-roll and the last block of a render call with fewer frames than
       // a full block: promise no minimum beyond one frame.
       const uint32_t most = uint32_t(std::max(p->blockSize, 1));
-      p->clapState = plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1;
+      SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1);
     }
     if (p->bypassed == 0) ResumePlugin(p);
   }

@@ -31,7 +31,6 @@ constexpr size_t kMaxEntryName = sizeof(PluginListEntry::name) - 1;
 constexpr size_t kMaxVendorComponent = 55;
 constexpr char kMetronomeWord[] = "Metronome";
 constexpr auto kUtilityCategory = PStringLiteral("Utility");
-constexpr auto kShellCategory = PStringLiteral("Shell");
 
 // The name without its extension: cut at the last '.' among the final five
 // characters (never the first).
@@ -94,7 +93,7 @@ void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* re
   record->outputCount = std::max<int16_t>(result.outputCount, 0);
   if ((result.stateFlags & kPluginStateInstrument) != 0) record->optionFlags |= kPluginOptionInstrument;
   else record->optionFlags &= ~kPluginOptionInstrument;
-  if (result.category == kPlugCategShell) entry->category = FindCategoryIndex(kShellCategory);
+  if (result.category == kPlugCategShell) entry->category = FindCategoryIndex(kShellCategoryName);
 }
 
 // The kinds a probe gives a library a walk found.

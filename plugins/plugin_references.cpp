@@ -43,7 +43,6 @@ constexpr PluginIdPair kPluginIdPartners[] = {
 constexpr int32_t kReferenceKindNotRecorded = 1;
 constexpr int32_t kReferenceKindAny = 0xFF;
 constexpr int32_t kMaxEquivalentIds = 1 + int32_t(std::size(kSamePluginIdSet));
-constexpr auto kShellCategory = PStringLiteral("Shell");
 constexpr size_t kMaxQuestionLength = 255;
 
 // The ids equivalent to one id: itself first.
@@ -213,7 +212,7 @@ bool IsShellEntry(const PluginListEntry* entry) {
   if (entry == nullptr || !IsVstFamilyKind(entry->kind)) return false;
   Str255 category = {};
   GetCategoryName(category, entry->category);
-  return PStringEqual(category, kShellCategory) != 0;
+  return PStringEqual(category, kShellCategoryName) != 0;
 }
 
 bool PluginMatchesReference(const PluginListEntry* entry, uint32_t uniqueId, const PluginReference* reference) {

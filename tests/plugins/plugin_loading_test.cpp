@@ -100,12 +100,20 @@ class PluginLoading : public ::testing::Test {
       return true;
     });
     RegistryDeleteValue(kBridgeKey, kBridgeValue);
+    ForgetPluginCache();
   }
   void TearDown() override {
     ReleaseChain();
     WinSetModalHook(nullptr);
     RegistryDeleteValue(kBridgeKey, kBridgeValue);
     gAudioEngine = savedEngine_;
+  }
+  // Each case meets its plug-ins for the first time: what the cache kept
+  // of an earlier case's plug-in of the same name would answer for it.
+  static void ForgetPluginCache() {
+    FileSpec spec{};
+    if (GetPluginCacheFileSpec(kPluginCacheCurrent, &spec) == noErr) std::remove(SpecPath(&spec).c_str());
+    ResetPluginCacheState();
   }
   void ReleaseChain() {
     while (head_ != nullptr) {
@@ -171,6 +179,7 @@ TEST_F(PluginLoading, InstantiationStatuses) {
   LibraryHold holdProxy(proxy);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetPluginCache();
     ClearTestPluginLog(proxy);
     messages_.clear();
     if (c.setup == kAfterEffect) ASSERT_EQ(Instantiate(AddPluginEntry(TestPluginPath("tp_gain"))), noErr);
@@ -254,6 +263,7 @@ TEST_F(PluginLoading, CheckingALoadableEntryLeavesNothingLoaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetPluginCache();
     messages_.clear();
     if (c.withProxy) RegistrySetString(kBridgeKey, kBridgeValue, proxy.c_str());
     else RegistryDeleteValue(kBridgeKey, kBridgeValue);
@@ -287,6 +297,7 @@ TEST_F(PluginLoading, AFirstInstantiationProbesTheVendorsVersion) {
   const std::string path = TestPluginPath("tp_gain");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.reported);
+    ForgetPluginCache();
     ScopedEnv version(kTpGainVendorVersionEnv, c.reported);
     ScopedEnv vendor(kTpGainVendorEnv, "");
     const int32_t index = AddNamedEntry(path, c.name);
@@ -322,6 +333,7 @@ TEST_F(PluginLoading, AFirstInstantiationPutsThePluginsVendorBeforeItsName) {
   const std::string path = TestPluginPath("tp_gain");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetPluginCache();
     ScopedEnv vendor(kTpGainVendorEnv, c.vendor);
     const int32_t index = AddNamedEntry(path, c.listedName);
     PluginEntryAt(index)->vendorSplit = c.listedSplit;
@@ -342,6 +354,7 @@ TEST_F(PluginLoading, TheFirstInstantiationOfKnownPluginsSetsTheirOptionsOnce) {
   const Case cases[] = {{0x004D324F, kPluginOptionFloatingEditor | kPluginOptionRetainEditor},
                         {0x47536950, kPluginOptionRetainEditor | kPluginOptionResumeBeforeProgram}};
   for (const Case& c : cases) {
+    ForgetPluginCache();
     ScopedEnv id(kTpGainUniqueIdEnv, std::to_string(c.id));
     const int32_t index = AddNamedEntry(TestPluginPath("tp_gain"), "Known");
     PluginListEntry* entry = PluginEntryAt(index);
@@ -524,6 +537,7 @@ TEST_F(PluginLoading, NamesSplitAtTheirVendorPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetPluginCache();
     PluginListEntry entry = {};
     SetPluginEntryName(&entry, c.name);
     entry.vendorSplit = c.split;
@@ -579,6 +593,7 @@ TEST_F(PluginLoading, APresetListIsFreedWithTheBlocksOfItsRecords) {
   constexpr int32_t kHeader = 32, kRecord = 64, kDataAt = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetPluginCache();
     Handle list = TbHandleNewZeroed(kHeader + c.records * kRecord);
     ASSERT_NE(list, 0u);
     std::vector<Handle> data;
