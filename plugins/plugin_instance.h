@@ -98,6 +98,9 @@ struct PluginInstance {
   const clap_plugin_latency* extLatency = nullptr;
   const void* extNoteName = nullptr;
   int32_t clapState = 0;  // 0 to 6
+  // The CLAP parameter table (RescanClapParams), one row per parameter.
+  struct ClapParameterEntry* clapParameters = nullptr;
+  int32_t clapParameterCount = 0;
   // gui created, extensions queried, callback requested, restart
   // requested, parameter flush requested, stopping.
   uint8_t clapRequests[6] = {};
