@@ -1,6 +1,6 @@
 // What the tests know of the small test plug-ins built beside them
 // (tp_gain.so, tp_synth.so, tp_shell.so, tp_bigout.so, tp_thread.so,
-// tp_slow.so in the build folder): the log each one exports, the settings
+// tp_slow.so, tp_params.so in the build folder): the log each one exports, the settings
 // read from the environment when an effect is made, and the request a test
 // hands through effVendorSpecific to make a plug-in call its host.
 #pragma once
@@ -38,13 +38,18 @@ constexpr const char* kTpShellEmptyEnv = "TP_SHELL_EMPTY";
 constexpr const char* kTpBigoutInputsEnv = "TP_BIGOUT_INPUTS";
 constexpr const char* kTpBigoutOutputsEnv = "TP_BIGOUT_OUTPUTS";
 
+// tp_params: the parameter count (12 when not set).
+constexpr const char* kTpParamsCountEnv = "TP_PARAMS_COUNT";
+constexpr int32_t kTpParamsDefaultCount = 12;
+
 // Every plug-in: 1 turns the log off (benchmarks).
 constexpr const char* kTpQuietEnv = "TP_QUIET";
 
 // Unique ids.
 constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharCode("TpSy"),
                   kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
-                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl");
+                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl"),
+                  kTpParamsId = VstFourCharCode("TpPa");
 // tp_shell's members, in the order effShellGetNextPlugin names them.
 constexpr int32_t kTpShellMemberIds[3] = {VstFourCharCode("TpS1"), VstFourCharCode("TpS2"),
                                           VstFourCharCode("TpS3")};

@@ -1,0 +1,449 @@
+// Parameters, programs, state, editor keys and the ".PPP" parameter
+// properties over tp_params (an integer parameter, a switch, programs,
+// chunks and a key log) and zam-plugins' packaged ZamComp: values mapped
+// through the user's ranges, texts, the order of program calls, state round
+// trips, the keys a plug-in receives, and the property file's bytes and its
+// refusal of files that do not fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/program_folders.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
+#include "model/audio_hooks.h"
+#include "platform/files.h"
+#include "platform/status.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/vst2_host.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kBlock = 256;
+constexpr int32_t kSilent = 1 << 2;
+const char* const kZamComp = "/usr/lib/vst/ZamComp-vst.so";
+
+size_t LogAt(const std::string& log, const std::string& line) { return log.find(line + "\n"); }
+
+std::string PropertyFilePath() {
+  FileSpec spec = {};
+  EXPECT_EQ(GetCompanyFolderSpec(&spec, "tp_params.PPP", kCsidlCommonAppData), noErr);
+  return SpecPath(&spec);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>* bytes, T value) {
+  const auto* first = reinterpret_cast<const uint8_t*>(&value);
+  bytes->insert(bytes->end(), first, first + sizeof value);
+}
+
+// The property file as its layout says, from the test's own values.
+std::vector<uint8_t> ExpectedPropertyFile(const std::vector<float>& minimums, const std::vector<float>& maximums,
+                                          const std::vector<uint32_t>& kinds, bool notRounded) {
+  std::vector<uint8_t> bytes = {'O', 'r', 'T', 'm'};
+  Put<uint32_t>(&bytes, 0);
+  Put<int32_t>(&bytes, int32_t(minimums.size()));
+  Put<uint16_t>(&bytes, notRounded ? 1 : 0);
+  Put<uint16_t>(&bytes, 0);
+  for (float v : minimums) Put(&bytes, v);
+  for (float v : maximums) Put(&bytes, v);
+  for (uint32_t v : kinds) Put(&bytes, v);
+  return bytes;
+}
+
+class PluginParameters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedEngine_ = gAudioEngine;
+    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
+    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
+    std::filesystem::remove(PropertyFilePath());
+  }
+  void TearDown() override {
+    InjectFileWriteFault(0, noErr);
+    for (PluginInstance*& head : heads_) {
+      while (head != nullptr) {
+        PluginInstance* next = head->next;
+        head->next = nullptr;
+        ReleasePluginInstance(head);
+        head = next;
+      }
+    }
+    gAudioEngine = savedEngine_;
+  }
+  // A new instance of the library, through its own list entry.
+  PluginInstance* Make(const std::string& path) {
+    heads_.push_back(nullptr);
+    PluginInstance** head = &heads_.back();
+    if (InstantiatePlugin(nullptr, AddPluginEntry(path), kRate, kBlock, head, kSilent) != noErr) return nullptr;
+    return *head;
+  }
+  PluginInstance* MakeParams() {
+    PluginInstance* instance = Make(TestPluginPath("tp_params"));
+    EXPECT_NE(instance, nullptr);
+    return instance;
+  }
+  static void SetProperty(PluginInstance* instance, int32_t index, float minimum, float maximum, uint32_t kind) {
+    ASSERT_TRUE(EnsureParameterProperties(instance));
+    instance->parameterMinimums[index] = minimum;
+    instance->parameterMaximums[index] = maximum;
+    instance->parameterKinds[index] = kind;
+  }
+  static void SetRounding(PluginInstance* instance, bool rounded) {
+    if (rounded)
+      instance->hostFlags &= uint8_t(~kHostIntegerParameters);
+    else
+      instance->hostFlags |= kHostIntegerParameters;
+  }
+
+  std::vector<PluginInstance*> heads_;
+  AudioEngineHooks savedEngine_{};
+};
+
+TEST_F(PluginParameters, AnIntegerPropertyRoundsOrCutsItsPlainValue) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  SetProperty(instance, 0, 0.0f, 10.0f, kParameterInteger);
+  struct Case {
+    float normalised;
+    bool rounded;
+    float plain;
+  } const cases[] = {
+      {0.44f, true, std::floor(0.44f * 10.0f + 0.5f)},  // 4
+      {0.44f, false, std::floor(0.44f * 10.0f)},        // 4
+      {0.46f, true, std::floor(0.46f * 10.0f + 0.5f)},  // 5
+      {0.46f, false, std::floor(0.46f * 10.0f)},        // 4
+  };
+  for (const Case& c : cases) {
+    SetRounding(instance, c.rounded);
+    EXPECT_EQ(DenormalizeParameter(instance, 0, c.normalised), c.plain) << c.normalised << " " << c.rounded;
+    char text[kParameterTextSize];
+    const float value = c.normalised;
+    ASSERT_EQ(GetParameterDisplay(instance, 0, text, &value), noErr);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%7.0f", double(c.plain));
+    EXPECT_STREQ(text, expected);
+  }
+  // Back to normalised: a rounded integer takes its half step along.
+  SetRounding(instance, true);
+  EXPECT_FLOAT_EQ(NormalizeParameter(instance, 0, 4.0f), (4.0f + 0.5f) / 10.0f);
+  SetRounding(instance, false);
+  EXPECT_FLOAT_EQ(NormalizeParameter(instance, 0, 4.0f), 4.0f / 10.0f);
+}
+
+TEST_F(PluginParameters, SwitchesReadOnAtHalfAsAPropertyAndOffAsThePluginsOwn) {
+  PluginInstance* own = MakeParams();
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->parameterMinimums, nullptr);
+  const float half = 0.5f, above = 0.75f, tenth = 0.44f;
+  char text[kParameterTextSize];
+  ASSERT_EQ(GetParameterDisplay(own, 1, text, &half), noErr);
+  EXPECT_STREQ(text, "Off");
+  ASSERT_EQ(GetParameterDisplay(own, 1, text, &above), noErr);
+  EXPECT_STREQ(text, "On");
+  // The plug-in's own integer range, and a parameter without properties.
+  ASSERT_EQ(GetParameterDisplay(own, 0, text, &tenth), noErr);
+  EXPECT_STREQ(text, std::to_string(int32_t(10.0 * double(tenth))).c_str());
+  EXPECT_EQ(GetParameterDisplay(own, 2, text, &half), kErrFileNotFound);
+  EXPECT_EQ(GetParameterDisplay(own, own->parameters, text, &half), kErrParam);
+
+  PluginInstance* host = MakeParams();
+  ASSERT_NE(host, nullptr);
+  SetProperty(host, 1, 0.0f, 1.0f, kParameterBoolean);
+  ASSERT_EQ(GetParameterDisplay(host, 1, text, &half), noErr);
+  EXPECT_STREQ(text, "On");
+  const float below = 0.49f;
+  ASSERT_EQ(GetParameterDisplay(host, 1, text, &below), noErr);
+  EXPECT_STREQ(text, "Off");
+}
+
+TEST_F(PluginParameters, RangesOfNoWidthNormaliseToZero) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  const float nan = std::nanf("");
+  struct Case {
+    float minimum, maximum;
+    uint32_t kind;
+  } const cases[] = {
+      {3.0f, 3.0f, kParameterFloat}, {3.0f, 3.0f, kParameterInteger}, {nan, 1.0f, kParameterFloat},
+      {0.0f, nan, kParameterInteger}, {nan, nan, kParameterFloat},
+  };
+  for (const Case& c : cases) {
+    SetProperty(instance, 2, c.minimum, c.maximum, c.kind);
+    EXPECT_EQ(NormalizeParameter(instance, 2, 3.0f), 0.0f) << c.minimum << " " << c.maximum;
+    EXPECT_FALSE(std::isnan(DenormalizeParameter(instance, 2, 0.5f))) << c.minimum << " " << c.maximum;
+  }
+}
+
+TEST_F(PluginParameters, NamesTextsAndValuesOfTheTestPlugin) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  char text[kParameterTextSize];
+  GetParameterName(instance, 3, text);
+  EXPECT_STREQ(text, "P3");
+  GetParameterName(instance, instance->parameters, text);
+  EXPECT_STREQ(text, "[parameter error]");
+  SetParameterValue(instance, 3, 0.625f);
+  EXPECT_EQ(GetParameterValue(instance, 3), 0.625f);
+  ASSERT_EQ(GetParameterDisplay(instance, 3, text, nullptr), noErr);
+  EXPECT_STREQ(text, "0.625");
+  // Out of range: nothing reaches the plug-in.
+  SetParameterValue(instance, instance->parameters, 0.9f);
+  SetParameterValue(instance, -1, 0.9f);
+  EXPECT_EQ(GetParameterValue(instance, instance->parameters), 0.0f);
+
+  ParameterInfo info;
+  GetParameterInfo(instance, 0, &info);
+  EXPECT_EQ(info.kind, kParameterFloat);
+  EXPECT_EQ(info.maximum, 1.0f);
+  SetProperty(instance, 0, 0.0f, 10.0f, kParameterInteger);
+  GetParameterInfo(instance, 0, &info);
+  EXPECT_EQ(info.kind, kParameterInteger);
+  EXPECT_EQ(info.maximum, 10.0f);
+}
+
+TEST_F(PluginParameters, ProgramCallsComeInTheirOrder) {
+  const std::string path = TestPluginPath("tp_params");
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  ClearTestPluginLog(path);
+  SetProgram(instance, 2);
+  const std::string log = TestPluginLog(path);
+  const size_t begin = LogAt(log, "dispatcher 67 0 0 0");
+  const size_t set = LogAt(log, "dispatcher 2 0 2 0");
+  const size_t end = LogAt(log, "dispatcher 68 0 0 0");
+  ASSERT_NE(begin, std::string::npos) << log;
+  ASSERT_NE(set, std::string::npos) << log;
+  ASSERT_NE(end, std::string::npos) << log;
+  EXPECT_LT(begin, set);
+  EXPECT_LT(set, end);
+  EXPECT_EQ(instance->editorFlags & kEditorProgramChanging, 0);
+  EXPECT_EQ(GetProgram(instance), 2);
+
+  char name[kParameterTextSize];
+  EXPECT_EQ(GetProgramNameIndexed(instance, name, 1), noErr);
+  EXPECT_STREQ(name, "Second");
+  EXPECT_EQ(GetProgramNameIndexed(instance, name, 7), kErrUnimplemented);
+
+  // A program change the plug-in made on its own is taken into the settings.
+  PluginInstanceSettings settings = {};
+  settings.programs = instance->programs;
+  instance->runFlags |= 1 << 6;
+  CheckProgramChanged(instance, &settings);
+  EXPECT_EQ(settings.program, 2);
+  EXPECT_STREQ(settings.programName, "Third");
+  EXPECT_EQ(instance->currentProgram, 2);
+  EXPECT_EQ(instance->runFlags & 0xC0, 0);
+}
+
+TEST_F(PluginParameters, AChunkRoundTripRestoresTheValues) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, float(i) / 16.0f);
+  void* data = nullptr;
+  const int32_t size = GetPluginState(instance, &data, true);
+  ASSERT_EQ(size, int32_t(sizeof(float)) * instance->parameters);
+  const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.9f);
+  ASSERT_EQ(SetPluginState(instance, saved.data(), int32_t(saved.size()), true), noErr);
+  for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_EQ(GetParameterValue(instance, i), float(i) / 16.0f);
+  // Sizes no state has are refused before the plug-in sees them.
+  EXPECT_EQ(SetPluginState(instance, saved.data(), -1, true), kErrParam);
+  EXPECT_EQ(SetPluginState(instance, nullptr, 16, true), kErrParam);
+}
+
+TEST_F(PluginParameters, EditorKeysTryKeyDownThenTheCharacter) {
+  const std::string path = TestPluginPath("tp_params");
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  struct Case {
+    int32_t key;
+    int32_t character;
+    int32_t virtualKey;
+    OSErr status;
+  } const cases[] = {
+      {'A', 'a', 0, kErrNotHandled},  // letters reach the plug-in lower case
+      {'Q', 'q', 0, noErr},           // taken by effEditKey
+      {12, 12, 16, kErrNotHandled},   // Page Down as the program codes it
+      {11, 11, 15, kErrNotHandled},   // Page Up
+      {28, 28, 11, kErrNotHandled},   // left arrow
+      {100, 100, 28, kErrNotHandled}, // numeric keypad 4
+      {115, 115, 43, kErrNotHandled}, // F4
+  };
+  for (const Case& c : cases) {
+    ClearTestPluginLog(path);
+    EXPECT_EQ(EditorKey(instance, c.key), c.status) << c.key;
+    const std::string log = TestPluginLog(path);
+    const size_t down = LogAt(log, "dispatcher 59 " + std::to_string(c.character) + " " +
+                                       std::to_string(c.virtualKey) + " 0");
+    const size_t key = LogAt(log, "dispatcher 18 0 " + std::to_string(c.character) + " 0");
+    ASSERT_NE(down, std::string::npos) << c.key << "\n" << log;
+    ASSERT_NE(key, std::string::npos) << c.key << "\n" << log;
+    EXPECT_LT(down, key) << c.key;
+  }
+}
+
+TEST_F(PluginParameters, PropertyFilesAreWrittenByteForByteAndReadOnlyForTheirCount) {
+  PluginInstance* writer = MakeParams();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->parameters, kTpParamsDefaultCount);
+  std::vector<float> minimums, maximums;
+  std::vector<uint32_t> kinds;
+  for (int32_t i = 0; i < kTpParamsDefaultCount; ++i) {
+    minimums.push_back(-float(i));
+    maximums.push_back(float(i * i) + 1.5f);
+    kinds.push_back(uint32_t(i % 3));
+    SetProperty(writer, i, minimums.back(), maximums.back(), kinds.back());
+  }
+  SetRounding(writer, false);
+  ASSERT_EQ(AccessParameterPropertyFile(writer, writer->parameters, true), noErr);
+  const std::string path = PropertyFilePath();
+  const std::vector<uint8_t> written = ReadAll(path);
+  EXPECT_EQ(written, ExpectedPropertyFile(minimums, maximums, kinds, true));
+  FileSpec spec = {};
+  ASSERT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
+  FileInfo info = {};
+  ASSERT_EQ(TbFileInfoGet(&spec, &info), noErr);
+  EXPECT_EQ(info.type, OSType(0x00505050));
+  EXPECT_EQ(info.creator, kKestelCreator);
+
+  // A new instance of 12 parameters reads it at construction.
+  PluginInstance* reader = MakeParams();
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->parameterKinds, nullptr);
+  for (int32_t i = 0; i < kTpParamsDefaultCount; ++i) {
+    EXPECT_EQ(reader->parameterMinimums[i], minimums[size_t(i)]);
+    EXPECT_EQ(reader->parameterMaximums[i], maximums[size_t(i)]);
+    EXPECT_EQ(reader->parameterKinds[i], kinds[size_t(i)]);
+  }
+  EXPECT_NE(reader->hostFlags & kHostIntegerParameters, 0);
+
+  // One of 13 parameters ignores it.
+  {
+    ScopedEnv thirteen(kTpParamsCountEnv, "13");
+    PluginInstance* other = MakeParams();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->parameters, 13);
+    EXPECT_EQ(other->parameterMinimums, nullptr);
+  }
+}
+
+TEST_F(PluginParameters, PropertyFilesThatDoNotFitAreIgnored) {
+  std::vector<float> minimums(kTpParamsDefaultCount, 0.0f), maximums(kTpParamsDefaultCount, 2.0f);
+  std::vector<uint32_t> kinds(kTpParamsDefaultCount, kParameterInteger);
+  const std::vector<uint8_t> good = ExpectedPropertyFile(minimums, maximums, kinds, false);
+  auto with = [&good](size_t offset, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> file = good;
+    std::copy(bytes.begin(), bytes.end(), file.begin() + std::ptrdiff_t(offset));
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  } const cases[] = {
+      {"magic", with(0, {'O', 'r', 'T', 'n'})},
+      {"second word", with(4, {1, 0, 0, 0})},
+      {"count too large", with(8, {0xFF, 0xFF, 0xFF, 0x7F})},
+      {"negative count", with(8, {0xF4, 0xFF, 0xFF, 0xFF})},
+      {"arrays cut short", std::vector<uint8_t>(good.begin(), good.end() - 5)},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 16)},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    WriteAll(PropertyFilePath(), c.file);
+    PluginInstance* instance = MakeParams();
+    ASSERT_NE(instance, nullptr) << c.name;
+    EXPECT_EQ(instance->parameterMinimums, nullptr) << c.name;
+    EXPECT_NE(AccessParameterPropertyFile(instance, instance->parameters, false), noErr) << c.name;
+  }
+  WriteAll(PropertyFilePath(), good);
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->parameterMaximums, nullptr);
+  EXPECT_EQ(instance->parameterMaximums[0], 2.0f);
+  EXPECT_EQ(instance->hostFlags & kHostIntegerParameters, 0);
+  EXPECT_EQ(AccessParameterPropertyFile(instance, -3, false), kErrParam);
+  EXPECT_EQ(AccessParameterPropertyFile(instance, kPluginMaxParameters + 1, true), kErrParam);
+}
+
+TEST_F(PluginParameters, AFailedPropertyWriteLeavesNoFile) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  SetProperty(instance, 0, 0.0f, 10.0f, kParameterInteger);
+  InjectFileWriteFault(1, kErrDiskFull);
+  EXPECT_EQ(AccessParameterPropertyFile(instance, instance->parameters, true), kErrDiskFull);
+  InjectFileWriteFault(0, noErr);
+  EXPECT_FALSE(std::filesystem::exists(PropertyFilePath()));
+}
+
+TEST_F(PluginParameters, AChangedParameterCountTakesItsOwnProperties) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  SetProperty(instance, 0, 0.0f, 10.0f, kParameterInteger);
+  instance->effect->numParams = 20;
+  RefreshPluginParameterCount(instance);
+  EXPECT_EQ(instance->parameters, 20);
+  EXPECT_EQ(instance->parameterMinimums, nullptr);
+  instance->effect->numParams = kTpParamsDefaultCount;
+  RefreshPluginParameterCount(instance);
+}
+
+// zam-plugins' compressor, as Debian installs it.
+TEST_F(PluginParameters, ZamCompNamesItsParametersAndKeepsWhatIsSet) {
+  if (!std::filesystem::exists(kZamComp)) GTEST_SKIP() << kZamComp << " is not installed";
+  PluginInstance* instance = Make(kZamComp);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_GT(instance->parameters, 0);
+  for (int32_t i = 0; i < instance->parameters; ++i) {
+    char name[kParameterTextSize], display[kParameterTextSize];
+    GetParameterName(instance, i, name);
+    EXPECT_GT(std::strlen(name), 0u) << i;
+    ASSERT_EQ(GetParameterDisplay(instance, i, display, nullptr), noErr) << i;
+    EXPECT_GT(std::strlen(display), 0u) << i;
+  }
+  // The plug-in may step or ignore a value (switches, meters): whatever it
+  // reads back, set again, reads back the same; most values pass unchanged.
+  int32_t unchanged = 0;
+  for (int32_t i = 0; i < instance->parameters; ++i) {
+    for (float value : {0.0f, 0.5f, 1.0f}) {
+      SetParameterValue(instance, i, value);
+      const float read = GetParameterValue(instance, i);
+      EXPECT_TRUE(read >= 0.0f && read <= 1.0f) << i << " " << value;
+      SetParameterValue(instance, i, read);
+      EXPECT_EQ(GetParameterValue(instance, i), read) << i << " " << value;
+      if (std::fabs(read - value) < 1e-5f) ++unchanged;
+    }
+  }
+  EXPECT_GT(unchanged, instance->parameters * 3 / 2);
+  if ((instance->effect->flags & effFlagsProgramChunks) == 0) return;
+  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.25f);
+  void* data = nullptr;
+  const int32_t size = GetPluginState(instance, &data, true);
+  ASSERT_GT(size, 0);
+  const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.75f);
+  ASSERT_EQ(SetPluginState(instance, saved.data(), int32_t(saved.size()), true), noErr);
+  for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_NEAR(GetParameterValue(instance, i), 0.25f, 1e-5f) << i;
+}
+
+}  // namespace
