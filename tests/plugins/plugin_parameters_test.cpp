@@ -6,6 +6,7 @@
 // refusal of files that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "model/audio_hooks.h"
 #include "platform/files.h"
 #include "platform/status.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -444,6 +446,231 @@ TEST_F(PluginParameters, ZamCompNamesItsParametersAndKeepsWhatIsSet) {
   for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.75f);
   ASSERT_EQ(SetPluginState(instance, saved.data(), int32_t(saved.size()), true), noErr);
   for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_NEAR(GetParameterValue(instance, i), 0.25f, 1e-5f) << i;
+}
+
+// --- CLAP ---------------------------------------------------------------------
+
+// A CLAP plug-in's params and state extensions in the test itself: four
+// parameters (a stepped 0 to 10, one of no width, -1 to 1 without a text of
+// its own, a stepped switch), a log of what flush received, and a state
+// written and read in small pieces so that the host's streams must grow
+// and advance.
+struct FakeClapParameter {
+  uint32_t id;
+  double minimum, maximum;
+  uint32_t flags;
+};
+const FakeClapParameter kFakeParameters[] = {
+    {10, 0.0, 10.0, CLAP_PARAM_IS_STEPPED},
+    {11, 2.0, 2.0, 0},
+    {12, -1.0, 1.0, 0},
+    {13, 0.0, 1.0, CLAP_PARAM_IS_STEPPED},
+};
+constexpr int32_t kFakeCount = int32_t(std::size(kFakeParameters));
+constexpr uint64_t kStatePiece = 3;
+
+struct FakeClap {
+  double values[kFakeCount] = {};
+  std::vector<clap_event_param_value> flushed;
+  int32_t flushes = 0;
+};
+FakeClap gFake;
+
+int32_t FakeIndexOf(uint32_t id) {
+  for (int32_t i = 0; i < kFakeCount; ++i)
+    if (kFakeParameters[i].id == id) return i;
+  return -1;
+}
+bool FakeGetInfo(const clap_plugin*, uint32_t index, clap_param_info* info) {
+  if (index >= uint32_t(kFakeCount)) return false;
+  const FakeClapParameter& p = kFakeParameters[index];
+  info->id = p.id;
+  info->flags = p.flags;
+  info->cookie = &gFake.values[index];
+  std::snprintf(info->name, sizeof info->name, "Fake %u", p.id);
+  info->min_value = p.minimum;
+  info->max_value = p.maximum;
+  info->default_value = p.minimum;
+  return true;
+}
+bool FakeGetValue(const clap_plugin*, uint32_t id, double* value) {
+  const int32_t i = FakeIndexOf(id);
+  if (i < 0) return false;
+  *value = gFake.values[i];
+  return true;
+}
+bool FakeValueToText(const clap_plugin*, uint32_t id, double value, char* out, uint32_t capacity) {
+  if (id == 12) return false;
+  std::snprintf(out, capacity, "v%g", value);
+  return true;
+}
+void FakeFlush(const clap_plugin*, const clap_input_events* in, const clap_output_events*) {
+  ++gFake.flushes;
+  for (uint32_t i = 0; i < in->size(in); ++i) {
+    const clap_event_header* header = in->get(in, i);
+    if (header->type != CLAP_EVENT_PARAM_VALUE) continue;
+    clap_event_param_value event;
+    std::memcpy(&event, header, sizeof event);
+    gFake.flushed.push_back(event);
+    if (const int32_t index = FakeIndexOf(event.param_id); index >= 0) gFake.values[index] = event.value;
+  }
+}
+bool FakeSave(const clap_plugin*, const clap_ostream* stream) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(gFake.values);
+  for (uint64_t at = 0; at < sizeof gFake.values; at += kStatePiece) {
+    const uint64_t piece = std::min<uint64_t>(kStatePiece, sizeof gFake.values - at);
+    if (stream->write(stream, bytes + at, piece) != int64_t(piece)) return false;
+  }
+  return true;
+}
+bool FakeLoad(const clap_plugin*, const clap_istream* stream) {
+  uint8_t bytes[sizeof gFake.values + 16];
+  uint64_t got = 0;
+  for (;;) {
+    const int64_t read = stream->read(stream, bytes + got, 5);
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += uint64_t(read);
+    if (got > sizeof gFake.values) return false;
+  }
+  if (got != sizeof gFake.values) return false;
+  std::memcpy(gFake.values, bytes, sizeof gFake.values);
+  return true;
+}
+const clap_plugin_params kFakeParams = {[](const clap_plugin*) { return uint32_t(kFakeCount); },
+                                        FakeGetInfo,
+                                        FakeGetValue,
+                                        FakeValueToText,
+                                        nullptr,
+                                        FakeFlush};
+const clap_plugin_state kFakeState = {FakeSave, FakeLoad};
+const clap_plugin kFakePlugin = {};
+
+class ClapParameters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gFake = FakeClap{};
+    instance_ = ConstructPluginInstance(new PluginInstance, kRate, nullptr, -1, kBlock);
+    ASSERT_NE(instance_, nullptr);
+    instance_->clapPlugin = &kFakePlugin;
+    instance_->extParams = &kFakeParams;
+    instance_->extState = &kFakeState;
+    instance_->clapParameters = new ClapParameterEntry[kFakeCount];
+    for (int32_t i = 0; i < kFakeCount; ++i) {
+      const FakeClapParameter& p = kFakeParameters[i];
+      instance_->clapParameters[i] = {p.id, p.minimum, p.maximum, &gFake.values[i]};
+    }
+    instance_->clapParameterCount = kFakeCount;
+    instance_->parameters = kFakeCount;
+  }
+  void TearDown() override { DestroyPluginInstance(instance_); }
+  void GiveUserInterfaceQueue() {
+    instance_->uiQueue = new ClapEventList;
+    ASSERT_EQ(instance_->uiQueue->Init(768, 16, 256), noErr);
+  }
+  PluginInstance* instance_ = nullptr;
+};
+
+TEST_F(ClapParameters, AValueSetWhileInactiveIsFlushedAsItsPlainValue) {
+  SetParameterValue(instance_, 0, 0.5f);
+  ASSERT_EQ(gFake.flushes, 1);
+  ASSERT_EQ(gFake.flushed.size(), 1u);
+  const clap_event_param_value& event = gFake.flushed[0];
+  EXPECT_EQ(event.header.size, sizeof(clap_event_param_value));
+  EXPECT_EQ(event.header.type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(event.header.time, 0u);
+  EXPECT_EQ(event.param_id, 10u);
+  EXPECT_EQ(event.cookie, &gFake.values[0]);
+  EXPECT_EQ(event.note_id, -1);
+  EXPECT_EQ(event.port_index, -1);
+  EXPECT_EQ(event.channel, -1);
+  EXPECT_EQ(event.key, -1);
+  EXPECT_EQ(event.value, (10.0 - 0.0) * 0.5 + 0.0);
+  EXPECT_EQ(GetParameterValue(instance_, 0), 5.0f);
+  EXPECT_EQ(instance_->parameterEvents.size(), 0u);
+  EXPECT_EQ(instance_->outputEvents.size(), 0u);
+}
+
+TEST_F(ClapParameters, WhileProcessingAValueGoesToTheQueueOrNowhere) {
+  struct Case {
+    const char* name;
+    bool queue;
+    int32_t state;
+  } const cases[] = {{"queue, active", true, 2}, {"queue, processing", true, 3}, {"gui, processing", false, 3},
+                     {"gui, stop requested", false, 5}};
+  for (const Case& c : cases) {
+    gFake = FakeClap{};
+    if (c.queue && instance_->uiQueue == nullptr) GiveUserInterfaceQueue();
+    if (!c.queue && instance_->uiQueue != nullptr) {
+      instance_->uiQueue->Destroy();
+      delete instance_->uiQueue;
+      instance_->uiQueue = nullptr;
+    }
+    instance_->clapState = c.state;
+    SetParameterValue(instance_, 2, 0.75f);
+    EXPECT_EQ(gFake.flushes, 0) << c.name;
+    EXPECT_EQ(gFake.values[2], 0.0) << c.name;
+    EXPECT_EQ(instance_->parameterEvents.size(), 0u) << c.name;
+    if (!c.queue) continue;
+    ASSERT_EQ(instance_->uiQueue->size(), 1u) << c.name;
+    clap_event_param_value event;
+    std::memcpy(&event, instance_->uiQueue->get(0), sizeof event);
+    EXPECT_EQ(event.param_id, 12u) << c.name;
+    EXPECT_EQ(event.value, (1.0 - -1.0) * 0.75 + -1.0) << c.name;
+    EXPECT_EQ(instance_->queueLock.load(), 0) << c.name;
+    instance_->uiQueue->clear();
+  }
+}
+
+TEST_F(ClapParameters, RangesInformationAndTexts) {
+  // No width: normalising gives 0, never a division by zero.
+  EXPECT_EQ(NormalizeParameter(instance_, 1, 2.0f), 0.0f);
+  EXPECT_EQ(DenormalizeParameter(instance_, 1, 0.7f), 2.0f);
+  EXPECT_FLOAT_EQ(NormalizeParameter(instance_, 2, 0.5f), (0.5f - -1.0f) / 2.0f);
+  EXPECT_FLOAT_EQ(DenormalizeParameter(instance_, 0, 0.25f), 2.5f);
+
+  struct InfoCase {
+    int32_t index;
+    uint32_t kind;
+    float minimum, maximum;
+  } const infos[] = {{0, kParameterInteger, 0, 10}, {1, kParameterFloat, 2, 2}, {2, kParameterFloat, -1, 1},
+                     {3, kParameterBoolean, 0, 1}};
+  for (const InfoCase& c : infos) {
+    ParameterInfo info;
+    GetParameterInfo(instance_, c.index, &info);
+    EXPECT_EQ(info.kind, c.kind) << c.index;
+    EXPECT_EQ(info.minimum, c.minimum) << c.index;
+    EXPECT_EQ(info.maximum, c.maximum) << c.index;
+    EXPECT_EQ(info.textEntry, 0u) << c.index;
+  }
+
+  char text[kParameterTextSize];
+  GetParameterName(instance_, 2, text);
+  EXPECT_STREQ(text, "Fake 12");
+  gFake.values[0] = 6.6;
+  ASSERT_EQ(GetParameterDisplay(instance_, 0, text, nullptr), noErr);
+  EXPECT_STREQ(text, "v7");  // stepped: rounded first
+  gFake.values[2] = 0.25;
+  ASSERT_EQ(GetParameterDisplay(instance_, 2, text, nullptr), noErr);
+  EXPECT_STREQ(text, "0.25000");
+  EXPECT_EQ(GetParameterDisplay(instance_, kFakeCount, text, nullptr), kErrParam);
+}
+
+TEST_F(ClapParameters, StateGoesOutAndComesBackThroughTheStreams) {
+  const double saved[kFakeCount] = {3.0, 2.0, -0.5, 1.0};
+  std::memcpy(gFake.values, saved, sizeof saved);
+  void* data = nullptr;
+  const int32_t size = GetPluginState(instance_, &data, true);
+  ASSERT_EQ(size, int32_t(sizeof saved));
+  ASSERT_EQ(std::memcmp(data, saved, sizeof saved), 0);
+  const std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  std::memset(gFake.values, 0, sizeof gFake.values);
+  ASSERT_EQ(SetPluginState(instance_, copy.data(), int32_t(copy.size()), true), noErr);
+  EXPECT_EQ(std::memcmp(gFake.values, saved, sizeof saved), 0);
+  // A state the plug-in refuses is reported; a size no state has never reaches it.
+  EXPECT_EQ(SetPluginState(instance_, copy.data(), int32_t(copy.size()) - 1, true), kErrParam);
+  EXPECT_EQ(SetPluginState(instance_, copy.data(), -8, true), kErrParam);
+  EXPECT_EQ(std::memcmp(gFake.values, saved, sizeof saved), 0);
 }
 
 }  // namespace
