@@ -91,3 +91,6 @@ void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance
 bool EnsureParameterProperties(PluginInstance* instance);
 void FreeParameterProperties(PluginInstance* instance);
 OSErr AccessParameterPropertyFile(PluginInstance* instance, int32_t count, bool write);
+// The "Parameter Properties" dialog for one parameter (null instance: the
+// defaults shown, nothing stored); the item that ended it.
+int32_t RunParameterPropertiesDialog(PluginInstance* instance, int32_t parameter);
