@@ -19,10 +19,14 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/windows_hooks.h"
+#include "platform/memory.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/clap_host.h"
+#include "plugins/parameter_automation.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -457,6 +461,58 @@ TEST_F(PluginParameters, ThePropertiesDialogShowsAndStoresOneParameter) {
     EXPECT_EQ(file.size(), 16u + 12u * uint32_t(kTpParamsDefaultCount));
   }
   CloseProgramResources(&resources);
+}
+
+TEST_F(PluginParameters, ARecordedChangeGoesIntoTheOwnersAutomationAtItsTime) {
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  Handle owner = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+  ASSERT_NE(owner, Handle(0));
+  instance->owner = owner;
+  instance->position = 2;
+  static int32_t writes;
+  writes = 0;
+  const WindowsHooks saved = gWindows;
+  gWindows.WritePendingAutomationRange = [] { ++writes; };
+  const PendingParameterEdit before = gPendingParameterEdit;
+
+  struct Step {
+    uint32_t time;
+    float value;
+    std::vector<uint32_t> times;  // the owner's list afterwards
+    int32_t writes;
+  } const steps[] = {
+      {100, 0.5f, {0, 100, kAutomationEnd}, 1},          // the start event comes first
+      {150, 0.25f, {0, 100, 150, kAutomationEnd}, 1},    // a stopped owner: no write mid-edit
+      {100, 0.75f, {0, 100, 150, kAutomationEnd}, 1},    // the same time overwrites
+  };
+  for (const Step& step : steps) {
+    RecordParameterAutomation(instance, 2, 5, step.time, step.value, true);
+    const Handle automation = AudioChannelDataOf(owner)->automation;  // a packed field, copied
+    ASSERT_NE(automation, Handle(0));
+    int32_t size = 0;
+    const auto* events = static_cast<const AutomationEvent*>(TbHandleDerefSized(automation, &size));
+    std::vector<uint32_t> times;
+    for (int32_t i = 0; i < size / kAutomationEventSize; ++i) {
+      times.push_back(events[i].time);
+      if (events[i].time >= kAutomationScanLimit) continue;
+      EXPECT_EQ(events[i].kind, kAutomationEffect);
+      EXPECT_EQ(events[i].index, 5);
+      EXPECT_EQ(AutomationEffectPosition(events[i]), 2u);
+      if (events[i].time == step.time) EXPECT_EQ(events[i].value, step.value);
+    }
+    EXPECT_EQ(times, step.times) << step.time;
+    EXPECT_EQ(writes, step.writes) << step.time;
+    EXPECT_EQ(gPendingParameterEdit.rangeStart, 100);
+    EXPECT_EQ(gPendingParameterEdit.latestTime, step.time);
+    EXPECT_EQ(gPendingParameterEdit.owner, owner);
+    EXPECT_EQ(gPendingParameterEdit.lowestPosition, 2);
+  }
+  gPendingParameterEdit = before;
+  gWindows = saved;
+  instance->owner = 0;
+  TbHandleDispose(AudioChannelDataOf(owner)->automation);
+  TbHandleDispose(owner);
 }
 
 // zam-plugins' compressor, as Debian installs it.
