@@ -235,6 +235,11 @@ static_assert(offsetof(clap_plugin_entry, init) == 16 && sizeof(clap_plugin_entr
 struct clap_plugin_latency {
   uint32_t (*get)(const clap_plugin* plugin);
 };
+struct clap_host_latency {
+  void (*changed)(const clap_host* host);
+};
+static_assert(sizeof(clap_plugin_latency) == sizeof(void*) && sizeof(clap_host_latency) == sizeof(void*),
+              "the latency tables keep the interface's layout");
 constexpr const char* CLAP_EXT_LATENCY = "clap.latency";
 
 // --- Creation -----------------------------------------------------------------
@@ -299,16 +304,22 @@ struct clap_plugin_params {
                         double* out_value);
   void (*flush)(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out);
 };
+static_assert(sizeof(clap_plugin_params) == 6 * sizeof(void*), "the parameter table keeps the interface's layout");
 struct clap_host_params {
   void (*rescan)(const clap_host* host, uint32_t flags);
   void (*clear)(const clap_host* host, uint32_t param_id, uint32_t flags);
   void (*request_flush)(const clap_host* host);
 };
+static_assert(sizeof(clap_host_params) == 3 * sizeof(void*),
+              "the host's parameter table keeps the interface's layout");
 
 // --- Audio and note ports ------------------------------------------------------
 
 constexpr const char* CLAP_EXT_AUDIO_PORTS = "clap.audio-ports";
-constexpr uint32_t CLAP_AUDIO_PORT_IS_MAIN = 1 << 0;
+constexpr uint32_t CLAP_AUDIO_PORT_IS_MAIN = 1 << 0, CLAP_AUDIO_PORT_SUPPORTS_64BITS = 1 << 1,
+                   CLAP_AUDIO_PORT_PREFERS_64BITS = 1 << 2, CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE = 1 << 3;
+constexpr const char* CLAP_PORT_MONO = "mono";
+constexpr const char* CLAP_PORT_STEREO = "stereo";
 struct clap_audio_port_info {
   uint32_t id;
   char name[CLAP_NAME_SIZE];
@@ -324,6 +335,8 @@ struct clap_plugin_audio_ports {
   uint32_t (*count)(const clap_plugin* plugin, bool is_input);
   bool (*get)(const clap_plugin* plugin, uint32_t index, bool is_input, clap_audio_port_info* info);
 };
+static_assert(sizeof(clap_plugin_audio_ports) == 2 * sizeof(void*),
+              "the audio port table keeps the interface's layout");
 
 constexpr const char* CLAP_EXT_NOTE_PORTS = "clap.note-ports";
 constexpr uint32_t CLAP_NOTE_DIALECT_CLAP = 1 << 0, CLAP_NOTE_DIALECT_MIDI = 1 << 1,
@@ -334,11 +347,15 @@ struct clap_note_port_info {
   uint32_t preferred_dialect;
   char name[CLAP_NAME_SIZE];
 };
-static_assert(sizeof(clap_note_port_info) == 268, "note port information keeps the interface's layout");
+static_assert(offsetof(clap_note_port_info, preferred_dialect) == 8 && offsetof(clap_note_port_info, name) == 12 &&
+                  sizeof(clap_note_port_info) == 268,
+              "note port information keeps the interface's layout");
 struct clap_plugin_note_ports {
   uint32_t (*count)(const clap_plugin* plugin, bool is_input);
   bool (*get)(const clap_plugin* plugin, uint32_t index, bool is_input, clap_note_port_info* info);
 };
+static_assert(sizeof(clap_plugin_note_ports) == 2 * sizeof(void*),
+              "the note port table keeps the interface's layout");
 
 // --- Gui ("clap.gui") ----------------------------------------------------------
 
@@ -351,7 +368,7 @@ struct clap_window {
     void* ptr;
   };
 };
-static_assert(sizeof(clap_window) == 16, "a window keeps the interface's layout");
+static_assert(offsetof(clap_window, x11) == 8 && sizeof(clap_window) == 16, "a window keeps the interface's layout");
 struct clap_gui_resize_hints {
   bool can_resize_horizontally;
   bool can_resize_vertically;
@@ -359,6 +376,8 @@ struct clap_gui_resize_hints {
   uint32_t aspect_ratio_width;
   uint32_t aspect_ratio_height;
 };
+static_assert(offsetof(clap_gui_resize_hints, aspect_ratio_width) == 4 && sizeof(clap_gui_resize_hints) == 12,
+              "resize hints keep the interface's layout");
 struct clap_plugin_gui {
   bool (*is_api_supported)(const clap_plugin* plugin, const char* api, bool is_floating);
   bool (*get_preferred_api)(const clap_plugin* plugin, const char** api, bool* is_floating);
@@ -376,7 +395,11 @@ struct clap_plugin_gui {
   bool (*show)(const clap_plugin* plugin);
   bool (*hide)(const clap_plugin* plugin);
 };
-static_assert(sizeof(clap_plugin_gui) == 15 * sizeof(void*), "the gui table keeps the interface's layout");
+static_assert(offsetof(clap_plugin_gui, get_size) == 5 * sizeof(void*) &&
+                  offsetof(clap_plugin_gui, set_parent) == 10 * sizeof(void*) &&
+                  offsetof(clap_plugin_gui, hide) == 14 * sizeof(void*) &&
+                  sizeof(clap_plugin_gui) == 15 * sizeof(void*),
+              "the gui table keeps the interface's layout");
 struct clap_host_gui {
   void (*resize_hints_changed)(const clap_host* host);
   bool (*request_resize)(const clap_host* host, uint32_t width, uint32_t height);
@@ -384,6 +407,7 @@ struct clap_host_gui {
   bool (*request_hide)(const clap_host* host);
   void (*closed)(const clap_host* host, bool was_destroyed);
 };
+static_assert(sizeof(clap_host_gui) == 5 * sizeof(void*), "the host's gui table keeps the interface's layout");
 
 // --- Threads, timers, file descriptors ----------------------------------------
 
@@ -400,6 +424,10 @@ struct clap_host_timer_support {
   bool (*register_timer)(const clap_host* host, uint32_t period_ms, uint32_t* timer_id);
   bool (*unregister_timer)(const clap_host* host, uint32_t timer_id);
 };
+static_assert(sizeof(clap_host_thread_check) == 2 * sizeof(void*) &&
+                  sizeof(clap_plugin_timer_support) == sizeof(void*) &&
+                  sizeof(clap_host_timer_support) == 2 * sizeof(void*),
+              "the thread and timer tables keep the interface's layout");
 constexpr const char* CLAP_EXT_POSIX_FD_SUPPORT = "clap.posix-fd-support";
 struct clap_plugin_posix_fd_support {
   void (*on_fd)(const clap_plugin* plugin, int fd, uint32_t flags);
@@ -426,6 +454,9 @@ struct clap_plugin_note_name {
 struct clap_host_note_name {
   void (*changed)(const clap_host* host);
 };
+static_assert(offsetof(clap_note_name, port) == 256 && offsetof(clap_note_name, channel) == 260 &&
+                  sizeof(clap_note_name) == 262,
+              "a note name keeps the interface's layout");
 
 // --- State ("clap.state") ------------------------------------------------------
 
@@ -443,6 +474,7 @@ struct clap_plugin_state {
   bool (*save)(const clap_plugin* plugin, const clap_ostream* stream);
   bool (*load)(const clap_plugin* plugin, const clap_istream* stream);
 };
+static_assert(sizeof(clap_plugin_state) == 2 * sizeof(void*), "the state table keeps the interface's layout");
 struct clap_host_state {
   void (*mark_dirty)(const clap_host* host);
 };
@@ -459,6 +491,8 @@ struct clap_host_preset_load {
                    int32_t os_error, const char* msg);
   void (*loaded)(const clap_host* host, uint32_t location_kind, const char* location, const char* load_key);
 };
+static_assert(sizeof(clap_plugin_preset_load) == sizeof(void*) && sizeof(clap_host_preset_load) == 2 * sizeof(void*),
+              "the preset-load tables keep the interface's layout");
 
 constexpr const char* CLAP_PRESET_DISCOVERY_FACTORY_ID = "clap.preset-discovery-factory/draft-2";
 constexpr uint32_t CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1;
@@ -468,6 +502,7 @@ struct clap_universal_plugin_id {
   const char* abi;
   const char* id;
 };
+static_assert(sizeof(clap_universal_plugin_id) == 16, "a plug-in id keeps the interface's layout");
 struct clap_preset_discovery_metadata_receiver {
   void* receiver_data;
   void (*on_error)(const clap_preset_discovery_metadata_receiver* receiver, int32_t os_error,
@@ -486,13 +521,18 @@ struct clap_preset_discovery_metadata_receiver {
   void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* receiver, const char* key,
                          const char* value);
 };
-static_assert(sizeof(clap_preset_discovery_metadata_receiver) == 11 * sizeof(void*),
+static_assert(offsetof(clap_preset_discovery_metadata_receiver, begin_preset) == 2 * sizeof(void*) &&
+                  offsetof(clap_preset_discovery_metadata_receiver, set_timestamps) == 8 * sizeof(void*) &&
+                  sizeof(clap_preset_discovery_metadata_receiver) == 11 * sizeof(void*),
               "the metadata receiver keeps the interface's layout");
 struct clap_preset_discovery_filetype {
   const char* name;
   const char* description;
   const char* file_extension;
 };
+static_assert(offsetof(clap_preset_discovery_filetype, file_extension) == 16 &&
+                  sizeof(clap_preset_discovery_filetype) == 24,
+              "a filetype keeps the interface's layout");
 struct clap_preset_discovery_location {
   uint32_t flags;
   const char* name;
@@ -511,6 +551,10 @@ struct clap_preset_discovery_soundpack {
   const char* image_path;
   uint64_t release_timestamp;
 };
+static_assert(offsetof(clap_preset_discovery_soundpack, id) == 8 &&
+                  offsetof(clap_preset_discovery_soundpack, release_timestamp) == 56 &&
+                  sizeof(clap_preset_discovery_soundpack) == 64,
+              "a sound pack keeps the interface's layout");
 struct clap_preset_discovery_indexer {
   ::clap_version clap_version;
   const char* name;
@@ -527,6 +571,8 @@ struct clap_preset_discovery_indexer {
   const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* extension_id);
 };
 static_assert(offsetof(clap_preset_discovery_indexer, indexer_data) == 48 &&
+                  offsetof(clap_preset_discovery_indexer, declare_filetype) == 56 &&
+                  offsetof(clap_preset_discovery_indexer, get_extension) == 80 &&
                   sizeof(clap_preset_discovery_indexer) == 88,
               "the indexer keeps the interface's layout");
 struct clap_preset_discovery_provider_descriptor {
@@ -535,6 +581,9 @@ struct clap_preset_discovery_provider_descriptor {
   const char* name;
   const char* vendor;
 };
+static_assert(offsetof(clap_preset_discovery_provider_descriptor, id) == 16 &&
+                  sizeof(clap_preset_discovery_provider_descriptor) == 40,
+              "a provider descriptor keeps the interface's layout");
 struct clap_preset_discovery_provider {
   const clap_preset_discovery_provider_descriptor* desc;
   void* provider_data;
@@ -544,6 +593,10 @@ struct clap_preset_discovery_provider {
                        const clap_preset_discovery_metadata_receiver* metadata_receiver);
   const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* extension_id);
 };
+static_assert(offsetof(clap_preset_discovery_provider, init) == 16 &&
+                  offsetof(clap_preset_discovery_provider, get_metadata) == 32 &&
+                  sizeof(clap_preset_discovery_provider) == 48,
+              "a provider keeps the interface's layout");
 struct clap_preset_discovery_factory {
   uint32_t (*count)(const clap_preset_discovery_factory* factory);
   const clap_preset_discovery_provider_descriptor* (*get_descriptor)(const clap_preset_discovery_factory* factory,
@@ -552,3 +605,5 @@ struct clap_preset_discovery_factory {
                                                   const clap_preset_discovery_indexer* indexer,
                                                   const char* provider_id);
 };
+static_assert(sizeof(clap_preset_discovery_factory) == 3 * sizeof(void*),
+              "the preset discovery factory keeps the interface's layout");

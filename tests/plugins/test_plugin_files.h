@@ -1,7 +1,7 @@
-// The test plug-ins (tp_*.so in the build folder) and packaged plug-ins as
-// the host loads them: an entry of the plug-in list for a library file, the
-// library's log read through dlopen(RTLD_NOLOAD), and environment settings
-// that hold for one scope.
+// The test plug-ins (tp_*.so and tp_clap*.clap in the build folder) and
+// packaged plug-ins as the host loads them: an entry of the plug-in list for
+// a library file, the library's log read through dlopen(RTLD_NOLOAD), and
+// environment settings that hold for one scope.
 #pragma once
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,18 @@
 
 #include "plugins/plugin_list.h"
 #include "tests/support/test_env.h"
+#include "tests/test_plugins/tp_clap_interface.h"
 #include "tests/test_plugins/tp_interface.h"
 
 inline std::string TestPluginPath(const std::string& name) {
   return std::filesystem::absolute(TestBinaryDir() + "/" + name + ".so").lexically_normal().string();
+}
+
+// tp_clap.clap, or tp_clap_nogui.clap without the gui extension.
+inline std::string TestClapPluginPath(bool withGui = true) {
+  return std::filesystem::absolute(TestBinaryDir() + "/" + (withGui ? kTpClapFile : kTpClapNoGuiFile))
+      .lexically_normal()
+      .string();
 }
 
 // A new list entry for the library; its index.

@@ -1,60 +1,17 @@
-// The scaffold every test plug-in shares: its log, the logged road to the
+// The scaffold every VST 2 test plug-in shares: the logged road to the
 // host, the effect record with the way back to the plug-in's object, and the
 // exported entries. Each plug-in library compiles its own copy (the
 // library's symbols are hidden but for the entries and the log).
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
 
 #include "plugins/vst2.h"
 #include "tests/test_plugins/tp_interface.h"
-
-#define TP_EXPORT extern "C" __attribute__((visibility("default")))
+#include "tests/test_plugins/tp_log.h"
 
 namespace tp {
-
-inline std::mutex& LogLock() {
-  static std::mutex lock;
-  return lock;
-}
-inline std::string& LogText() {
-  static std::string text;
-  return text;
-}
-
-// Appends one line to the library's log.
-inline bool EnvFlag(const char* name) {
-  const char* text = getenv(name);
-  return text != nullptr && strcmp(text, "1") == 0;
-}
-
-// With TP_QUIET=1 (benchmarks) nothing is logged.
-inline bool Quiet() {
-  static const bool quiet = EnvFlag(kTpQuietEnv);
-  return quiet;
-}
-
-__attribute__((format(printf, 1, 2))) inline void Log(const char* format, ...) {
-  if (Quiet()) return;
-  char line[512];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
-  std::lock_guard<std::mutex> hold(LogLock());
-  LogText() += line;
-  LogText() += '\n';
-}
-
-inline int32_t EnvInt(const char* name, int32_t fallback) {
-  const char* text = getenv(name);
-  return text != nullptr && *text != '\0' ? int32_t(strtol(text, nullptr, 10)) : fallback;
-}
 
 // The plug-in's object; the effect record's object field leads back to it.
 struct Plugin {
@@ -161,7 +118,7 @@ inline void CopyText(void* ptr, const char* text, size_t limit) {
 
 }  // namespace tp
 
-// The entries and the log. Each plug-in defines TpCreate.
+// The entries. Each plug-in defines TpCreate.
 AEffect* TpCreate(audioMasterCallback host);
 
 TP_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
@@ -170,14 +127,3 @@ TP_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
   return TpCreate(host);
 }
 TP_EXPORT __attribute__((alias("VSTPluginMain"))) AEffect* TpOlderEntry(audioMasterCallback host) __asm__("main");
-
-TP_EXPORT size_t tp_log(char* out, size_t capacity) {
-  std::lock_guard<std::mutex> hold(tp::LogLock());
-  const std::string& text = tp::LogText();
-  if (out != nullptr && capacity > 0) snprintf(out, capacity, "%s", text.c_str());
-  return text.size();
-}
-TP_EXPORT void tp_log_clear() {
-  std::lock_guard<std::mutex> hold(tp::LogLock());
-  tp::LogText().clear();
-}

@@ -5,22 +5,14 @@
 // its key and frame. With TP_SYNTH_ECHO=1 it sends every MIDI event it gets
 // back to the host from inside processReplacing.
 #include "tests/test_plugins/tp_common.h"
+#include "tests/test_plugins/tp_impulses.h"
 
 namespace {
 
-// Impulses due in later blocks (latency), at most this many pending.
-constexpr int32_t kMaxPending = 4096;
 constexpr int32_t kMaxEvents = 1024;
 
-struct Impulse {
-  int64_t frame;  // counted from the first processed frame
-  float height;
-};
-
 struct SynthPlugin : tp::Plugin {
-  Impulse pending[kMaxPending] = {};
-  int32_t pendingCount = 0;
-  int64_t position = 0;  // frames processed so far
+  tp::ImpulseQueue impulses;
   bool echo = false;
   // The MIDI events of the block, echoed from processReplacing.
   VstMidiEvent echoed[kMaxEvents] = {};
@@ -40,10 +32,6 @@ struct SynthPlugin : tp::Plugin {
     CallHost(audioMasterGetSampleRate);
   }
 
-  void Schedule(int64_t frame, float height) {
-    if (pendingCount < kMaxPending) pending[pendingCount++] = {frame, height};
-  }
-
   intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float, bool* handled) override {
     *handled = true;
     switch (opcode) {
@@ -59,7 +47,8 @@ struct SynthPlugin : tp::Plugin {
           const uint8_t key = uint8_t(midi->midiData[1]), velocity = uint8_t(midi->midiData[2]);
           if (status == 0x90 && velocity > 0) {
             tp::Log("note on %d %d %d", key, velocity, midi->deltaFrames);
-            Schedule(position + midi->deltaFrames + effect.initialDelay, float(velocity) / 127.0f);
+            impulses.Schedule(impulses.Position() + midi->deltaFrames + effect.initialDelay,
+                              float(velocity) / 127.0f);
           } else if (status == 0x80 || status == 0x90) {
             tp::Log("note off %d %d", key, midi->deltaFrames);
           }
@@ -93,21 +82,7 @@ struct SynthPlugin : tp::Plugin {
 
   void Process(float**, float** outputs, int32_t frames) override {
     for (int32_t channel = 0; channel < 2; ++channel) memset(outputs[channel], 0, sizeof(float) * size_t(frames));
-    const int64_t end = position + frames;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < pendingCount; ++i) {
-      const Impulse impulse = pending[i];
-      if (impulse.frame < end) {
-        // An impulse already late (a host that skipped frames) plays at 0.
-        const int64_t at = impulse.frame < position ? 0 : impulse.frame - position;
-        outputs[0][at] += impulse.height;
-        outputs[1][at] += impulse.height;
-      } else {
-        pending[kept++] = impulse;
-      }
-    }
-    pendingCount = kept;
-    position = end;
+    impulses.Render(outputs, 2, frames);
     if (echo && echoedCount > 0) {
       echoList.numEvents = echoedCount;
       for (int32_t i = 0; i < echoedCount; ++i) echoList.events[i] = reinterpret_cast<VstEvent*>(&echoed[i]);
