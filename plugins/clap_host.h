@@ -13,16 +13,15 @@ struct PluginListEntry;
 struct PluginReference;
 struct AudioChannelNode;
 
-// One row of an instance's CLAP parameter table, filled by RescanClapParams
-// from get_info: the parameter's id (CLAP_INVALID_ID for a hidden one), its
-// plain range and the plug-in's cookie for fast lookup.
+// One parameter as the host keeps it: a hidden parameter has the id
+// CLAP_INVALID_ID.
 struct ClapParameterEntry {
   uint32_t id;
   double minimum;
   double maximum;
   void* cookie;
 };
-static_assert(sizeof(ClapParameterEntry) == 32, "a parameter table row is 32 bytes");
+static_assert(sizeof(ClapParameterEntry) == 32, "a parameter entry is 32 bytes on this platform");
 
 // The 32-bit identity of a descriptor, standing for the plug-in in the
 // list and in documents.

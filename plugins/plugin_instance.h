@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "plugins/clap.h"
 #include "plugins/clap_event_list.h"
+#include "plugins/clap_host.h"
 #include "plugins/vst2.h"
 
 struct AudioChannelData;
@@ -98,9 +99,6 @@ struct PluginInstance {
   const clap_plugin_latency* extLatency = nullptr;
   const void* extNoteName = nullptr;
   int32_t clapState = 0;  // 0 to 6
-  // The CLAP parameter table (RescanClapParams), one row per parameter.
-  struct ClapParameterEntry* clapParameters = nullptr;
-  int32_t clapParameterCount = 0;
   // gui created, extensions queried, callback requested, restart
   // requested, parameter flush requested, stopping.
   uint8_t clapRequests[6] = {};
@@ -141,6 +139,8 @@ struct PluginInstance {
   int16_t midiOptions = 0;
   uint8_t controllerMask[16] = {};
   float sampleRate = 0.0f;
+  ClapParameterEntry* clapParameters = nullptr;
+  int32_t clapParameterCount = 0;
   float* parameterMinimums = nullptr;
   float* parameterMaximums = nullptr;
   uint32_t* parameterKinds = nullptr;
