@@ -270,7 +270,7 @@ OSErr GetParameterDisplay(PluginInstance* instance, int32_t index, char* text, c
       value = *normalised;
     else
       ClapParams(instance)->get_value(instance->clapPlugin, info.id, &value);
-    if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0) value = std::nearbyint(value);
+    if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0) value = std::round(value);
     const clap_plugin_params* params = ClapParams(instance);
     char scratch[256] = {};
     if (params->value_to_text != nullptr &&

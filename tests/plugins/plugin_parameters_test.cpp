@@ -1,9 +1,11 @@
 // Parameters, programs, state, editor keys and the ".PPP" parameter
 // properties over tp_params (an integer parameter, a switch, programs,
-// chunks and a key log) and zam-plugins' packaged ZamComp: values mapped
+// chunks and a key log), zam-plugins' packaged ZamComp, a CLAP params and
+// state extension in the test and tp_clap made by hand: values mapped
 // through the user's ranges, texts, the order of program calls, state round
 // trips, the keys a plug-in receives, and the property file's bytes and its
 // refusal of files that do not fit.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
+#include "tests/test_plugins/tp_clap_interface.h"
 #include "ui/dialog_items.h"
 
 namespace {
@@ -777,5 +781,176 @@ TEST_F(ClapParameters, StateGoesOutAndComesBackThroughTheStreams) {
   EXPECT_EQ(SetPluginState(instance_, copy.data(), -8, true), kErrParam);
   EXPECT_EQ(std::memcmp(gFake.values, saved, sizeof saved), 0);
 }
+
+// --- tp_clap, on an instance made by hand from its factory -------------------
+
+const void* NoHostExtension(const clap_host*, const char*) { return nullptr; }
+void NoHostRequest(const clap_host*) {}
+
+// tp_clap's gain plug-in (with or without the gui extension) on an instance
+// the test fills as creation does: the plug-in, its params, state and gui
+// extensions, the parameter table, and the user-interface queue of a
+// plug-in without a gui.
+class TpClapParameters : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const std::string path = TestClapPluginPath(GetParam());
+    module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module_, nullptr) << dlerror();
+    entry_ = static_cast<const clap_plugin_entry*>(dlsym(module_, "clap_entry"));
+    ASSERT_NE(entry_, nullptr);
+    ASSERT_TRUE(entry_->init(path.c_str()));
+    const auto* factory = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE(factory, nullptr);
+    shared_ = reinterpret_cast<TpClapSharedProc>(dlsym(module_, kTpClapSharedSymbol))();
+    host_.clap_version = {1, 1, 7};
+    host_.name = "Kestel";
+    host_.vendor = "Kestel Tests";
+    host_.url = "";
+    host_.version = "1";
+    host_.get_extension = NoHostExtension;
+    host_.request_restart = host_.request_process = host_.request_callback = NoHostRequest;
+    plugin_ = factory->create_plugin(factory, &host_, kTpClapIds[kTpClapGainIndex]);
+    ASSERT_NE(plugin_, nullptr);
+    ASSERT_TRUE(plugin_->init(plugin_));
+
+    instance_ = ConstructPluginInstance(new PluginInstance, kRate, nullptr, -1, kBlock);
+    ASSERT_NE(instance_, nullptr);
+    instance_->clapPlugin = plugin_;
+    instance_->extParams = plugin_->get_extension(plugin_, CLAP_EXT_PARAMS);
+    instance_->extState = plugin_->get_extension(plugin_, CLAP_EXT_STATE);
+    instance_->extGui = plugin_->get_extension(plugin_, CLAP_EXT_GUI);
+    ASSERT_EQ(instance_->extGui != nullptr, GetParam());
+    if (instance_->extGui == nullptr) {
+      instance_->uiQueue = new ClapEventList;
+      ASSERT_EQ(instance_->uiQueue->Init(768, 16, 256), noErr);
+    }
+    const auto* params = static_cast<const clap_plugin_params*>(instance_->extParams);
+    ASSERT_NE(params, nullptr);
+    const uint32_t count = params->count(plugin_);
+    ASSERT_EQ(count, kTpClapParamCount);
+    instance_->clapParameters = new ClapParameterEntry[count];
+    for (uint32_t i = 0; i < count; ++i) {
+      clap_param_info info = {};
+      ASSERT_TRUE(params->get_info(plugin_, i, &info));
+      const uint32_t id = (info.flags & CLAP_PARAM_IS_HIDDEN) != 0 ? CLAP_INVALID_ID : info.id;
+      instance_->clapParameters[i] = {id, info.min_value, info.max_value, info.cookie};
+      indexOf_[info.id] = int32_t(i);
+    }
+    instance_->clapParameterCount = int32_t(count);
+    instance_->parameters = int32_t(count);
+    errorsBefore_ = shared_->protocolErrors;
+  }
+  void TearDown() override {
+    if (shared_ != nullptr) EXPECT_EQ(shared_->protocolErrors, errorsBefore_);
+    if (instance_ != nullptr) {
+      instance_->clapPlugin = nullptr;
+      DestroyPluginInstance(instance_);
+    }
+    if (plugin_ != nullptr) plugin_->destroy(plugin_);
+    if (entry_ != nullptr) entry_->deinit();
+    if (module_ != nullptr) dlclose(module_);
+  }
+  double PluginValue(uint32_t id) {
+    double value = -1.0;
+    const auto* params = static_cast<const clap_plugin_params*>(instance_->extParams);
+    EXPECT_TRUE(params->get_value(plugin_, id, &value));
+    return value;
+  }
+
+  void* module_ = nullptr;
+  const clap_plugin_entry* entry_ = nullptr;
+  clap_host host_ = {};
+  const clap_plugin* plugin_ = nullptr;
+  PluginInstance* instance_ = nullptr;
+  TpClapShared* shared_ = nullptr;
+  int32_t errorsBefore_ = 0;
+  std::map<uint32_t, int32_t> indexOf_;
+};
+
+TEST_P(TpClapParameters, SetWhileInactiveReachesThePluginThroughFlush) {
+  const int32_t gain = indexOf_[kTpClapGainParam];
+  const int32_t flushes = shared_->flushes;
+  SetParameterValue(instance_, gain, 0.25f);
+  EXPECT_EQ(shared_->flushes, flushes + 1);
+  EXPECT_EQ(PluginValue(kTpClapGainParam), (2.0 - 0.0) * 0.25 + 0.0);
+  EXPECT_EQ(GetParameterValue(instance_, gain), 0.5f);
+  // The hidden parameter has no id to send to.
+  const int32_t hidden = indexOf_[kTpClapHiddenParam];
+  const double before = PluginValue(kTpClapHiddenParam);
+  SetParameterValue(instance_, hidden, 1.0f);
+  EXPECT_EQ(PluginValue(kTpClapHiddenParam), before);
+}
+
+TEST_P(TpClapParameters, SetWhileProcessingGoesToTheQueueOnlyWithoutAGui) {
+  const int32_t gain = indexOf_[kTpClapGainParam];
+  const int32_t flushes = shared_->flushes;
+  const double before = PluginValue(kTpClapGainParam);
+  instance_->clapState = 3;
+  SetParameterValue(instance_, gain, 0.75f);
+  instance_->clapState = 0;
+  EXPECT_EQ(shared_->flushes, flushes);
+  EXPECT_EQ(PluginValue(kTpClapGainParam), before);
+  const bool withGui = GetParam();
+  if (withGui) {
+    EXPECT_EQ(instance_->uiQueue, nullptr);
+    return;
+  }
+  ASSERT_EQ(instance_->uiQueue->size(), 1u);
+  clap_event_param_value event;
+  std::memcpy(&event, instance_->uiQueue->get(0), sizeof event);
+  EXPECT_EQ(event.param_id, kTpClapGainParam);
+  EXPECT_EQ(event.value, (2.0 - 0.0) * 0.75 + 0.0);
+}
+
+TEST_P(TpClapParameters, KindsAndTextsComeFromThePlugin) {
+  struct Case {
+    uint32_t id;
+    uint32_t kind;
+    float minimum, maximum;
+  } const cases[] = {{kTpClapGainParam, kParameterFloat, 0, 2},
+                     {kTpClapStepsParam, kParameterInteger, 0, 10},
+                     {kTpClapSwitchParam, kParameterBoolean, 0, 1}};
+  for (const Case& c : cases) {
+    ParameterInfo info;
+    GetParameterInfo(instance_, indexOf_[c.id], &info);
+    EXPECT_EQ(info.kind, c.kind) << c.id;
+    EXPECT_EQ(info.minimum, c.minimum) << c.id;
+    EXPECT_EQ(info.maximum, c.maximum) << c.id;
+  }
+  char text[kParameterTextSize];
+  const float half = 0.5f, below = 0.4f;
+  ASSERT_EQ(GetParameterDisplay(instance_, indexOf_[kTpClapSwitchParam], text, &half), noErr);
+  EXPECT_STREQ(text, "On");
+  ASSERT_EQ(GetParameterDisplay(instance_, indexOf_[kTpClapSwitchParam], text, &below), noErr);
+  EXPECT_STREQ(text, "Off");  // a stepped value is rounded first
+  GetParameterName(instance_, indexOf_[kTpClapGainParam], text);
+  EXPECT_GT(std::strlen(text), 0u);
+}
+
+TEST_P(TpClapParameters, StateRoundTripsThroughTheGrowingStream) {
+  SetParameterValue(instance_, indexOf_[kTpClapGainParam], 0.125f);
+  SetParameterValue(instance_, indexOf_[kTpClapStepsParam], 0.7f);
+  const double gain = PluginValue(kTpClapGainParam), steps = PluginValue(kTpClapStepsParam);
+  void* data = nullptr;
+  const int32_t size = GetPluginState(instance_, &data, true);
+  ASSERT_GE(size, int32_t(kTpClapStateHeaderSize));
+  uint32_t magic = 0;
+  std::memcpy(&magic, data, sizeof magic);
+  EXPECT_EQ(magic, kTpClapStateMagic);
+  const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  SetParameterValue(instance_, indexOf_[kTpClapGainParam], 1.0f);
+  SetParameterValue(instance_, indexOf_[kTpClapStepsParam], 0.0f);
+  const int32_t loads = shared_->stateLoads;
+  ASSERT_EQ(SetPluginState(instance_, saved.data(), int32_t(saved.size()), true), noErr);
+  EXPECT_EQ(shared_->stateLoads, loads + 1);
+  EXPECT_EQ(PluginValue(kTpClapGainParam), gain);
+  EXPECT_EQ(PluginValue(kTpClapStepsParam), steps);
+  // A blob cut short is refused by the plug-in and changes nothing.
+  EXPECT_EQ(SetPluginState(instance_, saved.data(), int32_t(saved.size()) - 3, true), kErrParam);
+  EXPECT_EQ(PluginValue(kTpClapGainParam), gain);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutGui, TpClapParameters, ::testing::Bool());
 
 }  // namespace
