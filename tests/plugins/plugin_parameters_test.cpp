@@ -32,6 +32,7 @@
 #include "plugins/parameter_automation.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_menus.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/test_plugin_files.h"
@@ -313,6 +314,49 @@ TEST_F(PluginParameters, EditorKeysTryKeyDownThenTheCharacter) {
     ASSERT_NE(down, std::string::npos) << c.key << "\n" << log;
     ASSERT_NE(key, std::string::npos) << c.key << "\n" << log;
     EXPECT_LT(down, key) << c.key;
+  }
+}
+
+TEST_F(PluginParameters, EditorCallsReachThePluginOnlyWhenTheyShould) {
+  const std::string path = TestPluginPath("tp_params");
+  PluginInstance* instance = MakeParams();
+  ASSERT_NE(instance, nullptr);
+  // A state stored before the editor opened reaches the plug-in then.
+  const std::vector<float> state(size_t(instance->parameters), 0.375f);
+  ASSERT_EQ(TbHandleFromBytes(state.data(), &instance->pendingState, int32_t(state.size() * sizeof(float))), noErr);
+  OpenPluginEditor(instance, nullptr);
+  EXPECT_EQ(instance->pendingState, Handle(0));
+  EXPECT_EQ(GetParameterValue(instance, 5), 0.375f);
+
+  Rect rect = {1, 2, 3, 4};
+  GetEditorRect(instance, &rect);  // the plug-in gives none
+  EXPECT_EQ(rect.top | rect.left | rect.bottom | rect.right, 0);
+
+  struct Case {
+    const char* name;
+    uint8_t editorFlags;
+    void (*call)(PluginInstance*);
+    const char* sent;     // the dispatcher line expected, or null for none
+    uint8_t flagsAfter;
+  } const cases[] = {
+      {"close, not open", 0, [](PluginInstance* p) { ClosePluginEditor(p); }, nullptr, 0},
+      {"close, open", kEditorOpen, [](PluginInstance* p) { ClosePluginEditor(p); }, "dispatcher 15 0 0 0", 0},
+      {"idle, open", kEditorOpen, EditorIdle, "dispatcher 19 0 0 0", kEditorOpen},
+      {"idle asked, refused", kEditorWantsIdle, EditorIdle, "dispatcher 53 0 0 0", 0},
+      {"draw, closed", 0, EditorDraw, nullptr, 0},
+      {"top, closed", 0, EditorTop, "dispatcher 20 0 0 0", 0},
+  };
+  for (const Case& c : cases) {
+    ClearTestPluginLog(path);
+    instance->editorFlags = c.editorFlags;
+    c.call(instance);
+    const std::string log = TestPluginLog(path);
+    if (c.sent != nullptr)
+      EXPECT_NE(LogAt(log, c.sent), std::string::npos) << c.name << "\n" << log;
+    else
+      EXPECT_EQ(log.find("dispatcher"), std::string::npos) << c.name << "\n" << log;
+    EXPECT_EQ(instance->editorFlags, c.flagsAfter) << c.name;
+    EXPECT_EQ(instance->hostFlags & kHostReentryGuard, 0) << c.name;
   }
 }
 
