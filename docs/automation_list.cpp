@@ -2,6 +2,8 @@
 // mixer's recording and the engine's start-up.
 #include "docs/automation_list.h"
 
+#include <algorithm>
+
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"
 #include "platform/memory.h"
@@ -41,5 +43,42 @@ OSErr InsertTimeRecord(Handle* list, AutomationEvent** record, int32_t* offset) 
   if (OSErr status = InsertZeroedBytes(*list, at, kAutomationEventSize); status != noErr) return status;
   *record = reinterpret_cast<AutomationEvent*>(static_cast<uint8_t*>(TbHandleDeref(*list)) + at);
   *offset = at + kAutomationEventSize;
+  return noErr;
+}
+
+bool AutomationEventsMatch(const AutomationEvent& a, const AutomationEvent& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case kAutomationTerminatorKind:
+    case kAutomationVolume:
+    case kAutomationPan: return true;
+    case kAutomationEffect:
+      return a.index == b.index && AutomationEffectPosition(a) == AutomationEffectPosition(b);
+    case kAutomationSendVolume:
+    case kAutomationSendPan: return a.index == b.index;
+    default: return false;
+  }
+}
+
+OSErr InsertAutomationEvent(Handle* list, const AutomationEvent& event, int16_t mode) {
+  int32_t offset = -1;
+  if (*list != 0) {
+    auto* first = static_cast<AutomationEvent*>(TbHandleDeref(*list));
+    const int32_t count = TbHandleSize(*list) / kAutomationEventSize;
+    AutomationEvent* at = SearchTimeIndex(*list, event.time);
+    int32_t i = at != nullptr ? int32_t(at - first) : count;
+    for (; i < count && first[i].time == event.time && first[i].time < kAutomationScanLimit; ++i) {
+      if (!AutomationEventsMatch(first[i], event)) continue;
+      if (mode == kAutomationKeepExisting) return kErrUserCanceled;
+      first[i] = event;
+      return noErr;
+    }
+    // Never past the terminator, whatever time the event carries.
+    offset = std::min(i, count - 1) * kAutomationEventSize;
+  }
+  AutomationEvent* record = nullptr;
+  const OSErr status = InsertTimeRecord(list, &record, &offset);
+  if (status != noErr) return status;
+  *record = event;
   return noErr;
 }

@@ -63,3 +63,15 @@ AutomationEvent* SearchTimeIndex(Handle list, int64_t position);
 // before the terminator is -50 and changes nothing. The memory status (0
 // or -108; the list is then as it was).
 OSErr InsertTimeRecord(Handle* list, AutomationEvent** record, int32_t* offset);
+
+// Whether two events automate the same thing: the same kind and, for a
+// plug-in parameter, the same index and effect; for a send, the same send.
+// Volume and pan (and the terminator's kind) always match their kind.
+bool AutomationEventsMatch(const AutomationEvent& a, const AutomationEvent& b);
+// Modes of InsertAutomationEvent.
+constexpr int16_t kAutomationOverwrite = 0, kAutomationKeepExisting = 1;
+// Puts the event into the list at its time, after the events of the same
+// time: an event that matches it at that very time is overwritten instead
+// (or, with kAutomationKeepExisting, kept, and the answer is -128). Makes
+// the list when *list is null. 0, -128 or the memory status.
+OSErr InsertAutomationEvent(Handle* list, const AutomationEvent& event, int16_t mode);

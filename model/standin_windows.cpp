@@ -100,6 +100,14 @@ bool RunChangePortsDialogStandIn(int16_t) { return false; }
 
 // Without the effects window no parameter edit is ever pending.
 void FlushParameterEditRecordingStandIn() {}
+// Without the effects window the pending edit stays as it is until that
+// window writes or drops it.
+void WritePendingAutomationRangeStandIn() {}
+void ResetParameterEditRecordingStandIn() {}
+// Without the effects window the settings the plug-in switched to are not
+// applied again.
+void ApplyNewPluginDefaultsStandIn(void*, const void*) {}
+void ApplyPresetProgramToPortStandIn(void*, const void*) {}
 
 // Without the mixer's menus an assignment reads as its port's name.
 void GetOutputNameStandIn(ConstStringPtr, int32_t, StringPtr text, int32_t, ConstStringPtr portName, int32_t,
@@ -143,6 +151,12 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
   slot("FlushParameterEditRecording", &WindowsHooks::FlushParameterEditRecording,
        FlushParameterEditRecordingStandIn);
+  slot("WritePendingAutomationRange", &WindowsHooks::WritePendingAutomationRange,
+       WritePendingAutomationRangeStandIn);
+  slot("ResetParameterEditRecording", &WindowsHooks::ResetParameterEditRecording,
+       ResetParameterEditRecordingStandIn);
+  slot("ApplyNewPluginDefaults", &WindowsHooks::ApplyNewPluginDefaults, ApplyNewPluginDefaultsStandIn);
+  slot("ApplyPresetProgramToPort", &WindowsHooks::ApplyPresetProgramToPort, ApplyPresetProgramToPortStandIn);
   slot("GetOutputName", &WindowsHooks::GetOutputName, GetOutputNameStandIn);
 };
 

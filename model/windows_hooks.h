@@ -95,6 +95,17 @@ struct WindowsHooks {
   // into the edited instance's automation list and the edit is cleared.
   // User-interface thread.
   void (*FlushParameterEditRecording)();
+  // The pending parameter edit's range is written into the edited
+  // instance's automation list; the edit stays pending.
+  void (*WritePendingAutomationRange)();
+  // The pending parameter edit is dropped before a mouse edit in a plug-in's
+  // editor starts a new one.
+  void (*ResetParameterEditRecording)();
+  // The effects window applies the instance's settings after the plug-in
+  // switched to a program of its preset list; an instance that receives
+  // MIDI also sends the program to its port.
+  void (*ApplyNewPluginDefaults)(void* instance, const void* settings);
+  void (*ApplyPresetProgramToPort)(void* instance, const void* settings);
   // The text of an output assignment (a port of a kind) as menus show it
   // and as its port record is found by: from the plug-in's list name, the
   // port and kind, and the port's name (length-prefixed strings).

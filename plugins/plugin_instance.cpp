@@ -19,6 +19,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_menus.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/plugin_release.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2_host.h"
@@ -97,12 +98,6 @@ void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntr
   instance->effect = own;
 }
 
-void DestroyEditorWindow(PluginInstance* instance) {
-  if (instance->editorWindow == nullptr) return;
-  DestroyPluginEditorWindow(instance->editorWindow);
-  instance->editorWindow = nullptr;
-}
-
 void DisposeHandle(Handle* handle) {
   if (*handle != 0) TbHandleDispose(*handle);
   *handle = 0;
@@ -132,6 +127,9 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
     instance->parameters = std::clamp(effect->numParams, 0, kPluginMaxParameters);
     instance->programs = std::clamp(effect->numPrograms, 0, kPluginMaxPrograms);
     instance->latency = std::max(effect->initialDelay, 0);
+    // The user's ranges and kinds for this plug-in's parameters, when a
+    // file of them exists for this very count.
+    if (instance->parameters > 0) AccessParameterPropertyFile(instance, instance->parameters, false);
   }
   if (instance->pinCount == 0) {
     instance->pinCount = 1;
@@ -216,6 +214,7 @@ void DestroyPluginInstance(PluginInstance* instance) {
   delete[] instance->parameterMinimums;
   delete[] instance->parameterMaximums;
   delete[] instance->parameterKinds;
+  delete[] instance->clapParameters;
   for (const EventListSizes& sizes : kEventLists) (instance->*sizes.list).Destroy();
   if (instance->uiQueue != nullptr) {
     instance->uiQueue->Destroy();

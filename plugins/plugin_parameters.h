@@ -4,6 +4,7 @@
 // that drive the plug-in's own editor; and the host-side parameter
 // properties a user gives a VST 2 plug-in, kept in a ".PPP" file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -14,6 +15,13 @@ struct PluginInstanceSettings;
 
 // Parameter kinds, host-side and reported.
 constexpr uint32_t kParameterFloat = 0, kParameterInteger = 1, kParameterBoolean = 2;
+
+// Every text these routines write (names, display texts) goes into a buffer
+// of this many bytes, NUL included.
+constexpr size_t kParameterTextSize = 256;
+// Who sets a value (SetVst2Parameter's type): automation playback marks
+// the instance changed.
+constexpr int32_t kParameterSetByUser = 0, kParameterSetByAutomation = 2;
 
 struct ParameterInfo {
   uint32_t kind;
@@ -47,6 +55,35 @@ void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* setti
 int32_t GetPluginState(PluginInstance* instance, void** data, bool wholeBank);
 OSErr SetPluginState(PluginInstance* instance, const void* data, int32_t size, bool wholeBank);
 
+// The plug-in's own editor. ClosePluginEditor is declared with the editor
+// windows (plugin_menus.h).
+void OpenPluginEditor(PluginInstance* instance, const Rect* windowSize);
+void DestroyEditorWindow(PluginInstance* instance);
+// All zeros when the plug-in gives no rectangle; the Ordered form has top
+// above bottom.
+void GetEditorRect(PluginInstance* instance, Rect* rect);
+void GetEditorRectOrdered(PluginInstance* instance, Rect* rect);
+void SelectEditorPort(PluginInstance* instance);
+void EditorIdle(PluginInstance* instance);
+void EditorDraw(PluginInstance* instance);
+void EditorMouse(PluginInstance* instance, int32_t x, int32_t y);
+// The program's key code (letters upper case, navigation keys as their
+// character codes); noErr when the plug-in took it, else -9874 and the
+// caller passes the key on.
+OSErr EditorKey(PluginInstance* instance, int32_t key);
+void EditorTop(PluginInstance* instance);
+void ClosePlugin(PluginInstance* instance);
+// Set while the plug-in's editor handles a mouse press, so that the
+// automation side knows the changes come from the user's hand.
+extern bool gPluginMouseEditRunning;
+
+// Recording a parameter change into the owner's automation: the target
+// names the instance in the owner's automation, index the parameter, time
+// kAutomationTimeNow the owner's play position.
+constexpr uint32_t kAutomationTimeNow = 0x7FFFFFFF;
+void RecordParameterAutomation(PluginInstance* instance, uint32_t target, int32_t index, uint32_t time,
+                               float value, bool insertStartEvent);
+
 // The plug-in's category asked from a VST 2 plug-in at instantiation.
 void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance);
 
@@ -54,3 +91,6 @@ void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance
 bool EnsureParameterProperties(PluginInstance* instance);
 void FreeParameterProperties(PluginInstance* instance);
 OSErr AccessParameterPropertyFile(PluginInstance* instance, int32_t count, bool write);
+// The "Parameter Properties" dialog for one parameter (null instance: the
+// defaults shown, nothing stored); the item that ended it.
+int32_t RunParameterPropertiesDialog(PluginInstance* instance, int32_t parameter);

@@ -19,7 +19,6 @@ PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance)
 int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
-void ClosePluginEditor(void*) {}
 void OpenPluginEditorWindow(void*) {}
 void ShowPluginEditor(void*, bool) {}
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}

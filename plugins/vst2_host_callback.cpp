@@ -26,6 +26,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_time_info.h"
 #include "plugins/vst2_host.h"
@@ -259,11 +260,14 @@ intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr
   }
 }
 
-// STAND-IN(plugins): parameter properties come with the parameters' own
-// routines; until then only the count is read again, bounded as at
-// construction.
 void RefreshPluginParameterCount(PluginInstance* instance) {
   if (instance == nullptr || instance->effect == nullptr) return;
   std::lock_guard<std::recursive_mutex> hold(instance->lock);
-  instance->parameters = std::clamp(instance->effect->numParams, 0, kPluginMaxParameters);
+  const int32_t count = std::clamp(instance->effect->numParams, 0, kPluginMaxParameters);
+  if (count == instance->parameters) return;
+  // The properties were made for the old count; the file may hold some
+  // for the new one.
+  FreeParameterProperties(instance);
+  instance->parameters = count;
+  if (count > 0) AccessParameterPropertyFile(instance, count, false);
 }

@@ -116,4 +116,50 @@ TEST(InsertTimeRecord, OffsetsOffARecordOrPastTheTerminatorChangeNothing) {
   TbHandleDispose(list);
 }
 
+AutomationEvent EffectEvent(uint32_t time, uint32_t effect, uint16_t index, float value) {
+  AutomationEvent event{time, value, 0, 0, kAutomationEffect, 0, index};
+  SetAutomationEffectPosition(&event, effect);
+  return event;
+}
+
+TEST(InsertAutomationEvent, GoesAfterItsTimeOrOverwritesTheSameTarget) {
+  Handle list = ListOfTimes({10, 20, 30});
+  struct Case {
+    const char* name;
+    AutomationEvent event;
+    int16_t mode;
+    OSErr status;
+    std::vector<uint32_t> times;
+    int32_t at;  // where the event stands afterwards; -1 nowhere
+  } const cases[] = {
+      {"after the same time", EffectEvent(20, 1, 4, 0.5f), kAutomationOverwrite, noErr, {10, 20, 20, 30, kAutomationEnd}, 2},
+      {"same target, same time", EffectEvent(20, 1, 4, 0.75f), kAutomationOverwrite, noErr,
+       {10, 20, 20, 30, kAutomationEnd}, 2},
+      {"same target, kept", EffectEvent(20, 1, 4, 0.9f), kAutomationKeepExisting, kErrUserCanceled,
+       {10, 20, 20, 30, kAutomationEnd}, -1},
+      {"other effect", EffectEvent(20, 2, 4, 0.1f), kAutomationOverwrite, noErr,
+       {10, 20, 20, 20, 30, kAutomationEnd}, 3},
+      {"before all", EffectEvent(0, 1, 4, 0.2f), kAutomationOverwrite, noErr,
+       {0, 10, 20, 20, 20, 30, kAutomationEnd}, 0},
+      {"past all, before the terminator", EffectEvent(0xFFFFFFFF, 1, 4, 0.3f), kAutomationOverwrite, noErr,
+       {0, 10, 20, 20, 20, 30, 0xFFFFFFFF, kAutomationEnd}, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InsertAutomationEvent(&list, c.event, c.mode), c.status) << c.name;
+    EXPECT_EQ(TimesOf(list), c.times) << c.name;
+    if (c.at < 0) continue;
+    const AutomationEvent& stored = static_cast<const AutomationEvent*>(TbHandleDeref(list))[c.at];
+    EXPECT_EQ(stored.value, c.event.value) << c.name;
+    EXPECT_TRUE(AutomationEventsMatch(stored, c.event)) << c.name;
+  }
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  EXPECT_EQ(events[3].value, 0.75f);  // overwritten, not kept
+  TbHandleDispose(list);
+
+  Handle made = 0;
+  ASSERT_EQ(InsertAutomationEvent(&made, EffectEvent(5, 0, 0, 1.0f), kAutomationOverwrite), noErr);
+  EXPECT_EQ(TimesOf(made), (std::vector<uint32_t>{5, kAutomationEnd}));
+  TbHandleDispose(made);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // What the tests know of the small test plug-ins built beside them
 // (tp_gain.so, tp_synth.so, tp_shell.so, tp_bigout.so, tp_thread.so,
-// tp_slow.so, and the bridge's tp_proxy.so and tp_bootstrap.so in the build
-// folder): the log each one exports, the settings
+// tp_slow.so, tp_params.so, and the bridge's tp_proxy.so and tp_bootstrap.so
+// in the build folder): the log each one exports, the settings
 // read from the environment when an effect is made, and the request a test
 // hands through effVendorSpecific to make a plug-in call its host.
 #pragma once
@@ -50,6 +50,10 @@ constexpr const char* kTpShellEmptyEnv = "TP_SHELL_EMPTY";
 constexpr const char* kTpBigoutInputsEnv = "TP_BIGOUT_INPUTS";
 constexpr const char* kTpBigoutOutputsEnv = "TP_BIGOUT_OUTPUTS";
 
+// tp_params: the parameter count (12 when not set).
+constexpr const char* kTpParamsCountEnv = "TP_PARAMS_COUNT";
+constexpr int32_t kTpParamsDefaultCount = 12;
+
 // Every plug-in: 1 turns the log off (benchmarks).
 constexpr const char* kTpQuietEnv = "TP_QUIET";
 
@@ -58,7 +62,8 @@ constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharC
                   kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
                   kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl"),
                   kTpNoisyId = VstFourCharCode("TpNy"),
-                  kTpProxyId = VstFourCharCode("TpPx"), kTpBootstrapId = VstFourCharCode("TpBs");
+                  kTpProxyId = VstFourCharCode("TpPx"), kTpBootstrapId = VstFourCharCode("TpBs"),
+                  kTpParamsId = VstFourCharCode("TpPa");
 // tp_clap_ids's one descriptor id, and the setting that makes its init
 // fail ("init-fails") or its factory missing ("no-factory").
 constexpr const char* kTpClapIdsId = "org.kestel.tp-clap-ids.\xC3\xA9";

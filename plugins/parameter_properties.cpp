@@ -1,0 +1,267 @@
+// The host-side properties a user gives the parameters of a VST 2 plug-in
+// (range and kind of each), kept per plug-in file in a ".PPP" file in the
+// program's shared folder, and the plug-in's category asked at
+// instantiation. The file is input like any other: a header that does not
+// match the instance, or a count no plug-in has, leaves the defaults.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/alias_records.h"
+#include "core/program_folders.h"
+#include "core/ui_hooks.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
+#include "platform/files.h"
+#include "platform/status.h"
+#include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_cache.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/vst2_host.h"
+#include "ui/dialog_items.h"
+#include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr OSType kPropertyFileType = 0x00505050;
+constexpr int32_t kPropertyHeaderSize = 16;
+constexpr char kPropertyMagic[4] = {'O', 'r', 'T', 'm'};
+
+// The ".PPP" file of the instance's plug-in file: its name with the
+// extension replaced, in the program's shared folder.
+OSErr PropertyFileSpec(const PluginInstance* instance, FileSpec* spec) {
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  if (entry == nullptr || entry->fileReference == 0) return kErrFileNotFound;
+  FileSpec plugin = {};
+  bool changed = false;
+  const OSErr resolved = ResolveAliasToSpec(entry->fileReference, &plugin, &changed);
+  if (resolved != noErr) return resolved;
+  const std::string name = SpecFileName(&plugin);
+  Str255 pascal = {};
+  pascal[0] = uint8_t(name.size() > 255 ? 255 : name.size());
+  std::memcpy(pascal + 1, name.data(), pascal[0]);
+  const std::string stem(name, 0, size_t(FindExtensionDot(pascal)));
+  return GetCompanyFolderSpec(spec, (stem + ".PPP").c_str(), kCsidlCommonAppData);
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>* bytes, const T* values, int32_t count) {
+  const auto* first = reinterpret_cast<const uint8_t*>(values);
+  bytes->insert(bytes->end(), first, first + sizeof(T) * size_t(count));
+}
+
+OSErr WritePropertyFile(PluginInstance* instance, const FileSpec* spec, int32_t count) {
+  if (!EnsureParameterProperties(instance) || count > instance->parameters) return kErrParam;
+  std::vector<uint8_t> bytes;
+  const uint32_t zero = 0;
+  const uint16_t notRounded = (instance->hostFlags & kHostIntegerParameters) != 0 ? 1 : 0, pad = 0;
+  Append(&bytes, kPropertyMagic, 4);
+  Append(&bytes, &zero, 1);
+  Append(&bytes, &count, 1);
+  Append(&bytes, &notRounded, 1);
+  Append(&bytes, &pad, 1);
+  Append(&bytes, instance->parameterMinimums, count);
+  Append(&bytes, instance->parameterMaximums, count);
+  Append(&bytes, instance->parameterKinds, count);
+
+  OSErr status = TbFileCreate(spec, kKestelCreator, kPropertyFileType);
+  if (status != noErr && status != kErrDuplicateFile) return status;
+  NativeFile file = kNoNativeFile;
+  status = OpenFileSpec(spec, kOpenReadWrite, &file);
+  if (status == noErr) status = SetFileLength(file, 0);
+  if (status == noErr) {
+    int32_t written = int32_t(bytes.size());
+    status = WriteFileBytes(file, &written, bytes.data());
+  }
+  if (file != kNoNativeFile) {
+    const OSErr closed = CloseFile(file);
+    if (status == noErr) status = closed;
+  }
+  if (status != noErr) TbFileDelete(spec);
+  return status;
+}
+
+OSErr ReadPropertyFile(PluginInstance* instance, const FileSpec* spec, int32_t count) {
+  NativeFile file = kNoNativeFile;
+  OSErr status = OpenFileSpec(spec, kOpenRead, &file);
+  if (status != noErr) return status;
+  uint8_t header[kPropertyHeaderSize] = {};
+  int32_t got = kPropertyHeaderSize;
+  uint64_t size = 0;
+  status = ReadFileBytes(file, &got, header);
+  if (status == noErr) status = GetFileSize64(file, &size);
+  int32_t stored = 0;
+  uint32_t second = 0;
+  uint16_t notRounded = 0;
+  std::memcpy(&second, header + 4, 4);
+  std::memcpy(&stored, header + 8, 4);
+  std::memcpy(&notRounded, header + 12, 2);
+  // Anything but a file made for this very parameter count is ignored.
+  const bool matches = status == noErr && std::memcmp(header, kPropertyMagic, 4) == 0 && second == 0 &&
+                       stored == count && count > 0 && count == instance->parameters &&
+                       size >= uint64_t(kPropertyHeaderSize) + 12u * uint64_t(count);
+  if (!matches) {
+    CloseFile(file);
+    return status != noErr ? status : kErrParam;
+  }
+  FreeParameterProperties(instance);
+  if (!EnsureParameterProperties(instance)) {
+    CloseFile(file);
+    return kErrMemFull;
+  }
+  void* arrays[3] = {instance->parameterMinimums, instance->parameterMaximums, instance->parameterKinds};
+  for (void* array : arrays) {
+    got = 4 * count;
+    if (status == noErr) status = ReadFileBytes(file, &got, array);
+  }
+  CloseFile(file);
+  if (status != noErr) {
+    FreeParameterProperties(instance);
+    return status;
+  }
+  if (notRounded != 0)
+    instance->hostFlags |= kHostIntegerParameters;
+  else
+    instance->hostFlags &= uint8_t(~kHostIntegerParameters);
+  return noErr;
+}
+
+// The category words a VST 2 plug-in's category maps to; null where the
+// plug-in's category says nothing the list keeps.
+const char* CategoryWord(intptr_t category) {
+  switch (category) {
+    case 2: return "synth";
+    case 3: return "util";
+    case 4: return "Dynamics";
+    case 5: return "Panners";
+    case 6: return "Reverbs";
+    case 7: return "surround";
+    case 8: return "Noise";
+    default: return nullptr;
+  }
+}
+
+constexpr int16_t kPropertiesDialog = 1583;
+constexpr int32_t kMinimumItem = 3, kMaximumItem = 4, kKindItem = 5, kLabelItem = 7, kRoundItem = 8;
+constexpr int32_t kFirstKindText = 332, kLastKindText = 334;
+
+struct PropertiesDialog {
+  PluginInstance* instance;
+  int32_t parameter;
+};
+
+void FillPropertiesDialog(HWND dialog, const PropertiesDialog& edit) {
+  char name[kParameterTextSize] = {};
+  GetParameterName(edit.instance, edit.parameter, name);
+  char label[kParameterTextSize + 16];
+  std::snprintf(label, sizeof label, "%d: %s", edit.parameter, name);
+  SetDlgItemText(dialog, kLabelItem, label);
+  ParameterInfo info = {kParameterFloat, 0.0f, 1.0f, 0.5f, 0};
+  if (edit.instance != nullptr) GetParameterInfo(edit.instance, edit.parameter, &info);
+  SetDialogItemFloat(dialog, info.minimum, kMinimumItem);
+  SetDialogItemFloat(dialog, info.maximum, kMaximumItem);
+  FillPopupFromStringTable(GetDlgItem(dialog, kKindItem), kFirstKindText, kLastKindText, int32_t(info.kind));
+  const bool rounded = edit.instance == nullptr || (edit.instance->hostFlags & kHostIntegerParameters) == 0;
+  SetDialogCheck(dialog, kRoundItem, rounded ? 1 : 0);
+}
+
+void StorePropertiesDialog(HWND dialog, const PropertiesDialog& edit) {
+  PluginInstance* instance = edit.instance;
+  if (instance == nullptr) return;
+  if (GetDialogCheck(dialog, kRoundItem) != 0)
+    instance->hostFlags &= uint8_t(~kHostIntegerParameters);
+  else
+    instance->hostFlags |= kHostIntegerParameters;
+  if (edit.parameter < 0 || edit.parameter >= instance->parameters) return;
+  if (!EnsureParameterProperties(instance)) {
+    FreeParameterProperties(instance);
+    return;
+  }
+  const int32_t kind = GetDialogPopupIndex(dialog, kKindItem);
+  instance->parameterMinimums[edit.parameter] = float(GetDialogItemFloat(dialog, kMinimumItem));
+  instance->parameterMaximums[edit.parameter] = float(GetDialogItemFloat(dialog, kMaximumItem));
+  instance->parameterKinds[edit.parameter] =
+      kind >= int32_t(kParameterFloat) && kind <= int32_t(kParameterBoolean) ? uint32_t(kind) : kParameterFloat;
+  AccessParameterPropertyFile(instance, instance->parameters, true);
+}
+
+intptr_t PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
+  auto* edit = context != nullptr ? static_cast<PropertiesDialog*>(context->data) : nullptr;
+  if (edit == nullptr) return 0;
+  if (message == WM_INITDIALOG) {
+    FillPropertiesDialog(dialog, *edit);
+    return 1;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    if (LOWORD(wParam) == IDOK) StorePropertiesDialog(dialog, *edit);
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// STAND-IN(plugins): the note editor's lanes come with the note editor;
+// until then the caller names the instance and parameter the dialog edits,
+// and no lane keeps a range to reset.
+int32_t RunParameterPropertiesDialog(PluginInstance* instance, int32_t parameter) {
+  PropertiesDialog edit = {instance, parameter};
+  DialogContext context = {};
+  context.data = &edit;
+  return RunModalDialog(kPropertiesDialog, PropertiesDialogProc, &context);
+}
+
+bool EnsureParameterProperties(PluginInstance* instance) {
+  if (instance == nullptr || instance->parameters <= 0) return false;
+  if (instance->parameterMinimums == nullptr) {
+    const size_t count = size_t(instance->parameters);
+    FreeParameterProperties(instance);
+    instance->parameterMinimums = new (std::nothrow) float[count]();
+    instance->parameterMaximums = new (std::nothrow) float[count];
+    instance->parameterKinds = new (std::nothrow) uint32_t[count]();
+    if (instance->parameterMaximums != nullptr)
+      for (size_t i = 0; i < count; ++i) instance->parameterMaximums[i] = 1.0f;
+  }
+  return instance->parameterMaximums != nullptr && instance->parameterKinds != nullptr &&
+         instance->parameterMinimums != nullptr;
+}
+
+void FreeParameterProperties(PluginInstance* instance) {
+  if (instance == nullptr) return;
+  delete[] instance->parameterMinimums;
+  delete[] instance->parameterMaximums;
+  delete[] instance->parameterKinds;
+  instance->parameterMinimums = nullptr;
+  instance->parameterMaximums = nullptr;
+  instance->parameterKinds = nullptr;
+}
+
+OSErr AccessParameterPropertyFile(PluginInstance* instance, int32_t count, bool write) {
+  if (instance == nullptr || count <= 0 || count > kPluginMaxParameters) return kErrParam;
+  FileSpec spec = {};
+  const OSErr status = PropertyFileSpec(instance, &spec);
+  if (status != noErr) return status;
+  return write ? WritePropertyFile(instance, &spec, count) : ReadPropertyFile(instance, &spec, count);
+}
+
+void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance) {
+  if (entry == nullptr || instance == nullptr) return;
+  if (CallPluginDispatcher(instance, effGetNumProgramCategories, 0, 0, nullptr, 0.0f) < 1) return;
+  const char* word = CategoryWord(CallPluginDispatcher(instance, effGetPlugCategory, 0, 0, nullptr, 0.0f));
+  if (word == nullptr) return;
+  Str255 text = {};
+  text[0] = uint8_t(std::strlen(word));
+  std::memcpy(text + 1, word, text[0]);
+  Str255 scratch = {};
+  const int32_t before = entry->category;
+  MatchCategoryFromText(entry, scratch, text);
+  if (entry->category != before) RequestWindowUpdate(kKindPlugins);
+}
