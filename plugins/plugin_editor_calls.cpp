@@ -11,6 +11,7 @@
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_parameters.h"
@@ -20,7 +21,6 @@ bool gPluginMouseEditRunning = false;
 
 namespace {
 
-constexpr uint8_t kClapGuiCreated = 0;  // index into clapRequests
 
 // The program's key codes and the VST 2 virtual keys they stand for; the
 // first match wins. Navigation keys arrive as the program's character codes
@@ -55,7 +55,7 @@ int32_t CurrentModifiers() {
 bool EditorIsOpen(const PluginInstance* instance) { return (instance->editorFlags & kEditorOpen) != 0; }
 
 const clap_plugin_gui* CreatedClapGui(const PluginInstance* instance) {
-  if (instance->clapPlugin == nullptr || instance->clapRequests[kClapGuiCreated] == 0) return nullptr;
+  if (instance->clapPlugin == nullptr || instance->clapRequests[kClapRequestGuiCreated] == 0) return nullptr;
   return static_cast<const clap_plugin_gui*>(instance->extGui);
 }
 
@@ -91,10 +91,7 @@ void ClosePluginEditor(void* opaque) {
   {
     std::lock_guard<std::recursive_mutex> hold(instance->lock);
     CallPluginDispatcher(instance, effEditClose, 0, 0, nullptr, 0.0f);
-    if (const clap_plugin_gui* gui = CreatedClapGui(instance); gui != nullptr && gui->destroy != nullptr) {
-      gui->destroy(instance->clapPlugin);
-      instance->clapRequests[kClapGuiCreated] = 0;
-    }
+    CloseClapGui(instance);
   }
   TbPortCurrentSet(port);
 }
