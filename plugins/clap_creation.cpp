@@ -119,13 +119,17 @@ void FillListEntry(PluginListEntry* listEntry, const clap_plugin_descriptor* des
                    const clap_plugin_descriptor* first) {
   const char* vendor = TextOrEmpty(descriptor->vendor);
   const size_t vendorLength = std::strlen(vendor);
-  const size_t nameLength = std::min<size_t>(listEntry->name[0], kEntryNameLimit);
-  if (listEntry->vendorSplit == 0 && vendorLength > 0 && nameLength + vendorLength < kEntryNameLimit) {
+  // The plug-in's own vendor stands in for a vendor part the listing took
+  // from the file's folder.
+  const size_t wholeLength = std::min<size_t>(listEntry->name[0], kEntryNameLimit);
+  const size_t split = listEntry->vendorSplit < wholeLength ? listEntry->vendorSplit : 0;
+  const size_t nameLength = wholeLength - split;
+  if (vendorLength > 0 && nameLength + vendorLength < kEntryNameLimit) {
     uint8_t name[sizeof listEntry->name] = {};
     name[0] = uint8_t(vendorLength + 1 + nameLength);
     std::memcpy(name + 1, vendor, vendorLength);
     name[1 + vendorLength] = '-';
-    std::memcpy(name + 2 + vendorLength, listEntry->name + 1, nameLength);
+    std::memcpy(name + 2 + vendorLength, listEntry->name + 1 + split, nameLength);
     std::memcpy(listEntry->name, name, sizeof name);
     listEntry->vendorSplit = uint8_t(vendorLength + 1);
   }

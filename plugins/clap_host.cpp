@@ -85,6 +85,12 @@ struct HostExtension {
   const char* id;
   const void* table;
 };
+// Offered beside the extensions the host needs: some plug-ins announce a
+// latency change without asking whether the host takes it. The latency is
+// read again at every activation, which is when a change may take effect.
+void LatencyChanged(const clap_host* host) { ResolveClapHost(host); }
+constexpr clap_host_latency kHostLatency = {LatencyChanged};
+
 const HostExtension kHostExtensions[] = {
     {CLAP_EXT_GUI, &kHostGui},
     {CLAP_EXT_THREAD_CHECK, &kHostThreadCheck},
@@ -93,6 +99,7 @@ const HostExtension kHostExtensions[] = {
     {CLAP_EXT_PARAMS, &kHostParams},
     {CLAP_EXT_STATE, &kHostState},
     {CLAP_EXT_PRESET_LOAD, &kHostPresetLoad},
+    {CLAP_EXT_LATENCY, &kHostLatency},
 };
 
 }  // namespace

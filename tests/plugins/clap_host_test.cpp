@@ -909,4 +909,18 @@ TEST_F(TpClapHost, ACarelessPluginIsMadeWithItsFeaturesOffAndARudeOneIsRefusedIt
   EXPECT_NE(DebugOutputText().find("during the create method"), std::string::npos);
 }
 
+// Debian's ZaMaximX2 tells its host of a latency change while it is being
+// deactivated, without asking whether the host offers the latency
+// extension: a host that did not would crash at the end of every run.
+TEST_F(TpClapHost, APackagedPluginThatReportsItsLatencyAtDeactivationEndsCleanly) {
+  const std::string path = "/usr/lib/clap/ZaMaximX2.clap";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed (zam-plugins)";
+  const int32_t listIndex = AddPluginEntry(path, kPluginKindClap);
+  ASSERT_EQ(InstantiatePlugin(nullptr, listIndex, kRate, kBlock, &head_, kSilent), noErr);
+  SetChainSampleRateAndBlockSize(head_, kRate);
+  EXPECT_EQ(head_->clapState.load(), 2) << "activated";
+  ReleasePluginInstance(head_);
+  head_ = nullptr;
+}
+
 }  // namespace
