@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "plugins/clap.h"
+#include "plugins/clap_identity.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_probe_wire.h"
 #include "plugins/vst2.h"
@@ -66,20 +67,6 @@ void ProbeVst2(AEffect* (*entry)(audioMasterCallback), ProbeAnswer* answer) {
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
-// The identity the program gives a CLAP plug-in: the id's bytes summed as
-// little-endian 32-bit words, then each byte left over as a signed number.
-uint32_t ClapIdentity(const char* id) {
-  const size_t length = std::strlen(id);
-  uint32_t sum = 0;
-  size_t at = 0;
-  for (; at + 4 <= length; at += 4) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(id + at);
-    sum += uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-  }
-  for (; at < length; ++at) sum += uint32_t(int32_t(static_cast<int8_t>(id[at])));
-  return sum;
-}
-
 void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* answer) {
   if (entry->init == nullptr || entry->get_factory == nullptr || !entry->init(path)) return;
   const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory("clap.plugin-factory"));
@@ -88,7 +75,7 @@ void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* an
     const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
     if (descriptor != nullptr && descriptor->id != nullptr) {
       answer->format = kProbeFormatClap;
-      answer->uniqueId = ClapIdentity(descriptor->id);
+      answer->uniqueId = ClapIdentityOfId(descriptor->id);
     }
   }
   if (entry->deinit != nullptr) entry->deinit();

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/status.h"
 #include "plugins/clap_host.h"
+#include "plugins/clap_identity.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -155,16 +156,7 @@ PluginInstance* Fail(PluginInstance* instance, OSErr status, OSErr* error) {
 }  // namespace
 
 uint32_t ClapPluginId(const clap_plugin_descriptor* descriptor) {
-  if (descriptor == nullptr || descriptor->id == nullptr) return 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(descriptor->id);
-  const size_t length = std::strlen(descriptor->id);
-  uint32_t sum = 0;
-  size_t i = 0;
-  for (; i + 4 <= length; i += 4)
-    sum += uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
-           uint32_t(bytes[i + 3]) << 24;
-  for (; i < length; ++i) sum += uint32_t(int32_t(int8_t(bytes[i])));
-  return sum;
+  return descriptor != nullptr && descriptor->id != nullptr ? ClapIdentityOfId(descriptor->id) : 0;
 }
 
 PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const clap_plugin_entry* entry,
