@@ -36,6 +36,9 @@ struct DeclaredLocation {
 struct DiscoveryRun {
   DeclaredLocation locations[kMaxLocations];
   int32_t locationCount;
+  // A file type declared before any location: the locations declared
+  // after it take its extension.
+  char pendingExtension[kExtensionSize];
   Handle list;
   uint32_t kind;
   const char* location;
@@ -44,10 +47,11 @@ struct DiscoveryRun {
 DiscoveryRun gRun;
 
 bool DeclareFiletype(const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype* filetype) {
-  if (filetype == nullptr || gRun.locationCount == 0) return false;
+  if (filetype == nullptr) return false;
   const char* extension = filetype->file_extension != nullptr ? filetype->file_extension : "";
   if (std::strlen(extension) >= kExtensionSize) return false;
-  std::strcpy(gRun.locations[gRun.locationCount - 1].extension, extension);
+  std::strcpy(gRun.locationCount == 0 ? gRun.pendingExtension : gRun.locations[gRun.locationCount - 1].extension,
+              extension);
   return true;
 }
 
@@ -60,6 +64,7 @@ bool DeclareLocation(const clap_preset_discovery_indexer*, const clap_preset_dis
     std::strcpy(declared.path, location->location);
   }
   declared.kind = location->kind;
+  std::strcpy(declared.extension, gRun.pendingExtension);
   ++gRun.locationCount;
   return true;
 }

@@ -28,6 +28,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/plugin_processing.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/test_plugin_files.h"
@@ -907,6 +908,39 @@ TEST_F(TpClapHost, ACarelessPluginIsMadeWithItsFeaturesOffAndARudeOneIsRefusedIt
   EXPECT_EQ(status, noErr);
   library.shared().extensionsInCreate = 0;
   EXPECT_NE(DebugOutputText().find("during the create method"), std::string::npos);
+}
+
+TEST_F(TpClapHost, PresetsOfTheDeclaredFolderFillTheListAndALoadedOneBecomesCurrent) {
+  const std::string folder = TestHome() + "/tp_clap_presets";
+  std::filesystem::create_directories(folder + "/more");
+  WriteFileBytes(folder + "/Soft.tpcp", "name=Soft\nkey=soft\n100=0.5\n");
+  WriteFileBytes(folder + "/more/Loud.tpcp", "name=Loud\nkey=loud\n100=1.5\n");
+  WriteFileBytes(folder + "/notes.txt", "name=Not a preset\n");
+  ScopedEnv presets(kTpClapPresetDirEnv, folder);
+  const TpClapLibrary& library = Load(false);
+  OSErr status = -1;
+  Instantiate(library, &status);
+  ASSERT_EQ(status, noErr);
+  PluginInstance* instance = Last();
+  ASSERT_NE(instance->presetList, 0u);
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
+  PresetListHeader header{};
+  ASSERT_GE(size, int32_t(sizeof header));
+  std::memcpy(&header, bytes, sizeof header);
+  ASSERT_EQ(header.count, 2) << "the two files of the declared type, the one below included";
+  ASSERT_EQ(size, int32_t(sizeof header + 2 * sizeof(PresetRecord)));
+  PresetRecord records[2];
+  std::memcpy(records, bytes + sizeof header, sizeof records);
+  auto name = [](const PresetRecord& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
+  EXPECT_EQ(name(records[0]), "Soft") << "the folder walk goes in byte order of the names";
+  EXPECT_EQ(name(records[1]), "Loud");
+
+  LoadClapPreset(instance, &records[1]);
+  EXPECT_EQ(library.shared().presetLoads.load(), 1);
+  EXPECT_EQ(instance->currentProgram, 1);
+  EXPECT_STREQ(instance->programName, "Loud");
+  EXPECT_DOUBLE_EQ(GetParameterValue(instance, 0), 1.5) << "the preset's gain reached the plug-in";
 }
 
 // Debian's ZaMaximX2 tells its host of a latency change while it is being
