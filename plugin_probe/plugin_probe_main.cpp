@@ -99,6 +99,7 @@ ProbeAnswer Probe(const char* path) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "%s\n", dlerror());
+    answer.format = kProbeFormatUnloadable;
     return answer;
   }
   void* vst = dlsym(library, "VSTPluginMain");
