@@ -53,27 +53,9 @@ double FileTimeOf(const std::string& path) {
   return double((uint64_t(info.st_mtim.tv_sec) + 11644473600ull) * 10000000ull + uint64_t(info.st_mtim.tv_nsec) / 100);
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void Place(const std::string& source, const std::string& target) {
   fs::create_directories(fs::path(target).parent_path());
   fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-}
-
-// The libraries mapped into this process.
-std::set<std::string> LoadedObjects() {
-  std::set<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-          static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  return names;
 }
 
 struct Listed {
@@ -150,7 +132,7 @@ class PluginScanAtStartUp : public ::testing::Test {
     ASSERT_EQ(Restart(), noErr);
     firstScanEnd_ = FileTimeNow();
     firstList_ = ListNow();
-    firstCache_ = FileBytes(gCacheFile);
+    firstCache_ = ReadFileBytes(gCacheFile);
   }
   static void TearDownTestSuite() {
     DisposePluginList(gPluginCount);
@@ -186,13 +168,13 @@ class PluginScanAtStartUp : public ::testing::Test {
   static int16_t resources_;
   static double firstScanStart_, firstScanEnd_;
   static std::vector<Listed> firstList_;
-  static std::vector<uint8_t> firstCache_;
+  static std::string firstCache_;
   AudioEngineHooks savedEngine_{};
 };
 int16_t PluginScanAtStartUp::resources_ = -1;
 double PluginScanAtStartUp::firstScanStart_ = 0, PluginScanAtStartUp::firstScanEnd_ = 0;
 std::vector<Listed> PluginScanAtStartUp::firstList_;
-std::vector<uint8_t> PluginScanAtStartUp::firstCache_;
+std::string PluginScanAtStartUp::firstCache_;
 
 // One cache record as the first scan must have written it.
 struct ExpectedRecord {
@@ -311,7 +293,7 @@ TEST_F(PluginScanAtStartUp, TheFirstScanLeavesACacheFileOfTheListedPlugins) {
   }
   const std::vector<uint8_t> head(firstCache_.begin(), firstCache_.begin() + std::ptrdiff_t(expected.size()));
   for (size_t at = 0; at < expected.size(); ++at)
-    ASSERT_EQ(int(head[at]), int(expected[at])) << "byte " << at << ", record " << (at < 8 ? -1 : int((at - 8) / 136))
+    ASSERT_EQ(int(uint8_t(head[at])), int(expected[at])) << "byte " << at << ", record " << (at < 8 ? -1 : int((at - 8) / 136))
                                                 << " offset " << (at < 8 ? at : (at - 8) % 136);
   // The CLAP library's record: its kind and the folder's vendor part.
   PluginInfo clap{};
@@ -330,12 +312,12 @@ TEST_F(PluginScanAtStartUp, ARestartLoadsNoLibraryAndKeepsWhatTheCacheRemembers)
   }
   EXPECT_EQ(PluginEntryAt(reverb)->version, 0x010203u);
   const double discovered = PluginEntryAt(reverb)->discoveredTime;
-  const std::vector<uint8_t> before = FileBytes(gCacheFile);
+  const std::string before = ReadFileBytes(gCacheFile);
 
   const std::set<std::string> loaded = LoadedObjects();
   ASSERT_EQ(Restart(), noErr);
   EXPECT_EQ(LoadedObjects(), loaded) << "an unchanged library is not loaded again";
-  const std::vector<uint8_t> after = FileBytes(gCacheFile);
+  const std::string after = ReadFileBytes(gCacheFile);
   EXPECT_EQ(after.size(), before.size());
   EXPECT_TRUE(after == before) << "nothing new was learnt";
   const int32_t again = IndexOf("Acme-Reverb");

@@ -2,11 +2,14 @@
 // dlopen, the entry ("VSTPluginMain", then "main"), the effect record's
 // fields, effOpen/effClose, dlclose. The scan tests compare the program's
 // list and cache with it, so it shares no code with the program's loading
-// or probing.
+// or probing. Beside it, the set of libraries mapped in this process, to
+// see that a scan loaded none.
 #pragma once
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "plugins/vst2.h"
@@ -22,6 +25,7 @@ struct PlainVst2Facts {
   bool editor = false;
   bool sendsMidi = false;
   int32_t category = 0;
+  std::string vendor;  // effGetVendorString's answer
 };
 
 inline PlainVst2Facts ReadPlainVst2(const std::string& path) {
@@ -48,9 +52,23 @@ inline PlainVst2Facts ReadPlainVst2(const std::string& path) {
       facts.category = int32_t(effect->dispatcher(effect, effGetPlugCategory, 0, 0, nullptr, 0.0f));
       char canDo[] = "sendVstMidiEvent";
       facts.sendsMidi = effect->dispatcher(effect, effCanDo, 0, 0, canDo, 0.0f) > 0;
+      char vendor[256] = {};
+      if (effect->dispatcher(effect, effGetVendorString, 0, 0, vendor, 0.0f) != 0) facts.vendor = vendor;
       effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     }
   }
   dlclose(library);
   return facts;
+}
+
+inline std::set<std::string> LoadedObjects() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
 }
