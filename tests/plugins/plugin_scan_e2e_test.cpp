@@ -315,8 +315,13 @@ TEST_F(PluginScanAtStartUp, ARestartLoadsNoLibraryAndKeepsWhatTheCacheRemembers)
   const std::string before = ReadFileBytes(gCacheFile);
 
   const std::set<std::string> loaded = LoadedObjects();
+  struct stat cacheBefore{};
+  ASSERT_EQ(stat(gCacheFile.c_str(), &cacheBefore), 0);
   ASSERT_EQ(Restart(), noErr);
   EXPECT_EQ(LoadedObjects(), loaded) << "an unchanged library is not loaded again";
+  struct stat cacheAfter{};
+  ASSERT_EQ(stat(gCacheFile.c_str(), &cacheAfter), 0);
+  EXPECT_EQ(cacheAfter.st_ino, cacheBefore.st_ino) << "a cache that would be written unchanged is left as it is";
   const std::string after = ReadFileBytes(gCacheFile);
   EXPECT_EQ(after.size(), before.size());
   EXPECT_TRUE(after == before) << "nothing new was learnt";
@@ -333,6 +338,9 @@ TEST_F(PluginScanAtStartUp, ARestartLoadsNoLibraryAndKeepsWhatTheCacheRemembers)
   const std::string file = gUser + "/Acme/Reverb/Reverb.so";
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
   ASSERT_EQ(Restart(), noErr);
+  struct stat cacheTouched{};
+  ASSERT_EQ(stat(gCacheFile.c_str(), &cacheTouched), 0);
+  EXPECT_NE(cacheTouched.st_ino, cacheBefore.st_ino) << "what the start learnt replaced the cache";
   const PluginListEntry* touched = PluginEntryAt(IndexOf("Acme-Reverb"));
   ASSERT_NE(touched, nullptr);
   // The file holds no version word: the vendor's version stays, but it is
