@@ -87,8 +87,9 @@ class PackagedScan : public ::testing::Test {
       installed_[package] = found;
       libraries_.insert(libraries_.end(), found.begin(), found.end());
     }
-    // The first start meets every library; the second must meet them all
-    // in its cache.
+    // The first start meets every library, with no cache of an earlier
+    // run; the second must meet them all in its cache.
+    fs::remove(cacheFile_);
     const std::set<std::string> before = LoadedObjects();
     ScanBothFolders();
     loadedByFirstStart_ = int32_t(LoadedObjects().size()) - int32_t(before.size());

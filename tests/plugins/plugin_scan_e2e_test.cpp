@@ -128,6 +128,8 @@ class PluginScanAtStartUp : public ::testing::Test {
     fs::create_directory_symlink(gUser + "/ring", gUser + "/ring/back");
     ASSERT_EQ(RegistrySetString(kVstKey, "VSTPluginsPath", gUser.c_str()), noErr);
 
+    // The first start of this program: no cache from any earlier run.
+    fs::remove(gCacheFile);
     firstScanStart_ = FileTimeNow();
     ASSERT_EQ(Restart(), noErr);
     firstScanEnd_ = FileTimeNow();
