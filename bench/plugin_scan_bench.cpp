@@ -14,6 +14,13 @@
 // - Probing: the 500-file tree made of copies, each probed in the helper
 //   process, against loading, making and closing every copy in this
 //   process (dlopen, VSTPluginMain, effClose, dlclose).
+// - Debian's packaged plug-ins (/usr/lib/lxvst, then /usr/lib/vst, each
+//   named in turn as the user's folder, as the scan tests do): a cold
+//   start-up scan (no cache: every library probed) against the bare load of
+//   every library in this process (dlopen, entry, effOpen/effClose,
+//   dlclose), and a warm one against a plain readdir + stat walk of the
+//   same folders; then, per plug-in, the first instantiation with its
+//   probing queries against a plain dlopen + dlclose of the same library.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -29,8 +36,11 @@
 #include "bench/bench_state.h"
 #include "bench/bench_statistics.h"
 #include "docs/folder_walk.h"
+#include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/registry.h"
+#include "model/audio_hooks.h"
+#include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_probe.h"
 #include "plugins/plugin_scan.h"
@@ -164,14 +174,16 @@ void BM_PluginFolderScan(benchmark::State& state) {
 BENCHMARK(BM_PluginFolderScan)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Loads, makes and closes the plug-in of the library in this process.
-bool LoadInProcess(const std::string& path) {
+bool LoadInProcess(const std::string& path, bool open = false) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
   auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+  if (entry == nullptr) entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
   AEffect* effect = entry != nullptr ? entry([](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t {
     return 0;
   })
                                      : nullptr;
+  if (effect != nullptr && open) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
   if (effect != nullptr) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
   dlclose(library);
   return effect != nullptr;
@@ -215,5 +227,138 @@ void BM_PluginProbing(benchmark::State& state) {
   ReportDistribution(state, "probe_ratio", ratio);
 }
 BENCHMARK(BM_PluginProbing)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kDebianFolders[] = {"/usr/lib/lxvst", "/usr/lib/vst"};
+constexpr int32_t kDebianRepeats = 3;
+
+// One start over Debian's folders, each named in turn as the user's
+// folder; the seconds the scans took (naming the folder in the registry is
+// the benchmark's own work).
+double ScanDebianFolders() {
+  double seconds = 0;
+  for (const char* folder : kDebianFolders) {
+    DisposePluginList(gPluginCount);
+    NameUserFolder(folder);
+    const auto start = std::chrono::steady_clock::now();
+    RescanPlugins(0, false, false);
+    seconds += Seconds(start);
+  }
+  return seconds;
+}
+
+void RemovePluginCache(const std::string& home) {
+  std::error_code ignored;
+  fs::remove(home + "/DevuvaRuzirudeda/TavrelTechHost751PluginInfo", ignored);
+}
+
+void BM_DebianFolderScan(benchmark::State& state) {
+  if (!TbLayerStarted()) TbLayerInit(0x47);
+  gPaths.clear();
+  for (const char* folder : kDebianFolders) {
+    ScanContext context{};
+    WalkFolderTreeWith(folder, CollectPath, &context, 0, kPluginFolderDepth, kFilters, 3);
+  }
+  if (gPaths.empty()) {
+    state.SkipWithError("Debian's plug-in packages are not installed (scripts/setup.sh)");
+    return;
+  }
+  const ScratchFolder home("kestel_debian_scan_bench");
+  const ScopedEnvironment homeSetting("KESTEL_HOME", home.Path());
+  const double libraries = double(gPaths.size());
+  std::vector<double> bare, cold, coldRatio, plain, warm, warmRatio;
+  int32_t loadedByWarm = 0;
+  for (auto _ : state) {
+    for (int32_t repeat = 0; repeat < kDebianRepeats; ++repeat) {
+      double bareSeconds = 0, coldSeconds = 0, plainSeconds = 0, warmSeconds = 0;
+      for (int32_t turn = 0; turn < 2; ++turn) {
+        if ((turn + repeat) % 2 == 0) {
+          const auto start = std::chrono::steady_clock::now();
+          for (const std::string& path : gPaths) LoadInProcess(path, true);
+          bareSeconds = Seconds(start);
+        } else {
+          RemovePluginCache(home.Path());
+          coldSeconds = ScanDebianFolders();
+        }
+      }
+      for (int32_t turn = 0; turn < 2; ++turn) {
+        if ((turn + repeat) % 2 == 0) {
+          const auto start = std::chrono::steady_clock::now();
+          int64_t files = 0;
+          for (const char* folder : kDebianFolders) files += PlainWalk(folder);
+          plainSeconds = Seconds(start);
+          if (files < int64_t(gPaths.size())) state.SkipWithError("the plain walk missed files");
+        } else {
+          const int32_t before = LoadedObjects();
+          warmSeconds = ScanDebianFolders();
+          loadedByWarm = std::max(loadedByWarm, LoadedObjects() - before);
+        }
+      }
+      bare.push_back(bareSeconds / libraries * 1e6);
+      cold.push_back(coldSeconds / libraries * 1e6);
+      coldRatio.push_back(coldSeconds / bareSeconds);
+      plain.push_back(plainSeconds / libraries * 1e6);
+      warm.push_back(warmSeconds / libraries * 1e6);
+      warmRatio.push_back(warmSeconds / plainSeconds);
+    }
+  }
+  DisposePluginList(gPluginCount);
+  state.counters["libraries"] = libraries;
+  ReportDistribution(state, "bare_load_us_per_library", bare);
+  ReportDistribution(state, "cold_scan_us_per_library", cold);
+  ReportDistribution(state, "cold_ratio", coldRatio);
+  ReportDistribution(state, "stat_walk_us_per_library", plain);
+  ReportDistribution(state, "warm_scan_us_per_library", warm);
+  ReportDistribution(state, "warm_ratio", warmRatio);
+  state.counters["libraries_loaded_by_warm_scan"] = loadedByWarm;
+}
+BENCHMARK(BM_DebianFolderScan)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DebianFirstInstantiation(benchmark::State& state) {
+  const ScratchFolder home("kestel_debian_instantiation_bench");
+  const ScopedEnvironment homeSetting("KESTEL_HOME", home.Path());
+  if (!TbLayerStarted()) TbLayerInit(0x47);
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.AudioEngineSampleRate = [] { return 48000.0; };
+  gAudioEngine.AudioEngineBlockFrames = [] { return int32_t(256); };
+  std::vector<double> plain, made, ratio;
+  for (auto _ : state) {
+    for (const char* folder : kDebianFolders) {
+      DisposePluginList(gPluginCount);
+      NameUserFolder(folder);
+      RescanPlugins(0, false, false);
+      for (int32_t index = 0; index < gPluginCount; ++index) {
+        if (PluginEntryAt(index)->kind == kPluginKindInvalid) continue;
+        FileSpec spec{};
+        char path[kWalkPathSize] = {};
+        if (!ResolvePluginEntryFile(PluginEntryAt(index), &spec) || TbFileSpecToPath(&spec, path, sizeof path, 0) != noErr)
+          continue;
+        double plainSeconds = 0, madeSeconds = 0;
+        for (int32_t turn = 0; turn < 2; ++turn) {
+          const auto start = std::chrono::steady_clock::now();
+          if ((turn + index) % 2 == 0) {
+            if (void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL); library != nullptr) dlclose(library);
+            plainSeconds = Seconds(start);
+          } else {
+            PluginInstance* head = nullptr;
+            if (InstantiatePlugin(nullptr, index, 48000.0f, 256, &head, kInstantiateSilent) != noErr)
+              state.SkipWithError("a packaged plug-in was not made");
+            madeSeconds = Seconds(start);
+            if (head != nullptr) ReleasePluginInstance(head);
+          }
+        }
+        plain.push_back(plainSeconds * 1e3);
+        made.push_back(madeSeconds * 1e3);
+        ratio.push_back(madeSeconds / plainSeconds);
+      }
+    }
+  }
+  DisposePluginList(gPluginCount);
+  gAudioEngine = savedEngine;
+  state.counters["plugins"] = double(made.size());
+  ReportDistribution(state, "dlopen_dlclose_ms", plain);
+  ReportDistribution(state, "first_instantiation_ms", made);
+  ReportDistribution(state, "instantiation_ratio", ratio);
+}
+BENCHMARK(BM_DebianFirstInstantiation)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,9 +83,13 @@ void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* an
 
 ProbeAnswer Probe(const char* path) {
   ProbeAnswer answer{};
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped until the helper ends: the plug-ins of one family share a
+  // large core library, which would otherwise be loaded and relocated again
+  // for every one of them.
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library == nullptr) {
     std::fprintf(stderr, "%s\n", dlerror());
+    answer.format = kProbeFormatUnloadable;
     return answer;
   }
   void* vst = dlsym(library, "VSTPluginMain");

@@ -113,7 +113,22 @@ std::string TemporaryPathFor(const std::string& path) { return path + ".new"; }
 
 // The whole cache as a new file beside the old one, flushed, then renamed
 // over it.
+bool ReadWholeFile(const FileSpec* spec, std::string* bytes);
+
+// True when the file already holds exactly these bytes: a start that
+// learnt nothing new leaves the cache as it is rather than replace it with
+// a flushed copy of itself.
+bool CacheFileHolds(const FileSpec* spec, const uint8_t* header, const uint8_t* records, int32_t byteCount) {
+  std::string bytes;
+  return ReadWholeFile(spec, &bytes) && bytes.size() == size_t(kHeaderSize) + size_t(byteCount) &&
+         std::memcmp(bytes.data(), header, kHeaderSize) == 0 &&
+         (byteCount == 0 || std::memcmp(bytes.data() + kHeaderSize, records, size_t(byteCount)) == 0);
+}
+
 OSErr WriteWholeCache(const FileSpec* spec, const uint8_t* records, int32_t byteCount) {
+  uint8_t expectedHeader[kHeaderSize];
+  BuildHeader(expectedHeader, uint32_t(byteCount));
+  if (CacheFileHolds(spec, expectedHeader, records, byteCount)) return noErr;
   const std::string path = SpecPath(spec);
   const std::string temporary = TemporaryPathFor(path);
   FileSpec temporarySpec = {};

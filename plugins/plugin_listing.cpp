@@ -79,10 +79,13 @@ double RecordFileTime(double fileTime) { return fileTime == 0.0 ? 1.0 : fileTime
 
 // A library a walk found, which the cache does not know as it is now:
 // probed in a child process, its answers taken into the entry and into the
-// record that will be stored.
+// record that will be stored. A library the system cannot load at all
+// keeps the kind its name gave it: loading it is what takes it to the
+// bridge, as for a plug-in built for another system.
 void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* record) {
   PluginProbeResult result = {};
   if (ProbePluginLibrary(path, &result) != noErr || result.kind > kPluginKindShellMember) result.kind = kPluginKindInvalid;
+  if (result.unloadable != 0) result.kind = entry->kind;
   entry->kind = result.kind;
   record->kindPlusOne = uint8_t(result.kind + 1);
   if (result.kind == kPluginKindInvalid) return;
@@ -298,6 +301,11 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
     if (record.uniqueId != 0) {
       if (entry->version == 0) entry->version = record.version;
       if (kind == kPluginKindClap) {
+        // A CLAP plug-in's vendor is its own, never its folder's: the
+        // folder's part goes with its split, or the name would no longer
+        // be the key its record is found by at the next scan.
+        if (entry->vendorSplit != 0 && entry->vendorSplit < entry->name[0])
+          SetPluginEntryName(entry, StringFromPascal(entry->name).substr(entry->vendorSplit));
         entry->vendorSplit = 0;
         options |= kPluginOptionVendorFromPlugin;
       }

@@ -334,8 +334,9 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
     }
     if (status == noErr) {
       ++entry->instantiationCount;
-      PluginInfo record = {};
-      FindOrStorePluginInfo(entry, kPluginCacheStore, &record, 0);
+      // The record keeps the file time of its version: the next scan must
+      // not take the library for a changed one.
+      FindOrStorePluginInfo(entry, kPluginCacheStore, nullptr, 0);
       // STAND-IN(plugin manager): the manager window, re-sorted or redrawn
       // after a count changes, comes later.
     }

@@ -213,7 +213,8 @@ OSErr ProbePluginLibrary(const char* path, PluginProbeResult* result) {
     StopHelper(true);
     return status;
   }
-  if (answer.format == kProbeFormatNone) return noErr;
+  if (answer.format == kProbeFormatUnloadable) result->unloadable = 1;
+  if (answer.format == kProbeFormatNone || answer.format == kProbeFormatUnloadable) return noErr;
   result->kind = answer.format == kProbeFormatClap ? kPluginKindClap : kPluginKindVst;
   result->stateFlags = answer.stateFlags;
   result->inputCount = answer.inputCount;

@@ -13,7 +13,8 @@ struct PluginProbeResult {
   uint8_t stateFlags;  // kPluginStateInstrument, kPluginStateHasEditor, kPluginStateSendsMidi
   int16_t inputCount;
   int16_t outputCount;
-  int16_t pad;
+  uint8_t unloadable;  // the system could not load the library (kind Invalid)
+  uint8_t pad;
   uint32_t uniqueId;  // VST 2: the effect's; CLAP: the identity of descriptor 0
   int32_t category;   // VST 2: effGetPlugCategory's answer (10: a shell)
 };

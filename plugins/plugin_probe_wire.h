@@ -22,4 +22,7 @@ struct ProbeAnswer {
   uint32_t uniqueId;  // VST 2: the effect's; CLAP: the identity of descriptor 0's id
   int32_t category;   // VST 2: effGetPlugCategory's answer
 };
-constexpr uint8_t kProbeFormatNone = 0, kProbeFormatVst2 = 1, kProbeFormatClap = 2;
+// Unloadable: the system refused the library itself (a library of another
+// system, or one whose dependencies are missing), which says nothing of
+// whether it holds a plug-in.
+constexpr uint8_t kProbeFormatNone = 0, kProbeFormatVst2 = 1, kProbeFormatClap = 2, kProbeFormatUnloadable = 3;
