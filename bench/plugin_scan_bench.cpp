@@ -25,7 +25,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -179,14 +182,39 @@ bool LoadInProcess(const std::string& path, bool open = false) {
   if (library == nullptr) return false;
   auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
   if (entry == nullptr) entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
-  AEffect* effect = entry != nullptr ? entry([](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t {
-    return 0;
+  // Plug-ins refuse a host that does not say which interface version it
+  // speaks: answered 0, none of Debian's would be made at all.
+  AEffect* effect = entry != nullptr ? entry([](AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    return opcode == audioMasterVersion ? 2400 : 0;
   })
                                      : nullptr;
   if (effect != nullptr && open) effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
   if (effect != nullptr) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
   dlclose(library);
   return effect != nullptr;
+}
+
+// Loads, makes and closes every listed library in a fresh child of this
+// process, the seconds it took: the probing helper meets each library for
+// the first time, while in this process a library loaded once stays
+// mapped (most of these cannot be unloaded), which would make every later
+// load nearly free. The child's output goes nowhere, as the helper's goes
+// to the debug output.
+double LoadAllInFreshProcess() {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+    }
+    for (const std::string& path : gPaths) LoadInProcess(path, true);
+    _exit(0);
+  }
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return Seconds(start);
 }
 
 void BM_PluginProbing(benchmark::State& state) {
@@ -272,9 +300,7 @@ void BM_DebianFolderScan(benchmark::State& state) {
       double bareSeconds = 0, coldSeconds = 0, plainSeconds = 0, warmSeconds = 0;
       for (int32_t turn = 0; turn < 2; ++turn) {
         if ((turn + repeat) % 2 == 0) {
-          const auto start = std::chrono::steady_clock::now();
-          for (const std::string& path : gPaths) LoadInProcess(path, true);
-          bareSeconds = Seconds(start);
+          bareSeconds = LoadAllInFreshProcess();
         } else {
           RemovePluginCache(home.Path());
           coldSeconds = ScanDebianFolders();
