@@ -25,9 +25,11 @@ std::string TextOf(const uint8_t* text) {
 }
 
 // The entry's key: its name after the vendor part, at most 31 characters.
+// A split that leaves nothing after it is no split, as in the name's own
+// split: an empty key would match whatever record has no name.
 std::string KeyOf(const PluginListEntry* entry) {
   const uint8_t length = std::min<uint8_t>(entry->name[0], sizeof(entry->name) - 1);
-  const uint8_t split = std::min(entry->vendorSplit, length);
+  const uint8_t split = entry->vendorSplit < length ? entry->vendorSplit : 0;
   const size_t count = std::min<size_t>(length - split, kPluginInfoTextMax);
   return std::string(reinterpret_cast<const char*>(entry->name + 1 + split), count);
 }
@@ -127,7 +129,7 @@ int32_t AppendRecord(Handle records, const std::string& key) {
 
 void StoreEntry(PluginListEntry* entry, PluginInfo* record, const PluginInfo* callersRecord) {
   const uint8_t split = entry->vendorSplit;
-  if (split >= 1 && split <= kPluginInfoTextMax && split <= entry->name[0])
+  if (split >= 1 && split <= kPluginInfoTextMax && split < entry->name[0])
     PutText(record->vendorPrefix, std::string(reinterpret_cast<const char*>(entry->name + 1), split - 1));
   record->instantiationCount = entry->instantiationCount;
   // A shell member keeps the identity its record already holds.

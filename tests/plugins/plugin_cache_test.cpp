@@ -564,6 +564,8 @@ const Match kMatches[] = {
     {"names compare byte for byte", "reverb", kPluginKindVst, 0, {Named("Reverb", 1)}, -1},
     {"a name longer than 31 characters compares its first 31", std::string(40, 'n'), kPluginKindVst, 0,
      {Named(std::string(31, 'n'), 1)}, 0},
+    {"a vendor split that leaves no name is no split, never a match for a nameless record", "First",
+     kPluginKindVst, 19, {Named("", 1), Named("First", 1)}, 1},
 };
 
 class Matching : public PluginCache, public ::testing::WithParamInterface<Match> {};

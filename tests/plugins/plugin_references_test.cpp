@@ -84,6 +84,7 @@ class PluginReferences : public ::testing::Test {
     PluginListEntry* entry = PluginEntryAt(index);
     entry->name[0] = uint8_t(name.size());
     name.copy(reinterpret_cast<char*>(entry->name + 1), name.size());
+    entry->vendorSplit = 0;
     entry->uniqueId = uniqueId;
     entry->kind = kind;
     entry->stateFlags |= kPluginStateListed;
