@@ -32,8 +32,8 @@ constexpr int32_t kBackupCount = 4;
 
 // The run's state: the permission flag (set once the current file could
 // not be read for a reason other than its absence; from then on nothing is
-// written), whether its message was shown, and the last specification
-// built with its generation.
+// written), whether its message was shown, and the last cache file
+// location built with its generation.
 bool gCacheWritesBlocked = false;
 bool gPermissionMessageShown = false;
 int32_t gSpecGeneration = -1;

@@ -19,7 +19,7 @@ constexpr int32_t kPluginCacheCurrent = 0, kPluginCacheGeneration75 = 75, kPlugi
 constexpr uint8_t kPluginInfoTextMax = 31;
 
 // Forgets what this run learnt of the cache (the permission failure and its
-// message, the file specification): the state of a new run.
+// message, the cache file location): the state of a new run.
 void ResetPluginCacheState();
 // The status of the last ReadPluginCacheFile: 0, a read failure or -108.
 OSErr PluginCacheReadStatus();

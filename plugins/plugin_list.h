@@ -150,7 +150,7 @@ int32_t FindPluginEntryByFile(const FileSpec* spec);
 // The vendor part and the plug-in part of the entry's name (Str255 each).
 void SplitPluginName(PluginListEntry* entry, StringPtr vendor, StringPtr name, int32_t kind);
 // Appends one entry for a plug-in file found by a scan or named by a
-// document; 0 or a status. A library a walk found (its specification and
+// document; 0 or a status. A library a walk found (its FileSpec and
 // full path both given) as kind 0 or 16 takes its kind from a current cache
 // record, or else from a probe in a child process (13 when it has no
 // entry); a library named by its path alone keeps the kind given.

@@ -175,7 +175,7 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
                     Handle cacheBlock, ConstStringPtr fileName, const char* fullPath, uint32_t shellMemberId,
                     double fileTime) {
   if (kind == kPluginKindAsio) return kErrUnimplemented;
-  // A walk hands over the file's specification with its path; a caller
+  // A walk hands over the file's FileSpec with its path; a caller
   // that names a library by its path alone has chosen its kind itself.
   const bool fromWalk = spec != nullptr && fullPath != nullptr;
   FileSpec resolved = {};
