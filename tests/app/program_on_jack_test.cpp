@@ -156,10 +156,20 @@ TEST_F(ProgramOnJack, AnImportedSinePlaysOnTheSavedDeviceAsTheFileHoldsIt) {
   const int64_t n = recorder_.recorded();
   const float* left = recorder_.channel(0);
   const float* right = recorder_.channel(1);
-  int64_t first = 0;
-  while (first < n && left[first] == 0.0f) ++first;
-  int64_t last = n - 1;
-  while (last > first && left[last] == 0.0f) --last;
+  // The recorder joins the two outputs one after the other while the
+  // program may already play: the compared stretch starts where both sides
+  // sound and ends where either falls silent.
+  const auto firstSounding = [n](const float* side) {
+    int64_t f = 0;
+    while (f < n && side[f] == 0.0f) ++f;
+    return f;
+  };
+  const auto lastSounding = [](const float* side, int64_t from, int64_t f) {
+    while (f > from && side[f] == 0.0f) --f;
+    return f;
+  };
+  const int64_t first = std::max(firstSounding(left), firstSounding(right));
+  const int64_t last = std::min(lastSounding(left, first, n - 1), lastSounding(right, first, n - 1));
   ASSERT_GE(last - first, int64_t(kRate)) << "less than a second of the sine was recorded";
 
   // The file's samples, a period in from where the recording sounds (a
