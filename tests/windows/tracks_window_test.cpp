@@ -356,6 +356,22 @@ TEST_F(TracksWindowTest, ScrollingByRowsAndBarsStaysInRange) {
   EXPECT_EQ(gWindows.GetTracksScrollValue(), before) << "a visible time scrolls nothing";
 }
 
+// Coming back to the window after the selection moved shows its start;
+// coming back to an unchanged selection keeps the view.
+TEST_F(TracksWindowTest, ActivationRevealsAMovedSelectionStart) {
+  gPlaying = 0;
+  gSelectionStartTick = 1;
+  ActivateTracksWindow(false);
+  ActivateTracksWindow(true);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 0);
+  ActivateTracksWindow(false);
+  gSelectionStartTick = 25 * kBarTicks + 1;
+  ActivateTracksWindow(true);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 25 - TracksVisibleBars() / 2);
+  EXPECT_LE(gTracksFirstTick, gSelectionStartTick);
+  EXPECT_GE(TracksLastVisibleTick(), gSelectionStartTick);
+}
+
 TEST_F(TracksWindowTest, RowCellsAndOutputLabels) {
   SelectTrackNumber(1);
   gCurrentTrackNumber = 1;
