@@ -26,6 +26,7 @@
 #include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
+#include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/drawing_fonts.h"
 #include "ui/layout_sizes.h"
@@ -299,11 +300,29 @@ void DrawTrackNameCell() {
 void DrawTrackOutputCell() {
   SetDrawRectToTrackOutputCell();
   if (gScratchRect.right <= gScratchRect.left) return;
-  gScratchRect.top = int16_t(gScratchRect.top + 1);
-  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1 - RowInset() / 2);
+  int16_t baseline = 0;
+  if (TracksFlatStyle()) {
+    // A framed popup field with its menu mark, narrowed within the row.
+    constexpr int16_t kFieldGround = 68, kTallCell = 25;
+    const int16_t margin = gScratchRect.bottom - gScratchRect.top > kTallCell ? 6 : 5;
+    gScratchRect.top = int16_t(gScratchRect.top + margin);
+    gScratchRect.bottom = int16_t(gScratchRect.bottom - margin);
+    gScratchRect.right = int16_t(gScratchRect.right - 3);
+    if (gScratchRect.bottom <= gScratchRect.top || gScratchRect.right <= gScratchRect.left) return;
+    SetSchemeBackColor(kFieldGround);
+    TbRectErase(&gScratchRect);
+    TbRectFrame(&gScratchRect);
+    gPascalScratch[0] = 0;
+    gSchemeDrawing.DrawRightAlignedCaption();
+    baseline = int16_t(gScratchRect.bottom - HalfScratchRectHeight() - 2);
+  } else {
+    gScratchRect.top = int16_t(gScratchRect.top + 1);
+    gScratchRect.bottom = int16_t(gScratchRect.bottom - 1 - RowInset() / 2);
+    baseline = Baseline();
+  }
   const Rect cell = gScratchRect;
   TbClipRectSet(&cell);
-  TbPenMoveTo(int16_t(cell.left + 2), Baseline());
+  TbPenMoveTo(int16_t(cell.left + 2), baseline);
   DrawTrackOutputText();
   FocusTrackWindowPort();
   const Rect bounds = TracksWindowBounds();
