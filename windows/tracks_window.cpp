@@ -49,16 +49,20 @@ int16_t gTracksCursorQuantize = 0;
 
 bool TracksFlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
-// The raised caption colour in the flat style; black in the classic one,
-// whose cells lie on the light list ground.
+// The raised caption colour in the flat style; in the classic one black or
+// white, whichever reads on the scheme's list ground (the dark schemes
+// have a dark list).
 void SetTracksTextColour() {
-  constexpr int16_t kFlatText = 72;
+  constexpr int16_t kFlatText = 72, kGround = 9;
+  constexpr int32_t kDarkGround = 3 * 0x80;
   if (TracksFlatStyle()) {
     SetSchemeForeColor(kFlatText);
     return;
   }
-  const TbRGBColor black{0, 0, 0};
-  SetForeColorIfColor(&black);
+  const uint8_t* ground = GetSchemeColorEntry(kGround);
+  const bool dark = ground != nullptr && int32_t(ground[0]) + ground[1] + ground[2] < kDarkGround;
+  const TbRGBColor text = dark ? TbRGBColor{0xFFFF, 0xFFFF, 0xFFFF} : TbRGBColor{0, 0, 0};
+  SetForeColorIfColor(&text);
 }
 
 namespace {
