@@ -168,6 +168,14 @@ void DrawLoopCell(const Track* t) {
   DrawCenteredBitmapInRow(true, t->loopRecord != 0);
 }
 
+// The output channel a track routed through the outputs table plays
+// through first; null for a track played straight to a port.
+const OutputChannel* FirstOutputOf(const Track* t) {
+  if ((t->playFlags & kTrackMultiOutput) == 0 || t->outputCount == 0) return nullptr;
+  const int32_t index = t->outputs[0] >> 8;
+  return index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
+}
+
 // Bank: the number, the empty mark when none. Pgm: the program's name
 // where the track's program-name list has one, else its number.
 void DrawSettingColumn(const Track* t, int16_t n) {
@@ -189,7 +197,9 @@ void DrawSettingColumn(const Track* t, int16_t n) {
       if (GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) {
         DrawCellText(name);
       } else {
-        DrawCellNumber(t->program, false);
+        const OutputChannel* output = FirstOutputOf(t);
+        const bool fromOne = output != nullptr && (output->options & kOutputProgramsFromOne) != 0;
+        DrawCellNumber(t->program + (fromOne ? 1 : 0), false);
       }
       return;
     }
