@@ -23,6 +23,9 @@
 #include "platform/draw/text.h"
 #include "platform/text.h"
 #include "platform/win/gdi/gdi.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
@@ -176,6 +179,23 @@ const OutputChannel* FirstOutputOf(const Track* t) {
   return index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
 }
 
+// The names of the plug-ins in the rack the current track plays through:
+// its soft-synth port's or its own audio channel's, never the mixer's
+// current channel, which belongs to no row.
+void RackPluginNames(const Track* t, StringPtr names) {
+  names[0] = 0;
+  SynthPort* port = nullptr;
+  const Handle data = GetCurrentAudioChannelData(&port, true);
+  if (data == 0 || (port == nullptr && t->audioData == 0)) return;
+  for (const PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) {
+    if (names[0] != 0) AppendPString(names, kOutputSeparator);
+    uint8_t name[sizeof p->name + 1];
+    name[0] = uint8_t(strnlen(p->name, sizeof p->name));
+    std::memcpy(name + 1, p->name, name[0]);
+    AppendPString(names, name);
+  }
+}
+
 // Bank: the number, the empty mark when none. Pgm: the program's name
 // where the track's program-name list has one, else its number.
 void DrawSettingColumn(const Track* t, int16_t n) {
@@ -219,7 +239,14 @@ void DrawSettingColumn(const Track* t, int16_t n) {
       DrawCellText(text);
       return;
     }
-    default: return;  // the plug-ins of the track's rack are not listed yet
+    case kTrackColumnPlugs: {
+      Str255 names;
+      RackPluginNames(t, names);
+      SetTracksTextColour();
+      DrawCellText(names);
+      return;
+    }
+    default: return;
   }
 }
 
