@@ -276,6 +276,12 @@ void DrawTrackRow(int16_t trackNumber) {
   if (top >= listBottom || top + TracksRowHeight() <= gTracksLayout.headerBottom) return;
   TbPort* savedPort = TbPortCurrentGet();
   TbPortCurrentSet(port);
+  // A row outside what the window shows now is left alone.
+  const Rect rowArea = {top, bounds.left, int16_t(top + TracksRowHeight()), gTracksLayout.edges[kEdgeBarsArea]};
+  if (!IsRectVisible(&rowArea)) {
+    TbPortCurrentSet(savedPort);
+    return;
+  }
   const int32_t savedIndex = GetCurrentTrackIndex(), savedNumber = gCurrentTrackNumber;
   SelectTrackNumber(trackNumber);
   Rect list = {std::max<int16_t>(top, int16_t(gTracksLayout.headerBottom + 1)), bounds.left, listBottom,
