@@ -101,8 +101,7 @@ bool MoveSectionBlock(int32_t row, bool withUndo) {
     ArrangeSlots();
   }
   gArrangedSlots.clear();
-  ActivateCurrentSection(false);
-  gWindows.InvalidateTracksWindow();
+  ActivateSectionAndFollow();
   UpdateSectionsScrollBar();
   RedrawSectionsWindow();
   return true;

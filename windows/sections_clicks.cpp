@@ -39,10 +39,12 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/track_rows.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/sections_window.h"
+#include "windows/tracks_window.h"
 
 namespace {
 
@@ -81,13 +83,14 @@ void DeselectAllRows() {
 // The Tracks window shows the current section again: its rows, and the
 // column edges each section keeps.
 void FollowCurrentSection() {
-  gWindows.InvalidateTracksWindow();
-  gEditors.RedrawTrackViews(true);
-}
-
-void ActivateRowSection() {
-  ActivateCurrentSection(false);
-  FollowCurrentSection();
+  LoadTracksColumnEdges();
+  if (gTrackWindow != nullptr && gTrackWindow->port != nullptr && IsWindowVisible(gTrackWindow->window)) {
+    TbPort* const port = TbPortCurrentGet();
+    TbPortCurrentSet(gTrackWindow->port);
+    DrawTracksContent();
+    TbPortCurrentSet(port);
+  }
+  gEditors.RedrawTrackViews(false);
 }
 
 void RenameCurrent() {
@@ -217,6 +220,11 @@ intptr_t SectionTimingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
+void ActivateSectionAndFollow() {
+  ActivateCurrentSection(false);
+  FollowCurrentSection();
+}
+
 bool RunSectionTimingDialog() {
   const bool stored = RunModalDialog(kSectionTimingDialog, SectionTimingDialogProc, nullptr) == kItemOk;
   RedrawSectionsWindow();
@@ -284,7 +292,7 @@ void SectionRowClick(int32_t row, bool fromMouse, uint16_t modifiers) {
   SelectSectionRange(gCurrentSectionIndex, modifiers);
   ResetRangeAndRefreshWindow(false);
   SelectAllTracks();
-  ActivateRowSection();
+  ActivateSectionAndFollow();
   RedrawSectionsWindow();
 }
 
@@ -386,7 +394,7 @@ void DeleteSelectedSections() {
   if (gPlaying) StopPlaybackForEdit(1);
   if (RunUndoableOnAllSections(DeleteSelectedStep, false) == 0) return;
   RebuildSynthPorts();
-  ActivateRowSection();
+  ActivateSectionAndFollow();
   RedrawSectionsWindow();
 }
 

@@ -134,6 +134,9 @@ void AdvanceSection(int32_t step);
 void SectionTypeAhead(uint8_t character);
 void ClearSectionTypeAhead();
 void SelectSectionAndRedraw(int32_t row);
+// Makes the current section's settings live; the Tracks window shows it
+// with the column edges it keeps.
+void ActivateSectionAndFollow();
 void SelectSectionRange(int32_t row, uint16_t modifiers);
 void CopyBackSubsectionSettings();
 // The Section Timing Options dialog; true when OK stored new options.

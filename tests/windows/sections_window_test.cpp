@@ -63,9 +63,6 @@ class SectionsWindowTest : public TrackSong {
     gSectionsRowHeight = kRowHeight;
     gSectionPlayOptions = {};
     ClearSectionTypeAhead();
-    savedHooks_ = gWindows;
-    gWindows.InvalidateTracksWindow = [] { ++tracksRedraws_; };
-    tracksRedraws_ = 0;
     const int16_t height = int16_t(SectionsHeaderBottom() + kMostSections * kRowHeight);
     const HWND window = CreateWindowEx(0, "Static", "Sections", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, kWidth,
                                        height, 0, 0, 0, nullptr);
@@ -92,7 +89,6 @@ class SectionsWindowTest : public TrackSong {
     }
     SelectSectionByIndex(0);
     RelockCurrentSection();
-    gWindows = savedHooks_;
     gSectionsWindow = nullptr;
     gPlaying = 0;
     TbPortCurrentSet(nullptr);
@@ -185,10 +181,8 @@ class SectionsWindowTest : public TrackSong {
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
 
   static inline ResFileRef program_ = -1;
-  static inline int32_t tracksRedraws_ = 0;
   HWND frame_ = 0;
   WindowRecord record_;
-  WindowsHooks savedHooks_{};
 };
 
 TEST_F(SectionsWindowTest, TheNewButtonAddsSectionsUpToEightAndTheNinthIsRefusedWithTheText) {
@@ -220,12 +214,22 @@ TEST_F(SectionsWindowTest, TheNewButtonAddsSectionsUpToEightAndTheNinthIsRefused
 
 TEST_F(SectionsWindowTest, AClickActivatesTheRowAndTheTracksWindowFollows) {
   ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse", "Chorus"}));
-  tracksRedraws_ = 0;
+  // A Tracks window painted with a colour of its own: the activation draws
+  // it again for the new section.
+  WindowRecord tracks;
+  tracks.window = CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 500, 30, 200, 100, 0, 0, 0, nullptr);
+  tracks.port = TbPortCreateForWindow(tracks.window, nullptr, 0);
+  tracks.kind = kKindTracks;
+  gTrackWindow = &tracks;
+  constexpr uint32_t kSentinel = 0xFF123456;
+  DrawSurfaceFill(tracks.port->surface, kSentinel);
   Click(kNameX, RowY(2));
+  gTrackWindow = nullptr;
   EXPECT_EQ(gCurrentSectionIndex, 2);
   EXPECT_EQ(gCurrentSectionHandle, gSectionHandles[2]);
   EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{2}));
-  EXPECT_GT(tracksRedraws_, 0);
+  EXPECT_NE(DrawSurfacePixel(tracks.port->surface, 100, 50), kSentinel);
+  DestroyWindow(tracks.window);
   // Shift extends from the first selected row, command toggles one.
   Click(kNameX, RowY(0), kModifierShift, 5000);
   EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{0, 1, 2}));
