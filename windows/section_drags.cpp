@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int16_t kMessageSubsectionNesting = 10, kMessageOnlyMidiTracks = 101,
-                  kMessageSubsectionLimit = 102;  // "Err" entries 11, 102, 103
 constexpr int32_t kMostSubsectionRefs = 64;
 
 // The slots the move gives, found before the undo step runs.
@@ -128,7 +126,7 @@ bool DragSectionRows(int32_t row) {
 void DragSectionToEditor(int32_t row) {
   if (!SectionExists(row)) return;
   if (row == gCurrentSectionIndex || gCurrentSubsectionRef >= 0 || HoldsSubsections(row)) {
-    ShowAppMessage(kMessageSubsectionNesting);
+    ShowAppMessage(kMsgSubsectionNesting);
     return;
   }
   Rect area = SectionRowRect(row);
@@ -152,14 +150,14 @@ OSErr DropSectionIntoEditor(int32_t section, int32_t tick, bool independent) {
   if (!SectionExists(section) || !HasCurrentTrack()) return kErrParam;
   if (gCurrentTrack->kind == kTrackKindAudio || gCurrentTrack->kind == kTrackKindRoutedAudio) {
     if (gCurrentTrack->audioData != 0) {
-      ShowAppMessage(kMessageOnlyMidiTracks);
+      ShowAppMessage(kMsgOnlyMidiSubsections);
       return 1;
     }
     gCurrentTrack->kind = 0;
   }
   const int32_t count = gCurrentTrack->subsectionRefCount;
   if (count >= kMostSubsectionRefs) {
-    ShowAppMessage(kMessageSubsectionLimit);
+    ShowAppMessage(kMsgSubsectionLimit);
     return 1;
   }
   const auto* source = static_cast<const Section*>(TbHandleDeref(gSectionHandles[section]));

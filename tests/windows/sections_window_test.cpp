@@ -178,6 +178,15 @@ class SectionsWindowTest : public TrackSong {
     for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
     return texts;
   }
+  // The next Error dialog's text goes to *shown; OK closes it.
+  static void AnswerErrorDialog(std::string* shown) {
+    AnswerLiveDialog(kErrorDialogTemplate, [shown](HWND dialog) {
+      char text[256];
+      GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+      *shown = text;
+      return kItemOk;
+    });
+  }
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
 
   static inline ResFileRef program_ = -1;
@@ -198,12 +207,7 @@ TEST_F(SectionsWindowTest, TheNewButtonAddsSectionsUpToEightAndTheNinthIsRefused
   // Adding never makes the new section current.
   EXPECT_EQ(gCurrentSectionIndex, 0);
   std::string shown;
-  AnswerLiveDialog(kErrorDialogTemplate, [&](HWND dialog) {
-    char text[256];
-    GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
-    shown = text;
-    return kItemOk;
-  });
+  AnswerErrorDialog(&shown);
   std::vector<Handle> before(gSectionHandles, gSectionHandles + SectionSlotCount());
   gDocumentDirty = 0;
   Click(ButtonX(kSectionsButtonNew), ButtonY(), 0, 5000);
@@ -504,12 +508,7 @@ TEST_F(SectionsWindowTest, APressOnAnotherSectionsTriangleWhileASubsectionShowsI
   ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
   // A subsection cannot take a section: nesting is refused.
   std::string shown;
-  AnswerLiveDialog(kErrorDialogTemplate, [&](HWND dialog) {
-    char text[256];
-    GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
-    shown = text;
-    return kItemOk;
-  });
+  AnswerErrorDialog(&shown);
   gCurrentSubsectionRef = 0;
   Click(kColourX, RowY(1));
   gCurrentSubsectionRef = -1;
