@@ -186,6 +186,7 @@ OSErr DropSectionIntoEditor(int32_t section, int32_t tick, bool independent) {
     ShowAppMessage(kMsgSubsectionLimit);
     return 1;
   }
+  if (const OSErr status = CreateTrackEventList(); status != noErr) return status;
   const auto* source = static_cast<const Section*>(TbHandleDeref(gSectionHandles[section]));
   const int32_t length = std::max<int32_t>(source->sectionLength - 1, 1);
   ResizeSubsectionRefs(count + 1);
