@@ -11,6 +11,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 #include "windows/tracks_window.h"
+#include "windows/sections_window.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -56,6 +57,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       }
       break;
     }
+    case kKindSections:
+      found = SectionsHelpTag(local, record->title, &gScratchRect);
+      if (found) SetAreaFromScratch(record);
+      break;
     // The other kinds' parts have no tags yet.
     default: break;
   }
