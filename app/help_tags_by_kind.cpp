@@ -10,8 +10,8 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
-#include "windows/tracks_window.h"
 #include "windows/sections_window.h"
+#include "windows/tracks_window.h"
 #include "windows/transport_window.h"
 
 namespace {
