@@ -3,12 +3,16 @@
 // whole rows and ranges its bars over the rows that do not fit, the bars
 // and zoom buttons sit where the window's frame puts them, a sliver of
 // bars area is widened, the Sections window shows whole rows of its
-// sections. Geometry comes from the windows' formulas computed here.
+// sections, the zoom buttons step the row height and the time zoom, and a
+// track chosen brings the editor's rows and the views to it. Geometry comes
+// from the windows' formulas computed here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "editors/editor_rows.h"
+#include "editors/wiring.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
@@ -65,6 +69,7 @@ class TracksLayoutTest : public TrackSong {
  protected:
   static void SetUpTestSuite() {
     WireUi();
+    WireEditors();
     WireWindows();
   }
 
@@ -245,6 +250,93 @@ TEST_F(TracksLayoutTest, TheSectionsWindowShowsWholeRowsOfItsSectionsAndScrollsO
     EXPECT_EQ(GetScrollBarMax(&sections_, 0, kAxisVertical), std::max(c.sections - c.shownRows, 0));
   }
   gAppStateBits = savedState;
+}
+
+TEST_F(TracksLayoutTest, TheZoomButtonsStepTheRowHeightAndTheTimeZoom) {
+  struct Case {
+    int16_t rowBefore, shiftBefore;
+    int16_t button;
+    uint16_t modifiers;
+    int16_t rowAfter, shiftAfter;
+  };
+  const Case cases[] = {
+      {kRow, 6, 1, 0, kRow + 8, 6},                // "+" of the rows: 8 pixels higher
+      {30, 6, 0, 0, 22, 6},                        // "-": 8 lower
+      {kRow, 6, 1, kModifierOption, kRow + 1, 6},  // with the option key by one
+      {12, 6, 0, 0, 12, 6},                        // under 11: nothing
+      {150, 6, 1, 0, 150, 6},                      // over 150: nothing
+      {kRow, 6, 2, 0, kRow, 7},                    // "-" of the time: more ticks to the pixel
+      {kRow, 6, 3, 0, kRow, 5},                    // "+": fewer
+      {kRow, 10, 2, 0, kRow, 10},                  // at the widest
+      {kRow, 1, 3, 0, kRow, 1},                    // at the closest
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button * 1000 + c.rowBefore * 10 + c.shiftBefore);
+    ApplyTrackRowHeight(c.rowBefore);
+    ResizeAndLayout(&tracks_, kWidth, int16_t(HeightOfRows(6, c.rowBefore)), false);
+    const int16_t heightBefore = PortHeight(tracks_);
+    gTracksZoomShift = c.shiftBefore;
+    gEventRecord.modifiers = c.modifiers;
+    gDocumentDirty = 0;
+    summaryRebuilds_ = 0;
+    StepViewByButton(c.button, 0);
+    EXPECT_EQ(gTrackRowHeightSetting, c.rowAfter);
+    EXPECT_EQ(gTracksZoomShift, c.shiftAfter);
+    // Every press marks the song changed; a press that changed the view
+    // draws the track summaries again.
+    EXPECT_EQ(gDocumentDirty, 1);
+    const bool changed = c.rowAfter != c.rowBefore || c.shiftAfter != c.shiftBefore;
+    EXPECT_EQ(summaryRebuilds_ > 0, changed);
+    // New rows re-lay the window out to whole rows of the new height.
+    const int32_t rows = SnappedRows(heightBefore, c.rowAfter);
+    EXPECT_EQ(PortHeight(tracks_), c.rowAfter != c.rowBefore ? HeightOfRows(rows, c.rowAfter) : heightBefore);
+  }
+  gEventRecord.modifiers = 0;
+}
+
+TEST_F(TracksLayoutTest, ATrackChosenBringsTheEditorRowsAndTheViewsToIt) {
+  // Three editor rows showing tracks 0, 1 and 2, the first current.
+  uint8_t state = 0;
+  EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  ASSERT_NE(slots, nullptr);
+  for (uint8_t row = 0; row < 3; ++row) {
+    slots[row].trackNumber = row;
+    slots[row].laneType = 0;
+  }
+  RestoreEditorTrackSlots(state);
+  gEditorTrackSlotCount = 3;
+  gCurrentEditorTrackSlot = 0;
+  SetTrackSelectedBit(1);
+  SetTrackSelectedBit(2);
+  RecomputeSelectionBounds(&gTrackSelection, false);
+
+  int32_t row = -1;
+  EXPECT_EQ(FindRowOfTrack(2, &row), 1);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(FindRowOfTrack(5, &row), 0);
+
+  SelectTrackNumberAndRefresh(2, 1);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  EXPECT_EQ(gCurrentSection->lastSelectedTrack, 2);
+  EXPECT_EQ(gCurrentEditorTrackSlot, 2);
+  EXPECT_EQ(gTrackRowMask, 0b110u);
+  EXPECT_GT(tracksInvalidations_, 0);
+
+  // Out of the track numbers nothing changes.
+  SelectTrackNumberAndRefresh(32, 1);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+TEST_F(TracksLayoutTest, ATracksStoredLaneKindChangesOnlyForATracksOwnKinds) {
+  gCurrentTrack->laneKind = 3;
+  gCurrentTrack->previousLaneKind = 0;
+  SetTrackLaneKind(8, -1);  // the tempo's kind is never a track's
+  EXPECT_EQ(gCurrentTrack->laneKind, 3);
+  SetTrackLaneKind(15, -1);  // nor the master's
+  EXPECT_EQ(gCurrentTrack->laneKind, 3);
+  SetTrackLaneKind(2, -1);
+  EXPECT_EQ(gCurrentTrack->laneKind, 2);
+  EXPECT_EQ(gCurrentTrack->previousLaneKind, 3);
 }
 
 }  // namespace
