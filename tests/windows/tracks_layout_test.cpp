@@ -3,8 +3,9 @@
 // whole rows and ranges its bars over the rows that do not fit, the bars
 // and zoom buttons sit where the window's frame puts them, a sliver of
 // bars area is widened, the Sections window shows whole rows of its
-// sections, the zoom buttons step the row height and the time zoom, and a
-// track chosen brings the editor's rows and the views to it. Geometry comes
+// sections, the zoom buttons step the row height and the time zoom, a
+// track chosen brings the editor's rows and the views to it, and the status
+// line tells the current track's subsections. Geometry comes
 // from the windows' formulas computed here.
 #include <gtest/gtest.h>
 
@@ -12,11 +13,16 @@
 #include <cstring>
 
 #include "editors/editor_rows.h"
+#include "core/win32_helpers.h"
+#include "editors/status_line.h"
 #include "editors/wiring.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/subsection_refs.h"
+#include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
+#include "platform/draw/text.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -71,7 +77,9 @@ class TracksLayoutTest : public TrackSong {
     WireUi();
     WireEditors();
     WireWindows();
+    OpenProgramResources(&program_, "tracks_layout_program");
   }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
 
   void SetUp() override {
     frame_ = OpenDialogFrame();
@@ -124,6 +132,7 @@ class TracksLayoutTest : public TrackSong {
   WindowRecord sections_;
   uint8_t savedStyle_[sizeof gStyle] = {};
   WindowsHooks savedWindows_{};
+  static inline int16_t program_ = -1;
   static inline int32_t summaryRebuilds_ = 0;
   static inline int32_t tracksInvalidations_ = 0;
 };
@@ -337,6 +346,52 @@ TEST_F(TracksLayoutTest, ATracksStoredLaneKindChangesOnlyForATracksOwnKinds) {
   SetTrackLaneKind(2, -1);
   EXPECT_EQ(gCurrentTrack->laneKind, 2);
   EXPECT_EQ(gCurrentTrack->previousLaneKind, 3);
+}
+
+TEST_F(TracksLayoutTest, TheStatusLineTellsTheSubsectionsOfTheCurrentTrackOrTheSubsectionShown) {
+  ASSERT_NE(program_, -1);
+  gStatusLineRect = {2, 120, 20, 400};
+  auto shown = [] {
+    DrawTextJournalClear();
+    UpdateSectionStatusLine();
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    return drawn.empty() ? std::string("(nothing)") : drawn.back().text;
+  };
+  ResizeSubsectionRefs(3);
+  for (int32_t i = 0; i < 3; ++i) TrackSubsectionRef(gCurrentTrack, i)->section = 0;
+  struct Case {
+    int32_t references;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0 SubSections"}, {1, "1 SubSection"}, {3, "3 SubSections"}};
+  for (const Case& c : cases) {
+    for (int32_t i = 0; i < 3; ++i) {
+      SubsectionRefEntry* entry = TrackSubsectionRef(gCurrentTrack, i);
+      if (i < c.references && entry->section == 0) entry->section = TbHandleNewZeroed(kSectionHeaderSize);
+    }
+    EXPECT_EQ(shown(), c.text);
+  }
+  // Inside a subsection its name shows, cut to the line.
+  gStatusLineRect = {2, 120, 20, 220};
+  gCurrentSubsectionRef = 0;
+  const char name[] = "Verse with a name far too long for the line it is shown in";
+  gCurrentSection->name[0] = uint8_t(std::strlen(name));
+  std::memcpy(gCurrentSection->name + 1, name, std::strlen(name));
+  const std::string cut = shown();
+  EXPECT_LT(cut.size(), std::strlen(name));
+  EXPECT_EQ(cut.substr(0, 5), "Verse");
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  gCurrentSubsectionRef = -1;
+  for (int32_t i = 0; i < 3; ++i) DisposeHandleAndClear(&TrackSubsectionRef(gCurrentTrack, i)->section);
+  ResizeSubsectionRefs(0);
+
+  // The line stays 3 pixels inside the window and a pixel above its bottom.
+  gStatusLineRect = {2, 120, 20, 400};
+  ResizeAndLayout(&tracks_, 300, int16_t(HeightOfRows(4, kRow)), false);
+  SetStatusRect();
+  EXPECT_EQ(gScratchRect.right, 300 - 3);
+  EXPECT_EQ(gScratchRect.bottom, 19);
+  gStatusLineRect = {};
 }
 
 }  // namespace
