@@ -115,24 +115,21 @@ void DrawButtons(const Track* t) {
   }
 }
 
-void DrawSwatch(Track* t) {
+// A track without a colour shows its number's palette colour. The colour is
+// not stored from here: painting never changes the song.
+void DrawSwatch(const Track* t) {
   const TracksLayout& l = gTracksLayout;
   if (l.swatchRight <= l.swatchLeft) return;
   SetDrawRectToTrackRow();
   gScratchRect.left = l.swatchLeft;
   gScratchRect.right = l.swatchRight;
   gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
-  if (t->colour[0] == 0 && t->colour[1] == 0 && t->colour[2] == 0) {
-    // A track without a colour takes its number's from the palette, and
-    // keeps it.
+  Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
+  if (colour.red == 0 && colour.green == 0 && colour.blue == 0) {
     PaletteColor c{};
     GetPaletteColor(&c, t->number < kTracksRowCount ? t->number : 0);
-    t->colour[0] = c.red;
-    t->colour[1] = c.green;
-    t->colour[2] = c.blue;
-    t->colour[3] = kTrackDefaultColourMarker;
+    colour = {c.red, c.green, c.blue};
   }
-  const Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
   SetBackColorRgb8(&colour);
   TbRectErase(&gScratchRect);
 }
@@ -212,7 +209,7 @@ void DrawSettingColumn(const Track* t, int16_t n) {
   }
 }
 
-void DrawRowCells(Track* t, int32_t number) {
+void DrawRowCells(const Track* t, int32_t number) {
   DrawSwatch(t);
   DrawNumberCell(number);
   DrawButtons(t);

@@ -72,7 +72,6 @@ constexpr int16_t kEndMarkLines = 4, kEndMarkSpacing = 2;
 constexpr uint8_t kWidestBarLabel[] = {4, '8', '8', '8', '8'};
 // Help tags: STR# 189, entry 2k + 1 for area k; a divider's tag spans 12
 // pixels above the point to 6 below it.
-constexpr int16_t kHelpTagsList = 189;
 constexpr int16_t kDividerTagAbove = 12, kDividerTagBelow = 6, kDividerSlop = 2;
 enum HelpArea : int16_t {
   kTagZoom = 0,
@@ -536,24 +535,6 @@ void DrawCellFrameIfVisible(int16_t entry) {
   DrawCellFrame(entry, 1);
 }
 
-void DrawPressedCell() {
-  const Rect saved = gScratchRect;
-  TbRGBColor fore{}, back{};
-  TbColorForeGet(&fore);
-  TbColorBackGet(&back);
-  if (gScreenDepth > 1) {
-    TbColorForeSet(&gBackdropColor);
-    TbPenMoveTo(gScratchRect.left, int16_t(gScratchRect.bottom - 1));
-    TbPenLineTo(gScratchRect.left, gScratchRect.top);
-    TbPenLineTo(int16_t(gScratchRect.right - 1), gScratchRect.top);
-    if (fore.red == 0 && fore.green == 0 && fore.blue == 0) TbRectInset(&gScratchRect, 1, 1);
-  }
-  HiliteScratchRect();
-  gScratchRect = saved;
-  TbColorForeSet(&fore);
-  TbColorBackSet(&back);
-}
-
 void ScrollTracksRows(int16_t code, int32_t value) {
   const int32_t first = TracksFirstVisibleRow();
   const int32_t page = std::max<int32_t>(TracksVisibleRowCount() - 1, 1);
@@ -636,7 +617,7 @@ bool TracksHelpTag(Point where, StringPtr text, Rect* area) {
   }
   if (tag < 0) return false;
   text[0] = 0;
-  AppendIndexedString(kHelpTagsList, int16_t(2 * tag), text);
+  AppendIndexedString(kTracksHelpTags, int16_t(2 * tag), text);
   *area = found;
   return true;
 }
