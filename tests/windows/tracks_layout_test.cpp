@@ -34,6 +34,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/screen_display.h"
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
@@ -392,6 +393,29 @@ TEST_F(TracksLayoutTest, TheStatusLineTellsTheSubsectionsOfTheCurrentTrackOrTheS
   EXPECT_EQ(gScratchRect.right, 300 - 3);
   EXPECT_EQ(gScratchRect.bottom, 19);
   gStatusLineRect = {};
+}
+
+TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
+  StoreField<int16_t>(gStyle, kStyleMixerHead, 24);
+  WindowRecord mixer;
+  mixer.window = CreateWindowEx(0, "Static", "Mixer", WS_CHILD | WS_VISIBLE, 30, 30, 420, 100, frame_, 0, 0, nullptr);
+  mixer.port = TbPortCreateForWindow(mixer.window, nullptr, 0);
+  mixer.kind = kKindMixer;
+  mixer.control2 = CreateScrollBarControl(mixer.port, 1);
+  gMixerWindow = &mixer;
+  const Rect savedScreen = gScreenRect;
+  for (const Rect screen : {Rect{0, 0, 800, 1280}, Rect{}}) {
+    gScreenRect = screen;
+    FitMixerWindowHeight();
+    EXPECT_EQ(PortHeight(mixer), gColumnHeight + gScrollBarWidth + 24 - 1);
+    EXPECT_EQ(PortWidth(mixer), 420);
+  }
+  gScreenRect = savedScreen;
+  // Its horizontal bar runs along the new bottom.
+  const Rect bar = ChildRect(mixer.control2);
+  EXPECT_EQ(bar.bottom, PortHeight(mixer));
+  EXPECT_EQ(bar.right, 420);
+  gMixerWindow = nullptr;
 }
 
 }  // namespace
