@@ -4,9 +4,10 @@
 // and zoom buttons sit where the window's frame puts them, a sliver of
 // bars area is widened, the Sections window shows whole rows of its
 // sections, the zoom buttons step the row height and the time zoom, a
-// track chosen brings the editor's rows and the views to it, and the status
-// line tells the current track's subsections. Geometry comes
-// from the windows' formulas computed here.
+// track chosen brings the editor's rows and the views to it, the status
+// line tells the current track's subsections, the Mixer keeps its column's
+// height, and a number typed in the Tracks window is taken when the window
+// is left. Geometry comes from the windows' formulas computed here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
 #include "ui/screen_display.h"
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
@@ -416,6 +418,40 @@ TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
   EXPECT_EQ(bar.bottom, PortHeight(mixer));
   EXPECT_EQ(bar.right, 420);
   gMixerWindow = nullptr;
+}
+
+TEST_F(TracksLayoutTest, ANumberTypedInTheTracksWindowIsTakenWhenTheWindowIsLeft) {
+  static int32_t taken;
+  struct Case {
+    const char* typed;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {"150", 99},  // past the maximum: the maximum, with a beep
+      {"", 5},      // nothing typed: the value shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    taken = -1;
+    gNumericEntry = NumericEntryState{};
+    gNumericEntry.flags = kNumericEntryOpen;
+    gNumericEntry.typingMode = kEntryTypingRight;
+    gNumericEntry.port = tracks_.port;
+    gNumericEntry.field = {30, 200, 44, 240};
+    gNumericEntry.minimum = 0;
+    gNumericEntry.maximum = 99;
+    gNumericEntry.value = 5;
+    gNumericEntry.maxTextLength = 3;
+    gNumericEntry.commit = [] { taken = gNumericEntry.value; };
+    SetNumericEntryValue(5);
+    gNumericEntry.flags |= kNumericEntryReplaceText;
+    for (const char* k = c.typed; *k != 0; ++k) NumericEntryKey(uint8_t(*k));
+    ActivateTracksWindow(false);
+    EXPECT_EQ(taken, c.value);
+    EXPECT_EQ(gNumericEntry.flags & kNumericEntryOpen, 0u);
+  }
+  gNumericEntry = NumericEntryState{};
 }
 
 }  // namespace
