@@ -20,6 +20,7 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/subsection_refs.h"
+#include "model/time_ruler.h"
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
@@ -302,6 +303,9 @@ TEST_F(TracksLayoutTest, TheZoomButtonsStepTheRowHeightAndTheTimeZoom) {
     // New rows re-lay the window out to whole rows of the new height.
     const int32_t rows = SnappedRows(heightBefore, c.rowAfter);
     EXPECT_EQ(PortHeight(tracks_), c.rowAfter != c.rowBefore ? HeightOfRows(rows, c.rowAfter) : heightBefore);
+    // The bars area shows 1 << shift ticks to the pixel.
+    constexpr int32_t kSpan = 1 << 12;
+    EXPECT_EQ(TickToTracksX(gTracksFirstTick + kSpan) - TickToTracksX(gTracksFirstTick), kSpan >> c.shiftAfter);
   }
   gEventRecord.modifiers = 0;
 }
