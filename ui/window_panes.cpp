@@ -252,19 +252,22 @@ void DrawTracksScrollCorner() {
   const Rect corner{int16_t(r.bottom - gScrollBarWidth), r.left,
                     r.bottom, int16_t(TracksListRight() - 1 + (alt ? 2 : 0))};
   if (corner.right <= corner.left) return;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(gTrackWindow->port);
   if (alt) {
     gSchemeDrawing.SetSchemeForeColor(kCornerAltColour);
     TbRectPaint(&corner);
     TbRectFrame(&corner);
-    return;
+  } else {
+    gScratchRect = corner;
+    if (gScreenDepth > 2)
+      gTracksPane.DrawCellFrame(kCornerCellFrame, 0);
+    else
+      TbRectErase(&corner);
+    TbPenMoveTo(0, corner.top);
+    TbPenLineTo(int16_t(corner.right - 1), corner.top);
   }
-  gScratchRect = corner;
-  if (gScreenDepth > 2)
-    gTracksPane.DrawCellFrame(kCornerCellFrame, 0);
-  else
-    TbRectErase(&corner);
-  TbPenMoveTo(0, corner.top);
-  TbPenLineTo(int16_t(corner.right - 1), corner.top);
+  if (saved != nullptr) TbPortCurrentSet(saved);
 }
 
 int16_t VisibleListRows(int16_t header) {

@@ -24,6 +24,8 @@
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
@@ -32,6 +34,8 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
@@ -456,6 +460,62 @@ TEST_F(TracksLayoutTest, ANumberTypedInTheTracksWindowIsTakenWhenTheWindowIsLeft
     EXPECT_EQ(gNumericEntry.flags & kNumericEntryOpen, 0u);
   }
   gNumericEntry = NumericEntryState{};
+}
+
+TEST_F(TracksLayoutTest, TheCornerUnderTheListIsFilledInTheSchemesColours) {
+  // Scheme entry n gets a colour of its own.
+  auto entryPixel = [](int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; };
+  gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+  ASSERT_NE(gSchemeColorTable, 0u);
+  auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
+  for (int n = 0; n < kSchemeColorCount; ++n) {
+    const uint32_t p = entryPixel(n);
+    table[2 + 4 * n] = uint8_t(p >> 16);
+    table[3 + 4 * n] = uint8_t(p >> 8);
+    table[4 + 4 * n] = uint8_t(p);
+  }
+  const uint8_t savedOptions = gOptionBits;
+  const int16_t savedDepth = gScreenDepth;
+  gOptionBits |= kOptionColorDrawing;
+  ResizeAndLayout(&tracks_, kWidth, int16_t(HeightOfRows(6, kRow)), false);
+  const int16_t listRight = gTracksLayout.edges[kEdgeBarsArea];
+  ASSERT_GT(listRight, 10);
+  const int16_t bottom = PortHeight(tracks_);
+  // A point well inside the corner: under the list, in the bar's strip.
+  const int32_t x = listRight / 2, y = bottom - gScrollBarWidth / 2;
+  struct Case {
+    uint8_t drawFlags;
+    int16_t depth;
+    int entry;  // the colour inside the corner; -1: the window's ground
+  };
+  const Case cases[] = {
+      {kDrawFlagAltLayout, 32, 98},  // filled and framed in entry 98
+      {0, 32, 20},                   // a classic cell: filled with the entry after 19
+      {0, 2, -1},                    // a display of two bits: erased
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    gDrawFlags = c.drawFlags;
+    gScreenDepth = c.depth;
+    TbPortCurrentSet(tracks_.port);
+    const TbRGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    TbColorBackSet(&white);
+    Rect all = tracks_.port->portRect;
+    TbRectErase(&all);
+    DrawTracksScrollCorner();
+    const uint32_t inside = DrawSurfacePixel(tracks_.port->surface, x, y);
+    if (c.entry >= 0)
+      EXPECT_EQ(inside, entryPixel(c.entry));
+    else
+      EXPECT_EQ(inside, 0xFFFFFFFFu);
+    // Nothing right of the list.
+    EXPECT_EQ(DrawSurfacePixel(tracks_.port->surface, listRight + 8, y), 0xFFFFFFFFu);
+  }
+  gDrawFlags = 0;
+  gScreenDepth = savedDepth;
+  gOptionBits = savedOptions;
+  TbHandleDispose(gSchemeColorTable);
+  gSchemeColorTable = 0;
 }
 
 }  // namespace
