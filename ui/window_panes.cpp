@@ -274,7 +274,8 @@ int16_t VisibleListRows(int16_t header) {
   TbPort* port = TbPortCurrentGet();
   if (port == nullptr || gListRowHeight <= 0) return 0;
   int32_t bottom = port->portRect.bottom;
-  if (const HWND window = TbHwndFromPort(port); window != 0) {
+  // A screen not measured yet limits nothing.
+  if (const HWND window = TbHwndFromPort(port); window != 0 && gScreenRect.bottom > gScreenRect.top) {
     POINT screenBottom{0, gScreenRect.bottom};
     ScreenToClient(window, &screenBottom);
     bottom = std::min<int32_t>(bottom, screenBottom.y);

@@ -518,4 +518,33 @@ TEST_F(TracksLayoutTest, TheCornerUnderTheListIsFilledInTheSchemesColours) {
   gSchemeColorTable = 0;
 }
 
+TEST_F(TracksLayoutTest, AListShowsTheWholeRowsBelowItsHeaderDownToTheScreensBottom) {
+  const Rect savedScreen = gScreenRect;
+  const int16_t savedRow = gListRowHeight;
+  gListRowHeight = 16;
+  ResizeAndLayout(&tracks_, kWidth, int16_t(HeightOfRows(10, kRow)), false);
+  const int32_t height = PortHeight(tracks_);
+  POINT origin{0, 0};
+  ClientToScreen(tracks_.window, &origin);
+  struct Case {
+    int16_t header;
+    int32_t screenBottom;  // 0: not measured
+    int32_t rows;
+  };
+  const Case cases[] = {
+      {20, 0, (height - 20) / 16},
+      {0, 0, height / 16},
+      {20, origin.y + 100, (100 - 20) / 16},  // the window runs off the screen
+      {20, origin.y + 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenBottom);
+    gScreenRect = {0, 0, int16_t(c.screenBottom), int16_t(c.screenBottom != 0 ? 2000 : 0)};
+    TbPortCurrentSet(tracks_.port);
+    EXPECT_EQ(VisibleListRows(c.header), c.rows);
+  }
+  gScreenRect = savedScreen;
+  gListRowHeight = savedRow;
+}
+
 }  // namespace
