@@ -10,6 +10,7 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "model/current_state.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -143,6 +144,9 @@ void LayoutWindowByKind(WindowRecord* record) {
       gTracksPane.RecomputeTracksView();
       InvalidateWindowContent(record);
       break;
+    case kKindMixer: gWindows.LayoutMixerPanes(); break;
+    // The plug-in list is placed by its own window on every size change.
+    case kKindPlugins: break;
     default: InvalidateWindowContent(record); break;
   }
 }
