@@ -547,4 +547,24 @@ TEST_F(TracksLayoutTest, AListShowsTheWholeRowsBelowItsHeaderDownToTheScreensBot
   gListRowHeight = savedRow;
 }
 
+TEST_F(TracksLayoutTest, TheBarsBarIsEnabledWhileTheTracksWindowIsInFrontAndTheSectionHasBars) {
+  const HWND other =
+      CreateWindowEx(0, "Static", "Other", WS_CHILD | WS_VISIBLE, 40, 40, 100, 100, frame_, 0, 0, nullptr);
+  TbPortCreateForWindow(other, nullptr, 0);
+  struct Case {
+    bool tracksInFront;
+    uint16_t lastBar;
+    bool enabled;
+  };
+  const Case cases[] = {{true, 12, true}, {true, 0, false}, {false, 12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tracksInFront * 100 + c.lastBar);
+    BringWindowToTop(c.tracksInFront ? tracks_.window : other);
+    gCurrentSection->lastBarLow = c.lastBar;
+    EnableScrollBarControl(&tracks_, 0, kAxisHorizontal, 0);
+    UpdateTrackScrollRange();
+    EXPECT_EQ(IsWindowEnabled(tracks_.control2), c.enabled);
+  }
+}
+
 }  // namespace
