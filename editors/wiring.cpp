@@ -3,9 +3,12 @@
 
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/editor_rows.h"
+#include "editors/status_line.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
+#include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
 
@@ -16,6 +19,10 @@ void WireEditors() {
   gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
   gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
+  // There is no status control apart from the line: the line is redrawn.
+  gSchemeLayout.UpdateStatusArea = UpdateSectionStatusLine;
   gPlayViews.PrepareAudioRecording = PrepareAudioRecording;
+  gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.FindRowOfTrack = FindRowOfTrack;
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
 }

@@ -13,6 +13,7 @@
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
 #include "windows/sections_window.h"
+#include "windows/tracks_panes.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -43,4 +44,5 @@ void WireWindows() {
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
+  WireTracksPanes();
 }
