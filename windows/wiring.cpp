@@ -10,6 +10,7 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/track_overviews.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -30,6 +31,8 @@ void WireWindows() {
     AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
   };
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
+  gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
+  gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
