@@ -10,6 +10,7 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/track_meters.h"
 #include "windows/track_overviews.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -33,6 +34,8 @@ void WireWindows() {
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
   gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
+  gWindows.DrawTrackMeterLevels = DrawTrackMeterLevels;
+  gWindows.TrackMetersShown = TrackMetersShown;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
