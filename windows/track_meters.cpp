@@ -35,7 +35,6 @@ constexpr uint8_t kDrawFlagThinSegments = 0x20;
 constexpr int16_t kMeterCellEntry = 10;  // cell frame; its fill is the next entry
 constexpr int16_t kMeterBackgroundEntry = kMeterCellEntry + 1;
 constexpr int16_t kMonoBarHeight = 17;
-constexpr int16_t kShallowDepth = 2;
 // The classic style's raised look: the top two pixel rows lighter, the
 // bottom two darker, by this much per 16-bit component.
 constexpr int32_t kBevelStep = 7000;
@@ -45,7 +44,6 @@ constexpr int16_t kBevelRows = 2;
 bool gMeterPaints = true;
 
 bool FlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
-bool DeepScreen() { return gScreenDepth > kShallowDepth; }
 
 int16_t ZoneEntry(int32_t segment) {
   if (segment >= gMeterGeometry.redFrom) return kMeterRedEntry;
@@ -84,7 +82,7 @@ void PaintInEntry(const Rect& r, int16_t entry, int32_t shift) {
 void DrawSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
   const Rect r = SegmentRect(i);
-  if (!DeepScreen()) {
+  if (!DeepDisplay()) {
     TbRectPaint(&r);
     return;
   }
@@ -285,7 +283,7 @@ bool TrackMetersShown() {
 }
 
 void SetMeterColor(int16_t x) {
-  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !DeepScreen()) return;
+  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !DeepDisplay()) return;
   if (gMeterGeometry.segmentWidth <= 0) return;
   SetDrawRectToTrackColumn(kEdgeLevels);
   const int16_t entry = ZoneEntry((x - gScratchRect.left) / gMeterGeometry.segmentWidth);
