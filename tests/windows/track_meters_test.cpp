@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/win32_helpers.h"
+#include "model/windows_hooks.h"
 #include "editors/scheme_drawing.h"
 #include "platform/draw/compose.h"
 #include "platform/draw/shapes.h"
@@ -17,10 +18,13 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/midi/playback_transport_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/window_records.h"
+#include "windows/wiring.h"
 
 namespace {
 
@@ -185,6 +189,87 @@ TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {
   EXPECT_EQ(state_.lit, 3);
   EXPECT_EQ(state_.peak, 0);
   EXPECT_EQ(LitSegments(), std::set<int32_t>{});
+}
+
+// The meters while the playback song plays to the loopback ports: the
+// engine's level pass feeds each track's level (the velocity of what it
+// sounds), the bars light at once and fall back by two segments a pass,
+// their peaks held for a second of the virtual clock.
+class TrackMetersWhilePlaying : public TransportSong {
+ protected:
+  void SetUp() override {
+    TimeUseVirtualClock(true);
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    WireWindows();
+    savedWindows_ = gWindows;
+    savedTrackWindow_ = gTrackWindow;
+    gTrackWindow = nullptr;
+    // The window is not open: the meters keep their state without painting.
+    gWindows.TrackMetersShown = [] { return true; };
+    gWindows.DrawTrackMeterLevels = [](int32_t left, int32_t right) {
+      gFed[gCurrentTrack->number] = left;
+      DrawTrackMeterLevels(left, right);
+    };
+    gScratchRect = {0, 0, 17, 44};
+    SetupMeterGeometry();
+    gFed.assign(kTrackMeterCount, -1);
+  }
+  void TearDown() override {
+    gWindows = savedWindows_;
+    gTrackWindow = savedTrackWindow_;
+    TransportSong::TearDown();
+    TimeUseVirtualClock(false);
+  }
+
+  // The lit segments of a level by the meter's rule: rounded, at least one
+  // for a level that sounds.
+  static int32_t SegmentsOf(int32_t level) {
+    const int32_t count = gMeterGeometry.count;
+    const int32_t b = std::min(level, 127);
+    return b > 0 ? std::max(1, (b * count + 63) / 127) : 0;
+  }
+
+  static inline std::vector<int32_t> gFed;
+  WindowsHooks savedWindows_{};
+  WindowRecord* savedTrackWindow_ = nullptr;
+};
+
+TEST_F(TrackMetersWhilePlaying, BarsFollowTheVelocitiesAndFallBack) {
+  ASSERT_EQ(gMeterGeometry.count, 13);
+  Request(kTransportPlay);
+  RunClockToTick(60);
+  ServicePass();
+  // Sounding at tick 60: track 0's chord of velocities 100 and 90, track
+  // 1's note of velocity 20 + 50.
+  for (int32_t track : {kNotesTrack, kTransposeTrack}) {
+    SCOPED_TRACE(track);
+    const MeterChannelState& bar = gTrackMeters[track].side[0];
+    ASSERT_GT(gFed[track], 0);
+    EXPECT_EQ(bar.lit, SegmentsOf(gFed[track]));
+    EXPECT_EQ(bar.peak, bar.lit);
+  }
+  EXPECT_EQ(gFed[kTransposeTrack], 70);
+  // Past every note of track 1 and a sixteenth after: level 0, the bar
+  // falls two segments a pass, keeping its held peak's two segments.
+  RunClockToTick(400);
+  const MeterChannelState& bar = gTrackMeters[kTransposeTrack].side[0];
+  const int32_t peak = bar.peak;
+  int32_t lit = bar.lit;
+  for (int32_t pass = 0; pass < 3; ++pass) {
+    ServicePass();
+    ASSERT_EQ(gFed[kTransposeTrack], 0);
+    int32_t p = lit;
+    if (peak == lit) p = lit - 2;
+    if (p == peak - 1) --p;
+    lit = lit > 0 ? std::max(0, p - 2) : 0;
+    EXPECT_EQ(bar.lit, lit) << "pass " << pass;
+    EXPECT_EQ(bar.peak, peak);
+  }
+  // A second later the peak goes.
+  TimeAdvanceVirtual(1000000);
+  ServicePass();
+  EXPECT_EQ(bar.peak, 0);
 }
 
 }  // namespace
