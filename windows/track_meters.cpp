@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "audio/channel_node.h"
+#include "audio/engine_start.h"
 #include "audiofiles/record_files.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
@@ -152,7 +154,31 @@ void RepaintLitSegments(const MeterChannelState& state) {
   }
 }
 
+// A node's peak (full scale 32768) as a meter level, taken from the node.
+int32_t TakePeakLevel(std::atomic<int32_t>* peak) {
+  constexpr int32_t kFullScale = 32768;
+  const int32_t value = std::clamp(peak->exchange(0, std::memory_order_relaxed), 0, kFullScale);
+  return (value * kMeterMaxLevel + kFullScale / 2) / kFullScale;
+}
+
+bool IsAudioTrack(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
+
 }  // namespace
+
+void ShowTrackActivityLevels(int32_t left, int32_t right) {
+  const Track* t = gCurrentTrack;
+  if (IsAudioTrack(t) && t->audioData != 0 && TbHandleSize(t->audioData) >= kAudioDataSize) {
+    UpdateTrackActivity(nullptr);
+    // Nodes are made and freed on this thread; the engine only raises
+    // their peaks.
+    const auto* data = static_cast<const AudioChannelData*>(TbHandleDeref(t->audioData));
+    if (AudioChannelNode* node = ChannelDataNode(data)) {
+      left = TakePeakLevel(&node->peakLeft);
+      right = TakePeakLevel(&node->peakRight);
+    }
+  }
+  DrawTrackMeterLevels(left, right);
+}
 
 void SetupMeterGeometry() {
   const int32_t segmentWidth = (gDrawFlags & kDrawFlagThinSegments) ? 1 : 3;
@@ -258,7 +284,7 @@ void UpdateTrackActivity(void* data) {
   const Track* t = gCurrentTrack;
   const bool clearing = data != nullptr && *static_cast<const uint8_t*>(data) != 0;
   bool stereo = false;
-  if (t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio) {
+  if (IsAudioTrack(t)) {
     if (t->stateFlags & kTrackStateArmed) {
       const int32_t index = GetCurrentTrackIndex();
       for (const AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {

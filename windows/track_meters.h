@@ -50,6 +50,11 @@ void SetupMeterGeometry();
 void DrawTrackMeterCell(bool full);
 // The current track's levels (0..127, more counts as 127) shown.
 void DrawTrackMeterLevels(int32_t left, int32_t right);
+// What the level pass of playback shows for the current track: the levels
+// it measured for a MIDI track; for an audio track the peaks its engine
+// node reached since the last pass (taken, so the next pass starts anew),
+// with one bar or two as its audio is mono or stereo.
+void ShowTrackActivityLevels(int32_t left, int32_t right);
 // With gScratchRect set to a bar: shows the level (0..127) on it.
 void DrawMeterLevel(MeterChannelState* state, int32_t level);
 // A per-track callback: whether the current track's meter has two bars

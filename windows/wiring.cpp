@@ -34,7 +34,7 @@ void WireWindows() {
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
   gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
-  gWindows.DrawTrackMeterLevels = DrawTrackMeterLevels;
+  gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/channel_node.h"
 #include "core/win32_helpers.h"
+#include "model/audio_records.h"
+#include "model/section_flags.h"
 #include "model/windows_hooks.h"
 #include "editors/scheme_drawing.h"
 #include "platform/draw/compose.h"
@@ -18,7 +21,9 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/window_ports.h"
+#include "platform/bytes.h"
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -189,6 +194,67 @@ TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {
   EXPECT_EQ(state_.lit, 3);
   EXPECT_EQ(state_.peak, 0);
   EXPECT_EQ(LitSegments(), std::set<int32_t>{});
+}
+
+// An audio track's meter shows the peaks its engine node reached since the
+// last pass, on two bars when its audio is stereo; a MIDI track's shows the
+// levels the pass measured.
+class AudioTrackMeters : public TrackSong {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MakeSong(2));
+    gScratchRect = {0, 0, 17, 44};
+    SetupMeterGeometry();
+    ASSERT_NO_FATAL_FAILURE(GiveAudioData(1, 44100.0f));
+    TrackAt(1)->kind = kTrackKindAudio;
+    node_ = std::make_unique<AudioChannelNode>();
+    SetNode(node_.get());
+  }
+  void TearDown() override {
+    SetNode(nullptr);
+    TrackSong::TearDown();
+  }
+  void SetNode(AudioChannelNode* node) {
+    StoreField<uint64_t>(TbHandleDeref(TrackAt(1)->audioData), offsetof(AudioChannelData, node), uint64_t(uintptr_t(node)));
+  }
+  void SetChannels(int16_t channels) {
+    StoreField<int16_t>(TbHandleDeref(TrackAt(1)->audioData),
+                        offsetof(AudioChannelData, format) + offsetof(SoundDescription, channels), channels);
+  }
+  static int32_t Segments(int32_t level) { return std::max(1, (level * gMeterGeometry.count + 63) / 127); }
+
+  std::unique_ptr<AudioChannelNode> node_;
+};
+
+TEST_F(AudioTrackMeters, NodePeaksAreTakenOnTwoBarsForStereo) {
+  struct Case {
+    int16_t channels;
+    int32_t peakLeft, peakRight;
+    int32_t levelLeft, levelRight;  // peak x 127 / 32768, rounded
+  };
+  for (const Case& c : std::vector<Case>{{1, 16384, 32768, 64, 127}, {2, 16384, 32768, 64, 127}, {2, 258, 40000, 1, 127}}) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels");
+    gScratchRect = {0, 0, 17, 44};
+    SetupMeterGeometry();
+    SetChannels(c.channels);
+    node_->peakLeft.store(c.peakLeft);
+    node_->peakRight.store(c.peakRight);
+    SetCurrentTrackIndex(1);
+    ShowTrackActivityLevels(0, 0);
+    const TrackMeter& meter = gTrackMeters[1];
+    EXPECT_EQ(meter.side[0].stereo, c.channels > 1 ? 1 : 0);
+    EXPECT_EQ(meter.side[1].stereo, meter.side[0].stereo);
+    EXPECT_EQ(meter.side[0].lit, Segments(c.levelLeft));
+    EXPECT_EQ(meter.side[1].lit, c.channels > 1 ? Segments(c.levelRight) : 0);
+    // Taken: the next pass starts from nothing.
+    EXPECT_EQ(node_->peakLeft.load(), 0);
+    EXPECT_EQ(node_->peakRight.load(), 0);
+  }
+  // A MIDI track shows what the pass measured.
+  SetCurrentTrackIndex(0);
+  ShowTrackActivityLevels(100, 100);
+  EXPECT_EQ(gTrackMeters[0].side[0].lit, Segments(100));
+  EXPECT_EQ(gTrackMeters[0].side[0].stereo, 0);
 }
 
 // The meters while the playback song plays to the loopback ports: the
