@@ -20,6 +20,7 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/manager/window_ports.h"
 #include "platform/bytes.h"
 #include "tests/midi/playback_transport_fixture.h"
@@ -28,6 +29,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/track_rows.h"
 #include "ui/window_records.h"
 #include "windows/wiring.h"
 
@@ -185,6 +187,49 @@ TEST_F(TrackMeterBar, LightsAtOnceHoldsThePeakAndFallsTwoSegmentsAnUpdate) {
     DrawMeterLevel(&state, 1);
     EXPECT_EQ(state.lit, 1) << count << " segments";
   }
+}
+
+TEST_F(TrackMeterBar, AClickOnTheLevelsCellEditsTheColourOfItsZone) {
+  SetDrawRectToTrackColumn(kEdgeLevels);
+  const int16_t left = gScratchRect.left;
+  gScratchRect = kBar;
+  SetupMeterGeometry();
+  const uint8_t savedOptions = gOptionBits;
+  struct Case {
+    bool colourDrawing;
+    int32_t segmentIndex;  // (x - cell left) / segment width
+    bool confirmed;
+    int16_t entry;         // the entry that takes the colour, or -1
+  };
+  const int32_t yellow = gMeterGeometry.yellowFrom, red = gMeterGeometry.redFrom;
+  for (const Case& c : std::vector<Case>{{true, 0, true, kMeterGreenEntry},
+                                         {true, yellow - 1, true, kMeterGreenEntry},
+                                         {true, yellow, true, kMeterYellowEntry},
+                                         {true, red, true, kMeterRedEntry},
+                                         {true, red, false, -1},
+                                         {false, red, true, -1}}) {
+    SCOPED_TRACE(std::to_string(c.segmentIndex) + (c.confirmed ? " confirmed" : " cancelled"));
+    gOptionBits = c.colourDrawing ? uint8_t(savedOptions | kOptionColorDrawing) : uint8_t(savedOptions & ~kOptionColorDrawing);
+    SetEntry(kMeterGreenEntry, 0x10, 0xC0, 0x10);
+    SetEntry(kMeterYellowEntry, 0xE0, 0xE0, 0x00);
+    SetEntry(kMeterRedEntry, 0xF0, 0x10, 0x10);
+    int32_t asked = 0;
+    WinSetChooserHook([&](const ChooserRequest&, ChooserAnswer* answer) {
+      ++asked;
+      *answer = ChooserAnswer{};
+      answer->chosen = c.confirmed;
+      answer->colour = RGB(1, 2, 3);
+      return true;
+    });
+    SetMeterColor(int16_t(left + c.segmentIndex * gMeterGeometry.segmentWidth + 1));
+    EXPECT_EQ(asked, c.colourDrawing ? 1 : 0);
+    for (int16_t entry : {kMeterGreenEntry, kMeterYellowEntry, kMeterRedEntry}) {
+      const uint8_t* rgb = GetSchemeColorEntry(entry);
+      EXPECT_EQ(rgb[0] == 1 && rgb[1] == 2 && rgb[2] == 3, entry == c.entry) << entry;
+    }
+  }
+  WinSetChooserHook(nullptr);
+  gOptionBits = savedOptions;
 }
 
 TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {
