@@ -229,7 +229,10 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
   TrackMeter* meter = CurrentTrackMeter();
   if (meter == nullptr || gMeterGeometry.count == 0) return;
   const bool paints = gTrackWindow != nullptr && gTrackWindow->port != nullptr && IsCurrentRowShown();
+  // The level pass runs between other drawing: the port, its colour and
+  // the scratch rectangle come back as they were.
   TbPort* const savedPort = TbPortCurrentGet();
+  const Rect savedScratch = gScratchRect;
   TbRGBColor savedFore{};
   if (paints) {
     FocusTrackWindowPort();
@@ -246,6 +249,7 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
     DrawMeterLevel(&meter->side[1], right);
   }
   gMeterPaints = true;
+  gScratchRect = savedScratch;
   if (paints) {
     TbColorForeSet(&savedFore);
     TbPortCurrentSet(savedPort);

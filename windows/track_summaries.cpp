@@ -176,9 +176,12 @@ void BuildTrackEventSummary() {
   }
   TrackEvent* const savedEvent = gCurrentEvent;
   const uint8_t savedKind = gEventKind, savedChannel = gEventChannel;
-  TbHandleLock(gCurrentTrack->eventList);
+  // Playback may hold the list locked: its state comes back as it was.
+  const Handle list = gCurrentTrack->eventList;
+  const uint8_t listState = TbHandleStateGet(list);
+  TbHandleLock(list);
   const OSErr err = SummariseEvents();
-  TbHandleUnlock(gCurrentTrack->eventList);
+  TbHandleStateSet(list, listState);
   if (err != noErr) {
     TbHandleDispose(gBuild.block);
     gWalkAbort = 1;

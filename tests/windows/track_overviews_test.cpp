@@ -138,6 +138,8 @@ TEST_F(TrackSummaries, SpansFollowTheEventsAndMergeByKind) {
 
 TEST_F(TrackSummaries, ZoomAndRowHeightDecideWhatIsBuilt) {
   const Handle list = AttachList({Note(1537, 60, 1536), Short(4000, 7)});
+  // A list playback keeps locked stays locked.
+  TbHandleLock(list);
   for (int16_t shift : {3, 5, 8}) {
     SCOPED_TRACE(shift);
     gTracksZoomShift = shift;
@@ -149,7 +151,9 @@ TEST_F(TrackSummaries, ZoomAndRowHeightDecideWhatIsBuilt) {
     SetCurrentTrackIndex(1);
     EXPECT_EQ(gCurrentTrack->eventSummary, 0u);
     SetCurrentTrackIndex(0);
+    EXPECT_NE(TbHandleStateGet(list) & kHandleLocked, 0);
   }
+  TbHandleUnlock(list);
   // Tall rows draw the notes themselves: a build there leaves no summary.
   gTrackRowHeightSetting = 15;
   BuildTrackEventSummary();
