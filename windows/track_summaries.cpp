@@ -198,11 +198,24 @@ void BuildTrackEventSummary() {
 
 void DisposeTrackSummary() { gCurrentTrack->eventSummary = Disposed(gCurrentTrack->eventSummary); }
 
+namespace {
+
+// Every track, whatever stop flag an earlier walk left behind; the caller
+// finds the flag as it was.
+void ForEveryTrack(TrackWalkFn fn) {
+  const uint8_t savedAbort = gWalkAbort;
+  gWalkAbort = 0;
+  ForEachTrack(fn, nullptr);
+  gWalkAbort = savedAbort;
+}
+
+}  // namespace
+
 void DisposeAllTrackSummaries() {
-  ForEachTrack([](void*) { DisposeTrackSummary(); }, nullptr);
+  ForEveryTrack([](void*) { DisposeTrackSummary(); });
 }
 
 void RebuildAllTrackSummaries() {
   DisposeAllTrackSummaries();
-  ForEachTrack([](void*) { BuildTrackEventSummary(); }, nullptr);
+  ForEveryTrack([](void*) { BuildTrackEventSummary(); });
 }

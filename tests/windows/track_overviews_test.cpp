@@ -143,7 +143,16 @@ TEST_F(TrackSummaries, ZoomAndRowHeightDecideWhatIsBuilt) {
   for (int16_t shift : {3, 5, 8}) {
     SCOPED_TRACE(shift);
     gTracksZoomShift = shift;
+    // Whatever an earlier walk left in the stop flag, every track is
+    // rebuilt, and the flag stays as it was.
+    gWalkAbort = 1;
+    SetCurrentTrackIndex(2);
+    AttachList({Sysex(800, 20)});
     RebuildAllTrackSummaries();
+    EXPECT_EQ(gWalkAbort, 1);
+    gWalkAbort = 0;
+    EXPECT_EQ(StoredSummary(), (std::vector<Span>{{Px(800, shift), Px(800, shift) + 2, 2}}));
+    DisposeList(gCurrentTrack->eventList);
     SetCurrentTrackIndex(0);
     EXPECT_EQ(StoredSummary(),
               (std::vector<Span>{{Px(1537, shift), Px(1537 + 1536, shift), 0}, {Px(4000, shift), Px(4000, shift) + 2, 3}}));
