@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "core/standin_user_feedback.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -81,6 +82,7 @@ class TrackSummaries : public SectionFixture {
     ClearKeptFeedback();
   }
   void TearDown() override {
+    TbMemorySetLimit(kNoMemoryLimit);
     gTrackRowHeightSetting = savedHeight_;
     gTracksZoomShift = savedShift_;
     for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
@@ -134,6 +136,43 @@ TEST_F(TrackSummaries, SpansFollowTheEventsAndMergeByKind) {
     DisposeTrackSummary();
     DisposeList(list);
   }
+}
+
+TEST_F(TrackSummaries, ALongTrackGrowsItsSummaryAndTrimsItToTheSpans) {
+  // 500 SysEx events a few pixels apart: more spans than a new block holds.
+  std::vector<std::vector<uint8_t>> records;
+  std::vector<Span> spans;
+  for (int32_t i = 0; i < 500; ++i) {
+    const int32_t tick = 1 + 40 * i;
+    records.push_back(Sysex(tick, 20));
+    spans.push_back({Px(tick), Px(tick) + 2, 2});
+  }
+  const Handle list = AttachList(records);
+  BuildTrackEventSummary();
+  EXPECT_EQ(StoredSummary(), spans);
+  DisposeList(list);
+}
+
+TEST_F(TrackSummaries, RunningOutOfMemoryLeavesNoSummaryAndStopsTheWalk) {
+  std::vector<std::vector<uint8_t>> records;
+  for (int32_t i = 0; i < 500; ++i) records.push_back(Sysex(1 + 40 * i, 20));
+  const Handle list = AttachList(records);
+  const std::vector<uint8_t> before = BlockBytes(list);
+  // Room for a new summary block, none for its growth: a limit that governs
+  // (below what the machine has free) tells what the blocks hold.
+  TbMemorySetLimit(int64_t(256) << 20);
+  const int64_t held = TbMemoryLimit() - GetFreeMemory();
+  TbMemorySetLimit(held + kFreeMemoryFloor + 2020 + 200);
+  ASSERT_EQ(GetFreeMemory(), kFreeMemoryFloor + 2020 + 200);
+  gWalkAbort = 0;
+  BuildTrackEventSummary();
+  TbMemorySetLimit(kNoMemoryLimit);
+  EXPECT_EQ(gCurrentTrack->eventSummary, 0u);
+  EXPECT_EQ(gWalkAbort, 1);
+  gWalkAbort = 0;
+  EXPECT_EQ(BlockBytes(list), before);
+  EXPECT_EQ(gDocumentDirty, 0);
+  DisposeList(list);
 }
 
 TEST_F(TrackSummaries, ZoomAndRowHeightDecideWhatIsBuilt) {
