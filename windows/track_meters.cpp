@@ -84,7 +84,7 @@ void PaintInEntry(const Rect& r, int16_t entry, int32_t shift) {
 void DrawSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
   const Rect r = SegmentRect(i);
-  if (!DeepDisplay()) {
+  if (!IsDeepDisplay()) {
     TbRectPaint(&r);
     return;
   }
@@ -313,7 +313,7 @@ bool TrackMetersShown() {
 }
 
 void SetMeterColor(int16_t x) {
-  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !DeepDisplay()) return;
+  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !IsDeepDisplay()) return;
   if (gMeterGeometry.segmentWidth <= 0) return;
   SetDrawRectToTrackColumn(kEdgeLevels);
   const int16_t entry = ZoneEntry((x - gScratchRect.left) / gMeterGeometry.segmentWidth);

@@ -100,7 +100,7 @@ class KindPen {
   void Use(int32_t kind) {
     if (kind == current_) return;
     current_ = kind;
-    if (DeepDisplay()) {
+    if (IsDeepDisplay()) {
       TbColorForeSet(&kKindColours[kind]);
     } else {
       TbPenPatternSet(&kKindPatterns[kind]);
@@ -258,7 +258,7 @@ void DrawTrackOverviewSummary() {
   SavedPen saved;
   const Track* t = gCurrentTrack;
   const bool hasEvents = TrackHasEvents();
-  if (DeepDisplay() && (hasEvents || t->audioData != 0)) {
+  if (IsDeepDisplay() && (hasEvents || t->audioData != 0)) {
     const uint8_t options = GetStyleByte(kStyleOptions);
     gScratchRect = {r.top, int16_t(BarsLeft() - kDataInset), r.bottom,
                     ClampTracksCoordinate(TickToTracksX(gCurrentSection->sectionLength) + 1)};
