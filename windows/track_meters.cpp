@@ -45,6 +45,15 @@ constexpr int16_t kBevelRows = 2;
 // Painting is left out for a row that is not shown; its state still follows.
 bool gMeterPaints = true;
 
+// What the geometry was cut from: the levels cell's width and the style's
+// segment flags. A row drawn with another cuts it again.
+struct GeometrySource {
+  int32_t cellWidth = -1;
+  uint8_t drawFlags = 0;
+};
+GeometrySource gGeometrySource;
+constexpr uint8_t kGeometryFlags = kDrawFlagAltLayout | kDrawFlagThinSegments;
+
 bool FlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
 int16_t ZoneEntry(int32_t segment) {
@@ -188,6 +197,7 @@ void SetupMeterGeometry() {
   const int32_t room = FlatStyle() ? inset : inset - 2;
   const int32_t count = std::clamp(room / segmentWidth, 0, 32767);
   gMeterGeometry = {int16_t(segmentWidth), int16_t(count), int16_t((2 * count + 1) / 3), int16_t(count - 2)};
+  gGeometrySource = {gScratchRect.right - gScratchRect.left, uint8_t(gDrawFlags & kGeometryFlags)};
   ClearMeterStates();
 }
 
@@ -258,9 +268,15 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
 
 void DrawTrackMeterCell(bool full) {
   TrackMeter* meter = CurrentTrackMeter();
-  if (meter == nullptr || gMeterGeometry.count == 0) return;
+  if (meter == nullptr) return;
   SetDrawRectToTrackColumn(kEdgeLevels);
   const Rect cell = gScratchRect;
+  // The columns or the style changed since the segments were cut.
+  if (cell.right - cell.left != gGeometrySource.cellWidth ||
+      (gDrawFlags & kGeometryFlags) != gGeometrySource.drawFlags) {
+    SetupMeterGeometry();
+  }
+  if (gMeterGeometry.count == 0) return;
   if (FlatStyle()) {
     PaintInEntry(cell, kMeterFlatOffEntry, 0);
   } else {

@@ -232,6 +232,29 @@ TEST_F(TrackMeterBar, AClickOnTheLevelsCellEditsTheColourOfItsZone) {
   gOptionBits = savedOptions;
 }
 
+TEST_F(TrackMeterBar, TheLevelsColumnsWidthCutsTheSegmentsAgainWhenARowIsDrawn) {
+  WindowRecord record;
+  record.window = window_;
+  record.port = port_;
+  WindowRecord* const savedWindow = gTrackWindow;
+  const TracksLayout savedLayout = gTracksLayout;
+  gTrackWindow = &record;
+  gTracksLayout.edges[kEdgeLevels] = 10;
+  for (int16_t width : {44, 44, 32, 2}) {
+    SCOPED_TRACE(width);
+    gTracksLayout.edges[kEdgeBarsArea] = int16_t(10 + width);
+    gTrackMeters[0].side[0].lit = 5;
+    const int16_t countBefore = gMeterGeometry.count;
+    DrawTrackMeterCell(true);
+    // Classic style: the inset cell less two pixels, in segments of three.
+    EXPECT_EQ(gMeterGeometry.count, std::max(0, (width - 4) / 3));
+    // An unchanged column keeps the meters as they were.
+    if (width == 44 && countBefore == 13) EXPECT_EQ(gTrackMeters[0].side[0].lit, 5);
+  }
+  gTracksLayout = savedLayout;
+  gTrackWindow = savedWindow;
+}
+
 TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {
   gMeterGeometry.count = 0;
   state_.lit = 3;
