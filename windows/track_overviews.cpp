@@ -79,10 +79,11 @@ int16_t BarsRight() { return gTracksLayout.edges[kEdgeWindowRight]; }
 bool IsAudioCapable(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
 bool TrackHasEvents() { return gCurrentTrack->eventList != 0 && !IsTrackEventListEmpty(); }
 
-// The current track's row in the bars area.
+// The current track's row in the bars area, up to the line below it that
+// parts it from the next row.
 Rect CurrentRowRect() {
   const int16_t top = TrackRowTop(gCurrentTrack->number);
-  return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight()), BarsRight()};
+  return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight() - 1), BarsRight()};
 }
 
 // Fills x0..x1 (cut to the bars area) between top and bottom.

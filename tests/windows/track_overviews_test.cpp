@@ -403,8 +403,9 @@ TEST_F(TrackOverviewsDrawn, LowRowsShowTheSummariesInTheKindsColours) {
                                                 {1, 1, 1 + 12 * 127, true, others},
                                                 {2, 769, 769, true, sysex}}) {
     SCOPED_TRACE(e.track);
-    // Rows without a swatch column keep two pixels clear above and below.
-    const int32_t top = RowTop(e.track, 14) + 2, bottom = RowTop(e.track, 14) + 14 - 2;
+    // A row ends a pixel above the next (the line between them); rows
+    // without a swatch column keep two pixels clear above and below.
+    const int32_t top = RowTop(e.track, 14) + 2, bottom = RowTop(e.track, 14) + 14 - 1 - 2;
     const int32_t x0 = SpanX(e.startTick >> 3);
     const int32_t x1 = SpanX(e.widened ? (e.endTick >> 3) + 2 : e.endTick >> 3);
     for (int32_t y : {top, bottom - 1}) {
@@ -444,10 +445,11 @@ TEST_F(TrackOverviewsDrawn, TallRowsShowTheNotesByPitch) {
   std::memcpy(gSettingsBlock + 4 * 6, &controllerColour, 6);
   DrawRows(15);
   EXPECT_EQ(gCurrentTrack->eventSummary, 0u);
-  // Area: row top + 2 .. row bottom - 2; notes one pixel high (height / 16
+  // Area: row top + 2 .. row bottom - 2 (the row ends a pixel above the
+  // next); notes one pixel high (height / 16
   // is 0) at bottom - 1 - round(height x (pitch - lowest) / (highest - lowest)).
-  const int32_t areaBottom = RowTop(0, 15) + 15 - 2;
-  const int32_t height = 15 - 4 - 3;
+  const int32_t areaBottom = RowTop(0, 15) + 15 - 1 - 2;
+  const int32_t height = 15 - 1 - 4 - 3;
   const int32_t pitches[] = {60, 64, 67, 72};
   for (int32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(pitches[i]);
@@ -456,7 +458,7 @@ TEST_F(TrackOverviewsDrawn, TallRowsShowTheNotesByPitch) {
     EXPECT_EQ(RunColour(x0, x1, y), Colour(noteColour.red, noteColour.green, noteColour.blue));
   }
   // The ramp's controllers: a mark two pixels high at the bottom of the area.
-  const int32_t rampBottom = RowTop(1, 15) + 15 - 2;
+  const int32_t rampBottom = RowTop(1, 15) + 15 - 1 - 2;
   EXPECT_EQ(PixelAt(kBarsLeft + ((1 + 12 * 8 - 1) >> 3), rampBottom - 1),
             Colour(controllerColour.red, controllerColour.green, controllerColour.blue));
   std::memcpy(gSettingsBlock, kept, sizeof kept);
