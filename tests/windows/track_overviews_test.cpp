@@ -17,20 +17,24 @@
 #include "core/standin_user_feedback.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
+#include "model/section_flags.h"
 #include "model/menu_switches.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/compose.h"
 #include "platform/draw/shapes.h"
+#include "platform/bytes.h"
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/section_fixture.h"
+#include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
@@ -275,7 +279,7 @@ TEST_F(TrackSummaries, OnlyABrokenListIsCutAndTheUserIsToldOnce) {
 // Rows of 14 pixels draw the summaries' spans in the kinds' colours, rows of
 // 15 the notes by pitch; geometry from the window's mappings as the Tracks
 // window defines them, worked out here.
-class TrackOverviewsDrawn : public SectionFixture {
+class TrackOverviewsDrawn : public TrackSong {
  protected:
   static constexpr int16_t kWidth = 520, kHeight = 120;
   static constexpr int16_t kBarsLeft = 100, kHeaderBottom = 20;
@@ -313,7 +317,7 @@ class TrackOverviewsDrawn : public SectionFixture {
     savedFirstTick_ = gTracksFirstTick;
     gTracksZoomShift = 3;
     gTracksFirstTick = 1;
-    MakeSection(3);
+    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
     gCurrentSection->sectionLength = 4 * 1536 + 1;
     SetCurrentTrackIndex(0);
     AttachList({Note(kBar2, 60, 384), Note(kBar2 + 384, 64, 384), Note(kBar2 + 768, 67, 384), Note(kBar2 + 1152, 72, 384)});
@@ -332,7 +336,7 @@ class TrackOverviewsDrawn : public SectionFixture {
       SetCurrentTrackIndex(i);
       DisposeTrackSummary();
     }
-    SectionFixture::TearDown();
+    TrackSong::TearDown();
     gTrackRowHeightSetting = savedHeight_;
     gTracksZoomShift = savedShift_;
     gTracksFirstTick = savedFirstTick_;
@@ -434,6 +438,34 @@ TEST_F(TrackOverviewsDrawn, ASpanStartingFarLeftOfTheViewStillCoversIt) {
   EXPECT_EQ(RunColour(kBarsLeft, kWidth, y), Colour(0x0200, 0xFFFF, 0x0200));
   // The list left of the bars area is not drawn over.
   EXPECT_EQ(PixelAt(kBarsLeft - 1, y), Colour(0xFFFF, 0xFFFF, 0xFFFF));
+}
+
+TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsAndNotItsGaps) {
+  // Track 2 plays audio at 44100 Hz: a second of audio, a second of gap,
+  // half a second of audio. At 120.0 BPM a second is 768 clocks.
+  SetCurrentTrackIndex(2);
+  DisposeList(gCurrentTrack->eventList);
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(2, 44100.0f));
+  gCurrentTrack->kind = kTrackKindAudio;
+  const uint64_t lengths[] = {44100, 44100, 22050};
+  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
+  ASSERT_NE(table, 0u);
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* region = static_cast<uint8_t*>(TbHandleDeref(table)) + i * kRegionSize;
+    StoreField<uint64_t>(region, kRegionLength, lengths[i]);
+    StoreField<uint16_t>(region, kRegionFlags, uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0)));
+  }
+  StoreField<Handle>(TbHandleDeref(gCurrentTrack->audioData), kAudioDataRegions, table);
+  DrawRows(14);
+  const int32_t y = RowTop(2, 14) + 6;
+  const uint32_t audio = Colour(0x0200, 0xFFFF, 0x0200), white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
+  const auto x = [](int32_t tick) { return kBarsLeft + ((tick - gTracksFirstTick) >> 3); };
+  // Inside each region (its frame aside) the region's colour; the gap stays
+  // the bars area's.
+  EXPECT_EQ(RunColour(x(1) + 1, x(1 + 768) - 1, y), audio);
+  EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y), white);
+  EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
+  EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
 }
 
 TEST_F(TrackOverviewsDrawn, TallRowsShowTheNotesByPitch) {
