@@ -330,7 +330,8 @@ void DrawAudioRegions() {
   // The regions tile the timeline from frame 0, in order.
   for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
     const auto* region = static_cast<const uint8_t*>(TbHandleDeref(table)) + at;
-    const int64_t length = int64_t(LoadField<uint64_t>(region, kRegionLength) & 0x7FFFFFFFFFFF);
+    // Lengths stay below 2^32 frames in a table (the edits keep them so).
+    const int64_t length = int64_t(std::min<uint64_t>(LoadField<uint64_t>(region, kRegionLength), UINT32_MAX));
     const uint16_t flags = LoadField<uint16_t>(region, kRegionFlags);
     const int32_t startTick = SamplesToClocks(&walk, frame, rate);
     if (startTick >= lastTick) break;

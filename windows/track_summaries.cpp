@@ -137,6 +137,7 @@ OSErr SummariseEvents(bool* cut) {
 int32_t GetCurrentEventEndTime() { return gCurrentEvent->time + SubsectionEventLength(gCurrentEvent); }
 
 OSErr AddSummarySpan(int32_t startTick, int32_t endTick, uint8_t kind) {
+  if (gBuild.block == 0) return kErrParam;  // no build under way
   int32_t s = startTick >> gTracksZoomShift;
   int32_t e = endTick >> gTracksZoomShift;
   if (s == e) e = s + kLeastSpanWidth;

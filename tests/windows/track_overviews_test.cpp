@@ -159,6 +159,8 @@ TEST_F(TrackSummaries, SpansFollowTheEventsAndMergeByKind) {
   }
 }
 
+TEST_F(TrackSummaries, ASpanOutsideABuildIsRefused) { EXPECT_EQ(AddSummarySpan(1, 100, kSummaryKindNote), kErrParam); }
+
 TEST_F(TrackSummaries, ALongTrackGrowsItsSummaryAndTrimsItToTheSpans) {
   // 500 SysEx events a few pixels apart: more spans than a new block holds.
   std::vector<std::vector<uint8_t>> records;
