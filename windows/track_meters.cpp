@@ -19,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -44,6 +45,8 @@ constexpr int16_t kBevelRows = 2;
 
 // Painting is left out for a row that is not shown; its state still follows.
 bool gMeterPaints = true;
+// Whether a segment was painted since the level pass last showed its work.
+bool gMeterPainted = false;
 
 // What the geometry was cut from: the levels cell's width and the style's
 // segment flags. A row drawn with another cuts it again.
@@ -92,6 +95,7 @@ void PaintInEntry(const Rect& r, int16_t entry, int32_t shift) {
 
 void DrawSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
+  gMeterPainted = true;
   const Rect r = SegmentRect(i);
   if (!IsDeepDisplay()) {
     TbRectPaint(&r);
@@ -110,6 +114,7 @@ void DrawSegment(int32_t i) {
 
 void EraseSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
+  gMeterPainted = true;
   const Rect r = SegmentRect(i);
   PaintInEntry(r, FlatStyle() ? kMeterFlatOffEntry : kMeterBackgroundEntry, 0);
 }
@@ -262,6 +267,9 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
   gScratchRect = savedScratch;
   if (paints) {
     TbColorForeSet(&savedFore);
+    // Drawn between paints: the desktop shows it once told.
+    if (gMeterPainted) TbPortFlush(gTrackWindow->port);
+    gMeterPainted = false;
     TbPortCurrentSet(savedPort);
   }
 }
