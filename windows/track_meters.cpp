@@ -285,11 +285,9 @@ void DrawTrackMeterCell(bool full) {
     SetupMeterGeometry();
   }
   if (gMeterGeometry.count == 0) return;
-  if (FlatStyle()) {
-    PaintInEntry(cell, kMeterFlatOffEntry, 0);
-  } else {
-    DrawCellFrameIfVisible(kMeterCellEntry);
-  }
+  // The flat style's cell is the row's own ground, which the row's drawing
+  // has laid; the classic one is a framed cell.
+  if (!FlatStyle()) DrawCellFrameIfVisible(kMeterCellEntry);
   const bool stereo = meter->side[0].stereo != 0;
   for (int32_t side = 0; side < (stereo ? 2 : 1); ++side) {
     MeterChannelState& state = meter->side[side];
