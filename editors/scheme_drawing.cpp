@@ -54,6 +54,8 @@ bool StylePictureSize(Handle picture, int16_t* width, int16_t* height) {
 
 }  // namespace
 
+bool IsDeepDisplay() { return DeepDisplay(); }
+
 const uint8_t* GetSchemeColorEntry(int16_t n) {
   if (gSchemeColorTable == 0) return nullptr;
   if (!DeepDisplay()) return kWhiteEntry;

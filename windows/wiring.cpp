@@ -14,6 +14,8 @@
 #include "windows/markers_window.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_panes.h"
+#include "windows/track_meters.h"
+#include "windows/track_overviews.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -34,6 +36,10 @@ void WireWindows() {
     AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
   };
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
+  gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
+  gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
+  gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
+  gWindows.TrackMetersShown = TrackMetersShown;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
   };
