@@ -4,14 +4,12 @@
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Sections, Tracks, Mixer and Effects
+// STAND-IN(windows): the Sections, Mixer and Effects
 // windows have no contents yet: they draw their background, presses are
 // taken without effect and their commands do nothing. No track is picked from a popup:
 // the current track stays, as when the popup is dismissed.
 void DrawSectionsWindow() { DrawEmptyWindow(); }
 void ClickSectionsWindow(EventRecord*) {}
-void DrawTracksWindow() { DrawEmptyWindow(); }
-void ClickTracksWindow() {}
 void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawMixerWindow() { DrawEmptyWindow(); }
 int16_t ClickMixerWindow() { return 1; }
@@ -24,11 +22,9 @@ int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
-// No meter, display or outline moves yet; the Tracks window follows nothing.
+// No meter or display moves yet.
 void UpdateMixerMeters() {}
 void UpdateEffectsWindowDisplays() {}
-void AnimateSelectionOutline() {}
-bool TracksWindowFollowsPlayback() { return false; }
 
 // STAND-IN(windows): the thru port and channel popup is not built yet; its
 // item opens nothing and changes no setting.
