@@ -189,6 +189,8 @@ void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {
   if (withUndo) {
     const TrackSelection set = ArmedTracksAndCurrent();
     if (!RunUndoableWithSelection(FlipRecordArm, &set)) return;
+    // The step keeps the armed tracks as its set; the user's selection stays.
+    StoreSelectionInSection();
   } else {
     FlipRecordArm();
   }

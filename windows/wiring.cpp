@@ -10,6 +10,7 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/track_row_drags.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -30,6 +31,7 @@ void WireWindows() {
     AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
   };
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
+  gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
