@@ -1,0 +1,408 @@
+// Presses in the Tracks window's list on a real window of the headless
+// window layer: the record button arms one track (Shift keeps the others,
+// one undo step, nothing while playing), the loop button, the value drag
+// stepping by the mouse's moves within its range, column dividers dragged
+// in the header and the widths they give, the arrow keys' track steps, the
+// rename in place with Tab going on to the next track and Escape leaving
+// the name, and the quantize length; the buttons' flags survive a save and
+// a reopen.
+#include "windows/track_list_clicks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/standin_app.h"
+#include "core/win32_helpers.h"
+#include "editors/track_toggles.h"
+#include "editors/value_drag.h"
+#include "midi/clock/transport_state.h"
+#include "model/document_header.h"
+#include "model/track_records.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window_ports.h"
+#include "tests/docs/document_file.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/platform/win/win_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/layout_sizes.h"
+#include "ui/track_rows.h"
+#include "ui/window_records.h"
+#include "ui/wiring.h"
+#include "windows/track_list_popups.h"
+#include "windows/tracks_window.h"
+#include "windows/wiring.h"
+
+namespace {
+
+constexpr int16_t kWidth = 640, kHeight = 400;
+constexpr int16_t kHeaderTop = 0, kHeaderBottom = 24;
+// Edges E0..E11 of the list: the name to 140, loop/bars/outputs to 230,
+// seven setting columns of 30, levels to 480, the bars area from there.
+constexpr int16_t kEdges[kTracksColumnEdgeCount] = {140, 230, 260, 290, 320, 350, 380, 410, 440, 480, kWidth, 0};
+
+class TrackListClicks : public TrackSong {
+ protected:
+  static void SetUpTestSuite() {
+    WireUi();
+    WireWindows();
+    OpenProgramResources(&program_, "track_list_program");
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+
+  void SetUp() override {
+    ASSERT_NE(program_, -1);
+    frame_ = OpenDialogFrame();
+    gModalActive = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeSong(4));
+    ASSERT_EQ(AllocUndoStore(10), noErr);
+    const HWND window =
+        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 30, kWidth, kHeight, 0, 0, 0, nullptr);
+    record_.window = window;
+    record_.port = TbPortCreateForWindow(window, nullptr, 0);
+    record_.kind = kKindTracks;
+    gTrackWindow = &record_;
+    gTracksLayout = TracksLayout{};
+    gTracksLayout.nameLeft = 60;
+    gTracksLayout.headerTop = kHeaderTop;
+    gTracksLayout.headerBottom = kHeaderBottom;
+    std::copy(std::begin(kEdges), std::end(kEdges), gTracksLayout.edges);
+    gTransportRequest = 0;
+    gPlaying = 0;
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    gTrackWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    TbPortDisposeForWindow(record_.port);
+    CloseDialogFrame();
+    TrackSong::TearDown();
+  }
+
+  // The screen point of a point of the window.
+  POINT Screen(int16_t x, int16_t y) const {
+    POINT at{x, y};
+    ClientToScreen(record_.window, &at);
+    return at;
+  }
+  void Press(int16_t x, int16_t y, uint16_t modifiers = 0) {
+    const POINT at = Screen(x, y);
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
+    gEventRecord.modifiers = modifiers;
+    HandleTracksClick();
+  }
+  // The press scripted now (so the drag finds the button down), then a
+  // move to each point 40 ms apart and the release 40 ms after the last.
+  void ScriptDrag(POINT start, const std::vector<POINT>& path) {
+    uint32_t at = TimeMilliseconds();
+    WinScriptMouseMove(at, start.x, start.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    for (const POINT& p : path) WinScriptMouseMove(at += 40, p.x, p.y);
+    WinScriptButton(at += 40, WinButton::kLeft, false);
+  }
+  // The messages a finished drag left waiting: the next drag must not take
+  // this one's release for its own.
+  static void ForgetInput() {
+    WinInputReset();
+    DrainMessages();
+  }
+  Track* Numbered(int32_t n) { return TrackAt(gTrackNumberMap[n]); }
+  static std::string Name(const Track* t) {
+    std::string name(reinterpret_cast<const char*>(t->name), kTrackNameLength);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+  }
+
+  static inline int16_t program_ = -1;
+  HWND frame_ = 0;
+  WindowRecord record_{};
+};
+
+// Edges from widths by the rule: running sums from 0, a negative width as
+// 0, a column past the right edge 50 pixels wide, the last edge the
+// window's right edge.
+std::vector<int16_t> EdgesOf(const std::vector<int16_t>& widths, int16_t right) {
+  std::vector<int16_t> edges;
+  int32_t edge = 0;
+  for (size_t n = 0; n + 1 < widths.size(); ++n) {
+    const int32_t w = std::max<int16_t>(widths[n], 0);
+    edge += edge + w > right ? 50 : w;
+    edges.push_back(int16_t(edge));
+  }
+  edges.push_back(right);
+  return edges;
+}
+
+std::vector<int16_t> LayoutEdges() {
+  return std::vector<int16_t>(gTracksLayout.edges, gTracksLayout.edges + kEdgeWindowRight + 1);
+}
+
+std::vector<int16_t> WidthsOf(const int16_t* edges) {
+  std::vector<int16_t> widths{edges[0]};
+  for (int32_t n = 1; n < kTracksColumnWidthCount; ++n) widths.push_back(int16_t(edges[n] - edges[n - 1]));
+  return widths;
+}
+
+TEST_F(TrackListClicks, TheRecordButtonArmsOneTrackUnlessShiftKeepsTheOthers) {
+  SetCurrentTrackIndex(1);
+  SelectTrackNumber(1);
+  ToggleTrackRecordArm(false, true);
+  EXPECT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 1);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 1);
+  ASSERT_TRUE(CanUndo());
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, 57);  // "Record Enable"
+
+  SelectTrackNumber(2);
+  ToggleTrackRecordArm(false, true);  // the other track is disarmed
+  EXPECT_EQ(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_NE(TrackAt(2)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 2);
+
+  SelectTrackNumber(3);
+  ToggleTrackRecordArm(true, true);  // Shift keeps track 2 armed
+  EXPECT_NE(TrackAt(2)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_NE(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 3);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 2);
+
+  ToggleTrackRecordArm(false, true);  // off: the other armed track records
+  EXPECT_EQ(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 2);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 1);
+
+  UndoLastStep();
+  EXPECT_NE(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+
+  // While the song plays the button does nothing.
+  gPlaying = 1;
+  SelectTrackNumber(0);
+  ToggleTrackRecordArm(false, true);
+  gPlaying = 0;
+  EXPECT_EQ(TrackAt(0)->stateFlags & kTrackStateArmed, 0);
+}
+
+TEST_F(TrackListClicks, TheLoopButtonFlipsTheTrackAndMarksTheSectionChanged) {
+  SelectTrackNumber(2);
+  ToggleTrackLoop();
+  EXPECT_NE(TrackAt(2)->playFlags & kTrackLoops, 0);
+  EXPECT_EQ(TrackAt(1)->playFlags & kTrackLoops, 0);
+  ToggleTrackLoop();
+  EXPECT_EQ(TrackAt(2)->playFlags & kTrackLoops, 0);
+}
+
+std::vector<float> gDragValues;
+void NoteDragValue(float value) { gDragValues.push_back(value); }
+
+TEST_F(TrackListClicks, AValueDragStepsByTheMovesAndStaysInItsRange) {
+  TbPortCurrentSet(record_.port);
+  const Rect control{100, 200, 112, 240};  // 12 high: the centre at 106
+  const int16_t cx = 220, cy = 106;
+  // Each drag moves the mouse to the same distance from the centre again and
+  // again; the cursor goes back to the centre after each step, so every
+  // move is a step of the size the distance gives.
+  struct Case {
+    const char* what;
+    int16_t dy;  // from the centre, every move
+    int32_t moves;
+    float minimum, maximum, start;
+    float step;  // of every change
+    float last;  // the value at the end (beyond the range: any)
+  };
+  const Case cases[] = {
+      {"a plain click", 0, 0, -5, 5, 1, 0, 1},
+      {"up by more than 4 pixels: 2 a move", -10, 4, -48, 48, 0, 2, 99},
+      {"down by 2 to 4 pixels: 1 a move", 3, 4, -48, 48, 0, -1, 99},
+      {"held at the maximum", -10, 8, 0, 3, 0, 0, 3},
+      {"held at the minimum", 6, 8, -127, 127, -124, 0, -127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDragValues.clear();
+    const std::vector<POINT> path(size_t(c.moves), Screen(cx, int16_t(cy + c.dy)));
+    ScriptDrag(Screen(cx, cy), path);
+    gScratchRect = control;
+    const int32_t largest = TrackHiddenCursorDrag(nullptr, c.minimum, c.maximum, c.start, NoteDragValue);
+    ASSERT_FALSE(gDragValues.empty());
+    EXPECT_EQ(gDragValues.front(), c.start);  // drawn once at the start
+    EXPECT_EQ(largest, std::abs(c.dy));
+    for (size_t i = 1; i < gDragValues.size(); ++i) {
+      EXPECT_GE(gDragValues[i], c.minimum);
+      EXPECT_LE(gDragValues[i], c.maximum);
+      if (c.step != 0) EXPECT_EQ(gDragValues[i] - gDragValues[i - 1], c.step) << i;
+    }
+    if (c.step != 0) EXPECT_GE(gDragValues.size(), 2u);
+    if (c.last <= c.maximum) EXPECT_EQ(gDragValues.back(), c.last);
+    ForgetInput();
+  }
+}
+
+TEST_F(TrackListClicks, ColumnWidthsRunFromTheLeftEdgeAndAColumnPastTheRightIsFiftyWide) {
+  TbPortCurrentSet(record_.port);
+  const std::vector<std::vector<int16_t>> cases = {
+      {150, 90, 30, 30, 30, 30, 30, 30, 30, 40, 0},
+      {150, 90, -7, 30, 0, 30, 30, 30, 30, 40, 0},  // a negative width counts as 0
+      {150, 90, 300, 300, 30, 30, 30, 30, 30, 40, 0},  // past the right edge: 50 each
+  };
+  for (const std::vector<int16_t>& widths : cases) {
+    SetTrackColumnWidths(widths.data());
+    EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  }
+}
+
+TEST_F(TrackListClicks, ADividerDraggedInTheHeaderWidensOrNarrowsItsColumn) {
+  struct Case {
+    const char* what;
+    int16_t edge;
+    std::vector<int16_t> path;  // x positions, the last where it is let go
+    int16_t change;             // of the width ending at the edge (or the one before)
+    int16_t changed;            // the width that changes (index)
+    bool zeroFirst;             // the column ending at the edge is closed first
+  };
+  const Case cases[] = {
+      {"wider", 3, {300, 310}, 20, 3, false},
+      {"narrower", 5, {345, 340}, -10, 5, false},
+      // A closed column left of the divider gives nothing: the open one
+      // before it narrows.
+      {"past a closed column", 5, {315, 310}, -10, 4, true},
+      {"let go outside the window", 3, {320, int16_t(kWidth + 40)}, 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(std::begin(kEdges), std::end(kEdges), gTracksLayout.edges);
+    if (c.zeroFirst) {
+      // Column 4 (edges 4..5) closed: the edges from 5 on move left by 30.
+      for (int32_t n = 5; n <= kEdgeBarsArea; ++n) gTracksLayout.edges[n] = int16_t(gTracksLayout.edges[n] - 30);
+    }
+    std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+    widths[size_t(c.changed)] = int16_t(widths[size_t(c.changed)] + c.change);
+    const std::vector<int16_t> expected =
+        c.change == 0 ? LayoutEdges() : EdgesOf(widths, kWidth);
+    const int16_t grip = int16_t(gTracksLayout.edges[c.edge] - 2);
+    std::vector<POINT> path;
+    for (const int16_t x : c.path) path.push_back(Screen(x, 10));
+    ScriptDrag(Screen(grip, 10), path);
+    const int16_t moved = int16_t(c.path.back() - gTracksLayout.edges[c.edge]);
+    if (c.change != 0) ASSERT_EQ(moved, c.change);
+    Press(grip, 10);
+    EXPECT_EQ(LayoutEdges(), expected);
+    ForgetInput();
+  }
+}
+
+TEST_F(TrackListClicks, ArrowKeysStepTheCurrentTrackWrappingAndShiftGrowsTheBlock) {
+  SelectTrackNumber(31);
+  SelectTrackByOffset(1, false);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, 0));
+  SelectTrackByOffset(-1, false);
+  EXPECT_EQ(gCurrentTrackNumber, 31);
+  EXPECT_EQ(gTrackSelection.first, 31);
+  EXPECT_EQ(gTrackSelection.last, 31);
+
+  SelectTrackNumber(2);
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(2, 2);
+  SelectTrackByOffset(1, true);
+  SelectTrackByOffset(1, true);
+  EXPECT_EQ(gTrackSelection.first, 2);
+  EXPECT_EQ(gTrackSelection.last, 4);
+  SelectTrackByOffset(-3, true);  // the current track holds its end: the other moves past it
+  EXPECT_EQ(gTrackSelection.first, 1);
+  EXPECT_EQ(gTrackSelection.last, 2);
+  SelectTrackByOffset(-5, true);  // never below track 0
+  EXPECT_EQ(gTrackSelection.first, 0);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+TEST_F(TrackListClicks, RenamingInPlaceTabsOnToTheNextTrackAndEscapeLeavesTheName) {
+  TbPortCurrentSet(record_.port);
+  std::memcpy(TrackAt(3)->name, "Piano", 5);
+  struct Stroke {
+    int32_t key;
+    bool down;
+  };
+  std::vector<Stroke> strokes;
+  auto type = [&](const std::string& letters) {
+    for (const char letter : letters) {
+      strokes.push_back({std::toupper(letter), true});
+      strokes.push_back({std::toupper(letter), false});
+    }
+  };
+  // Track 31 (made for the name), Tab wraps to track 0, Tab on to track 1,
+  // Return ends it.
+  type("bass");
+  strokes.push_back({VK_TAB, true});
+  strokes.push_back({VK_TAB, false});
+  type("keys");
+  strokes.push_back({VK_TAB, true});
+  strokes.push_back({VK_TAB, false});
+  type("drums");
+  strokes.push_back({VK_RETURN, true});
+  uint32_t at = TimeMilliseconds() + 10;
+  for (const Stroke& s : strokes) WinScriptKey(at += 10, s.key, s.down, 0);
+  SelectTrackNumber(31);
+  RenameTracksInPlace();
+  ASSERT_NE(gTrackNumberMap[31], kTrackNumberUnused);
+  EXPECT_EQ(Name(Numbered(31)), "bass");
+  EXPECT_EQ(Name(Numbered(0)), "keys");
+  EXPECT_EQ(Name(Numbered(1)), "drums");
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindNameEdit);
+  EXPECT_EQ(gDocumentDirty, 1);
+  WinInputReset();
+
+  // Escape: the name stays as it was.
+  at = TimeMilliseconds() + 10;
+  WinScriptKey(at += 10, 'X', true, 0);
+  WinScriptKey(at += 10, 'X', false, 0);
+  WinScriptKey(at += 10, VK_ESCAPE, true, 0);
+  SelectTrackNumber(3);
+  RenameTracksInPlace();
+  EXPECT_EQ(Name(TrackAt(3)), "Piano");
+}
+
+TEST_F(TrackListClicks, TheButtonsFlagsAndTheQuantizeLengthSurviveASaveAndAReopen) {
+  SelectTrackNumber(1);
+  ToggleTrackSolo(false);
+  SelectTrackNumber(2);
+  ToggleTrackMuteOrSolo(false);  // a track is soloed: the mute button solos too
+  SelectTrackNumber(3);
+  ToggleTrackMute();
+  SelectTrackNumber(0);
+  ToggleTrackRecordArm(false, false);
+  TrackAt(0)->playbackQuantum = int16_t(gNoteLengths[6]);
+  const std::string path = MakeTestFolder("track_list_clicks") + "/song.bysq";
+  gDocHeader.clocksPerQuarter = uint16_t(gClocksPerQuarter);
+  ASSERT_EQ(WriteDocumentTo(path), noErr);
+  for (int32_t i = 0; i < 4; ++i) {
+    TrackAt(i)->playFlags = 0;
+    TrackAt(i)->stateFlags = 0;
+    TrackAt(i)->playbackQuantum = 0;
+  }
+  ReadDocumentFrom(path);
+  SelectSectionByIndex(0);
+  ASSERT_GE(gCurrentSection->trackCount, 4);
+  EXPECT_NE(TrackAt(1)->playFlags & kTrackSolo, 0);
+  EXPECT_NE(TrackAt(2)->playFlags & kTrackSolo, 0);
+  EXPECT_EQ(TrackAt(2)->playFlags & kTrackMute, 0);
+  EXPECT_NE(TrackAt(3)->playFlags & kTrackMute, 0);
+  EXPECT_NE(TrackAt(0)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(TrackAt(0)->playbackQuantum, gNoteLengths[6]);
+  EXPECT_EQ(gCurrentSection->soloCount, 2);
+  ReleaseDocumentState();
+}
+
+}  // namespace

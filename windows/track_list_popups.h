@@ -1,0 +1,28 @@
+// The popups of the track list's cells: the record input (InpSel), the
+// quantize length (Q) and the status cell's subsections, and the bank and
+// program boxes the graphic editor shares with the list. Each acts on the
+// current track. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+#include "platform/win/manager/menu.h"
+
+// The record input of the current track: audio channel choices for audio
+// tracks, then the MIDI inputs; with a menu, the items go into it as the
+// context menu's submenu instead of a popup at the mouse.
+void RunInputSelectPopup(HMENU menu);
+// The quantize length of the current track from the note lengths (or none).
+void RunTrackQuantizePopup();
+// The status cell's press: the subsections of the current track, or back
+// to the parent section. (The track picker of the same name with four
+// arguments is another routine: windows/main_windows.h.)
+void ChooseCurrentTrack(const Rect& statusCell);
+
+// STAND-IN(editors): the graphic editor's bank and program boxes; a press
+// on the Bank or Pgm cell changes nothing until the editor's header is
+// built.
+void RunTrackBankBox();
+void RunTrackProgramBox();
+// True when the current track plays through the outputs table.
+bool TrackUsesOutputChannels();
