@@ -22,6 +22,7 @@
 #include "ui/alerts.h"
 #include "ui/popup_menus.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/toolkit/port_windows.h"
 #include "windows/output_dialogs.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -167,6 +168,11 @@ bool RunTrackOutputPopup() {
     gWindows.InvalidateMixerWindow();
     return false;
   }
+  // Over the cell pressed (gScratchRect of the current port, which the
+  // popup's own port replaces).
+  Point corner{gScratchRect.top, gScratchRect.left};
+  MapPointToPortWindow(&corner, true);
+  const POINT at{corner.h, corner.v};
   std::vector<PopupEntry> entries;
   ResetPopupMenu();
   Str255 own;
@@ -192,8 +198,6 @@ bool RunTrackOutputPopup() {
     const int32_t perColumn = (GetSystemMetrics(SM_CYSCREEN) - 120) / 10;
     SetPopupItemsPerColumn(int16_t(std::clamp<int32_t>(perColumn, kFewestPerColumn, kMostPerColumn)));
   }
-  POINT at{};
-  GetCursorPos(&at);
   if (RunPopupMenu(int16_t(at.y), int16_t(at.x), 0, true) == 0) return false;
   if (gPopupSelection < 0 || gPopupSelection >= int16_t(entries.size())) return false;
   const PopupEntry chosen = entries[size_t(gPopupSelection)];

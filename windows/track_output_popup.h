@@ -14,5 +14,6 @@ void ApplyTrackOutputChoice(int32_t output, bool toggle);
 // when the track plays through them), "Edit Port...", "New Output..." and
 // "Multichannel Output..."; with Alt on a track playing through outputs,
 // the settings of its first output instead. Shift adds or takes an output.
+// The popup opens over gScratchRect (the cell, local to the current port).
 // True when the track's outputs changed.
 bool RunTrackOutputPopup();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,17 @@
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
+#include "platform/bytes.h"
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
+#include "model/time_ruler.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/drawing_ports.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_creation.h"
+#include "windows/main_windows.h"
 #include "ui/layout_sizes.h"
 #include "ui/track_rows.h"
 #include "ui/window_records.h"
@@ -403,6 +415,240 @@ TEST_F(TrackListClicks, TheButtonsFlagsAndTheQuantizeLengthSurviveASaveAndAReope
   EXPECT_EQ(TrackAt(0)->playbackQuantum, gNoteLengths[6]);
   EXPECT_EQ(gCurrentSection->soloCount, 2);
   ReleaseDocumentState();
+}
+
+}  // namespace
+
+namespace {
+
+// The Tracks window laid out as the style and the section give it, with a
+// distinct colour for every scheme entry, so that presses on its cells go
+// through the window's own dispatcher and the rows can be read back.
+constexpr int16_t kListTop = 40, kRowHeight = 16, kListRow = 14;
+constexpr int16_t kNumberLeft = 8, kRecordLeft = 28, kMuteLeft = 40, kSoloLeft = 52, kSoloRight = 64;
+constexpr int16_t kNameStart = 64;
+constexpr int16_t kRowEdges[12] = {160, 300, 340, 400, 436, 466, 496, 526, 606, 666, 900, 0};
+constexpr int16_t kRowsWidth = 900;
+
+uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; }
+
+class TrackRowPresses : public TrackSong {
+ protected:
+  static void SetUpTestSuite() {
+    WireUi();
+    WireWindows();
+    OpenProgramResources(&program_, "track_rows_program");
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+
+  void SetUp() override {
+    ASSERT_NE(program_, -1);
+    frame_ = OpenDialogFrame();
+    gModalActive = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
+    ASSERT_EQ(AllocUndoStore(10), noErr);
+    gCurrentSection->sectionLength = 40 * 4 * 384 + 1;
+    std::memcpy(gCurrentSection->listColumns, kRowEdges, sizeof kRowEdges);
+    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+    ASSERT_NE(gSchemeColorTable, 0u);
+    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
+    for (int n = 0; n < kSchemeColorCount; ++n) {
+      const uint32_t p = EntryPixel(n);
+      table[2 + 4 * n] = uint8_t(p >> 16);
+      table[3 + 4 * n] = uint8_t(p >> 8);
+      table[4 + 4 * n] = uint8_t(p);
+    }
+    gScreenDepth = 32;
+    gOptionBits |= kOptionColorDrawing;
+    gDrawFlags = 0;
+    const int16_t header[8] = {kNumberLeft, kRecordLeft, kMuteLeft, kSoloLeft, kSoloRight, kNameStart, 0, 0};
+    for (int i = 0; i < 8; ++i) StoreField<int16_t>(gStyle, size_t(1032 + 2 * i), header[i]);
+    StoreField<int16_t>(gStyle, kStyleTrackListTop, kListTop);
+    gListRowHeight = kListRow;
+    gTrackRowHeightSetting = kRowHeight;
+    gTracksZoomShift = 6;
+    gTracksFirstTick = 1;
+    const int32_t height = kListTop + 8 * kRowHeight + gScrollBarWidth + 1;
+    record_.window =
+        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kRowsWidth, height, 0, 0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindTracks;
+    record_.control1 = CreateScrollBarControl(record_.port, 0);
+    gTrackWindow = &record_;
+    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - 8);
+    SetScrollBarPage(&record_, 0, kAxisVertical, 8);
+    TbPortCurrentSet(record_.port);
+    LoadTrackRowHeaderLayout();
+    LoadTracksColumnEdges();
+    OSErr status = noErr;
+    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
+    ASSERT_EQ(status, noErr);
+    popup_.port = TbPortFromHwnd(popup_.window);
+    gTransportRequest = 0;
+    gPlaying = 0;
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    UnlinkWindowRecord(&popup_);
+    gPopupMenuWindow = nullptr;
+    gTrackWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    TbHandleDispose(gSchemeColorTable);
+    gSchemeColorTable = 0;
+    CloseDialogFrame();
+    TrackSong::TearDown();
+  }
+
+  POINT Screen(int32_t x, int32_t y) const {
+    POINT at{x, y};
+    ClientToScreen(record_.window, &at);
+    return at;
+  }
+  // A press on the window at (x, y), as the window's click entry gets it.
+  void Press(int32_t x, int32_t y, uint16_t modifiers = 0) {
+    const POINT at = Screen(x, y);
+    SetCursorPos(at.x, at.y);
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
+    gEventRecord.modifiers = modifiers;
+    ClickTracksWindow();
+    WinInputReset();
+    DrainMessages();
+  }
+  uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
+  void Redraw() {
+    TbPortCurrentSet(record_.port);
+    DrawTracksWindow();
+  }
+  static int32_t RowTop(int32_t row) { return kListTop + row * kRowHeight; }
+  static int32_t RowMiddle(int32_t row) { return RowTop(row) + kRowHeight / 2; }
+  // The centre of a lamp: the cell inset by 2, its last row left out.
+  static int32_t LampY(int32_t row) { return (RowTop(row) + 2 + RowTop(row) + kRowHeight - 1 - 2) / 2; }
+  Track* Numbered(int32_t n) { return GetTrackByIndex(gTrackNumberMap[n]); }
+
+  // The texts the popup drew (as screen points at their centres) while a
+  // press at (x, y) opened it and Escape closed it.
+  std::map<std::string, POINT> ProbePopupAt(int32_t x, int32_t y) {
+    WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+    DrawTextJournalClear();
+    Press(x, y);
+    std::map<std::string, POINT> texts;
+    RECT frame;
+    GetWindowRect(popup_.window, &frame);
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.owner == popup_.window)
+        texts[r.text] = POINT{frame.left + (r.rect.left + r.rect.right) / 2, frame.top + (r.rect.top + r.rect.bottom) / 2};
+    return texts;
+  }
+  // A press at (x, y) whose popup is answered by a click on the point.
+  void PressChoosing(int32_t x, int32_t y, POINT item) {
+    const uint32_t now = TimeMilliseconds();
+    for (uint32_t i = 0; i < 6; ++i) WinScriptMouseMove(now + 200 + i, item.x, item.y);
+    WinScriptButton(now + 300, WinButton::kLeft, true);
+    WinScriptButton(now + 320, WinButton::kLeft, false);
+    Press(x, y);
+  }
+
+  static inline int16_t program_ = -1;
+  HWND frame_ = 0;
+  WindowRecord record_{};
+  WindowRecord popup_{};
+};
+
+TEST_F(TrackRowPresses, ButtonsSetTheFlagsTheirLampsThenShow) {
+  const int32_t soloX = (kSoloLeft + kSoloRight) / 2, muteX = (kMuteLeft + kSoloLeft) / 2,
+                recordX = (kRecordLeft + kMuteLeft) / 2;
+  for (int32_t n = 0; n < 3; ++n) Numbered(n)->playFlags |= kTrackAudible;
+  struct Case {
+    const char* what;
+    int32_t row, x;
+    uint8_t Track::*field;
+    uint8_t bit;
+    bool set;
+    int32_t lampX, lampOn;  // the scheme entry the lamp shows afterwards
+  };
+  const Case cases[] = {
+      {"mute on a track with nothing soloed mutes it", 0, muteX, &Track::playFlags, kTrackMute, true, muteX, 9},
+      {"solo", 1, soloX, &Track::playFlags, kTrackSolo, true, soloX, 56},
+      {"mute while another track is soloed solos", 2, muteX, &Track::playFlags, kTrackSolo, true, soloX, 56},
+      {"and again takes the solo back", 2, muteX, &Track::playFlags, kTrackSolo, false, soloX, 9},
+      {"record arms", 2, recordX, &Track::stateFlags, kTrackStateArmed, true, recordX, 54},
+      {"record again disarms", 2, recordX, &Track::stateFlags, kTrackStateArmed, false, recordX, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Press(c.x, RowMiddle(c.row));
+    EXPECT_EQ((Numbered(c.row)->*c.field & c.bit) != 0, c.set);
+    Redraw();
+    EXPECT_EQ(Pixel(c.lampX, LampY(c.row)), EntryPixel(c.lampOn));
+  }
+}
+
+TEST_F(TrackRowPresses, TheLoopCellAndTheNameCell) {
+  // The loop cell: E0 .. E0 + 11.
+  Press(kRowEdges[0] + 5, RowMiddle(1));
+  EXPECT_NE(Numbered(1)->playFlags & kTrackLoops, 0);
+  // A plain press on a name is left to the bars area's track selection:
+  // the name cell does not take it, and no rename starts.
+  const bool taken = [&] {
+    const POINT at = Screen(kNameStart + 10, RowMiddle(0));
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
+    TbPortCurrentSet(record_.port);
+    return HandleTrackListClick();
+  }();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+}
+
+TEST_F(TrackRowPresses, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "Synth " + std::to_string(i + 1);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+  }
+  // The outputs cell: E0 + 38 .. E1.
+  const int32_t x = kRowEdges[0] + 60;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+  ASSERT_EQ(items.count("Synth 2"), 1u);
+  EXPECT_EQ(items.count("New Output..."), 1u);
+  EXPECT_EQ(items.count("Edit Port..."), 1u);
+  EXPECT_FALSE(TrackUsesOutputsTable(Numbered(1))) << "Escape changes nothing";
+
+  PressChoosing(x, RowMiddle(1), items.at("Synth 2"));
+  const Track* t = Numbered(1);
+  ASSERT_TRUE(TrackUsesOutputsTable(t));
+  EXPECT_EQ(t->outputCount, 1);
+  EXPECT_EQ(t->outputs[0] >> 8, 1);
+  EXPECT_EQ(t->channel, records[1].slotChannel[0]);
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, 52);  // "Output Select"
+  // The row now names its output.
+  DrawTextJournalClear();
+  Redraw();
+  bool shown = false;
+  for (const DrawTextRecord& r : DrawTextJournalRead())
+    shown = shown || (r.text == "Synth 2" && r.rect.top >= RowTop(1) && r.rect.bottom <= RowTop(2) + 1);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(TrackRowPresses, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
+  // The Q column: E3..E4. The popup opens with the current length (a
+  // quarter) at the cell's corner + 4, one cell-high row per length,
+  // longest first: the row below is the dotted eighth.
+  Numbered(1)->playbackQuantum = int16_t(gNoteLengths[6]);
+  const int32_t left = kRowEdges[3], top = RowTop(1);
+  const POINT below = Screen(left + 4 + 12, top + 4 + kRowHeight + kRowHeight / 2);
+  PressChoosing(left + 10, RowMiddle(1), below);
+  EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Escape keeps the length.
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  Press(left + 10, RowMiddle(1));
+  EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
 }
 
 }  // namespace
