@@ -651,4 +651,33 @@ TEST_F(TrackRowPresses, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
   EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
 }
 
+TEST_F(TrackRowPresses, ARightPressSelectsTheTrackAndItsMenuRenamesOrBindsAnArpeggiator) {
+  SelectTrackRange(0, 1);
+  // "Arp Select" > "Arp 3" on row 2 (not selected: it alone becomes so).
+  WinMenuAnswerNextPopup(0x7110 + 3);
+  Press(kNameStart + 10, RowMiddle(2), kModifierControl);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  EXPECT_EQ(gTrackSelection.first, 2);
+  EXPECT_EQ(gTrackSelection.last, 2);
+  EXPECT_EQ(Numbered(2)->arpeggiator, 2);
+  // "Rename": the name is edited in place. The menu's look at the mouse
+  // takes the first scripted event: a rest where the press was.
+  uint32_t at = TimeMilliseconds() + 5;
+  const POINT pressed = Screen(kNameStart + 10, RowMiddle(2));
+  WinScriptMouseMove(at, pressed.x, pressed.y);
+  for (const int32_t key : {'L', 'E', 'A', 'D'}) {
+    WinScriptKey(at += 10, key, true, 0);
+    WinScriptKey(at += 10, key, false, 0);
+  }
+  WinScriptKey(at += 10, VK_RETURN, true, 0);
+  WinMenuAnswerNextPopup(0x7100);
+  Press(kNameStart + 10, RowMiddle(2), kModifierControl);
+  std::string name(reinterpret_cast<const char*>(Numbered(2)->name), 4);
+  EXPECT_EQ(name, "lead");
+  // Nothing chosen: nothing changes.
+  WinMenuAnswerNextPopup(0);
+  Press(kNameStart + 10, RowMiddle(1), kModifierControl);
+  EXPECT_EQ(Numbered(1)->arpeggiator, Numbered(0)->arpeggiator);
+}
+
 }  // namespace
