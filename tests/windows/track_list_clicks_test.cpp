@@ -1,145 +1,52 @@
 // Presses in the Tracks window's list on a real window of the headless
-// window layer: the record button arms one track (Shift keeps the others,
-// one undo step, nothing while playing), the loop button, the value drag
-// stepping by the mouse's moves within its range, column dividers dragged
-// in the header and the widths they give, the arrow keys' track steps, the
-// rename in place with Tab going on to the next track and Escape leaving
-// the name, and the quantize length; the buttons' flags survive a save and
-// a reopen.
+// window layer, through the window's click entry: the solo, mute, record
+// and loop buttons with the lamps drawn afterwards, the outputs and
+// quantize popups, the context menu's rename and arpeggiator, the value
+// drag stepping by the mouse's moves within its range, column dividers
+// dragged in the header and the widths they give, the arrow keys' track
+// steps, the rename in place with Tab going on to the next track and
+// Escape leaving the name; the buttons' flags survive a save and a reopen.
 #include "windows/track_list_clicks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "core/standin_app.h"
-#include "core/win32_helpers.h"
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
+#include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
-#include "model/undo_store.h"
-#include "platform/win/manager/input.h"
-#include "platform/win/manager/win_keys.h"
-#include "platform/win/manager/window_ports.h"
+#include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
-#include "tests/model/track_song_fixture.h"
-#include "tests/platform/win/win_fixture.h"
-#include "tests/support/test_env.h"
-#include "tests/ui/dialog_fixture.h"
-#include "platform/bytes.h"
-#include "platform/draw/surface.h"
-#include "platform/draw/text.h"
-#include "model/time_ruler.h"
-#include "ui/colour_schemes.h"
-#include "ui/colour_tables.h"
-#include "ui/colours.h"
-#include "ui/drawing_ports.h"
-#include "ui/scroll_bars.h"
-#include "ui/window_creation.h"
-#include "windows/main_windows.h"
-#include "ui/layout_sizes.h"
-#include "ui/track_rows.h"
-#include "ui/window_records.h"
-#include "ui/wiring.h"
+#include "tests/windows/track_rows_fixture.h"
 #include "windows/track_list_popups.h"
-#include "windows/tracks_window.h"
-#include "windows/wiring.h"
 
 namespace {
 
-constexpr int16_t kWidth = 640, kHeight = 400;
-constexpr int16_t kHeaderTop = 0, kHeaderBottom = 24;
-// Edges E0..E11 of the list: the name to 140, loop/bars/outputs to 230,
-// seven setting columns of 30, levels to 480, the bars area from there.
-constexpr int16_t kEdges[kTracksColumnEdgeCount] = {140, 230, 260, 290, 320, 350, 380, 410, 440, 480, kWidth, 0};
+using namespace track_rows;
 
-class TrackListClicks : public TrackSong {
+// A point of the header band, where the dividers are taken.
+constexpr int16_t kHeaderY = kListTop / 2;
+
+class TrackListClicks : public TrackRowsFixture {
  protected:
-  static void SetUpTestSuite() {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, "track_list_program");
-  }
-  static void TearDownTestSuite() { CloseProgramResources(&program_); }
-
+  static void SetUpTestSuite() { OpenResources("track_list_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
   void SetUp() override {
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    gModalActive = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeSong(4));
-    ASSERT_EQ(AllocUndoStore(10), noErr);
-    const HWND window =
-        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 30, kWidth, kHeight, 0, 0, 0, nullptr);
-    record_.window = window;
-    record_.port = TbPortCreateForWindow(window, nullptr, 0);
-    record_.kind = kKindTracks;
-    gTrackWindow = &record_;
-    gTracksLayout = TracksLayout{};
-    gTracksLayout.nameLeft = 60;
-    gTracksLayout.headerTop = kHeaderTop;
-    gTracksLayout.headerBottom = kHeaderBottom;
-    std::copy(std::begin(kEdges), std::end(kEdges), gTracksLayout.edges);
+    ASSERT_NO_FATAL_FAILURE(SetUpWindow(4));
     gTransportRequest = 0;
     gPlaying = 0;
-    gDocumentDirty = 0;
   }
-  void TearDown() override {
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gTrackWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    TbPortDisposeForWindow(record_.port);
-    CloseDialogFrame();
-    TrackSong::TearDown();
-  }
-
-  // The screen point of a point of the window.
-  POINT Screen(int16_t x, int16_t y) const {
-    POINT at{x, y};
-    ClientToScreen(record_.window, &at);
-    return at;
-  }
-  void Press(int16_t x, int16_t y, uint16_t modifiers = 0) {
-    const POINT at = Screen(x, y);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
-    gEventRecord.modifiers = modifiers;
-    HandleTracksClick();
-  }
-  // The press scripted now (so the drag finds the button down), then a
-  // move to each point 40 ms apart and the release 40 ms after the last.
-  void ScriptDrag(POINT start, const std::vector<POINT>& path) {
-    uint32_t at = TimeMilliseconds();
-    WinScriptMouseMove(at, start.x, start.y);
-    WinScriptButton(at, WinButton::kLeft, true);
-    for (const POINT& p : path) WinScriptMouseMove(at += 40, p.x, p.y);
-    WinScriptButton(at += 40, WinButton::kLeft, false);
-  }
-  // The messages a finished drag left waiting: the next drag must not take
-  // this one's release for its own.
-  static void ForgetInput() {
-    WinInputReset();
-    DrainMessages();
-  }
-  Track* Numbered(int32_t n) { return TrackAt(gTrackNumberMap[n]); }
-  static std::string Name(const Track* t) {
-    std::string name(reinterpret_cast<const char*>(t->name), kTrackNameLength);
-    return name.substr(0, name.find_last_not_of(' ') + 1);
-  }
-
-  static inline int16_t program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_{};
 };
 
 // Edges from widths by the rule: running sums from 0, a negative width as
@@ -266,7 +173,7 @@ TEST_F(TrackListClicks, ColumnWidthsRunFromTheLeftEdgeAndAColumnPastTheRightIsFi
   const std::vector<std::vector<int16_t>> cases = {
       {150, 90, 30, 30, 30, 30, 30, 30, 30, 40, 0},
       {150, 90, -7, 30, 0, 30, 30, 30, 30, 40, 0},  // a negative width counts as 0
-      {150, 90, 300, 300, 30, 30, 30, 30, 30, 40, 0},  // past the right edge: 50 each
+      {150, 90, 500, 300, 30, 30, 30, 30, 30, 40, 0},  // past the right edge: 50 each
   };
   for (const std::vector<int16_t>& widths : cases) {
     SetTrackColumnWidths(widths.data());
@@ -283,20 +190,21 @@ TEST_F(TrackListClicks, ADividerDraggedInTheHeaderWidensOrNarrowsItsColumn) {
     int16_t changed;            // the width that changes (index)
     bool zeroFirst;             // the column ending at the edge is closed first
   };
+  const int16_t e3 = kEdges[3], e4 = kEdges[4], e5 = kEdges[5];
   const Case cases[] = {
-      {"wider", 3, {300, 310}, 20, 3, false},
-      {"narrower", 5, {345, 340}, -10, 5, false},
+      {"wider", 3, {int16_t(e3 + 10), int16_t(e3 + 20)}, 20, 3, false},
+      {"narrower", 5, {int16_t(e5 - 5), int16_t(e5 - 10)}, -10, 5, false},
       // A closed column left of the divider gives nothing: the open one
       // before it narrows.
-      {"past a closed column", 5, {315, 310}, -10, 4, true},
-      {"let go outside the window", 3, {320, int16_t(kWidth + 40)}, 0, 3, false},
+      {"past a closed column", 5, {int16_t(e4 - 5), int16_t(e4 - 10)}, -10, 4, true},
+      {"let go outside the window", 3, {int16_t(e3 + 20), int16_t(kWidth + 40)}, 0, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::copy(std::begin(kEdges), std::end(kEdges), gTracksLayout.edges);
     if (c.zeroFirst) {
-      // Column 4 (edges 4..5) closed: the edges from 5 on move left by 30.
-      for (int32_t n = 5; n <= kEdgeBarsArea; ++n) gTracksLayout.edges[n] = int16_t(gTracksLayout.edges[n] - 30);
+      // Column 5 (edges 4..5) closed: the edges from 5 on move left.
+      for (int32_t n = 5; n <= kEdgeBarsArea; ++n) gTracksLayout.edges[n] = int16_t(gTracksLayout.edges[n] - (e5 - e4));
     }
     std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
     widths[size_t(c.changed)] = int16_t(widths[size_t(c.changed)] + c.change);
@@ -304,11 +212,11 @@ TEST_F(TrackListClicks, ADividerDraggedInTheHeaderWidensOrNarrowsItsColumn) {
         c.change == 0 ? LayoutEdges() : EdgesOf(widths, kWidth);
     const int16_t grip = int16_t(gTracksLayout.edges[c.edge] - 2);
     std::vector<POINT> path;
-    for (const int16_t x : c.path) path.push_back(Screen(x, 10));
-    ScriptDrag(Screen(grip, 10), path);
+    for (const int16_t x : c.path) path.push_back(Screen(x, kHeaderY));
+    ScriptDrag(Screen(grip, kHeaderY), path);
     const int16_t moved = int16_t(c.path.back() - gTracksLayout.edges[c.edge]);
     if (c.change != 0) ASSERT_EQ(moved, c.change);
-    Press(grip, 10);
+    Press(grip, kHeaderY);
     EXPECT_EQ(LayoutEdges(), expected);
     ForgetInput();
   }
@@ -417,147 +325,8 @@ TEST_F(TrackListClicks, TheButtonsFlagsAndTheQuantizeLengthSurviveASaveAndAReope
   ReleaseDocumentState();
 }
 
-}  // namespace
 
-namespace {
-
-// The Tracks window laid out as the style and the section give it, with a
-// distinct colour for every scheme entry, so that presses on its cells go
-// through the window's own dispatcher and the rows can be read back.
-constexpr int16_t kListTop = 40, kRowHeight = 16, kListRow = 14;
-constexpr int16_t kNumberLeft = 8, kRecordLeft = 28, kMuteLeft = 40, kSoloLeft = 52, kSoloRight = 64;
-constexpr int16_t kNameStart = 64;
-constexpr int16_t kRowEdges[12] = {160, 300, 340, 400, 436, 466, 496, 526, 606, 666, 900, 0};
-constexpr int16_t kRowsWidth = 900;
-
-uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; }
-
-class TrackRowPresses : public TrackSong {
- protected:
-  static void SetUpTestSuite() {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, "track_rows_program");
-  }
-  static void TearDownTestSuite() { CloseProgramResources(&program_); }
-
-  void SetUp() override {
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    gModalActive = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
-    ASSERT_EQ(AllocUndoStore(10), noErr);
-    gCurrentSection->sectionLength = 40 * 4 * 384 + 1;
-    std::memcpy(gCurrentSection->listColumns, kRowEdges, sizeof kRowEdges);
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    ASSERT_NE(gSchemeColorTable, 0u);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      const uint32_t p = EntryPixel(n);
-      table[2 + 4 * n] = uint8_t(p >> 16);
-      table[3 + 4 * n] = uint8_t(p >> 8);
-      table[4 + 4 * n] = uint8_t(p);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
-    gDrawFlags = 0;
-    const int16_t header[8] = {kNumberLeft, kRecordLeft, kMuteLeft, kSoloLeft, kSoloRight, kNameStart, 0, 0};
-    for (int i = 0; i < 8; ++i) StoreField<int16_t>(gStyle, size_t(1032 + 2 * i), header[i]);
-    StoreField<int16_t>(gStyle, kStyleTrackListTop, kListTop);
-    gListRowHeight = kListRow;
-    gTrackRowHeightSetting = kRowHeight;
-    gTracksZoomShift = 6;
-    gTracksFirstTick = 1;
-    const int32_t height = kListTop + 8 * kRowHeight + gScrollBarWidth + 1;
-    record_.window =
-        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kRowsWidth, height, 0, 0, 0, nullptr);
-    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
-    record_.kind = kKindTracks;
-    record_.control1 = CreateScrollBarControl(record_.port, 0);
-    gTrackWindow = &record_;
-    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - 8);
-    SetScrollBarPage(&record_, 0, kAxisVertical, 8);
-    TbPortCurrentSet(record_.port);
-    LoadTrackRowHeaderLayout();
-    LoadTracksColumnEdges();
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
-    gTransportRequest = 0;
-    gPlaying = 0;
-    gDocumentDirty = 0;
-  }
-  void TearDown() override {
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
-    gTrackWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
-    CloseDialogFrame();
-    TrackSong::TearDown();
-  }
-
-  POINT Screen(int32_t x, int32_t y) const {
-    POINT at{x, y};
-    ClientToScreen(record_.window, &at);
-    return at;
-  }
-  // A press on the window at (x, y), as the window's click entry gets it.
-  void Press(int32_t x, int32_t y, uint16_t modifiers = 0) {
-    const POINT at = Screen(x, y);
-    SetCursorPos(at.x, at.y);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
-    gEventRecord.modifiers = modifiers;
-    ClickTracksWindow();
-    WinInputReset();
-    DrainMessages();
-  }
-  uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
-  void Redraw() {
-    TbPortCurrentSet(record_.port);
-    DrawTracksWindow();
-  }
-  static int32_t RowTop(int32_t row) { return kListTop + row * kRowHeight; }
-  static int32_t RowMiddle(int32_t row) { return RowTop(row) + kRowHeight / 2; }
-  // The centre of a lamp: the cell inset by 2, its last row left out.
-  static int32_t LampY(int32_t row) { return (RowTop(row) + 2 + RowTop(row) + kRowHeight - 1 - 2) / 2; }
-  Track* Numbered(int32_t n) { return GetTrackByIndex(gTrackNumberMap[n]); }
-
-  // The texts the popup drew (as screen points at their centres) while a
-  // press at (x, y) opened it and Escape closed it.
-  std::map<std::string, POINT> ProbePopupAt(int32_t x, int32_t y) {
-    WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
-    DrawTextJournalClear();
-    Press(x, y);
-    std::map<std::string, POINT> texts;
-    RECT frame;
-    GetWindowRect(popup_.window, &frame);
-    for (const DrawTextRecord& r : DrawTextJournalRead())
-      if (r.owner == popup_.window)
-        texts[r.text] = POINT{frame.left + (r.rect.left + r.rect.right) / 2, frame.top + (r.rect.top + r.rect.bottom) / 2};
-    return texts;
-  }
-  // A press at (x, y) whose popup is answered by a click on the point.
-  void PressChoosing(int32_t x, int32_t y, POINT item) {
-    const uint32_t now = TimeMilliseconds();
-    for (uint32_t i = 0; i < 6; ++i) WinScriptMouseMove(now + 200 + i, item.x, item.y);
-    WinScriptButton(now + 300, WinButton::kLeft, true);
-    WinScriptButton(now + 320, WinButton::kLeft, false);
-    Press(x, y);
-  }
-
-  static inline int16_t program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_{};
-  WindowRecord popup_{};
-};
-
-TEST_F(TrackRowPresses, ButtonsSetTheFlagsTheirLampsThenShow) {
+TEST_F(TrackListClicks, ButtonsSetTheFlagsTheirLampsThenShow) {
   const int32_t soloX = (kSoloLeft + kSoloRight) / 2, muteX = (kMuteLeft + kSoloLeft) / 2,
                 recordX = (kRecordLeft + kMuteLeft) / 2;
   for (int32_t n = 0; n < 3; ++n) Numbered(n)->playFlags |= kTrackAudible;
@@ -586,9 +355,9 @@ TEST_F(TrackRowPresses, ButtonsSetTheFlagsTheirLampsThenShow) {
   }
 }
 
-TEST_F(TrackRowPresses, TheLoopCellAndTheNameCell) {
+TEST_F(TrackListClicks, TheLoopCellAndTheNameCell) {
   // The loop cell: E0 .. E0 + 11.
-  Press(kRowEdges[0] + 5, RowMiddle(1));
+  Press(kEdges[0] + 5, RowMiddle(1));
   EXPECT_NE(Numbered(1)->playFlags & kTrackLoops, 0);
   // A plain press on a name is left to the bars area's track selection:
   // the name cell does not take it, and no rename starts.
@@ -603,7 +372,7 @@ TEST_F(TrackRowPresses, TheLoopCellAndTheNameCell) {
   EXPECT_EQ(gCurrentTrackNumber, 0);
 }
 
-TEST_F(TrackRowPresses, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
+TEST_F(TrackListClicks, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
   ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
   auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
   for (int32_t i = 0; i < 3; ++i) {
@@ -612,7 +381,7 @@ TEST_F(TrackRowPresses, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
     std::memcpy(records[i].name + 1, name.data(), name.size());
   }
   // The outputs cell: E0 + 38 .. E1.
-  const int32_t x = kRowEdges[0] + 60;
+  const int32_t x = kEdges[0] + 60;
   const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
   ASSERT_EQ(items.count("Synth 2"), 1u);
   EXPECT_EQ(items.count("New Output..."), 1u);
@@ -635,12 +404,12 @@ TEST_F(TrackRowPresses, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
   EXPECT_TRUE(shown);
 }
 
-TEST_F(TrackRowPresses, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
+TEST_F(TrackListClicks, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
   // The Q column: E3..E4. The popup opens with the current length (a
   // quarter) at the cell's corner + 4, one cell-high row per length,
   // longest first: the row below is the dotted eighth.
   Numbered(1)->playbackQuantum = int16_t(gNoteLengths[6]);
-  const int32_t left = kRowEdges[3], top = RowTop(1);
+  const int32_t left = kEdges[3], top = RowTop(1);
   const POINT below = Screen(left + 4 + 12, top + 4 + kRowHeight + kRowHeight / 2);
   PressChoosing(left + 10, RowMiddle(1), below);
   EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
@@ -651,7 +420,7 @@ TEST_F(TrackRowPresses, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
   EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
 }
 
-TEST_F(TrackRowPresses, ARightPressSelectsTheTrackAndItsMenuRenamesOrBindsAnArpeggiator) {
+TEST_F(TrackListClicks, ARightPressSelectsTheTrackAndItsMenuRenamesOrBindsAnArpeggiator) {
   SelectTrackRange(0, 1);
   // "Arp Select" > "Arp 3" on row 2 (not selected: it alone becomes so).
   WinMenuAnswerNextPopup(0x7110 + 3);
@@ -678,6 +447,24 @@ TEST_F(TrackRowPresses, ARightPressSelectsTheTrackAndItsMenuRenamesOrBindsAnArpe
   WinMenuAnswerNextPopup(0);
   Press(kNameStart + 10, RowMiddle(1), kModifierControl);
   EXPECT_EQ(Numbered(1)->arpeggiator, Numbered(0)->arpeggiator);
+}
+
+
+TEST_F(TrackListClicks, ANumberCellDraggedMovesItsTrackAndALetGoOutsideMovesNothing) {
+  for (int32_t n = 0; n < 4; ++n) Numbered(n)->name[0] = uint8_t('A' + n);
+  const int32_t numberX = (kNumberLeft + kRecordLeft) / 2;
+  // Row 1 to row 3: track 1 becomes 3, tracks 2 and 3 move up.
+  ScriptDrag(Screen(numberX, RowMiddle(1)), {Screen(numberX, RowMiddle(2)), Screen(numberX, RowMiddle(3))});
+  Press(numberX, RowMiddle(1));
+  EXPECT_EQ(Numbered(3)->name[0], 'B');
+  EXPECT_EQ(Numbered(1)->name[0], 'C');
+  EXPECT_EQ(Numbered(2)->name[0], 'D');
+  EXPECT_EQ(gCurrentTrackNumber, 3);
+  // Let go outside the window: nothing moves.
+  ScriptDrag(Screen(numberX, RowMiddle(0)), {Screen(numberX, RowMiddle(2)), Screen(kWidth + 50, RowMiddle(2))});
+  Press(numberX, RowMiddle(0));
+  EXPECT_EQ(Numbered(0)->name[0], 'A');
+  EXPECT_EQ(Numbered(2)->name[0], 'D');
 }
 
 }  // namespace
