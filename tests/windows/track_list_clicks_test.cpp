@@ -467,4 +467,21 @@ TEST_F(TrackListClicks, ANumberCellDraggedMovesItsTrackAndALetGoOutsideMovesNoth
   EXPECT_EQ(Numbered(2)->name[0], 'D');
 }
 
+TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOne) {
+  // A right press in the header band left of the bars area.
+  const int32_t x = kEdges[2] + 5;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, kHeaderY, kModifierControl);
+  ASSERT_EQ(items.count("Transpose"), 1u);
+  ASSERT_EQ(items.count("Levels"), 1u);
+  std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+  // "Transpose" stands for the column ending at edge 5.
+  ASSERT_NE(widths[5], 0);
+  widths[5] = 0;
+  PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  widths[5] = 30;
+  PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
 }  // namespace

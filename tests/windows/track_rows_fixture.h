@@ -155,10 +155,10 @@ class TrackRowsFixture : public TrackSong {
   }
   // The texts the popup drew (as screen points at their centres) while a
   // press at (x, y) opened it and Escape closed it.
-  std::map<std::string, POINT> ProbePopupAt(int32_t x, int32_t y) {
+  std::map<std::string, POINT> ProbePopupAt(int32_t x, int32_t y, uint16_t modifiers = 0) {
     WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
     DrawTextJournalClear();
-    Press(x, y);
+    Press(x, y, modifiers);
     std::map<std::string, POINT> texts;
     RECT frame;
     GetWindowRect(popup_.window, &frame);
@@ -168,12 +168,13 @@ class TrackRowsFixture : public TrackSong {
     return texts;
   }
   // A press at (x, y) whose popup is answered by a click on the point.
-  void PressChoosing(int32_t x, int32_t y, POINT item) {
+  void PressChoosing(int32_t x, int32_t y, POINT item) { PressChoosingWith(x, y, item, 0); }
+  void PressChoosingWith(int32_t x, int32_t y, POINT item, uint16_t modifiers) {
     const uint32_t now = TimeMilliseconds();
     for (uint32_t i = 0; i < 6; ++i) WinScriptMouseMove(now + 200 + i, item.x, item.y);
     WinScriptButton(now + 300, WinButton::kLeft, true);
     WinScriptButton(now + 320, WinButton::kLeft, false);
-    Press(x, y);
+    Press(x, y, modifiers);
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
   void Redraw() {
