@@ -21,6 +21,7 @@
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
 #include "midi/clock/transport_state.h"
+#include "model/conductor_bars.h"
 #include "model/document_header.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
@@ -481,6 +482,57 @@ TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOn
   EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
   widths[5] = 30;
   PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {
+  struct Case {
+    const char* what;
+    int32_t x;  // inside the cell
+    int16_t dy;
+    int32_t moves;
+    int32_t (*value)(const Track*);
+    int32_t limit;  // the value a long drag ends at (the drag sees every few moves)
+  };
+  const Case cases[] = {
+      {"transpose up", (kEdges[4] + kEdges[5]) / 2, -10, 200, [](const Track* t) { return int32_t(t->transpose); },
+       48},
+      {"transpose down", (kEdges[4] + kEdges[5]) / 2, 10, 300, [](const Track* t) { return int32_t(t->transpose); },
+       -48},
+      {"velocity down", (kEdges[5] + kEdges[6]) / 2, 10, 400,
+       [](const Track* t) { return int32_t(t->velocityOffset); }, -127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t y = RowMiddle(1);
+    const std::vector<POINT> path(size_t(c.moves), Screen(c.x, y + c.dy));
+    ScriptDrag(Screen(c.x, y), path);
+    Press(c.x, y);
+    EXPECT_EQ(c.value(Numbered(1)), c.limit);
+    EXPECT_EQ(gDocumentDirty, 1);
+    gDocumentDirty = 0;
+  }
+  // The bars cell (E0 + 15 .. E0 + 37): the track ends on the bar dragged to.
+  const int32_t barsX = kEdges[0] + 26;
+  ScriptDrag(Screen(barsX, RowMiddle(2)), std::vector<POINT>(3, Screen(barsX, RowMiddle(2) - 10)));
+  Press(barsX, RowMiddle(2));
+  const int32_t bars = TicksToBarFloor(Numbered(2)->endTick);
+  EXPECT_GT(bars, 0);
+  EXPECT_EQ(Numbered(2)->endTick, BarToTicks(bars));
+  EXPECT_NE(Numbered(2)->trackFlags & kTrackFlagEndLocked, 0);
+}
+
+TEST_F(TrackListClicks, DefaultWidthsCloseNarrowColumnsAndWidenNameAndOutputs) {
+  TbPortCurrentSet(record_.port);
+  std::vector<int16_t> widths = {40, 20, 2, 30, 1, 30, 30, 30, 30, 40, 0};
+  SetTrackColumnWidths(widths.data());
+  SetDefaultColumnWidths();
+  // Setting columns narrower than 3 pixels closed, the name at least the
+  // name start + 100, the outputs at least 60.
+  widths[2] = 0;
+  widths[4] = 0;
+  widths[0] = int16_t(gTracksLayout.nameLeft + 100);
+  widths[1] = 60;
   EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
 }
 

@@ -144,12 +144,15 @@ class TrackRowsFixture : public TrackSong {
     ClickTracksWindow();
     ForgetInput();
   }
-  // The press scripted now (so that a drag finds the button down), then a
-  // move to each point 40 ms apart and the release 40 ms after the last.
+  // The press scripted now (so that a drag finds the button down), the
+  // mouse resting there for the drag's first looks at it (each look that
+  // finds nothing due runs the clock on to the next event), then a move to
+  // each point 40 ms apart and the release 40 ms after the last.
   static void ScriptDrag(POINT start, const std::vector<POINT>& path) {
     uint32_t at = TimeMilliseconds();
     WinScriptMouseMove(at, start.x, start.y);
     WinScriptButton(at, WinButton::kLeft, true);
+    for (int32_t i = 0; i < 6; ++i) WinScriptMouseMove(++at, start.x, start.y);
     for (const POINT& p : path) WinScriptMouseMove(at += 40, p.x, p.y);
     WinScriptButton(at += 40, WinButton::kLeft, false);
   }
