@@ -151,7 +151,9 @@ int16_t RunTrackContextMenu(int16_t context) {
   DestroyMenu(menu);
   if (chosen == 0) return kTrackMenuDone;
   if (chosen == kRenameCommand) return fadeout ? kTrackMenuDone : kTrackMenuRename;
-  if (chosen >= kArpNoneCommand && chosen <= kArpNoneCommand + kArpeggiators) {
+  if (chosen >= kInputSelectFirstCommand && chosen < kInputSelectFirstCommand + kInputSelectMaxItems) {
+    ApplyTrackInputChoice(int32_t(chosen - kInputSelectFirstCommand));
+  } else if (chosen >= kArpNoneCommand && chosen <= kArpNoneCommand + kArpeggiators) {
     SelectArpeggiator(chosen == kArpNoneCommand ? kNoArpeggiator : uint8_t(chosen - kArpNoneCommand - 1));
   } else if (IsMenuBarCommand(chosen) && FrameWindow() != 0) {
     PostMessage(FrameWindow(), WM_COMMAND, chosen, 0);

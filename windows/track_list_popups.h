@@ -8,10 +8,18 @@
 #include "platform/types.h"
 #include "platform/win/manager/menu.h"
 
-// The record input of the current track: audio channel choices for audio
-// tracks, then the MIDI inputs; with a menu, the items go into it as the
-// context menu's submenu instead of a popup at the mouse.
+// The record input of the current track: the MIDI input destinations
+// ("All" for the one that takes every input), the track's own checked; a
+// choice records from that destination. With a menu, the items go into it
+// (the context menu's submenu) with commands from kInputSelectFirstCommand,
+// which the menu's owner hands to ApplyTrackInputChoice; without one the
+// popup opens over gScratchRect (the cell, local to the current port).
+constexpr UINT kInputSelectFirstCommand = 0x7300;
+constexpr int32_t kInputSelectMaxItems = 64;
 void RunInputSelectPopup(HMENU menu);
+// The current track records from input destination `destination` (its
+// index in the list), its shown name that destination's input's.
+void ApplyTrackInputChoice(int32_t destination);
 // The quantize length of the current track from the note lengths (or none).
 void RunTrackQuantizePopup();
 // The status cell's press: the subsections of the current track, or back

@@ -30,6 +30,8 @@
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
 #include "tests/windows/track_rows_fixture.h"
+#include "midi/input/input_queues.h"
+#include "windows/input_source_menu.h"
 #include "windows/track_list_popups.h"
 
 namespace {
@@ -534,6 +536,32 @@ TEST_F(TrackListClicks, DefaultWidthsCloseNarrowColumnsAndWidenNameAndOutputs) {
   widths[0] = int16_t(gTracksLayout.nameLeft + 100);
   widths[1] = 60;
   EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecordsFrom) {
+  // Two input destinations: every input, and the computer keyboard.
+  MidiInputQueue all{};
+  MidiInputQueue keyboard{};
+  keyboard.sourceId = uint32_t(kKeyboardSource);
+  all.next = &keyboard;
+  gMidiInputList = &all;
+  // The context menu's "Input Select" > the keyboard.
+  WinMenuAnswerNextPopup(kInputSelectFirstCommand + 1);
+  Press(kNameStart + 10, RowMiddle(1), kModifierControl);
+  EXPECT_EQ(Numbered(1)->inputIndex, 1);
+  Str255 keyboardName;
+  GetPortDisplayName(kKeyboardSource, keyboardName);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Numbered(1)->inputPortName + 1), Numbered(1)->inputPortName[0]),
+            std::string(reinterpret_cast<const char*>(keyboardName + 1), keyboardName[0]));
+  // The InpSel cell's popup back to every input.
+  const int32_t x = (kEdges[6] + kEdges[7]) / 2;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+  ASSERT_EQ(items.count("All"), 1u);
+  PressChoosing(x, RowMiddle(1), items.at("All"));
+  EXPECT_EQ(Numbered(1)->inputIndex, 0);
+  EXPECT_EQ(Numbered(1)->inputPortName[0], 0);
+  EXPECT_EQ(gDocumentDirty, 1);
+  gMidiInputList = nullptr;
 }
 
 }  // namespace
