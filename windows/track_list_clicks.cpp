@@ -68,8 +68,6 @@ constexpr int16_t kDividerCursor = 507;
 // The display-columns popup: "TrksDisp", its first entry the title.
 constexpr int16_t kDisplayColumnsList = 165;
 constexpr int16_t kLevelsWidthIndex = 9;
-// The size of the right press's popup anchor.
-constexpr int16_t kPopupAnchorWidth = 30, kPopupAnchorHeight = 11;
 
 void RevealTrackRow(int32_t number);
 
@@ -96,25 +94,17 @@ void SetScratchToRowPart(int16_t left, int16_t right) {
   gScratchRect.right = right;
 }
 
-void RedrawCell(int16_t cell) {
+// The value drags of the setting cells: the drag shows its first value
+// too, which changes nothing.
+void StoreSetting(int16_t Track::*field, int16_t cell, float value) {
+  Track* t = GetTrackByIndex(gTrackListDragTrack);
+  if (t == nullptr || t->*field == int16_t(value)) return;
+  t->*field = int16_t(value);
   InvalidateTrackColumnCell(cell);
   gDocumentDirty = 1;
 }
-
-// The value drags of the setting cells.
-void StoreTranspose(float value) {
-  Track* t = GetTrackByIndex(gTrackListDragTrack);
-  if (t == nullptr) return;
-  t->transpose = int16_t(value);
-  RedrawCell(kTrackColumnTranspose);
-}
-
-void StoreVelocityOffset(float value) {
-  Track* t = GetTrackByIndex(gTrackListDragTrack);
-  if (t == nullptr) return;
-  t->velocityOffset = int16_t(value);
-  RedrawCell(kTrackColumnVelocity);
-}
+void StoreTranspose(float value) { StoreSetting(&Track::transpose, kTrackColumnTranspose, value); }
+void StoreVelocityOffset(float value) { StoreSetting(&Track::velocityOffset, kTrackColumnVelocity, value); }
 
 int32_t gDraggedBars = 0;
 void NoteBars(float value) {
@@ -440,7 +430,6 @@ void RunDisplayColumnsPopup(Point where) {
     if (widths[item] != 0) CheckPopupItem(item);
   POINT at{where.h, where.v};
   if (gTrackWindow != nullptr) ClientToScreen(gTrackWindow->window, &at);
-  gScratchRect = Rect{where.v, where.h, int16_t(where.v + kPopupAnchorHeight), int16_t(where.h + kPopupAnchorWidth)};
   if (RunPopupMenu(int16_t(at.y), int16_t(at.x), 0, true) == 0) return;
   const int16_t item = int16_t(gPopupSelection + 1);
   if (item < 2 || item > kLevelsWidthIndex) return;

@@ -504,6 +504,10 @@ TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {
       {"velocity down", (kEdges[5] + kEdges[6]) / 2, 10, 400,
        [](const Track* t) { return int32_t(t->velocityOffset); }, -127},
   };
+  // A plain click shows the value and changes nothing.
+  Press(cases[0].x, RowMiddle(1));
+  EXPECT_EQ(Numbered(1)->transpose, 0);
+  EXPECT_EQ(gDocumentDirty, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t y = RowMiddle(1);
