@@ -1,9 +1,12 @@
 // The track context menu.
 #include "windows/track_context_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -14,6 +17,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/mixer_menu.h"
 #include "windows/track_list_popups.h"
 
 namespace {
@@ -39,6 +43,9 @@ constexpr int32_t kOutputsSubmenuId = 31923;
 constexpr uint8_t kLaneKindAudioVolume = 10, kLaneKindSendVolume = 13;
 
 HWND FrameWindow() { return gProgram.GetFrameWindow(); }
+
+// The entries of the Outputs submenu while the menu is open, by command.
+std::vector<MixerMenuEntry> gOutputEntries;
 
 // An item's state as the menu bar has it (enabled when there is no bar).
 bool MenuBarEnables(UINT command) {
@@ -96,29 +103,35 @@ void SelectArpeggiator(uint8_t number) {
 
 }  // namespace
 
-// STAND-IN(windows): the outputs' mixer entries (their racks' plug-ins and
-// the busses they feed) and opening what an entry names come with the
-// mixer's menu entries; the submenu lists the outputs the track plays
-// through, and choosing one opens nothing.
+// STAND-IN(windows): the plug-ins of the outputs' racks, the busses they
+// and the track's channel feed, and the output behind a track's own port
+// are not listed yet: the submenu lists the outputs the track plays
+// through, each once.
 HMENU BuildTrackOutputsSubmenu() {
   const HMENU submenu = CreatePopupMenuWithId(kOutputsSubmenuId);
+  gOutputEntries.clear();
   const Track* t = gCurrentTrack;
   if (!TrackUsesOutputsTable(t)) return submenu;
   for (int32_t i = 0; i < t->outputCount && i < kOutputSlots; ++i) {
     const int32_t index = t->outputs[i] >> 8;
     const OutputChannel* record = GetOutputRecord(index);
-    if (record == nullptr) continue;
-    char name[16] = {};
-    const uint8_t length = record->name[0] < sizeof name ? record->name[0] : uint8_t(sizeof name - 1);
-    for (uint8_t k = 0; k < length; ++k) name[k] = char(record->name[1 + k]);
-    AppendMenu(submenu, MF_STRING, kOutputsFirstCommand + UINT(index), name);
+    const bool listed = std::any_of(gOutputEntries.begin(), gOutputEntries.end(),
+                                    [&](const MixerMenuEntry& e) { return e.number == index; });
+    if (record == nullptr || listed) continue;
+    MixerMenuEntry entry{};
+    CopyPascalStringMax(record->name, entry.label, std::min<int16_t>(record->name[0], sizeof record->name - 1));
+    entry.number = index;
+    entry.kind = kMixerEntryMainOutput;
+    entry.section = -1;
+    AppendMenuPString(submenu, entry.label, kOutputsFirstCommand + UINT(gOutputEntries.size()));
+    gOutputEntries.push_back(entry);
   }
   return submenu;
 }
 
-// STAND-IN(windows): "Add Fadeout Automation" adds nothing until the
-// mixer's fade-out and the continuous-data ramp exist; the Expand and
-// audio menus are not appended yet.
+// STAND-IN(windows): "Add Fadeout Automation" on a volume lane writes no
+// ramp until the continuous-data ramp exists; the Expand and audio menus
+// are not appended yet.
 int16_t RunTrackContextMenu(int16_t context) {
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kTrackMenuDone;
   const HMENU menu = CreatePopupMenu();
@@ -150,7 +163,15 @@ int16_t RunTrackContextMenu(int16_t context) {
   const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, FrameWindow(), nullptr));
   DestroyMenu(menu);
   if (chosen == 0) return kTrackMenuDone;
-  if (chosen == kRenameCommand) return fadeout ? kTrackMenuDone : kTrackMenuRename;
+  if (chosen == kRenameCommand) {
+    if (!fadeout) return kTrackMenuRename;
+    if (context == kTrackMenuFromAuxBus) AddMixerFadeout();
+    return kTrackMenuDone;
+  }
+  if (chosen >= kOutputsFirstCommand && chosen < kOutputsFirstCommand + gOutputEntries.size()) {
+    GoToMixerMenuEntry(gOutputEntries[chosen - kOutputsFirstCommand]);
+    return kTrackMenuDone;
+  }
   if (chosen >= kInputSelectFirstCommand && chosen < kInputSelectFirstCommand + kInputSelectMaxItems) {
     ApplyTrackInputChoice(int32_t(chosen - kInputSelectFirstCommand));
   } else if (chosen >= kArpNoneCommand && chosen <= kArpNoneCommand + kArpeggiators) {

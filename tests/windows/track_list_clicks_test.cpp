@@ -32,6 +32,7 @@
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "windows/input_source_menu.h"
+#include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 
 namespace {
@@ -566,6 +567,34 @@ TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecords
   EXPECT_EQ(Numbered(1)->inputPortName[0], 0);
   EXPECT_EQ(gDocumentDirty, 1);
   gMidiInputList = nullptr;
+}
+
+TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "Synth " + std::to_string(i + 1);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+  }
+  Track* t = OnOutput(1, 2);
+  t->outputCount = 3;
+  t->outputs[1] = uint16_t(0 << 8);
+  t->outputs[2] = uint16_t(2 << 8);  // listed once
+  SelectTrackNumber(1);
+  const HMENU menu = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  char text[64];
+  GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 3");
+  GetMenuString(menu, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 1");
+  DestroyMenu(menu);
+  // A track on its own port reaches no output of the table.
+  SelectTrackNumber(0);
+  const HMENU own = BuildTrackOutputsSubmenu();
+  EXPECT_EQ(GetMenuItemCount(own), 0);
+  DestroyMenu(own);
 }
 
 }  // namespace
