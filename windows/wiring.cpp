@@ -13,9 +13,10 @@
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
 #include "windows/sections_window.h"
-#include "windows/tracks_panes.h"
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
+#include "windows/track_row_drags.h"
+#include "windows/tracks_panes.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -40,6 +41,7 @@ void WireWindows() {
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
+  gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
   };
