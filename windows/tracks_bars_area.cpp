@@ -54,7 +54,7 @@ int32_t gTracksDragEnd = 0;
 namespace {
 
 constexpr int16_t kQuantizeSixteenth = 1, kQuantizeEighth = 2, kQuantizeQuarter = 3, kQuantizeBar = 4;
-constexpr int16_t kBarsColor = 43, kBarsWithDataColor = 46, kEmptyRangeOutlineColor = 25;
+constexpr int16_t kBarsColor = 43, kBarsWithDataColor = 46;
 constexpr uint8_t kStyleOptionFramedData = 0x40;
 constexpr int16_t kTrackQuantizeList = 133, kTrackZoomList = 134;
 constexpr int16_t kZoomItemBase = 9;  // item k of the zoom popup is shift 9 - k
@@ -77,8 +77,23 @@ ShownBand gShownBands[kMaxTracksRows];
 int32_t gShownBandCount = 0;
 
 // The 8-row pattern of the selection outline; rotated to make it move.
+// The outline is drawn by exclusive-or too, so it is taken away by drawing
+// it again over the same region with the pattern it was drawn with.
 TbPattern gOutlinePattern{{0xF8, 0xF1, 0xE3, 0xC7, 0x8F, 0x1F, 0x3E, 0x7C}};
 uint32_t gOutlineRotatedAt = 0;
+TbRegion* gOutlineRegion = nullptr;
+TbPattern gOutlineDrawnWith{};
+bool gOutlineShown = false;
+
+void ToggleOutline() {
+  TbPenState pen;
+  TbPenStateGet(&pen);
+  TbPenSize(1, 1);
+  TbPenModeSet(kTbModePatXor);
+  TbPenPatternSet(&gOutlineDrawnWith);
+  TbRegionFrame(gOutlineRegion);
+  TbPenStateSet(&pen);
+}
 
 // The last press, for the double click: its track, the range start it
 // left and its time.
@@ -102,13 +117,15 @@ void PaintBand(const ShownBand& band) {
   PaintScratchRectHiliteMode();
 }
 
-// The rectangles of the bands the selection gives now, on visible rows.
-int32_t CollectBands(ShownBand* out) {
-  if (gSelectionEndTick <= gSelectionStartTick) return 0;
+// The rectangles of the bands the selection gives now, on visible rows;
+// for an empty range a line one pixel wide at its start when asked.
+int32_t CollectBands(ShownBand* out, bool lineWhenEmpty) {
+  const bool empty = gSelectionEndTick <= gSelectionStartTick;
+  if (empty && !lineWhenEmpty) return 0;
   const Rect area = TracksBarsAreaRect();
   const int16_t left = std::max(TickToTracksX(gSelectionStartTick), area.left);
-  const int16_t right = std::min(TickToTracksX(gSelectionEndTick), area.right);
-  if (right <= left) return 0;
+  const int16_t right = empty ? int16_t(left + 1) : std::min(TickToTracksX(gSelectionEndTick), area.right);
+  if (right <= left || right > area.right) return 0;
   int32_t count = 0;
   const int16_t first = TracksFirstVisibleRow();
   const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
@@ -260,7 +277,7 @@ struct DragScroll {
       const int32_t before = gTracksFirstTick;
       ScrollTracksBars(kTracksScrollLineDown, 0);
       scrolled = gTracksFirstTick != before;
-      *tick = TracksLastVisibleTick();
+      *tick = std::min(TracksLastVisibleTick(), end);
     } else if (*tick < gTracksFirstTick && gWindows.GetTracksScrollValue() > 0) {
       ScrollTracksBars(kTracksScrollLineUp, 0);
       scrolled = true;
@@ -378,6 +395,7 @@ bool FocusTracksPort() {
 void ForgetTracksPress() { gLastPressTrack = -1; }
 
 void ToggleTracksSelectionBandOff() {
+  HideTracksSelectionOutline();
   if (gShownBandCount == 0 || !FocusTracksPort()) return;
   PaintBands(gShownBands, gShownBandCount);
   gShownBandCount = 0;
@@ -385,7 +403,7 @@ void ToggleTracksSelectionBandOff() {
 
 void DrawTracksSelectionBandOn() {
   if (gShownBandCount != 0 || !FocusTracksPort()) return;
-  gShownBandCount = CollectBands(gShownBands);
+  gShownBandCount = CollectBands(gShownBands, false);
   PaintBands(gShownBands, gShownBandCount);
 }
 
@@ -399,15 +417,18 @@ void ToggleTracksSelectionBand() {
 
 void DrawTracksSelection() {
   gShownBandCount = 0;
+  gOutlineShown = false;
   DrawTracksSelectionBandOn();
   DrawTracksSelectionOutline();
 }
 
-TbRegion* NewTracksSelectionRegion() {
+namespace {
+
+TbRegion* NewSelectionRegion(bool lineWhenEmpty) {
   TbRegion* region = TbRegionNew();
   if (region == nullptr) return nullptr;
   ShownBand bands[kMaxTracksRows];
-  const int32_t count = CollectBands(bands);
+  const int32_t count = CollectBands(bands, lineWhenEmpty);
   TbRegion* piece = TbRegionNew();
   if (piece == nullptr) return region;
   for (int32_t i = 0; i < count; ++i) {
@@ -418,25 +439,27 @@ TbRegion* NewTracksSelectionRegion() {
   return region;
 }
 
+}  // namespace
+
+TbRegion* NewTracksSelectionRegion() { return NewSelectionRegion(false); }
+
 void DrawTracksSelectionOutline() {
-  if (!FocusTracksPort()) return;
-  TbRegion* region = NewTracksSelectionRegion();
+  if (gOutlineShown || !FocusTracksPort()) return;
+  if (gOutlineRegion == nullptr) gOutlineRegion = TbRegionNew();
+  if (gOutlineRegion == nullptr) return;
+  TbRegion* region = NewSelectionRegion(true);
   if (region == nullptr) return;
-  TbPenState pen;
-  TbPenStateGet(&pen);
-  TbRGBColor fore;
-  TbColorForeGet(&fore);
-  TbPenSize(1, 1);
-  TbPenModeSet(kTbModePatCopy);
-  if (gSelectionEndTick > gSelectionStartTick) {
-    TbPenPatternSet(&gOutlinePattern);
-  } else {
-    SetSchemeForeColor(kEmptyRangeOutlineColor);
-  }
-  TbRegionFrame(region);
-  TbColorForeSet(&fore);
-  TbPenStateSet(&pen);
+  TbRegionCopy(region, gOutlineRegion);
   TbRegionDispose(region);
+  gOutlineDrawnWith = gSelectionEndTick > gSelectionStartTick ? gOutlinePattern : kTbPatternBlack;
+  ToggleOutline();
+  gOutlineShown = true;
+}
+
+void HideTracksSelectionOutline() {
+  if (!gOutlineShown || !FocusTracksPort()) return;
+  ToggleOutline();
+  gOutlineShown = false;
 }
 
 void AnimateSelectionOutline() {
@@ -446,7 +469,9 @@ void AnimateSelectionOutline() {
   const uint8_t last = gOutlinePattern.bits[7];
   std::copy_backward(gOutlinePattern.bits, gOutlinePattern.bits + 7, gOutlinePattern.bits + 8);
   gOutlinePattern.bits[0] = last;
-  if (gSelectionEndTick > gSelectionStartTick) DrawTracksSelectionOutline();
+  if (!gOutlineShown || gSelectionEndTick <= gSelectionStartTick) return;
+  HideTracksSelectionOutline();
+  DrawTracksSelectionOutline();
 }
 
 int32_t SnapTracksTick(int32_t t) {

@@ -45,7 +45,11 @@ void DrawTracksSelection();
 // by swapping the bars' colour with the highlight, so drawing twice puts
 // the pixels back).
 void ToggleTracksSelectionBand();
+// The outline around the selected bands (an inverted line at the range's
+// start when the range is empty), drawn by exclusive-or with its moving
+// pattern, and taken away again.
 void DrawTracksSelectionOutline();
+void HideTracksSelectionOutline();
 
 // The play cursors recomputed and redrawn, the play position kept visible.
 void TracksFollowPlayback();

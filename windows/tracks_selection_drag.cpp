@@ -55,7 +55,7 @@ bool AutoScrollTracks(const Rect* bounds, int16_t mode) {
   return scrolled;
 }
 
-void DragSelection(const TbRegion* region, int32_t) {
+void DragSelection(const TbRegion* region, int32_t t) {
   if (region == nullptr || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
   TbRegion* outline = TbRegionNew();
   if (outline == nullptr) return;
@@ -71,6 +71,12 @@ void DragSelection(const TbRegion* region, int32_t) {
   gScratchRect = saved;
   TbRegionDispose(outline);
   if (dh == kOutlineDragCancelled || dv == kOutlineDragCancelled) return;
+  // Released where it was pressed: the press was a click, maybe the second
+  // of a double click.
+  if (dh == 0 && dv == 0 && gTracksFirstTick == firstTick) {
+    HandleTracksDoubleClick(t);
+    return;
+  }
   RecomputeSelectionBounds(&gTrackSelection, false);
   const int16_t first = gTrackSelection.first, last = gTrackSelection.last;
   const int16_t newFirst = TrackRowAtY(int16_t(dropped.top + dv + TracksRowHeight() / 2));
