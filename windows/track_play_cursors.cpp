@@ -54,7 +54,8 @@ void InvertCursor(int16_t number, int16_t x) {
 int32_t RowTick(int16_t number) {
   const Track* track = GetTrackByNumber(number);
   if (track == nullptr) return 0;
-  if (IsTrackLoopActive(track)) return gTrackPlayTicks[gTrackNumberMap[number]];
+  const int32_t index = gTrackNumberMap[number];
+  if (IsTrackLoopActive(track)) return index < kMaxTracksRows ? gTrackPlayTicks[index] : 0;
   return gTrackPlayTicks[kSongPlayTickEntry];
 }
 
