@@ -35,6 +35,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/menu_popups.h"
 #include "ui/numeric_entry.h"
 #include "ui/track_rows.h"
@@ -73,7 +74,7 @@ struct ShownBand {
   Rect rect;
   int16_t color;
 };
-ShownBand gShownBands[kMaxTracksRows];
+ShownBand gShownBands[kTracksRowCount];
 int32_t gShownBandCount = 0;
 
 // The 8-row pattern of the selection outline; rotated to make it move.
@@ -111,6 +112,8 @@ int16_t BandColorOf(int16_t number) {
   return kBarsColor;
 }
 
+int16_t HeaderStripBottom() { return int16_t(gTracksLayout.headerTop + gListRowHeight + 2); }
+
 void PaintBand(const ShownBand& band) {
   SetSchemeBackColor(band.color);
   gScratchRect = band.rect;
@@ -128,7 +131,7 @@ int32_t CollectBands(ShownBand* out, bool lineWhenEmpty) {
   if (right <= left || right > area.right) return 0;
   int32_t count = 0;
   const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
   for (int16_t n = first; n <= last; ++n) {
     if (!IsSelectionBitSet(&gTrackSelection, n)) continue;
     const int16_t top = TrackRowTop(n);
@@ -176,7 +179,7 @@ void SetDragRange(int32_t anchor, int32_t tick, bool exact) {
 
 void RedrawRowsOfSelection() {
   const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
   for (int16_t n = first; n <= last; ++n) DrawTrackRow(n);
 }
 
@@ -254,12 +257,13 @@ bool ClickHeaderButton(Point where) {
 }
 
 bool InRulerBand(Point where) {
-  return where.v >= gTracksLayout.headerTop && where.v <= gTracksLayout.headerBottom &&
-         where.h >= gTracksLayout.edges[kEdgeBarsArea];
+  const Rect band = TracksRulerBandRect();
+  return TbPointInRect(where, &band);
 }
 
 bool InMarkerStrip(Point where) {
-  return where.v < gTracksLayout.headerTop && where.h >= gTracksLayout.edges[kEdgeBarsArea];
+  const Rect strip = TracksMarkerStripRect();
+  return TbPointInRect(where, &strip);
 }
 
 // Steps the drag's auto-scroll when its wait is over; true when it
@@ -291,6 +295,9 @@ struct DragScroll {
       *row = up ? TracksFirstVisibleRow() : int16_t(TracksFirstVisibleRow() + TracksVisibleRowCount() - 1);
     }
     if (scrolled) {
+      // The window is drawn anew at once, so the band starts afresh.
+      DrawTracksContent();
+      DrawTracksSelection();
       allowedAt = TbTicks() + wait;
       wait /= 2;
     } else {
@@ -375,11 +382,24 @@ bool TrackHoldsEvents(const Track* track) {
 }
 
 Rect TracksBarsAreaRect() {
-  const Rect content = TrackWindowContentRect();
-  Rect area{int16_t(gTracksLayout.headerBottom + 1), gTracksLayout.edges[kEdgeBarsArea], content.bottom, content.right};
+  const Rect bounds = TracksWindowBounds();
+  Rect area{int16_t(gTracksLayout.headerBottom + 1), gTracksLayout.edges[kEdgeBarsArea],
+            int16_t(bounds.bottom - gScrollBarWidth), int16_t(bounds.right - gScrollBarWidth)};
   if (area.right < area.left) area.right = area.left;
   if (area.bottom < area.top) area.bottom = area.top;
   return area;
+}
+
+// The header's strips are one list row and a 2-pixel margin high: the
+// marker strip first, then the ruler down to the rows.
+Rect TracksMarkerStripRect() {
+  const Rect area = TracksBarsAreaRect();
+  return {gTracksLayout.headerTop, area.left, HeaderStripBottom(), area.right};
+}
+
+Rect TracksRulerBandRect() {
+  const Rect area = TracksBarsAreaRect();
+  return {HeaderStripBottom(), area.left, area.top, area.right};
 }
 
 void InvalidateTracksRect(const Rect& rect) {
@@ -427,7 +447,7 @@ namespace {
 TbRegion* NewSelectionRegion(bool lineWhenEmpty) {
   TbRegion* region = TbRegionNew();
   if (region == nullptr) return nullptr;
-  ShownBand bands[kMaxTracksRows];
+  ShownBand bands[kTracksRowCount];
   const int32_t count = CollectBands(bands, lineWhenEmpty);
   TbRegion* piece = TbRegionNew();
   if (piece == nullptr) return region;
@@ -507,7 +527,7 @@ bool SelectTrackAndRange(Point where, int32_t tick, uint16_t modifiers, int32_t*
     if (inRows) {
       SelectTracksByTest(row, row);
     } else {
-      SelectTracksByTest(0, kMaxTracksRows - 1);
+      SelectTracksByTest(0, kTracksRowCount - 1);
     }
   }
   if (onName) {
@@ -614,8 +634,10 @@ void HandleTracksBarsClick() {
   if (region != nullptr) TbRegionDispose(region);
 }
 
-void GetTracksHeaderButtonRect(int16_t, Rect* out) {
-  // STAND-IN(windows, the Tracks window): the header does not place its
-  // three buttons yet, so no press lands on one.
-  *out = Rect{};
+void GetTracksHeaderButtonRect(int16_t button, Rect* out) {
+  // Square buttons of a list row and its margin, side by side from the
+  // header's left.
+  const int16_t width = int16_t(gListRowHeight + 2);
+  const int16_t left = int16_t(1 + button * width);
+  *out = {gTracksLayout.headerTop, left, HeaderStripBottom(), int16_t(left + width)};
 }
