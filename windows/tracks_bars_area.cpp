@@ -218,19 +218,29 @@ void ClickMarkerStrip(Point where, int32_t tick) {
 }
 
 // The popups of the header buttons count their items from 0, the list's
-// title being item 0.
+// title being item 0, so the menu's commands (from 1) are those items.
+int16_t RunHeaderPopup(int16_t listId, int16_t checked, const Rect& button) {
+  const HMENU menu = BuildMenuFromStringList(listId, 0, 0);
+  if (menu == 0) return 0;
+  CheckMenuItem(menu, UINT(checked), MF_BYCOMMAND | MF_CHECKED);
+  const int16_t item = RunStringListPopup(menu, listId, 0, &button, false);
+  DestroyPopupMenu(menu);
+  return item;
+}
+
 void RunZoomPopup(const Rect& button) {
-  const int16_t item = RunStringListPopup(0, kTrackZoomList, 0xFFFFFFFEu, &button, false) - 1;
+  const int16_t item = RunHeaderPopup(kTrackZoomList, int16_t(kZoomItemBase - gTracksZoomShift), button);
   if (item < 1) return;
   gTracksZoomShift = int16_t(kZoomItemBase - item);
   gWindows.RebuildAllTrackSummaries();
   DrawTracksContent();
+  DrawTracksSelection();
+  RedrawTrackPlayCursors();
 }
 
 void RunQuantizePopup(const Rect& button) {
-  const int16_t item = RunStringListPopup(0, kTrackQuantizeList, 0xFFFFFFFEu, &button, false) - 1;
-  if (item < 1) return;
-  gTracksCursorQuantize = int16_t(item - 1);
+  const int16_t item = RunHeaderPopup(kTrackQuantizeList, int16_t(gTracksCursorQuantize + 1), button);
+  if (item >= 1) gTracksCursorQuantize = int16_t(item - 1);
 }
 
 bool ClickHeaderButton(Point where) {

@@ -1,8 +1,9 @@
 // The Tracks window's bars area on a real window of the headless window
 // layer, pressed and dragged by scripted mouse input on the virtual clock:
 // snapping, a drag that selects a range on rows and locates the song to
-// it, the band that the highlight mode draws and takes away again, and the
-// auto-scroll of a drag held past the right edge.
+// it, a name click, the band and the outline that are drawn and taken away
+// again to the pixel, the auto-scroll of a drag held past the right edge,
+// the marker strip, the header buttons and the event a double click opens.
 #include "windows/tracks_bars_area.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/markers.h"
+#include "platform/win/manager/menu.h"
 #include "tests/model/track_song_fixture.h"
-#include "core/ui_hooks.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
@@ -248,6 +250,27 @@ TEST_F(TracksBarsAreaTest, ADoubleClickFindsTheNoteAtOrAfterTheTickOrOneStillSou
     EXPECT_EQ(e != nullptr ? e->time : 0, c.foundTime) << "tick " << c.tick;
   }
   DisposeList(list);
+}
+
+TEST_F(TracksBarsAreaTest, TheHeaderButtonsSetTheSnappingTheZoomAndSelectEveryTrack) {
+  // The buttons lie side by side from the header's left, a list row and 2
+  // pixels square.
+  const int16_t size = kListRow + 2;
+  auto press = [&](int button, int16_t answer) {
+    WinMenuAnswerNextPopup(answer);
+    Drag({1 + button * size + size / 2, (kHeaderTop + kStripBottom) / 2}, {});
+  };
+  press(1, 3);  // "1/8 Note"
+  EXPECT_EQ(gTracksCursorQuantize, 2);
+  press(1, 0);  // dismissed
+  EXPECT_EQ(gTracksCursorQuantize, 2);
+  press(0, 6);  // "Zoom In": 8 ticks a pixel
+  EXPECT_EQ(gTracksZoomShift, 3);
+  press(0, 1);  // "Zoom Out": 256
+  EXPECT_EQ(gTracksZoomShift, 8);
+  gTrackSelection = TrackSelection{};
+  press(2, 0);
+  for (int32_t n = 0; n < 32; ++n) EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, n)) << n;
 }
 
 }  // namespace
