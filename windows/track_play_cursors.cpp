@@ -107,8 +107,12 @@ void TracksFollowPlayback() {
   if (gFollowPlayback != 0 && !TransportRequestHas(kTransportFromParent) && largest > 0) {
     const int32_t firstTick = gTracksFirstTick;
     RevealTracksTime(largest);
-    // The window was drawn again: no cursor shows any more.
-    if (gTracksFirstTick != firstTick) ForgetDrawnCursors();
+    if (gTracksFirstTick != firstTick) {
+      // Scrolled: the window is drawn at once, the cursors with it.
+      RedrawTracksWindowNow();
+      TbPortFlush(gTrackWindow->port);
+      return;
+    }
   }
   MoveCursors();
   TbPortFlush(gTrackWindow->port);

@@ -85,6 +85,7 @@ uint32_t gOutlineRotatedAt = 0;
 TbRegion* gOutlineRegion = nullptr;
 TbPattern gOutlineDrawnWith{};
 bool gOutlineShown = false;
+bool gSelectionRedrawn = false;
 
 void ToggleOutline() {
   TbPenState pen;
@@ -233,9 +234,7 @@ void RunZoomPopup(const Rect& button) {
   if (item < 1) return;
   gTracksZoomShift = int16_t(kZoomItemBase - item);
   gWindows.RebuildAllTrackSummaries();
-  DrawTracksContent();
-  DrawTracksSelection();
-  RedrawTrackPlayCursors();
+  RedrawTracksWindowNow();
 }
 
 void RunQuantizePopup(const Rect& button) {
@@ -306,8 +305,7 @@ struct DragScroll {
     }
     if (scrolled) {
       // The window is drawn anew at once, so the band starts afresh.
-      DrawTracksContent();
-      DrawTracksSelection();
+      RedrawTracksWindowNow();
       allowedAt = TbTicks() + wait;
       wait /= 2;
     } else {
@@ -445,11 +443,20 @@ void ToggleTracksSelectionBand() {
   }
 }
 
-void DrawTracksSelection() {
+void RedrawTracksWindowNow() {
+  // Whether the window's own full redraw drew them already.
+  gSelectionRedrawn = false;
+  DrawTracksContent();
+  if (!gSelectionRedrawn) DrawTracksSelectionAndCursors();
+}
+
+void DrawTracksSelectionAndCursors() {
+  gSelectionRedrawn = true;
   gShownBandCount = 0;
   gOutlineShown = false;
   DrawTracksSelectionBandOn();
   DrawTracksSelectionOutline();
+  RedrawTrackPlayCursors();
 }
 
 namespace {

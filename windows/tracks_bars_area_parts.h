@@ -25,3 +25,7 @@ void DrawTracksSelectionBandOn();
 void ForgetTracksPress();
 // The Tracks window's port made current; false while it has none.
 bool FocusTracksPort();
+// The play cursors drawn afresh at their ticks, none assumed to show.
+void RedrawTrackPlayCursors();
+// The whole window drawn now, with the selection and the cursors.
+void RedrawTracksWindowNow();

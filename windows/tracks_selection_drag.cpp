@@ -50,8 +50,7 @@ bool AutoScrollTracks(const Rect* bounds, int16_t mode) {
   const bool scrolled = gTracksFirstTick != firstTick || TracksFirstVisibleRow() != firstRow;
   if (scrolled) {
     gTracksPositionReadout = SnapTracksTick(std::max<int32_t>(TracksXToTick(where.h), 1));
-    DrawTracksContent();
-    DrawTracksSelection();
+    RedrawTracksWindowNow();
   }
   return scrolled;
 }

@@ -130,7 +130,7 @@ TEST_F(TracksBarsAreaTest, TheOutlineMovesEverySixTicksAndLeavesNoTrail) {
   SelectTrackRange(0, 1);
   SetRangeTicks(BarStart(2), BarStart(3));
   const std::vector<uint32_t> bare = Pixels();
-  DrawTracksSelection();
+  DrawTracksSelectionAndCursors();
   const std::vector<uint32_t> first = Pixels();
   // The outline runs along the band's edge: its top row differs from the
   // band inside it somewhere.

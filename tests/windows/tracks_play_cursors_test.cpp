@@ -4,11 +4,12 @@
 // shows its cursor where the loopback says the song is; the looping track's
 // row shows its own looped position, counted from the last time the
 // loopback heard the loop begin. Cursors move with the song and are taken
-// away to the pixel.
+// away to the pixel, also when the window scrolls to follow the song.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "model/menu_switches.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/tracks_bars_window.h"
@@ -99,6 +100,38 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
   SettleTransport();
   EraseTrackPlayCursors();
   EXPECT_EQ(Pixels(), stopped);
+}
+
+TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehind) {
+  const uint8_t follow = gFollowPlayback;
+  gFollowPlayback = 1;
+  gTracksZoomShift = 3;  // 8 ticks a pixel: about two bars show
+  LocateSongPosition(BarStart(2));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(BarStart(2) + 100);
+  TracksFollowPlayback();
+  RunClockToTick(BarStart(4) + 100);
+  const int32_t firstBefore = gTracksFirstTick;
+  TracksFollowPlayback();
+  EXPECT_GT(gTracksFirstTick, firstBefore) << "the song left the view";
+  const int32_t song = gTickCount.load();
+  EXPECT_GE(song, gTracksFirstTick);
+  EXPECT_LE(song, TracksLastVisibleTick());
+  const int16_t x = XOf(song);
+  const std::vector<uint32_t> playing = Pixels();
+  EraseTrackPlayCursors();
+  const std::vector<uint32_t> erased = Pixels();
+  EXPECT_NE(erased[RowMiddle(kNotesTrack) * kWidth + x], playing[RowMiddle(kNotesTrack) * kWidth + x]);
+  // What is left is what a fresh drawing of the window shows: no cursor
+  // from before the scroll stayed inverted.
+  TbPortCurrentSet(record_.port);
+  DrawTracksContent();
+  DrawTracksSelectionAndCursors();
+  EXPECT_EQ(Pixels(), erased);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  gFollowPlayback = follow;
 }
 
 }  // namespace
