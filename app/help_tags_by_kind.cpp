@@ -10,6 +10,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
+#include "windows/tracks_window.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -44,6 +45,17 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
         SetAreaFromScratch(record);
       }
       break;
+    case kKindTracks: {
+      Rect area{};
+      found = TracksHelpTag(local, record->title, &area);
+      if (found) {
+        record->stringList = kTracksHelpTags;
+        record->text[0] = 0;
+        gScratchRect = area;
+        SetAreaFromScratch(record);
+      }
+      break;
+    }
     // The other kinds' parts have no tags yet.
     default: break;
   }

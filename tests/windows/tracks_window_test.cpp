@@ -241,6 +241,26 @@ TEST_F(TracksWindowTest, RowsShowTheirTracksCellByCell) {
   EXPECT_FALSE(has("T"));
 }
 
+// The flat style letters its buttons and lights them in the same scheme
+// entries; a selected track's row takes the selection ground.
+TEST_F(TracksWindowTest, FlatStyleLightsLetteredButtons) {
+  gDrawFlags = kDrawFlagAltLayout;
+  TrackNumber(0)->playFlags |= kTrackSolo;
+  TrackNumber(1)->playFlags |= kTrackAudible;
+  TrackNumber(2)->stateFlags |= kTrackStateArmed;
+  SelectTrackRange(1, 1);
+  Draw();
+  // Inside each button's frame, below its letter's baseline.
+  auto inside = [&](int16_t left, int32_t row) { return Pixel(left + 6, RowTop(row) + kRowHeight - 3); };
+  EXPECT_EQ(inside(kSoloLeft, 0), EntryPixel(56));
+  EXPECT_EQ(inside(kMuteLeft, 1), EntryPixel(55));
+  EXPECT_EQ(inside(kRecordLeft, 2), EntryPixel(54));
+  EXPECT_NE(inside(kSoloLeft, 1), EntryPixel(56));
+  // The levels column, where no text lies.
+  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(1) + 3), EntryPixel(98)) << "the selected row";
+  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(0) + 3), EntryPixel(9));
+}
+
 TEST_F(TracksWindowTest, RulerLeavesOutLabelsThatWouldCrowd) {
   gTracksZoomShift = 8;  // six pixels a bar: labels must skip
   const std::vector<DrawTextRecord> drawn = Draw();
