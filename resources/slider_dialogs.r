@@ -15,10 +15,10 @@ resource 'KDLG' 585 "Assign Slider" {
   item 4 radio rect 72 16 92 170 "Use Sysex"
   item 9 edit rect 96 16 176 444 ""
   item 21 static rect 180 16 216 444 "(use NN for channel, VV for data value and SS for checksum if necessary)"
-  item 22 static rect 224 16 244 200 "Scale data values between"
-  item 6 edit rect 224 204 244 244 ""
-  item 23 static rect 224 250 244 280 "and"
-  item 7 edit rect 224 284 244 324 ""
+  item 22 static rect 224 16 244 224 "Scale data values between"
+  item 6 edit rect 224 228 244 268 ""
+  item 23 static rect 224 274 244 304 "and"
+  item 7 edit rect 224 308 244 348 ""
   item 2 button rect 260 284 284 364 "Cancel"
   item 1 button rect 260 372 284 444 "OK" default
 }

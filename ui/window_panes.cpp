@@ -85,12 +85,6 @@ void PlaceTracksParts(WindowRecord* record, const Rect& r, int16_t w) {
   MoveChild(record->control2, left, r.bottom - w, right - left, w);
 }
 
-int32_t CountSections() {
-  int32_t count = 0;
-  for (int32_t slot = 0; slot < SectionSlotCount(); ++slot)
-    if (gSectionHandles != nullptr && gSectionHandles[slot] != 0) ++count;
-  return count;
-}
 
 }  // namespace
 
@@ -287,16 +281,18 @@ int16_t VisibleListRows(int16_t header) {
   return int16_t(std::max<int32_t>((bottom - port->portRect.top - header) / gListRowHeight, 0));
 }
 
+int32_t SectionRowsInArray() { return std::clamp<int32_t>(SectionSlotCount(), 0, kMostSections); }
+
 int16_t VisibleSectionRows() {
   if (gSectionsWindow == nullptr || gSectionsWindow->port == nullptr || gSectionsRowHeight <= 0) return 0;
   const Rect r = gSectionsWindow->port->portRect;
   const int32_t rows = (r.bottom - r.top - SectionsListFixedHeight()) / gSectionsRowHeight;
-  return int16_t(std::clamp<int32_t>(rows, 0, GetSectionCountUpTo8()));
+  return int16_t(std::clamp<int32_t>(rows, 0, SectionRowsInArray()));
 }
 
 void UpdateSectionsScrollBar() {
   if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
-  const int32_t visible = VisibleSectionRows();
+  const int32_t visible = std::max<int32_t>(VisibleSectionRows(), 1);
   SetScrollBarPage(gSectionsWindow, 0, kAxisVertical, visible);
-  SetScrollBarMax(gSectionsWindow, 0, kAxisVertical, std::max(CountSections() - visible, 0));
+  SetScrollBarMax(gSectionsWindow, 0, kAxisVertical, std::max(SectionRowsInArray() - visible, 0));
 }

@@ -79,4 +79,8 @@ int16_t VisibleListRows(int16_t header);
 // The Sections window's rows shown (at most the sections, at most 8) and
 // its bar ranged over the rest.
 int16_t VisibleSectionRows();
+constexpr int32_t kMostSections = 8;
+// The Sections window's rows: the section array's slots, empty ones
+// included (a click there makes a section), at most 8.
+int32_t SectionRowsInArray();
 void UpdateSectionsScrollBar();

@@ -54,7 +54,10 @@ int16_t DefaultTrackRowHeight() {
 
 int32_t TracksRowTop(int32_t row) { return GetStyleWord(kStyleTrackListTop) + (row - 1) * TracksRowHeight(); }
 
-int32_t SectionsListFixedHeight() { return GetStyleWord(kStyleSectionsExtra) + 1; }
+// The header holds the mode buttons, whatever the scheme leaves for it.
+int32_t SectionsListFixedHeight() {
+  return std::max<int32_t>(GetStyleWord(kStyleSectionsExtra) + 1, std::max<int16_t>(gSectionsRowHeight, 1) + 8);
+}
 
 int16_t SectionsHeightForRows(int32_t rows) { return int16_t(SectionsListFixedHeight() + rows * gSectionsRowHeight); }
 

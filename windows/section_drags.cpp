@@ -69,7 +69,7 @@ bool HoldsSubsections(int32_t row) {
 }
 
 int32_t RowAtPoint(Point point) {
-  const int32_t offset = point.v - SectionsHeaderBottom();
+  const int32_t offset = point.v - SectionsListFixedHeight();
   if (offset < 0) return -1;
   return FirstVisibleSectionRow() + offset / SectionRowHeight();
 }
@@ -77,7 +77,7 @@ int32_t RowAtPoint(Point point) {
 }  // namespace
 
 bool MoveSectionBlock(int32_t row, bool withUndo) {
-  const int32_t rows = SectionRowCount();
+  const int32_t rows = SectionRowsInArray();
   std::vector<Handle> block;
   std::vector<Handle> others;
   int32_t firstSelected = -1;
@@ -112,7 +112,7 @@ bool MoveSectionBlock(int32_t row, bool withUndo) {
 bool DragSectionRows(int32_t row) {
   const uint16_t modifiers = gEventRecord.modifiers;
   int32_t blockRows = 0;
-  for (int32_t r = 0; r < SectionRowCount(); ++r) blockRows += IsSectionRowSelected(r) ? 1 : 0;
+  for (int32_t r = 0; r < SectionRowsInArray(); ++r) blockRows += IsSectionRowSelected(r) ? 1 : 0;
   SetCursorKind(kRowDragCursor);
   // The outline of the block at the row under the pointer, drawn and taken
   // away again by inverting its frame.
@@ -127,7 +127,7 @@ bool DragSectionRows(int32_t row) {
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t over = RowAtPoint(gMousePoint);
-    if (gMousePoint.v < SectionsHeaderBottom()) {
+    if (gMousePoint.v < SectionsListFixedHeight()) {
       ScrollSectionsBy(-1);
     } else if (over >= FirstVisibleSectionRow() + VisibleSectionRows()) {
       ScrollSectionsBy(1);
@@ -144,7 +144,7 @@ bool DragSectionRows(int32_t row) {
   SetCursorKind(kCursorArrow);
   UpdateMousePosition();
   const int32_t target = RowAtPoint(gMousePoint);
-  if (target == row || target < 0 || target >= SectionRowCount()) return false;
+  if (target == row || target < 0 || target >= SectionRowsInArray()) return false;
   // With the command key the move is not kept for undo.
   return MoveSectionBlock(target, (modifiers & kModifierCommand) == 0);
 }

@@ -81,7 +81,7 @@ OSErr MakeEmptySection(int32_t slot) {
 }
 
 void DeselectAllRows() {
-  for (int32_t row = 0; row < SectionRowCount(); ++row) SetSectionRowSelected(row, false);
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) SetSectionRowSelected(row, false);
 }
 
 // The Tracks window shows the current section again: its rows, and the
@@ -126,7 +126,7 @@ void ClickHeader(Point point) {
     }
     return;
   }
-  if (point.h > kSectionTimeTitleLeft && point.v >= SectionsHeaderBottom() - kSectionTimeTitleHeight) {
+  if (point.h > kSectionTimeTitleLeft && point.v >= SectionsListFixedHeight() - kSectionTimeTitleHeight) {
     gSectionPlayOptions.timeDisplay = uint8_t((gSectionPlayOptions.timeDisplay + 1) % 3);
     RedrawSectionsWindow();
   }
@@ -160,7 +160,7 @@ void DeleteSelectedStep() {
   SetUndoKindClear();
   int32_t first = -1;
   int32_t last = -1;
-  for (int32_t row = 0; row < SectionRowCount(); ++row) {
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) {
     if (!IsSectionRowSelected(row)) continue;
     if (first < 0) first = row;
     last = row;
@@ -247,14 +247,14 @@ void HandleSectionsClick(const EventRecord& event) {
   Point point = event.where;
   MapPointToPortWindow(&point, false);
   gMousePoint = point;
-  const int16_t header = SectionsHeaderBottom();
+  const int16_t header = SectionsListFixedHeight();
   if (point.v < header) {
     ClickHeader(point);
     return;
   }
   const int32_t first = FirstVisibleSectionRow();
   const int32_t row = (point.v - header) / SectionRowHeight() + first;
-  if (row >= first + VisibleSectionRows() || row >= SectionRowCount()) return;
+  if (row >= first + VisibleSectionRows() || row >= SectionRowsInArray()) return;
   if ((event.modifiers & kModifierControl) != 0) {
     RunRowContextMenu(row);
     return;
@@ -270,7 +270,7 @@ void ClickSectionsWindow(EventRecord* event) {
 }
 
 void SectionRowClick(int32_t row, bool fromMouse, uint16_t modifiers) {
-  if (row < 0 || row >= SectionRowCount()) return;
+  if (row < 0 || row >= SectionRowsInArray()) return;
   StoreSelectionInSection();
   CopyBackSubsectionSettings();
   const bool exists = SectionExists(row);
@@ -308,11 +308,11 @@ void SectionRowClick(int32_t row, bool fromMouse, uint16_t modifiers) {
 }
 
 void SelectSectionAndRedraw(int32_t row) {
-  if (row < 0 || row >= SectionRowCount()) return;
+  if (row < 0 || row >= SectionRowsInArray()) return;
   if (!SectionExists(row)) {
     if (gPlaying) {
       // While the song plays an empty row only shows the playing one again.
-      for (int32_t slot = 0; slot < SectionRowCount(); ++slot)
+      for (int32_t slot = 0; slot < SectionRowsInArray(); ++slot)
         if (gSectionHandles[slot] != 0 && gSectionHandles[slot] == gPlaySectionHandle) row = slot;
       if (!SectionExists(row)) return;
     } else {
@@ -339,7 +339,7 @@ void SelectSectionRange(int32_t row, uint16_t modifiers) {
   if (!SectionExists(row)) return;
   if ((modifiers & kModifierShift) != 0) {
     int32_t first = row;
-    for (int32_t r = 0; r < SectionRowCount(); ++r) {
+    for (int32_t r = 0; r < SectionRowsInArray(); ++r) {
       if (IsSectionRowSelected(r)) {
         first = r;
         break;
@@ -400,7 +400,7 @@ OSErr AddSection() {
 
 void DeleteSelectedSections() {
   bool any = false;
-  for (int32_t row = 0; row < SectionRowCount(); ++row) any |= IsSectionRowSelected(row);
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) any |= IsSectionRowSelected(row);
   if (!any) return;
   if (gPlaying) StopPlaybackForEdit(1);
   if (RunUndoableOnAllSections(DeleteSelectedStep, false) == 0) return;
@@ -410,7 +410,7 @@ void DeleteSelectedSections() {
 }
 
 void AdvanceSection(int32_t step) {
-  const int32_t count = SectionRowCount();
+  const int32_t count = SectionRowsInArray();
   if (count == 0 || step == 0) return;
   int32_t row = std::clamp<int32_t>(gCurrentSectionIndex, 0, count - 1);
   for (int32_t tries = 0; tries < count; ++tries) {
@@ -429,7 +429,7 @@ void SectionTypeAhead(uint8_t character) {
   if (gTypeAhead[0] < kSectionTypeAheadLength) gTypeAhead[++gTypeAhead[0]] = uint8_t(std::toupper(character));
   int32_t best = -1;
   int32_t bestLength = 256;
-  for (int32_t row = 0; row < SectionRowCount(); ++row) {
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) {
     if (!SectionExists(row)) continue;
     Str255 name;
     GetSectionRowName(row, name);

@@ -62,7 +62,7 @@ const char* gSectionsGlyphCaption = "";
 bool SectionsFlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
 const Section* SectionAt(int32_t row) {
-  if (row < 0 || row >= SectionRowCount() || gSectionHandles == nullptr || gSectionHandles[row] == 0) return nullptr;
+  if (row < 0 || row >= SectionRowsInArray() || gSectionHandles == nullptr || gSectionHandles[row] == 0) return nullptr;
   return static_cast<const Section*>(TbHandleDeref(gSectionHandles[row]));
 }
 
@@ -122,7 +122,7 @@ void DrawSectionsButtons() {
 }
 
 void DrawSectionsHeader(const Rect& bounds) {
-  const int16_t bottom = SectionsHeaderBottom();
+  const int16_t bottom = SectionsListFixedHeight();
   const int16_t baseline = int16_t(bottom - 4);
   Str255 text;
   TbTextStyleSet(kBold);
@@ -158,7 +158,7 @@ void DrawColourTriangle(int32_t row, const Rect& area) {
 
 int32_t PlayingRow() {
   if (!gPlaying || gPlaySectionHandle == 0 || gSectionHandles == nullptr) return -1;
-  for (int32_t row = 0; row < SectionRowCount(); ++row)
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row)
     if (gSectionHandles[row] == gPlaySectionHandle) return row;
   return -1;
 }
@@ -199,34 +199,24 @@ bool SelectSectionsPort() {
 
 int16_t SectionRowHeight() { return gSectionsRowHeight > 0 ? gSectionsRowHeight : 1; }
 
-int16_t SectionsHeaderBottom() {
-  return int16_t(std::max<int32_t>(SectionsListFixedHeight(), SectionRowHeight() + 8));
-}
 
-int32_t SectionRowCount() { return std::clamp<int32_t>(SectionSlotCount(), 0, kMostSections); }
 
 int32_t FirstVisibleSectionRow() {
   if (gSectionsWindow == nullptr) return 0;
   return std::clamp<int32_t>(GetScrollBarValue(gSectionsWindow, 0, kAxisVertical), 0,
-                             std::max<int32_t>(SectionRowCount() - 1, 0));
-}
-
-int32_t VisibleSectionRows() {
-  const Rect bounds = SectionsPortBounds();
-  const int32_t fit = std::max<int32_t>((bounds.bottom - bounds.top - SectionsHeaderBottom()) / SectionRowHeight(), 0);
-  return std::min(fit, SectionRowCount());
+                             std::max<int32_t>(SectionRowsInArray() - 1, 0));
 }
 
 Rect SectionsButtonRect(int32_t button) {
   const int16_t left = int16_t(kSectionsButtonLeft + button * (kSectionsButtonWidth + kSectionsButtonGap));
-  return {3, left, int16_t(SectionsHeaderBottom() - 3), int16_t(left + kSectionsButtonWidth)};
+  return {3, left, int16_t(SectionsListFixedHeight() - 3), int16_t(left + kSectionsButtonWidth)};
 }
 
 Rect SectionRowRect(int32_t row) {
   const int32_t first = FirstVisibleSectionRow();
   if (row < first || row >= first + VisibleSectionRows()) return {};
   const Rect bounds = SectionsListBounds();
-  const int16_t top = int16_t(SectionsHeaderBottom() + (row - first) * SectionRowHeight());
+  const int16_t top = int16_t(SectionsListFixedHeight() + (row - first) * SectionRowHeight());
   return {top, bounds.left, int16_t(top + SectionRowHeight()), bounds.right};
 }
 
@@ -239,7 +229,7 @@ int16_t SectionTimeLeft() {
 
 int32_t CountSections() {
   int32_t count = 0;
-  for (int32_t row = 0; row < SectionRowCount(); ++row) count += SectionExists(row) ? 1 : 0;
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) count += SectionExists(row) ? 1 : 0;
   return count;
 }
 
@@ -285,7 +275,7 @@ int32_t TotalRemainingTime() {
   const int32_t playing = PlayingRow();
   const int32_t wait = WaitSubframes();
   int64_t total = 0;
-  for (int32_t row = 0; row < SectionRowCount(); ++row) {
+  for (int32_t row = 0; row < SectionRowsInArray(); ++row) {
     const Section* section = SectionAt(row);
     if (section == nullptr || (playing >= 0 && row < playing)) continue;
     const int32_t length = StoredLength(section);
@@ -312,7 +302,7 @@ void FormatSectionTime(int32_t subframes, StringPtr text) {
 
 void DrawTotalRemaining() {
   if (!SelectSectionsPort()) return;
-  const int16_t bottom = SectionsHeaderBottom();
+  const int16_t bottom = SectionsListFixedHeight();
   const int16_t baseline = int16_t(bottom - 4);
   Str255 label;
   GetMiscString(kMiscTotalRemain, label);
@@ -378,7 +368,7 @@ void DrawSectionsWindow() {
   UseListFont();
   DrawSectionsHeader(SectionsListBounds());
   const int32_t first = FirstVisibleSectionRow();
-  const int32_t end = std::min(SectionRowCount(), first + VisibleSectionRows());
+  const int32_t end = std::min(SectionRowsInArray(), first + VisibleSectionRows());
   for (int32_t row = first; row < end; ++row) DrawSectionRow(row);
 }
 
@@ -390,7 +380,7 @@ void SelectSectionRow(int32_t row, bool withTotal) {
     InvalidateRect(gSectionsWindow->window, &invalid, false);
   }
   if (withTotal && (gSectionPlayOptions.flags & kSectionShowTotalRemaining) != 0) {
-    const RECT header = {0, 0, SectionsListBounds().right, SectionsHeaderBottom()};
+    const RECT header = {0, 0, SectionsListBounds().right, SectionsListFixedHeight()};
     InvalidateRect(gSectionsWindow->window, &header, false);
   }
 }
@@ -401,17 +391,10 @@ void RedrawSectionsWindow() {
   InvalidateRect(gSectionsWindow->window, nullptr, false);
 }
 
-void UpdateSectionsScrollBar() {
-  if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
-  const int32_t visible = std::max<int32_t>(VisibleSectionRows(), 1);
-  SetScrollBarPage(gSectionsWindow, 0, kAxisVertical, visible);
-  SetScrollBarMax(gSectionsWindow, 0, kAxisVertical, std::max<int32_t>(SectionRowCount() - visible, 0));
-}
-
 void ScrollSectionsBy(int32_t rows) {
   if (gSectionsWindow == nullptr || rows == 0) return;
   const int32_t first = FirstVisibleSectionRow();
-  const int32_t last = std::max<int32_t>(SectionRowCount() - std::max<int32_t>(VisibleSectionRows(), 1), 0);
+  const int32_t last = std::max<int32_t>(SectionRowsInArray() - std::max<int32_t>(VisibleSectionRows(), 1), 0);
   const int32_t wanted = std::clamp<int32_t>(first + rows, 0, last);
   if (wanted == first) return;
   SetScrollBarValue(gSectionsWindow, 0, kAxisVertical, wanted);
@@ -432,7 +415,7 @@ void ScrollSectionsWindow(int16_t code, int32_t thumb) {
 
 void RevealCurrentSection() {
   const int32_t row = gCurrentSectionIndex;
-  if (row < 0 || row >= SectionRowCount()) return;
+  if (row < 0 || row >= SectionRowsInArray()) return;
   const int32_t first = FirstVisibleSectionRow();
   const int32_t visible = std::max<int32_t>(VisibleSectionRows(), 1);
   if (row < first) {
@@ -449,11 +432,11 @@ bool SectionsHelpTag(Point where, StringPtr text, Rect* area) {
     *area = SectionsButtonRect(button);
     if (TbPointInRect(where, area)) tag = int16_t(kTagAdvancePlay + button);
   }
-  const int32_t header = SectionsHeaderBottom();
+  const int32_t header = SectionsListFixedHeight();
   if (tag < 0 && where.v >= header) {
     const int32_t row = FirstVisibleSectionRow() + (where.v - header) / SectionRowHeight();
     *area = SectionRowRect(row);
-    if (row < SectionRowCount() && TbPointInRect(where, area)) {
+    if (row < SectionRowsInArray() && TbPointInRect(where, area)) {
       const bool onColour = where.h >= kSectionColourLeft && where.h < kSectionNameLeft;
       if (!SectionExists(row)) {
         tag = kTagNewSection;

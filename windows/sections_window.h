@@ -12,9 +12,9 @@
 
 #include "platform/types.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "ui/window_panes.h"
+#include "ui/window_size_limits.h"
 
-// The window lists at most this many sections.
-constexpr int32_t kMostSections = 8;
 constexpr int32_t kSectionNameLength = 31;
 // The type-ahead keeps at most this many characters.
 constexpr int32_t kSectionTypeAheadLength = 63;
@@ -83,12 +83,8 @@ constexpr int16_t kSectionTimeTitleLeft = 334, kSectionTimeTitleHeight = 12;
 // Makes the window's port current; false without the window.
 bool SelectSectionsPort();
 // Layout, local to the window.
-int16_t SectionsHeaderBottom();
 int16_t SectionRowHeight();
-// The rows of the list: the slots, at most kMostSections.
-int32_t SectionRowCount();
 int32_t FirstVisibleSectionRow();
-int32_t VisibleSectionRows();
 Rect SectionsButtonRect(int32_t button);
 // The row's rectangle when it is visible, else an empty one.
 Rect SectionRowRect(int32_t row);
@@ -120,7 +116,6 @@ void RedrawSectionsWindow();
 void RevealCurrentSection();
 void ScrollSectionsBy(int32_t rows);
 void ScrollSectionsWindow(int16_t code, int32_t thumb);
-void UpdateSectionsScrollBar();
 
 // The help tag of a local point: its entry of "SHelpTags" into text and
 // the part it stands for into area; false outside every part.

@@ -179,7 +179,7 @@ bool OutputsPressed(const Press&) {
   ChooseTrackLaneKind(0);
   return true;
 }
-bool LevelsPressed(const Press&) { return SetMeterColor(), false; }
+bool LevelsPressed(const Press& press) { return SetMeterColor(press.where.h), false; }
 bool BankPressed(const Press&) {
   if (TrackUsesOutputChannels()) RunTrackBankBox();
   return false;
@@ -301,7 +301,6 @@ void CurrentWidths(int16_t widths[kTracksColumnWidthCount]) {
 // have no place until the header draws them.
 Rect TracksStatusCellRect() { return Rect{}; }
 Rect TracksDisplayColumnsCellRect() { return Rect{}; }
-void SetMeterColor() {}
 
 void HandleTracksClick() {
   CommitNumericEntry();

@@ -45,7 +45,3 @@ extern int16_t gTrackListDragTrack;
 // take no press.
 Rect TracksStatusCellRect();
 Rect TracksDisplayColumnsCellRect();
-// The levels cell pressed: the meter's colours.
-// STAND-IN(windows): the meters keep their colours until the meters offer
-// their colour choice.
-void SetMeterColor();

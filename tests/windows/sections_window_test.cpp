@@ -66,7 +66,7 @@ class SectionsWindowTest : public TrackSong {
     gSectionsRowHeight = kRowHeight;
     gSectionPlayOptions = {};
     ClearSectionTypeAhead();
-    const int16_t height = int16_t(SectionsHeaderBottom() + kMostSections * kRowHeight);
+    const int16_t height = int16_t(SectionsListFixedHeight() + kMostSections * kRowHeight);
     const HWND window = CreateWindowEx(0, "Static", "Sections", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, kWidth,
                                        height, 0, 0, 0, nullptr);
     record_.window = window;
@@ -159,7 +159,7 @@ class SectionsWindowTest : public TrackSong {
   // The middle of a row (0-based from the first row shown), from the
   // list's geometry: rows start at the header's bottom, one row height each.
   static int16_t RowY(int32_t row) {
-    return int16_t(SectionsHeaderBottom() + row * kRowHeight + kRowHeight / 2);
+    return int16_t(SectionsListFixedHeight() + row * kRowHeight + kRowHeight / 2);
   }
   static constexpr int16_t kNameX = kSectionNameLeft + 20;
   static constexpr int16_t kNumberX = kSectionNumberLeft + 4;

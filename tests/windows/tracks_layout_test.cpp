@@ -252,8 +252,9 @@ TEST_F(TracksLayoutTest, TheSectionsWindowShowsWholeRowsOfItsSectionsAndScrollsO
       {5, 3, kSectionsRow - 1, 3},  // part of a row is cut off
       {5, 5, 0, 5},
       {10, 9, 0, 8},                // never more than 8 rows
-      {2, 4, 0, 2},                 // never more rows than sections
+      {2, 4, 0, 2},                 // never more rows than the array's slots
   };
+  const int32_t savedSlots = gDocHeader.sectionSlotCount;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sections * 100 + c.askedRows);
     for (int32_t slot = 1; slot < 32; ++slot) {
@@ -261,11 +262,13 @@ TEST_F(TracksLayoutTest, TheSectionsWindowShowsWholeRowsOfItsSectionsAndScrollsO
       if (slot < c.sections && h == 0) h = TbHandleNewZeroed(kSectionHeaderSize);
       if (slot >= c.sections && h != 0) DisposeHandleAndClear(&h);
     }
+    gDocHeader.sectionSlotCount = c.sections;
     ResizeAndLayout(&sections_, 300, int16_t(fixed + c.askedRows * kSectionsRow + c.extraPixels), false);
     EXPECT_EQ(PortHeight(sections_), fixed + c.askedRows * kSectionsRow);
     EXPECT_EQ(VisibleSectionRows(), c.shownRows);
-    EXPECT_EQ(GetScrollBarMax(&sections_, 0, kAxisVertical), std::max(c.sections - c.shownRows, 0));
+    EXPECT_EQ(GetScrollBarMax(&sections_, 0, kAxisVertical), std::max(std::min(c.sections, 8) - c.shownRows, 0));
   }
+  gDocHeader.sectionSlotCount = savedSlots;
   gAppStateBits = savedState;
 }
 

@@ -99,7 +99,13 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
   EraseTrackPlayCursors();
-  EXPECT_EQ(Pixels(), stopped);
+  // Only the meters, which fall back in their own time, may still differ.
+  std::vector<uint32_t> after = Pixels();
+  for (size_t i = 0; i < after.size(); ++i) {
+    const int32_t x = int32_t(i % kWidth);
+    if (x >= gTracksLayout.edges[kEdgeLevels] && x < gTracksLayout.edges[kEdgeBarsArea]) after[i] = stopped[i];
+  }
+  EXPECT_EQ(after, stopped);
 }
 
 TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehind) {
