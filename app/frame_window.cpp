@@ -136,6 +136,20 @@ bool RunToolButton(uint16_t id, uint16_t code, HWND button) {
   return false;
 }
 
+// The groups of custom-drawn buttons whose presses the button itself
+// reports: by the window that holds them and their ids.
+struct CustomButtonGroup {
+  int16_t kind;
+  uint16_t firstId;
+  uint16_t count;
+  CustomButtonAction action;
+};
+const CustomButtonGroup kCustomButtonGroups[] = {
+    {kKindTracks, kCommandFirstZoomButton, kCommandLastZoomButton - kCommandFirstZoomButton + 1, StepViewByButton},
+    {kKindMixer, 7012, 7, HandleMixerToolbarButton},
+    {kKindRemoteControl, 5050, 5, [](int16_t index, int16_t) { HandleRemoteControlButton(index); }},
+};
+
 // A search field's text changed: the list it filters follows, and is
 // redrawn whole when the search was emptied or has just begun.
 void OnSearchTextChanged(HWND field, HWND list) {
@@ -705,4 +719,17 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HOTKEY: return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+CustomButtonAction FindCustomButtonHandler(HWND button, int16_t* index) {
+  const HWND parent = button != 0 ? GetParent(button) : 0;
+  const int16_t kind = parent != 0 ? GetWindowKindProp(parent) : 0;
+  const int32_t id = button != 0 ? GetDlgCtrlID(button) : 0;
+  for (const CustomButtonGroup& group : kCustomButtonGroups) {
+    if (kind != group.kind || id < group.firstId || id >= group.firstId + group.count) continue;
+    if (index != nullptr) *index = int16_t(id - group.firstId);
+    return group.action;
+  }
+  if (index != nullptr) *index = 0;
+  return nullptr;
 }

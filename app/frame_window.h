@@ -6,6 +6,7 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_types.h"
+#include "ui/control_drawing_hooks.h"
 
 // Commands of the frame itself.
 constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
@@ -76,3 +77,8 @@ void UpdateFrameScrollInfo();
 // WM_VSCROLL) by delta, or with delta 0 by the scroll-bar request; the
 // position stays within the range.
 void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta);
+
+// The action of a custom-drawn button's group and the button's index in it:
+// the Tracks window's zoom buttons, the Mixer's tool buttons and the Remote
+// Control's buttons; null for any other button.
+CustomButtonAction FindCustomButtonHandler(HWND button, int16_t* index);

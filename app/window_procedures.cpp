@@ -52,6 +52,7 @@
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/drag_drop.h"
@@ -355,6 +356,7 @@ void PositionSizeGrip(const WindowRecord* record) {
 void OnSize(HWND window, TbPort* port, int16_t kind) {
   WindowRecord* record = ProgramWindowRecord(port);
   if (record == nullptr) return;
+  UpdateScrollRanges(record);
   gWindowLayoutHooks.UpdateScrollBarsByKind(record);
   switch (kind) {
     case kKindGraphicEditor:

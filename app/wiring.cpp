@@ -29,6 +29,7 @@
 #include "plugins/wiring.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
+#include "ui/control_drawing_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -60,6 +61,7 @@ void WireApp() {
   gWindowProcedures.DocumentWindowProc = ChildWindowProc;
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
+  gCustomButtons.FindCustomButtonHandler = FindCustomButtonHandler;
   gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
   gDialogShell.HideAboutWindow = HideAboutWindow;
   gDialogShell.IsProgramInBackground = [] { return gInBackground != 0; };

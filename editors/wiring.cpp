@@ -3,9 +3,11 @@
 
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
+#include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
 
@@ -17,5 +19,7 @@ void WireEditors() {
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
   gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
   gPlayViews.PrepareAudioRecording = PrepareAudioRecording;
+  gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.FindRowOfTrack = FindRowOfTrack;
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
 }

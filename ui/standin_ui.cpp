@@ -61,10 +61,8 @@ constexpr auto kHelpTagsSlots = [](auto&& slot) {
 };
 
 // STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
-// height to fit it to and it keeps its size. The main windows have no panes
-// of their own yet either: there is nothing to place or lay out, and the
-// Graphic Editor and the Mixer take the limits every window has (up to the
-// screen; the Mixer at least the common minimum).
+// height to fit it to and it keeps its size, and it takes the limits every
+// window has (up to the screen, at least the common minimum).
 
 constexpr int16_t kCommonMinimumWidth = 63;
 
@@ -74,14 +72,6 @@ KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlo
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
 
 void FitMixerWindowHeight() {}
-
-void LayoutWindowControls() {}
-
-void UpdateScrollRanges(WindowRecord*) {}
-
-void LayoutWindowByKind(WindowRecord*) {}
-
-int16_t GraphicEditorFullHeight() { return gScreenRect.bottom; }
 
 int16_t MixerMinWidth() { return kCommonMinimumWidth; }
 

@@ -8,6 +8,8 @@
 #include "ui/toolkit/window_placement.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "platform/draw/shapes.h"
+#include "core/win32_helpers.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/file_choosers.h"
@@ -17,6 +19,7 @@
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_panes.h"
 
 // STAND-IN(windows): the windows' defaults for a scheme change until the
 // window layer fills gSchemeWindows and gSchemeLayout at start-up. No window
@@ -118,6 +121,21 @@ constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
   slot("SetTransportSize", &WindowLayoutHooks::SetTransportSize, SetTransportSizeStandIn);
 };
 
+// STAND-IN(windows): until the Tracks window fills gTracksPane at start-up
+// its bars area shows one bar, there is no view to recompute, a cell frame
+// is the plain frame of its rectangle and there is no time zoom to step.
+
+int32_t VisibleTrackBarsStandIn() { return 1; }
+bool StepTracksZoomStandIn(int16_t) { return false; }
+void DrawCellFrameStandIn(int16_t, int16_t) { TbRectFrame(&gScratchRect); }
+
+constexpr auto kTracksPaneSlots = [](auto&& slot) {
+  slot("VisibleTrackBars", &TracksPaneHooks::VisibleTrackBars, VisibleTrackBarsStandIn);
+  slot("RecomputeTracksView", &TracksPaneHooks::RecomputeTracksView, WindowsNothingToDo);
+  slot("DrawCellFrame", &TracksPaneHooks::DrawCellFrame, DrawCellFrameStandIn);
+  slot("StepTracksZoom", &TracksPaneHooks::StepTracksZoom, StepTracksZoomStandIn);
+};
+
 // Until the windows fill gDropTargets (and in the tests of the layers below
 // them), nothing can be dropped on a window: no target is registered and no
 // drag is ever over the program.
@@ -152,6 +170,7 @@ KESTEL_RECORD_OF_STAND_INS(SchemeWindowHooks, gSchemeWindows, kSchemeWindowsSlot
 KESTEL_RECORD_OF_STAND_INS(SchemeLayoutHooks, gSchemeLayout, kSchemeLayoutSlots);
 KESTEL_RECORD_OF_STAND_INS(WindowLayoutHooks, gWindowLayoutHooks, kWindowLayoutHooksSlots);
 KESTEL_RECORD_OF_STAND_INS(DropTargetHooks, gDropTargets, kDropTargetsSlots);
+KESTEL_RECORD_OF_STAND_INS(TracksPaneHooks, gTracksPane, kTracksPaneSlots);
 KESTEL_RECORD_OF_STAND_INS(CustomButtonHooks, gCustomButtons, kCustomButtonsSlots);
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {

@@ -1,9 +1,36 @@
-// The window panes as start-up and a new document reach them, and as a
-// colour scheme change and the windows' size limits do.
+// The frame of parts the document windows share: a content area, a
+// vertical bar at the right, a horizontal bar along the bottom, a size box
+// and, in the Tracks window, zoom buttons beside the bars. Placing them for
+// a window's size, the scroll ranges set from the content, the rows that fit
+// and the Tracks and Sections windows sized to whole rows. User-interface
+// thread only.
 #pragma once
 #include <cstdint>
 
 #include "ui/window_records.h"
+
+// The zoom buttons of the Tracks window: "-" and "+" of the row height
+// beside the vertical bar, "-" and "+" of the time zoom beside the
+// horizontal bar.
+constexpr int16_t kFirstTracksZoomButton = 708, kTracksZoomButtonCount = 4;
+// The rows the Tracks window shows at most (track numbers 0 to 31).
+constexpr int16_t kTracksMostRows = 32;
+
+// What the panes need of the Tracks window's own view, which the windows
+// own. Filled at start-up; until then the defaults answer
+// (ui/standin_windows.cpp).
+struct TracksPaneHooks {
+  // The number of whole bars the bars area shows (at least 1).
+  int32_t (*VisibleTrackBars)();
+  // The row rectangle and the view recomputed after a size change.
+  void (*RecomputeTracksView)();
+  // Fills gScratchRect as a cell frame of scheme entry n (classic style).
+  void (*DrawCellFrame)(int16_t entry, int16_t flags);
+  // Steps the bars area's zoom level (ticks per pixel 1 << level) by one,
+  // within 1..10; false when the step would leave that range.
+  bool (*StepTracksZoom)(int16_t step);
+};
+extern TracksPaneHooks gTracksPane;
 
 // Fits the Mixer's height to its columns and scroll bar; only its width is
 // kept.
@@ -16,9 +43,40 @@ void LayoutWindowControls();
 void UpdateScrollRanges(WindowRecord* record);
 // Lays the window out for its size, as its kind does.
 void LayoutWindowByKind(WindowRecord* record);
+// Sets the window's scroll ranges from its content, as its kind does, and
+// asks for its content to be redrawn.
+void UpdateScrollBarsByKind(WindowRecord* record);
+// Sizes the window's content to width x height (the Tracks and Sections
+// windows to whole rows) and, when the size changed or force is set, places
+// its parts and lays it out again.
+void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool force);
+
 // The Graphic Editor's height with every lane at full height, at most the
 // screen's bottom.
 int16_t GraphicEditorFullHeight();
 // The Mixer's narrowest and widest content widths.
 int16_t MixerMinWidth();
 int16_t MixerMaxWidth();
+
+// The current section keeps where the Tracks window is.
+void SaveTracksWindowRect();
+
+// The Tracks window's rows: how many whole rows fit (0 while the window is
+// hidden), the row after the last one shown (at most 32), and the bars'
+// values: the first row shown and the first bar shown.
+int16_t CountVisibleTrackRows();
+int16_t GetTrackRowsEnd();
+int32_t GetTracksVScrollValue();
+int32_t GetTracksHScrollValue();
+// The vertical bar ranges over the rows that do not fit; the horizontal
+// bar's page is the bars shown.
+void UpdateTrackScrollBars();
+// The strip left of the Tracks window's horizontal bar, under the list.
+void DrawTracksScrollCorner();
+
+// Whole list rows below header pixels in the current port's content.
+int16_t VisibleListRows(int16_t header);
+// The Sections window's rows shown (at most the sections, at most 8) and
+// its bar ranged over the rest.
+int16_t VisibleSectionRows();
+void UpdateSectionsScrollBar();

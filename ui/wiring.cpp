@@ -12,6 +12,7 @@
 #include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_panes.h"
 
 void WireUi() {
   gModalDialogs.RunModalDialog = RunModalDialog;
@@ -26,4 +27,10 @@ void WireUi() {
   gSectionView.ApplyZoomStep = ApplyZoomStep;
   gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;
   gBitmapDrawing.DrawBitmapAt = DrawBitmapAt;
+  gWindowLayoutHooks.UpdateScrollBarsByKind = UpdateScrollBarsByKind;
+  gWindowLayoutHooks.ResizeAndLayout = [](WindowRecord* record, int16_t width, int16_t height) {
+    ResizeAndLayout(record, width, height, false);
+  };
+  gSchemeLayout.CountVisibleTrackRows = CountVisibleTrackRows;
+  gSchemeLayout.CountVisibleSectionRows = VisibleSectionRows;
 }

@@ -10,6 +10,7 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/tracks_panes.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -36,4 +37,5 @@ void WireWindows() {
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
+  WireTracksPanes();
 }

@@ -22,6 +22,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
 #include "ui/screen_display.h"
+#include "ui/scroll_bars.h"
 #include "ui/toolkit/cursors.h"
 #include "ui/window_dialog_templates.h"
 #include "ui/window_layout.h"
@@ -170,6 +171,31 @@ TEST_F(ChildSizing, TheTracksWindowsDraggedEdgeStopsAtAWholeRow) {
     EXPECT_EQ(gSizingState, kSizingDragging);
   }
   gSizingState = 0;
+}
+
+TEST_F(ChildSizing, AResizedTracksWindowsBarsFollowItsNewSize) {
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  tracks->control1 = CreateScrollBarControl(tracks->port, 0);
+  tracks->control2 = CreateScrollBarControl(tracks->port, 1);
+  for (const SIZE content : {SIZE{300, 200}, SIZE{520, 350}}) {
+    SCOPED_TRACE(content.cx);
+    const SIZE frame = Frame(tracks->window);
+    SetWindowPos(tracks->window, 0, 0, 0, content.cx + frame.cx, content.cy + frame.cy, SWP_NOMOVE | SWP_NOZORDER);
+    // The vertical bar along the right edge down to the horizontal one,
+    // which runs along the bottom up to it.
+    RECT vertical{}, horizontal{};
+    GetWindowRect(tracks->control1, &vertical);
+    GetWindowRect(tracks->control2, &horizontal);
+    POINT corners[4] = {{vertical.left, vertical.top}, {vertical.right, vertical.bottom},
+                        {horizontal.left, horizontal.top}, {horizontal.right, horizontal.bottom}};
+    MapWindowPoints(0, tracks->window, corners, 4);
+    EXPECT_EQ(corners[1].x, content.cx);
+    EXPECT_EQ(corners[0].x, content.cx - 15);
+    EXPECT_EQ(corners[1].y, content.cy - 15 + 1);
+    EXPECT_EQ(corners[3].y, content.cy);
+    EXPECT_EQ(corners[2].y, content.cy - 15);
+    EXPECT_EQ(corners[3].x, content.cx - 15);
+  }
 }
 
 TEST_F(ChildSizing, TrackingSizesAreTheKindsContentLimitsPlusTheFrame) {

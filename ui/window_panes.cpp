@@ -1,0 +1,283 @@
+// Placing the shared window parts and ranging the scroll bars. The Tracks
+// window's list edge and bars shown come from the window's own view through
+// gTracksPane; everything else is measured here from the ports, the style
+// record and the layout sizes.
+#include "ui/window_panes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "model/current_state.h"
+#include "platform/draw/shapes.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/colour_schemes.h"
+#include "ui/colours.h"
+#include "ui/control_drawing_hooks.h"
+#include "ui/custom_controls.h"
+#include "ui/drawing_ports.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
+#include "ui/screen_display.h"
+#include "ui/track_rows.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_creation.h"
+#include "ui/window_layout.h"
+#include "ui/window_size_limits.h"
+
+namespace {
+
+// A Tracks window this much wider than its list shows a sliver of bars
+// area too thin to use: it is widened to show some.
+constexpr int16_t kSliverFrom = 16, kSliverTo = 60, kSliverWidened = 61;
+constexpr uint8_t kZoomButtonTexts[kTracksZoomButtonCount][2] = {"-", "+", "-", "+"};
+constexpr int16_t kZoomButtonSide = 16;
+// Scheme entries of the scroll corner: the alternative layout's fill, the
+// classic cell frame.
+constexpr int16_t kCornerAltColour = 98, kCornerCellFrame = 19;
+// The style's left pad of the Mixer's bars in the alternative layout.
+constexpr uint16_t kStyleMixerBarLeft = 802;
+
+bool AltLayout() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
+
+// Where the track list ends and the bars area starts.
+int16_t TracksListRight() { return gTracksLayout.edges[kEdgeBarsArea]; }
+
+HWND ZoomButton(const WindowRecord* record, int16_t index) {
+  if (record == nullptr || record->window == 0) return 0;
+  return GetDlgItem(record->window, kFirstTracksZoomButton + index);
+}
+
+bool HasZoomButtons(const WindowRecord* record, int16_t first) {
+  return ZoomButton(record, first) != 0 && ZoomButton(record, int16_t(first + 1)) != 0;
+}
+
+void MoveChild(HWND child, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (child != 0) MoveWindow(child, x, y, std::max(width, 0), std::max(height, 0), true);
+}
+
+void PlaceTracksParts(WindowRecord* record, const Rect& r, int16_t w) {
+  const bool custom = IsCustomControlDrawing();
+  int32_t bottom = r.bottom - w;
+  if (HasZoomButtons(record, 0)) {
+    bottom -= 2 * w - 2;
+    MoveChild(ZoomButton(record, 0), r.right - w, bottom, w, w);
+    MoveChild(ZoomButton(record, 1), r.right - w, bottom + w - 1, w, w);
+  } else if (custom) {
+    bottom -= 2 * w;
+  }
+  MoveChild(record->control1, r.right - w, 0, w, bottom + 1);
+
+  const int32_t left = TracksListRight() - (custom ? 0 : 1);
+  int32_t right = r.right - w;
+  if (HasZoomButtons(record, 2)) {
+    right -= 2 * w - 2;
+    MoveChild(ZoomButton(record, 2), right, r.bottom - w, w, w);
+    MoveChild(ZoomButton(record, 3), right + w - 1, r.bottom - w, w, w);
+  } else if (custom) {
+    right -= 2 * w;
+  }
+  MoveChild(record->control2, left, r.bottom - w, right - left, w);
+}
+
+int32_t CountSections() {
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < SectionSlotCount(); ++slot)
+    if (gSectionHandles != nullptr && gSectionHandles[slot] != 0) ++count;
+  return count;
+}
+
+}  // namespace
+
+void LayoutWindowControls() {
+  for (WindowRecord* record : {gGraphicEditorWindow, gTrackWindow, gSectionsWindow, gMixerWindow, gEventEditorWindow})
+    EnsureSizeBox(record);
+  if (gTrackWindow == nullptr || gTrackWindow->window == 0) return;
+  const bool custom = IsCustomControlDrawing();
+  for (int16_t i = 0; i < kTracksZoomButtonCount; ++i) {
+    HWND button = ZoomButton(gTrackWindow, i);
+    if (button == 0)
+      button = CreateWindowEx(0, "Button", reinterpret_cast<const char*>(kZoomButtonTexts[i]),
+                              WS_CHILD | WS_CLIPSIBLINGS | BS_NOTIFY | BS_FLAT, 0, 0, kZoomButtonSide,
+                              kZoomButtonSide, gTrackWindow->window, kFirstTracksZoomButton + i, gAppInstance, nullptr);
+    if (button == 0) continue;
+    if (custom) {
+      SetControlCustomDrawing(button, kCustomDrawButton, false);
+    } else {
+      RestoreControlDrawing(button, kCustomDrawButton);
+      ShowWindow(button, SW_SHOWNA);
+    }
+  }
+}
+
+void UpdateScrollRanges(WindowRecord* record) {
+  if (record == nullptr || record->port == nullptr) return;
+  SetPortAndClipToWindow(record);
+  if (record->kind == kKindJukebox) return;
+  const Rect r = record->port->portRect;
+  const int16_t w = gScrollBarWidth;
+  if (record->kind == kKindGraphicEditor && gEditorTrackSlotCount > 0) {
+    gEditorLanes.LayoutEditorLanes();
+    return;
+  }
+  if (record->kind == kKindTracks) {
+    PlaceTracksParts(record, r, w);
+    return;
+  }
+  const int32_t x0 = record->kind == kKindMixer && AltLayout() ? GetStyleWord(kStyleMixerBarLeft) : 0;
+  MoveChild(record->control1, r.right - w, r.top, w, r.bottom - r.top);
+  MoveChild(record->control2, x0, r.bottom - w, r.right - x0, w);
+}
+
+void LayoutWindowByKind(WindowRecord* record) {
+  if (record == nullptr || record->port == nullptr) return;
+  switch (record->kind) {
+    case kKindGraphicEditor: gEditorLanes.LayoutEditorLanes(); break;
+    case kKindTracks:
+      SaveTracksWindowRect();
+      SetPortToWindow(record);
+      gTracksPane.RecomputeTracksView();
+      InvalidateWindowContent(record);
+      break;
+    default: InvalidateWindowContent(record); break;
+  }
+}
+
+void UpdateScrollBarsByKind(WindowRecord* record) {
+  if (record == nullptr) return;
+  switch (record->kind) {
+    case kKindSections: UpdateSectionsScrollBar(); break;
+    case kKindGraphicEditor: gEditorLanes.UpdateAllLaneScrollBars(); break;
+    case kKindTracks: UpdateTrackScrollBars(); break;
+    default: break;
+  }
+  InvalidateWindowContent(record);
+}
+
+void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool force) {
+  if (record == nullptr || record->port == nullptr) return;
+  SetPortToWindow(record);
+  if (record->kind == kKindTracks && height > 0) {
+    const int32_t row = TracksRowHeight(), top = GetStyleWord(kStyleTrackListTop);
+    const int32_t pad = gScrollBarWidth + (AltLayout() ? 0 : 1);
+    const int32_t rows = std::max<int32_t>((height + row / 2 - top - pad) / row, 0);
+    height = int16_t(row * rows + top + pad);
+    force = true;
+    const int32_t list = TracksListRight();
+    if (width - list >= kSliverFrom && width - list <= kSliverTo) width = int16_t(list + kSliverWidened);
+  } else if (record->kind == kKindSections && height > 0 && (gAppStateBits & kAppStateUiStarted) != 0) {
+    // Before the user interface starts the row height is not known yet:
+    // the stored height stands.
+    const int32_t row = std::max<int16_t>(gSectionsRowHeight, 1);
+    height = SectionsHeightForRows(std::max<int32_t>((height - SectionsListFixedHeight()) / row, 1));
+  }
+  const Rect r = record->port->portRect;
+  const bool resized = force || r.right - r.left != width || r.bottom - r.top != height;
+  if (resized) {
+    ResizeWindowPort(record->port, width, height);
+    // The port follows the window at once: the parts and the rows that fit
+    // are measured on it next.
+    TbPortSizeFromSurface(record->port);
+    UpdateScrollRanges(record);
+  }
+  UpdateScrollBarsByKind(record);
+  if (resized) LayoutWindowByKind(record);
+}
+
+int16_t GraphicEditorFullHeight() {
+  // No lanes yet: the editor is not laid out, and takes the screen's limit.
+  if (gEditorTrackSlotCount <= 0) return gScreenRect.bottom;
+  const int32_t height = (gOctaveHeight * 11 + gLaneHeaderRowHeight) * gEditorTrackSlotCount + gScrollBarWidth +
+                         gEditorHeaderHeight + 4;
+  return int16_t(std::min<int32_t>(height, gScreenRect.bottom));
+}
+
+void SaveTracksWindowRect() {
+  if (gCurrentSection == nullptr || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
+  LayoutRect rect{};
+  GetWindowFrameRect(gTrackWindow->port, &rect);
+  static_assert(sizeof rect == 4 * sizeof gCurrentSection->editorPlacement[0]);
+  std::memcpy(&gCurrentSection->editorPlacement[4], &rect, sizeof rect);
+}
+
+int16_t CountVisibleTrackRows() {
+  if (!IsWindowRecordVisible(gTrackWindow)) return 0;
+  const Rect r = gTrackWindow->port->portRect;
+  const int32_t content =
+      r.bottom - r.top - (AltLayout() ? 0 : 1) - GetStyleWord(kStyleTrackListTop) - gScrollBarWidth;
+  return int16_t(std::max<int32_t>(content / TracksRowHeight(), 0));
+}
+
+int16_t GetTrackRowsEnd() {
+  return int16_t(std::min<int32_t>(CountVisibleTrackRows() + GetTracksVScrollValue(), kTracksMostRows));
+}
+
+int32_t GetTracksVScrollValue() { return GetScrollBarValue(gTrackWindow, 0, kAxisVertical); }
+int32_t GetTracksHScrollValue() { return GetScrollBarValue(gTrackWindow, 0, kAxisHorizontal); }
+
+void UpdateTrackScrollBars() {
+  if (gTrackWindow == nullptr || gTrackWindow->window == 0) return;
+  const int16_t visible = CountVisibleTrackRows();
+  if (visible > kTracksMostRows) SetScrollBarValue(gTrackWindow, 0, kAxisVertical, 0);
+  if (GetTracksVScrollValue() != 0 || GetTrackRowsEnd() != kTracksMostRows) {
+    if (gTrackWindow->port != nullptr && GetFrontWindowPort(false) == gTrackWindow->port)
+      EnableScrollBarControl(gTrackWindow, 0, kAxisVertical, kScrollBarEnable);
+    SetScrollBarPage(gTrackWindow, 0, kAxisVertical, visible);
+    SetScrollBarMax(gTrackWindow, 0, kAxisVertical, std::max<int32_t>(kTracksMostRows - visible, 1));
+  } else {
+    EnableScrollBarControl(gTrackWindow, 0, kAxisVertical, 0);
+  }
+  SetScrollBarPage(gTrackWindow, 0, kAxisHorizontal, gTracksPane.VisibleTrackBars());
+}
+
+void DrawTracksScrollCorner() {
+  if (gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
+  const Rect r = gTrackWindow->port->portRect;
+  const bool alt = AltLayout();
+  const Rect corner{int16_t(r.bottom - gScrollBarWidth), r.left,
+                    r.bottom, int16_t(TracksListRight() - 1 + (alt ? 2 : 0))};
+  if (corner.right <= corner.left) return;
+  if (alt) {
+    gSchemeDrawing.SetSchemeForeColor(kCornerAltColour);
+    TbRectPaint(&corner);
+    TbRectFrame(&corner);
+    return;
+  }
+  gScratchRect = corner;
+  if (gScreenDepth > 2)
+    gTracksPane.DrawCellFrame(kCornerCellFrame, 0);
+  else
+    TbRectErase(&corner);
+  TbPenMoveTo(0, corner.top);
+  TbPenLineTo(int16_t(corner.right - 1), corner.top);
+}
+
+int16_t VisibleListRows(int16_t header) {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr || gListRowHeight <= 0) return 0;
+  int32_t bottom = port->portRect.bottom;
+  if (const HWND window = TbHwndFromPort(port); window != 0) {
+    POINT screenBottom{0, gScreenRect.bottom};
+    ScreenToClient(window, &screenBottom);
+    bottom = std::min<int32_t>(bottom, screenBottom.y);
+  }
+  return int16_t(std::max<int32_t>((bottom - port->portRect.top - header) / gListRowHeight, 0));
+}
+
+int16_t VisibleSectionRows() {
+  if (gSectionsWindow == nullptr || gSectionsWindow->port == nullptr || gSectionsRowHeight <= 0) return 0;
+  const Rect r = gSectionsWindow->port->portRect;
+  const int32_t rows = (r.bottom - r.top - SectionsListFixedHeight()) / gSectionsRowHeight;
+  return int16_t(std::clamp<int32_t>(rows, 0, GetSectionCountUpTo8()));
+}
+
+void UpdateSectionsScrollBar() {
+  if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
+  const int32_t visible = VisibleSectionRows();
+  SetScrollBarPage(gSectionsWindow, 0, kAxisVertical, visible);
+  SetScrollBarMax(gSectionsWindow, 0, kAxisVertical, std::max(CountSections() - visible, 0));
+}

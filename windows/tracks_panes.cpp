@@ -1,0 +1,20 @@
+#include "windows/tracks_panes.h"
+
+#include "ui/track_rows.h"
+#include "ui/window_panes.h"
+#include "windows/tracks_window.h"
+
+bool StepTracksZoom(int16_t step) {
+  const int32_t level = gTracksZoomShift + step;
+  if (level < kTracksZoomFewest || level > kTracksZoomMost) return false;
+  gTracksZoomShift = int16_t(level);
+  return true;
+}
+
+void WireTracksPanes() {
+  gTracksPane.VisibleTrackBars = TracksVisibleBars;
+  // The edges follow the section and the window's new right edge.
+  gTracksPane.RecomputeTracksView = LoadTracksColumnEdges;
+  gTracksPane.DrawCellFrame = DrawCellFrame;
+  gTracksPane.StepTracksZoom = StepTracksZoom;
+}
