@@ -29,6 +29,7 @@
 #include "model/menu_switches.h"
 #include "model/section.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/track_kind_counts.h"
 #include "model/track_records.h"
 #include "model/undo_menu.h"

@@ -60,6 +60,7 @@
 #include "windows/markers_window.h"
 #include "windows/note_pad_edit.h"
 #include "windows/search_fields.h"
+#include "windows/tracks_window.h"
 #include "windows/transport_docking.h"
 #include "windows/transport_size.h"
 
@@ -153,7 +154,7 @@ OSErr ActivationStep(TbPort* port, bool active) {
         if (active) FitNotePadEdit();
       }
       return noErr;
-    case kKindTracks:
+    case kKindTracks: ActivateTracksWindow(active); return noErr;
     case kKindEventEditor:
     case kKindSectionEventEditor:
     case kKindRemoteControl:

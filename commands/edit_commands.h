@@ -28,5 +28,3 @@ void RunNudgingDialog();
 void RunDrumSetEditor();
 // The walkers' event filters for input: any note first, then any event.
 void InstallInputEventFilter();
-// The selection has events or a time range.
-bool IsSelectionNonEmpty();

@@ -15,4 +15,3 @@ void RunLoopingOptions(int16_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void InstallInputEventFilter() {}
-bool IsSelectionNonEmpty() { return false; }

@@ -61,7 +61,7 @@ constexpr RecordField kSectionHeaderFields[] = {
     RECORD_FIELD(Section, reserved150, kBytes),
     RECORD_FIELD(Section, reserved152, kBigEndian),
     RECORD_FIELD(Section, listColumns, kBigEndian),
-    RECORD_FIELD(Section, reserved176, kBigEndian),
+    RECORD_FIELD(Section, reserved178, kBigEndian),
     RECORD_FIELD(Section, listRowSetting, kBigEndian),
     RECORD_FIELD(Section, listFont, kBigEndian),
     RECORD_FIELD(Section, listLineHeight, kBigEndian),

@@ -11,6 +11,7 @@
 #include "docs/section_records.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/list_columns.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
@@ -126,14 +127,7 @@ std::vector<Track*> TrackRecords(std::vector<uint8_t>& b) {
 }
 
 // The list-window columns of a section that had none.
-void DefaultListColumns(Section* s) {
-  constexpr uint16_t kLastColumnMinimum = 888;
-  for (int32_t i = 3; i <= 6; ++i) s->listColumns[i] = 0;
-  s->listColumns[7] = 30;
-  s->listColumns[8] = 60;
-  s->listColumns[9] = 120;
-  s->listColumns[10] = kLastColumnMinimum;
-}
+void DefaultListColumns(Section* s) { std::memcpy(s->listColumns, kDefaultListColumns, sizeof s->listColumns); }
 
 // Fields of versions up to 1104, in memory order.
 void ConvertOldViewFields(std::vector<uint8_t>& b, uint16_t version, const std::vector<Track*>& tracks) {

@@ -75,8 +75,8 @@ struct Section {
   int32_t selectionEnd;           // 146
   uint8_t reserved150[2];         // 150
   uint16_t reserved152;           // 152: a view word of older files
-  uint16_t listColumns[11];       // 154..175
-  uint16_t reserved176[3];        // 176
+  int16_t listColumns[12];        // 154..177: the Tracks window's column edges
+  uint16_t reserved178[2];        // 178
   uint16_t listRowSetting;        // 182
   uint16_t listFont;              // 184
   uint16_t listLineHeight;        // 186
@@ -232,7 +232,7 @@ static_assert(offsetof(Section, subsectionColour) == 136);
 static_assert(offsetof(Section, selectionStart) == 142);
 static_assert(offsetof(Section, reserved152) == 152);
 static_assert(offsetof(Section, listColumns) == 154);
-static_assert(offsetof(Section, reserved176) == 176);
+static_assert(offsetof(Section, reserved178) == 178);
 static_assert(offsetof(Section, listRowSetting) == 182);
 static_assert(offsetof(Section, reserved188) == 188);
 static_assert(offsetof(Section, editorZoom) == 190);

@@ -13,6 +13,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
+#include "model/list_columns.h"
 #include "model/resolution.h"
 #include "model/section_blocks.h"
 #include "model/section_slots.h"
@@ -36,7 +37,6 @@ constexpr uint8_t kDocFlagsSet = 0x0C;
 constexpr uint8_t kDocFlagsCleared = 0x10;
 constexpr int32_t kDefaultSlotCount = 32;
 constexpr uint16_t kListRowSetting = 5;
-constexpr uint16_t kLastListColumnMinimum = 888;
 constexpr int32_t kFatalMemoryCode = 4;
 
 void FreeTrackDataOfTrack(void*) { FreeTrackData(); }
@@ -71,13 +71,7 @@ void InitSectionHeader() {
   s->defaultClocksPerBeat = uint16_t(gConductorState.clocksPerBeat);
   s->clocksPerQuarter = uint16_t(gDocClocksPerQuarter);
   s->sectionNumber = gNewSectionNumber;
-  // The event list window lays out no columns yet: its first column is at 0.
-  const uint16_t x = 0;
-  for (int32_t i = 3; i <= 6; ++i) s->listColumns[i] = x;
-  s->listColumns[7] = uint16_t(x + 30);
-  s->listColumns[8] = uint16_t(x + 60);
-  s->listColumns[9] = uint16_t(x + 120);
-  s->listColumns[10] = std::max<uint16_t>(uint16_t(x + 150), kLastListColumnMinimum);
+  std::memcpy(s->listColumns, kDefaultListColumns, sizeof s->listColumns);
   s->sectionLength = 1;
 }
 

@@ -21,6 +21,8 @@ namespace {
 float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandle()); }
 }  // namespace
 
+bool IsSelectionNonEmpty() { return gSelectionStartTick < gSelectionEndTick; }
+
 void GetSelectionLocators(PositionRecord* start, PositionRecord* end) {
   *start = {gSelectionStartTick, gSelectionStartSample, gSelectionSampleRate};
   *end = {gSelectionEndTick, gSelectionEndSample, gSelectionSampleRate};

@@ -19,6 +19,9 @@ constexpr float kDefaultRangeSampleRate = 44100.0f;
 extern int16_t gNoteRangeLow;
 extern int16_t gNoteRangeHigh;
 
+// Whether the range holds any time: start before end.
+bool IsSelectionNonEmpty();
+
 // The range as two locator records, and back.
 void GetSelectionLocators(PositionRecord* start, PositionRecord* end);
 void SetSelectionLocators(const PositionRecord* start, const PositionRecord* end);

@@ -42,7 +42,7 @@ void SetTracksScrollRangeStandIn(int32_t maximumBars) {
 
 bool TrackMetersShownStandIn() { return false; }
 void TracksWindowPlayStartsStandIn() {}
-void UpdateTrackActivityStandIn(int32_t, int32_t) {}
+void DrawTrackMeterLevelsStandIn(int32_t, int32_t) {}
 
 void SetTracksWindowTitleStandIn(ConstStringPtr title) {
   std::memcpy(gTracksWindowTitle, title, size_t(title[0]) + 1);
@@ -126,7 +126,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("SetTracksScrollRange", &WindowsHooks::SetTracksScrollRange, SetTracksScrollRangeStandIn);
   slot("TrackMetersShown", &WindowsHooks::TrackMetersShown, TrackMetersShownStandIn);
   slot("TracksWindowPlayStarts", &WindowsHooks::TracksWindowPlayStarts, TracksWindowPlayStartsStandIn);
-  slot("UpdateTrackActivity", &WindowsHooks::UpdateTrackActivity, UpdateTrackActivityStandIn);
+  slot("DrawTrackMeterLevels", &WindowsHooks::DrawTrackMeterLevels, DrawTrackMeterLevelsStandIn);
   slot("SetTracksWindowTitle", &WindowsHooks::SetTracksWindowTitle, SetTracksWindowTitleStandIn);
   slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);
   slot("InvalidateMixerWindow", &WindowsHooks::InvalidateMixerWindow, InvalidateMixerWindowStandIn);

@@ -32,7 +32,7 @@ struct WindowsHooks {
   void (*TracksWindowPlayStarts)();
   // Sets the current track's meter levels and redraws its meter when they
   // changed.
-  void (*UpdateTrackActivity)(int32_t left, int32_t right);
+  void (*DrawTrackMeterLevels)(int32_t left, int32_t right);
   // The window's title (length-prefixed).
   void (*SetTracksWindowTitle)(ConstStringPtr title);
   // A track reference (number + 1, 0 none) after tracks were renumbered.

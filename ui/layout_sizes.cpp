@@ -21,6 +21,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/track_rows.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 
@@ -235,6 +236,7 @@ void RecomputeUiTextSizes() {
     FitListFont();
   }
   SetLaneHeaderRowHeight();
+  LoadTrackRowHeaderLayout();
   if (gTrackWindow != nullptr) gWindowLayoutHooks.UpdateScrollBarsByKind(gTrackWindow);
   SetSectionsRowHeight(0);
 

@@ -8,9 +8,9 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/draw/port.h"
 #include "platform/types.h"
 
-struct Track;
 struct OutputChannel;
 
 // The 12 column edges E0..E11, signed x positions local to the window. E0
@@ -55,6 +55,10 @@ struct TracksLayout {
   int16_t headerTop, headerBottom;  // rows start at headerBottom + 1
 };
 extern TracksLayout gTracksLayout;
+
+// The Tracks window's port (null before the window exists) and its bounds.
+TbPort* TracksWindowPort();
+Rect TracksWindowBounds();
 
 // The solo button's right bound lies left of the name start: the loop and
 // bars cells then take the row header's fixed places.
@@ -102,24 +106,15 @@ void FocusTrackWindowPort();
 void ClipToScratchRect();
 
 // Row lamps: an oval in gScratchRect.
-void DrawRowLamp(const uint8_t pattern[8]);
+void DrawRowLamp(const TbPattern* pattern);
 void DrawRowLampOn();
 void DrawRowLampOff();
-// Bitmap 332 (333 when on) centred in the cell, in the alternative layout
-// or when drawAlways.
-void DrawCenteredBitmapInRow(const Track* record, bool drawAlways, bool on);
+// Bitmap 332 (333 when on) centred in gScratchRect, in the alternative
+// layout or when drawAlways.
+void DrawCenteredBitmapInRow(bool drawAlways, bool on);
 
-// The current track's output cell and its label text at the pen.
-void DrawTrackOutputCell();
-void DrawTrackOutputText();
-// The row-header tab (alternative layout) or the off lamp.
-void DrawTrackStateTab();
-
-// The current track's output type and port reduced to the pair used, and
-// its driver's event routine stored with it.
+// The current track's output type and port reduced to the pair used.
 void ResolveCurrentTrackOutput();
-// A copy of the text with the decimal number appended (shared buffer).
-StringPtr PStringWithNumber(ConstStringPtr text, int32_t n);
 // The record's port words looked up in the port table into its index bytes.
 void ResolvePortSlots(OutputChannel* record);
 

@@ -1,7 +1,353 @@
-// STAND-IN(windows, the track overviews): rows show no content along the
-// bars yet; the bars area stays its background colour.
+// Drawing a track's row of the bars area: the summary's spans, the
+// miniature notes of tall rows, and the regions of audio tracks. Every x
+// is worked out in 32 bits and cut to the bars area before it becomes a
+// window coordinate, so a span that starts far left of the view still
+// covers it. The colour changes only where the kind of what is drawn does.
 #include "windows/track_overviews.h"
 
-void DrawTrackOverviewSummary() {}
-void DrawTrackOverviewNotes() {}
-void DrawAudioRegions() {}
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
+#include "model/audio_records.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/menu_switches.h"
+#include "model/section_flags.h"
+#include "model/tempo_samples.h"
+#include "model/time_ruler.h"
+#include "platform/bytes.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "ui/colour_schemes.h"
+#include "ui/colours.h"
+#include "ui/window_size_limits.h"
+#include "windows/tracks_window.h"
+
+namespace {
+
+constexpr int16_t kBarsAreaEntry = 43;
+constexpr int16_t kOverviewCellEntry = 45;
+constexpr int16_t kNoteRowEntry = 46, kNoteRowLineEntry = 47;
+constexpr int16_t kRegionFrameEntry = 73;
+constexpr uint8_t kStyleOptionEraseData = 0x20, kStyleOptionFrameData = 0x40;
+constexpr int16_t kDataInset = 2;  // the swatchless layout's margin, and the cell frame's
+constexpr int16_t kMessageLeft = 4, kMessageAbove = 3;
+constexpr auto kOutOfMemoryText = PStringLiteral("Display Disabled (Out of memory).");
+
+// The summary view's colours by kind, and its patterns on shallow displays.
+constexpr TbRGBColor kKindColours[kSummaryKindCount] = {
+    {0xFFFF, 0x6000, 0x0000}, {0x0200, 0xFFFF, 0x0200}, {0xFFFF, 0x0000, 0x0000}, {0xFFFF, 0xC000, 0x0000}};
+constexpr TbPattern kKindPatterns[kSummaryKindCount] = {
+    {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {{0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77}},
+    {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
+    {{0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}}};
+
+// The note view's colours: eight 16-bit RGB colours at the start of the
+// settings block, chosen by the high nibble of the status.
+constexpr int32_t kNoteViewColourCount = 8;
+int32_t NoteViewColourIndex(uint8_t kind) {
+  switch (kind) {
+    case kEventKindNote: return 0;
+    case kEventKindSysex: return 1;
+    case kEventKindSubsection: return 2;
+    case kEventKindProgram: return 3;
+    case kEventKindController: return 4;
+    case kEventKindPitchBend: return 5;
+    case kEventKindChannelPressure: return 6;
+    case kEventKindPolyPressure: return 7;
+    default: return -1;
+  }
+}
+TbRGBColor NoteViewColour(int32_t index) {
+  const size_t at = size_t(index) * sizeof(TbRGBColor);
+  return {LoadField<uint16_t>(gSettingsBlock, at), LoadField<uint16_t>(gSettingsBlock, at + 2),
+          LoadField<uint16_t>(gSettingsBlock, at + 4)};
+}
+static_assert(kNoteViewColourCount * sizeof(TbRGBColor) <= kSettingsBlockBytes);
+
+bool LayoutHasSwatch() { return gTracksLayout.swatchLeft != gTracksLayout.swatchRight; }
+int16_t BarsLeft() { return gTracksLayout.edges[kEdgeBarsArea]; }
+int16_t BarsRight() { return gTracksLayout.edges[kEdgeWindowRight]; }
+bool IsAudioCapable(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
+bool TrackHasEvents() { return gCurrentTrack->eventList != 0 && !IsTrackEventListEmpty(); }
+
+// The current track's row in the bars area.
+Rect CurrentRowRect() {
+  const int16_t top = TrackRowTop(gCurrentTrack->number);
+  return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight()), BarsRight()};
+}
+
+// Fills x0..x1 (cut to the bars area) between top and bottom.
+void FillSpan(int32_t x0, int32_t x1, int16_t top, int16_t bottom) {
+  const int32_t left = std::max<int32_t>(x0, BarsLeft());
+  const int32_t right = std::min<int32_t>(x1, BarsRight());
+  if (left >= right || top >= bottom) return;
+  const Rect r{top, ClampTracksCoordinate(left), bottom, ClampTracksCoordinate(right)};
+  TbRectPaint(&r);
+}
+
+// Sets the pen for a kind when it differs from the last one set.
+class KindPen {
+ public:
+  void Use(int32_t kind) {
+    if (kind == current_) return;
+    current_ = kind;
+    if (DeepDisplay()) {
+      TbColorForeSet(&kKindColours[kind]);
+    } else {
+      TbPenPatternSet(&kKindPatterns[kind]);
+    }
+  }
+
+ private:
+  int32_t current_ = -1;
+};
+
+// Keeps the port's pen and colours as the row found them.
+class SavedPen {
+ public:
+  SavedPen() {
+    TbColorForeGet(&fore_);
+    TbPenStateGet(&pen_);
+  }
+  ~SavedPen() {
+    TbColorForeSet(&fore_);
+    TbPenStateSet(&pen_);
+  }
+  SavedPen(const SavedPen&) = delete;
+  SavedPen& operator=(const SavedPen&) = delete;
+
+ private:
+  TbRGBColor fore_{};
+  TbPenState pen_{};
+};
+
+void DrawSummarySpans(const Rect& r) {
+  const Handle summary = gCurrentTrack->eventSummary;
+  const int32_t size = TbHandleSize(summary);
+  if (size < kSummaryHeaderSize) return;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(summary));
+  // The used size is bounded by the block: a summary read from a document
+  // holds what the file said.
+  const int32_t used = std::min(LoadField<int32_t>(bytes, 0), size - int32_t(sizeof(TrackSummaryEntry)));
+  const int32_t firstPixel = gTracksFirstTick >> gTracksZoomShift;
+  const int32_t base = BarsLeft() - firstPixel;
+  KindPen pen;
+  for (int32_t at = kSummaryHeaderSize; at <= used; at += int32_t(sizeof(TrackSummaryEntry))) {
+    TrackSummaryEntry entry;
+    std::memcpy(&entry, bytes + at, sizeof entry);
+    if (entry.end < firstPixel) continue;
+    if (int64_t(base) + entry.start > r.right) break;
+    if (entry.kind >= kSummaryKindCount) continue;
+    pen.Use(entry.kind);
+    FillSpan(base + entry.start, base + entry.end, r.top, r.bottom);
+  }
+}
+
+// The current (subsection) event's colour: its section's header colour.
+bool SubsectionColour(const SubsectionEvent* e, TbRGBColor* colour) {
+  const int32_t index = e->referenceWord / 4;
+  if (index >= gCurrentTrack->subsectionRefCount) return false;
+  const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
+  if (block == 0 || TbHandleSize(block) < int32_t(kSectionHeaderSize)) return false;
+  const auto* section = static_cast<const Section*>(TbHandleDeref(block));
+  *colour = {section->subsectionColour[0], section->subsectionColour[1], section->subsectionColour[2]};
+  return true;
+}
+
+int32_t EventEndTick(const TrackEvent* e, uint8_t kind) {
+  if (kind == kEventKindNote) return e->time + reinterpret_cast<const NoteEvent*>(e)->duration;
+  if (kind == kEventKindSubsection) return e->time + SubsectionEventLength(e);
+  return e->time;
+}
+
+// The track colour a note takes when the layout shows swatches.
+TbRGBColor TrackColour() {
+  const uint8_t* c = gCurrentTrack->colour;
+  return {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257)};
+}
+
+void DrawMiniatureNotes(const Rect& area) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return;
+  // First pass: the pitch range, and the first event still sounding at the
+  // view's first tick.
+  int32_t lowest = 127, highest = 0;
+  TrackEvent* first = nullptr;
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const uint8_t kind = e->status & 0xF0;
+    if (e->status < kEventKindSysex) return;
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if (kind == kEventKindNote) {
+      const int32_t pitch = reinterpret_cast<const NoteEvent*>(e)->pitch;
+      lowest = std::min(lowest, pitch);
+      highest = std::max(highest, pitch);
+    }
+    if (first == nullptr && EventEndTick(e, kind) >= gTracksFirstTick) first = e;
+    e = EventAfter(e, length);
+  }
+  if (first == nullptr) return;
+  const int32_t height = area.bottom - area.top - 3;
+  const int32_t noteHeight = std::max(1, height / 16);
+  const int32_t pitchSpan = std::max(1, highest - lowest);
+  const bool drums = (gCurrentTrack->stateFlags & kTrackStateHasDrumSet) != 0;
+  const int32_t lastTick = TracksLastVisibleTick();
+  int32_t colourKind = -1;
+  for (TrackEvent* e = first; EventHeadInBlock(e, block.end) && e->time != 0 && e->time < lastTick;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    const uint8_t kind = e->status & 0xF0;
+    const int32_t x0 = std::max<int32_t>(TickToTracksX(e->time), area.left);
+    const int32_t index = NoteViewColourIndex(kind);
+    if (index >= 0) {
+      // The colour changes only with the kind (subsections carry their own).
+      if (kind == kEventKindSubsection) {
+        TbRGBColor colour = NoteViewColour(index);
+        SubsectionColour(reinterpret_cast<const SubsectionEvent*>(e), &colour);
+        TbColorForeSet(&colour);
+        colourKind = -1;
+      } else if (colourKind != kind) {
+        const TbRGBColor colour = kind == kEventKindNote && LayoutHasSwatch() ? TrackColour() : NoteViewColour(index);
+        TbColorForeSet(&colour);
+        colourKind = kind;
+      }
+      const int32_t right = std::min<int32_t>(area.right, BarsRight());
+      if (kind == kEventKindNote) {
+        const auto* note = reinterpret_cast<const NoteEvent*>(e);
+        int32_t x1 = x0 + 1;
+        if (!drums) {
+          x1 = TickToTracksX(e->time + note->duration);
+          if (x1 == x0) ++x1;
+        }
+        const int32_t rise = int32_t(std::lround(double(height) * (note->pitch - lowest) / pitchSpan));
+        const int32_t top = area.bottom - 1 - rise;
+        FillSpan(x0, std::min(x1, right), int16_t(top), int16_t(top + noteHeight));
+      } else if (kind == kEventKindSubsection) {
+        FillSpan(x0, std::min<int32_t>(TickToTracksX(EventEndTick(e, kind)), right), area.top, area.bottom);
+      } else {
+        FillSpan(x0, std::min(x0 + 1, right), int16_t(area.bottom - 2), area.bottom);
+      }
+    }
+    e = EventAfter(e, length);
+  }
+}
+
+void DrawOutOfMemoryText(const Rect& r) {
+  TbPenMoveTo(int16_t(BarsLeft() + kMessageLeft), int16_t(r.bottom - kMessageAbove));
+  TbTextDraw(kOutOfMemoryText);
+}
+
+}  // namespace
+
+void DrawTrackOverviewSummary() {
+  Rect r = CurrentRowRect();
+  if (!LayoutHasSwatch()) {
+    r.top = int16_t(r.top + kDataInset);
+    r.bottom = int16_t(r.bottom - kDataInset);
+  }
+  if (!IsRectVisible(&r)) return;
+  SavedPen saved;
+  const Track* t = gCurrentTrack;
+  const bool hasEvents = TrackHasEvents();
+  if (DeepDisplay() && (hasEvents || t->audioData != 0)) {
+    const uint8_t options = GetStyleByte(kStyleOptions);
+    gScratchRect = {r.top, int16_t(BarsLeft() - kDataInset), r.bottom,
+                    ClampTracksCoordinate(TickToTracksX(gCurrentSection->sectionLength) + 1)};
+    if (options & kStyleOptionEraseData) {
+      SetSchemeBackColor(kBarsAreaEntry);
+      TbRectErase(&gScratchRect);
+    }
+    if (options & kStyleOptionFrameData) {
+      DrawCellFrameIfVisible(kOverviewCellEntry);
+      r.top = int16_t(r.top + 1);
+      r.bottom = int16_t(r.bottom - kDataInset);
+    }
+  }
+  if (t->eventSummary != 0) {
+    DrawSummarySpans(r);
+  } else if (hasEvents) {
+    DrawOutOfMemoryText(r);
+  }
+  if (IsAudioCapable(t)) DrawAudioRegions();
+}
+
+void DrawTrackOverviewNotes() {
+  const Rect row = CurrentRowRect();
+  SavedPen saved;
+  if (LayoutHasSwatch() && IsRectVisible(&row)) {
+    Rect band = row;
+    band.right = ClampTracksCoordinate(std::min<int32_t>(TickToTracksX(gCurrentSection->sectionLength), BarsRight()));
+    if (band.right > band.left) {
+      SetSchemeForeColor(kNoteRowEntry);
+      TbRectPaint(&band);
+      SetSchemeForeColor(kNoteRowLineEntry);
+      TbPenMoveTo(band.left, int16_t(band.bottom - 1));
+      TbPenLineTo(int16_t(band.right - 1), int16_t(band.bottom - 1));
+    }
+  }
+  const Track* t = gCurrentTrack;
+  if (IsAudioCapable(t)) {
+    DrawAudioRegions();
+    // An audio track's content is its audio; a track routed to audio goes
+    // on with its notes.
+    if (t->kind == kTrackKindAudio) return;
+  }
+  const Rect area{int16_t(row.top + 2), row.left, int16_t(row.bottom - 2), row.right};
+  if (!IsRectVisible(&area) || !TrackHasEvents()) return;
+  DrawMiniatureNotes(area);
+}
+
+void DrawAudioRegions() {
+  const Track* t = gCurrentTrack;
+  if (t->audioData == 0 || TbHandleSize(t->audioData) < kAudioDataSize) return;
+  const auto* data = static_cast<const uint8_t*>(TbHandleDeref(t->audioData));
+  const Handle table = LoadField<Handle>(data, kAudioDataRegions);
+  const float rate = LoadField<float>(data, kAudioDataSampleRate);
+  const int32_t size = table != 0 ? TbHandleSize(table) : 0;
+  if (size < kRegionSize || !(rate > 0.0f)) return;
+  Rect row = CurrentRowRect();
+  row.top = int16_t(row.top + kDataInset);
+  row.bottom = int16_t(row.bottom - kDataInset);
+  if (!IsRectVisible(&row)) return;
+  SavedPen saved;
+  TbRGBColor colour{uint16_t(data[offsetof(AudioChannelData, colour)] * 257),
+                    uint16_t(data[offsetof(AudioChannelData, colour) + 1] * 257),
+                    uint16_t(data[offsetof(AudioChannelData, colour) + 2] * 257)};
+  if (colour.red == 0 && colour.green == 0 && colour.blue == 0) colour = kKindColours[kSummaryKindSubsection];
+  ConductorState walk = {};
+  const int32_t lastTick = TracksLastVisibleTick();
+  int64_t frame = 0;
+  // The regions tile the timeline from frame 0, in order.
+  for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
+    const auto* region = static_cast<const uint8_t*>(TbHandleDeref(table)) + at;
+    const int64_t length = int64_t(LoadField<uint64_t>(region, kRegionLength) & 0x7FFFFFFFFFFF);
+    const uint16_t flags = LoadField<uint16_t>(region, kRegionFlags);
+    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
+    if (startTick >= lastTick) break;
+    frame += length;
+    if ((flags & kRegionGap) == 0 && length > 0) {
+      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
+      if (endTick >= gTracksFirstTick) {
+        TbColorForeSet(&colour);
+        FillSpan(TickToTracksX(startTick), TickToTracksX(endTick), row.top, row.bottom);
+        SetSchemeForeColor(kRegionFrameEntry);
+        const int32_t left = std::max<int32_t>(TickToTracksX(startTick), BarsLeft());
+        const int32_t right = std::min<int32_t>(TickToTracksX(endTick), BarsRight());
+        if (left < right) {
+          gScratchRect = {row.top, ClampTracksCoordinate(left), row.bottom, ClampTracksCoordinate(right)};
+          TbRectFrame(&gScratchRect);
+        }
+      }
+    }
+    if (flags & kRegionLast) break;
+  }
+}

@@ -8,8 +8,14 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/draw/port.h"
 #include "platform/types.h"
 #include "ui/track_rows.h"
+
+// Track numbers 0..31 have a row each.
+constexpr int32_t kTracksRowCount = 32;
+// Whether the window is drawn in the flat style (else the classic one).
+bool TracksFlatStyle();
 
 // Ticks per pixel of the bars area are 1 << gTracksZoomShift (3..8).
 extern int16_t gTracksZoomShift;
@@ -44,6 +50,13 @@ void DrawTracksBarRuler();
 void DrawTracksMarkerStrip();
 void DrawTrackRow(int16_t trackNumber);
 void DrawTrackNameCell();
+// The current track's output cell, and its label at the pen (the names of
+// its outputs, or "Port:" and its destination), cut to the cell.
+void DrawTrackOutputCell();
+void DrawTrackOutputText();
+// The row-header tab (alternative layout) or, for a silent track, the off
+// lamp, in gScratchRect.
+void DrawTrackStateTab();
 // The current track's row cells again (after one of its settings changed).
 void RedrawCurrentTrackCells();
 // The cells of a row besides the setting columns 1..7 (TrackColumn).

@@ -10,6 +10,8 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/track_meters.h"
+#include "windows/track_overviews.h"
 #include "windows/tracks_panes.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -31,6 +33,10 @@ void WireWindows() {
     AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
   };
   gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
+  gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
+  gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
+  gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
+  gWindows.TrackMetersShown = TrackMetersShown;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;

@@ -24,7 +24,7 @@ void DrawOneMeter(void*) {
   int32_t left = 0;
   int32_t right = 0;
   TrackMeterLevel(&left, &right);
-  gWindows.UpdateTrackActivity(left, right);
+  gWindows.DrawTrackMeterLevels(left, right);
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ constexpr int16_t kSioPorts = 159;
 
 StringPtr Legacy(int32_t entry) { return GetLegacyPortName(entry); }
 
-StringPtr WithNumber(StringPtr label, int32_t n) {
-  Str255 digits;
-  TbNumberToString(n, digits);
-  return AppendPString(label, digits);
-}
-
 // Port n names the list's entry n + 1 (ports count from 0).
 StringPtr WithListEntry(StringPtr label, int16_t list, int32_t n) {
   return AppendIndexedString(list, int16_t(n), label);
@@ -33,27 +27,34 @@ StringPtr Bracketed(StringPtr label) {
 }
 }  // namespace
 
+StringPtr PStringWithNumber(ConstStringPtr text, int32_t n) {
+  if (text != gPascalScratch) CopyPascalString(text, gPascalScratch);
+  Str255 digits;
+  TbNumberToString(n, digits);
+  return AppendPString(gPascalScratch, digits);
+}
+
 StringPtr GetOutputTypeLabel(int32_t type, int32_t port, bool alternative, int32_t) {
   switch (type) {
     case 0: case 7: return Bracketed(Legacy(2));
     case 1: case 8: return Bracketed(Legacy(3));
-    case 2: case 9: return Bracketed(WithNumber(Legacy(alternative ? 8 : 7), port));
-    case 3: case 10: return Bracketed(WithNumber(Legacy(alternative ? 10 : 9), port));
+    case 2: case 9: return Bracketed(PStringWithNumber(Legacy(alternative ? 8 : 7), port));
+    case 3: case 10: return Bracketed(PStringWithNumber(Legacy(alternative ? 10 : 9), port));
     case 4: return Legacy(4);
     case 5: return Bracketed(Legacy(11));
     case 6: return Bracketed(GetPortName(port));
     case 12: {
       StringPtr label = Legacy(alternative ? 6 : 5);
-      return port != 0 ? WithNumber(label, port + 1) : label;
+      return port != 0 ? PStringWithNumber(label, port + 1) : label;
     }
     case 13: return Legacy(13);
     case 14: return WithListEntry(Legacy(alternative ? 15 : 14), kKPorts, port);
-    case 15: return WithNumber(Legacy(16), port + 1);
+    case 15: return PStringWithNumber(Legacy(16), port + 1);
     case 16: return WithListEntry(Legacy(17), kSioPorts, port);
     case 18: return Bracketed(GetPortName(port + 1));
     case 22: return GetPortName(port + 1);
     case 19: case 23: case 24:
-      if (FindOutputDriver(type) == nullptr) return WithNumber(Legacy(13), port + 1);
+      if (FindOutputDriver(type) == nullptr) return PStringWithNumber(Legacy(13), port + 1);
       gPascalScratch[0] = 0;
       return gPascalScratch;
     case 17: case 20: case 21:

@@ -9,3 +9,6 @@
 // picks the second wording of the legacy kinds, extra is passed on to the
 // soft-synth label.
 StringPtr GetOutputTypeLabel(int32_t type, int32_t port, bool alternative, int32_t extra);
+// A copy of the text with the decimal number appended, in gPascalScratch
+// (which is returned; the text may be gPascalScratch itself).
+StringPtr PStringWithNumber(ConstStringPtr text, int32_t n);

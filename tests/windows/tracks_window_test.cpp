@@ -1,0 +1,469 @@
+// The Tracks window on a real window of the headless window layer: its
+// coordinate mappings (with the 16-bit clamp that keeps a coordinate's
+// sign), the rows and their cells read back as pixels and drawn texts, the
+// bar ruler's label spacing, the end-of-section mark, a window taller than
+// 32 rows, scrolling by rows and bars, the row geometry and output labels
+// of the track rows, help tags, and the row height's summary rebuild.
+// Every expected place comes from the layout's formulas computed here.
+#include "windows/tracks_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
+#include "midi/ports/missing_destinations.h"
+#include "midi/ports/output_type_labels.h"
+#include "model/conductor_bars.h"
+#include "model/list_columns.h"
+#include "model/section_flags.h"
+#include "model/time_ruler.h"
+#include "model/windows_hooks.h"
+#include "platform/bytes.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "platform/win/manager/window_ports.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/drawing_fonts.h"
+#include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
+#include "ui/scroll_bars.h"
+#include "ui/track_rows.h"
+#include "ui/window_records.h"
+#include "ui/wiring.h"
+#include "windows/main_windows.h"
+#include "windows/wiring.h"
+
+namespace {
+
+// The layout under test: the row header of the style and the section's
+// column edges.
+constexpr int16_t kListTop = 40, kRowHeight = 16, kListRow = 14;
+constexpr int16_t kNumberLeft = 8, kRecordLeft = 28, kMuteLeft = 40, kSoloLeft = 52, kSoloRight = 64;
+constexpr int16_t kNameStart = 64;
+constexpr int16_t kEdges[12] = {160, 300, 340, 400, 436, 436, 466, 526, 606, 666, 900, 0};  // T has width 0
+constexpr int16_t kWidth = 900;
+constexpr int16_t kBarTicks = 4 * 384;
+
+// A distinct colour for every scheme entry: red n + 10, green 200 - n.
+uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; }
+
+class TracksWindowTest : public TrackSong {
+ protected:
+  static void SetUpTestSuite() {
+    WireUi();
+    WireWindows();
+    OpenProgramResources(&program_, "tracks_program");
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+
+  void SetUp() override {
+    ASSERT_NE(program_, -1);
+    frame_ = OpenDialogFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
+    gCurrentSection->sectionLength = 40 * kBarTicks + 1;
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = 384;
+    std::memcpy(gCurrentSection->listColumns, kEdges, sizeof kEdges);
+    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+    ASSERT_NE(gSchemeColorTable, 0u);
+    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
+    for (int n = 0; n < kSchemeColorCount; ++n) {
+      const uint32_t p = EntryPixel(n);
+      table[2 + 4 * n] = uint8_t(p >> 16);
+      table[3 + 4 * n] = uint8_t(p >> 8);
+      table[4 + 4 * n] = uint8_t(p);
+    }
+    gScreenDepth = 32;
+    gOptionBits |= kOptionColorDrawing;
+    gDrawFlags = 0;
+    const int16_t header[8] = {kNumberLeft, kRecordLeft, kMuteLeft, kSoloLeft, kSoloRight, kNameStart, 0, 0};
+    for (int i = 0; i < 8; ++i) StoreField<int16_t>(gStyle, size_t(1032 + 2 * i), header[i]);
+    StoreField<int16_t>(gStyle, kStyleTrackListTop, kListTop);
+    gListRowHeight = kListRow;
+    gTrackRowHeightSetting = kRowHeight;
+    gTracksZoomShift = 6;
+    gTracksFirstTick = 1;
+    gWindows.SetTracksScrollRange(1000);
+    gWindows.SetTracksScrollValue(0);
+    OpenWindow(8);
+  }
+  void TearDown() override {
+    gTrackWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    TbHandleDispose(gSchemeColorTable);
+    gSchemeColorTable = 0;
+    CloseDialogFrame();
+    TrackSong::TearDown();
+  }
+
+  // A window with room for `rows` rows under the header.
+  void OpenWindow(int32_t rows) {
+    if (record_.window != 0) DestroyWindow(record_.window);
+    record_ = WindowRecord{};
+    const int32_t height = kListTop + rows * kRowHeight + gScrollBarWidth + 1;
+    record_.window =
+        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kWidth, height, 0, 0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindTracks;
+    record_.control1 = CreateScrollBarControl(record_.port, 0);
+    gTrackWindow = &record_;
+    visibleRows_ = std::min<int32_t>(rows, 32);
+    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - visibleRows_);
+    SetScrollBarPage(&record_, 0, kAxisVertical, visibleRows_);
+    TbPortCurrentSet(record_.port);
+    LoadTrackRowHeaderLayout();
+    LoadTracksColumnEdges();
+  }
+
+  Track* TrackNumber(int32_t n) { return GetTrackByIndex(gTrackNumberMap[n]); }
+
+  static void Name(Track* t, const std::string& name) {
+    std::memset(t->name, ' ', kTrackNameLength);
+    std::memcpy(t->name, name.data(), std::min<size_t>(name.size(), kTrackNameLength));
+  }
+
+  std::vector<DrawTextRecord> Draw() {
+    DrawTextJournalClear();
+    TbPortCurrentSet(record_.port);
+    DrawTracksWindow();
+    return DrawTextJournalRead();
+  }
+  uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
+
+  static int32_t RowTop(int32_t row) { return kListTop + row * kRowHeight; }
+  // The centre of a lamp: the cell inset by 2, its last row left out.
+  static int32_t LampY(int32_t row) { return (RowTop(row) + 2 + RowTop(row) + kRowHeight - 1 - 2) / 2; }
+
+  static inline ResFileRef program_ = -1;
+  HWND frame_ = 0;
+  WindowRecord record_;
+  int32_t visibleRows_ = 0;
+};
+
+TEST_F(TracksWindowTest, MappingsFollowTheLayoutAndKeepTheSignWhenClamped) {
+  gTracksFirstTick = 3 * kBarTicks + 1;
+  const int32_t e9 = kEdges[9];
+  struct Case {
+    int32_t tick;
+    int32_t x;
+  };
+  const Case cases[] = {
+      {gTracksFirstTick, e9},
+      {gTracksFirstTick + 640, e9 + 10},
+      {gTracksFirstTick - 64, e9 - 1},
+      // Far off the window on either side: the sign survives the clamp.
+      {gTracksFirstTick - (40000 << 6), -32767},
+      {gTracksFirstTick + (40000 << 6), 32766},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TickToTracksX(c.tick), c.x) << c.tick;
+  EXPECT_EQ(ClampTracksCoordinate(-50000), -32767);
+  EXPECT_EQ(ClampTracksCoordinate(50000), 32766);
+  EXPECT_EQ(TracksXToTick(int16_t(e9 + 10)), gTracksFirstTick + (10 << 6));
+  EXPECT_EQ(TracksXToTick(0), 1) << "never below the first tick";
+  const int32_t barsRight = kWidth - gScrollBarWidth;
+  EXPECT_EQ(TracksLastVisibleTick(), ((barsRight - e9) << 6) + gTracksFirstTick);
+
+  SetScrollBarValue(&record_, 0, kAxisVertical, 3);
+  EXPECT_EQ(TrackRowTop(5), kListTop + 2 * kRowHeight);
+  EXPECT_EQ(TrackRowTop(1), kListTop - 2 * kRowHeight) << "a row above the first shown has a negative offset";
+  EXPECT_EQ(TrackRowAtY(kListTop), 3);
+  EXPECT_EQ(TrackRowAtY(kListTop + kRowHeight - 1), 3) << "the row's last pixel";
+  EXPECT_EQ(TrackRowAtY(kListTop + kRowHeight), 4);
+  EXPECT_EQ(TrackRowAtY(5), 2) << "above the rows: the row before the first shown";
+  EXPECT_EQ(TrackRowAtY(30000), 31);
+  SetScrollBarValue(&record_, 0, kAxisVertical, 0);
+  EXPECT_EQ(TrackRowAtY(5), 0);
+}
+
+TEST_F(TracksWindowTest, RowsShowTheirTracksCellByCell) {
+  Track* solo = TrackNumber(0);
+  solo->playFlags |= kTrackSolo;
+  Name(solo, "Drums");
+  Track* sounding = TrackNumber(1);
+  sounding->playFlags |= kTrackAudible;
+  Name(sounding, "A very long track name indeed ok");
+  Track* armed = TrackNumber(2);
+  armed->stateFlags |= kTrackStateArmed;
+  armed->playbackQuantum = 96;
+  armed->transpose = 5;
+  armed->velocityOffset = -3;
+  const std::vector<DrawTextRecord> drawn = Draw();
+  // The list's texts: rows and titles, left of the bars area.
+  std::vector<std::string> texts;
+  for (const DrawTextRecord& r : drawn)
+    if (r.rect.left < kEdges[9]) texts.push_back(r.text);
+  auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+
+  // Lamps: solo lit on row 0, the sounding track's mute lamp on row 1, the
+  // armed track's record lamp on row 2; the others in the list's ground.
+  const int32_t soloX = (kSoloLeft + kSoloRight) / 2, muteX = (kMuteLeft + kSoloLeft) / 2,
+                recordX = (kRecordLeft + kMuteLeft) / 2;
+  EXPECT_EQ(Pixel(soloX, LampY(0)), EntryPixel(56));
+  EXPECT_EQ(Pixel(soloX, LampY(1)), EntryPixel(9));
+  EXPECT_EQ(Pixel(muteX, LampY(1)), EntryPixel(55));
+  EXPECT_EQ(Pixel(muteX, LampY(0)), EntryPixel(9));
+  EXPECT_EQ(Pixel(recordX, LampY(2)), EntryPixel(54));
+  EXPECT_EQ(Pixel(recordX, LampY(1)), EntryPixel(9));
+  // The bars area's ground right of the list.
+  EXPECT_EQ(Pixel(kEdges[9] + 30, RowTop(5) + 3), EntryPixel(43));
+
+  for (const char* number : {"1", "2", "3"}) EXPECT_TRUE(has(number)) << number;
+  EXPECT_FALSE(has("4")) << "numbers without a track show nothing";
+  EXPECT_TRUE(has("Drums"));
+  // The long name is cut with "..." to the name cell (name start - 2 to E0 - 4).
+  const auto cut = std::find_if(texts.begin(), texts.end(), [](const std::string& s) {
+    return s.rfind("A very", 0) == 0 && s.size() > 3 && s.substr(s.size() - 3) == "...";
+  });
+  ASSERT_NE(cut, texts.end());
+  for (const DrawTextRecord& r : drawn)
+    if (r.text == *cut) EXPECT_LE(r.rect.right, kEdges[0] - 4);
+  // The settings: quantize, velocity shown, transpose's column has no width.
+  EXPECT_TRUE(has("96"));
+  EXPECT_TRUE(has("-3"));
+  EXPECT_FALSE(has("5")) << "a column of width 0 shows no cells";
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& s) { return s.rfind("Port:", 0) == 0; }),
+            3);
+  // Titles over the columns that have a width, none over the empty one.
+  for (const char* title : {"Bars", "Outputs", "Bank", "Pgm", "Q", "V", "InpSel", "Plugs", "Levels"})
+    EXPECT_TRUE(has(title)) << title;
+  EXPECT_FALSE(has("T"));
+}
+
+TEST_F(TracksWindowTest, RulerLeavesOutLabelsThatWouldCrowd) {
+  gTracksZoomShift = 8;  // six pixels a bar: labels must skip
+  const std::vector<DrawTextRecord> drawn = Draw();
+  TbPortCurrentSet(record_.port);
+  UseListFont();
+  const uint8_t widest[] = {4, '8', '8', '8', '8'};
+  const int32_t labelWidth = TbTextWidth(widest);
+  const int32_t e9 = kEdges[9], barsRight = kWidth - gScrollBarWidth;
+  std::vector<std::string> expected;
+  int32_t gathered = labelWidth;
+  const int32_t lastTick = ((barsRight - e9) << 8) + 1;
+  for (int32_t bar = 0; bar <= 40; ++bar) {
+    const int32_t start = bar * kBarTicks + 1;
+    if (start > lastTick) break;
+    const int32_t left = e9 + ((start - 1) >> 8), right = e9 + ((start - 1 + kBarTicks) >> 8);
+    gathered += right - left;
+    if (gathered < labelWidth) continue;
+    expected.push_back(std::to_string(bar + 1));
+    gathered = 0;
+  }
+  std::vector<std::string> labels;
+  for (const DrawTextRecord& r : drawn)
+    if (r.rect.left >= e9 && r.rect.top >= kListRow + 2 && r.rect.bottom <= kListTop + 2) labels.push_back(r.text);
+  EXPECT_GT(expected.size(), 2u);
+  EXPECT_EQ(labels, expected);
+}
+
+TEST_F(TracksWindowTest, EndOfSectionIsMarkedByFourLines) {
+  gCurrentSection->sectionLength = 2 * kBarTicks + 1;
+  Draw();
+  const int32_t x = kEdges[9] + ((gCurrentSection->sectionLength - gTracksFirstTick) >> 6);
+  const int32_t y = RowTop(4) + 5;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Pixel(x + 2 * i, y), EntryPixel(25)) << i;
+    EXPECT_EQ(Pixel(x + 2 * i + 1, y), EntryPixel(43)) << i;
+  }
+}
+
+TEST_F(TracksWindowTest, ATallWindowShowsTracks0To31Only) {
+  for (int32_t n = 3; n < 32; ++n) gTrackNumberMap[n] = kTrackNumberUnused;
+  OpenWindow(40);
+  EXPECT_EQ(TracksVisibleRowCount(), 32);
+  int32_t visited = 0;
+  ForEachVisibleTrack([](void* data) { ++*static_cast<int32_t*>(data); }, &visited);
+  EXPECT_EQ(visited, 32);
+  ScrollTracksRows(kTracksScrollPageDown, 0);
+  EXPECT_EQ(TracksFirstVisibleRow(), 0) << "the last first row is 32 - visible rows";
+  Draw();
+  // Row 31's line is drawn; nothing below row 32's top.
+  EXPECT_EQ(Pixel(kEdges[0] + 20, RowTop(31) + kRowHeight - 1), EntryPixel(41));
+  EXPECT_EQ(Pixel(kEdges[0] + 20, RowTop(33) + 2), EntryPixel(9));
+}
+
+TEST_F(TracksWindowTest, ScrollingByRowsAndBarsStaysInRange) {
+  struct RowCase {
+    int16_t code;
+    int32_t value;
+    int32_t first;
+  };
+  const int32_t last = 32 - visibleRows_;
+  const RowCase rows[] = {
+      {kTracksScrollLineUp, 0, 0},        {kTracksScrollLineDown, 0, 1},
+      {kTracksScrollPageDown, 0, 1 + visibleRows_ - 1}, {kTracksScrollThumb, 100, last},
+      {kTracksScrollPageDown, 0, last},   {kTracksScrollPageUp, 0, last - (visibleRows_ - 1)},
+      {kTracksScrollThumb, 2, 2},
+  };
+  for (const RowCase& c : rows) {
+    ScrollTracksRows(c.code, c.value);
+    EXPECT_EQ(TracksFirstVisibleRow(), c.first) << c.code << " " << c.value;
+  }
+  const int32_t lastBar = 40;  // the section's last tick starts bar 40 (from 0)
+  const int32_t page = std::max<int32_t>((((kWidth - gScrollBarWidth - kEdges[9]) << 6) + 1 - 1) / kBarTicks - 1, 1);
+  EXPECT_EQ(TracksVisibleBars(), page);
+  struct BarCase {
+    int16_t code;
+    int32_t value;
+    int32_t bar;
+  };
+  const BarCase bars[] = {
+      {kTracksScrollLineUp, 0, 0},  {kTracksScrollLineDown, 0, 1}, {kTracksScrollPageDown, 0, 1 + page},
+      {kTracksScrollThumb, 500, lastBar}, {kTracksScrollLineDown, 0, lastBar}, {kTracksScrollThumb, 3, 3},
+  };
+  for (const BarCase& c : bars) {
+    ScrollTracksBars(c.code, c.value);
+    EXPECT_EQ(gWindows.GetTracksScrollValue(), c.bar) << c.code << " " << c.value;
+    EXPECT_EQ(gTracksFirstTick, c.bar * kBarTicks + 1);
+  }
+  // A time out of view comes to the middle of the visible bars.
+  RevealTracksTime(30 * kBarTicks + 1);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 30 - page / 2);
+  const int32_t before = gWindows.GetTracksScrollValue();
+  RevealTracksTime(gTracksFirstTick + 10);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), before) << "a visible time scrolls nothing";
+}
+
+TEST_F(TracksWindowTest, RowCellsAndOutputLabels) {
+  SelectTrackNumber(1);
+  gCurrentTrackNumber = 1;
+  SetScrollBarValue(&record_, 0, kAxisVertical, 0);
+  struct Cell {
+    void (*place)();
+    int16_t left, right;
+  };
+  const Cell cells[] = {
+      {SetDrawRectToTrackSoloCell, kSoloLeft, kSoloRight},
+      {SetDrawRectToTrackMuteCell, kMuteLeft, kSoloLeft},
+      {SetDrawRectToTrackRecordCell, kRecordLeft, kMuteLeft},
+      {SetDrawRectToTrackNameCell, kNameStart - 2, kEdges[0] - 4},
+      {SetDrawRectToTrackNumberColumn, kEdges[0], kEdges[0] + 11},
+      {SetDrawRectToTrackBarsCell, kEdges[0] + 15, kEdges[0] + 37},
+      {SetDrawRectToTrackOutputCell, kEdges[0] + 38, kEdges[1]},
+  };
+  for (const Cell& c : cells) {
+    c.place();
+    EXPECT_EQ(gScratchRect.left, c.left);
+    EXPECT_EQ(gScratchRect.right, c.right);
+    EXPECT_EQ(gScratchRect.bottom, RowTop(1) + kRowHeight);
+  }
+  SetDrawRectToTrackColumn(7);
+  EXPECT_EQ(gScratchRect.left, kEdges[7]);
+  EXPECT_EQ(gScratchRect.right, std::min<int32_t>(kEdges[8], kWidth - 16));
+  SetScrollBarValue(&record_, 0, kAxisVertical, 3);
+  SetDrawRectToTrackRow();
+  EXPECT_EQ(gScratchRect.top, kListTop - 2 * kRowHeight);
+
+  // Labels and the reduction of a stored type and port.
+  struct Label {
+    uint8_t type, port;
+    bool alternative;
+    uint8_t resolvedType, resolvedPort;
+    const char* text;
+  };
+  const Label labels[] = {
+      {9, 3, false, 2, 3, "[M C3]"},
+      {9, 3, true, 2, 3, "[Modem C3]"},
+      {12, 0, false, 12, 0, "SC"},
+      {12, 1, false, 12, 0, "SC2"},
+  };
+  for (const Label& l : labels) {
+    EXPECT_EQ(StringFromPascal(GetOutputTypeLabel(l.type, l.port, l.alternative, 0)), l.text);
+    uint8_t type = l.type, port = l.port;
+    ResolveOutputTypeAndPort(&type, &port);
+    EXPECT_EQ(type, l.resolvedType) << int(l.type);
+    EXPECT_EQ(port, l.resolvedPort) << int(l.type);
+  }
+  constexpr uint8_t kBase[] = {2, 'S', 'C'};
+  EXPECT_EQ(StringFromPascal(PStringWithNumber(kBase, 12)), "SC12");
+
+  gSelectionStartTick = 0;
+  gSelectionEndTick = 100;
+  EXPECT_FALSE(IsTickInSelection(0));
+  EXPECT_TRUE(IsTickInSelection(1));
+  EXPECT_FALSE(IsTickInSelection(100));
+  EXPECT_TRUE(IsSelectionNonEmpty());
+  gSelectionEndTick = 0;
+  EXPECT_FALSE(IsSelectionNonEmpty());
+}
+
+TEST_F(TracksWindowTest, ColumnEdgesFromTheSongAreBounded) {
+  struct Case {
+    std::vector<int16_t> stored;
+    std::vector<int16_t> used;
+  };
+  const std::vector<int16_t> defaults(kDefaultListColumns, kDefaultListColumns + 12);
+  const Case cases[] = {
+      // Out of order and out of range: each edge at least the one before.
+      {{200, 150, 340, -5, 9000, 400, 500, 520, 560, 600, 700, 3},
+       {200, 200, 340, 340, 8000, 8000, 8000, 8000, 8000, 8000, kWidth, 3}},
+      // Edges that would cover the row header: the section has no layout.
+      {{0, 0, 0, 0, 0, 0, 0, 30, 60, 120, 888, 0}, defaults},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(gCurrentSection->listColumns, c.stored.data(), 24);
+    LoadTracksColumnEdges();
+    std::vector<int16_t> used(gTracksLayout.edges, gTracksLayout.edges + 12);
+    std::vector<int16_t> expected = c.used;
+    expected[kEdgeWindowRight] = kWidth;
+    EXPECT_EQ(used, expected);
+  }
+}
+
+TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
+  struct Case {
+    Point where;
+    const char* tag;
+  };
+  const int16_t row1 = int16_t(RowTop(1) + kRowHeight / 2);
+  const Case cases[] = {
+      {{row1, (kSoloLeft + kSoloRight) / 2}, "Solo"},
+      {{row1, (kMuteLeft + kSoloLeft) / 2}, "Mute"},
+      {{row1, (kRecordLeft + kMuteLeft) / 2}, "Record enable"},
+      {{row1, 100}, "Click to select entire track or Alt-click to rename track"},
+      {{row1, kEdges[0] + 20}, "No. of measures"},
+      {{row1, (kEdges[2] + kEdges[3]) / 2}, "Program"},
+      {{row1, kEdges[8] + 5}, "Set VU colors"},
+      {{int16_t(kListTop - 5), kEdges[2]}, "Change column width"},
+      {{5, 3}, "Set zoom level"},
+  };
+  for (const Case& c : cases) {
+    Str255 text;
+    Rect area{};
+    ASSERT_TRUE(TracksHelpTag(c.where, text, &area)) << c.tag;
+    EXPECT_EQ(StringFromPascal(text), c.tag);
+    EXPECT_TRUE(TbPointInRect(c.where, &area)) << c.tag;
+  }
+  Str255 text;
+  Rect area{};
+  EXPECT_FALSE(TracksHelpTag({row1, kEdges[9] + 40}, text, &area)) << "the bars area has no tag";
+}
+
+TEST_F(TracksWindowTest, RowsFallingBelow15RebuildTheSummaries) {
+  static int32_t rebuilds = 0;
+  const auto saved = gWindows.RebuildAllTrackSummaries;
+  gWindows.RebuildAllTrackSummaries = [] { ++rebuilds; };
+  rebuilds = 0;
+  gTrackRowHeightSetting = 16;
+  SetTrackRowHeight(15);
+  EXPECT_EQ(rebuilds, 0);
+  SetTrackRowHeight(14);
+  EXPECT_EQ(rebuilds, 1);
+  SetTrackRowHeight(12);
+  EXPECT_EQ(rebuilds, 1) << "already small";
+  gWindows.RebuildAllTrackSummaries = saved;
+}
+
+}  // namespace

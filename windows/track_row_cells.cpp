@@ -1,0 +1,370 @@
+// One row of the track list: every cell is drawn into the rectangle the row
+// geometry (ui/track_rows.h) gives it and clipped to it, so that a long
+// name or label never spills into its neighbour. Track numbers, names and
+// output indexes come from the song and are bounded before they are used.
+#include <algorithm>
+#include <cstring>
+
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
+#include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
+#include "editors/track_program_names.h"
+#include "midi/ports/output_type_labels.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section_flags.h"
+#include "model/selection.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/win/gdi/gdi.h"
+#include "ui/colour_math.h"
+#include "ui/colour_schemes.h"
+#include "ui/colours.h"
+#include "ui/drawing_fonts.h"
+#include "ui/layout_sizes.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_records.h"
+#include "ui/window_size_limits.h"
+#include "windows/track_meters.h"
+#include "windows/tracks_window.h"
+
+namespace {
+
+constexpr int16_t kRowGround = 9, kSelectedRowFlat = 98, kRowLine = 41, kCellText = 25;
+constexpr int16_t kNumberCell = 19;
+constexpr int16_t kRecordLamp = 54, kMuteLamp = 55, kSoloLamp = 56;
+constexpr int16_t kPortLabel = 26;     // "Misc" entry 27, "Port:"
+constexpr int16_t kAllInputs = 103;    // "Misc" entry 104, "All"
+constexpr uint8_t kEmptyMark[] = {1, '-'};
+constexpr uint8_t kOutputSeparator[] = {2, ',', ' '};
+constexpr int16_t kOutputTextInset = 5;
+constexpr int16_t kTextStyleBoldItalic = kTbStyleBold | kTbStyleItalic;
+constexpr uint8_t kNameBoldItalic = 0x01, kNameItalic = 0x08;
+constexpr uint8_t kNoProgram = 0x80;
+constexpr uint16_t kGrey = 0x8000;
+
+
+
+bool TrackExists(int32_t number) {
+  return number >= 0 && number < kTracksRowCount && gTrackNumberMap[number] != kTrackNumberUnused && HasCurrentTrack();
+}
+
+int16_t Baseline() {
+  const int16_t inset = RowInset();
+  return int16_t(gScratchRect.bottom - 1 - inset / 2 - gListFontMeasures.descent - 1);
+}
+
+// Draws the text at the cell's left, cut to the cell and clipped to it.
+void DrawCellText(ConstStringPtr text, int16_t inset = 2) {
+  if (gScratchRect.right <= gScratchRect.left) return;
+  uint8_t fitted[256];
+  const Rect cell = gScratchRect;
+  TbClipRectSet(&cell);
+  TbPenMoveTo(int16_t(cell.left + inset), Baseline());
+  TbTextDraw(FitPStringToWidth(text, fitted, int16_t(cell.right - cell.left - inset - 1), false));
+  const Rect bounds = TracksWindowBounds();
+  TbClipRectSet(&bounds);
+}
+
+void DrawCellNumber(int32_t value, bool emptyForZero) {
+  Str255 text;
+  if (emptyForZero && value == 0) {
+    CopyPascalString(kEmptyMark, text);
+  } else {
+    TbNumberToString(value, text);
+  }
+  SetSchemeForeColor(kCellText);
+  DrawCellText(text);
+}
+
+// The classic style's oval lamp, lit in the entry's colour.
+void DrawLamp(int16_t entry, bool on) {
+  InsetScratchRect(2);
+  if (gScratchRect.right <= gScratchRect.left || gScratchRect.bottom <= gScratchRect.top) return;
+  const bool deep = gScreenDepth > 2;
+  if (deep) SetSchemeForeColor(on ? entry : kRowGround);
+  DrawRowLamp(deep ? &kTbPatternBlack : on ? &kTbPatternWhite : &kTbPatternGray);
+}
+
+void DrawButtons(const Track* t) {
+  struct Button {
+    void (*place)();
+    int16_t position;
+    int16_t entry;
+    bool on;
+  };
+  const Button buttons[3] = {
+      {SetDrawRectToTrackSoloCell, 2, kSoloLamp, (t->playFlags & kTrackSolo) != 0},
+      {SetDrawRectToTrackMuteCell, 1, kMuteLamp, (t->playFlags & kTrackAudible) != 0},
+      {SetDrawRectToTrackRecordCell, 0, kRecordLamp, (t->stateFlags & kTrackStateArmed) != 0},
+  };
+  for (const Button& b : buttons) {
+    b.place();
+    if (gScratchRect.right <= gScratchRect.left) continue;
+    gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
+    if (TracksFlatStyle()) {
+      DrawToggleButton(kRowLine, b.position, kCellText, b.on, RowInset());
+    } else {
+      DrawLamp(b.entry, b.on);
+    }
+  }
+}
+
+void DrawSwatch(Track* t) {
+  const TracksLayout& l = gTracksLayout;
+  if (l.swatchRight <= l.swatchLeft) return;
+  SetDrawRectToTrackRow();
+  gScratchRect.left = l.swatchLeft;
+  gScratchRect.right = l.swatchRight;
+  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
+  if (t->colour[0] == 0 && t->colour[1] == 0 && t->colour[2] == 0) {
+    // A track without a colour takes its number's from the palette, and
+    // keeps it.
+    PaletteColor c{};
+    GetPaletteColor(&c, t->number < kTracksRowCount ? t->number : 0);
+    t->colour[0] = c.red;
+    t->colour[1] = c.green;
+    t->colour[2] = c.blue;
+    t->colour[3] = kTrackDefaultColourMarker;
+  }
+  const Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
+  SetBackColorRgb8(&colour);
+  TbRectErase(&gScratchRect);
+}
+
+void DrawNumberCell(int32_t number) {
+  const TracksLayout& l = gTracksLayout;
+  SetDrawRectToTrackRow();
+  gScratchRect.left = l.numberLeft;
+  gScratchRect.right = l.numberRight;
+  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
+  Str255 text;
+  TbNumberToString(number + 1, text);
+  if (TracksFlatStyle()) {
+    SetSchemeForeColor(kRowLine);
+    TbRectFrame(&gScratchRect);
+    SetSchemeForeColor(kCellText);
+    TbPenMoveTo(int16_t(gScratchRect.left + 2), Baseline());
+    DrawShadowedText(text, true);
+    return;
+  }
+  SetSchemeForeColor(kNumberCell);
+  DrawCellText(text);
+}
+
+void DrawLoopCell(const Track* t) {
+  SetDrawRectToTrackNumberColumn();
+  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
+  const bool loops = (t->playFlags & kTrackLoops) != 0;
+  if (TracksFlatStyle()) DrawToggleButton(kRowLine, 3, kCellText, loops, RowInset());
+  if (!loops && !TracksFlatStyle()) return;
+  SetSchemeForeColor(kCellText);
+  DrawCenteredBitmapInRow(true, t->loopRecord != 0);
+}
+
+// Bank: the number, the empty mark when none. Pgm: the program's name
+// where the track's program-name list has one, else its number.
+void DrawSettingColumn(const Track* t, int16_t n) {
+  SetDrawRectToTrackColumn(n);
+  if (gScratchRect.right <= gScratchRect.left) return;
+  switch (n) {
+    case kTrackColumnBank: {
+      if (t->bankNumber < 0) {
+        DrawCellText(kEmptyMark);
+      } else {
+        DrawCellNumber(t->bankNumber, false);
+      }
+      return;
+    }
+    case kTrackColumnProgram: {
+      if ((t->program & kNoProgram) != 0) return;
+      Str255 name;
+      SetSchemeForeColor(kCellText);
+      if (GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) {
+        DrawCellText(name);
+      } else {
+        DrawCellNumber(t->program, false);
+      }
+      return;
+    }
+    case kTrackColumnQuantize: DrawCellNumber(t->playbackQuantum, true); return;
+    case kTrackColumnTranspose: DrawCellNumber(t->transpose, true); return;
+    case kTrackColumnVelocity: DrawCellNumber(t->velocityOffset, true); return;
+    case kTrackColumnInput: {
+      if (t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio) return;
+      Str255 text;
+      if (t->inputPortName[0] == 0) {
+        GetMiscString(kAllInputs, text);
+      } else {
+        CopyPascalStringMax(t->inputPortName, text, int16_t(sizeof t->inputPortName - 1));
+        BracketName(text);
+      }
+      SetSchemeForeColor(kCellText);
+      DrawCellText(text);
+      return;
+    }
+    default: return;  // the plug-ins of the track's rack are not listed yet
+  }
+}
+
+void DrawRowCells(Track* t, int32_t number) {
+  DrawSwatch(t);
+  DrawNumberCell(number);
+  DrawButtons(t);
+  DrawTrackNameCell();
+  DrawLoopCell(t);
+  SetDrawRectToTrackBarsCell();
+  DrawCellNumber(TicksToBarCeil(std::max<int32_t>(t->endTick, 0)), true);
+  DrawTrackOutputCell();
+  for (int16_t n = 1; n <= kTrackColumnCount; ++n) DrawSettingColumn(t, n);
+  SetDrawRectToTrackColumn(kEdgeLevels);
+  if (gScratchRect.right > gScratchRect.left)
+    DrawTrackMeterCell(gPlaying != 0 || (t->stateFlags & kTrackStateArmed) != 0);
+}
+
+}  // namespace
+
+void DrawTrackRow(int16_t trackNumber) {
+  TbPort* port = TracksWindowPort();
+  if (port == nullptr || gCurrentSection == nullptr || trackNumber < 0 || trackNumber >= kTracksRowCount) return;
+  const int16_t top = TrackRowTop(trackNumber);
+  const Rect bounds = TracksWindowBounds();
+  const int16_t listBottom = int16_t(bounds.bottom - gScrollBarWidth);
+  if (top >= listBottom || top + TracksRowHeight() <= gTracksLayout.headerBottom) return;
+  TbPort* savedPort = TbPortCurrentGet();
+  TbPortCurrentSet(port);
+  const int32_t savedIndex = GetCurrentTrackIndex(), savedNumber = gCurrentTrackNumber;
+  SelectTrackNumber(trackNumber);
+  Rect list = {std::max<int16_t>(top, int16_t(gTracksLayout.headerBottom + 1)), bounds.left, listBottom,
+               gTracksLayout.edges[kEdgeBarsArea]};
+  TbClipRectSet(&list);
+  SetDrawRectToTrackRow();
+  gScratchRect.left = bounds.left;
+  gScratchRect.right = gTracksLayout.edges[kEdgeBarsArea];
+  const bool exists = TrackExists(trackNumber);
+  SetSchemeBackColor(TracksFlatStyle() && exists && IsTrackSelected(gCurrentTrack) ? kSelectedRowFlat : kRowGround);
+  TbRectErase(&gScratchRect);
+  SetSchemeForeColor(kRowLine);
+  TbPenMoveTo(gScratchRect.left, int16_t(gScratchRect.bottom - 1));
+  TbPenLineTo(int16_t(gScratchRect.right - 1), int16_t(gScratchRect.bottom - 1));
+  UseListFont();
+  if (exists) DrawRowCells(gCurrentTrack, trackNumber);
+  TbClipRectSet(&bounds);
+  SetCurrentTrackIndex(savedIndex);
+  gCurrentTrackNumber = savedNumber;
+  TbPortCurrentSet(savedPort);
+}
+
+void DrawTrackNameCell() {
+  const Track* t = gCurrentTrack;
+  SetDrawRectToTrackNameCell();
+  if (gScratchRect.right <= gScratchRect.left) return;
+  // The name without its padding blanks, at most the record's length.
+  uint8_t name[kTrackNameLength + 1];
+  int length = kTrackNameLength;
+  while (length > 0 && (t->name[length - 1] == ' ' || t->name[length - 1] == 0)) --length;
+  name[0] = uint8_t(length);
+  std::memcpy(name + 1, t->name, size_t(length));
+  int16_t style = 0;
+  if ((t->audioFlags & kNameBoldItalic) != 0) style = kTextStyleBoldItalic;
+  if ((t->audioFlags & kNameItalic) != 0 || (t->playFlags & kTrackNeverAudible) != 0) style |= kTbStyleItalic;
+  TbTextStyleSet(style);
+  if (IsTrackSelected(t)) {
+    const COLORREF c = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    const Rgb8 text{uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)};
+    SetForeColorRgb8(&text);
+  } else if ((t->playFlags & kTrackNeverAudible) != 0) {
+    const TbRGBColor grey{kGrey, kGrey, kGrey};
+    TbColorForeSet(&grey);
+  } else {
+    SetSchemeForeColor(kCellText);
+  }
+  DrawCellText(name);
+  TbTextStyleSet(0);
+}
+
+void DrawTrackOutputCell() {
+  SetDrawRectToTrackOutputCell();
+  if (gScratchRect.right <= gScratchRect.left) return;
+  gScratchRect.top = int16_t(gScratchRect.top + 1);
+  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1 - RowInset() / 2);
+  const Rect cell = gScratchRect;
+  TbClipRectSet(&cell);
+  TbPenMoveTo(int16_t(cell.left + 2), Baseline());
+  DrawTrackOutputText();
+  FocusTrackWindowPort();
+  const Rect bounds = TracksWindowBounds();
+  TbClipRectSet(&bounds);
+}
+
+void DrawTrackOutputText() {
+  const Track* t = gCurrentTrack;
+  Str255 label;
+  label[0] = 0;
+  if ((t->playFlags & kTrackMultiOutput) != 0) {
+    const int32_t count = std::min<int32_t>(t->outputCount, kOutputSlots);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t index = t->outputs[i] >> 8;
+      if (index >= OutputRecordCount()) continue;
+      const OutputChannel* output = GetOutputRecord(index);
+      if (output == nullptr) continue;
+      if (label[0] != 0) AppendPString(label, kOutputSeparator);
+      uint8_t name[16];
+      CopyPascalStringMax(output->name, name, 15);
+      AppendPString(label, name);
+    }
+  } else {
+    GetMiscString(kPortLabel, label);
+    AppendPString(label, GetOutputTypeLabel(t->deviceType, t->outputPort, false, 0));
+  }
+  uint8_t fitted[256];
+  SetSchemeForeColor(kCellText);
+  DrawShadowedText(FitPStringToWidth(label, fitted, int16_t(gScratchRect.right - gScratchRect.left - kOutputTextInset),
+                                     false),
+                   true);
+}
+
+void DrawTrackStateTab() {
+  if (TracksFlatStyle()) {
+    SetSchemeBackColor(70);
+    TbRectErase(&gScratchRect);
+    return;
+  }
+  if ((gCurrentTrack->playFlags & kTrackAudible) == 0) DrawRowLampOff();
+}
+
+void RedrawCurrentTrackCells() {
+  if (gCurrentTrackNumber < 0 || gCurrentTrackNumber >= kTracksRowCount) return;
+  DrawTrackRow(int16_t(gCurrentTrackNumber));
+}
+
+void InvalidateTrackColumnCell(int16_t cell) {
+  TbPort* port = TracksWindowPort();
+  if (port == nullptr) return;
+  switch (cell) {
+    case kTrackCellName: SetDrawRectToTrackNameCell(); break;
+    case kTrackCellRecord: SetDrawRectToTrackRecordCell(); break;
+    case kTrackCellMute: SetDrawRectToTrackMuteCell(); break;
+    case kTrackCellSolo: SetDrawRectToTrackSoloCell(); break;
+    case kTrackCellLoop: SetDrawRectToTrackNumberColumn(); break;
+    case kTrackCellBars: SetDrawRectToTrackBarsCell(); break;
+    case kTrackCellOutputs: SetDrawRectToTrackOutputCell(); break;
+    case kTrackCellLevels: SetDrawRectToTrackColumn(kEdgeLevels); break;
+    case kTrackCellNumber:
+    case kTrackCellSwatch:
+      SetDrawRectToTrackRow();
+      gScratchRect.left = cell == kTrackCellNumber ? gTracksLayout.numberLeft : gTracksLayout.swatchLeft;
+      gScratchRect.right = cell == kTrackCellNumber ? gTracksLayout.numberRight : gTracksLayout.swatchRight;
+      break;
+    default:
+      if (cell < kTrackColumnBank || cell > kTrackColumnPlugs) return;
+      SetDrawRectToTrackColumn(cell);
+      break;
+  }
+  if (gScratchRect.right > gScratchRect.left) InvalidateRectInPort(port, &gScratchRect);
+}
