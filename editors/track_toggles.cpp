@@ -1,8 +1,19 @@
-// Solo and mute of tracks: the flags, the section's count of soloed tracks
-// and the audible bits that playback and the audio engine read.
+// Solo, mute, loop and record arm of tracks: the flags, the section's count
+// of soloed tracks, the audible bits that playback and the audio engine
+// read, and the record track with the audio inputs that follow it.
 #include "editors/track_toggles.h"
 
+#include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "model/editors_hooks.h"
+#include "model/track_end.h"
+#include "model/track_numbers.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
+#include "ui/alerts.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/section_flags.h"
@@ -52,6 +63,54 @@ int32_t ToggleMuteOf(void*, Track* track) {
 
 void UpdateAudible(void*) { UpdateTrackAudible(); }
 
+int32_t ToggleLoopOf(void*, Track* track) {
+  track->playFlags ^= kTrackLoops;
+  return 0;
+}
+
+void DisarmTrack(void*) { gCurrentTrack->stateFlags &= uint8_t(~kTrackStateArmed); }
+
+// "Record Enable" (entry 58 of "Undos").
+constexpr int32_t kUndoKindRecordEnable = 57;
+
+bool gArmKeepsOthers = false;
+
+void FlipRecordArm() {
+  SetCurrentUndoKind(kUndoKindRecordEnable);
+  Section* section = gCurrentSection;
+  Track* track = gCurrentTrack;
+  if ((track->stateFlags & kTrackStateArmed) != 0) {
+    track->stateFlags &= uint8_t(~kTrackStateArmed);
+    if (section->hasRecordTrack != 0) --section->hasRecordTrack;
+    section->recordTrack = -1;
+    for (int32_t i = 0; i < section->trackCount; ++i) {
+      const Track* other = GetTrackByIndex(i);
+      if (other != nullptr && (other->stateFlags & kTrackStateArmed) != 0 && other->number <= kMaxTrackNumber) {
+        section->recordTrack = int8_t(other->number);
+        break;
+      }
+    }
+    ClearMidiInputFlags();
+  } else {
+    ApplyRecordArm(gArmKeepsOthers, true);
+    section->recordTrack = int8_t(track->number);
+  }
+}
+
+// The armed tracks and the current one, as the undo step's track set.
+TrackSelection ArmedTracksAndCurrent() {
+  TrackSelection set{};
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr || t->number > kMaxTrackNumber) continue;
+    if ((t->stateFlags & kTrackStateArmed) != 0 || t == gCurrentTrack) {
+      set.bits[t->number / 8] |= uint8_t(1 << (t->number % 8));
+    }
+  }
+  RecomputeSelectionBounds(&set, false);
+  return set;
+}
+
 // The current track and its group, or every selected track when the
 // command key is held on a selected current track.
 void ForEachToggledTrack(TrackRecordFn toggle, void* data) {
@@ -85,6 +144,60 @@ void ToggleTrackMute() {
   ForEachToggledTrack(ToggleMuteOf, nullptr);
   MarkSectionEdited();
   RefreshSilencedTracks();
+  InvalidateTrackRows();
+}
+
+// STAND-IN(editors): while the song plays the track keeps its play
+// position; moving it to the song position through its loops and
+// re-priming an audio track's streaming come with the play position
+// services of the editors.
+void ToggleTrackLoop() {
+  if (gCurrentSection == nullptr || gCurrentTrack == nullptr) return;
+  ForEachTrackInGroup(ToggleLoopOf, nullptr, 1);
+  InvalidateTrackRows();
+  gEditors.InvalidateGraphicEditor();
+  MarkSectionEdited();
+  UpdateSectionEndBar();
+}
+
+void DisarmAllTracks() {
+  if (gCurrentSection == nullptr) return;
+  ForEachTrack(DisarmTrack, nullptr);
+  gCurrentSection->hasRecordTrack = 0;
+  gCurrentSection->recordTrack = -1;
+}
+
+int32_t ApplyRecordArm(bool keepOthers, bool checkDriver) {
+  if (!keepOthers) {
+    DisarmAllTracks();
+    gWindows.InvalidateTracksWindow();
+  }
+  gCurrentTrack->stateFlags |= kTrackStateArmed;
+  CountRecordArmedTracks();
+  if (checkDriver && !IsCurrentTrackAudioOrRouted()) return 0;
+  return gCurrentSection->hasRecordTrack > 1 ? 1 : 0;
+}
+
+// STAND-IN(editors): the meter of the track does not yet change its
+// channel with the arming (the track meters own that).
+void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {
+  if (gCurrentSection == nullptr || gPlaying != 0 || TransportRequestHas(kTransportRecordStart | kTransportPunch)) return;
+  if (!EnsureCurrentTrackExists()) return;
+  RegisterTrackNumber(nullptr);
+  if (gCurrentTrack->number > kMaxTrackNumber) return;
+  gArmKeepsOthers = shiftHeld;
+  if (withUndo) {
+    const TrackSelection set = ArmedTracksAndCurrent();
+    if (!RunUndoableWithSelection(FlipRecordArm, &set)) return;
+    // The step keeps the armed tracks as its set; the user's selection stays.
+    StoreSelectionInSection();
+  } else {
+    FlipRecordArm();
+  }
+  const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 1);
+  if (status != noErr) ShowErrorAlertWithFlag(status);
+  gWindows.UpdateTransportStatus();
+  MarkSectionEdited();
   InvalidateTrackRows();
 }
 

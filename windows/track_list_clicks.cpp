@@ -9,6 +9,6 @@ void HandleTracksClick() {
   if (!HandleTrackListClick()) HandleTracksBarsClick();
 }
 bool HandleTrackListClick() { return false; }
-void DragTrackRows() {}
+
 void DragColumnDivider() {}
 void SetDefaultColumnWidths() {}

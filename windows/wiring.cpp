@@ -13,6 +13,7 @@
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
 #include "windows/tracks_panes.h"
+#include "windows/track_row_drags.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -37,6 +38,7 @@ void WireWindows() {
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
+  gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;

@@ -1,0 +1,32 @@
+// The program-wide value drag: a number in a window changes while the mouse
+// is dragged up (larger) or down (smaller) from where it was pressed, with
+// the cursor hidden. The press starts in the control, whose rectangle is in
+// gScratchRect of the current port; a move of more than a pixel inside it
+// steps by one with auto-repeat, a move outside it steps by one or two per
+// move and puts the cursor back at the control's centre. Modal: it holds
+// the mouse capture until the button is released. User-interface thread
+// only.
+#pragma once
+#include <cstdint>
+
+// Draws the control (may be null); the change routine stores a new value
+// and draws it.
+using ValueDragDraw = void (*)();
+using ValueDragChange = void (*)(float value);
+
+// The drag loop: the change routine is called once with the value at the
+// start and then with every new value within minimum..maximum. Returns the
+// largest vertical distance the mouse moved from the centre (0: a plain
+// click).
+int32_t TrackHiddenCursorDrag(ValueDragDraw draw, float minimum, float maximum, float value,
+                              ValueDragChange change);
+// Commits any numeric entry in progress, makes the in-window entry show the
+// value in the display format of displayBit (17 real, 30 the minimum as
+// "--", 31 tenths) under the two identifiers, and runs the drag; a null
+// change routine stores the value into the entry and redraws its field.
+int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, float value, int32_t entryId,
+                           int32_t displayBit, int32_t fieldId, ValueDragChange change);
+
+// The identifiers of the value the last DragValueWithMouse dragged.
+extern int32_t gValueDragEntryId;
+extern int32_t gValueDragFieldId;
