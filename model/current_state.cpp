@@ -59,6 +59,11 @@ Track* GetTrackByIndex(int32_t n) {
   }
 }
 
+Track* GetTrackByNumber(int32_t number) {
+  if (number < 0 || number > kMaxTrackNumber || gTrackNumberMap[number] == kTrackNumberUnused) return nullptr;
+  return GetTrackByIndex(gTrackNumberMap[number]);
+}
+
 int32_t GetCurrentTrackIndex() { return gCurrentSection ? gCurrentSection->currentTrackIndex : 0; }
 
 bool HasCurrentTrack() {

@@ -37,6 +37,9 @@ void SetCurrentSection(Handle section);
 void SelectSectionByIndex(int32_t index);
 void RelockCurrentSection();
 Track* GetTrackByIndex(int32_t n);
+// The track of number 0..31 in the current section; null for a number
+// outside that range or without a track.
+Track* GetTrackByNumber(int32_t number);
 int32_t GetCurrentTrackIndex();
 bool HasCurrentTrack();
 void RefreshCurrentTrack();

@@ -3,6 +3,7 @@
 // and its stored range agreeing with the program's state.
 #include "model/selection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/audiofiles_hooks.h"
@@ -78,6 +79,15 @@ void SelectTrackRange(int32_t first, int32_t last) {
   gTrackSelection.last = uint8_t(last < 0 ? 0 : last);
   for (int32_t n = first; n <= last; ++n) SetBit(&gTrackSelection, n);
   StoreSelectionInSection();
+}
+
+void SelectTracksByTest(int32_t first, int32_t last) {
+  ClearBits(&gTrackSelection);
+  const int32_t low = std::max<int32_t>(std::min(first, last), 0);
+  const int32_t high = std::min<int32_t>(std::max(first, last), kMaxTrackNumber);
+  for (int32_t n = low; n <= high; ++n)
+    if (gTrackNumberMap[n] != kTrackNumberUnused) SetBit(&gTrackSelection, n);
+  RecomputeSelectionBounds(&gTrackSelection, true);
 }
 
 int32_t RecomputeSelectionBounds(TrackSelection* selection, bool store) {

@@ -29,6 +29,9 @@ bool IsTrackSelected(const Track* track);
 void SetTrackSelectedBit(int32_t n);
 void SelectAllTracks();
 void SelectTrackRange(int32_t first, int32_t last);
+// Clears the selection and selects the numbers between the two (either
+// order, bounded to 0..31) that have a track in the current section.
+void SelectTracksByTest(int32_t first, int32_t last);
 // first = lowest set bit, last = highest among 0..31 (both 0 when none);
 // returns first.
 int32_t RecomputeSelectionBounds(TrackSelection* selection, bool store);

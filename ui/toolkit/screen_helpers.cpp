@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/draw/surface.h"
+#include "platform/time.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/gdi/gdi.h"
@@ -56,6 +57,15 @@ bool IsMouseButtonStillDown() {
   }
   for (const MSG& key : keys) PostMessage(key.hwnd, key.message, key.wParam, key.lParam);
   return !released;
+}
+
+bool HoldButtonForTicks(uint32_t ticks) {
+  const uint32_t due = TbTicks() + ticks;
+  bool held = true;
+  do {
+    held = IsMouseButtonStillDown();
+  } while (held && int32_t(TbTicks() - due) < 0);
+  return held;
 }
 
 // Every surface has one format, so the desktop's is known without

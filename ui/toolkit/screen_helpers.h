@@ -14,6 +14,10 @@ void PlayBeep(int16_t n);
 // waiting meanwhile are dropped; key messages met meanwhile are posted
 // again, so that a press loop loses no typing.
 bool IsMouseButtonStillDown();
+// Waits until `ticks` platform ticks have passed or the button came up;
+// true while it is still down. The polling lets scripted input run the
+// virtual clock on.
+bool HoldButtonForTicks(uint32_t ticks);
 // The bits per pixel of the display, 0 when it cannot be told.
 int16_t GetDisplayBitsPerPixel();
 // The system's highlight colour, each 8-bit component in the high byte.

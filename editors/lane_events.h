@@ -1,0 +1,14 @@
+// Opening the Graphic Editor on an event of the current track, in the lane
+// that suits it.
+#pragma once
+#include <cstdint>
+
+struct TrackEvent;
+
+// Lane kinds a caller may ask for beside the one the event suggests.
+constexpr int16_t kLaneKindNotes = 0, kLaneKindAudio = 9;
+
+// Opens the Graphic Editor scrolled to the event's bar with the current
+// track's slot switched to the event's lane (a note's, a controller's...);
+// a null event opens it at the tick in the lane kind given.
+void OpenGraphicEditorAtEvent(const TrackEvent* event, int16_t laneKind, int32_t tick);

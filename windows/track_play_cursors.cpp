@@ -1,0 +1,136 @@
+// One play cursor per visible track row while the song plays: a looping
+// track's cursor stands at its own looped position, every other row shows
+// the song's position. Cursors are inverted rectangles, so one is taken
+// away by inverting it again; the x each row shows is remembered apart from
+// the ticks, so that a cursor is always removed where it was drawn.
+#include <algorithm>
+
+#include "editors/play_position.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "model/current_state.h"
+#include "model/menu_switches.h"
+#include "model/time_ruler.h"
+#include "model/track_end.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/colour_schemes.h"
+#include "ui/track_rows.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
+#include "ui/window_size_limits.h"
+#include "windows/main_windows.h"
+#include "windows/tracks_bars_area.h"
+#include "windows/tracks_bars_area_parts.h"
+#include "windows/tracks_window.h"
+
+int32_t gTrackPlayTicks[kTrackPlayTickCount] = {};
+
+namespace {
+
+constexpr int16_t kCursorWidth = 2;
+constexpr int16_t kNoCursor = INT16_MIN;
+constexpr uint8_t kFollowFront = 1, kFollowAll = 2;
+
+// The x of the cursor drawn on each track number's row, kNoCursor for none.
+int16_t gDrawnCursorX[kMaxTracksRows];
+bool gDrawnCursorsKnown = false;
+
+void ForgetDrawnCursors() {
+  std::fill(std::begin(gDrawnCursorX), std::end(gDrawnCursorX), kNoCursor);
+  gDrawnCursorsKnown = true;
+}
+
+void InvertCursor(int16_t number, int16_t x) {
+  const int16_t top = TrackRowTop(number);
+  const bool flat = (gStyle[kStyleDrawFlags] & kDrawFlagAltLayout) != 0;
+  const Rect cursor{top, x, int16_t(top + TracksRowHeight() - (flat ? 1 : 0)), int16_t(x + kCursorWidth)};
+  TbRectInvert(&cursor);
+}
+
+// The tick the row of a track number shows.
+int32_t RowTick(int16_t number) {
+  const Track* track = GetTrackByNumber(number);
+  if (track == nullptr) return 0;
+  const int32_t index = gTrackNumberMap[number];
+  if (IsTrackLoopActive(track)) return index < kMaxTracksRows ? gTrackPlayTicks[index] : 0;
+  return gTrackPlayTicks[kSongPlayTickEntry];
+}
+
+// The x a tick's cursor is drawn at, kNoCursor when none shows.
+int16_t CursorXOf(int32_t tick) {
+  if (tick <= 0) return kNoCursor;
+  const Rect area = TracksBarsAreaRect();
+  const int16_t x = TickToTracksX(tick);
+  if (x < area.left || x + kCursorWidth > area.right) return kNoCursor;
+  return x;
+}
+
+// Every visible row's cursor moved to its tick.
+bool MoveCursors() {
+  if (!gDrawnCursorsKnown) ForgetDrawnCursors();
+  bool moved = false;
+  const int16_t first = TracksFirstVisibleRow();
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
+  for (int16_t n = 0; n < kMaxTracksRows; ++n) {
+    const bool visible = n >= first && n <= last;
+    const int16_t x = visible ? CursorXOf(RowTick(n)) : kNoCursor;
+    if (x == gDrawnCursorX[n]) continue;
+    if (gDrawnCursorX[n] != kNoCursor) InvertCursor(n, gDrawnCursorX[n]);
+    if (x != kNoCursor) InvertCursor(n, x);
+    gDrawnCursorX[n] = x;
+    moved = true;
+  }
+  return moved;
+}
+
+bool TracksWindowShown() { return gTrackWindow != nullptr && gTrackWindow->window != 0 && IsWindowVisible(gTrackWindow->window); }
+
+}  // namespace
+
+void TracksFollowPlayback() {
+  int32_t largest = 0;
+  const int32_t count = gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kMaxTracksRows) : 0;
+  for (int32_t index = 0; index < kMaxTracksRows; ++index) {
+    const Track* track = index < count ? GetTrackByIndex(index) : nullptr;
+    int32_t tick = 0;
+    if (track != nullptr && IsTrackLoopActive(track))
+      tick = std::min(TrackEndTickOf(track), GetTrackPlayPosition(track));
+    gTrackPlayTicks[index] = tick;
+    largest = std::max(largest, tick);
+  }
+  gTrackPlayTicks[kSongPlayTickEntry] = gPlaying != 0 ? gTickCount.load() : 0;
+  largest = std::max(largest, gTrackPlayTicks[kSongPlayTickEntry]);
+  if (!TracksWindowShown() || !FocusTracksPort()) return;
+  if (gFollowPlayback != 0 && !TransportRequestHas(kTransportFromParent) && largest > 0) {
+    const int32_t firstTick = gTracksFirstTick;
+    RevealTracksTime(largest);
+    // The window was drawn again: no cursor shows any more.
+    if (gTracksFirstTick != firstTick) ForgetDrawnCursors();
+  }
+  MoveCursors();
+  TbPortFlush(gTrackWindow->port);
+}
+
+void EraseTrackPlayCursors() {
+  std::fill(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks), 0);
+  if (TracksWindowShown() && FocusTracksPort()) {
+    MoveCursors();
+  } else {
+    ForgetDrawnCursors();
+  }
+}
+
+void RedrawTrackPlayCursors() {
+  ForgetDrawnCursors();
+  if (FocusTracksPort()) MoveCursors();
+}
+
+bool TracksWindowFollowsPlayback() {
+  if (!TracksWindowShown()) return false;
+  if (gFollowPlayback == kFollowAll) return true;
+  const WindowRecord* front = GetFrontWindowRecord();
+  return gFollowPlayback == kFollowFront && front != nullptr && front->kind == kKindTracks;
+}
