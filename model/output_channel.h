@@ -28,9 +28,14 @@ constexpr uint8_t kOutputProgramsFromOne = 0x02;
 constexpr uint8_t kOutputVolumeFromController = 0x04;
 constexpr uint8_t kOutputInGroup = 0x10;
 constexpr uint8_t kOutputPlayedByAudibleTrack = 0x20;
-// Bank flags (byte 88).
+// Bank flags (byte 88). Bit n also says that knob n sends the SysEx
+// message of its template instead of its controller: the pan knob (2) the
+// template at 34, the volume (3) the one at 42.
+constexpr uint8_t kOutputPanByTemplate = 0x04;
+constexpr uint8_t kOutputVolumeByTemplate = 0x08;
 constexpr uint8_t kOutputBankLsbReceived = 0x20;
 constexpr uint8_t kOutputBankMsbReceived = 0x40;
+constexpr int16_t kOutputPanSlider = 2;
 constexpr uint8_t kNoProgram = 255;
 
 #pragma pack(push, 1)
@@ -53,9 +58,9 @@ struct OutputChannel {
   uint8_t slotChannel[kOutputSlots];  // 24
   uint8_t groupPrevious;              // 32: 1-based, 0 none
   uint8_t groupNext;                  // 33
-  Handle storedSysex;                 // 34: first stored SysEx record
+  Handle storedSysex;                 // 34: first stored SysEx record: the pan knob's template
   uint8_t mixer38[4];                 // 38
-  Handle storedSysex2;                // 42: second stored SysEx record
+  Handle storedSysex2;                // 42: second stored SysEx record: the volume's template
   uint8_t mixer46[4];                 // 46
   uint32_t synthInstance;             // 50: plug-in feeding a soft-synth output (run time)
   uint8_t mixer54[6];                 // 54

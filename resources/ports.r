@@ -16,9 +16,10 @@ resource 'STR#' 159 "SIOPorts" {
   " 1 2", " 3 4", " 5 6", " 7 8", " 9 10", " 11 12", " 13 14", " 15 16"
 }
 
-# Entries 7, 8, 15, 16, 18, 19 and 29 are not read by any label.
+# Entries 8, 15, 16, 18, 19 and 29 are not read by any label; entry 7 names
+# the pan knob in the Assign Slider dialog.
 resource 'STR#' 138 "Instrument" {
-  "Port", "Chan", "Pgm", "Pan", "Data", "Send", "", "", "Aux ", "Master",
+  "Port", "Chan", "Pgm", "Pan", "Data", "Send", "Rotary Knob", "", "Aux ", "Master",
   " Layer", " On ", "  Off  ", "B/C", "", "", "Automation:", "", "", "None",
   "TO", "AO", "EO", "OU", "UN", "ME", "MA", "JB", "", "Show All",
   "Show Audio", "Show MIDI", "Hide Selection", "Hide Audio", "Hide MIDI"

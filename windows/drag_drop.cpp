@@ -215,7 +215,8 @@ void HandleOwnData(int16_t kind, OSType type, const std::vector<uint8_t>& bytes)
   if (type == kFlavorPlugin) {
     DropPluginData(kind, int16_t(gDragState.targetRow - 1), bytes.data(), int32_t(bytes.size()));
   } else if (type == kFlavorSection) {
-    DropSectionData(bytes.data(), int32_t(bytes.size()));
+    // Only the graphic editor takes a section, as a subsection of a track.
+    if (kind == kKindGraphicEditor) DropSectionData(bytes.data(), int32_t(bytes.size()));
   } else if (type == kFlavorEditorSelection) {
     if (kind == kKindGraphicEditor)
       DropEditorSelection();

@@ -4,12 +4,10 @@
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Sections, Mixer and Effects
+// STAND-IN(windows): the Mixer and Effects
 // windows have no contents yet: they draw their background, presses are
 // taken without effect and their commands do nothing. No track is picked from a popup:
 // the current track stays, as when the popup is dismissed.
-void DrawSectionsWindow() { DrawEmptyWindow(); }
-void ClickSectionsWindow(EventRecord*) {}
 void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawMixerWindow() { DrawEmptyWindow(); }
 int16_t ClickMixerWindow() { return 1; }
@@ -38,9 +36,8 @@ void DragTransportTempo(Point, bool) {}
 void RunTimeKeySignatureDialog() {}
 void RunTimeSignaturePresetPopup(const Rect*) {}
 
-// STAND-IN(windows): the Sections, Mixer and Effects windows have no
-// contents to drop on yet: a dropped section is not placed, the Mixer shows
-// no drop place and a plug-in would go first in the chain.
-void DropSectionData(const uint8_t*, int32_t) {}
+// STAND-IN(windows): the Mixer and Effects windows have no contents to
+// drop on yet: the Mixer shows no drop place and a plug-in would go first
+// in the chain.
 void ShowMixerDropFeedback() {}
 int16_t GetPluginInsertIndex(int32_t) { return 0; }

@@ -14,6 +14,7 @@
 #include "windows/track_overviews.h"
 #include "windows/tracks_panes.h"
 #include "windows/track_row_drags.h"
+#include "windows/sections_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -39,6 +40,7 @@ void WireWindows() {
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
   gWindows.RenumberTrackReference = RenumberTrackReference;
+  WireSectionsWindow();
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;

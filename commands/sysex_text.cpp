@@ -1,0 +1,165 @@
+// The text is parsed whole before the event is touched, so a rejected text
+// leaves the event exactly as it was.
+#include "commands/sysex_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "core/memory_helpers.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/midi_bytes.h"
+#include "model/sysex_records.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "ui/toolkit/app_messages.h"
+
+Handle gSysExText = 0;
+SysExPlaceholders gSysExPlaceholders;
+
+namespace {
+
+constexpr int32_t kCharsPerByte = 3;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The byte at position i is a placeholder: its letters, upper or lower case.
+bool IsPlaceholder(const char* text, int32_t length, int32_t i, char letter) {
+  const int32_t at = i * kCharsPerByte;
+  return at + 1 < length && std::toupper(uint8_t(text[at])) == letter && std::toupper(uint8_t(text[at + 1])) == letter;
+}
+
+bool IsWholeMessage(const std::vector<uint8_t>& message) {
+  if (message.size() < 2 || message.front() != kSysexStart || message.back() != kSysexEnd) return false;
+  return std::all_of(message.begin() + 1, message.end() - 1, [](uint8_t b) { return b < 0x80; });
+}
+
+// The current track's first SysEx record at the tick, as a byte offset in
+// its list; -1 when there is none.
+int32_t FindSysExAt(int32_t tick) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return -1;
+  auto* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, tick);
+  while (e != nullptr && e->time == tick && EventHeadInBlock(e, block.end)) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) return -1;
+    if ((e->status & 0xF0) == kEventKindSysex) return int32_t(reinterpret_cast<uint8_t*>(e) - block.start);
+    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
+  }
+  return -1;
+}
+
+}  // namespace
+
+OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
+  SysexMessageHead head;
+  std::memcpy(&head, event, sizeof head);
+  if ((head.status & 0xF0) != kEventKindSysex) return kErrParam;
+  const int32_t bytes = int32_t(head.messageLength);
+  std::vector<char> chars;
+  chars.reserve(size_t(kCharsPerByte) * size_t(bytes + 1));
+  auto put = [&chars](uint8_t b) {
+    chars.push_back(kHexDigits[b >> 4]);
+    chars.push_back(kHexDigits[b & 15]);
+    chars.push_back(' ');
+  };
+  put(kSysexStart);
+  for (int32_t i = 0; i < bytes; ++i) put(event[sizeof head + size_t(i)]);
+  Handle made = 0;
+  if (TbHandleFromBytes(chars.data(), &made, int32_t(chars.size())) != noErr) return kErrMemFull;
+  *text = made;
+  *count = bytes;
+  return noErr;
+}
+
+uint8_t ParseHexByte(const char* text, int32_t end, int32_t* at, bool* bad) {
+  int32_t value = 0;
+  for (int32_t taken = 0; taken < kCharsPerByte && *at < end; ++taken, ++*at) {
+    const char c = text[*at];
+    if (c == ' ') continue;
+    const int digit = HexValue(c);
+    if (digit < 0) {
+      *bad = true;
+      return 0;
+    }
+    value = (value << 4) | digit;
+  }
+  return uint8_t(value);
+}
+
+OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
+  int32_t length = 0;
+  const auto* text = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
+  if (text == nullptr) length = 0;
+  SysExPlaceholders found;
+  std::vector<uint8_t> message;
+  bool bad = false;
+  const int32_t bytes = (length + 1) / kCharsPerByte;
+  for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) {
+    if (notePlaceholders) {
+      int32_t* position = IsPlaceholder(text, length, i, 'V')   ? &found.value
+                          : IsPlaceholder(text, length, i, 'N') ? &found.channel
+                          : IsPlaceholder(text, length, i, 'S') ? &found.checksum
+                                                                : nullptr;
+      if (position != nullptr) {
+        *position = i;
+        message.push_back(0);
+        at += kCharsPerByte;
+        continue;
+      }
+    }
+    message.push_back(ParseHexByte(text, length, &at, &bad));
+  }
+  if (notePlaceholders) gSysExPlaceholders = found;
+  if (bad || !IsWholeMessage(message)) {
+    ShowAppMessage(kMsgSysexInvalid);
+    return kMsgSysexInvalid;
+  }
+  const int32_t offset = FindSysExAt(tick);
+  if (offset < 0) return kErrParam;
+  const Handle list = gCurrentTrack->eventList;
+  const EventBlock block = CurrentTrackEventBlock();
+  auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
+  const int32_t oldSize = CheckedEventLength(event, block.end);
+  const auto count = int32_t(message.size()) - 1;
+  std::vector<uint8_t> record(size_t(SysexRecordSize(count)));
+  SysexMessageHead kept;
+  std::memcpy(&kept, event, sizeof kept);
+  WriteSysexRecord(record.data(), tick, message.data() + 1, count);
+  // The event keeps its flags and its name field (which may carry more
+  // than a name).
+  SysexMessageHead head;
+  std::memcpy(&head, record.data(), sizeof head);
+  head.flags = kept.flags;
+  std::memcpy(head.name, kept.name, sizeof head.name);
+  std::memcpy(record.data(), &head, sizeof head);
+  const int32_t listSize = TbHandleSize(list);
+  std::vector<uint8_t> rebuilt(block.start, block.start + offset);
+  rebuilt.insert(rebuilt.end(), record.begin(), record.end());
+  rebuilt.insert(rebuilt.end(), block.start + offset + oldSize, block.start + listSize);
+  if (SetHandleSizeChecked(list, int32_t(rebuilt.size())) != noErr) return kErrMemFull;
+  std::memcpy(TbHandleDeref(list), rebuilt.data(), rebuilt.size());
+  CacheTrackEventBytes(nullptr);
+  return noErr;
+}
+
+int32_t InsertSysExPlaceholder(int32_t tick) {
+  // A list the track already has is used as it is: the dummy track that
+  // dialogs lend a list to must not make the section grow a track.
+  if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return -1;
+  static constexpr uint8_t kEmpty[] = {0x00, kSysexEnd};
+  std::vector<uint8_t> record(size_t(SysexRecordSize(int32_t(sizeof kEmpty))));
+  WriteSysexRecord(record.data(), tick, kEmpty, int32_t(sizeof kEmpty));
+  const auto size = int32_t(record.size());
+  if (GrowTrackEvents(size) != noErr || InsertEventBytes(tick, record.data(), size) != noErr) return -1;
+  return gInsertedEventOffset;
+}

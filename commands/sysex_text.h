@@ -1,0 +1,40 @@
+// SysEx messages as text: three characters a byte, two hexadecimal digits
+// and a blank, from "F0 " to "F7". The text form shows a SysEx event of a
+// track for editing and turns edited text back into the event; a byte may
+// stand as a placeholder ("VV" data value, "NN" channel, "SS" checksum)
+// that a sender fills in later. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The text being turned into an event (characters, no terminator).
+extern Handle gSysExText;
+
+// Byte positions in the message (the F0 is byte 0) of the placeholders
+// found by the last parse; -1 for one that is not there.
+struct SysExPlaceholders {
+  int32_t value = -1;
+  int32_t channel = -1;
+  int32_t checksum = -1;
+};
+extern SysExPlaceholders gSysExPlaceholders;
+
+// The hex text of a SysEx event's message: a new handle of 3 x (count + 1)
+// characters and the data count (the bytes after the F0). -108 with
+// nothing made when memory runs out, -50 for a record that is no SysEx.
+OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count);
+// The byte written in the next (up to) three characters of text[*at..end),
+// blanks skipped; *at moves past them. A character that is no hex digit
+// sets *bad and reads as 0.
+uint8_t ParseHexByte(const char* text, int32_t end, int32_t* at, bool* bad);
+// Parses gSysExText into the current track's first SysEx event at the tick,
+// resizing it in place and keeping its name field. With notePlaceholders,
+// "VV", "NN" and "SS" bytes are noted in gSysExPlaceholders and read as 00.
+// A text that is no whole message (F0 first, F7 last, every byte between
+// below 0x80) shows "System exclusive message invalid!" and changes
+// nothing: kMsgSysexInvalid. kErrParam without such an event.
+OSErr PrepareSysExText(int32_t tick, bool notePlaceholders);
+// Inserts an empty SysEx event (F0 00 F7) into the current track at the
+// tick: its byte offset in the list, or -1 when it could not be made.
+int32_t InsertSysExPlaceholder(int32_t tick);
