@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-// Name to E0 - 4, loop and bars cells, outputs 102 wide, then Bank, Pgm, Q,
-// T, V, InpSel, Plugs and the levels; the window's right edge is set when
-// the window lays out.
-const int16_t kDefaultListColumns[kListColumnCount] = {160, 300, 340, 400, 436, 466, 496, 556, 636, 696, 888, 0};
+// Name to E0 - 4, loop and bars cells, outputs 82 wide, then Bank, Pgm, Q,
+// T and V, the input and plug-in columns hidden, and the levels: the bars
+// area keeps a third of the window's first width. The window's right edge
+// is set when the window lays out.
+const int16_t kDefaultListColumns[kListColumnCount] = {130, 250, 280, 310, 330, 350, 370, 370, 370, 400, 620, 0};
 
 bool BoundListColumns(int16_t edges[kListColumnCount]) {
   bool sound = true;

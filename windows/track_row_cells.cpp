@@ -28,6 +28,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/track_meters.h"
@@ -35,8 +36,7 @@
 
 namespace {
 
-constexpr int16_t kRowGround = 9, kSelectedRowFlat = 98, kRowLine = 41, kCellText = 25;
-constexpr int16_t kNumberCell = 19;
+constexpr int16_t kRowGround = 9, kSelectedRowFlat = 98, kRowLine = 41, kFlatCellText = 72;
 constexpr int16_t kRecordLamp = 54, kMuteLamp = 55, kSoloLamp = 56;
 constexpr int16_t kPortLabel = 26;     // "Misc" entry 27, "Port:"
 constexpr int16_t kAllInputs = 103;    // "Misc" entry 104, "All"
@@ -78,7 +78,7 @@ void DrawCellNumber(int32_t value, bool emptyForZero) {
   } else {
     TbNumberToString(value, text);
   }
-  SetSchemeForeColor(kCellText);
+  SetTracksTextColour();
   DrawCellText(text);
 }
 
@@ -108,7 +108,7 @@ void DrawButtons(const Track* t) {
     if (gScratchRect.right <= gScratchRect.left) continue;
     gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
     if (TracksFlatStyle()) {
-      DrawToggleButton(kRowLine, b.position, kCellText, b.on, RowInset());
+      DrawToggleButton(kRowLine, b.position, kFlatCellText, b.on, RowInset());
     } else {
       DrawLamp(b.entry, b.on);
     }
@@ -148,12 +148,12 @@ void DrawNumberCell(int32_t number) {
   if (TracksFlatStyle()) {
     SetSchemeForeColor(kRowLine);
     TbRectFrame(&gScratchRect);
-    SetSchemeForeColor(kCellText);
+    SetTracksTextColour();
     TbPenMoveTo(int16_t(gScratchRect.left + 2), Baseline());
     DrawShadowedText(text, true);
     return;
   }
-  SetSchemeForeColor(kNumberCell);
+  SetTracksTextColour();
   DrawCellText(text);
 }
 
@@ -161,9 +161,9 @@ void DrawLoopCell(const Track* t) {
   SetDrawRectToTrackNumberColumn();
   gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
   const bool loops = (t->playFlags & kTrackLoops) != 0;
-  if (TracksFlatStyle()) DrawToggleButton(kRowLine, 3, kCellText, loops, RowInset());
+  if (TracksFlatStyle()) DrawToggleButton(kRowLine, 3, kFlatCellText, loops, RowInset());
   if (!loops && !TracksFlatStyle()) return;
-  SetSchemeForeColor(kCellText);
+  SetTracksTextColour();
   DrawCenteredBitmapInRow(true, t->loopRecord != 0);
 }
 
@@ -184,7 +184,7 @@ void DrawSettingColumn(const Track* t, int16_t n) {
     case kTrackColumnProgram: {
       if ((t->program & kNoProgram) != 0) return;
       Str255 name;
-      SetSchemeForeColor(kCellText);
+      SetTracksTextColour();
       if (GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) {
         DrawCellText(name);
       } else {
@@ -204,7 +204,7 @@ void DrawSettingColumn(const Track* t, int16_t n) {
         CopyPascalStringMax(t->inputPortName, text, int16_t(sizeof t->inputPortName - 1));
         BracketName(text);
       }
-      SetSchemeForeColor(kCellText);
+      SetTracksTextColour();
       DrawCellText(text);
       return;
     }
@@ -253,6 +253,7 @@ void DrawTrackRow(int16_t trackNumber) {
   TbPenMoveTo(gScratchRect.left, int16_t(gScratchRect.bottom - 1));
   TbPenLineTo(int16_t(gScratchRect.right - 1), int16_t(gScratchRect.bottom - 1));
   UseListFont();
+  TbTextModeSet(kTbModeSrcOr);
   if (exists) DrawRowCells(gCurrentTrack, trackNumber);
   TbClipRectSet(&bounds);
   SetCurrentTrackIndex(savedIndex);
@@ -275,6 +276,13 @@ void DrawTrackNameCell() {
   if ((t->audioFlags & kNameItalic) != 0 || (t->playFlags & kTrackNeverAudible) != 0) style |= kTbStyleItalic;
   TbTextStyleSet(style);
   if (IsTrackSelected(t)) {
+    // The highlight-text colour needs the highlight behind it to be read.
+    TbRGBColor ground{};
+    GetHighlightColor(&ground);
+    TbColorBackSet(&ground);
+    Rect cell = gScratchRect;
+    cell.bottom = int16_t(cell.bottom - 1);
+    TbRectErase(&cell);
     const COLORREF c = GetSysColor(COLOR_HIGHLIGHTTEXT);
     const Rgb8 text{uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)};
     SetForeColorRgb8(&text);
@@ -282,7 +290,7 @@ void DrawTrackNameCell() {
     const TbRGBColor grey{kGrey, kGrey, kGrey};
     TbColorForeSet(&grey);
   } else {
-    SetSchemeForeColor(kCellText);
+    SetTracksTextColour();
   }
   DrawCellText(name);
   TbTextStyleSet(0);
@@ -323,7 +331,7 @@ void DrawTrackOutputText() {
     AppendPString(label, GetOutputTypeLabel(t->deviceType, t->outputPort, false, 0));
   }
   uint8_t fitted[256];
-  SetSchemeForeColor(kCellText);
+  SetTracksTextColour();
   DrawShadowedText(FitPStringToWidth(label, fitted, int16_t(gScratchRect.right - gScratchRect.left - kOutputTextInset),
                                      false),
                    true);

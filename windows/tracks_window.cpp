@@ -49,6 +49,18 @@ int16_t gTracksCursorQuantize = 0;
 
 bool TracksFlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
+// The raised caption colour in the flat style; black in the classic one,
+// whose cells lie on the light list ground.
+void SetTracksTextColour() {
+  constexpr int16_t kFlatText = 72;
+  if (TracksFlatStyle()) {
+    SetSchemeForeColor(kFlatText);
+    return;
+  }
+  const TbRGBColor black{0, 0, 0};
+  SetForeColorIfColor(&black);
+}
+
 namespace {
 
 constexpr int16_t kSmallRowsBelow = 15;
@@ -137,7 +149,7 @@ Rect RulerStrip() { return {StripBottom(), BarsLeft(), ListTop(), BarsRight()}; 
 void DrawHeaderButton(int k, int16_t bitmap) {
   gScratchRect = HeaderButton(k);
   DrawCellFrameIfVisible(kHeaderCell);
-  SetSchemeForeColor(kRulerLabel);
+  SetTracksTextColour();
   constexpr int16_t kGlyphSize = 12;
   DrawBitmapResource(TracksWindowPort(), int16_t((gScratchRect.left + gScratchRect.right - kGlyphSize) / 2),
                      int16_t((gScratchRect.top + gScratchRect.bottom - kGlyphSize) / 2), bitmap);
@@ -149,7 +161,7 @@ void DrawHeaderTexts() {
   const int16_t baseline = int16_t(StripBottom() - 1 - gListFontMeasures.descent - 1);
   uint8_t fitted[256];
   Rect status = StatusCell();
-  SetSchemeForeColor(kRulerLabel);
+  SetTracksTextColour();
   TbPenMoveTo(int16_t(status.left + 3), baseline);
   TbTextDraw(FitPStringToWidth(gCurrentSection->name, fitted, int16_t(status.right - status.left - 6), false));
   if (gTracksPositionReadout < 0) return;
@@ -216,7 +228,7 @@ void DrawTitle(int16_t n, int16_t left, int16_t right, int16_t baseline) {
   // A title wider than its cell is cut by the cell, not shortened: the
   // narrow cells' titles stay readable in part.
   TbClipRectSet(&cell);
-  SetSchemeForeColor(kRulerLabel);
+  SetTracksTextColour();
   TbPenMoveTo(int16_t(left + 2), baseline);
   TbTextDraw(title);
   const Rect bounds = TracksWindowBounds();
@@ -247,11 +259,12 @@ void DrawDividers() {
     SetSchemeForeColor(48);
     DrawVerticalLine(xs[i], StripBottom(), bottom);
     if (TracksFlatStyle()) continue;
-    constexpr int16_t kShades[3][2] = {{49, 1}, {50, -1}, {51, 2}};
-    for (const auto& shade : kShades) {
-      SetSchemeForeColor(shade[0]);
-      DrawVerticalLine(int16_t(xs[i] + shade[1]), StripBottom(), bottom);
-    }
+    // The raised look: a light line right of the divider, a dark one left
+    // of it in the header.
+    SetSchemeForeColor(49);
+    DrawVerticalLine(int16_t(xs[i] + 1), StripBottom(), bottom);
+    SetSchemeForeColor(51);
+    DrawVerticalLine(int16_t(xs[i] - 1), StripBottom(), ListTop());
   }
 }
 
@@ -324,6 +337,8 @@ void DrawTracksContent() {
   LoadTrackRowHeaderLayout();
   LoadTracksColumnEdges();
   UseListFont();
+  // Texts are laid over their cells' grounds.
+  TbTextModeSet(kTbModeSrcOr);
   const Rect bounds = TracksWindowBounds();
   TbClipRectSet(&bounds);
   DrawTracksBackground();
@@ -445,7 +460,7 @@ void DrawTracksHeader() {
     name[0] = 1;
     Rect cell = {StripBottom(), int16_t(e0 + 1), ListTop(), int16_t(e0 + 12)};
     TbClipRectSet(&cell);
-    SetSchemeForeColor(kRulerLabel);
+    SetTracksTextColour();
     TbPenMoveTo(int16_t(e0 + 1), baseline);
     TbTextDraw(name);
     TbClipRectSet(&bounds);
@@ -455,7 +470,7 @@ void DrawTracksHeader() {
     for (int i = 0; i < 3; ++i) {
       const int16_t left = l.buttonEdges[i], right = i == 2 ? lettersEnd : l.buttonEdges[i + 1];
       if (right <= left) continue;
-      SetSchemeForeColor(kRulerLabel);
+      SetTracksTextColour();
       TbPenMoveTo(int16_t((left + right - TbTextCharWidth(kLetters[i])) / 2), baseline);
       TbTextDrawChar(kLetters[i]);
     }

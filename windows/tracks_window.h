@@ -14,8 +14,10 @@
 
 // Track numbers 0..31 have a row each.
 constexpr int32_t kTracksRowCount = 32;
-// Whether the window is drawn in the flat style (else the classic one).
+// Whether the window is drawn in the flat style (else the classic one),
+// and the colour of the window's texts in that style.
 bool TracksFlatStyle();
+void SetTracksTextColour();
 
 // Ticks per pixel of the bars area are 1 << gTracksZoomShift (3..8).
 extern int16_t gTracksZoomShift;

@@ -4,8 +4,10 @@
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
+#include "ui/drawing_ports.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_records.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
@@ -41,6 +43,9 @@ void WireWindows() {
   gWindows.TrackMetersShown = TrackMetersShown;
   gWindows.RenumberTrackReference = RenumberTrackReference;
   WireSectionsWindow();
+  gWindows.InvalidateTracksWindow = [] {
+    if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
+  };
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
