@@ -10,6 +10,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
+#include "windows/sections_window.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -43,6 +44,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
         gScratchRect = {};
         SetAreaFromScratch(record);
       }
+      break;
+    case kKindSections:
+      found = SectionsHelpTag(local, record->title, &gScratchRect);
+      if (found) SetAreaFromScratch(record);
       break;
     // The other kinds' parts have no tags yet.
     default: break;

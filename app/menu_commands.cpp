@@ -81,13 +81,14 @@
 #include "windows/output_dialogs.h"
 #include "windows/program_names_dialog.h"
 #include "windows/record_play_setup_dialog.h"
+#include "windows/sections_window.h"
 #include "windows/transport_docking.h"
 
 namespace {
 
 // The ending of the "Save?" question that New asks.
 constexpr int16_t kConfirmNew = 3;
-constexpr UINT kCommandUndo = 1100, kCommandRedo = 1101;
+constexpr UINT kCommandUndo = 1100, kCommandRedo = 1101, kCommandClear = 1107;
 constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
 // The dialog of Outputs and Aux Busses opens on its outputs page.
@@ -160,7 +161,14 @@ OSErr ClearRecents(const MenuCommandRow& row) {
   return noErr;
 }
 
-OSErr EditCommand(const MenuCommandRow& row) { return DoEditMenuCommand(ItemOf(row)); }
+// Clear in front of the Sections window deletes the selected sections.
+OSErr EditCommand(const MenuCommandRow& row) {
+  if (row.id == kCommandClear && gUserInterface.GetFrontWindowKind() == kKindSections) {
+    DeleteSelectedSections();
+    return noErr;
+  }
+  return DoEditMenuCommand(ItemOf(row));
+}
 // Undo and Redo exchange the undo store's records whatever window is in
 // front; the store names the step in the items' texts.
 OSErr UndoCommand(const MenuCommandRow& row) {
@@ -376,7 +384,7 @@ constexpr MenuCommandRow kRows[] = {
     {1104, kMenuEdit, EditCommand, EditAllows<kPermitCopy>, 0},
     {1105, kMenuEdit, EditCommand, EditAllows<kPermitDuplicate>, 0},
     {1106, kMenuEdit, EditCommand, EditAllows<kPermitPaste>, 0},
-    {1107, kMenuEdit, EditCommand, EditAllows<kPermitClear>, 0},
+    {kCommandClear, kMenuEdit, EditCommand, EditAllows<kPermitClear>, 0},
     {1108, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTrack>, 0},
     {1115, kMenuEdit, Plain<GetSectionEventsCommand>, EditAllows<kPermitGetSectionEvents>, 0},
     {1116, kMenuEdit, EditCommand, EditAllows<kPermitMergeData>, 0},

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "audio/audio_commands.h"
+#include "audio/render_commands.h"
+#include "commands/edit_commands.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
@@ -135,8 +138,11 @@ void RunRowContextMenu(int32_t row) {
   switch (RunStringListPopup(0, kSectionsContextMenu, 0xFFFFFFFFu, &area, false)) {
     case kSectionsContextAdd: AddSection(); break;
     case kSectionsContextClear: DeleteSelectedSections(); break;
-    // Mixing the tracks down belongs to the File menu's render command,
-    // which this program reaches from its own menu.
+    case kSectionsContextMix:
+      // The File menu's mix of the selected section's range.
+      GetEditFocusKind(1);
+      if (RequireTimeSelection()) RunRenderDialog(kRenderDialog);
+      break;
     default: break;
   }
 }

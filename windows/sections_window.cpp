@@ -441,6 +441,36 @@ void RevealCurrentSection() {
   }
 }
 
+bool SectionsHelpTag(Point where, StringPtr text, Rect* area) {
+  enum Tag : int16_t { kTagAdvancePlay, kTagAdvanceNext, kTagTiming, kTagNewSection, kTagDragToEditor, kTagRow };
+  int16_t tag = -1;
+  for (int32_t button = kSectionsButtonAdvancePlay; button <= kSectionsButtonTiming && tag < 0; ++button) {
+    *area = SectionsButtonRect(button);
+    if (TbPointInRect(where, area)) tag = int16_t(kTagAdvancePlay + button);
+  }
+  const int32_t header = SectionsHeaderBottom();
+  if (tag < 0 && where.v >= header) {
+    const int32_t row = FirstVisibleSectionRow() + (where.v - header) / SectionRowHeight();
+    *area = SectionRowRect(row);
+    if (row < SectionRowCount() && TbPointInRect(where, area)) {
+      const bool onColour = where.h >= kSectionColourLeft && where.h < kSectionNameLeft;
+      if (!SectionExists(row)) {
+        tag = kTagNewSection;
+      } else if (onColour && row != gCurrentSectionIndex) {
+        tag = kTagDragToEditor;
+        area->left = kSectionColourLeft;
+        area->right = kSectionNameLeft;
+      } else {
+        tag = kTagRow;
+      }
+    }
+  }
+  if (tag < 0) return false;
+  text[0] = 0;
+  AppendIndexedString(kSectionsHelpTags, tag, text);
+  return true;
+}
+
 void GetNextChainSection(int32_t* mode, int32_t* pauseSeconds) {
   uint8_t chain = gSectionPlayOptions.chainMode;
   if (chain == kSectionChainAdvanceAndPlay && (gSectionPlayOptions.flags & kSectionOverallLoop) != 0)

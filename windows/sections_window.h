@@ -122,6 +122,10 @@ void ScrollSectionsBy(int32_t rows);
 void ScrollSectionsWindow(int16_t code, int32_t thumb);
 void UpdateSectionsScrollBar();
 
+// The help tag of a local point: its entry of "SHelpTags" into text and
+// the part it stands for into area; false outside every part.
+bool SectionsHelpTag(Point where, StringPtr text, Rect* area);
+
 // Presses and keys.
 void HandleSectionsClick(const EventRecord& event);
 void SectionRowClick(int32_t row, bool fromMouse, uint16_t modifiers);

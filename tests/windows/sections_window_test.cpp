@@ -22,10 +22,12 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "model/windows_hooks.h"
+#include "platform/draw/rect.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "midi/clock/transport_state.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
@@ -514,6 +516,48 @@ TEST_F(SectionsWindowTest, APressOnAnotherSectionsTriangleWhileASubsectionShowsI
   gCurrentSubsectionRef = -1;
   EXPECT_EQ(shown, "Sorry, SubSection nesting not supported!");
   EXPECT_EQ(gCurrentSectionIndex, 0);
+}
+
+
+TEST_F(SectionsWindowTest, ARightClickSelectsTheRowAndItsMenuAddsOrClears) {
+  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse", "Chorus"}));
+  WinMenuAnswerNextPopup(kSectionsContextAdd);
+  Click(kNameX, RowY(2), kModifierControl);
+  EXPECT_EQ(gCurrentSectionIndex, 2);
+  EXPECT_EQ(CountSections(), 4);
+  WinMenuAnswerNextPopup(kSectionsContextClear);
+  Click(kNameX, RowY(1), kModifierControl, 5000);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Intro", "-", "Chorus", "", "-", "-", "-", "-"}));
+  EXPECT_EQ(gCurrentSectionIndex, 0);
+}
+
+TEST_F(SectionsWindowTest, HelpTagsNameThePartUnderThePointer) {
+  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
+  struct Case {
+    const char* what;
+    int16_t x, y;
+    const char* tag;  // null: no tag
+  };
+  const Case cases[] = {
+      {"the first chaining button", ButtonX(kSectionsButtonAdvancePlay), ButtonY(), "Advance and play sections"},
+      {"the second chaining button", ButtonX(kSectionsButtonAdvanceNext), ButtonY(), "Advance to next section"},
+      {"the timing button", ButtonX(kSectionsButtonTiming), ButtonY(), "Section timing options"},
+      {"an empty row", kNameX, RowY(3), "Click to create new section"},
+      {"another section's colour", kColourX, RowY(1), "Click and drag to Graphic Editor to create subsection"},
+      {"the current section's colour", kColourX, RowY(0), "Click to select section, Alt-click to rename section"},
+      {"a section's name", kNameX, RowY(1), "Click to select section, Alt-click to rename section"},
+      {"the title", int16_t(kWidth / 2), ButtonY(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 text;
+    Rect area{};
+    const bool found = SectionsHelpTag({c.y, c.x}, text, &area);
+    ASSERT_EQ(found, c.tag != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.tag);
+    EXPECT_TRUE(TbPointInRect({c.y, c.x}, &area));
+  }
 }
 
 }  // namespace
