@@ -210,12 +210,6 @@ int32_t FirstVisibleSectionRow() {
                              std::max<int32_t>(SectionRowCount() - 1, 0));
 }
 
-int32_t VisibleSectionRows() {
-  const Rect bounds = SectionsPortBounds();
-  const int32_t fit = std::max<int32_t>((bounds.bottom - bounds.top - SectionsHeaderBottom()) / SectionRowHeight(), 0);
-  return std::min(fit, SectionRowCount());
-}
-
 Rect SectionsButtonRect(int32_t button) {
   const int16_t left = int16_t(kSectionsButtonLeft + button * (kSectionsButtonWidth + kSectionsButtonGap));
   return {3, left, int16_t(SectionsHeaderBottom() - 3), int16_t(left + kSectionsButtonWidth)};
@@ -398,13 +392,6 @@ void RedrawSectionsWindow() {
   if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
   UpdateSectionsScrollBar();
   InvalidateRect(gSectionsWindow->window, nullptr, false);
-}
-
-void UpdateSectionsScrollBar() {
-  if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
-  const int32_t visible = std::max<int32_t>(VisibleSectionRows(), 1);
-  SetScrollBarPage(gSectionsWindow, 0, kAxisVertical, visible);
-  SetScrollBarMax(gSectionsWindow, 0, kAxisVertical, std::max<int32_t>(SectionRowCount() - visible, 0));
 }
 
 void ScrollSectionsBy(int32_t rows) {

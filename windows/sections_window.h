@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "ui/window_panes.h"
 
 // The window lists at most this many sections.
 constexpr int32_t kMostSections = 8;
@@ -88,7 +89,6 @@ int16_t SectionRowHeight();
 // The rows of the list: the slots, at most kMostSections.
 int32_t SectionRowCount();
 int32_t FirstVisibleSectionRow();
-int32_t VisibleSectionRows();
 Rect SectionsButtonRect(int32_t button);
 // The row's rectangle when it is visible, else an empty one.
 Rect SectionRowRect(int32_t row);
@@ -120,7 +120,6 @@ void RedrawSectionsWindow();
 void RevealCurrentSection();
 void ScrollSectionsBy(int32_t rows);
 void ScrollSectionsWindow(int16_t code, int32_t thumb);
-void UpdateSectionsScrollBar();
 
 // The help tag of a local point: its entry of "SHelpTags" into text and
 // the part it stands for into area; false outside every part.

@@ -106,12 +106,9 @@ constexpr int16_t kColumnTags[kTrackColumnCount] = {kTagBank,     kTagProgram,  
 constexpr int32_t kLightComponent = 128;
 constexpr int32_t kButtonFaceDarken = 24 * 256;
 
-bool DeepDisplay() { return gScreenDepth > 2; }
-
-
 int16_t Edge(int i) { return gTracksLayout.edges[i]; }
-int16_t BarsLeft() { return Edge(kEdgeBarsArea); }
-int16_t BarsRight() { return int16_t(std::max<int32_t>(TracksWindowBounds().right - gScrollBarWidth, BarsLeft())); }
+int16_t BarsAreaLeft() { return Edge(kEdgeBarsArea); }
+int16_t BarsAreaRight() { return int16_t(std::max<int32_t>(TracksWindowBounds().right - gScrollBarWidth, BarsAreaLeft())); }
 int16_t ListTop() { return int16_t(gTracksLayout.headerBottom + 1); }
 int16_t StripBottom() { return int16_t(gTracksLayout.headerTop + gListRowHeight + 2); }
 int32_t ScrollBars() { return gWindows.GetTracksScrollValue(); }
@@ -143,8 +140,8 @@ Rect ReadoutCell() { return {gTracksLayout.headerTop, Edge(kEdgeLoop), StripBott
 Rect ColumnsCell() {
   return {gTracksLayout.headerTop, Edge(kEdgeOutputsEnd), StripBottom(), std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeLevels))};
 }
-Rect MarkerStrip() { return {gTracksLayout.headerTop, BarsLeft(), StripBottom(), BarsRight()}; }
-Rect RulerStrip() { return {StripBottom(), BarsLeft(), ListTop(), BarsRight()}; }
+Rect MarkerStrip() { return {gTracksLayout.headerTop, BarsAreaLeft(), StripBottom(), BarsAreaRight()}; }
+Rect RulerStrip() { return {StripBottom(), BarsAreaLeft(), ListTop(), BarsAreaRight()}; }
 
 void DrawHeaderButton(int k, int16_t bitmap) {
   gScratchRect = HeaderButton(k);
@@ -184,7 +181,7 @@ void DrawEndOfSectionMark() {
   SetSchemeForeColor(kRulerLabel);
   for (int i = 0; i < kEndMarkLines; ++i) {
     const int32_t lx = int32_t(x) + i * kEndMarkSpacing;
-    if (lx < BarsLeft() || lx >= BarsRight()) continue;
+    if (lx < BarsAreaLeft() || lx >= BarsAreaRight()) continue;
     DrawVerticalLine(int16_t(lx), top, bottom);
   }
 }
@@ -199,7 +196,7 @@ void DrawRowOverviews() {
   for (int32_t n = first; n < end; ++n) {
     if (gTrackNumberMap[n] == kTrackNumberUnused) continue;
     SelectTrackNumber(n);
-    Rect row = {TrackRowTop(int16_t(n)), BarsLeft(), 0, BarsRight()};
+    Rect row = {TrackRowTop(int16_t(n)), BarsAreaLeft(), 0, BarsAreaRight()};
     row.bottom = int16_t(std::min<int32_t>(row.top + TracksRowHeight() - 1, bounds.bottom - gScrollBarWidth));
     if (row.bottom <= row.top || row.right <= row.left) continue;
     TbClipRectSet(&row);
@@ -296,11 +293,11 @@ int16_t ClampTracksCoordinate(int32_t value) { return int16_t(std::clamp<int32_t
 
 int16_t TickToTracksX(int32_t tick) {
   const int64_t pixels = (int64_t(tick) - gTracksFirstTick) >> std::clamp<int16_t>(gTracksZoomShift, 0, 30);
-  return ClampTracksCoordinate(int32_t(std::clamp<int64_t>(BarsLeft() + pixels, INT32_MIN, INT32_MAX)));
+  return ClampTracksCoordinate(int32_t(std::clamp<int64_t>(BarsAreaLeft() + pixels, INT32_MIN, INT32_MAX)));
 }
 
 int32_t TracksXToTick(int16_t x) {
-  const int64_t tick = int64_t(x - BarsLeft()) * TicksPerPixel() + gTracksFirstTick;
+  const int64_t tick = int64_t(x - BarsAreaLeft()) * TicksPerPixel() + gTracksFirstTick;
   return int32_t(std::clamp<int64_t>(tick, 1, INT32_MAX));
 }
 
@@ -314,7 +311,7 @@ int16_t TrackRowAtY(int16_t y) {
 }
 
 int32_t TracksLastVisibleTick() {
-  const int64_t tick = int64_t(BarsRight() - BarsLeft()) * TicksPerPixel() + gTracksFirstTick;
+  const int64_t tick = int64_t(BarsAreaRight() - BarsAreaLeft()) * TicksPerPixel() + gTracksFirstTick;
   return int32_t(std::clamp<int64_t>(tick, 1, INT32_MAX));
 }
 
@@ -349,8 +346,8 @@ void DrawTracksContent() {
 void DrawTracksBackground() {
   const Rect bounds = TracksWindowBounds();
   // 1. Grounds of the list and the bars area.
-  EraseWith({ListTop(), bounds.left, bounds.bottom, BarsLeft()}, kListGround);
-  EraseWith({ListTop(), BarsLeft(), bounds.bottom, bounds.right}, kBarsGround);
+  EraseWith({ListTop(), bounds.left, bounds.bottom, BarsAreaLeft()}, kListGround);
+  EraseWith({ListTop(), BarsAreaLeft(), bounds.bottom, bounds.right}, kBarsGround);
   // 2. The header's cells and buttons.
   EraseWith({gTracksLayout.headerTop, bounds.left, ListTop(), bounds.right}, kListGround);
   constexpr int16_t kButtonBitmaps[3] = {337, 338, 339};
@@ -369,7 +366,7 @@ void DrawTracksBackground() {
   TbClipRectSet(&bounds);
   DrawTracksBarRuler();
   DrawRowOverviews();
-  Rect bars = {ListTop(), BarsLeft(), int16_t(bounds.bottom - gScrollBarWidth), BarsRight()};
+  Rect bars = {ListTop(), BarsAreaLeft(), int16_t(bounds.bottom - gScrollBarWidth), BarsAreaRight()};
   TbClipRectSet(&bars);
   DrawEndOfSectionMark();
   TbClipRectSet(&bounds);
@@ -394,7 +391,7 @@ void DrawTracksBarRuler() {
     GetMeterAtTime(std::max<int32_t>(start, 1));
     const int32_t next = BarToTicks(bar + 1);
     const int16_t left = TickToTracksX(start);
-    const int16_t right = next > start ? TickToTracksX(next) : BarsRight();
+    const int16_t right = next > start ? TickToTracksX(next) : BarsAreaRight();
     Rect cell = {strip.top, left, strip.bottom, right};
     if (TracksFlatStyle() && (bar & 1) != 0) EraseWith(cell, kBarsGround);
     SetSchemeForeColor(TracksFlatStyle() ? kRulerLabelFlat : kRulerLabel);
@@ -403,7 +400,7 @@ void DrawTracksBarRuler() {
     if (gathered < labelWidth) continue;
     Str255 label;
     TbNumberToString(bar + 1, label);
-    const int16_t x = std::max<int16_t>(int16_t((left + right - TbTextWidth(label)) / 2), BarsLeft());
+    const int16_t x = std::max<int16_t>(int16_t((left + right - TbTextWidth(label)) / 2), BarsAreaLeft());
     TbPenMoveTo(x, baseline);
     TbTextDraw(label);
     gathered = 0;
