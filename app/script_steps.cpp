@@ -725,6 +725,21 @@ StepResult ExpectTextStep(const Words& a) {
   return StepFailed("the text was not drawn");
 }
 
+// Each text the window has drawn, oldest first, on a line: the rectangle it
+// covers in the window's pixels (left top right bottom), then the text.
+StepResult DumpTextStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return StepFailed("no such window");
+  std::ofstream out(a[1]);
+  for (const DrawTextRecord& record : DrawTextJournalRead()) {
+    const HWND owner = HWND(record.owner);
+    if (owner != window && !IsChild(window, owner)) continue;
+    out << record.rect.left << ' ' << record.rect.top << ' ' << record.rect.right << ' ' << record.rect.bottom << ' '
+        << record.text << '\n';
+  }
+  return out.good() ? StepDone() : StepFailed("the file was not written");
+}
+
 // The loopback port a script names (1 or 2) as the port's index; false when
 // the word names none.
 bool LoopbackPort(const std::string& word, int32_t* port) {
@@ -937,6 +952,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"dump-place", "", "WINDOW FILE", 2, DumpPlaceStep,
      "appends the window's line to FILE: title, floating or docked, shown or hidden, screen rectangle"},
     {"expect-text", "", "WINDOW TEXT", 2, ExpectTextStep, "the window (`*`: any) has drawn TEXT"},
+    {"dump-text", "", "WINDOW FILE", 2, DumpTextStep,
+     "the texts the window has drawn, oldest first, one a line: the rectangle each covers in the window's pixels "
+     "(left top right bottom), then the text"},
     {"expect-sent", "", "PORT MIN", 2, ExpectSentStep,
      "loopback PORT (1 or 2) has received at least MIN channel messages"},
     {"dump-sent", "", "PORT FILE", 2, DumpSentStep,
