@@ -11,6 +11,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 #include "windows/sections_window.h"
+#include "windows/tracks_window.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -49,6 +50,17 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       found = SectionsHelpTag(local, record->title, &gScratchRect);
       if (found) SetAreaFromScratch(record);
       break;
+    case kKindTracks: {
+      Rect area{};
+      found = TracksHelpTag(local, record->title, &area);
+      if (found) {
+        record->stringList = kTracksHelpTags;
+        record->text[0] = 0;
+        gScratchRect = area;
+        SetAreaFromScratch(record);
+      }
+      break;
+    }
     // The other kinds' parts have no tags yet.
     default: break;
   }

@@ -31,6 +31,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
+#include "model/list_columns.h"
 #include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "model/section_lifecycle.h"
@@ -71,6 +72,8 @@ void SaveWindowPlacements() {
     layout->visibleBits[0] = gWindowVisibleMask;
   }
   uint8_t columns[kLayoutWindowCount] = {};
+  static_assert(sizeof columns == sizeof gListColumnPositions);
+  std::memcpy(columns, gListColumnPositions, sizeof columns);
   BuildWindowPlacements(uint16_t(gColorSchemeId), columns);
 }
 

@@ -130,6 +130,24 @@ void DrawToggleButton(int16_t cellColor, int16_t position, int16_t offCaptionCol
   gScratchRect = saved;
 }
 
+void DrawPressedCell() {
+  const Rect saved = gScratchRect;
+  TbRGBColor fore{}, back{};
+  TbColorForeGet(&fore);
+  TbColorBackGet(&back);
+  if (gScreenDepth > 1) {
+    TbColorForeSet(&gBackdropColor);
+    TbPenMoveTo(gScratchRect.left, int16_t(gScratchRect.bottom - 1));
+    TbPenLineTo(gScratchRect.left, gScratchRect.top);
+    TbPenLineTo(int16_t(gScratchRect.right - 1), gScratchRect.top);
+    if (fore.red == 0 && fore.green == 0 && fore.blue == 0) TbRectInset(&gScratchRect, 1, 1);
+  }
+  HiliteScratchRect();
+  gScratchRect = saved;
+  TbColorForeSet(&fore);
+  TbColorBackSet(&back);
+}
+
 void DrawShadowedText(ConstStringPtr text, bool shadow) {
   if (!shadow || !RaisedStyle()) {
     DrawPascalStringClipped(text);

@@ -35,6 +35,11 @@ void FillAndFrameRect(int16_t fill, bool skipFill);
 // The toggle cell of a track row in gScratchRect: position 0 to 2 draws
 // 'R', 'M', 'S'; on, its background is entry 54 + position (75 from 3).
 void DrawToggleButton(int16_t cellColor, int16_t position, int16_t offCaptionColor, bool on, int16_t baselineOffset);
+// gScratchRect shown pressed: on displays of more than one bit plane a line
+// in the backdrop colour along its top and left (the rectangle then moves
+// in by one pixel when the foreground is black), then inverted with the
+// highlight colour; rectangle and colours are restored.
+void DrawPressedCell();
 // Draws the text at the pen; with shadow in the raised style first one
 // pixel higher in colour 73.
 void DrawShadowedText(ConstStringPtr text, bool shadow);

@@ -8,6 +8,8 @@
 // is set when the window lays out.
 const int16_t kDefaultListColumns[kListColumnCount] = {130, 250, 280, 310, 330, 350, 370, 370, 370, 400, 620, 0};
 
+int16_t gListColumnPositions[kListColumnCount] = {130, 250, 280, 310, 330, 350, 370, 370, 370, 400, 620, 0};
+
 bool BoundListColumns(int16_t edges[kListColumnCount]) {
   bool sound = true;
   for (int i = 0; i < kListColumnCount; ++i) {

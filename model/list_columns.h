@@ -11,6 +11,10 @@ constexpr int16_t kListColumnLimit = 8000;
 // The edges of a section that has none of its own.
 extern const int16_t kDefaultListColumns[kListColumnCount];
 
+// The edges in use: the current section's, which the preferences keep
+// between runs and a new section starts from.
+extern int16_t gListColumnPositions[kListColumnCount];
+
 // Brings edges read from a song into range and into order (E0..E10 never
 // decrease); true when they were already so.
 bool BoundListColumns(int16_t edges[kListColumnCount]);

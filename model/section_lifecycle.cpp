@@ -71,7 +71,7 @@ void InitSectionHeader() {
   s->defaultClocksPerBeat = uint16_t(gConductorState.clocksPerBeat);
   s->clocksPerQuarter = uint16_t(gDocClocksPerQuarter);
   s->sectionNumber = gNewSectionNumber;
-  std::memcpy(s->listColumns, kDefaultListColumns, sizeof s->listColumns);
+  std::memcpy(s->listColumns, gListColumnPositions, sizeof s->listColumns);
   s->sectionLength = 1;
 }
 

@@ -113,17 +113,19 @@ void LoadTrackRowHeaderLayout() {
 
 void LoadTracksColumnEdges() {
   int16_t edges[kListColumnCount];
-  std::memcpy(edges, gCurrentSection != nullptr ? gCurrentSection->listColumns : kDefaultListColumns, sizeof edges);
+  std::memcpy(edges, gCurrentSection != nullptr ? gCurrentSection->listColumns : gListColumnPositions, sizeof edges);
   BoundListColumns(edges);
   // A section whose loop cell would cover the row header has no layout of
   // its own (sections made before the window kept its edges there).
   if (edges[kEdgeLoop] <= gTracksLayout.nameLeft) std::memcpy(edges, kDefaultListColumns, sizeof edges);
   std::memcpy(gTracksLayout.edges, edges, sizeof edges);
+  std::memcpy(gListColumnPositions, edges, sizeof edges);
   const Rect bounds = TracksWindowBounds();
   if (bounds.right > bounds.left) gTracksLayout.edges[kEdgeWindowRight] = bounds.right;
 }
 
 void StoreTracksColumnEdges() {
+  std::memcpy(gListColumnPositions, gTracksLayout.edges, sizeof gListColumnPositions);
   if (gCurrentSection == nullptr) return;
   std::memcpy(gCurrentSection->listColumns, gTracksLayout.edges, sizeof gCurrentSection->listColumns);
 }

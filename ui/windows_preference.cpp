@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/stored_records.h"
+#include "model/current_state.h"
+#include "model/list_columns.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/backend/beep.h"
@@ -68,5 +70,12 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   for (int32_t k = 0; k < count; ++k)
     RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
   SetMixerScrollValue(stored.mixerScroll);
+  // The Tracks window's column edges in use, and the current section's.
+  static_assert(sizeof stored.listColumns == sizeof gListColumnPositions);
+  int16_t edges[kListColumnCount];
+  std::memcpy(edges, stored.listColumns, sizeof edges);
+  BoundListColumns(edges);
+  std::memcpy(gListColumnPositions, edges, sizeof edges);
+  if (gCurrentSection != nullptr) std::memcpy(gCurrentSection->listColumns, edges, sizeof edges);
   return int16_t(stored.colourScheme);
 }

@@ -23,9 +23,13 @@
 #include "platform/draw/text.h"
 #include "platform/text.h"
 #include "platform/win/gdi/gdi.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
+#include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/drawing_fonts.h"
 #include "ui/layout_sizes.h"
@@ -118,24 +122,21 @@ void DrawButtons(const Track* t) {
   }
 }
 
-void DrawSwatch(Track* t) {
+// A track without a colour shows its number's palette colour. The colour is
+// not stored from here: painting never changes the song.
+void DrawSwatch(const Track* t) {
   const TracksLayout& l = gTracksLayout;
   if (l.swatchRight <= l.swatchLeft) return;
   SetDrawRectToTrackRow();
   gScratchRect.left = l.swatchLeft;
   gScratchRect.right = l.swatchRight;
   gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
-  if (t->colour[0] == 0 && t->colour[1] == 0 && t->colour[2] == 0) {
-    // A track without a colour takes its number's from the palette, and
-    // keeps it.
+  Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
+  if (colour.red == 0 && colour.green == 0 && colour.blue == 0) {
     PaletteColor c{};
     GetPaletteColor(&c, t->number < kTracksRowCount ? t->number : 0);
-    t->colour[0] = c.red;
-    t->colour[1] = c.green;
-    t->colour[2] = c.blue;
-    t->colour[3] = kTrackDefaultColourMarker;
+    colour = {c.red, c.green, c.blue};
   }
-  const Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
   SetBackColorRgb8(&colour);
   TbRectErase(&gScratchRect);
 }
@@ -170,6 +171,31 @@ void DrawLoopCell(const Track* t) {
   DrawCenteredBitmapInRow(true, t->loopRecord != 0);
 }
 
+// The output channel a track routed through the outputs table plays
+// through first; null for a track played straight to a port.
+const OutputChannel* FirstOutputOf(const Track* t) {
+  if ((t->playFlags & kTrackMultiOutput) == 0 || t->outputCount == 0) return nullptr;
+  const int32_t index = t->outputs[0] >> 8;
+  return index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
+}
+
+// The names of the plug-ins in the rack the current track plays through:
+// its soft-synth port's or its own audio channel's, never the mixer's
+// current channel, which belongs to no row.
+void RackPluginNames(const Track* t, StringPtr names) {
+  names[0] = 0;
+  SynthPort* port = nullptr;
+  const Handle data = GetCurrentAudioChannelData(&port, true);
+  if (data == 0 || (port == nullptr && t->audioData == 0)) return;
+  for (const PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) {
+    if (names[0] != 0) AppendPString(names, kOutputSeparator);
+    uint8_t name[sizeof p->name + 1];
+    name[0] = uint8_t(strnlen(p->name, sizeof p->name));
+    std::memcpy(name + 1, p->name, name[0]);
+    AppendPString(names, name);
+  }
+}
+
 // Bank: the number, the empty mark when none. Pgm: the program's name
 // where the track's program-name list has one, else its number.
 void DrawSettingColumn(const Track* t, int16_t n) {
@@ -191,7 +217,9 @@ void DrawSettingColumn(const Track* t, int16_t n) {
       if (GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) {
         DrawCellText(name);
       } else {
-        DrawCellNumber(t->program, false);
+        const OutputChannel* output = FirstOutputOf(t);
+        const bool fromOne = output != nullptr && (output->options & kOutputProgramsFromOne) != 0;
+        DrawCellNumber(t->program + (fromOne ? 1 : 0), false);
       }
       return;
     }
@@ -211,11 +239,18 @@ void DrawSettingColumn(const Track* t, int16_t n) {
       DrawCellText(text);
       return;
     }
-    default: return;  // the plug-ins of the track's rack are not listed yet
+    case kTrackColumnPlugs: {
+      Str255 names;
+      RackPluginNames(t, names);
+      SetTracksTextColour();
+      DrawCellText(names);
+      return;
+    }
+    default: return;
   }
 }
 
-void DrawRowCells(Track* t, int32_t number) {
+void DrawRowCells(const Track* t, int32_t number) {
   DrawSwatch(t);
   DrawNumberCell(number);
   DrawButtons(t);
@@ -241,6 +276,12 @@ void DrawTrackRow(int16_t trackNumber) {
   if (top >= listBottom || top + TracksRowHeight() <= gTracksLayout.headerBottom) return;
   TbPort* savedPort = TbPortCurrentGet();
   TbPortCurrentSet(port);
+  // A row outside what the window shows now is left alone.
+  const Rect rowArea = {top, bounds.left, int16_t(top + TracksRowHeight()), gTracksLayout.edges[kEdgeBarsArea]};
+  if (!IsRectVisible(&rowArea)) {
+    TbPortCurrentSet(savedPort);
+    return;
+  }
   const int32_t savedIndex = GetCurrentTrackIndex(), savedNumber = gCurrentTrackNumber;
   SelectTrackNumber(trackNumber);
   Rect list = {std::max<int16_t>(top, int16_t(gTracksLayout.headerBottom + 1)), bounds.left, listBottom,
@@ -302,11 +343,29 @@ void DrawTrackNameCell() {
 void DrawTrackOutputCell() {
   SetDrawRectToTrackOutputCell();
   if (gScratchRect.right <= gScratchRect.left) return;
-  gScratchRect.top = int16_t(gScratchRect.top + 1);
-  gScratchRect.bottom = int16_t(gScratchRect.bottom - 1 - RowInset() / 2);
+  int16_t baseline = 0;
+  if (TracksFlatStyle()) {
+    // A framed popup field with its menu mark, narrowed within the row.
+    constexpr int16_t kFieldGround = 68, kTallCell = 25;
+    const int16_t margin = gScratchRect.bottom - gScratchRect.top > kTallCell ? 6 : 5;
+    gScratchRect.top = int16_t(gScratchRect.top + margin);
+    gScratchRect.bottom = int16_t(gScratchRect.bottom - margin);
+    gScratchRect.right = int16_t(gScratchRect.right - 3);
+    if (gScratchRect.bottom <= gScratchRect.top || gScratchRect.right <= gScratchRect.left) return;
+    SetSchemeBackColor(kFieldGround);
+    TbRectErase(&gScratchRect);
+    TbRectFrame(&gScratchRect);
+    gPascalScratch[0] = 0;
+    gSchemeDrawing.DrawRightAlignedCaption();
+    baseline = int16_t(gScratchRect.bottom - HalfScratchRectHeight() - 2);
+  } else {
+    gScratchRect.top = int16_t(gScratchRect.top + 1);
+    gScratchRect.bottom = int16_t(gScratchRect.bottom - 1 - RowInset() / 2);
+    baseline = Baseline();
+  }
   const Rect cell = gScratchRect;
   TbClipRectSet(&cell);
-  TbPenMoveTo(int16_t(cell.left + 2), Baseline());
+  TbPenMoveTo(int16_t(cell.left + 2), baseline);
   DrawTrackOutputText();
   FocusTrackWindowPort();
   const Rect bounds = TracksWindowBounds();

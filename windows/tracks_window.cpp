@@ -49,16 +49,20 @@ int16_t gTracksCursorQuantize = 0;
 
 bool TracksFlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
-// The raised caption colour in the flat style; black in the classic one,
-// whose cells lie on the light list ground.
+// The raised caption colour in the flat style; in the classic one black or
+// white, whichever reads on the scheme's list ground (the dark schemes
+// have a dark list).
 void SetTracksTextColour() {
-  constexpr int16_t kFlatText = 72;
+  constexpr int16_t kFlatText = 72, kGround = 9;
+  constexpr int32_t kDarkGround = 3 * 0x80;
   if (TracksFlatStyle()) {
     SetSchemeForeColor(kFlatText);
     return;
   }
-  const TbRGBColor black{0, 0, 0};
-  SetForeColorIfColor(&black);
+  const uint8_t* ground = GetSchemeColorEntry(kGround);
+  const bool dark = ground != nullptr && int32_t(ground[0]) + ground[1] + ground[2] < kDarkGround;
+  const TbRGBColor text = dark ? TbRGBColor{0xFFFF, 0xFFFF, 0xFFFF} : TbRGBColor{0, 0, 0};
+  SetForeColorIfColor(&text);
 }
 
 namespace {
@@ -72,7 +76,6 @@ constexpr int16_t kEndMarkLines = 4, kEndMarkSpacing = 2;
 constexpr uint8_t kWidestBarLabel[] = {4, '8', '8', '8', '8'};
 // Help tags: STR# 189, entry 2k + 1 for area k; a divider's tag spans 12
 // pixels above the point to 6 below it.
-constexpr int16_t kHelpTagsList = 189;
 constexpr int16_t kDividerTagAbove = 12, kDividerTagBelow = 6, kDividerSlop = 2;
 enum HelpArea : int16_t {
   kTagZoom = 0,
@@ -105,6 +108,9 @@ constexpr int16_t kColumnTags[kTrackColumnCount] = {kTagBank,     kTagProgram,  
 // meters'; the light-fill test of the frames looks at red and green.
 constexpr int32_t kLightComponent = 128;
 constexpr int32_t kButtonFaceDarken = 24 * 256;
+
+bool DeepDisplay() { return gScreenDepth > 2; }
+
 
 int16_t Edge(int i) { return gTracksLayout.edges[i]; }
 int16_t BarsAreaLeft() { return Edge(kEdgeBarsArea); }
@@ -533,24 +539,6 @@ void DrawCellFrameIfVisible(int16_t entry) {
   DrawCellFrame(entry, 1);
 }
 
-void DrawPressedCell() {
-  const Rect saved = gScratchRect;
-  TbRGBColor fore{}, back{};
-  TbColorForeGet(&fore);
-  TbColorBackGet(&back);
-  if (gScreenDepth > 1) {
-    TbColorForeSet(&gBackdropColor);
-    TbPenMoveTo(gScratchRect.left, int16_t(gScratchRect.bottom - 1));
-    TbPenLineTo(gScratchRect.left, gScratchRect.top);
-    TbPenLineTo(int16_t(gScratchRect.right - 1), gScratchRect.top);
-    if (fore.red == 0 && fore.green == 0 && fore.blue == 0) TbRectInset(&gScratchRect, 1, 1);
-  }
-  HiliteScratchRect();
-  gScratchRect = saved;
-  TbColorForeSet(&fore);
-  TbColorBackSet(&back);
-}
-
 void ScrollTracksRows(int16_t code, int32_t value) {
   const int32_t first = TracksFirstVisibleRow();
   const int32_t page = std::max<int32_t>(TracksVisibleRowCount() - 1, 1);
@@ -633,7 +621,7 @@ bool TracksHelpTag(Point where, StringPtr text, Rect* area) {
   }
   if (tag < 0) return false;
   text[0] = 0;
-  AppendIndexedString(kHelpTagsList, int16_t(2 * tag), text);
+  AppendIndexedString(kTracksHelpTags, int16_t(2 * tag), text);
   *area = found;
   return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "editors/scheme_drawing.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
 #include "ui/track_rows.h"
@@ -84,8 +85,8 @@ void TrackColumnTitle(int16_t n, StringPtr title);
 // (light edge n, fill n + 1, dark edge n + 2).
 void DrawCellFrame(int16_t entry, int16_t flags);
 void DrawCellFrameIfVisible(int16_t entry);
-// gScratchRect shown pressed (inverted with the highlight colour).
-void DrawPressedCell();
+// DrawPressedCell, the pressed look of the cells and buttons, is the
+// drawing layer's (editors/scheme_drawing.h).
 
 // Scrolling: vertical codes 20 line up, 21 line down, 22 page up, 23 page
 // down, 129 thumb (to value) move the first visible row; horizontal ones
@@ -103,8 +104,10 @@ void ScrollTracksBars(int16_t code, int32_t value);
 // middle of the visible bars.
 void RevealTracksTime(int32_t t);
 
-// The help tag of the point (local): STR# 189's entry (2k + 1) into text
-// and the rectangle it stands for; false outside every area.
+// The help tag of the point (local): entry 2k + 1 of the help tags list
+// into text and the rectangle it stands for; false outside every area. A
+// tag's entry 2k + 2 is its empty partner.
+constexpr int16_t kTracksHelpTags = 189;
 bool TracksHelpTag(Point where, StringPtr text, Rect* area);
 // Activation and deactivation of the window.
 void ActivateTracksWindow(bool active);

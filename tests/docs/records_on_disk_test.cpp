@@ -165,6 +165,8 @@ TEST(SectionRecords, OldLayoutWidensToTheCurrentOne) {
   block[195] = 9;
   WriteBE16(block.data() + 168, 40);
   WriteBE16(block.data() + 170, 50);
+  WriteBE16(block.data() + 176, 0xFFFE);  // the twelfth column edge, signed
+  WriteBE16(block.data() + 178, 7);       // the word after the edges
   uint8_t* t = block.data() + 348;
   WriteBE16(t, 196);
   t[2] = 1;
@@ -186,6 +188,8 @@ TEST(SectionRecords, OldLayoutWidensToTheCurrentOne) {
   EXPECT_EQ(+s->oldMixerFocus, 0);
   EXPECT_EQ(+s->listColumns[7], 40);
   EXPECT_EQ(+s->listColumns[8], 50);
+  EXPECT_EQ(+s->listColumns[11], -2);
+  EXPECT_EQ(+s->reserved178[0], 7);
   const auto* track = reinterpret_cast<const Track*>(block.data() + 404);
   EXPECT_EQ(+track->recordSize, 392);
   EXPECT_EQ(+track->number, 5);

@@ -14,6 +14,7 @@
 #include "core/standin_app.h"
 #include "core/stored_records.h"
 #include "model/document_header.h"
+#include "model/list_columns.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/backend/beep.h"
@@ -618,6 +619,23 @@ TEST_F(WindowLayout, TheWindowsPreferencePlacesEveryWindowAtStartUp) {
 
   ApplyWindowLayout(false, &frame, show);
   EXPECT_EQ(VisibleChildren(), (std::vector<HWND>{Window(kKindMixer), Window(kKindTracks)}));
+}
+
+// The Tracks window's column edges come back from the record, in order and
+// in range whatever it holds.
+TEST_F(WindowLayout, TheWindowsPreferenceBringsTheColumnEdgesBack) {
+  std::vector<uint8_t> record = WindowsRecord(0);
+  const int16_t stored[kListColumnCount] = {140, 260, 250, 300, 320, 340, 360, 360, 360, 420, 9000, 5};
+  std::memcpy(reinterpret_cast<WindowsPreferenceRecord*>(record.data())->listColumns, stored, sizeof stored);
+  PreferencesHolding prefs(record);
+  int16_t saved[kListColumnCount];
+  std::memcpy(saved, gListColumnPositions, sizeof saved);
+  Rect frame{};
+  int16_t show = 0;
+  ASSERT_EQ(LoadWindowsPreference(&frame, &show), 138);
+  const std::vector<int16_t> expected = {140, 260, 260, 300, 320, 340, 360, 360, 360, 420, kListColumnLimit, 5};
+  EXPECT_EQ(std::vector<int16_t>(gListColumnPositions, gListColumnPositions + kListColumnCount), expected);
+  std::memcpy(gListColumnPositions, saved, sizeof saved);
 }
 
 // A depth of 0 in the record marks a window measured floating.

@@ -21,6 +21,8 @@
 #include "midi/ports/output_type_labels.h"
 #include "model/conductor_bars.h"
 #include "model/list_columns.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
@@ -241,6 +243,57 @@ TEST_F(TracksWindowTest, RowsShowTheirTracksCellByCell) {
   EXPECT_FALSE(has("T"));
 }
 
+// A track routed through the outputs table shows its outputs' names and
+// the program as its first output counts them; an output index past the
+// table is left out.
+TEST_F(TracksWindowTest, OutputsAndProgramsShowThroughTheOutputsTable) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(2, 0));
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "Lead" : "Pad";
+    OutputChannel* output = GetOutputRecord(i);
+    output->name[0] = uint8_t(name.size());
+    std::memcpy(output->name + 1, name.data(), name.size());
+  }
+  GetOutputRecord(1)->options |= kOutputProgramsFromOne;
+  Track* first = OnOutput(0, 1);
+  first->program = 4;
+  Track* both = OnOutput(1, 0);
+  both->outputCount = 2;
+  both->outputs[1] = uint16_t(1 << 8);
+  both->program = 4;
+  Track* damaged = OnOutput(2, 0);
+  damaged->outputCount = 2;
+  damaged->outputs[1] = uint16_t(99 << 8);
+  damaged->program = 0x80;  // none
+  std::vector<std::string> outputs, programs;
+  for (const DrawTextRecord& r : Draw()) {
+    if (r.rect.left >= kEdges[0] + 38 && r.rect.right <= kEdges[1] && r.rect.top >= kListTop) outputs.push_back(r.text);
+    if (r.rect.left >= kEdges[2] && r.rect.right <= kEdges[3] && r.rect.top >= kListTop) programs.push_back(r.text);
+  }
+  EXPECT_EQ(outputs, (std::vector<std::string>{"Pad", "Lead, Pad", "Lead"}));
+  EXPECT_EQ(programs, (std::vector<std::string>{"5", "4"})) << "from 1 on the first output's option; none shows nothing";
+}
+
+// The flat style letters its buttons and lights them in the same scheme
+// entries; a selected track's row takes the selection ground.
+TEST_F(TracksWindowTest, FlatStyleLightsLetteredButtons) {
+  gDrawFlags = kDrawFlagAltLayout;
+  TrackNumber(0)->playFlags |= kTrackSolo;
+  TrackNumber(1)->playFlags |= kTrackAudible;
+  TrackNumber(2)->stateFlags |= kTrackStateArmed;
+  SelectTrackRange(1, 1);
+  Draw();
+  // Inside each button's frame, below its letter's baseline.
+  auto inside = [&](int16_t left, int32_t row) { return Pixel(left + 6, RowTop(row) + kRowHeight - 3); };
+  EXPECT_EQ(inside(kSoloLeft, 0), EntryPixel(56));
+  EXPECT_EQ(inside(kMuteLeft, 1), EntryPixel(55));
+  EXPECT_EQ(inside(kRecordLeft, 2), EntryPixel(54));
+  EXPECT_NE(inside(kSoloLeft, 1), EntryPixel(56));
+  // The levels column, where no text lies.
+  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(1) + 3), EntryPixel(98)) << "the selected row";
+  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(0) + 3), EntryPixel(9));
+}
+
 TEST_F(TracksWindowTest, RulerLeavesOutLabelsThatWouldCrowd) {
   gTracksZoomShift = 8;  // six pixels a bar: labels must skip
   const std::vector<DrawTextRecord> drawn = Draw();
@@ -334,6 +387,22 @@ TEST_F(TracksWindowTest, ScrollingByRowsAndBarsStaysInRange) {
   const int32_t before = gWindows.GetTracksScrollValue();
   RevealTracksTime(gTracksFirstTick + 10);
   EXPECT_EQ(gWindows.GetTracksScrollValue(), before) << "a visible time scrolls nothing";
+}
+
+// Coming back to the window after the selection moved shows its start;
+// coming back to an unchanged selection keeps the view.
+TEST_F(TracksWindowTest, ActivationRevealsAMovedSelectionStart) {
+  gPlaying = 0;
+  gSelectionStartTick = 1;
+  ActivateTracksWindow(false);
+  ActivateTracksWindow(true);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 0);
+  ActivateTracksWindow(false);
+  gSelectionStartTick = 25 * kBarTicks + 1;
+  ActivateTracksWindow(true);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 25 - TracksVisibleBars() / 2);
+  EXPECT_LE(gTracksFirstTick, gSelectionStartTick);
+  EXPECT_GE(TracksLastVisibleTick(), gSelectionStartTick);
 }
 
 TEST_F(TracksWindowTest, RowCellsAndOutputLabels) {
