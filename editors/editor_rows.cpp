@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/ui_hooks.h"
+#include "editors/status_line.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -202,6 +203,7 @@ void SelectTrackAndRefresh(int16_t keep, int32_t number, int16_t follow) {
   }
   gWindows.InvalidateMixerWindow();
   RedrawTrackViews(true);
+  UpdateSectionStatusLine();
   UpdateCurrentChannel();
 }
 

@@ -1,6 +1,7 @@
 // The graphic editor's rows and lanes as the rest of the program sees them:
 // the pointer shape over the program's windows and the Tracks window's zoom
-// buttons, and the status line's place.
+// buttons, the rows the model keeps in step with the current track and
+// the refresh of the views.
 #pragma once
 #include <cstdint>
 
@@ -15,8 +16,6 @@ bool ChoosePointerShape(HWND window, int16_t* cursor);
 // selection is cleared and the front window's filter selects the events
 // it accepts again.
 void ReselectEventsOfSelectedTracks();
-// gScratchRect becomes the status line's rectangle in the main window.
-void SetStatusRect();
 // The Tracks window's four zoom buttons: 0 and 1 make the rows lower and
 // higher, 2 and 3 step the time zoom; flag is 0 for a click.
 void StepViewByButton(int16_t button, int16_t flag);

@@ -78,15 +78,13 @@ void OpenQueuedDocuments() {
 }
 
 // STAND-IN(editors): no tool has a cursor of its own yet, so every
-// window shows the arrow; the status line is not laid out, so its
-// rectangle leaves gScratchRect as it is; with no rows there is no
-// selected track whose events to select again.
+// window shows the arrow; with no rows there is no selected track whose
+// events to select again.
 bool ChoosePointerShape(HWND, int16_t* cursor) {
   if (cursor != nullptr) *cursor = 0;
   return false;
 }
 
-void SetStatusRect() {}
 void ReselectEventsOfSelectedTracks() {}
 
 // STAND-IN(editors): the graphic editor has no selection to drag yet, so a

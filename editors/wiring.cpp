@@ -4,6 +4,7 @@
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_rows.h"
+#include "editors/status_line.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
@@ -18,6 +19,8 @@ void WireEditors() {
   gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
   gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
+  // There is no status control apart from the line: the line is redrawn.
+  gSchemeLayout.UpdateStatusArea = UpdateSectionStatusLine;
   gPlayViews.PrepareAudioRecording = PrepareAudioRecording;
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;

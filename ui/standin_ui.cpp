@@ -60,9 +60,9 @@ constexpr auto kHelpTagsSlots = [](auto&& slot) {
   slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
 };
 
-// STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
-// height to fit it to and it keeps its size, and it takes the limits every
-// window has (up to the screen, at least the common minimum).
+// STAND-IN(ui): the Mixer has no strips laid out yet (no strip width, no
+// busses to count), so it takes the widths every window has (up to the
+// screen, at least the common minimum).
 
 constexpr int16_t kCommonMinimumWidth = 63;
 
@@ -70,8 +70,6 @@ constexpr int16_t kCommonMinimumWidth = 63;
 
 KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
-
-void FitMixerWindowHeight() {}
 
 int16_t MixerMinWidth() { return kCommonMinimumWidth; }
 

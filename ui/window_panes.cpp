@@ -10,6 +10,7 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "model/current_state.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -143,6 +144,9 @@ void LayoutWindowByKind(WindowRecord* record) {
       gTracksPane.RecomputeTracksView();
       InvalidateWindowContent(record);
       break;
+    case kKindMixer: gWindows.LayoutMixerPanes(); break;
+    // The plug-in list is placed by its own window on every size change.
+    case kKindPlugins: break;
     default: InvalidateWindowContent(record); break;
   }
 }
@@ -186,6 +190,17 @@ void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool f
   }
   UpdateScrollBarsByKind(record);
   if (resized) LayoutWindowByKind(record);
+}
+
+void FitMixerWindowHeight() {
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
+  const Rect r = gMixerWindow->port->portRect;
+  // A widest width not known yet (no screen measured) limits nothing.
+  const int16_t widest = MixerMaxWidth();
+  const int16_t width = widest > 0 ? std::min<int16_t>(int16_t(r.right - r.left), widest) : int16_t(r.right - r.left);
+  const int16_t height = int16_t(gColumnHeight + gScrollBarWidth + GetStyleWord(kStyleMixerHead) - 1);
+  ResizeAndLayout(gMixerWindow, width, height, false);
+  InvalidateWindowContent(gMixerWindow);
 }
 
 int16_t GraphicEditorFullHeight() {
@@ -241,26 +256,30 @@ void DrawTracksScrollCorner() {
   const Rect corner{int16_t(r.bottom - gScrollBarWidth), r.left,
                     r.bottom, int16_t(TracksListRight() - 1 + (alt ? 2 : 0))};
   if (corner.right <= corner.left) return;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(gTrackWindow->port);
   if (alt) {
     gSchemeDrawing.SetSchemeForeColor(kCornerAltColour);
     TbRectPaint(&corner);
     TbRectFrame(&corner);
-    return;
+  } else {
+    gScratchRect = corner;
+    if (gScreenDepth > 2)
+      gTracksPane.DrawCellFrame(kCornerCellFrame, 0);
+    else
+      TbRectErase(&corner);
+    TbPenMoveTo(0, corner.top);
+    TbPenLineTo(int16_t(corner.right - 1), corner.top);
   }
-  gScratchRect = corner;
-  if (gScreenDepth > 2)
-    gTracksPane.DrawCellFrame(kCornerCellFrame, 0);
-  else
-    TbRectErase(&corner);
-  TbPenMoveTo(0, corner.top);
-  TbPenLineTo(int16_t(corner.right - 1), corner.top);
+  if (saved != nullptr) TbPortCurrentSet(saved);
 }
 
 int16_t VisibleListRows(int16_t header) {
   TbPort* port = TbPortCurrentGet();
   if (port == nullptr || gListRowHeight <= 0) return 0;
   int32_t bottom = port->portRect.bottom;
-  if (const HWND window = TbHwndFromPort(port); window != 0) {
+  // A screen not measured yet limits nothing.
+  if (const HWND window = TbHwndFromPort(port); window != 0 && gScreenRect.bottom > gScreenRect.top) {
     POINT screenBottom{0, gScreenRect.bottom};
     ScreenToClient(window, &screenBottom);
     bottom = std::min<int32_t>(bottom, screenBottom.y);

@@ -19,10 +19,9 @@ int16_t gColumnHeight = 259;
 namespace {
 
 constexpr int16_t kDefaultMinimum = 63;
-// Style fields: the Sections list's extra height, the Mixer's strip head
-// and the Graphic Editor's narrowest width.
-constexpr uint16_t kStyleSectionsExtra = 938, kStyleMixerHead = 800,
-                   kStyleEditorMinWidth = 1068;
+// Style fields: the Sections list's extra height and the Graphic Editor's
+// narrowest width.
+constexpr uint16_t kStyleSectionsExtra = 938, kStyleEditorMinWidth = 1068;
 constexpr int16_t kPlainTrackRowHeight = 14, kWideTrackRowHeight = 28;
 constexpr int32_t kMostSectionRows = 8, kMostTrackRows = 32;
 

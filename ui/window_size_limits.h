@@ -12,8 +12,10 @@ struct WindowSizeLimits {
 };
 
 // The control column's height, which the Transport's layout sets when a
-// colour scheme is applied; the Mixer's fixed height follows it.
+// colour scheme is applied; the Mixer's fixed height follows it, with the
+// style's height of the Mixer's strip head.
 extern int16_t gColumnHeight;
+constexpr uint16_t kStyleMixerHead = 800;
 
 // The content limits of the record's window by its kind; without a record
 // the defaults: 63 x 63 up to the screen's size.

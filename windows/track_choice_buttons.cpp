@@ -1,7 +1,7 @@
 // The Tracks window's track-choice buttons. Their menus only open the
 // choice: the track is picked from the popup of the current section's
 // tracks, which the main windows build at the status line.
-#include "editors/editor_rows.h"
+#include "editors/status_line.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"

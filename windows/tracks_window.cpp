@@ -23,6 +23,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "platform/text.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/bitmaps.h"

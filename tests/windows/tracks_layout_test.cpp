@@ -3,20 +3,30 @@
 // whole rows and ranges its bars over the rows that do not fit, the bars
 // and zoom buttons sit where the window's frame puts them, a sliver of
 // bars area is widened, the Sections window shows whole rows of its
-// sections, the zoom buttons step the row height and the time zoom, and a
-// track chosen brings the editor's rows and the views to it. Geometry comes
-// from the windows' formulas computed here.
+// sections, the zoom buttons step the row height and the time zoom, a
+// track chosen brings the editor's rows and the views to it, the status
+// line tells the current track's subsections, the Mixer keeps its column's
+// height, and a number typed in the Tracks window is taken when the window
+// is left. Geometry comes from the windows' formulas computed here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "editors/editor_rows.h"
+#include "core/win32_helpers.h"
+#include "editors/status_line.h"
 #include "editors/wiring.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/subsection_refs.h"
+#include "model/time_ruler.h"
+#include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -24,10 +34,14 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
+#include "ui/screen_display.h"
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
@@ -71,7 +85,9 @@ class TracksLayoutTest : public TrackSong {
     WireUi();
     WireEditors();
     WireWindows();
+    OpenProgramResources(&program_, "tracks_layout_program");
   }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
 
   void SetUp() override {
     frame_ = OpenDialogFrame();
@@ -124,6 +140,7 @@ class TracksLayoutTest : public TrackSong {
   WindowRecord sections_;
   uint8_t savedStyle_[sizeof gStyle] = {};
   WindowsHooks savedWindows_{};
+  static inline int16_t program_ = -1;
   static inline int32_t summaryRebuilds_ = 0;
   static inline int32_t tracksInvalidations_ = 0;
 };
@@ -290,6 +307,9 @@ TEST_F(TracksLayoutTest, TheZoomButtonsStepTheRowHeightAndTheTimeZoom) {
     // New rows re-lay the window out to whole rows of the new height.
     const int32_t rows = SnappedRows(heightBefore, c.rowAfter);
     EXPECT_EQ(PortHeight(tracks_), c.rowAfter != c.rowBefore ? HeightOfRows(rows, c.rowAfter) : heightBefore);
+    // The bars area shows 1 << shift ticks to the pixel.
+    constexpr int32_t kSpan = 1 << 12;
+    EXPECT_EQ(TickToTracksX(gTracksFirstTick + kSpan) - TickToTracksX(gTracksFirstTick), kSpan >> c.shiftAfter);
   }
   gEventRecord.modifiers = 0;
 }
@@ -337,6 +357,214 @@ TEST_F(TracksLayoutTest, ATracksStoredLaneKindChangesOnlyForATracksOwnKinds) {
   SetTrackLaneKind(2, -1);
   EXPECT_EQ(gCurrentTrack->laneKind, 2);
   EXPECT_EQ(gCurrentTrack->previousLaneKind, 3);
+}
+
+TEST_F(TracksLayoutTest, TheStatusLineTellsTheSubsectionsOfTheCurrentTrackOrTheSubsectionShown) {
+  ASSERT_NE(program_, -1);
+  gStatusLineRect = {2, 120, 20, 400};
+  auto shown = [] {
+    DrawTextJournalClear();
+    UpdateSectionStatusLine();
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    return drawn.empty() ? std::string("(nothing)") : drawn.back().text;
+  };
+  ResizeSubsectionRefs(3);
+  for (int32_t i = 0; i < 3; ++i) TrackSubsectionRef(gCurrentTrack, i)->section = 0;
+  struct Case {
+    int32_t references;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0 SubSections"}, {1, "1 SubSection"}, {3, "3 SubSections"}};
+  for (const Case& c : cases) {
+    for (int32_t i = 0; i < 3; ++i) {
+      SubsectionRefEntry* entry = TrackSubsectionRef(gCurrentTrack, i);
+      if (i < c.references && entry->section == 0) entry->section = TbHandleNewZeroed(kSectionHeaderSize);
+    }
+    EXPECT_EQ(shown(), c.text);
+  }
+  // Inside a subsection its name shows, cut to the line.
+  gStatusLineRect = {2, 120, 20, 220};
+  gCurrentSubsectionRef = 0;
+  const char name[] = "Verse with a name far too long for the line it is shown in";
+  gCurrentSection->name[0] = uint8_t(std::strlen(name));
+  std::memcpy(gCurrentSection->name + 1, name, std::strlen(name));
+  const std::string cut = shown();
+  EXPECT_LT(cut.size(), std::strlen(name));
+  EXPECT_EQ(cut.substr(0, 5), "Verse");
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  gCurrentSubsectionRef = -1;
+  for (int32_t i = 0; i < 3; ++i) DisposeHandleAndClear(&TrackSubsectionRef(gCurrentTrack, i)->section);
+  ResizeSubsectionRefs(0);
+
+  // The line stays 3 pixels inside the window and a pixel above its bottom.
+  gStatusLineRect = {2, 120, 20, 400};
+  ResizeAndLayout(&tracks_, 300, int16_t(HeightOfRows(4, kRow)), false);
+  SetStatusRect();
+  EXPECT_EQ(gScratchRect.right, 300 - 3);
+  EXPECT_EQ(gScratchRect.bottom, 19);
+  gStatusLineRect = {};
+}
+
+TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
+  StoreField<int16_t>(gStyle, kStyleMixerHead, 24);
+  WindowRecord mixer;
+  mixer.window = CreateWindowEx(0, "Static", "Mixer", WS_CHILD | WS_VISIBLE, 30, 30, 420, 100, frame_, 0, 0, nullptr);
+  mixer.port = TbPortCreateForWindow(mixer.window, nullptr, 0);
+  mixer.kind = kKindMixer;
+  mixer.control2 = CreateScrollBarControl(mixer.port, 1);
+  gMixerWindow = &mixer;
+  const Rect savedScreen = gScreenRect;
+  for (const Rect screen : {Rect{0, 0, 800, 1280}, Rect{}}) {
+    gScreenRect = screen;
+    FitMixerWindowHeight();
+    EXPECT_EQ(PortHeight(mixer), gColumnHeight + gScrollBarWidth + 24 - 1);
+    EXPECT_EQ(PortWidth(mixer), 420);
+  }
+  gScreenRect = savedScreen;
+  // Its horizontal bar runs along the new bottom.
+  const Rect bar = ChildRect(mixer.control2);
+  EXPECT_EQ(bar.bottom, PortHeight(mixer));
+  EXPECT_EQ(bar.right, 420);
+  gMixerWindow = nullptr;
+}
+
+TEST_F(TracksLayoutTest, ANumberTypedInTheTracksWindowIsTakenWhenTheWindowIsLeft) {
+  static int32_t taken;
+  struct Case {
+    const char* typed;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {"150", 99},  // past the maximum: the maximum, with a beep
+      {"", 5},      // nothing typed: the value shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    taken = -1;
+    gNumericEntry = NumericEntryState{};
+    gNumericEntry.flags = kNumericEntryOpen;
+    gNumericEntry.typingMode = kEntryTypingRight;
+    gNumericEntry.port = tracks_.port;
+    gNumericEntry.field = {30, 200, 44, 240};
+    gNumericEntry.minimum = 0;
+    gNumericEntry.maximum = 99;
+    gNumericEntry.value = 5;
+    gNumericEntry.maxTextLength = 3;
+    gNumericEntry.commit = [] { taken = gNumericEntry.value; };
+    SetNumericEntryValue(5);
+    gNumericEntry.flags |= kNumericEntryReplaceText;
+    for (const char* k = c.typed; *k != 0; ++k) NumericEntryKey(uint8_t(*k));
+    ActivateTracksWindow(false);
+    EXPECT_EQ(taken, c.value);
+    EXPECT_EQ(gNumericEntry.flags & kNumericEntryOpen, 0u);
+  }
+  gNumericEntry = NumericEntryState{};
+}
+
+TEST_F(TracksLayoutTest, TheCornerUnderTheListIsFilledInTheSchemesColours) {
+  // Scheme entry n gets a colour of its own.
+  auto entryPixel = [](int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; };
+  gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+  ASSERT_NE(gSchemeColorTable, 0u);
+  auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
+  for (int n = 0; n < kSchemeColorCount; ++n) {
+    const uint32_t p = entryPixel(n);
+    table[2 + 4 * n] = uint8_t(p >> 16);
+    table[3 + 4 * n] = uint8_t(p >> 8);
+    table[4 + 4 * n] = uint8_t(p);
+  }
+  const uint8_t savedOptions = gOptionBits;
+  const int16_t savedDepth = gScreenDepth;
+  gOptionBits |= kOptionColorDrawing;
+  ResizeAndLayout(&tracks_, kWidth, int16_t(HeightOfRows(6, kRow)), false);
+  const int16_t listRight = gTracksLayout.edges[kEdgeBarsArea];
+  ASSERT_GT(listRight, 10);
+  const int16_t bottom = PortHeight(tracks_);
+  // A point well inside the corner: under the list, in the bar's strip.
+  const int32_t x = listRight / 2, y = bottom - gScrollBarWidth / 2;
+  struct Case {
+    uint8_t drawFlags;
+    int16_t depth;
+    int entry;  // the colour inside the corner; -1: the window's ground
+  };
+  const Case cases[] = {
+      {kDrawFlagAltLayout, 32, 98},  // filled and framed in entry 98
+      {0, 32, 20},                   // a classic cell: filled with the entry after 19
+      {0, 2, -1},                    // a display of two bits: erased
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    gDrawFlags = c.drawFlags;
+    gScreenDepth = c.depth;
+    TbPortCurrentSet(tracks_.port);
+    const TbRGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    TbColorBackSet(&white);
+    Rect all = tracks_.port->portRect;
+    TbRectErase(&all);
+    DrawTracksScrollCorner();
+    const uint32_t inside = DrawSurfacePixel(tracks_.port->surface, x, y);
+    if (c.entry >= 0)
+      EXPECT_EQ(inside, entryPixel(c.entry));
+    else
+      EXPECT_EQ(inside, 0xFFFFFFFFu);
+    // Nothing right of the list.
+    EXPECT_EQ(DrawSurfacePixel(tracks_.port->surface, listRight + 8, y), 0xFFFFFFFFu);
+  }
+  gDrawFlags = 0;
+  gScreenDepth = savedDepth;
+  gOptionBits = savedOptions;
+  TbHandleDispose(gSchemeColorTable);
+  gSchemeColorTable = 0;
+}
+
+TEST_F(TracksLayoutTest, AListShowsTheWholeRowsBelowItsHeaderDownToTheScreensBottom) {
+  const Rect savedScreen = gScreenRect;
+  const int16_t savedRow = gListRowHeight;
+  gListRowHeight = 16;
+  ResizeAndLayout(&tracks_, kWidth, int16_t(HeightOfRows(10, kRow)), false);
+  const int32_t height = PortHeight(tracks_);
+  POINT origin{0, 0};
+  ClientToScreen(tracks_.window, &origin);
+  struct Case {
+    int16_t header;
+    int32_t screenBottom;  // 0: not measured
+    int32_t rows;
+  };
+  const Case cases[] = {
+      {20, 0, (height - 20) / 16},
+      {0, 0, height / 16},
+      {20, origin.y + 100, (100 - 20) / 16},  // the window runs off the screen
+      {20, origin.y + 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenBottom);
+    gScreenRect = {0, 0, int16_t(c.screenBottom), int16_t(c.screenBottom != 0 ? 2000 : 0)};
+    TbPortCurrentSet(tracks_.port);
+    EXPECT_EQ(VisibleListRows(c.header), c.rows);
+  }
+  gScreenRect = savedScreen;
+  gListRowHeight = savedRow;
+}
+
+TEST_F(TracksLayoutTest, TheBarsBarIsEnabledWhileTheTracksWindowIsInFrontAndTheSectionHasBars) {
+  const HWND other =
+      CreateWindowEx(0, "Static", "Other", WS_CHILD | WS_VISIBLE, 40, 40, 100, 100, frame_, 0, 0, nullptr);
+  TbPortCreateForWindow(other, nullptr, 0);
+  struct Case {
+    bool tracksInFront;
+    uint16_t lastBar;
+    bool enabled;
+  };
+  const Case cases[] = {{true, 12, true}, {true, 0, false}, {false, 12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tracksInFront * 100 + c.lastBar);
+    BringWindowToTop(c.tracksInFront ? tracks_.window : other);
+    gCurrentSection->lastBarLow = c.lastBar;
+    EnableScrollBarControl(&tracks_, 0, kAxisHorizontal, 0);
+    UpdateTrackScrollRange();
+    EXPECT_EQ(IsWindowEnabled(tracks_.control2), c.enabled);
+  }
 }
 
 }  // namespace
