@@ -41,6 +41,7 @@ constexpr uint8_t kRaisedStyle = kDrawFlagAltLayout;
 constexpr uint8_t kWhiteEntry[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 bool RaisedStyle() { return (gDrawFlags & kRaisedStyle) != 0; }
+bool DeepDisplay() { return gScreenDepth > kShallowDepth; }
 
 // The picture's size (width, height) in pixels; false without one.
 bool StylePictureSize(Handle picture, int16_t* width, int16_t* height) {
@@ -53,7 +54,7 @@ bool StylePictureSize(Handle picture, int16_t* width, int16_t* height) {
 
 }  // namespace
 
-bool DeepDisplay() { return gScreenDepth > kShallowDepth; }
+bool IsDeepDisplay() { return DeepDisplay(); }
 
 const uint8_t* GetSchemeColorEntry(int16_t n) {
   if (gSchemeColorTable == 0) return nullptr;

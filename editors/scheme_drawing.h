@@ -18,7 +18,7 @@
 // Colours.
 // A display of more than two bit planes: scheme colours are drawn as
 // colours, not as patterns.
-bool DeepDisplay();
+bool IsDeepDisplay();
 // The address of entry n of the loaded table: null without a table, the
 // fixed white entry on a display of 2 bits or less.
 const uint8_t* GetSchemeColorEntry(int16_t n);

@@ -19,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -44,6 +45,17 @@ constexpr int16_t kBevelRows = 2;
 
 // Painting is left out for a row that is not shown; its state still follows.
 bool gMeterPaints = true;
+// Whether a segment was painted since the level pass last showed its work.
+bool gMeterPainted = false;
+
+// What the geometry was cut from: the levels cell's width and the style's
+// segment flags. A row drawn with another cuts it again.
+struct GeometrySource {
+  int32_t cellWidth = -1;
+  uint8_t drawFlags = 0;
+};
+GeometrySource gGeometrySource;
+constexpr uint8_t kGeometryFlags = kDrawFlagAltLayout | kDrawFlagThinSegments;
 
 bool FlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
@@ -83,8 +95,9 @@ void PaintInEntry(const Rect& r, int16_t entry, int32_t shift) {
 
 void DrawSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
+  gMeterPainted = true;
   const Rect r = SegmentRect(i);
-  if (!DeepDisplay()) {
+  if (!IsDeepDisplay()) {
     TbRectPaint(&r);
     return;
   }
@@ -101,6 +114,7 @@ void DrawSegment(int32_t i) {
 
 void EraseSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
+  gMeterPainted = true;
   const Rect r = SegmentRect(i);
   PaintInEntry(r, FlatStyle() ? kMeterFlatOffEntry : kMeterBackgroundEntry, 0);
 }
@@ -188,6 +202,7 @@ void SetupMeterGeometry() {
   const int32_t room = FlatStyle() ? inset : inset - 2;
   const int32_t count = std::clamp(room / segmentWidth, 0, 32767);
   gMeterGeometry = {int16_t(segmentWidth), int16_t(count), int16_t((2 * count + 1) / 3), int16_t(count - 2)};
+  gGeometrySource = {gScratchRect.right - gScratchRect.left, uint8_t(gDrawFlags & kGeometryFlags)};
   ClearMeterStates();
 }
 
@@ -252,20 +267,27 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
   gScratchRect = savedScratch;
   if (paints) {
     TbColorForeSet(&savedFore);
+    // Drawn between paints: the desktop shows it once told.
+    if (gMeterPainted) TbPortFlush(gTrackWindow->port);
+    gMeterPainted = false;
     TbPortCurrentSet(savedPort);
   }
 }
 
 void DrawTrackMeterCell(bool full) {
   TrackMeter* meter = CurrentTrackMeter();
-  if (meter == nullptr || gMeterGeometry.count == 0) return;
+  if (meter == nullptr) return;
   SetDrawRectToTrackColumn(kEdgeLevels);
   const Rect cell = gScratchRect;
-  if (FlatStyle()) {
-    PaintInEntry(cell, kMeterFlatOffEntry, 0);
-  } else {
-    DrawCellFrameIfVisible(kMeterCellEntry);
+  // The columns or the style changed since the segments were cut.
+  if (cell.right - cell.left != gGeometrySource.cellWidth ||
+      (gDrawFlags & kGeometryFlags) != gGeometrySource.drawFlags) {
+    SetupMeterGeometry();
   }
+  if (gMeterGeometry.count == 0) return;
+  // The flat style's cell is the row's own ground, which the row's drawing
+  // has laid; the classic one is a framed cell.
+  if (!FlatStyle()) DrawCellFrameIfVisible(kMeterCellEntry);
   const bool stereo = meter->side[0].stereo != 0;
   for (int32_t side = 0; side < (stereo ? 2 : 1); ++side) {
     MeterChannelState& state = meter->side[side];
@@ -313,7 +335,7 @@ bool TrackMetersShown() {
 }
 
 void SetMeterColor(int16_t x) {
-  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !DeepDisplay()) return;
+  if ((gOptionBits & kOptionColorDrawing) == 0 || gSchemeColorTable == 0 || !IsDeepDisplay()) return;
   if (gMeterGeometry.segmentWidth <= 0) return;
   SetDrawRectToTrackColumn(kEdgeLevels);
   const int16_t entry = ZoneEntry((x - gScratchRect.left) / gMeterGeometry.segmentWidth);

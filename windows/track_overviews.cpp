@@ -79,10 +79,11 @@ int16_t BarsRight() { return gTracksLayout.edges[kEdgeWindowRight]; }
 bool IsAudioCapable(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
 bool TrackHasEvents() { return gCurrentTrack->eventList != 0 && !IsTrackEventListEmpty(); }
 
-// The current track's row in the bars area.
+// The current track's row in the bars area, up to the line below it that
+// parts it from the next row.
 Rect CurrentRowRect() {
   const int16_t top = TrackRowTop(gCurrentTrack->number);
-  return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight()), BarsRight()};
+  return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight() - 1), BarsRight()};
 }
 
 // Fills x0..x1 (cut to the bars area) between top and bottom.
@@ -100,7 +101,7 @@ class KindPen {
   void Use(int32_t kind) {
     if (kind == current_) return;
     current_ = kind;
-    if (DeepDisplay()) {
+    if (IsDeepDisplay()) {
       TbColorForeSet(&kKindColours[kind]);
     } else {
       TbPenPatternSet(&kKindPatterns[kind]);
@@ -258,7 +259,7 @@ void DrawTrackOverviewSummary() {
   SavedPen saved;
   const Track* t = gCurrentTrack;
   const bool hasEvents = TrackHasEvents();
-  if (DeepDisplay() && (hasEvents || t->audioData != 0)) {
+  if (IsDeepDisplay() && (hasEvents || t->audioData != 0)) {
     const uint8_t options = GetStyleByte(kStyleOptions);
     gScratchRect = {r.top, int16_t(BarsLeft() - kDataInset), r.bottom,
                     ClampTracksCoordinate(TickToTracksX(gCurrentSection->sectionLength) + 1)};
@@ -329,7 +330,8 @@ void DrawAudioRegions() {
   // The regions tile the timeline from frame 0, in order.
   for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
     const auto* region = static_cast<const uint8_t*>(TbHandleDeref(table)) + at;
-    const int64_t length = int64_t(LoadField<uint64_t>(region, kRegionLength) & 0x7FFFFFFFFFFF);
+    // Lengths stay below 2^32 frames in a table (the edits keep them so).
+    const int64_t length = int64_t(std::min<uint64_t>(LoadField<uint64_t>(region, kRegionLength), UINT32_MAX));
     const uint16_t flags = LoadField<uint16_t>(region, kRegionFlags);
     const int32_t startTick = SamplesToClocks(&walk, frame, rate);
     if (startTick >= lastTick) break;

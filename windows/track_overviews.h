@@ -43,7 +43,7 @@ void DisposeTrackSummary();
 void DisposeAllTrackSummaries();
 void RebuildAllTrackSummaries();
 // Adds the span of the ticks to the summary being built; a memory error
-// when the block could not grow.
+// when the block could not grow, kErrParam outside a build.
 OSErr AddSummarySpan(int32_t startTick, int32_t endTick, uint8_t kind);
 // The tick where the current (subsection) event ends: its time plus its
 // 24-bit length.

@@ -104,8 +104,9 @@ int32_t SummaryKindOf(const TrackEvent* e, int32_t length, bool* broken) {
   }
 }
 
-// Adds every event's span; the status of the first failed growth.
-OSErr SummariseEvents() {
+// Adds every event's span; the status of the first failed growth. A broken
+// record ends the list where it stood (*cut set).
+OSErr SummariseEvents(bool* cut) {
   const EventBlock block = CurrentTrackEventBlock();
   auto* e = reinterpret_cast<TrackEvent*>(block.start);
   while (EventHeadInBlock(e, block.end)) {
@@ -116,9 +117,8 @@ OSErr SummariseEvents() {
     bool broken = false;
     const int32_t kind = SummaryKindOf(e, length, &broken);
     if (broken) {
-      const int32_t offset = int32_t(reinterpret_cast<uint8_t*>(e) - block.start);
-      ReportBadTrackData();
-      CutEventListAt(offset);
+      CutEventListAt(int32_t(reinterpret_cast<uint8_t*>(e) - block.start));
+      *cut = true;
       return noErr;
     }
     if (kind >= 0) {
@@ -137,6 +137,7 @@ OSErr SummariseEvents() {
 int32_t GetCurrentEventEndTime() { return gCurrentEvent->time + SubsectionEventLength(gCurrentEvent); }
 
 OSErr AddSummarySpan(int32_t startTick, int32_t endTick, uint8_t kind) {
+  if (gBuild.block == 0) return kErrParam;  // no build under way
   int32_t s = startTick >> gTracksZoomShift;
   int32_t e = endTick >> gTracksZoomShift;
   if (s == e) e = s + kLeastSpanWidth;
@@ -180,7 +181,8 @@ void BuildTrackEventSummary() {
   const Handle list = gCurrentTrack->eventList;
   const uint8_t listState = TbHandleStateGet(list);
   TbHandleLock(list);
-  const OSErr err = SummariseEvents();
+  bool cut = false;
+  const OSErr err = SummariseEvents(&cut);
   TbHandleStateSet(list, listState);
   if (err != noErr) {
     TbHandleDispose(gBuild.block);
@@ -194,6 +196,9 @@ void BuildTrackEventSummary() {
   gCurrentEvent = savedEvent;
   gEventKind = savedKind;
   gEventChannel = savedChannel;
+  // Told once the list is whole again and the build is over: the message
+  // waits for the user while the program goes on serving.
+  if (cut) ReportBadTrackData();
 }
 
 void DisposeTrackSummary() { gCurrentTrack->eventSummary = Disposed(gCurrentTrack->eventSummary); }

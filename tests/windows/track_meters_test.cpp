@@ -26,9 +26,11 @@
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
+#include "tests/support/song_support.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/layout_sizes.h"
 #include "ui/track_rows.h"
 #include "ui/window_records.h"
 #include "windows/wiring.h"
@@ -230,6 +232,77 @@ TEST_F(TrackMeterBar, AClickOnTheLevelsCellEditsTheColourOfItsZone) {
   }
   WinSetChooserHook(nullptr);
   gOptionBits = savedOptions;
+}
+
+TEST_F(TrackMeterBar, TheLevelsColumnsWidthCutsTheSegmentsAgainWhenARowIsDrawn) {
+  WindowRecord record;
+  record.window = window_;
+  record.port = port_;
+  WindowRecord* const savedWindow = gTrackWindow;
+  const TracksLayout savedLayout = gTracksLayout;
+  gTrackWindow = &record;
+  gTracksLayout.edges[kEdgeLevels] = 10;
+  for (int16_t width : {44, 44, 32, 2}) {
+    SCOPED_TRACE(width);
+    gTracksLayout.edges[kEdgeBarsArea] = int16_t(10 + width);
+    gTrackMeters[0].side[0].lit = 5;
+    const int16_t countBefore = gMeterGeometry.count;
+    DrawTrackMeterCell(true);
+    // Classic style: the inset cell less two pixels, in segments of three.
+    EXPECT_EQ(gMeterGeometry.count, std::max(0, (width - 4) / 3));
+    // An unchanged column keeps the meters as they were.
+    if (width == 44 && countBefore == 13) EXPECT_EQ(gTrackMeters[0].side[0].lit, 5);
+  }
+  gTracksLayout = savedLayout;
+  gTrackWindow = savedWindow;
+}
+
+TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
+  // A Tracks window with rows of 14 under a header, the levels column at
+  // 100..144, and a song whose one track is current.
+  const HWND tracks = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, 0, 0, 0, nullptr);
+  WindowRecord record;
+  record.window = tracks;
+  record.port = TbPortCreateForWindow(tracks, nullptr, 0);
+  ASSERT_NE(record.port, nullptr);
+  Drain();
+  WindowRecord* const savedWindow = gTrackWindow;
+  const TracksLayout savedLayout = gTracksLayout;
+  const int16_t savedHeight = gTrackRowHeightSetting;
+  gTrackWindow = &record;
+  gTrackRowHeightSetting = 14;
+  gTracksLayout.headerBottom = 20;
+  gTracksLayout.edges[kEdgeLevels] = 100;
+  gTracksLayout.edges[kEdgeBarsArea] = 144;
+  gTracksLayout.edges[kEdgeWindowRight] = 300;
+  const Handle song = MakeTempoSong();
+  ASSERT_NE(song, 0u);
+  gCurrentTrackNumber = 0;
+  gTrackMeters[0] = TrackMeter{};
+  TbPortCurrentSet(record.port);
+  DrawTrackMeterCell(false);  // as the row's drawing does: the segments are cut
+  ASSERT_EQ(gMeterGeometry.count, 13);
+  TbPortCurrentSet(nullptr);
+  DrawTrackMeterLevels(127, 0);
+  EXPECT_EQ(TbPortCurrentGet(), nullptr);
+  // The bar: the cell less its last row (a cell lower than 17 pixels);
+  // segment i from cell left + (i - 1) x 3 + 2, two pixels wide.
+  SetDrawRectToTrackColumn(kEdgeLevels);
+  const Rect cell = gScratchRect;
+  const int32_t y = (cell.top + 1 + cell.bottom - 2) / 2;
+  for (int32_t i = 1; i <= 13; ++i) {
+    const int16_t zone = i >= gMeterGeometry.redFrom      ? kMeterRedEntry
+                         : i >= gMeterGeometry.yellowFrom ? kMeterYellowEntry
+                                                          : kMeterGreenEntry;
+    EXPECT_EQ(DrawSurfacePixel(record.port->surface, cell.left + (i - 1) * 3 + 2, y) & 0xFFFFFF, EntryPixel(zone))
+        << "segment " << i;
+  }
+  EXPECT_EQ(gTrackMeters[0].side[0].lit, 13);
+  FreeTempoSong(song);
+  gTrackRowHeightSetting = savedHeight;
+  gTracksLayout = savedLayout;
+  gTrackWindow = savedWindow;
+  DestroyWindow(tracks);
 }
 
 TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {

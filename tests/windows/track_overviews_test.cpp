@@ -2,7 +2,9 @@
 // pixels per kind of event, merged as the events come, rebuilt at another
 // zoom; none for tall rows; a track whose list is broken cut before the
 // broken record (and only then), the song marked changed and the user told
-// once.
+// once. Then the rows as a headless window shows them: spans in the kinds'
+// colours, a span from far left of the view still covering it, and the
+// miniature notes of tall rows.
 #include "windows/track_overviews.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,33 @@
 
 #include "core/memory_helpers.h"
 #include "core/standin_user_feedback.h"
+#include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
+#include "model/section_flags.h"
+#include "model/menu_switches.h"
+#include "model/time_ruler.h"
 #include "model/windows_hooks.h"
+#include "platform/draw/compose.h"
+#include "platform/draw/shapes.h"
+#include "platform/bytes.h"
+#include "platform/draw/surface.h"
 #include "platform/memory.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/model/section_fixture.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_records.h"
+#include "ui/window_size_limits.h"
 #include "windows/tracks_window.h"
 #include "windows/wiring.h"
 
@@ -138,6 +159,8 @@ TEST_F(TrackSummaries, SpansFollowTheEventsAndMergeByKind) {
   }
 }
 
+TEST_F(TrackSummaries, ASpanOutsideABuildIsRefused) { EXPECT_EQ(AddSummarySpan(1, 100, kSummaryKindNote), kErrParam); }
+
 TEST_F(TrackSummaries, ALongTrackGrowsItsSummaryAndTrimsItToTheSpans) {
   // 500 SysEx events a few pixels apart: more spans than a new block holds.
   std::vector<std::vector<uint8_t>> records;
@@ -251,6 +274,228 @@ TEST_F(TrackSummaries, OnlyABrokenListIsCutAndTheUserIsToldOnce) {
     DisposeTrackSummary();
     DisposeList(list);
   }
+}
+
+// The overviews of a three-track song drawn into a headless window: notes
+// from bar 2 on track 0, a controller ramp on track 1, one SysEx on track 2.
+// Rows of 14 pixels draw the summaries' spans in the kinds' colours, rows of
+// 15 the notes by pitch; geometry from the window's mappings as the Tracks
+// window defines them, worked out here.
+class TrackOverviewsDrawn : public TrackSong {
+ protected:
+  static constexpr int16_t kWidth = 520, kHeight = 120;
+  static constexpr int16_t kBarsLeft = 100, kHeaderBottom = 20;
+  static constexpr int32_t kBar2 = 1537;  // 4/4 at 384 clocks a quarter
+
+  static void SetUpTestSuite() { WireWindows(); }
+
+  void SetUp() override {
+    TimeUseVirtualClock(true);
+    WinInputReset();
+    static const bool registered = [] {
+      WNDCLASS plain{0, DefWindowProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelOverviewsTest"};
+      return RegisterClass(&plain) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    window_ = CreateWindowEx(0, "KestelOverviewsTest", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
+    record_.window = window_;
+    record_.port = TbPortCreateForWindow(window_, nullptr, 0);
+    ASSERT_NE(record_.port, nullptr);
+    DrainMessages();
+    savedTrackWindow_ = gTrackWindow;
+    gTrackWindow = &record_;
+    TbPortCurrentSet(record_.port);
+    savedDepth_ = gScreenDepth;
+    gScreenDepth = 32;
+    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+    ASSERT_NE(gSchemeColorTable, 0u);
+    savedLayout_ = gTracksLayout;
+    gTracksLayout = TracksLayout{};
+    gTracksLayout.edges[kEdgeBarsArea] = kBarsLeft;
+    gTracksLayout.edges[kEdgeWindowRight] = kWidth;
+    gTracksLayout.headerBottom = kHeaderBottom;
+    savedHeight_ = gTrackRowHeightSetting;
+    savedShift_ = gTracksZoomShift;
+    savedFirstTick_ = gTracksFirstTick;
+    gTracksZoomShift = 3;
+    gTracksFirstTick = 1;
+    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
+    gCurrentSection->sectionLength = 4 * 1536 + 1;
+    SetCurrentTrackIndex(0);
+    AttachList({Note(kBar2, 60, 384), Note(kBar2 + 384, 64, 384), Note(kBar2 + 768, 67, 384), Note(kBar2 + 1152, 72, 384)});
+    SetCurrentTrackIndex(1);
+    std::vector<std::vector<uint8_t>> ramp;
+    for (int32_t i = 0; i < 128; ++i) ramp.push_back(Short(1 + 12 * i, uint8_t(i)));
+    AttachList(ramp);
+    SetCurrentTrackIndex(2);
+    AttachList({Sysex(769, 20)});
+    Rect all{0, 0, kHeight, kWidth};
+    TbColorForeSet(&kWhite);
+    TbRectPaint(&all);
+  }
+  void TearDown() override {
+    for (int32_t i = 0; i < 3; ++i) {
+      SetCurrentTrackIndex(i);
+      DisposeTrackSummary();
+    }
+    TrackSong::TearDown();
+    gTrackRowHeightSetting = savedHeight_;
+    gTracksZoomShift = savedShift_;
+    gTracksFirstTick = savedFirstTick_;
+    gTracksLayout = savedLayout_;
+    TbHandleDispose(gSchemeColorTable);
+    gSchemeColorTable = 0;
+    gScreenDepth = savedDepth_;
+    gTrackWindow = savedTrackWindow_;
+    TbPortCurrentSet(nullptr);
+    DestroyWindow(window_);
+    DrainMessages();
+    WinInputReset();
+    TimeUseVirtualClock(false);
+  }
+
+  // Every row of the three tracks drawn as the window's background pass does.
+  void DrawRows(int16_t rowHeight) {
+    gTrackRowHeightSetting = rowHeight;
+    RebuildAllTrackSummaries();
+    for (int32_t i = 0; i < 3; ++i) {
+      SetCurrentTrackIndex(i);
+      if (rowHeight < kNoteOverviewRowHeight) {
+        DrawTrackOverviewSummary();
+      } else {
+        DrawTrackOverviewNotes();
+      }
+    }
+  }
+
+  // The top of track n's row, as the Tracks window places rows.
+  static int32_t RowTop(int32_t n, int32_t rowHeight) {
+    return kHeaderBottom + 1 + rowHeight * (n - TracksFirstVisibleRow());
+  }
+  // The x of a summary's pixel position.
+  static int32_t SpanX(int32_t pixel) { return kBarsLeft - (gTracksFirstTick >> gTracksZoomShift) + pixel; }
+
+  uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y) & 0xFFFFFF; }
+  static uint32_t Colour(uint16_t r, uint16_t g, uint16_t b) { return RgbOf(TbRGBColor{r, g, b}) & 0xFFFFFF; }
+  // The colour of the pixels from x0 up to x1 (exclusive) on row y, or 0 when they differ.
+  uint32_t RunColour(int32_t x0, int32_t x1, int32_t y) const {
+    const uint32_t first = PixelAt(x0, y);
+    for (int32_t x = x0 + 1; x < x1; ++x)
+      if (PixelAt(x, y) != first) return 0xFF000000u | uint32_t(x);
+    return first;
+  }
+
+  static constexpr TbRGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+  HWND window_ = 0;
+  WindowRecord record_{};
+  WindowRecord* savedTrackWindow_ = nullptr;
+  TracksLayout savedLayout_{};
+  int16_t savedDepth_ = 0, savedHeight_ = 0, savedShift_ = 0;
+  int32_t savedFirstTick_ = 0;
+};
+
+TEST_F(TrackOverviewsDrawn, LowRowsShowTheSummariesInTheKindsColours) {
+  DrawRows(14);
+  const uint32_t white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
+  const uint32_t notes = Colour(0xFFFF, 0x6000, 0x0000), others = Colour(0xFFFF, 0xC000, 0x0000);
+  const uint32_t sysex = Colour(0xFFFF, 0x0000, 0x0000);
+  struct Expected {
+    int32_t track;
+    int32_t startTick, endTick;  // the span, before it becomes pixels
+    bool widened;                // a lone event's span is two pixels wide
+    uint32_t colour;
+  };
+  for (const Expected& e : std::vector<Expected>{{0, kBar2, kBar2 + 1536, false, notes},
+                                                {1, 1, 1 + 12 * 127, true, others},
+                                                {2, 769, 769, true, sysex}}) {
+    SCOPED_TRACE(e.track);
+    // A row ends a pixel above the next (the line between them); rows
+    // without a swatch column keep two pixels clear above and below.
+    const int32_t top = RowTop(e.track, 14) + 2, bottom = RowTop(e.track, 14) + 14 - 1 - 2;
+    const int32_t x0 = SpanX(e.startTick >> 3);
+    const int32_t x1 = SpanX(e.widened ? (e.endTick >> 3) + 2 : e.endTick >> 3);
+    for (int32_t y : {top, bottom - 1}) {
+      EXPECT_EQ(RunColour(x0, x1, y), e.colour) << "y " << y;
+      if (x0 > kBarsLeft) EXPECT_EQ(PixelAt(x0 - 1, y), white);
+      EXPECT_EQ(PixelAt(x1, y), white);
+    }
+    EXPECT_EQ(PixelAt(x0, top - 1), white);
+    EXPECT_EQ(PixelAt(x0, bottom), white);
+  }
+}
+
+TEST_F(TrackOverviewsDrawn, ASpanStartingFarLeftOfTheViewStillCoversIt) {
+  // A subsection reaching from tick 1 far past the view, seen from a first
+  // tick whose pixel lies more than 32767 pixels after the span's start.
+  SetCurrentTrackIndex(2);
+  DisposeList(gCurrentTrack->eventList);
+  std::vector<uint8_t> sub(14, 0);
+  SubsectionEvent e{1, 0, kEventKindSubsection, 0, 0, 0x08, 0, kEventLongMarker, 0};  // 0x080000 ticks long
+  std::memcpy(sub.data(), &e, sizeof e);
+  AttachList({sub});
+  gTracksFirstTick = 40000 * 8;
+  DrawRows(14);
+  const int32_t y = RowTop(2, 14) + 5;
+  EXPECT_LT(SpanX(0), -32767);
+  EXPECT_EQ(RunColour(kBarsLeft, kWidth, y), Colour(0x0200, 0xFFFF, 0x0200));
+  // The list left of the bars area is not drawn over.
+  EXPECT_EQ(PixelAt(kBarsLeft - 1, y), Colour(0xFFFF, 0xFFFF, 0xFFFF));
+}
+
+TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsAndNotItsGaps) {
+  // Track 2 plays audio at 44100 Hz: a second of audio, a second of gap,
+  // half a second of audio. At 120.0 BPM a second is 768 clocks.
+  SetCurrentTrackIndex(2);
+  DisposeList(gCurrentTrack->eventList);
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(2, 44100.0f));
+  gCurrentTrack->kind = kTrackKindAudio;
+  const uint64_t lengths[] = {44100, 44100, 22050};
+  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
+  ASSERT_NE(table, 0u);
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* region = static_cast<uint8_t*>(TbHandleDeref(table)) + i * kRegionSize;
+    StoreField<uint64_t>(region, kRegionLength, lengths[i]);
+    StoreField<uint16_t>(region, kRegionFlags, uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0)));
+  }
+  StoreField<Handle>(TbHandleDeref(gCurrentTrack->audioData), kAudioDataRegions, table);
+  DrawRows(14);
+  const int32_t y = RowTop(2, 14) + 6;
+  const uint32_t audio = Colour(0x0200, 0xFFFF, 0x0200), white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
+  const auto x = [](int32_t tick) { return kBarsLeft + ((tick - gTracksFirstTick) >> 3); };
+  // Inside each region (its frame aside) the region's colour; the gap stays
+  // the bars area's.
+  EXPECT_EQ(RunColour(x(1) + 1, x(1 + 768) - 1, y), audio);
+  EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y), white);
+  EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
+  EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
+}
+
+TEST_F(TrackOverviewsDrawn, TallRowsShowTheNotesByPitch) {
+  // The note view's colours from the settings block: notes, then controllers.
+  uint8_t kept[48];
+  std::memcpy(kept, gSettingsBlock, sizeof kept);
+  const TbRGBColor noteColour{0x1111, 0x2222, 0xEEEE}, controllerColour{0x9999, 0x4444, 0x1111};
+  std::memcpy(gSettingsBlock, &noteColour, 6);
+  std::memcpy(gSettingsBlock + 4 * 6, &controllerColour, 6);
+  DrawRows(15);
+  EXPECT_EQ(gCurrentTrack->eventSummary, 0u);
+  // Area: row top + 2 .. row bottom - 2 (the row ends a pixel above the
+  // next); notes one pixel high (height / 16
+  // is 0) at bottom - 1 - round(height x (pitch - lowest) / (highest - lowest)).
+  const int32_t areaBottom = RowTop(0, 15) + 15 - 1 - 2;
+  const int32_t height = 15 - 1 - 4 - 3;
+  const int32_t pitches[] = {60, 64, 67, 72};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(pitches[i]);
+    const int32_t y = areaBottom - 1 - int32_t(std::lround(double(height) * (pitches[i] - 60) / 12));
+    const int32_t x0 = kBarsLeft + ((kBar2 + 384 * i - 1) >> 3), x1 = kBarsLeft + ((kBar2 + 384 * (i + 1) - 1) >> 3);
+    EXPECT_EQ(RunColour(x0, x1, y), Colour(noteColour.red, noteColour.green, noteColour.blue));
+  }
+  // The ramp's controllers: a mark two pixels high at the bottom of the area.
+  const int32_t rampBottom = RowTop(1, 15) + 15 - 1 - 2;
+  EXPECT_EQ(PixelAt(kBarsLeft + ((1 + 12 * 8 - 1) >> 3), rampBottom - 1),
+            Colour(controllerColour.red, controllerColour.green, controllerColour.blue));
+  std::memcpy(gSettingsBlock, kept, sizeof kept);
 }
 
 }  // namespace
