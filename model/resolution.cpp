@@ -1,6 +1,8 @@
 // The time base of the working resolution.
 #include "model/resolution.h"
 
+#include <cstdlib>
+
 #include "core/arithmetic.h"
 #include "core/user_feedback.h"
 #include "model/conductor_event.h"
@@ -58,4 +60,15 @@ void FillNoteLengths(int32_t clocksPerWhole) {
   for (int32_t i = 0; i < kNoteLengthCount; ++i) {
     gNoteLengths[i] = uint16_t(int64_t(kNoteLengthWeights[i]) * clocksPerWhole / 960);
   }
+}
+
+int32_t NearestNoteLengthIndex(int32_t length) {
+  constexpr int32_t kMatched = kNoteLengthCount - 1;  // the sixty-fourth takes no part
+  if (length > gNoteLengths[0]) return 0;
+  if (length < gNoteLengths[kMatched - 1]) return kMatched;
+  int32_t best = 0;
+  for (int32_t i = 1; i < kMatched; ++i) {
+    if (std::abs(length - gNoteLengths[i]) < std::abs(length - gNoteLengths[best])) best = i;
+  }
+  return best;
 }

@@ -10,6 +10,10 @@
 #include "platform/win/manager/menu.h"
 #include "plugins/plugin_list.h"
 
+// The insert-plug-in menu for a rack (mode: kInsertTargetTrack with a track
+// number, kAssignAux with an aux number, kAssignMainOutput with an output
+// index); the chosen plug-in's list index, or -1.
+int32_t RunInsertPluginMenu(int32_t mode, int32_t number, bool shift);
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);
 // A choice (from 0) of the Plug-Ins window's menu button.

@@ -4,6 +4,8 @@
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
 
+// No insert menu is shown yet: nothing is chosen.
+int32_t RunInsertPluginMenu(int32_t, int32_t, bool) { return -1; }
 bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
 uint32_t GetPluginCategoryBits() { return 0; }

@@ -5,14 +5,47 @@
 #pragma once
 #include <cstdint>
 
-// The click entry of the window (gEventRecord holds the press).
+#include "platform/types.h"
+
+// The click entry of the window (gEventRecord holds the press): any typed
+// number is committed first.
 void HandleTracksClick();
 // True when the press was one of the list's.
 bool HandleTrackListClick();
-// The rows of the selected tracks moved to another place, renumbering
-// tracks, markers and editor slots.
-void DragTrackRows();
-// A column divider of the header dragged to a new width.
-void DragColumnDivider();
-// The column edges of a new layout.
+// Column divider E0..E9 of the header dragged to a new place; a drag let go
+// outside the window changes nothing.
+void DragColumnDivider(int16_t edge);
+// Eleven column widths from the left edge (E0, then E(n) - E(n-1)): a
+// negative width counts as 0 and a column that would end beyond the
+// window's right edge is 50 pixels wide instead; the edges go into the
+// layout and the section, the meters are laid out again and the window
+// redrawn.
+constexpr int kTracksColumnWidthCount = 11;
+void SetTrackColumnWidths(const int16_t widths[kTracksColumnWidthCount]);
+// The widths again with setting columns under 3 pixels closed, the name at
+// least its default width and the outputs column at least 60 pixels.
 void SetDefaultColumnWidths();
+// The arrow keys on the track list: with extend the selected block grows
+// or shrinks by d at its end (kept within 0..31); otherwise the track d
+// rows away (wrapping) becomes current and alone selected, and the window
+// scrolls to show it.
+void SelectTrackByOffset(int16_t d, bool extend);
+// The header's popup of the columns shown: a shown column is hidden, a
+// hidden one shown 30 pixels wide.
+void RunDisplayColumnsPopup(Point where);
+// Renames tracks in their name cells, from the current one on; Tab goes on
+// to the next track (Shift-Tab the previous), wrapping from 31 to 0.
+void RenameTracksInPlace();
+
+// The track index whose value a drag is changing.
+extern int16_t gTrackListDragTrack;
+
+// The header's status cell (subsections) and display-columns cell.
+// STAND-IN(windows): until the header draws them they have no place and
+// take no press.
+Rect TracksStatusCellRect();
+Rect TracksDisplayColumnsCellRect();
+// The levels cell pressed: the meter's colours.
+// STAND-IN(windows): the meters keep their colours until the meters offer
+// their colour choice.
+void SetMeterColor();

@@ -1,0 +1,600 @@
+// Presses in the Tracks window's list on a real window of the headless
+// window layer, through the window's click entry: the solo, mute, record
+// and loop buttons with the lamps drawn afterwards, the outputs and
+// quantize popups, the context menu's rename and arpeggiator, the value
+// drag stepping by the mouse's moves within its range, column dividers
+// dragged in the header and the widths they give, the arrow keys' track
+// steps, the rename in place with Tab going on to the next track and
+// Escape leaving the name; the buttons' flags survive a save and a reopen.
+#include "windows/track_list_clicks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editors/track_toggles.h"
+#include "editors/value_drag.h"
+#include "midi/clock/transport_state.h"
+#include "model/conductor_bars.h"
+#include "model/document_header.h"
+#include "model/track_outputs.h"
+#include "model/track_records.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "platform/win/manager/menu.h"
+#include "tests/docs/document_file.h"
+#include "tests/windows/track_rows_fixture.h"
+#include "midi/input/input_queues.h"
+#include "windows/input_source_menu.h"
+#include "windows/track_context_menu.h"
+#include "windows/track_list_popups.h"
+
+namespace {
+
+using namespace track_rows;
+
+// A point of the header band, where the dividers are taken.
+constexpr int16_t kHeaderY = kListTop / 2;
+
+class TrackListClicks : public TrackRowsFixture {
+ protected:
+  static void SetUpTestSuite() { OpenResources("track_list_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpWindow(4));
+    gTransportRequest = 0;
+    gPlaying = 0;
+  }
+};
+
+// Edges from widths by the rule: running sums from 0, a negative width as
+// 0, a column past the right edge 50 pixels wide, the last edge the
+// window's right edge.
+std::vector<int16_t> EdgesOf(const std::vector<int16_t>& widths, int16_t right) {
+  std::vector<int16_t> edges;
+  int32_t edge = 0;
+  for (size_t n = 0; n + 1 < widths.size(); ++n) {
+    const int32_t w = std::max<int16_t>(widths[n], 0);
+    edge += edge + w > right ? 50 : w;
+    edges.push_back(int16_t(edge));
+  }
+  edges.push_back(right);
+  return edges;
+}
+
+std::vector<int16_t> LayoutEdges() {
+  return std::vector<int16_t>(gTracksLayout.edges, gTracksLayout.edges + kEdgeWindowRight + 1);
+}
+
+std::vector<int16_t> WidthsOf(const int16_t* edges) {
+  std::vector<int16_t> widths{edges[0]};
+  for (int32_t n = 1; n < kTracksColumnWidthCount; ++n) widths.push_back(int16_t(edges[n] - edges[n - 1]));
+  return widths;
+}
+
+TEST_F(TrackListClicks, TheRecordButtonArmsOneTrackUnlessShiftKeepsTheOthers) {
+  SetCurrentTrackIndex(1);
+  SelectTrackNumber(1);
+  ToggleTrackRecordArm(false, true);
+  EXPECT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 1);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 1);
+  ASSERT_TRUE(CanUndo());
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, 57);  // "Record Enable"
+
+  SelectTrackNumber(2);
+  ToggleTrackRecordArm(false, true);  // the other track is disarmed
+  EXPECT_EQ(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_NE(TrackAt(2)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 2);
+
+  SelectTrackNumber(3);
+  ToggleTrackRecordArm(true, true);  // Shift keeps track 2 armed
+  EXPECT_NE(TrackAt(2)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_NE(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 3);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 2);
+
+  ToggleTrackRecordArm(false, true);  // off: the other armed track records
+  EXPECT_EQ(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gCurrentSection->recordTrack, 2);
+  EXPECT_EQ(gCurrentSection->hasRecordTrack, 1);
+
+  UndoLastStep();
+  EXPECT_NE(TrackAt(3)->stateFlags & kTrackStateArmed, 0);
+
+  // While the song plays the button does nothing.
+  gPlaying = 1;
+  SelectTrackNumber(0);
+  ToggleTrackRecordArm(false, true);
+  gPlaying = 0;
+  EXPECT_EQ(TrackAt(0)->stateFlags & kTrackStateArmed, 0);
+}
+
+TEST_F(TrackListClicks, TheLoopButtonFlipsTheTrackAndMarksTheSectionChanged) {
+  SelectTrackNumber(2);
+  ToggleTrackLoop();
+  EXPECT_NE(TrackAt(2)->playFlags & kTrackLoops, 0);
+  EXPECT_EQ(TrackAt(1)->playFlags & kTrackLoops, 0);
+  ToggleTrackLoop();
+  EXPECT_EQ(TrackAt(2)->playFlags & kTrackLoops, 0);
+}
+
+std::vector<float> gDragValues;
+void NoteDragValue(float value) { gDragValues.push_back(value); }
+
+TEST_F(TrackListClicks, AValueDragStepsByTheMovesAndStaysInItsRange) {
+  TbPortCurrentSet(record_.port);
+  const Rect control{100, 200, 112, 240};  // 12 high: the centre at 106
+  const int16_t cx = 220, cy = 106;
+  // Each drag moves the mouse to the same distance from the centre again and
+  // again; the cursor goes back to the centre after each step, so every
+  // move is a step of the size the distance gives.
+  struct Case {
+    const char* what;
+    int16_t dy;  // from the centre, every move
+    int32_t moves;
+    float minimum, maximum, start;
+    float step;  // of every change
+    float last;  // the value at the end (beyond the range: any)
+  };
+  const Case cases[] = {
+      {"a plain click", 0, 0, -5, 5, 1, 0, 1},
+      {"up by more than 4 pixels: 2 a move", -10, 4, -48, 48, 0, 2, 99},
+      {"down by 2 to 4 pixels: 1 a move", 3, 4, -48, 48, 0, -1, 99},
+      {"held at the maximum", -10, 8, 0, 3, 0, 0, 3},
+      {"held at the minimum", 6, 8, -127, 127, -124, 0, -127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDragValues.clear();
+    const std::vector<POINT> path(size_t(c.moves), Screen(cx, int16_t(cy + c.dy)));
+    ScriptDrag(Screen(cx, cy), path);
+    gScratchRect = control;
+    const int32_t largest = TrackHiddenCursorDrag(nullptr, c.minimum, c.maximum, c.start, NoteDragValue);
+    ASSERT_FALSE(gDragValues.empty());
+    EXPECT_EQ(gDragValues.front(), c.start);  // drawn once at the start
+    EXPECT_EQ(largest, std::abs(c.dy));
+    for (size_t i = 1; i < gDragValues.size(); ++i) {
+      EXPECT_GE(gDragValues[i], c.minimum);
+      EXPECT_LE(gDragValues[i], c.maximum);
+      if (c.step != 0) EXPECT_EQ(gDragValues[i] - gDragValues[i - 1], c.step) << i;
+    }
+    if (c.step != 0) EXPECT_GE(gDragValues.size(), 2u);
+    if (c.last <= c.maximum) EXPECT_EQ(gDragValues.back(), c.last);
+    ForgetInput();
+  }
+}
+
+TEST_F(TrackListClicks, ColumnWidthsRunFromTheLeftEdgeAndAColumnPastTheRightIsFiftyWide) {
+  TbPortCurrentSet(record_.port);
+  const std::vector<std::vector<int16_t>> cases = {
+      {150, 90, 30, 30, 30, 30, 30, 30, 30, 40, 0},
+      {150, 90, -7, 30, 0, 30, 30, 30, 30, 40, 0},  // a negative width counts as 0
+      {150, 90, 500, 300, 30, 30, 30, 30, 30, 40, 0},  // past the right edge: 50 each
+  };
+  for (const std::vector<int16_t>& widths : cases) {
+    SetTrackColumnWidths(widths.data());
+    EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  }
+}
+
+TEST_F(TrackListClicks, ADividerDraggedInTheHeaderWidensOrNarrowsItsColumn) {
+  struct Case {
+    const char* what;
+    int16_t edge;
+    std::vector<int16_t> path;  // x positions, the last where it is let go
+    int16_t change;             // of the width ending at the edge (or the one before)
+    int16_t changed;            // the width that changes (index)
+    bool zeroFirst;             // the column ending at the edge is closed first
+  };
+  const int16_t e3 = kEdges[3], e4 = kEdges[4], e5 = kEdges[5];
+  const Case cases[] = {
+      {"wider", 3, {int16_t(e3 + 10), int16_t(e3 + 20)}, 20, 3, false},
+      {"narrower", 5, {int16_t(e5 - 5), int16_t(e5 - 10)}, -10, 5, false},
+      // A closed column left of the divider gives nothing: the open one
+      // before it narrows.
+      {"past a closed column", 5, {int16_t(e4 - 5), int16_t(e4 - 10)}, -10, 4, true},
+      {"let go outside the window", 3, {int16_t(e3 + 20), int16_t(kWidth + 40)}, 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(std::begin(kEdges), std::end(kEdges), gTracksLayout.edges);
+    if (c.zeroFirst) {
+      // Column 5 (edges 4..5) closed: the edges from 5 on move left.
+      for (int32_t n = 5; n <= kEdgeBarsArea; ++n) gTracksLayout.edges[n] = int16_t(gTracksLayout.edges[n] - (e5 - e4));
+    }
+    std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+    widths[size_t(c.changed)] = int16_t(widths[size_t(c.changed)] + c.change);
+    const std::vector<int16_t> expected =
+        c.change == 0 ? LayoutEdges() : EdgesOf(widths, kWidth);
+    const int16_t grip = int16_t(gTracksLayout.edges[c.edge] - 2);
+    std::vector<POINT> path;
+    for (const int16_t x : c.path) path.push_back(Screen(x, kHeaderY));
+    ScriptDrag(Screen(grip, kHeaderY), path);
+    const int16_t moved = int16_t(c.path.back() - gTracksLayout.edges[c.edge]);
+    if (c.change != 0) ASSERT_EQ(moved, c.change);
+    Press(grip, kHeaderY);
+    EXPECT_EQ(LayoutEdges(), expected);
+    ForgetInput();
+  }
+}
+
+TEST_F(TrackListClicks, ArrowKeysStepTheCurrentTrackWrappingAndShiftGrowsTheBlock) {
+  SelectTrackNumber(31);
+  SelectTrackByOffset(1, false);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, 0));
+  SelectTrackByOffset(-1, false);
+  EXPECT_EQ(gCurrentTrackNumber, 31);
+  EXPECT_EQ(gTrackSelection.first, 31);
+  EXPECT_EQ(gTrackSelection.last, 31);
+
+  SelectTrackNumber(2);
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(2, 2);
+  SelectTrackByOffset(1, true);
+  SelectTrackByOffset(1, true);
+  EXPECT_EQ(gTrackSelection.first, 2);
+  EXPECT_EQ(gTrackSelection.last, 4);
+  SelectTrackByOffset(-3, true);  // the current track holds its end: the other moves past it
+  EXPECT_EQ(gTrackSelection.first, 1);
+  EXPECT_EQ(gTrackSelection.last, 2);
+  SelectTrackByOffset(-5, true);  // never below track 0
+  EXPECT_EQ(gTrackSelection.first, 0);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+TEST_F(TrackListClicks, RenamingInPlaceTabsOnToTheNextTrackAndEscapeLeavesTheName) {
+  TbPortCurrentSet(record_.port);
+  std::memcpy(TrackAt(3)->name, "Piano", 5);
+  struct Stroke {
+    int32_t key;
+    bool down;
+  };
+  std::vector<Stroke> strokes;
+  auto type = [&](const std::string& letters) {
+    for (const char letter : letters) {
+      strokes.push_back({std::toupper(letter), true});
+      strokes.push_back({std::toupper(letter), false});
+    }
+  };
+  // Track 31 (made for the name), Tab wraps to track 0, Tab on to track 1,
+  // Return ends it.
+  type("bass");
+  strokes.push_back({VK_TAB, true});
+  strokes.push_back({VK_TAB, false});
+  type("keys");
+  strokes.push_back({VK_TAB, true});
+  strokes.push_back({VK_TAB, false});
+  type("drums");
+  strokes.push_back({VK_RETURN, true});
+  uint32_t at = TimeMilliseconds() + 10;
+  for (const Stroke& s : strokes) WinScriptKey(at += 10, s.key, s.down, 0);
+  SelectTrackNumber(31);
+  RenameTracksInPlace();
+  ASSERT_NE(gTrackNumberMap[31], kTrackNumberUnused);
+  EXPECT_EQ(Name(Numbered(31)), "bass");
+  EXPECT_EQ(Name(Numbered(0)), "keys");
+  EXPECT_EQ(Name(Numbered(1)), "drums");
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindNameEdit);
+  EXPECT_EQ(gDocumentDirty, 1);
+  WinInputReset();
+
+  // Escape: the name stays as it was.
+  at = TimeMilliseconds() + 10;
+  WinScriptKey(at += 10, 'X', true, 0);
+  WinScriptKey(at += 10, 'X', false, 0);
+  WinScriptKey(at += 10, VK_ESCAPE, true, 0);
+  SelectTrackNumber(3);
+  RenameTracksInPlace();
+  EXPECT_EQ(Name(TrackAt(3)), "Piano");
+}
+
+TEST_F(TrackListClicks, TheButtonsFlagsAndTheQuantizeLengthSurviveASaveAndAReopen) {
+  SelectTrackNumber(1);
+  ToggleTrackSolo(false);
+  SelectTrackNumber(2);
+  ToggleTrackMuteOrSolo(false);  // a track is soloed: the mute button solos too
+  SelectTrackNumber(3);
+  ToggleTrackMute();
+  SelectTrackNumber(0);
+  ToggleTrackRecordArm(false, false);
+  TrackAt(0)->playbackQuantum = int16_t(gNoteLengths[6]);
+  const std::string path = MakeTestFolder("track_list_clicks") + "/song.bysq";
+  gDocHeader.clocksPerQuarter = uint16_t(gClocksPerQuarter);
+  ASSERT_EQ(WriteDocumentTo(path), noErr);
+  for (int32_t i = 0; i < 4; ++i) {
+    TrackAt(i)->playFlags = 0;
+    TrackAt(i)->stateFlags = 0;
+    TrackAt(i)->playbackQuantum = 0;
+  }
+  ReadDocumentFrom(path);
+  SelectSectionByIndex(0);
+  ASSERT_GE(gCurrentSection->trackCount, 4);
+  EXPECT_NE(TrackAt(1)->playFlags & kTrackSolo, 0);
+  EXPECT_NE(TrackAt(2)->playFlags & kTrackSolo, 0);
+  EXPECT_EQ(TrackAt(2)->playFlags & kTrackMute, 0);
+  EXPECT_NE(TrackAt(3)->playFlags & kTrackMute, 0);
+  EXPECT_NE(TrackAt(0)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(TrackAt(0)->playbackQuantum, gNoteLengths[6]);
+  EXPECT_EQ(gCurrentSection->soloCount, 2);
+  ReleaseDocumentState();
+}
+
+
+TEST_F(TrackListClicks, ButtonsSetTheFlagsTheirLampsThenShow) {
+  const int32_t soloX = (kSoloLeft + kSoloRight) / 2, muteX = (kMuteLeft + kSoloLeft) / 2,
+                recordX = (kRecordLeft + kMuteLeft) / 2;
+  for (int32_t n = 0; n < 3; ++n) Numbered(n)->playFlags |= kTrackAudible;
+  struct Case {
+    const char* what;
+    int32_t row, x;
+    uint8_t Track::*field;
+    uint8_t bit;
+    bool set;
+    int32_t lampX, lampOn;  // the scheme entry the lamp shows afterwards
+  };
+  const Case cases[] = {
+      {"mute on a track with nothing soloed mutes it", 0, muteX, &Track::playFlags, kTrackMute, true, muteX, 9},
+      {"solo", 1, soloX, &Track::playFlags, kTrackSolo, true, soloX, 56},
+      {"mute while another track is soloed solos", 2, muteX, &Track::playFlags, kTrackSolo, true, soloX, 56},
+      {"and again takes the solo back", 2, muteX, &Track::playFlags, kTrackSolo, false, soloX, 9},
+      {"record arms", 2, recordX, &Track::stateFlags, kTrackStateArmed, true, recordX, 54},
+      {"record again disarms", 2, recordX, &Track::stateFlags, kTrackStateArmed, false, recordX, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Press(c.x, RowMiddle(c.row));
+    EXPECT_EQ((Numbered(c.row)->*c.field & c.bit) != 0, c.set);
+    Redraw();
+    EXPECT_EQ(Pixel(c.lampX, LampY(c.row)), EntryPixel(c.lampOn));
+  }
+}
+
+TEST_F(TrackListClicks, TheLoopCellAndTheNameCell) {
+  // The loop cell: E0 .. E0 + 11.
+  Press(kEdges[0] + 5, RowMiddle(1));
+  EXPECT_NE(Numbered(1)->playFlags & kTrackLoops, 0);
+  // A plain press on a name is left to the bars area's track selection:
+  // the name cell does not take it, and no rename starts.
+  const bool taken = [&] {
+    const POINT at = Screen(kNameStart + 10, RowMiddle(0));
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
+    TbPortCurrentSet(record_.port);
+    return HandleTrackListClick();
+  }();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+}
+
+TEST_F(TrackListClicks, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "Synth " + std::to_string(i + 1);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+  }
+  // The outputs cell: E0 + 38 .. E1.
+  const int32_t x = kEdges[0] + 60;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+  ASSERT_EQ(items.count("Synth 2"), 1u);
+  EXPECT_EQ(items.count("New Output..."), 1u);
+  EXPECT_EQ(items.count("Edit Port..."), 1u);
+  EXPECT_FALSE(TrackUsesOutputsTable(Numbered(1))) << "Escape changes nothing";
+
+  PressChoosing(x, RowMiddle(1), items.at("Synth 2"));
+  const Track* t = Numbered(1);
+  ASSERT_TRUE(TrackUsesOutputsTable(t));
+  EXPECT_EQ(t->outputCount, 1);
+  EXPECT_EQ(t->outputs[0] >> 8, 1);
+  EXPECT_EQ(t->channel, records[1].slotChannel[0]);
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, 52);  // "Output Select"
+  // The row now names its output.
+  DrawTextJournalClear();
+  Redraw();
+  bool shown = false;
+  for (const DrawTextRecord& r : DrawTextJournalRead())
+    shown = shown || (r.text == "Synth 2" && r.rect.top >= RowTop(1) && r.rect.bottom <= RowTop(2) + 1);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(TrackListClicks, TheQuantizePopupGivesTheTrackTheChosenNoteLength) {
+  // The Q column: E3..E4. The popup opens with the current length (a
+  // quarter) at the cell's corner + 4, one cell-high row per length,
+  // longest first: the row below is the dotted eighth.
+  Numbered(1)->playbackQuantum = int16_t(gNoteLengths[6]);
+  const int32_t left = kEdges[3], top = RowTop(1);
+  const POINT below = Screen(left + 4 + 12, top + 4 + kRowHeight + kRowHeight / 2);
+  PressChoosing(left + 10, RowMiddle(1), below);
+  EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Escape keeps the length.
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  Press(left + 10, RowMiddle(1));
+  EXPECT_EQ(Numbered(1)->playbackQuantum, gNoteLengths[7]);
+}
+
+TEST_F(TrackListClicks, ARightPressSelectsTheTrackAndItsMenuRenamesOrBindsAnArpeggiator) {
+  SelectTrackRange(0, 1);
+  // "Arp Select" > "Arp 3" on row 2 (not selected: it alone becomes so).
+  WinMenuAnswerNextPopup(0x7110 + 3);
+  Press(kNameStart + 10, RowMiddle(2), kModifierControl);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  EXPECT_EQ(gTrackSelection.first, 2);
+  EXPECT_EQ(gTrackSelection.last, 2);
+  EXPECT_EQ(Numbered(2)->arpeggiator, 2);
+  // "Rename": the name is edited in place. The menu's look at the mouse
+  // takes the first scripted event: a rest where the press was.
+  uint32_t at = TimeMilliseconds() + 5;
+  const POINT pressed = Screen(kNameStart + 10, RowMiddle(2));
+  WinScriptMouseMove(at, pressed.x, pressed.y);
+  for (const int32_t key : {'L', 'E', 'A', 'D'}) {
+    WinScriptKey(at += 10, key, true, 0);
+    WinScriptKey(at += 10, key, false, 0);
+  }
+  WinScriptKey(at += 10, VK_RETURN, true, 0);
+  WinMenuAnswerNextPopup(0x7100);
+  Press(kNameStart + 10, RowMiddle(2), kModifierControl);
+  std::string name(reinterpret_cast<const char*>(Numbered(2)->name), 4);
+  EXPECT_EQ(name, "lead");
+  // Nothing chosen: nothing changes.
+  WinMenuAnswerNextPopup(0);
+  Press(kNameStart + 10, RowMiddle(1), kModifierControl);
+  EXPECT_EQ(Numbered(1)->arpeggiator, Numbered(0)->arpeggiator);
+}
+
+
+TEST_F(TrackListClicks, ANumberCellDraggedMovesItsTrackAndALetGoOutsideMovesNothing) {
+  for (int32_t n = 0; n < 4; ++n) Numbered(n)->name[0] = uint8_t('A' + n);
+  const int32_t numberX = (kNumberLeft + kRecordLeft) / 2;
+  // Row 1 to row 3: track 1 becomes 3, tracks 2 and 3 move up.
+  ScriptDrag(Screen(numberX, RowMiddle(1)), {Screen(numberX, RowMiddle(2)), Screen(numberX, RowMiddle(3))});
+  Press(numberX, RowMiddle(1));
+  EXPECT_EQ(Numbered(3)->name[0], 'B');
+  EXPECT_EQ(Numbered(1)->name[0], 'C');
+  EXPECT_EQ(Numbered(2)->name[0], 'D');
+  EXPECT_EQ(gCurrentTrackNumber, 3);
+  // Let go outside the window: nothing moves.
+  ScriptDrag(Screen(numberX, RowMiddle(0)), {Screen(numberX, RowMiddle(2)), Screen(kWidth + 50, RowMiddle(2))});
+  Press(numberX, RowMiddle(0));
+  EXPECT_EQ(Numbered(0)->name[0], 'A');
+  EXPECT_EQ(Numbered(2)->name[0], 'D');
+}
+
+TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOne) {
+  // A right press in the header band left of the bars area.
+  const int32_t x = kEdges[2] + 5;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, kHeaderY, kModifierControl);
+  ASSERT_EQ(items.count("Transpose"), 1u);
+  ASSERT_EQ(items.count("Levels"), 1u);
+  std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+  // "Transpose" stands for the column ending at edge 5.
+  ASSERT_NE(widths[5], 0);
+  widths[5] = 0;
+  PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  widths[5] = 30;
+  PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {
+  struct Case {
+    const char* what;
+    int32_t x;  // inside the cell
+    int16_t dy;
+    int32_t moves;
+    int32_t (*value)(const Track*);
+    int32_t limit;  // the value a long drag ends at (the drag sees every few moves)
+  };
+  const Case cases[] = {
+      {"transpose up", (kEdges[4] + kEdges[5]) / 2, -10, 200, [](const Track* t) { return int32_t(t->transpose); },
+       48},
+      {"transpose down", (kEdges[4] + kEdges[5]) / 2, 10, 300, [](const Track* t) { return int32_t(t->transpose); },
+       -48},
+      {"velocity down", (kEdges[5] + kEdges[6]) / 2, 10, 400,
+       [](const Track* t) { return int32_t(t->velocityOffset); }, -127},
+  };
+  // A plain click shows the value and changes nothing.
+  Press(cases[0].x, RowMiddle(1));
+  EXPECT_EQ(Numbered(1)->transpose, 0);
+  EXPECT_EQ(gDocumentDirty, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t y = RowMiddle(1);
+    const std::vector<POINT> path(size_t(c.moves), Screen(c.x, y + c.dy));
+    ScriptDrag(Screen(c.x, y), path);
+    Press(c.x, y);
+    EXPECT_EQ(c.value(Numbered(1)), c.limit);
+    EXPECT_EQ(gDocumentDirty, 1);
+    gDocumentDirty = 0;
+  }
+  // The bars cell (E0 + 15 .. E0 + 37): the track ends on the bar dragged to.
+  const int32_t barsX = kEdges[0] + 26;
+  ScriptDrag(Screen(barsX, RowMiddle(2)), std::vector<POINT>(3, Screen(barsX, RowMiddle(2) - 10)));
+  Press(barsX, RowMiddle(2));
+  const int32_t bars = TicksToBarFloor(Numbered(2)->endTick);
+  EXPECT_GT(bars, 0);
+  EXPECT_EQ(Numbered(2)->endTick, BarToTicks(bars));
+  EXPECT_NE(Numbered(2)->trackFlags & kTrackFlagEndLocked, 0);
+}
+
+TEST_F(TrackListClicks, DefaultWidthsCloseNarrowColumnsAndWidenNameAndOutputs) {
+  TbPortCurrentSet(record_.port);
+  std::vector<int16_t> widths = {40, 20, 2, 30, 1, 30, 30, 30, 30, 40, 0};
+  SetTrackColumnWidths(widths.data());
+  SetDefaultColumnWidths();
+  // Setting columns narrower than 3 pixels closed, the name at least the
+  // name start + 100, the outputs at least 60.
+  widths[2] = 0;
+  widths[4] = 0;
+  widths[0] = int16_t(gTracksLayout.nameLeft + 100);
+  widths[1] = 60;
+  EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecordsFrom) {
+  // Two input destinations: every input, and the computer keyboard.
+  MidiInputQueue all{};
+  MidiInputQueue keyboard{};
+  keyboard.sourceId = uint32_t(kKeyboardSource);
+  all.next = &keyboard;
+  gMidiInputList = &all;
+  // The context menu's "Input Select" > the keyboard.
+  WinMenuAnswerNextPopup(kInputSelectFirstCommand + 1);
+  Press(kNameStart + 10, RowMiddle(1), kModifierControl);
+  EXPECT_EQ(Numbered(1)->inputIndex, 1);
+  Str255 keyboardName;
+  GetPortDisplayName(kKeyboardSource, keyboardName);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Numbered(1)->inputPortName + 1), Numbered(1)->inputPortName[0]),
+            std::string(reinterpret_cast<const char*>(keyboardName + 1), keyboardName[0]));
+  // The InpSel cell's popup back to every input.
+  const int32_t x = (kEdges[6] + kEdges[7]) / 2;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+  ASSERT_EQ(items.count("All"), 1u);
+  PressChoosing(x, RowMiddle(1), items.at("All"));
+  EXPECT_EQ(Numbered(1)->inputIndex, 0);
+  EXPECT_EQ(Numbered(1)->inputPortName[0], 0);
+  EXPECT_EQ(gDocumentDirty, 1);
+  gMidiInputList = nullptr;
+}
+
+TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "Synth " + std::to_string(i + 1);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+  }
+  Track* t = OnOutput(1, 2);
+  t->outputCount = 3;
+  t->outputs[1] = uint16_t(0 << 8);
+  t->outputs[2] = uint16_t(2 << 8);  // listed once
+  SelectTrackNumber(1);
+  const HMENU menu = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  char text[64];
+  GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 3");
+  GetMenuString(menu, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 1");
+  DestroyMenu(menu);
+  // A track on its own port reaches no output of the table.
+  SelectTrackNumber(0);
+  const HMENU own = BuildTrackOutputsSubmenu();
+  EXPECT_EQ(GetMenuItemCount(own), 0);
+  DestroyMenu(own);
+}
+
+}  // namespace

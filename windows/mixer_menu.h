@@ -1,0 +1,28 @@
+// The mixer's menu entries: an item of the Inputs or Outputs lists (and of
+// the track context menu's Outputs submenu) names a track, a bus, an output
+// or a plug-in rack, and opening it shows what it names; and the bus
+// fade-out the mixer writes as automation. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct MixerMenuEntry {
+  uint8_t label[64];  // length-prefixed, at most 63 characters
+  int32_t number;     // track number, bus number or output index
+  // 1 track, 2 aux bus, 3 plug-in output of a track, 4 main output,
+  // 6 jukebox, 7 aux bus seen from the master, 8 jukebox player, 9 plug-in
+  // rack of a main output
+  int32_t kind;
+  int32_t extra;    // the plug-in position for kinds 2, 3 and 9
+  int32_t section;  // -1 for kinds 2 and 4
+};
+#pragma pack(pop)
+static_assert(sizeof(MixerMenuEntry) == 80);
+
+constexpr int32_t kMixerEntryTrack = 1, kMixerEntryAuxBus = 2, kMixerEntryTrackPlugin = 3,
+                  kMixerEntryMainOutput = 4;
+
+// Opens what the entry names.
+void GoToMixerMenuEntry(const MixerMenuEntry& entry);
+// The fade-out of the mixer's current bus over the time selection.
+void AddMixerFadeout();
