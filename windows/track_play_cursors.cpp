@@ -35,7 +35,7 @@ constexpr int16_t kNoCursor = INT16_MIN;
 constexpr uint8_t kFollowFront = 1, kFollowAll = 2;
 
 // The x of the cursor drawn on each track number's row, kNoCursor for none.
-int16_t gDrawnCursorX[kMaxTracksRows];
+int16_t gDrawnCursorX[kTracksRowCount];
 bool gDrawnCursorsKnown = false;
 
 void ForgetDrawnCursors() {
@@ -55,7 +55,7 @@ int32_t RowTick(int16_t number) {
   const Track* track = GetTrackByNumber(number);
   if (track == nullptr) return 0;
   const int32_t index = gTrackNumberMap[number];
-  if (IsTrackLoopActive(track)) return index < kMaxTracksRows ? gTrackPlayTicks[index] : 0;
+  if (IsTrackLoopActive(track)) return index < kTracksRowCount ? gTrackPlayTicks[index] : 0;
   return gTrackPlayTicks[kSongPlayTickEntry];
 }
 
@@ -73,8 +73,8 @@ bool MoveCursors() {
   if (!gDrawnCursorsKnown) ForgetDrawnCursors();
   bool moved = false;
   const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
-  for (int16_t n = 0; n < kMaxTracksRows; ++n) {
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
+  for (int16_t n = 0; n < kTracksRowCount; ++n) {
     const bool visible = n >= first && n <= last;
     const int16_t x = visible ? CursorXOf(RowTick(n)) : kNoCursor;
     if (x == gDrawnCursorX[n]) continue;
@@ -92,8 +92,8 @@ bool TracksWindowShown() { return gTrackWindow != nullptr && gTrackWindow->windo
 
 void TracksFollowPlayback() {
   int32_t largest = 0;
-  const int32_t count = gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kMaxTracksRows) : 0;
-  for (int32_t index = 0; index < kMaxTracksRows; ++index) {
+  const int32_t count = gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kTracksRowCount) : 0;
+  for (int32_t index = 0; index < kTracksRowCount; ++index) {
     const Track* track = index < count ? GetTrackByIndex(index) : nullptr;
     int32_t tick = 0;
     if (track != nullptr && IsTrackLoopActive(track))
@@ -107,8 +107,12 @@ void TracksFollowPlayback() {
   if (gFollowPlayback != 0 && !TransportRequestHas(kTransportFromParent) && largest > 0) {
     const int32_t firstTick = gTracksFirstTick;
     RevealTracksTime(largest);
-    // The window was drawn again: no cursor shows any more.
-    if (gTracksFirstTick != firstTick) ForgetDrawnCursors();
+    if (gTracksFirstTick != firstTick) {
+      // Scrolled: the window is drawn at once, the cursors with it.
+      RedrawTracksWindowNow();
+      TbPortFlush(gTrackWindow->port);
+      return;
+    }
   }
   MoveCursors();
   TbPortFlush(gTrackWindow->port);

@@ -35,6 +35,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/menu_popups.h"
 #include "ui/numeric_entry.h"
 #include "ui/track_rows.h"
@@ -73,7 +74,7 @@ struct ShownBand {
   Rect rect;
   int16_t color;
 };
-ShownBand gShownBands[kMaxTracksRows];
+ShownBand gShownBands[kTracksRowCount];
 int32_t gShownBandCount = 0;
 
 // The 8-row pattern of the selection outline; rotated to make it move.
@@ -84,6 +85,7 @@ uint32_t gOutlineRotatedAt = 0;
 TbRegion* gOutlineRegion = nullptr;
 TbPattern gOutlineDrawnWith{};
 bool gOutlineShown = false;
+bool gSelectionRedrawn = false;
 
 void ToggleOutline() {
   TbPenState pen;
@@ -111,6 +113,8 @@ int16_t BandColorOf(int16_t number) {
   return kBarsColor;
 }
 
+int16_t HeaderStripBottom() { return int16_t(gTracksLayout.headerTop + gListRowHeight + 2); }
+
 void PaintBand(const ShownBand& band) {
   SetSchemeBackColor(band.color);
   gScratchRect = band.rect;
@@ -128,7 +132,7 @@ int32_t CollectBands(ShownBand* out, bool lineWhenEmpty) {
   if (right <= left || right > area.right) return 0;
   int32_t count = 0;
   const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
   for (int16_t n = first; n <= last; ++n) {
     if (!IsSelectionBitSet(&gTrackSelection, n)) continue;
     const int16_t top = TrackRowTop(n);
@@ -176,7 +180,7 @@ void SetDragRange(int32_t anchor, int32_t tick, bool exact) {
 
 void RedrawRowsOfSelection() {
   const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kMaxTracksRows) - 1);
+  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
   for (int16_t n = first; n <= last; ++n) DrawTrackRow(n);
 }
 
@@ -215,19 +219,27 @@ void ClickMarkerStrip(Point where, int32_t tick) {
 }
 
 // The popups of the header buttons count their items from 0, the list's
-// title being item 0.
+// title being item 0, so the menu's commands (from 1) are those items.
+int16_t RunHeaderPopup(int16_t listId, int16_t checked, const Rect& button) {
+  const HMENU menu = BuildMenuFromStringList(listId, 0, 0);
+  if (menu == 0) return 0;
+  CheckMenuItem(menu, UINT(checked), MF_BYCOMMAND | MF_CHECKED);
+  const int16_t item = RunStringListPopup(menu, listId, 0, &button, false);
+  DestroyPopupMenu(menu);
+  return item;
+}
+
 void RunZoomPopup(const Rect& button) {
-  const int16_t item = RunStringListPopup(0, kTrackZoomList, 0xFFFFFFFEu, &button, false) - 1;
+  const int16_t item = RunHeaderPopup(kTrackZoomList, int16_t(kZoomItemBase - gTracksZoomShift), button);
   if (item < 1) return;
   gTracksZoomShift = int16_t(kZoomItemBase - item);
   gWindows.RebuildAllTrackSummaries();
-  DrawTracksContent();
+  RedrawTracksWindowNow();
 }
 
 void RunQuantizePopup(const Rect& button) {
-  const int16_t item = RunStringListPopup(0, kTrackQuantizeList, 0xFFFFFFFEu, &button, false) - 1;
-  if (item < 1) return;
-  gTracksCursorQuantize = int16_t(item - 1);
+  const int16_t item = RunHeaderPopup(kTrackQuantizeList, int16_t(gTracksCursorQuantize + 1), button);
+  if (item >= 1) gTracksCursorQuantize = int16_t(item - 1);
 }
 
 bool ClickHeaderButton(Point where) {
@@ -254,12 +266,13 @@ bool ClickHeaderButton(Point where) {
 }
 
 bool InRulerBand(Point where) {
-  return where.v >= gTracksLayout.headerTop && where.v <= gTracksLayout.headerBottom &&
-         where.h >= gTracksLayout.edges[kEdgeBarsArea];
+  const Rect band = TracksRulerBandRect();
+  return TbPointInRect(where, &band);
 }
 
 bool InMarkerStrip(Point where) {
-  return where.v < gTracksLayout.headerTop && where.h >= gTracksLayout.edges[kEdgeBarsArea];
+  const Rect strip = TracksMarkerStripRect();
+  return TbPointInRect(where, &strip);
 }
 
 // Steps the drag's auto-scroll when its wait is over; true when it
@@ -291,6 +304,8 @@ struct DragScroll {
       *row = up ? TracksFirstVisibleRow() : int16_t(TracksFirstVisibleRow() + TracksVisibleRowCount() - 1);
     }
     if (scrolled) {
+      // The window is drawn anew at once, so the band starts afresh.
+      RedrawTracksWindowNow();
       allowedAt = TbTicks() + wait;
       wait /= 2;
     } else {
@@ -375,11 +390,24 @@ bool TrackHoldsEvents(const Track* track) {
 }
 
 Rect TracksBarsAreaRect() {
-  const Rect content = TrackWindowContentRect();
-  Rect area{int16_t(gTracksLayout.headerBottom + 1), gTracksLayout.edges[kEdgeBarsArea], content.bottom, content.right};
+  const Rect bounds = TracksWindowBounds();
+  Rect area{int16_t(gTracksLayout.headerBottom + 1), gTracksLayout.edges[kEdgeBarsArea],
+            int16_t(bounds.bottom - gScrollBarWidth), int16_t(bounds.right - gScrollBarWidth)};
   if (area.right < area.left) area.right = area.left;
   if (area.bottom < area.top) area.bottom = area.top;
   return area;
+}
+
+// The header's strips are one list row and a 2-pixel margin high: the
+// marker strip first, then the ruler down to the rows.
+Rect TracksMarkerStripRect() {
+  const Rect area = TracksBarsAreaRect();
+  return {gTracksLayout.headerTop, area.left, HeaderStripBottom(), area.right};
+}
+
+Rect TracksRulerBandRect() {
+  const Rect area = TracksBarsAreaRect();
+  return {HeaderStripBottom(), area.left, area.top, area.right};
 }
 
 void InvalidateTracksRect(const Rect& rect) {
@@ -415,11 +443,20 @@ void ToggleTracksSelectionBand() {
   }
 }
 
-void DrawTracksSelection() {
+void RedrawTracksWindowNow() {
+  // Whether the window's own full redraw drew them already.
+  gSelectionRedrawn = false;
+  DrawTracksContent();
+  if (!gSelectionRedrawn) DrawTracksSelectionAndCursors();
+}
+
+void DrawTracksSelectionAndCursors() {
+  gSelectionRedrawn = true;
   gShownBandCount = 0;
   gOutlineShown = false;
   DrawTracksSelectionBandOn();
   DrawTracksSelectionOutline();
+  RedrawTrackPlayCursors();
 }
 
 namespace {
@@ -427,7 +464,7 @@ namespace {
 TbRegion* NewSelectionRegion(bool lineWhenEmpty) {
   TbRegion* region = TbRegionNew();
   if (region == nullptr) return nullptr;
-  ShownBand bands[kMaxTracksRows];
+  ShownBand bands[kTracksRowCount];
   const int32_t count = CollectBands(bands, lineWhenEmpty);
   TbRegion* piece = TbRegionNew();
   if (piece == nullptr) return region;
@@ -507,7 +544,7 @@ bool SelectTrackAndRange(Point where, int32_t tick, uint16_t modifiers, int32_t*
     if (inRows) {
       SelectTracksByTest(row, row);
     } else {
-      SelectTracksByTest(0, kMaxTracksRows - 1);
+      SelectTracksByTest(0, kTracksRowCount - 1);
     }
   }
   if (onName) {
@@ -614,8 +651,10 @@ void HandleTracksBarsClick() {
   if (region != nullptr) TbRegionDispose(region);
 }
 
-void GetTracksHeaderButtonRect(int16_t, Rect* out) {
-  // STAND-IN(windows, the Tracks window): the header does not place its
-  // three buttons yet, so no press lands on one.
-  *out = Rect{};
+void GetTracksHeaderButtonRect(int16_t button, Rect* out) {
+  // Square buttons of a list row and its margin, side by side from the
+  // header's left.
+  const int16_t width = int16_t(gListRowHeight + 2);
+  const int16_t left = int16_t(1 + button * width);
+  *out = {gTracksLayout.headerTop, left, HeaderStripBottom(), int16_t(left + width)};
 }

@@ -38,9 +38,11 @@ void DragSelection(const TbRegion* region, int32_t t);
 // nothing is selected); the caller disposes of it.
 TbRegion* NewTracksSelectionRegion();
 
-// The selection as a full redraw leaves it: the bands of the selected rows
-// and the outline around them drawn afresh.
-void DrawTracksSelection();
+// After a full redraw of the window (which leaves neither bands nor
+// cursors): the bands of the selected rows, the outline around them and
+// the play cursors drawn afresh. What shows before a redraw is forgotten
+// here, so every full redraw ends with it.
+void DrawTracksSelectionAndCursors();
 // The bands drawn now taken away, or drawn when none show (they are drawn
 // by swapping the bars' colour with the highlight, so drawing twice puts
 // the pixels back).
@@ -55,8 +57,6 @@ void HideTracksSelectionOutline();
 void TracksFollowPlayback();
 // Removes every play cursor and clears gTrackPlayTicks.
 void EraseTrackPlayCursors();
-// After a full redraw: the cursors drawn afresh at their ticks.
-void RedrawTrackPlayCursors();
 
 // The tick of each track index's play cursor (0 none); entry 32 is the
 // song's, shown on the rows of tracks that do not loop.

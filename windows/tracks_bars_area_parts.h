@@ -6,13 +6,15 @@
 #include "model/section.h"
 #include "platform/types.h"
 
-constexpr int16_t kMaxTracksRows = kMaxTracksPerSection;
-
 // Whether a track's event list holds any event before its end record.
 bool TrackHoldsEvents(const Track* track);
 // The bars area: from its left edge (E9) and the first row's top to the
-// content's right and bottom.
+// window's right and bottom less the scroll bars.
 Rect TracksBarsAreaRect();
+// The header's two bands over the bars area: the marker strip at the top
+// and the bar ruler below it, down to the first row.
+Rect TracksMarkerStripRect();
+Rect TracksRulerBandRect();
 // The rectangle of the Tracks window marked for repainting.
 void InvalidateTracksRect(const Rect& rect);
 // The bands shown now taken away; the selection's bands drawn when none
@@ -23,3 +25,7 @@ void DrawTracksSelectionBandOn();
 void ForgetTracksPress();
 // The Tracks window's port made current; false while it has none.
 bool FocusTracksPort();
+// The play cursors drawn afresh at their ticks, none assumed to show.
+void RedrawTrackPlayCursors();
+// The whole window drawn now, with the selection and the cursors.
+void RedrawTracksWindowNow();

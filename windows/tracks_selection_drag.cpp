@@ -50,7 +50,7 @@ bool AutoScrollTracks(const Rect* bounds, int16_t mode) {
   const bool scrolled = gTracksFirstTick != firstTick || TracksFirstVisibleRow() != firstRow;
   if (scrolled) {
     gTracksPositionReadout = SnapTracksTick(std::max<int32_t>(TracksXToTick(where.h), 1));
-    DrawTracksContent();
+    RedrawTracksWindowNow();
   }
   return scrolled;
 }
@@ -84,7 +84,7 @@ void DragSelection(const TbRegion* region, int32_t t) {
   const int32_t newStart = int32_t(std::clamp<int64_t>(shifted, 1, INT32_MAX - 1));
   if (newFirst == first && newStart == gSelectionStartTick) return;
   const int32_t length = gSelectionEndTick - gSelectionStartTick;
-  const int16_t newLast = int16_t(std::min<int32_t>(newFirst + (last - first), kMaxTracksRows - 1));
+  const int16_t newLast = int16_t(std::min<int32_t>(newFirst + (last - first), kTracksRowCount - 1));
   const PositionRecord start{newStart, 0, 0.0f};
   const PositionRecord end{int32_t(std::min<int64_t>(int64_t(newStart) + length, INT32_MAX)), 0, 0.0f};
   MoveSelectedEvents(newFirst, newLast, &start, &end, false);

@@ -11,6 +11,7 @@
 #include "platform/win/manager/window_ports.h"
 #include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/support/dialog_answers.h"
 #include "ui/shell_commands.h"
 #include "windows/note_pad_edit.h"
 
@@ -47,7 +48,11 @@ TEST_F(WindowKinds, APressOnABackgroundWindowComesForwardActsOrBothByKind) {
     WindowRecord* front = MakeWindow(kKindGraphicEditor);
     ASSERT_EQ(GetFrontWindowPort(false), front->port);
     gMousePoint = {-1, -1};
+    // The Tracks window, laid out with no columns, has its marker strip
+    // there: the Marker dialog that the press opens is cancelled.
+    if (c.kind == kKindTracks) AnswerDialogsWith(kItemCancel);
     EXPECT_EQ(DispatchWindowClick(PressAt(pressed->window, 5, 7), pressed->port), 1);
+    StopAnsweringDialogs();
     EXPECT_EQ(GetFrontWindowPort(false) == pressed->port, c.comesForward);
     if (c.acts) {
       EXPECT_EQ(gMousePoint.h, 5);

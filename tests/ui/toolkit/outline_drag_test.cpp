@@ -33,6 +33,7 @@ LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class OutlineDrag : public ::testing::Test {
  protected:
   void SetUp() override {
+    TimeUseVirtualClock(true);
     static const bool registered = [] {
       WNDCLASS plain{0, PlainProc, 0, 0, 0, 0, 0, 0, nullptr, kClass};
       return RegisterClass(&plain) != 0;
@@ -54,6 +55,7 @@ class OutlineDrag : public ::testing::Test {
     WinInputReset();
     TbPortCurrentSet(nullptr);
     if (IsWindow(window_)) DestroyWindow(window_);
+    TimeUseVirtualClock(false);
   }
 
   std::vector<uint32_t> Pixels() const {

@@ -1,0 +1,137 @@
+// The Tracks window's play cursors while the playback song plays to the
+// loopback ports on the stepped MIDI clock: a drag from bar 2 to bar 4 with
+// "1 Bar" snapping puts the song at bar 2, play starts there, and every row
+// shows its cursor where the loopback says the song is; the looping track's
+// row shows its own looped position, counted from the last time the
+// loopback heard the loop begin. Cursors move with the song and are taken
+// away to the pixel, also when the window scrolls to follow the song.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/menu_switches.h"
+#include "tests/midi/playback_transport_fixture.h"
+#include "tests/ui/dialog_fixture.h"
+#include "tests/windows/tracks_bars_window.h"
+#include "ui/wiring.h"
+#include "windows/wiring.h"
+
+namespace {
+
+constexpr int32_t kBar = 4 * 384;
+int32_t BarStart(int32_t bar) { return 1 + (bar - 1) * kBar; }  // bars 1..4 are 4/4
+
+class TracksPlayCursors : public TransportSong, public TracksBarsWindow {
+ protected:
+  void SetUp() override {
+    WireUi();
+    WireWindows();
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    frame_ = OpenDialogFrame();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PaintBarsArea();
+  }
+  void TearDown() override {
+    Close();
+    CloseDialogFrame();
+    TransportSong::TearDown();
+  }
+
+  // The tick of the last note-on of the pitch the loopback port received.
+  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
+    int32_t tick = 0;
+    for (const SentMessage& m : sent)
+      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
+    return tick;
+  }
+
+  HWND frame_ = 0;
+};
+
+TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSongIs) {
+  gTracksCursorQuantize = 4;
+  Drag({XOf(BarStart(2)) + 3, RowMiddle(0)}, {{XOf(BarStart(3)) + 5, RowMiddle(1)}, {XOf(BarStart(4)) + 4, RowMiddle(2)}});
+  ASSERT_EQ(gSelectionStartTick, BarStart(2));
+  ASSERT_EQ(gSelectionEndTick, BarStart(4));
+  ASSERT_EQ(gSongPosition.tick, BarStart(2));
+  const std::vector<uint32_t> stopped = Pixels();
+
+  ClearSent();
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(BarStart(2) + 700);
+  ServicePass();
+  TracksFollowPlayback();
+  const int32_t song = gTickCount.load();
+  const std::vector<SentMessage> port0 = Sent(0), port1 = Sent(1);
+  // The song plays from bar 2: the notes track's first note there is heard
+  // at its tick, and nothing before bar 2.
+  ASSERT_FALSE(port0.empty());
+  EXPECT_GE(port0.front().tick, BarStart(2));
+  EXPECT_EQ(LastNoteOnTick(port0, 0x90, 69), 0);  // its note of bar 3 is still to come
+  const int16_t songX = XOf(song);
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], song);
+  for (int32_t row : {kNotesTrack, kTransposeTrack, kSysexTrack})
+    EXPECT_NE(PixelAt(songX, RowMiddle(row)), stopped[RowMiddle(row) * kWidth + songX]) << "row " << row;
+  EXPECT_EQ(PixelAt(songX + 3, RowMiddle(kNotesTrack)), stopped[RowMiddle(kNotesTrack) * kWidth + songX + 3]);
+
+  // The looping track stands at its own position: the ticks since the
+  // loop last began (its first note) on loopback 2.
+  const int32_t loopBegan = LastNoteOnTick(port1, 0x93, 72);
+  ASSERT_GT(loopBegan, 0);
+  const int32_t loopTick = song - loopBegan + 1;
+  const int16_t loopX = XOf(loopTick);
+  EXPECT_NEAR(XOf(gTrackPlayTicks[kLoopTrack]), loopX, 1);
+  EXPECT_NE(PixelAt(XOf(gTrackPlayTicks[kLoopTrack]), RowMiddle(kLoopTrack)),
+            stopped[RowMiddle(kLoopTrack) * kWidth + XOf(gTrackPlayTicks[kLoopTrack])]);
+  EXPECT_EQ(PixelAt(songX, RowMiddle(kLoopTrack)), stopped[RowMiddle(kLoopTrack) * kWidth + songX]);
+
+  // The song moves on: the old cursors are gone, the new ones drawn.
+  RunClockToTick(BarStart(3) + 200);
+  ServicePass();
+  TracksFollowPlayback();
+  const int16_t laterX = XOf(gTickCount.load());
+  ASSERT_NE(laterX, songX);
+  EXPECT_EQ(PixelAt(songX, RowMiddle(kNotesTrack)), stopped[RowMiddle(kNotesTrack) * kWidth + songX]);
+  EXPECT_NE(PixelAt(laterX, RowMiddle(kNotesTrack)), stopped[RowMiddle(kNotesTrack) * kWidth + laterX]);
+
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  EraseTrackPlayCursors();
+  EXPECT_EQ(Pixels(), stopped);
+}
+
+TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehind) {
+  const uint8_t follow = gFollowPlayback;
+  gFollowPlayback = 1;
+  gTracksZoomShift = 3;  // 8 ticks a pixel: about two bars show
+  LocateSongPosition(BarStart(2));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(BarStart(2) + 100);
+  TracksFollowPlayback();
+  RunClockToTick(BarStart(4) + 100);
+  const int32_t firstBefore = gTracksFirstTick;
+  TracksFollowPlayback();
+  EXPECT_GT(gTracksFirstTick, firstBefore) << "the song left the view";
+  const int32_t song = gTickCount.load();
+  EXPECT_GE(song, gTracksFirstTick);
+  EXPECT_LE(song, TracksLastVisibleTick());
+  const int16_t x = XOf(song);
+  const std::vector<uint32_t> playing = Pixels();
+  EraseTrackPlayCursors();
+  const std::vector<uint32_t> erased = Pixels();
+  EXPECT_NE(erased[RowMiddle(kNotesTrack) * kWidth + x], playing[RowMiddle(kNotesTrack) * kWidth + x]);
+  // What is left is what a fresh drawing of the window shows: no cursor
+  // from before the scroll stayed inverted.
+  TbPortCurrentSet(record_.port);
+  DrawTracksContent();
+  DrawTracksSelectionAndCursors();
+  EXPECT_EQ(Pixels(), erased);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  gFollowPlayback = follow;
+}
+
+}  // namespace
