@@ -146,7 +146,8 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
   gUserFeedback.AdvanceBusyCursor();
   const bool useSysEx = IsDlgButtonChecked(dialog, kAssignSysExRadio) != 0;
   const std::string text = ItemText(dialog, kAssignSysExItem);
-  const uint8_t controller = uint8_t(ClampWithBeep(0, kHighestData, GetDialogItemNumber(dialog, kAssignControllerItem)));
+  const uint8_t controller =
+      uint8_t(ClampWithBeep(0, kHighestData, GetDialogItemNumber(dialog, kAssignControllerItem)));
   const uint8_t lowest = uint8_t(ClampWithBeep(0, kHighestData, GetDialogItemNumber(dialog, kAssignLowestItem)));
   const uint8_t highest = uint8_t(ClampWithBeep(0, kHighestData, GetDialogItemNumber(dialog, kAssignHighestItem)));
   if (!useSysEx && text.empty()) {
@@ -195,7 +196,8 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
   DisposeTemplate(context);
   SetTemplate(context, copy);
   ControllerByte(context) = controller;
-  FlagsByte(context) = uint8_t(useSysEx ? FlagsByte(context) | SysExBit(context) : FlagsByte(context) & ~SysExBit(context));
+  const uint8_t flags = FlagsByte(context);
+  FlagsByte(context) = uint8_t(useSysEx ? flags | SysExBit(context) : flags & ~SysExBit(context));
   gDocumentDirty = 1;
   return true;
 }

@@ -19,11 +19,14 @@
 #include "midi/playback/section_activation.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
@@ -34,6 +37,7 @@
 namespace {
 
 constexpr int32_t kMostSubsectionRefs = 64;
+constexpr int16_t kRowDragCursor = 505;
 
 // The slots the move gives, found before the undo step runs.
 std::vector<Handle> gArrangedSlots;
@@ -107,6 +111,19 @@ bool MoveSectionBlock(int32_t row, bool withUndo) {
 
 bool DragSectionRows(int32_t row) {
   const uint16_t modifiers = gEventRecord.modifiers;
+  int32_t blockRows = 0;
+  for (int32_t r = 0; r < SectionRowCount(); ++r) blockRows += IsSectionRowSelected(r) ? 1 : 0;
+  SetCursorKind(kRowDragCursor);
+  // The outline of the block at the row under the pointer, drawn and taken
+  // away again by inverting its frame.
+  Rect outline{};
+  auto invertOutline = [&outline] {
+    if (outline.bottom <= outline.top || !SelectSectionsPort()) return;
+    TbPenModeSet(kTbModePatXor);
+    TbRectFrame(&outline);
+    TbPenModeSet(kTbModePatCopy);
+  };
+  int32_t shown = -1;
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t over = RowAtPoint(gMousePoint);
@@ -115,7 +132,16 @@ bool DragSectionRows(int32_t row) {
     } else if (over >= FirstVisibleSectionRow() + VisibleSectionRows()) {
       ScrollSectionsBy(1);
     }
+    if (over == shown) continue;
+    invertOutline();
+    shown = over;
+    const Rect first = SectionRowRect(over);
+    outline = first;
+    outline.bottom = int16_t(first.top + std::max(blockRows, 1) * SectionRowHeight());
+    invertOutline();
   }
+  invertOutline();
+  SetCursorKind(kCursorArrow);
   UpdateMousePosition();
   const int32_t target = RowAtPoint(gMousePoint);
   if (target == row || target < 0 || target >= SectionRowCount()) return false;
@@ -160,6 +186,7 @@ OSErr DropSectionIntoEditor(int32_t section, int32_t tick, bool independent) {
     ShowAppMessage(kMsgSubsectionLimit);
     return 1;
   }
+  if (const OSErr status = CreateTrackEventList(); status != noErr) return status;
   const auto* source = static_cast<const Section*>(TbHandleDeref(gSectionHandles[section]));
   const int32_t length = std::max<int32_t>(source->sectionLength - 1, 1);
   ResizeSubsectionRefs(count + 1);

@@ -18,6 +18,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/generators_hooks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
@@ -105,8 +106,8 @@ void RenameCurrent() {
 // as on), button 2 "advance to next".
 void ToggleChainMode(uint8_t mode) {
   const uint8_t now = gSectionPlayOptions.chainMode;
-  const bool on = mode == kSectionChainAdvanceAndPlay ? (now == kSectionChainAdvanceAndPlay || now == kSectionChainLooping)
-                                                      : now == mode;
+  const bool looping = now == kSectionChainAdvanceAndPlay || now == kSectionChainLooping;
+  const bool on = mode == kSectionChainAdvanceAndPlay ? looping : now == mode;
   gSectionPlayOptions.chainMode = on ? kSectionChainNone : mode;
   RedrawSectionsWindow();
 }
@@ -148,7 +149,8 @@ void RunRowContextMenu(int32_t row) {
 }
 
 bool IsDoubleClickOn(int32_t row, uint32_t when) {
-  const bool twice = row == gLastSectionClickRow && when >= gLastSectionClickTime && when - gLastSectionClickTime <= GetDoubleClickTime();
+  const bool twice = row == gLastSectionClickRow && when >= gLastSectionClickTime &&
+                     when - gLastSectionClickTime <= GetDoubleClickTime();
   gLastSectionClickRow = row;
   gLastSectionClickTime = when;
   return twice;
@@ -199,7 +201,8 @@ intptr_t SectionTimingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return 1;
   }
   if (int32_t item = 0, delta = 0; TakeArrowStep(message, lParam, &item, &delta)) {
-    const int32_t wait = std::clamp<int32_t>(GetDialogItemNumber(dialog, kSectionTimingWait) + delta, 0, kMostSectionWait);
+    const int32_t wait =
+        std::clamp<int32_t>(GetDialogItemNumber(dialog, kSectionTimingWait) + delta, 0, kMostSectionWait);
     SetDlgItemInt(dialog, kSectionTimingWait, UINT(wait), false);
     return 1;
   }
@@ -271,6 +274,8 @@ void SectionRowClick(int32_t row, bool fromMouse, uint16_t modifiers) {
   StoreSelectionInSection();
   CopyBackSubsectionSettings();
   const bool exists = SectionExists(row);
+  // A generated track asks before the section under it changes.
+  if (!fromMouse) gGenerators.ConfirmGeneratorTrackChange();
   if (fromMouse && exists) {
     const int16_t x = gMousePoint.h;
     const bool onColour = x >= kSectionColourLeft && x < kSectionColourRight + 2;

@@ -68,7 +68,8 @@ const Section* SectionAt(int32_t row) {
 
 Rect SectionsPortBounds() {
   Rect bounds{};
-  if (gSectionsWindow != nullptr && gSectionsWindow->port != nullptr) GetPortBoundsLocal(gSectionsWindow->port, &bounds);
+  if (gSectionsWindow != nullptr && gSectionsWindow->port != nullptr)
+    GetPortBoundsLocal(gSectionsWindow->port, &bounds);
   return bounds;
 }
 

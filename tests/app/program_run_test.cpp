@@ -474,16 +474,17 @@ TEST(ProgramRun, AnActiveWindowWithNothingToShowDrawsItsBackground) {
 
 // The docked Transport stays in front where it is docked whichever pane is
 // clicked; the pane clicked comes right behind it.
-// The click lands within the rows of the shortest pane, the Sections
-// window, whose height is whole rows of the list font.
+// The Sections window (titled by the document) is clicked on its header's
+// title, where a click changes nothing of the song: a click on an empty row
+// would make a new section there.
 TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
   const Home home = FreshHome("transport-in-front");
   const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
   std::string steps = "open " + DemoSongPath() + "\nwait passes 2\ndump-place Transport " + before + "\n";
-  const char* panes[] = {"Tracks", "Markers", "demo.bysq", "\"Graphic Editor\""};
+  const char* panes[] = {"Tracks 20 100", "Markers 20 100", "demo.bysq 200 8", "\"Graphic Editor\" 20 100"};
   for (int i = 0; i < 4; ++i) {
     const std::string file = home.path + "/windows" + std::to_string(i) + ".txt";
-    steps += "click " + std::string(panes[i]) + " 20 100\nwait passes 2\ndump-windows " + file + "\n";
+    steps += "click " + std::string(panes[i]) + "\nwait passes 2\ndump-windows " + file + "\n";
   }
   steps += "dump-place Transport " + after + "\nquit\n";
   std::string err;

@@ -17,6 +17,7 @@
 #include "midi/playback/playback.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/event_list.h"
 #include "model/section_flags.h"
 #include "model/time_code.h"
 #include "model/undo_exchange.h"
@@ -558,6 +559,33 @@ TEST_F(SectionsWindowTest, HelpTagsNameThePartUnderThePointer) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.tag);
     EXPECT_TRUE(TbPointInRect({c.y, c.x}, &area));
   }
+}
+
+
+TEST_F(SectionsWindowTest, ASectionDroppedOnATrackBecomesItsSubsectionUnlessTheTrackPlaysAudio) {
+  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
+  At(1)->sectionLength = 3841;
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  ASSERT_EQ(DropSectionIntoEditor(1, 97, false), noErr);
+  EXPECT_EQ(gCurrentTrack->subsectionRefCount, 1);
+  const EventBlock block = CurrentTrackEventBlock();
+  ASSERT_NE(block.start, nullptr);
+  const auto* placed = reinterpret_cast<const TrackEvent*>(block.start);
+  EXPECT_EQ(placed->status & 0xF0, kEventKindSubsection);
+  EXPECT_EQ(placed->time, 97);
+  EXPECT_EQ(gDocumentDirty, 1);
+
+  std::string shown;
+  AnswerErrorDialog(&shown);
+  gCurrentTrack->kind = kTrackKindAudio;
+  gCurrentTrack->audioData = TbHandleNewZeroed(16);
+  EXPECT_EQ(DropSectionIntoEditor(1, 97, false), 1);
+  EXPECT_EQ(shown, "Only MIDI Tracks can accept subsections.");
+  EXPECT_EQ(gCurrentTrack->subsectionRefCount, 1);
+  DisposeHandleAndClear(&gCurrentTrack->audioData);
+  gCurrentTrack->kind = 0;
 }
 
 }  // namespace
