@@ -129,7 +129,7 @@ bool DragSectionRows(int32_t row) {
     const int32_t over = RowAtPoint(gMousePoint);
     if (gMousePoint.v < SectionsHeaderBottom()) {
       ScrollSectionsBy(-1);
-    } else if (over >= FirstVisibleSectionRow() + VisibleSectionRows()) {
+    } else if (over >= FirstVisibleSectionRow() + SectionRowsThatFit()) {
       ScrollSectionsBy(1);
     }
     if (over == shown) continue;

@@ -254,7 +254,7 @@ void HandleSectionsClick(const EventRecord& event) {
   }
   const int32_t first = FirstVisibleSectionRow();
   const int32_t row = (point.v - header) / SectionRowHeight() + first;
-  if (row >= first + VisibleSectionRows() || row >= SectionRowCount()) return;
+  if (row >= first + SectionRowsThatFit() || row >= SectionRowCount()) return;
   if ((event.modifiers & kModifierControl) != 0) {
     RunRowContextMenu(row);
     return;

@@ -211,6 +211,12 @@ int32_t FirstVisibleSectionRow() {
                              std::max<int32_t>(SectionRowCount() - 1, 0));
 }
 
+int32_t SectionRowsThatFit() {
+  const Rect bounds = SectionsPortBounds();
+  const int32_t fit = std::max<int32_t>((bounds.bottom - bounds.top - SectionsHeaderBottom()) / SectionRowHeight(), 0);
+  return std::min(fit, SectionRowCount());
+}
+
 Rect SectionsButtonRect(int32_t button) {
   const int16_t left = int16_t(kSectionsButtonLeft + button * (kSectionsButtonWidth + kSectionsButtonGap));
   return {3, left, int16_t(SectionsHeaderBottom() - 3), int16_t(left + kSectionsButtonWidth)};
@@ -218,7 +224,7 @@ Rect SectionsButtonRect(int32_t button) {
 
 Rect SectionRowRect(int32_t row) {
   const int32_t first = FirstVisibleSectionRow();
-  if (row < first || row >= first + VisibleSectionRows()) return {};
+  if (row < first || row >= first + SectionRowsThatFit()) return {};
   const Rect bounds = SectionsListBounds();
   const int16_t top = int16_t(SectionsHeaderBottom() + (row - first) * SectionRowHeight());
   return {top, bounds.left, int16_t(top + SectionRowHeight()), bounds.right};
@@ -372,7 +378,7 @@ void DrawSectionsWindow() {
   UseListFont();
   DrawSectionsHeader(SectionsListBounds());
   const int32_t first = FirstVisibleSectionRow();
-  const int32_t end = std::min(SectionRowCount(), first + VisibleSectionRows());
+  const int32_t end = std::min(SectionRowCount(), first + SectionRowsThatFit());
   for (int32_t row = first; row < end; ++row) DrawSectionRow(row);
 }
 
@@ -398,7 +404,7 @@ void RedrawSectionsWindow() {
 void ScrollSectionsBy(int32_t rows) {
   if (gSectionsWindow == nullptr || rows == 0) return;
   const int32_t first = FirstVisibleSectionRow();
-  const int32_t last = std::max<int32_t>(SectionRowCount() - std::max<int32_t>(VisibleSectionRows(), 1), 0);
+  const int32_t last = std::max<int32_t>(SectionRowCount() - std::max<int32_t>(SectionRowsThatFit(), 1), 0);
   const int32_t wanted = std::clamp<int32_t>(first + rows, 0, last);
   if (wanted == first) return;
   SetScrollBarValue(gSectionsWindow, 0, kAxisVertical, wanted);
@@ -406,7 +412,7 @@ void ScrollSectionsBy(int32_t rows) {
 }
 
 void ScrollSectionsWindow(int16_t code, int32_t thumb) {
-  const int32_t page = std::max<int32_t>(VisibleSectionRows(), 1);
+  const int32_t page = std::max<int32_t>(SectionRowsThatFit(), 1);
   switch (code) {
     case kSectionsLineUp: ScrollSectionsBy(-1); break;
     case kSectionsLineDown: ScrollSectionsBy(1); break;
@@ -421,7 +427,7 @@ void RevealCurrentSection() {
   const int32_t row = gCurrentSectionIndex;
   if (row < 0 || row >= SectionRowCount()) return;
   const int32_t first = FirstVisibleSectionRow();
-  const int32_t visible = std::max<int32_t>(VisibleSectionRows(), 1);
+  const int32_t visible = std::max<int32_t>(SectionRowsThatFit(), 1);
   if (row < first) {
     ScrollSectionsBy(row - first);
   } else if (row >= first + visible) {

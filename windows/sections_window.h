@@ -89,6 +89,8 @@ int16_t SectionRowHeight();
 // The rows of the list: the slots, at most kMostSections.
 int32_t SectionRowCount();
 int32_t FirstVisibleSectionRow();
+// The rows that fit under the header, at most the slots (empty ones too).
+int32_t SectionRowsThatFit();
 Rect SectionsButtonRect(int32_t button);
 // The row's rectangle when it is visible, else an empty one.
 Rect SectionRowRect(int32_t row);
