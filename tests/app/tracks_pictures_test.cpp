@@ -50,7 +50,7 @@ std::vector<std::string> PictureNames() {
   std::vector<std::string> names;
   for (int16_t scheme : kSchemes)
     for (const char* state : {"-stopped", "-playing"}) names.push_back("/tracks-" + std::to_string(scheme) + state + ".png");
-  names.push_back("/sections.png");
+  names.push_back("/sections-window.png");
   return names;
 }
 
@@ -103,7 +103,7 @@ void TakePictures() {
     EraseTrackPlayCursors();
   }
   InvalidateRect(gSectionsWindow->window, nullptr, false);
-  Write(gSectionsWindow, "/sections.png");
+  Write(gSectionsWindow, "/sections-window.png");
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
 }
 

@@ -231,7 +231,8 @@ TEST_F(TracksWindowRun, RowsOfFifteenPixelsShowTheNotesInMiniature) {
   const int32_t height = 15;
   const int32_t header = HeaderBottom(picture, height);
   const uint8_t lowest = 60, highest = 72;
-  const int32_t top = RowTop(header, 0, height) + 2, bottom = RowTop(header, 0, height) + height - 2;
+  // A row's last pixel is the line that parts it from the next.
+  const int32_t top = RowTop(header, 0, height) + 2, bottom = RowTop(header, 0, height) + height - 1 - 2;
   const int32_t span = bottom - top - 3;
   std::set<std::pair<int32_t, int32_t>> expected;
   for (const Note& n : kNotes) {
@@ -257,7 +258,7 @@ TEST_F(TracksWindowRun, RowsOfFifteenPixelsShowTheNotesInMiniature) {
   std::vector<int32_t> ramp;
   for (int32_t i = 0; i < kRampCount; ++i) ramp.push_back(SongTick(i * kRampStep));
   for (const Other& other : {Other{1, ramp}, Other{2, {SongTick(kSysExTick)}}}) {
-    const int32_t rowBottom = RowTop(header, other.track, height) + height - 2;
+    const int32_t rowBottom = RowTop(header, other.track, height) + height - 1 - 2;
     std::set<int32_t> columns;
     for (int32_t t : other.ticks) columns.insert(TickX(t));
     const uint32_t rowGround = picture.At(BarsLeft() + 2, rowBottom - 4);
