@@ -51,6 +51,16 @@ class TrackListClicks : public TrackRowsFixture {
     gTransportRequest = 0;
     gPlaying = 0;
   }
+  // Three main outputs named "Synth 1" to "Synth 3".
+  void MakeNamedOutputs() {
+    ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+    auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+    for (int32_t i = 0; i < 3; ++i) {
+      const std::string name = "Synth " + std::to_string(i + 1);
+      records[i].name[0] = uint8_t(name.size());
+      std::memcpy(records[i].name + 1, name.data(), name.size());
+    }
+  }
 };
 
 // Edges from widths by the rule: running sums from 0, a negative width as
@@ -377,13 +387,8 @@ TEST_F(TrackListClicks, TheLoopCellAndTheNameCell) {
 }
 
 TEST_F(TrackListClicks, TheOutputsPopupPutsTheTrackOnTheChosenOutput) {
-  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
   auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
-  for (int32_t i = 0; i < 3; ++i) {
-    const std::string name = "Synth " + std::to_string(i + 1);
-    records[i].name[0] = uint8_t(name.size());
-    std::memcpy(records[i].name + 1, name.data(), name.size());
-  }
   // The outputs cell: E0 + 38 .. E1.
   const int32_t x = kEdges[0] + 60;
   const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
@@ -570,13 +575,7 @@ TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecords
 }
 
 TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
-  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 0));
-  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
-  for (int32_t i = 0; i < 3; ++i) {
-    const std::string name = "Synth " + std::to_string(i + 1);
-    records[i].name[0] = uint8_t(name.size());
-    std::memcpy(records[i].name + 1, name.data(), name.size());
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
   Track* t = OnOutput(1, 2);
   t->outputCount = 3;
   t->outputs[1] = uint16_t(0 << 8);
