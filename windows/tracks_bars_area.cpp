@@ -167,15 +167,11 @@ void PaintBands(const ShownBand* bands, int32_t count) {
   RestoreColors(fore, back, hilite);
 }
 
-// The range between the anchor and the tick, snapped, unless Alt asks for
-// the exact ticks.
-void SetDragRange(int32_t anchor, int32_t tick, bool exact) {
-  const int32_t low = std::min(anchor, tick), high = std::max(anchor, tick);
-  if (exact) {
-    SetRangeTicks(low, high);
-  } else {
-    SetRangeTicks(SnapTracksTick(low), SnapTracksTick(high));
-  }
+// The range between the anchor and the tick, snapped; with Alt held the
+// press selects tracks only and the range stays.
+void SetDragRange(int32_t anchor, int32_t tick, bool keepRange) {
+  if (keepRange) return;
+  SetRangeTicks(SnapTracksTick(std::min(anchor, tick)), SnapTracksTick(std::max(anchor, tick)));
 }
 
 void RedrawRowsOfSelection() {
@@ -336,7 +332,7 @@ void DragNewSelection(Point where, int32_t tick, uint16_t modifiers) {
   int16_t row = inRows ? TrackRowAtY(where.v) : int16_t(-1);
   int32_t anchor = tick;
   const bool timeDrag = SelectTrackAndRange(where, tick, modifiers, &anchor);
-  const bool exact = (modifiers & kModifierOption) != 0;
+  const bool keepRange = (modifiers & kModifierOption) != 0;
   DrawTracksSelectionBandOn();
   RedrawRowsOfSelection();
   gTracksDragEnd = tick;
@@ -360,7 +356,7 @@ void DragNewSelection(Point where, int32_t tick, uint16_t modifiers) {
       }
       row = nowRow;
       gTracksDragEnd = nowTick;
-      if (timeDrag) SetDragRange(anchor, nowTick, exact);
+      if (timeDrag) SetDragRange(anchor, nowTick, keepRange);
       gTracksPositionReadout = SnapTracksTick(nowTick);
       DrawTracksSelectionBandOn();
     } else if (!HoldButtonForTicks(1)) {

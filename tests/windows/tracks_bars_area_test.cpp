@@ -180,6 +180,16 @@ TEST_F(TracksBarsAreaTest, ANameClickSelectsTheWholeTrackWhateverTheZoom) {
   }
 }
 
+TEST_F(TracksBarsAreaTest, AnAltDragSelectsTracksAndKeepsTheRange) {
+  SetRangeTicks(BarStart(5), BarStart(6));
+  Drag({XOf(BarStart(2)) + 3, RowMiddle(0)}, {{XOf(BarStart(3)) + 3, RowMiddle(1)}}, kModifierOption);
+  EXPECT_EQ(gSelectionStartTick, BarStart(5));
+  EXPECT_EQ(gSelectionEndTick, BarStart(6));
+  EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, 0));
+  EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, 1));
+  EXPECT_FALSE(IsSelectionBitSet(&gTrackSelection, 2));
+}
+
 TEST_F(TracksBarsAreaTest, ADragHeldPastTheRightEdgeScrollsBarByBarFasterAndStopsAtTheEnd) {
   gTracksCursorQuantize = 4;
   const POINT from{XOf(BarStart(2)) + 3, RowMiddle(0)};
