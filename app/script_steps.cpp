@@ -47,6 +47,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "ui/layout_sizes.h"
 #include "windows/mixer_values.h"
 #include "windows/track_output_popup.h"
 
@@ -665,6 +666,17 @@ StepResult TrackOutputStep(const Words& a) {
   return StepDone();
 }
 
+// The Tracks window's rows at that height, as its row zoom buttons set them:
+// summaries below 15 pixels, miniature notes from 15 on.
+StepResult RowsHeightStep(const Words& a) {
+  long n = 0;
+  if (!ScriptNumber(a[0], &n) || n < kSmallestTrackRowHeight || n > kLargestTrackRowHeight)
+    return StepFailed("\"" + a[0] + "\" is no row height; rows are " + std::to_string(kSmallestTrackRowHeight) +
+                      " to " + std::to_string(kLargestTrackRowHeight) + " pixels high");
+  SetTrackRowHeight(int16_t(n));
+  return StepDone();
+}
+
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
@@ -711,6 +723,21 @@ StepResult ExpectTextStep(const Words& a) {
     if (inWindow && record.text.find(a[1]) != std::string::npos) return StepDone();
   }
   return StepFailed("the text was not drawn");
+}
+
+// Each text the window has drawn, oldest first, on a line: the rectangle it
+// covers in the window's pixels (left top right bottom), then the text.
+StepResult DumpTextStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return StepFailed("no such window");
+  std::ofstream out(a[1]);
+  for (const DrawTextRecord& record : DrawTextJournalRead()) {
+    const HWND owner = HWND(record.owner);
+    if (owner != window && !IsChild(window, owner)) continue;
+    out << record.rect.left << ' ' << record.rect.top << ' ' << record.rect.right << ' ' << record.rect.bottom << ' '
+        << record.text << '\n';
+  }
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
 // The loopback port a script names (1 or 2) as the port's index; false when
@@ -904,6 +931,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "output", "N OUTPUT", 2, TrackOutputStep,
      "track N plays through main output OUTPUT (its number from 1, or its name) alone, as chosen in the outputs "
      "column of the tracks window"},
+    {"rows", "height", "N", 1, RowsHeightStep,
+     "the Tracks window's rows become N pixels high (11 to 150), as its row zoom buttons set them: below 15 a row "
+     "shows a span per event, from 15 on the notes in miniature"},
     {"plugin", "insert", "RACK FILE POSITION", 3, PluginInsertStep,
      "the VST 2 plug-in FILE (`FILE#ID`: the member of a shell with that unique id, a number or four "
      "characters) goes into RACK as the Plug-ins window's insert commands put it, one undoable step: RACK is "
@@ -922,6 +952,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"dump-place", "", "WINDOW FILE", 2, DumpPlaceStep,
      "appends the window's line to FILE: title, floating or docked, shown or hidden, screen rectangle"},
     {"expect-text", "", "WINDOW TEXT", 2, ExpectTextStep, "the window (`*`: any) has drawn TEXT"},
+    {"dump-text", "", "WINDOW FILE", 2, DumpTextStep,
+     "the texts the window has drawn, oldest first, one a line: the rectangle each covers in the window's pixels "
+     "(left top right bottom), then the text"},
     {"expect-sent", "", "PORT MIN", 2, ExpectSentStep,
      "loopback PORT (1 or 2) has received at least MIN channel messages"},
     {"dump-sent", "", "PORT FILE", 2, DumpSentStep,

@@ -8,10 +8,7 @@
 // the whole screen can cost. The pass rides on a 33 ms frame; the goal is
 // under 2 ms.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +27,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "tests/support/forked_child.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -114,24 +112,9 @@ void TimeThePass() {
 }
 
 bool RunProgramInChild(PassFigures* figures, const std::string& home) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return false;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    RunProgramAndReport(pipeEnds[1], home);
-  }
-  close(pipeEnds[1]);
-  bool read = false;
-  if (child > 0) {
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    if (poll(&ready, 1, kChildTimeoutMs) == 1)
-      read = ::read(pipeEnds[0], figures, sizeof *figures) == ssize_t(sizeof *figures);
-    if (!read) kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  close(pipeEnds[0]);
-  return read && figures->measured != 0;
+  return RunForkedChild(figures, sizeof *figures, kChildTimeoutMs,
+                        [&](int out) { RunProgramAndReport(out, home); }) &&
+         figures->measured != 0;
 }
 
 void BM_CopyScreenPixels(benchmark::State& state) {
