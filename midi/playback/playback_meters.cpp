@@ -3,6 +3,10 @@
 // holds it the meters simply wait for the next pass.
 #include "midi/playback/playback_meters.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/engine_lock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/tick_scheduler_fields.h"
@@ -20,10 +24,24 @@ constexpr int32_t kMaxLevel = 127;
 
 int32_t ClampLevel(int32_t v) { return v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v); }
 
-void DrawOneMeter(void*) {
+// The levels of one pass, in the order the walk meets the tracks.
+struct MeterPass {
+  std::vector<std::pair<int32_t, int32_t>> levels;
+  size_t drawn = 0;
+};
+
+void ReadOneMeter(void* data) {
+  auto& levels = static_cast<MeterPass*>(data)->levels;
   int32_t left = 0;
   int32_t right = 0;
   TrackMeterLevel(&left, &right);
+  levels.emplace_back(left, right);
+}
+
+void DrawOneMeter(void* data) {
+  auto* pass = static_cast<MeterPass*>(data);
+  if (pass->drawn >= pass->levels.size()) return;
+  const auto [left, right] = pass->levels[pass->drawn++];
   gWindows.DrawTrackMeterLevels(left, right);
 }
 
@@ -31,9 +49,14 @@ void DrawOneMeter(void*) {
 
 void DrawTrackMeters() {
   if (!gWindows.TrackMetersShown() || gCurrentSection == nullptr) return;
-  if (AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, 1) != 0) return;
-  ForEachTrack(DrawOneMeter, nullptr);
+  // The engine waits on this lock every block: it is held only while the
+  // positions are read, never while the meters are drawn.
+  if (AcquireSpinLock(&gEngineLock, kEngineOwnerMeters, 1) != 0) return;
+  MeterPass pass;
+  pass.levels.reserve(size_t(std::max<int32_t>(gCurrentSection->trackCount, 0)));
+  ForEachTrack(ReadOneMeter, &pass);
   ReleaseSpinLock(&gEngineLock);
+  ForEachTrack(DrawOneMeter, &pass);
 }
 
 void TrackMeterLevel(int32_t* left, int32_t* right) {
