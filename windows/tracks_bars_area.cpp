@@ -439,6 +439,12 @@ void ToggleTracksSelectionBand() {
   }
 }
 
+void RedrawTracksSelectionBand() {
+  ToggleTracksSelectionBandOff();
+  DrawTracksSelectionBandOn();
+  DrawTracksSelectionOutline();
+}
+
 void RedrawTracksWindowNow() {
   // Whether the window's own full redraw drew them already.
   gSelectionRedrawn = false;

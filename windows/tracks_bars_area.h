@@ -52,6 +52,9 @@ void ToggleTracksSelectionBand();
 // pattern, and taken away again.
 void DrawTracksSelectionOutline();
 void HideTracksSelectionOutline();
+// The bands and the outline shown now taken away and those of the
+// selection now drawn: what changed while they showed is brought up to date.
+void RedrawTracksSelectionBand();
 
 // The play cursors recomputed and redrawn, the play position kept visible.
 void TracksFollowPlayback();

@@ -348,6 +348,8 @@ void DrawTracksContent() {
   DrawTracksBackground();
   DrawTracksHeader();
   if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == port) DrawNumericEntry();
+  // The grounds just drawn covered the bands and cursors that showed.
+  DrawTracksSelectionAndCursors();
 }
 
 void DrawTracksBackground() {
@@ -635,11 +637,13 @@ void ActivateTracksWindow(bool active) {
     EnableScrollBarControl(gTrackWindow, 0, kAxisVertical, 0);
     EnableScrollBarControl(gTrackWindow, 0, kAxisHorizontal, 0);
     selectionStartWhenLeft = gSelectionStartTick;
+    RedrawTracksSelectionBand();
     return;
   }
   if (gPlaying) ChooseFollowView();
   if ((!gPlaying || TracksWindowFollowsPlayback()) && gSelectionStartTick != selectionStartWhenLeft)
     RevealTracksTime(gSelectionStartTick);
+  RedrawTracksSelectionBand();
   EnableScrollBarControl(gTrackWindow, 0, kAxisVertical, kScrollBarEnable);
   EnableScrollBarControl(gTrackWindow, 0, kAxisHorizontal, kScrollBarEnable);
 }

@@ -24,6 +24,8 @@
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
@@ -45,6 +47,7 @@
 #include "ui/window_records.h"
 #include "ui/wiring.h"
 #include "windows/main_windows.h"
+#include "windows/tracks_bars_area.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -143,6 +146,18 @@ class TracksWindowTest : public TrackSong {
     return DrawTextJournalRead();
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
+  std::vector<uint32_t> Pixels() const {
+    DrawSurface* surface = record_.port->surface;
+    std::vector<uint32_t> all;
+    for (int32_t y = 0; y < DrawSurfaceHeight(surface); ++y)
+      for (int32_t x = 0; x < DrawSurfaceWidth(surface); ++x) all.push_back(DrawSurfacePixel(surface, x, y));
+    return all;
+  }
+  // The pixels of a full redraw as the window stands now.
+  std::vector<uint32_t> FullRedraw() {
+    Draw();
+    return Pixels();
+  }
 
   static int32_t RowTop(int32_t row) { return kListTop + row * kRowHeight; }
   // The centre of a lamp: the cell inset by 2, its last row left out.
@@ -403,6 +418,27 @@ TEST_F(TracksWindowTest, ActivationRevealsAMovedSelectionStart) {
   EXPECT_EQ(gWindows.GetTracksScrollValue(), 25 - TracksVisibleBars() / 2);
   EXPECT_LE(gTracksFirstTick, gSelectionStartTick);
   EXPECT_GE(TracksLastVisibleTick(), gSelectionStartTick);
+}
+
+// A full redraw shows the selection's bands, and shows them once however
+// often it runs; leaving or entering the window brings bands drawn before
+// the selection changed up to date.
+TEST_F(TracksWindowTest, RedrawsAndActivationShowTheSelectionAsItStands) {
+  gPlaying = 0;
+  SetRangeTicks(1, 1);
+  SelectTrackRange(0, 1);
+  const std::vector<uint32_t> unselected = FullRedraw();
+  SetRangeTicks(2 * kBarTicks + 1, 5 * kBarTicks + 1);
+  const std::vector<uint32_t> selected = FullRedraw();
+  EXPECT_NE(selected, unselected) << "the band";
+  EXPECT_EQ(FullRedraw(), selected) << "a second redraw draws the band once";
+  for (bool active : {false, true}) {
+    // The range moves while its bands show.
+    SetRangeTicks(active ? 2 * kBarTicks + 1 : 3 * kBarTicks + 1, 6 * kBarTicks + 1);
+    ActivateTracksWindow(active);
+    const std::vector<uint32_t> shown = Pixels();
+    EXPECT_EQ(shown, FullRedraw()) << (active ? "entering" : "leaving");
+  }
 }
 
 TEST_F(TracksWindowTest, RowCellsAndOutputLabels) {
