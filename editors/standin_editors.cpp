@@ -11,7 +11,7 @@
 #include "ui/colour_resources.h"
 
 // STAND-IN(editors): the editors have no contents yet: they draw their
-// background, presses and keys change nothing, no view follows playback or
+// background, presses and keys change nothing, no editor view follows playback or
 // has an idle step (the Graphic Editor has no tool chosen). The pitch-bend display is a
 // plain switch until the editor shows it. The track rows are redrawn with
 // the track views.
@@ -34,8 +34,6 @@ void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
-void ChooseFollowView() {}
-void RefreshEditingViews(int16_t) {}
 void RedrawEditorReadout() {}
 void ZoomFrontView(int16_t, int16_t, int16_t) {}
 void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }

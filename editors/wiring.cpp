@@ -6,6 +6,7 @@
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
+#include "editors/follow_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/editors_hooks.h"
@@ -22,6 +23,9 @@ void WireEditors() {
   // There is no status control apart from the line: the line is redrawn.
   gSchemeLayout.UpdateStatusArea = UpdateSectionStatusLine;
   gPlayViews.PrepareAudioRecording = PrepareAudioRecording;
+  gPlayViews.ChooseFollowView = ChooseFollowView;
+  gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
+  gPlayViews.RunIdleTasks = RunIdleTasks;
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };

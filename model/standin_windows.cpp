@@ -42,6 +42,8 @@ void SetTracksScrollRangeStandIn(int32_t maximumBars) {
 
 bool TrackMetersShownStandIn() { return false; }
 void TracksWindowPlayStartsStandIn() {}
+void TracksFollowPlaybackStandIn() {}
+void EraseTrackPlayCursorsStandIn() {}
 void DrawTrackMeterLevelsStandIn(int32_t, int32_t) {}
 
 void SetTracksWindowTitleStandIn(ConstStringPtr title) {
@@ -126,6 +128,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("SetTracksScrollRange", &WindowsHooks::SetTracksScrollRange, SetTracksScrollRangeStandIn);
   slot("TrackMetersShown", &WindowsHooks::TrackMetersShown, TrackMetersShownStandIn);
   slot("TracksWindowPlayStarts", &WindowsHooks::TracksWindowPlayStarts, TracksWindowPlayStartsStandIn);
+  slot("TracksFollowPlayback", &WindowsHooks::TracksFollowPlayback, TracksFollowPlaybackStandIn);
+  slot("EraseTrackPlayCursors", &WindowsHooks::EraseTrackPlayCursors, EraseTrackPlayCursorsStandIn);
   slot("DrawTrackMeterLevels", &WindowsHooks::DrawTrackMeterLevels, DrawTrackMeterLevelsStandIn);
   slot("SetTracksWindowTitle", &WindowsHooks::SetTracksWindowTitle, SetTracksWindowTitleStandIn);
   slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);

@@ -30,6 +30,10 @@ struct WindowsHooks {
   bool (*TrackMetersShown)();
   // Play starts: the window prepares its play display.
   void (*TracksWindowPlayStarts)();
+  // While playing: its play cursors moved to where the song plays (the
+  // play position kept in view), and taken away.
+  void (*TracksFollowPlayback)();
+  void (*EraseTrackPlayCursors)();
   // Sets the current track's meter levels and redraws its meter when they
   // changed.
   void (*DrawTrackMeterLevels)(int32_t left, int32_t right);

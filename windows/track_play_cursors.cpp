@@ -32,7 +32,6 @@ namespace {
 
 constexpr int16_t kCursorWidth = 2;
 constexpr int16_t kNoCursor = INT16_MIN;
-constexpr uint8_t kFollowFront = 1, kFollowAll = 2;
 
 // The x of the cursor drawn on each track number's row, kNoCursor for none.
 int16_t gDrawnCursorX[kTracksRowCount];

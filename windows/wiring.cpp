@@ -16,6 +16,7 @@
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
 #include "windows/track_row_drags.h"
+#include "windows/tracks_bars_area.h"
 #include "windows/tracks_panes.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -42,6 +43,8 @@ void WireWindows() {
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
   gWindows.RenumberTrackReference = RenumberTrackReference;
+  gWindows.TracksFollowPlayback = TracksFollowPlayback;
+  gWindows.EraseTrackPlayCursors = EraseTrackPlayCursors;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
   };

@@ -13,6 +13,7 @@
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/tracks_bars_window.h"
+#include "editors/wiring.h"
 #include "ui/wiring.h"
 #include "windows/wiring.h"
 
@@ -108,6 +109,34 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
   EXPECT_EQ(after, stopped);
 }
 
+// The running program's play procedure alone moves the cursors: its idle
+// pass runs the view chosen to follow when play started.
+TEST_F(TracksPlayCursors, ThePlayProceduresIdlePassMovesTheCursorsAndScrollsTheWindow) {
+  WireEditors();
+  const uint8_t follow = gFollowPlayback;
+  gFollowPlayback = 1;
+  gTracksZoomShift = 3;  // 8 ticks a pixel: about two bars show
+  const std::vector<uint32_t> stopped = Pixels();
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(BarStart(1) + 300);
+  ServicePass();
+  int32_t song = gTickCount.load();
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], song);
+  EXPECT_NE(PixelAt(XOf(song), RowMiddle(kNotesTrack)), stopped[RowMiddle(kNotesTrack) * kWidth + XOf(song)]);
+  RunClockToTick(BarStart(4) + 100);
+  ServicePass();
+  song = gTickCount.load();
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], song);
+  EXPECT_GT(gTracksFirstTick, BarStart(1)) << "the song left the view";
+  EXPECT_GE(song, gTracksFirstTick);
+  EXPECT_LE(song, TracksLastVisibleTick());
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  gFollowPlayback = follow;
+}
+
 TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehind) {
   const uint8_t follow = gFollowPlayback;
   gFollowPlayback = 1;
@@ -133,7 +162,6 @@ TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehin
   // from before the scroll stayed inverted.
   TbPortCurrentSet(record_.port);
   DrawTracksContent();
-  DrawTracksSelectionAndCursors();
   EXPECT_EQ(Pixels(), erased);
   SetTransportRequestBits(kTransportStop);
   SettleTransport();

@@ -1,0 +1,17 @@
+// The views that follow the play position while the song plays: one
+// handler, chosen among the shown views that have one, is run by the idle
+// pass of the waiting play procedures. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+// A view's step of following: true when it moved something.
+using FollowHandler = bool (*)();
+// The handler ChooseFollowView (editors/editor_views.h) chose; null when no
+// view follows.
+extern FollowHandler gFollowHandler;
+
+// The program's idle work, run once so that a waiting play procedure keeps
+// the user interface alive; inLongOperation is 0 from the MIDI side.
+void RunIdleTasks(int32_t inLongOperation);
+// The idle pass's step that moves the play position in the followed view.
+void RunFollowViewIdle();
