@@ -75,3 +75,11 @@ extern int32_t gTracksDragEnd;
 // the window has not placed it).
 enum TracksHeaderButton : int16_t { kTracksZoomButton, kTracksQuantizeButton, kTracksSelectAllButton };
 void GetTracksHeaderButtonRect(int16_t button, Rect* out);
+// The bars area: from its left edge (E9) and the first row's top to the
+// window's right and bottom less the scroll bars.
+Rect TracksBarsAreaRect();
+// The header's two bands over the bars area: the marker strip at the top
+// (a list row and a 2-pixel margin high) and the bar ruler below it, down
+// to the first row.
+Rect TracksMarkerStripRect();
+Rect TracksRulerBandRect();

@@ -8,13 +8,6 @@
 
 // Whether a track's event list holds any event before its end record.
 bool TrackHoldsEvents(const Track* track);
-// The bars area: from its left edge (E9) and the first row's top to the
-// window's right and bottom less the scroll bars.
-Rect TracksBarsAreaRect();
-// The header's two bands over the bars area: the marker strip at the top
-// and the bar ruler below it, down to the first row.
-Rect TracksMarkerStripRect();
-Rect TracksRulerBandRect();
 // The rectangle of the Tracks window marked for repainting.
 void InvalidateTracksRect(const Rect& rect);
 // The bands shown now taken away; the selection's bands drawn when none

@@ -110,14 +110,11 @@ constexpr int16_t kColumnTags[kTrackColumnCount] = {kTagBank,     kTagProgram,  
 constexpr int32_t kLightComponent = 128;
 constexpr int32_t kButtonFaceDarken = 24 * 256;
 
-bool DeepDisplay() { return gScreenDepth > 2; }
-
-
 int16_t Edge(int i) { return gTracksLayout.edges[i]; }
 int16_t BarsAreaLeft() { return Edge(kEdgeBarsArea); }
-int16_t BarsAreaRight() { return int16_t(std::max<int32_t>(TracksWindowBounds().right - gScrollBarWidth, BarsAreaLeft())); }
+int16_t BarsAreaRight() { return TracksBarsAreaRect().right; }
 int16_t ListTop() { return int16_t(gTracksLayout.headerBottom + 1); }
-int16_t StripBottom() { return int16_t(gTracksLayout.headerTop + gListRowHeight + 2); }
+int16_t StripBottom() { return TracksMarkerStripRect().bottom; }
 int32_t ScrollBars() { return gWindows.GetTracksScrollValue(); }
 int64_t TicksPerPixel() { return int64_t(1) << std::clamp<int16_t>(gTracksZoomShift, 0, 30); }
 
@@ -136,9 +133,9 @@ void EraseWith(const Rect& r, int16_t entry) {
 
 // The three header buttons, left to right.
 Rect HeaderButton(int k) {
-  const int16_t width = int16_t(gListRowHeight + 2);
-  const int16_t left = int16_t(1 + k * width);
-  return {gTracksLayout.headerTop, left, StripBottom(), int16_t(left + width)};
+  Rect r{};
+  GetTracksHeaderButtonRect(int16_t(k), &r);
+  return r;
 }
 Rect StatusCell() {
   return {gTracksLayout.headerTop, HeaderButton(2).right, StripBottom(), std::max(HeaderButton(2).right, NameCellRight())};
@@ -147,8 +144,6 @@ Rect ReadoutCell() { return {gTracksLayout.headerTop, Edge(kEdgeLoop), StripBott
 Rect ColumnsCell() {
   return {gTracksLayout.headerTop, Edge(kEdgeOutputsEnd), StripBottom(), std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeLevels))};
 }
-Rect MarkerStrip() { return {gTracksLayout.headerTop, BarsAreaLeft(), StripBottom(), BarsAreaRight()}; }
-Rect RulerStrip() { return {StripBottom(), BarsAreaLeft(), ListTop(), BarsAreaRight()}; }
 
 void DrawHeaderButton(int k, int16_t bitmap) {
   gScratchRect = HeaderButton(k);
@@ -383,7 +378,7 @@ void DrawTracksBackground() {
 }
 
 void DrawTracksBarRuler() {
-  const Rect strip = RulerStrip();
+  const Rect strip = TracksRulerBandRect();
   if (strip.right <= strip.left) return;
   TbClipRectSet(&strip);
   EraseWith(strip, kHeaderCell);
@@ -420,7 +415,7 @@ void DrawTracksBarRuler() {
 
 void DrawTracksMarkerStrip() {
   if (gCurrentSection->markerList == 0) return;
-  const Rect strip = MarkerStrip();
+  const Rect strip = TracksMarkerStripRect();
   if (strip.right <= strip.left) return;
   TbClipRectSet(&strip);
   if (TracksFlatStyle()) {
@@ -522,7 +517,7 @@ void DrawCellFrame(int16_t entry, int16_t flags) {
     SetSchemeBackColor(int16_t(entry + 1));
   }
   TbRectErase(&fill);
-  if (DeepDisplay()) {
+  if (IsDeepDisplay()) {
     SetSchemeForeColor(entry);
     TbPenMoveTo(int16_t(r.right - 2), r.top);
     TbPenLineTo(r.left, r.top);
