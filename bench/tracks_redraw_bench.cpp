@@ -35,6 +35,7 @@
 #include "tests/support/forked_child.h"
 #include "ui/layout_sizes.h"
 #include "ui/track_rows.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/tracks_window.h"
 
@@ -119,7 +120,7 @@ void TimeTheRedraws() {
     double* figures = height == 14 ? gFigures.summaries : gFigures.notes;
     for (int i = 0; i < kRepeats; ++i) figures[i] = Microseconds([&] { RedrawWholeWindow(window); });
   }
-  gFigures.rowsShown = TracksVisibleRowCount();
+  gFigures.rowsShown = GetTrackRowsEnd() - GetTracksVScrollValue();
   const HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x40, 0x80));
   for (int i = 0; i < kRepeats; ++i)
     gFigures.fill[i] = Microseconds([&] {

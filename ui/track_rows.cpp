@@ -28,6 +28,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 
@@ -130,20 +131,8 @@ void StoreTracksColumnEdges() {
   std::memcpy(gCurrentSection->listColumns, gTracksLayout.edges, sizeof gCurrentSection->listColumns);
 }
 
-int16_t TracksFirstVisibleRow() {
-  if (gTrackWindow == nullptr) return 0;
-  return int16_t(std::clamp<int32_t>(GetScrollBarValue(gTrackWindow, 0, kAxisVertical), 0, kRowTrackNumbers - 1));
-}
-
-int16_t TracksVisibleRowCount() {
-  const Rect bounds = TracksWindowBounds();
-  const int32_t height = bounds.bottom - bounds.top - (RowsInAltLayout() ? 0 : 1) - ListTop() - gScrollBarWidth;
-  const int32_t fit = std::max<int32_t>(height / std::max<int16_t>(TracksRowHeight(), 1), 0);
-  return int16_t(std::min<int32_t>(fit, kRowTrackNumbers - TracksFirstVisibleRow()));
-}
-
 int32_t TracksRowTopOf(int32_t trackNumber) {
-  return int32_t(ListTop()) + (trackNumber - TracksFirstVisibleRow()) * int32_t(TracksRowHeight());
+  return int32_t(ListTop()) + (trackNumber - GetTracksVScrollValue()) * int32_t(TracksRowHeight());
 }
 
 int16_t NameColumnRight() {
@@ -253,7 +242,7 @@ void SetDrawRectToTrackList() {
   gScratchRect = TracksWindowBounds();
   gScratchRect.right = int16_t(gTracksLayout.edges[kEdgeBarsArea] - 1);
   gScratchRect.top = ListTop();
-  gScratchRect.bottom = int16_t(TracksRowHeight() * TracksVisibleRowCount() + gScratchRect.top + 1);
+  gScratchRect.bottom = int16_t(TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()) + gScratchRect.top + 1);
   if (TracksWindowPort() != nullptr) TbClipRectSet(&gScratchRect);
 }
 
@@ -338,8 +327,8 @@ void ForEachVisibleTrack(void (*callback)(void* data), void* data) {
   const int32_t savedIndex = GetCurrentTrackIndex();
   const int32_t savedNumber = gCurrentTrackNumber;
   gWalkAbort = 0;
-  const int32_t first = TracksFirstVisibleRow();
-  const int32_t end = std::min<int32_t>(first + TracksVisibleRowCount(), kRowTrackNumbers);
+  const int32_t first = GetTracksVScrollValue();
+  const int32_t end = GetTrackRowsEnd();
   for (int32_t n = first; n < end && gWalkAbort == 0; ++n) {
     SelectTrackNumber(n);
     callback(data);

@@ -73,9 +73,8 @@ void StoreTracksColumnEdges();
 
 // Row and column geometry. The row of track number n spans
 // TracksRowTopOf(n) .. + the row height; a track above the first visible
-// row gives a negative top.
-int16_t TracksFirstVisibleRow();
-int16_t TracksVisibleRowCount();
+// row gives a negative top. The rows shown run from GetTracksVScrollValue()
+// to GetTrackRowsEnd() (ui/window_panes.h).
 int32_t TracksRowTopOf(int32_t trackNumber);
 int16_t NameColumnRight();
 int16_t NameCellRight();

@@ -225,7 +225,10 @@ int16_t GetTrackRowsEnd() {
   return int16_t(std::min<int32_t>(CountVisibleTrackRows() + GetTracksVScrollValue(), kTracksMostRows));
 }
 
-int32_t GetTracksVScrollValue() { return GetScrollBarValue(gTrackWindow, 0, kAxisVertical); }
+int32_t GetTracksVScrollValue() {
+  if (gTrackWindow == nullptr) return 0;
+  return std::clamp<int32_t>(GetScrollBarValue(gTrackWindow, 0, kAxisVertical), 0, kTracksMostRows - 1);
+}
 int32_t GetTracksHScrollValue() { return GetScrollBarValue(gTrackWindow, 0, kAxisHorizontal); }
 
 void UpdateTrackScrollBars() {

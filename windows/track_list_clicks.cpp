@@ -38,6 +38,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/track_rows.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/track_context_menu.h"
@@ -233,7 +234,7 @@ constexpr CellPress kCells[] = {
 bool InHeaderBand(Point p) { return p.v >= gTracksLayout.headerTop && p.v < gTracksLayout.headerBottom; }
 
 int16_t RowsBottom() {
-  return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * TracksVisibleRowCount());
+  return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()));
 }
 
 // The divider whose grip holds the point, -1 none.
@@ -467,8 +468,8 @@ void SelectTrackByOffset(int16_t d, bool extend) {
 namespace {
 
 void RevealTrackRow(int32_t number) {
-  const int16_t first = TracksFirstVisibleRow();
-  const int16_t visible = std::max<int16_t>(TracksVisibleRowCount(), 1);
+  const int32_t first = GetTracksVScrollValue();
+  const int32_t visible = std::max<int32_t>(CountVisibleTrackRows(), 1);
   if (number < first || number >= first + visible)
     ScrollTracksRows(kTracksScrollThumb, std::max(0, number - visible + 1));
 }

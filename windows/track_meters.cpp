@@ -26,6 +26,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/colour_choice.h"
 #include "ui/track_rows.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/tracks_window.h"
 
@@ -134,9 +135,9 @@ TrackMeter* CurrentTrackMeter() {
 }
 
 bool IsCurrentRowShown() {
-  const int32_t first = TracksFirstVisibleRow();
+  const int32_t first = GetTracksVScrollValue();
   const int32_t n = gCurrentTrack->number;
-  return n >= first && n < first + TracksVisibleRowCount();
+  return n >= first && n < GetTrackRowsEnd();
 }
 
 // gScratchRect from the levels cell to the bar of the side (0 left, 1

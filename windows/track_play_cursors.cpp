@@ -19,6 +19,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/track_rows.h"
 #include "ui/window_layout.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
@@ -71,8 +72,8 @@ int16_t CursorXOf(int32_t tick) {
 bool MoveCursors() {
   if (!gDrawnCursorsKnown) ForgetDrawnCursors();
   bool moved = false;
-  const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
+  const int16_t first = int16_t(GetTracksVScrollValue());
+  const int16_t last = int16_t(GetTrackRowsEnd() - 1);
   for (int16_t n = 0; n < kTracksRowCount; ++n) {
     const bool visible = n >= first && n <= last;
     const int16_t x = visible ? CursorXOf(RowTick(n)) : kNoCursor;

@@ -23,6 +23,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "ui/track_rows.h"
+#include "ui/window_panes.h"
 #include "ui/window_size_limits.h"
 #include "windows/tracks_window.h"
 
@@ -139,7 +140,7 @@ void InvertRowsOutline(int32_t first, int32_t count) {
 // Rows scroll into view while the mouse is above or below them.
 void ScrollRowsTowardMouse() {
   const int16_t rowsTop = int16_t(gTracksLayout.headerBottom + 1);
-  const int32_t rowsBottom = rowsTop + int32_t(TracksRowHeight()) * TracksVisibleRowCount();
+  const int32_t rowsBottom = rowsTop + int32_t(TracksRowHeight()) * (GetTrackRowsEnd() - GetTracksVScrollValue());
   if (gMousePoint.v < rowsTop) ScrollTracksRows(kTracksScrollLineUp, 0);
   if (gMousePoint.v > rowsBottom) ScrollTracksRows(kTracksScrollLineDown, 0);
 }

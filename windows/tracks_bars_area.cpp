@@ -44,6 +44,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/window_panes.h"
 #include "windows/main_windows.h"
 #include "windows/marker_dialogs.h"
 #include "windows/tracks_bars_area_parts.h"
@@ -131,8 +132,8 @@ int32_t CollectBands(ShownBand* out, bool lineWhenEmpty) {
   const int16_t right = empty ? int16_t(left + 1) : std::min(TickToTracksX(gSelectionEndTick), area.right);
   if (right <= left || right > area.right) return 0;
   int32_t count = 0;
-  const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
+  const int16_t first = int16_t(GetTracksVScrollValue());
+  const int16_t last = int16_t(GetTrackRowsEnd() - 1);
   for (int16_t n = first; n <= last; ++n) {
     if (!IsSelectionBitSet(&gTrackSelection, n)) continue;
     const int16_t top = TrackRowTop(n);
@@ -175,8 +176,8 @@ void SetDragRange(int32_t anchor, int32_t tick, bool keepRange) {
 }
 
 void RedrawRowsOfSelection() {
-  const int16_t first = TracksFirstVisibleRow();
-  const int16_t last = int16_t(std::min<int32_t>(first + TracksVisibleRowCount(), kTracksRowCount) - 1);
+  const int16_t first = int16_t(GetTracksVScrollValue());
+  const int16_t last = int16_t(GetTrackRowsEnd() - 1);
   for (int16_t n = first; n <= last; ++n) DrawTrackRow(n);
 }
 
@@ -292,12 +293,12 @@ struct DragScroll {
       scrolled = true;
       *tick = gTracksFirstTick;
     }
-    const int16_t first = TracksFirstVisibleRow();
-    if (rows && (where.v <= gTracksLayout.headerBottom || *row >= first + TracksVisibleRowCount())) {
+    const int32_t first = GetTracksVScrollValue();
+    if (rows && (where.v <= gTracksLayout.headerBottom || *row >= GetTrackRowsEnd())) {
       const bool up = where.v <= gTracksLayout.headerBottom;
       ScrollTracksRows(up ? kTracksScrollLineUp : kTracksScrollLineDown, 0);
-      scrolled = scrolled || TracksFirstVisibleRow() != first;
-      *row = up ? TracksFirstVisibleRow() : int16_t(TracksFirstVisibleRow() + TracksVisibleRowCount() - 1);
+      scrolled = scrolled || GetTracksVScrollValue() != first;
+      *row = int16_t(up ? GetTracksVScrollValue() : GetTrackRowsEnd() - 1);
     }
     if (scrolled) {
       // The window is drawn anew at once, so the band starts afresh.

@@ -16,6 +16,7 @@
 #include "ui/toolkit/outline_drag.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/tracks_bars_area_parts.h"
@@ -31,7 +32,7 @@ bool AutoScrollTracks(const Rect* bounds, int16_t mode) {
   const Rect area = TracksBarsAreaRect();
   const Point where = gMousePoint;
   const int32_t firstTick = gTracksFirstTick;
-  const int16_t firstRow = TracksFirstVisibleRow();
+  const int32_t firstRow = GetTracksVScrollValue();
   if (mode != kOutlineDragAcross) {
     const bool below = where.v >= area.bottom || (bounds != nullptr && bounds->bottom > area.bottom && where.v >= area.bottom - TracksRowHeight());
     if (where.v <= gTracksLayout.headerBottom) {
@@ -47,7 +48,7 @@ bool AutoScrollTracks(const Rect* bounds, int16_t mode) {
       ScrollTracksBars(kTracksScrollLineDown, 0);
     }
   }
-  const bool scrolled = gTracksFirstTick != firstTick || TracksFirstVisibleRow() != firstRow;
+  const bool scrolled = gTracksFirstTick != firstTick || GetTracksVScrollValue() != firstRow;
   if (scrolled) {
     gTracksPositionReadout = SnapTracksTick(std::max<int32_t>(TracksXToTick(where.h), 1));
     RedrawTracksWindowNow();

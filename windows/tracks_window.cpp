@@ -38,6 +38,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
@@ -191,8 +192,9 @@ void DrawEndOfSectionMark() {
 // The overviews of the visible rows, each clipped to its row of the bars
 // area.
 void DrawRowOverviews() {
-  const int32_t first = TracksFirstVisibleRow();
-  const int32_t end = std::min<int32_t>(first + TracksVisibleRowCount() + 1, kTracksRowCount);
+  const int32_t first = GetTracksVScrollValue();
+  // The row cut by the window's bottom is drawn too.
+  const int32_t end = std::min<int32_t>(GetTrackRowsEnd() + 1, kTracksRowCount);
   const int32_t savedIndex = GetCurrentTrackIndex(), savedNumber = gCurrentTrackNumber;
   const Rect bounds = TracksWindowBounds();
   for (int32_t n = first; n < end; ++n) {
@@ -253,7 +255,7 @@ int CollectDividers(int16_t* out) {
 void DrawDividers() {
   int16_t xs[kTracksColumnEdgeCount + 8];
   const int count = CollectDividers(xs);
-  const int16_t bottom = int16_t(TrackRowTop(int16_t(TracksFirstVisibleRow() + TracksVisibleRowCount())));
+  const int16_t bottom = int16_t(TrackRowTop(GetTrackRowsEnd()));
   for (int i = 0; i < count; ++i) {
     SetSchemeForeColor(48);
     DrawVerticalLine(xs[i], StripBottom(), bottom);
@@ -274,9 +276,9 @@ int16_t TitleBaseline() {
 }
 
 void ScrollRowsTo(int32_t first) {
-  const int32_t last = std::max<int32_t>(kTracksRowCount - TracksVisibleRowCount(), 0);
+  const int32_t last = std::max<int32_t>(kTracksRowCount - CountVisibleTrackRows(), 0);
   first = std::clamp<int32_t>(first, 0, last);
-  if (gTrackWindow == nullptr || first == TracksFirstVisibleRow()) return;
+  if (gTrackWindow == nullptr || first == GetTracksVScrollValue()) return;
   SetScrollBarValue(gTrackWindow, 0, kAxisVertical, first);
   gWindows.InvalidateTracksWindow();
 }
@@ -309,7 +311,7 @@ int16_t TrackRowAtY(int16_t y) {
   // Rows begin one pixel below the header, as TrackRowTop places them.
   const int32_t offset = int32_t(y) - ListTop();
   const int32_t row = offset < 0 ? -1 : offset / std::max<int16_t>(TracksRowHeight(), 1);
-  return int16_t(std::clamp<int32_t>(row + TracksFirstVisibleRow(), 0, kTracksRowCount - 1));
+  return int16_t(std::clamp<int32_t>(row + GetTracksVScrollValue(), 0, kTracksRowCount - 1));
 }
 
 int32_t TracksLastVisibleTick() {
@@ -487,8 +489,9 @@ void DrawTracksHeader() {
   DrawTitle(5, Edge(kEdgeLevels), Edge(kEdgeBarsArea), baseline);
   TbTextStyleSet(0);
 
-  const int32_t first = TracksFirstVisibleRow();
-  const int32_t end = std::min<int32_t>(first + TracksVisibleRowCount() + 1, kTracksRowCount);
+  const int32_t first = GetTracksVScrollValue();
+  // The row cut by the window's bottom is drawn too.
+  const int32_t end = std::min<int32_t>(GetTrackRowsEnd() + 1, kTracksRowCount);
   for (int32_t n = first; n < end; ++n) DrawTrackRow(int16_t(n));
   TbClipRectSet(&bounds);
   DrawDividers();
@@ -538,8 +541,8 @@ void DrawCellFrameIfVisible(int16_t entry) {
 }
 
 void ScrollTracksRows(int16_t code, int32_t value) {
-  const int32_t first = TracksFirstVisibleRow();
-  const int32_t page = std::max<int32_t>(TracksVisibleRowCount() - 1, 1);
+  const int32_t first = GetTracksVScrollValue();
+  const int32_t page = std::max<int32_t>(CountVisibleTrackRows() - 1, 1);
   switch (code) {
     case kTracksScrollLineUp: ScrollRowsTo(first - 1); break;
     case kTracksScrollLineDown: ScrollRowsTo(first + 1); break;

@@ -40,6 +40,7 @@
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/tracks_window.h"
@@ -370,7 +371,7 @@ class TrackOverviewsDrawn : public TrackSong {
 
   // The top of track n's row, as the Tracks window places rows.
   static int32_t RowTop(int32_t n, int32_t rowHeight) {
-    return kHeaderBottom + 1 + rowHeight * (n - TracksFirstVisibleRow());
+    return kHeaderBottom + 1 + rowHeight * (n - GetTracksVScrollValue());
   }
   // The x of a summary's pixel position.
   static int32_t SpanX(int32_t pixel) { return kBarsLeft - (gTracksFirstTick >> gTracksZoomShift) + pixel; }

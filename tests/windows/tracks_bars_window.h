@@ -34,6 +34,7 @@
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_panes.h"
 #include "model/time_ruler.h"
 #include "windows/tracks_bars_area.h"
 #include "windows/tracks_window.h"
@@ -103,7 +104,7 @@ class TracksBarsWindow {
   }
 
   static int16_t XOf(int32_t tick) { return int16_t(kBarsLeft + ((tick - gTracksFirstTick) >> gTracksZoomShift)); }
-  static int16_t RowTopOf(int32_t n) { return int16_t(kListTop + kRowHeight * (n - TracksFirstVisibleRow())); }
+  static int16_t RowTopOf(int32_t n) { return int16_t(kListTop + kRowHeight * (n - GetTracksVScrollValue())); }
   static int16_t RowMiddle(int32_t n) { return int16_t(RowTopOf(n) + TracksRowHeight() / 2); }
 
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }

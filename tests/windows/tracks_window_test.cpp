@@ -44,6 +44,7 @@
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/wiring.h"
 #include "windows/main_windows.h"
@@ -350,12 +351,12 @@ TEST_F(TracksWindowTest, EndOfSectionIsMarkedByFourLines) {
 TEST_F(TracksWindowTest, ATallWindowShowsTracks0To31Only) {
   for (int32_t n = 3; n < 32; ++n) gTrackNumberMap[n] = kTrackNumberUnused;
   OpenWindow(40);
-  EXPECT_EQ(TracksVisibleRowCount(), 32);
+  EXPECT_EQ(GetTrackRowsEnd() - GetTracksVScrollValue(), 32);
   int32_t visited = 0;
   ForEachVisibleTrack([](void* data) { ++*static_cast<int32_t*>(data); }, &visited);
   EXPECT_EQ(visited, 32);
   ScrollTracksRows(kTracksScrollPageDown, 0);
-  EXPECT_EQ(TracksFirstVisibleRow(), 0) << "the last first row is 32 - visible rows";
+  EXPECT_EQ(GetTracksVScrollValue(), 0) << "the last first row is 32 - visible rows";
   Draw();
   // Row 31's line is drawn; nothing below row 32's top.
   EXPECT_EQ(Pixel(kEdges[0] + 20, RowTop(31) + kRowHeight - 1), EntryPixel(41));
@@ -377,7 +378,7 @@ TEST_F(TracksWindowTest, ScrollingByRowsAndBarsStaysInRange) {
   };
   for (const RowCase& c : rows) {
     ScrollTracksRows(c.code, c.value);
-    EXPECT_EQ(TracksFirstVisibleRow(), c.first) << c.code << " " << c.value;
+    EXPECT_EQ(GetTracksVScrollValue(), c.first) << c.code << " " << c.value;
   }
   const int32_t lastBar = 40;  // the section's last tick starts bar 40 (from 0)
   const int32_t page = std::max<int32_t>((((kWidth - gScrollBarWidth - kEdges[9]) << 6) + 1 - 1) / kBarTicks - 1, 1);
