@@ -30,6 +30,7 @@
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "ui/colour_schemes.h"
@@ -438,6 +439,47 @@ void ToggleTracksSelectionBand() {
   } else {
     DrawTracksSelectionBandOn();
   }
+}
+
+bool ShiftTracksBarsArea(int32_t oldFirstTick) {
+  constexpr int16_t kDividerColumns = 2;
+  const int64_t unit = int64_t(1) << std::clamp<int16_t>(gTracksZoomShift, 0, 30);
+  const int64_t delta = int64_t(gTracksFirstTick) - oldFirstTick;
+  const Rect area = TracksBarsAreaRect();
+  const int32_t width = area.right - area.left;
+  if (delta % unit != 0 || delta == 0 || std::abs(delta / unit) >= width || area.bottom <= area.top) return false;
+  if (!FocusTracksPort() || gTrackWindow->window == 0) return false;
+  const HDC dc = GetDC(gTrackWindow->window);
+  if (dc == 0) return false;
+  // What shows by inversion is taken away first and drawn again where it
+  // now lies, so that no copied inversion stays behind.
+  ToggleTracksSelectionBandOff();
+  int32_t ticks[kTrackPlayTickCount];
+  std::copy(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks), ticks);
+  EraseTrackPlayCursors();
+  std::copy(std::begin(ticks), std::end(ticks), gTrackPlayTicks);
+  // Content moves left (dx > 0) when later ticks come into view.
+  const int32_t dx = int32_t(delta / unit);
+  const int32_t kept = width - std::abs(dx);
+  const TbPort* port = TbPortCurrentGet();
+  const int32_t x = area.left - port->portRect.left, y = area.top - port->portRect.top;
+  BitBlt(dc, dx > 0 ? x : x - dx, y, kept, area.bottom - area.top, dc, dx > 0 ? x + dx : x, y, SRCCOPY);
+  ReleaseDC(gTrackWindow->window, dc);
+  // The list's last divider and its light line lie on the area's first two
+  // columns: they stay there, and their copy is painted over.
+  Rect uncovered = area;
+  if (dx > 0) {
+    uncovered.left = int16_t(area.right - dx);
+    InvalidateTracksRect({area.top, area.left, area.bottom, int16_t(area.left + kDividerColumns)});
+  } else {
+    uncovered.right = int16_t(std::min<int32_t>(area.left - dx + kDividerColumns, area.right));
+  }
+  InvalidateTracksRect(uncovered);
+  InvalidateTracksRect(TracksMarkerStripRect());
+  InvalidateTracksRect(TracksRulerBandRect());
+  RedrawTracksSelectionBand();
+  RedrawTrackPlayCursors();
+  return true;
 }
 
 void RedrawTracksSelectionBand() {

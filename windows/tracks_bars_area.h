@@ -56,6 +56,13 @@ void HideTracksSelectionOutline();
 // selection now drawn: what changed while they showed is brought up to date.
 void RedrawTracksSelectionBand();
 
+// After the window's first tick moved from oldFirstTick by a whole number
+// of pixels: the pixels of the bars area that stay in view are moved with
+// it, and only the strip uncovered and the header's strips over the area
+// are marked for repainting (the ruler places its labels from the first bar
+// shown). False, with nothing changed, when the move cannot be done so.
+bool ShiftTracksBarsArea(int32_t oldFirstTick);
+
 // The play cursors recomputed and redrawn, the play position kept visible.
 void TracksFollowPlayback();
 // Removes every play cursor and clears gTrackPlayTicks.

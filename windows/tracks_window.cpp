@@ -287,8 +287,9 @@ void ScrollBarsTo(int32_t bar) {
   const int32_t target = std::clamp<int32_t>(bar, 0, LastBar());
   const int32_t now = ScrollBars();
   if (target == now) return;
+  const int32_t firstTick = gTracksFirstTick;
   ScrollTracksWindowByBars(target - now);
-  gWindows.InvalidateTracksWindow();
+  if (!ShiftTracksBarsArea(firstTick)) gWindows.InvalidateTracksWindow();
 }
 
 }  // namespace

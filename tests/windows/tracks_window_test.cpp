@@ -33,6 +33,7 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
@@ -439,6 +440,34 @@ TEST_F(TracksWindowTest, RedrawsAndActivationShowTheSelectionAsItStands) {
     ActivateTracksWindow(active);
     const std::vector<uint32_t> shown = Pixels();
     EXPECT_EQ(shown, FullRedraw()) << (active ? "entering" : "leaving");
+  }
+}
+
+// Scrolling by a bar moves the bars area's pixels and marks only what came
+// into view and the header's strips for repainting: once painted, the
+// window shows what a full redraw at the new place shows, the selection's
+// band and outline included.
+TEST_F(TracksWindowTest, ABarsScrollRepaintsOnlyTheNewStripAndMatchesAFullRedraw) {
+  gPlaying = 0;
+  SelectTrackRange(0, 1);
+  SetRangeTicks(2 * kBarTicks + 1, 5 * kBarTicks + 1);
+  FullRedraw();
+  ValidateRect(record_.window, nullptr);
+  const int32_t right = kWidth - gScrollBarWidth, middle = (kEdges[9] + right) / 2;
+  for (int16_t code : {kTracksScrollLineDown, kTracksScrollLineDown, kTracksScrollLineUp}) {
+    ScrollTracksBars(code, 0);
+    const HRGN update = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetUpdateRgn(record_.window, update, false), RGN_ERROR);
+    EXPECT_FALSE(PtInRegion(update, middle, RowTop(1))) << "the middle of the rows was moved, not repainted";
+    EXPECT_TRUE(PtInRegion(update, code == kTracksScrollLineDown ? right - 2 : kEdges[9] + 2, RowTop(1)));
+    DeleteObject(update);
+    PAINTSTRUCT paint;
+    BeginPaint(record_.window, &paint);
+    DrawTracksWindow();
+    EndPaint(record_.window, &paint);
+    const std::vector<uint32_t> shown = Pixels();
+    EXPECT_EQ(shown, FullRedraw()) << code;
+    ValidateRect(record_.window, nullptr);
   }
 }
 
