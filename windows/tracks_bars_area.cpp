@@ -441,6 +441,36 @@ void ToggleTracksSelectionBand() {
   }
 }
 
+namespace {
+
+// Moves the pixels of `moved` by dx, dy (what leaves it is lost), the band,
+// outline and cursors, drawn by inversion, taken away first so that no
+// copy of them stays behind; ShowMovedMarks draws them where they now lie
+// once the caller has marked what came into view.
+bool MoveTracksPixels(const Rect& moved, int32_t dx, int32_t dy) {
+  if (!FocusTracksPort() || gTrackWindow->window == 0) return false;
+  const HDC dc = GetDC(gTrackWindow->window);
+  if (dc == 0) return false;
+  ToggleTracksSelectionBandOff();
+  int32_t ticks[kTrackPlayTickCount];
+  std::copy(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks), ticks);
+  EraseTrackPlayCursors();
+  std::copy(std::begin(ticks), std::end(ticks), gTrackPlayTicks);
+  const TbPort* port = TbPortCurrentGet();
+  const int32_t x = moved.left - port->portRect.left, y = moved.top - port->portRect.top;
+  BitBlt(dc, x + std::max(dx, 0), y + std::max(dy, 0), moved.right - moved.left - std::abs(dx),
+         moved.bottom - moved.top - std::abs(dy), dc, x + std::max(-dx, 0), y + std::max(-dy, 0), SRCCOPY);
+  ReleaseDC(gTrackWindow->window, dc);
+  return true;
+}
+
+void ShowMovedMarks() {
+  RedrawTracksSelectionBand();
+  RedrawTrackPlayCursors();
+}
+
+}  // namespace
+
 bool ShiftTracksBarsArea(int32_t oldFirstTick) {
   constexpr int16_t kDividerColumns = 2;
   const int64_t unit = int64_t(1) << std::clamp<int16_t>(gTracksZoomShift, 0, 30);
@@ -448,23 +478,9 @@ bool ShiftTracksBarsArea(int32_t oldFirstTick) {
   const Rect area = TracksBarsAreaRect();
   const int32_t width = area.right - area.left;
   if (delta % unit != 0 || delta == 0 || std::abs(delta / unit) >= width || area.bottom <= area.top) return false;
-  if (!FocusTracksPort() || gTrackWindow->window == 0) return false;
-  const HDC dc = GetDC(gTrackWindow->window);
-  if (dc == 0) return false;
-  // What shows by inversion is taken away first and drawn again where it
-  // now lies, so that no copied inversion stays behind.
-  ToggleTracksSelectionBandOff();
-  int32_t ticks[kTrackPlayTickCount];
-  std::copy(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks), ticks);
-  EraseTrackPlayCursors();
-  std::copy(std::begin(ticks), std::end(ticks), gTrackPlayTicks);
   // Content moves left (dx > 0) when later ticks come into view.
   const int32_t dx = int32_t(delta / unit);
-  const int32_t kept = width - std::abs(dx);
-  const TbPort* port = TbPortCurrentGet();
-  const int32_t x = area.left - port->portRect.left, y = area.top - port->portRect.top;
-  BitBlt(dc, dx > 0 ? x : x - dx, y, kept, area.bottom - area.top, dc, dx > 0 ? x + dx : x, y, SRCCOPY);
-  ReleaseDC(gTrackWindow->window, dc);
+  if (!MoveTracksPixels(area, -dx, 0)) return false;
   // The list's last divider and its light line lie on the area's first two
   // columns: they stay there, and their copy is painted over.
   Rect uncovered = area;
@@ -477,8 +493,32 @@ bool ShiftTracksBarsArea(int32_t oldFirstTick) {
   InvalidateTracksRect(uncovered);
   InvalidateTracksRect(TracksMarkerStripRect());
   InvalidateTracksRect(TracksRulerBandRect());
-  RedrawTracksSelectionBand();
-  RedrawTrackPlayCursors();
+  ShowMovedMarks();
+  return true;
+}
+
+bool ShiftTracksRows(int32_t oldFirstRow) {
+  const int32_t rows = GetTracksVScrollValue() - oldFirstRow;  // > 0: the rows move up
+  const int32_t fit = CountVisibleTrackRows();
+  const int16_t height = TracksRowHeight();
+  // A numeric entry keeps its place over the row it edits.
+  if (rows == 0 || std::abs(rows) >= fit || (gNumericEntry.flags & kNumericEntryOpen) != 0) return false;
+  const Rect bounds = TracksWindowBounds();
+  const int16_t top = int16_t(gTracksLayout.headerBottom + 1);
+  // The whole rows shown; the row cut by the bottom and what lies below it
+  // are painted afresh.
+  const Rect moved{top, bounds.left, int16_t(top + fit * height), TracksBarsAreaRect().right};
+  if (!MoveTracksPixels(moved, 0, -rows * height)) return false;
+  Rect uncovered = moved;
+  if (rows > 0) {
+    uncovered.top = int16_t(moved.bottom - rows * height);
+  } else {
+    uncovered.bottom = int16_t(moved.top - rows * height);
+  }
+  uncovered.right = bounds.right;
+  InvalidateTracksRect(uncovered);
+  InvalidateTracksRect({moved.bottom, bounds.left, bounds.bottom, bounds.right});
+  ShowMovedMarks();
   return true;
 }
 

@@ -62,6 +62,9 @@ void RedrawTracksSelectionBand();
 // are marked for repainting (the ruler places its labels from the first bar
 // shown). False, with nothing changed, when the move cannot be done so.
 bool ShiftTracksBarsArea(int32_t oldFirstTick);
+// The same after the first row shown moved from oldFirstRow: the rows that
+// stay in view are moved, the list's with the bars area's.
+bool ShiftTracksRows(int32_t oldFirstRow);
 
 // The play cursors recomputed and redrawn, the play position kept visible.
 void TracksFollowPlayback();

@@ -278,9 +278,10 @@ int16_t TitleBaseline() {
 void ScrollRowsTo(int32_t first) {
   const int32_t last = std::max<int32_t>(kTracksRowCount - CountVisibleTrackRows(), 0);
   first = std::clamp<int32_t>(first, 0, last);
-  if (gTrackWindow == nullptr || first == GetTracksVScrollValue()) return;
+  const int32_t now = GetTracksVScrollValue();
+  if (gTrackWindow == nullptr || first == now) return;
   SetScrollBarValue(gTrackWindow, 0, kAxisVertical, first);
-  gWindows.InvalidateTracksWindow();
+  if (!ShiftTracksRows(now)) gWindows.InvalidateTracksWindow();
 }
 
 void ScrollBarsTo(int32_t bar) {

@@ -443,30 +443,48 @@ TEST_F(TracksWindowTest, RedrawsAndActivationShowTheSelectionAsItStands) {
   }
 }
 
-// Scrolling by a bar moves the bars area's pixels and marks only what came
-// into view and the header's strips for repainting: once painted, the
-// window shows what a full redraw at the new place shows, the selection's
-// band and outline included.
-TEST_F(TracksWindowTest, ABarsScrollRepaintsOnlyTheNewStripAndMatchesAFullRedraw) {
+// Scrolling by bars or rows moves the pixels that stay in view and marks
+// only what came into view (and the header's strips over the bars) for
+// repainting: once painted, the window shows what a full redraw at the new
+// place shows, the selection's band and outline included.
+TEST_F(TracksWindowTest, AScrollRepaintsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
   gPlaying = 0;
-  SelectTrackRange(0, 1);
+  SelectTrackRange(0, 4);
   SetRangeTicks(2 * kBarTicks + 1, 5 * kBarTicks + 1);
   FullRedraw();
   ValidateRect(record_.window, nullptr);
-  const int32_t right = kWidth - gScrollBarWidth, middle = (kEdges[9] + right) / 2;
-  for (int16_t code : {kTracksScrollLineDown, kTracksScrollLineDown, kTracksScrollLineUp}) {
-    ScrollTracksBars(code, 0);
+  const int32_t right = kWidth - gScrollBarWidth, middleX = (kEdges[9] + right) / 2;
+  struct Case {
+    bool rows;
+    int16_t code;
+    POINT moved, drawn;  // a point moved, not repainted, and one repainted
+  };
+  const int32_t lastRowTop = RowTop(visibleRows_ - 1);
+  const Case cases[] = {
+      {false, kTracksScrollLineDown, {middleX, RowTop(1)}, {right - 2, RowTop(1)}},
+      {false, kTracksScrollLineDown, {middleX, RowTop(1)}, {right - 2, RowTop(1)}},
+      {false, kTracksScrollLineUp, {middleX, RowTop(1)}, {kEdges[9] + 2, RowTop(1)}},
+      {true, kTracksScrollLineDown, {middleX, RowTop(1)}, {20, lastRowTop + 2}},
+      {true, kTracksScrollPageDown, {20, RowTop(0) + 2}, {20, lastRowTop + 2}},
+      {true, kTracksScrollLineUp, {middleX, lastRowTop - 2}, {20, RowTop(0) + 2}},
+  };
+  for (const Case& c : cases) {
+    if (c.rows) {
+      ScrollTracksRows(c.code, 0);
+    } else {
+      ScrollTracksBars(c.code, 0);
+    }
     const HRGN update = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(GetUpdateRgn(record_.window, update, false), RGN_ERROR);
-    EXPECT_FALSE(PtInRegion(update, middle, RowTop(1))) << "the middle of the rows was moved, not repainted";
-    EXPECT_TRUE(PtInRegion(update, code == kTracksScrollLineDown ? right - 2 : kEdges[9] + 2, RowTop(1)));
+    EXPECT_FALSE(PtInRegion(update, c.moved.x, c.moved.y)) << c.rows << " " << c.code;
+    EXPECT_TRUE(PtInRegion(update, c.drawn.x, c.drawn.y)) << c.rows << " " << c.code;
     DeleteObject(update);
     PAINTSTRUCT paint;
     BeginPaint(record_.window, &paint);
     DrawTracksWindow();
     EndPaint(record_.window, &paint);
     const std::vector<uint32_t> shown = Pixels();
-    EXPECT_EQ(shown, FullRedraw()) << code;
+    EXPECT_EQ(shown, FullRedraw()) << c.rows << " " << c.code;
     ValidateRect(record_.window, nullptr);
   }
 }
