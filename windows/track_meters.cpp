@@ -37,7 +37,10 @@ namespace {
 
 constexpr uint8_t kDrawFlagThinSegments = 0x20;
 constexpr int16_t kMeterCellEntry = 10;  // cell frame; its fill is the next entry
-constexpr int16_t kMeterBackgroundEntry = kMeterCellEntry + 1;
+// The classic style's unlit segments show the list's ground: a silent
+// track's meter reads as an empty trough inside its framed cell, whatever
+// colour the scheme gives the cell's fill.
+constexpr int16_t kMeterBackgroundEntry = 9;
 constexpr int16_t kMonoBarHeight = 17;
 // The classic style's raised look: the top two pixel rows lighter, the
 // bottom two darker, by this much per 16-bit component.
@@ -113,11 +116,24 @@ void DrawSegment(int32_t i) {
   PaintInEntry(bottom, entry, -kBevelStep);
 }
 
+int16_t UnlitEntry() { return FlatStyle() ? kMeterFlatOffEntry : kMeterBackgroundEntry; }
+
 void EraseSegment(int32_t i) {
   if (!gMeterPaints || i <= 0) return;
   gMeterPainted = true;
   const Rect r = SegmentRect(i);
-  PaintInEntry(r, FlatStyle() ? kMeterFlatOffEntry : kMeterBackgroundEntry, 0);
+  PaintInEntry(r, UnlitEntry(), 0);
+}
+
+// Every segment of the bar in gScratchRect unlit, and the gaps between
+// them with them: the empty bar a silent track shows.
+void DrawEmptyBar() {
+  const int32_t count = gMeterGeometry.count;
+  if (count <= 0) return;
+  Rect trough = SegmentRect(1);
+  trough.right = SegmentRect(count).right;
+  if (trough.right <= trough.left || trough.bottom <= trough.top) return;
+  PaintInEntry(trough, UnlitEntry(), 0);
 }
 
 void ClearMeterStates() {
@@ -292,6 +308,8 @@ void DrawTrackMeterCell(bool full) {
   const bool stereo = meter->side[0].stereo != 0;
   for (int32_t side = 0; side < (stereo ? 2 : 1); ++side) {
     MeterChannelState& state = meter->side[side];
+    SetBarRect(cell, stereo, side);
+    if (IsDeepDisplay()) DrawEmptyBar();
     if (!full) {
       // An empty cell starts an empty bar, so that the next level lights
       // every segment below it.
@@ -299,7 +317,6 @@ void DrawTrackMeterCell(bool full) {
       state.peak = 0;
       continue;
     }
-    SetBarRect(cell, stereo, side);
     RepaintLitSegments(state);
   }
   gScratchRect = cell;

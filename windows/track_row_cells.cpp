@@ -308,6 +308,10 @@ void DrawTrackRow(int16_t trackNumber) {
 void DrawTrackNameCell() {
   const Track* t = gCurrentTrack;
   SetDrawRectToTrackNameCell();
+  // The cell's text and highlight start past the divider that closes the
+  // buttons and its raised edge, never on top of the solo button.
+  const int16_t divider = std::min(gTracksLayout.buttonEdges[3], gTracksLayout.nameLeft);
+  gScratchRect.left = std::max<int16_t>(gScratchRect.left, int16_t(divider + 2));
   if (gScratchRect.right <= gScratchRect.left) return;
   // The name without its padding blanks, at most the record's length.
   uint8_t name[kTrackNameLength + 1];

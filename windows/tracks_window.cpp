@@ -216,24 +216,40 @@ void DrawRowOverviews() {
   TbClipRectSet(&bounds);
 }
 
-void DrawTitle(int16_t n, int16_t left, int16_t right, int16_t baseline) {
-  if (right <= left) return;
-  Str255 title;
-  TrackColumnTitle(n, title);
-  Rect cell = {StripBottom(), left, ListTop(), right};
+// A title's cell in the header: the flat style erases and frames it.
+Rect TitleCell(int16_t left, int16_t right) {
+  const Rect cell = {StripBottom(), left, ListTop(), right};
   if (TracksFlatStyle()) {
     EraseWith(cell, kFlatTitleCell);
     SetSchemeForeColor(kRulerLabel);
     TbRectFrame(&cell);
   }
-  // A title wider than its cell is cut by the cell, not shortened: the
-  // narrow cells' titles stay readable in part.
+  return cell;
+}
+
+// The text clipped to the cell, so that a title never spills over its
+// neighbour's.
+void DrawTitleText(ConstStringPtr title, int16_t x, const Rect& cell, int16_t baseline) {
   TbClipRectSet(&cell);
   SetTracksTextColour();
-  TbPenMoveTo(int16_t(left + 2), baseline);
+  TbPenMoveTo(x, baseline);
   TbTextDraw(title);
   const Rect bounds = TracksWindowBounds();
   TbClipRectSet(&bounds);
+}
+
+void DrawTitle(int16_t n, int16_t left, int16_t right, int16_t baseline) {
+  if (right <= left) return;
+  constexpr int16_t kInset = 2;
+  Str255 title;
+  TrackColumnTitle(n, title);
+  const Rect cell = TitleCell(left, right);
+  // A bold title too wide for its narrow column is drawn plain, which
+  // often fits whole; one wider still is cut by its cell.
+  const bool bold = !TracksFlatStyle();
+  if (bold && TbTextWidth(title) > right - left - kInset) TbTextStyleSet(0);
+  DrawTitleText(title, int16_t(left + kInset), cell, baseline);
+  if (bold) TbTextStyleSet(kTbStyleBold);
 }
 
 // The x positions where the list's divider lines run.
@@ -252,18 +268,23 @@ int CollectDividers(int16_t* out) {
   return count;
 }
 
-void DrawDividers() {
+// The divider lines, left out in the header where the "Name" title
+// (titleLeft..titleRight) runs over a cell edge.
+void DrawDividers(int16_t titleLeft, int16_t titleRight) {
   int16_t xs[kTracksColumnEdgeCount + 8];
   const int count = CollectDividers(xs);
   const int16_t bottom = int16_t(TrackRowTop(GetTrackRowsEnd()));
   for (int i = 0; i < count; ++i) {
+    const bool underTitle = xs[i] >= titleLeft && xs[i] <= titleRight;
+    const int16_t top = underTitle ? ListTop() : StripBottom();
     SetSchemeForeColor(48);
-    DrawVerticalLine(xs[i], StripBottom(), bottom);
+    DrawVerticalLine(xs[i], top, bottom);
     if (TracksFlatStyle()) continue;
     // The raised look: a light line right of the divider, a dark one left
     // of it in the header.
     SetSchemeForeColor(49);
-    DrawVerticalLine(int16_t(xs[i] + 1), StripBottom(), bottom);
+    DrawVerticalLine(int16_t(xs[i] + 1), top, bottom);
+    if (underTitle) continue;
     SetSchemeForeColor(51);
     DrawVerticalLine(int16_t(xs[i] - 1), StripBottom(), ListTop());
   }
@@ -401,9 +422,14 @@ void DrawTracksBarRuler() {
     const int16_t left = TickToTracksX(start);
     const int16_t right = next > start ? TickToTracksX(next) : BarsAreaRight();
     Rect cell = {strip.top, left, strip.bottom, right};
-    if (TracksFlatStyle() && (bar & 1) != 0) EraseWith(cell, kBarsGround);
+    const bool odd = TracksFlatStyle() && (bar & 1) != 0;
+    if (odd) EraseWith(cell, kBarsGround);
     SetSchemeForeColor(TracksFlatStyle() ? kRulerLabelFlat : kRulerLabel);
     TbRectFrame(&cell);
+    // A scheme whose label colour lies close to the ruler's ground gets
+    // its labels lightened or darkened until they read.
+    SetSchemeBackColor(odd ? kBarsGround : kHeaderCell);
+    EnsureTextContrast();
     gathered += right - left;
     if (gathered < labelWidth) continue;
     Str255 label;
@@ -452,24 +478,22 @@ void DrawTracksHeader() {
   const int16_t baseline = TitleBaseline();
   const Rect bounds = TracksWindowBounds();
   if (!TracksFlatStyle()) TbTextStyleSet(kTbStyleBold);
-  // "Name" ends 10 pixels right of E0, and only its first letter shows
-  // when it would run into the R, M, S letters.
+  // "Name" ends 10 pixels right of E0, cut 12 pixels right of it; only its
+  // first letter shows, at E0 + 1, when it would run into the R, M, S
+  // letters.
   const int16_t e0 = Edge(kEdgeLoop);
+  constexpr int16_t kNameEnd = 10, kNameClip = 12;
   Str255 name;
   TrackColumnTitle(1, name);
-  const int16_t nameLeft = int16_t(e0 + 10 - TbTextWidth(name));
   const int16_t lettersEnd = std::min(l.buttonEdges[3], l.nameLeft);
-  if (nameLeft >= lettersEnd) {
-    DrawTitle(1, nameLeft, int16_t(e0 + 12), baseline);
-  } else {
-    name[0] = 1;
-    Rect cell = {StripBottom(), int16_t(e0 + 1), ListTop(), int16_t(e0 + 12)};
-    TbClipRectSet(&cell);
-    SetTracksTextColour();
-    TbPenMoveTo(int16_t(e0 + 1), baseline);
-    TbTextDraw(name);
-    TbClipRectSet(&bounds);
+  int16_t nameLeft = int16_t(e0 + kNameEnd - TbTextWidth(name));
+  if (nameLeft < lettersEnd) {
+    name[0] = std::min<uint8_t>(name[0], 1);
+    nameLeft = int16_t(e0 + 1);
   }
+  const int16_t nameRight = int16_t(nameLeft + TbTextWidth(name));
+  if (e0 + kNameClip > lettersEnd)
+    DrawTitleText(name, nameLeft, TitleCell(lettersEnd, int16_t(e0 + kNameClip)), baseline);
   if (!TracksFlatStyle()) {
     constexpr uint8_t kLetters[] = "RMS";
     for (int i = 0; i < 3; ++i) {
@@ -496,7 +520,7 @@ void DrawTracksHeader() {
   const int32_t end = std::min<int32_t>(GetTrackRowsEnd() + 1, kTracksRowCount);
   for (int32_t n = first; n < end; ++n) DrawTrackRow(int16_t(n));
   TbClipRectSet(&bounds);
-  DrawDividers();
+  DrawDividers(nameLeft, nameRight);
 }
 
 void TrackColumnTitle(int16_t n, StringPtr title) {

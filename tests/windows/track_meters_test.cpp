@@ -90,11 +90,11 @@ class TrackMeterBar : public WinTest {
     SetEntry(kMeterGreenEntry, 0x10, 0xC0, 0x10);
     SetEntry(kMeterYellowEntry, 0xE0, 0xE0, 0x00);
     SetEntry(kMeterRedEntry, 0xF0, 0x10, 0x10);
-    SetEntry(11, 0x30, 0x30, 0x40);  // the meter cell's fill
+    SetEntry(9, 0x30, 0x30, 0x40);  // the unlit segments: the list ground
     gScratchRect = kBar;
     SetupMeterGeometry();
     ASSERT_EQ(gMeterGeometry.count, 13);
-    SetSchemeForeColor(11);
+    SetSchemeForeColor(9);
     TbRectPaint(&kBar);
     state_ = MeterChannelState{};
   }
@@ -132,7 +132,7 @@ class TrackMeterBar : public WinTest {
       if (pixel == EntryPixel(zone)) {
         lit.insert(i);
       } else {
-        EXPECT_EQ(pixel, EntryPixel(11)) << "segment " << i << " is neither lit nor erased";
+        EXPECT_EQ(pixel, EntryPixel(9)) << "segment " << i << " is neither lit nor erased";
       }
     }
     return lit;
@@ -280,16 +280,21 @@ TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
   gCurrentTrackNumber = 0;
   gTrackMeters[0] = TrackMeter{};
   TbPortCurrentSet(record.port);
+  SetEntry(11, 0x00, 0xC8, 0xFF);  // the cell's fill, unlike the unlit segments
   DrawTrackMeterCell(false);  // as the row's drawing does: the segments are cut
   ASSERT_EQ(gMeterGeometry.count, 13);
-  TbPortCurrentSet(nullptr);
-  DrawTrackMeterLevels(127, 0);
-  EXPECT_EQ(TbPortCurrentGet(), nullptr);
   // The bar: the cell less its last row (a cell lower than 17 pixels);
   // segment i from cell left + (i - 1) x 3 + 2, two pixels wide.
   SetDrawRectToTrackColumn(kEdgeLevels);
   const Rect cell = gScratchRect;
   const int32_t y = (cell.top + 1 + cell.bottom - 2) / 2;
+  // At rest the cell shows an empty bar: every segment and every gap
+  // between them unlit, never the cell's fill.
+  for (int32_t x = cell.left + 2; x < cell.left + 2 + 13 * 3 - 1; ++x)
+    EXPECT_EQ(DrawSurfacePixel(record.port->surface, x, y) & 0xFFFFFF, EntryPixel(9)) << "x " << x;
+  TbPortCurrentSet(nullptr);
+  DrawTrackMeterLevels(127, 0);
+  EXPECT_EQ(TbPortCurrentGet(), nullptr);
   for (int32_t i = 1; i <= 13; ++i) {
     const int16_t zone = i >= gMeterGeometry.redFrom      ? kMeterRedEntry
                          : i >= gMeterGeometry.yellowFrom ? kMeterYellowEntry

@@ -306,9 +306,75 @@ TEST_F(TracksWindowTest, FlatStyleLightsLetteredButtons) {
   EXPECT_EQ(inside(kMuteLeft, 1), EntryPixel(55));
   EXPECT_EQ(inside(kRecordLeft, 2), EntryPixel(54));
   EXPECT_NE(inside(kSoloLeft, 1), EntryPixel(56));
-  // The levels column, where no text lies.
-  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(1) + 3), EntryPixel(98)) << "the selected row";
-  EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(0) + 3), EntryPixel(9));
+  // The Plugs column, where no text lies.
+  EXPECT_EQ(Pixel(kEdges[7] + 30, RowTop(1) + 3), EntryPixel(98)) << "the selected row";
+  EXPECT_EQ(Pixel(kEdges[7] + 30, RowTop(0) + 3), EntryPixel(9));
+  // The levels column at rest: an empty bar of unlit segments on either
+  // ground.
+  for (int32_t row : {0, 1}) EXPECT_EQ(Pixel(kEdges[8] + 10, RowTop(row) + 3), EntryPixel(68)) << row;
+}
+
+// The header's titles stand apart: "Name" ends 10 pixels right of E0, or
+// shows only its first letter at E0 + 1 when it would reach the R, M, S
+// letters; no two titles overlap, and the rows' names start clear of the
+// divider after the solo button.
+TEST_F(TracksWindowTest, HeaderTitlesStandApartAndNamesClearTheButtons) {
+  struct Case {
+    int16_t e0;
+    const char* name;
+  };
+  for (const Case& c : {Case{kEdges[0], "Name"}, Case{int16_t(kNameStart + 12), "N"}}) {
+    SCOPED_TRACE(c.e0);
+    int16_t edges[12];
+    std::memcpy(edges, kEdges, sizeof edges);
+    edges[0] = c.e0;
+    std::memcpy(gCurrentSection->listColumns, edges, sizeof edges);
+    LoadTracksColumnEdges();
+    Name(TrackNumber(0), "Drums");
+    const std::vector<DrawTextRecord> drawn = Draw();
+    TbPortCurrentSet(record_.port);
+    UseListFont();
+    TbTextStyleSet(kTbStyleBold);
+    Str255 title = {4, 'N', 'a', 'm', 'e'};
+    const int32_t nameWidth = TbTextWidth(title);
+    TbTextStyleSet(0);
+    std::vector<DrawTextRecord> titles;
+    for (const DrawTextRecord& r : drawn)
+      if (r.rect.top < kListTop && r.rect.bottom > kListRow && r.rect.left < kEdges[9]) titles.push_back(r);
+    const auto name = std::find_if(titles.begin(), titles.end(), [&](const DrawTextRecord& r) { return r.text == c.name; });
+    ASSERT_NE(name, titles.end());
+    if (std::string(c.name) == "Name") {
+      EXPECT_EQ(name->rect.right, c.e0 + 10);
+      EXPECT_EQ(name->rect.left, c.e0 + 10 - nameWidth);
+    } else {
+      EXPECT_LT(c.e0 + 10 - nameWidth, kSoloRight) << "the whole title would reach the S letter";
+      EXPECT_EQ(name->rect.left, c.e0 + 1);
+    }
+    std::sort(titles.begin(), titles.end(),
+              [](const DrawTextRecord& a, const DrawTextRecord& b) { return a.rect.left < b.rect.left; });
+    for (size_t i = 0; i + 1 < titles.size(); ++i)
+      EXPECT_LE(titles[i].rect.right, titles[i + 1].rect.left) << titles[i].text << " runs into " << titles[i + 1].text;
+    for (const DrawTextRecord& r : drawn)
+      if (r.text == "Drums") EXPECT_GE(r.rect.left, std::min(kSoloRight, kNameStart) + 2) << "on the divider";
+  }
+}
+
+// Ruler labels in a colour close to the ruler's ground are lightened or
+// darkened until they read: here entries 25 and 19 differ by a few steps.
+TEST_F(TracksWindowTest, RulerLabelsReadOnTheirGround) {
+  const std::vector<DrawTextRecord> drawn = Draw();
+  const uint32_t ground = EntryPixel(19);
+  auto sum = [](uint32_t p) { return int32_t((p >> 16) & 0xFF) + int32_t((p >> 8) & 0xFF) + int32_t(p & 0xFF); };
+  int labels = 0;
+  for (const DrawTextRecord& r : drawn) {
+    if (r.rect.left < kEdges[9] || r.rect.top < kListRow || r.rect.bottom > kListTop + 2) continue;
+    ++labels;
+    int32_t contrast = 0;
+    for (int32_t y = r.rect.top; y < r.rect.bottom; ++y)
+      for (int32_t x = r.rect.left; x < r.rect.right; ++x) contrast = std::max(contrast, std::abs(sum(Pixel(x, y)) - sum(ground)));
+    EXPECT_GE(contrast, 100) << "label " << r.text;
+  }
+  EXPECT_GT(labels, 2);
 }
 
 TEST_F(TracksWindowTest, RulerLeavesOutLabelsThatWouldCrowd) {
