@@ -121,13 +121,28 @@ void DrawSectionsButtons() {
   }
 }
 
+// The right end of the total time in the header.
+int16_t TotalRemainingRight() {
+  constexpr int16_t kGap = 6;
+  return int16_t(SectionTimeLeft() - kGap);
+}
+
 void DrawSectionsHeader(const Rect& bounds) {
   const int16_t bottom = SectionsListFixedHeight();
   const int16_t baseline = int16_t(bottom - 4);
   Str255 text;
   TbTextStyleSet(kBold);
   GetMiscString(kMiscSections, text);
-  TbPenMoveTo(int16_t((bounds.left + bounds.right - TbTextWidth(text)) / 2), baseline);
+  // Centred over the window; beside the total time when that shows, so
+  // that the two never overlap.
+  const int16_t width = TbTextWidth(text);
+  int16_t left = int16_t((bounds.left + bounds.right - width) / 2);
+  if ((gSectionPlayOptions.flags & kSectionShowTotalRemaining) != 0 && left < TotalRemainingRight()) {
+    constexpr int16_t kGap = 8;
+    const int16_t from = int16_t(kSectionTimeRight + kGap);
+    left = std::max<int16_t>(from, int16_t((from + bounds.right - width) / 2));
+  }
+  TbPenMoveTo(left, baseline);
   TbTextDraw(text);
   TbTextStyleSet(0);
   if (gSectionPlayOptions.timeDisplay != kSectionTimesHidden) {
@@ -308,8 +323,11 @@ void DrawTotalRemaining() {
   GetMiscString(kMiscTotalRemain, label);
   Str255 time;
   FormatSectionTime(TotalRemainingTime(), time);
-  const int16_t right = int16_t(SectionTimeLeft() - 6);
+  const int16_t right = TotalRemainingRight();
   Rect area = {2, kTotalLabelLeft, int16_t(bottom - 2), right};
+  // Redrawn alone while playing: the window's own ground, whatever colour
+  // the buttons left behind.
+  SetSchemeBackColor(kSchemeWindowBack);
   TbRectErase(&area);
   DrawSectionsFitted(kTotalLabelLeft, baseline, label, int16_t(right - kTotalLabelLeft - TbTextWidth(time) - 4));
   DrawSectionsRightAligned(right, baseline, time);
@@ -321,6 +339,7 @@ void DrawSectionRow(int32_t row) {
   if (!IsRectVisible(&area)) return;
   TbRGBColor back{};
   TbColorBackGet(&back);
+  SetSchemeBackColor(kSchemeWindowBack);
   if (IsSectionRowSelected(row)) {
     TbRGBColor highlight{};
     GetHighlightColor(&highlight);

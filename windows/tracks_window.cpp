@@ -466,6 +466,8 @@ void DrawTracksMarkerStrip() {
     if (right <= left) continue;
     uint8_t fitted[256];
     SetSchemeForeColor(TracksFlatStyle() ? kMarkerLabelFlat : kRulerLabel);
+    SetSchemeBackColor(TracksFlatStyle() ? kMarkerGroundFlat : kListGround);
+    EnsureTextContrast();
     TbPenMoveTo(int16_t(left + 1), baseline);
     TbTextDraw(FitPStringToWidth(GetMarkerLabel(i, m), fitted, int16_t(right - left - 2), false));
   }
