@@ -482,6 +482,28 @@ TEST_F(SectionsWindowTest, TheTotalRemainingCountsEachSectionAndItsWait) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Total Remain"), texts.end());
 }
 
+// The header's texts stand apart, with the total time shown or not: the
+// title, the total's label and time, the time column's title.
+TEST_F(SectionsWindowTest, TheHeadersTitleNeverOverlapsTheTotalTime) {
+  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
+  At(0)->lengthSubframes = 2400 * 10;
+  gSectionPlayOptions.timeDisplay = kSectionTimesTotal;
+  for (uint8_t flags : {uint8_t(0), kSectionShowTotalRemaining}) {
+    SCOPED_TRACE(int(flags));
+    gSectionPlayOptions.flags = flags;
+    Drawn();
+    std::vector<DrawTextRecord> header;
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.rect.bottom <= SectionsListFixedHeight() && r.rect.left >= SectionsButtonRect(kSectionsButtonCount - 1).right) header.push_back(r);
+    EXPECT_EQ(header.size(), flags != 0 ? 4u : 2u);
+    for (size_t i = 0; i < header.size(); ++i)
+      for (size_t j = i + 1; j < header.size(); ++j)
+        EXPECT_TRUE(header[i].rect.right <= header[j].rect.left || header[j].rect.right <= header[i].rect.left)
+            << header[i].text << " overlaps " << header[j].text;
+    EXPECT_LE(header.back().rect.right, kWidth) << header.back().text;
+  }
+}
+
 TEST_F(SectionsWindowTest, TheSelectedRowIsPaintedInTheHighlightAndEachRowHasItsPaletteTriangle) {
   ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse", "Chorus"}));
   Click(kNameX, RowY(1));
