@@ -284,7 +284,8 @@ void ConvertTrackFields(uint16_t version) {
   }
   if (version < kClearLastChannelBefore) {
     t->lastChannel = 0;
-    std::memset(t->reserved117, 0, sizeof t->reserved117);
+    t->inputPairPlus1 = 0;
+    std::memset(t->reserved118, 0, sizeof t->reserved118);
   }
   if (version < kKindFromOutputBefore) UpdateTrackKind();
   if (version <= kLastSubsectionBytes && t->subsectionRefCount > 0 && t->eventList != 0) {

@@ -157,7 +157,8 @@ struct Track {
   int16_t velocityOffset;         // 110
   uint8_t reserved112[4];         // 112
   uint8_t lastChannel;            // 116
-  uint8_t reserved117[3];         // 117
+  uint8_t inputPairPlus1;         // 117: an audio track's input channel pair + 1; 0 the audio setup's record channels
+  uint8_t reserved118[2];         // 118
   uint8_t kind;                   // 120
   uint8_t audioFlags;             // 121
   int16_t bankNumber;             // 122: -1 none

@@ -36,6 +36,10 @@ constexpr uint8_t kTrackStateSettingBit3 = 0x08;
 constexpr uint8_t kTrackStateArmed = 0x10;
 constexpr uint8_t kTrackStateRecordsMix = 0x20;  // an armed track records the output mix
 constexpr uint8_t kTrackStateDefaultBits = 0xC0;
+// An audio track's input channel choice, the two bits new tracks take from
+// the program's defaults: left, right, the pair, or no audio input.
+constexpr int32_t kTrackInputChoiceShift = 6;
+constexpr uint8_t kTrackInputLeft = 0, kTrackInputRight = 1, kTrackInputBoth = 2, kTrackInputNone = 3;
 // Track audio flags (track byte 121).
 constexpr uint8_t kTrackAudioMuteAtEnd = 0x01;
 constexpr uint8_t kTrackAudioUnmuteOnActivate = 0x02;

@@ -49,6 +49,9 @@ int32_t GetProgram(PluginInstance* instance);
 void SetProgram(PluginInstance* instance, int32_t program);
 void SetProgramName(PluginInstance* instance, const char* name);
 OSErr GetProgramNameIndexed(PluginInstance* instance, char* buffer, int32_t index);
+// The name of the program the plug-in plays now, at most 31 characters into
+// a buffer of kParameterTextSize bytes; empty when it names none.
+void GetCurrentProgramName(PluginInstance* instance, char* buffer);
 void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* settings);
 // The state's size in bytes, *data pointing at it (owned by the plug-in for
 // VST 2, by the host's stream block for CLAP until the next call); 0 none.

@@ -122,6 +122,13 @@ OSErr GetProgramNameIndexed(PluginInstance* instance, char* buffer, int32_t inde
   return answer == 0 ? kErrUnimplemented : noErr;
 }
 
+void GetCurrentProgramName(PluginInstance* instance, char* buffer) {
+  if (buffer == nullptr) return;
+  char scratch[kParameterTextSize] = {};
+  CallPluginDispatcher(instance, effGetProgramName, 0, 0, scratch, 0.0f);
+  KeepProgramName(buffer, scratch);
+}
+
 void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* settings) {
   if (instance == nullptr) return;
   const uint8_t flags = __atomic_load_n(&instance->runFlags, __ATOMIC_RELAXED);

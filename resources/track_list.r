@@ -5,3 +5,9 @@
 resource 'STR#' 165 "TrksDisp" {
   "<<Show>>", "Bank", "Pgm", "Quantize", "Transpose", "Velocity", "Record Input Select", "Plug-ins", "Levels"
 }
+
+# The channels of an audio input (entries 2 to 4, by the track's channel
+# choice), shown after the input pair's name.
+resource 'STR#' 166 "InpSel" {
+  "", "L", "R", "L+R"
+}

@@ -10,11 +10,13 @@
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "editors/track_program_names.h"
+#include "midi/files/program_names.h"
 #include "midi/ports/output_type_labels.h"
 #include "midi/ports/port_table.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
+#include "model/program_name_lists.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
 #include "platform/draw/port.h"
@@ -23,8 +25,10 @@
 #include "platform/draw/text.h"
 #include "platform/text.h"
 #include "platform/win/gdi/gdi.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/synth_ports.h"
 #include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
@@ -38,6 +42,7 @@
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
+#include "windows/track_list_popups.h"
 #include "windows/track_meters.h"
 #include "windows/tracks_window.h"
 
@@ -50,6 +55,7 @@ constexpr int16_t kAllInputs = 103;    // "Misc" entry 104, "All"
 constexpr uint8_t kEmptyMark[] = {1, '-'};
 constexpr uint8_t kOutputSeparator[] = {2, ',', ' '};
 constexpr int16_t kOutputTextInset = 5;
+constexpr int16_t kCellTextInset = 2;
 constexpr int16_t kTextStyleBoldItalic = kTbStyleBold | kTbStyleItalic;
 constexpr uint8_t kNameBoldItalic = 0x01, kNameItalic = 0x08;
 constexpr uint8_t kNoProgram = 0x80;
@@ -67,7 +73,7 @@ int16_t Baseline() {
 }
 
 // Draws the text at the cell's left, cut to the cell and clipped to it.
-void DrawCellText(ConstStringPtr text, int16_t inset = 2) {
+void DrawCellText(ConstStringPtr text, int16_t inset = kCellTextInset) {
   if (gScratchRect.right <= gScratchRect.left) return;
   uint8_t fitted[256];
   const Rect cell = gScratchRect;
@@ -196,14 +202,45 @@ void RackPluginNames(const Track* t, StringPtr names) {
   }
 }
 
-// Bank: the number, the empty mark when none. Pgm: the program's name
-// where the track's program-name list has one, else its number.
+// The name of the track's program-name list that fits the cell's width:
+// the list's name, else its abbreviation; false when neither fits or the
+// track chose no list.
+bool FitBankName(const Track* t, int16_t width, StringPtr name) {
+  if (t->programNamesCode == 0) return false;
+  GetTrackDestination();
+  const int32_t index = FindEntryById(t->programNamesCode);
+  if (index < 0) return false;
+  const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
+  CopyPascalStringMax(entry.name, name, kProgramNameLength);
+  if (name[0] != 0 && TbTextWidth(name) <= width) return true;
+  CopyPascalStringMax(entry.abbreviation, name, kProgramAbbreviationLength);
+  return name[0] != 0 && TbTextWidth(name) <= width;
+}
+
+// The name of the program the plug-in the track plays (through its
+// soft-synth port) has now; false when it plays none or names none.
+bool PluginProgramName(StringPtr name) {
+  PluginInstance* instrument = SynthPortInstrument(GetCurrentTrackSynthPort());
+  if (instrument == nullptr) return false;
+  char text[kParameterTextSize];
+  GetCurrentProgramName(instrument, text);
+  CopyPascalStringMax(CStringToPascal(text), name, kProgramNameLength);
+  return name[0] != 0;
+}
+
+// Bank: the list's name as wide as fits, else the bank number, the empty
+// mark when none. Pgm: the program's name from the track's list, else the
+// plug-in's program, else the number as the track's output counts it.
 void DrawSettingColumn(const Track* t, int16_t n) {
   SetDrawRectToTrackColumn(n);
   if (gScratchRect.right <= gScratchRect.left) return;
   switch (n) {
     case kTrackColumnBank: {
-      if (t->bankNumber < 0) {
+      Str255 name;
+      SetTracksTextColour();
+      if (FitBankName(t, int16_t(gScratchRect.right - gScratchRect.left - kCellTextInset - 1), name)) {
+        DrawCellText(name);
+      } else if (t->bankNumber < 0) {
         DrawCellText(kEmptyMark);
       } else {
         DrawCellNumber(t->bankNumber, false);
@@ -211,12 +248,13 @@ void DrawSettingColumn(const Track* t, int16_t n) {
       return;
     }
     case kTrackColumnProgram: {
-      if ((t->program & kNoProgram) != 0) return;
+      const bool hasProgram = (t->program & kNoProgram) == 0;
       Str255 name;
       SetTracksTextColour();
-      if (GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) {
+      if ((hasProgram && GetProgramNameForTrack(t->program, name) != nullptr && name[0] != 0) ||
+          PluginProgramName(name)) {
         DrawCellText(name);
-      } else {
+      } else if (hasProgram) {
         const OutputChannel* output = FirstOutputOf(t);
         const bool fromOne = output != nullptr && (output->options & kOutputProgramsFromOne) != 0;
         DrawCellNumber(t->program + (fromOne ? 1 : 0), false);
@@ -227,9 +265,10 @@ void DrawSettingColumn(const Track* t, int16_t n) {
     case kTrackColumnTranspose: DrawCellNumber(t->transpose, true); return;
     case kTrackColumnVelocity: DrawCellNumber(t->velocityOffset, true); return;
     case kTrackColumnInput: {
-      if (t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio) return;
       Str255 text;
-      if (t->inputPortName[0] == 0) {
+      if (TrackTakesAudioInput(t)) {
+        GetTrackAudioInputText(text);
+      } else if (t->inputPortName[0] == 0) {
         GetMiscString(kAllInputs, text);
       } else {
         CopyPascalStringMax(t->inputPortName, text, int16_t(sizeof t->inputPortName - 1));

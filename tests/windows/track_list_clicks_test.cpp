@@ -1,7 +1,7 @@
 // Presses in the Tracks window's list on a real window of the headless
 // window layer, through the window's click entry: the solo, mute, record
-// and loop buttons with the lamps drawn afterwards, the outputs and
-// quantize popups, the context menu's rename and arpeggiator, the value
+// and loop buttons with the lamps drawn afterwards, the outputs, input
+// and quantize popups, the context menu's rename and arpeggiator, the value
 // drag stepping by the mouse's moves within its range, column dividers
 // dragged in the header and the widths they give, the arrow keys' track
 // steps, the rename in place with Tab going on to the next track and
@@ -23,12 +23,14 @@
 #include "midi/clock/transport_state.h"
 #include "model/conductor_bars.h"
 #include "model/document_header.h"
+#include "model/section_flags.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
+#include "tests/windows/input_driver_fixture.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "windows/input_source_menu.h"
@@ -594,6 +596,106 @@ TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
   const HMENU own = BuildTrackOutputsSubmenu();
   EXPECT_EQ(GetMenuItemCount(own), 0);
   DestroyMenu(own);
+}
+
+// An audio track's InpSel cell offers the record channels, every input pair
+// of the default driver (a pair past its inputs disabled), the output
+// master and "None" before the MIDI inputs; a choice is stored as channel
+// choice and pair and the cell reads it back.
+TEST_F(TrackListClicks, TheInputPopupOfAnAudioTrackStoresTheChannelsAndPairChosen) {
+  // Three device inputs: pair 1 has its left channel only.
+  NamedInputDriver driver(kDeviceTypeWinAudio, 3);
+  MidiInputQueue all{};
+  gMidiInputList = &all;
+  // Room for the longest text in the InpSel column.
+  constexpr int16_t kWide[kTracksColumnEdgeCount] = {160, 300, 320, 340, 360, 380, 400, 600, 620, 660, 900, 0};
+  std::memcpy(gCurrentSection->listColumns, kWide, sizeof kWide);
+  LoadTracksColumnEdges();
+  Track* t = Numbered(1);
+  t->kind = kTrackKindAudio;
+  const int32_t x = (kWide[6] + kWide[7]) / 2;
+  auto cellText = [&] {
+    DrawTextJournalClear();
+    Redraw();
+    std::string text;
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.rect.left >= kWide[6] && r.rect.right <= kWide[7] && r.rect.top >= RowTop(1) &&
+          r.rect.bottom <= RowTop(2) + 1)
+        text = r.text;
+    return text;
+  };
+
+  // The submenu form shows what is enabled and checked: a new track takes
+  // the left record channel.
+  SelectTrackNumber(1);
+  const HMENU menu = CreatePopupMenu();
+  RunInputSelectPopup(menu);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = {};
+    GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    texts.push_back(text);
+  }
+  using Driver = NamedInputDriver;
+  const std::vector<std::string> expected = {
+      "L", "R", "L+R", Driver::ChannelName(0), Driver::ChannelName(1), Driver::PairName(0), Driver::ChannelName(2),
+      Driver::ChannelName(3), Driver::PairName(2), "Output Master Direct L", "Output Master Direct R",
+      "Output Master Direct L+R", "None", "", "All"};
+  EXPECT_EQ(texts, expected);
+  auto state = [&](int32_t position) { return GetMenuState(menu, UINT(position), MF_BYPOSITION); };
+  for (int32_t position = 0; position < 9; ++position) {
+    // A channel past the device's three is disabled: pair 1's right and
+    // both channels.
+    const bool past = position == 7 || position == 8;
+    EXPECT_EQ((state(position) & MF_GRAYED) != 0, past) << texts[size_t(position)];
+  }
+  EXPECT_NE(state(0) & MF_CHECKED, 0u) << "the left record channel";
+  EXPECT_EQ(state(14) & MF_CHECKED, 0u) << "an audio input is not a MIDI one";
+  DestroyMenu(menu);
+
+  struct Case {
+    const char* item;
+    int32_t choice;
+    bool masterDirect;
+    int32_t pairPlus1;
+    std::string cell;
+  };
+  const Case cases[] = {
+      {"In 2", kTrackInputRight, false, 1, Driver::PairName(0) + " R"},
+      {"L+R", kTrackInputBoth, false, 0, "L+R"},
+      {"In 3", kTrackInputLeft, false, 2, Driver::PairName(2) + " L"},
+      // The output master's pair is the track's output's: the stored one stays.
+      {"Output Master Direct L+R", kTrackInputBoth, true, 2, "Output Master Direct L+R"},
+  };
+  // The popup opens with the checked item under the pointer: each case's
+  // item is in view from where the case before leaves the check.
+  for (const Case& c : cases) {
+    gDocumentDirty = 0;
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+    ASSERT_EQ(items.count(c.item), 1u) << c.item;
+    PressChoosing(x, RowMiddle(1), items.at(c.item));
+    EXPECT_EQ((t->stateFlags & kTrackStateDefaultBits) >> kTrackInputChoiceShift, c.choice) << c.item;
+    EXPECT_EQ((t->stateFlags & kTrackStateRecordsMix) != 0, c.masterDirect) << c.item;
+    EXPECT_EQ(t->inputPairPlus1, c.pairPlus1) << c.item;
+    EXPECT_EQ(gDocumentDirty, 1) << c.item;
+    EXPECT_EQ(cellText(), c.cell) << c.item;
+  }
+
+  // "None": no audio input, the track's lane back to notes, and the cell
+  // shows the MIDI input the track records from.
+  t->laneKind = 2;
+  const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+  PressChoosing(x, RowMiddle(1), items.at("None"));
+  EXPECT_EQ((t->stateFlags & kTrackStateDefaultBits) >> kTrackInputChoiceShift, kTrackInputNone);
+  EXPECT_EQ(t->laneKind, 0);
+  EXPECT_EQ(cellText(), "All");
+  // A MIDI track is offered its MIDI inputs alone.
+  SelectTrackNumber(2);
+  const HMENU midi = CreatePopupMenu();
+  RunInputSelectPopup(midi);
+  EXPECT_EQ(GetMenuItemCount(midi), 1);
+  DestroyMenu(midi);
+  gMidiInputList = nullptr;
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 // sign), the rows and their cells read back as pixels and drawn texts, the
 // bar ruler's label spacing, the end-of-section mark, a window taller than
 // 32 rows, scrolling by rows and bars, the row geometry and output labels
-// of the track rows, help tags, and the row height's summary rebuild.
+// of the track rows, the Bank, Pgm and InpSel texts, help tags, and the
+// row height's summary rebuild.
 // Every expected place comes from the layout's formulas computed here.
 #include "windows/tracks_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <set>
 #include <string>
@@ -51,6 +53,20 @@
 #include "windows/main_windows.h"
 #include "windows/tracks_bars_area.h"
 #include "windows/wiring.h"
+#include "midi/files/program_names.h"
+#include "model/device_types.h"
+#include "model/program_name_lists.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/synth_ports.h"
+#include "plugins/wiring.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/string_lists.h"
+#include "tests/support/test_env.h"
+#include "tests/windows/input_driver_fixture.h"
+#include "windows/track_list_popups.h"
 
 namespace {
 
@@ -683,6 +699,164 @@ TEST_F(TracksWindowTest, RowsFallingBelow15RebuildTheSummaries) {
   SetTrackRowHeight(12);
   EXPECT_EQ(rebuilds, 1) << "already small";
   gWindows.RebuildAllTrackSummaries = saved;
+}
+
+// The Bank, Pgm and InpSel cells of the first row, one case at a time: the
+// program-name list's name or its abbreviation by the cell's width, else the
+// bank number or the empty mark; the program's name from the list, the
+// playing plug-in's program, else the number; an audio track's input as its
+// driver names the pair, the master-direct input, and a MIDI track's port.
+TEST_F(TracksWindowTest, BankProgramAndInputCellsNameWhatTheTrackUses) {
+  // Wide columns: Bank and Pgm 100 pixels, InpSel 200; the layout's own
+  // Bank column is 40 wide.
+  constexpr int16_t kWide[12] = {160, 300, 400, 500, 520, 540, 560, 760, 780, 800, 900, 0};
+  constexpr uint8_t kPort = 3;
+  NamedInputDriver driver(kDeviceTypeWinAudio, 4);
+  for (int32_t n = 0; n < 3; ++n) {
+    Track* t = TrackNumber(n);
+    t->deviceType = kDeviceTypeRewire;
+    t->outputPort = kPort;
+    t->channel = 0;
+    t->program = 0x80;
+  }
+  gProgramDestinationType = kDeviceTypeRewire;
+  gProgramDestinationPort = kPort;
+  auto addList = [](const std::string& name, const std::string& abbreviation, std::vector<std::string> names) {
+    int32_t index = -1;
+    EXPECT_FALSE(AddProgramNameEntry(0xFFFF, &index, P(name).data()));
+    ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
+    entry.abbreviation[0] = uint8_t(abbreviation.size());
+    std::memcpy(entry.abbreviation + 1, abbreviation.data(), abbreviation.size());
+    TbHandleDispose(entry.names);
+    entry.names = StringListOf(names);
+    return entry.listId;
+  };
+  const uint16_t pianos = addList("Grand Pianos", "GPno", {"Concert", "Upright"});
+  const uint16_t strings = addList("Orchestral Strings", "", {});
+
+  // The plug-in: tp_gain in track 2's rack, on a soft-synth port, at its
+  // second program.
+  WireSynthPorts();
+  WirePluginHost();
+  const auto savedRate = gAudioEngine.AudioDeviceSampleRate;
+  gAudioEngine.AudioDeviceSampleRate = [] { return 48000.0f; };
+  const std::string path = TestBinaryDir() + "/tp_gain.so";
+  ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal("tp_gain.so"), path.c_str(), 0, 0.0),
+            noErr);
+  SelectTrackNumber(2);
+  int32_t index = 0, assignment = 0;
+  const Handle rack = GetTargetChainForInsert(kInsertTargetTrack, -1, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, rack, gPluginCount - 1, -1, kNotUndoable),
+            noErr);
+  int32_t synthPort = -1;
+  ASSERT_EQ(AssignSynthPort(rack, &synthPort, -1), noErr);
+  SetProgram(ChannelRackHead(rack), 1);
+  const std::string secondProgram = "Half";  // the plug-in's program 1
+
+  // Which of the list's names fits the 40-pixel Bank cell (its text inset
+  // 2, a pixel kept at the right).
+  TbPortCurrentSet(record_.port);
+  UseListFont();
+  const int16_t narrowRoom = int16_t(kEdges[2] - kEdges[1] - 3);
+  const std::string narrowPianos = TbTextWidth(P("Grand Pianos").data()) <= narrowRoom ? "Grand Pianos" : "GPno";
+  ASSERT_LE(TbTextWidth(P("GPno").data()), narrowRoom);
+  ASSERT_GT(TbTextWidth(P("Orchestral Strings").data()), narrowRoom);
+
+  struct Case {
+    const char* name;
+    bool wide;
+    int16_t column;
+    std::function<void(Track*)> setUp;
+    std::string shown;  // "" nothing drawn
+  };
+  const Case cases[] = {
+      {"the list's name where it fits", true, kTrackColumnBank, [&](Track* t) { t->programNamesCode = pianos; },
+       "Grand Pianos"},
+      {"the abbreviation where the name does not", false, kTrackColumnBank,
+       [&](Track* t) { t->programNamesCode = pianos; }, narrowPianos},
+      {"the bank number when neither fits", false, kTrackColumnBank,
+       [&](Track* t) {
+         t->programNamesCode = strings;
+         t->bankNumber = 7;
+       },
+       "7"},
+      {"the bank number without a list", true, kTrackColumnBank, [](Track* t) { t->bankNumber = 12; }, "12"},
+      {"the empty mark for no bank", true, kTrackColumnBank, [](Track* t) { t->bankNumber = -1; }, "-"},
+      {"the program's name from the list", true, kTrackColumnProgram,
+       [&](Track* t) {
+         t->programNamesCode = pianos;
+         t->program = 1;
+       },
+       "Upright"},
+      {"the number where the list names none", true, kTrackColumnProgram,
+       [&](Track* t) {
+         t->programNamesCode = strings;
+         t->program = 4;
+       },
+       "4"},
+      {"the plug-in's current program", true, kTrackColumnProgram,
+       [&](Track* t) {
+         t->deviceType = kDeviceTypeSoftSynth;
+         t->outputPort = uint8_t(synthPort);
+       },
+       secondProgram},
+      {"nothing without a program", true, kTrackColumnProgram, [](Track*) {}, ""},
+      {"the record channels", true, kTrackColumnInput,
+       [](Track* t) {
+         t->kind = kTrackKindAudio;
+         t->stateFlags = uint8_t(kTrackInputBoth << kTrackInputChoiceShift);
+       },
+       "L+R"},
+      {"a pair by the driver's name", true, kTrackColumnInput,
+       [](Track* t) {
+         t->kind = kTrackKindAudio;
+         t->stateFlags = uint8_t(kTrackInputRight << kTrackInputChoiceShift);
+         t->inputPairPlus1 = 2;
+       },
+       NamedInputDriver::PairName(2) + " R"},
+      {"the output master", true, kTrackColumnInput,
+       [](Track* t) {
+         t->kind = kTrackKindAudio;
+         t->stateFlags = uint8_t(kTrackStateRecordsMix | kTrackInputLeft << kTrackInputChoiceShift);
+       },
+       "Output Master Direct L"},
+      {"an audio track without an audio input shows its MIDI input", true, kTrackColumnInput,
+       [](Track* t) {
+         t->kind = kTrackKindAudio;
+         t->stateFlags = uint8_t(kTrackInputNone << kTrackInputChoiceShift);
+       },
+       "All"},
+      {"a MIDI track's port", true, kTrackColumnInput,
+       [](Track* t) {
+         t->inputPortName[0] = 4;
+         std::memcpy(t->inputPortName + 1, "Keys", 4);
+       },
+       "[Keys]"},
+  };
+  for (const Case& c : cases) {
+    Track* t = TrackNumber(0);
+    t->programNamesCode = 0;
+    t->bankNumber = -1;
+    t->program = 0x80;
+    t->kind = 0;
+    t->stateFlags = 0;
+    t->inputPairPlus1 = 0;
+    t->inputPortName[0] = 0;
+    t->deviceType = kDeviceTypeRewire;
+    t->outputPort = kPort;
+    c.setUp(t);
+    const int16_t* edges = c.wide ? kWide : kEdges;
+    std::memcpy(gCurrentSection->listColumns, edges, sizeof kEdges);
+    LoadTracksColumnEdges();
+    std::vector<std::string> shown;
+    for (const DrawTextRecord& r : Draw())
+      if (r.rect.left >= edges[c.column] && r.rect.right <= edges[c.column + 1] && r.rect.top >= RowTop(0) &&
+          r.rect.bottom <= RowTop(1) + 1)
+        shown.push_back(r.text);
+    EXPECT_EQ(shown, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown}) << c.name;
+  }
+  gAudioEngine.AudioDeviceSampleRate = savedRate;
+  FreeProgramNameList(&gProgramNameList, true);
 }
 
 }  // namespace
