@@ -237,9 +237,11 @@ int16_t RowsBottom() {
   return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()));
 }
 
-// The divider whose grip holds the point, -1 none.
+// The divider whose grip holds the point, -1 none. The grips lie in the
+// titles' row, where the dividers are drawn: the cells above them take
+// presses of their own.
 int16_t DividerAt(Point p) {
-  if (!InHeaderBand(p)) return -1;
+  if (!InHeaderBand(p) || p.v < TracksMarkerStripRect().bottom) return -1;
   for (int16_t k = 0; k <= kEdgeBarsArea; ++k)
     if (p.h >= Edge(k) - kDividerGrip && p.h < Edge(k)) return k;
   return -1;
@@ -298,10 +300,18 @@ void CurrentWidths(int16_t widths[kTracksColumnWidthCount]) {
 
 }  // namespace
 
-// STAND-IN(windows): the header's status cell and display-columns cell
-// have no place until the header draws them.
-Rect TracksStatusCellRect() { return Rect{}; }
-Rect TracksDisplayColumnsCellRect() { return Rect{}; }
+Rect TracksStatusCellRect() {
+  Rect zoom{}, selectAll{};
+  GetTracksHeaderButtonRect(0, &zoom);
+  GetTracksHeaderButtonRect(2, &selectAll);
+  return {zoom.top, selectAll.right, zoom.bottom, std::max(selectAll.right, NameCellRight())};
+}
+
+Rect TracksDisplayColumnsCellRect() {
+  Rect zoom{};
+  GetTracksHeaderButtonRect(0, &zoom);
+  return {zoom.top, Edge(kEdgeOutputsEnd), zoom.bottom, std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeLevels))};
+}
 
 void HandleTracksClick() {
   CommitNumericEntry();

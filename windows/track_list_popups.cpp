@@ -2,6 +2,8 @@
 #include "windows/track_list_popups.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
@@ -20,6 +22,22 @@
 #include "ui/popup_menus.h"
 #include "ui/track_rows.h"
 #include "windows/tracks_window.h"
+#include "editors/status_line.h"
+#include "model/editors_hooks.h"
+#include "model/section_flags.h"
+#include "model/section_lifecycle.h"
+#include "model/subsection_refs.h"
+#include "model/track_names.h"
+#include "model/track_numbers.h"
+#include "model/undo_snapshot.h"
+#include "platform/draw/shapes.h"
+#include "platform/memory.h"
+#include "platform/win/manager/window.h"
+#include "platform/status.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/window_records.h"
+#include "windows/sections_window.h"
 
 bool TrackUsesOutputChannels() { return HasCurrentTrack() && TrackUsesOutputsTable(gCurrentTrack); }
 
@@ -37,10 +55,111 @@ void RunTrackQuantizePopup() {
   InvalidateTrackColumnCell(kTrackColumnQuantize);
 }
 
-// STAND-IN(windows): entering a subsection from the status cell, and going
-// back to the parent section, come with the subsection references'
-// editing; the press leaves the section as it is.
-void ChooseCurrentTrack(const Rect&) {}
+namespace {
+
+constexpr int16_t kMiscEmpty = 27;            // "Empty", entry 28 of "Misc"
+constexpr int16_t kStatusPressCorner = 8;    // the pressed cell's rounding
+
+bool ShowsSubsection() { return gCurrentSubsectionRef >= 0 && gCurrentSubsectionRef < kNoSubsectionRef; }
+
+// The name a section goes by in the popup: its own (bounded to what a
+// section's name may hold), the default name when it has none, "Empty"
+// when it is missing.
+void SectionChoiceName(Handle block, StringPtr text) {
+  const Section* section = block != 0 && TbHandleIsValid(block) && TbHandleSize(block) >= kSectionHeaderSize
+                               ? static_cast<const Section*>(TbHandleDeref(block))
+                               : nullptr;
+  if (section == nullptr) {
+    GetMiscString(kMiscEmpty, text);
+    return;
+  }
+  uint8_t name[kSectionNameLength + 1];
+  name[0] = std::min<uint8_t>(section->name[0], kSectionNameLength);
+  std::memcpy(name + 1, section->name + 1, name[0]);
+  CopyPascalString(NameOrDefault(name), text);
+}
+
+void TakeCurrentTrackNumber() {
+  RebuildTrackNumberMap();
+  RefreshCurrentTrack();
+  if (HasCurrentTrack()) gCurrentTrackNumber = gCurrentTrack->number;
+}
+
+// The subsection of reference `ref` of the current track is shown. A
+// linked copy whose section is gone stays shown itself (a reference
+// never leads past it then), after the message.
+void EnterSubsectionRef(int32_t ref) {
+  gEditors.StoreEditorTracksInSection();
+  SelectSubsectionRef(ref);
+  RelockCurrentSection();
+  const bool linkedCopy = gCurrentSection != nullptr && (gCurrentSection->sectionFlags & kSectionIsSubsection) != 0;
+  if (linkedCopy && FindLinkedSection(nullptr) == 0) ShowAppMessage(kMsgParentSectionMissing);
+  TakeCurrentTrackNumber();
+}
+
+// The popup of the current section and the subsections of the current
+// track; true when one of the subsections was entered.
+bool ChooseSubsection(const Rect& cell) {
+  std::vector<int32_t> refs;  // item 2 on: the reference each stands for
+  ResetPopupMenu();
+  Str255 text;
+  SectionChoiceName(gCurrentSectionHandle, text);
+  AddPopupItem(text);
+  CheckPopupItem(1);
+  Track* const t = gCurrentTrack;
+  for (int32_t i = 0; i < t->subsectionRefCount && i < kNoSubsectionRef; ++i) {
+    // A count read from a song is bounded by the record that holds it.
+    if (kTrackRecordSize + (i + 1) * kSubsectionRefSize > t->recordSize) break;
+    const Handle block = TrackSubsectionRef(t, i)->section;
+    if (block == 0 || !TbHandleIsValid(block)) continue;
+    SectionChoiceName(block, text);
+    AddPopupItem(text);
+    refs.push_back(i);
+  }
+  POINT at{cell.left, cell.bottom};
+  if (gTrackWindow != nullptr) ClientToScreen(gTrackWindow->window, &at);
+  if (RunPopupMenu(int16_t(at.y), int16_t(at.x), 0, true) == 0) return false;
+  const int32_t item = gPopupSelection;  // from 0: the current section first
+  if (item < 1 || item > int32_t(refs.size())) return false;
+  EnterSubsectionRef(refs[size_t(item - 1)]);
+  return true;
+}
+
+void InvertStatusPress(intptr_t cell, bool) {
+  TbRoundRectInvert(reinterpret_cast<const Rect*>(cell), kStatusPressCorner, kStatusPressCorner);
+}
+
+// A press on the cell followed until release; true when let go inside.
+bool PressStatusCell(const Rect& cell) {
+  gScratchRect = cell;
+  const bool inside = TrackMousePress(nullptr, InvertStatusPress, reinterpret_cast<intptr_t>(&cell));
+  if (inside) InvertStatusPress(reinterpret_cast<intptr_t>(&cell), false);
+  return inside;
+}
+
+void ReturnToParentSection() {
+  gEditors.StoreEditorTracksInSection();
+  CopyBackSubsectionSettings();
+  SelectSectionByIndex(gCurrentSectionIndex);
+  RelockCurrentSection();
+  TakeCurrentTrackNumber();
+}
+
+}  // namespace
+
+void ChooseCurrentTrack(const Rect& statusCell) {
+  if (gCurrentSection == nullptr) return;
+  if (HasCurrentTrack() && !ShowsSubsection() && CountSubsectionRefs() > 0) {
+    if (!ChooseSubsection(statusCell)) return;
+  } else if (ShowsSubsection()) {
+    if (!PressStatusCell(statusCell)) return;
+    ReturnToParentSection();
+  } else {
+    return;
+  }
+  ActivateSectionAndFollow();
+  UpdateSectionStatusLine();
+}
 
 namespace {
 

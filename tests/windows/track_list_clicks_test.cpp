@@ -31,7 +31,11 @@
 #include "tests/docs/document_file.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
+#include "model/section_flags.h"
+#include "model/subsection_refs.h"
+#include "ui/toolkit/app_messages.h"
 #include "windows/input_source_menu.h"
+#include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 
@@ -491,6 +495,164 @@ TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOn
   widths[5] = 30;
   PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
   EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+// The header's cells, in the row of the three header buttons (square, a
+// list row and its margin wide, from x 1): the status cell from the third
+// button to 4 pixels before the loop edge, the display-columns cell over
+// the setting columns (outputs end to levels start).
+constexpr int16_t kCellRowBottom = kListRow + 2;
+constexpr int16_t kCellY = kCellRowBottom / 2;
+constexpr int16_t kStatusLeft = 1 + 3 * (kListRow + 2), kStatusRight = kEdges[0] - 4;
+constexpr int16_t kStatusX = (kStatusLeft + kStatusRight) / 2;
+
+class TrackListSubsections : public TrackListClicks {
+ protected:
+  // Sections "Verse" and "Chorus" after "Song", each dropped on track 1 as
+  // a linked copy: track 1 holds two subsection references and is current.
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TrackListClicks::SetUp());
+    const char* names[] = {"Song", "Verse", "Chorus"};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+      if (slot > 0) ASSERT_EQ(AddSection(), noErr);
+      auto* section = static_cast<Section*>(TbHandleDeref(gSectionHandles[slot]));
+      section->name[0] = uint8_t(std::strlen(names[slot]));
+      std::memcpy(section->name + 1, names[slot], section->name[0]);
+    }
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SelectTrackNumber(1);
+    for (int32_t slot = 1; slot < 3; ++slot) ASSERT_EQ(DropSectionIntoEditor(slot, 1, false), noErr);
+    parent_ = gCurrentSectionHandle;
+    ASSERT_EQ(CountSubsectionRefs(), 2);
+    gDocumentDirty = 0;
+  }
+  // The song's sections all go with the fixture's; a subsection left shown
+  // gives way to the song's first section.
+  void TearDown() override {
+    StopAnsweringDialogs();
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    TrackListClicks::TearDown();
+  }
+  Handle Ref(int32_t i) const { return TrackSubsectionRef(Track1(), i)->section; }
+  Track* Track1() const {
+    auto* parent = static_cast<Section*>(TbHandleDeref(parent_));
+    Track* t = SectionFirstTrack(parent);
+    for (int32_t i = 0; i < parent->trackCount; ++i, t = NextTrackRecord(t))
+      if (t->number == 1) return t;
+    return nullptr;
+  }
+  // The texts the window drew in the status cell on a full redraw.
+  std::vector<std::string> StatusTexts() {
+    DrawTextJournalClear();
+    Redraw();
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.rect.left >= kStatusLeft && r.rect.right <= kStatusRight && r.rect.top < kCellRowBottom)
+        texts.push_back(r.text);
+    return texts;
+  }
+  void ExpectParentShown() {
+    EXPECT_EQ(gCurrentSectionHandle, parent_);
+    EXPECT_EQ(gCurrentSubsectionRef, -1);
+    EXPECT_EQ(gCurrentTrackNumber, 1);
+  }
+  Handle parent_ = 0;
+};
+
+TEST_F(TrackListSubsections, TheStatusCellEntersTheChosenSubsectionAndAPressThereGoesBackToTheParent) {
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"2 SubSections"});
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  // The section shown first (checked), then the subsections.
+  for (const char* name : {"Song", "Verse", "Chorus"}) ASSERT_EQ(items.count(name), 1u) << name;
+  ASSERT_LT(items.at("Song").y, items.at("Verse").y);
+  ASSERT_LT(items.at("Verse").y, items.at("Chorus").y);
+  // Dismissed, or the section already shown chosen: nothing changes.
+  ExpectParentShown();
+  PressChoosing(kStatusX, kCellY, items.at("Song"));
+  ExpectParentShown();
+
+  PressChoosing(kStatusX, kCellY, items.at("Chorus"));
+  EXPECT_EQ(gCurrentSubsectionRef, 1);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1));
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Chorus"});
+
+  // A press let go outside the cell stays; one let go inside goes back.
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kListTop + 30)});
+  Press(kStatusX, kCellY);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1));
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX + 3, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"2 SubSections"});
+}
+
+TEST_F(TrackListSubsections, AnEditInTheCopyReachesItsSectionWhenThePressGoesBack) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  PressChoosing(kStatusX, kCellY, items.at("Verse"));
+  ASSERT_EQ(gCurrentSectionHandle, Ref(0));
+  gCurrentTrack->transpose = 7;
+  const auto* verse = static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]));
+  EXPECT_EQ(SectionFirstTrack(const_cast<Section*>(verse))->transpose, 0) << "not before going back";
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  verse = static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]));
+  EXPECT_EQ(SectionFirstTrack(const_cast<Section*>(verse))->transpose, 7);
+  EXPECT_EQ(verse->sectionFlags & kSectionIsSubsection, 0) << "the section stays a section";
+  EXPECT_EQ(gDocumentDirty, 1);
+}
+
+TEST_F(TrackListSubsections, ACopyWhoseSectionIsGoneIsShownAfterTheMessage) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  SelectSectionByIndex(2);
+  RelockCurrentSection();
+  const DisposeSectionContext force = {1};
+  DisposeCurrentSection(&force);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SelectTrackNumber(1);
+  std::string shown;
+  AnswerLiveDialog(kErrorDialogTemplate, [&shown](HWND dialog) {
+    char text[256];
+    GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+    shown = text;
+    return kItemOk;
+  });
+  PressChoosing(kStatusX, kCellY, items.at("Chorus"));
+  EXPECT_EQ(shown, "Parent Section is Missing!");
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1)) << "the copy itself is shown";
+  // Going back copies nothing into a section that is not there.
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  EXPECT_EQ(gSectionHandles[2], 0u);
+}
+
+TEST_F(TrackListClicks, TheStatusCellOfATrackWithoutSubsectionsTakesNoChoice) {
+  const Handle shown = gCurrentSectionHandle;
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  Press(kStatusX, kCellY);
+  EXPECT_EQ(gCurrentSectionHandle, shown);
+  EXPECT_EQ(gCurrentSubsectionRef, -1);
+  EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(TrackListClicks, TheDisplayColumnsCellOpensThePopupEvenOverAColumnsEdge) {
+  // Points of the cell: its middle, and one inside a divider's grip,
+  // which belongs to the titles' row below.
+  for (const int16_t x : {int16_t((kEdges[1] + kEdges[8]) / 2), int16_t(kEdges[3] - 2)}) {
+    SCOPED_TRACE(x);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, kCellY);
+    ASSERT_EQ(items.count("Velocity"), 1u);
+    std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+    // "Velocity" stands for the column ending at edge 6.
+    const int16_t was = widths[6];
+    widths[6] = was != 0 ? 0 : 30;
+    PressChoosing(x, kCellY, items.at("Velocity"));
+    EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  }
 }
 
 TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {
