@@ -310,7 +310,7 @@ Rect TracksStatusCellRect() {
 Rect TracksDisplayColumnsCellRect() {
   Rect zoom{};
   GetTracksHeaderButtonRect(0, &zoom);
-  return {zoom.top, Edge(kEdgeOutputsEnd), zoom.bottom, std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeLevels))};
+  return {zoom.top, Edge(kEdgeOutputsEnd), zoom.bottom, std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeBarsArea))};
 }
 
 void HandleTracksClick() {

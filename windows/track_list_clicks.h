@@ -42,8 +42,9 @@ extern int16_t gTrackListDragTrack;
 
 // The header's status cell (the status line: the current track's
 // subsections, or the subsection shown), between the header buttons and
-// the name column's end, and its display-columns cell over the setting
-// columns; both in the row of the header buttons, local to the window.
+// the name column's end, and its display-columns cell over the columns its
+// popup shows or hides (the setting columns and the levels); both in the
+// row of the header buttons, local to the window.
 // Drawing, presses and help tags all take them from here.
 Rect TracksStatusCellRect();
 Rect TracksDisplayColumnsCellRect();

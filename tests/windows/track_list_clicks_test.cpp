@@ -500,7 +500,7 @@ TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOn
 // The header's cells, in the row of the three header buttons (square, a
 // list row and its margin wide, from x 1): the status cell from the third
 // button to 4 pixels before the loop edge, the display-columns cell over
-// the setting columns (outputs end to levels start).
+// the setting columns and the levels (outputs end to the bars area).
 constexpr int16_t kCellRowBottom = kListRow + 2;
 constexpr int16_t kCellY = kCellRowBottom / 2;
 constexpr int16_t kStatusLeft = 1 + 3 * (kListRow + 2), kStatusRight = kEdges[0] - 4;
@@ -639,10 +639,31 @@ TEST_F(TrackListClicks, TheStatusCellOfATrackWithoutSubsectionsTakesNoChoice) {
   EXPECT_EQ(gDocumentDirty, 0);
 }
 
+TEST_F(TrackListClicks, TheHeaderCellsAreDrawnAsRaisedCellsOfTheirSchemeEntries) {
+  // A cell of entry n is filled with entry n + 1 inside its light top and
+  // left edge (entry n) and its dark right and bottom edge (entry n + 2,
+  // 2 pixels in): the status cell is a header cell (19), the display-
+  // columns cell entry 57. Points clear of the texts.
+  Redraw();
+  struct Case {
+    const char* cell;
+    int16_t left, right;
+    int entry;
+  };
+  const Case cases[] = {{"status", kStatusLeft, kStatusRight, 19}, {"columns", kEdges[1], kEdges[9], 57}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(Pixel(c.right - 5, 3), EntryPixel(c.entry + 1));
+    EXPECT_EQ(Pixel(c.right - 5, 0), EntryPixel(c.entry));
+    EXPECT_EQ(Pixel(c.left, kCellY), EntryPixel(c.entry));
+    EXPECT_EQ(Pixel(c.right - 2, kCellY), EntryPixel(c.entry + 2));
+  }
+}
+
 TEST_F(TrackListClicks, TheDisplayColumnsCellOpensThePopupEvenOverAColumnsEdge) {
   // Points of the cell: its middle, and one inside a divider's grip,
   // which belongs to the titles' row below.
-  for (const int16_t x : {int16_t((kEdges[1] + kEdges[8]) / 2), int16_t(kEdges[3] - 2)}) {
+  for (const int16_t x : {int16_t((kEdges[1] + kEdges[8]) / 2), int16_t(kEdges[3] - 2), int16_t(kEdges[9] - 2)}) {
     SCOPED_TRACE(x);
     const std::map<std::string, POINT> items = ProbePopupAt(x, kCellY);
     ASSERT_EQ(items.count("Velocity"), 1u);

@@ -593,11 +593,11 @@ TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
       {{5, 3}, "Set zoom level"},
       // The cells in the row of the header buttons (a list row and its
       // margin high): the status cell right of the third button, the
-      // display-columns cell over the setting columns.
+      // display-columns cell over the setting columns and the levels.
       {{int16_t((kListRow + 2) / 2), int16_t(1 + 3 * (kListRow + 2) + 5)}, "Select subsection or parent section"},
       {{int16_t((kListRow + 2) / 2), int16_t(kEdges[0] - 4 - 1)}, "Select subsection or parent section"},
       {{int16_t((kListRow + 2) / 2), int16_t(kEdges[2] - 1)}, "Set display columns"},
-      {{int16_t((kListRow + 2) / 2), int16_t(kEdges[8] - 1)}, "Set display columns"},
+      {{int16_t((kListRow + 2) / 2), int16_t(kEdges[9] - 1)}, "Set display columns"},
   };
   for (const Case& c : cases) {
     Str255 text;
