@@ -357,6 +357,7 @@ void DrawTracksBackground() {
   EraseWith({gTracksLayout.headerTop, bounds.left, ListTop(), bounds.right}, kListGround);
   constexpr int16_t kButtonBitmaps[3] = {337, 338, 339};
   for (int k = 0; k < 3; ++k) DrawHeaderButton(k, kButtonBitmaps[k]);
+  // The status cell is where the status line is drawn between paints too.
   gStatusLineRect = TracksStatusCellRect();
   gScratchRect = gStatusLineRect;
   DrawCellFrameIfVisible(kHeaderCell);
