@@ -282,6 +282,7 @@ void ScrollRowsTo(int32_t first) {
 }
 
 void ScrollBarsTo(int32_t bar) {
+  if (gCurrentSection == nullptr) return;  // no length to keep the bars within
   const int32_t target = std::clamp<int32_t>(bar, 0, LastBar());
   const int32_t now = ScrollBars();
   if (target == now) return;
@@ -332,8 +333,15 @@ void ClickTracksWindow() { HandleTracksClick(); }
 
 void DrawTracksContent() {
   TbPort* port = TracksWindowPort();
-  if (port == nullptr || gCurrentSection == nullptr) return;
+  if (port == nullptr) return;
   TbPortCurrentSet(port);
+  if (gCurrentSection == nullptr) {
+    // With no section there is nothing to show, only what was shown to clear.
+    const Rect all = TracksWindowBounds();
+    TbClipRectSet(&all);
+    EraseWith(all, kListGround);
+    return;
+  }
   LoadTrackRowHeaderLayout();
   LoadTracksColumnEdges();
   UseListFont();

@@ -611,6 +611,24 @@ TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
   EXPECT_FALSE(TracksHelpTag({row1, kEdges[9] + 40}, text, &area)) << "the bars area has no tag";
 }
 
+// With no section current (a song being closed) a paint clears what the
+// window showed, in the list's ground, and draws nothing of a section; a
+// scroll by bars has no section to measure and moves nothing.
+TEST_F(TracksWindowTest, WithNoSectionCurrentThePaintOnlyErasesAndBarsDoNotScroll) {
+  ASSERT_FALSE(Draw().empty()) << "the song's window shows texts";
+  Section* const shown = gCurrentSection;
+  gCurrentSection = nullptr;
+  const int32_t scrolled = gWindows.GetTracksScrollValue(), firstTick = gTracksFirstTick;
+  EXPECT_TRUE(Draw().empty());
+  for (const uint32_t pixel : Pixels()) ASSERT_EQ(pixel, EntryPixel(9));
+  for (const int16_t code : {kTracksScrollLineDown, kTracksScrollPageDown, kTracksScrollThumb}) {
+    ScrollTracksBars(code, 5);
+    EXPECT_EQ(gWindows.GetTracksScrollValue(), scrolled) << code;
+    EXPECT_EQ(gTracksFirstTick, firstTick) << code;
+  }
+  gCurrentSection = shown;
+}
+
 TEST_F(TracksWindowTest, RowsFallingBelow15RebuildTheSummaries) {
   static int32_t rebuilds = 0;
   const auto saved = gWindows.RebuildAllTrackSummaries;
