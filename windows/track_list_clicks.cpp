@@ -41,6 +41,7 @@
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
+#include "windows/main_windows.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 #include "windows/track_meters.h"
@@ -69,6 +70,8 @@ constexpr int16_t kDividerCursor = 507;
 // The display-columns popup: "TrksDisp", its first entry the title.
 constexpr int16_t kDisplayColumnsList = 165;
 constexpr int16_t kLevelsWidthIndex = 9;
+// The status cell asks the user to pick where the current track leads.
+constexpr int16_t kPickAtStatusCell = -1;
 
 void RevealTrackRow(int32_t number);
 
@@ -351,7 +354,7 @@ bool HandleTrackListClick() {
     const Rect status = TracksStatusCellRect();
     const Rect columns = TracksDisplayColumnsCellRect();
     if (TbPointInRect(press.where, &status)) {
-      ChooseCurrentTrack(status);
+      ChooseCurrentTrack(kPickAtStatusCell, 1, kPickAtStatusCell, 1);
       taken = true;
     } else if (TbPointInRect(press.where, &columns)) {
       RunDisplayColumnsPopup(press.where);

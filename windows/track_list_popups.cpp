@@ -9,6 +9,7 @@
 #include "core/win32_helpers.h"
 #include "editors/audio_record_arming.h"
 #include "midi/input/input_queues.h"
+#include "midi/playback/section_activation.h"
 #include "midi/recording/recording.h"
 #include "model/track_records.h"
 #include "ui/alerts.h"
@@ -32,12 +33,14 @@
 #include "model/undo_snapshot.h"
 #include "platform/draw/shapes.h"
 #include "platform/memory.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
 #include "platform/status.h"
 #include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/window_records.h"
 #include "windows/sections_window.h"
+#include "windows/track_list_clicks.h"
 
 bool TrackUsesOutputChannels() { return HasCurrentTrack() && TrackUsesOutputsTable(gCurrentTrack); }
 
@@ -85,6 +88,17 @@ void TakeCurrentTrackNumber() {
   if (HasCurrentTrack()) gCurrentTrackNumber = gCurrentTrack->number;
 }
 
+// The section of reference `ref` of the current track, or 0 when there is
+// no such reference: a count read from a song is bounded by the record that
+// holds it, and a reference whose section is gone leads nowhere.
+Handle ReferencedSection(int32_t ref) {
+  const Track* const t = gCurrentTrack;
+  if (ref < 0 || ref >= t->subsectionRefCount || ref >= kNoSubsectionRef) return 0;
+  if (kTrackRecordSize + (ref + 1) * kSubsectionRefSize > t->recordSize) return 0;
+  const Handle block = TrackSubsectionRef(const_cast<Track*>(t), ref)->section;
+  return block != 0 && TbHandleIsValid(block) ? block : 0;
+}
+
 // The subsection of reference `ref` of the current track is shown. A
 // linked copy whose section is gone stays shown itself (a reference
 // never leads past it then), after the message.
@@ -98,7 +112,7 @@ void EnterSubsectionRef(int32_t ref) {
 }
 
 // The popup of the current section and the subsections of the current
-// track; true when one of the subsections was entered.
+// track, under the cell; true when one of the subsections was entered.
 bool ChooseSubsection(const Rect& cell) {
   std::vector<int32_t> refs;  // item 2 on: the reference each stands for
   ResetPopupMenu();
@@ -106,18 +120,19 @@ bool ChooseSubsection(const Rect& cell) {
   SectionChoiceName(gCurrentSectionHandle, text);
   AddPopupItem(text);
   CheckPopupItem(1);
-  Track* const t = gCurrentTrack;
-  for (int32_t i = 0; i < t->subsectionRefCount && i < kNoSubsectionRef; ++i) {
-    // A count read from a song is bounded by the record that holds it.
-    if (kTrackRecordSize + (i + 1) * kSubsectionRefSize > t->recordSize) break;
-    const Handle block = TrackSubsectionRef(t, i)->section;
-    if (block == 0 || !TbHandleIsValid(block)) continue;
+  for (int32_t i = 0; i < gCurrentTrack->subsectionRefCount && i < kNoSubsectionRef; ++i) {
+    const Handle block = ReferencedSection(i);
+    if (block == 0) continue;
     SectionChoiceName(block, text);
     AddPopupItem(text);
     refs.push_back(i);
   }
   POINT at{cell.left, cell.bottom};
-  if (gTrackWindow != nullptr) ClientToScreen(gTrackWindow->window, &at);
+  if (gTrackWindow != nullptr && gTrackWindow->window != 0) {
+    ClientToScreen(gTrackWindow->window, &at);
+  } else {
+    GetCursorPos(&at);
+  }
   if (RunPopupMenu(int16_t(at.y), int16_t(at.x), 0, true) == 0) return false;
   const int32_t item = gPopupSelection;  // from 0: the current section first
   if (item < 1 || item > int32_t(refs.size())) return false;
@@ -130,7 +145,9 @@ void InvertStatusPress(intptr_t cell, bool) {
 }
 
 // A press on the cell followed until release; true when let go inside.
+// Without the Tracks window there is no cell to press.
 bool PressStatusCell(const Rect& cell) {
+  if (gTrackWindow == nullptr || gTrackWindow->port == nullptr) return false;
   gScratchRect = cell;
   const bool inside = TrackMousePress(nullptr, InvertStatusPress, reinterpret_cast<intptr_t>(&cell));
   if (inside) InvertStatusPress(reinterpret_cast<intptr_t>(&cell), false);
@@ -145,20 +162,42 @@ void ReturnToParentSection() {
   TakeCurrentTrackNumber();
 }
 
+// The user's choice at the status cell: a subsection of the current track
+// from the popup, or, in a subsection whose track refers to none, a press
+// back to the parent. Only a section's own tracks lead into subsections, so
+// that going back always reaches the section the song plays. True when the
+// shown section changed.
+bool PickAtStatusCell(const Rect& cell) {
+  if (HasCurrentTrack() && !ShowsSubsection() && CountSubsectionRefs() > 0) return ChooseSubsection(cell);
+  if (!ShowsSubsection() || !PressStatusCell(cell)) return false;
+  ReturnToParentSection();
+  return true;
+}
+
 }  // namespace
 
-void ChooseCurrentTrack(const Rect& statusCell) {
+void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t follow) {
   if (gCurrentSection == nullptr) return;
-  if (HasCurrentTrack() && !ShowsSubsection() && CountSubsectionRefs() > 0) {
-    if (!ChooseSubsection(statusCell)) return;
-  } else if (ShowsSubsection()) {
-    if (!PressStatusCell(statusCell)) return;
-    ReturnToParentSection();
-  } else {
-    return;
+  TbPort* const saved = TbPortCurrentGet();
+  const bool tracksShown = gTrackWindow != nullptr && gTrackWindow->port != nullptr;
+  if (tracksShown) TbPortCurrentSet(gTrackWindow->port);
+  bool changed = false;
+  if (ref < 0 || choose < 0) {
+    changed = PickAtStatusCell(TracksStatusCellRect());
+  } else if (HasCurrentTrack() && !ShowsSubsection() && ReferencedSection(ref) != 0) {
+    EnterSubsectionRef(ref);
+    changed = true;
   }
-  ActivateSectionAndFollow();
-  UpdateSectionStatusLine();
+  if (changed) {
+    if (follow != 0) {
+      // The window drawn whole holds the status line too.
+      ActivateSectionAndFollow();
+    } else {
+      ActivateCurrentSection(false);
+      if (refresh != 0 && tracksShown) UpdateSectionStatusLine();
+    }
+  }
+  if (saved != nullptr) TbPortCurrentSet(saved);
 }
 
 namespace {

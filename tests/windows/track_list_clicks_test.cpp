@@ -27,6 +27,7 @@
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
+#include "model/undo_snapshot.h"
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
 #include "tests/windows/track_rows_fixture.h"
@@ -35,6 +36,7 @@
 #include "model/subsection_refs.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/input_source_menu.h"
+#include "windows/main_windows.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
@@ -547,6 +549,10 @@ class TrackListSubsections : public TrackListClicks {
   std::vector<std::string> StatusTexts() {
     DrawTextJournalClear();
     Redraw();
+    return StatusTextsDrawn();
+  }
+  // The texts drawn in the status cell since the journal was cleared.
+  static std::vector<std::string> StatusTextsDrawn() {
     std::vector<std::string> texts;
     for (const DrawTextRecord& r : DrawTextJournalRead())
       if (r.rect.left >= kStatusLeft && r.rect.right <= kStatusRight && r.rect.top < kCellRowBottom)
@@ -628,6 +634,66 @@ TEST_F(TrackListSubsections, ACopyWhoseSectionIsGoneIsShownAfterTheMessage) {
   Press(kStatusX, kCellY);
   ExpectParentShown();
   EXPECT_EQ(gSectionHandles[2], 0u);
+}
+
+// A reference given by its index is entered at once, without the popup (an
+// Escape waits for one that would open); the status line is drawn with the
+// refresh and the whole window with the follow, else both wait for the
+// repaint. A reference the track does not hold, and any reference while a
+// subsection is shown, leads nowhere.
+TEST_F(TrackListSubsections, AReferenceGivenByIndexIsEnteredWithoutThePopup) {
+  struct Case {
+    int16_t ref, refresh, follow;
+    int32_t entered;  // -1: the parent stays
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0, {"Verse"}},  {1, 1, 0, 1, {"Chorus"}}, {1, 0, 0, 1, {}},
+      {2, 1, 1, -1, {}},        {int16_t(kNoSubsectionRef), 1, 1, -1, {}}, {INT16_MAX, 1, 1, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reference " << c.ref << " refresh " << c.refresh << " follow " << c.follow);
+    StatusTexts();
+    WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+    DrawTextJournalClear();
+    ChooseCurrentTrack(c.ref, c.refresh, 0, c.follow);
+    EXPECT_EQ(StatusTextsDrawn(), c.drawn);
+    ForgetInput();
+    if (c.entered < 0) {
+      ExpectParentShown();
+      continue;
+    }
+    EXPECT_EQ(gCurrentSubsectionRef, c.entered);
+    EXPECT_EQ(gCurrentSectionHandle, Ref(c.entered));
+    ChooseCurrentTrack(int16_t(1 - c.entered), 1, 0, 1);
+    EXPECT_EQ(gCurrentSectionHandle, Ref(c.entered)) << "a subsection's track leads nowhere";
+    ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+    Press(kStatusX, kCellY);
+    ExpectParentShown();
+  }
+}
+
+// The track-choice buttons pick at the status cell: the same popup in the
+// same place, dismissed without a change, and a choice entered and shown on
+// the status line at once.
+TEST_F(TrackListSubsections, TheTrackChoiceButtonPicksAtTheStatusCell) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  StatusTexts();
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  RefreshAfterTrackMenu(0, 0);
+  ForgetInput();
+  ExpectParentShown();
+
+  const uint32_t now = TimeMilliseconds();
+  for (uint32_t i = 0; i < 6; ++i) WinScriptMouseMove(now + 200 + i, items.at("Verse").x, items.at("Verse").y);
+  WinScriptButton(now + 300, WinButton::kLeft, true);
+  WinScriptButton(now + 320, WinButton::kLeft, false);
+  DrawTextJournalClear();
+  RefreshAfterTrackMenu(0, 0);
+  ForgetInput();
+  EXPECT_EQ(gCurrentSubsectionRef, 0);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(0));
+  EXPECT_EQ(StatusTextsDrawn(), std::vector<std::string>{"Verse"});
 }
 
 TEST_F(TrackListClicks, TheStatusCellOfATrackWithoutSubsectionsTakesNoChoice) {
