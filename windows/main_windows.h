@@ -24,8 +24,9 @@ void ClickTracksWindow();
 void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t follow);
 // The action of the Tracks window's track-choice buttons (and of the track
 // header's notification): with the window current and drawing clipped to
-// it, the status line's rectangle in gScratchRect, the user picks the
-// current track. The arguments are those of a tool-strip button's action.
+// it, the status line's rectangle in gScratchRect, the user picks at the
+// status cell where the current track leads (ChooseCurrentTrack). The
+// arguments are those of a tool-strip button's action.
 void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
 // 1 when the press was taken.

@@ -6,6 +6,8 @@
 // dragged in the header and the widths they give, the arrow keys' track
 // steps, the rename in place with Tab going on to the next track and
 // Escape leaving the name; the buttons' flags survive a save and a reopen.
+// The status cell and the track-choice buttons lead into the current
+// track's subsections and back; a reference given by index needs no popup.
 #include "windows/track_list_clicks.h"
 
 #include <gtest/gtest.h>
