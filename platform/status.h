@@ -88,6 +88,7 @@ constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue.
 constexpr OSErr kMsgNoRecordMemory = 6;           // "Not enough memory to record."
 constexpr OSErr kMsgNoRecordTrack = 7;            // "No record track selected."
 constexpr OSErr kMsgSubsectionNesting = 10;       // "Sorry, SubSection nesting not supported!"
+constexpr OSErr kMsgParentSectionMissing = 38;    // "Parent Section is Missing!"
 constexpr OSErr kMsgTooManyTracks = 12;         // "This song cannot be saved: a section holds more than 32 tracks ..."
 constexpr OSErr kMsgDiskFull = 13;                // "Insufficient space to Save file!"
 constexpr OSErr kMsgDocumentTooOld = 14;          // "This Data file is too old. ..."

@@ -10,14 +10,23 @@ void DrawSectionsWindow();
 void ClickSectionsWindow(EventRecord* event);
 void DrawTracksWindow();
 void ClickTracksWindow();
-// Makes a track current and refreshes the windows; with choose -1 the user
-// picks it from a popup of the current section's tracks first (nothing
-// changes when the popup is dismissed).
-void ChooseCurrentTrack(int16_t track, int16_t refresh, int16_t choose, int16_t follow);
+// Shows the section the current track leads to. With `ref` < 0 or `choose`
+// -1 the user picks at the Tracks window's status cell: from a popup of the
+// current section and the subsections the current track refers to, or,
+// while a subsection is shown and its track refers to none, by a press
+// there that goes back to the parent section. Otherwise subsection
+// reference `ref` of the current track is entered (nothing changes when
+// there is no such reference). A change makes the section live again; with
+// `follow` the Tracks window and the editor's views show it at once, with
+// `refresh` the status line is redrawn at once (else both wait for their
+// repaint). Nothing changes when the popup is dismissed. Only a section's
+// own tracks lead into subsections.
+void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t follow);
 // The action of the Tracks window's track-choice buttons (and of the track
 // header's notification): with the window current and drawing clipped to
-// it, the status line's rectangle in gScratchRect, the user picks the
-// current track. The arguments are those of a tool-strip button's action.
+// it, the status line's rectangle in gScratchRect, the user picks at the
+// status cell where the current track leads (ChooseCurrentTrack). The
+// arguments are those of a tool-strip button's action.
 void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
 // 1 when the press was taken.

@@ -4,12 +4,15 @@
 // to it by the activation.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "audio/audio_commands.h"
 #include "audio/render_commands.h"
 #include "commands/edit_commands.h"
 #include "core/number_formatting.h"
+#include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "midi/clock/transport_state.h"
@@ -19,12 +22,14 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
+#include "model/section_copies.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_menu.h"
+#include "model/undo_snapshot.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
@@ -446,8 +451,94 @@ void SectionTypeAhead(uint8_t character) {
   RevealCurrentSection();
 }
 
-// STAND-IN(windows): edits of a linked subsection copy already go to the
-// section it copies (the model makes the original current), so there is
-// nothing yet to copy back; the graphic editor's subsection view brings
-// edits made in a copy itself.
-void CopyBackSubsectionSettings() {}
+namespace {
+
+// The data handles of a track record, in the order the record keeps them.
+constexpr size_t kTrackHandleOffsets[] = {
+    offsetof(Track, eventList),    offsetof(Track, loopRecord),   offsetof(Track, audioData),
+    offsetof(Track, drumSet),      offsetof(Track, eventSummary), offsetof(Track, audioData2),
+    offsetof(Track, generatorSettings), offsetof(Track, generatorState)};
+
+Handle HandleAt(const Track* t, size_t offset) {
+  Handle h;
+  std::memcpy(&h, reinterpret_cast<const uint8_t*>(t) + offset, sizeof h);
+  return h;
+}
+
+void PutHandleAt(Track* t, size_t offset, Handle h) {
+  std::memcpy(reinterpret_cast<uint8_t*>(t) + offset, &h, sizeof h);
+}
+
+// The tracks of a section block that lie wholly inside it, at most count.
+std::vector<Track*> TracksOfBlock(Handle block) {
+  std::vector<Track*> tracks;
+  auto* section = static_cast<Section*>(TbHandleDeref(block));
+  const int32_t size = TbHandleSize(block);
+  int32_t offset = kSectionHeaderSize;
+  Track* t = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i) {
+    if (offset + kTrackRecordSize > size || t->recordSize < kTrackRecordSize || offset + t->recordSize > size) break;
+    tracks.push_back(t);
+    offset += t->recordSize;
+    t = NextTrackRecord(t);
+  }
+  return tracks;
+}
+
+// A copy shares its tracks' data with the section it is linked to. Data the
+// linked section gained since the copy was made (a list of its own where
+// the copy's track still has another or none) stays the linked section's,
+// so that the copy never takes data away from it.
+void KeepLinkedTrackData(Handle result, Handle linked) {
+  const std::vector<Track*> ours = TracksOfBlock(result);
+  const std::vector<Track*> theirs = TracksOfBlock(linked);
+  for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+    for (const size_t offset : kTrackHandleOffsets) {
+      const Handle kept = HandleAt(theirs[i], offset);
+      if (kept != 0 && kept != HandleAt(ours[i], offset) && TbHandleIsValid(kept)) PutHandleAt(ours[i], offset, kept);
+    }
+}
+
+bool SameBlocks(Handle a, Handle b) {
+  const int32_t size = TbHandleSize(a);
+  return size == TbHandleSize(b) && std::memcmp(TbHandleDeref(a), TbHandleDeref(b), size_t(size)) == 0;
+}
+
+}  // namespace
+
+void CopyBackSubsectionSettings() {
+  if (gCurrentSection == nullptr || (gCurrentSection->sectionFlags & kSectionIsSubsection) == 0) return;
+  const Handle copy = gCurrentSectionHandle;
+  const Handle linked = FindLinkedSection(nullptr);
+  if (linked == 0 || linked == copy) return;
+  // The linked section as the copy would leave it, built aside: the linked
+  // section stays whole when memory runs out, and an unchanged copy writes
+  // nothing.
+  Handle result = NewHandleChecked(TbHandleSize(linked));
+  if (result == 0) return;
+  std::memcpy(TbHandleDeref(result), TbHandleDeref(linked), size_t(TbHandleSize(linked)));
+  UndoCopyContext context = {};
+  context.source = copy;
+  context.destination = result;
+  CopySectionKeepingPlayState(&context);
+  if (context.failed) {
+    DisposeHandleAndClear(&result);
+    return;
+  }
+  KeepLinkedTrackData(result, linked);
+  if (!SameBlocks(result, linked)) {
+    // The clock walks the linked section's block while it plays.
+    if (gPlaying) {
+      PushCurrentSection();
+      StopPlaybackForEdit(1);
+      PopCurrentSection();
+      RefreshCurrentTrack();
+    }
+    const int32_t size = TbHandleSize(result);
+    if (SetHandleSizeChecked(linked, size) == noErr) {
+      std::memcpy(TbHandleDeref(linked), TbHandleDeref(result), size_t(size));
+      gDocumentDirty = 1;
+    }
+  }
+  DisposeHandleAndClear(&result);
+}

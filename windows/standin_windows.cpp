@@ -6,9 +6,7 @@
 
 // STAND-IN(windows): the Mixer and Effects
 // windows have no contents yet: they draw their background, presses are
-// taken without effect and their commands do nothing. No track is picked from a popup:
-// the current track stays, as when the popup is dismissed.
-void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
+// taken without effect and their commands do nothing.
 void DrawMixerWindow() { DrawEmptyWindow(); }
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}

@@ -1,6 +1,5 @@
 // The Tracks window's track-choice buttons. Their menus only open the
-// choice: the track is picked from the popup of the current section's
-// tracks, which the main windows build at the status line.
+// choice: the user picks at the status cell, as a press there does.
 #include "editors/status_line.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_records.h"
@@ -8,9 +7,9 @@
 
 namespace {
 
-// The track number chosen from the popup (0), the windows refreshed (1),
-// the popup shown (-1) and the editor following the choice (1).
-constexpr int16_t kChosenTrack = 0, kRefresh = 1, kFromPopup = -1, kFollow = 1;
+// No reference given (0: the popup decides), the status line redrawn (1),
+// the pick at the status cell (-1) and the windows following it (1).
+constexpr int16_t kNoReference = 0, kRefresh = 1, kFromPopup = -1, kFollow = 1;
 
 }  // namespace
 
@@ -18,5 +17,5 @@ void RefreshAfterTrackMenu(int32_t, int32_t) {
   if (gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
   SetPortAndClipToWindow(gTrackWindow);
   SetStatusRect();
-  ChooseCurrentTrack(kChosenTrack, kRefresh, kFromPopup, kFollow);
+  ChooseCurrentTrack(kNoReference, kRefresh, kFromPopup, kFollow);
 }

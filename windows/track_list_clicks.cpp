@@ -41,6 +41,7 @@
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
+#include "windows/main_windows.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 #include "windows/track_meters.h"
@@ -69,6 +70,8 @@ constexpr int16_t kDividerCursor = 507;
 // The display-columns popup: "TrksDisp", its first entry the title.
 constexpr int16_t kDisplayColumnsList = 165;
 constexpr int16_t kLevelsWidthIndex = 9;
+// The status cell asks the user to pick where the current track leads.
+constexpr int16_t kPickAtStatusCell = -1;
 
 void RevealTrackRow(int32_t number);
 
@@ -237,9 +240,11 @@ int16_t RowsBottom() {
   return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()));
 }
 
-// The divider whose grip holds the point, -1 none.
+// The divider whose grip holds the point, -1 none. The grips lie in the
+// titles' row, where the dividers are drawn: the cells above them take
+// presses of their own.
 int16_t DividerAt(Point p) {
-  if (!InHeaderBand(p)) return -1;
+  if (!InHeaderBand(p) || p.v < TracksMarkerStripRect().bottom) return -1;
   for (int16_t k = 0; k <= kEdgeBarsArea; ++k)
     if (p.h >= Edge(k) - kDividerGrip && p.h < Edge(k)) return k;
   return -1;
@@ -298,10 +303,18 @@ void CurrentWidths(int16_t widths[kTracksColumnWidthCount]) {
 
 }  // namespace
 
-// STAND-IN(windows): the header's status cell and display-columns cell
-// have no place until the header draws them.
-Rect TracksStatusCellRect() { return Rect{}; }
-Rect TracksDisplayColumnsCellRect() { return Rect{}; }
+Rect TracksStatusCellRect() {
+  Rect zoom{}, selectAll{};
+  GetTracksHeaderButtonRect(0, &zoom);
+  GetTracksHeaderButtonRect(2, &selectAll);
+  return {zoom.top, selectAll.right, zoom.bottom, std::max(selectAll.right, NameCellRight())};
+}
+
+Rect TracksDisplayColumnsCellRect() {
+  Rect zoom{};
+  GetTracksHeaderButtonRect(0, &zoom);
+  return {zoom.top, Edge(kEdgeOutputsEnd), zoom.bottom, std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeBarsArea))};
+}
 
 void HandleTracksClick() {
   CommitNumericEntry();
@@ -341,7 +354,7 @@ bool HandleTrackListClick() {
     const Rect status = TracksStatusCellRect();
     const Rect columns = TracksDisplayColumnsCellRect();
     if (TbPointInRect(press.where, &status)) {
-      ChooseCurrentTrack(status);
+      ChooseCurrentTrack(kPickAtStatusCell, 1, kPickAtStatusCell, 1);
       taken = true;
     } else if (TbPointInRect(press.where, &columns)) {
       RunDisplayColumnsPopup(press.where);

@@ -40,8 +40,11 @@ void RenameTracksInPlace();
 // The track index whose value a drag is changing.
 extern int16_t gTrackListDragTrack;
 
-// The header's status cell (subsections) and display-columns cell.
-// STAND-IN(windows): until the header draws them they have no place and
-// take no press.
+// The header's status cell (the status line: the current track's
+// subsections, or the subsection shown), between the header buttons and
+// the name column's end, and its display-columns cell over the columns its
+// popup shows or hides (the setting columns and the levels); both in the
+// row of the header buttons, local to the window.
+// Drawing, presses and help tags all take them from here.
 Rect TracksStatusCellRect();
 Rect TracksDisplayColumnsCellRect();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstring>
 #include <vector>
 
 #include "audio/driver_record.h"
@@ -14,6 +15,7 @@
 #include "editors/lane_events.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/input/input_queues.h"
+#include "midi/playback/section_activation.h"
 #include "midi/recording/recording.h"
 #include "model/audio_hooks.h"
 #include "model/section_flags.h"
@@ -31,6 +33,23 @@
 #include "ui/track_rows.h"
 #include "windows/track_meters.h"
 #include "windows/tracks_window.h"
+#include "editors/status_line.h"
+#include "model/editors_hooks.h"
+#include "model/section_lifecycle.h"
+#include "model/subsection_refs.h"
+#include "model/track_names.h"
+#include "model/track_numbers.h"
+#include "model/undo_snapshot.h"
+#include "platform/draw/shapes.h"
+#include "platform/memory.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/window.h"
+#include "platform/status.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/window_records.h"
+#include "windows/sections_window.h"
+#include "windows/track_list_clicks.h"
 
 bool TrackUsesOutputChannels() { return HasCurrentTrack() && TrackUsesOutputsTable(gCurrentTrack); }
 
@@ -48,10 +67,147 @@ void RunTrackQuantizePopup() {
   InvalidateTrackColumnCell(kTrackColumnQuantize);
 }
 
-// STAND-IN(windows): entering a subsection from the status cell, and going
-// back to the parent section, come with the subsection references'
-// editing; the press leaves the section as it is.
-void ChooseCurrentTrack(const Rect&) {}
+namespace {
+
+constexpr int16_t kMiscEmpty = 27;            // "Empty", entry 28 of "Misc"
+constexpr int16_t kStatusPressCorner = 8;    // the pressed cell's rounding
+
+bool ShowsSubsection() { return gCurrentSubsectionRef >= 0 && gCurrentSubsectionRef < kNoSubsectionRef; }
+
+// The name a section goes by in the popup: its own (bounded to what a
+// section's name may hold), the default name when it has none, "Empty"
+// when it is missing.
+void SectionChoiceName(Handle block, StringPtr text) {
+  const Section* section = block != 0 && TbHandleIsValid(block) && TbHandleSize(block) >= kSectionHeaderSize
+                               ? static_cast<const Section*>(TbHandleDeref(block))
+                               : nullptr;
+  if (section == nullptr) {
+    GetMiscString(kMiscEmpty, text);
+    return;
+  }
+  uint8_t name[kSectionNameLength + 1];
+  name[0] = std::min<uint8_t>(section->name[0], kSectionNameLength);
+  std::memcpy(name + 1, section->name + 1, name[0]);
+  CopyPascalString(NameOrDefault(name), text);
+}
+
+void TakeCurrentTrackNumber() {
+  RebuildTrackNumberMap();
+  RefreshCurrentTrack();
+  if (HasCurrentTrack()) gCurrentTrackNumber = gCurrentTrack->number;
+}
+
+// The section of reference `ref` of the current track, or 0 when there is
+// no such reference: a count read from a song is bounded by the record that
+// holds it, and a reference whose section is gone leads nowhere.
+Handle ReferencedSection(int32_t ref) {
+  const Track* const t = gCurrentTrack;
+  if (ref < 0 || ref >= t->subsectionRefCount || ref >= kNoSubsectionRef) return 0;
+  if (kTrackRecordSize + (ref + 1) * kSubsectionRefSize > t->recordSize) return 0;
+  const Handle block = TrackSubsectionRef(const_cast<Track*>(t), ref)->section;
+  return block != 0 && TbHandleIsValid(block) ? block : 0;
+}
+
+// The subsection of reference `ref` of the current track is shown. A
+// linked copy whose section is gone stays shown itself (a reference
+// never leads past it then), after the message.
+void EnterSubsectionRef(int32_t ref) {
+  gEditors.StoreEditorTracksInSection();
+  SelectSubsectionRef(ref);
+  RelockCurrentSection();
+  const bool linkedCopy = gCurrentSection != nullptr && (gCurrentSection->sectionFlags & kSectionIsSubsection) != 0;
+  if (linkedCopy && FindLinkedSection(nullptr) == 0) ShowAppMessage(kMsgParentSectionMissing);
+  TakeCurrentTrackNumber();
+}
+
+// The popup of the current section and the subsections of the current
+// track, under the cell; true when one of the subsections was entered.
+bool ChooseSubsection(const Rect& cell) {
+  std::vector<int32_t> refs;  // item 2 on: the reference each stands for
+  ResetPopupMenu();
+  Str255 text;
+  SectionChoiceName(gCurrentSectionHandle, text);
+  AddPopupItem(text);
+  CheckPopupItem(1);
+  for (int32_t i = 0; i < gCurrentTrack->subsectionRefCount && i < kNoSubsectionRef; ++i) {
+    const Handle block = ReferencedSection(i);
+    if (block == 0) continue;
+    SectionChoiceName(block, text);
+    AddPopupItem(text);
+    refs.push_back(i);
+  }
+  POINT at{cell.left, cell.bottom};
+  if (gTrackWindow != nullptr && gTrackWindow->window != 0) {
+    ClientToScreen(gTrackWindow->window, &at);
+  } else {
+    GetCursorPos(&at);
+  }
+  if (RunPopupMenu(int16_t(at.y), int16_t(at.x), 0, true) == 0) return false;
+  const int32_t item = gPopupSelection;  // from 0: the current section first
+  if (item < 1 || item > int32_t(refs.size())) return false;
+  EnterSubsectionRef(refs[size_t(item - 1)]);
+  return true;
+}
+
+void InvertStatusPress(intptr_t cell, bool) {
+  TbRoundRectInvert(reinterpret_cast<const Rect*>(cell), kStatusPressCorner, kStatusPressCorner);
+}
+
+// A press on the cell followed until release; true when let go inside.
+// Without the Tracks window there is no cell to press.
+bool PressStatusCell(const Rect& cell) {
+  if (gTrackWindow == nullptr || gTrackWindow->port == nullptr) return false;
+  gScratchRect = cell;
+  const bool inside = TrackMousePress(nullptr, InvertStatusPress, reinterpret_cast<intptr_t>(&cell));
+  if (inside) InvertStatusPress(reinterpret_cast<intptr_t>(&cell), false);
+  return inside;
+}
+
+void ReturnToParentSection() {
+  gEditors.StoreEditorTracksInSection();
+  CopyBackSubsectionSettings();
+  SelectSectionByIndex(gCurrentSectionIndex);
+  RelockCurrentSection();
+  TakeCurrentTrackNumber();
+}
+
+// The user's choice at the status cell: a subsection of the current track
+// from the popup, or, in a subsection whose track refers to none, a press
+// back to the parent. Only a section's own tracks lead into subsections, so
+// that going back always reaches the section the song plays. True when the
+// shown section changed.
+bool PickAtStatusCell(const Rect& cell) {
+  if (HasCurrentTrack() && !ShowsSubsection() && CountSubsectionRefs() > 0) return ChooseSubsection(cell);
+  if (!ShowsSubsection() || !PressStatusCell(cell)) return false;
+  ReturnToParentSection();
+  return true;
+}
+
+}  // namespace
+
+void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t follow) {
+  if (gCurrentSection == nullptr) return;
+  TbPort* const saved = TbPortCurrentGet();
+  const bool tracksShown = gTrackWindow != nullptr && gTrackWindow->port != nullptr;
+  if (tracksShown) TbPortCurrentSet(gTrackWindow->port);
+  bool changed = false;
+  if (ref < 0 || choose < 0) {
+    changed = PickAtStatusCell(TracksStatusCellRect());
+  } else if (HasCurrentTrack() && !ShowsSubsection() && ReferencedSection(ref) != 0) {
+    EnterSubsectionRef(ref);
+    changed = true;
+  }
+  if (changed) {
+    if (follow != 0) {
+      // The window drawn whole holds the status line too.
+      ActivateSectionAndFollow();
+    } else {
+      ActivateCurrentSection(false);
+      if (refresh != 0 && tracksShown) UpdateSectionStatusLine();
+    }
+  }
+  if (saved != nullptr) TbPortCurrentSet(saved);
+}
 
 namespace {
 

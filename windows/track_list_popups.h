@@ -46,11 +46,6 @@ bool TrackTakesAudioInput(const Track* track);
 void GetTrackAudioInputText(StringPtr text);
 // The quantize length of the current track from the note lengths (or none).
 void RunTrackQuantizePopup();
-// The status cell's press: the subsections of the current track, or back
-// to the parent section. (The track picker of the same name with four
-// arguments is another routine: windows/main_windows.h.)
-void ChooseCurrentTrack(const Rect& statusCell);
-
 // STAND-IN(editors): the graphic editor's bank and program boxes; a press
 // on the Bank or Pgm cell changes nothing until the editor's header is
 // built.

@@ -12,6 +12,7 @@
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
+#include "editors/status_line.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -138,13 +139,7 @@ Rect HeaderButton(int k) {
   GetTracksHeaderButtonRect(int16_t(k), &r);
   return r;
 }
-Rect StatusCell() {
-  return {gTracksLayout.headerTop, HeaderButton(2).right, StripBottom(), std::max(HeaderButton(2).right, NameCellRight())};
-}
 Rect ReadoutCell() { return {gTracksLayout.headerTop, Edge(kEdgeLoop), StripBottom(), Edge(kEdgeOutputsEnd)}; }
-Rect ColumnsCell() {
-  return {gTracksLayout.headerTop, Edge(kEdgeOutputsEnd), StripBottom(), std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeLevels))};
-}
 
 void DrawHeaderButton(int k, int16_t bitmap) {
   gScratchRect = HeaderButton(k);
@@ -155,15 +150,17 @@ void DrawHeaderButton(int k, int16_t bitmap) {
                      int16_t((gScratchRect.top + gScratchRect.bottom - kGlyphSize) / 2), bitmap);
 }
 
-// The name of the section shown, and the snapped position under the mouse
-// as bars, beats and clocks from 1.
+// The status line in the status cell (the current track's subsections, or
+// the name of the subsection shown), and the snapped position under the
+// mouse as bars, beats and clocks from 1.
 void DrawHeaderTexts() {
   const int16_t baseline = int16_t(StripBottom() - 1 - gListFontMeasures.descent - 1);
-  uint8_t fitted[256];
-  Rect status = StatusCell();
+  uint8_t status[256], fitted[256];
+  SectionStatusText(status);
+  const Rect cell = TracksStatusCellRect();
   SetTracksTextColour();
-  TbPenMoveTo(int16_t(status.left + 3), baseline);
-  TbTextDraw(FitPStringToWidth(gCurrentSection->name, fitted, int16_t(status.right - status.left - 6), false));
+  TbPenMoveTo(int16_t(cell.left + 3), baseline);
+  TbTextDraw(FitPStringToWidth(status, fitted, int16_t(cell.right - cell.left - 6), false));
   if (gTracksPositionReadout < 0) return;
   int32_t bar = 0, beat = 0, clock = 0;
   TicksToBarBeatClock(gTracksPositionReadout, &bar, &beat, &clock);
@@ -306,6 +303,7 @@ void ScrollRowsTo(int32_t first) {
 }
 
 void ScrollBarsTo(int32_t bar) {
+  if (gCurrentSection == nullptr) return;  // no length to keep the bars within
   const int32_t target = std::clamp<int32_t>(bar, 0, LastBar());
   const int32_t now = ScrollBars();
   if (target == now) return;
@@ -356,8 +354,15 @@ void ClickTracksWindow() { HandleTracksClick(); }
 
 void DrawTracksContent() {
   TbPort* port = TracksWindowPort();
-  if (port == nullptr || gCurrentSection == nullptr) return;
+  if (port == nullptr) return;
   TbPortCurrentSet(port);
+  if (gCurrentSection == nullptr) {
+    // With no section there is nothing to show, only what was shown to clear.
+    const Rect all = TracksWindowBounds();
+    TbClipRectSet(&all);
+    EraseWith(all, kListGround);
+    return;
+  }
   LoadTrackRowHeaderLayout();
   LoadTracksColumnEdges();
   UseListFont();
@@ -381,11 +386,13 @@ void DrawTracksBackground() {
   EraseWith({gTracksLayout.headerTop, bounds.left, ListTop(), bounds.right}, kListGround);
   constexpr int16_t kButtonBitmaps[3] = {337, 338, 339};
   for (int k = 0; k < 3; ++k) DrawHeaderButton(k, kButtonBitmaps[k]);
-  gScratchRect = StatusCell();
+  // The status cell is where the status line is drawn between paints too.
+  gStatusLineRect = TracksStatusCellRect();
+  gScratchRect = gStatusLineRect;
   DrawCellFrameIfVisible(kHeaderCell);
   gScratchRect = ReadoutCell();
   DrawCellFrameIfVisible(kHeaderCell);
-  gScratchRect = ColumnsCell();
+  gScratchRect = TracksDisplayColumnsCellRect();
   DrawCellFrameIfVisible(kColumnsCell);
   DrawHeaderTexts();
   SetSchemeForeColor(48);
@@ -619,8 +626,8 @@ bool TracksHelpTag(Point where, StringPtr text, Rect* area) {
         test(kTagDivider, {int16_t(where.v - kDividerTagAbove), int16_t(xs[i] - kDividerSlop),
                            int16_t(where.v + kDividerTagBelow), int16_t(xs[i] + kDividerSlop + 1)});
   }
-  test(kTagStatus, StatusCell());
-  test(kTagColumns, ColumnsCell());
+  test(kTagStatus, TracksStatusCellRect());
+  test(kTagColumns, TracksDisplayColumnsCellRect());
   if (tag < 0 && where.v >= ListTop()) {
     const int32_t savedIndex = GetCurrentTrackIndex(), savedNumber = gCurrentTrackNumber;
     SelectTrackNumber(TrackRowAtY(where.v));

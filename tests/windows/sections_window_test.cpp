@@ -19,6 +19,7 @@
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/section_flags.h"
+#include "model/subsection_refs.h"
 #include "model/time_code.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -140,6 +141,17 @@ class SectionsWindowTest : public TrackSong {
     SelectSectionByIndex(0);
     RelockCurrentSection();
     gDocumentDirty = 0;
+  }
+
+  // "Verse" after "Intro", dropped at tick 97 on Intro's first track as a
+  // linked copy; that track is current.
+  void DropVerseOnTheFirstTrack() {
+    ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
+    At(1)->sectionLength = 3841;
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SetCurrentTrackIndex(0);
+    ASSERT_EQ(DropSectionIntoEditor(1, 97, false), noErr);
   }
 
   POINT Screen(int16_t x, int16_t y) {
@@ -585,12 +597,7 @@ TEST_F(SectionsWindowTest, HelpTagsNameThePartUnderThePointer) {
 
 
 TEST_F(SectionsWindowTest, ASectionDroppedOnATrackBecomesItsSubsectionUnlessTheTrackPlaysAudio) {
-  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
-  At(1)->sectionLength = 3841;
-  SelectSectionByIndex(0);
-  RelockCurrentSection();
-  SetCurrentTrackIndex(0);
-  ASSERT_EQ(DropSectionIntoEditor(1, 97, false), noErr);
+  ASSERT_NO_FATAL_FAILURE(DropVerseOnTheFirstTrack());
   EXPECT_EQ(gCurrentTrack->subsectionRefCount, 1);
   const EventBlock block = CurrentTrackEventBlock();
   ASSERT_NE(block.start, nullptr);
@@ -608,6 +615,47 @@ TEST_F(SectionsWindowTest, ASectionDroppedOnATrackBecomesItsSubsectionUnlessTheT
   EXPECT_EQ(gCurrentTrack->subsectionRefCount, 1);
   DisposeHandleAndClear(&gCurrentTrack->audioData);
   gCurrentTrack->kind = 0;
+}
+
+TEST_F(SectionsWindowTest, ARowClickWritesAChangedSubsectionCopyBackIntoItsSectionKeepingItsData) {
+  ASSERT_NO_FATAL_FAILURE(DropVerseOnTheFirstTrack());
+  auto enterCopy = [] {
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SetCurrentTrackIndex(0);
+    SelectSubsectionRef(0);
+    RelockCurrentSection();
+  };
+  auto verseTrack = [] { return SectionFirstTrack(At(1)); };
+
+  // Unchanged, the copy writes nothing back.
+  enterCopy();
+  ASSERT_NE(gCurrentSection->sectionFlags & kSectionIsSubsection, 0);
+  const std::vector<uint8_t> before(static_cast<uint8_t*>(TbHandleDeref(gSectionHandles[1])),
+                                    static_cast<uint8_t*>(TbHandleDeref(gSectionHandles[1])) +
+                                        TbHandleSize(gSectionHandles[1]));
+  gDocumentDirty = 0;
+  CopyBackSubsectionSettings();
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_EQ(std::memcmp(TbHandleDeref(gSectionHandles[1]), before.data(), before.size()), 0);
+
+  // A setting of the copy's track changed; meanwhile the section gained a
+  // list of its own, which it keeps.
+  gCurrentTrack->transpose = -12;
+  gCurrentSection->listColumns[3] = 377;
+  const Handle gained = TbHandleNewZeroed(kEventEndRecordSize);
+  ASSERT_NE(gained, 0u);
+  ASSERT_NE(verseTrack()->eventList, gained);
+  const Handle shared = verseTrack()->eventList;
+  if (shared != 0) TbHandleDispose(shared);
+  verseTrack()->eventList = gained;
+  SectionRowClick(0, false, 0);
+  EXPECT_EQ(verseTrack()->transpose, -12);
+  EXPECT_EQ(At(1)->listColumns[3], 377);
+  EXPECT_EQ(verseTrack()->eventList, gained);
+  EXPECT_EQ(At(1)->sectionFlags & kSectionIsSubsection, 0) << "the section stays a section";
+  EXPECT_EQ(NameOf(1), "Verse");
+  EXPECT_EQ(gDocumentDirty, 1);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // dragged in the header and the widths they give, the arrow keys' track
 // steps, the rename in place with Tab going on to the next track and
 // Escape leaving the name; the buttons' flags survive a save and a reopen.
+// The status cell and the track-choice buttons lead into the current
+// track's subsections and back; a reference given by index needs no popup.
 #include "windows/track_list_clicks.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +30,18 @@
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
+#include "model/undo_snapshot.h"
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
 #include "tests/windows/input_driver_fixture.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
+#include "model/section_flags.h"
+#include "model/subsection_refs.h"
+#include "ui/toolkit/app_messages.h"
 #include "windows/input_source_menu.h"
+#include "windows/main_windows.h"
+#include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 
@@ -493,6 +501,249 @@ TEST_F(TrackListClicks, TheDisplayColumnsPopupHidesAShownColumnAndShowsAHiddenOn
   widths[5] = 30;
   PressChoosingWith(x, kHeaderY, items.at("Transpose"), kModifierControl);
   EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+}
+
+// The header's cells, in the row of the three header buttons (square, a
+// list row and its margin wide, from x 1): the status cell from the third
+// button to 4 pixels before the loop edge, the display-columns cell over
+// the setting columns and the levels (outputs end to the bars area).
+constexpr int16_t kCellRowBottom = kListRow + 2;
+constexpr int16_t kCellY = kCellRowBottom / 2;
+constexpr int16_t kStatusLeft = 1 + 3 * (kListRow + 2), kStatusRight = kEdges[0] - 4;
+constexpr int16_t kStatusX = (kStatusLeft + kStatusRight) / 2;
+
+class TrackListSubsections : public TrackListClicks {
+ protected:
+  // Sections "Verse" and "Chorus" after "Song", each dropped on track 1 as
+  // a linked copy: track 1 holds two subsection references and is current.
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TrackListClicks::SetUp());
+    const char* names[] = {"Song", "Verse", "Chorus"};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+      if (slot > 0) ASSERT_EQ(AddSection(), noErr);
+      auto* section = static_cast<Section*>(TbHandleDeref(gSectionHandles[slot]));
+      section->name[0] = uint8_t(std::strlen(names[slot]));
+      std::memcpy(section->name + 1, names[slot], section->name[0]);
+    }
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SelectTrackNumber(1);
+    for (int32_t slot = 1; slot < 3; ++slot) ASSERT_EQ(DropSectionIntoEditor(slot, 1, false), noErr);
+    parent_ = gCurrentSectionHandle;
+    ASSERT_EQ(CountSubsectionRefs(), 2);
+    gDocumentDirty = 0;
+  }
+  // The song's sections all go with the fixture's; a subsection left shown
+  // gives way to the song's first section.
+  void TearDown() override {
+    StopAnsweringDialogs();
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    TrackListClicks::TearDown();
+  }
+  Handle Ref(int32_t i) const { return TrackSubsectionRef(Track1(), i)->section; }
+  Track* Track1() const {
+    auto* parent = static_cast<Section*>(TbHandleDeref(parent_));
+    Track* t = SectionFirstTrack(parent);
+    for (int32_t i = 0; i < parent->trackCount; ++i, t = NextTrackRecord(t))
+      if (t->number == 1) return t;
+    return nullptr;
+  }
+  // The texts the window drew in the status cell on a full redraw.
+  std::vector<std::string> StatusTexts() {
+    DrawTextJournalClear();
+    Redraw();
+    return StatusTextsDrawn();
+  }
+  // The texts drawn in the status cell since the journal was cleared.
+  static std::vector<std::string> StatusTextsDrawn() {
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.rect.left >= kStatusLeft && r.rect.right <= kStatusRight && r.rect.top < kCellRowBottom)
+        texts.push_back(r.text);
+    return texts;
+  }
+  void ExpectParentShown() {
+    EXPECT_EQ(gCurrentSectionHandle, parent_);
+    EXPECT_EQ(gCurrentSubsectionRef, -1);
+    EXPECT_EQ(gCurrentTrackNumber, 1);
+  }
+  Handle parent_ = 0;
+};
+
+TEST_F(TrackListSubsections, TheStatusCellEntersTheChosenSubsectionAndAPressThereGoesBackToTheParent) {
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"2 SubSections"});
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  // The section shown first (checked), then the subsections.
+  for (const char* name : {"Song", "Verse", "Chorus"}) ASSERT_EQ(items.count(name), 1u) << name;
+  ASSERT_LT(items.at("Song").y, items.at("Verse").y);
+  ASSERT_LT(items.at("Verse").y, items.at("Chorus").y);
+  // Dismissed, or the section already shown chosen: nothing changes.
+  ExpectParentShown();
+  PressChoosing(kStatusX, kCellY, items.at("Song"));
+  ExpectParentShown();
+
+  PressChoosing(kStatusX, kCellY, items.at("Chorus"));
+  EXPECT_EQ(gCurrentSubsectionRef, 1);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1));
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Chorus"});
+
+  // A press let go outside the cell stays; one let go inside goes back.
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kListTop + 30)});
+  Press(kStatusX, kCellY);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1));
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX + 3, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"2 SubSections"});
+}
+
+TEST_F(TrackListSubsections, AnEditInTheCopyReachesItsSectionWhenThePressGoesBack) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  PressChoosing(kStatusX, kCellY, items.at("Verse"));
+  ASSERT_EQ(gCurrentSectionHandle, Ref(0));
+  gCurrentTrack->transpose = 7;
+  const auto* verse = static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]));
+  EXPECT_EQ(SectionFirstTrack(const_cast<Section*>(verse))->transpose, 0) << "not before going back";
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  verse = static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]));
+  EXPECT_EQ(SectionFirstTrack(const_cast<Section*>(verse))->transpose, 7);
+  EXPECT_EQ(verse->sectionFlags & kSectionIsSubsection, 0) << "the section stays a section";
+  EXPECT_EQ(gDocumentDirty, 1);
+}
+
+TEST_F(TrackListSubsections, ACopyWhoseSectionIsGoneIsShownAfterTheMessage) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  SelectSectionByIndex(2);
+  RelockCurrentSection();
+  const DisposeSectionContext force = {1};
+  DisposeCurrentSection(&force);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SelectTrackNumber(1);
+  std::string shown;
+  AnswerLiveDialog(kErrorDialogTemplate, [&shown](HWND dialog) {
+    char text[256];
+    GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+    shown = text;
+    return kItemOk;
+  });
+  PressChoosing(kStatusX, kCellY, items.at("Chorus"));
+  EXPECT_EQ(shown, "Parent Section is Missing!");
+  EXPECT_EQ(gCurrentSectionHandle, Ref(1)) << "the copy itself is shown";
+  // Going back copies nothing into a section that is not there.
+  ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+  Press(kStatusX, kCellY);
+  ExpectParentShown();
+  EXPECT_EQ(gSectionHandles[2], 0u);
+}
+
+// A reference given by its index is entered at once, without the popup (an
+// Escape waits for one that would open); the status line is drawn with the
+// refresh and the whole window with the follow, else both wait for the
+// repaint. A reference the track does not hold, and any reference while a
+// subsection is shown, leads nowhere.
+TEST_F(TrackListSubsections, AReferenceGivenByIndexIsEnteredWithoutThePopup) {
+  struct Case {
+    int16_t ref, refresh, follow;
+    int32_t entered;  // -1: the parent stays
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0, {"Verse"}},  {1, 1, 0, 1, {"Chorus"}}, {1, 0, 0, 1, {}},
+      {2, 1, 1, -1, {}},        {int16_t(kNoSubsectionRef), 1, 1, -1, {}}, {INT16_MAX, 1, 1, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reference " << c.ref << " refresh " << c.refresh << " follow " << c.follow);
+    StatusTexts();
+    WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+    DrawTextJournalClear();
+    ChooseCurrentTrack(c.ref, c.refresh, 0, c.follow);
+    EXPECT_EQ(StatusTextsDrawn(), c.drawn);
+    ForgetInput();
+    if (c.entered < 0) {
+      ExpectParentShown();
+      continue;
+    }
+    EXPECT_EQ(gCurrentSubsectionRef, c.entered);
+    EXPECT_EQ(gCurrentSectionHandle, Ref(c.entered));
+    ChooseCurrentTrack(int16_t(1 - c.entered), 1, 0, 1);
+    EXPECT_EQ(gCurrentSectionHandle, Ref(c.entered)) << "a subsection's track leads nowhere";
+    ScriptDrag(Screen(kStatusX, kCellY), {Screen(kStatusX, kCellY)});
+    Press(kStatusX, kCellY);
+    ExpectParentShown();
+  }
+}
+
+// The track-choice buttons pick at the status cell: the same popup in the
+// same place, dismissed without a change, and a choice entered and shown on
+// the status line at once.
+TEST_F(TrackListSubsections, TheTrackChoiceButtonPicksAtTheStatusCell) {
+  const std::map<std::string, POINT> items = ProbePopupAt(kStatusX, kCellY);
+  StatusTexts();
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  RefreshAfterTrackMenu(0, 0);
+  ForgetInput();
+  ExpectParentShown();
+
+  const uint32_t now = TimeMilliseconds();
+  for (uint32_t i = 0; i < 6; ++i) WinScriptMouseMove(now + 200 + i, items.at("Verse").x, items.at("Verse").y);
+  WinScriptButton(now + 300, WinButton::kLeft, true);
+  WinScriptButton(now + 320, WinButton::kLeft, false);
+  DrawTextJournalClear();
+  RefreshAfterTrackMenu(0, 0);
+  ForgetInput();
+  EXPECT_EQ(gCurrentSubsectionRef, 0);
+  EXPECT_EQ(gCurrentSectionHandle, Ref(0));
+  EXPECT_EQ(StatusTextsDrawn(), std::vector<std::string>{"Verse"});
+}
+
+TEST_F(TrackListClicks, TheStatusCellOfATrackWithoutSubsectionsTakesNoChoice) {
+  const Handle shown = gCurrentSectionHandle;
+  WinScriptKey(TimeMilliseconds() + 300, VK_ESCAPE, true, 0);
+  Press(kStatusX, kCellY);
+  EXPECT_EQ(gCurrentSectionHandle, shown);
+  EXPECT_EQ(gCurrentSubsectionRef, -1);
+  EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(TrackListClicks, TheHeaderCellsAreDrawnAsRaisedCellsOfTheirSchemeEntries) {
+  // A cell of entry n is filled with entry n + 1 inside its light top and
+  // left edge (entry n) and its dark right and bottom edge (entry n + 2,
+  // 2 pixels in): the status cell is a header cell (19), the display-
+  // columns cell entry 57. Points clear of the texts.
+  Redraw();
+  struct Case {
+    const char* cell;
+    int16_t left, right;
+    int entry;
+  };
+  const Case cases[] = {{"status", kStatusLeft, kStatusRight, 19}, {"columns", kEdges[1], kEdges[9], 57}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(Pixel(c.right - 5, 3), EntryPixel(c.entry + 1));
+    EXPECT_EQ(Pixel(c.right - 5, 0), EntryPixel(c.entry));
+    EXPECT_EQ(Pixel(c.left, kCellY), EntryPixel(c.entry));
+    EXPECT_EQ(Pixel(c.right - 2, kCellY), EntryPixel(c.entry + 2));
+  }
+}
+
+TEST_F(TrackListClicks, TheDisplayColumnsCellOpensThePopupEvenOverAColumnsEdge) {
+  // Points of the cell: its middle, and one inside a divider's grip,
+  // which belongs to the titles' row below.
+  for (const int16_t x : {int16_t((kEdges[1] + kEdges[8]) / 2), int16_t(kEdges[3] - 2), int16_t(kEdges[9] - 2)}) {
+    SCOPED_TRACE(x);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, kCellY);
+    ASSERT_EQ(items.count("Velocity"), 1u);
+    std::vector<int16_t> widths = WidthsOf(gTracksLayout.edges);
+    // "Velocity" stands for the column ending at edge 6.
+    const int16_t was = widths[6];
+    widths[6] = was != 0 ? 0 : 30;
+    PressChoosing(x, kCellY, items.at("Velocity"));
+    EXPECT_EQ(LayoutEdges(), EdgesOf(widths, kWidth));
+  }
 }
 
 TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {

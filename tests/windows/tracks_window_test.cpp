@@ -673,6 +673,13 @@ TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
       {{row1, kEdges[8] + 5}, "Set VU colors"},
       {{int16_t(kListTop - 5), kEdges[2]}, "Change column width"},
       {{5, 3}, "Set zoom level"},
+      // The cells in the row of the header buttons (a list row and its
+      // margin high): the status cell right of the third button, the
+      // display-columns cell over the setting columns and the levels.
+      {{int16_t((kListRow + 2) / 2), int16_t(1 + 3 * (kListRow + 2) + 5)}, "Select subsection or parent section"},
+      {{int16_t((kListRow + 2) / 2), int16_t(kEdges[0] - 4 - 1)}, "Select subsection or parent section"},
+      {{int16_t((kListRow + 2) / 2), int16_t(kEdges[2] - 1)}, "Set display columns"},
+      {{int16_t((kListRow + 2) / 2), int16_t(kEdges[9] - 1)}, "Set display columns"},
   };
   for (const Case& c : cases) {
     Str255 text;
@@ -684,6 +691,24 @@ TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
   Str255 text;
   Rect area{};
   EXPECT_FALSE(TracksHelpTag({row1, kEdges[9] + 40}, text, &area)) << "the bars area has no tag";
+}
+
+// With no section current (a song being closed) a paint clears what the
+// window showed, in the list's ground, and draws nothing of a section; a
+// scroll by bars has no section to measure and moves nothing.
+TEST_F(TracksWindowTest, WithNoSectionCurrentThePaintOnlyErasesAndBarsDoNotScroll) {
+  ASSERT_FALSE(Draw().empty()) << "the song's window shows texts";
+  Section* const shown = gCurrentSection;
+  gCurrentSection = nullptr;
+  const int32_t scrolled = gWindows.GetTracksScrollValue(), firstTick = gTracksFirstTick;
+  EXPECT_TRUE(Draw().empty());
+  for (const uint32_t pixel : Pixels()) ASSERT_EQ(pixel, EntryPixel(9));
+  for (const int16_t code : {kTracksScrollLineDown, kTracksScrollPageDown, kTracksScrollThumb}) {
+    ScrollTracksBars(code, 5);
+    EXPECT_EQ(gWindows.GetTracksScrollValue(), scrolled) << code;
+    EXPECT_EQ(gTracksFirstTick, firstTick) << code;
+  }
+  gCurrentSection = shown;
 }
 
 TEST_F(TracksWindowTest, RowsFallingBelow15RebuildTheSummaries) {
