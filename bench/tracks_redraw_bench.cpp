@@ -6,9 +6,9 @@
 // and with rows of 16, which draw the notes in miniature from the events;
 // beside them a plain fill of the same window surface through its device
 // context, the least a paint that covers the window can cost. Scrolling
-// by one bar (rows of 16): the area the scroll leaves to be painted, as a
-// share of the window beside the share of one bar's strip, and the time of
-// the scroll and its paint. Each figure is the
+// by one bar (rows of 16): the area the scroll leaves to be painted (the
+// update region's own pixels), as a share of the window beside the share
+// of one bar's strip, and the time of the scroll and its paint. Each figure is the
 // median, fastest and slowest of the repeats.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -26,11 +26,13 @@
 #include "bench/bench_state.h"
 #include "bench/bench_statistics.h"
 #include "model/current_state.h"
+#include "platform/draw/region_spans.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/forked_child.h"
 #include "ui/layout_sizes.h"
@@ -95,6 +97,26 @@ double Microseconds(Work work) {
   return spent.count();
 }
 
+// The pixels of the window's update area that lie in its client rectangle:
+// the sum of the region's rectangles, not the box around them. The region
+// and its handle are made once, so that the scroll's figure holds no more
+// of the measuring than a walk of a few rectangles.
+HRGN gUpdateHandle = 0;
+TbRegion* gUpdate = nullptr;
+double UpdateArea(HWND window, const RECT& client) {
+  if (gUpdateHandle == 0) gUpdateHandle = CreateRectRgn(0, 0, 0, 0);
+  if (gUpdate == nullptr) gUpdate = TbRegionNew();
+  if (GetUpdateRgn(window, gUpdateHandle, false) == RGN_ERROR) return 0;
+  TbHrgnToRegion(gUpdateHandle, gUpdate);
+  double area = 0;
+  for (const RegionSpan& span : gUpdate->spans) {
+    const int32_t width = std::min(span.x1, client.right) - std::max(span.x0, client.left);
+    const int32_t height = std::min(span.bottom, client.bottom) - std::max(span.top, client.top);
+    if (width > 0 && height > 0) area += double(width) * double(height);
+  }
+  return area;
+}
+
 // The whole window invalidated and painted, as after an expose.
 void RedrawWholeWindow(HWND window) {
   InvalidateRect(window, nullptr, false);
@@ -139,16 +161,13 @@ void TimeTheRedraws() {
     double share = 0;
     gFigures.scroll[i] = Microseconds([&] {
       ScrollTracksBars(code, 0);
-      RECT update{};
-      if (GetUpdateRect(window, &update, false)) {
-        const int32_t width = std::min(update.right, client.right) - std::max(update.left, client.left);
-        const int32_t height = std::min(update.bottom, client.bottom) - std::max(update.top, client.top);
-        share = width > 0 && height > 0 ? double(width) * double(height) / windowArea : 0;
-      }
+      share = UpdateArea(window, client) / windowArea;
       UpdateWindow(window);
     });
     gFigures.scrollShare[i] = share;
   }
+  TbRegionDispose(gUpdate);
+  DeleteObject(gUpdateHandle);
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
 }
 
