@@ -8,7 +8,8 @@
 // context, the least a paint that covers the window can cost. Scrolling
 // by one bar (rows of 16): the area the scroll leaves to be painted (the
 // update region's own pixels), as a share of the window beside the share
-// of one bar's strip, and the time of the scroll and its paint. Each figure is the
+// of one bar's strip, and the time of the scroll (the pixels moved, then
+// what they left painted) beside the whole redraw and the plain fill. Each figure is the
 // median, fastest and slowest of the repeats.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -55,6 +56,8 @@ struct RedrawFigures {
   double notes[kRepeats];
   double fill[kRepeats];
   double scroll[kRepeats];
+  double scrollMove[kRepeats];   // of which moving the pixels that stay in view
+  double scrollPaint[kRepeats];  // and painting what the move left
   double scrollShare[kRepeats];  // painted after a scroll, as a share of the window
   double stripShare = 0;         // one bar's strip, as a share of the window
   int32_t tracks = 0;
@@ -98,9 +101,8 @@ double Microseconds(Work work) {
 }
 
 // The pixels of the window's update area that lie in its client rectangle:
-// the sum of the region's rectangles, not the box around them. The region
-// and its handle are made once, so that the scroll's figure holds no more
-// of the measuring than a walk of a few rectangles.
+// the sum of the region's rectangles, not the box around them. Taken
+// between the scroll's move and its paint, outside both times.
 HRGN gUpdateHandle = 0;
 TbRegion* gUpdate = nullptr;
 double UpdateArea(HWND window, const RECT& client) {
@@ -158,13 +160,17 @@ void TimeTheRedraws() {
   gFigures.stripShare = double(kBarTicks >> gTracksZoomShift) / double(client.right - client.left);
   for (int i = 0; i < kRepeats; ++i) {
     const int16_t code = i % 2 == 0 ? kTracksScrollLineDown : kTracksScrollLineUp;
-    double share = 0;
-    gFigures.scroll[i] = Microseconds([&] {
-      ScrollTracksBars(code, 0);
-      share = UpdateArea(window, client) / windowArea;
-      UpdateWindow(window);
-    });
-    gFigures.scrollShare[i] = share;
+    const auto start = std::chrono::steady_clock::now();
+    ScrollTracksBars(code, 0);
+    const auto moved = std::chrono::steady_clock::now();
+    gFigures.scrollShare[i] = UpdateArea(window, client) / windowArea;
+    const auto measured = std::chrono::steady_clock::now();
+    UpdateWindow(window);
+    const auto painted = std::chrono::steady_clock::now();
+    const std::chrono::duration<double, std::micro> move = moved - start, paint = painted - measured;
+    gFigures.scrollMove[i] = move.count();
+    gFigures.scrollPaint[i] = paint.count();
+    gFigures.scroll[i] = move.count() + paint.count();
   }
   TbRegionDispose(gUpdate);
   DeleteObject(gUpdateHandle);
@@ -237,8 +243,15 @@ BENCHMARK(BM_TracksPlainFillBaseline)->Unit(benchmark::kMicrosecond)->UseManualT
 void BM_TracksScrollOneBar(benchmark::State& state) {
   Report(state, &RedrawFigures::scroll);
   if (Figures() == nullptr) return;
-  ReportDistribution(state, "painted_share", Values(Figures()->scrollShare));
-  state.counters["one_bar_share"] = Figures()->stripShare;
+  const RedrawFigures& figures = *Figures();
+  ReportDistribution(state, "move_us", Values(figures.scrollMove));
+  ReportDistribution(state, "paint_us", Values(figures.scrollPaint));
+  ReportDistribution(state, "painted_share", Values(figures.scrollShare));
+  state.counters["one_bar_share"] = figures.stripShare;
+  // The baselines of the same run: a whole redraw of the same rows and a
+  // plain fill of the window.
+  ReportDistribution(state, "whole_redraw_us", Values(figures.notes));
+  ReportDistribution(state, "plain_fill_us", Values(figures.fill));
 }
 BENCHMARK(BM_TracksScrollOneBar)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
 
