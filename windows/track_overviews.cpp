@@ -215,10 +215,13 @@ TbRGBColor TrackColour() {
   return {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257)};
 }
 
-void DrawMiniatureNotes(const Rect& area) {
+// The notes of the row, laid out in area. The lowest notes of a tall row
+// reach below the area, so what the paint reaches is looked up over the
+// whole row.
+void DrawMiniatureNotes(const Rect& row, const Rect& area) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr) return;
-  const RowPaintArea paint(area);
+  const RowPaintArea paint(row);
   // First pass: the pitch range, and the first event still sounding at the
   // view's first tick and reaching what is painted.
   int32_t lowest = 127, highest = 0;
@@ -352,8 +355,8 @@ void DrawTrackOverviewNotes() {
     if (t->kind == kTrackKindAudio) return;
   }
   const Rect area{int16_t(row.top + 2), row.left, int16_t(row.bottom - 2), row.right};
-  if (!IsRectVisible(&area) || !TrackHasEvents()) return;
-  DrawMiniatureNotes(area);
+  if (!IsRectVisible(&row) || !TrackHasEvents()) return;
+  DrawMiniatureNotes(row, area);
 }
 
 void DrawAudioRegions() {
