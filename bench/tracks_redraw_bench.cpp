@@ -6,9 +6,10 @@
 // and with rows of 16, which draw the notes in miniature from the events;
 // beside them a plain fill of the same window surface through its device
 // context, the least a paint that covers the window can cost. Scrolling
-// by one bar (rows of 16): the area the scroll leaves to be painted, as a
-// share of the window beside the share of one bar's strip, and the time of
-// the scroll and its paint. Each figure is the
+// by one bar (rows of 16): the area the scroll leaves to be painted (the
+// update region's own pixels), as a share of the window beside the share
+// of one bar's strip, and the time of the scroll (the pixels moved, then
+// what they left painted) beside the whole redraw and the plain fill. Each figure is the
 // median, fastest and slowest of the repeats.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -26,11 +27,13 @@
 #include "bench/bench_state.h"
 #include "bench/bench_statistics.h"
 #include "model/current_state.h"
+#include "platform/draw/region_spans.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/forked_child.h"
 #include "ui/layout_sizes.h"
@@ -53,6 +56,8 @@ struct RedrawFigures {
   double notes[kRepeats];
   double fill[kRepeats];
   double scroll[kRepeats];
+  double scrollMove[kRepeats];   // of which moving the pixels that stay in view
+  double scrollPaint[kRepeats];  // and painting what the move left
   double scrollShare[kRepeats];  // painted after a scroll, as a share of the window
   double stripShare = 0;         // one bar's strip, as a share of the window
   int32_t tracks = 0;
@@ -93,6 +98,25 @@ double Microseconds(Work work) {
   work();
   const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
   return spent.count();
+}
+
+// The pixels of the window's update area that lie in its client rectangle:
+// the sum of the region's rectangles, not the box around them. Taken
+// between the scroll's move and its paint, outside both times.
+HRGN gUpdateHandle = 0;
+TbRegion* gUpdate = nullptr;
+double UpdateArea(HWND window, const RECT& client) {
+  if (gUpdateHandle == 0) gUpdateHandle = CreateRectRgn(0, 0, 0, 0);
+  if (gUpdate == nullptr) gUpdate = TbRegionNew();
+  if (GetUpdateRgn(window, gUpdateHandle, false) == RGN_ERROR) return 0;
+  TbHrgnToRegion(gUpdateHandle, gUpdate);
+  double area = 0;
+  for (const RegionSpan& span : gUpdate->spans) {
+    const int32_t width = std::min(span.x1, client.right) - std::max(span.x0, client.left);
+    const int32_t height = std::min(span.bottom, client.bottom) - std::max(span.top, client.top);
+    if (width > 0 && height > 0) area += double(width) * double(height);
+  }
+  return area;
 }
 
 // The whole window invalidated and painted, as after an expose.
@@ -136,19 +160,20 @@ void TimeTheRedraws() {
   gFigures.stripShare = double(kBarTicks >> gTracksZoomShift) / double(client.right - client.left);
   for (int i = 0; i < kRepeats; ++i) {
     const int16_t code = i % 2 == 0 ? kTracksScrollLineDown : kTracksScrollLineUp;
-    double share = 0;
-    gFigures.scroll[i] = Microseconds([&] {
-      ScrollTracksBars(code, 0);
-      RECT update{};
-      if (GetUpdateRect(window, &update, false)) {
-        const int32_t width = std::min(update.right, client.right) - std::max(update.left, client.left);
-        const int32_t height = std::min(update.bottom, client.bottom) - std::max(update.top, client.top);
-        share = width > 0 && height > 0 ? double(width) * double(height) / windowArea : 0;
-      }
-      UpdateWindow(window);
-    });
-    gFigures.scrollShare[i] = share;
+    const auto start = std::chrono::steady_clock::now();
+    ScrollTracksBars(code, 0);
+    const auto moved = std::chrono::steady_clock::now();
+    gFigures.scrollShare[i] = UpdateArea(window, client) / windowArea;
+    const auto measured = std::chrono::steady_clock::now();
+    UpdateWindow(window);
+    const auto painted = std::chrono::steady_clock::now();
+    const std::chrono::duration<double, std::micro> move = moved - start, paint = painted - measured;
+    gFigures.scrollMove[i] = move.count();
+    gFigures.scrollPaint[i] = paint.count();
+    gFigures.scroll[i] = move.count() + paint.count();
   }
+  TbRegionDispose(gUpdate);
+  DeleteObject(gUpdateHandle);
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
 }
 
@@ -218,8 +243,15 @@ BENCHMARK(BM_TracksPlainFillBaseline)->Unit(benchmark::kMicrosecond)->UseManualT
 void BM_TracksScrollOneBar(benchmark::State& state) {
   Report(state, &RedrawFigures::scroll);
   if (Figures() == nullptr) return;
-  ReportDistribution(state, "painted_share", Values(Figures()->scrollShare));
-  state.counters["one_bar_share"] = Figures()->stripShare;
+  const RedrawFigures& figures = *Figures();
+  ReportDistribution(state, "move_us", Values(figures.scrollMove));
+  ReportDistribution(state, "paint_us", Values(figures.scrollPaint));
+  ReportDistribution(state, "painted_share", Values(figures.scrollShare));
+  state.counters["one_bar_share"] = figures.stripShare;
+  // The baselines of the same run: a whole redraw of the same rows and a
+  // plain fill of the window.
+  ReportDistribution(state, "whole_redraw_us", Values(figures.notes));
+  ReportDistribution(state, "plain_fill_us", Values(figures.fill));
 }
 BENCHMARK(BM_TracksScrollOneBar)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
 

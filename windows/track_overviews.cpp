@@ -22,6 +22,7 @@
 #include "model/time_ruler.h"
 #include "platform/bytes.h"
 #include "platform/draw/port.h"
+#include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
@@ -86,13 +87,46 @@ Rect CurrentRowRect() {
   return {top, BarsLeft(), ClampTracksCoordinate(top + TracksRowHeight() - 1), BarsRight()};
 }
 
-// Fills x0..x1 (cut to the bars area) between top and bottom.
-void FillSpan(int32_t x0, int32_t x1, int16_t top, int16_t bottom) {
+// The part of a row that the drawing under way reaches: the port's visible
+// region within the row, which during a paint is the update region. After
+// a scroll by one bar that is a strip of each row, and every drawing call
+// pays for clipping to the region, so the walks below pass over what lies
+// wholly outside it without a call, and stop past its right edge.
+class RowPaintArea {
+ public:
+  explicit RowPaintArea(const Rect& row) : region_(TbRegionNew()) {
+    const TbPort* port = TbPortCurrentGet();
+    if (region_ == nullptr) return;  // then everything is drawn and clipped
+    TbRegionSetRect(region_, &row);
+    if (port != nullptr && port->visible != nullptr) TbRegionIntersect(region_, port->visible, region_);
+    Rect bounds;
+    TbRegionBounds(region_, &bounds);
+    left_ = bounds.left;
+    right_ = bounds.right;
+  }
+  ~RowPaintArea() {
+    if (region_ != nullptr) TbRegionDispose(region_);
+  }
+  RowPaintArea(const RowPaintArea&) = delete;
+  RowPaintArea& operator=(const RowPaintArea&) = delete;
+
+  int32_t Left() const { return left_; }
+  int32_t Right() const { return right_; }
+  bool Hits(const Rect& r) const { return region_ == nullptr || TbRegionHitsRect(&r, region_); }
+
+ private:
+  TbRegion* region_;
+  int32_t left_ = INT32_MIN, right_ = INT32_MAX;
+};
+
+// The rectangle of x0..x1 (cut to the bars area) between top and bottom;
+// false when nothing of it is left or the paint does not reach it.
+bool SpanRect(const RowPaintArea& paint, int32_t x0, int32_t x1, int16_t top, int16_t bottom, Rect* out) {
   const int32_t left = std::max<int32_t>(x0, BarsLeft());
   const int32_t right = std::min<int32_t>(x1, BarsRight());
-  if (left >= right || top >= bottom) return;
-  const Rect r{top, ClampTracksCoordinate(left), bottom, ClampTracksCoordinate(right)};
-  TbRectPaint(&r);
+  if (left >= right || top >= bottom) return false;
+  *out = Rect{top, ClampTracksCoordinate(left), bottom, ClampTracksCoordinate(right)};
+  return paint.Hits(*out);
 }
 
 // Sets the pen for a kind when it differs from the last one set.
@@ -141,15 +175,20 @@ void DrawSummarySpans(const Rect& r) {
   const int32_t used = std::min(LoadField<int32_t>(bytes, 0), size - int32_t(sizeof(TrackSummaryEntry)));
   const int32_t firstPixel = gTracksFirstTick >> gTracksZoomShift;
   const int32_t base = BarsLeft() - firstPixel;
+  const RowPaintArea paint(r);
   KindPen pen;
   for (int32_t at = kSummaryHeaderSize; at <= used; at += int32_t(sizeof(TrackSummaryEntry))) {
     TrackSummaryEntry entry;
     std::memcpy(&entry, bytes + at, sizeof entry);
     if (entry.end < firstPixel) continue;
-    if (int64_t(base) + entry.start > r.right) break;
-    if (entry.kind >= kSummaryKindCount) continue;
+    const int64_t start = int64_t(base) + entry.start;
+    if (start > r.right || start >= paint.Right()) break;
+    Rect span;
+    if (entry.kind >= kSummaryKindCount || int64_t(base) + entry.end <= paint.Left() ||
+        !SpanRect(paint, base + entry.start, base + entry.end, r.top, r.bottom, &span))
+      continue;
     pen.Use(entry.kind);
-    FillSpan(base + entry.start, base + entry.end, r.top, r.bottom);
+    TbRectPaint(&span);
   }
 }
 
@@ -176,11 +215,15 @@ TbRGBColor TrackColour() {
   return {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257)};
 }
 
-void DrawMiniatureNotes(const Rect& area) {
+// The notes of the row, laid out in area. The lowest notes of a tall row
+// reach below the area, so what the paint reaches is looked up over the
+// whole row.
+void DrawMiniatureNotes(const Rect& row, const Rect& area) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr) return;
+  const RowPaintArea paint(row);
   // First pass: the pitch range, and the first event still sounding at the
-  // view's first tick.
+  // view's first tick and reaching what is painted.
   int32_t lowest = 127, highest = 0;
   TrackEvent* first = nullptr;
   for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
@@ -193,7 +236,10 @@ void DrawMiniatureNotes(const Rect& area) {
       lowest = std::min(lowest, pitch);
       highest = std::max(highest, pitch);
     }
-    if (first == nullptr && EventEndTick(e, kind) >= gTracksFirstTick) first = e;
+    if (first == nullptr) {
+      const int32_t end = EventEndTick(e, kind);
+      if (end >= gTracksFirstTick && TickToTracksX(end) >= paint.Left()) first = e;
+    }
     e = EventAfter(e, length);
   }
   if (first == nullptr) return;
@@ -208,8 +254,29 @@ void DrawMiniatureNotes(const Rect& area) {
     if (length == 0) break;
     const uint8_t kind = e->status & 0xF0;
     const int32_t x0 = std::max<int32_t>(TickToTracksX(e->time), area.left);
+    // Times only grow: nothing further reaches what is painted.
+    if (x0 >= paint.Right()) break;
     const int32_t index = NoteViewColourIndex(kind);
-    if (index >= 0) {
+    const int32_t right = std::min<int32_t>(area.right, BarsRight());
+    Rect r;
+    bool drawn = false;
+    if (kind == kEventKindNote) {
+      const auto* note = reinterpret_cast<const NoteEvent*>(e);
+      int32_t x1 = x0 + 1;
+      if (!drums) {
+        x1 = TickToTracksX(e->time + note->duration);
+        if (x1 == x0) ++x1;
+      }
+      const int32_t rise = int32_t(std::lround(double(height) * (note->pitch - lowest) / pitchSpan));
+      const int32_t top = area.bottom - 1 - rise;
+      drawn = SpanRect(paint, x0, std::min(x1, right), int16_t(top), int16_t(top + noteHeight), &r);
+    } else if (kind == kEventKindSubsection) {
+      drawn = SpanRect(paint, x0, std::min<int32_t>(TickToTracksX(EventEndTick(e, kind)), right), area.top,
+                       area.bottom, &r);
+    } else if (index >= 0) {
+      drawn = SpanRect(paint, x0, std::min(x0 + 1, right), int16_t(area.bottom - 2), area.bottom, &r);
+    }
+    if (drawn) {
       // The colour changes only with the kind (subsections carry their own).
       if (kind == kEventKindSubsection) {
         TbRGBColor colour = NoteViewColour(index);
@@ -221,22 +288,7 @@ void DrawMiniatureNotes(const Rect& area) {
         TbColorForeSet(&colour);
         colourKind = kind;
       }
-      const int32_t right = std::min<int32_t>(area.right, BarsRight());
-      if (kind == kEventKindNote) {
-        const auto* note = reinterpret_cast<const NoteEvent*>(e);
-        int32_t x1 = x0 + 1;
-        if (!drums) {
-          x1 = TickToTracksX(e->time + note->duration);
-          if (x1 == x0) ++x1;
-        }
-        const int32_t rise = int32_t(std::lround(double(height) * (note->pitch - lowest) / pitchSpan));
-        const int32_t top = area.bottom - 1 - rise;
-        FillSpan(x0, std::min(x1, right), int16_t(top), int16_t(top + noteHeight));
-      } else if (kind == kEventKindSubsection) {
-        FillSpan(x0, std::min<int32_t>(TickToTracksX(EventEndTick(e, kind)), right), area.top, area.bottom);
-      } else {
-        FillSpan(x0, std::min(x0 + 1, right), int16_t(area.bottom - 2), area.bottom);
-      }
+      TbRectPaint(&r);
     }
     e = EventAfter(e, length);
   }
@@ -303,8 +355,8 @@ void DrawTrackOverviewNotes() {
     if (t->kind == kTrackKindAudio) return;
   }
   const Rect area{int16_t(row.top + 2), row.left, int16_t(row.bottom - 2), row.right};
-  if (!IsRectVisible(&area) || !TrackHasEvents()) return;
-  DrawMiniatureNotes(area);
+  if (!IsRectVisible(&row) || !TrackHasEvents()) return;
+  DrawMiniatureNotes(row, area);
 }
 
 void DrawAudioRegions() {
@@ -319,6 +371,7 @@ void DrawAudioRegions() {
   row.top = int16_t(row.top + kDataInset);
   row.bottom = int16_t(row.bottom - kDataInset);
   if (!IsRectVisible(&row)) return;
+  const RowPaintArea paint(row);
   SavedPen saved;
   TbRGBColor colour{uint16_t(data[offsetof(AudioChannelData, colour)] * 257),
                     uint16_t(data[offsetof(AudioChannelData, colour) + 1] * 257),
@@ -334,18 +387,17 @@ void DrawAudioRegions() {
     const int64_t length = int64_t(std::min<uint64_t>(LoadField<uint64_t>(region, kRegionLength), UINT32_MAX));
     const uint16_t flags = LoadField<uint16_t>(region, kRegionFlags);
     const int32_t startTick = SamplesToClocks(&walk, frame, rate);
-    if (startTick >= lastTick) break;
+    if (startTick >= lastTick || TickToTracksX(startTick) >= paint.Right()) break;
     frame += length;
     if ((flags & kRegionGap) == 0 && length > 0) {
       const int32_t endTick = SamplesToClocks(&walk, frame, rate);
       if (endTick >= gTracksFirstTick) {
-        TbColorForeSet(&colour);
-        FillSpan(TickToTracksX(startTick), TickToTracksX(endTick), row.top, row.bottom);
-        SetSchemeForeColor(kRegionFrameEntry);
-        const int32_t left = std::max<int32_t>(TickToTracksX(startTick), BarsLeft());
-        const int32_t right = std::min<int32_t>(TickToTracksX(endTick), BarsRight());
-        if (left < right) {
-          gScratchRect = {row.top, ClampTracksCoordinate(left), row.bottom, ClampTracksCoordinate(right)};
+        Rect r;
+        if (SpanRect(paint, TickToTracksX(startTick), TickToTracksX(endTick), row.top, row.bottom, &r)) {
+          TbColorForeSet(&colour);
+          TbRectPaint(&r);
+          SetSchemeForeColor(kRegionFrameEntry);
+          gScratchRect = r;
           TbRectFrame(&gScratchRect);
         }
       }

@@ -124,6 +124,11 @@ int64_t TicksPerPixel() { return int64_t(1) << std::clamp<int16_t>(gTracksZoomSh
 int32_t LastBar() { return std::max<int32_t>(TicksToBarCeil(std::max<int32_t>(gCurrentSection->sectionLength, 1)), 1); }
 
 void DrawVerticalLine(int16_t x, int16_t top, int16_t bottom) {
+  // Lines the paint under way does not reach cost no call.
+  const Point pen = TbPortCurrentGet()->penSize;
+  const int16_t end = int16_t(bottom - 1);
+  const Rect line{std::min(top, end), x, int16_t(std::max(top, end) + pen.v), int16_t(x + pen.h)};
+  if (!IsRectVisible(&line)) return;
   TbPenMoveTo(x, top);
   TbPenLineTo(x, int16_t(bottom - 1));
 }
@@ -240,6 +245,8 @@ void DrawTitle(int16_t n, int16_t left, int16_t right, int16_t baseline) {
   constexpr int16_t kInset = 2;
   Str255 title;
   TrackColumnTitle(n, title);
+  Rect visible = {StripBottom(), left, ListTop(), right};
+  if (!IsRectVisible(&visible)) return;
   const Rect cell = TitleCell(left, right);
   // A bold title too wide for its narrow column is drawn plain, which
   // often fits whole; one wider still is cut by its cell.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/section_fixture.h"
 #include "tests/model/track_song_fixture.h"
@@ -469,6 +471,62 @@ TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsAndNotItsGaps) {
   EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y), white);
   EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
   EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
+}
+
+// A paint that covers only strips of the rows (as a scroll by a bar leaves:
+// a strip at one side, with the bars area's first two columns when later
+// bars come in) draws in them what a whole drawing draws there, the spans
+// and notes that start left of a strip and reach into it included, and
+// nothing outside them.
+TEST_F(TrackOverviewsDrawn, APaintOfStripsDrawsThemAsTheWholeDrawingDoes) {
+  // Notes of a quarter (48 pixels) from x 292, 340, 388, 436; the ramp's
+  // span from x 100 to 292. The strip at 350 lies inside the second note;
+  // the one at 280 cuts the ramp's end and the first note's start.
+  const std::vector<std::vector<RECT>> cases = {
+      {{350, 0, 360, kHeight}},
+      {{280, 0, 296, kHeight}},
+      {{kBarsLeft, 0, kBarsLeft + 2, kHeight}, {350, 0, 360, kHeight}, {280, 0, 296, kHeight}},
+  };
+  const uint32_t white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
+  const Rect all{0, 0, kHeight, kWidth};
+  for (const std::vector<RECT>& strips : cases) {
+    const auto inStrips = [&](int32_t x) {
+      for (const RECT& s : strips)
+        if (x >= s.left && x < s.right) return true;
+      return false;
+    };
+    for (const int16_t rowHeight : {int16_t(14), int16_t(15)}) {
+      SCOPED_TRACE(testing::Message() << "rows of " << rowHeight << ", strips from " << strips[0].left);
+      TbColorForeSet(&kWhite);
+      TbRectPaint(&all);
+      DrawRows(rowHeight);
+      std::vector<uint32_t> whole;
+      for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) whole.push_back(PixelAt(x, y));
+      TbColorForeSet(&kWhite);
+      TbRectPaint(&all);
+      ValidateRect(window_, nullptr);
+      for (const RECT& s : strips) InvalidateRect(window_, &s, false);
+      PAINTSTRUCT paint;
+      BeginPaint(window_, &paint);
+      DrawRows(rowHeight);
+      EndPaint(window_, &paint);
+      for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+          ASSERT_EQ(PixelAt(x, y), inStrips(x) ? whole[size_t(y * kWidth + x)] : white) << x << "," << y;
+      // The second note (pitch 64) crosses the strip at 350: its summary
+      // span fills the row; as a note it lies round(height x 4 / 12) above
+      // the lowest note's line. The ramp reaches into the strip at 280,
+      // its last controller at x 286.
+      const bool summaries = rowHeight < kNoteOverviewRowHeight;
+      if (inStrips(355)) {
+        const int32_t y = summaries ? RowTop(0, 14) + 2
+                                    : RowTop(0, 15) + 15 - 1 - 2 - 1 - int32_t(std::lround((15 - 1 - 4 - 3) * 4.0 / 12));
+        EXPECT_NE(PixelAt(355, y), white);
+      }
+      if (inStrips(286)) EXPECT_NE(PixelAt(286, summaries ? RowTop(1, 14) + 2 : RowTop(1, 15) + 15 - 1 - 2 - 1), white);
+    }
+  }
 }
 
 TEST_F(TrackOverviewsDrawn, TallRowsShowTheNotesByPitch) {

@@ -528,9 +528,19 @@ TEST_F(TracksWindowTest, RedrawsAndActivationShowTheSelectionAsItStands) {
 // Scrolling by bars or rows moves the pixels that stay in view and marks
 // only what came into view (and the header's strips over the bars) for
 // repainting: once painted, the window shows what a full redraw at the new
-// place shows, the selection's band and outline included.
+// place shows, the selection's band and outline included, and the notes
+// that start left of what came into view and reach into it.
 TEST_F(TracksWindowTest, AScrollRepaintsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
   gPlaying = 0;
+  // Three-bar notes a bar apart on track 0, a controller every sixteenth
+  // on track 1.
+  std::vector<std::vector<uint8_t>> notes, controllers;
+  for (int32_t bar = 0; bar < 36; ++bar) notes.push_back(Note(1 + bar * kBarTicks, uint8_t(40 + bar), 3 * kBarTicks));
+  for (int32_t i = 0; i < 40 * 16; ++i) controllers.push_back(Short(1 + i * kBarTicks / 16, uint8_t(i % 128)));
+  SetCurrentTrackIndex(0);
+  AttachList(notes);
+  SetCurrentTrackIndex(1);
+  AttachList(controllers);
   SelectTrackRange(0, 4);
   SetRangeTicks(2 * kBarTicks + 1, 5 * kBarTicks + 1);
   FullRedraw();
