@@ -6,6 +6,7 @@
 // of the track rows, the Bank, Pgm and InpSel texts, help tags, and the
 // row height's summary rebuild.
 // Every expected place comes from the layout's formulas computed here.
+#include "windows/track_list_clicks.h"
 #include "windows/tracks_window.h"
 
 #include <gtest/gtest.h>
@@ -354,9 +355,12 @@ TEST_F(TracksWindowTest, HeaderTitlesStandApartAndNamesClearTheButtons) {
     Str255 title = {4, 'N', 'a', 'm', 'e'};
     const int32_t nameWidth = TbTextWidth(title);
     TbTextStyleSet(0);
+    // The status cell's text sits in the row above the titles.
+    const Rect status = TracksStatusCellRect();
     std::vector<DrawTextRecord> titles;
     for (const DrawTextRecord& r : drawn)
-      if (r.rect.top < kListTop && r.rect.bottom > kListRow && r.rect.left < kEdges[9]) titles.push_back(r);
+      if ((r.rect.top + r.rect.bottom) / 2 > status.bottom && r.rect.top < kListTop && r.rect.left < kEdges[9])
+        titles.push_back(r);
     const auto name = std::find_if(titles.begin(), titles.end(), [&](const DrawTextRecord& r) { return r.text == c.name; });
     ASSERT_NE(name, titles.end());
     if (std::string(c.name) == "Name") {
