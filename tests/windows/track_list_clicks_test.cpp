@@ -21,6 +21,9 @@
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
+#include "model/device_types.h"
+#include "model/event_list.h"
 #include "model/conductor_bars.h"
 #include "model/document_header.h"
 #include "model/track_outputs.h"
@@ -29,9 +32,13 @@
 #include "model/undo_menu.h"
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "windows/input_source_menu.h"
+#include "windows/output_dialogs.h"
+#include "windows/track_output_popup.h"
+#include "ui/toolkit/app_messages.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 
@@ -594,6 +601,159 @@ TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
   const HMENU own = BuildTrackOutputsSubmenu();
   EXPECT_EQ(GetMenuItemCount(own), 0);
   DestroyMenu(own);
+}
+
+std::vector<int32_t> OutputsOf(const Track* t) {
+  std::vector<int32_t> outputs;
+  if (!TrackUsesOutputsTable(t)) return outputs;
+  for (int32_t i = 0; i < t->outputCount; ++i) outputs.push_back(t->outputs[i] >> 8);
+  return outputs;
+}
+
+void PlayThrough(Track* t, const std::vector<int32_t>& outputs) {
+  t->playFlags |= kTrackMultiOutput;
+  t->outputCount = uint8_t(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) t->outputs[i] = uint16_t(outputs[i] << 8);
+}
+
+TEST_F(TrackListClicks, ShiftAddsOrTakesAnOutputButNeverTheLastNorANinth) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(9, 0));
+  struct Case {
+    std::vector<int32_t> before;
+    int32_t chosen;
+    bool shift;
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {
+      {{1}, 1, true, {1}},  // the only output stays
+      {{1}, 2, true, {1, 2}},
+      {{1, 2}, 1, true, {2}},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 8, true, {0, 1, 2, 3, 4, 5, 6, 7}},  // a ninth is ignored
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 3, true, {0, 1, 2, 4, 5, 6, 7}},
+      {{0, 1}, 5, false, {5}},
+      {{}, 4, true, {4}},
+  };
+  const auto* records = static_cast<const OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "output " << c.chosen << (c.shift ? " with shift" : ""));
+    Track* t = Numbered(1);
+    t->playFlags &= uint8_t(~kTrackMultiOutput);
+    t->outputCount = 0;
+    if (!c.before.empty()) PlayThrough(t, c.before);
+    SelectTrackNumber(1);
+    const bool changed = c.after != c.before;
+    EXPECT_EQ(ApplyTrackOutputChoice(c.chosen, c.shift), changed);
+    t = Numbered(1);
+    EXPECT_EQ(OutputsOf(t), c.after);
+    if (!changed) continue;
+    EXPECT_EQ(t->channel, records[c.after.front()].slotChannel[0]);
+    EXPECT_EQ(GetCurrentUndoRecord()->kind, 52);
+    UndoLastStep();
+    EXPECT_EQ(OutputsOf(Numbered(1)), c.before) << "undo gives the outputs back";
+  }
+}
+
+// The audio driver the song plays through: device type 24 in slot 0.
+uint8_t gAudioDriverType = 24;
+AudioDriverOps* AudioDriverInSlot(int32_t slot) {
+  return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&gAudioDriverType) : nullptr;
+}
+uint8_t AudioDriverTypeOf(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+TEST_F(TrackListClicks, AMessageTellsOfDataTheChosenOutputCannotPlay) {
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = AudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = AudioDriverTypeOf;
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  records[0].slotType[0] = gAudioDriverType;  // "Synth 1" is an audio output
+  records[1].slotType[0] = kDeviceTypeMidiPort;
+  records[2].slotType[0] = kDeviceTypeMidiPort;
+  // Track 1 holds audio, track 2 MIDI events, track 3 both.
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[1]), 44100.0f));
+  for (const int32_t n : {2, 3}) {
+    SelectTrackNumber(n);
+    ASSERT_EQ(InsertShortEvent(10, 0xB0, 0, 7, 100), noErr);
+  }
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[3]), 44100.0f));
+  const std::string audioData = "This track contains audio data. Assign an audio output to access it.";
+  const std::string midiData = "This track contains MIDI data. Assign a MIDI output to access it.";
+  struct Case {
+    int32_t row;
+    const char* output;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {1, "Synth 2", {audioData}}, {1, "Synth 1", {}}, {2, "Synth 1", {midiData}},
+      {2, "Synth 3", {}},          {3, "Synth 2", {audioData}}, {3, "Synth 1", {}},
+  };
+  const int32_t x = kEdges[0] + 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " on " << c.output);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(c.row));
+    ASSERT_EQ(items.count(c.output), 1u);
+    std::vector<std::string> shown;
+    AnswerLiveDialogs([&shown](int32_t templateId, HWND dialog) {
+      EXPECT_EQ(templateId, kErrorDialogTemplate);
+      char text[512];
+      GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+      shown.push_back(text);
+      return IDOK;
+    });
+    PressChoosing(x, RowMiddle(c.row), items.at(c.output));
+    StopAnsweringDialogs();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(OutputsOf(Numbered(c.row)).size(), 1u) << "the choice stands";
+  }
+  gAudioEngine = saved;
+}
+
+TEST_F(TrackListClicks, AMultichannelOutputReusesAMatchOrIsAddedOnlyWhenAccepted) {
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    records[i].slotMask = 1;
+    records[i].slotType[0] = kDeviceTypeMidiPort;
+    records[i].slotPort[0] = 4;
+  }
+  // Each track plays port 4 of the MIDI ports on its own channel: track 1
+  // on channel 2, which output "Synth 3" has, track 2 on channel 9, which
+  // no output has.
+  for (const int32_t n : {1, 2}) {
+    Track* t = Numbered(n);
+    t->deviceType = kDeviceTypeMidiPort;
+    t->outputPort = 4;
+  }
+  Numbered(1)->channel = 2;
+  Numbered(2)->channel = 9;
+  struct Case {
+    int32_t row;
+    intptr_t answer;
+    int32_t wantOutputs;
+    std::vector<int32_t> wantTrackOutputs;
+  };
+  const Case cases[] = {
+      {1, IDCANCEL, 3, {}},
+      {1, IDOK, 3, {2}},  // the match, not a new one
+      {2, IDCANCEL, 3, {}},
+      {2, IDOK, 4, {3}},
+  };
+  const int32_t x = kEdges[0] + 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " answered " << c.answer);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(c.row));
+    ASSERT_EQ(items.count("Multichannel Output..."), 1u);
+    AnswerDialogsWith(c.answer);
+    PressChoosing(x, RowMiddle(c.row), items.at("Multichannel Output..."));
+    StopAnsweringDialogs();
+    EXPECT_EQ(gMainOutputCount, c.wantOutputs);
+    EXPECT_EQ(OutputsOf(Numbered(c.row)), c.wantTrackOutputs);
+  }
+  const OutputChannel* added = GetOutputRecord(3);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->slotType[0], kDeviceTypeMidiPort);
+  EXPECT_EQ(added->slotPort[0], 4);
+  EXPECT_EQ(added->slotChannel[0], 9);
 }
 
 }  // namespace
