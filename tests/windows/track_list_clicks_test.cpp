@@ -33,6 +33,8 @@
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
 #include "tests/support/dialog_answers.h"
+#include "tests/plugins/fake_effect.h"
+#include "plugins/plugin_insert.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "windows/input_source_menu.h"
@@ -754,6 +756,112 @@ TEST_F(TrackListClicks, AMultichannelOutputReusesAMatchOrIsAddedOnlyWhenAccepted
   EXPECT_EQ(added->slotType[0], kDeviceTypeMidiPort);
   EXPECT_EQ(added->slotPort[0], 4);
   EXPECT_EQ(added->slotChannel[0], 9);
+}
+
+TEST_F(TrackListClicks, TheOutputsSubmenuFollowsRacksAndSendsListingEachOutputAndBusOnce) {
+  // Outputs "Out 1".."Out 3" on ports 0..2 and busses "Bus 1", "Bus 2" on
+  // ports 10 and 11, all of one device type.
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 2));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 5; ++i) {
+    const std::string name = i < 3 ? "Out " + std::to_string(i + 1) : "Bus " + std::to_string(i - 2);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+    records[i].slotMask = 1;
+    records[i].slotType[0] = 24;
+    records[i].slotPort[0] = uint8_t(i < 3 ? i : 7 + i);
+    records[i].slotChannel[0] = 0;
+  }
+  // "Out 3" sends to "Bus 1".
+  records[2].sends[0].flags = 0x10;
+  records[2].sends[0].value = 100;
+  // "Out 1" carries "Reverb", which plays into "Bus 1"; the track's own
+  // rack holds "Synth", whose two pins play into "Out 3" and "Bus 2".
+  FakeEffect reverbEffect(2, 2), synthEffect(0, 4);
+  PluginInstance* reverb = MakeInstance(reverbEffect);
+  PluginInstance* synth = MakeInstance(synthEffect);
+  ASSERT_NE(reverb, nullptr);
+  ASSERT_NE(synth, nullptr);
+  std::strcpy(reverb->name, "Reverb");
+  std::strcpy(synth->name, "Synth");
+  auto route = [](PluginInstance* p, int32_t pin, uint8_t port) {
+    p->pinKinds[pin] = 24;
+    p->pinChannels[pin] = port;
+    p->pinExtras[pin] = 0;
+  };
+  reverb->pinCount = 1;
+  route(reverb, 0, 10);
+  synth->pinCount = 2;
+  route(synth, 0, 2);
+  route(synth, 1, 11);
+  ASSERT_EQ(NewAudioChannelData(&records[0].audioData, 44100.0f), noErr);
+  SetChannelRackHead(records[0].audioData, reverb);
+  Track* t = OnOutput(int32_t(gTrackNumberMap[1]), 0);
+  t->outputCount = 2;
+  t->outputs[1] = uint16_t(2 << 8);
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[1]), 44100.0f));
+  SetChannelRackHead(t->audioData, synth);
+  SelectTrackNumber(1);
+
+  const HMENU menu = BuildTrackOutputsSubmenu();
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64];
+    GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    labels.push_back(text);
+  }
+  DestroyMenu(menu);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Out 1", "Reverb", "Bus 1", "Out 3", "Synth", "Bus 2"}));
+
+  SetChannelRackHead(t->audioData, nullptr);
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  SetChannelRackHead(records[0].audioData, nullptr);
+  DisposeHandleAndClear(&records[0].audioData);
+  ReleasePluginInstance(reverb);
+  ReleasePluginInstance(synth);
+}
+
+TEST_F(TrackListClicks, TheContextMenuOffersTheExpandMenuAndForAudioTracksTheAudioMenu) {
+  // A menu bar whose Edit menu holds "Expand" (its "Loops" greyed) and
+  // "Audio", as the program's bar has them.
+  const HMENU bar = CreateMenu();
+  const HMENU edit = CreatePopupMenu();
+  const HMENU expand = CreatePopupMenu();
+  AppendMenu(expand, MF_STRING, 1170, "Subsections");
+  AppendMenu(expand, MF_STRING, 1171, "By Channel");
+  AppendMenu(expand, MF_GRAYED, 1172, "Loops");
+  const HMENU audio = CreatePopupMenu();
+  AppendMenu(audio, MF_STRING, 1150, "Normalize...");
+  AppendMenu(audio, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(audio, MF_STRING, 1154, "Fade...");
+  AppendMenu(edit, MF_POPUP, uintptr_t(audio), "Audio");
+  AppendMenu(edit, MF_POPUP, uintptr_t(expand), "Expand");
+  AppendMenu(bar, MF_POPUP, uintptr_t(edit), "Edit");
+  SetMenu(frame_, bar);
+  struct Case {
+    uint8_t kind;
+    UINT chosen;
+    bool sent;
+  };
+  const Case cases[] = {
+      {0, 1171, true},  {0, 1172, false},  // a greyed item stays greyed
+      {0, 1154, false},                    // no Audio menu for a MIDI track
+      {kTrackKindAudio, 1154, true}, {kTrackKindAudio, 1170, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", item " << c.chosen);
+    SelectTrackNumber(1);
+    gCurrentTrack->kind = c.kind;
+    ForgetInput();
+    WinMenuAnswerNextPopup(c.chosen);
+    EXPECT_EQ(RunTrackContextMenu(kTrackMenuFromTracks), kTrackMenuDone);
+    MSG message{};
+    const bool sent = PeekMessage(&message, frame_, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    EXPECT_EQ(sent, c.sent);
+    if (sent) EXPECT_EQ(LOWORD(message.wParam), c.chosen);
+  }
+  SetMenu(frame_, 0);
+  DestroyMenu(bar);
 }
 
 }  // namespace
