@@ -76,20 +76,6 @@ PluginInstance* OutputInstrument(const OutputChannel* output) {
   return port != nullptr ? port->instance : nullptr;
 }
 
-// A running track node plays to where the instrument's first output pins
-// are routed, not to the output's own port.
-void RouteTrackNodeThroughInstrument(const Track* t, const PluginInstance* instrument) {
-  const AudioChannelData* data = AudioChannelDataOf(t->audioData);
-  AudioChannelNode* node = data != nullptr ? ChannelDataNode(data) : nullptr;
-  if (node == nullptr || gEngineRunning.load() == 0) return;
-  uint8_t port = 0, type = 0, channel = 0;
-  if (GetPluginOutputRouting(instrument, 0, &port, &type, &channel, true) != noErr) return;
-  const int16_t output = FindMatchingOutput(type, port, channel, 0, false, true);
-  if (output < 0) return;
-  const EngineEditScope edit;
-  InitChannelNodeForOutput(output, -1, node);
-}
-
 void GiveChosenOutputs() {
   SetCurrentUndoKind(kUndoKindOutputSelect);
   Track* t = gCurrentTrack;
@@ -106,10 +92,10 @@ void GiveChosenOutputs() {
   t->deviceType = first->slotType[0];
   t->outputPort = first->slotPort[0];
   t->channel = first->slotChannel[0];
-  if (const PluginInstance* instrument = OutputInstrument(first)) {
-    RouteTrackNodeThroughInstrument(t, instrument);
-    ChooseInstrumentLanes(instrument);
-  }
+  // The instrument's own output routing takes the track's audio where the
+  // graph is built (the audio callback reads a running node's destination
+  // and gains unlocked, so this thread leaves them alone).
+  if (const PluginInstance* instrument = OutputInstrument(first)) ChooseInstrumentLanes(instrument);
   // New audio tracks start where the last audio track was sent.
   if (audioTrack && FindOutputDriver(first->slotType[0]) != nullptr) {
     gNewTrackAudioDeviceType = first->slotType[0];

@@ -35,6 +35,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/plugins/fake_effect.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/synth_ports.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "windows/input_source_menu.h"
@@ -862,6 +863,58 @@ TEST_F(TrackListClicks, TheContextMenuOffersTheExpandMenuAndForAudioTracksTheAud
   }
   SetMenu(frame_, 0);
   DestroyMenu(bar);
+}
+
+TEST_F(TrackListClicks, AnOutputPlayingTheInstrumentOfABypassedBusSaysSo) {
+  // Main output "Synth 1" plays soft-synth port n, the instrument rack of
+  // aux bus 1; the rack's head is bypassed, then not.
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 1));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  std::memcpy(records[0].name, "\x07Synth 1", 8);
+  FakeEffect effect(0, 2);
+  PluginInstance* instrument = MakeInstance(effect);
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_EQ(NewAudioChannelData(&records[1].audioData, 44100.0f), noErr);
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(records[1].audioData));
+  data->flags |= kAudioDataNotTrackSlot;
+  SetChannelRackHead(records[1].audioData, instrument);
+  int32_t port = -1;
+  ASSERT_EQ(AssignSynthPort(records[1].audioData, &port, gMainOutputCount), noErr);
+  ASSERT_GT(port, 0);
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  records[0].slotType[0] = kDeviceTypeSoftSynth;
+  records[0].slotPort[0] = uint8_t(port);
+  const std::string bypassed =
+      "The selected output is currently bypassed. To get output, go to the effects window, select the correct aux "
+      "buss and click the bypass button.";
+  const int32_t x = kEdges[0] + 60;
+  for (const uint8_t bypass : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "bypass " << int(bypass));
+    instrument->bypassed = bypass;
+    Track* t = Numbered(1);
+    t->playFlags &= uint8_t(~kTrackMultiOutput);
+    t->outputCount = 0;
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+    ASSERT_EQ(items.count("Synth 1"), 1u);
+    std::vector<std::string> shown;
+    AnswerLiveDialogs([&shown](int32_t, HWND dialog) {
+      char text[512];
+      GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+      shown.push_back(text);
+      return IDOK;
+    });
+    PressChoosing(x, RowMiddle(1), items.at("Synth 1"));
+    StopAnsweringDialogs();
+    EXPECT_EQ(shown, bypass != 0 ? std::vector<std::string>{bypassed} : std::vector<std::string>{});
+    EXPECT_EQ(OutputsOf(Numbered(1)), std::vector<int32_t>{0});
+  }
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  SetChannelRackHead(records[1].audioData, nullptr);
+  DisposeHandleAndClear(&records[1].audioData);
+  DisposeHandleAndClear(&gSynthPorts);
+  RefreshSynthPortCount();
+  instrument->bypassed = 0;
+  ReleasePluginInstance(instrument);
 }
 
 }  // namespace
