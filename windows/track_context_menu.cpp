@@ -10,6 +10,7 @@
 
 #include "audio/engine_start.h"
 
+#include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
@@ -50,6 +51,10 @@ constexpr const char* kTrackTypeTexts[] = {"Normal", "Setup"};
 constexpr UINT kExpandMenuMark = 1170, kAudioMenuMark = 1150;
 // The outputs submenu's popup id.
 constexpr int32_t kOutputsSubmenuId = 31923;
+// The fade-out on a volume lane: a ramp from the lane's value at the
+// selection start down to 0.
+constexpr int16_t kAutomationRamp = 3;
+constexpr double kFromValueAtStart = -1.0;
 // Lanes of the graphic editor on which "Rename" adds a fade-out instead.
 constexpr uint8_t kLaneKindAudioVolume = 10, kLaneKindSendVolume = 13;
 
@@ -304,8 +309,6 @@ HMENU BuildTrackOutputsSubmenu() {
   return submenu.menu;
 }
 
-// STAND-IN(windows): "Add Fadeout Automation" on a volume lane writes no
-// ramp until the continuous-data changes of automation lanes exist.
 int16_t RunTrackContextMenu(int16_t context) {
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kTrackMenuDone;
   const HMENU menu = CreatePopupMenu();
@@ -342,7 +345,11 @@ int16_t RunTrackContextMenu(int16_t context) {
   if (chosen == 0) return kTrackMenuDone;
   if (chosen == kRenameCommand) {
     if (!fadeout) return kTrackMenuRename;
-    if (context == kTrackMenuFromAuxBus) AddMixerFadeout();
+    if (context == kTrackMenuFromAuxBus) {
+      AddMixerFadeout();
+    } else {
+      ChangeAutomationData(gLaneKind, 0, kAutomationRamp, kFromValueAtStart, 0.0);
+    }
     return kTrackMenuDone;
   }
   if (chosen >= kOutputsFirstCommand && chosen < kOutputsFirstCommand + gOutputEntries.size()) {
