@@ -281,15 +281,21 @@ void AppendTrackRack(OutputsSubmenu* submenu, const Track* t) {
   }
 }
 
+// The track whose output a grouped track shows: the group's first track
+// (its group number is that track's index + 1), else the track itself.
+const Track* OutputLeader(const Track* t) {
+  if ((t->trackFlags & kTrackFlagNew) == 0 || t->group == 0) return t;
+  const Track* leader = GetTrackByIndex(int32_t(t->group) - 1);
+  return leader != nullptr ? leader : t;
+}
+
 }  // namespace
 
-// STAND-IN(windows): a track linked to a group leader lists its own
-// outputs, not the leader's, until the track groups name their leader.
 HMENU BuildTrackOutputsSubmenu() {
   OutputsSubmenu submenu{CreatePopupMenuWithId(kOutputsSubmenuId), {}};
   gOutputEntries.clear();
-  const Track* t = gCurrentTrack;
-  if (t == nullptr) return submenu.menu;
+  if (gCurrentTrack == nullptr) return submenu.menu;
+  const Track* t = OutputLeader(gCurrentTrack);
   std::vector<int32_t> outputs;
   int32_t bus = -1;
   if (TrackUsesOutputsTable(t)) {
@@ -305,7 +311,7 @@ HMENU BuildTrackOutputsSubmenu() {
   for (const int32_t index : outputs) AppendOutputWithRack(&submenu, index);
   for (const int32_t index : outputs) AppendSendBusses(&submenu, index);
   AppendOutput(&submenu, bus);
-  AppendTrackRack(&submenu, t);
+  AppendTrackRack(&submenu, gCurrentTrack);
   return submenu.menu;
 }
 

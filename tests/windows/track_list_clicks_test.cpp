@@ -584,7 +584,7 @@ TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecords
   gMidiInputList = nullptr;
 }
 
-TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
+TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOrItsGroupsFirstTrackOnce) {
   ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
   Track* t = OnOutput(1, 2);
   t->outputCount = 3;
@@ -604,6 +604,24 @@ TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
   const HMENU own = BuildTrackOutputsSubmenu();
   EXPECT_EQ(GetMenuItemCount(own), 0);
   DestroyMenu(own);
+  // Grouped with track 1 (the group numbers its first track's index + 1),
+  // track 3 shows track 1's outputs; once out of the group, its own.
+  Track* member = Numbered(3);
+  member->trackFlags |= kTrackFlagNew;
+  member->group = uint8_t(gTrackNumberMap[1] + 1);
+  OnOutput(int32_t(gTrackNumberMap[3]), 1);
+  SelectTrackNumber(3);
+  const HMENU grouped = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(grouped), 2);
+  GetMenuString(grouped, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 3");
+  DestroyMenu(grouped);
+  Numbered(3)->group = 0;
+  const HMENU alone = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(alone), 1);
+  GetMenuString(alone, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 2");
+  DestroyMenu(alone);
 }
 
 std::vector<int32_t> OutputsOf(const Track* t) {
