@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "audio/engine_start.h"
-
 #include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
@@ -159,10 +158,6 @@ void SelectArpeggiator(uint8_t number) {
   gCurrentTrack->arpeggiator = number;
   gDocumentDirty = 1;
 }
-
-}  // namespace
-
-namespace {
 
 // A send of an output feeds its bus while it is switched on with a level.
 constexpr uint8_t kSendOn = 0x10;
