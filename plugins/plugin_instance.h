@@ -267,6 +267,7 @@ void ToggleChainDryMix(PluginInstance* head);
 // Snapshots.
 Handle SnapshotPluginChain(PluginInstance* head, bool addReference, bool onlyFlagged, PluginInstance** newHead);
 PluginInstance* RelinkPluginChain(Handle snapshot);
+// Drops the lent uses a snapshot taken with addReference holds, and frees it.
 void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument);
 void AppendChainToOwner(Handle owner, Handle sourceOwner, Handle snapshot);
 

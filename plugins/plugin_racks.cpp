@@ -210,7 +210,11 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
 void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument) {
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
-  for (int32_t i = 0; i < count; ++i) ReleaseInstanceToOwner(entries[i].instance, owner, argument);
+  // The snapshot's uses were lent ones: they go back with it.
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].instance->lentCount > 0) --entries[i].instance->lentCount;
+    ReleaseInstanceToOwner(entries[i].instance, owner, argument);
+  }
   if (snapshot != 0) TbHandleDispose(snapshot);
 }
 
