@@ -21,6 +21,8 @@
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/wiring.h"
+#include "model/plugins_hooks.h"
 #include "tests/plugins/fake_effect.h"
 #include "tests/model/track_song_fixture.h"
 #include "ui/editor_slot_state.h"
@@ -201,15 +203,32 @@ TEST_F(TrackRowDrags, PluginsFeedingATrackOfTheSectionFollowItsNewNumber) {
   }
   SetChannelRackHead(TrackAt(0)->audioData, rack.front());
 
+  // The undo store keeps the rack as the plug-in host does.
+  const PluginHostHooks saved = gPluginHost;
+  WirePluginHost();
+  auto expectPorts = [&](bool moved) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      int32_t port = 0, kind = 0, extra = 0;
+      AccessPluginMidiOutput(rack[i], &port, &kind, &extra, false);
+      EXPECT_EQ(port, moved ? cases[i].wantPort : cases[i].port) << "plug-in " << i;
+      EXPECT_EQ(kind, cases[i].kind) << "plug-in " << i;
+    }
+  };
   ASSERT_TRUE(MoveTrackRows(2, 3, 10));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    int32_t port = 0, kind = 0, extra = 0;
-    AccessPluginMidiOutput(rack[i], &port, &kind, &extra, false);
-    EXPECT_EQ(port, cases[i].wantPort) << "plug-in " << i;
-    EXPECT_EQ(kind, cases[i].kind) << "plug-in " << i;
-  }
+  expectPorts(true);
+  UndoLastStep();
+  SCOPED_TRACE("undone");
+  expectPorts(false);
+  RedoNextStep();
+  SCOPED_TRACE("redone");
+  expectPorts(true);
   FreeUndo();
-  SetChannelRackHead(TrackAt(0)->audioData, nullptr);
+  gPluginHost = saved;
+  Track* holder = nullptr;
+  for (int32_t i = 0; i < kTracks && holder == nullptr; ++i)
+    if (TrackAt(i)->audioData != 0 && ChannelRackHead(TrackAt(i)->audioData) == rack.front()) holder = TrackAt(i);
+  ASSERT_NE(holder, nullptr);
+  SetChannelRackHead(holder->audioData, nullptr);
   for (PluginInstance* p : rack) {
     p->next = nullptr;
     ReleasePluginInstance(p);
