@@ -26,5 +26,11 @@ void RunLoopingOptions(int16_t kind);
 void RunNudgingDialog();
 // The "Drum Set Editor" dialog (537).
 void RunDrumSetEditor();
+// "Continuous Audio Data" on an automation lane of the graphic editor (its
+// lane kind, and the effect parameter or send of the lane): the lane's
+// automation over the time selection set to `from` (mode 0), added to (1),
+// scaled by percent (2) or replaced by a ramp from `from` to `to` (3). A
+// negative `from` starts from the lane's value at the selection start.
+void ChangeAutomationData(uint8_t laneKind, int32_t parameter, int16_t mode, double from, double to);
 // The walkers' event filters for input: any note first, then any event.
 void InstallInputEventFilter();

@@ -2,7 +2,8 @@
 // Options items and their dialogs do nothing, no window is an edit
 // target, the selection is empty and no walker filters events, so there
 // are none to install. A subsection event is not expanded into the events
-// of its section yet: it stays as it is.
+// of its section yet: it stays as it is. Automation lanes keep their
+// automation.
 #include "commands/edit_commands.h"
 
 OSErr DoEditMenuCommand(int16_t) { return noErr; }
@@ -15,3 +16,4 @@ void RunLoopingOptions(int16_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void InstallInputEventFilter() {}
+void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}

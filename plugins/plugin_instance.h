@@ -229,7 +229,11 @@ struct PluginChainSnapshotEntry {
   PluginInstance* instance;
   int32_t position;
   uint8_t bypassed;
-  uint8_t pad[3];
+  // A MIDI output that feeds a track of the song: the track number it had
+  // (tracks are renumbered by steps that undo gives back).
+  uint8_t feedsTrack;
+  uint8_t midiTrack;
+  uint8_t pad;
 };
 static_assert(sizeof(PluginChainSnapshotEntry) == 16, "a snapshot entry is 16 bytes");
 struct PluginChainSnapshot {
@@ -267,6 +271,7 @@ void ToggleChainDryMix(PluginInstance* head);
 // Snapshots.
 Handle SnapshotPluginChain(PluginInstance* head, bool addReference, bool onlyFlagged, PluginInstance** newHead);
 PluginInstance* RelinkPluginChain(Handle snapshot);
+// Drops the lent uses a snapshot taken with addReference holds, and frees it.
 void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument);
 void AppendChainToOwner(Handle owner, Handle sourceOwner, Handle snapshot);
 

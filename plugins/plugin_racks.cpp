@@ -16,6 +16,7 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_references.h"
@@ -185,7 +186,9 @@ Handle SnapshotPluginChain(PluginInstance* head, bool addReference, bool onlyFla
       link = &p->next, ++position;
       continue;
     }
-    block->entries[taken++] = {p, position++, p->bypassed, {}};
+    const bool feedsTrack = p->midiOutputKind == kAssignTrack;
+    block->entries[taken++] = {p, position++, p->bypassed, uint8_t(feedsTrack ? 1 : 0),
+                               uint8_t(p->midiOutputPort & 0xFF), 0};
     if (addReference) ++p->useCount, ++p->lentCount;
     if (onlyFlagged) *link = p->next;
     else link = &p->next;
@@ -203,6 +206,8 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
     ++p->useCount;
     p->next = i + 1 < count ? entries[i + 1].instance : nullptr;
     SetPluginBypass(p, entries[i].bypassed != 0, 2);
+    if (entries[i].feedsTrack != 0 && p->midiOutputKind == kAssignTrack)
+      p->midiOutputPort = (p->midiOutputPort & ~0xFF) | entries[i].midiTrack;
   }
   return count > 0 ? entries[0].instance : nullptr;
 }
@@ -210,7 +215,11 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
 void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument) {
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
-  for (int32_t i = 0; i < count; ++i) ReleaseInstanceToOwner(entries[i].instance, owner, argument);
+  // The snapshot's uses were lent ones: they go back with it.
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].instance->lentCount > 0) --entries[i].instance->lentCount;
+    ReleaseInstanceToOwner(entries[i].instance, owner, argument);
+  }
   if (snapshot != 0) TbHandleDispose(snapshot);
 }
 

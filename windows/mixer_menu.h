@@ -20,7 +20,7 @@ struct MixerMenuEntry {
 static_assert(sizeof(MixerMenuEntry) == 80);
 
 constexpr int32_t kMixerEntryTrack = 1, kMixerEntryAuxBus = 2, kMixerEntryTrackPlugin = 3,
-                  kMixerEntryMainOutput = 4;
+                  kMixerEntryMainOutput = 4, kMixerEntryOutputRack = 9;
 
 // Opens what the entry names.
 void GoToMixerMenuEntry(const MixerMenuEntry& entry);

@@ -269,5 +269,9 @@ int32_t RunDefineOutputDialog(int32_t index, bool multichannel) {
   return RunModalDialog(kDefineOutputDialog, DefineOutputDialogProc, nullptr);
 }
 
+// STAND-IN(windows): "Edit Port" is not built yet; it answers as if
+// cancelled, so the track keeps its port.
+bool RunEditPortDialog(uint8_t*, uint8_t*) { return false; }
+
 void RunModifyOutputsDialog(int16_t) { RunModalDialog(kModifyOutputsDialog, ModifyOutputsDialogProc, nullptr); }
 void RunGroupOutputsDialog() { RunModalDialog(kGroupOutputsDialog, GroupOutputsDialogProc, nullptr); }

@@ -30,6 +30,11 @@ constexpr int32_t kVibratoDepthItem = 25, kVibratoDurationItem = 26, kVibratoIte
 constexpr int32_t kVibratoControllerItem = 28, kVibratoDeltaItem = 29;
 
 void RunModifyOutputsDialog(int16_t flags);
+// "Edit Port" (dialog 529): opens on the device type and port given; on OK
+// they hold the chosen ones and the answer is true. Cancel leaves them and
+// answers false.
+constexpr int16_t kEditPortDialog = 529;
+bool RunEditPortDialog(uint8_t* deviceType, uint8_t* port);
 // Edits output `index` in place on OK; a multichannel output is titled
 // "Define Multichannel Output". The item that ended the dialog.
 int32_t RunDefineOutputDialog(int32_t index, bool multichannel);

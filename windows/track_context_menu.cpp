@@ -2,20 +2,29 @@
 #include "windows/track_context_menu.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "audio/engine_start.h"
+#include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/mixer_menu.h"
 #include "windows/track_list_popups.h"
@@ -37,8 +46,14 @@ constexpr UINT kOperationCommands[] = {1130, 1131, 1133, 1134, 1136, 1137};
 constexpr const char* kOperationTexts[] = {"Archive", "Unarchive", "Freeze...", "Thaw", "Group", "Ungroup"};
 constexpr UINT kTrackTypeCommands[] = {1140, 1141};
 constexpr const char* kTrackTypeTexts[] = {"Normal", "Setup"};
+// The menu bar's "Expand" and "Audio" menus, each found by its first item.
+constexpr UINT kExpandMenuMark = 1170, kAudioMenuMark = 1150;
 // The outputs submenu's popup id.
 constexpr int32_t kOutputsSubmenuId = 31923;
+// The fade-out on a volume lane: a ramp from the lane's value at the
+// selection start down to 0.
+constexpr int16_t kAutomationRamp = 3;
+constexpr double kFromValueAtStart = -1.0;
 // Lanes of the graphic editor on which "Rename" adds a fade-out instead.
 constexpr uint8_t kLaneKindAudioVolume = 10, kLaneKindSendVolume = 13;
 
@@ -83,7 +98,50 @@ bool FadeoutInsteadOfRename(int16_t context) {
   return context == kTrackMenuFromAuxBus || gLaneKind == kLaneKindAudioVolume || gLaneKind == kLaneKindSendVolume;
 }
 
+// The commands of the menu bar's menus copied into the menu while it is open.
+std::vector<UINT> gCopiedBarCommands;
+
+// The menu or submenu of `menu` that holds the command as its own item; 0
+// for none.
+HMENU MenuHoldingCommand(HMENU menu, UINT command) {
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t i = 0; i < count; ++i) {
+    if (const HMENU submenu = GetSubMenu(menu, i)) {
+      if (const HMENU holder = MenuHoldingCommand(submenu, command)) return holder;
+    } else if (GetMenuItemID(menu, i) == command) {
+      return menu;
+    }
+  }
+  return 0;
+}
+
+// Appends a copy of the menu bar's menu that holds `mark`, its items as
+// enabled as there; nothing without a bar or such a menu.
+void AppendMenuBarMenu(HMENU menu, UINT mark, const char* text) {
+  const HMENU bar = FrameWindow() != 0 ? GetMenu(FrameWindow()) : 0;
+  const HMENU source = bar != 0 ? MenuHoldingCommand(bar, mark) : 0;
+  if (source == 0) return;
+  const HMENU copy = CreatePopupMenu();
+  const int32_t count = GetMenuItemCount(source);
+  for (int32_t i = 0; i < count; ++i) {
+    const UINT state = GetMenuState(source, UINT(i), MF_BYPOSITION);
+    if ((state & MF_SEPARATOR) != 0) {
+      AppendMenu(copy, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const UINT command = GetMenuItemID(source, i);
+    if (command == UINT(-1)) continue;
+    char item[256];
+    GetMenuString(source, UINT(i), item, sizeof item, MF_BYPOSITION);
+    AppendMenu(copy, MF_STRING | (state & (MF_GRAYED | MF_DISABLED)), command, item);
+    gCopiedBarCommands.push_back(command);
+  }
+  AppendSubmenu(menu, copy, text, true);
+}
+
 bool IsMenuBarCommand(UINT command) {
+  if (std::find(gCopiedBarCommands.begin(), gCopiedBarCommands.end(), command) != gCopiedBarCommands.end())
+    return true;
   for (const UINT c : {kCutCommand, kCopyCommand, kPasteCommand, kClearCommand, kDeleteTrackCommand, kMixCommand,
                        kExportTrackCommand, kProgramNamesToTracksCommand})
     if (command == c) return true;
@@ -101,37 +159,157 @@ void SelectArpeggiator(uint8_t number) {
   gDocumentDirty = 1;
 }
 
-}  // namespace
+// A send of an output feeds its bus while it is switched on with a level.
+constexpr uint8_t kSendOn = 0x10;
+constexpr int32_t kTableIndexes = kMaxMainOutputs + 8;
 
-// STAND-IN(windows): the plug-ins of the outputs' racks, the busses they
-// and the track's channel feed, and the output behind a track's own port
-// are not listed yet: the submenu lists the outputs the track plays
-// through, each once.
-HMENU BuildTrackOutputsSubmenu() {
-  const HMENU submenu = CreatePopupMenuWithId(kOutputsSubmenuId);
-  gOutputEntries.clear();
-  const Track* t = gCurrentTrack;
-  if (!TrackUsesOutputsTable(t)) return submenu;
-  for (int32_t i = 0; i < t->outputCount && i < kOutputSlots; ++i) {
-    const int32_t index = t->outputs[i] >> 8;
-    const OutputChannel* record = GetOutputRecord(index);
-    const bool listed = std::any_of(gOutputEntries.begin(), gOutputEntries.end(),
-                                    [&](const MixerMenuEntry& e) { return e.number == index; });
-    if (record == nullptr || listed) continue;
-    MixerMenuEntry entry{};
-    CopyPascalStringMax(record->name, entry.label, std::min<int16_t>(record->name[0], sizeof record->name - 1));
-    entry.number = index;
-    entry.kind = kMixerEntryMainOutput;
-    entry.section = -1;
-    AppendMenuPString(submenu, entry.label, kOutputsFirstCommand + UINT(gOutputEntries.size()));
-    gOutputEntries.push_back(entry);
-  }
-  return submenu;
+// The Outputs submenu while it is built: every output and bus listed once.
+struct OutputsSubmenu {
+  HMENU menu;
+  std::bitset<kTableIndexes> listed;
+};
+
+void AppendEntry(OutputsSubmenu* submenu, const MixerMenuEntry& entry) {
+  AppendMenuPString(submenu->menu, entry.label, kOutputsFirstCommand + UINT(gOutputEntries.size()));
+  gOutputEntries.push_back(entry);
 }
 
-// STAND-IN(windows): "Add Fadeout Automation" on a volume lane writes no
-// ramp until the continuous-data ramp exists; the Expand and audio menus
-// are not appended yet.
+void SetLabel(MixerMenuEntry* entry, const uint8_t* text, size_t capacity) {
+  CopyPascalStringMax(text, entry->label, int16_t(std::min<size_t>(text[0], capacity - 1)));
+}
+
+// A main output or aux bus by its index in the table; false when it is
+// no such record or is listed already.
+bool AppendOutput(OutputsSubmenu* submenu, int32_t index) {
+  const OutputChannel* record = GetOutputRecord(index);
+  if (record == nullptr || index < 0 || index >= gMainOutputCount + gAuxChannelCount || index >= kTableIndexes ||
+      submenu->listed[size_t(index)])
+    return false;
+  submenu->listed[size_t(index)] = true;
+  MixerMenuEntry entry{};
+  SetLabel(&entry, record->name, sizeof record->name);
+  const bool bus = index >= gMainOutputCount;
+  entry.number = bus ? index - gMainOutputCount : index;
+  entry.kind = bus ? kMixerEntryAuxBus : kMixerEntryMainOutput;
+  entry.section = -1;
+  AppendEntry(submenu, entry);
+  return true;
+}
+
+// The busses the output's sends feed.
+void AppendSendBusses(OutputsSubmenu* submenu, int32_t index) {
+  const OutputChannel* record = GetOutputRecord(index);
+  if (record == nullptr) return;
+  const int32_t sends = std::min<int32_t>(gAuxChannelCount, int32_t(std::size(record->sends)));
+  for (int32_t k = 0; k < sends; ++k) {
+    const OutputSend& send = record->sends[k];
+    if ((send.flags & kSendOn) != 0 && (send.value & 127) != 0) AppendOutput(submenu, gMainOutputCount + k);
+  }
+}
+
+// The aux bus whose slot 0 is the destination, or -1.
+int32_t FindBusRouting(uint8_t deviceType, uint8_t port, uint8_t channel) {
+  for (int32_t k = 0; k < gAuxChannelCount; ++k) {
+    const OutputChannel* bus = GetOutputRecord(gMainOutputCount + k);
+    if (bus != nullptr && bus->slotType[0] == deviceType && bus->slotPort[0] == port &&
+        bus->slotChannel[0] == channel)
+      return gMainOutputCount + k;
+  }
+  return -1;
+}
+
+// Where one output pin of a plug-in plays: a bus, or the main output that
+// matches its routing, and the busses that output sends to.
+void AppendPinDestination(void* context, int32_t, uint8_t deviceType, uint8_t port, uint8_t channel) {
+  auto* submenu = static_cast<OutputsSubmenu*>(context);
+  if (deviceType == kPinNotRouted || deviceType == kDeviceTypeNone) return;
+  int32_t index = FindBusRouting(deviceType, port, channel);
+  if (index < 0) index = FindMatchingOutput(deviceType, port, channel, 0, false, false);
+  if (index < 0) return;
+  AppendOutput(submenu, index);
+  AppendSendBusses(submenu, index);
+}
+
+// Each plug-in of a rack (entries of `kind` naming `number` at the plug-in's
+// position) followed by where its output pins play.
+void AppendRack(OutputsSubmenu* submenu, PluginInstance* head, int32_t kind, int32_t number, int32_t section) {
+  int32_t position = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++position) {
+    MixerMenuEntry entry{};
+    const size_t length = strnlen(p->name, sizeof p->name);
+    entry.label[0] = uint8_t(std::min<size_t>(length, sizeof entry.label - 1));
+    std::memcpy(entry.label + 1, p->name, entry.label[0]);
+    entry.number = number;
+    entry.kind = kind;
+    entry.extra = position;
+    entry.section = section;
+    AppendEntry(submenu, entry);
+    ForEachPluginOutput(p, AppendPinDestination, submenu);
+  }
+}
+
+// An output with the plug-ins of its rack.
+void AppendOutputWithRack(OutputsSubmenu* submenu, int32_t index) {
+  if (!AppendOutput(submenu, index)) return;
+  const OutputChannel* record = GetOutputRecord(index);
+  if (record != nullptr && record->audioData != 0)
+    AppendRack(submenu, ChannelRackHead(record->audioData), kMixerEntryOutputRack, index, gCurrentSectionIndex);
+}
+
+// The rack a track plays into: its own, or that of the soft-synth port it
+// plays (a bus's, an output's or another track's).
+void AppendTrackRack(OutputsSubmenu* submenu, const Track* t) {
+  if (PluginInstance* own = t->audioData != 0 ? ChannelRackHead(t->audioData) : nullptr) {
+    AppendRack(submenu, own, kMixerEntryTrackPlugin, t->number, gCurrentSectionIndex);
+    return;
+  }
+  if (t->deviceType != kDeviceTypeSoftSynth) return;
+  const SynthPort* port = FindSynthPortById(t->outputPort, 0);
+  if (port == nullptr || port->instance == nullptr) return;
+  if (port->mainOutputPlus1 != 0) {
+    const int32_t index = port->mainOutputPlus1 - 1;
+    const bool bus = index >= gMainOutputCount;
+    AppendRack(submenu, port->instance, bus ? kMixerEntryAuxBus : kMixerEntryOutputRack,
+               bus ? index - gMainOutputCount : index, bus ? -1 : gCurrentSectionIndex);
+  } else {
+    AppendRack(submenu, port->instance, kMixerEntryTrackPlugin, port->subsectionTrack, port->sectionNumber);
+  }
+}
+
+// The track whose output a grouped track shows: the group's first track
+// (its group number is that track's index + 1), else the track itself.
+const Track* OutputLeader(const Track* t) {
+  if ((t->trackFlags & kTrackFlagNew) == 0 || t->group == 0) return t;
+  const Track* leader = GetTrackByIndex(int32_t(t->group) - 1);
+  return leader != nullptr ? leader : t;
+}
+
+}  // namespace
+
+HMENU BuildTrackOutputsSubmenu() {
+  OutputsSubmenu submenu{CreatePopupMenuWithId(kOutputsSubmenuId), {}};
+  gOutputEntries.clear();
+  if (gCurrentTrack == nullptr) return submenu.menu;
+  const Track* t = OutputLeader(gCurrentTrack);
+  std::vector<int32_t> outputs;
+  int32_t bus = -1;
+  if (TrackUsesOutputsTable(t)) {
+    for (int32_t i = 0; i < t->outputCount && i < kOutputSlots; ++i) outputs.push_back(t->outputs[i] >> 8);
+  } else {
+    // The track's own port: the output behind it, or a bus it plays to.
+    int32_t port = 0, type = 0, channel = 0;
+    GetTrackOutput(0, &port, &type, &channel, t);
+    const int32_t index = FindMatchingOutput(uint8_t(type), uint8_t(port), uint8_t(channel), 0, true, false);
+    if (index >= 0) outputs.push_back(index);
+    bus = FindBusRouting(uint8_t(type), uint8_t(port), uint8_t(channel));
+  }
+  for (const int32_t index : outputs) AppendOutputWithRack(&submenu, index);
+  for (const int32_t index : outputs) AppendSendBusses(&submenu, index);
+  AppendOutput(&submenu, bus);
+  AppendTrackRack(&submenu, gCurrentTrack);
+  return submenu.menu;
+}
+
 int16_t RunTrackContextMenu(int16_t context) {
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kTrackMenuDone;
   const HMENU menu = CreatePopupMenu();
@@ -158,6 +336,9 @@ int16_t RunTrackContextMenu(int16_t context) {
   AppendMenu(menu, MF_STRING, kCutCommand, "Cut");
   AppendMenu(menu, MF_STRING, kCopyCommand, "Copy");
   AppendMenu(menu, MF_STRING, kPasteCommand, "Paste");
+  gCopiedBarCommands.clear();
+  AppendMenuBarMenu(menu, kExpandMenuMark, "Expand");
+  if (gCurrentTrack->kind == kTrackKindAudio) AppendMenuBarMenu(menu, kAudioMenuMark, "Audio");
   POINT at{};
   GetCursorPos(&at);
   const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, FrameWindow(), nullptr));
@@ -165,7 +346,11 @@ int16_t RunTrackContextMenu(int16_t context) {
   if (chosen == 0) return kTrackMenuDone;
   if (chosen == kRenameCommand) {
     if (!fadeout) return kTrackMenuRename;
-    if (context == kTrackMenuFromAuxBus) AddMixerFadeout();
+    if (context == kTrackMenuFromAuxBus) {
+      AddMixerFadeout();
+    } else {
+      ChangeAutomationData(gLaneKind, 0, kAutomationRamp, kFromValueAtStart, 0.0);
+    }
     return kTrackMenuDone;
   }
   if (chosen >= kOutputsFirstCommand && chosen < kOutputsFirstCommand + gOutputEntries.size()) {

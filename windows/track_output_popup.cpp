@@ -5,10 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
+#include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
+#include "editors/instrument_lanes.h"
+#include "editors/track_toggles.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/port_changes.h"
+#include "midi/ports/outputs_table.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/editors_hooks.h"
 #include "model/section.h"
@@ -19,7 +28,11 @@
 #include "platform/memory.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/alerts.h"
+#include "ui/window_records.h"
 #include "ui/popup_menus.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/port_windows.h"
@@ -29,6 +42,7 @@
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
+#include "model/track_records.h"
 #include "model/undo_wrappers.h"
 
 namespace {
@@ -36,9 +50,16 @@ namespace {
 constexpr int32_t kMaxTrackOutputs = 8;
 // "Output Select" (entry 53 of "Undos").
 constexpr int32_t kUndoKindOutputSelect = 52;
+// Messages (codes of "Err") after a choice that does not fit the track.
+constexpr OSErr kMsgAudioOnMidiOutput = 50, kMsgMidiOnAudioOutput = 51, kMsgOutputBypassed = 108;
 
 // The outputs the undoable step gives the current track.
 std::vector<int32_t> gChosenOutputs;
+// The port the undoable step gives a track that leaves the outputs table.
+struct OwnPortChoice {
+  uint8_t deviceType, port;
+};
+OwnPortChoice gChosenPort{};
 
 std::vector<int32_t> TrackOutputs(const Track* track) {
   std::vector<int32_t> outputs;
@@ -48,6 +69,13 @@ std::vector<int32_t> TrackOutputs(const Track* track) {
   return outputs;
 }
 
+// The instrument rack on the soft-synth port an output plays, or null.
+PluginInstance* OutputInstrument(const OutputChannel* output) {
+  if (output == nullptr || output->slotType[0] != kDeviceTypeSoftSynth) return nullptr;
+  const SynthPort* port = FindSynthPortById(output->slotPort[0], 0);
+  return port != nullptr ? port->instance : nullptr;
+}
+
 void GiveChosenOutputs() {
   SetCurrentUndoKind(kUndoKindOutputSelect);
   Track* t = gCurrentTrack;
@@ -55,7 +83,8 @@ void GiveChosenOutputs() {
   if (first == nullptr) return;
   t->outputCount = uint8_t(gChosenOutputs.size());
   for (size_t i = 0; i < gChosenOutputs.size(); ++i) t->outputs[i] = uint16_t(gChosenOutputs[i] << 8);
-  if (t->kind == kTrackKindAudio || t->audioData != 0) {
+  const bool audioTrack = t->kind == kTrackKindAudio || t->audioData != 0;
+  if (audioTrack) {
     t->audioFlags |= kTrackAudioUsesTable;
   } else {
     t->playFlags |= kTrackMultiOutput;
@@ -63,33 +92,60 @@ void GiveChosenOutputs() {
   t->deviceType = first->slotType[0];
   t->outputPort = first->slotPort[0];
   t->channel = first->slotChannel[0];
+  // The instrument's own output routing takes the track's audio where the
+  // graph is built (the audio callback reads a running node's destination
+  // and gains unlocked, so this thread leaves them alone).
+  if (const PluginInstance* instrument = OutputInstrument(first)) ChooseInstrumentLanes(instrument);
+  // New audio tracks start where the last audio track was sent.
+  if (audioTrack && FindOutputDriver(first->slotType[0]) != nullptr) {
+    gNewTrackAudioDeviceType = first->slotType[0];
+    gNewTrackAudioPort = first->slotPort[0];
+  }
   UpdateTrackKind();
   AssignTrackOutputs();
   UpdateCurrentChannel();
   gDocumentDirty = 1;
 }
 
+// The track leaves the outputs table for its own port.
+void GiveChosenPort() {
+  SetCurrentUndoKind(kUndoKindOutputSelect);
+  Track* t = gCurrentTrack;
+  t->playFlags &= uint8_t(~kTrackMultiOutput);
+  t->audioFlags &= uint8_t(~kTrackAudioUsesTable);
+  t->outputCount = 0;
+  t->deviceType = gChosenPort.deviceType;
+  t->outputPort = gChosenPort.port;
+  UpdateTrackKind();
+  UpdateCurrentChannel();
+  gDocumentDirty = 1;
+}
+
+bool UseOwnPort(uint8_t deviceType, uint8_t port) {
+  const Track* t = gCurrentTrack;
+  if (!TrackUsesOutputsTable(t) && t->deviceType == deviceType && t->outputPort == port) return false;
+  gChosenPort = {deviceType, port};
+  return RunUndoableCurrentTrack(GiveChosenPort) != 0;
+}
+
 }  // namespace
 
-// STAND-IN(windows): the popup itself, its other entries (the track's own
-// port, "Edit Port...", "New Output...", "Multichannel Output..."), the
-// messages on a track whose data does not fit the output and the re-arming
-// of a record-armed track come with the tracks window.
-void ApplyTrackOutputChoice(int32_t output, bool toggle) {
-  if (gCurrentTrack == nullptr || output < 0 || output >= gMainOutputCount) return;
+bool ApplyTrackOutputChoice(int32_t output, bool toggle) {
+  if (gCurrentTrack == nullptr || output < 0 || output >= gMainOutputCount) return false;
   std::vector<int32_t> outputs = toggle ? TrackOutputs(gCurrentTrack) : std::vector<int32_t>{};
   const auto found = std::find(outputs.begin(), outputs.end(), output);
   if (found != outputs.end()) {
-    if (outputs.size() == 1) return;
+    if (outputs.size() == 1) return false;
     outputs.erase(found);
   } else if (int32_t(outputs.size()) < kMaxTrackOutputs) {
     outputs.push_back(output);
   } else {
-    return;
+    return false;
   }
   gChosenOutputs = outputs;
-  RunUndoableCurrentTrack(GiveChosenOutputs);
+  const bool taken = RunUndoableCurrentTrack(GiveChosenOutputs) != 0;
   InvalidateTrackRows();
+  return taken;
 }
 
 namespace {
@@ -99,9 +155,8 @@ constexpr int16_t kMiscPortPrefix = 26, kMiscEditPort = 25, kMiscNewOutput = 100
 constexpr int32_t kOutputsBeforeEditPort = 16;
 constexpr int32_t kManyOutputs = 99;
 constexpr int16_t kFewestPerColumn = 17, kMostPerColumn = 50;
-// Messages (codes of "Err") after a choice that does not fit the track.
-constexpr OSErr kMsgAudioOnMidiOutput = 50, kMsgMidiOnAudioOutput = 51;
 constexpr uint8_t kMultichannelText[] = "\x16Multichannel Output...";
+constexpr int32_t kDeletionBit = __builtin_ctz(kOutputMarkedForDeletion);
 
 enum class OutputItem { kOwnPort, kOutput, kEditPort, kNewOutput, kMultichannel };
 struct PopupEntry {
@@ -120,18 +175,6 @@ void AddTextItem(std::vector<PopupEntry>* entries, ConstStringPtr text, PopupEnt
   entries->push_back(entry);
 }
 
-// The track's own port: it leaves the outputs table.
-void UseOwnPort() {
-  SetCurrentUndoKind(kUndoKindOutputSelect);
-  Track* t = gCurrentTrack;
-  t->playFlags &= uint8_t(~kTrackMultiOutput);
-  t->audioFlags &= uint8_t(~kTrackAudioUsesTable);
-  t->outputCount = 0;
-  UpdateTrackKind();
-  UpdateCurrentChannel();
-  gDocumentDirty = 1;
-}
-
 bool IsAudioOutput(int32_t output) {
   const OutputChannel* record = GetOutputRecord(output);
   return record != nullptr && FindOutputDriver(record->slotType[0]) != nullptr;
@@ -139,6 +182,15 @@ bool IsAudioOutput(int32_t output) {
 
 bool TrackHasMidiEvents(const Track* t) {
   return t->eventList != 0 && TbHandleSize(t->eventList) > kEventEndRecordSize;
+}
+
+// Whether the aux bus whose instrument the output plays rests bypassed
+// now that the track has chosen it.
+bool OutputBusBypassed(int32_t output) {
+  const OutputChannel* record = GetOutputRecord(output);
+  if (record == nullptr || record->slotType[0] != kDeviceTypeSoftSynth) return false;
+  const SynthPort* port = FindSynthPortById(record->slotPort[0], 0);
+  return port != nullptr && port->auxIndex >= 0 && SetSynthPortsAutoBypass(port->auxIndex, false) != 0;
 }
 
 // What the track's data cannot reach through its new first output.
@@ -151,15 +203,42 @@ void ReportOutputMismatch() {
     ShowErrorAlert(kMsgAudioOnMidiOutput);
   } else if (audio && t->audioData == 0 && TrackHasMidiEvents(t)) {
     ShowErrorAlert(kMsgMidiOnAudioOutput);
+  } else if (OutputBusBypassed(first)) {
+    ShowErrorAlert(kMsgOutputBypassed);
   }
+}
+
+// The output "Multichannel Output..." defines from the track's own port,
+// type and channel: a matching output, or a new one kept only when the
+// definition is accepted. -1 when cancelled.
+int32_t DefineMultichannelOutput() {
+  const Track* t = gCurrentTrack;
+  const uint8_t type = t->deviceType, port = t->outputPort, channel = GetTrackChannel(t);
+  const int16_t found = FindMatchingOutput(type, port, channel, 0, true, false);
+  if (found >= 0) return RunDefineOutputDialog(found, true) == kItemOk ? found : -1;
+  if (AssignNewOutputToTrack(nullptr, type, port, channel) != noErr) return -1;
+  const int32_t added = gMainOutputCount - 1;
+  if (RunDefineOutputDialog(added, true) == kItemOk) return added;
+  if (OutputChannel* record = GetOutputRecord(added)) {
+    const EngineEditScope edit;
+    record->flags |= kOutputMarkedForDeletion;
+    DeleteFlaggedOutputs(kDeletionBit);
+  }
+  return -1;
+}
+
+// A record-armed track records through its new output: armed again (the
+// audio engine stopped first) and audio recording prepared anew.
+void RearmTrack() {
+  if ((gCurrentTrack->stateFlags & kTrackStateArmed) == 0) return;
+  if (gEngineRunning.load() != 0) StopAudioEngineAndReport(false);
+  ApplyRecordArm(true, true);
+  const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+  if (status != noErr) ShowErrorAlertWithFlag(status);
 }
 
 }  // namespace
 
-// STAND-IN(windows): "Edit Port..." and "Multichannel Output..." open
-// nothing until the port and multichannel output dialogs are built; the
-// track keeps its outputs. No message tells of an output whose bus is
-// bypassed yet.
 bool RunTrackOutputPopup() {
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return false;
   Track* t = gCurrentTrack;
@@ -205,23 +284,31 @@ bool RunTrackOutputPopup() {
   switch (chosen.kind) {
     case OutputItem::kOwnPort:
       if (!TrackUsesOutputsTable(gCurrentTrack)) return false;
-      RunUndoableCurrentTrack(UseOwnPort);
+      if (!UseOwnPort(gCurrentTrack->deviceType, gCurrentTrack->outputPort)) return false;
       break;
-    case OutputItem::kOutput: ApplyTrackOutputChoice(chosen.output, IsKeyDown(kKeyCodeShift)); break;
+    case OutputItem::kOutput:
+      if (!ApplyTrackOutputChoice(chosen.output, IsKeyDown(kKeyCodeShift))) return false;
+      break;
     case OutputItem::kNewOutput:
       RunModifyOutputsDialog(0);
-      if (gMainOutputCount <= outputsBefore) return false;
-      ApplyTrackOutputChoice(gMainOutputCount - 1, false);
+      if (gMainOutputCount <= outputsBefore || !ApplyTrackOutputChoice(gMainOutputCount - 1, false)) return false;
       break;
-    case OutputItem::kEditPort:
-    case OutputItem::kMultichannel: return false;
+    case OutputItem::kEditPort: {
+      uint8_t type = gCurrentTrack->deviceType, port = gCurrentTrack->outputPort;
+      if (!RunEditPortDialog(&type, &port) || !UseOwnPort(type, port)) return false;
+      break;
+    }
+    case OutputItem::kMultichannel: {
+      const int32_t output = DefineMultichannelOutput();
+      gWindows.RefreshMixerLayout();
+      if (output < 0 || !ApplyTrackOutputChoice(output, false)) return false;
+      break;
+    }
   }
   ReportOutputMismatch();
-  if ((gCurrentTrack->stateFlags & kTrackStateArmed) != 0) {
-    const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);
-    if (status != noErr) ShowErrorAlertWithFlag(status);
-  }
+  RearmTrack();
   gEditors.InvalidateGraphicEditor();
+  RequestWindowUpdate(kKindEffects);
   InvalidateTrackRows();
   return true;
 }

@@ -22,6 +22,8 @@
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
 #include "ui/window_size_limits.h"
@@ -57,6 +59,23 @@ void RenumberEditorSlots() {
   TbHandleStateSet(kept, keptState);
 }
 
+// Plug-ins whose MIDI output feeds a track of this section name it by
+// number (section << 8 | track): they follow the rows too.
+void RenumberRackMidiOutputs() {
+  Section* s = gCurrentSection;
+  for (int32_t i = 0; i < s->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr || t->audioData == 0) continue;
+    for (PluginInstance* p = ChannelRackHead(t->audioData); p != nullptr; p = p->next) {
+      int32_t port = 0, kind = 0, extra = 0;
+      AccessPluginMidiOutput(p, &port, &kind, &extra, false);
+      if (kind != kAssignTrack || (port >> 8) != gCurrentSectionIndex) continue;
+      port = (port & ~0xFF) | ShiftByte(uint8_t(port & 0xFF));
+      AccessPluginMidiOutput(p, &port, &kind, &extra, true);
+    }
+  }
+}
+
 TrackSelection MovedSelection(const TrackSelection& from) {
   TrackSelection moved{};
   for (int32_t n = 0; n <= kMaxTrackNumber; ++n) {
@@ -78,6 +97,7 @@ void RenumberMovedTracks() {
   if (IsTrackNumber(s->recordTrack)) s->recordTrack = int8_t(ShiftTrackNumber(&gMove, s->recordTrack));
   s->lastSelectedTrack = ShiftByte(s->lastSelectedTrack);
   FixMarkerTrackNumbers(&gMove);
+  RenumberRackMidiOutputs();
   RenumberEditorSlots();
   for (int32_t n = 0; n <= kMaxTrackNumber; ++n) gTrackNumberMap[n] = kTrackNumberUnused;
   RebuildTrackNumberMap();
@@ -147,9 +167,6 @@ void ScrollRowsTowardMouse() {
 
 }  // namespace
 
-// STAND-IN(windows): the MIDI outputs of the plug-ins in the tracks' racks
-// keep the track numbers they were given; they follow the rows once racks
-// name their MIDI destination by track.
 void DragTrackRows() {
   if (gCurrentSection == nullptr) return;
   int32_t first = gCurrentTrackNumber;

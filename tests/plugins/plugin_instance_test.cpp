@@ -453,10 +453,11 @@ TEST(PluginRacks, AFlaggedSnapshotTakesInstancesOutAndRelinkingPutsThemBack) {
   EXPECT_EQ(all[2]->bypassed, 1);
   EXPECT_NE(all[2]->changedBits & kChangedBypassFromSnapshot, 0);
   EXPECT_EQ(all[0]->useCount, 3);
-  // Dropping the snapshot drops its uses; relinked they live on.
-  for (PluginInstance* p : {all[0], all[2]}) --p->lentCount;
+  // Dropping the snapshot drops its uses, lent ones; relinked they live on.
   ReleaseChainSnapshot(snapshot, 0, 0);
   EXPECT_EQ(all[0]->useCount, 2);
+  EXPECT_EQ(all[0]->lentCount, 0);
+  EXPECT_EQ(all[2]->lentCount, 0);
   // Both racks are released: the relinked one holds two uses per instance.
   while (relinked != nullptr) {
     PluginInstance* next = relinked->next;

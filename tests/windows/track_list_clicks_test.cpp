@@ -23,6 +23,9 @@
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
+#include "model/device_types.h"
+#include "model/event_list.h"
 #include "model/conductor_bars.h"
 #include "model/document_header.h"
 #include "model/section_flags.h"
@@ -34,6 +37,10 @@
 #include "platform/win/manager/menu.h"
 #include "tests/docs/document_file.h"
 #include "tests/windows/input_driver_fixture.h"
+#include "tests/support/dialog_answers.h"
+#include "tests/plugins/fake_effect.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/synth_ports.h"
 #include "tests/windows/track_rows_fixture.h"
 #include "midi/input/input_queues.h"
 #include "model/section_flags.h"
@@ -42,6 +49,9 @@
 #include "windows/input_source_menu.h"
 #include "windows/main_windows.h"
 #include "windows/sections_window.h"
+#include "windows/output_dialogs.h"
+#include "windows/track_output_popup.h"
+#include "ui/toolkit/app_messages.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 
@@ -827,7 +837,7 @@ TEST_F(TrackListClicks, TheInputCellAndTheContextMenuChooseTheInputATrackRecords
   gMidiInputList = nullptr;
 }
 
-TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
+TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOrItsGroupsFirstTrackOnce) {
   ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
   Track* t = OnOutput(1, 2);
   t->outputCount = 3;
@@ -847,6 +857,335 @@ TEST_F(TrackListClicks, TheOutputsSubmenuListsEachOutputOfTheTrackOnce) {
   const HMENU own = BuildTrackOutputsSubmenu();
   EXPECT_EQ(GetMenuItemCount(own), 0);
   DestroyMenu(own);
+  // Grouped with track 1 (the group numbers its first track's index + 1),
+  // track 3 shows track 1's outputs; once out of the group, its own.
+  Track* member = Numbered(3);
+  member->trackFlags |= kTrackFlagNew;
+  member->group = uint8_t(gTrackNumberMap[1] + 1);
+  OnOutput(int32_t(gTrackNumberMap[3]), 1);
+  SelectTrackNumber(3);
+  const HMENU grouped = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(grouped), 2);
+  GetMenuString(grouped, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 3");
+  DestroyMenu(grouped);
+  Numbered(3)->group = 0;
+  const HMENU alone = BuildTrackOutputsSubmenu();
+  ASSERT_EQ(GetMenuItemCount(alone), 1);
+  GetMenuString(alone, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Synth 2");
+  DestroyMenu(alone);
+}
+
+std::vector<int32_t> OutputsOf(const Track* t) {
+  std::vector<int32_t> outputs;
+  if (!TrackUsesOutputsTable(t)) return outputs;
+  for (int32_t i = 0; i < t->outputCount; ++i) outputs.push_back(t->outputs[i] >> 8);
+  return outputs;
+}
+
+void PlayThrough(Track* t, const std::vector<int32_t>& outputs) {
+  t->playFlags |= kTrackMultiOutput;
+  t->outputCount = uint8_t(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) t->outputs[i] = uint16_t(outputs[i] << 8);
+}
+
+TEST_F(TrackListClicks, ShiftAddsOrTakesAnOutputButNeverTheLastNorANinth) {
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(9, 0));
+  struct Case {
+    std::vector<int32_t> before;
+    int32_t chosen;
+    bool shift;
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {
+      {{1}, 1, true, {1}},  // the only output stays
+      {{1}, 2, true, {1, 2}},
+      {{1, 2}, 1, true, {2}},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 8, true, {0, 1, 2, 3, 4, 5, 6, 7}},  // a ninth is ignored
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 3, true, {0, 1, 2, 4, 5, 6, 7}},
+      {{0, 1}, 5, false, {5}},
+      {{}, 4, true, {4}},
+  };
+  const auto* records = static_cast<const OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "output " << c.chosen << (c.shift ? " with shift" : ""));
+    Track* t = Numbered(1);
+    t->playFlags &= uint8_t(~kTrackMultiOutput);
+    t->outputCount = 0;
+    if (!c.before.empty()) PlayThrough(t, c.before);
+    SelectTrackNumber(1);
+    const bool changed = c.after != c.before;
+    EXPECT_EQ(ApplyTrackOutputChoice(c.chosen, c.shift), changed);
+    t = Numbered(1);
+    EXPECT_EQ(OutputsOf(t), c.after);
+    if (!changed) continue;
+    EXPECT_EQ(t->channel, records[c.after.front()].slotChannel[0]);
+    EXPECT_EQ(GetCurrentUndoRecord()->kind, 52);
+    UndoLastStep();
+    EXPECT_EQ(OutputsOf(Numbered(1)), c.before) << "undo gives the outputs back";
+  }
+}
+
+// The audio driver the song plays through: device type 24 in slot 0.
+uint8_t gAudioDriverType = 24;
+AudioDriverOps* AudioDriverInSlot(int32_t slot) {
+  return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&gAudioDriverType) : nullptr;
+}
+uint8_t AudioDriverTypeOf(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+TEST_F(TrackListClicks, AMessageTellsOfDataTheChosenOutputCannotPlay) {
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = AudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = AudioDriverTypeOf;
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  records[0].slotType[0] = gAudioDriverType;  // "Synth 1" is an audio output
+  records[1].slotType[0] = kDeviceTypeMidiPort;
+  records[2].slotType[0] = kDeviceTypeMidiPort;
+  // Track 1 holds audio, track 2 MIDI events, track 3 both.
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[1]), 44100.0f));
+  for (const int32_t n : {2, 3}) {
+    SelectTrackNumber(n);
+    ASSERT_EQ(InsertShortEvent(10, 0xB0, 0, 7, 100), noErr);
+  }
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[3]), 44100.0f));
+  const std::string audioData = "This track contains audio data. Assign an audio output to access it.";
+  const std::string midiData = "This track contains MIDI data. Assign a MIDI output to access it.";
+  struct Case {
+    int32_t row;
+    const char* output;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {1, "Synth 2", {audioData}}, {1, "Synth 1", {}}, {2, "Synth 1", {midiData}},
+      {2, "Synth 3", {}},          {3, "Synth 2", {audioData}}, {3, "Synth 1", {}},
+  };
+  const int32_t x = kEdges[0] + 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " on " << c.output);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(c.row));
+    ASSERT_EQ(items.count(c.output), 1u);
+    std::vector<std::string> shown;
+    AnswerLiveDialogs([&shown](int32_t templateId, HWND dialog) {
+      EXPECT_EQ(templateId, kErrorDialogTemplate);
+      char text[512];
+      GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+      shown.push_back(text);
+      return IDOK;
+    });
+    PressChoosing(x, RowMiddle(c.row), items.at(c.output));
+    StopAnsweringDialogs();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(OutputsOf(Numbered(c.row)).size(), 1u) << "the choice stands";
+  }
+  gAudioEngine = saved;
+}
+
+TEST_F(TrackListClicks, AMultichannelOutputReusesAMatchOrIsAddedOnlyWhenAccepted) {
+  ASSERT_NO_FATAL_FAILURE(MakeNamedOutputs());
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 3; ++i) {
+    records[i].slotMask = 1;
+    records[i].slotType[0] = kDeviceTypeMidiPort;
+    records[i].slotPort[0] = 4;
+  }
+  // Each track plays port 4 of the MIDI ports on its own channel: track 1
+  // on channel 2, which output "Synth 3" has, track 2 on channel 9, which
+  // no output has.
+  for (const int32_t n : {1, 2}) {
+    Track* t = Numbered(n);
+    t->deviceType = kDeviceTypeMidiPort;
+    t->outputPort = 4;
+  }
+  Numbered(1)->channel = 2;
+  Numbered(2)->channel = 9;
+  struct Case {
+    int32_t row;
+    intptr_t answer;
+    int32_t wantOutputs;
+    std::vector<int32_t> wantTrackOutputs;
+  };
+  const Case cases[] = {
+      {1, IDCANCEL, 3, {}},
+      {1, IDOK, 3, {2}},  // the match, not a new one
+      {2, IDCANCEL, 3, {}},
+      {2, IDOK, 4, {3}},
+  };
+  const int32_t x = kEdges[0] + 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " answered " << c.answer);
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(c.row));
+    ASSERT_EQ(items.count("Multichannel Output..."), 1u);
+    AnswerDialogsWith(c.answer);
+    PressChoosing(x, RowMiddle(c.row), items.at("Multichannel Output..."));
+    StopAnsweringDialogs();
+    EXPECT_EQ(gMainOutputCount, c.wantOutputs);
+    EXPECT_EQ(OutputsOf(Numbered(c.row)), c.wantTrackOutputs);
+  }
+  const OutputChannel* added = GetOutputRecord(3);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->slotType[0], kDeviceTypeMidiPort);
+  EXPECT_EQ(added->slotPort[0], 4);
+  EXPECT_EQ(added->slotChannel[0], 9);
+}
+
+TEST_F(TrackListClicks, TheOutputsSubmenuFollowsRacksAndSendsListingEachOutputAndBusOnce) {
+  // Outputs "Out 1".."Out 3" on ports 0..2 and busses "Bus 1", "Bus 2" on
+  // ports 10 and 11, all of one device type.
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 2));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < 5; ++i) {
+    const std::string name = i < 3 ? "Out " + std::to_string(i + 1) : "Bus " + std::to_string(i - 2);
+    records[i].name[0] = uint8_t(name.size());
+    std::memcpy(records[i].name + 1, name.data(), name.size());
+    records[i].slotMask = 1;
+    records[i].slotType[0] = 24;
+    records[i].slotPort[0] = uint8_t(i < 3 ? i : 7 + i);
+    records[i].slotChannel[0] = 0;
+  }
+  // "Out 3" sends to "Bus 1".
+  records[2].sends[0].flags = 0x10;
+  records[2].sends[0].value = 100;
+  // "Out 1" carries "Reverb", which plays into "Bus 1"; the track's own
+  // rack holds "Synth", whose two pins play into "Out 3" and "Bus 2".
+  FakeEffect reverbEffect(2, 2), synthEffect(0, 4);
+  PluginInstance* reverb = MakeInstance(reverbEffect);
+  PluginInstance* synth = MakeInstance(synthEffect);
+  ASSERT_NE(reverb, nullptr);
+  ASSERT_NE(synth, nullptr);
+  std::strcpy(reverb->name, "Reverb");
+  std::strcpy(synth->name, "Synth");
+  auto route = [](PluginInstance* p, int32_t pin, uint8_t port) {
+    p->pinKinds[pin] = 24;
+    p->pinChannels[pin] = port;
+    p->pinExtras[pin] = 0;
+  };
+  reverb->pinCount = 1;
+  route(reverb, 0, 10);
+  synth->pinCount = 2;
+  route(synth, 0, 2);
+  route(synth, 1, 11);
+  ASSERT_EQ(NewAudioChannelData(&records[0].audioData, 44100.0f), noErr);
+  SetChannelRackHead(records[0].audioData, reverb);
+  Track* t = OnOutput(int32_t(gTrackNumberMap[1]), 0);
+  t->outputCount = 2;
+  t->outputs[1] = uint16_t(2 << 8);
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(int32_t(gTrackNumberMap[1]), 44100.0f));
+  SetChannelRackHead(t->audioData, synth);
+  SelectTrackNumber(1);
+
+  const HMENU menu = BuildTrackOutputsSubmenu();
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64];
+    GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    labels.push_back(text);
+  }
+  DestroyMenu(menu);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Out 1", "Reverb", "Bus 1", "Out 3", "Synth", "Bus 2"}));
+
+  SetChannelRackHead(t->audioData, nullptr);
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  SetChannelRackHead(records[0].audioData, nullptr);
+  DisposeHandleAndClear(&records[0].audioData);
+  ReleasePluginInstance(reverb);
+  ReleasePluginInstance(synth);
+}
+
+TEST_F(TrackListClicks, TheContextMenuOffersTheExpandMenuAndForAudioTracksTheAudioMenu) {
+  // A menu bar whose Edit menu holds "Expand" (its "Loops" greyed) and
+  // "Audio", as the program's bar has them.
+  const HMENU bar = CreateMenu();
+  const HMENU edit = CreatePopupMenu();
+  const HMENU expand = CreatePopupMenu();
+  AppendMenu(expand, MF_STRING, 1170, "Subsections");
+  AppendMenu(expand, MF_STRING, 1171, "By Channel");
+  AppendMenu(expand, MF_GRAYED, 1172, "Loops");
+  const HMENU audio = CreatePopupMenu();
+  AppendMenu(audio, MF_STRING, 1150, "Normalize...");
+  AppendMenu(audio, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(audio, MF_STRING, 1154, "Fade...");
+  AppendMenu(edit, MF_POPUP, uintptr_t(audio), "Audio");
+  AppendMenu(edit, MF_POPUP, uintptr_t(expand), "Expand");
+  AppendMenu(bar, MF_POPUP, uintptr_t(edit), "Edit");
+  SetMenu(frame_, bar);
+  struct Case {
+    uint8_t kind;
+    UINT chosen;
+    bool sent;
+  };
+  const Case cases[] = {
+      {0, 1171, true},  {0, 1172, false},  // a greyed item stays greyed
+      {0, 1154, false},                    // no Audio menu for a MIDI track
+      {kTrackKindAudio, 1154, true}, {kTrackKindAudio, 1170, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", item " << c.chosen);
+    SelectTrackNumber(1);
+    gCurrentTrack->kind = c.kind;
+    ForgetInput();
+    WinMenuAnswerNextPopup(c.chosen);
+    EXPECT_EQ(RunTrackContextMenu(kTrackMenuFromTracks), kTrackMenuDone);
+    MSG message{};
+    const bool sent = PeekMessage(&message, frame_, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    EXPECT_EQ(sent, c.sent);
+    if (sent) EXPECT_EQ(LOWORD(message.wParam), c.chosen);
+  }
+  SetMenu(frame_, 0);
+  DestroyMenu(bar);
+}
+
+TEST_F(TrackListClicks, AnOutputPlayingTheInstrumentOfABypassedBusSaysSo) {
+  // Main output "Synth 1" plays soft-synth port n, the instrument rack of
+  // aux bus 1; the rack's head is bypassed, then not.
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 1));
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  std::memcpy(records[0].name, "\x07Synth 1", 8);
+  FakeEffect effect(0, 2);
+  PluginInstance* instrument = MakeInstance(effect);
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_EQ(NewAudioChannelData(&records[1].audioData, 44100.0f), noErr);
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(records[1].audioData));
+  data->flags |= kAudioDataNotTrackSlot;
+  SetChannelRackHead(records[1].audioData, instrument);
+  int32_t port = -1;
+  ASSERT_EQ(AssignSynthPort(records[1].audioData, &port, gMainOutputCount), noErr);
+  ASSERT_GT(port, 0);
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  records[0].slotType[0] = kDeviceTypeSoftSynth;
+  records[0].slotPort[0] = uint8_t(port);
+  const std::string bypassed =
+      "The selected output is currently bypassed. To get output, go to the effects window, select the correct aux "
+      "buss and click the bypass button.";
+  const int32_t x = kEdges[0] + 60;
+  for (const uint8_t bypass : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "bypass " << int(bypass));
+    instrument->bypassed = bypass;
+    Track* t = Numbered(1);
+    t->playFlags &= uint8_t(~kTrackMultiOutput);
+    t->outputCount = 0;
+    const std::map<std::string, POINT> items = ProbePopupAt(x, RowMiddle(1));
+    ASSERT_EQ(items.count("Synth 1"), 1u);
+    std::vector<std::string> shown;
+    AnswerLiveDialogs([&shown](int32_t, HWND dialog) {
+      char text[512];
+      GetDlgItemText(dialog, kErrorDialogMessageItem, text, int32_t(sizeof text));
+      shown.push_back(text);
+      return IDOK;
+    });
+    PressChoosing(x, RowMiddle(1), items.at("Synth 1"));
+    StopAnsweringDialogs();
+    EXPECT_EQ(shown, bypass != 0 ? std::vector<std::string>{bypassed} : std::vector<std::string>{});
+    EXPECT_EQ(OutputsOf(Numbered(1)), std::vector<int32_t>{0});
+  }
+  records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  SetChannelRackHead(records[1].audioData, nullptr);
+  DisposeHandleAndClear(&records[1].audioData);
+  DisposeHandleAndClear(&gSynthPorts);
+  RefreshSynthPortCount();
+  instrument->bypassed = 0;
+  ReleasePluginInstance(instrument);
 }
 
 // An audio track's InpSel cell offers the record channels, every input pair

@@ -19,6 +19,11 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/wiring.h"
+#include "model/plugins_hooks.h"
+#include "tests/plugins/fake_effect.h"
 #include "tests/model/track_song_fixture.h"
 #include "ui/editor_slot_state.h"
 #include "windows/wiring.h"
@@ -168,6 +173,66 @@ TEST_F(TrackRowDrags, UndoGivesTheOldNumbersBack) {
   EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindDrag);
   UndoLastStep();
   for (int32_t n = 0; n < kTracks; ++n) EXPECT_EQ(WasNumber(n), n);
+}
+
+TEST_F(TrackRowDrags, PluginsFeedingATrackOfTheSectionFollowItsNewNumber) {
+  // One rack on track 0 holding plug-ins whose MIDI output goes to: track 3
+  // of this section, track 20 of this section, track 3 of another section,
+  // and a main output numbered 3.
+  struct Case {
+    int32_t kind, port, wantPort;
+  };
+  const int32_t here = gCurrentSectionIndex << 8, other = (gCurrentSectionIndex + 1) << 8;
+  auto to = [](int32_t n) { return Expected(n, 2, 3, 10); };
+  const Case cases[] = {
+      {kAssignTrack, here | 3, here | to(3)},
+      {kAssignTrack, here | 20, here | to(20)},
+      {kAssignTrack, other | 3, other | 3},
+      {kAssignMainOutput, 3, 3},
+  };
+  ASSERT_NO_FATAL_FAILURE(GiveAudioData(0, 44100.0f));
+  FakeEffect fakes[] = {{2, 2}, {2, 2}, {2, 2}, {2, 2}};
+  static_assert(std::size(fakes) == std::size(cases));
+  std::vector<PluginInstance*> rack;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rack.push_back(MakeInstance(fakes[i]));
+    ASSERT_NE(rack.back(), nullptr);
+    if (i > 0) rack[i - 1]->next = rack[i];
+    int32_t port = cases[i].port, kind = cases[i].kind, extra = 0;
+    AccessPluginMidiOutput(rack[i], &port, &kind, &extra, true);
+  }
+  SetChannelRackHead(TrackAt(0)->audioData, rack.front());
+
+  // The undo store keeps the rack as the plug-in host does.
+  const PluginHostHooks saved = gPluginHost;
+  WirePluginHost();
+  auto expectPorts = [&](bool moved) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      int32_t port = 0, kind = 0, extra = 0;
+      AccessPluginMidiOutput(rack[i], &port, &kind, &extra, false);
+      EXPECT_EQ(port, moved ? cases[i].wantPort : cases[i].port) << "plug-in " << i;
+      EXPECT_EQ(kind, cases[i].kind) << "plug-in " << i;
+    }
+  };
+  ASSERT_TRUE(MoveTrackRows(2, 3, 10));
+  expectPorts(true);
+  UndoLastStep();
+  SCOPED_TRACE("undone");
+  expectPorts(false);
+  RedoNextStep();
+  SCOPED_TRACE("redone");
+  expectPorts(true);
+  FreeUndo();
+  gPluginHost = saved;
+  Track* holder = nullptr;
+  for (int32_t i = 0; i < kTracks && holder == nullptr; ++i)
+    if (TrackAt(i)->audioData != 0 && ChannelRackHead(TrackAt(i)->audioData) == rack.front()) holder = TrackAt(i);
+  ASSERT_NE(holder, nullptr);
+  SetChannelRackHead(holder->audioData, nullptr);
+  for (PluginInstance* p : rack) {
+    p->next = nullptr;
+    ReleasePluginInstance(p);
+  }
 }
 
 }  // namespace
