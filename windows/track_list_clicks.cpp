@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
@@ -23,6 +24,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/window.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "ui/editor_lane_hooks.h"
@@ -80,7 +82,7 @@ struct Press {
   bool shift, command, option, right;
 };
 
-int16_t Edge(int32_t n) { return gTracksLayout.edges[n]; }
+int16_t ListEdge(int32_t n) { return gTracksLayout.edges[n]; }
 
 Rect WindowBounds() {
   Rect bounds{};
@@ -246,7 +248,7 @@ int16_t RowsBottom() {
 int16_t DividerAt(Point p) {
   if (!InHeaderBand(p) || p.v < TracksMarkerStripRect().bottom) return -1;
   for (int16_t k = 0; k <= kEdgeBarsArea; ++k)
-    if (p.h >= Edge(k) - kDividerGrip && p.h < Edge(k)) return k;
+    if (p.h >= ListEdge(k) - kDividerGrip && p.h < ListEdge(k)) return k;
   return -1;
 }
 
@@ -297,8 +299,8 @@ void InvertDividerLine(int16_t x, int16_t bottom) {
 }
 
 void CurrentWidths(int16_t widths[kTracksColumnWidthCount]) {
-  widths[0] = Edge(0);
-  for (int32_t n = 1; n < kTracksColumnWidthCount; ++n) widths[n] = int16_t(Edge(n) - Edge(n - 1));
+  widths[0] = ListEdge(0);
+  for (int32_t n = 1; n < kTracksColumnWidthCount; ++n) widths[n] = int16_t(ListEdge(n) - ListEdge(n - 1));
 }
 
 }  // namespace
@@ -313,7 +315,7 @@ Rect TracksStatusCellRect() {
 Rect TracksDisplayColumnsCellRect() {
   Rect zoom{};
   GetTracksHeaderButtonRect(0, &zoom);
-  return {zoom.top, Edge(kEdgeOutputsEnd), zoom.bottom, std::max(Edge(kEdgeOutputsEnd), Edge(kEdgeBarsArea))};
+  return {zoom.top, ListEdge(kEdgeOutputsEnd), zoom.bottom, std::max(ListEdge(kEdgeOutputsEnd), ListEdge(kEdgeBarsArea))};
 }
 
 void HandleTracksClick() {
@@ -336,14 +338,14 @@ bool HandleTrackListClick() {
     DragColumnDivider(divider);
     return true;
   }
-  const bool inList = press.where.h < Edge(kEdgeBarsArea) && press.where.v >= gTracksLayout.headerBottom &&
+  const bool inList = press.where.h < ListEdge(kEdgeBarsArea) && press.where.v >= gTracksLayout.headerBottom &&
                       press.where.v < RowsBottom();
   const int32_t previous = gCurrentTrackNumber;
   bool taken = false;
   bool reselect = false;
   if (inList || press.right) {
     if (press.right && InHeaderBand(press.where)) {
-      if (press.where.h >= Edge(kEdgeBarsArea)) return false;
+      if (press.where.h >= ListEdge(kEdgeBarsArea)) return false;
       RunDisplayColumnsPopup(press.where);
       return true;
     }
@@ -370,7 +372,7 @@ bool HandleTrackListClick() {
 void DragColumnDivider(int16_t edge) {
   if (edge < 0 || edge > kEdgeBarsArea) return;
   const Rect bounds = WindowBounds();
-  int16_t left = edge == 0 ? int16_t(gTracksLayout.nameLeft + kNameDividerRoom) : Edge(edge - 1);
+  int16_t left = edge == 0 ? int16_t(gTracksLayout.nameLeft + kNameDividerRoom) : ListEdge(edge - 1);
   if (edge == 1) left = int16_t(left + kOutputsDividerRoom);
   if (edge > 1) left = int16_t(left + kColumnDividerRoom);
   const int16_t right = int16_t(bounds.right - 1);
@@ -395,7 +397,7 @@ void DragColumnDivider(int16_t edge) {
   x = place();
   int16_t widths[kTracksColumnWidthCount];
   CurrentWidths(widths);
-  int16_t delta = int16_t(x - Edge(edge));
+  int16_t delta = int16_t(x - ListEdge(edge));
   if (delta == 0) return;
   // A narrower column: the nearest open column to the left gives the room.
   int16_t column = edge;
