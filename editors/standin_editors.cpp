@@ -7,6 +7,7 @@
 #include "editors/dropped_files.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/header_boxes.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -88,3 +89,9 @@ void ReselectEventsOfSelectedTracks() {}
 // STAND-IN(editors): the graphic editor has no selection to drag yet, so a
 // dropped one places nothing.
 void DropEditorSelection() {}
+
+// STAND-IN(editors): the graphic editor's bank and program boxes; a press
+// on the Bank or Pgm cell changes nothing until the editor's header is
+// built.
+void RunTrackBankBox() {}
+void RunTrackProgramBox() {}

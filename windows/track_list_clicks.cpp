@@ -8,6 +8,7 @@
 #include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/header_boxes.h"
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
 #include "model/conductor_bars.h"

@@ -444,6 +444,3 @@ void ApplyTrackInputChoice(int32_t code) {
   InvalidateTrackColumnCell(kTrackColumnInput);
   gDocumentDirty = 1;
 }
-
-void RunTrackBankBox() {}
-void RunTrackProgramBox() {}

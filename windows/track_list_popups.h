@@ -46,10 +46,5 @@ bool TrackTakesAudioInput(const Track* track);
 void GetTrackAudioInputText(StringPtr text);
 // The quantize length of the current track from the note lengths (or none).
 void RunTrackQuantizePopup();
-// STAND-IN(editors): the graphic editor's bank and program boxes; a press
-// on the Bank or Pgm cell changes nothing until the editor's header is
-// built.
-void RunTrackBankBox();
-void RunTrackProgramBox();
 // True when the current track plays through the outputs table.
 bool TrackUsesOutputChannels();
