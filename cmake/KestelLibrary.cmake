@@ -90,6 +90,15 @@ function(kestel_test_folder folder)
   endif()
 endfunction()
 
+# kestel_without_fuzz_coverage(): the targets of the calling folder compile
+# without the fuzzers' coverage (KESTEL_FUZZ), which only the code the
+# fuzzers drive needs: it costs a quarter of every compile it is in.
+function(kestel_without_fuzz_coverage)
+  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
+  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
+endfunction()
+
 # kestel_test_binary(<target> <name> <sources> <label> libraries...): one
 # test binary from <sources>, and a CTest test per source file. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
