@@ -111,9 +111,10 @@ function(kestel_test_binary target name sources label)
   add_dependencies(${target} kestel_resources kestel)
   if(KESTEL_UNITY)
     # Test files keep their own file-local fixtures: each is compiled alone,
-    # with the GoogleTest headers they all read compiled once beforehand.
+    # with the GoogleTest headers they all read compiled once for every test
+    # binary, by the support library (see tests/CMakeLists.txt).
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(${target} REUSE_FROM kestel_test_support)
   endif()
   if(label STREQUAL "threaded")
     add_dependencies(kestel_threaded_tests ${target})
