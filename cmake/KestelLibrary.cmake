@@ -90,6 +90,15 @@ function(kestel_test_folder folder)
   endif()
 endfunction()
 
+# kestel_without_fuzz_coverage(): the targets of the calling folder compile
+# without the fuzzers' coverage (KESTEL_FUZZ), which only the code the
+# fuzzers drive needs: it costs a quarter of every compile it is in.
+function(kestel_without_fuzz_coverage)
+  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
+  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
+endfunction()
+
 # kestel_test_binary(<target> <name> <sources> <label> libraries...): one
 # test binary from <sources>, and a CTest test per source file. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
@@ -102,9 +111,10 @@ function(kestel_test_binary target name sources label)
   add_dependencies(${target} kestel_resources kestel)
   if(KESTEL_UNITY)
     # Test files keep their own file-local fixtures: each is compiled alone,
-    # with the GoogleTest headers they all read compiled once beforehand.
+    # with the GoogleTest headers they all read compiled once for every test
+    # binary, by the support library (see tests/CMakeLists.txt).
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(${target} REUSE_FROM kestel_test_support)
   endif()
   if(label STREQUAL "threaded")
     add_dependencies(kestel_threaded_tests ${target})

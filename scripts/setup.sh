@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake g++ clang lld libclang-rt-14-dev python3
+  build-essential cmake ninja-build g++ clang lld libclang-rt-14-dev python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 pkg-config
   portaudio19-dev libudev-dev

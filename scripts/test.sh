@@ -15,19 +15,26 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # frame); full debug information made every compile a third slower and the
 # objects the linker reads larger.
 debug_flags="-gline-tables-only"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
-  -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON
+# Ninja keeps both cores busy where make waits for each library in turn; a
+# build folder made before keeps the generator it was made with.
+configure() {
+  local folder=$1
+  shift
+  local generator=(-G Ninja)
+  if [ -f "$folder/CMakeCache.txt" ]; then
+    generator=()
+  fi
+  cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" "$@"
+}
+configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
 # every one of them run under it with no suppressions, before the main suite
 # so that its summary stays last.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
-  -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
+configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test

@@ -28,8 +28,8 @@
 #include "platform/win/backend/clipboard.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window_ports.h"
-#include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/windows/song_window_fixture.h"
 #include "ui/colour_resources.h"
 #include "ui/layout_sizes.h"
 #include "ui/marker_flags.h"
@@ -59,47 +59,23 @@ std::ostream& operator<<(std::ostream& out, const Shown& m) {
              << (m.locked ? " locked" : "") << "}";
 }
 
-class MarkersWindowTest : public TrackSong {
+class MarkersWindowTest : public SongWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, "markers_program");
-  }
-  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+  static void SetUpTestSuite() { OpenResources("markers_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
 
   void SetUp() override {
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    gModalActive = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeSong(1));
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(1));
     gCurrentSection->sectionLength = 100000;
-    ASSERT_EQ(AllocUndoStore(10), noErr);
     gListRowHeight = kRowHeight;
     gDocHeader.eventListDisplay = 0;
     gMarkersCurrentRow = 0;
-    const HWND window =
-        CreateWindowEx(0, "Static", "Markers", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, kWidth, kHeight, 0, 0, 0,
-                       nullptr);
-    record_.window = window;
-    record_.port = TbPortCreateForWindow(window, nullptr, 0);
-    record_.kind = kKindMarkers;
-    record_.control1 = CreateScrollBarControl(record_.port, 0);
-    gMarkersWindow = &record_;
+    OpenListWindow("Markers", kKindMarkers, kWidth, kHeight, &gMarkersWindow);
     Add(384 * 4 + 1, "Intro");     // bar 2
     Add(384 * 8 + 1, "Verse");     // bar 3
     Add(384 * 12 + 1, "Chorus");   // bar 4
     UpdateMarkersScrollBar();
     gDocumentDirty = 0;
-  }
-  void TearDown() override {
-    StopAnsweringDialogs();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gMarkersWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    CloseDialogFrame();
-    TrackSong::TearDown();
   }
 
   static void Add(int32_t time, const std::string& name, uint8_t flags = 0) {
@@ -125,12 +101,7 @@ class MarkersWindowTest : public TrackSong {
 
   // A press and release at a client point, `when` milliseconds into the run.
   void Click(int16_t x, int16_t y, uint16_t modifiers = 0, uint32_t when = 1000) {
-    POINT screen{x, y};
-    ClientToScreen(record_.window, &screen);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(screen.y), int16_t(screen.x)};
-    gEventRecord.modifiers = modifiers;
-    gEventRecord.when = when;
+    PlacePress(x, y, modifiers, when);
     ClickMarkersWindow();
   }
   // The middle of row `row` (0-based, from the first row shown).
@@ -140,14 +111,7 @@ class MarkersWindowTest : public TrackSong {
   static constexpr int16_t kLockX = 4;
 
   // The strings the window drew, in order.
-  std::vector<std::string> Drawn() {
-    DrawTextJournalClear();
-    TbPortCurrentSet(record_.port);
-    DrawMarkersWindow();
-    std::vector<std::string> texts;
-    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
-    return texts;
-  }
+  std::vector<std::string> Drawn() { return DrawnBy(DrawMarkersWindow); }
 
   // Answers the next Marker dialog like a user: the routine fills the items
   // and names the button to press.
@@ -156,10 +120,6 @@ class MarkersWindowTest : public TrackSong {
       return templateId == kMarkerDialog || templateId == kShiftMarkersDialog ? answer(dialog) : kItemCancel;
     });
   }
-
-  static inline ResFileRef program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_;
 };
 
 TEST_F(MarkersWindowTest, RowsShowTheTimeAndTheLabelInEitherForm) {

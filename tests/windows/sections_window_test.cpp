@@ -32,8 +32,8 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window_ports.h"
-#include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/windows/song_window_fixture.h"
 #include "ui/colour_math.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
@@ -49,41 +49,25 @@ namespace {
 constexpr int16_t kRowHeight = 16;
 constexpr int16_t kWidth = 400;
 
-class SectionsWindowTest : public TrackSong {
+class SectionsWindowTest : public SongWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, "sections_program");
-  }
-  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+  static void SetUpTestSuite() { OpenResources("sections_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
 
   void SetUp() override {
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    gModalActive = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeSong(1));
-    ASSERT_EQ(AllocUndoStore(10), noErr);
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(1));
     gSectionsRowHeight = kRowHeight;
     gSectionPlayOptions = {};
     ClearSectionTypeAhead();
     const int16_t height = int16_t(SectionsListFixedHeight() + kMostSections * kRowHeight);
-    const HWND window = CreateWindowEx(0, "Static", "Sections", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, kWidth,
-                                       height, 0, 0, 0, nullptr);
-    record_.window = window;
-    record_.port = TbPortCreateForWindow(window, nullptr, 0);
-    record_.kind = kKindSections;
-    record_.control1 = CreateScrollBarControl(record_.port, 0);
-    gSectionsWindow = &record_;
+    OpenListWindow("Sections", kKindSections, kWidth, height, &gSectionsWindow);
     Name(0, "Intro");
     SetSectionRowSelected(0, true);
     UpdateSectionsScrollBar();
     gDocumentDirty = 0;
   }
   void TearDown() override {
-    StopAnsweringDialogs();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    DropUndoStore();
     for (int32_t slot = SectionSlotCount() - 1; slot > 0; --slot) {
       if (gSectionHandles[slot] == 0) continue;
       SelectSectionByIndex(slot);
@@ -93,11 +77,8 @@ class SectionsWindowTest : public TrackSong {
     }
     SelectSectionByIndex(0);
     RelockCurrentSection();
-    gSectionsWindow = nullptr;
     gPlaying = 0;
-    TbPortCurrentSet(nullptr);
-    CloseDialogFrame();
-    TrackSong::TearDown();
+    CloseWindows();
   }
 
   static Section* At(int32_t row) {
@@ -154,18 +135,9 @@ class SectionsWindowTest : public TrackSong {
     ASSERT_EQ(DropSectionIntoEditor(1, 97, false), noErr);
   }
 
-  POINT Screen(int16_t x, int16_t y) {
-    POINT screen{x, y};
-    ClientToScreen(record_.window, &screen);
-    return screen;
-  }
   // A press at a client point through the window's click routine.
   void Click(int16_t x, int16_t y, uint16_t modifiers = 0, uint32_t when = 1000) {
-    const POINT screen = Screen(x, y);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(screen.y), int16_t(screen.x)};
-    gEventRecord.modifiers = modifiers;
-    gEventRecord.when = when;
+    PlacePress(x, y, modifiers, when);
     ClickSectionsWindow(&gEventRecord);
   }
   // The middle of a row (0-based from the first row shown), from the
@@ -185,14 +157,7 @@ class SectionsWindowTest : public TrackSong {
     return int16_t((r.top + r.bottom) / 2);
   }
 
-  std::vector<std::string> Drawn() {
-    DrawTextJournalClear();
-    TbPortCurrentSet(record_.port);
-    DrawSectionsWindow();
-    std::vector<std::string> texts;
-    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
-    return texts;
-  }
+  std::vector<std::string> Drawn() { return DrawnBy(DrawSectionsWindow); }
   // The next Error dialog's text goes to *shown; OK closes it.
   static void AnswerErrorDialog(std::string* shown) {
     AnswerLiveDialog(kErrorDialogTemplate, [shown](HWND dialog) {
@@ -203,10 +168,6 @@ class SectionsWindowTest : public TrackSong {
     });
   }
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
-
-  static inline ResFileRef program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_;
 };
 
 TEST_F(SectionsWindowTest, TheNewButtonAddsSectionsUpToEightAndTheNinthIsRefusedWithTheText) {

@@ -21,10 +21,9 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window_ports.h"
-#include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/dialog_fixture.h"
+#include "tests/windows/song_window_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -55,22 +54,11 @@ inline uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 
 
 }  // namespace track_rows
 
-class TrackRowsFixture : public TrackSong {
+class TrackRowsFixture : public SongWindowFixture {
  protected:
-  static void OpenResources(const char* folder) {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, folder);
-  }
-  static void CloseResources() { CloseProgramResources(&program_); }
-
   void SetUpWindow(int32_t tracks) {
     using namespace track_rows;
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    gModalActive = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeSong(tracks));
-    ASSERT_EQ(AllocUndoStore(10), noErr);
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(tracks));
     gCurrentSection->sectionLength = 40 * 4 * 384 + 1;
     std::memcpy(gCurrentSection->listColumns, kEdges, sizeof kEdges);
     gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
@@ -92,42 +80,42 @@ class TrackRowsFixture : public TrackSong {
     gTrackRowHeightSetting = kRowHeight;
     gTracksZoomShift = 6;
     gTracksFirstTick = 1;
-    const int32_t height = kListTop + kVisibleRows * kRowHeight + gScrollBarWidth + 1;
-    record_.window =
-        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kWidth, height, 0, 0, 0, nullptr);
-    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
-    record_.kind = kKindTracks;
-    record_.control1 = CreateScrollBarControl(record_.port, 0);
-    gTrackWindow = &record_;
-    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - kVisibleRows);
-    SetScrollBarPage(&record_, 0, kAxisVertical, kVisibleRows);
-    TbPortCurrentSet(record_.port);
-    LoadTrackRowHeaderLayout();
-    LoadTracksColumnEdges();
+    OpenWindow(kVisibleRows);
     OSErr status = noErr;
     CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
     ASSERT_EQ(status, noErr);
     popup_.port = TbPortFromHwnd(popup_.window);
     gDocumentDirty = 0;
   }
+  // The window, made again with room for `rows` rows under the header
+  // (at most 32 of them shown).
+  void OpenWindow(int32_t rows) {
+    using namespace track_rows;
+    if (record_.window != 0) DestroyWindow(record_.window);
+    record_ = WindowRecord{};
+    const int32_t height = kListTop + rows * kRowHeight + gScrollBarWidth + 1;
+    record_.window =
+        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kWidth, height, 0, 0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindTracks;
+    record_.control1 = CreateScrollBarControl(record_.port, 0);
+    KeepRecordIn(&gTrackWindow);
+    visibleRows_ = std::min<int32_t>(rows, 32);
+    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - visibleRows_);
+    SetScrollBarPage(&record_, 0, kAxisVertical, visibleRows_);
+    TbPortCurrentSet(record_.port);
+    LoadTrackRowHeaderLayout();
+    LoadTracksColumnEdges();
+  }
   void TearDown() override {
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    DropUndoStore();
     UnlinkWindowRecord(&popup_);
     gPopupMenuWindow = nullptr;
-    gTrackWindow = nullptr;
-    TbPortCurrentSet(nullptr);
     TbHandleDispose(gSchemeColorTable);
     gSchemeColorTable = 0;
-    CloseDialogFrame();
-    TrackSong::TearDown();
+    CloseWindows();
   }
 
-  POINT Screen(int32_t x, int32_t y) const {
-    POINT at{x, y};
-    ClientToScreen(record_.window, &at);
-    return at;
-  }
   // The messages a finished press or drag left waiting: the next one must
   // not take this one's release for its own.
   static void ForgetInput() {
@@ -138,9 +126,7 @@ class TrackRowsFixture : public TrackSong {
   void Press(int32_t x, int32_t y, uint16_t modifiers = 0) {
     const POINT at = Screen(x, y);
     SetCursorPos(at.x, at.y);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(at.y), int16_t(at.x)};
-    gEventRecord.modifiers = modifiers;
+    PlacePress(x, y, modifiers, 0);
     ClickTracksWindow();
     ForgetInput();
   }
@@ -194,8 +180,6 @@ class TrackRowsFixture : public TrackSong {
     return name.substr(0, name.find_last_not_of(' ') + 1);
   }
 
-  static inline int16_t program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_{};
+  int32_t visibleRows_ = 0;
   WindowRecord popup_{};
 };

@@ -38,8 +38,7 @@
 #include "platform/memory.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
-#include "tests/model/track_song_fixture.h"
-#include "tests/ui/dialog_fixture.h"
+#include "tests/windows/track_rows_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -71,88 +70,38 @@
 
 namespace {
 
-// The layout under test: the row header of the style and the section's
-// column edges.
-constexpr int16_t kListTop = 40, kRowHeight = 16, kListRow = 14;
-constexpr int16_t kNumberLeft = 8, kRecordLeft = 28, kMuteLeft = 40, kSoloLeft = 52, kSoloRight = 64;
-constexpr int16_t kNameStart = 64;
-constexpr int16_t kEdges[12] = {160, 300, 340, 400, 436, 436, 466, 526, 606, 666, 900, 0};  // T has width 0
-constexpr int16_t kWidth = 900;
+using track_rows::EntryPixel;
+using track_rows::kListRow;
+using track_rows::kListTop;
+using track_rows::kMuteLeft;
+using track_rows::kNameStart;
+using track_rows::kRecordLeft;
+using track_rows::kRowHeight;
+using track_rows::kSoloLeft;
+using track_rows::kSoloRight;
+using track_rows::kWidth;
+
+// The section's column edges under test: the transpose column (T) has no
+// width.
+constexpr int16_t kEdges[kTracksColumnEdgeCount] = {160, 300, 340, 400, 436, 436, 466, 526, 606, 666, 900, 0};
 constexpr int16_t kBarTicks = 4 * 384;
 
-// A distinct colour for every scheme entry: red n + 10, green 200 - n.
-uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; }
-
-class TracksWindowTest : public TrackSong {
+class TracksWindowTest : public TrackRowsFixture {
  protected:
-  static void SetUpTestSuite() {
-    WireUi();
-    WireWindows();
-    OpenProgramResources(&program_, "tracks_program");
-  }
-  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+  static void SetUpTestSuite() { OpenResources("tracks_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
 
   void SetUp() override {
-    ASSERT_NE(program_, -1);
-    frame_ = OpenDialogFrame();
-    ASSERT_NO_FATAL_FAILURE(MakeSong(3));
-    gCurrentSection->sectionLength = 40 * kBarTicks + 1;
+    ASSERT_NO_FATAL_FAILURE(SetUpWindow(3));
     gCurrentSection->defaultBeatsPerBar = 4;
     gCurrentSection->defaultClocksPerBeat = 384;
     std::memcpy(gCurrentSection->listColumns, kEdges, sizeof kEdges);
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    ASSERT_NE(gSchemeColorTable, 0u);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      const uint32_t p = EntryPixel(n);
-      table[2 + 4 * n] = uint8_t(p >> 16);
-      table[3 + 4 * n] = uint8_t(p >> 8);
-      table[4 + 4 * n] = uint8_t(p);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
-    gDrawFlags = 0;
-    const int16_t header[8] = {kNumberLeft, kRecordLeft, kMuteLeft, kSoloLeft, kSoloRight, kNameStart, 0, 0};
-    for (int i = 0; i < 8; ++i) StoreField<int16_t>(gStyle, size_t(1032 + 2 * i), header[i]);
-    StoreField<int16_t>(gStyle, kStyleTrackListTop, kListTop);
-    gListRowHeight = kListRow;
-    gTrackRowHeightSetting = kRowHeight;
-    gTracksZoomShift = 6;
-    gTracksFirstTick = 1;
+    LoadTracksColumnEdges();
     gWindows.SetTracksScrollRange(1000);
     gWindows.SetTracksScrollValue(0);
-    OpenWindow(8);
-  }
-  void TearDown() override {
-    gTrackWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
-    CloseDialogFrame();
-    TrackSong::TearDown();
   }
 
-  // A window with room for `rows` rows under the header.
-  void OpenWindow(int32_t rows) {
-    if (record_.window != 0) DestroyWindow(record_.window);
-    record_ = WindowRecord{};
-    const int32_t height = kListTop + rows * kRowHeight + gScrollBarWidth + 1;
-    record_.window =
-        CreateWindowEx(0, "Static", "Tracks", WS_POPUP | WS_VISIBLE, 20, 20, kWidth, height, 0, 0, 0, nullptr);
-    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
-    record_.kind = kKindTracks;
-    record_.control1 = CreateScrollBarControl(record_.port, 0);
-    gTrackWindow = &record_;
-    visibleRows_ = std::min<int32_t>(rows, 32);
-    SetScrollBarMax(&record_, 0, kAxisVertical, 32 - visibleRows_);
-    SetScrollBarPage(&record_, 0, kAxisVertical, visibleRows_);
-    TbPortCurrentSet(record_.port);
-    LoadTrackRowHeaderLayout();
-    LoadTracksColumnEdges();
-  }
-
-  Track* TrackNumber(int32_t n) { return GetTrackByIndex(gTrackNumberMap[n]); }
-
+  using TrackRowsFixture::Name;
   static void Name(Track* t, const std::string& name) {
     std::memset(t->name, ' ', kTrackNameLength);
     std::memcpy(t->name, name.data(), std::min<size_t>(name.size(), kTrackNameLength));
@@ -160,11 +109,9 @@ class TracksWindowTest : public TrackSong {
 
   std::vector<DrawTextRecord> Draw() {
     DrawTextJournalClear();
-    TbPortCurrentSet(record_.port);
-    DrawTracksWindow();
+    Redraw();
     return DrawTextJournalRead();
   }
-  uint32_t Pixel(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
   std::vector<uint32_t> Pixels() const {
     DrawSurface* surface = record_.port->surface;
     std::vector<uint32_t> all;
@@ -177,15 +124,6 @@ class TracksWindowTest : public TrackSong {
     Draw();
     return Pixels();
   }
-
-  static int32_t RowTop(int32_t row) { return kListTop + row * kRowHeight; }
-  // The centre of a lamp: the cell inset by 2, its last row left out.
-  static int32_t LampY(int32_t row) { return (RowTop(row) + 2 + RowTop(row) + kRowHeight - 1 - 2) / 2; }
-
-  static inline ResFileRef program_ = -1;
-  HWND frame_ = 0;
-  WindowRecord record_;
-  int32_t visibleRows_ = 0;
 };
 
 TEST_F(TracksWindowTest, MappingsFollowTheLayoutAndKeepTheSignWhenClamped) {
@@ -224,13 +162,13 @@ TEST_F(TracksWindowTest, MappingsFollowTheLayoutAndKeepTheSignWhenClamped) {
 }
 
 TEST_F(TracksWindowTest, RowsShowTheirTracksCellByCell) {
-  Track* solo = TrackNumber(0);
+  Track* solo = Numbered(0);
   solo->playFlags |= kTrackSolo;
   Name(solo, "Drums");
-  Track* sounding = TrackNumber(1);
+  Track* sounding = Numbered(1);
   sounding->playFlags |= kTrackAudible;
   Name(sounding, "A very long track name indeed ok");
-  Track* armed = TrackNumber(2);
+  Track* armed = Numbered(2);
   armed->stateFlags |= kTrackStateArmed;
   armed->playbackQuantum = 96;
   armed->transpose = 5;
@@ -312,9 +250,9 @@ TEST_F(TracksWindowTest, OutputsAndProgramsShowThroughTheOutputsTable) {
 // entries; a selected track's row takes the selection ground.
 TEST_F(TracksWindowTest, FlatStyleLightsLetteredButtons) {
   gDrawFlags = kDrawFlagAltLayout;
-  TrackNumber(0)->playFlags |= kTrackSolo;
-  TrackNumber(1)->playFlags |= kTrackAudible;
-  TrackNumber(2)->stateFlags |= kTrackStateArmed;
+  Numbered(0)->playFlags |= kTrackSolo;
+  Numbered(1)->playFlags |= kTrackAudible;
+  Numbered(2)->stateFlags |= kTrackStateArmed;
   SelectTrackRange(1, 1);
   Draw();
   // Inside each button's frame, below its letter's baseline.
