@@ -285,7 +285,7 @@ TEST_F(TracksWindowTest, HeaderTitlesStandApartAndNamesClearTheButtons) {
     edges[0] = c.e0;
     std::memcpy(gCurrentSection->listColumns, edges, sizeof edges);
     LoadTracksColumnEdges();
-    Name(TrackNumber(0), "Drums");
+    Name(Numbered(0), "Drums");
     const std::vector<DrawTextRecord> drawn = Draw();
     TbPortCurrentSet(record_.port);
     UseListFont();
@@ -690,7 +690,7 @@ TEST_F(TracksWindowTest, BankProgramAndInputCellsNameWhatTheTrackUses) {
   constexpr uint8_t kPort = 3;
   NamedInputDriver driver(kDeviceTypeWinAudio, 4);
   for (int32_t n = 0; n < 3; ++n) {
-    Track* t = TrackNumber(n);
+    Track* t = Numbered(n);
     t->deviceType = kDeviceTypeRewire;
     t->outputPort = kPort;
     t->channel = 0;
@@ -811,7 +811,7 @@ TEST_F(TracksWindowTest, BankProgramAndInputCellsNameWhatTheTrackUses) {
        "[Keys]"},
   };
   for (const Case& c : cases) {
-    Track* t = TrackNumber(0);
+    Track* t = Numbered(0);
     t->programNamesCode = 0;
     t->bankNumber = -1;
     t->program = 0x80;
