@@ -28,7 +28,6 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
-#include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
@@ -325,7 +324,8 @@ void RememberPress(int32_t track) {
   gLastPressTime = gEventRecord.when;
 }
 
-// Step 5 of a press: a new selection is dragged out from the point.
+// A press outside the selection: a new selection is dragged out from the
+// point.
 void DragNewSelection(Point where, int32_t tick, uint16_t modifiers) {
   gTracksPositionReadout = -1;
   EraseTrackPlayCursors();
