@@ -8,14 +8,14 @@
 #include "model/menu_switches.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
-#include "platform/win/manager/window.h"
+#include "ui/drawing_ports.h"
 #include "ui/window_records.h"
 
 FollowHandler gFollowHandler = nullptr;
 
 namespace {
 
-bool TracksWindowShown() { return gTrackWindow != nullptr && gTrackWindow->window != 0 && IsWindowVisible(gTrackWindow->window); }
+bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 
 // The window flushes its own drawing to the screen.
 bool FollowTracksWindow() {

@@ -14,9 +14,9 @@
 #include "model/track_end.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
-#include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_schemes.h"
+#include "ui/drawing_ports.h"
 #include "ui/track_rows.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
@@ -86,7 +86,7 @@ bool MoveCursors() {
   return moved;
 }
 
-bool TracksWindowShown() { return gTrackWindow != nullptr && gTrackWindow->window != 0 && IsWindowVisible(gTrackWindow->window); }
+bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 
 }  // namespace
 
