@@ -107,6 +107,11 @@ constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
 // The jukebox's command that filters its list by the search text.
 constexpr int32_t kJukeboxSearchCommand = 42;
 
+// The ids of the Remote Control's buttons and of the Mixer's tool buttons,
+// from the first, and how many there are.
+constexpr uint16_t kRemoteButtonsFirst = 5050, kRemoteButtonsCount = 5;
+constexpr uint16_t kMixerToolsFirst = 7012, kMixerToolsCount = 7;
+
 // The tool buttons whose presses reach the frame: their ids, how many, and
 // what a press does once its popup (if any) has given its choice.
 struct ButtonGroup {
@@ -115,9 +120,11 @@ struct ButtonGroup {
   ButtonAction action;
 };
 const ButtonGroup kButtonGroups[] = {
-    {5050, 5, [](int32_t index, int32_t) { HandleRemoteControlButton(int16_t(index)); }},
+    {kRemoteButtonsFirst, kRemoteButtonsCount,
+     [](int32_t index, int32_t) { HandleRemoteControlButton(int16_t(index)); }},
     {184, 2, RefreshAfterTrackMenu},
-    {7012, 7, [](int32_t index, int32_t flag) { HandleMixerToolbarButton(int16_t(index), int16_t(flag)); }},
+    {kMixerToolsFirst, kMixerToolsCount,
+     [](int32_t index, int32_t flag) { HandleMixerToolbarButton(int16_t(index), int16_t(flag)); }},
 };
 
 // A press of one of the tool buttons: its group's popup and action, with
@@ -146,8 +153,9 @@ struct CustomButtonGroup {
 };
 const CustomButtonGroup kCustomButtonGroups[] = {
     {kKindTracks, kCommandFirstZoomButton, kCommandLastZoomButton - kCommandFirstZoomButton + 1, StepViewByButton},
-    {kKindMixer, 7012, 7, HandleMixerToolbarButton},
-    {kKindRemoteControl, 5050, 5, [](int16_t index, int16_t) { HandleRemoteControlButton(index); }},
+    {kKindMixer, kMixerToolsFirst, kMixerToolsCount, HandleMixerToolbarButton},
+    {kKindRemoteControl, kRemoteButtonsFirst, kRemoteButtonsCount,
+     [](int16_t index, int16_t) { HandleRemoteControlButton(index); }},
 };
 
 // A search field's text changed: the list it filters follows, and is
