@@ -64,6 +64,11 @@ void DragSelection(const TbRegion* region, int32_t t) {
   TbRegionInset(outline, -kOutlineGrowth, -kOutlineGrowth);
   Rect dropped;
   TbRegionBounds(region, &dropped);
+  // The region holds the shown rows only: its top row is the first selected
+  // row when that is in view, a later one when rows above it are scrolled
+  // away.
+  const int16_t halfRow = int16_t(TracksRowHeight() / 2);
+  const int16_t pressedTopRow = TrackRowAtY(int16_t(dropped.top + halfRow));
   const int32_t firstTick = gTracksFirstTick;
   const Rect saved = gScratchRect;
   GetPortBoundsLocal(gTrackWindow->port, &gScratchRect);
@@ -80,7 +85,9 @@ void DragSelection(const TbRegion* region, int32_t t) {
   }
   RecomputeSelectionBounds(&gTrackSelection, false);
   const int16_t first = gTrackSelection.first, last = gTrackSelection.last;
-  const int16_t newFirst = TrackRowAtY(int16_t(dropped.top + dv + TracksRowHeight() / 2));
+  // The rows move by as many as the outline's top row travelled.
+  const int32_t rowShift = TrackRowAtY(int16_t(dropped.top + dv + halfRow)) - pressedTopRow;
+  const int16_t newFirst = int16_t(std::clamp<int32_t>(first + rowShift, 0, kTracksRowCount - 1));
   const int64_t shifted = int64_t(gSelectionStartTick) + (int64_t(dh) << gTracksZoomShift) + (gTracksFirstTick - firstTick);
   const int32_t newStart = int32_t(std::clamp<int64_t>(shifted, 1, INT32_MAX - 1));
   if (newFirst == first && newStart == gSelectionStartTick) return;
