@@ -70,11 +70,10 @@ void DragSelection(const TbRegion* region, int32_t t) {
   const int16_t halfRow = int16_t(TracksRowHeight() / 2);
   const int16_t pressedTopRow = TrackRowAtY(int16_t(dropped.top + halfRow));
   const int32_t firstTick = gTracksFirstTick;
-  const Rect saved = gScratchRect;
-  GetPortBoundsLocal(gTrackWindow->port, &gScratchRect);
+  Rect limit;
+  GetPortBoundsLocal(gTrackWindow->port, &limit);
   int16_t dh = 0, dv = 0;
-  DrawTrackingFeedback(outline, kOutlineDragFree, AutoScrollTracks, &dh, &dv);
-  gScratchRect = saved;
+  TrackMouseDrag(outline, &limit, gMousePoint, kOutlineDragFree, AutoScrollTracks, &dh, &dv, 1);
   TbRegionDispose(outline);
   if (dh == kOutlineDragCancelled || dv == kOutlineDragCancelled) return;
   // Released where it was pressed: the press was a click, maybe the second

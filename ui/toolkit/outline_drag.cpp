@@ -154,8 +154,3 @@ void TrackMouseDrag(const TbRegion* region, const Rect* limit, Point start, int1
   *dh = inside ? totalH : kOutlineDragCancelled;
   *dv = inside ? totalV : kOutlineDragCancelled;
 }
-
-void DrawTrackingFeedback(const TbRegion* region, int16_t mode, OutlineScrollRoutine scroll, int16_t* dh,
-                          int16_t* dv) {
-  TrackMouseDrag(region, &gScratchRect, gMousePoint, mode, scroll, dh, dv, 1);
-}

@@ -31,7 +31,3 @@ using OutlineScrollRoutine = bool (*)(const Rect* bounds, int16_t mode);
 // go to dh and dv, both kOutlineDragCancelled when it lies outside.
 void TrackMouseDrag(const TbRegion* region, const Rect* limit, Point start, int16_t mode,
                     OutlineScrollRoutine scroll, int16_t* dh, int16_t* dv, int16_t penSize);
-// TrackMouseDrag with gScratchRect as the limit, gMousePoint as the start
-// and a one-pixel pen.
-void DrawTrackingFeedback(const TbRegion* region, int16_t mode, OutlineScrollRoutine scroll, int16_t* dh,
-                          int16_t* dv);
