@@ -1,9 +1,8 @@
 // The program's outline drag: a grey outline of a shape follows the mouse
 // while the button is held, over the content of the current port, and the
 // distance it travelled is handed back on release. The Tracks window's
-// selection drag, the Sections window's row drag, the Mixer's strip drag and
-// the editors' block and boundary drags all use it. User-interface thread
-// only; the loop polls the mouse, so scripted input drives it headless.
+// selection drag uses it so far. User-interface thread only; the loop polls
+// the mouse, so scripted input drives it headless.
 #pragma once
 #include <cstdint>
 
