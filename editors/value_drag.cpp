@@ -137,7 +137,9 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
                            int32_t displayBit, int32_t fieldId, ValueDragChange change) {
   CommitNumericEntry();
   gNumericEntry.flags &= ~(kNumericEntryDashMinimum | kNumericEntryTempo);
-  if (displayBit >= 0 && displayBit < 32) gNumericEntry.flags |= 1u << displayBit;
+  // Only the display formats: another bit would mark an entry as open (bit
+  // 0 as the counters' running one) that nothing ever closes.
+  if (displayBit == 17 || displayBit == 30 || displayBit == 31) gNumericEntry.flags |= 1u << displayBit;
   if (displayBit == 17) gNumericEntry.flags |= kNumericEntryTempo;
   gValueDragEntryId = entryId;
   gValueDragFieldId = fieldId;
