@@ -239,9 +239,8 @@ constexpr CellPress kCells[] = {
 
 bool InHeaderBand(Point p) { return p.v >= gTracksLayout.headerTop && p.v < gTracksLayout.headerBottom; }
 
-int16_t RowsBottom() {
-  return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()));
-}
+// The bottom of the rows: the top of the row after the last one.
+int32_t RowsBottom() { return TracksRowTopOf(GetTrackRowsEnd()); }
 
 // The divider whose grip holds the point, -1 none. The grips lie in the
 // titles' row, where the dividers are drawn: the cells above them take
