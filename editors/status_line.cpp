@@ -28,9 +28,9 @@ constexpr int16_t kTextInset = 3, kRightMargin = 3;
 // Misc entries 10 and 11 (" SubSection", " SubSections"), by index.
 constexpr int16_t kOneSubsection = 9, kSubsections = 10;
 
-enum class Placement { kFitted, kCentred };
+}  // namespace
 
-void DrawStatus(ConstStringPtr text, int16_t flags, Placement placement) {
+void DrawStatusText(ConstStringPtr text, int16_t flags) {
   if (text == nullptr || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
   SetPortAndClipToWindow(gTrackWindow);
@@ -44,18 +44,13 @@ void DrawStatus(ConstStringPtr text, int16_t flags, Placement placement) {
     const StringPtr shown = FitPStringToWidth(text, buffer, int16_t(line.right - line.left - 2 * kTextInset), false);
     TbFontInfo font{};
     TbFontInfoGet(&font);
-    const int16_t width = TbTextWidth(shown);
-    const int16_t h = placement == Placement::kCentred
-                          ? int16_t(line.left + std::max<int32_t>((line.right - line.left - width) / 2, kTextInset))
-                          : int16_t(line.left + kTextInset);
-    TbPenMoveTo(h, int16_t(line.top + (line.bottom - line.top + font.ascent - font.descent) / 2));
+    const int16_t baseline = int16_t(line.top + (line.bottom - line.top + font.ascent - font.descent) / 2);
+    TbPenMoveTo(int16_t(line.left + kTextInset), baseline);
     TbTextDraw(shown);
     if ((flags & kStatusHighlight) != 0) TbRectInvert(&line);
   }
   if (saved != nullptr) TbPortCurrentSet(saved);
 }
-
-}  // namespace
 
 void SetStatusRect() {
   Rect line = gStatusLineRect;
@@ -66,9 +61,6 @@ void SetStatusRect() {
   line.bottom = int16_t(line.bottom - 1);
   gScratchRect = line;
 }
-
-void DrawStatusText(ConstStringPtr text, int16_t flags) { DrawStatus(text, flags, Placement::kFitted); }
-void DrawStatusCentered(ConstStringPtr text, int16_t flags) { DrawStatus(text, flags, Placement::kCentred); }
 
 void SectionStatusText(StringPtr text) {
   text[0] = 0;

@@ -15,13 +15,11 @@ extern Rect gStatusLineRect;
 // 3 pixels inside the window, its bottom one pixel above the stored one.
 void SetStatusRect();
 
-// Flags of the status text: highlighted, without the frame, and drawn
-// whatever the message mode.
-constexpr int16_t kStatusHighlight = 0x01, kStatusNoFrame = 0x40, kStatusForce = 0x80;
-// The text fitted to the status line (ending in "..." when too long) or
-// centred in it, drawn over the erased line in the Tracks window.
+// Flags of the status text: highlighted, and without the frame.
+constexpr int16_t kStatusHighlight = 0x01, kStatusNoFrame = 0x40;
+// The text fitted to the status line (ending in "..." when too long),
+// drawn over the erased line in the Tracks window.
 void DrawStatusText(ConstStringPtr text, int16_t flags);
-void DrawStatusCentered(ConstStringPtr text, int16_t flags);
 
 // Outside a subsection: the number of subsections of the current track
 // ("1 SubSection", "3 SubSections"); inside one: the section's name (or the

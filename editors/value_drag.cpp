@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/win32_helpers.h"
+#include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/activation.h"
@@ -36,8 +37,6 @@ struct DragLoop {
   bool inControl = true;  // steps by one while the mouse stays over the control
   bool recentred = false;
 };
-
-bool Inside(const Rect& r, Point p) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
 
 // Waits until the ticks have passed, the mouse moved more than `square`
 // pixels from where it was, or the button came up; false when it came up.
@@ -99,7 +98,7 @@ int32_t TrackHiddenCursorDrag(ValueDragDraw draw, float minimum, float maximum, 
   change(value);
   UpdateMousePosition();
   const Point start = gMousePoint;
-  if (!Inside(loop.control, start)) {
+  if (!TbPointInRect(start, &loop.control)) {
     while (IsMouseButtonStillDown()) {
     }
     return 0;
@@ -118,7 +117,7 @@ int32_t TrackHiddenCursorDrag(ValueDragDraw draw, float minimum, float maximum, 
     const int32_t dy = gMousePoint.v - loop.centre.v;
     if (dy == 0) continue;
     largest = std::max(largest, std::abs(dy));
-    if (loop.inControl && Inside(loop.control, gMousePoint)) {
+    if (loop.inControl && TbPointInRect(gMousePoint, &loop.control)) {
       if (std::abs(dy) <= 1) continue;
       ApplyDragStep(&loop, dy > 0 ? -1 : 1);
       held = WaitForMoveOrTicks(delay, kRepeatSquare);
@@ -138,7 +137,9 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
                            int32_t displayBit, int32_t fieldId, ValueDragChange change) {
   CommitNumericEntry();
   gNumericEntry.flags &= ~(kNumericEntryDashMinimum | kNumericEntryTempo);
-  if (displayBit >= 0 && displayBit < 32) gNumericEntry.flags |= 1u << displayBit;
+  // Only the display formats: another bit would mark an entry as open (bit
+  // 0 as the counters' running one) that nothing ever closes.
+  if (displayBit == 17 || displayBit == 30 || displayBit == 31) gNumericEntry.flags |= 1u << displayBit;
   if (displayBit == 17) gNumericEntry.flags |= kNumericEntryTempo;
   gValueDragEntryId = entryId;
   gValueDragFieldId = fieldId;

@@ -22,8 +22,10 @@ int32_t TrackHiddenCursorDrag(ValueDragDraw draw, float minimum, float maximum, 
                               ValueDragChange change);
 // Commits any numeric entry in progress, makes the in-window entry show the
 // value in the display format of displayBit (17 real, 30 the minimum as
-// "--", 31 tenths) under the two identifiers, and runs the drag; a null
-// change routine stores the value into the entry and redraws its field.
+// "--", 31 tenths, kValueDragPlain none) under the two identifiers, and
+// runs the drag; a null change routine stores the value into the entry and
+// redraws its field.
+constexpr int32_t kValueDragPlain = -1;
 int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, float value, int32_t entryId,
                            int32_t displayBit, int32_t fieldId, ValueDragChange change);
 

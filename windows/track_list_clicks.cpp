@@ -130,7 +130,7 @@ void StoreTrackBars() {
 
 void DragSettingValue(int16_t value, int16_t limit, ValueDragChange change) {
   gTrackListDragTrack = int16_t(GetCurrentTrackIndex());
-  DragValueWithMouse(nullptr, float(-limit), float(limit), float(value), 0, 0, 0, change);
+  DragValueWithMouse(nullptr, float(-limit), float(limit), float(value), 0, kValueDragPlain, 0, change);
 }
 
 // STAND-IN(windows): the live-input routing keeps its own transpose until
@@ -142,7 +142,7 @@ void DragTrackBars() {
   gTrackListDragTrack = int16_t(GetCurrentTrackIndex());
   gDraggedBars = TicksToBarFloor(GetTrackEndTick());
   const int32_t before = gDraggedBars;
-  DragValueWithMouse(nullptr, 0, kMaxBars, float(before), 0, 0, 0, NoteBars);
+  DragValueWithMouse(nullptr, 0, kMaxBars, float(before), 0, kValueDragPlain, 0, NoteBars);
   if (gDraggedBars == before) return;
   if (gCurrentTrack->kind == kTrackKindAudio || gCurrentTrack->audioData != 0) {
     RunUndoableCurrentTrack(StoreTrackBars);
@@ -239,9 +239,8 @@ constexpr CellPress kCells[] = {
 
 bool InHeaderBand(Point p) { return p.v >= gTracksLayout.headerTop && p.v < gTracksLayout.headerBottom; }
 
-int16_t RowsBottom() {
-  return int16_t(gTracksLayout.headerBottom + 1 + TracksRowHeight() * (GetTrackRowsEnd() - GetTracksVScrollValue()));
-}
+// The bottom of the rows: the top of the row after the last one.
+int32_t RowsBottom() { return TracksRowTopOf(GetTrackRowsEnd()); }
 
 // The divider whose grip holds the point, -1 none. The grips lie in the
 // titles' row, where the dividers are drawn: the cells above them take

@@ -2,7 +2,6 @@
 #include "windows/track_output_popup.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "audio/engine_graph.h"
@@ -155,7 +154,7 @@ constexpr int16_t kMiscPortPrefix = 26, kMiscEditPort = 25, kMiscNewOutput = 100
 constexpr int32_t kOutputsBeforeEditPort = 16;
 constexpr int32_t kManyOutputs = 99;
 constexpr int16_t kFewestPerColumn = 17, kMostPerColumn = 50;
-constexpr uint8_t kMultichannelText[] = "\x16Multichannel Output...";
+constexpr auto kMultichannelText = PStringLiteral("Multichannel Output...");
 constexpr int32_t kDeletionBit = __builtin_ctz(kOutputMarkedForDeletion);
 
 enum class OutputItem { kOwnPort, kOutput, kEditPort, kNewOutput, kMultichannel };
@@ -263,9 +262,7 @@ bool RunTrackOutputPopup() {
     const OutputChannel* record = GetOutputRecord(i);
     if (record == nullptr) break;
     Str255 name;
-    const uint8_t length = std::min<uint8_t>(record->name[0], sizeof record->name - 1);
-    name[0] = length;
-    std::memcpy(name + 1, record->name + 1, length);
+    CopyPascalStringMax(record->name, name, int16_t(sizeof record->name - 1));
     AddTextItem(&entries, name, {OutputItem::kOutput, i});
     if (std::find(current.begin(), current.end(), i) != current.end()) CheckPopupItem(int16_t(entries.size()));
     if (i + 1 == kOutputsBeforeEditPort) AddMiscItem(&entries, kMiscEditPort, OutputItem::kEditPort);

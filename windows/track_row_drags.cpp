@@ -159,10 +159,9 @@ void InvertRowsOutline(int32_t first, int32_t count) {
 
 // Rows scroll into view while the mouse is above or below them.
 void ScrollRowsTowardMouse() {
-  const int16_t rowsTop = int16_t(gTracksLayout.headerBottom + 1);
-  const int32_t rowsBottom = rowsTop + int32_t(TracksRowHeight()) * (GetTrackRowsEnd() - GetTracksVScrollValue());
+  const int32_t rowsTop = TracksRowTopOf(GetTracksVScrollValue());
   if (gMousePoint.v < rowsTop) ScrollTracksRows(kTracksScrollLineUp, 0);
-  if (gMousePoint.v > rowsBottom) ScrollTracksRows(kTracksScrollLineDown, 0);
+  if (gMousePoint.v > TracksRowTopOf(GetTrackRowsEnd())) ScrollTracksRows(kTracksScrollLineDown, 0);
 }
 
 }  // namespace

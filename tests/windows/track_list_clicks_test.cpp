@@ -35,6 +35,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_snapshot.h"
 #include "platform/win/manager/menu.h"
+#include "ui/numeric_entry.h"
 #include "tests/docs/document_file.h"
 #include "tests/windows/input_driver_fixture.h"
 #include "tests/support/dialog_answers.h"
@@ -795,6 +796,17 @@ TEST_F(TrackListClicks, ValueCellsDragTheirSettingWithinItsRange) {
   EXPECT_GT(bars, 0);
   EXPECT_EQ(Numbered(2)->endTick, BarToTicks(bars));
   EXPECT_NE(Numbered(2)->trackFlags & kTrackFlagEndLocked, 0);
+}
+
+TEST_F(TrackListClicks, AValueDragLeavesNoNumberEntryOpen) {
+  // The setting cells' drags show no entry of their own: once the button is
+  // up, a number entry elsewhere (the counters') may start again.
+  const int32_t x = (kEdges[4] + kEdges[5]) / 2;
+  const int32_t y = RowMiddle(1);
+  ScriptDrag(Screen(x, y), std::vector<POINT>(20, Screen(x, y - 10)));
+  Press(x, y);
+  EXPECT_GT(Numbered(1)->transpose, 0);
+  EXPECT_EQ(gNumericEntry.flags, 0u);
 }
 
 TEST_F(TrackListClicks, DefaultWidthsCloseNarrowColumnsAndWidenNameAndOutputs) {
