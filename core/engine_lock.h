@@ -9,9 +9,10 @@
 constexpr int32_t kEngineOwnerTimer = 1;  // the timer callback, timed-event queue
 constexpr int32_t kEngineOwnerEdit = 2;   // edits of what the timer walks
 constexpr int32_t kEngineOwnerStop = 3;   // StopMidiPlayback
-// The track meters reading play positions: not an edit, so the audio
-// engine keeps collecting its instruments' MIDI meanwhile.
-constexpr int32_t kEngineOwnerMeters = 4;
+// The views reading play positions (the track meters, the play cursors):
+// not an edit, so the audio engine keeps collecting its instruments' MIDI
+// meanwhile.
+constexpr int32_t kEngineOwnerViews = 4;
 constexpr int32_t kSpinNoLimit = 0;
 
 extern std::atomic<int32_t> gEngineLock;

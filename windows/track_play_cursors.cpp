@@ -4,7 +4,9 @@
 // away by inverting it again; the x each row shows is remembered apart from
 // the ticks, so that a cursor is always removed where it was drawn.
 #include <algorithm>
+#include <iterator>
 
+#include "core/engine_lock.h"
 #include "editors/play_position.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -91,18 +93,23 @@ bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 }  // namespace
 
 void TracksFollowPlayback() {
-  int32_t largest = 0;
-  const int32_t count = gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kTracksRowCount) : 0;
-  for (int32_t index = 0; index < kTracksRowCount; ++index) {
-    const Track* track = index < count ? GetTrackByIndex(index) : nullptr;
-    int32_t tick = 0;
-    if (track != nullptr && IsTrackLoopActive(track))
-      tick = std::min(TrackEndTickOf(track), GetTrackPlayPosition(track));
-    gTrackPlayTicks[index] = tick;
-    largest = std::max(largest, tick);
+  // The clock moves the tracks' play ticks under the engine lock: they are
+  // read under it too, once, and a pass that finds it busy keeps the ticks
+  // it had.
+  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) == 0) {
+    const int32_t count =
+        gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kTracksRowCount) : 0;
+    for (int32_t index = 0; index < kTracksRowCount; ++index) {
+      const Track* track = index < count ? GetTrackByIndex(index) : nullptr;
+      int32_t tick = 0;
+      if (track != nullptr && IsTrackLoopActive(track))
+        tick = std::min(TrackEndTickOf(track), GetTrackPlayPosition(track));
+      gTrackPlayTicks[index] = tick;
+    }
+    ReleaseSpinLock(&gEngineLock);
   }
   gTrackPlayTicks[kSongPlayTickEntry] = gPlaying != 0 ? gTickCount.load() : 0;
-  largest = std::max(largest, gTrackPlayTicks[kSongPlayTickEntry]);
+  const int32_t largest = *std::max_element(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks));
   if (!TracksWindowShown() || !FocusTracksPort()) return;
   if (gFollowPlayback != 0 && !TransportRequestHas(kTransportFromParent) && largest > 0) {
     const int32_t firstTick = gTracksFirstTick;

@@ -51,7 +51,7 @@ void DrawTrackMeters() {
   if (!gWindows.TrackMetersShown() || gCurrentSection == nullptr) return;
   // The engine waits on this lock every block: it is held only while the
   // positions are read, never while the meters are drawn.
-  if (AcquireSpinLock(&gEngineLock, kEngineOwnerMeters, 1) != 0) return;
+  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) != 0) return;
   MeterPass pass;
   pass.levels.reserve(size_t(std::max<int32_t>(gCurrentSection->trackCount, 0)));
   ForEachTrack(ReadOneMeter, &pass);

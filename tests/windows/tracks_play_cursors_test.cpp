@@ -7,6 +7,8 @@
 // away to the pixel, also when the window scrolls to follow the song.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "model/menu_switches.h"
@@ -107,6 +109,27 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
     if (x >= gTracksLayout.edges[kEdgeLevels] && x < gTracksLayout.edges[kEdgeBarsArea]) after[i] = stopped[i];
   }
   EXPECT_EQ(after, stopped);
+}
+
+// The clock moves the tracks' play ticks on its own thread while the
+// window follows them on this one: the reads take the clock's lock, so the
+// cursors end where the song is and no pass reads a tick mid-write.
+TEST_F(TracksPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  std::atomic<bool> done{false};
+  std::thread clock([&] {
+    RunClockToTick(BarStart(3));
+    done = true;
+  });
+  while (!done) TracksFollowPlayback();
+  clock.join();
+  TracksFollowPlayback();
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], gTickCount.load());
+  EXPECT_GT(gTrackPlayTicks[kLoopTrack], 0);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
 }
 
 // The running program's play procedure alone moves the cursors: its idle
