@@ -64,6 +64,9 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
   SysexMessageHead head;
   std::memcpy(&head, event, sizeof head);
   if ((head.status & 0xF0) != kEventKindSysex) return kErrParam;
+  // A message length read from a file is bounded by the record holding it.
+  const int64_t room = int64_t(head.totalSize) - int64_t(sizeof head) - kSysexTailSize;
+  if (int64_t(head.messageLength) > room) return kErrParam;
   const int32_t bytes = int32_t(head.messageLength);
   std::vector<char> chars;
   chars.reserve(size_t(kCharsPerByte) * size_t(bytes + 1));
