@@ -410,18 +410,6 @@ void ScrollSectionsBy(int32_t rows) {
   RedrawSectionsWindow();
 }
 
-void ScrollSectionsWindow(int16_t code, int32_t thumb) {
-  const int32_t page = std::max<int32_t>(VisibleSectionRows(), 1);
-  switch (code) {
-    case kSectionsLineUp: ScrollSectionsBy(-1); break;
-    case kSectionsLineDown: ScrollSectionsBy(1); break;
-    case kSectionsPageUp: ScrollSectionsBy(-page); break;
-    case kSectionsPageDown: ScrollSectionsBy(page); break;
-    case kSectionsThumb: ScrollSectionsBy(thumb - FirstVisibleSectionRow()); break;
-    default: break;
-  }
-}
-
 void RevealCurrentSection() {
   const int32_t row = gCurrentSectionIndex;
   if (row < 0 || row >= SectionRowsInArray()) return;
