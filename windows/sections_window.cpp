@@ -15,6 +15,7 @@
 #include "midi/playback/playback.h"
 #include "model/current_state.h"
 #include "model/section_flags.h"
+#include "model/tempo_map.h"
 #include "model/time_code.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
@@ -173,13 +174,7 @@ int32_t PlayingRow() {
 }
 
 // Subframes of playing time from the section's start to the song position.
-int32_t ElapsedSubframes() {
-  int64_t start = 0, now = 0;
-  TickToMilliseconds(1, &start);
-  TickToMilliseconds(std::max<int32_t>(gSongPosition.tick, 1), &now);
-  const int64_t elapsed = std::max<int64_t>(now - start, 0);
-  return SubframesFromMilliseconds(int32_t(elapsed >> 32), uint32_t(elapsed), 0);
-}
+int32_t ElapsedSubframes() { return TicksToSubframes(std::max<int32_t>(gSongPosition.tick, 1)); }
 
 int32_t StoredLength(const Section* section) {
   return section->lengthSubframes == kNoEnd ? 0 : std::max<int32_t>(section->lengthSubframes, 0);
@@ -189,11 +184,7 @@ int32_t StoredLength(const Section* section) {
 int32_t RecordingLength(const Section* section) {
   if (section != gCurrentSection || !TransportRequestHas(kTransportRecordStart | kTransportPunch))
     return StoredLength(section);
-  int64_t start = 0, end = 0;
-  TickToMilliseconds(1, &start);
-  TickToMilliseconds(std::max<int32_t>(section->highestTick, 1), &end);
-  const int64_t length = std::max<int64_t>(end - start, 0);
-  return SubframesFromMilliseconds(int32_t(length >> 32), uint32_t(length), 0);
+  return TicksToSubframes(std::max<int32_t>(section->highestTick, 1));
 }
 
 int32_t WaitSubframes() { return int32_t(gSectionPlayOptions.waitSeconds * SubframesPerSecond() + 0.5); }
