@@ -43,6 +43,24 @@ bool IsWholeMessage(const std::vector<uint8_t>& message) {
   return std::all_of(message.begin() + 1, message.end() - 1, [](uint8_t b) { return b < 0x80; });
 }
 
+// The byte written in the next (up to) three characters of text[*at..end),
+// blanks skipped; *at moves past them. A character that is no hex digit
+// sets *bad and reads as 0.
+uint8_t ParseHexByte(const char* text, int32_t end, int32_t* at, bool* bad) {
+  int32_t value = 0;
+  for (int32_t taken = 0; taken < kCharsPerByte && *at < end; ++taken, ++*at) {
+    const char c = text[*at];
+    if (c == ' ') continue;
+    const int digit = HexValue(c);
+    if (digit < 0) {
+      *bad = true;
+      return 0;
+    }
+    value = (value << 4) | digit;
+  }
+  return uint8_t(value);
+}
+
 // The current track's first SysEx record at the tick, as a byte offset in
 // its list; -1 when there is none.
 int32_t FindSysExAt(int32_t tick) {
@@ -64,6 +82,9 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
   SysexMessageHead head;
   std::memcpy(&head, event, sizeof head);
   if ((head.status & 0xF0) != kEventKindSysex) return kErrParam;
+  // A message length read from a file is bounded by the record holding it.
+  const int64_t room = int64_t(head.totalSize) - int64_t(sizeof head) - kSysexTailSize;
+  if (int64_t(head.messageLength) > room) return kErrParam;
   const int32_t bytes = int32_t(head.messageLength);
   std::vector<char> chars;
   chars.reserve(size_t(kCharsPerByte) * size_t(bytes + 1));
@@ -79,21 +100,6 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
   *text = made;
   *count = bytes;
   return noErr;
-}
-
-uint8_t ParseHexByte(const char* text, int32_t end, int32_t* at, bool* bad) {
-  int32_t value = 0;
-  for (int32_t taken = 0; taken < kCharsPerByte && *at < end; ++taken, ++*at) {
-    const char c = text[*at];
-    if (c == ' ') continue;
-    const int digit = HexValue(c);
-    if (digit < 0) {
-      *bad = true;
-      return 0;
-    }
-    value = (value << 4) | digit;
-  }
-  return uint8_t(value);
 }
 
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {

@@ -22,12 +22,10 @@ extern SysExPlaceholders gSysExPlaceholders;
 
 // The hex text of a SysEx event's message: a new handle of 3 x (count + 1)
 // characters and the data count (the bytes after the F0). -108 with
-// nothing made when memory runs out, -50 for a record that is no SysEx.
+// nothing made when memory runs out, -50 for a record that is no SysEx or
+// whose message runs past its total size (the total size itself is the
+// caller's to check against the block).
 OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count);
-// The byte written in the next (up to) three characters of text[*at..end),
-// blanks skipped; *at moves past them. A character that is no hex digit
-// sets *bad and reads as 0.
-uint8_t ParseHexByte(const char* text, int32_t end, int32_t* at, bool* bad);
 // Parses gSysExText into the current track's first SysEx event at the tick,
 // resizing it in place and keeping its name field. With notePlaceholders,
 // "VV", "NN" and "SS" bytes are noted in gSysExPlaceholders and read as 00.

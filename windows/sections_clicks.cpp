@@ -514,9 +514,8 @@ void CopyBackSubsectionSettings() {
   // The linked section as the copy would leave it, built aside: the linked
   // section stays whole when memory runs out, and an unchanged copy writes
   // nothing.
-  Handle result = NewHandleChecked(TbHandleSize(linked));
-  if (result == 0) return;
-  std::memcpy(TbHandleDeref(result), TbHandleDeref(linked), size_t(TbHandleSize(linked)));
+  Handle result = 0;
+  if (CloneHandleChecked(linked, &result) != noErr) return;
   UndoCopyContext context = {};
   context.source = copy;
   context.destination = result;

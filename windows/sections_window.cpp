@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
@@ -16,6 +15,7 @@
 #include "midi/playback/playback.h"
 #include "model/current_state.h"
 #include "model/section_flags.h"
+#include "model/tempo_map.h"
 #include "model/time_code.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
@@ -23,6 +23,7 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
@@ -53,7 +54,7 @@ constexpr int16_t kTotalLabelLeft = 110;
 constexpr int32_t kAlmostPlayed = 15;
 constexpr int32_t kNoEnd = 0x7FFFFFFF;
 constexpr uint32_t kPlatformTicksPerSecond = 60;
-// Scheme colours: the window's background, a selected row.
+// The scheme colour of the window's background.
 constexpr int16_t kSchemeWindowBack = 9;
 
 const char* const kSectionsButtonCaptions[kSectionsButtonCount] = {">", ">|", "...", "+", "x"};
@@ -81,12 +82,6 @@ Rect SectionsListBounds() {
   return bounds;
 }
 
-void CopySectionsText(const char* text, StringPtr out) {
-  const size_t length = std::min<size_t>(std::strlen(text), 255);
-  out[0] = uint8_t(length);
-  std::memcpy(out + 1, text, length);
-}
-
 void DrawSectionsFitted(int16_t x, int16_t baseline, ConstStringPtr text, int16_t width) {
   uint8_t fitted[256];
   TbPenMoveTo(x, baseline);
@@ -100,7 +95,7 @@ void DrawSectionsRightAligned(int16_t right, int16_t baseline, ConstStringPtr te
 
 void DrawSectionsButtonCaption() {
   Str255 caption;
-  CopySectionsText(gSectionsGlyphCaption, caption);
+  TbStringCopyCToPascal(gSectionsGlyphCaption, caption);
   const int16_t width = TbTextWidth(caption);
   TbPenMoveTo(int16_t((gScratchRect.left + gScratchRect.right - width) / 2), int16_t(gScratchRect.bottom - 3));
   TbTextDraw(caption);
@@ -179,13 +174,7 @@ int32_t PlayingRow() {
 }
 
 // Subframes of playing time from the section's start to the song position.
-int32_t ElapsedSubframes() {
-  int64_t start = 0, now = 0;
-  TickToMilliseconds(1, &start);
-  TickToMilliseconds(std::max<int32_t>(gSongPosition.tick, 1), &now);
-  const int64_t elapsed = std::max<int64_t>(now - start, 0);
-  return SubframesFromMilliseconds(int32_t(elapsed >> 32), uint32_t(elapsed), 0);
-}
+int32_t ElapsedSubframes() { return TicksToSubframes(std::max<int32_t>(gSongPosition.tick, 1)); }
 
 int32_t StoredLength(const Section* section) {
   return section->lengthSubframes == kNoEnd ? 0 : std::max<int32_t>(section->lengthSubframes, 0);
@@ -195,11 +184,7 @@ int32_t StoredLength(const Section* section) {
 int32_t RecordingLength(const Section* section) {
   if (section != gCurrentSection || !TransportRequestHas(kTransportRecordStart | kTransportPunch))
     return StoredLength(section);
-  int64_t start = 0, end = 0;
-  TickToMilliseconds(1, &start);
-  TickToMilliseconds(std::max<int32_t>(section->highestTick, 1), &end);
-  const int64_t length = std::max<int64_t>(end - start, 0);
-  return SubframesFromMilliseconds(int32_t(length >> 32), uint32_t(length), 0);
+  return TicksToSubframes(std::max<int32_t>(section->highestTick, 1));
 }
 
 int32_t WaitSubframes() { return int32_t(gSectionPlayOptions.waitSeconds * SubframesPerSecond() + 0.5); }
@@ -213,8 +198,6 @@ bool SelectSectionsPort() {
 }
 
 int16_t SectionRowHeight() { return gSectionsRowHeight > 0 ? gSectionsRowHeight : 1; }
-
-
 
 int32_t FirstVisibleSectionRow() {
   if (gSectionsWindow == nullptr) return 0;
@@ -238,7 +221,7 @@ Rect SectionRowRect(int32_t row) {
 int16_t SectionTimeLeft() {
   // Wide enough for hours, minutes, seconds and frames whole.
   Str255 widest;
-  CopySectionsText("99:08:08:08", widest);
+  TbStringCopyCToPascal("99:08:08:08", widest);
   return int16_t(kSectionTimeRight - TbTextWidth(widest));
 }
 
@@ -269,9 +252,7 @@ void GetSectionRowName(int32_t row, StringPtr name) {
     return;
   }
   // A name read from a song is bounded to what the row may show.
-  const uint8_t length = std::min<uint8_t>(section->name[0], kSectionNameLength);
-  name[0] = length;
-  std::memcpy(name + 1, section->name + 1, length);
+  CopyPascalStringMax(section->name, name, kSectionNameLength);
 }
 
 int32_t SectionRowTime(int32_t row) {
@@ -312,7 +293,7 @@ void FormatSectionTime(int32_t subframes, StringPtr text) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d:%02d", fields.hours, fields.minutes, fields.seconds,
                 fields.frames);
-  CopySectionsText(buffer, text);
+  TbStringCopyCToPascal(buffer, text);
 }
 
 void DrawTotalRemaining() {
@@ -350,7 +331,7 @@ void DrawSectionRow(int32_t row) {
   char number[8];
   std::snprintf(number, sizeof number, SectionsFlatStyle() ? "%02d" : "%d)", int(row + 1));
   Str255 text;
-  CopySectionsText(number, text);
+  TbStringCopyCToPascal(number, text);
   if (SectionsFlatStyle()) {
     Rect cell = {area.top, kSectionNumberLeft, area.bottom, kSectionNumberRight};
     TbRectFrame(&cell);
@@ -363,7 +344,7 @@ void DrawSectionRow(int32_t row) {
     nameRight = int16_t(SectionTimeLeft() - 4);
     const int32_t time = SectionRowTime(row);
     if (time < 0) {
-      CopySectionsText("-----", text);
+      TbStringCopyCToPascal("-----", text);
     } else {
       FormatSectionTime(time, text);
     }
@@ -418,18 +399,6 @@ void ScrollSectionsBy(int32_t rows) {
   if (wanted == first) return;
   SetScrollBarValue(gSectionsWindow, 0, kAxisVertical, wanted);
   RedrawSectionsWindow();
-}
-
-void ScrollSectionsWindow(int16_t code, int32_t thumb) {
-  const int32_t page = std::max<int32_t>(VisibleSectionRows(), 1);
-  switch (code) {
-    case kSectionsLineUp: ScrollSectionsBy(-1); break;
-    case kSectionsLineDown: ScrollSectionsBy(1); break;
-    case kSectionsPageUp: ScrollSectionsBy(-page); break;
-    case kSectionsPageDown: ScrollSectionsBy(page); break;
-    case kSectionsThumb: ScrollSectionsBy(thumb - FirstVisibleSectionRow()); break;
-    default: break;
-  }
 }
 
 void RevealCurrentSection() {

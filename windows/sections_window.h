@@ -51,15 +51,6 @@ enum SectionTimingItem : int32_t {
   kSectionTimingWaitArrows = 9,
 };
 
-// Scrolling codes of ScrollSectionsWindow.
-enum SectionsScroll : int16_t {
-  kSectionsLineUp = 20,
-  kSectionsLineDown = 21,
-  kSectionsPageUp = 22,
-  kSectionsPageDown = 23,
-  kSectionsThumb = 129,
-};
-
 // The header's buttons, left to right.
 enum SectionsButton : int32_t {
   kSectionsButtonAdvancePlay = 0,
@@ -115,7 +106,6 @@ void RedrawSectionsWindow();
 // Scrolls the current section's row into view.
 void RevealCurrentSection();
 void ScrollSectionsBy(int32_t rows);
-void ScrollSectionsWindow(int16_t code, int32_t thumb);
 
 // The help tag of a local point: its entry of "SHelpTags" into text and
 // the part it stands for into area; false outside every part.

@@ -115,6 +115,31 @@ TEST_F(AssignSliderDialog, ASysExTextBecomesTheTemplateAndComesBackMarked) {
   EXPECT_EQ(gDummyTrack.eventList, 0u);
 }
 
+TEST_F(AssignSliderDialog, ATemplateWhoseMessageRunsPastItsRecordOpensWithoutItsText) {
+  Run([](HWND dialog) {
+    Fill(dialog, "10", "F0 43 VV F7", true);
+    return kItemOk;
+  });
+  ASSERT_NE(Template(), 0u);
+  // A damaged template from a file: the message claims more bytes than the
+  // record holds.
+  auto* event = static_cast<uint8_t*>(TbHandleDeref(Template()));
+  SysexMessageHead head;
+  std::memcpy(&head, event, sizeof head);
+  head.messageLength = 0x10000;
+  std::memcpy(event, &head, sizeof head);
+  std::string shown = "unread";
+  bool sysexEnabled = true;
+  EXPECT_EQ(Run([&](HWND dialog) {
+              shown = ItemText(dialog, kAssignSysExItem);
+              sysexEnabled = IsWindowEnabled(GetDlgItem(dialog, kAssignSysExItem)) != 0;
+              return kItemCancel;
+            }),
+            kItemCancel);
+  EXPECT_EQ(shown, "");
+  EXPECT_FALSE(sysexEnabled);
+}
+
 TEST_F(AssignSliderDialog, TheControllerChoiceClampsAndKeepsOrDropsTheTemplate) {
   Run([](HWND dialog) {
     Fill(dialog, "10", "F0 43 VV F7", true);
