@@ -35,7 +35,6 @@ constexpr uint8_t kSlotHidden = 0x02;
 // Rows of lane type 0 show a track; the others the tempo, the master or an
 // output.
 constexpr uint8_t kTrackRowType = 0;
-constexpr int32_t kMostTrackNumbers = 32;
 
 // The rows in use, each given its entry; the walk stops when fn answers
 // true. Nothing when the rows cannot be had.
@@ -52,10 +51,7 @@ void WithRows(Fn fn) {
 }
 
 bool IsTrackNumberSelected(int32_t number) {
-  if (gCurrentSection == nullptr || number < 0 || number >= kMostTrackNumbers) return false;
-  const uint8_t index = gTrackNumberMap[number];
-  if (index >= gCurrentSection->trackCount) return false;
-  const Track* track = GetTrackByIndex(index);
+  const Track* track = GetTrackByNumber(number);
   return track != nullptr && IsTrackSelected(track);
 }
 
@@ -191,7 +187,7 @@ void StepViewByButton(int16_t button, int16_t) {
 }
 
 void SelectTrackAndRefresh(int16_t keep, int32_t number, int16_t follow) {
-  if (gCurrentSection == nullptr || number < 0 || number >= kMostTrackNumbers) return;
+  if (gCurrentSection == nullptr || number < 0 || number > kMaxTrackNumber) return;
   gEditors.InvalidateGraphicEditor();
   gCurrentSection->lastSelectedTrack = uint8_t(number);
   SelectTrackNumber(number);

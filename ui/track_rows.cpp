@@ -59,7 +59,6 @@ constexpr int16_t kColumnRightMargin = 16;
 constexpr int16_t kLampBitmapOff = 332, kLampBitmapOn = 333;
 constexpr int16_t kLampBitmapHeight = 10, kLampBitmapHalfWidth = 6;
 constexpr int16_t kAltLampColour = 72;
-constexpr int32_t kRowTrackNumbers = 32;
 
 bool RowsInAltLayout() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 

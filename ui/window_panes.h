@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/section.h"
 #include "ui/window_records.h"
 
 // The zoom buttons of the Tracks window: "-" and "+" of the row height
@@ -14,7 +15,7 @@
 // horizontal bar.
 constexpr int16_t kFirstTracksZoomButton = 708, kTracksZoomButtonCount = 4;
 // The rows the Tracks window shows at most (track numbers 0 to 31).
-constexpr int16_t kTracksMostRows = 32;
+constexpr int16_t kTracksMostRows = kMaxTracksPerSection;
 
 // What the panes need of the Tracks window's own view, which the windows
 // own. Filled at start-up; until then the defaults answer

@@ -20,6 +20,7 @@
 #include "platform/time.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -91,8 +92,8 @@ Rect SegmentRect(int32_t i) {
 void PaintInEntry(const Rect& r, int16_t entry, int32_t shift) {
   const uint8_t* rgb = GetSchemeColorEntry(entry);
   if (rgb == nullptr) return;
-  auto channel = [shift](uint8_t c) { return uint16_t(std::clamp(int32_t(c) * 257 + shift, 0, 0xFFFF)); };
-  const TbRGBColor colour{channel(rgb[0]), channel(rgb[1]), channel(rgb[2])};
+  TbRGBColor colour{uint16_t(rgb[0] * 257), uint16_t(rgb[1] * 257), uint16_t(rgb[2] * 257)};
+  AdjustColorBrightness(&colour, shift);
   TbColorForeSet(&colour);
   TbRectPaint(&r);
 }

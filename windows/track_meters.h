@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/section.h"
 #include "platform/types.h"
 
 // The state of one bar (a side of a track's meter).
@@ -24,7 +25,7 @@ struct TrackMeter {
 #pragma pack(pop)
 static_assert(sizeof(MeterChannelState) == 12);
 static_assert(sizeof(TrackMeter) == 24);
-constexpr int32_t kTrackMeterCount = 32;
+constexpr int32_t kTrackMeterCount = kMaxTracksPerSection;
 extern TrackMeter gTrackMeters[kTrackMeterCount];
 
 // The segments every row's meter shares, cut from a levels cell. A count

@@ -45,9 +45,6 @@ void RebuildAllTrackSummaries();
 // Adds the span of the ticks to the summary being built; a memory error
 // when the block could not grow, kErrParam outside a build.
 OSErr AddSummarySpan(int32_t startTick, int32_t endTick, uint8_t kind);
-// The tick where the current (subsection) event ends: its time plus its
-// 24-bit length.
-int32_t GetCurrentEventEndTime();
 
 // The current track's row of the bars area, drawn only where the port's
 // update region needs it: the summary view below kNoteOverviewRowHeight,

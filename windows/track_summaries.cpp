@@ -104,6 +104,10 @@ int32_t SummaryKindOf(const TrackEvent* e, int32_t length, bool* broken) {
   }
 }
 
+// The tick where the current (subsection) event ends: its time plus its
+// 24-bit length.
+int32_t GetCurrentEventEndTime() { return gCurrentEvent->time + SubsectionEventLength(gCurrentEvent); }
+
 // Adds every event's span; the status of the first failed growth. A broken
 // record ends the list where it stood (*cut set).
 OSErr SummariseEvents(bool* cut) {
@@ -133,8 +137,6 @@ OSErr SummariseEvents(bool* cut) {
 }
 
 }  // namespace
-
-int32_t GetCurrentEventEndTime() { return gCurrentEvent->time + SubsectionEventLength(gCurrentEvent); }
 
 OSErr AddSummarySpan(int32_t startTick, int32_t endTick, uint8_t kind) {
   if (gBuild.block == 0) return kErrParam;  // no build under way

@@ -50,10 +50,11 @@ void DrawOneMeter(void* data) {
 void DrawTrackMeters() {
   if (!gWindows.TrackMetersShown() || gCurrentSection == nullptr) return;
   // The engine waits on this lock every block: it is held only while the
-  // positions are read, never while the meters are drawn.
-  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) != 0) return;
+  // positions are read, never while the meters are drawn, and the room for
+  // every track's levels is allocated before it is taken.
   MeterPass pass;
   pass.levels.reserve(size_t(std::max<int32_t>(gCurrentSection->trackCount, 0)));
+  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) != 0) return;
   ForEachTrack(ReadOneMeter, &pass);
   ReleaseSpinLock(&gEngineLock);
   ForEachTrack(DrawOneMeter, &pass);
