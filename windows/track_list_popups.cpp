@@ -250,7 +250,11 @@ StringPtr AppendChannelLabel(int32_t choice, StringPtr text) {
 // 1 (the pair's two numbers) when the driver names none.
 void InputChannelName(AudioDriverOps* driver, int32_t channel, int32_t form, StringPtr name) {
   name[0] = 0;
-  if (driver != nullptr && driver->GetInputChannelName != nullptr) driver->GetInputChannelName(channel, form, name);
+  // A channel the driver does not have (a pair kept from another device, or
+  // a damaged song) is named by its number, never asked of the driver.
+  if (driver != nullptr && driver->GetInputChannelName != nullptr && driver->GetInputChannelCount != nullptr &&
+      channel >= 0 && channel < driver->GetInputChannelCount())
+    driver->GetInputChannelName(channel, form, name);
   if (name[0] != 0) return;
   Str255 number;
   TbNumberToString(channel + 1, name);
@@ -307,7 +311,9 @@ int32_t CurrentAudioCode(const Track* t) {
   if (!TrackTakesAudioInput(t)) return -1;
   const int32_t choice = InputChoiceOf(t);
   if ((t->stateFlags & kTrackStateRecordsMix) != 0) return kMasterItemsFirst + choice;
-  return t->inputPairPlus1 == 0 ? choice : kPairItemsFirst + 3 * (t->inputPairPlus1 - 1) + choice;
+  if (t->inputPairPlus1 == 0) return choice;
+  // A pair past those the popup lists checks no item.
+  return t->inputPairPlus1 <= kInputSelectMaxPairs ? kPairItemsFirst + 3 * (t->inputPairPlus1 - 1) + choice : -1;
 }
 
 void AddAudioItems(InputItems& items, const Track* t) {
