@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int32_t kUnityGain32 = 0x8000;
-constexpr int32_t kMidiHeldForVibrato = 2;
 constexpr int32_t kSideChainPairs = 13;
 // A plug-in's output is not trusted to be finite or sane: NaN counts as
 // silence, and anything past this is clamped like a loud sample.
@@ -374,7 +373,9 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
     }
   }
   if (rack->chainHead != nullptr) {
-    if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kMidiHeldForVibrato) {
+    // While an edit holds the clock's lock the events may be changing under
+    // it: the instruments get no MIDI this block.
+    if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kEngineOwnerEdit) {
       if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, CollectSynthTrackEvents)) {
         DeliverChainMidi(events, rack->chainHead, rack->midiEventLists[1], (rack->flags & kRackEditorMidi) != 0);
       }
