@@ -250,10 +250,10 @@ StringPtr AppendChannelLabel(int32_t choice, StringPtr text) {
 // 1 (the pair's two numbers) when the driver names none.
 void InputChannelName(AudioDriverOps* driver, int32_t channel, int32_t form, StringPtr name) {
   name[0] = 0;
-  // A channel the driver does not have (a pair kept from another device, or
-  // a damaged song) is named by its number, never asked of the driver.
+  // A channel outside the driver's pairs (a pair kept from another device,
+  // or a damaged song) is named by its number, never asked of the driver.
   if (driver != nullptr && driver->GetInputChannelName != nullptr && driver->GetInputChannelCount != nullptr &&
-      channel >= 0 && channel < driver->GetInputChannelCount())
+      channel >= 0 && channel < (driver->GetInputChannelCount() + 1) / 2 * 2)
     driver->GetInputChannelName(channel, form, name);
   if (name[0] != 0) return;
   Str255 number;

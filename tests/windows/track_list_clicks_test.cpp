@@ -1255,6 +1255,17 @@ TEST_F(TrackListClicks, TheInputPopupOfAnAudioTrackStoresTheChannelsAndPairChose
   EXPECT_EQ(state(14) & MF_CHECKED, 0u) << "an audio input is not a MIDI one";
   DestroyMenu(menu);
 
+  // A pair read from a damaged song, far past the device and the list:
+  // named by its channel numbers, and no item claims it.
+  t->inputPairPlus1 = 200;
+  EXPECT_EQ(cellText(), "399+400 L");
+  const HMENU damaged = CreatePopupMenu();
+  RunInputSelectPopup(damaged);
+  for (int32_t i = 0; i < GetMenuItemCount(damaged); ++i)
+    EXPECT_EQ(GetMenuState(damaged, UINT(i), MF_BYPOSITION) & MF_CHECKED, 0u) << i;
+  DestroyMenu(damaged);
+  t->inputPairPlus1 = 0;
+
   struct Case {
     const char* item;
     int32_t choice;
