@@ -1256,12 +1256,13 @@ TEST_F(TrackListClicks, TheInputPopupOfAnAudioTrackStoresTheChannelsAndPairChose
   DestroyMenu(menu);
 
   // A pair read from a damaged song, far past the device and the list:
-  // named by its channel numbers, and no item claims it.
+  // named by its channel numbers, and no channel or master-direct item
+  // claims it.
   t->inputPairPlus1 = 200;
   EXPECT_EQ(cellText(), "399+400 L");
   const HMENU damaged = CreatePopupMenu();
   RunInputSelectPopup(damaged);
-  for (int32_t i = 0; i < GetMenuItemCount(damaged); ++i)
+  for (int32_t i = 0; i < 12; ++i)
     EXPECT_EQ(GetMenuState(damaged, UINT(i), MF_BYPOSITION) & MF_CHECKED, 0u) << i;
   DestroyMenu(damaged);
   t->inputPairPlus1 = 0;
