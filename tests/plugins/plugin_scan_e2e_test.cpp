@@ -396,7 +396,7 @@ TEST_F(PluginScanAtStartUp, ExposedShellContentsFollowTheShellAndLeaveNothingLoa
   ASSERT_GE(FindOrStorePluginInfo(entry, kPluginCacheStore, nullptr, 0), 0);
 }
 
-TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsOnlyAGoodWalkOfAnotherUsersFolder) {
+TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsTheUsersFolderWalkedWellOrMissing) {
   struct Case {
     const char* what;
     std::string userFolder;
@@ -405,7 +405,8 @@ TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsOnlyAGoodWalkOfAnotherUsersFol
   };
   const Case cases[] = {
       {"the user's folder walked well", gUser, noErr, 1},
-      {"the user's folder missing", gHome + "/missing", kWin32PathNotFound, 0},
+      // A fresh machine has no ~/.vst: an empty folder.
+      {"the user's folder missing", gHome + "/missing", noErr, 1},
       {"the user's folder is the system folder", gHome + "/lib/../lib/vst", noErr, 1},
   };
   for (const Case& c : cases) {
