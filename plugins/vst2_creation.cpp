@@ -23,6 +23,7 @@
 #include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
 #include "ui/alerts.h"
 #include "ui/dialog_items.h"
@@ -236,6 +237,7 @@ intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
 }
 
 AEffect* CallEntry(VstPluginMainProc entry) {
+  const CatchPrintedOutput catching;
   try {
     return entry(HostCallbackVst2);
   } catch (...) {
