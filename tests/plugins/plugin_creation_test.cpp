@@ -75,7 +75,7 @@ class PluginCreation : public ::testing::Test {
 };
 int16_t PluginCreation::resources_ = -1;
 
-TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
+TEST_F(PluginCreation, APluginIsOpenedAndThenHearsTheEnginesRateAndBlock) {
   const std::string path = TestPluginPath("tp_gain");
   LibraryHold hold(path);
   ClearTestPluginLog(path);
@@ -87,12 +87,14 @@ TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
   EXPECT_TRUE(LogHas(log, "callback 1 0 0 -> 2400")) << log;
   EXPECT_TRUE(LogHas(log, "callback 16 0 0 -> 48000")) << log;
   EXPECT_TRUE(LogHas(log, "callback 17 0 0 -> 256")) << log;
-  // Rate and block size reach the effect before effOpen.
+  // Rate and block size reach the effect after effOpen, as hosts on Linux
+  // send them.
   const size_t rate = LogAt(log, "dispatcher 10 0 0 48000"), block = LogAt(log, "dispatcher 11 0 256 0"),
                open = LogAt(log, "dispatcher 0 0 0 0");
-  ASSERT_NE(open, std::string::npos) << log;
-  EXPECT_LT(rate, open) << log;
-  EXPECT_LT(block, open) << log;
+  ASSERT_NE(rate, std::string::npos) << log;
+  ASSERT_NE(block, std::string::npos) << log;
+  EXPECT_LT(open, rate) << log;
+  EXPECT_LT(open, block) << log;
   // A VST 2.4 plug-in made the first time: replacing and composited.
   const PluginListEntry* entry = PluginEntryAt(index);
   EXPECT_NE(entry->optionFlags & kPluginOptionCanReplace, 0u);
