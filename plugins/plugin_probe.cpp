@@ -232,6 +232,8 @@ OSErr ProbePluginLibrary(const char* path, PluginProbeResult* result) {
   result->outputCount = answer.outputCount;
   result->uniqueId = answer.uniqueId;
   result->category = answer.category;
+  std::memcpy(result->features, answer.features, sizeof result->features);
+  result->features[sizeof result->features - 1] = '\0';
   return noErr;
 }
 

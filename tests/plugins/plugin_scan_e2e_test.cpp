@@ -235,8 +235,9 @@ TEST_F(PluginScanAtStartUp, ListsEveryPluginFileOfTheFoldersAsTheFolderRuleNames
       {"tp_shell", 0, kPluginKindVst, StateOf(shell)},
       // The system's folder, as the user's walk ended well.
       {"sys", 0, kPluginKindVst, gainState},
-      // A CLAP plug-in's vendor part is never its folder's.
-      {"tp_clap", 0, kPluginKindClap, kPluginStateListed},
+      // A CLAP plug-in's vendor part is never its folder's; its first
+      // plug-in's ports (none in, a pair out) make it an instrument.
+      {"tp_clap", 0, kPluginKindClap, kPluginStateListed | kPluginStateInstrument},
   };
   EXPECT_EQ(firstList_, expected);
   const int32_t metronome = IndexOf("Metronome");
