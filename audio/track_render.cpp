@@ -439,6 +439,8 @@ void ReleaseNodeRack(AudioChannelNode* node) {
   DisposeSynthNodeEvents(node->synthEvents);
   node->synthEvents = nullptr;
   if (node->rack == nullptr) return;
+  // The rack's run ends: its plug-ins stop processing and are switched off.
+  SuspendChainPlugins(node->rack->chainHead);
   for (void*& list : node->rack->midiEventLists) {
     if (list != nullptr) TbPointerDispose(list);
     list = nullptr;
@@ -475,8 +477,9 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   // their latency only while they process their first block: one block of
   // silence lets them tell it before the run is aligned on it.
   if (chain != nullptr && node->sampleRate > 0.0f) {
-    SetChainSampleRateAndBlockSize(chain, node->sampleRate);
-    ProcessChainSilentBlock(chain, node->framesPerBlock > 0 ? node->framesPerBlock : chain->blockSize);
+    const int32_t blockFrames = node->framesPerBlock > 0 ? node->framesPerBlock : chain->blockSize;
+    SetChainSampleRateAndBlockSize(chain, node->sampleRate, blockFrames);
+    ProcessChainSilentBlock(chain, blockFrames);
   }
   const ChainChannels channels = ReadChainChannels(chain);
   node->pluginLatency = chain != nullptr ? SumChainLatency(chain, false, false) : 0;

@@ -73,7 +73,10 @@ void WireAudioEngine() {
                                                          driver->GetBlockFrames();
   };
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
-  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  gAudioEngine.AudioEngineBlockFrames = [] {
+    const AudioDriverOps* driver = gEngineRun.driver != nullptr ? gEngineRun.driver : DriverInUse();
+    return driver != nullptr && driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
+  };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
   gAudioEngine.PluginLatencyChanged = RealignNodesForLatency;
   gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) {

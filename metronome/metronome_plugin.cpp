@@ -54,7 +54,9 @@ MetronomePlugin::MetronomePlugin(audioMasterCallback host) : ExtendedEffect(host
 }
 
 OSErr MetronomePlugin::LoadClickSamples() {
-  if (!beatSamples_.empty()) return kErrFileNotFound;
+  // Hosts switch the plug-in on at every start: clicks already loaded are
+  // not a failure.
+  if (!beatSamples_.empty() && !barSamples_.empty()) return noErr;
   const char* hostFolder = GetDirectory();
   const std::string folder =
       hostFolder != nullptr && hostFolder[0] != '\0' ? std::string(hostFolder) : OwnLibraryFolder();

@@ -16,8 +16,9 @@ class MetronomePlugin : public ExtendedEffect {
  public:
   explicit MetronomePlugin(audioMasterCallback host);
 
-  // Switched on: loads the clicks. The status is the load's, and is what
-  // the host reads back from switching the plug-in on.
+  // Switched on: loads the clicks that are missing. The status (0 when both
+  // are loaded, else the load's) is what the host reads back from
+  // switching the plug-in on.
   OSErr ResumeMetronome();
   // A new host rate: unless it is the rate the clicks were converted to,
   // the click stops and both clicks are loaded again at the new rate.
@@ -44,8 +45,8 @@ class MetronomePlugin : public ExtendedEffect {
   bool IsPlaying() const { return playing_ != 0; }
 
  private:
-  // Loads the clicks that have no samples yet; kErrFileNotFound when no
-  // folder is known, or when the beat click is already there.
+  // Loads the clicks that have no samples yet; noErr when both are loaded,
+  // kErrFileNotFound when no folder is known, else the failed load's status.
   OSErr LoadClickSamples();
   void TriggerClick(int32_t key, int32_t velocity, int32_t deltaFrames);
   void StopPlaying();

@@ -97,8 +97,8 @@ struct AudioEngineHooks {
   bool (*AudioEngineWantsReposition)();
   void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
   double (*AudioEngineSampleRate)();
-  // Frames of the longest block the engine renders (the driver's, or the
-  // render's); 0 before any driver told it.
+  // Frames of the blocks the engine passes: those of the driver of the run
+  // (a render's own), else of the driver in use; 0 when there is none.
   int32_t (*AudioEngineBlockFrames)();
   // Clock thread. Steps every selected input stream for gTickCount; nothing
   // while the count-in runs or the streams are suspended.

@@ -27,12 +27,16 @@ void OutputDebugStringA(const char* text) {
   if (DebugOutputOnStderr()) std::fputs(line.c_str(), stderr);
   std::lock_guard<std::mutex> guard(gDebugOutputLock);
   gDebugOutput += line;
-  if (gDebugOutput.size() > kDebugOutputRoom) gDebugOutput.erase(0, gDebugOutput.size() - kDebugOutputRoom);
+  // The oldest lines go once the buffer holds twice its room, not at every
+  // line: a plug-in that prints a line at a time would otherwise move the
+  // whole room for each.
+  if (gDebugOutput.size() > 2 * kDebugOutputRoom) gDebugOutput.erase(0, gDebugOutput.size() - kDebugOutputRoom);
 }
 
 std::string DebugOutputText() {
   std::lock_guard<std::mutex> guard(gDebugOutputLock);
-  return gDebugOutput;
+  const size_t size = gDebugOutput.size();
+  return size > kDebugOutputRoom ? gDebugOutput.substr(size - kDebugOutputRoom) : gDebugOutput;
 }
 
 void DebugOutputClear() {

@@ -9,11 +9,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "plugins/clap.h"
 #include "plugins/clap_identity.h"
+#include "plugins/clap_port_channels.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_probe_wire.h"
 #include "plugins/vst2.h"
@@ -67,6 +70,37 @@ void ProbeVst2(AEffect* (*entry)(audioMasterCallback), ProbeAnswer* answer) {
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
+// The host a CLAP plug-in is made with here: it offers nothing.
+const void* ProbeHostExtension(const clap_host*, const char*) { return nullptr; }
+void ProbeHostRequest(const clap_host*) {}
+const clap_host kProbeHost = {kClapHostVersion, nullptr, "kestel_plugin_probe", "", "", "1.0.0",
+                              ProbeHostExtension, ProbeHostRequest, ProbeHostRequest, ProbeHostRequest};
+
+void KeepFeatures(const clap_plugin_descriptor* descriptor, ProbeAnswer* answer) {
+  size_t used = 0;
+  for (const char* const* feature = descriptor->features; feature != nullptr && *feature != nullptr; ++feature) {
+    const size_t length = std::strlen(*feature);
+    if (length == 0 || std::memchr(*feature, ';', length) != nullptr || used + length + 1 >= kProbeFeaturesSize)
+      continue;
+    std::memcpy(answer->features + used, *feature, length);
+    answer->features[used + length] = ';';
+    used += length + 1;
+  }
+}
+
+// The channels of the first plug-in's audio ports: it is made and asked.
+void CountClapChannels(const clap_plugin_factory* factory, const char* id, ProbeAnswer* answer) {
+  if (factory->create_plugin == nullptr) return;
+  const clap_plugin* plugin = factory->create_plugin(factory, &kProbeHost, id);
+  if (plugin == nullptr) return;
+  if (plugin->init != nullptr && plugin->init(plugin) && plugin->get_extension != nullptr) {
+    const auto* ports = static_cast<const clap_plugin_audio_ports*>(plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS));
+    answer->inputCount = int16_t(std::min<int64_t>(ClapPortChannels(ports, plugin, true), INT16_MAX));
+    answer->outputCount = int16_t(std::min<int64_t>(ClapPortChannels(ports, plugin, false), INT16_MAX));
+  }
+  if (plugin->destroy != nullptr) plugin->destroy(plugin);
+}
+
 void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* answer) {
   if (entry->init == nullptr || entry->get_factory == nullptr || !entry->init(path)) return;
   const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory("clap.plugin-factory"));
@@ -76,6 +110,8 @@ void ProbeClap(const clap_plugin_entry* entry, const char* path, ProbeAnswer* an
     if (descriptor != nullptr && descriptor->id != nullptr) {
       answer->format = kProbeFormatClap;
       answer->uniqueId = ClapIdentityOfId(descriptor->id);
+      KeepFeatures(descriptor, answer);
+      CountClapChannels(factory, descriptor->id, answer);
     }
   }
   if (entry->deinit != nullptr) entry->deinit();

@@ -18,6 +18,7 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
 
 namespace {
@@ -50,7 +51,9 @@ bool AcquireLibrary(const clap_plugin_entry* entry, const char* path) {
   LibraryUse* free = nullptr;
   for (LibraryUse& use : gLibraryUses)
     if (use.instances == 0) free = free != nullptr ? free : &use;
-  if (free == nullptr || entry->init == nullptr || !entry->init(path)) return false;
+  if (free == nullptr || entry->init == nullptr) return false;
+  const CatchPrintedOutput catching;
+  if (!entry->init(path)) return false;
   *free = {entry, 1};
   return true;
 }
@@ -199,7 +202,11 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   }
   const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, uint32_t(index));
   if (descriptor == nullptr || descriptor->id == nullptr) return Fail(instance, kMsgPluginNotLoaded, error);
-  const clap_plugin* plugin = factory->create_plugin(factory, &instance->hostRecord.host, descriptor->id);
+  const clap_plugin* plugin = nullptr;
+  {
+    const CatchPrintedOutput catching;
+    plugin = factory->create_plugin(factory, &instance->hostRecord.host, descriptor->id);
+  }
   if (plugin == nullptr) return Fail(instance, kMsgPluginNotLoaded, error);
   if (index != 0) {
     const uint32_t identity = ClapPluginId(descriptor);
@@ -210,7 +217,12 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   }
 
   instance->clapPlugin = plugin;
-  if (plugin->init == nullptr || !plugin->init(plugin)) return Fail(instance, kMsgPluginNotLoaded, error);
+  bool made = false;
+  if (plugin->init != nullptr) {
+    const CatchPrintedOutput catching;
+    made = plugin->init(plugin);
+  }
+  if (!made) return Fail(instance, kMsgPluginNotLoaded, error);
   instance->clapFactoryIndex = index;
   ScanClapPorts(instance, listEntry);
   if (listEntry != nullptr) FillListEntry(listEntry, descriptor, factory->get_plugin_descriptor(factory, 0));

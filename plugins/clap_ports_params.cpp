@@ -6,6 +6,7 @@
 #include <new>
 
 #include "plugins/clap_host.h"
+#include "plugins/clap_port_channels.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 
@@ -37,20 +38,14 @@ const Table* Extension(const clap_plugin* plugin, const char* id) {
 }
 
 constexpr uint32_t kNoteDialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
-constexpr uint32_t kMaxPorts = 256;
 
 void ScanAudioPorts(PluginInstance* instance) {
   const auto* ports = static_cast<const clap_plugin_audio_ports*>(instance->extAudioPorts);
   if (ports == nullptr) return;
   const clap_plugin* plugin = instance->clapPlugin;
-  const uint32_t inputPorts = std::min(ports->count(plugin, true), kMaxPorts);
-  instance->process.audio_inputs_count = inputPorts;
-  int64_t inputs = 0;
-  for (uint32_t i = 0; i < inputPorts; ++i) {
-    clap_audio_port_info info{};
-    if (ports->get(plugin, i, true, &info)) inputs += info.channel_count;
-  }
-  const uint32_t outputPorts = std::min(ports->count(plugin, false), kMaxPorts);
+  instance->process.audio_inputs_count = std::min(ports->count(plugin, true), kClapMaxPorts);
+  const int64_t inputs = ClapPortChannels(ports, plugin, true);
+  const uint32_t outputPorts = std::min(ports->count(plugin, false), kClapMaxPorts);
   int64_t outputs = 0;
   for (uint32_t i = 0; i < outputPorts; ++i) {
     clap_audio_port_info info{};
@@ -69,7 +64,7 @@ void ScanNotePorts(PluginInstance* instance, PluginListEntry* entry) {
   const auto* ports = static_cast<const clap_plugin_note_ports*>(instance->extNotePorts);
   if (ports == nullptr) return;
   const clap_plugin* plugin = instance->clapPlugin;
-  const uint32_t inputPorts = std::min(ports->count(plugin, true), kMaxPorts);
+  const uint32_t inputPorts = std::min(ports->count(plugin, true), kClapMaxPorts);
   for (uint32_t i = 0; i < inputPorts; ++i) {
     clap_note_port_info info{};
     if (!ports->get(plugin, i, true, &info) || (info.supported_dialects & kNoteDialects) == 0) continue;
@@ -79,7 +74,7 @@ void ScanNotePorts(PluginInstance* instance, PluginListEntry* entry) {
     instance->midiDialect = (info.supported_dialects & CLAP_NOTE_DIALECT_MIDI) != 0 ? 0 : 1;
     break;
   }
-  const uint32_t outputPorts = std::min(ports->count(plugin, false), kMaxPorts);
+  const uint32_t outputPorts = std::min(ports->count(plugin, false), kClapMaxPorts);
   for (uint32_t i = 0; i < outputPorts && entry != nullptr; ++i) {
     clap_note_port_info info{};
     if (ports->get(plugin, i, false, &info) && (info.supported_dialects & kNoteDialects) != 0)

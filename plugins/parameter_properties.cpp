@@ -132,21 +132,6 @@ OSErr ReadPropertyFile(PluginInstance* instance, const FileSpec* spec, int32_t c
   return noErr;
 }
 
-// The category words a VST 2 plug-in's category maps to; null where the
-// plug-in's category says nothing the list keeps.
-const char* CategoryWord(intptr_t category) {
-  switch (category) {
-    case 2: return "synth";
-    case 3: return "util";
-    case 4: return "Dynamics";
-    case 5: return "Panners";
-    case 6: return "Reverbs";
-    case 7: return "surround";
-    case 8: return "Noise";
-    default: return nullptr;
-  }
-}
-
 constexpr int16_t kPropertiesDialog = 1583;
 constexpr int32_t kMinimumItem = 3, kMaximumItem = 4, kKindItem = 5, kLabelItem = 7, kRoundItem = 8;
 constexpr int32_t kFirstKindText = 332, kLastKindText = 334;
@@ -254,14 +239,9 @@ OSErr AccessParameterPropertyFile(PluginInstance* instance, int32_t count, bool 
 
 void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance) {
   if (entry == nullptr || instance == nullptr) return;
-  if (CallPluginDispatcher(instance, effGetNumProgramCategories, 0, 0, nullptr, 0.0f) < 1) return;
-  const char* word = CategoryWord(CallPluginDispatcher(instance, effGetPlugCategory, 0, 0, nullptr, 0.0f));
-  if (word == nullptr) return;
-  Str255 text = {};
-  text[0] = uint8_t(std::strlen(word));
-  std::memcpy(text + 1, word, text[0]);
-  Str255 scratch = {};
-  const int32_t before = entry->category;
-  MatchCategoryFromText(entry, scratch, text);
-  if (entry->category != before) RequestWindowUpdate(kKindPlugins);
+  const int32_t category =
+      CategoryOfVstCategory(CallPluginDispatcher(instance, effGetPlugCategory, 0, 0, nullptr, 0.0f));
+  if (category == 0 || category == entry->category) return;
+  entry->category = category;
+  RequestWindowUpdate(kKindPlugins);
 }

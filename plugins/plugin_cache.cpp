@@ -5,6 +5,8 @@
 // once complete and flushed, so a failure half-way keeps the old cache.
 #include "plugins/plugin_cache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -57,6 +59,37 @@ void ShowPascalText(const char* text) {
   Str255 message;
   CopyPascalString(CStringToPascal(text), message);
   ShowErrorText(message);
+}
+
+// Why the cache at `path` cannot be read, in words: what stands there when
+// it is not a file, else the system's reason for `status`.
+std::string UnreadableCause(const std::string& path, OSErr status) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+  if (status == kErrPermission) return "permission denied";
+  if (status > kErrnoBase) return std::strerror(status - kErrnoBase);
+  return "error " + std::to_string(status);
+}
+
+// Something other than a file where the cache belongs: never opened (a
+// FIFO would wait for a writer for ever).
+bool IsOtherThanFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The current cache cannot be read: nothing is written over it for the
+// rest of the run, and the user is told once which file and why.
+void BlockUnreadableCache(const FileSpec* spec, OSErr status) {
+  gLastReadStatus = status;
+  gCacheWritesBlocked = true;
+  if (gPermissionMessageShown) return;
+  gPermissionMessageShown = true;
+  const std::string path = SpecPath(spec);
+  const std::string text = "The plug-in cache \"" + path + "\" cannot be read (" + UnreadableCause(path, status) +
+                           "): what this run learns of plug-ins is not kept.";
+  ShowPascalText(text.c_str());
 }
 
 OSErr Combine(OSErr first, OSErr second) { return first != noErr ? first : second; }
@@ -189,11 +222,11 @@ FileSpec BackupSpec(const FileSpec* current, int32_t n) {
   return spec;
 }
 
-// The whole current file's bytes; false when it cannot be opened, is
-// empty or does not read whole.
+// The whole current file's bytes; false when it is no file, cannot be
+// opened, is empty or does not read whole.
 bool ReadWholeFile(const FileSpec* spec, std::string* bytes) {
   NativeFile file = kNoNativeFile;
-  if (OpenFileSpec(spec, kOpenRead, &file) != noErr) return false;
+  if (IsOtherThanFile(SpecPath(spec)) || OpenFileSpec(spec, kOpenRead, &file) != noErr) return false;
   const int64_t size = FileSize(file);
   bool whole = size > 0;
   if (whole) {
@@ -255,15 +288,9 @@ Handle ReadPluginCacheFile(int32_t generation, FileSpec* spec, bool* found) {
   if (spec == nullptr) spec = &local;
   if (OSErr status = GetPluginCacheFileSpec(generation, spec); status != noErr) return 0;
   NativeFile file = kNoNativeFile;
-  if (OSErr status = OpenFileSpec(spec, kOpenRead, &file); status != noErr) {
-    if (generation == kPluginCacheCurrent && status != kErrFileNotFound) {
-      gLastReadStatus = status;
-      gCacheWritesBlocked = true;
-      if (!gPermissionMessageShown) {
-        gPermissionMessageShown = true;
-        ShowPascalText("Permissions error on TavrelTechHost7PluginInfo file");
-      }
-    }
+  OSErr status = IsOtherThanFile(SpecPath(spec)) ? kErrPermission : OpenFileSpec(spec, kOpenRead, &file);
+  if (status != noErr) {
+    if (generation == kPluginCacheCurrent && status != kErrFileNotFound) BlockUnreadableCache(spec, status);
     return 0;
   }
   Handle records = 0;

@@ -63,6 +63,12 @@ inline constexpr auto kShellCategoryName = PStringLiteral("Shell");
 void GetCategoryName(StringPtr out, int32_t category);
 int32_t FindCategoryIndex(ConstStringPtr name);
 void MatchCategoryFromText(PluginListEntry* entry, StringPtr scratch, ConstStringPtr text);
+// The list's category for what a VST 2 plug-in answers effGetPlugCategory;
+// 0 ("(Other)") for a plain effect and for an answer the list has no name for.
+int32_t CategoryOfVstCategory(intptr_t vstCategory);
+// The first of a CLAP plug-in's feature words (each ended by ';') that
+// matches a category sets an entry's category that is still 0.
+void MatchCategoryFromFeatures(PluginListEntry* entry, const char* features);
 
 // The recently used plug-ins, most recent first.
 struct RecentPluginEntry {

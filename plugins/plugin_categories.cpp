@@ -1,6 +1,9 @@
 // The plug-in categories: the names of the string list "PICats" after its
 // header entry, "(Other)" first. A category index beyond the list names
 // "(Other)". The names are read once: a scan asks for them at every file.
+// What plug-ins say of themselves (a VST 2 category, CLAP feature words)
+// chooses among them.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -9,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "plugins/plugin_cache.h"
+#include "plugins/vst2.h"
 #include "ui/popup_menus.h"
 
 namespace {
@@ -72,5 +76,40 @@ void MatchCategoryFromText(PluginListEntry* entry, StringPtr scratch, ConstStrin
     if (scratch != nullptr) PutPascal(scratch, names[i]);
     entry->category = int32_t(i);
     return;
+  }
+}
+
+int32_t CategoryOfVstCategory(intptr_t vstCategory) {
+  struct Name {
+    intptr_t vstCategory;
+    const char* name;
+  };
+  // A tone generator is a tool for testing; an offline process, a utility.
+  static constexpr Name kNames[] = {
+      {kPlugCategSynth, "Synthesizer"},     {kPlugCategAnalysis, "Utility"},  {kPlugCategMastering, "Dynamics"},
+      {kPlugCategSpacializer, "Pan"},       {kPlugCategRoomFx, "Reverb"},     {kPlugCategSurroundFx, "Surround"},
+      {kPlugCategRestoration, "Noise Reduction"}, {kPlugCategOfflineProcess, "Utility"}, {kPlugCategShell, "Shell"},
+      {kPlugCategGenerator, "Tester"},
+  };
+  for (const Name& entry : kNames) {
+    if (entry.vstCategory != vstCategory) continue;
+    Str255 name;
+    PutPascal(name, entry.name);
+    return FindCategoryIndex(name);
+  }
+  return 0;
+}
+
+void MatchCategoryFromFeatures(PluginListEntry* entry, const char* features) {
+  Str255 word;
+  Str255 scratch;
+  for (const char* start = features; entry->category == 0 && *start != '\0';) {
+    const char* end = std::strchr(start, ';');
+    if (end == nullptr) end = start + std::strlen(start);
+    if (end > start) {
+      PutPascal(word, std::string(start, end));
+      MatchCategoryFromText(entry, scratch, word);
+    }
+    start = *end == ';' ? end + 1 : end;
   }
 }

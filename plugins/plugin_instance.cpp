@@ -91,6 +91,12 @@ void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntr
   AEffect* const own = instance->effect;
   instance->effect = effect;
   try {
+    // Switched off before it is closed, whatever it was told before.
+    if (effect == own && instance->switchedOn != 0) {
+      if (instance->processing != 0) CallPluginDispatcher(instance, effStopProcess, 0, 0, nullptr, 0.0f);
+      CallPluginDispatcher(instance, effMainsChanged, 0, 0, nullptr, 0.0f);
+      instance->processing = instance->switchedOn = 0;
+    }
     CallPluginDispatcher(instance, effClose, 0, 0, nullptr, 0.0f);
   } catch (...) {
     WarnCloseFailed(entry);
@@ -135,10 +141,18 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
     instance->pinCount = 1;
     instance->stereoPins = instance->outputs > 1 ? 1u : 0u;
   }
-  SetPluginSampleRate(instance, sampleRate);
+  if (sampleRate > 0.0f) instance->sampleRate = sampleRate;
   instance->blockSize = blockSize;
-  CallPluginDispatcher(instance, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
   return instance;
+}
+
+void OpenPluginInstance(PluginInstance* instance) {
+  CallPluginDispatcher(instance, effOpen, 0, 0, nullptr, 0.0f);
+  if (instance->sampleRate > 0.0f)
+    CallPluginDispatcher(instance, effSetSampleRate, 0, 0, nullptr, instance->sampleRate);
+  CallPluginDispatcher(instance, effSetBlockSize, 0, instance->blockSize, nullptr, 0.0f);
+  // The latency some plug-ins set only once they know the rate.
+  SetPluginSampleRate(instance, instance->sampleRate);
 }
 
 int32_t ReleasePluginInstance(PluginInstance* instance) {
@@ -240,16 +254,24 @@ void ResumePlugin(PluginInstance* instance) {
   if ((instance->runFlags & kOnOnce) == kOnOnce) return;
   instance->runFlags |= kRunSwitchedOn;
   CallPluginDispatcher(instance, effMainsChanged, 0, 1, nullptr, 0.0f);
+  instance->switchedOn = 1;
+  if (instance->effect != nullptr && instance->processing == 0) {
+    CallPluginDispatcher(instance, effStartProcess, 0, 0, nullptr, 0.0f);
+    instance->processing = 1;
+  }
 }
 
 void SuspendPlugin(PluginInstance* instance) {
   if ((instance->runFlags & kOnOnce) == kOnOnce) return;
+  if (instance->processing != 0) CallPluginDispatcher(instance, effStopProcess, 0, 0, nullptr, 0.0f);
+  instance->processing = 0;
   CallPluginDispatcher(instance, effMainsChanged, 0, 0, nullptr, 0.0f);
+  instance->switchedOn = 0;
 }
 
 void SuspendChainPlugins(PluginInstance* head) {
   for (PluginInstance* p = head; p != nullptr; p = p->next)
-    if (p->bypassed == 0) SuspendPlugin(p);
+    if (p->bypassed == 0 && p->switchedOn != 0) SuspendPlugin(p);
 }
 
 void SetPluginSampleRate(PluginInstance* instance, float rate) {
@@ -264,10 +286,13 @@ void SetPluginSampleRate(PluginInstance* instance, float rate) {
   }
 }
 
-void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate) {
-  const int32_t blockFrames = gAudioEngine.AudioEngineBlockFrames();
+void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate, int32_t blockFrames) {
   for (PluginInstance* p = head; p != nullptr; p = p->next) {
-    if (blockFrames > 0 && blockFrames != p->blockSize) {
+    const bool newBlock = blockFrames > 0 && blockFrames != p->blockSize;
+    const bool newRate = rate > 0.0f && rate != p->sampleRate;
+    // A plug-in hears a new rate or block size only while it is off.
+    if ((newBlock || newRate) && p->switchedOn != 0 && p->effect != nullptr) SuspendPlugin(p);
+    if (newBlock) {
       p->blockSize = blockFrames;
       CallPluginDispatcher(p, effSetBlockSize, 0, blockFrames, nullptr, 0.0f);
     }
@@ -281,7 +306,7 @@ void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate) {
       const uint32_t most = uint32_t(std::max(p->blockSize, 1));
       SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1);
     }
-    if (p->bypassed == 0) ResumePlugin(p);
+    if (p->bypassed == 0 && p->switchedOn == 0) ResumePlugin(p);
   }
 }
 

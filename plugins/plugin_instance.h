@@ -143,6 +143,9 @@ struct PluginInstance {
   uint8_t editorFlags = 0;
   uint8_t runFlags = 0;
   uint8_t hostFlags = 0;
+  // Switched on (effMainsChanged 1) and processing (effStartProcess) now.
+  uint8_t switchedOn = 0;
+  uint8_t processing = 0;
   int16_t midiKindFilter = -1;
   int16_t midiChannelMask = -1;
   int16_t midiOptions = 0;
@@ -242,9 +245,11 @@ struct PluginChainSnapshot {
   PluginChainSnapshotEntry entries[1];
 };
 
-// Construction and release.
+// Construction and release. Construction keeps the rate and block size;
+// opening tells them to the plug-in, after effOpen, as hosts on Linux do.
 PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
                                         int32_t listIndex, int32_t blockSize);
+void OpenPluginInstance(PluginInstance* instance);
 // 1 when the instance was closed and deleted, else 0.
 int32_t ReleasePluginInstance(PluginInstance* instance);
 void DestroyPluginInstance(PluginInstance* instance);
@@ -289,6 +294,8 @@ bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* ki
 // Null, with an empty buffer, when nothing is assigned.
 char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored);
 void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how);
+// Switching on is followed by effStartProcess, switching off preceded by
+// effStopProcess.
 void ResumePlugin(PluginInstance* instance);
 void SuspendPlugin(PluginInstance* instance);
 void SetPluginSampleRate(PluginInstance* instance, float rate);
@@ -298,4 +305,6 @@ uint8_t GetPluginStateFlags(const PluginInstance* instance);
 
 // Per rack.
 void SuspendChainPlugins(PluginInstance* head);
-void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate);
+// The rate and the frames of the blocks the engine passes, each instance
+// switched off for the change and on again after it.
+void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate, int32_t blockFrames);

@@ -96,7 +96,8 @@ void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* re
   record->outputCount = std::max<int16_t>(result.outputCount, 0);
   if ((result.stateFlags & kPluginStateInstrument) != 0) record->optionFlags |= kPluginOptionInstrument;
   else record->optionFlags &= ~kPluginOptionInstrument;
-  if (result.category == kPlugCategShell) entry->category = FindCategoryIndex(kShellCategoryName);
+  if (result.kind == kPluginKindClap) MatchCategoryFromFeatures(entry, result.features);
+  else entry->category = CategoryOfVstCategory(result.category);
 }
 
 // The kinds a probe gives a library a walk found.

@@ -23,6 +23,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_references.h"
+#include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
 #include "ui/alerts.h"
 
@@ -105,7 +106,12 @@ OSErr LoadEntryLibrary(PluginListEntry* entry, int32_t flags, AEffect** bridged,
     entry->kind = kPluginKindInvalid;
     return kMsgPluginNotLoaded;
   }
-  void* module = LoadLibraryA(path.c_str());
+  void* module = nullptr;
+  {
+    // What the library's own constructors print.
+    const CatchPrintedOutput catching;
+    module = LoadLibraryA(path.c_str());
+  }
   bool throughBridge = false;
   if (module == nullptr && (flags & kInstantiateProbeOnly) == 0) {
     *bridged = LoadPluginThroughJBridge(path.c_str(), &module);

@@ -5,7 +5,9 @@
 // process in which that is safe. Requests and answers share one socket, so
 // that a helper gone away reads as an end of file rather than a signal;
 // what the libraries print comes through a pipe of its own and is handed
-// to the debug sink line by line.
+// to the debug sink line by line. The helper has a process group of its
+// own, ended with it, so that a child a library started cannot hold the
+// pipe, and the program's start, for as long as it lives.
 #include "plugins/plugin_probe.h"
 
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include "platform/status.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_probe_wire.h"
+#include "plugins/printed_output.h"
 
 extern char** environ;
 
@@ -36,13 +39,16 @@ constexpr int32_t kDefaultTimeLimitMs = 10000;
 constexpr int32_t kHelperPathSize = 4096;
 
 struct ProbeHelper {
-  pid_t pid = -1;
-  int channel = -1;  // the socket
-  int output = -1;   // the helper's standard output and error
-  std::string pending;  // printed text not yet ended by a newline
+  pid_t pid = -1;       // also its process group, which its children join
+  int channel = -1;     // the socket
+  int output = -1;      // the helper's standard output and error
+  PrintedLines printed;  // printed text not yet ended by a newline
 };
 ProbeHelper gHelper;
 int32_t gTimeLimitMs = kDefaultTimeLimitMs;
+// Reads of the helper's output in one go before the time limit is looked
+// at again: a library that prints without pause cannot hold the wait.
+constexpr int kReadsPerDrain = 64;
 
 int64_t NowMs() {
   timespec now{};
@@ -57,46 +63,48 @@ std::string HelperPath() {
   return folder.substr(0, folder.rfind('/') + 1) + kProbeHelperName;
 }
 
-// Hands every whole line printed so far to the debug sink; with `all` the
-// rest too.
-void ForwardOutput(bool all) {
-  size_t start = 0;
-  for (size_t end; (end = gHelper.pending.find('\n', start)) != std::string::npos; start = end + 1)
-    OutputDebugStringA(gHelper.pending.substr(start, end - start).c_str());
-  gHelper.pending.erase(0, start);
-  if (all && !gHelper.pending.empty()) {
-    OutputDebugStringA(gHelper.pending.c_str());
-    gHelper.pending.clear();
-  }
-}
-
-// Reads what the helper printed that is there now; false at its end.
+// Hands on what the helper printed that is there now, a bounded amount at
+// a time; false at the end of its output.
 bool DrainOutput() {
   char buffer[4096];
-  for (;;) {
+  for (int reads = 0; reads < kReadsPerDrain; ++reads) {
     const ssize_t got = read(gHelper.output, buffer, sizeof buffer);
     if (got > 0) {
-      gHelper.pending.append(buffer, size_t(got));
+      gHelper.printed.Append(buffer, size_t(got));
       continue;
     }
-    ForwardOutput(false);
     return got < 0 && (errno == EAGAIN || errno == EINTR);
   }
+  return true;
+}
+
+// Reads the helper's output to its end, or until the time limit: a child a
+// library started may hold the output open for as long as it lives.
+void DrainUntilEnd() {
+  const int64_t deadline = NowMs() + gTimeLimitMs;
+  for (int64_t left = gTimeLimitMs; left > 0; left = deadline - NowMs()) {
+    pollfd watched = {gHelper.output, POLLIN, 0};
+    const int ready = poll(&watched, 1, int(left));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && !DrainOutput()) break;
+  }
+  gHelper.printed.Flush();
 }
 
 void StopHelper(bool kill) {
   if (gHelper.pid <= 0) return;
   if (gHelper.channel >= 0) close(gHelper.channel);
-  if (kill) ::kill(gHelper.pid, SIGKILL);
+  // The whole group: what the libraries started goes with the helper.
+  if (kill) ::kill(-gHelper.pid, SIGKILL);
   // The helper leaves at the end of its requests; what it still printed
   // arrives before the end of its output.
   if (gHelper.output >= 0) {
-    const int flags = fcntl(gHelper.output, F_GETFL);
-    fcntl(gHelper.output, F_SETFL, flags & ~O_NONBLOCK);
-    DrainOutput();
-    ForwardOutput(true);
+    DrainUntilEnd();
     close(gHelper.output);
   }
+  // Not yet waited for, the helper keeps its group's id its own: a child
+  // that held the output past the time limit goes now.
+  ::kill(-gHelper.pid, SIGKILL);
   int status = 0;
   while (waitpid(gHelper.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -129,7 +137,10 @@ OSErr StartHelper() {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own (its id the helper's), which the children a
+  // library starts join: the group is ended with the helper.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const std::string path = HelperPath();
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
@@ -221,6 +232,8 @@ OSErr ProbePluginLibrary(const char* path, PluginProbeResult* result) {
   result->outputCount = answer.outputCount;
   result->uniqueId = answer.uniqueId;
   result->category = answer.category;
+  std::memcpy(result->features, answer.features, sizeof result->features);
+  result->features[sizeof result->features - 1] = '\0';
   return noErr;
 }
 

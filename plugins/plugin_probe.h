@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "plugins/plugin_probe_wire.h"
 
 struct PluginProbeResult {
   uint8_t kind;        // kPluginKindVst, kPluginKindClap, or kPluginKindInvalid for neither
@@ -17,6 +18,8 @@ struct PluginProbeResult {
   uint8_t pad;
   uint32_t uniqueId;  // VST 2: the effect's; CLAP: the identity of descriptor 0
   int32_t category;   // VST 2: effGetPlugCategory's answer (10: a shell)
+  // CLAP: the first plug-in's feature words, each ended by ';'.
+  char features[kProbeFeaturesSize];
 };
 
 // 0 with the result filled; a status when the helper crashed

@@ -3,6 +3,7 @@
 // is one ProbeAnswer. Both ends are built from the same sources, so the
 // records travel in memory order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The probing helper's executable, beside the program's.
@@ -11,6 +12,8 @@ constexpr const char kProbeHelperName[] = "kestel_plugin_probe";
 constexpr int kProbeChannelFd = 3;
 // The longest path a request carries.
 constexpr uint32_t kProbeMaxPath = 4096;
+// Room for a CLAP plug-in's feature words, each ended by ';', then a NUL.
+constexpr size_t kProbeFeaturesSize = 256;
 
 // What the helper found in one library.
 struct ProbeAnswer {
@@ -21,6 +24,9 @@ struct ProbeAnswer {
   int16_t pad;
   uint32_t uniqueId;  // VST 2: the effect's; CLAP: the identity of descriptor 0's id
   int32_t category;   // VST 2: effGetPlugCategory's answer
+  // CLAP: descriptor 0's feature words, each ended by ';' (those that do not
+  // fit whole are left out).
+  char features[kProbeFeaturesSize];
 };
 // Unloadable: the system refused the library itself (a library of another
 // system, or one whose dependencies are missing), which says nothing of

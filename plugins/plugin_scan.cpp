@@ -31,6 +31,11 @@ constexpr int16_t kScanProgressMessage = 36;
 constexpr int32_t kKeyCodeOptionHeld = 58;
 constexpr const char* kVstFilters[] = {"dll", "vst", "so"};
 constexpr const char* kClapFilters[] = {"clap"};
+// The system's folders stay the system's under KESTEL_HOME, which moves
+// only the user's own.
+constexpr const char* kSystemVstFolders[] = {"/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst",
+                                             "/usr/local/lib/lxvst"};
+constexpr const char* kSystemClapFolder = "/usr/lib/clap";
 
 int32_t gScanCounter = 0;
 bool gUserFolderRead = false;
@@ -183,12 +188,12 @@ std::vector<std::string> SystemPluginFolders() {
     for (std::string& folder : SplitFolderList(lxvst != nullptr ? lxvst : "")) folders.push_back(folder);
     return folders;
   }
-  return {HomeFolder("/lib/vst", "/usr/lib/vst"), HomeFolder("/lib/lxvst", "/usr/lib/lxvst")};
+  return {std::begin(kSystemVstFolders), std::end(kSystemVstFolders)};
 }
 
 std::vector<std::string> ClapPluginFolders() {
   if (const char* clap = std::getenv("CLAP_PATH"); clap != nullptr) return SplitFolderList(clap);
-  return {HomeFolder("/CommonFiles/clap", "/usr/lib/clap")};
+  return {kSystemClapFolder};
 }
 
 OSErr ScanProgressStep(const char* fileName) {
@@ -240,7 +245,9 @@ OSErr ScanFileCallback(ScanContext* context) {
 
 OSErr ScanDefaultFolders(ScanContext* context, const char* const* filters, int32_t filterCount) {
   const std::string& user = UserPluginFolder();
-  OSErr result = WalkFolderTree(user.c_str(), context, 0, kPluginFolderDepth, filters, int16_t(filterCount));
+  // A user's folder that does not exist (~/.vst on a fresh machine) is an
+  // empty one: the system's folders are walked all the same.
+  OSErr result = WalkFolderSet({user}, {}, context, filters, filterCount);
   if (result == noErr) result = WalkFolderSet(SystemPluginFolders(), user, context, filters, filterCount);
   if (result == kErrUserCanceled) return result;
   const OSErr clap = WalkFolderSet(ClapPluginFolders(), {}, context, kClapFilters, 1);

@@ -33,9 +33,9 @@ OSErr RescanPlugins(int16_t progressMode, bool refreshList, bool dropMissing);
 const std::string& UserPluginFolder();
 // Lets the next scan read the user's folder again.
 void ForgetUserPluginFolder();
-// VST_PATH and LXVST_PATH when either is set, else /usr/lib/vst and
-// /usr/lib/lxvst ($KESTEL_HOME/lib/vst and lib/lxvst under KESTEL_HOME).
+// VST_PATH and LXVST_PATH when either is set, else the system's VST
+// folders (/usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst,
+// /usr/local/lib/lxvst), whatever KESTEL_HOME says.
 std::vector<std::string> SystemPluginFolders();
-// CLAP_PATH when set, else /usr/lib/clap ($KESTEL_HOME/CommonFiles/clap
-// under KESTEL_HOME).
+// CLAP_PATH when set, else /usr/lib/clap, whatever KESTEL_HOME says.
 std::vector<std::string> ClapPluginFolders();

@@ -287,7 +287,10 @@ enum : int32_t {
 };
 
 // Plug-in categories (effGetPlugCategory).
-constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2, kPlugCategShell = 10;
+constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2, kPlugCategAnalysis = 3,
+                   kPlugCategMastering = 4, kPlugCategSpacializer = 5, kPlugCategRoomFx = 6,
+                   kPlugCategSurroundFx = 7, kPlugCategRestoration = 8, kPlugCategOfflineProcess = 9,
+                   kPlugCategShell = 10, kPlugCategGenerator = 11;
 
 // Text lengths the interface allows, the NUL included.
 constexpr size_t kVstMaxProgNameLen = 24, kVstMaxParamStrLen = 8, kVstMaxVendorStrLen = 64,

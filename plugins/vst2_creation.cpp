@@ -23,6 +23,7 @@
 #include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
 #include "ui/alerts.h"
 #include "ui/dialog_items.h"
@@ -236,6 +237,7 @@ intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
 }
 
 AEffect* CallEntry(VstPluginMainProc entry) {
+  const CatchPrintedOutput catching;
   try {
     return entry(HostCallbackVst2);
   } catch (...) {
@@ -269,6 +271,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
   gPluginTlsIndex = kPluginTlsEntryRunning;
   if (sampleRate <= 0) sampleRate = 44100.0f;
   __atomic_store_n(&gNeedIdleDuringCreate, uint8_t(0), __ATOMIC_RELAXED);
+  __atomic_store_n(&gCreationBlockSize, blockSize, __ATOMIC_RELAXED);
 
   // The entry's selection bit outlives the flags byte rebuilt below.
   const uint8_t selectedBit = listEntry != nullptr ? listEntry->stateFlags & kPluginStateSelected : 0;
@@ -328,7 +331,10 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
     if (listEntry != nullptr && (listEntry->optionFlags & kPluginOptionOutputsConnected) != 0)
       instance->hostFlags |= kHostOutputsAlwaysConnected;
     if (__atomic_load_n(&gNeedIdleDuringCreate, __ATOMIC_RELAXED) == 2) instance->editorFlags |= kEditorWantsIdle;
-    CallPluginDispatcher(instance, effOpen, 0, 0, nullptr, 0);
+    {
+      const CatchPrintedOutput catching;
+      OpenPluginInstance(instance);
+    }
     AppendToRack(rackHead, instance);
     ++instance->useCount;
     if (effect != nullptr) {
@@ -347,6 +353,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
   }
   if (status != noErr && (options & kOptionSilent) == 0 && status != kErrUserCanceled) ShowErrorAlert(status);
   __atomic_store_n(&gCurrentShellId, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&gCreationBlockSize, 0, __ATOMIC_RELAXED);
   if (error != nullptr) *error = status;
   return status == noErr ? id : 0;
 }

@@ -21,6 +21,9 @@ PluginInstance* const kPluginTlsEntryRunning = reinterpret_cast<PluginInstance*>
 
 // The member id of the shell being created (audioMasterCurrentId).
 extern int32_t gCurrentShellId;
+// The block size the plug-in being created is given (audioMasterGetBlockSize
+// before the plug-in has an instance); 0 outside creation.
+extern int32_t gCreationBlockSize;
 // The chooser of a library that holds several plug-ins: the user picks one
 // of the names; its index, or -1 when cancelled.
 constexpr size_t kPluginChooserNameLimit = 64;

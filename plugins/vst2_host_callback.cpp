@@ -34,6 +34,7 @@
 #include "ui/toolkit/screen_helpers.h"
 
 int32_t gCurrentShellId = 0;
+int32_t gCreationBlockSize = 0;
 uint8_t gNeedIdleDuringCreate = 0;
 uint32_t gUnansweredOpcodes[2] = {0, 0};
 
@@ -122,6 +123,14 @@ intptr_t PinConnected(const PluginInstance* instance, int32_t index) {
   if (instance == nullptr || (instance->hostFlags & kHostOutputsAlwaysConnected) != 0 || instance->pinCount == 0)
     return 0;
   return index < RoutedPinChannels(instance) ? 0 : 1;
+}
+
+// The frames of the blocks the plug-in is given: what it was told, else
+// what its creation is about to tell it, else the engine's.
+intptr_t BlockSizeFor(const PluginInstance* instance) {
+  if (instance != nullptr && instance->blockSize > 0) return instance->blockSize;
+  if (const int32_t creating = __atomic_load_n(&gCreationBlockSize, __ATOMIC_RELAXED); creating > 0) return creating;
+  return PluginEngineBlockSize();
 }
 
 bool TransportPlaying() { return (gTransportRequest.load() & kTransportPlay) != 0; }
@@ -237,7 +246,7 @@ intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr
       return 1;
     case audioMasterSizeWindow: return SizeWindow(instance, index, value);
     case audioMasterGetSampleRate: return intptr_t(PluginEngineSampleRate());
-    case audioMasterGetBlockSize: return PluginEngineBlockSize();
+    case audioMasterGetBlockSize: return BlockSizeFor(instance);
     case audioMasterGetCurrentProcessLevel:
       if (gAudioEngine.OfflineRenderRunning()) return kLevelOffline;
       return OnEngineThread() ? kLevelRealtime : kLevelUserInterface;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "core/ui_hooks.h"
 #include "model/document_header.h"

@@ -296,9 +296,11 @@ TEST_F(MetronomeHost, ARateChangeStopsTheClickAndLoadsItAgain) {
   const std::vector<float> barClick = Reference(bar, 48000);
   Note(60, 127);
   ExpectClickAt(Render(barClick.size() / kBlock + 2), 0, barClick, 1.0f, "after the change");
-  // Switched on again: the clicks already loaded stay as they are.
+  // Switched on again, as hosts do at every start: the clicks already
+  // loaded stay as they are, and switching on succeeds.
   Call(effMainsChanged, 0, 0);
-  Call(effMainsChanged, 0, 1);
+  EXPECT_EQ(Call(effMainsChanged, 0, 1), 0);
+  EXPECT_EQ(Call(effMainsChanged, 0, 1), 0) << "switched on twice in a row";
   Note(60, 127);
   ExpectClickAt(Render(barClick.size() / kBlock + 2), 0, barClick, 1.0f, "after a second resume");
 }
@@ -362,6 +364,7 @@ TEST_F(MetronomeHost, FindsItsClicksWhateverFolderTheHostAnswers) {
       // Silent, and switching on says why.
       EXPECT_EQ(status, kErrFileNotFound) << entry.what;
       for (const float sample : rendered) ASSERT_EQ(sample, 0.0f) << entry.what;
+      EXPECT_EQ(Call(effMainsChanged, 0, 1), kErrFileNotFound) << entry.what << ", switched on again";
     }
     EXPECT_EQ(Call(effClose), 1);
     effect_ = nullptr;

@@ -581,7 +581,7 @@ TEST_F(ClapHost, ActivationAndTheFirstProcessCallSetTheStates) {
     OSErr status = -1;
     PluginInstance* instance = Create(&status);
     ASSERT_NE(instance, nullptr);
-    SetChainSampleRateAndBlockSize(instance, kRate);
+    SetChainSampleRateAndBlockSize(instance, kRate, kBlock);
     EXPECT_EQ(instance->clapState, c.afterActivation);
     ASSERT_EQ(PrepareClapProcessing(instance), noErr);
     std::vector<float> left(kBlock, 0.5f), right(kBlock, 0.5f);
@@ -848,7 +848,7 @@ TEST_F(TpClapHost, ActivationAndStartSetTheStatesAndAFailedStartBypasses) {
     Instantiate(library, &status, int32_t(kTpClapGainIndex));
     ASSERT_EQ(status, noErr) << c.label;
     PluginInstance* instance = Last();
-    SetChainSampleRateAndBlockSize(instance, kRate);
+    SetChainSampleRateAndBlockSize(instance, kRate, kBlock);
     EXPECT_EQ(instance->clapState, c.afterActivation) << c.label;
     ASSERT_EQ(PrepareClapProcessing(instance), noErr);
     const int32_t processes = library.shared().processes.load();
@@ -951,7 +951,7 @@ TEST_F(TpClapHost, APackagedPluginThatReportsItsLatencyAtDeactivationEndsCleanly
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed (zam-plugins)";
   const int32_t listIndex = AddPluginEntry(path, kPluginKindClap);
   ASSERT_EQ(InstantiatePlugin(nullptr, listIndex, kRate, kBlock, &head_, kSilent), noErr);
-  SetChainSampleRateAndBlockSize(head_, kRate);
+  SetChainSampleRateAndBlockSize(head_, kRate, kBlock);
   EXPECT_EQ(head_->clapState.load(), 2) << "activated";
   ReleasePluginInstance(head_);
   head_ = nullptr;

@@ -95,6 +95,8 @@ struct FakeEffect {
 // A fresh instance of the effect, held once, as creation leaves it.
 inline PluginInstance* MakeInstance(FakeEffect& fake, float rate = 48000.0f, int32_t block = 64) {
   PluginInstance* instance = ConstructPluginInstance(new PluginInstance, rate, fake.effect, -1, block);
-  if (instance != nullptr) instance->useCount = 1;
+  if (instance == nullptr) return nullptr;
+  OpenPluginInstance(instance);
+  instance->useCount = 1;
   return instance;
 }

@@ -134,7 +134,10 @@ TEST_F(HostCallback, SampleRateAndBlockSizeAreTheEnginesOwn) {
     gView.blockFrames = c.blockFrames;
     if (c.engineThreadRate > 0) EnterEngineThread(EngineBlockContext{0, 0, 0, c.engineThreadRate, 1, 0.001, 1200, 1200});
     EXPECT_EQ(Call(audioMasterGetSampleRate), c.wantRate) << c.name;
-    EXPECT_EQ(Call(audioMasterGetBlockSize), c.wantBlock) << c.name;
+    // An instance hears the block size it was told; a plug-in the host
+    // knows no instance of, the engine's.
+    EXPECT_EQ(Call(audioMasterGetBlockSize), instance_->blockSize) << c.name;
+    EXPECT_EQ(HostCallbackVst2(nullptr, audioMasterGetBlockSize, 0, 0, nullptr, 0), c.wantBlock) << c.name;
     LeaveEngineThread();
   }
 }

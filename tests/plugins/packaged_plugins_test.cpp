@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/audio_hooks.h"
+#include "platform/debug_output.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -102,6 +103,24 @@ TEST_F(PackagedPlugins, AreMadeThroughTheirEntryPlayedAndReleasedAgainAndAgain) 
       ASSERT_EQ(ReleasePluginInstance(head), 1) << c.path;
     }
   }
+}
+
+TEST_F(PackagedPlugins, WhatZynAddSubFXPrintsWhileItIsMadeGoesToTheDebugOutputNotTheTerminal) {
+  const char* path = "/usr/lib/vst/ZynAddSubFX.so";
+  ASSERT_EQ(access(path, R_OK), 0) << path << " is not installed: run scripts/setup.sh";
+  const int32_t index = AddPluginEntry(path);
+  DebugOutputClear();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  PluginInstance* head = nullptr;
+  const OSErr status = InstantiatePlugin(nullptr, index, kRate, kBlock, &head, 1 << 2);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(out.find("lo server"), std::string::npos) << out;
+  EXPECT_EQ(error.find("lo server"), std::string::npos) << error;
+  EXPECT_NE(DebugOutputText().find("lo server running on"), std::string::npos) << DebugOutputText();
+  ASSERT_EQ(ReleasePluginInstance(head), 1);
 }
 
 }  // namespace

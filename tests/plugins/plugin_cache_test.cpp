@@ -6,8 +6,10 @@
 // the list's loading and disposal. Expected bytes are built here from the
 // file's layout: a big-endian header and little-endian records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -409,7 +411,10 @@ TEST_F(PluginCache, AnUnreadableCacheIsReportedOnceAndBlocksEveryWriteForTheRun)
   EXPECT_NE(status, noErr);
   const Handle second = LoadPluginCache(&status, false);
   EXPECT_EQ(second, Handle(0));
-  EXPECT_EQ(MessagesWith("Permissions error on TavrelTechHost7PluginInfo file"), 1u);
+  EXPECT_EQ(MessagesWith("The plug-in cache \"" + CachePath() + "\" cannot be read (" + std::strerror(ELOOP) +
+                         "): what this run learns of plug-ins is not kept."),
+            1u);
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
   // Even once the file is good again, nothing is written in this run.
   fs::remove(CachePath());
   EXPECT_EQ(WriteWhole(RecordBytes(kA)), kErrParam);
@@ -419,6 +424,39 @@ TEST_F(PluginCache, AnUnreadableCacheIsReportedOnceAndBlocksEveryWriteForTheRun)
   // A new run may write again.
   ResetPluginCacheState();
   EXPECT_EQ(WriteWhole(RecordBytes(kA)), noErr);
+}
+
+TEST_F(PluginCache, SomethingOtherThanAFileWhereTheCacheBelongsIsNamedWithWhatItIs) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, "it is a folder"},
+      // Opened, a FIFO would wait for a writer that never comes.
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetPluginCacheState();
+    MessageJournalClear();
+    fs::remove_all(CachePath());
+    c.make(CachePath());
+    OSErr status = noErr;
+    EXPECT_EQ(LoadPluginCache(&status, false), Handle(0));
+    EXPECT_NE(status, noErr);
+    EXPECT_EQ(MessagesWith("The plug-in cache \"" + CachePath() + "\" cannot be read (" + c.cause +
+                           "): what this run learns of plug-ins is not kept."),
+              1u);
+    // Neither a write nor the backups at quit touch it or wait on it.
+    EXPECT_EQ(WriteWhole(RecordBytes(kA)), kErrParam);
+    EXPECT_EQ(BackupPluginCache(), noErr);
+    EXPECT_FALSE(fs::is_regular_file(CachePath()));
+    EXPECT_FALSE(fs::exists(CachePath() + "bu1"));
+    fs::remove_all(CachePath());
+  }
 }
 
 // ---------------------------------------------------------------------------

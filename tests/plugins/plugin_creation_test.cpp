@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/audio_hooks.h"
+#include "platform/debug_output.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -74,7 +75,7 @@ class PluginCreation : public ::testing::Test {
 };
 int16_t PluginCreation::resources_ = -1;
 
-TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
+TEST_F(PluginCreation, APluginIsOpenedAndThenHearsTheEnginesRateAndBlock) {
   const std::string path = TestPluginPath("tp_gain");
   LibraryHold hold(path);
   ClearTestPluginLog(path);
@@ -86,12 +87,14 @@ TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
   EXPECT_TRUE(LogHas(log, "callback 1 0 0 -> 2400")) << log;
   EXPECT_TRUE(LogHas(log, "callback 16 0 0 -> 48000")) << log;
   EXPECT_TRUE(LogHas(log, "callback 17 0 0 -> 256")) << log;
-  // Rate and block size reach the effect before effOpen.
+  // Rate and block size reach the effect after effOpen, as hosts on Linux
+  // send them.
   const size_t rate = LogAt(log, "dispatcher 10 0 0 48000"), block = LogAt(log, "dispatcher 11 0 256 0"),
                open = LogAt(log, "dispatcher 0 0 0 0");
-  ASSERT_NE(open, std::string::npos) << log;
-  EXPECT_LT(rate, open) << log;
-  EXPECT_LT(block, open) << log;
+  ASSERT_NE(rate, std::string::npos) << log;
+  ASSERT_NE(block, std::string::npos) << log;
+  EXPECT_LT(open, rate) << log;
+  EXPECT_LT(open, block) << log;
   // A VST 2.4 plug-in made the first time: replacing and composited.
   const PluginListEntry* entry = PluginEntryAt(index);
   EXPECT_NE(entry->optionFlags & kPluginOptionCanReplace, 0u);
@@ -100,6 +103,79 @@ TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
   EXPECT_NE(head_->hostFlags & kHostProgramChunks, 0);
   EXPECT_EQ(head_->useCount, 1);
   EXPECT_EQ(FindInstanceForEffect(head_->effect), head_);
+}
+
+// The calls that switch a plug-in on and off, and give it its rate and
+// block size, in the order the plug-in hears them.
+std::vector<std::string> SwitchingCalls(const std::string& log) {
+  std::vector<std::string> calls;
+  size_t start = 0;
+  for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = log.substr(start, end - start);
+    for (const int32_t opcode : {effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged, effStartProcess,
+                                 effStopProcess})
+      if (line.rfind("dispatcher " + std::to_string(opcode) + " ", 0) == 0) calls.push_back(line);
+    if (line.rfind("close ", 0) == 0) calls.push_back(line);
+  }
+  return calls;
+}
+
+TEST_F(PluginCreation, ThePluginHearsTheBlockSizeTheEnginePassesAndIsSwitchedOffForEveryChange) {
+  const std::string path = TestPluginPath("tp_gain");
+  LibraryHold hold(path);
+  ClearTestPluginLog(path);
+  // The longest block the engine could pass is not what it passes.
+  gAudioEngine.AudioEngineBlockFrames = [] { return 1024; };
+  ASSERT_EQ(InstantiatePlugin(nullptr, AddPluginEntry(path), kRate, 512, &head_, kSilent), noErr);
+  ASSERT_NE(head_, nullptr);
+  const auto askBlockSize = [this] {
+    TpHostCall call = {audioMasterGetBlockSize, 0, 0, nullptr, 0, 0};
+    EXPECT_EQ(CallPluginDispatcher(head_, effVendorSpecific, kTpCallHost, 0, &call, 0), 1);
+    return call.answer;
+  };
+  EXPECT_TRUE(LogHas(TestPluginLog(path), "callback 17 0 0 -> 512")) << "asked while it is made";
+  EXPECT_EQ(askBlockSize(), 512);
+  // A run on a driver of 256-frame blocks, twice; then at another rate.
+  SetChainSampleRateAndBlockSize(head_, kRate, 256);
+  EXPECT_EQ(askBlockSize(), 256);
+  SetChainSampleRateAndBlockSize(head_, kRate, 256);
+  SetChainSampleRateAndBlockSize(head_, 44100.0f, 256);
+  // The run ends; the next starts; the plug-in goes while it is on.
+  SuspendChainPlugins(head_);
+  SetChainSampleRateAndBlockSize(head_, 44100.0f, 256);
+  ASSERT_EQ(ReleasePluginInstance(head_), 1);
+  head_ = nullptr;
+  const std::vector<std::string> expected = {
+      "dispatcher 0 0 0 0",  "dispatcher 10 0 0 48000", "dispatcher 11 0 512 0",
+      // The run's block size, before it is switched on.
+      "dispatcher 11 0 256 0", "dispatcher 12 0 1 0", "dispatcher 71 0 0 0",
+      // A new rate: off, told, on again.
+      "dispatcher 72 0 0 0", "dispatcher 12 0 0 0", "dispatcher 10 0 0 44100", "dispatcher 12 0 1 0",
+      "dispatcher 71 0 0 0",
+      // The end of the run, and the next.
+      "dispatcher 72 0 0 0", "dispatcher 12 0 0 0", "dispatcher 12 0 1 0", "dispatcher 71 0 0 0",
+      // Switched off before it is closed.
+      "dispatcher 72 0 0 0", "dispatcher 12 0 0 0", CloseLine(kTpGainId)};
+  EXPECT_EQ(SwitchingCalls(TestPluginLog(path)), expected);
+}
+
+TEST_F(PluginCreation, WhatAPluginPrintsWhileItIsLoadedMadeAndOpenedGoesToTheDebugOutput) {
+  const std::string path = TestPluginPath("tp_noisy");
+  ASSERT_FALSE(LibraryLoaded(path)) << "its banner prints as it loads";
+  DebugOutputClear();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const OSErr status = Instantiate(AddPluginEntry(path));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(out.find("tp_noisy"), std::string::npos) << out;
+  EXPECT_EQ(error.find("tp_noisy"), std::string::npos) << error;
+  const std::string debug = DebugOutputText();
+  for (const std::string& line : {std::string(kTpNoisyOutText) + " (loaded)", std::string(kTpNoisyErrorText) + " (loaded)",
+                                 std::string(kTpNoisyOutText) + " (made)", std::string(kTpNoisyErrorText) + " (made)",
+                                 std::string(kTpNoisyOutText) + " (opened)"})
+    EXPECT_TRUE(LogHas(debug, line)) << line << " in\n" << debug;
 }
 
 TEST_F(PluginCreation, ThePluginsFolderIsAnsweredEndingInASlash) {

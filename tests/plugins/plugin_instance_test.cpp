@@ -51,9 +51,9 @@ TEST(PluginInstance, ConstructionSetsRateThenBlockSizeAndBoundsTheCounts) {
     EXPECT_EQ(instance->pinCount, 1);
     EXPECT_EQ(instance->stereoPins, c.wantStereoPins);
     for (uint8_t kind : instance->pinKinds) EXPECT_EQ(kind, kPinNotRouted);
-    EXPECT_EQ(fake.Opcodes(), (std::vector<int32_t>{effSetSampleRate, effSetBlockSize}));
-    EXPECT_EQ(fake.calls[0].opt, 44100.0f);
-    EXPECT_EQ(fake.calls[1].value, 256);
+    EXPECT_EQ(fake.Opcodes(), (std::vector<int32_t>{effOpen, effSetSampleRate, effSetBlockSize}));
+    EXPECT_EQ(fake.calls[1].opt, 44100.0f);
+    EXPECT_EQ(fake.calls[2].value, 256);
     EXPECT_EQ(ReleasePluginInstance(instance), 1);
   }
 }

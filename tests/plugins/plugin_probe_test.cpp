@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -15,6 +17,8 @@
 #include "plugins/plugin_list.h"
 #include "plugins/vst2.h"
 #include "tests/plugins/test_plugin_files.h"
+#include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -124,6 +128,9 @@ TEST_F(PluginProbe, ALibraryThatCrashesOrHangsIsInvalidAndTheNextIsProbed) {
     PluginProbeResult result{};
     EXPECT_EQ(ProbePluginLibrary(TestPluginPath(c.library).c_str(), &result), c.status);
     EXPECT_EQ(result.kind, kPluginKindInvalid);
+    // The next library has the usual time: a helper started afresh takes
+    // its own while the machine is busy.
+    SetPluginProbeTimeLimit(0);
     ASSERT_EQ(ProbePluginLibrary(TestPluginPath("tp_gain").c_str(), &result), noErr);
     EXPECT_EQ(result.kind, kPluginKindVst);
     EXPECT_EQ(result.uniqueId, uint32_t(kTpGainId));
@@ -149,6 +156,41 @@ TEST_F(PluginProbe, WhatALibraryPrintsGoesToTheDebugOutput) {
                                  std::string(kTpNoisyErrorText) + " (loaded)",
                                  std::string(kTpNoisyErrorText) + " (made)"})
     EXPECT_NE(debug.find(line), std::string::npos) << line << " in\n" << debug;
+}
+
+TEST_F(PluginProbe, AChildALibraryStartsEndsWithTheHelperAndHoldsNothingUp) {
+  const std::string pidFile = MakeTestFolder("probe child") + "/child.pid";
+  // The helper takes the setting when it starts.
+  ScopedEnv child(kTpNoisyChildPidFileEnv, pidFile);
+  PluginProbeResult result{};
+  ASSERT_EQ(ProbePluginLibrary(TestPluginPath("tp_noisy").c_str(), &result), noErr);
+  EXPECT_EQ(result.kind, kPluginKindVst);
+  const pid_t pid = pid_t(std::atoll(ReadFileBytes(pidFile).c_str()));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(kill(pid, 0), 0) << "the child sleeps on, holding the helper's output";
+  // The end of the probes neither waits for the child nor leaves it behind.
+  EndPluginProbes();
+  EXPECT_TRUE(WaitUntil([pid] { return kill(pid, 0) != 0; }));
+}
+
+TEST_F(PluginProbe, ALibraryThatPrintsALotIsProbedAndItsLinesReachTheDebugOutput) {
+  constexpr int64_t kBytes = 16 << 20;
+  ScopedEnv bytes(kTpNoisyPrintBytesEnv, std::to_string(kBytes));
+  DebugOutputClear();
+  PluginProbeResult result{};
+  ASSERT_EQ(ProbePluginLibrary(TestPluginPath("tp_noisy").c_str(), &result), noErr);
+  EXPECT_EQ(result.kind, kPluginKindVst);
+  EXPECT_EQ(result.uniqueId, uint32_t(kTpNoisyId));
+  EndPluginProbes();
+  // The debug output keeps only its last lines: the closing line among them,
+  // the line before it whole.
+  const std::string debug = DebugOutputText();
+  const int64_t lines = kBytes / kTpNoisyLineBytes;
+  EXPECT_NE(debug.find(std::string(kTpNoisyLastLineText) + " " + std::to_string(lines) + "\n"), std::string::npos);
+  const std::string before = std::string(kTpNoisyLineText) + " " + std::to_string(lines - 1) + " ";
+  const size_t at = debug.find(before);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(debug.find('\n', at) - at, size_t(kTpNoisyLineBytes - 1));
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(PluginChainProcessing, AnEffectRecordOfOnly128BytesIsNeverReadPastItsEnd) {
   float* inputs[] = {in.data(), in.data()};
   float* outputs[] = {out0.data(), out1.data(), out2.data(), out3.data()};
   uint8_t produced = 0;
-  SetChainSampleRateAndBlockSize(instance, 44100.0f);
+  SetChainSampleRateAndBlockSize(instance, 44100.0f, 512);
   ProcessPluginChain(instance, inputs, outputs, kFrames, 2, nullptr, &produced);
   EXPECT_EQ(produced, 1);
   EXPECT_EQ(out1[kFrames - 1], 0.5f);
@@ -707,10 +707,7 @@ TEST(ClapEvents, OutputEventsEndTheParameterEditAndRecordMidi) {
 TEST(ClapEvents, ActivationPromisesNoMoreThanOneFrameAtLeast) {
   FakeClap fake;
   PluginInstance* instance = MakeClapInstance(fake, 1);
-  AudioEngineHooks saved = gAudioEngine;
-  gAudioEngine.AudioEngineBlockFrames = [] { return 512; };
-  SetChainSampleRateAndBlockSize(instance, 44100.0f);
-  gAudioEngine = saved;
+  SetChainSampleRateAndBlockSize(instance, 44100.0f, 512);
   ASSERT_EQ(fake.activations.size(), 1u);
   EXPECT_EQ(fake.activations[0].rate, 44100.0);
   EXPECT_EQ(fake.activations[0].least, 1u);

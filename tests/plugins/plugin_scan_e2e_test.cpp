@@ -235,8 +235,9 @@ TEST_F(PluginScanAtStartUp, ListsEveryPluginFileOfTheFoldersAsTheFolderRuleNames
       {"tp_shell", 0, kPluginKindVst, StateOf(shell)},
       // The system's folder, as the user's walk ended well.
       {"sys", 0, kPluginKindVst, gainState},
-      // A CLAP plug-in's vendor part is never its folder's.
-      {"tp_clap", 0, kPluginKindClap, kPluginStateListed},
+      // A CLAP plug-in's vendor part is never its folder's; its first
+      // plug-in's ports (none in, a pair out) make it an instrument.
+      {"tp_clap", 0, kPluginKindClap, kPluginStateListed | kPluginStateInstrument},
   };
   EXPECT_EQ(firstList_, expected);
   const int32_t metronome = IndexOf("Metronome");
@@ -396,7 +397,7 @@ TEST_F(PluginScanAtStartUp, ExposedShellContentsFollowTheShellAndLeaveNothingLoa
   ASSERT_GE(FindOrStorePluginInfo(entry, kPluginCacheStore, nullptr, 0), 0);
 }
 
-TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsOnlyAGoodWalkOfAnotherUsersFolder) {
+TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsTheUsersFolderWalkedWellOrMissing) {
   struct Case {
     const char* what;
     std::string userFolder;
@@ -405,7 +406,8 @@ TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsOnlyAGoodWalkOfAnotherUsersFol
   };
   const Case cases[] = {
       {"the user's folder walked well", gUser, noErr, 1},
-      {"the user's folder missing", gHome + "/missing", kWin32PathNotFound, 0},
+      // A fresh machine has no ~/.vst: an empty folder.
+      {"the user's folder missing", gHome + "/missing", noErr, 1},
       {"the user's folder is the system folder", gHome + "/lib/../lib/vst", noErr, 1},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,8 +125,8 @@ TEST_F(PluginScan, TheSystemFoldersFollowTheUsersWalk) {
     std::vector<std::string> offered;
   };
   const Case cases[] = {
-      {"a missing user folder: its status, no system folder, still the CLAP folder", gHome + "/missing", {},
-       kWin32PathNotFound, {"CommonFiles/clap/tp.clap"}},
+      {"a missing user folder is an empty one: the system folders and the CLAP folder still", gHome + "/missing",
+       {}, noErr, {"lib/vst/sys.so", "lib/lxvst/lx.so", "CommonFiles/clap/tp.clap"}},
       {"the user's folder is a system folder: walked once", gHome + "/lib/../lib/vst/", {}, noErr,
        {"lib/../lib/vst/sys.so", "lib/lxvst/lx.so", "CommonFiles/clap/tp.clap"}},
       {"VST_PATH and LXVST_PATH name the system folders, CLAP_PATH the CLAP folders",
@@ -148,6 +149,30 @@ TEST_F(PluginScan, TheSystemFoldersFollowTheUsersWalk) {
     for (const Offered& o : gOffered) offered.push_back(o.path);
     EXPECT_EQ(offered, c.offered);
   }
+}
+
+TEST_F(PluginScan, TheSystemFoldersAreTheSystemsWhateverTheHome) {
+  // The test's home is KESTEL_HOME: it moves the user's folder only.
+  ScopedEnv vst("VST_PATH", std::nullopt);
+  ScopedEnv lxvst("LXVST_PATH", std::nullopt);
+  ScopedEnv clap("CLAP_PATH", std::nullopt);
+  ASSERT_NE(std::getenv("KESTEL_HOME"), nullptr);
+  EXPECT_EQ(SystemPluginFolders(),
+            (std::vector<std::string>{"/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/lxvst"}));
+  EXPECT_EQ(ClapPluginFolders(), std::vector<std::string>{"/usr/lib/clap"});
+  // A first start on a fresh machine: no user's folder, and Debian's
+  // packaged plug-ins are offered from the system's folders.
+  ASSERT_EQ(RegistrySetString(kVstKey, "VSTPluginsPath", (gHome + "/no .vst yet").c_str()), noErr);
+  ForgetUserPluginFolder();
+  EXPECT_EQ(ScanDefault(), noErr);
+  for (const char* packaged : {"/usr/lib/vst/ZamComp-vst.so", "/usr/lib/lxvst/DragonflyRoomReverb-vst.so",
+                               "/usr/lib/vst/lsp-plugins/compressor-stereo.so", "/usr/lib/clap/ZamComp.clap"}) {
+    const int32_t kind = fs::path(packaged).extension() == ".clap" ? kPluginKindClap : kPluginKindVst;
+    EXPECT_NE(std::find(gOffered.begin(), gOffered.end(), Offered{packaged, kind}), gOffered.end()) << packaged;
+  }
+  // Only one of the two set: the other names no folder.
+  ScopedEnv only("LXVST_PATH", gHome + "/lib/lxvst");
+  EXPECT_EQ(SystemPluginFolders(), std::vector<std::string>{gHome + "/lib/lxvst"});
 }
 
 TEST_F(PluginScan, TheUsersFolderIsThePreferencesTextElseTheRegistrysElseTheHomeFolder) {

@@ -27,6 +27,8 @@ ProgramHome FreshProgramHome(const std::string& name) {
   home.path = MakeTestFolder(name);
   std::filesystem::create_directories(home.path + "/tmp");
   home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp"};
+  for (const auto& [variable, folder] : TestPluginFolderVariables(home.path))
+    home.environment.push_back(variable + "=" + folder);
   return home;
 }
 

@@ -33,6 +33,10 @@ std::string MakeTestFolder(const std::string& name) {
   return folder.string();
 }
 
+std::vector<std::pair<std::string, std::string>> TestPluginFolderVariables(const std::string& home) {
+  return {{"VST_PATH", home + "/lib/vst"}, {"LXVST_PATH", home + "/lib/lxvst"}, {"CLAP_PATH", home + "/CommonFiles/clap"}};
+}
+
 std::string TestDataPath(const std::string& name) {
   const char* data = std::getenv("KESTEL_TEST_DATA");
   return (fs::path(data ? data : "tests/data") / name).string();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/types.h"
@@ -11,6 +12,11 @@
 const std::string& TestHome();
 // A fresh, empty folder below TestHome().
 std::string MakeTestFolder(const std::string& name);
+// The system's plug-in folder variables (VST_PATH, LXVST_PATH, CLAP_PATH)
+// with folders below `home` (lib/vst, lib/lxvst, CommonFiles/clap), which
+// a test process and the program runs it starts take in place of the
+// machine's plug-in folders.
+std::vector<std::pair<std::string, std::string>> TestPluginFolderVariables(const std::string& home);
 // The path of a file under tests/data.
 std::string TestDataPath(const std::string& name);
 // The build folder (for the kestel binary and the compiled resource file).

@@ -1,7 +1,8 @@
 // Test entry: every test process gets its own KESTEL_HOME, so no test reads
 // or writes the user's settings, and the platform layer is started (tests of
 // the not-started answers stop it themselves and start it again). No test
-// process sees the machine's plug-in folder settings.
+// process walks the machine's plug-in folders: the system's plug-in folders
+// are folders of the test's home unless a test names others.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +17,8 @@ class KestelEnvironment : public ::testing::Environment {
   void SetUp() override {
     setenv("KESTEL_HOME", TestHome().c_str(), 1);
     // The machine's plug-in folders are never walked unless a test names one.
-    for (const char* folders : {"VST_PATH", "LXVST_PATH", "CLAP_PATH"}) unsetenv(folders);
+    for (const auto& [variable, folder] : TestPluginFolderVariables(TestHome()))
+      setenv(variable.c_str(), folder.c_str(), 1);
     TbLayerInit(0x47);
   }
   void TearDown() override {

@@ -71,6 +71,17 @@ constexpr const char* kTpClapIdsModeEnv = "TP_CLAP_IDS_MODE";
 // What tp_noisy prints on its standard output and error while it loads.
 constexpr const char* kTpNoisyOutText = "tp_noisy on standard output";
 constexpr const char* kTpNoisyErrorText = "tp_noisy on standard error";
+// tp_noisy: bytes to print on its standard output while it is made, in
+// numbered lines of kTpNoisyLineBytes ("<line text> <n> ...."), then the
+// line "<last line text> <count of lines>".
+constexpr const char* kTpNoisyPrintBytesEnv = "TP_NOISY_PRINT_BYTES";
+constexpr int32_t kTpNoisyLineBytes = 100;
+constexpr const char* kTpNoisyLineText = "tp_noisy line";
+constexpr const char* kTpNoisyLastLineText = "tp_noisy printed lines:";
+// tp_noisy: a file to write the id of a child process into, which it
+// starts while it is made and which sleeps until it is killed, holding the
+// standard output and error it inherited.
+constexpr const char* kTpNoisyChildPidFileEnv = "TP_NOISY_CHILD_PID_FILE";
 // tp_shell's members, in the order effShellGetNextPlugin names them.
 constexpr int32_t kTpShellMemberIds[3] = {VstFourCharCode("TpS1"), VstFourCharCode("TpS2"),
                                           VstFourCharCode("TpS3")};
