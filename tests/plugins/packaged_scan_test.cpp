@@ -27,6 +27,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_scan.h"
+#include "plugins/vst2.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/plugins/vst2_plain_reader.h"
 #include "tests/support/test_env.h"
@@ -70,6 +71,18 @@ std::string ListedName(const std::string& path) {
   const std::string parent = file.parent_path().string();
   const bool lends = parent != kVstFolder && parent != kLxvstFolder && folder.find("vst") == std::string::npos;
   return (lends ? folder + "-" : "") + file.stem().string();
+}
+
+// The list's category for the category a VST 2 plug-in reports: a plain
+// effect is "(Other)".
+std::string ListedCategory(int32_t vstCategory) {
+  const std::map<int32_t, std::string> names = {
+      {kPlugCategSynth, "Synthesizer"},     {kPlugCategAnalysis, "Utility"},  {kPlugCategMastering, "Dynamics"},
+      {kPlugCategSpacializer, "Pan"},       {kPlugCategRoomFx, "Reverb"},     {kPlugCategSurroundFx, "Surround"},
+      {kPlugCategRestoration, "Noise Reduction"}, {kPlugCategOfflineProcess, "Utility"}, {kPlugCategShell, "Shell"},
+      {kPlugCategGenerator, "Tester"}};
+  const auto found = names.find(vstCategory);
+  return found != names.end() ? found->second : "(Other)";
 }
 
 struct Scanned {
@@ -206,6 +219,7 @@ TEST_F(PackagedScan, TheCacheHoldsWhatEachLibrarySaysOfItself) {
       continue;
     }
     EXPECT_EQ(record.kindPlusOne, kPluginKindVst + 1);
+    EXPECT_EQ(StringFromPascal(record.categoryName), ListedCategory(facts.category)) << facts.category;
     EXPECT_EQ(record.uniqueId, facts.uniqueId);
     EXPECT_EQ(record.inputCount, facts.inputs);
     EXPECT_EQ(record.outputCount, facts.outputs);

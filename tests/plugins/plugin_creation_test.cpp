@@ -18,6 +18,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
@@ -176,6 +177,17 @@ TEST_F(PluginCreation, WhatAPluginPrintsWhileItIsLoadedMadeAndOpenedGoesToTheDeb
                                  std::string(kTpNoisyOutText) + " (made)", std::string(kTpNoisyErrorText) + " (made)",
                                  std::string(kTpNoisyOutText) + " (opened)"})
     EXPECT_TRUE(LogHas(debug, line)) << line << " in\n" << debug;
+}
+
+TEST_F(PluginCreation, AnEntryListedAsOtherTakesTheCategoryThePluginReportsWhenMade) {
+  // Old caches list every plug-in as "(Other)" (category 0).
+  const std::string path = TestPluginPath("tp_synth");
+  const int32_t index = AddPluginEntry(path);
+  ASSERT_EQ(PluginEntryAt(index)->category, 0);
+  ASSERT_EQ(Instantiate(index), noErr);
+  Str255 name = {};
+  GetCategoryName(name, PluginEntryAt(index)->category);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Synthesizer");
 }
 
 TEST_F(PluginCreation, ThePluginsFolderIsAnsweredEndingInASlash) {

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -111,6 +112,34 @@ TEST_F(PluginProbe, ACLAPLibraryIsKnownByItsFirstDescriptor) {
     EXPECT_EQ(result.uniqueId, c.uniqueId);
     EndPluginProbes();
   }
+}
+
+TEST_F(PluginProbe, ACLAPLibrarysChannelsAndFeaturesAreThoseOfItsFirstPlugin) {
+  struct Case {
+    std::string path;
+    int16_t inputs, outputs;
+    const char* features;
+  };
+  // The test library's first plug-in is its synth: one stereo output port.
+  const Case cases[] = {{TestClapPluginPath(), 0, 2, "instrument;synthesizer;stereo;"},
+                        {TestClapPluginPath(false), 0, 2, "instrument;synthesizer;stereo;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PluginProbeResult result{};
+    ASSERT_EQ(ProbePluginLibrary(c.path.c_str(), &result), noErr);
+    EXPECT_EQ(result.kind, kPluginKindClap);
+    EXPECT_EQ(result.inputCount, c.inputs);
+    EXPECT_EQ(result.outputCount, c.outputs);
+    EXPECT_STREQ(result.features, c.features);
+  }
+  // A packaged effect has channels both ways.
+  const char* zam = "/usr/lib/clap/ZamComp.clap";
+  ASSERT_EQ(access(zam, R_OK), 0) << zam << " is not installed: run scripts/setup.sh";
+  PluginProbeResult result{};
+  ASSERT_EQ(ProbePluginLibrary(zam, &result), noErr);
+  EXPECT_EQ(result.kind, kPluginKindClap);
+  EXPECT_GT(result.inputCount, 0);
+  EXPECT_GT(result.outputCount, 0);
 }
 
 TEST_F(PluginProbe, ALibraryThatCrashesOrHangsIsInvalidAndTheNextIsProbed) {
