@@ -16,6 +16,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/message.h"
 
 namespace {
 
