@@ -17,6 +17,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/message.h"
 
 namespace {
 

@@ -346,6 +346,9 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   ConvertDocumentResolution(&changed);
   ReportPendingMemoryError();
   RemoveUnusedTracks();
+  // The racks are played again once every track and channel is in place
+  // (the document's version still tells how their images were stored).
+  gPluginHost.RestoreSavedRacks(gDocHeader.versionWord);
   if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
 }
 

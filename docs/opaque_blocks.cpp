@@ -9,6 +9,7 @@
 #include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_stream.h"
+#include "docs/rack_image.h"
 #include "docs/window_layout.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -85,13 +86,6 @@ OSErr CarryIf(Handle* carried, uint32_t presence) {
 
 OSErr Status() { return gFileError != noErr ? gFileError : (gMemoryErrorPending ? gMemoryErrorPending : noErr); }
 
-// Saved rack images: header and record sizes by image version.
-constexpr int32_t kRackHeaderSize = 166;
-constexpr int32_t kOldRackHeaderSize = 70;       // versions 1 and 2
-constexpr int32_t kRackRecordSize = 108;
-constexpr int32_t kOldestRackRecordSize = 44;    // versions 0 and 1
-constexpr int32_t kRackVersionOffset = 40;
-
 // Generator settings.
 constexpr int32_t kGeneratorFirstNested = 86;
 constexpr int32_t kGeneratorSecondNested = 320;
@@ -152,25 +146,10 @@ OSErr CarryWindowLayout(Handle* carried) {
 OSErr CarrySavedRack(Handle* carried) {
   ReadBlock image;
   if (!CarryAndKeep(carried, &image)) return Status();
-  const std::vector<uint8_t>& b = image.bytes;
-  if (b.size() < size_t(kRackVersionOffset + 4)) return NoteDocumentDamage(kErrRecordBadSize);
-  const uint32_t version = ReadBE32(b.data() + kRackVersionOffset);
-  const int64_t headerSize = version < 3 ? kOldRackHeaderSize : kRackHeaderSize;
-  const int64_t fixed = version <= 1 ? kOldestRackRecordSize : kRackRecordSize;
-  const uint32_t records = ReadBE32(b.data());
-  std::vector<uint32_t> presence;
-  int64_t at = headerSize;
-  for (uint32_t r = 0; r < records; ++r) {
-    if (at + fixed > int64_t(b.size())) return NoteDocumentDamage(kErrRecordBadSize);
-    const int64_t size = fixed + 4 * int64_t(ReadBE32(b.data() + at + 4)) + int64_t(ReadBE32(b.data() + at + 32));
-    if (size > int64_t(b.size()) - at) return NoteDocumentDamage(kErrRecordBadSize);
-    // Images before version 4 kept two of the three handles at 12 and 36.
-    presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 12 : 84)));
-    presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 36 : 92)));
-    presence.push_back(version <= 1 ? 0 : ReadBE32(b.data() + at + 100));
-    at += size;
-  }
-  for (size_t i = 0; i < presence.size() && IsFileIoOk(); ++i) CarryIf(carried, presence[i]);
+  StoredRackImage walk;
+  if (WalkStoredRackImage(image.bytes.data(), int32_t(image.bytes.size()), &walk) != noErr)
+    return NoteDocumentDamage(kErrRecordBadSize);
+  for (size_t i = 0; i < walk.presence.size() && IsFileIoOk(); ++i) CarryIf(carried, walk.presence[i]);
   return Status();
 }
 

@@ -12,6 +12,7 @@
 #include "docs/opaque_blocks.h"
 #include "docs/track_records_disk_audio.h"
 #include "model/document_header.h"
+#include "model/plugins_hooks.h"
 #include "model/region_table.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
@@ -40,6 +41,17 @@ void SetHandleAt(Handle data, int32_t offset, Handle value) {
   StoreField<Handle>(TbHandleDeref(data), size_t(offset), value);
 }
 
+// The document form of a live rack, made for one write.
+struct LiveRackForm {
+  Handle form = 0;
+  LiveRackForm() = default;
+  LiveRackForm(const LiveRackForm&) = delete;
+  LiveRackForm& operator=(const LiveRackForm&) = delete;
+  ~LiveRackForm() {
+    if (form != 0) TbHandleDispose(form);
+  }
+};
+
 OSErr Fail(Handle* data, OSErr code) {
   ReleaseAudioData(data);
   return NoteDocumentDamage(code);
@@ -49,10 +61,25 @@ OSErr Fail(Handle* data, OSErr code) {
 OSErr WriteAudioChannelData(Handle data, int32_t kind) {
   std::vector<uint8_t> record = HandleBytes(data);
   if (record.size() != size_t(kAudioDataSize)) return kErrRecordBadSize;
-  const Handle rack = (record[kAudioDataFlags] & kAudioDataSavedRack) ? HandleAt(record.data(), kAudioDataRack) : 0;
+  // A live rack is written in the form a stored one keeps.
+  LiveRackForm liveRack;
+  if ((record[kAudioDataFlags] & kAudioDataRackBits) == 0 && LoadField<uint64_t>(record.data(), kAudioDataRack) != 0) {
+    // A rack that cannot be written fails the save: the song on disk stays
+    // as it was rather than lose the rack.
+    const OSErr status = gPluginHost.SaveRackForDocument(data, &liveRack.form);
+    if (status != noErr) {
+      if (gFileError == noErr) gFileError = status;
+      return status;
+    }
+  }
+  const Handle rack =
+      (record[kAudioDataFlags] & kAudioDataSavedRack) ? HandleAt(record.data(), kAudioDataRack) : liveRack.form;
   for (int32_t offset : {kAudioDataOverviewAlias, kAudioDataRegions, kAudioDataAutomation}) StorePresence(record, offset);
   std::memset(record.data() + kAudioDataOverview, 0, 8);
   std::memset(record.data() + kAudioDataRack, 0, 16);  // the rack slot and the engine link
+  // Whether a rack is live or still stored is this run's state: the file
+  // holds every rack in one form.
+  record[kAudioDataFlags] &= uint8_t(~kAudioDataRackBits);
   StoreField<uint32_t>(record.data(), kAudioDataRack, PresenceWord(rack));
   SwapAudioChannelData(record.data(), kind);
   if (WriteBlockBytes(record) != noErr) return WriteStatus();

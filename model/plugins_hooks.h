@@ -74,6 +74,14 @@ struct PluginHostHooks {
   void* (*RestoreRackFromUndo)(Handle rack, Handle owner);
   // Detaches the data's live plug-in chain and removes its plug-ins.
   void (*ReleasePluginChain)(Handle data, void* chain);
+  // The document form of the live rack of a channel data (a rack image,
+  // docs/rack_image.h) as a new block for the caller; *form stays 0 when
+  // the data holds no live rack. 0 or the memory status.
+  OSErr (*SaveRackForDocument)(Handle channelData, Handle* form);
+  // After a document of that version is read: every rack the song holds as its stored form
+  // is played again by live plug-ins; a rack that cannot be is reported
+  // and stays stored, so that saving the song keeps it.
+  void (*RestoreSavedRacks)(uint16_t documentVersion);
 
   // The placements of the plug-in editor windows: an empty slot receives
   // those of the open windows (it stays 0 when none is open); the windows

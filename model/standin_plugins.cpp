@@ -42,6 +42,11 @@ void RemoveRackPluginsStandIn(Handle rack) {
   if (rack) TbHandleDispose(rack);
 }
 void ReleasePluginChainStandIn(Handle, void*) {}
+OSErr SaveRackForDocumentStandIn(Handle, Handle* form) {
+  *form = 0;
+  return noErr;
+}
+void RestoreSavedRacksStandIn(uint16_t) {}
 Handle KeepRackForUndoStandIn(void*) { return 0; }
 Handle ParkRackForUndoStandIn(void*) { return 0; }
 void* RestoreRackFromUndoStandIn(Handle rack, Handle) {
@@ -89,6 +94,8 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("SetAudioNodeOutputIndex", &PluginHostHooks::SetAudioNodeOutputIndex, SetAudioNodeOutputIndexStandIn);
   slot("RemoveRackPlugins", &PluginHostHooks::RemoveRackPlugins, RemoveRackPluginsStandIn);
   slot("ReleasePluginChain", &PluginHostHooks::ReleasePluginChain, ReleasePluginChainStandIn);
+  slot("SaveRackForDocument", &PluginHostHooks::SaveRackForDocument, SaveRackForDocumentStandIn);
+  slot("RestoreSavedRacks", &PluginHostHooks::RestoreSavedRacks, RestoreSavedRacksStandIn);
   slot("KeepRackForUndo", &PluginHostHooks::KeepRackForUndo, KeepRackForUndoStandIn);
   slot("ParkRackForUndo", &PluginHostHooks::ParkRackForUndo, ParkRackForUndoStandIn);
   slot("RestoreRackFromUndo", &PluginHostHooks::RestoreRackFromUndo, RestoreRackFromUndoStandIn);

@@ -100,10 +100,15 @@ Handle CloneAudioData(Handle data, UndoCopyContext* context, bool keepReleaseFla
   uint8_t flags = bytes[kAudioDataFlags];
   void* chain = nullptr;
   if ((flags & kAudioDataRackBits) == 0) std::memcpy(&chain, bytes + kAudioDataRack, sizeof chain);
+  // A rack still stored as the document holds it (no plug-in plays it)
+  // stays out of the copy: the exchange then moves it with the live track,
+  // as it moves a rack that a copy does not keep.
+  const bool stored = (flags & kAudioDataSavedRack) != 0;
   if (!keepReleaseFlag) flags &= uint8_t(~kAudioDataReleaseWithTrack);
   bytes[kAudioDataFlags] = uint8_t(flags & ~kAudioDataRackBits);
   std::memset(bytes + kAudioDataRack, 0, 8);
-  if (const Handle kept = gPluginHost.KeepRackForUndo(chain)) {
+  const Handle kept = stored ? 0 : gPluginHost.KeepRackForUndo(chain);
+  if (kept != 0) {
     bytes = static_cast<uint8_t*>(TbHandleDeref(copy));
     StoreField<Handle>(bytes, kAudioDataRack, kept);
     bytes[kAudioDataFlags] |= kAudioDataRackHandle;

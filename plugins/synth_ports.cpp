@@ -237,7 +237,7 @@ OSErr AssignSynthPort(Handle channelData, int32_t* number, int32_t mixerChannel)
   }
   if (port == nullptr) {
     if (*number < 0) *number = SmallestFreeNumber();
-    uint8_t name[32];
+    uint8_t name[32] = {};
     InstrumentName(RackHead(channelData), name);
     MakePortNameUnique(name);
     port = AppendPort();

@@ -8,6 +8,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/rack_undo.h"
+#include "plugins/saved_racks.h"
 #include "plugins/synth_ports.h"
 
 namespace {
@@ -53,4 +54,5 @@ void WirePluginHost() {
   gPluginHost.GetPluginOutputRouting = OutputRouting;
   gPluginHost.SetPluginOutputRouting = SetOutputRouting;
   gPluginHost.GetPluginOutputPairs = OutputPairs;
+  WireSavedRacks();
 }

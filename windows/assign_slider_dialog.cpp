@@ -32,6 +32,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "platform/win/manager/paint.h"
 
 namespace {
 

@@ -55,6 +55,7 @@
 #include "windows/main_windows.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
+#include "platform/win/manager/input.h"
 
 namespace {
 

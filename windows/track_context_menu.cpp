@@ -29,6 +29,7 @@
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/mixer_menu.h"
 #include "windows/track_list_popups.h"
+#include "platform/win/manager/message.h"
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/undo_wrappers.h"
+#include "core/win32_helpers.h"
 
 namespace {
 

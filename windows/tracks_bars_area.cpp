@@ -50,6 +50,7 @@
 #include "windows/marker_dialogs.h"
 #include "windows/tracks_bars_area_parts.h"
 #include "windows/tracks_window.h"
+#include "model/windows_hooks.h"
 
 int32_t gTracksPositionReadout = -1;
 int32_t gTracksDragEnd = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -108,9 +109,16 @@ class RenderScript : public RenderSong {
     const std::string song = folder_ + "/" + kSongName;
     SaveSong(song);
     if (HasFatalFailure()) return -1;
+    return RunMixOf(song, "1 5", answers, after, err, mixer);
+  }
+
+  // The same for a song saved already, with the tracks FIRST LAST selected.
+  int RunMixOf(const std::string& song, const std::string& tracks, const std::string& answers,
+               const std::string& after, std::string* err, const std::string& mixer = "") {
+    const std::string name = song.substr(song.rfind('/') + 1);
     const std::string script = WriteScript(folder_, "mix.ks",
-                                           std::string("wait document \"") + kSongName + "\"\n" +
-                                               "select tracks 1 5\n"
+                                           "wait document \"" + name + "\"\n" +
+                                               "select tracks " + tracks + "\n"
                                                "select bars 1 4\n" +
                                                mixer + "answer choice 3 \"To File\"\n" +
                                                answers + "menu File \"Mix or Render Tracks...\"\n" +
@@ -261,6 +269,75 @@ TEST_F(RenderScript, AnAnswerTheDialogCannotTakeCancelsItAndFailsTheScript) {
       << err;
   EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
   EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+}
+
+// Racks saved by the program and opened again render what they rendered
+// before the save, sample for sample (32-bit float mixes): Debian's ZamComp
+// and Dragonfly Room Reverb on the stereo track B and ZynAddSubFX playing
+// notes on the sixth track, each with parameters the script changed. The
+// first run mixes and saves the song under a new name; the second opens
+// that song and mixes it again.
+TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
+  SetCurrentTrackIndex(kEngineTrackCount);
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  AttachList({NoteRecord(1, 0x90, 60, 100, 384), NoteRecord(385, 0x90, 64, 90, 384),
+              NoteRecord(769, 0x90, 67, 110, 768), NoteRecord(1537, 0x90, 48, 80, 1536)});
+  const std::string reopened = folder_ + "/reopened";
+  std::filesystem::create_directory(reopened);
+  const std::string answers = "answer choice 4 48kHz\nanswer choice 5 32\nanswer choice 6 256\nanswer slider 10 0\n";
+  const std::string racks =
+      "plugin insert track:2 /usr/lib/vst/ZamComp-vst.so end\n"
+      "plugin param track:2 1 0 0.05\nplugin param track:2 1 3 0.8\nplugin param track:2 1 4 0.3\n"
+      "plugin insert track:2 /usr/lib/lxvst/DragonflyRoomReverb-vst.so end\n"
+      "plugin param track:2 2 0 0.7\nplugin param track:2 2 3 0.35\nplugin param track:2 2 6 0.6\n"
+      "plugin insert track:6 /usr/lib/vst/ZynAddSubFX.so end\n"
+      "plugin param track:6 1 0 0.4\n";
+  std::string err;
+  ASSERT_EQ(RunMix(answers, "answer dialog 3\nsave \"" + reopened + "/saved.bysq\"\nquit\n", &err, racks), 0)
+      << err;
+  std::filesystem::rename(folder_ + "/Mix.caf", folder_ + "/before.caf");
+  const RenderedFile before = ReadRenderedFile(folder_ + "/before.caf");
+  ASSERT_TRUE(before.read) << err;
+  ASSERT_EQ(before.bits, 32);
+  ASSERT_EQ(before.Frames(), kSongFrames);
+
+  ASSERT_EQ(RunMixOf(reopened + "/saved.bysq", "1 6", answers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_EQ(err.find("Cannot load plugin"), std::string::npos) << err;
+  const RenderedFile after = ReadRenderedFile(reopened + "/Mix.caf");
+  ASSERT_TRUE(after.read) << err;
+  ASSERT_EQ(after.Frames(), kSongFrames);
+  int64_t differing = 0, firstDifference = -1;
+  for (size_t i = 0; i + 4 <= before.data.size(); i += 4) {
+    if (std::memcmp(&before.data[i], &after.data[i], 4) == 0) continue;
+    if (differing++ == 0) firstDifference = int64_t(i / 4);
+  }
+  EXPECT_EQ(differing, 0) << "first at sample " << firstDifference;
+  // The racks made a difference to the mix: track B's effects and the
+  // instrument sound in it.
+  bool silent = true;
+  for (int64_t frame = 0; frame < kSongFrames && silent; ++frame) silent = after.Sample(frame, 0) == 0.0;
+  EXPECT_FALSE(silent);
+}
+
+// A song whose plug-in library is gone opens under a script: the question
+// the program asks is answered as unattended runs answer it (No: the
+// plug-in leaves the rack), names the library on stderr, and the mix is
+// still made.
+TEST_F(RenderScript, APluginLibraryGoneIsNamedOnStderrAndTheSongStillMixes) {
+  const std::string gone = folder_ + "/tp_gone.so";
+  std::filesystem::copy_file(TestBinaryDir() + "/tp_gain.so", gone);
+  const std::string reopened = folder_ + "/reopened";
+  std::filesystem::create_directory(reopened);
+  const std::string answers = "answer choice 4 48kHz\nanswer choice 5 16\nanswer choice 6 256\nanswer slider 10 0\n";
+  std::string err;
+  ASSERT_EQ(RunMix(answers, "answer dialog 3\nsave \"" + reopened + "/saved.bysq\"\nquit\n", &err,
+                   "plugin insert track:2 \"" + gone + "\" end\nplugin param track:2 1 0 0.5\n"),
+            0)
+      << err;
+  std::filesystem::remove(gone);
+  ASSERT_EQ(RunMixOf(reopened + "/saved.bysq", "1 5", answers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_NE(err.find("Cannot load plugin 'tp_gone.so'"), std::string::npos) << err;
+  EXPECT_EQ(ReadRenderedFile(reopened + "/Mix.caf").Frames(), kSongFrames) << err;
 }
 
 }  // namespace

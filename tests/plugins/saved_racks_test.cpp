@@ -1,0 +1,343 @@
+// Racks saved with a song and read back, with the test plug-ins of the
+// build folder: every rack comes back with each plug-in's identity, chunk,
+// parameter values, bypass and host settings and the rack's own levels, and
+// a second save writes the same file; a plug-in whose library is gone is
+// asked about once, and the answer removes it or keeps the whole rack as
+// stored; a damaged rack block is reported naming the file and kept as
+// stored while the rest of the song opens; a block whose framing is broken
+// refuses the document and leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "docs/rack_image.h"
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
+#include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/plugin_references.h"
+#include "plugins/saved_racks.h"
+#include "plugins/synth_ports.h"
+#include "plugins/wiring.h"
+#include "tests/docs/document_test_song.h"
+#include "tests/test_plugins/tp_interface.h"
+
+namespace {
+
+constexpr float kDriverRate = 48000.0f;
+
+// What the host keeps of one plug-in of a rack.
+struct PluginState {
+  int32_t id;
+  std::vector<float> parameters;
+  std::vector<uint8_t> chunk;
+  uint8_t bypassed;
+  uint8_t colour;
+  int16_t kindFilter;
+  int16_t channelMask;
+  bool operator==(const PluginState& o) const {
+    return id == o.id && parameters == o.parameters && chunk == o.chunk && bypassed == o.bypassed &&
+           colour == o.colour && kindFilter == o.kindFilter && channelMask == o.channelMask;
+  }
+};
+
+class SavedRacks : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    BuildSong();
+    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
+    gAudioEngine.AudioDeviceSampleRate = [] { return kDriverRate; };
+    WireSynthPorts();
+    WirePluginHost();
+    ClearAskedPluginIds();
+    folder_ = MakeTestFolder("saved_racks");
+    params_ = List(TestBinaryDir() + "/tp_params.so");
+    gain_ = List(TestBinaryDir() + "/tp_gain.so");
+  }
+
+  void TearDown() override {
+    WinSetModalHook(nullptr);
+    gAudioEngine.AudioDeviceSampleRate = savedRate_;
+    DocumentSong::TearDown();
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    // Each test lists the plug-ins it names, and no other.
+    DisposePluginList(gPluginCount);
+    ClearAskedPluginIds();
+  }
+
+  static int32_t List(const std::string& path) {
+    const std::string file = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file.c_str()), path.c_str(), 0, 0.0),
+              noErr);
+    return gPluginCount - 1;
+  }
+
+  // The channel data of track `index` of section 0, made on demand.
+  static Handle TrackRack(int32_t index) {
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SetCurrentTrackIndex(index);
+    int32_t target = 0, assignment = 0;
+    return GetTargetChainForInsert(kInsertTargetTrack, -1, false, &target, &assignment);
+  }
+
+  static PluginInstance* Insert(int32_t track, int32_t listIndex) {
+    const Handle data = TrackRack(track);
+    EXPECT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, listIndex, -1, kNotUndoable), noErr);
+    PluginInstance* p = ChannelRackHead(data);
+    while (p != nullptr && p->next != nullptr) p = p->next;
+    return p;
+  }
+
+  static Handle TrackData(int32_t index) {
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    return GetTrackByIndex(index)->audioData;
+  }
+
+  static std::vector<PluginState> RackState(Handle data) {
+    std::vector<PluginState> rack;
+    for (PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) {
+      PluginState s{p->effect != nullptr ? p->effect->uniqueID : 0, {}, {}, p->bypassed.load(), p->rackColour,
+                    p->midiKindFilter, p->midiChannelMask};
+      for (int32_t i = 0; i < p->parameters; ++i) s.parameters.push_back(GetParameterValue(p, i));
+      void* chunk = nullptr;
+      const int32_t size = GetPluginState(p, &chunk, true);
+      if (size > 0) s.chunk.assign(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+      rack.push_back(s);
+    }
+    return rack;
+  }
+
+  static bool HoldsStoredRack(Handle data) {
+    const AudioChannelData* channel = AudioChannelDataOf(data);
+    return channel != nullptr && (channel->flags & kAudioDataSavedRack) != 0;
+  }
+
+  // The document form the writer gives the channel's live rack.
+  static std::vector<uint8_t> RackForm(Handle data) {
+    Handle form = 0;
+    EXPECT_EQ(gPluginHost.SaveRackForDocument(data, &form), noErr);
+    std::vector<uint8_t> bytes;
+    if (form != 0) {
+      const auto* p = static_cast<const uint8_t*>(TbHandleDeref(form));
+      bytes.assign(p, p + TbHandleSize(form));
+      TbHandleDispose(form);
+    }
+    return bytes;
+  }
+
+  static bool Holds(const std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes) {
+    return !bytes.empty() && std::search(file.begin(), file.end(), bytes.begin(), bytes.end()) != file.end();
+  }
+
+  // Message boxes answered with `answer`, their texts kept.
+  void AnswerMessageBoxes(intptr_t answer) {
+    questions_.clear();
+    WinSetModalHook([this, answer](const ModalRequest& request, intptr_t* given) {
+      if (request.templateId != 0) return false;
+      questions_.push_back(request.text != nullptr ? request.text : "");
+      *given = answer;
+      return true;
+    });
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  float (*savedRate_)() = nullptr;
+  std::string folder_;
+  std::vector<std::string> questions_;
+  int32_t params_ = -1, gain_ = -1;
+};
+
+TEST_F(SavedRacks, EveryRackWithItsPluginsComesBackAndIsWrittenAgainAsItWas) {
+  PluginInstance* params = Insert(0, params_);
+  ASSERT_NE(params, nullptr);
+  for (int32_t i = 0; i < params->parameters; ++i) SetParameterValue(params, i, float(i + 1) / 16.0f);
+  params->rackColour = 4;
+  params->midiKindFilter = 0x0F0F;
+  PluginInstance* gain = Insert(0, gain_);
+  ASSERT_NE(gain, nullptr);
+  SetParameterValue(gain, 0, 0.3f);
+  SetPluginBypass(gain, true, 0);
+  PluginInstance* head = ChannelRackHead(TrackData(0));
+  head->dryGain = 128;
+  head->floatToInt = 16384.0f;
+  AccessPluginSlotTables(head, -2, 3, nullptr, true);
+  ASSERT_NE(Insert(1, List(TestBinaryDir() + "/tp_synth.so")), nullptr);
+  const std::vector<PluginState> track0 = RackState(TrackData(0));
+  const std::vector<PluginState> track1 = RackState(TrackData(1));
+  ASSERT_EQ(track0.size(), 2u);
+  ASSERT_EQ(track1.size(), 1u);
+  const std::vector<uint8_t> form0 = RackForm(TrackData(0));
+  const std::vector<uint8_t> form1 = RackForm(TrackData(1));
+
+  ASSERT_EQ(WriteTo(Path("first.bysq")), noErr);
+  ReadFrom(Path("first.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  EXPECT_TRUE(RackState(TrackData(0)) == track0);
+  EXPECT_TRUE(RackState(TrackData(1)) == track1);
+  head = ChannelRackHead(TrackData(0));
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->dryGain, 128);
+  EXPECT_EQ(head->floatToInt, 16384.0f);
+  EXPECT_EQ(AccessPluginSlotTables(head, 0, 3, nullptr, false), -2);
+  EXPECT_EQ(head->owner, TrackData(0));
+  // The instrument's soft-synth port plays the instrument read back.
+  const SynthPort* port = FindSynthPortByInstance(ChannelRackHead(TrackData(1)));
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->instance, ChannelRackHead(TrackData(1)));
+
+  // Written again, each rack is the block it was; a song read and written
+  // once more is the same file.
+  ASSERT_EQ(WriteTo(Path("second.bysq")), noErr);
+  const std::vector<uint8_t> second = FileBytes(Path("second.bysq"));
+  EXPECT_TRUE(Holds(second, form0));
+  EXPECT_TRUE(Holds(second, form1));
+  ReadFrom(Path("second.bysq"));
+  ASSERT_EQ(WriteTo(Path("third.bysq")), noErr);
+  EXPECT_TRUE(FileBytes(Path("third.bysq")) == second);
+}
+
+// Debian's plug-ins with changed parameters: ZamComp and Dragonfly Room
+// Reverb in one track's rack, ZynAddSubFX in another's. Read back, each has
+// the values it had and the same chunk (ZynAddSubFX keeps its whole state
+// in one).
+TEST_F(SavedRacks, DebiansPluginsKeepTheirParametersAndChunks) {
+  const int32_t comp = List("/usr/lib/vst/ZamComp-vst.so");
+  const int32_t reverb = List("/usr/lib/lxvst/DragonflyRoomReverb-vst.so");
+  const int32_t synth = List("/usr/lib/vst/ZynAddSubFX.so");
+  for (const auto& [track, listIndex] : {std::pair{0, comp}, std::pair{0, reverb}, std::pair{1, synth}}) {
+    PluginInstance* p = Insert(track, listIndex);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->parameters, 2);
+    for (int32_t i = 0; i < 3; ++i) SetParameterValue(p, i, 0.2f + 0.25f * float(i));
+  }
+  const std::vector<PluginState> track0 = RackState(TrackData(0));
+  const std::vector<PluginState> track1 = RackState(TrackData(1));
+  ASSERT_EQ(track1.size(), 1u);
+  ASSERT_FALSE(track1[0].chunk.empty());
+
+  ASSERT_EQ(WriteTo(Path("debian.bysq")), noErr);
+  ReadFrom(Path("debian.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  const std::vector<PluginState> read0 = RackState(TrackData(0));
+  const std::vector<PluginState> read1 = RackState(TrackData(1));
+  ASSERT_EQ(read0.size(), 2u);
+  ASSERT_EQ(read1.size(), 1u);
+  for (size_t i = 0; i < read0.size(); ++i) {
+    EXPECT_EQ(read0[i].id, track0[i].id);
+    EXPECT_EQ(read0[i].parameters, track0[i].parameters);
+    EXPECT_TRUE(read0[i].chunk == track0[i].chunk);
+  }
+  EXPECT_EQ(read1[0].parameters, track1[0].parameters);
+  EXPECT_TRUE(read1[0].chunk == track1[0].chunk);
+}
+
+// The library of an instrument played in two racks is gone when the song is
+// read (and no other library of the list has its unique id): the question
+// comes once, naming the library; "No" removes the instrument from both
+// racks (the effect before it stays), "Yes" keeps both racks as stored, and
+// the song written again holds them as they were.
+TEST_F(SavedRacks, AMissingPluginIsAskedAboutOnceAndTheAnswerRemovesOrKeepsIt) {
+  const std::string gone = Path("tp_gone.so");
+  std::filesystem::copy_file(TestBinaryDir() + "/tp_synth.so", gone);
+  const int32_t goneIndex = List(gone);
+  ASSERT_NE(Insert(0, params_), nullptr);
+  ASSERT_NE(Insert(0, goneIndex), nullptr);
+  ASSERT_NE(Insert(1, goneIndex), nullptr);
+  const std::vector<PluginState> track0 = RackState(TrackData(0));
+  const std::vector<uint8_t> form0 = RackForm(TrackData(0));
+  const std::vector<uint8_t> form1 = RackForm(TrackData(1));
+  ASSERT_EQ(WriteTo(Path("song.bysq")), noErr);
+  // Closed with the song, the library can go.
+  ReadFrom(Path("song.bysq"));
+  std::filesystem::remove(gone);
+
+  struct Case {
+    intptr_t answer;
+    bool kept;
+  };
+  for (const Case& c : {Case{IDNO, false}, Case{IDYES, true}}) {
+    SCOPED_TRACE(c.kept ? "kept" : "removed");
+    ClearAskedPluginIds();
+    AnswerMessageBoxes(c.answer);
+    ReadFrom(Path("song.bysq"));
+    ASSERT_EQ(gDocumentReadStatus, noErr);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("Cannot load plugin 'tp_gone.so'"), std::string::npos) << questions_[0];
+    EXPECT_EQ(HoldsStoredRack(TrackData(0)), c.kept);
+    EXPECT_EQ(HoldsStoredRack(TrackData(1)), c.kept);
+    if (c.kept) {
+      ASSERT_EQ(WriteTo(Path("again.bysq")), noErr);
+      const std::vector<uint8_t> again = FileBytes(Path("again.bysq"));
+      EXPECT_TRUE(Holds(again, form0));
+      EXPECT_TRUE(Holds(again, form1));
+    } else {
+      const std::vector<PluginState> rack = RackState(TrackData(0));
+      ASSERT_EQ(rack.size(), 1u);
+      EXPECT_TRUE(rack[0] == track0[0]);
+      EXPECT_EQ(ChannelRackHead(TrackData(1)), nullptr);
+    }
+  }
+}
+
+// A rack block whose framing holds but whose image no rack can hold (more
+// than 32 pins): the song opens, the report names the file, the other rack
+// plays, and the damaged block is written again as it was read.
+TEST_F(SavedRacks, ADamagedRackIsReportedNamingTheFileAndKeptAsStored) {
+  ASSERT_NE(Insert(0, params_), nullptr);
+  ASSERT_NE(Insert(1, gain_), nullptr);
+  const std::vector<PluginState> track1 = RackState(TrackData(1));
+  const std::vector<uint8_t> form = RackForm(TrackData(0));
+  ASSERT_GT(form.size(), size_t(4 + kRackHeaderSize));
+  ASSERT_EQ(WriteTo(Path("damaged.bysq")), noErr);
+  std::vector<uint8_t> file = FileBytes(Path("damaged.bysq"));
+  const auto at = std::search(file.begin(), file.end(), form.begin(), form.end());
+  ASSERT_NE(at, file.end());
+  at[4 + kRackPinCount] = 40;
+  const std::vector<uint8_t> damaged(at, at + std::ptrdiff_t(form.size()));
+  PutFile(Path("damaged.bysq"), file);
+
+  ClearMessages();
+  ReadFrom(Path("damaged.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  const std::string report = KeptReportText();
+  EXPECT_NE(report.find("damaged.bysq"), std::string::npos) << report;
+  EXPECT_NE(report.find("track"), std::string::npos) << report;
+  EXPECT_TRUE(HoldsStoredRack(TrackData(0)));
+  EXPECT_TRUE(RackState(TrackData(1)) == track1);
+  ASSERT_EQ(WriteTo(Path("written.bysq")), noErr);
+  EXPECT_TRUE(Holds(FileBytes(Path("written.bysq")), damaged));
+}
+
+// A record whose chunk reaches past its block: the document cannot be read
+// past it, so the read is refused with the file named, and the file stays.
+TEST_F(SavedRacks, ARackBlockWhoseFramingIsBrokenRefusesTheDocumentAndLeavesTheFile) {
+  ASSERT_NE(Insert(0, params_), nullptr);
+  const std::vector<uint8_t> form = RackForm(TrackData(0));
+  ASSERT_EQ(WriteTo(Path("broken.bysq")), noErr);
+  std::vector<uint8_t> file = FileBytes(Path("broken.bysq"));
+  const auto at = std::search(file.begin(), file.end(), form.begin(), form.end());
+  ASSERT_NE(at, file.end());
+  WriteBE32(&at[4 + kRackHeaderSize + kRecordChunkSize], 0x00FFFFFF);
+  PutFile(Path("broken.bysq"), file);
+
+  ReadFrom(Path("broken.bysq"));
+  EXPECT_EQ(gDocumentReadStatus, kErrRecordBadSize);
+  const KeptReport& report = LastKeptReport();
+  EXPECT_EQ(report.status, kErrRecordBadSize);
+  ASSERT_TRUE(report.hasFile);
+  EXPECT_EQ(SpecFileName(&report.file), "broken.bysq");
+  EXPECT_TRUE(FileBytes(Path("broken.bysq")) == file);
+}
+
+}  // namespace
