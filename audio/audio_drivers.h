@@ -29,7 +29,8 @@ extern AudioDriverOps* gActiveAudioDrivers;
 // The default device type follows the driver that opened, and
 // *savedOutputPair is kept when the device has that pair, else falls back
 // to the driver's default pair, else 0. True when the audio setup should
-// be shown (no saved name, a device not open, or no output pair anywhere).
+// be shown: a saved device not open, or no output pair anywhere (never
+// without a saved name: a first start takes the drivers' own choice).
 bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPair);
 
 // Tests: puts a driver record in the Windows-audio slot of gAudioDrivers and

@@ -413,6 +413,7 @@ OSErr SelectWinOutputDevice(int32_t index) {
     return kErrFileNotFound;
   gWinAudioSettings.reserved = 0;
   SaveWinAudioSettings();
+  OpenWinAudioStreamForDevice();
   return noErr;
 }
 

@@ -116,9 +116,12 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
   bool anyPair = false;
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->GetOutputPairCount != nullptr && driver->GetOutputPairCount() > 0) anyPair = true;
-  // With no driver of its own to ask, there is nothing to set up.
-  if (!anyAsked) return false;
-  return name[0] == 0 || deviceNotOpen || !anyPair;
+  // With no driver of its own to ask, there is nothing to set up; a first
+  // start (no device named yet) asks nothing either: the drivers opened
+  // what the system offers, and a song played without a device says where
+  // one is chosen.
+  if (!anyAsked || name[0] == 0) return false;
+  return deviceNotOpen || !anyPair;
 }
 
 void InstallTestAudioDriver(AudioDriverOps* driver) {

@@ -180,11 +180,20 @@ PluginInstance* TrackOwnInstrument() {
   return handle != 0 ? FindChainInstrument(ChannelRackHead(handle)) : nullptr;
 }
 
-// One track's node; *leftOut is set when the node table is full. A track
+// What the build of the track nodes has to tell once it is done: tracks
+// the node table had no room for, and the message for tracks whose audio
+// device is not there (0 when every track found its device).
+struct TrackBuildNotes {
+  bool leftOut = false;
+  OSErr silenced = noErr;
+};
+
+// One track's node; the notes say when the node table is full or the
+// track's device is missing (the track then plays no audio). A track
 // inside a subsection plays from the run tick after `offset` until the run
 // tick `endTick` (0: to its own end), from its tick 1 + `barOffset` on.
 OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffset, int32_t endTick,
-                     bool* leftOut) {
+                     TrackBuildNotes* notes) {
   AudioChannelData* data = TrackRegionData();
   PluginInstance* ownInstrument = data == nullptr ? TrackOwnInstrument() : nullptr;
   if (data == nullptr && ownInstrument == nullptr) return noErr;
@@ -206,11 +215,20 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffse
   if (gTrackNodeCount >= gTrackNodeLimit) {
     gCurrentTrack->audioFlags |= kTrackAudioLeftOut;
     RequestWindowUpdate(kWindowKindTracks);
-    *leftOut = true;
+    notes->leftOut = true;
     return noErr;
   }
+  // A track whose device is not there stays silent; the rest of the song
+  // (its MIDI above all) plays on.
   AudioDriverOps* driver = DriverForType(type);
-  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return kMsgAudioDeviceMissing;
+  if (driver == nullptr) {
+    notes->silenced = kMsgAudioDeviceMissing;
+    return noErr;
+  }
+  if ((driver->flags & kDriverHasOutputs) == 0) {
+    if (notes->silenced == noErr) notes->silenced = kMsgAudioHardwareMissing;
+    return noErr;
+  }
   AudioChannelNode* node = AllocChannelNode();
   if (node == nullptr) return ChannelNodeAllocError();
   ++gTrackNodeCount;
@@ -366,14 +384,15 @@ OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginIns
 namespace {
 
 OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                        bool* leftOut);
+                        TrackBuildNotes* notes);
 
 // The sections the current track's SubSection events start, each at its
 // event's tick and for its event's length, from its event's start bar,
 // within the span of the subsection the track itself sits in, whose tick t
 // plays at run tick t + offset - barOffset (the track's event list stays
 // put while they are built).
-OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth, bool* leftOut) {
+OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                           TrackBuildNotes* notes) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0) return noErr;
   const uint8_t state = TbHandleStateGet(list);
@@ -397,7 +416,7 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, i
         const int64_t innerBar = int64_t(SubsectionBarOffset(record, gCurrentSection)) - std::min<int64_t>(start, 0);
         status = BuildSectionNodes(gCurrentSectionHandle, int32_t(std::clamp<int64_t>(start, 0, kLastTick)),
                                    int32_t(std::min<int64_t>(innerBar, kLastTick)),
-                                   endTick != 0 ? std::min(endTick, end) : end, depth + 1, leftOut);
+                                   endTick != 0 ? std::min(endTick, end) : end, depth + 1, notes);
       }
       PopCurrentSection();
       SetCurrentTrackIndex(track);
@@ -409,7 +428,7 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, i
 }
 
 OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                        bool* leftOut) {
+                        TrackBuildNotes* notes) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   // A damaged song can nest its subsections without end: the section stack
   // bounds how deep they play.
@@ -426,8 +445,8 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
-    status = BuildTrackNode(section, n, offset, barOffset, endTick, leftOut);
-    if (status == noErr) status = BuildSubsectionNodes(offset, barOffset, endTick, depth, leftOut);
+    status = BuildTrackNode(section, n, offset, barOffset, endTick, notes);
+    if (status == noErr) status = BuildSubsectionNodes(offset, barOffset, endTick, depth, notes);
   }
   SetCurrentTrackIndex(savedTrack);
   return status;
@@ -472,10 +491,12 @@ OSErr BuildMetronomeNode() {
 }
 
 OSErr BuildTrackNodes(Handle section) {
-  bool leftOut = false;
-  const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &leftOut);
-  // The tracks that fit play; the user learns once that some do not.
-  if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
+  TrackBuildNotes notes;
+  const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &notes);
+  // The tracks that fit play; the user learns once that some do not, and
+  // once per play that some have no device to sound on.
+  if (notes.leftOut) ShowErrorAlert(kMsgTooManyNodes);
+  if (notes.silenced != noErr && gEngineRun.mode == kEngineModePlay) ShowErrorAlert(notes.silenced);
   return status;
 }
 

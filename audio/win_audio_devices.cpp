@@ -300,6 +300,23 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   return noErr;
 }
 
+bool ChooseFirstStartDevice() {
+  // PortAudio lists JACK's devices only while a server runs; ALSA's default
+  // device is the system's own choice (a sound server's, where one runs).
+  for (const PaHostApiTypeId type : {paJACK, paALSA}) {
+    const PaHostApiIndex api = PortAudio().HostApiTypeIdToHostApiIndex(type);
+    const PaHostApiInfo* host = api >= 0 ? PortAudio().GetHostApiInfo(api) : nullptr;
+    const PaDeviceInfo* info =
+        host != nullptr && host->defaultOutputDevice >= 0 ? PortAudio().GetDeviceInfo(host->defaultOutputDevice) : nullptr;
+    if (info == nullptr || info->maxOutputChannels <= 0) continue;
+    CopyName(gWinAudioSettings.outputDeviceName, info->name);
+    CopyName(gWinAudioSettings.inputDeviceName, info->name);
+    gWinAudioSettings.hostApiType = uint8_t(type);
+    return true;
+  }
+  return false;
+}
+
 PaDeviceIndex FindOutputDeviceByOrdinal(int32_t n) {
   for (PaDeviceIndex i = 0; i < gWinAudio.deviceCount; ++i) {
     const PaDeviceInfo* info = PortAudio().GetDeviceInfo(i);

@@ -90,6 +90,9 @@ struct WinAudioDriverState {
   char openInputName[kWinAudioNameRoom] = {};
   // The full-duplex (or input-only) stream, and the output-only stream.
   PaStream* streams[2] = {nullptr, nullptr};
+  // Whether stream 0 is the full-duplex one, which carries the monitoring
+  // too (its JACK ports keep their names only while it stays open).
+  bool duplexStream = false;
   bool streamsOpened = false;
   bool streamRunning[2] = {false, false};  // started by us and not stopped since
   // The device went away under an open stream; the next start or re-check
@@ -161,6 +164,10 @@ OSErr BuildInputDeviceList(PaHostApiIndex hostApi);
 void FreeInputDeviceList();
 // 0, or a PortAudio error (-9996 when the output device is not found).
 OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t hostApiType);
+// The device a first start opens without asking, into the settings (its
+// name for output and input, its host API): a running JACK server's, else
+// the system's default output device. False when there is neither.
+bool ChooseFirstStartDevice();
 // The n-th device with outputs, counting from 0; -1 when none.
 PaDeviceIndex FindOutputDeviceByOrdinal(int32_t n);
 // The open output device's name (length-prefixed), "Port Audio" when none.
@@ -176,6 +183,10 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName);
 OSErr ApplyWinAudioSettings(AudioChannelNode* node);
 OSErr PrepareWinAudio(AudioChannelNode* first);
 void StartWinAudio();
+// With a device open and no stream yet: its stream opened, not started, so
+// that its ports (Kestel:out_0 ... of a JACK client) are there to be
+// connected before the first play; that start then runs it.
+void OpenWinAudioStreamForDevice();
 // Wait 0: state 1, and returns only once no callback is inside the engine
 // step; otherwise the state is kept.
 void StopWinAudio(int32_t wait);

@@ -111,6 +111,14 @@ void GetInputChannelName(int32_t channel, int32_t form, Str255 name) {
   SetName(name, text);
 }
 
+// The driver's opening, at start-up and at a re-check: the device with its
+// stream.
+OSErr InitDriverWithStream(const uint8_t* deviceName) {
+  const OSErr status = InitWinAudioDriver(deviceName);
+  if (status == noErr) OpenWinAudioStreamForDevice();
+  return status;
+}
+
 }  // namespace
 
 OSErr InitWinAudioDriver(const uint8_t* deviceName) {
@@ -120,19 +128,25 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName) {
   if (gWinAudio.deviceCount == 0) return kErrDriverDeviceNotOpen;
   char name[256] = "";
   if (deviceName != nullptr && deviceName[0] < kWinAudioNameRoom) TbStringCopyPascalToC(deviceName, name);
+  // No device named yet (a first start): the one a Linux user expects
+  // opens without a question, and is kept for the next start.
+  const bool firstStart = name[0] == '\0' && ChooseFirstStartDevice();
+  if (firstStart) std::snprintf(name, sizeof name, "%s", gWinAudioSettings.outputDeviceName);
   if (name[0] != '\0' && FindPaDevice(name, kPaFindOutput, gWinAudioSettings.hostApiType) >= 0) {
     gAudioDeviceType = kDeviceTypeWinAudio;
     // Success means a device is open: an empty stored output name opens none.
     if (OpenWinAudioDevices(gWinAudioSettings.inputDeviceName, gWinAudioSettings.outputDeviceName,
                             gWinAudioSettings.hostApiType) == noErr &&
-        gWinAudio.openOutputName[0] != '\0')
+        gWinAudio.openOutputName[0] != '\0') {
+      if (firstStart) SaveWinAudioSettings();
       return noErr;
+    }
   }
   return kErrDriverDeviceNotOpen;
 }
 
 void FillWinAudioDriverSlots(AudioDriverOps* record) {
-  record->InitDriver = InitWinAudioDriver;
+  record->InitDriver = InitDriverWithStream;
   record->GetOutputChannelCount = OutputChannelCount;
   record->GetOutputPairCount = OutputPairCount;
   record->ReadInputPeaks = ReadInputPeaks;

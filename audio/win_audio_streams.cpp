@@ -156,28 +156,54 @@ OSErr PrepareWinAudio(AudioChannelNode* first) {
   return result;
 }
 
+namespace {
+
+// Opens (without starting) the full-duplex stream, or the output-only one
+// without input, and learns the device's latencies from it; PortAudio's
+// status.
+PaError OpenMainStream(bool withInput) {
+  if (gWinAudio.streams[1] != nullptr) {
+    PortAudioCloseStream(gWinAudio.streams[1]);
+    gWinAudio.streams[1] = nullptr;
+    gWinAudio.streamRunning[1] = false;
+  }
+  const PaError status =
+      PortAudioOpenStream(&gWinAudio.streams[0], withInput ? &gWinAudio.input : nullptr, &gWinAudio.output,
+                          gWinAudioDriver.sampleRate, uint32_t(gWinAudioSettings.blockFrames), OnWinAudioStream,
+                          gWinAudio.nodeList);
+  if (status != paNoError) {
+    gWinAudio.streams[0] = nullptr;
+    return status;
+  }
+  if (const PaStreamInfo* info = PortAudio().GetStreamInfo(gWinAudio.streams[0])) {
+    gWinAudio.inputLatencyFrames = int32_t(info->sampleRate * info->inputLatency);
+    gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
+  }
+  gWinAudio.streamsOpened = true;
+  gWinAudio.duplexStream = withInput;
+  return paNoError;
+}
+
+bool DuplexStreamOpen() { return gWinAudio.streams[0] != nullptr && gWinAudio.duplexStream; }
+
+}  // namespace
+
+void OpenWinAudioStreamForDevice() {
+  if (gWinAudio.openOutputName[0] == '\0' || gWinAudio.output.device < 0 || gWinAudioState.load() != kWinAudioClosed ||
+      gWinAudio.streams[0] != nullptr || gWinAudio.streams[1] != nullptr)
+    return;
+  // A failure here is met again, and reported, by the first start.
+  OpenMainStream(gWinAudio.inputChannels > 0 && gWinAudio.input.device >= 0);
+}
+
 void StartWinAudio() {
   if (gWinAudioState.load() > kWinAudioStarted) return;
   if (gWinAudio.streams[0] == nullptr) {
     const bool withInput =
         gWinAudio.recordingInput != nullptr && gWinAudio.inputChannels > 0 && gWinAudio.input.device >= 0;
     if (withInput || gWinAudio.streams[1] == nullptr) {
-      if (gWinAudio.streams[1] != nullptr) {
-        PortAudioCloseStream(gWinAudio.streams[1]);
-        gWinAudio.streams[1] = nullptr;
-        gWinAudio.streamRunning[1] = false;
-      }
-      PaError status = PortAudioOpenStream(&gWinAudio.streams[0], withInput ? &gWinAudio.input : nullptr,
-                                           &gWinAudio.output, gWinAudioDriver.sampleRate,
-                                           uint32_t(gWinAudioSettings.blockFrames), OnWinAudioStream, gWinAudio.nodeList);
-      if (status == paNoError) {
-        if (const PaStreamInfo* info = PortAudio().GetStreamInfo(gWinAudio.streams[0])) {
-          gWinAudio.inputLatencyFrames = int32_t(info->sampleRate * info->inputLatency);
-          gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
-        }
-        gWinAudio.streamsOpened = true;
-      } else {
-        gWinAudio.streams[0] = nullptr;
+      const PaError status = OpenMainStream(withInput);
+      if (status != paNoError) {
         CloseWinAudioStreams();
         OSErr code = kErrUserCanceled;  // the error is shown already
         if (status == paInvalidDevice) {
@@ -297,7 +323,7 @@ void SetWinAudioMonitoring(AudioInputRecord* input) {
   if (input != nullptr && input->inputActive != 0) {
     if (gWinAudio.recordingInput == nullptr && gWinAudio.monitorInput == nullptr) FindWinAudioInputRecords();
     if (gWinAudio.openOutputName[0] != '\0' && gWinAudioState.load() <= kWinAudioIdle) {
-      if (gWinAudio.streamsOpened) {
+      if (gWinAudio.streamsOpened && !DuplexStreamOpen()) {
         CloseWinAudioStreams();
         gWinAudio.streamsOpened = false;
       }
@@ -319,6 +345,7 @@ OSErr OpenWinAudioMonitorStreams() {
   const auto frames = uint32_t(gWinAudioSettings.blockFrames);
   auto openAndStart = [&](int32_t slot, const PaStreamParameters* in, const PaStreamParameters* out,
                           PaStreamCallback* callback) {
+    if (slot == 0) gWinAudio.duplexStream = false;
     PaError result = PortAudioOpenStream(&gWinAudio.streams[slot], in, out, rate, frames, callback, nullptr);
     if (result == paNoError) {
       result = PortAudioStartStream(gWinAudio.streams[slot]);
@@ -331,10 +358,20 @@ OSErr OpenWinAudioMonitorStreams() {
       status = result;
     }
   };
-  if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
-    openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
-  if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
-    openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
+  if (DuplexStreamOpen()) {
+    // The device's own stream monitors as it plays: closed for two halves,
+    // its JACK ports would come back under other names.
+    if (!gWinAudio.streamRunning[0]) {
+      status = PortAudioStartStream(gWinAudio.streams[0]);
+      gWinAudio.streamRunning[0] = status == paNoError;
+      if (status != paNoError) ShowPortAudioError(status, nullptr);
+    }
+  } else {
+    if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
+      openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
+    if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
+      openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
+  }
   if (status == paNoError) gWinAudioState.store(kWinAudioMonitoring);
   return OSErr(status);
 }

@@ -68,7 +68,7 @@ resource 'STR#' 505 "Err" {
   "Warning: Duplicate audio input ports, cables and input selections selected for record.",  # 57
   "No Audio Tracks Selected",  # 58
   "Computer too slow for playback. ",  # 59
-  "Hardware input or output is not present or is not available.",  # 60
+  "Hardware input or output is not present or is not available. Choose a device in Setup ▸ Digital Audio.",  # 60
   "Some sample rate conversions of high bit rate and size not yet supported.  (e.g. 32 bit 96kHz to 24 bit 48kHz)",  # 61
   "Destination Movie File is the same name as the source Movie File. Try saving under a new name and then deleting source.",  # 62
   "Movie has no video or audio tracks that can be used in this version of Kestel.",  # 63

@@ -2,6 +2,7 @@
 // track, where the SysEx text routines find it as the current track's
 // event list; the record takes the copy only once the text parsed, so a
 // Cancel after a rejected OK leaves the record exactly as it was.
+#include "platform/win/manager/paint.h"
 #include "windows/assign_slider_dialog.h"
 
 #include <algorithm>

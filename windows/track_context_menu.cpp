@@ -1,4 +1,5 @@
 // The track context menu.
+#include "platform/win/manager/message.h"
 #include "windows/track_context_menu.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A track's outputs as the output popup of the tracks window sets them.
+#include "core/win32_helpers.h"
 #include "windows/track_output_popup.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // the highlight transfer mode, which swaps the bars' colour with the
 // highlight colour and back, so a band is taken away by painting it again
 // and the overviews below never need redrawing while the mouse moves.
+#include "model/windows_hooks.h"
 #include "windows/tracks_bars_area.h"
 
 #include <algorithm>

@@ -124,7 +124,8 @@ TEST_F(DriverRecord, RegistrationCases) {
   } cases[] = {
       {"device not open still active, setup opens", kErrDriverDeviceNotOpen, -1, "\x01" "X", 4, 2, 0, 0, true, 1, 0},
       {"an unusable driver stays out", -1, 0, "\x01" "X", 4, 2, 1, 0, false, 1, 1},
-      {"no saved name opens the setup", 0, -1, "", 4, 2, 2, 0, true, 1, 2},
+      {"a first start (no saved name) asks nothing", 0, -1, "", 4, 2, 2, 0, false, 1, 2},
+      {"nor without any device", kErrDriverDeviceNotOpen, kErrDriverDeviceNotOpen, "", 0, 0, 0, 0, false, 2, 0},
       {"saved pair beyond the device: the default pair", 0, -1, "\x01" "X", 4, 2, 9, 3, false, 1, 3},
       {"default pair beyond it too: pair 0", 0, -1, "\x01" "X", 2, 2, 9, 5, false, 1, 0},
       {"no output pair anywhere opens the setup", 0, 0, "\x01" "X", 0, 0, 0, 0, true, 2, 0},

@@ -24,10 +24,13 @@
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
+#include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/fader_law.h"
 #include "model/plugins_hooks.h"
 #include "tests/audio/engine_graph_fixture.h"
+#include "tests/support/journal_texts.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -114,6 +117,50 @@ TEST_F(EngineGraph, TracksBeyondTheLimitAreLeftOutAndTheRestPlay) {
   ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
   EXPECT_EQ(gTrackNodeCount, kTracks);
   for (int32_t i = 0; i < kTracks; ++i) EXPECT_EQ(TrackAt(i)->audioFlags & kTrackAudioLeftOut, 0) << i;
+}
+
+// A track whose device is missing plays no audio, and the rest of the run
+// goes on (the build succeeds, so the MIDI plays): a play says so once,
+// pointing where a device is chosen when the driver has none open, and to
+// the port changes when no driver serves the track's device type at all.
+TEST_F(EngineGraph, TracksWithoutTheirDeviceStaySilentWithOneMessage) {
+  // An audio device type that no driver of this build serves.
+  constexpr uint8_t kNoDriverType = 19;
+  ASSERT_EQ(FindOutputDriver(kNoDriverType), nullptr);
+  // The messages' texts are the program's own.
+  int16_t resources = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&resources, "engine_graph_messages"));
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  const struct {
+    const char* what;
+    uint8_t flags;
+    uint8_t outputType;
+    int32_t mode;
+    const char* told;  // a part of the one message, or null for none
+  } cases[] = {
+      {"no device open", 0, kDeviceTypeWinAudio, kEngineModePlay, "Setup \xE2\x96\xB8 Digital Audio"},
+      {"no driver of the type", kDriverHasOutputs, kNoDriverType, kEngineModePlay, "Change Ports"},
+      {"not a play", 0, kDeviceTypeWinAudio, kEngineModeBackward, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver_.flags = c.flags;
+    for (int32_t i = 0; i < OutputRecordCount(); ++i) GetOutputRecord(i)->slotType[0] = c.outputType;
+    gEngineRun.mode = c.mode;
+    MessageJournalClear();
+    EXPECT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+    EXPECT_EQ(gTrackNodeCount, 0);
+    EXPECT_EQ(driver_.nodeList, nullptr);
+    const std::vector<std::string> told = JournalTexts();
+    if (c.told == nullptr) {
+      EXPECT_TRUE(told.empty());
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+  }
+  CloseProgramResources(&resources);
 }
 
 TEST_F(EngineGraph, NodeTableTakesEntriesUpToTheLimit) {

@@ -155,11 +155,14 @@ TEST_F(EngineStart, TheMidiSideSeesTheDriverAndTheRun) {
   EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
   EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 0.0);
 
-  // A driver without outputs has no clock to start (and its tracks report
-  // the missing device).
+  // A driver without outputs has no clock to start: its tracks stay silent
+  // (they report the missing device) and the run goes on, so that the
+  // song's MIDI plays on its own clock.
   driver_.flags = 0;
-  EXPECT_NE(Start(), noErr);
+  EXPECT_EQ(Start(), noErr);
+  EXPECT_EQ(gTrackNodeCount, 0);
   EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+  StopAudioEngine(kStopRelease, false);
 }
 
 // The input pass: without inputs nothing carries one; an armed track fed

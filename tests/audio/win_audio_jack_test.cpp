@@ -19,6 +19,7 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/audio/win_audio_jack_fixture.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -218,6 +219,26 @@ TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   EXPECT_EQ(gWinAudio.streams[0], nullptr);
   EXPECT_EQ(gWinAudio.deviceCount, -1);
   EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+// The driver's opening (at start-up, at a re-check) opens the device's
+// stream too, without starting it: its ports are there for a user to
+// connect before the first play, which then runs that same stream.
+TEST_F(WinAudioJack, TheDevicesPortsComeWithItsOpeningBeforeAnyStart) {
+  ASSERT_EQ(gWinAudioDriver.InitDriver(P("system").data()), noErr);
+  EXPECT_NE(gWinAudio.streams[0], nullptr);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed) << "opened, not started";
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
+  PaStream* const opened = gWinAudio.streams[0];
+  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
+  gWinAudioDriver.StartDevice();
+  EXPECT_EQ(gWinAudio.streams[0], opened);
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
+  gWinAudioDriver.StopDevice(0);
+  gWinAudioDriver.CloseDevice();
+  EXPECT_FALSE(JackPortExists("Kestel:out_0"));
   EXPECT_EQ(gEngineError.load(), 0);
 }
 

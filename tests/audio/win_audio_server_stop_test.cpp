@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr char kHardwareMissing[] = "Hardware input or output is not present or is not available.";
+constexpr char kHardwareMissing[] =
+    "Hardware input or output is not present or is not available. Choose a device in Setup \u25B8 Digital Audio.";
 
 class WinAudioServerStop : public EngineSong {
  protected:
