@@ -17,7 +17,6 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
-#include "platform/win/manager/message.h"
 
 namespace {
 

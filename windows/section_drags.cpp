@@ -34,7 +34,6 @@
 #include "windows/drag_drop.h"
 #include "windows/main_windows.h"
 #include "windows/sections_window.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

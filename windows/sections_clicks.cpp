@@ -55,7 +55,6 @@
 #include "windows/main_windows.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
-#include "platform/win/manager/input.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/input.h"
-#include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
@@ -30,7 +29,6 @@
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/mixer_menu.h"
 #include "windows/track_list_popups.h"
-#include "platform/win/manager/message.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/instrument_lanes.h"
@@ -43,9 +42,7 @@
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
-#include "model/track_records.h"
 #include "model/undo_wrappers.h"
-#include "core/win32_helpers.h"
 
 namespace {
 

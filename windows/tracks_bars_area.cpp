@@ -25,7 +25,6 @@
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
-#include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -51,7 +50,6 @@
 #include "windows/marker_dialogs.h"
 #include "windows/tracks_bars_area_parts.h"
 #include "windows/tracks_window.h"
-#include "model/windows_hooks.h"
 
 int32_t gTracksPositionReadout = -1;
 int32_t gTracksDragEnd = 0;
