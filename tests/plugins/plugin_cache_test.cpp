@@ -6,6 +6,7 @@
 // the list's loading and disposal. Expected bytes are built here from the
 // file's layout: a big-endian header and little-endian records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -419,6 +420,22 @@ TEST_F(PluginCache, AnUnreadableCacheIsReportedOnceAndBlocksEveryWriteForTheRun)
   // A new run may write again.
   ResetPluginCacheState();
   EXPECT_EQ(WriteWhole(RecordBytes(kA)), noErr);
+}
+
+// A pipe in place of the cache is no cache: reading it is refused at once
+// (nothing waits for a writer), it is reported as an unreadable cache is,
+// and nothing is ever written into it.
+TEST_F(PluginCache, APipeInPlaceOfTheCacheIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(CachePath().c_str(), 0600), 0);
+  OSErr status = noErr;
+  EXPECT_EQ(LoadPluginCache(&status, false), Handle(0));
+  EXPECT_EQ(status, kErrNotRegularFile);
+  EXPECT_EQ(MessagesWith("Permissions error on TavrelTechHost7PluginInfo file"), 1u);
+  PluginListEntry entry = Entry("Alpha");
+  FindOrStorePluginInfo(&entry, 'S', nullptr, 0);
+  EXPECT_TRUE(fs::is_fifo(CachePath()));
+  fs::remove(CachePath());
+  ResetPluginCacheState();
 }
 
 // ---------------------------------------------------------------------------
