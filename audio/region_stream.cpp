@@ -22,6 +22,7 @@
 #include "audio/fader_stage.h"
 #include "audio/graph_builders.h"
 #include "audio/latency_preroll.h"
+#include "audio/sample_conversion.h"
 #include "audio/stream_positions.h"
 #include "audio/stream_service.h"
 #include "audio/subsection_play.h"
@@ -1019,13 +1020,15 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   c.source.code = source.code;
   c.source.channels = int16_t(channels);
   c.source.sampleSize = int16_t(sourceBits);
-  c.source.sampleRate = uint32_t(source.rate * 65536.0);
+  c.source.sampleRate = FixedPointRate(source.rate);
   // The engine's samples are native: little-endian here.
   c.destination.code = floatEngine ? kSample23lf : kSampleSowt;
   c.destination.channels = int16_t(channels);
   c.destination.sampleSize = int16_t(floatEngine ? 32 : 16);
-  c.destination.sampleRate = uint32_t(rate * 65536.0);
+  c.destination.sampleRate = FixedPointRate(rate);
   c.channelCount = channels;
+  // Floats are on a scale of 1.0; a 16-bit engine's samples on one of 2^15.
+  c.floatScale = floatEngine ? 1.0f : kFloatToShortScale;
   c.inputFrameSize = int16_t(channels * SampleBytes(sourceBits));
   c.outputFrameSize = int16_t(channels * engineBytes);
 

@@ -29,6 +29,9 @@ struct StreamFormat {
 constexpr int32_t kMaxUpsampling = 32;
 constexpr int32_t kCarryBytes = (kMaxUpsampling + 1) * 2 * 4;
 
+// A float sample of 1.0 as a 16-bit sample.
+constexpr float kFloatToShortScale = 32768.0f;
+
 // The conversion fields of a playing node, kept together so that the node
 // embeds them whole.
 struct StreamConversion {
@@ -49,7 +52,7 @@ struct StreamConversion {
   double phase;               // of the next output frame, from the next unread input frame
   float lastLeft;
   float lastRight;
-  float floatScale;           // float input into a 16-bit output
+  float floatScale;           // float input into a 16-bit output: kFloatToShortScale
   void* spill;                // output beyond the half, emitted first next time
   int32_t spillCapacity;
   int32_t spillLength;

@@ -3,21 +3,23 @@
 // stop at the file's end, every body read is bounded by its chunk, and the
 // frames reported never reach past the bytes the file holds. Whatever the
 // sample layer cannot read as stored (compressed data, 0 or more than two
-// channels, sizes of 0 or above 32 bits, a rate that is not a positive
-// finite number) is reported as kErrAudioCompressed, never as a format
-// that would divide by zero or read beyond the file.
+// channels, sizes of 0 or above 32 bits, floats of other than 32) is
+// reported as kErrAudioCompressed, and a rate outside the ones the program
+// plays as kErrAudioRateRange, never as a format that would divide by zero,
+// overflow the rate arithmetic or read beyond the file.
 #include "audiofiles/audio_file_readers.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "audiofiles/audio_headers.h"
 #include "audiofiles/sample_formats.h"
 #include "docs/file_layer.h"
 #include "platform/bytes.h"
+#include "platform/status.h"
 #include "platform/text.h"
 
 namespace {
@@ -56,23 +58,23 @@ bool IsStoredSampleCode(OSType code) {
 
 int64_t FrameBytes(const SoundDescription& format) { return int64_t(format.channels) * ((format.bits + 7) / 8); }
 
-bool RateUsable(double rate) { return std::isfinite(rate) && rate > 0 && rate <= FLT_MAX && float(rate) > 0; }
+// A rate the program plays: a header stating another (0, not a number, a
+// rate of gigahertz) is damaged, and no conversion would help.
+bool RateUsable(double rate) { return rate >= kLowestFileRate && rate <= kHighestFileRate; }
 
-// The unsigned 16.16 copy of a rate. It tops out just below 65536 Hz; the
-// float rate is the one that counts.
-uint32_t RateFixed(double rate) {
-  return !RateUsable(rate) ? 0 : rate >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rate * 65536.0);
-}
+uint32_t RateFixed(double rate) { return RateUsable(rate) ? FixedPointRate(rate) : 0; }
 
 // Sets the 16.16 copy of the rate and the float rate, and answers whether
-// the sample layer reads the format as it is stored.
+// the sample layer reads the format as it is stored. Floats are read as
+// 32-bit words only, whatever their code.
 OSErr SettleFormat(SoundDescription* format, double rate, float* rateOut) {
   const bool rateUsable = RateUsable(rate);
   *rateOut = rateUsable ? float(rate) : 0;
   format->rateFixed = RateFixed(rate);
-  const bool bitsUsable = IsFloatSampleFormat(format->code) ? format->bits == 32 || format->bits == 64
-                                                    : format->bits >= 1 && format->bits <= 32;
-  if (!rateUsable || format->channels < 1 || format->channels > 2 || !bitsUsable || !IsStoredSampleCode(format->code) ||
+  if (!rateUsable) return kErrAudioRateRange;
+  const bool bitsUsable =
+      IsFloatSampleFormat(format->code) ? format->bits == 32 : format->bits >= 1 && format->bits <= 32;
+  if (format->channels < 1 || format->channels > 2 || !bitsUsable || !IsStoredSampleCode(format->code) ||
       GetSampleFormatClass(format->code, format->bits) == kClassUnreadable)
     return kErrAudioCompressed;
   return noErr;
@@ -126,7 +128,7 @@ void ReadId3Chunk(NativeFile file, int64_t body, int64_t end, AudioFileMetadata*
 }  // namespace
 
 OSErr ReadAiffChunks(SoundDescription* format, NativeFile file, int64_t* frames, int64_t* dataOffset, float* rate,
-                     AudioFileMetadata* metadata) {
+                     AudioFileMetadata* metadata, int64_t* statedOut) {
   int64_t fileSize = 0;
   OSErr status = FileSize(file, &fileSize);
   if (status != noErr) return status;
@@ -205,6 +207,7 @@ OSErr ReadAiffChunks(SoundDescription* format, NativeFile file, int64_t* frames,
   *frames = 0;
   if ((status = SettleFormat(format, rateValue, rate)) != noErr) return status;
   *frames = std::min<int64_t>(statedFrames, FramesInData(found, soundStart, soundEnd));
+  if (statedOut != nullptr) *statedOut = statedFrames;
   return noErr;
 }
 
@@ -213,9 +216,8 @@ namespace {
 // The code under which the sample layer reads CAF's linear PCM, or 0 when
 // it has none for that size and byte order.
 OSType LinearPcmCode(uint32_t flags, int16_t bits) {
-  constexpr uint32_t kCafFloat = 0x1, kCafLittleEndian = 0x2;
-  const bool little = (flags & kCafLittleEndian) != 0;
-  if ((flags & kCafFloat) != 0) {
+  const bool little = (flags & kCafFlagLittleEndian) != 0;
+  if ((flags & kCafFlagFloat) != 0) {
     if (bits == 32) return little ? kSample23lf : kSampleFl32;
     return bits == 64 && !little ? kSampleFl64 : 0;
   }
@@ -229,7 +231,7 @@ OSType LinearPcmCode(uint32_t flags, int16_t bits) {
 }  // namespace
 
 OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
-                    float* rate, bool needInfo) {
+                    float* rate, bool needInfo, int64_t* statedFrames) {
   int64_t fileSize = 0;
   OSErr status = FileSize(file, &fileSize);
   if (status != noErr) return status;
@@ -240,7 +242,7 @@ OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* fra
   double rateValue = 0;
   uint32_t formatId = 0, formatFlags = 0, bytesPerPacket = 0, framesPerPacket = 0;
   SoundDescription found = *description;
-  int64_t dataStart = 0, dataEnd = 0;
+  int64_t dataStart = 0, dataEnd = 0, statedEnd = 0;
   int64_t at = 8;
   for (int32_t walked = 0; !(haveDesc && haveData && haveInfo); ++walked) {
     uint8_t header[12];
@@ -260,7 +262,7 @@ OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* fra
       // Open-ended: the sound data runs to the end of the file, and nothing
       // can follow it.
       dataStart = body + 4;
-      dataEnd = fileSize;
+      dataEnd = statedEnd = fileSize;
       haveData = true;
       break;
     }
@@ -292,6 +294,7 @@ OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* fra
       }
       dataStart = body + 4;  // after the edit count
       dataEnd = ChunkEnd(body, uint64_t(size), fileSize);
+      statedEnd = size > INT64_MAX - body ? INT64_MAX : body + size;
       haveData = true;
     } else if (type == FourCC("info")) {
       haveInfo = true;
@@ -318,6 +321,7 @@ OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* fra
   if (bytesPerPacket == 0 || framesPerPacket != 1 || int64_t(bytesPerPacket) != FrameBytes(found))
     return kErrAudioCompressed;
   *frames = FramesInData(found, dataStart, dataEnd);
+  if (statedFrames != nullptr) *statedFrames = FramesInData(found, dataStart, statedEnd);
   return noErr;
 }
 
@@ -426,17 +430,23 @@ OSErr ReadWaveHeader(NativeFile file, WaveReaderState* state) {
   state->bits = format.bits;
   state->code = format.code;
   if (status != noErr) return status;
+  // The data chunk's own size, which the walk bounded by the file.
+  RiffChunk data;
+  state->statedDataBytes = state->dataBytes;
+  if (ReadRiffChunk(file, state->dataOffset - 8, &data, false) == noErr && data.size != kUnknownRiffSize)
+    state->statedDataBytes = std::max<int64_t>(data.size, state->dataBytes);
   return SettleFormat(&format, state->rate, &state->rate);
 }
 
 OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
-                       float* rate) {
+                       float* rate, int64_t* statedFrames) {
   struct Attempt {
     SoundDescription description;
     int64_t frames = 0;
     int64_t dataOffset = 0;
     float rate = 0;
     OSErr status = noErr;
+    int64_t statedFrames = 0;
   };
   Attempt caf, aiff, wave;
   caf.description = aiff.description = wave.description = *description;
@@ -446,11 +456,14 @@ OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* 
     *frames = attempt.frames;
     *dataOffset = attempt.dataOffset;
     *rate = attempt.rate;
+    if (statedFrames != nullptr) *statedFrames = std::max(attempt.statedFrames, attempt.frames);
     return attempt.status;
   };
-  caf.status = ReadCafHeader(file, &caf.description, &caf.frames, &caf.dataOffset, &caf.rate, false);
+  caf.status = ReadCafHeader(file, &caf.description, &caf.frames, &caf.dataOffset, &caf.rate, false,
+                             &caf.statedFrames);
   if (caf.status == noErr) return handOver(caf);
-  aiff.status = ReadAiffChunks(&aiff.description, file, &aiff.frames, &aiff.dataOffset, &aiff.rate, nullptr);
+  aiff.status = ReadAiffChunks(&aiff.description, file, &aiff.frames, &aiff.dataOffset, &aiff.rate, nullptr,
+                               &aiff.statedFrames);
   if (aiff.status == noErr) return handOver(aiff);
   WaveReaderState state;
   wave.status = ReadWaveHeader(file, &state);
@@ -461,6 +474,7 @@ OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* 
   SettleFormat(&wave.description, state.rate, &wave.rate);
   if (wave.status == noErr) {
     wave.frames = FramesInData(wave.description, state.dataOffset, state.dataOffset + state.dataBytes);
+    wave.statedFrames = FramesInData(wave.description, state.dataOffset, state.dataOffset + state.statedDataBytes);
     return handOver(wave);
   }
   // A damaged file of one kind is reported as that kind, not as a file

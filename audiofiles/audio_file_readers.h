@@ -25,32 +25,39 @@ struct AudioFileMetadata {
 // does, the reader of the kind the file's first bytes name ('caff', 'FORM',
 // else WAVE) gives the status and the description. kErrAudioCompressed
 // (with the description of what the file holds, and 0 frames) when the
-// samples are compressed or of a size, channel count or rate the sample
-// layer does not play; the caller may offer a conversion.
+// samples are compressed or of a size or channel count the sample layer
+// does not play; the caller may offer a conversion. kErrAudioRateRange for
+// a rate outside kLowestFileRate..kHighestFileRate. With statedFrames, the
+// frames the header states (at least *frames): more than *frames when the
+// file was cut short after its header was written.
 OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
-                       float* rate);
+                       float* rate, int64_t* statedFrames = nullptr);
 
 // The AIFF and AIFC reader, walking the chunks from the start of the file:
 // 0 once 'COMM' and 'SSND' were both found. With metadata, also the 'ID3 '
 // chunk's title, artist, album and year. An AIFC 'in24' is reported as
 // 24-bit 'NONE', 'FL32' as 'fl32'. A file without 'SSND' gives
 // kErrEndOfFile; a 'COMM' too short for its fields kErrRecordBadSize.
+// With statedFrames, the frame count 'COMM' states.
 OSErr ReadAiffChunks(SoundDescription* format, NativeFile file, int64_t* frames, int64_t* dataOffset, float* rate,
-                     AudioFileMetadata* metadata);
+                     AudioFileMetadata* metadata, int64_t* statedFrames = nullptr);
 
 // The CAF reader: 'desc' (exactly 32 bytes) and 'data', and with needInfo
 // also 'info' before it stops. Linear PCM is reported under the codes of
 // the sample layer: 'NONE' big-endian, 'sowt', '42ni', '23ni' little-endian,
-// 'fl32' and '23lf' float. The program's own CAF files name little-endian
-// data by its code ('sowt', '23lf' ...) and read as they are.
+// 'fl32' and '23lf' float. CAF files of the program's earlier versions name
+// little-endian and 8-bit data by its code ('sowt', '23lf', 'NONE' ...) in
+// place of 'lpcm'; they read as they are. With
+// statedFrames, the whole frames the 'data' chunk's stated size holds.
 OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
-                    float* rate, bool needInfo);
+                    float* rate, bool needInfo, int64_t* statedFrames = nullptr);
 
-// What the WAVE reader learns: where the sample data starts and how many
-// bytes of it the file holds, and the format.
+// What the WAVE reader learns: where the sample data starts, how many
+// bytes of it the file holds and how many its chunk states, and the format.
 struct WaveReaderState {
   int64_t dataOffset;
   int64_t dataBytes;
+  int64_t statedDataBytes;
   float rate;
   int16_t channels;
   int16_t bits;  // rounded up to whole bytes
@@ -73,6 +80,8 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
 // For the 'RIFF' header itself the body holds the form type, which must be
 // 'WAVE' (kErrUnreadableSamples otherwise).
 constexpr int32_t kRiffBodyBytes = 40;
+// The size a writer that could not go back to its header leaves in it.
+constexpr uint32_t kUnknownRiffSize = 0xFFFFFFFF;
 struct RiffChunk {
   uint32_t id;
   uint32_t size;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "audiofiles/sample_formats.h"
@@ -50,6 +51,18 @@ OSErr WriteHeader(NativeFile file, const HeaderBytes& header) {
 
 // A size field of 32 bits holds at most its largest value.
 uint32_t Size32(int64_t value) { return uint32_t(std::clamp<int64_t>(value, 0, UINT32_MAX)); }
+
+// The codes of samples stored as they are: integers of either byte order
+// and floats.
+bool IsLinearPcmCode(OSType code) {
+  static constexpr OSType kLinear[] = {kSampleNone, kSampleTwos, kSampleIn24, kSampleIn32, kSampleSowt,
+                                       kSample42ni, kSample23ni, kSampleFl32, kSample23lf};
+  return std::find(std::begin(kLinear), std::end(kLinear), code) != std::end(kLinear);
+}
+
+uint32_t CafLinearPcmFlags(OSType code) {
+  return (IsFloatSampleFormat(code) ? kCafFlagFloat : 0) | (IsLittleEndianSampleFormat(code) ? kCafFlagLittleEndian : 0);
+}
 
 // Frames that a header describes need a frame size and a rate a header can
 // hold; anything else would divide by zero or store nonsense.
@@ -191,8 +204,12 @@ OSErr WriteCafHeader(NativeFile file, int16_t channels, double rate, int16_t bit
   uint64_t rateBits = 0;
   std::memcpy(&rateBits, &rate, sizeof rateBits);
   header.Put(WriteBE64, rateBits);
-  header.Put(WriteBE32, bits > 8 && !IsLittleEndianSampleFormat(code) ? kSampleLpcm : code);
-  header.Put(WriteBE32, IsFloatSampleFormat(code) ? 1 : 0);
+  // Plain samples are linear PCM whatever code the program keeps them
+  // under: the flags tell floats and little-endian order, which is what
+  // every other reader of CAF looks at.
+  const bool linear = IsLinearPcmCode(code);
+  header.Put(WriteBE32, linear ? kSampleLpcm : code);
+  header.Put(WriteBE32, linear ? CafLinearPcmFlags(code) : 0);
   header.Put(WriteBE32, uint32_t(channels * (bits / 8)));  // bytes per packet
   header.Put(WriteBE32, 1);                                // frames per packet
   header.Put(WriteBE32, uint32_t(channels));

@@ -18,6 +18,10 @@ constexpr OSType kFileTypeCaf = FourCC("caff");
 constexpr int32_t kWaveHeaderBytes = 44;
 constexpr int32_t kAiffHeaderBytes = 54;
 constexpr int32_t kCafHeaderBytes = 68;
+// The format flags of CAF's linear PCM ('lpcm'): samples are big-endian
+// integers unless these say otherwise.
+constexpr uint32_t kCafFlagFloat = 0x1;
+constexpr uint32_t kCafFlagLittleEndian = 0x2;
 
 // The program's own file type for new audio files: 'AIFF' when the AIFF
 // option (bit 7 of gNoteNameOptions) is set, else 'caff'.
@@ -38,15 +42,18 @@ OSErr WriteAiffHeaderChecked(int16_t channels, NativeFile file, double rate, int
                              int64_t dataBytes);
 // Plain AIFF (54 bytes) for big-endian integer data; AIFC with the code as
 // compression type for little-endian data ("little endian", 84 bytes) and
-// big-endian float ("32-bit Floating Point", 92 bytes). Sizes that 32 bits
-// cannot hold are stored as the largest they can.
+// big-endian float ("32-bit Floating Point", 92 bytes). 'sowt' and 'fl32'
+// are AIFC's own names; little-endian 24-bit, 32-bit and float samples have
+// none there, and keep the program's code. Sizes that 32 bits cannot hold
+// are stored as the largest they can.
 OSErr WriteAiffHeader(NativeFile file, int16_t channels, double rate, int16_t bits, OSType code, int64_t dataBytes);
 // Finds 'COMM' from the start of the file (chunk by chunk, bodies padded to
 // even, never past the file's end) and writes it again with the rate
 // replaced. -39 when the file has no 'COMM'.
 OSErr PatchAiffSampleRate(NativeFile file, double rate);
 // The 68-byte CAF header; a data size of 0 is written as all ones (size
-// not yet known), any other as data bytes + 4 (the edit count).
+// not yet known), any other as data bytes + 4 (the edit count). Integer and
+// float samples are 'lpcm' with their flags, whatever their code.
 OSErr WriteCafHeader(NativeFile file, int16_t channels, double rate, int16_t bits, OSType code, int64_t dataBytes);
 
 // The header for the 28-byte format record a bundle stores before an

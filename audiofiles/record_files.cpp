@@ -132,9 +132,7 @@ OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
   const Handle data = gCurrentTrack->audioData;
   auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
   channel->sampleRate = input->sampleRate;
-  channel->format.rateFixed = uint32_t(double(input->sampleRate) * 65536.0 < 4294967295.0
-                                           ? double(input->sampleRate) * 65536.0
-                                           : 4294967295.0);
+  channel->format.rateFixed = FixedPointRate(input->sampleRate);
   channel->format.code = input->code;
   channel->format.channels = input->channels;
   channel->format.bits = input->bits != 0 ? input->bits : kDefaultInputBits;

@@ -31,3 +31,9 @@ int16_t GetSampleFormatClass(OSType code, int16_t bits) {
   if (code == kSampleSowt || code == kSample23ni || code == kSample42ni) return kClassLittleEndianInt;
   return kClassUnreadable;
 }
+
+uint32_t FixedPointRate(double rate) {
+  constexpr double kFixedOne = 65536.0;
+  if (!(rate > 0)) return 0;  // NaN as well
+  return rate >= double(UINT32_MAX) / kFixedOne ? UINT32_MAX : uint32_t(rate * kFixedOne);
+}

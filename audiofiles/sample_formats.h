@@ -23,6 +23,17 @@ constexpr OSType kSampleNone = FourCC("NONE");  // plain big-endian integers (AI
 constexpr OSType kSampleLpcm = FourCC("lpcm");
 constexpr OSType kSampleFlac = FourCC("FLAC");  // samples a FLAC decoder delivered (little-endian)
 
+// The sample rates of audio files the program reads: below or above these
+// no device, render or rate converter of the program plays a file.
+constexpr double kLowestFileRate = 1000.0;
+constexpr double kHighestFileRate = 1000000.0;
+
+// The 16.16 fixed-point copy of a rate that sample descriptions keep. It
+// holds rates below 65536 Hz; a higher one keeps the largest value (the
+// float rate beside it is the one that counts), and a rate that is no
+// positive number gives 0.
+uint32_t FixedPointRate(double rate);
+
 // Format classes: how the sample layer reads a sample.
 enum SampleFormatClass : int16_t {
   kClassUnreadable = 0,       // compressed or unknown

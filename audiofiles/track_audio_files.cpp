@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "audiofiles/audio_file_entries.h"
@@ -47,7 +48,9 @@
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 #include "ui/file_choosers.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -96,6 +99,20 @@ void UndoOpen(OpenedFile* opened, const FileSpec* spec, uint16_t flags) {
   if (flags & kOpenAudioDerived) TbFileDelete(spec);
   if (opened->alias != 0) TbHandleDispose(opened->alias);
   *opened = OpenedFile{};
+}
+
+// A file cut short after its header was written (a crashed recorder, a
+// copy that stopped) plays what it holds; the user learns that the rest is
+// missing.
+void ReportFileCutShort(const FileSpec* spec, int64_t frames, int64_t statedFrames, float rate) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\"%s\" is shorter than its header states: it holds %.2f of the %.2f seconds the header gives. "
+                "What it holds was imported.",
+                SpecFileName(spec).c_str(), double(frames) / rate, double(statedFrames) / rate);
+  Str255 message;
+  TbStringCopyCToPascal(text, message);
+  ReportErrorText(noErr, message);
 }
 
 // The file's display name, at most 255 characters.
@@ -257,9 +274,10 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   if (!hadRecord) status = AllocAudioChannelData(slot);
   SoundDescription format = {};
   int64_t frames = 0;
+  int64_t statedFrames = 0;
   int64_t dataOffset = 0;
   float rate = 0;
-  if (status == noErr) status = OpenAudioForRead(opened.file, &format, &frames, &dataOffset, &rate);
+  if (status == noErr) status = OpenAudioForRead(opened.file, &format, &frames, &dataOffset, &rate, &statedFrames);
   // A region holds at most kMaxRegionFrames frames.
   if (frames > int64_t(kMaxRegionFrames)) frames = int64_t(kMaxRegionFrames);
   if (status != noErr && status != kErrAudioCompressed) {
@@ -290,8 +308,7 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   // regions read the file's samples as they are stored.
   if (!hadRecord || !CurrentTrackHasAudio()) channel->format = format;
   channel->sampleRate = rate;
-  // 16.16 holds rates below 65536 Hz; a higher rate keeps the largest.
-  channel->format.rateFixed = uint32_t(std::min(double(rate) * 65536.0, double(UINT32_MAX)));
+  channel->format.rateFixed = FixedPointRate(rate);
   if (attach) {
     status = AttachWholeFileRegion(*slot, spec, found, frames, dataOffset, flags, !secondSlot);
     if (status != noErr) {
@@ -315,6 +332,7 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   RecordOpenedEntry(found, isNew != 0, opened, format, frames, dataOffset, rate, flags);
   UpdateSyncModeForSection();
   *index = found;
+  if (statedFrames > frames && frames < int64_t(kMaxRegionFrames)) ReportFileCutShort(spec, frames, statedFrames, rate);
   return noErr;
 }
 
@@ -450,5 +468,5 @@ void ImportAudioCommand() {
   }
   StopPlaybackForEdit(0);
   const OSErr status = ImportAudioFile(&reply.spec, false, false, false, true, 0, SetUndoKindInsert);
-  if (status != noErr) ReportError(status);
+  if (status != noErr) ReportFileError(&reply.spec, status);
 }

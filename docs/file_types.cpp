@@ -8,7 +8,9 @@
 #include <string>
 #include <strings.h>
 
+#include "docs/file_layer.h"
 #include "model/audiofiles_hooks.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace {
@@ -41,7 +43,8 @@ struct ExtensionType {
   OSType type;
 };
 constexpr ExtensionType kExtensionTypes[] = {
-    {".AIF", FourCC("AIFF")}, {".AIFF", FourCC("AIFF")}, {".caf", FourCC("AIFF")}, {".FRZ", FourCC("AIFF")},
+    {".AIF", FourCC("AIFF")}, {".AIFF", FourCC("AIFF")}, {".AIFC", FourCC("AIFF")}, {".caf", FourCC("AIFF")},
+    {".FRZ", FourCC("AIFF")},
     {".MID", FourCC("Midi")}, {".MIDI", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
 };
@@ -62,6 +65,32 @@ constexpr TypeClass kTypeClasses[] = {
     {FourCC("KJP "), kFileClassJukebox},   {FourCC("KDAV"), kFileClassNothing},
     {FourCC("MooV"), kFileClassMovie},
 };
+
+// The class of files of the type, or -1 when the table names no class.
+int16_t ClassOfType(OSType type) {
+  for (const TypeClass& c : kTypeClasses) {
+    if (c.type == type) return c.fileClass;
+  }
+  return -1;
+}
+
+// The type of an audio file of the program's own kinds that its first
+// bytes name, or 0: for a file whose name and stored type say nothing.
+// The open never waits (a pipe is no file and is refused by the open).
+OSType TypeOfContents(const FileSpec* spec) {
+  NativeFile file = kNoNativeFile;
+  if (OpenFileSpec(spec, kOpenRead, &file) != noErr) return 0;
+  uint8_t head[12] = {};
+  int32_t count = sizeof head;
+  const OSErr status = ReadFileAtLocked(file, 0, &count, head);
+  CloseFile(file);
+  if (status != noErr || count < int32_t(sizeof head)) return 0;
+  const uint32_t form = ReadBE32(head), kind = ReadBE32(head + 8);
+  if (form == FourCC("RIFF") && kind == FourCC("WAVE")) return FourCC("WAVE");
+  if (form == FourCC("FORM") && (kind == FourCC("AIFF") || kind == FourCC("AIFC"))) return FourCC("AIFF");
+  if (form == FourCC("caff")) return FourCC("caff");
+  return 0;
+}
 
 // The type the name's extension gives, or 0.
 OSType TypeOfExtension(const FileSpec* spec) {
@@ -98,13 +127,15 @@ int16_t ClassifyFile(const FileSpec* spec, OSType* outType) {
   const OSErr status = TbFileInfoGet(spec, &info);
   if (status != noErr) return status;
   OSType type = info.type;
-  if (const OSType byExtension = TypeOfExtension(spec); byExtension != 0) type = byExtension;
+  const OSType byExtension = TypeOfExtension(spec);
+  if (byExtension != 0) type = byExtension;
   if (gAudioFilesHooks.IsFlacFile(spec)) type = FourCC("FLAC");
-  if (outType != nullptr) *outType = type;
-  for (const TypeClass& c : kTypeClasses) {
-    if (c.type == type) return c.fileClass;
+  if (byExtension == 0 && !info.folder && ClassOfType(type) < 0) {
+    if (const OSType byContents = TypeOfContents(spec); byContents != 0) type = byContents;
   }
-  return kFileClassMidiFile;
+  if (outType != nullptr) *outType = type;
+  const int16_t fileClass = ClassOfType(type);
+  return fileClass >= 0 ? fileClass : kFileClassMidiFile;
 }
 
 OSType GetExtensionType(const FileSpec* spec, FinderInfo* info) {

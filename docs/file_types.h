@@ -44,6 +44,8 @@ enum FileClass : int16_t {
 };
 // The class of the file (0..7), with the type decided in *outType (when
 // given): the stored type, replaced by the one its extension names, and by
-// 'FLAC' when its contents are FLAC. The negative status of reading the
-// file's information instead (kErrFileNotFound when there is none).
+// 'FLAC' when its contents are FLAC; where neither the extension nor the
+// stored type names a class, the contents give 'WAVE', 'AIFF' (AIFF and
+// AIFC) or 'caff'. The negative status of reading the file's information
+// instead (kErrFileNotFound when there is none).
 int16_t ClassifyFile(const FileSpec* spec, OSType* outType);

@@ -1,11 +1,10 @@
 // OpenAudioForRead over arbitrary bytes: whatever it accepts must be a
-// format the sample layer reads, at a rate that is a positive number, with
+// format the sample layer reads, at a rate the program plays, with
 // every frame it reports whole inside the file; the AIFF reader's metadata
 // strings stay within their 63 characters and the WAVE walk within the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "audiofiles/audio_file_readers.h"
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(description.channels >= 1 && description.channels <= 2);
       Check(description.bits >= 1 && description.bits <= 32);
       Check(GetSampleFormatClass(description.code, description.bits) != kClassUnreadable);
-      Check(std::isfinite(rate) && rate > 0);
+      Check(rate >= kLowestFileRate && rate <= kHighestFileRate);
       const int64_t frameBytes = int64_t(description.channels) * ((description.bits + 7) / 8);
       Check(frames >= 0 && dataOffset >= 0 && dataOffset + frames * frameBytes <= int64_t(size));
     } else {

@@ -22,6 +22,7 @@
 
 #include "platform/bytes.h"
 #include "platform/layer.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -329,8 +330,16 @@ OSErr OpenWithMode(const char* path, FileAccess access, FileShare share, FileDis
     case FileDisposition::CreateAlways:
     case FileDisposition::OpenAlways: flags |= O_CREAT; break;
   }
-  int fd = open(path, flags, mode);
-  if (fd < 0) return LastStatus();
+  // Opening a pipe waits for its other end, and reading a pipe or a device
+  // never ends: the open does not wait, and what it found is looked at
+  // before anything is read.
+  int fd = open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat named;
+    if (error == ENXIO && stat(path, &named) == 0 && !S_ISREG(named.st_mode)) return kErrNotRegularFile;
+    return StatusFromErrno(error);
+  }
   struct stat info;
   if (fstat(fd, &info) != 0) {
     OSErr status = LastStatus();
@@ -341,6 +350,18 @@ OSErr OpenWithMode(const char* path, FileAccess access, FileShare share, FileDis
   if (S_ISDIR(info.st_mode)) {
     close(fd);
     return StatusFromErrno(EISDIR);
+  }
+  // Only regular files are read; a device stays writable (a disk-full
+  // device, say), a pipe or socket never is.
+  const bool device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+  if (!S_ISREG(info.st_mode) && (access != FileAccess::Write || !device)) {
+    close(fd);
+    return kErrNotRegularFile;
+  }
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    OSErr status = LastStatus();
+    close(fd);
+    return status;
   }
   int lock = (share == FileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
   if (flock(fd, lock) != 0 ||

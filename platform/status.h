@@ -58,6 +58,8 @@ constexpr OSErr kWin32PathNotFound = 3, kWin32TooManyOpenFiles = 4, kWin32Access
                 kWin32InsufficientBuffer = 122, kWin32InvalidName = 123, kWin32NameTooLong = 206,
                 kWin32CannotResolveName = 1921;
 constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer cannot read as it is stored
+constexpr OSErr kErrNotRegularFile = -2115;   // a pipe, device or socket where a file was to be read
+constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate no part of the program plays
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;

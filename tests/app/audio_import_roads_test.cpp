@@ -23,6 +23,7 @@
 #include "tests/docs/document_test_song.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -77,14 +78,6 @@ std::string ReadAll(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(part) != std::string::npos) lines.push_back(line);
-  return lines;
 }
 
 // The frames [start, start + count) of a one-region track as the file holds

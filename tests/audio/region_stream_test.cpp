@@ -165,12 +165,12 @@ class RegionStream : public ::testing::Test {
   // the rate, sample size and block length, with halves of the playback
   // buffer bytes; the file is 16-bit mono at its own rate.
   OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes,
-                  bool preload = false) {
+                  bool preload = false, OSType fileCode = kSampleSowt, int16_t fileBits = 16) {
     data_ = AudioChannelData{};
     data_.sampleRate = fileRate;
-    data_.format.code = kSampleSowt;
+    data_.format.code = fileCode;
     data_.format.channels = 1;
-    data_.format.bits = 16;
+    data_.format.bits = fileBits;
     data_.regions = table_;
     driver_ = AudioDriverOps{};
     driver_.sampleRate = deviceRate;
@@ -1636,6 +1636,71 @@ TEST_F(RegionStream, ResampledBackwardHalvesFollowTheReversedInterpolation) {
   }
 }
 
+// A float file played by a 16-bit engine at another rate, on devices of the
+// high rates too (whose rate in 16.16 once overflowed): every output is the
+// linear interpolation of the file's samples on the 16-bit scale (x 32768),
+// truncated towards zero, to the last bit. At 96 kHz a 48 kHz file steps by
+// exactly half a frame, so the model is exact; at 88.2 kHz the converter's
+// single-precision position may put a value across a step, by one at most.
+TEST_F(RegionStream, FloatFileIntoSixteenBitsAtAnotherRateIsTheTruncatedInterpolation) {
+  constexpr int32_t kFloatFrames = 6000;
+  // Whole steps of the 16-bit scale, odd and even, both signs: halves of
+  // sums fall between two steps as often as not.
+  const auto step16 = [](int64_t k) { return double((k * 37) % 2001 - 1000); };
+  std::string bytes(kDataOffset, '\0');
+  for (int64_t k = 0; k < kFloatFrames; ++k) {
+    const float value = float(step16(k) / 32768.0);
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  const std::string path = MakeTestFolder("region_stream_float") + "/floats.raw";
+  WriteFileBytes(path, bytes);
+  NativeFile floats = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &floats),
+            noErr);
+  AudioFileEntryAt(0)->file = floats;
+  struct Case {
+    float deviceRate;
+    double tolerance;  // in steps of 16 bits
+  };
+  for (const Case& c : {Case{96000.0f, 0.0}, Case{88200.0f, 1.0}}) {
+    SCOPED_TRACE(c.deviceRate);
+    table_ = TbHandleNewZeroed(kRegionSize);
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+    region->length = kFloatFrames;
+    region->channels = 1;
+    region->bits = 32;
+    region->bytesPerFrame = 4;
+    region->sampleRate = 48000.0f;
+    region->byteOffset = kDataOffset;
+    region->byteLength = kFloatFrames * 4;
+    region->flags = kRegionLast;
+    ASSERT_EQ(StartNode(48000.0f, c.deviceRate, 16, 64, 512, false, kSample23lf, 32), noErr);
+    EXPECT_EQ(node_->conversion.destination.sampleRate, 0xFFFFFFFFu) << "16.16 keeps its largest value";
+    std::vector<int16_t> played;
+    for (int32_t n = 0; n < 16; ++n) {
+      const int32_t half = n & 1;
+      if (n >= 2 && FetchStreamBlock(node_.get(), half, nullptr, nullptr) != 0) break;
+      const auto* samples = static_cast<const int16_t*>(node_->streamBuffers[half]);
+      played.insert(played.end(), samples, samples + node_->halfFrames);
+    }
+    ASSERT_GE(played.size(), 2000u);
+    const double step = 48000.0 / double(c.deviceRate);
+    int64_t sounding = 0;
+    for (size_t j = 0; j < played.size() && double(j) * step + 1 < kFloatFrames; ++j) {
+      const double x = double(j) * step;
+      const auto i = int64_t(x);
+      const double model = std::trunc(step16(i) + (step16(i + 1) - step16(i)) * (x - double(i)));
+      ASSERT_NEAR(played[j], model, c.tolerance) << "frame " << j;
+      sounding += played[j] != 0;
+    }
+    EXPECT_GT(sounding, int64_t(played.size()) / 2) << "the float file sounds in 16 bits";
+    ReleaseStartedNode();
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
+  AudioFileEntryAt(0)->file = file_;
+  NativeFileClose(floats);
+}
 
 // The reader of a source: an 8-bit source or one at another rate than the
 // device raises its warning, and the graphic editor that lists them is

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -85,6 +86,51 @@ TEST_F(RenderLoop, SixteenBitMixEqualsTheCaptureAndTheReference) {
   // Four nodes sound (A, its aux bus, B, C, D: the aux return rides A's
   // stream), each within 2 LSB.
   EXPECT_EQ(FirstDifference(file, ReferenceMix(), kSongFrames, 10.0 / 32768.0 + 1e-9), "");
+}
+
+// Rendered at the high rates every file of the song is converted, and
+// rates in 16.16 reach past 32 bits: the mix has the song's length at the
+// render's rate in every sample form, and each track of 16-, 24-bit and
+// float samples rendered alone in 16 bits is its float render within a
+// step of 16 bits (the float file sounds: the 16-bit engine's conversion
+// does not leave it silent).
+TEST_F(RenderLoop, HighRatesRenderTheWholeSongInEverySampleForm) {
+  for (const double rate : {88200.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    const int64_t frames = int64_t(std::llround(double(kSongFrames) * rate / kDeviceRate));
+    for (const int32_t bits : {16, 24, 32}) {
+      RenderSettings mix = Settings(bits);
+      mix.rate = rate;
+      const RenderedFile file = RenderMix(mix);
+      EXPECT_EQ(file.rate, rate);
+      EXPECT_NEAR(double(file.Frames()), double(frames), 1.0) << bits << " bits";
+    }
+    for (const int32_t track : {kTrackA, kTrackB, kTrackC}) {
+      SCOPED_TRACE("track " + std::to_string(track));
+      std::vector<RenderedFile> forms;
+      for (const int32_t bits : {32, 16}) {
+        SetCurrentTrackIndex(track);
+        SetCurrentTrackName(P("Rendered").data());
+        SelectTrackRange(track, track);
+        RenderSettings alone = Settings(bits);
+        alone.mode = kRenderTrackFiles;
+        alone.rate = rate;
+        ASSERT_EQ(Render(alone, {{track}}), noErr);
+        forms.push_back(ReadRenderedFile(folder_ + "/Rendered.caf"));
+        ASSERT_TRUE(forms.back().read);
+      }
+      ASSERT_EQ(forms[0].Frames(), forms[1].Frames());
+      Stereo want;
+      double loudest = 0;
+      for (int64_t i = 0; i < forms[0].Frames(); ++i) {
+        want.left.push_back(forms[0].Sample(i, 0));
+        want.right.push_back(forms[0].Sample(i, 1));
+        loudest = std::max({loudest, std::fabs(forms[1].Sample(i, 0)), std::fabs(forms[1].Sample(i, 1))});
+      }
+      EXPECT_GT(loudest, 0.01);
+      EXPECT_EQ(FirstDifference(forms[1], want, forms[0].Frames(), 2.0 / 32768.0), "");
+    }
+  }
 }
 
 // Packet size and quality change how the render keeps the program alive,

@@ -160,6 +160,7 @@ class RenderSong : public EngineSong {
     int32_t fileFlags = 0;  // kRenderFileAiff for an AIFF whatever the preference
     int32_t toTrack = -1;   // the track a mix goes to ("To Track"), -1 none
     bool wholeMix = false;  // the per-channel switch: node files take the whole block
+    double rate = kDeviceRate;
   };
 
   // Renders the edit range as a render pass does and finishes the files;
@@ -168,7 +169,7 @@ class RenderSong : public EngineSong {
   OSErr Render(const RenderSettings& s, const std::vector<std::vector<int32_t>>& passes = {}) {
     gRenderDriver.flags |= kDriverHasOutputs;
     gRenderDriver.sampleBits = uint8_t(s.bits);
-    gRenderDriver.sampleRate = float(kDeviceRate);
+    gRenderDriver.sampleRate = float(s.rate);
     gRenderDriver.nodeList = nullptr;
     gRenderBlockFrames = s.blockFrames;
     gRenderQuality = s.quality;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "audiofiles/sample_formats.h"
 #include "docs/file_layer.h"
+#include "platform/status.h"
 #include "platform/text.h"
 #include "tests/support/test_env.h"
 #include "ui/alerts.h"
@@ -459,18 +461,22 @@ TEST_F(AudioFileReaders, FormatsTheEngineDoesNotPlayAreRefused) {
     int16_t channels;
     int16_t bits;
     double rate;
+    OSErr status;
   };
   const Unplayable cases[] = {
-      {"no channel", 0, 16, 44100},
-      {"three channels", 3, 16, 44100},
-      {"negative channels", -2, 16, 44100},
-      {"0 bits", 2, 0, 44100},
-      {"33 bits", 2, 33, 44100},
-      {"rate 0", 2, 16, 0},
-      {"negative rate", 2, 16, -44100},
-      {"infinite rate", 2, 16, HUGE_VAL},
-      {"rate not a number", 2, 16, std::nan("")},
-      {"rate beyond a float", 2, 16, 1e300},
+      {"no channel", 0, 16, 44100, kErrAudioCompressed},
+      {"three channels", 3, 16, 44100, kErrAudioCompressed},
+      {"negative channels", -2, 16, 44100, kErrAudioCompressed},
+      {"0 bits", 2, 0, 44100, kErrAudioCompressed},
+      {"33 bits", 2, 33, 44100, kErrAudioCompressed},
+      {"rate 0", 2, 16, 0, kErrAudioRateRange},
+      {"negative rate", 2, 16, -44100, kErrAudioRateRange},
+      {"infinite rate", 2, 16, HUGE_VAL, kErrAudioRateRange},
+      {"rate not a number", 2, 16, std::nan(""), kErrAudioRateRange},
+      {"rate beyond a float", 2, 16, 1e300, kErrAudioRateRange},
+      {"rate just below the lowest", 2, 16, kLowestFileRate - 1, kErrAudioRateRange},
+      {"rate just above the highest", 2, 16, kHighestFileRate + 1, kErrAudioRateRange},
+      {"four gigahertz", 2, 16, 4294967295.0, kErrAudioRateRange},
   };
   for (const Unplayable& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,7 +485,7 @@ TEST_F(AudioFileReaders, FormatsTheEngineDoesNotPlayAreRefused) {
     aiff.bits = c.bits;
     aiff.rate = c.rate;
     Answer answer = Probe(Write("aiff", Aiff(aiff)));
-    EXPECT_EQ(answer.status, kErrAudioCompressed);
+    EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.frames, 0);
     CafParts caf;
     caf.channels = uint32_t(c.channels);
@@ -487,20 +493,82 @@ TEST_F(AudioFileReaders, FormatsTheEngineDoesNotPlayAreRefused) {
     caf.rate = c.rate;
     caf.bytesPerPacket = 0;  // never a divisor
     answer = Probe(Write("caf", Caf(caf)));
-    EXPECT_EQ(answer.status, kErrAudioCompressed);
+    EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.frames, 0);
-    if (c.rate == 44100 && c.channels >= 0) {
-      WaveParts wave;
-      wave.channels = uint16_t(c.channels);
-      wave.bits = uint16_t(c.bits);
+    WaveParts wave;
+    wave.channels = uint16_t(std::max<int16_t>(c.channels, 0));
+    wave.bits = uint16_t(c.bits);
+    if (c.rate >= 0 && c.rate <= 4294967295.0) {
+      wave.rate = uint32_t(c.rate);
       answer = Probe(Write("wave", Wave(wave)));
-      EXPECT_EQ(answer.status, kErrAudioCompressed);
+      EXPECT_EQ(answer.status, c.channels < 0 ? kErrAudioCompressed : c.status);
       EXPECT_EQ(answer.frames, 0);
     }
   }
-  WaveParts noRate;
-  noRate.rate = 0;
-  EXPECT_EQ(Probe(Write("wave", Wave(noRate))).status, kErrAudioCompressed);
+}
+
+// Floats are read as 32-bit words: a 64-bit float under any float code is
+// refused (a CAF '23lf' of 64 bits once passed; the fuzz corpus keeps it).
+TEST_F(AudioFileReaders, FloatsOfSixtyFourBitsAreRefused) {
+  const std::string data = TestDataPath("");
+  const std::string corpus = data.substr(0, data.rfind("/tests/data")) + "/fuzz/corpus/audio_file_open_fuzz/";
+  Answer answer = Probe(corpus + "lf64.caf");
+  EXPECT_EQ(answer.status, kErrAudioCompressed);
+  EXPECT_EQ(answer.frames, 0);
+  for (const char* code : {"23lf", "fl32", "fl64"}) {
+    SCOPED_TRACE(code);
+    CafParts caf;
+    caf.format = code;
+    caf.channels = 1;
+    caf.bits = 64;
+    caf.bytesPerPacket = 8;
+    answer = Probe(Write("lf64.caf", Caf(caf)));
+    EXPECT_EQ(answer.status, kErrAudioCompressed);
+    // AIFC's 'fl32' names 32-bit floats whatever its size field says.
+    if (std::strcmp(code, "fl32") == 0) continue;
+    AiffParts aifc;
+    aifc.compression = code;
+    aifc.channels = 1;
+    aifc.bits = 64;
+    answer = Probe(Write("fl64.aifc", Aiff(aifc)));
+    EXPECT_EQ(answer.status, kErrAudioCompressed);
+  }
+}
+
+// A file cut short after its header was written: its frames are those it
+// holds, and the frames its header states are told apart.
+TEST_F(AudioFileReaders, FilesCutShortTellTheFramesTheirHeaderStates) {
+  WaveParts wave;
+  wave.dataBytes = 4000;  // 1000 frames
+  AiffParts aiff;
+  aiff.frames = 1000;
+  aiff.dataBytes = 4000;
+  CafParts caf;
+  caf.dataBytes = 4000;
+  caf.dataSize = 4 + 4000;
+  CafParts open;
+  open.dataBytes = 4000;
+  open.dataSize = ~uint64_t(0);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t whole;  // frames the header states
+  } cases[] = {{"wave", Wave(wave), 1000}, {"aiff", Aiff(aiff), 1000}, {"caf", Caf(caf), 1000},
+               {"open-ended caf", Caf(open), -1}};
+  for (const auto& c : cases) {
+    for (const size_t cut : {size_t(0), size_t(400), size_t(3999)}) {
+      SCOPED_TRACE(testing::Message() << c.name << " less " << cut << " bytes");
+      const std::string path = Write("cut", c.bytes.substr(0, c.bytes.size() - cut));
+      const NativeFile file = Open(path);
+      SoundDescription description{};
+      int64_t frames = -1, offset = -1, stated = -1;
+      float rate = 0;
+      ASSERT_EQ(OpenAudioForRead(file, &description, &frames, &offset, &rate, &stated), noErr);
+      CloseFile(file);
+      EXPECT_EQ(frames, int64_t(4000 - cut) / 4);
+      EXPECT_EQ(stated, c.whole < 0 ? frames : c.whole);
+    }
+  }
 }
 
 TEST_F(AudioFileReaders, EveryTruncationGivesAStatusOrFramesInsideWhatIsLeft) {

@@ -161,9 +161,15 @@ TEST_F(AudioHeaders, GoldenBytes) {
       {"CAF final: data bytes + 4",
        [](NativeFile f) { return WriteCafHeader(f, 2, 44100, 16, kSampleTwos, 4000); },
        CafHex("40E5888000000000", "lpcm", "00000000", "00000004", "00000002", "00000010", "0000000000000FA4")},
-      {"CAF float big-endian and little-endian codes as their own format",
+      {"CAF little-endian float is 'lpcm' with the float and little-endian flags",
        [](NativeFile f) { return WriteCafHeader(f, 1, 96000, 32, kSample23lf, 4); },
-       CafHex("40F7700000000000", "23lf", "00000001", "00000004", "00000001", "00000020", "0000000000000008")},
+       CafHex("40F7700000000000", "lpcm", "00000003", "00000004", "00000001", "00000020", "0000000000000008")},
+      {"CAF little-endian 16-bit is 'lpcm' with the little-endian flag",
+       [](NativeFile f) { return WriteCafHeader(f, 2, 44100, 16, kSampleSowt, 4000); },
+       CafHex("40E5888000000000", "lpcm", "00000002", "00000004", "00000002", "00000010", "0000000000000FA4")},
+      {"CAF 8-bit is 'lpcm' without flags",
+       [](NativeFile f) { return WriteCafHeader(f, 1, 44100, 8, kSampleNone, 100); },
+       CafHex("40E5888000000000", "lpcm", "00000000", "00000001", "00000001", "00000008", "0000000000000068")},
       {"CAF big-endian float is 'lpcm' with the float flag",
        [](NativeFile f) { return WriteCafHeader(f, 1, 96000, 32, kSampleFl32, 4); },
        CafHex("40F7700000000000", "lpcm", "00000001", "00000004", "00000001", "00000020", "0000000000000008")},
@@ -297,9 +303,9 @@ TEST_F(AudioHeaders, BundleFormatRecordThroughTheHook) {
 }
 
 // Every variant the program writes opens again through its own reader with
-// the code, size, frames and data offset it was written with, the ones
-// other tools refuse (AIFC '42ni', '23ni', '23lf', CAF under little-endian
-// codes) included.
+// the code, size, frames and data offset it was written with, the AIFC
+// ones other tools refuse ('42ni', '23ni', '23lf': AIFC has no name for
+// them) included.
 TEST_F(AudioHeaders, OwnReaderOpensEveryVariant) {
   constexpr int kFrames = 300;
   struct Case {
@@ -325,6 +331,8 @@ TEST_F(AudioHeaders, OwnReaderOpensEveryVariant) {
       {kFileTypeCaf, kSampleSowt, 16, 2, 44100, kSampleSowt, kCafHeaderBytes},
       {kFileTypeCaf, kSample42ni, 24, 1, 48000, kSample42ni, kCafHeaderBytes},
       {kFileTypeCaf, kSample23lf, 32, 2, 96000, kSample23lf, kCafHeaderBytes},
+      {kFileTypeCaf, kSample23ni, 32, 1, 44100, kSample23ni, kCafHeaderBytes},
+      {kFileTypeCaf, kSampleNone, 8, 2, 22050, kSampleNone, kCafHeaderBytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CodeText(c.type) + " " + CodeText(c.code) + " " + std::to_string(c.bits));
@@ -379,6 +387,13 @@ TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
       {"fl32.aifc", kFileTypeAiff, kSampleFl32, 32, 1, 48000, "pcm_f32be", "f32be"},
       {"lpcm16.caf", kFileTypeCaf, kSampleTwos, 16, 2, 44100, "pcm_s16be", "s16be"},
       {"lpcm24.caf", kFileTypeCaf, kSampleIn24, 24, 1, 192000, "pcm_s24be", "s24be"},
+      // Takes and edits in the engine's little-endian and 8-bit forms.
+      {"sowt.caf", kFileTypeCaf, kSampleSowt, 16, 2, 44100, "pcm_s16le", "s16le"},
+      {"42ni.caf", kFileTypeCaf, kSample42ni, 24, 2, 48000, "pcm_s24le", "s24le"},
+      {"23ni.caf", kFileTypeCaf, kSample23ni, 32, 1, 44100, "pcm_s32le", "s32le"},
+      {"23lf.caf", kFileTypeCaf, kSample23lf, 32, 2, 96000, "pcm_f32le", "f32le"},
+      {"none8.caf", kFileTypeCaf, kSampleNone, 8, 1, 22050, "pcm_s8", "s8"},
+      {"none8.aif", kFileTypeAiff, kSampleNone, 8, 2, 44100, "pcm_s8", "s8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // File types: the class of real files decided by their stored type, their
 // extension and their contents, and the display names of types.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -46,6 +47,17 @@ TEST(FileTypes, FilesAreClassifiedByStoredTypeExtensionAndContents) {
       {"film", "MooV", "", "MooV", kFileClassMovie},
       {"anything", "", "", "\0\0\0\0", kFileClassMidiFile},
       {"clip.toolong", "WAVE", "", "WAVE", kFileClassAudioFile},  // past 5 characters: no extension
+      {"take.aifc", "", "FORMxxxxAIFC", "AIFF", kFileClassAudioFile},
+      // A name and a stored type that say nothing: the contents name the
+      // program's own audio kinds.
+      {"take-wave", "", "RIFFxxxxWAVE", "WAVE", kFileClassAudioFile},
+      {"take-aiff", "", "FORMxxxxAIFF", "AIFF", kFileClassAudioFile},
+      {"take-aifc", "", "FORMxxxxAIFC", "AIFF", kFileClassAudioFile},
+      {"take-caf", "", "caff\x01\x02xxxxxx", "caff", kFileClassAudioFile},
+      {"take-riff", "", "RIFFxxxxAVI ", "\0\0\0\0", kFileClassMidiFile},
+      {"take-short", "", "RIFFxxxxWAV", "\0\0\0\0", kFileClassMidiFile},
+      {"riff.mid", "", "RIFFxxxxWAVE", "Midi", kFileClassMidiFile},  // the name says what it is
+      {"riffdoc", "BYSQ", "RIFFxxxxWAVE", "BYSQ", kFileClassDocument},  // and so does a stored type
   };
   for (const ClassCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +80,12 @@ TEST(FileTypes, FilesAreClassifiedByStoredTypeExtensionAndContents) {
   FileSetTypeCreator((dotted + "/voice").c_str(), FourCC("WAVE"), FourCC("KSle"));
   const FileSpec inside = SpecOfPath(dotted + "/voice");
   EXPECT_EQ(ClassifyFile(&inside, nullptr), kFileClassAudioFile);
+
+  // A pipe is classified without being waited on.
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const FileSpec pipeSpec = SpecOfPath(pipe);
+  EXPECT_EQ(ClassifyFile(&pipeSpec, nullptr), kFileClassMidiFile);
 
   const FileSpec missing = SpecOfPath(folder + "/missing.MID");
   EXPECT_EQ(ClassifyFile(&missing, nullptr), kErrFileNotFound);

@@ -4,6 +4,7 @@
 // attributes, folders.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/layer.h"
+#include "platform/status.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -384,6 +386,43 @@ TEST(NativeFile, FullDiskIsDiskFull) {
   int32_t written = -1;
   EXPECT_EQ(NativeFileWrite(file, "data", 4, &written), kErrDiskFull);
   EXPECT_EQ(written, 0);
+  NativeFileClose(file);
+}
+
+// A pipe, a device or a socket named like a file is never read as one: the
+// open neither waits for a pipe's writer nor hands over anything a read
+// would wait on forever. A device is still written (the disk-full device
+// above), a pipe never.
+TEST(NativeFile, OnlyRegularFilesAreRead) {
+  const std::string folder = MakeTestFolder("not_regular");
+  const std::string pipe = folder + "/x.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    const char* path;
+    FileAccess access;
+    OSErr status;
+  } cases[] = {
+      {pipe.c_str(), FileAccess::Read, kErrNotRegularFile},
+      {pipe.c_str(), FileAccess::ReadWrite, kErrNotRegularFile},
+      {pipe.c_str(), FileAccess::Write, kErrNotRegularFile},
+      {"/dev/null", FileAccess::Read, kErrNotRegularFile},
+      {"/dev/null", FileAccess::ReadWrite, kErrNotRegularFile},
+      {"/dev/null", FileAccess::Write, noErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " access " << int(c.access));
+    NativeFile file = kNoNativeFile;
+    EXPECT_EQ(NativeFileOpen(c.path, c.access, FileShare::ReadWrite, FileDisposition::OpenExisting, &file), c.status);
+    if (file != kNoNativeFile) NativeFileClose(file);
+  }
+  // A regular file read after the open that did not wait reads as always:
+  // the open's own non-blocking mode is gone.
+  const std::string path = folder + "/plain";
+  WriteFileBytes(path, "data");
+  NativeFile file = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file),
+            noErr);
+  EXPECT_EQ(fcntl(file, F_GETFL) & O_NONBLOCK, 0);
   NativeFileClose(file);
 }
 

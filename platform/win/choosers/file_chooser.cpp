@@ -2,6 +2,7 @@
 // fills the caller's OPENFILENAME with the path chosen. A typed name or a
 // hook's answer goes through the same completion and the same writing of
 // the result, so both meet the same buffer rules.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,11 +52,14 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 
 // The extension a name without one takes: the chosen filter's first pattern
 // when it names one ("*.mid"), else the caller's default; only when the
-// caller gives a default at all.
+// caller gives a default at all. A file chosen to be opened that exists
+// under the name as given is that file: many have no extension.
 std::string WithExtension(const std::string& path, const FileChooser& chooser) {
   const char* defaultExtension = chooser.record->lpstrDefExt;
   const std::string name = NameOf(path);
   if (defaultExtension == nullptr || name.empty() || name.find('.') != std::string::npos) return path;
+  struct stat info;
+  if (!chooser.save && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return path;
   std::string extension = defaultExtension;
   const std::string patterns = Patterns(chooser);
   const std::string first = patterns.substr(0, patterns.find(';'));

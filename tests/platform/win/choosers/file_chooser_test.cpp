@@ -112,8 +112,14 @@ TEST_F(FileChooserTest, TheHookAnswersAndTheRecordTellsTheChoice) {
       {true, 2, "mid", {true, "new", 0, {}, 0}, true, "/new.txt", 2},
       {true, 3, "mid", {true, "new", 0, {}, 0}, true, "/new.mid", 3},
       {true, 3, nullptr, {true, "new", 0, {}, 0}, true, "/new", 3},
+      // A file to open that exists without an extension is that file; a
+      // name that names none takes the extension, a file to save always.
+      {false, 3, "mid", {true, "take2", 0, {}, 0}, true, "/take2", 3},
+      {false, 3, "mid", {true, "take3", 0, {}, 0}, true, "/take3.mid", 3},
+      {true, 3, "mid", {true, "take2", 0, {}, 0}, true, "/take2.mid", 3},
       {false, 1, nullptr, {false, "", 0, {}, 0}, false, "", 1},
   };
+  WriteFileBytes(root_ + "/take2", "x");
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.answer.path);
     Reset();
