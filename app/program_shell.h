@@ -15,7 +15,8 @@
 // What the command line asks: kestel [--headless] [--script FILE] [document],
 // or --help, --version, --script-help or --list-stand-ins alone. The program holds one song at a time, so a
 // second document is a mistake of the line, not a song to open after the
-// first: the line's problem says so and nothing starts.
+// first; so are an unknown option and --script without its file: the
+// line's problem says so and nothing starts.
 struct ProgramArguments {
   bool headless = false;
   bool help = false;
@@ -29,6 +30,8 @@ struct ProgramArguments {
 ProgramArguments ParseProgramArguments(int argc, char** argv);
 // The answer to --help: how to call the program and what each run does.
 std::string ProgramUsageText();
+// What stderr gets for a line with a problem: the problem, then the usage.
+std::string UsageErrorText(const std::string& problem);
 
 extern char gFrameClassName[32];
 extern HWND gFrameWindow;
@@ -69,9 +72,10 @@ void ConfirmQuit();
 
 // The document named on a command line: a path between the first and the
 // last double quote, else the whole line; a path of 256 characters or more
-// is ignored. Returns the line's first character, or 0 when the line names
-// no document (the spec is then left alone); with open, the document is
-// opened.
+// (or longer than 255 once a relative path is taken from the current
+// folder) is ignored. Returns the line's first character, or 0 when the
+// line names no document (the spec is then left alone); with open, the
+// document is opened.
 char OpenCommandLineDocument(const char* line, FileSpec* spec, bool open);
 
 // The auto-save file "shutdown.ksd" in the temporary folder; false when the

@@ -455,6 +455,11 @@ std::string ProgramVersionText() {
 // The answers that need no program: help, version, the script steps, a line that asks for
 // something impossible. Returns the exit status, or -1 to go on.
 int AnswerCommandLine(const ProgramArguments& arguments) {
+  // A line with a mistake does nothing it asks, not even --help.
+  if (!arguments.problem.empty()) {
+    std::fputs(UsageErrorText(arguments.problem).c_str(), stderr);
+    return 2;
+  }
   if (arguments.help) {
     std::fputs(ProgramUsageText().c_str(), stdout);
     return 0;
@@ -471,11 +476,6 @@ int AnswerCommandLine(const ProgramArguments& arguments) {
     WireProgram();
     StandInListing::ListStandInSlots([](const char* record, const char* slot) { std::printf("%s.%s\n", record, slot); });
     return 0;
-  }
-  if (!arguments.problem.empty()) {
-    std::fprintf(stderr, "kestel: %s\nUsage: kestel [--headless] [--script FILE] [DOCUMENT] (see kestel --help)\n",
-                 arguments.problem.c_str());
-    return 2;
   }
   return -1;
 }

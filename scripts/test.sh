@@ -28,7 +28,12 @@ configure() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" "$@"
 }
-configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON
+configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# A unity batch hides a missing include behind an earlier file of its
+# batch, which a build of the files one by one (scripts/run.sh) then stops
+# on: each file the batches merge, and every header, is compiled alone
+# first (the compiler's syntax pass only).
+python3 scripts/check_compile_alone.py build-test
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),

@@ -47,8 +47,15 @@ TEST(CommandLine, OptionsAndTheDocument) {
     const char* document;
     bool problem;
   } cases[] = {
+      {{"--headless", "--script", "run.ks", "My Song.bysq"}, true, false, false, false, "run.ks", "My Song.bysq",
+       false},
+      // An option the program does not know, or one without its value, is
+      // a mistake of the line, never a document nor a word to drop.
       {{"--headless", "--script", "run.ks", "My Song.bysq", "--later"}, true, false, false, false, "run.ks",
-       "My Song.bysq", false},
+       "My Song.bysq", true},
+      {{"-x", "a.bysq"}, false, false, false, false, "", "a.bysq", true},
+      {{"--headless", "--script"}, true, false, false, false, "", "", true},
+      {{"-"}, false, false, false, false, "", "-", false},
       {{"--help"}, false, true, false, false, "", "", false},
       {{"--version", "a.bysq"}, false, false, true, false, "", "a.bysq", false},
       {{"--script-help"}, false, false, false, true, "", "", false},

@@ -8,6 +8,7 @@
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 
 class FrameFixture : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "audiofiles/audio_file_table.h"
 #include "audiofiles/record_files.h"
+#include "core/note_names.h"
 #include "core/standin_user_feedback.h"
 #include "docs/document_save_state.h"
 #include "midi/clock/transport_state.h"

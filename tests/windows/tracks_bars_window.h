@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "editors/scheme_drawing.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
@@ -22,6 +23,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "model/current_state.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "ui/colour_schemes.h"

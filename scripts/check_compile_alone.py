@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Fails when a source file or header compiles only beside others.
+
+A unity build merges the sources of a library into batches, so a file that
+forgets an include still compiles when an earlier file of its batch made
+that include; a build of the files one by one (the Release build of
+scripts/run.sh) then stops on it. This check runs the compiler's syntax pass
+over each such file alone, with the flags its target compiles with, read
+from the build folder's compile_commands.json (configure with
+-DCMAKE_EXPORT_COMPILE_COMMANDS=ON).
+
+What is checked:
+- every source that the build compiles inside a unity batch beside other
+  sources (the libraries, the Metronome's code, the tests' support library),
+  each with its batch's flags. A source the build compiles on its own (a
+  test, a benchmark, a fuzz target, a test plug-in) is proven by the build
+  itself and left out, unless --all-sources asks for every source (the way
+  to check a build folder configured without unity batches);
+- every header of the repository, as a file that includes only it, with the
+  flags of a source of its own folder (or of the nearest folder above).
+
+The standard library's common C++ headers are read once per set of flags,
+into a precompiled header that the sources (not the headers) start from,
+which makes the check several times cheaper: a source is checked for the
+program's own includes (what it takes from the standard library is then
+taken as given), a header for every include, the standard library's too.
+
+Usage: check_compile_alone.py [--all-sources] BUILD_FOLDER [JOBS]
+"""
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"\s*$', re.MULTILINE)
+PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+COMPILER_LAUNCHERS = {"ccache", "sccache"}
+# Flags that name the output or bring in a precompiled header, with the
+# number of arguments that follow each.
+DROPPED_FLAGS = {"-o": 1, "-c": 0, "-MD": 0, "-MMD": 0, "-MF": 1, "-MT": 1, "-MQ": 1}
+PRECOMPILED_HEADER = ("-include-pch", "-include")
+SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
+# The standard headers the sources include most, and whose parse costs most.
+STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
+                    "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector")
+
+
+def compile_arguments(entry: dict) -> list:
+    """The entry's compiler and flags, without its source, its output and
+    any precompiled header: what compiles another file the same way."""
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    while words and os.path.basename(words[0]) in COMPILER_LAUNCHERS:
+        words = words[1:]
+    source = os.path.join(entry["directory"], entry["file"])
+    kept = []
+    index = 0
+    while index < len(words):
+        word = words[index]
+        if word in DROPPED_FLAGS:
+            index += 1 + DROPPED_FLAGS[word]
+            continue
+        # clang's precompiled header: -Xclang -include-pch -Xclang FILE and
+        # -Xclang -include -Xclang FILE.
+        if word == "-Xclang" and index + 1 < len(words) and words[index + 1] in PRECOMPILED_HEADER:
+            index += 4
+            continue
+        # GCC's: -include FILE naming the generated cmake_pch header.
+        if word == "-include" and index + 1 < len(words) and "cmake_pch" in words[index + 1]:
+            index += 2
+            continue
+        if os.path.join(entry["directory"], word) == source:
+            index += 1
+            continue
+        kept.append(word)
+        index += 1
+    return kept
+
+
+def sources_of(entry: dict) -> list:
+    """The files an entry compiles: the one it names, or those a unity
+    batch includes."""
+    path = pathlib.Path(entry["directory"], entry["file"])
+    if "/Unity/unity_" in str(path):
+        return [pathlib.Path(name) for name in UNITY_INCLUDE.findall(path.read_text())]
+    return [path]
+
+
+def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) -> tuple:
+    """The sources and the headers to check, each with the flags to check
+    it with."""
+    entries = json.loads((build / "compile_commands.json").read_text())
+    flags, sources = {}, {}
+    for entry in entries:
+        arguments = compile_arguments(entry)
+        batch = sources_of(entry)
+        for source in batch:
+            source = source.resolve()
+            if root not in source.parents or build in source.parents:
+                continue
+            flags.setdefault(source, arguments)
+            if all_sources or len(batch) > 1:
+                sources.setdefault(source, arguments)
+    # A header compiles with the flags of a source that includes it (the
+    # folders of the libraries it needs are among them), else with those of
+    # a source of its folder or of the nearest folder above.
+    includer_flags, folder_flags = {}, {}
+    for source, arguments in sorted(flags.items()):
+        folder_flags.setdefault(source.parent, arguments)
+        for name in PROJECT_INCLUDE.findall(source.read_text(errors="replace")):
+            includer_flags.setdefault((root / name).resolve(), arguments)
+    headers = {}
+    tracked = subprocess.run(["git", "-C", str(root), "ls-files", "*.h"], capture_output=True, text=True, check=True)
+    for name in tracked.stdout.split():
+        header = (root / name).resolve()
+        folder = header.parent
+        while folder not in folder_flags and root in folder.parents:
+            folder = folder.parent
+        arguments = includer_flags.get(header, folder_flags.get(folder))
+        if arguments is not None:
+            headers[header] = arguments
+    return sources, headers
+
+
+def without_include_folders(arguments: list) -> tuple:
+    """The flags a precompiled header must share with its users: all but
+    the include folders, which do not change what the standard headers say."""
+    kept = []
+    skip = False
+    for word in arguments:
+        if skip:
+            skip = False
+            continue
+        if word in ("-I", "-isystem"):
+            skip = True
+            continue
+        if word.startswith(("-I", "-isystem")):
+            continue
+        kept.append(word)
+    return tuple(kept)
+
+
+def make_standard_header(arguments: list, folder: str, number: int):
+    """The standard headers precompiled with these flags; None when the
+    compiler cannot, and the sources then parse them themselves."""
+    header = os.path.join(folder, f"standard_{number}.h")
+    with open(header, "w") as out:
+        out.writelines(f"#include <{name}>\n" for name in STANDARD_HEADERS)
+    output = header + ".pch"
+    result = subprocess.run(list(arguments) + ["-w", "-x", "c++-header", header, "-o", output], capture_output=True)
+    return output if result.returncode == 0 else None
+
+
+def check(path: pathlib.Path, arguments: list, precompiled) -> tuple:
+    """The compiler's answer on one file alone: (path, failed, messages)."""
+    if path.suffix in SOURCE_SUFFIXES:
+        start = ["-include-pch", precompiled] if precompiled else []
+        command = arguments + start + ["-fsyntax-only", "-w", str(path)]
+        text = None
+    else:
+        # A header alone: a file that includes only it, so that #pragma once
+        # and the header's own includes behave as in any source file.
+        command = arguments + ["-fsyntax-only", "-w", "-x", "c++", "-"]
+        text = f'#include "{path}"\n'
+    result = subprocess.run(command, input=text, capture_output=True, text=True)
+    return path, result.returncode != 0, result.stderr
+
+
+def main() -> int:
+    words = sys.argv[1:]
+    all_sources = "--all-sources" in words
+    words = [word for word in words if word != "--all-sources"]
+    if len(words) not in (1, 2):
+        sys.exit(__doc__)
+    build = pathlib.Path(words[0]).resolve()
+    jobs = int(words[1]) if len(words) == 2 else os.cpu_count()
+    root = pathlib.Path(__file__).resolve().parent.parent
+    sources, headers = checked_files(build, root, all_sources)
+    failed = []
+    with tempfile.TemporaryDirectory(prefix="compile_alone_") as folder, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        flag_sets = sorted({without_include_folders(arguments) for arguments in sources.values()})
+        made = pool.map(lambda numbered: make_standard_header(numbered[1], folder, numbered[0]), enumerate(flag_sets))
+        precompiled = dict(zip(flag_sets, made))
+        work = [(path, arguments, precompiled[without_include_folders(arguments)])
+                for path, arguments in sorted(sources.items())]
+        work += [(path, arguments, None) for path, arguments in sorted(headers.items())]
+        for path, fault, messages in pool.map(lambda item: check(*item), work):
+            if fault:
+                failed.append(path)
+                print(f"{path.relative_to(root)} does not compile alone:\n{messages}", file=sys.stderr)
+    print(f"{len(work) - len(failed)} of {len(work)} files compile alone "
+          f"({len(sources)} sources, {len(headers)} headers)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
