@@ -19,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/dialogs/string_table.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "ui/window_creation.h"
 
 std::atomic<bool> gSessionEnding{false};
@@ -27,6 +29,8 @@ namespace {
 
 constexpr char kAutoSaveName[] = "shutdown.ksd";
 constexpr uint32_t kAutoSaveQuestion = 128;
+// How soon a session ended by a signal is noticed while a dialog is open.
+constexpr uint32_t kSessionWatchMs = 100;
 
 void OnSessionEndSignal(int) { gSessionEnding.store(true); }
 
@@ -74,4 +78,13 @@ void InstallSessionEndSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // The frame timer runs only from the main loop on: the questions of the
+  // start come before it.
+  SetTimer(gFrameWindow, kSessionWatchTimerId, kSessionWatchMs, nullptr);
+}
+
+bool EndSessionWhenSignalled() {
+  if (!gSessionEnding.load() || gQuitRequested) return false;
+  SendMessage(gFrameWindow, WM_ENDSESSION, 1, 0);
+  return true;
 }

@@ -86,8 +86,15 @@ bool GetAutoSaveFileSpec(FileSpec* spec);
 bool OfferAutoSavedDocument();
 // A changed document saved as the auto-save file (an older one replaced).
 void SaveDocumentForSessionEnd();
-// SIGTERM and SIGHUP only set gSessionEnding.
+// SIGTERM and SIGHUP only set gSessionEnding; the frame's session timer,
+// armed here, looks at it in every message loop, a modal dialog's too, and
+// from the first dialog of the start on.
+constexpr uintptr_t kSessionWatchTimerId = 14326;
 void InstallSessionEndSignals();
+// Once a signal ended the session (and no quit is under way): the frame
+// told so (WM_ENDSESSION: a changed song is kept, the program ends). Whether
+// it was.
+bool EndSessionWhenSignalled();
 
 // A fresh untitled document: start-up and File ▸ New. keepSectionSettings
 // keeps the current section's time and meter settings; readOutputsFile

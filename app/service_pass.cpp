@@ -268,10 +268,7 @@ void FrameTimerTick() {
   // The end of the session does not wait for an open dialog: nobody may
   // answer it before the system ends the process, and the changed song
   // must be kept first.
-  if (gSessionEnding.load() && !gQuitRequested) {
-    SendMessage(gFrameWindow, WM_ENDSESSION, 1, 0);
-    return;
-  }
+  if (EndSessionWhenSignalled()) return;
   if (ProgramIsBusy()) {
     KeepPlaybackMoving();
     return;

@@ -29,11 +29,13 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/device_notification.h"
+#include "audio/win_audio_driver.h"
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
 #include "core/stored_records.h"
 #include "docs/folder_walk.h"
+#include "docs/media_folder.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
@@ -287,12 +289,15 @@ void SetAboutMenuItemText() {
 // type and port.
 // The audio drivers that answer become active; the device they opened
 // gives the default device type and output pair, and a device that could
-// not be opened as saved (or none saved yet) brings up the audio setup.
+// not be opened as saved brings up the audio setup.
 // The device asked for is the one the setup record named at the last quit.
 void StartAudioDrivers() {
   StartDeviceNotifications();
   int32_t outputPair = gDefaultPort;
   const bool setupWanted = RegisterAudioDrivers(gAudioDeviceName, &outputPair);
+  // A first start names no device: the one the driver chose is kept for
+  // the next start.
+  if (gAudioDeviceName[0] == 0 && gWinAudio.openOutputName[0] != '\0') WinAudioDeviceName(gAudioDeviceName);
   gDefaultPort = uint8_t(outputPair);
   if (setupWanted) RunAudioSetupDialog();
 }
@@ -411,6 +416,7 @@ void StartUpUserInterface() {
   LoadRecentFiles(kRecentDocuments);
   SetListFontByName(gListFontName);
   ReadAudioPreferences();
+  UseSettingsMediaFolder();
   StartAudioDrivers();
   StartMidiTimer(1, kTimerModeIdle);
   OpenMidiDevices();

@@ -53,6 +53,10 @@ void WireAudioEngine() {
     return slot >= 0 && slot < kAudioDriverCount ? gAudioDrivers[slot] : nullptr;
   };
   gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
+  gAudioEngine.AudioDriverOutputName = [](const AudioDriverOps* driver, int32_t pair, Str255 name) {
+    name[0] = 0;
+    if (driver->GetOutputChannelName != nullptr) driver->GetOutputChannelName(pair, name);
+  };
   gAudioEngine.AudioDriverBlockFrames = [](const AudioDriverOps* driver) {
     return driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
   };

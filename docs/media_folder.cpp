@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/program_folders.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/track_names.h"
@@ -22,6 +23,8 @@ constexpr const char kProbeName[] = "/isPathWriteable.zzz";
 constexpr const char kInvalidNameChars[] = "<>:\"/\\|?*";
 constexpr int32_t kMaxKeptName = 248;
 constexpr int32_t kMaxPath = 260;
+// The media folder of a run without one, in the settings folder.
+constexpr char kMediaFolderName[] = "Media";
 
 std::string PathOf(const FileSpec* spec) { return SpecPath(spec); }
 
@@ -151,6 +154,16 @@ OSErr TestFolderWritable(const FileSpec* spec) {
   NativeFileClose(file);
   NativeFileDelete(probe.c_str());
   return noErr;
+}
+
+OSErr UseSettingsMediaFolder() {
+  if (HoldsPath(gMediaFolderSpec)) return noErr;
+  char path[kMaxNativePath];
+  OSErr status = GetFolderPathWithSubfolder(path, sizeof path, kCsidlCommonAppData, kCompanyFolder, kMediaFolderName);
+  if (status == noErr) status = CreateDirectoryWithFullControl(path);
+  FileSpec spec;
+  if (status == noErr) status = TbPathToFileSpec(path, &spec);
+  return status == noErr ? TestFolderWritable(&spec) : status;
 }
 
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {

@@ -22,6 +22,12 @@ int32_t ReplaceInvalidNameChars(char* characters, int32_t count);
 // gives -43 (the media folder stays set); a folder that cannot take a file
 // gives the system's status and forgets the save target and media folder.
 OSErr TestFolderWritable(const FileSpec* spec);
+// A run without a media folder gets "Media" in the settings folder (made
+// when missing) as its media folder, so that the files of an untitled song
+// (its recordings above all) are made without asking for a folder; the
+// folder of a song opened or saved later takes over as before. The status
+// of making or testing the folder (the run then asks when it needs one).
+OSErr UseSettingsMediaFolder();
 // The spec of a new file named after `source` (its last path component,
 // without its extension when `strip` is set) with `extension`, in the
 // media folder (asking for one when there is none), under the first name

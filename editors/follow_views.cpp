@@ -49,7 +49,9 @@ void RefreshEditingViews(int16_t) {
 }
 
 void RunFollowViewIdle() {
-  if (gFollowPlayback == 0 || gFollowHandler == nullptr) return;
+  // The play cursors show whether or not the views scroll with the song:
+  // the setting chooses the scrolling only.
+  if (gFollowHandler == nullptr) return;
   gFollowHandler();
 }
 

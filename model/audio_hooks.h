@@ -42,6 +42,9 @@ struct AudioEngineHooks {
   // the slot is empty.
   AudioDriverOps* (*GetTrackOutputDriver)(int32_t slot);
   uint8_t (*AudioDriverDeviceType)(const AudioDriverOps* driver);
+  // The driver's name of its output pair (an empty string when it names
+  // none): what an output of that device and pair is labelled by.
+  void (*AudioDriverOutputName)(const AudioDriverOps* driver, int32_t pair, Str255 name);
   // Frames per device buffer of the driver (its block length).
   int32_t (*AudioDriverBlockFrames)(const AudioDriverOps* driver);
   // Whether the driver can clock the song itself (its sync operation).

@@ -16,6 +16,7 @@ int32_t GetSynthPortTrackStandIn(int32_t) { return -1; }
 void ForgetSectionInAudioNodesStandIn(Handle) {}
 AudioDriverOps* GetTrackOutputDriverStandIn(int32_t) { return nullptr; }
 uint8_t AudioDriverDeviceTypeStandIn(const AudioDriverOps*) { return 0; }
+void AudioDriverOutputNameStandIn(const AudioDriverOps*, int32_t, Str255 name) { name[0] = 0; }
 int32_t AudioDriverBlockFramesStandIn(const AudioDriverOps*) { return 0; }
 bool AudioDriverHasSyncStandIn(const AudioDriverOps*) { return false; }
 MidiSendRoutine AudioDriverEventCallbackStandIn(const AudioDriverOps*) { return SendNothing; }
@@ -71,6 +72,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("ForgetSectionInAudioNodes", &AudioEngineHooks::ForgetSectionInAudioNodes, ForgetSectionInAudioNodesStandIn);
   slot("GetTrackOutputDriver", &AudioEngineHooks::GetTrackOutputDriver, GetTrackOutputDriverStandIn);
   slot("AudioDriverDeviceType", &AudioEngineHooks::AudioDriverDeviceType, AudioDriverDeviceTypeStandIn);
+  slot("AudioDriverOutputName", &AudioEngineHooks::AudioDriverOutputName, AudioDriverOutputNameStandIn);
   slot("AudioDriverBlockFrames", &AudioEngineHooks::AudioDriverBlockFrames, AudioDriverBlockFramesStandIn);
   slot("AudioDriverHasSync", &AudioEngineHooks::AudioDriverHasSync, AudioDriverHasSyncStandIn);
   slot("AudioDriverEventCallback", &AudioEngineHooks::AudioDriverEventCallback, AudioDriverEventCallbackStandIn);

@@ -1,14 +1,16 @@
 # "Audio Setup": the device of either driver, its rate and bit depth. A
 # combo box's rectangle holds its drop-down list too: the field takes its
-# top. Buttons 1 and 2 are OK and Cancel.
+# top. Buttons 1 and 2 are OK and Cancel. The first list holds PortAudio's
+# devices, which on Linux are ALSA's and a running JACK server's; the
+# second the registered ASIO driver libraries.
 
 resource 'KDLG' 140 "Audio Setup" {
   bounds 0 0 312 480
   title "Audio Setup"
-  item 23 radio rect 16 16 34 106 "Windows:"
-  item 19 combo rect 14 110 214 464
-  item 24 radio rect 46 16 64 106 "ASIO:"
-  item 20 combo rect 44 110 244 464
+  item 23 radio rect 16 16 34 120 "ALSA/JACK:"
+  item 19 combo rect 14 124 214 464
+  item 24 radio rect 46 16 64 120 "ASIO:"
+  item 20 combo rect 44 124 244 464
   item 21 static rect 86 16 104 140 "Sample Rate:"
   item 17 combo rect 84 144 284 284
   item 22 static rect 116 16 134 140 "Bit Depth:"

@@ -10,19 +10,21 @@ resource 'KSTR' 128 { "An auto-saved document exists. Load it?" }
 # The document windows, children of the frame: bounds are the client area in
 # the frame's client coordinates, their captions above the bounds, so a top
 # of at least a caption's height keeps the whole window in the frame. The
-# frame places them again from the saved layout once there is one.
+# others start below the Transport, which a first start shows docked in
+# front of them. The frame places them again from the saved layout once
+# there is one.
 resource 'WIND' 350 "Transport" { bounds 30 300 98 780  title "Transport" }
-resource 'WIND' 353 "Tracks" { bounds 30 6 330 620  visible goaway title "Tracks" }
-resource 'WIND' 354 "Sections" { bounds 30 630 200 900  visible goaway title "Sections" }
-resource 'WIND' 355 "Graphic Editor" { bounds 360 6 640 620  visible goaway title "Graphic Editor" }
-resource 'WIND' 357 "Event List" { bounds 230 630 500 900  goaway title "Event List" }
-resource 'WIND' 358 "Note Pad" { bounds 520 630 640 900  goaway title "Note Pad" }
-resource 'WIND' 359 "Mixer" { bounds 360 640 640 1140  goaway title "Mixer" }
-resource 'WIND' 360 "Section Events" { bounds 250 650 500 920  goaway title "Section Events" }
-resource 'WIND' 361 "Remote Control" { bounds 270 670 440 880  goaway title "Remote Control" }
-resource 'WIND' 362 "Markers" { bounds 30 910 230 1140  goaway title "Markers" }
-resource 'WIND' 364 "Plug-Ins" { bounds 240 910 480 1140  goaway title "Plug-Ins" }
-resource 'WIND' 365 "Effects" { bounds 490 910 640 1140  goaway title "Effects" }
+resource 'WIND' 353 "Tracks" { bounds 130 6 430 620  visible goaway title "Tracks" }
+resource 'WIND' 354 "Sections" { bounds 130 630 300 900  visible goaway title "Sections" }
+resource 'WIND' 355 "Graphic Editor" { bounds 460 6 740 620  visible goaway title "Graphic Editor" }
+resource 'WIND' 357 "Event List" { bounds 330 630 600 900  goaway title "Event List" }
+resource 'WIND' 358 "Note Pad" { bounds 620 630 740 900  goaway title "Note Pad" }
+resource 'WIND' 359 "Mixer" { bounds 460 640 740 1140  goaway title "Mixer" }
+resource 'WIND' 360 "Section Events" { bounds 350 650 600 920  goaway title "Section Events" }
+resource 'WIND' 361 "Remote Control" { bounds 370 670 540 880  goaway title "Remote Control" }
+resource 'WIND' 362 "Markers" { bounds 130 910 330 1140  goaway title "Markers" }
+resource 'WIND' 364 "Plug-Ins" { bounds 340 910 580 1140  goaway title "Plug-Ins" }
+resource 'WIND' 365 "Effects" { bounds 590 910 740 1140  goaway title "Effects" }
 
 # The Transport and the Mixer as floating windows (Switches ▸ Float ...):
 # the same client area as their document windows.

@@ -17,6 +17,7 @@
 #include "model/section_flags.h"
 #include "model/tempo_map.h"
 #include "model/time_code.h"
+#include "model/track_names.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
@@ -251,8 +252,9 @@ void GetSectionRowName(int32_t row, StringPtr name) {
     GetMiscString(kMiscEmpty, name);
     return;
   }
-  // A name read from a song is bounded to what the row may show.
-  CopyPascalStringMax(section->name, name, kSectionNameLength);
+  // A name read from a song is bounded to what the row may show; a section
+  // without one (a new section) shows the default name.
+  CopyPascalStringMax(NameOrDefault(section->name), name, kSectionNameLength);
 }
 
 int32_t SectionRowTime(int32_t row) {

@@ -55,6 +55,8 @@ constexpr int16_t kAllInputs = 103;    // "Misc" entry 104, "All"
 constexpr uint8_t kEmptyMark[] = {1, '-'};
 constexpr uint8_t kOutputSeparator[] = {2, ',', ' '};
 constexpr int16_t kOutputTextInset = 5;
+// A lamp is at most this many times as tall as it is wide.
+constexpr int16_t kLampHeightPerWidth = 2;
 constexpr int16_t kCellTextInset = 2;
 constexpr int16_t kTextStyleBoldItalic = kTbStyleBold | kTbStyleItalic;
 constexpr uint8_t kNameBoldItalic = 0x01, kNameItalic = 0x08;
@@ -95,10 +97,16 @@ void DrawCellNumber(int32_t value, bool emptyForZero) {
   DrawCellText(text);
 }
 
-// The classic style's oval lamp, lit in the entry's colour.
+// The classic style's oval lamp, lit in the entry's colour. In a tall row
+// it keeps its shape, centred in the row, instead of stretching with it.
 void DrawLamp(int16_t entry, bool on) {
   InsetScratchRect(2);
   if (gScratchRect.right <= gScratchRect.left || gScratchRect.bottom <= gScratchRect.top) return;
+  const int16_t tallest = int16_t(kLampHeightPerWidth * (gScratchRect.right - gScratchRect.left));
+  if (const int16_t spare = int16_t(gScratchRect.bottom - gScratchRect.top - tallest); spare > 0) {
+    gScratchRect.top = int16_t(gScratchRect.top + spare / 2);
+    gScratchRect.bottom = int16_t(gScratchRect.top + tallest);
+  }
   const bool deep = gScreenDepth > 2;
   if (deep) SetSchemeForeColor(on ? entry : kRowGround);
   DrawRowLamp(deep ? &kTbPatternBlack : on ? &kTbPatternWhite : &kTbPatternGray);

@@ -144,6 +144,8 @@ Rect HeaderButton(int k) {
   GetTracksHeaderButtonRect(int16_t(k), &r);
   return r;
 }
+// A beat's clocks take three digits at the resolutions a song may have.
+constexpr int16_t kReadoutClockDigits = 3;
 Rect ReadoutCell() { return {gTracksLayout.headerTop, Edge(kEdgeLoop), StripBottom(), Edge(kEdgeOutputsEnd)}; }
 
 void DrawHeaderButton(int k, int16_t bitmap) {
@@ -175,7 +177,7 @@ void DrawHeaderTexts() {
   TbTextDrawChar('.');
   DrawNumberPadded(beat + 1, 2);
   TbTextDrawChar('.');
-  DrawNumberPadded(clock, 2);
+  DrawNumberPadded(clock, kReadoutClockDigits);
 }
 
 // The region of the selected rows, filled with the style's bars picture

@@ -1,12 +1,13 @@
-// Labels of MIDI ports and of the legacy kinds. Audio devices, soft synths
-// and ReWire channels are labelled by their own subsystems, none of which
-// exists in this build: their destinations have an empty label (an audio
-// type without a driver reads "Audio" and its port number).
+// Labels of MIDI ports and of the legacy kinds. An audio device's output
+// pair is labelled by its driver (an audio type without a driver reads
+// "Audio" and its port number); soft synths and ReWire channels, whose
+// subsystems label them, have an empty label here.
 #include "midi/ports/output_type_labels.h"
 
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "midi/ports/port_table.h"
+#include "model/audio_hooks.h"
 #include "model/track_outputs.h"
 #include "platform/text.h"
 
@@ -53,10 +54,12 @@ StringPtr GetOutputTypeLabel(int32_t type, int32_t port, bool alternative, int32
     case 16: return WithListEntry(Legacy(17), kSioPorts, port);
     case 18: return Bracketed(GetPortName(port + 1));
     case 22: return GetPortName(port + 1);
-    case 19: case 23: case 24:
-      if (FindOutputDriver(type) == nullptr) return PStringWithNumber(Legacy(13), port + 1);
-      gPascalScratch[0] = 0;
+    case 19: case 23: case 24: {
+      const AudioDriverOps* driver = FindOutputDriver(type);
+      if (driver == nullptr) return PStringWithNumber(Legacy(13), port + 1);
+      gAudioEngine.AudioDriverOutputName(driver, port, gPascalScratch);
       return gPascalScratch;
+    }
     case 17: case 20: case 21:
       gPascalScratch[0] = 0;
       return gPascalScratch;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,25 @@ TEST_F(ProgramOnJack, AnImportedSinePlaysOnTheSavedDeviceAsTheFileHoldsIt) {
   const float peak = float(*std::max_element(samples.begin(), samples.end())) / 32768.0f;
   EXPECT_FLOAT_EQ(*std::max_element(left + from, left + to), peak);
   EXPECT_FLOAT_EQ(*std::max_element(right + from, right + to), peak);
+}
+
+// A first start (no preferences at all) while a JACK server runs opens the
+// server's device without a question, with its ports there before any play
+// for a user to connect; the files an untitled song derives go to the
+// settings folder's media folder, asked of nobody.
+TEST_F(ProgramOnJack, AFirstStartOpensTheRunningServerAndItsPortsWithoutAQuestion) {
+  const ProgramHome home = FreshProgramHome("program_on_jack_first");
+  const std::string ready = home.path + "/ready.txt";
+  ProgramRun run = StartProgram(
+      {"--headless", "--script",
+       WriteScript(home.path, "first.ks", "wait passes 2\ndump-windows " + ready + "\nwait ms 3000\nquit\n")},
+      home.environment);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(30))) << ReadFileBytes(run.err);
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
+  EXPECT_EQ(WaitForProgram(&run), 0);
+  EXPECT_EQ(ReadFileBytes(run.err), "");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path + "/DevuvaRuzirudeda/Media"));
 }
 
 // No device of the saved name on the server: the driver is usable but its

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
+#include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
@@ -380,24 +382,51 @@ void PlayTwoBars(const Home& home, const std::string& song, const std::string& s
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
 }
 
-TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
-  const Home home = FreshHome("script-play");
-  const std::string sent = home.path + "/sent.txt", copy = home.path + "/copy.bysq";
-  ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, DemoSongPath(), sent, copy));
-
-  // The chords C and A minor on channel 1 on every beat, the bass on
-  // channel 2 on every half bar, the melody on channel 3 on every beat.
+// The demo song's first two bars: the chords C and A minor on channel 1 on
+// every beat, the bass on channel 2 on every half bar, the melody on
+// channel 3 on every beat.
+std::multiset<std::pair<int, int>> DemoFirstTwoBars() {
   std::multiset<std::pair<int, int>> expected;
   for (int pitch : {60, 64, 67, 57, 60, 64})
     for (int beat = 0; beat < 4; ++beat) expected.insert({0x90, pitch});
   for (int pitch : {36, 48, 33, 45}) expected.insert({0x91, pitch});
   for (int pitch : {72, 71, 72, 74, 76, 74, 72, 69}) expected.insert({0x92, pitch});
+  return expected;
+}
+
+TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
+  const Home home = FreshHome("script-play");
+  const std::string sent = home.path + "/sent.txt", copy = home.path + "/copy.bysq";
+  ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, DemoSongPath(), sent, copy));
+  const std::multiset<std::pair<int, int>> expected = DemoFirstTwoBars();
   EXPECT_TRUE(FirstTwoBars(sent) == expected);
 
   // The copy reads back as the same song: it plays the same notes.
   const std::string copySent = home.path + "/copy-sent.txt";
   ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, copy, copySent, ""));
   EXPECT_TRUE(FirstTwoBars(copySent) == expected);
+}
+
+// Without an audio device (no server to reach, a first start that found
+// none) the song still plays: its MIDI reaches its ports as it does with a
+// device, its audio track is silent, and one message says where a device
+// is chosen.
+TEST(ProgramRun, WithoutAnAudioDeviceTheMidiPlaysAndOneMessageSaysWhere) {
+  Home home = FreshHome("no-device");
+  home.environment.push_back("JACK_DEFAULT_SERVER=kestel-no-server-" + std::to_string(getpid()));
+  const std::string wave = home.path + "/tone.wav", sent = home.path + "/sent.txt";
+  WriteFileBytes(wave, WaveBytes(44100, 2, 44100, 16));
+  const std::string script = WriteScript(
+      home.path, "play.ks",
+      "answer chooser " + DemoSongPath() + "\nmenu Open \"Open...\"\nwait document demo.bysq\nanswer chooser " + wave +
+          "\nmenu File \"Import Audio...\"\nwait passes 2\nplay\nwait bar 3\nstop\nwait stopped\ndump-sent 1 " +
+          sent + "\nanswer dialog 3\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  EXPECT_TRUE(FirstTwoBars(sent) == DemoFirstTwoBars());
+  EXPECT_EQ(err,
+            "kestel: Hardware input or output is not present or is not available. Choose a device in Setup "
+            "\u25B8 Digital Audio.\n");
 }
 
 // A first start, with a fresh settings folder, shows the Transport docked
@@ -414,6 +443,20 @@ TEST(ProgramRun, TheFirstStartShowsTheTransportInFront) {
   const std::vector<std::string> front = Lines(ReadFileBytes(windows));
   ASSERT_FALSE(front.empty());
   EXPECT_EQ(front[0].rfind("\"Transport\" shown ", 0), 0u) << front[0];
+  // In front, it covers none of the windows: they start below it.
+  const auto rectOf = [](const std::string& line) {
+    std::istringstream words(line.substr(line.rfind("shown ") + 6));
+    std::array<int, 4> r{};
+    words >> r[0] >> r[1] >> r[2] >> r[3];
+    return r;
+  };
+  const std::array<int, 4> transport = rectOf(front[0]);
+  for (size_t i = 1; i < front.size(); ++i) {
+    if (front[i].find("\" shown ") == std::string::npos) continue;
+    const std::array<int, 4> r = rectOf(front[i]);
+    EXPECT_TRUE(r[0] >= transport[2] || r[2] <= transport[0] || r[1] >= transport[3] || r[3] <= transport[1])
+        << front[i] << " lies under " << front[0];
+  }
   EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked shown ", 0), 0u) << ReadFileBytes(place);
 
   const std::string closing = WriteScript(home.path, "close.ks", "wait passes 2\nclose Transport\nquit\n");

@@ -7,10 +7,12 @@
 #include "app/service_pass.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
 
+#include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "audiofiles/audio_service.h"
 #include "editors/hover_state.h"
@@ -386,6 +388,26 @@ LRESULT SessionFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProc(window, message, wParam, lParam);
 }
 
+// A frame whose session timer goes to the program's frame procedure; the
+// end of the session (which ends the process in the program) ends the
+// test's message loop, and so does a timer of the test that guards it.
+constexpr uintptr_t kGuardTimerId = 77;
+bool gGuardFired = false;
+LRESULT WatchedFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kSessionWatchTimerId) return FrameWindowProc(window, message, wParam, lParam);
+  if (message == WM_ENDSESSION && wParam != 0) {
+    ++gSessionEnds;
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kGuardTimerId) {
+    gGuardFired = true;
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
 TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
   static const bool registered = [] {
     WNDCLASS frame{0, SessionFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelSessionFrame"};
@@ -406,6 +428,39 @@ TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
   EXPECT_EQ(gSessionEnds, 1) << "a quit under way";
   gQuitRequested = 0;
   gModalActive = 0;
+  gSessionEnding.store(false);
+  gFrameWindow = savedFrame;
+  DestroyWindow(frame);
+}
+
+// SIGTERM while a question of the start is open (before the main loop arms
+// the frame timer) ends the session all the same: the frame's session timer
+// runs in the dialog's loop.
+TEST_F(ServicePass, ASignalDuringADialogOfTheStartEndsTheSession) {
+  static const bool registered = [] {
+    WNDCLASS frame{0, WatchedFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelSessionWatchFrame"};
+    return RegisterClass(&frame) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const HWND frame = CreateWindowEx(0, "KestelSessionWatchFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0,
+                                    nullptr);
+  const HWND savedFrame = gFrameWindow;
+  gFrameWindow = frame;
+  gSessionEnds = 0;
+  gGuardFired = false;
+  InstallSessionEndSignals();
+  SetTimer(frame, kGuardTimerId, 60000, nullptr);
+  // The signal comes while a dialog's loop runs (before the main loop,
+  // with no frame timer armed); nobody answers the dialog.
+  raise(SIGTERM);
+  MSG message;
+  while (GetMessage(&message, 0, 0, 0)) DispatchMessage(&message);
+  EXPECT_FALSE(gGuardFired) << "the session did not end";
+  EXPECT_EQ(gSessionEnds, 1);
+  KillTimer(frame, kGuardTimerId);
+  KillTimer(frame, kSessionWatchTimerId);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   gSessionEnding.store(false);
   gFrameWindow = savedFrame;
   DestroyWindow(frame);

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,15 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/windows_hooks.h"
+#include "platform/draw/picture.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "tests/midi/smf_file_builder.h"
+#include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/forked_child.h"
+#include "tests/support/jack_server.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "tests/support/xvfb_server.h"
@@ -53,6 +58,8 @@ constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};
 constexpr int kChildTimeoutMs = 120000;
 constexpr int16_t kRowHeight = 18;
 constexpr int32_t kTracksWidth = 1200, kTracksHeight = 262, kSectionsWidth = 560, kSectionsHeight = 150;
+// The Sections window's "+" button, which makes a new section.
+constexpr int kNewSectionButtonX = 73, kNewSectionButtonY = 9;
 
 // ---- The song: four Standard MIDI Files, opened one after the other, each
 // into a section of its own.
@@ -337,6 +344,138 @@ TEST(TracksPictures, TheTracksAndSectionsWindowsLookTheSameHeadlessAndOnScreen) 
     const std::string bytes = ReadFileBytes(shown + name);
     EXPECT_FALSE(bytes.empty()) << name;
     EXPECT_TRUE(bytes == ReadFileBytes(headless + name)) << name;
+  }
+}
+
+// ---- The first start's layout with the song really playing, on a JACK
+// server: the demo song's three MIDI tracks and a tone imported as an
+// audio track.
+
+// One line of the texts a window drew: its rectangle and the text.
+struct DrawnText {
+  int left, top, right, bottom;
+  std::string text;
+};
+
+std::vector<DrawnText> DrawnTexts(const std::string& path) {
+  std::vector<DrawnText> texts;
+  std::istringstream lines(ReadFileBytes(path));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    DrawnText t{};
+    if (!(words >> t.left >> t.top >> t.right >> t.bottom)) continue;
+    std::getline(words >> std::ws, t.text);
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// The last text drawn that equals `text`.
+const DrawnText* Drawn(const std::vector<DrawnText>& texts, const std::string& text) {
+  const DrawnText* found = nullptr;
+  for (const DrawnText& t : texts)
+    if (t.text == text) found = &t;
+  return found;
+}
+
+struct Picture {
+  TbImage* image = nullptr;
+  explicit Picture(const std::string& path) {
+    const std::string bytes = ReadFileBytes(path);
+    if (TbImageFromPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image) != noErr) image = nullptr;
+  }
+  ~Picture() {
+    if (image != nullptr) TbImageDispose(image);
+  }
+  uint32_t At(int x, int y) const { return image->pixels[size_t(y) * size_t(image->width) + size_t(x)]; }
+};
+
+// A window's picture holds its frame and caption too: its client area,
+// where the drawn texts are measured, starts this far in.
+constexpr int kClientLeftInPicture = 4, kClientTopInPicture = 26;
+
+// How many pixels of the client rectangle differ between the two pictures.
+int DifferingPixels(const Picture& a, const Picture& b, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      count += a.At(x + kClientLeftInPicture, y + kClientTopInPicture) !=
+                       b.At(x + kClientLeftInPicture, y + kClientTopInPicture)
+                   ? 1
+                   : 0;
+  return count;
+}
+
+// A stereo 16-bit WAVE of a 440 Hz sine at half of full scale.
+std::string ToneWave(uint32_t frames, uint32_t rate) {
+  std::string bytes = WaveBytes(frames, 2, rate, 16);
+  auto* data = reinterpret_cast<uint8_t*>(bytes.data()) + 44;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const auto sample = int16_t(16384.0 * std::sin(2.0 * M_PI * 440.0 * f / rate));
+    StoreField<int16_t>(data, 4 * f, sample);
+    StoreField<int16_t>(data, 4 * f + 2, sample);
+  }
+  return bytes;
+}
+
+TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndOutputs) {
+  if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server;
+  ASSERT_TRUE(server.Start("kestel-pictures-"));
+  const ProgramHome home = FreshProgramHome("tracks_default_layout");
+  const std::string tone = home.path + "/tone.wav", at = home.path + "/";
+  WriteFileBytes(tone, ToneWave(8 * 48000, 48000));
+  const std::string script =
+      "answer chooser " + DemoSongPath() + "\nmenu Open \"Open...\"\nwait document demo.bysq\nanswer chooser " +
+      tone + "\nmenu File \"Import Audio...\"\nwait passes 4\npicture Tracks " + at +
+      "stopped.png\nplay\nwait bar 3\nwait passes 3\npicture Tracks " + at + "playing.png\npicture desktop " + at +
+      "desktop.png\ndump-text Tracks " + at + "tracks.txt\nstop\nwait stopped\nrows height 30\nwait passes 2\n" +
+      "picture Tracks " + at + "rows30.png\nclick demo.bysq " + std::to_string(kNewSectionButtonX) + " " +
+      std::to_string(kNewSectionButtonY) + "\nwait passes 2\ndump-text demo.bysq " + at +
+      "sections.txt\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "play.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::vector<DrawnText> texts = DrawnTexts(at + "tracks.txt");
+  const DrawnText* audio = Drawn(texts, "tone");
+  const DrawnText* levels = Drawn(texts, "Levels");
+  ASSERT_TRUE(audio != nullptr && levels != nullptr);
+  // The ruler's first bar number, on the line of the column titles.
+  const DrawnText* firstBar = nullptr;
+  for (const DrawnText& t : texts)
+    if (t.text == "1" && t.top == levels->top) firstBar = &t;
+  ASSERT_NE(firstBar, nullptr);
+  // The audio track plays through the device's first pair, named by it.
+  bool named = false;
+  for (const DrawnText& t : texts)
+    named |= t.top < audio->bottom && t.bottom > audio->top && t.text.rfind("system 0+1-", 0) == 0;
+  EXPECT_TRUE(named) << "the audio track's output is not named by its device";
+
+  const Picture stopped(at + "stopped.png"), playing(at + "playing.png");
+  ASSERT_TRUE(stopped.image != nullptr && playing.image != nullptr);
+  const int right = playing.image->width - kClientLeftInPicture - 20;
+  // Every track's row shows its play cursor in the bars area, and the
+  // audio track's meter is lit by its sound.
+  for (const char* name : {"Piano", "Bass", "Flute", "tone"}) {
+    const DrawnText* row = Drawn(texts, name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_GT(DifferingPixels(stopped, playing, firstBar->left, row->top, right, row->bottom), 0) << name;
+  }
+  EXPECT_GT(DifferingPixels(stopped, playing, levels->left, audio->top, firstBar->left - 4, audio->bottom), 0);
+  // The new section, in the second row, shows the default name.
+  const std::vector<DrawnText> sections = DrawnTexts(at + "sections.txt");
+  const DrawnText* second = Drawn(sections, "2)");
+  ASSERT_NE(second, nullptr);
+  bool untitled = false;
+  for (const DrawnText& t : sections) untitled |= t.top == second->top && t.text == "Untitled";
+  EXPECT_TRUE(untitled);
+
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    WriteFileBytes(std::string(keep) + "/tracks-first-start-playing.png", ReadFileBytes(at + "playing.png"));
+    WriteFileBytes(std::string(keep) + "/desktop-first-start-playing.png", ReadFileBytes(at + "desktop.png"));
+    WriteFileBytes(std::string(keep) + "/tracks-rows-30.png", ReadFileBytes(at + "rows30.png"));
   }
 }
 

@@ -149,7 +149,9 @@ void DrawNumber(int32_t number) {
 void DrawNumberPadded(int32_t number, int16_t width) {
   Str255 digits;
   TbNumberToString(number, digits);
-  AdvancePenByDigits(int16_t(width - digits[0]));
+  // A number wider than its field is drawn whole from the pen, never over
+  // what stands before it.
+  if (width > digits[0]) AdvancePenByDigits(int16_t(width - digits[0]));
   DrawPascalStringClipped(digits);
 }
 
