@@ -11,10 +11,24 @@ struct AudioChannelNode;
 struct WorkerNode;
 
 // Posts command 6 with the node list to each of the first `count` cores
-// and returns how many took it. The countdown counts only those, and the
-// cores that took none have their nodes rendered by the final pass, so a
-// full ring never leaves a block unfinished.
+// and returns how many took it. The block has `count` shares; for each
+// core that took none, one share is left to the final pass, so a full
+// ring never leaves a block unfinished.
 int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list);
+// An offline render's sharing of blocks among `count` cores starts.
+void BeginOfflineSharing(int32_t count);
+// How many of `count` cores the list's next block keeps busy for longer
+// than their wake-ups, and no more than the last blocks showed that the
+// machine runs without delay: 0 for a block better mixed by one thread.
+int32_t CoresWorthWaking(const AudioChannelNode* list, int32_t count);
+// An offline render's dispatch: the same shares, but only the first `wake`
+// cores woken for them; WaitCoreJobsOffline mixes the shares no core took.
+int32_t PostCoreJobsOffline(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNode* list);
+
+// A core's job (command 6): takes shares of the block in flight and mixes
+// them until none is left; whoever finishes the last share runs the final
+// pass.
+void RunCoreJob(WorkerNode* core);
 
 // The device drivers' dispatch of one block.
 void DispatchCoreJobs(AudioChannelNode* list);
@@ -34,9 +48,10 @@ bool WaitCoreJobs(uint32_t milliseconds);
 // has just finished. False when the wait timed out.
 bool FollowCoreBlock(bool* late, bool draining, AudioChannelNode* list, void (*dispatch)(AudioChannelNode* list));
 
-// Waits for the block in flight without a deadline, as an offline render
-// may: 0 once the cores finished it, 47 when a core thread has ended and
-// the block can never finish.
+// Mixes the shares of the block in flight that no core has taken, then
+// waits for the rest without a deadline, as an offline render may: 0 once
+// the block is finished, 47 when a core thread has ended and the block
+// can never finish.
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count);
 
 // The pass that ends a block shared by cores: the list-wide work, the

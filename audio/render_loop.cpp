@@ -30,6 +30,7 @@
 #include "model/tempo_samples.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_service.h"
@@ -63,6 +64,12 @@ int32_t gConductorPlace = 0;
 // Whether any node gave output over the render: a range where nothing
 // sounds renders nothing.
 bool gRenderHeard = false;
+// Whether the render's mixing cores were started, and whether they were
+// handed a block that has not been waited for yet.
+bool gCoresStarted = false;
+bool gSharedBlockInFlight = false;
+// The core number of a pass that mixes every node of the block.
+constexpr int32_t kEveryCore = -1;
 
 int32_t RenderBits() { return gRenderDriver.sampleBits; }
 // Bytes of one sample in the block (16-bit integers, or floats above 16
@@ -336,12 +343,15 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   if (status == noErr) status = Preroll(nodes);
   job->status = status;
 
-  // The mixing cores live for this render alone.
+  // The mixing cores live for this render alone, from the first block
+  // worth sharing on: a song too small to share never starts them.
   const int32_t coreCount = gMixCoreCount;
   WorkerNode* cores = nullptr;
+  gCoresStarted = false;
   if (job->status == noErr && coreCount > 0) {
     cores = new (std::nothrow) WorkerNode[size_t(coreCount)];
-    job->status = cores != nullptr ? StartCoreWorkers(cores, coreCount, gRenderBlockFrames, kCorePriority) : kErrMemFull;
+    if (cores == nullptr) job->status = kErrMemFull;
+    BeginOfflineSharing(coreCount);
   }
 
   const NativeFile mixFile = MixFile();
@@ -372,7 +382,8 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
 
   if (cores != nullptr) {
     // A block still in flight is let finish before the graph goes.
-    if (!first && gMixCountdown.load() >= 0) WaitCoreJobsOffline(cores, coreCount);
+    if (gSharedBlockInFlight) WaitCoreJobsOffline(cores, coreCount);
+    gSharedBlockInFlight = false;
     StopCoreWorkers(cores, coreCount);
     delete[] cores;
   }
@@ -403,11 +414,13 @@ OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores,
     return TakeEngineError();
   }
   // The cores render one block ahead of the one written: the block they
-  // were given last is taken into this one once they have all finished it
-  // (offline there is no deadline), and only then is the next one posted,
-  // so that never two blocks are in flight.
-  if (!first) {
-    if (gRenderQuality == kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+  // were given last is taken into this one once it is finished (offline
+  // there is no deadline; this thread mixes the shares no core took), and
+  // only then is the next one posted, so that never two blocks are in
+  // flight.
+  if (!first && gRenderQuality == kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+  if (gSharedBlockInFlight) {
+    gSharedBlockInFlight = false;
     if (const OSErr status = WaitCoreJobsOffline(cores, coreCount); status != noErr) return status;
   }
   AudioDriverOps* driver = nodes->driver;
@@ -416,8 +429,23 @@ OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores,
   }
   driver->sinkHalf ^= 1;
   if (const OSErr status = TakeEngineError(); status != noErr) return status;
-  PostCoreJobs(cores, coreCount, nodes);
-  return noErr;
+  if (const int32_t wake = CoresWorthWaking(nodes, coreCount); wake > 0) {
+    if (!gCoresStarted) {
+      gCoresStarted = true;
+      if (const OSErr status = StartCoreWorkers(cores, coreCount, gRenderBlockFrames, kCorePriority); status != noErr)
+        return status;
+    }
+    PostCoreJobsOffline(cores, coreCount, wake, nodes);
+    gSharedBlockInFlight = true;
+    return noErr;
+  }
+  // A block too small to share is mixed here whole, in one pass, with the
+  // cores' floating-point mode: it comes out as the shared one would.
+  if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
+  const uint32_t floatMode = ThreadFlushDenormalsSaving();
+  ProcessAudioBlock(nodes, nullptr, nullptr, nullptr, kEveryCore);
+  ThreadRestoreFloatMode(floatMode);
+  return TakeEngineError();
 }
 
 void RenderSink(AudioChannelNode* node, int32_t half, void* data) {

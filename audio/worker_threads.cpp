@@ -32,20 +32,23 @@ static_assert(kDiskWorkerRingSize - 1 >= 2 * kTrackNodeLimit + kReadRequestCount
 
 namespace {
 // How long a worker spins for its next command while a render runs, before
-// it sleeps on its event.
+// it sleeps on its event: the disk worker and a render's one mixing core
+// long enough for the next block; one of several cores briefly, since the
+// render thread and the other cores take any share it is late for.
 constexpr uint32_t kRenderSpinMicroseconds = 500;
+constexpr uint32_t kSharingCoreSpinMicroseconds = 50;
 
 bool RingEmpty(const WorkerCommandRing* ring) {
   return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
                                 ring->writeIndex.load(std::memory_order_acquire);
 }
 
-// Whether the worker spins for its next command before it sleeps: the disk
-// worker and a render's one mixing core. Several cores spinning would take
-// the processors from those that still mix their share of the block.
-bool SpinsForCommands(const WorkerNode* node) {
-  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return false;
-  return node == &gDiskWorker || gMixCoreCount <= 1;
+// How long the worker spins for its next command before it sleeps (0: it
+// sleeps at once). Several cores spinning long would take the processors
+// from those that still mix their share of the block.
+uint32_t CommandSpinMicroseconds(const WorkerNode* node) {
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return 0;
+  return node == &gDiskWorker || gMixCoreCount <= 1 ? kRenderSpinMicroseconds : kSharingCoreSpinMicroseconds;
 }
 
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
@@ -98,8 +101,8 @@ OSErr RunWriteRequest(DiskReadRequest* request) {
   return status;
 }
 
-// One block of the graph on this worker; a share of it when several cores
-// mix, and the last core to finish runs the pass over the whole list.
+// One block of the graph on this worker; shares of it when several cores
+// mix, and whoever finishes the last share runs the pass over the list.
 void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t blockFrames) {
   const int32_t core = node->coreIndex.load();
   if (gMixCoreCount == 0) {
@@ -108,10 +111,7 @@ void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t block
     gMixCountdown.store(-1);
     return;
   }
-  DelayCoreForTest(core);
-  ProcessAudioBlock(head, nullptr, nullptr, node, core);
-  if (gMixCountdown.fetch_sub(1) - 1 != 0) return;
-  FinishCoreBlock(head);
+  RunCoreJob(node);
 }
 
 // The block length a worker hands to the position bookkeeping. The disk
@@ -230,11 +230,19 @@ OSErr PostWorkerCommand(void* data, int32_t code, WorkerNode* node) {
   return kMsgRingBufferFull;
 }
 
+namespace {
 // A full ring delays the quit command until the worker made room; it is
 // never dropped, or the wait for the thread would never end.
-void StopWorkerThread(WorkerNode* node) {
+void PostQuit(WorkerNode* node) {
   if (node->threadId.load() == 0) return;
   while (!AppendCommand(nullptr, kWorkerQuit, node) && node->threadId.load() != 0) sched_yield();
+}
+}  // namespace
+
+// A second quit behind the first is freed with the ring when the thread
+// ends.
+void StopWorkerThread(WorkerNode* node) {
+  PostQuit(node);
   while (node->threadId.load() != 0) sched_yield();
 }
 
@@ -243,22 +251,31 @@ OSErr StartCoreWorkers(WorkerNode* nodes, int32_t n, int32_t blockFrames, int32_
   // The cores' last finisher sets it; made once, on the thread that sets
   // cores up, so that no dispatch ever allocates.
   if (gRenderDoneEvent == nullptr) gRenderDoneEvent = EventCreate(true, false);
+  // Every thread is started before any is waited for: on a busy machine a
+  // new thread may wait a while for a processor, and the waits overlap.
   OSErr status = noErr;
   for (int32_t index = 0; index < n; ++index) {
     WorkerNode* node = &nodes[index];
     if (gMixCoreCount != 0) node->coreIndex.store(index + 1);
     node->blockFrames.store(blockFrames);
     node->priority.store(priority);
+    node->renderJobPending.store(false);
     status = StartWorkerThread(kCoreWorkerRingSize, node, CoreWorkerThreadMain, kCoreWorkerTimeoutSeconds);
+  }
+  for (int32_t index = 0; index < n; ++index) {
+    WorkerNode* node = &nodes[index];
     while (node->wakeEvent.load() == nullptr && node->result.load() == noErr && node->threadId.load() != 0) {
       sched_yield();
     }
-    if (status == noErr && node->result.load() == noErr) PostWorkerCommand(nullptr, kWorkerReloadBlockFrames, node);
+    // The result is the start's, or the thread's own failure since.
+    if (node->result.load() == noErr) PostWorkerCommand(nullptr, kWorkerReloadBlockFrames, node);
   }
   return status;
 }
 
 OSErr StopCoreWorkers(WorkerNode* nodes, int32_t n) {
+  // Every core is told to quit before any is waited for, as at the start.
+  for (int32_t index = 0; index < n; ++index) PostQuit(&nodes[index]);
   for (int32_t index = 0; index < n; ++index) StopWorkerThread(&nodes[index]);
   return noErr;
 }
@@ -313,8 +330,8 @@ void WorkerThreadMain(WorkerNode* node) {
     if (exit) break;
     // While a render runs, the next command follows within a block: a wake-
     // up per command would cost about as much as the block's mixing.
-    if (SpinsForCommands(node) && status == noErr &&
-        SpinUntil([ring] { return !RingEmpty(ring); }, kRenderSpinMicroseconds)) {
+    if (const uint32_t spin = CommandSpinMicroseconds(node);
+        spin != 0 && status == noErr && SpinUntil([ring] { return !RingEmpty(ring); }, spin)) {
       continue;
     }
     EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds.load()) * 1000u);

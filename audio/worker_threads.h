@@ -82,6 +82,8 @@ struct WorkerNode {
   std::atomic<int32_t> coreIndex{0};        // 1-based when several cores share a block
   std::atomic<int32_t> blockFrames{0};      // 0: the driver of gAudioDeviceType tells
   std::atomic<int32_t> priority{kThreadPriorityNormal};  // a mixing core's thread priority
+  // A mixing core's render job is in its ring and has not begun.
+  std::atomic<bool> renderJobPending{false};
 };
 
 // The running workers, newest first.

@@ -9,7 +9,9 @@
 // - `sox -m` mixing the same source files (each at -v 1, so that it sums
 //   without scaling) to one file, timed beside the render.
 // - Multi-core scaling: the 64-track song on 1, 2, 4 cores and every CPU
-//   the process may run on, and packet sizes with two cores against one.
+//   the process may run on, packet sizes with two cores against one, and
+//   small and large songs and packets at Best quality on every CPU; each
+//   beside multi-core off, in time and in processor time.
 //
 // Every render is read back and compared with the saturating sum of the
 // sources: a render that leaves a node out (or a core's share) is an
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -484,21 +487,38 @@ BENCHMARK(BM_RenderBesideSoxMix)->Iterations(kRepeats)->UseManualTime()->Unit(be
 
 // ---- multi-core scaling ----
 
-// The 64-track song at packet 2048 on 1, 2, 4 cores and every CPU, beside
-// the same render with multi-core off in the same call: the speed-up.
+// The processor time of the whole process so far, in seconds: the render
+// thread's and every core's.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A song of range(0) tracks at range(1) frames a packet on range(2) cores
+// (0: every CPU the process may run on) at quality range(3), beside the
+// same render with multi-core off in the same call: the speed-up, and the
+// processor time the shared render took over the single one's.
 void BM_RenderMixCores(benchmark::State& state) {
-  const auto blockFrames = int32_t(state.range(0));
-  const auto cores = int32_t(state.range(1)) == 0 ? ProcessCpus() : int32_t(state.range(1));
-  RenderBenchSong song(64);
+  const auto tracks = int32_t(state.range(0));
+  const auto blockFrames = int32_t(state.range(1));
+  const auto cores = int32_t(state.range(2)) == 0 ? ProcessCpus() : int32_t(state.range(2));
+  const auto quality = int32_t(state.range(3));
+  RenderBenchSong song(tracks);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   std::vector<double> speedUps;
+  std::vector<double> cpuRatios;
   bool checked = false;
   for (auto _ : state) {
     std::string path;
-    const double single = song.Render(blockFrames, kRenderQualityFastest, 0, &path);
+    double cpu = ProcessCpuSeconds();
+    const double single = song.Render(blockFrames, quality, 0, &path);
+    const double singleCpu = ProcessCpuSeconds() - cpu;
     unlink(path.c_str());
-    const double shared = song.Render(blockFrames, kRenderQualityFastest, cores, &path);
+    cpu = ProcessCpuSeconds();
+    const double shared = song.Render(blockFrames, quality, cores, &path);
+    const double sharedCpu = ProcessCpuSeconds() - cpu;
     if (single < 0.0 || shared < 0.0)
       return state.SkipWithError(("the render failed: " + std::to_string(int(-std::min(single, shared)))).c_str());
     if (!checked) {
@@ -509,22 +529,33 @@ void BM_RenderMixCores(benchmark::State& state) {
     unlink(path.c_str());
     state.SetIterationTime(shared);
     speedUps.push_back(single / shared);
+    cpuRatios.push_back(sharedCpu / singleCpu);
   }
   state.counters["cores"] = cores;
   ReportDistribution(state, "speed_up", speedUps);
+  ReportDistribution(state, "cpu_over_single", cpuRatios);
 }
-// range(1): cores, 0 for every CPU of the process.
+// range(2): cores, 0 for every CPU of the process.
 BENCHMARK(BM_RenderMixCores)
-    ->ArgNames({"packet", "cores"})
-    ->ArgsProduct({{2048}, {1, 2, 4, 0}})
+    ->ArgNames({"tracks", "packet", "cores", "quality"})
+    ->ArgsProduct({{64}, {2048}, {1, 2, 4, 0}, {kRenderQualityFastest}})
     ->Iterations(kRepeats)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Where two cores start to beat one.
 BENCHMARK(BM_RenderMixCores)
     ->Name("BM_RenderMixTwoCoresByPacket")
-    ->ArgNames({"packet", "cores"})
-    ->ArgsProduct({{64, 128, 256, 512, 1024}, {2}})
+    ->ArgNames({"tracks", "packet", "cores", "quality"})
+    ->ArgsProduct({{64}, {64, 128, 256, 512, 1024}, {2}, {kRenderQualityFastest}})
+    ->Iterations(kRepeats)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Small and large songs and packets at Best quality, where multi-core off
+// renders on the render thread alone: every CPU must never be slower.
+BENCHMARK(BM_RenderMixCores)
+    ->Name("BM_RenderMixCoresBest")
+    ->ArgNames({"tracks", "packet", "cores", "quality"})
+    ->ArgsProduct({{8, 64}, {256, 2048}, {0}, {kRenderQualityBest}})
     ->Iterations(kRepeats)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

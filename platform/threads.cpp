@@ -345,6 +345,24 @@ void ThreadFlushDenormals() {
 #endif
 }
 
+uint32_t ThreadFlushDenormalsSaving() {
+#if defined(__SSE__)
+  const unsigned csr = _mm_getcsr();
+  ThreadFlushDenormals();
+  return csr;
+#else
+  return 0;
+#endif
+}
+
+void ThreadRestoreFloatMode(uint32_t mode) {
+#if defined(__SSE__)
+  if (_mm_getcsr() != mode) _mm_setcsr(mode);
+#else
+  (void)mode;
+#endif
+}
+
 void ThreadMarkRealTimeWork() { tRealTimeWork = true; }
 
 bool ThreadRunsRealTimeWork() { return tRealTimeWork; }

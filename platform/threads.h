@@ -121,6 +121,10 @@ int32_t NiceForPriorityClass(uint32_t priorityClass);
 // when not both are set: denormal samples would make a rendering thread
 // many times slower.
 void ThreadFlushDenormals();
+// The same for a while: answers the floating-point mode before, which
+// ThreadRestoreFloatMode puts back.
+uint32_t ThreadFlushDenormalsSaving();
+void ThreadRestoreFloatMode(uint32_t mode);
 // Marks the calling thread as one that runs real-time work (a clock
 // thread), for good. Code that would grow a buffer asks ThreadRunsRealTimeWork
 // and makes do with what it has there: such a thread never allocates.

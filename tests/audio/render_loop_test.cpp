@@ -393,24 +393,29 @@ TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
 }
 
 // Mixing cores change who renders a node, never a bit of the file: busses
-// fed from several cores sum in list order.
+// fed from several cores sum in list order. The small packet's blocks are
+// too small to share and the render thread mixes them whole; the large
+// packet's are shared between the cores and the render thread.
 TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
   const int32_t processors = std::min(CPU_COUNT(&set), 255);
-  for (int32_t bits : {16, 32}) {
-    gMixCoreCount = 0;
-    const RenderedFile single = RenderMix(Settings(bits));
-    ASSERT_EQ(single.Frames(), kSongFrames);
-    // One core is the pipelined worker of the faster qualities.
-    for (int32_t cores : {1, 2, 4, processors}) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
-      gMixCoreCount = uint8_t(cores);
-      const RenderedFile shared = RenderMix(Settings(bits));
-      EXPECT_EQ(shared.Frames(), kSongFrames);
-      EXPECT_TRUE(shared.data == single.data);
-      EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
+  for (int32_t packet : {256, 2048}) {
+    for (int32_t bits : {16, 32}) {
+      gMixCoreCount = 0;
+      const RenderedFile single = RenderMix(Settings(bits, packet));
+      ASSERT_EQ(single.Frames(), kSongFrames);
+      // One core is the pipelined worker of the faster qualities.
+      for (int32_t cores : {1, 2, 4, processors}) {
+        SCOPED_TRACE(std::to_string(packet) + " frames, " + std::to_string(bits) + " bits, " +
+                     std::to_string(cores) + " cores");
+        gMixCoreCount = uint8_t(cores);
+        const RenderedFile shared = RenderMix(Settings(bits, packet));
+        EXPECT_EQ(shared.Frames(), kSongFrames);
+        EXPECT_TRUE(shared.data == single.data);
+        EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
+      }
     }
   }
   gMixCoreCount = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
@@ -314,9 +315,7 @@ TEST_F(WorkerThreads, ThreeCoresSharingABlockRunExactlyOneFinalPass) {
   node->driver = &driver;
   node->finished.store(1);
   for (int block = 1; block <= 20; ++block) {
-    gMixCountdown.store(3);
-    EventReset(gRenderDoneEvent);
-    for (WorkerNode& core : cores) PostWorkerCommand(node.get(), kWorkerRenderBlock, &core);
+    ASSERT_EQ(PostCoreJobs(cores, 3, node.get()), 3);
     ASSERT_EQ(EventWait(gRenderDoneEvent, 10000), WaitResult::Signaled);
     EXPECT_EQ(gMixCountdown.load(), -1);
     EXPECT_EQ(driver.bufferHalf, block % 2) << "one final pass per block";
