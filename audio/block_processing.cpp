@@ -285,7 +285,9 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  bool hasSignal = node->conversion.halfHasData[readHalf] != 0;
+  // The rack's output sounds whether or not the half held material: a
+  // tail rings on over silence.
+  bool hasSignal = node->conversion.halfHasData[readHalf] != 0 || result != node->subBlockRead;
   const void* aligned = DelayNodeBlock(node, result, node->renderBuffers[driverHalf], node->framesPerBlock, &hasSignal);
   MixToOutputs(node, aligned, driverHalf, hasSignal, PassedOnChannels(node, node->subBlockRead, result), deferRouting);
   return true;

@@ -52,9 +52,10 @@ void RenderRackInto(AudioChannelNode* node, int32_t half) {
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
-  // A node without a stream sounds when its rack gave a block.
+  // A node sounds when its rack gave a block, and a streamed node when its
+  // half held material too.
   const bool hasSignal =
-      PlaysInstrumentAlone(node) ? result != node->subBlockRead : node->conversion.halfHasData[0] != 0;
+      result != node->subBlockRead || (!PlaysInstrumentAlone(node) && node->conversion.halfHasData[0] != 0);
   MixToOutputs(node, result, half, hasSignal, PassedOnChannels(node, node->subBlockRead, result));
 }
 

@@ -204,6 +204,11 @@ void EndNodeStream(AudioChannelNode* node) {
   node->peakRight.store(0);
 }
 
+// A node whose rack holds plug-ins plays on past the end of its material,
+// its halves silent, for as long as the run lasts: a reverb's or a delay's
+// tail sounds out, and a render that mixes until silence can wait for it.
+bool RackPlaysOn(const AudioChannelNode* node) { return node->rack != nullptr && node->rack->chainHead != nullptr; }
+
 // A table that leads the walk outside itself or round in circles: the
 // node's stream ends and the status stays for the release to report.
 int32_t EndDamagedStream(AudioChannelNode* node) {
@@ -619,7 +624,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (used < halfBytes) std::memset(destination + used, SilenceByte(node), size_t(halfBytes - used));
   if (damaged) return EndDamagedStream(node);
-  if (!readAny && node->inputRecord == nullptr && used == 0) {
+  if (!readAny && node->inputRecord == nullptr && used == 0 && !RackPlaysOn(node)) {
     EndNodeStream(node);
     return 1;
   }
@@ -729,7 +734,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   }
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
   if (damaged) return EndDamagedStream(node);
-  if (room == halfBytes && node->inputRecord == nullptr) {
+  if (room == halfBytes && node->inputRecord == nullptr && !RackPlaysOn(node)) {
     EndNodeStream(node);
     return 1;
   }

@@ -6,6 +6,7 @@
 // against the song's tempo map, computed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -320,6 +321,94 @@ TEST_F(SynthRender, ReverbOnAuxBusRingsOnPastTheDryEndUntilSilence) {
   };
   EXPECT_GT(energy(kSongFrames, kSongFrames + window), 0.0);
   EXPECT_LT(energy(frames - window, frames), energy(kSongFrames, kSongFrames + window));
+}
+
+// Where the samples end in exact zeros: the frame after the last that is
+// not 0.
+int64_t EndOfSound(const std::vector<float>& samples) {
+  int64_t end = int64_t(samples.size());
+  while (end > 0 && samples[size_t(end - 1)] == 0.0f) --end;
+  return end;
+}
+
+// The largest magnitude in [from, to).
+float Peak(const std::vector<float>& samples, int64_t from, int64_t to) {
+  float peak = 0.0f;
+  for (int64_t i = std::max<int64_t>(from, 0); i < std::min<int64_t>(to, int64_t(samples.size())); ++i)
+    peak = std::max(peak, std::fabs(samples[size_t(i)]));
+  return peak;
+}
+
+TEST_F(SynthRender, ATracksOwnReverbRingsOnPastTheEndOfItsAudio) {
+  // Track A alone, on its own pair at unity: where its audio ends, dry.
+  GetOutputRecord(kTrackA)->slotType[0] = GetOutputRecord(kAuxOutput)->slotType[0];
+  GetOutputRecord(kTrackA)->sends[0] = {};
+  UnityStrip(kTrackA);
+  gMixUntilSilence = 0;
+  std::vector<float> dry;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kTrackA, kTrackA, &dry));
+  const int64_t dryEnd = EndOfSound(dry);
+  const int64_t second = int64_t(kRate), tenth = second / 10;
+  ASSERT_GT(dryEnd, 0);
+  ASSERT_LT(dryEnd + 3 * second, kSongFrames) << "the song goes on for seconds past the track's audio";
+
+  // Dragonfly's room in the track's own rack.
+  const char* path = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+  const int32_t reverb = gPluginCount;
+  ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, P("DragonflyRoomReverb-vst.so").data(), path, 0, 0.0),
+            noErr)
+      << path << " (scripts/setup.sh installs it)";
+  SetCurrentTrackIndex(kTrackA);
+  ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, reverb), noErr);
+  PluginInstance* room = ChannelRackHead(gCurrentTrack->audioData);
+  ASSERT_NE(room, nullptr);
+  int32_t decay = -1;
+  for (int32_t p = 0; p < room->effect->numParams && decay < 0; ++p) {
+    char name[64] = {};
+    room->effect->dispatcher(room->effect, effGetParamName, p, 0, name, 0.0f);
+    if (std::string(name) == "Decay") decay = p;
+  }
+  ASSERT_GE(decay, 0) << "Dragonfly's room names a parameter \"Decay\"";
+  // A decay of six seconds, as the plug-in's own display of the value
+  // says: the tail still sounds at the song's end.
+  double shown = 0.0;
+  for (int32_t step = 0; step <= 1000 && shown < 6.0; ++step) {
+    room->effect->setParameter(room->effect, decay, float(step) / 1000.0f);
+    char text[64] = {};
+    room->effect->dispatcher(room->effect, effGetParamDisplay, decay, 0, text, 0.0f);
+    shown = std::strtod(text, nullptr);
+  }
+  ASSERT_GE(shown, 6.0);
+  ASSERT_LT(shown, 6.5);
+
+  // Within the song the tail sounds on past the audio's end, and it is
+  // never cut to exact zeros while it can still be heard (-120 dBFS).
+  std::vector<float> wet;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kTrackA, kTrackA, &wet));
+  ASSERT_EQ(int64_t(wet.size()), kSongFrames);
+  EXPECT_GT(Peak(wet, dryEnd + tenth, dryEnd + 2 * tenth), 1e-3f);
+  const int64_t wetEnd = EndOfSound(wet);
+  if (wetEnd < kSongFrames) EXPECT_LT(Peak(wet, wetEnd - tenth, wetEnd), 1e-6f) << "the tail was cut at " << wetEnd;
+
+  // Until silence, over a range that ends with the track's audio: the
+  // render goes on while the tail is above the silence threshold, and ends
+  // once it has died away below it, never where the tail was cut.
+  int32_t endTick = kBar3;
+  while (NoteSample(endTick) < dryEnd) ++endTick;
+  gMixUntilSilence = 1;
+  SelectTrackRange(kTrackA, kTrackA);
+  RenderSettings settings;
+  settings.bits = 32;
+  settings.endTick = endTick;
+  ASSERT_EQ(Render(settings), noErr);
+  gMixUntilSilence = 0;
+  const std::vector<float> untilSilence = LeftSide(ReadRenderedFile(mixPath_));
+  const int64_t frames = int64_t(untilSilence.size());
+  EXPECT_GT(frames, dryEnd + 2 * second) << "the render did not wait for the tail";
+  EXPECT_LT(frames, dryEnd + 30 * second) << "the render went on for 30 s";
+  const int64_t soundEnd = EndOfSound(untilSilence);
+  EXPECT_LE(Peak(untilSilence, soundEnd - tenth, soundEnd), gSilenceThreshold) << "cut at " << soundEnd;
+  EmptyRack(GetTrackByIndex(kTrackA)->audioData);
 }
 
 TEST_F(SynthRender, TheMetronomeClickSoundsOnEveryBeatThroughItsOwnNode) {

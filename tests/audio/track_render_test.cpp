@@ -252,8 +252,6 @@ TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
     bool bypassed;
     float factor;  // of the own audio in the output
   };
-  const AudioEngineHooks savedEngine = gAudioEngine;
-  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   for (const Case& c : {Case{"bypassed: the rack passes the audio", 3.0f, true, 1.0f}, Case{"at half gain", 0.5f, false, 0.5f},
                         Case{"at double gain", 2.0f, false, 2.0f}}) {
     SCOPED_TRACE(c.name);
@@ -268,7 +266,8 @@ TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
     int32_t outputs = 0;
     ASSERT_EQ(SetupNodeRack(&node_, chain, &mask, &outputs, 2, 16, 0, nullptr), noErr);
     EXPECT_EQ(chain->sampleRate, 48000.0f);
-    EXPECT_EQ(chain->blockSize, gMaxBlockFrames);
+    // The block size the node really passes, not the longest there could be.
+    EXPECT_EQ(chain->blockSize, node_.framesPerBlock);
     EXPECT_EQ(fake.ValuesOf(effMainsChanged), c.bypassed ? std::vector<intptr_t>{} : std::vector<intptr_t>{1});
     EXPECT_EQ(mask, 3u);
     std::vector<int16_t> own(16), out(16, 0);
@@ -283,7 +282,6 @@ TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
     ReleaseNodeRack(&node_);
     ReleasePluginInstance(chain);
   }
-  gAudioEngine = savedEngine;
 }
 
 // A float node of 24-bit audio holds its samples on the integer scale; its
@@ -298,8 +296,6 @@ TEST_F(TrackRenderTest, TheGainFactorFollowsTheBlockPassedOn) {
     bool renderBuffer;
     bool rackWrites;
   };
-  const AudioEngineHooks savedEngine = gAudioEngine;
-  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   const float level = std::ldexp(1.0f, -23);
   for (const Case& c : {Case{"the rack writes its block", 2, false, true, true},
                         Case{"a bypassed instrument gives nothing", 0, true, true, false},
@@ -325,7 +321,6 @@ TEST_F(TrackRenderTest, TheGainFactorFollowsTheBlockPassedOn) {
     ReleaseNodeRack(&node_);
     ReleasePluginInstance(chain);
   }
-  gAudioEngine = savedEngine;
 }
 
 TEST_F(TrackRenderTest, ARackTakesTheBlocksMidiOnlyWhenAnInstanceWantsIt) {
