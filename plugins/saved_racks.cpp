@@ -224,7 +224,9 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
 
   const uint32_t parameters = LoadField<uint32_t>(record, kRecordParameterCount);
   const uint32_t chunkSize = LoadField<uint32_t>(record, kRecordChunkSize);
-  if (programInRange) SetProgram(p, program);
+  // A program is loaded only when it is not the one playing: loading one
+  // resets what a plug-in keeps beside its parameters.
+  if (programInRange && program != CurrentProgram(p)) SetProgram(p, program);
   if (chunkSize > 0 && KeepsStateAsChunk(p))
     SetPluginState(p, record + kRecordFixedSize + 4 * size_t(parameters), int32_t(chunkSize), true);
   const bool skipParameters = (LoadField<uint32_t>(record, kRecordOptions) & kRecordOptionSkipParameters) != 0;
@@ -322,7 +324,7 @@ void RestoreStoredRack(Handle channelData, RestorePass* pass) {
 void RestoreTrackRacks(Track* track, void* data) {
   auto* pass = static_cast<RestorePass*>(data);
   const Handle slots[] = {track->audioData, track->audioData2};
-  pass->where = "track " + std::to_string(track->number);
+  pass->where = "track " + std::to_string(track->number + 1);  // as the Tracks window numbers it
   for (Handle slot : slots) RestoreStoredRack(slot, pass);
 }
 
@@ -396,7 +398,10 @@ RackRestore RestoreRackFromHandle(Handle channelData, Handle image) {
     if (status == kErrParam) continue;
     if (status == kErrFileNotFound || status == kMsgPluginNotLoaded || status == noErr) {
       if (!RemoveMissingPlugin(record, status == kMsgPluginNotLoaded)) {
+        // The rack stays as the song stores it, an instrument's mark with it.
+        const uint8_t instrument = AudioChannelDataOf(channelData)->flags & kAudioDataHoldsInstrument;
         RemoveAllPluginsOfChannel(channelData, nullptr);
+        AudioChannelDataOf(channelData)->flags |= instrument;
         return RackRestore::kKept;
       }
     } else {
@@ -405,10 +410,15 @@ RackRestore RestoreRackFromHandle(Handle channelData, Handle image) {
     if (AudioChannelData* channel = AudioChannelDataOf(channelData))
       ReindexAutomationAfterRemoval(channel->automation, position);
   }
-  if (PluginInstance* head = ChannelRackHead(channelData)) {
+  PluginInstance* head = ChannelRackHead(channelData);
+  if (head != nullptr) {
     ApplyHeader(head, bytes.data());
     LinkChainToOwner(head, 0, channelData);
   }
+  // A rack whose instrument the user removed plays no port any more.
+  AudioChannelData* channel = AudioChannelDataOf(channelData);
+  if (FindChainInstrument(head) != nullptr) channel->flags |= kAudioDataHoldsInstrument;
+  else channel->flags &= uint8_t(~kAudioDataHoldsInstrument);
   return RackRestore::kRestored;
 }
 

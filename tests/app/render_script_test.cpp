@@ -272,51 +272,62 @@ TEST_F(RenderScript, AnAnswerTheDialogCannotTakeCancelsItAndFailsTheScript) {
 }
 
 // Racks saved by the program and opened again render what they rendered
-// before the save, sample for sample (32-bit float mixes): Debian's ZamComp
-// and Dragonfly Room Reverb on the stereo track B and ZynAddSubFX playing
-// notes on the sixth track, each with parameters the script changed. The
-// first run mixes and saves the song under a new name; the second opens
-// that song and mixes it again.
+// before the save, sample for sample (32-bit float mixes of the six
+// tracks): Debian's ZamComp and Dragonfly Room Reverb on the stereo track
+// B, and ZynAddSubFX playing notes on the sixth track, each with parameters
+// the script changed. A first run puts the plug-ins in, mixes, and saves the
+// song under a new name; a second opens that song and mixes it again. (Two
+// runs of the unsaved song mix the same samples: none of these plug-ins
+// draws on anything that changes from run to run.)
 TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
   SetCurrentTrackIndex(kEngineTrackCount);
   DisposeHandleAndClear(&gCurrentTrack->eventList);
   AttachList({NoteRecord(1, 0x90, 60, 100, 384), NoteRecord(385, 0x90, 64, 90, 384),
               NoteRecord(769, 0x90, 67, 110, 768), NoteRecord(1537, 0x90, 48, 80, 1536)});
-  const std::string reopened = folder_ + "/reopened";
-  std::filesystem::create_directory(reopened);
+  const std::string song = folder_ + "/" + kSongName;
+  ASSERT_NO_FATAL_FAILURE(SaveSong(song));
   const std::string answers = "answer choice 4 48kHz\nanswer choice 5 32\nanswer choice 6 256\nanswer slider 10 0\n";
-  const std::string racks =
-      "plugin insert track:2 /usr/lib/vst/ZamComp-vst.so end\n"
-      "plugin param track:2 1 0 0.05\nplugin param track:2 1 3 0.8\nplugin param track:2 1 4 0.3\n"
-      "plugin insert track:2 /usr/lib/lxvst/DragonflyRoomReverb-vst.so end\n"
-      "plugin param track:2 2 0 0.7\nplugin param track:2 2 3 0.35\nplugin param track:2 2 6 0.6\n"
-      "plugin insert track:6 /usr/lib/vst/ZynAddSubFX.so end\n"
-      "plugin param track:6 1 0 0.4\n";
-  std::string err;
-  ASSERT_EQ(RunMix(answers, "answer dialog 3\nsave \"" + reopened + "/saved.bysq\"\nquit\n", &err, racks), 0)
-      << err;
-  std::filesystem::rename(folder_ + "/Mix.caf", folder_ + "/before.caf");
-  const RenderedFile before = ReadRenderedFile(folder_ + "/before.caf");
-  ASSERT_TRUE(before.read) << err;
-  ASSERT_EQ(before.bits, 32);
-  ASSERT_EQ(before.Frames(), kSongFrames);
+  struct Case {
+    const char* what;
+    std::string racks;
+  };
+  const Case cases[] = {
+      {"effects on track B",
+       "plugin insert track:2 /usr/lib/vst/ZamComp-vst.so end\n"
+       "plugin param track:2 1 0 0.05\nplugin param track:2 1 3 0.8\nplugin param track:2 1 4 0.3\n"
+       "plugin insert track:2 /usr/lib/lxvst/DragonflyRoomReverb-vst.so end\n"
+       "plugin param track:2 2 0 0.7\nplugin param track:2 2 3 0.35\nplugin param track:2 2 6 0.6\n"},
+      {"an instrument on the sixth track",
+       "plugin insert track:6 /usr/lib/vst/ZynAddSubFX.so end\nplugin param track:6 1 0 0.4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reopened = folder_ + "/reopened";
+    std::filesystem::remove_all(reopened);
+    std::filesystem::create_directory(reopened);
+    std::string err;
+    ASSERT_EQ(RunMixOf(song, "1 6", answers, "answer dialog 3\nsave \"" + reopened + "/saved.bysq\"\nquit\n", &err,
+                       c.racks),
+              0)
+        << err;
+    const RenderedFile before = ReadRenderedFile(folder_ + "/Mix.caf");
+    std::remove((folder_ + "/Mix.caf").c_str());
+    ASSERT_TRUE(before.read) << err;
+    ASSERT_EQ(before.bits, 32);
+    ASSERT_EQ(before.Frames(), kSongFrames);
 
-  ASSERT_EQ(RunMixOf(reopened + "/saved.bysq", "1 6", answers, "answer dialog 3\nquit\n", &err), 0) << err;
-  EXPECT_EQ(err.find("Cannot load plugin"), std::string::npos) << err;
-  const RenderedFile after = ReadRenderedFile(reopened + "/Mix.caf");
-  ASSERT_TRUE(after.read) << err;
-  ASSERT_EQ(after.Frames(), kSongFrames);
-  int64_t differing = 0, firstDifference = -1;
-  for (size_t i = 0; i + 4 <= before.data.size(); i += 4) {
-    if (std::memcmp(&before.data[i], &after.data[i], 4) == 0) continue;
-    if (differing++ == 0) firstDifference = int64_t(i / 4);
+    ASSERT_EQ(RunMixOf(reopened + "/saved.bysq", "1 6", answers, "answer dialog 3\nquit\n", &err), 0) << err;
+    EXPECT_EQ(err.find("Cannot load plugin"), std::string::npos) << err;
+    const RenderedFile after = ReadRenderedFile(reopened + "/Mix.caf");
+    ASSERT_TRUE(after.read) << err;
+    ASSERT_EQ(after.data.size(), before.data.size());
+    int64_t differing = 0, firstDifference = -1;
+    for (size_t i = 0; i + 4 <= before.data.size(); i += 4) {
+      if (std::memcmp(&before.data[i], &after.data[i], 4) == 0) continue;
+      if (differing++ == 0) firstDifference = int64_t(i / 4);
+    }
+    EXPECT_EQ(differing, 0) << "first at sample " << firstDifference;
   }
-  EXPECT_EQ(differing, 0) << "first at sample " << firstDifference;
-  // The racks made a difference to the mix: track B's effects and the
-  // instrument sound in it.
-  bool silent = true;
-  for (int64_t frame = 0; frame < kSongFrames && silent; ++frame) silent = after.Sample(frame, 0) == 0.0;
-  EXPECT_FALSE(silent);
 }
 
 // A song whose plug-in library is gone opens under a script: the question

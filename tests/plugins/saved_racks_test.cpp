@@ -17,6 +17,9 @@
 #include "docs/rack_image.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
@@ -288,6 +291,40 @@ TEST_F(SavedRacks, AMissingPluginIsAskedAboutOnceAndTheAnswerRemovesOrKeepsIt) {
       EXPECT_EQ(ChannelRackHead(TrackData(1)), nullptr);
     }
   }
+}
+
+// A rack kept as stored (its plug-in is missing) stays with its live
+// track through an undoable edit of the track, its Undo and its Redo: the
+// step's copy holds no rack, so the exchange moves the stored one along.
+TEST_F(SavedRacks, AStoredRackStaysWithTheLiveTrackThroughUndoAndRedo) {
+  const std::string gone = Path("tp_gone.so");
+  std::filesystem::copy_file(TestBinaryDir() + "/tp_synth.so", gone);
+  ASSERT_NE(Insert(0, List(gone)), nullptr);
+  const std::vector<uint8_t> form = RackForm(TrackData(0));
+  ASSERT_EQ(WriteTo(Path("undo.bysq")), noErr);
+  ReadFrom(Path("undo.bysq"));
+  std::filesystem::remove(gone);
+  AnswerMessageBoxes(IDYES);
+  ReadFrom(Path("undo.bysq"));
+  ASSERT_TRUE(HoldsStoredRack(TrackData(0)));
+  const Handle stored = LoadField<Handle>(AudioChannelDataOf(TrackData(0)), kAudioDataRack);
+
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  ASSERT_EQ(RunUndoableCurrentTrack([] {
+              SetUndoKindInsert();
+              Name(gCurrentTrack, "Edited");
+            }),
+            1);
+  for (const auto& [what, step] : {std::pair{"undo", &UndoLastStep}, std::pair{"redo", &RedoNextStep}}) {
+    SCOPED_TRACE(what);
+    step();
+    ASSERT_TRUE(HoldsStoredRack(TrackData(0)));
+    EXPECT_EQ(LoadField<Handle>(AudioChannelDataOf(TrackData(0)), kAudioDataRack), stored);
+  }
+  ASSERT_EQ(WriteTo(Path("after undo.bysq")), noErr);
+  EXPECT_TRUE(Holds(FileBytes(Path("after undo.bysq")), form));
 }
 
 // A rack block whose framing holds but whose image no rack can hold (more
