@@ -37,6 +37,7 @@
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs_audio.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "plugins/metronome_loading.h"
@@ -108,6 +109,9 @@ void QuitProgram(uint8_t endProcess) {
   // Each device closes as it would for a re-check: a JACK server would
   // otherwise keep the program's client until it noticed the process gone.
   CloseAllAudioDrivers();
+  // The document's tracks took their racks with them; the outputs table
+  // outlives documents, so its racks' plug-ins are ended here.
+  ReleaseOutputsAudioData();
   ReleaseMetronomePlugin();
   CloseMidiDevices();
   SaveRememberedFolders();

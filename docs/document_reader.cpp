@@ -96,7 +96,7 @@ void EmptyDocumentContent() {
   if (gSectionHandles == nullptr || gSectionHandles[0] == 0) NewDocumentSections();
   ClearDocument();
   RelockCurrentSection();
-  for (int32_t i = 0; i < OutputRecordCount(); ++i) ReleaseAudioData(&GetOutputRecord(i)->audioData);
+  ReleaseOutputsAudioData();
   EmptyNotePad();
   DisposeAllSlots();
   ClearAudioFileTable();

@@ -10,6 +10,7 @@
 #include "core/alias_records.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
+#include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/region_table.h"
 #include "model/windows_hooks.h"
@@ -104,6 +105,10 @@ uint8_t ReleaseAudioData(Handle* data) {
   TbHandleDispose(*data);
   *data = 0;
   return result;
+}
+
+void ReleaseOutputsAudioData() {
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) ReleaseAudioData(&GetOutputRecord(i)->audioData);
 }
 
 namespace {

@@ -22,6 +22,9 @@ bool CurrentTrackHasAudio();
 // Releases the data and what it owns, clears *data; the data's byte 36 when
 // it had a live plug-in chain, else 0.
 uint8_t ReleaseAudioData(Handle* data);
+// The audio data of every record of the outputs table (main outputs, aux
+// busses, master), their racks' plug-ins with it.
+void ReleaseOutputsAudioData();
 // Both audio slots of the current track when its data is flagged to be
 // released with it (bit 7 of the flag byte).
 void ReleaseTrackAudioIfFlagged();

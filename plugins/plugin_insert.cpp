@@ -305,7 +305,8 @@ Handle FindOrCreateAuxTarget(int32_t* outRow, bool fromLast, bool includeHidden)
 
 int32_t AnyAuxWithoutRack(bool emptyRacks, bool includeHidden) {
   (void)includeHidden;
-  if (gAuxChannelCount < 2) return 1;
+  // However few busses there are, only one without plug-ins keeps the
+  // caller from making a new one.
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     const OutputChannel* output = GetOutputRecord(gMainOutputCount + bus);
     if (output == nullptr) continue;

@@ -58,7 +58,7 @@ void ConnectInsertedPlugin(bool wireInstrument, Handle channelData, int32_t synt
 // output row, or -1.
 Handle FindOrCreateAuxTarget(int32_t* outRow, bool fromLast, bool includeHidden);
 // 1 when an aux bus has no channel data (or, with emptyRacks, an empty
-// rack), or when there are fewer than two aux busses.
+// rack); 0 when every bus has plug-ins, also when there is no bus.
 int32_t AnyAuxWithoutRack(bool emptyRacks, bool includeHidden);
 
 // A plug-in dropped on a window goes to that window's target; -1857 when

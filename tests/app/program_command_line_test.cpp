@@ -1,7 +1,7 @@
 // The built program as a newcomer first meets it on a command line: --help
-// and --version, a run without a display and without a document, documents
-// that cannot be opened, a line with two documents, a MIDI file opened as a
-// new song, the messages of failing script steps and alerts, the step
+// and --version, unknown options, a run without a display and without a
+// document, documents that cannot be opened, a line with two documents, a
+// MIDI file opened as a new song, the messages of failing script steps and alerts, the step
 // reference of --script-help against the README's table of steps, and the
 // README's own example script run as it is written.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/app/readme_scripts.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 
@@ -63,8 +64,12 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: kestel [--headless] [--script FILE] [DOCUMENT]\n", 0), 0u) << help.out;
-  for (const char* option : {"--headless", "--script FILE", "--help", "--version", "--script-help"})
-    EXPECT_TRUE(Has(help.out, option)) << option;
+  for (const char* option : {"--headless", "--script FILE", "--help", "--version", "--script-help", "--list-stand-ins"})
+    EXPECT_TRUE(Has(help.out, "\n  " + std::string(option) + " ")) << option;
+  // What the program does today, not a MIDI sequencer alone.
+  for (const char* does : {"MIDI and audio sequencer", "audio tracks", "plug-ins", "renders", "A script runs",
+                           "--headless it needs no display"})
+    EXPECT_TRUE(Has(help.out, does)) << does;
 
   const Outcome version = RunKestel(home, {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -72,6 +77,32 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex("kestel [0-9]+\\.[0-9]+\\.[0-9]+ \\(build [0-9]+\\)\n")))
       << version.out;
   // Neither started the program: no settings, no socket for a second start.
+  EXPECT_FALSE(fs::exists(home.path + "/DevuvaRuzirudeda"));
+  EXPECT_FALSE(fs::exists(home.path + "/kestel.sock"));
+}
+
+// A word the program does not take stops the run before anything starts:
+// an unknown option (a typo of one, say) does not pass for the song nor
+// leave the song to play without what it asked for.
+TEST(ProgramCommandLine, AnUnknownOptionOrAMissingScriptFileIsAUsageError) {
+  const Home home = FreshHome("usage");
+  const struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"--bogus", DemoSongPath()}, "kestel: unknown option --bogus\n"},
+      {{"--headless", "-v", DemoSongPath()}, "kestel: unknown option -v\n"},
+      {{"--help", "--bogus"}, "kestel: unknown option --bogus\n"},
+      {{"--headless", DemoSongPath(), "--script"}, "kestel: --script needs its FILE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome outcome = RunKestel(home, c.arguments);
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    EXPECT_EQ(outcome.err, std::string(c.says) + "Usage: kestel [--headless] [--script FILE] [DOCUMENT] (see kestel --help)\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  // Nothing started: no settings, no socket for a second start.
   EXPECT_FALSE(fs::exists(home.path + "/DevuvaRuzirudeda"));
   EXPECT_FALSE(fs::exists(home.path + "/kestel.sock"));
 }
@@ -306,18 +337,7 @@ TEST(ProgramCommandLine, TheReadmeTableOfScriptStepsIsWhatScriptHelpPrints) {
 // The example script of the README's "Scripts", run word for word from the
 // folder it is written for (where "build" is the build folder).
 TEST(ProgramCommandLine, TheReadmeExampleScriptRunsAsWritten) {
-  const std::vector<std::string> readme = Lines(ReadFileBytes(TestDataPath("../../README.md")));
-  std::string example;
-  bool inExample = false;
-  for (const std::string& line : readme) {
-    if (line.rfind("For example, open the demo song", 0) == 0) {
-      inExample = true;
-    } else if (inExample && line.rfind("    ", 0) == 0) {
-      example += line.substr(4) + "\n";
-    } else if (inExample && !example.empty()) {
-      break;
-    }
-  }
+  const std::string example = ReadmeScriptOf("Scripts");
   ASSERT_TRUE(Has(example, "menu File \"Open...\"")) << example;
   const Home home = FreshHome("readme-example");
   fs::create_directory_symlink(TestBinaryDir(), home.path + "/build");
@@ -329,6 +349,17 @@ TEST(ProgramCommandLine, TheReadmeExampleScriptRunsAsWritten) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_FALSE(ReadFileBytes(home.path + "/sent.txt").empty());
   EXPECT_EQ(ReadFileBytes(home.path + "/copy.bysq").substr(0, 4), ReadFileBytes(DemoSongPath()).substr(0, 4));
+}
+
+// Every example script of the README is run word for word by a test: the
+// one of "Scripts" above, those of "Rendering a song to a file" and
+// "Plug-ins" by the render tests, on a song of theirs as the example names
+// it. An example anywhere else has no test yet.
+TEST(ProgramCommandLine, EveryExampleScriptOfTheReadmeIsOneATestRuns) {
+  const std::vector<std::string> run = {"Scripts", "Rendering a song to a file", "Plug-ins"};
+  std::vector<std::string> found;
+  for (const ReadmeScript& script : ReadmeScripts()) found.push_back(script.section);
+  EXPECT_EQ(found, run) << "an example script no test runs, or one the tests look for in vain";
 }
 
 }  // namespace

@@ -8,20 +8,28 @@
 // for sample, and sox and ffmpeg decode the same samples. Beside it: mixer
 // values set by script steps reach the mix, "Freeze Tracks" answered by a
 // script freezes a track, and an answer the dialog cannot take fails the
-// script before anything is rendered.
+// script before anything is rendered. A song named by its bare name mixes
+// beside it too, and the README's rendering and plug-in examples run word
+// for word.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/alias_records.h"
 #include "core/version_info.h"
+#include "midi/ports/output_edits.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/resolution.h"
+#include "model/track_records.h"
+#include "tests/app/readme_scripts.h"
 #include "tests/audio/render_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/docs/document_file.h"
@@ -127,6 +135,19 @@ class RenderScript : public RenderSong {
     // A render is far faster than real time, but the sanitizers slow it
     // down many times.
     ProgramRun run = StartProgram({"--headless", "--script", script, song}, home.environment);
+    const int status = WaitForProgram(&run, std::chrono::minutes(5));
+    *err = ReadFileBytes(run.err);
+    return status;
+  }
+
+  // Runs the program in the song's folder, as a user runs it beside the
+  // song; the exit status, with stderr in *err.
+  int RunInSongFolder(const std::vector<std::string>& arguments, std::string* err) {
+    const ProgramHome home = FreshProgramHome("render_in_folder");
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    ProgramRun run = StartProgram(arguments, home.environment);
+    std::filesystem::current_path(kept);
     const int status = WaitForProgram(&run, std::chrono::minutes(5));
     *err = ReadFileBytes(run.err);
     return status;
@@ -349,6 +370,66 @@ TEST_F(RenderScript, APluginLibraryGoneIsNamedOnStderrAndTheSongStillMixes) {
   ASSERT_EQ(RunMixOf(reopened + "/saved.bysq", "1 5", answers, "answer dialog 3\nquit\n", &err), 0) << err;
   EXPECT_NE(err.find("Cannot load plugin 'tp_gone.so'"), std::string::npos) << err;
   EXPECT_EQ(ReadRenderedFile(reopened + "/Mix.caf").Frames(), kSongFrames) << err;
+}
+
+// A song named by its bare file name, run in its folder, mixes beside it
+// as one named by its whole path does: named on the command line, and
+// opened by the script's `open` step.
+TEST_F(RenderScript, ASongNamedByItsBareNameMixesBesideIt) {
+  ASSERT_NO_FATAL_FAILURE(SaveSong(folder_ + "/" + kSongName));
+  const std::string mix =
+      "select tracks 1 5\nselect bars 1 4\nanswer choice 3 \"To File\"\nanswer choice 4 48kHz\n"
+      "answer dialog 1\nmenu File \"Mix or Render Tracks...\"\nwait rendered\nanswer dialog 3\nquit\n";
+  const std::string waited = std::string("wait document \"") + kSongName + "\"\n";
+  const struct Road {
+    const char* name;
+    std::string script;
+    std::vector<std::string> arguments;
+  } roads[] = {
+      {"the command line", waited + mix, {"--headless", "--script", "mix.ks", kSongName}},
+      {"the open step", std::string("open \"") + kSongName + "\"\n" + waited + mix, {"--headless", "--script", "mix.ks"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::remove((folder_ + "/Mix.caf").c_str());
+    WriteScript(folder_, "mix.ks", road.script);
+    std::string err;
+    EXPECT_EQ(RunInSongFolder(road.arguments, &err), 0) << err;
+    EXPECT_EQ(ReadRenderedFile(folder_ + "/Mix.caf").Frames(), kSongFrames) << err;
+  }
+}
+
+// The README's examples of "Rendering a song to a file" and "Plug-ins",
+// word for word, run in the folder of the song they name: the fixture's
+// song saved as "ballad.bysq", without an aux buss, as a song is before the
+// plug-in example puts a reverb on a new one. Each mixes the song to
+// "Mix.caf" beside it.
+TEST_F(RenderScript, TheReadmeRenderingAndPlugInExamplesRunAsWritten) {
+  const OutputChannel* master = GetMasterOutput();
+  ASSERT_NE(master, nullptr);
+  ASSERT_EQ(SetAuxBusCount(0, master->slotType[0], master->slotPort[0]), noErr);
+  // The rendering example mixes tracks 1 to 8: the ballad's last ones are
+  // named parts still to be played (a track with nothing in it at all is
+  // dropped when the song is opened).
+  constexpr int32_t kBalladTracks = 8;
+  const int32_t played = gCurrentSection->trackCount;
+  for (int32_t number = played; number < kBalladTracks; ++number) {
+    gCurrentTrackNumber = number;
+    ASSERT_EQ(EnsureTrackForNumber(), 1);
+    const std::string name = "Part " + std::to_string(number + 1);
+    std::memcpy(gCurrentTrack->name, name.data(), name.size());
+  }
+  ASSERT_NO_FATAL_FAILURE(SaveSong(folder_ + "/ballad.bysq"));
+  for (const char* section : {"Rendering a song to a file", "Plug-ins"}) {
+    SCOPED_TRACE(section);
+    const std::string example = ReadmeScriptOf(section);
+    ASSERT_FALSE(example.empty());
+    std::remove((folder_ + "/Mix.caf").c_str());
+    WriteScript(folder_, "example.ks", example);
+    std::string err;
+    EXPECT_EQ(RunInSongFolder({"--headless", "--script", "example.ks"}, &err), 0) << err;
+    EXPECT_GT(ReadRenderedFile(folder_ + "/Mix.caf").Frames(), 0) << err;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,19 @@ class PluginInsert : public TrackSong {
     int32_t index = 0, assignment = 0;
     const Handle data = GetTargetChainForInsert(kInsertTargetTrack, -1, false, &index, &assignment);
     ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, listIndex, -1, kNotUndoable), noErr);
+  }
+
+  // The song's outputs remade with `busses` aux busses, each with a
+  // plug-in in its rack.
+  void MakeBussesInUse(int32_t busses) {
+    TbHandleDispose(gOutputsHandle);
+    ASSERT_NO_FATAL_FAILURE(MakeOutputs(kMainOutputs, busses));
+    ASSERT_EQ(gAuxChannelCount, busses);
+    for (int32_t bus = 0; bus < busses; ++bus) {
+      int32_t index = 0, assignment = 0;
+      const Handle data = GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount + bus, false, &index, &assignment);
+      ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, gain_, -1, kNotUndoable), noErr);
+    }
   }
 
   float (*savedRate_)() = nullptr;
@@ -246,7 +260,25 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          for (int32_t bus = 0; bus < kAuxBusses; ++bus) EXPECT_EQ(RackIds(AuxData(bus)), (std::vector<int32_t>{kTpGainId}));
        }},
   };
-  for (const InsertCase& c : cases) {
+  // However few aux busses a song has, a plug-in for "the first aux buss
+  // without plug-ins" gets one: a new bus when there is none, or when the
+  // one there has plug-ins.
+  std::vector<InsertCase> fewBusses;
+  for (const int32_t busses : {0, 1}) {
+    fewBusses.push_back(
+        {busses == 0 ? "\"To Aux Buss\" on a song without aux busses adds one"
+                     : "\"To Aux Buss\" with the one aux bus in use adds one",
+         [busses](PluginInsert* f) { ASSERT_NO_FATAL_FAILURE(f->MakeBussesInUse(busses)); },
+         [](PluginInsert* f) { ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, f->gain_), noErr); },
+         [busses](PluginInsert*) { EXPECT_EQ(gAuxChannelCount, busses); },
+         [busses](PluginInsert*) {
+           ASSERT_EQ(gAuxChannelCount, busses + 1);
+           EXPECT_EQ(RackIds(AuxData(busses)), (std::vector<int32_t>{kTpGainId}));
+         }});
+  }
+  std::vector<InsertCase> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), fewBusses.begin(), fewBusses.end());
+  for (const InsertCase& c : all) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
