@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/current_state.h"
+#include "core/ui_hooks.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/section_copies.h"

@@ -33,6 +33,7 @@
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
+#include "platform/win/manager/input.h"
 #include "plugins/synth_ports.h"
 #include "platform/draw/rect.h"
 #include "platform/memory.h"
