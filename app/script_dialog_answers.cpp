@@ -20,7 +20,10 @@
 
 namespace {
 
-std::string ItemName(const ScriptItemAnswer& answer) { return "item " + std::to_string(answer.item); }
+std::string ItemName(const ScriptItemAnswer& answer) {
+  const std::string name = "item " + std::to_string(answer.item);
+  return answer.page.empty() ? name : name + " of page \"" + answer.page + "\"";
+}
 
 bool HasClass(HWND control, const char* className) {
   char name[64] = "";
@@ -104,20 +107,90 @@ std::string GiveSlider(HWND dialog, HWND control, const ScriptItemAnswer& answer
   return {};
 }
 
+// A tabbed dialog: a tab control among its items, and the page of the
+// selected tab, a dialog of its own inside it (it has a dialog procedure),
+// that holds that page's items.
+HWND TabControlOf(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT))
+    if (HasClass(child, WC_TABCONTROL)) return child;
+  return 0;
+}
+
+HWND ShownPage(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child) && GetWindowLongPtr(child, DWLP_DLGPROC) != 0) return child;
+  return 0;
+}
+
+std::string TabText(HWND tabs, int32_t index) {
+  char text[128] = "";
+  TCITEM item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = int32_t(sizeof text);
+  SendMessage(tabs, TCM_GETITEM, WPARAM(index), LPARAM(&item));
+  return text;
+}
+
+std::string TabList(HWND tabs) {
+  std::string list;
+  const auto count = int32_t(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int32_t i = 0; i < count; ++i) list += (i == 0 ? "\"" : ", \"") + TabText(tabs, i) + "\"";
+  return list;
+}
+
+// As a user's click on the tab: the dialog may refuse to change pages.
+bool ClickTab(HWND tabs, int32_t index) {
+  if (SendMessage(tabs, TCM_GETCURSEL, 0, 0) == index) return true;
+  RECT place{};
+  if (SendMessage(tabs, TCM_GETITEMRECT, WPARAM(index), LPARAM(&place)) == 0) return false;
+  SendMessage(tabs, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+  SendMessage(tabs, WM_LBUTTONUP, 0, MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+  return IsWindow(tabs) && SendMessage(tabs, TCM_GETCURSEL, 0, 0) == index;
+}
+
+// The window whose item the answer goes to: the dialog, or the page of a
+// tabbed dialog shown for it; 0 with what is wrong.
+HWND ItemHolder(HWND dialog, const ScriptItemAnswer& answer, std::string* problem) {
+  if (answer.page.empty() && GetDlgItem(dialog, answer.item) != 0) return dialog;
+  const HWND tabs = TabControlOf(dialog);
+  if (tabs == 0) {
+    *problem = "the dialog has no " + ItemName(answer) + (answer.page.empty() ? "" : ": it has no pages");
+    return 0;
+  }
+  const auto count = int32_t(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
+  bool named = false;
+  for (int32_t i = 0; i < count && IsWindow(dialog); ++i) {
+    if (!answer.page.empty() && strcasecmp(TabText(tabs, i).c_str(), answer.page.c_str()) != 0) continue;
+    named = true;
+    if (!ClickTab(tabs, i)) continue;
+    if (const HWND page = ShownPage(dialog); page != 0 && GetDlgItem(page, answer.item) != 0) return page;
+  }
+  if (!answer.page.empty() && !named)
+    *problem = "the dialog has no page \"" + answer.page + "\"; its pages are " + TabList(tabs);
+  else if (!answer.page.empty())
+    *problem = "the dialog has no " + ItemName(answer);
+  else
+    *problem = "the dialog has no item " + std::to_string(answer.item) + ", nor has any of its pages " + TabList(tabs);
+  return 0;
+}
+
 }  // namespace
 
 std::string GiveItemAnswer(HWND dialog, const ScriptItemAnswer& answer) {
-  const HWND control = GetDlgItem(dialog, answer.item);
-  if (control == 0) return "the dialog has no " + ItemName(answer);
+  std::string problem;
+  const HWND holder = ItemHolder(dialog, answer, &problem);
+  if (holder == 0) return problem;
+  const HWND control = GetDlgItem(holder, answer.item);
   if (!IsWindowEnabled(control)) return ItemName(answer) + " is disabled";
   switch (answer.kind) {
     case ItemAnswerKind::kText:
-      SetDlgItemText(dialog, answer.item, answer.value.c_str());
+      SetDlgItemText(holder, answer.item, answer.value.c_str());
       return {};
-    case ItemAnswerKind::kCheck: return GiveCheck(dialog, control, answer);
-    case ItemAnswerKind::kRadio: return GiveRadio(dialog, control, answer);
-    case ItemAnswerKind::kChoice: return GiveChoice(dialog, control, answer);
-    case ItemAnswerKind::kSlider: return GiveSlider(dialog, control, answer);
+    case ItemAnswerKind::kCheck: return GiveCheck(holder, control, answer);
+    case ItemAnswerKind::kRadio: return GiveRadio(holder, control, answer);
+    case ItemAnswerKind::kChoice: return GiveChoice(holder, control, answer);
+    case ItemAnswerKind::kSlider: return GiveSlider(holder, control, answer);
   }
   return {};
 }

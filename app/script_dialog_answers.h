@@ -14,10 +14,15 @@ struct ScriptItemAnswer {
   ItemAnswerKind kind;
   int32_t item;
   std::string value;  // the text, "on"/"off", the choice's text, unused, the position
+  std::string page;   // the tab of a tabbed dialog's page that holds the item; empty: any
 };
 
 // Gives the dialog's item the answer; empty when the item took it, else
 // what is wrong, naming the item: no such item, an item of another kind, a
 // disabled item, a choice or position the item does not have, or an item
-// that did not keep what it was given (the dialog procedure undid it).
+// that did not keep what it was given (the dialog procedure undid it). In a
+// tabbed dialog (Preferences) an item of a page is reached as a user
+// reaches it, by a click on the page's tab: the page the answer names, or
+// else the first page, in the tabs' order, that has an item of that number
+// (the dialog's own items come first).
 std::string GiveItemAnswer(HWND dialog, const ScriptItemAnswer& answer);

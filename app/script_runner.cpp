@@ -107,7 +107,7 @@ void ScriptTick() {
     if (result.outcome == StepOutcome::kWaiting) return;
     ScriptStepFinished();
     if (result.outcome == StepOutcome::kFailed) {
-      std::fprintf(stderr, "kestel: script line %d failed: %s (%s)\n", line.number, line.step.c_str(),
+      std::fprintf(stderr, "kestel: script line %d failed: %s (%s)\n", line.number, ScriptStepName(line).c_str(),
                    result.reason.c_str());
       EndScript(1);
       return;

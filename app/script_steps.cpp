@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/midi.h"
+#include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/backend/backend.h"
 #include "platform/win/manager/input.h"
@@ -79,7 +80,8 @@ constexpr uint32_t kSongWaitLimitMs = 120000;
 constexpr uint32_t kDocumentWaitLimitMs = 20000;
 constexpr uint32_t kKeyStepMs = 1;
 // How long a dialog answered by the script (a render with its progress) may
-// stay open before `wait rendered` fails.
+// stay open, or a menu command take, before `wait rendered` or the menu step
+// fails.
 constexpr uint32_t kRenderWaitLimitMs = 600000;
 
 // The answers `answer dialog` and `answer chooser` keep for the next
@@ -95,6 +97,9 @@ int32_t gFontAnswerPoints = 0;
 std::vector<ScriptItemAnswer> gItemAnswers;
 bool gAnswersTaken = false;
 HWND gAnsweredDialog = 0;
+// The renders started before that dialog took the answers: one more means
+// its button started a render.
+uint32_t gRendersBeforeAnswers = 0;
 // The step that waits: its start and what it has counted.
 uint32_t gWaitStartMs = 0;
 int32_t gWaitCount = -1;
@@ -267,6 +272,82 @@ using Words = std::vector<std::string>;
 
 StepResult NotANumber(const std::string& word) { return StepFailed("\"" + word + "\" is not a number"); }
 
+// A waiting step is run again on every pass until it is done; its first run
+// starts its clock and its count.
+uint32_t WaitStartMs() {
+  if (gWaitCount < 0) {
+    gWaitStartMs = TimeMilliseconds();
+    gWaitCount = 0;
+  }
+  return gWaitStartMs;
+}
+
+uint32_t WaitedMs() {
+  const uint32_t start = WaitStartMs();
+  return TimeMilliseconds() - start;
+}
+
+// A menu or command step's command runs from the message loop, as a posted
+// command runs, and the step is over once the command has returned: what
+// it opened (a chooser, a dialog the script answers, a render) is over
+// before the next step, which would otherwise run first and overwrite the
+// answers the command has yet to take. A command that runs a loop of its
+// own and waits there for the user (the About window waits for a key) hands
+// the script its passes: once the command has taken everything the script
+// gave it, the step is over and the next steps run within that loop, but
+// no further command starts before it has returned.
+enum class CommandRun : uint8_t { kNone, kQueued, kRunning, kReturned };
+CommandRun gCommandRun = CommandRun::kNone;
+bool gCommandLeftRunning = false;  // its step is over, the command still runs
+int32_t gQueuedCommand = 0;
+
+void RunQueuedCommand(HWND, UINT, uintptr_t timer, uint32_t) {
+  KillTimer(0, timer);
+  gCommandRun = CommandRun::kRunning;
+  SendMessage(gFrameWindow, WM_COMMAND, WPARAM(gQueuedCommand), 0);
+  gCommandRun = CommandRun::kReturned;
+}
+
+// An answer the script gave that no dialog or chooser has taken yet, or
+// answers to items that a dialog took and has yet to be given.
+bool ScriptAnswersPending() {
+  return gDialogAnswer != 0 || !gChooserAnswer.empty() || !gFontAnswerFace.empty() || !gItemAnswers.empty() ||
+         (gAnswersTaken && gAnsweredDialog == 0);
+}
+
+StepResult CommandNotReturned(const std::string& which) {
+  return StepFailed(which + " had not returned after " + std::to_string(kRenderWaitLimitMs / 1000) + " s");
+}
+
+StepResult RunFrameCommand(int32_t id) {
+  if (gCommandLeftRunning) {
+    if (gCommandRun == CommandRun::kRunning)
+      return WaitedMs() <= kRenderWaitLimitMs ? StepWaiting() : CommandNotReturned("the command of an earlier step");
+    gCommandLeftRunning = false;
+    gCommandRun = CommandRun::kNone;
+  }
+  switch (gCommandRun) {
+    case CommandRun::kNone:
+      gQueuedCommand = id;
+      gCommandRun = CommandRun::kQueued;
+      WaitStartMs();
+      SetTimer(0, 0, 1, RunQueuedCommand);
+      return StepWaiting();
+    case CommandRun::kReturned:
+      gCommandRun = CommandRun::kNone;
+      return StepDone();
+    case CommandRun::kRunning:
+      // Only a loop the command runs gives the script a pass meanwhile.
+      if (!ScriptAnswersPending()) {
+        gCommandLeftRunning = true;
+        return StepDone();
+      }
+      break;
+    case CommandRun::kQueued: break;
+  }
+  return WaitedMs() <= kRenderWaitLimitMs ? StepWaiting() : CommandNotReturned("the command");
+}
+
 StepResult MenuStep(const Words& a) {
   const std::string& menuName = a[0];
   const std::string& itemName = a[1];
@@ -274,12 +355,8 @@ StepResult MenuStep(const Words& a) {
   std::vector<HMENU> menus;
   FindMenus(bar, Lower(menuName), &menus);
   if (menus.empty()) return StepFailed("no menu \"" + menuName + "\"; the menu bar has " + ListEntries(bar, false));
-  for (const HMENU menu : menus) {
-    if (const int32_t id = FindItemCommand(menu, Lower(itemName)); id > 0) {
-      PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
-      return StepDone();
-    }
-  }
+  for (const HMENU menu : menus)
+    if (const int32_t id = FindItemCommand(menu, Lower(itemName)); id > 0) return RunFrameCommand(id);
   return StepFailed("menu \"" + menuName + "\" has no command \"" + itemName + "\"; its items are " +
                 ListEntries(menus.front(), true));
 }
@@ -287,8 +364,7 @@ StepResult MenuStep(const Words& a) {
 StepResult CommandStep(const Words& a) {
   long id = 0;
   if (!ScriptNumber(a[0], &id)) return NotANumber(a[0]);
-  PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
-  return StepDone();
+  return RunFrameCommand(int32_t(id));
 }
 
 StepResult KeyStep(const Words& a) { return PressKey(a[0]) ? StepDone() : StepFailed("unknown key"); }
@@ -335,10 +411,13 @@ StepResult AnswerDialogStep(const Words& a) {
   return StepDone();
 }
 
+// ITEM is a number, or PAGE:NUMBER for an item of a tabbed dialog's page.
 StepResult AnswerItem(ItemAnswerKind kind, const std::string& item, const std::string& value) {
+  const size_t colon = item.rfind(':');
+  const std::string number = colon == std::string::npos ? item : item.substr(colon + 1);
   long n = 0;
-  if (!ScriptNumber(item, &n)) return NotANumber(item);
-  gItemAnswers.push_back({kind, int32_t(n), value});
+  if (!ScriptNumber(number, &n)) return NotANumber(number);
+  gItemAnswers.push_back({kind, int32_t(n), value, colon == std::string::npos ? "" : item.substr(0, colon)});
   return StepDone();
 }
 
@@ -409,29 +488,25 @@ StepResult SaveStep(const Words& a) {
   return SaveAsDialog() == noErr ? StepDone() : StepFailed("the document was not saved");
 }
 
+// A transport request is done once the transport has acted on it: play
+// once the song plays (or the request went, refused or played out), stop
+// once the request was taken.
 StepResult PlayStep(const Words&) {
-  gTransportRequest.fetch_or(kTransportPlay);
-  return StepDone();
+  if (gWaitCount < 0) {
+    WaitStartMs();
+    gTransportRequest.fetch_or(kTransportPlay);
+  }
+  if (IsMidiClockPlaying() || (gTransportRequest.load() & kTransportPlay) == 0) return StepDone();
+  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start playing") : StepWaiting();
 }
 
 StepResult StopStep(const Words&) {
-  gTransportRequest.fetch_or(kTransportStop);
-  return StepDone();
-}
-
-// A waiting step is run again on every pass until it is done; its first run
-// starts its clock and its count.
-uint32_t WaitStartMs() {
   if (gWaitCount < 0) {
-    gWaitStartMs = TimeMilliseconds();
-    gWaitCount = 0;
+    WaitStartMs();
+    gTransportRequest.fetch_or(kTransportStop);
   }
-  return gWaitStartMs;
-}
-
-uint32_t WaitedMs() {
-  const uint32_t start = WaitStartMs();
-  return TimeMilliseconds() - start;
+  if ((gTransportRequest.load() & kTransportStop) == 0) return StepDone();
+  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the transport did not take the stop") : StepWaiting();
 }
 
 StepResult WaitPassesStep(const Words& a) {
@@ -475,7 +550,7 @@ StepResult WaitDocumentStep(const Words& a) {
 // The dialog the script's answers went to runs what its button starts (a
 // render runs inside the dialog, its progress keeping the program alive)
 // and closes, and no render job is left; until it has taken the answers it
-// has not opened yet.
+// has not opened yet. A render that wrote no file fails the step.
 StepResult WaitRenderedStep(const Words&) {
   const uint32_t waited = WaitedMs();
   if (!gItemAnswers.empty()) {
@@ -489,7 +564,16 @@ StepResult WaitRenderedStep(const Words&) {
   }
   gAnswersTaken = false;
   gAnsweredDialog = 0;
-  return StepDone();
+  if (gLastRender.serial == gRendersBeforeAnswers) return StepFailed("the dialog closed without rendering");
+  // Silence in place of a missing file is no render of the song.
+  if (gLastRender.missingFiles > 0)
+    return StepFailed("the tracks play " + std::to_string(gLastRender.missingFiles) +
+                      (gLastRender.missingFiles == 1 ? " file that is missing" : " files that are missing"));
+  if (gLastRender.filesWritten > 0) return StepDone();
+  if (!gLastRender.message.empty()) return StepFailed("no file was written: " + gLastRender.message);
+  if (gLastRender.status == kRenderNothingRendered) return StepFailed("no file was written: nothing was rendered");
+  return StepFailed(gLastRender.unwritten.empty() ? "no file was written"
+                                                  : "\"" + gLastRender.unwritten + "\" was not written");
 }
 
 
@@ -861,8 +945,10 @@ constexpr ScriptStep kScriptSteps[] = {
     {"menu", "", "MENU ITEM", 2, MenuStep,
      "the menu command of that menu and item text (text up to a tab, `&` left out, case ignored), found in the menu "
      "or else in its submenus: `menu File \"Save As...\"`, `menu File \"Open...\"`; a step that finds none names the "
-     "menu and item and lists the menu's items"},
-    {"command", "", "ID", 1, CommandStep, "`WM_COMMAND` ID to the frame (104 About, 105 Quit)"},
+     "menu and item and lists the menu's items. The step is over once the command has returned: a chooser or "
+     "dialog it opened has taken its answers and closed (a window that waits for the user, as About does, lets the "
+     "next steps run once it has taken the script's answers; no other command starts before it has closed)"},
+    {"command", "", "ID", 1, CommandStep, "`WM_COMMAND` ID to the frame (104 About, 105 Quit), over once the command has returned"},
     {"key", "", "[ctrl+][shift+][alt+]NAME", 1, KeyStep,
      "a key pressed and released: a letter or digit, `space`, `enter`, `escape`, `tab`, `left`, `right`, `up`, "
      "`down`, `home`, `end`, `delete`, `backspace`, `f1` to `f12`"},
@@ -882,7 +968,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"answer", "field", "ITEM TEXT", 2, AnswerFieldStep,
      "the next dialog runs as for a user: item ITEM gets TEXT (one step per item; the other `answer` steps of "
      "items add theirs, given in the script's order), then the button of `answer dialog` (OK when none) is "
-     "pressed; an item that cannot take its answer cancels the dialog and fails the script, naming the item"},
+     "pressed; an item that cannot take its answer cancels the dialog and fails the script, naming the item. In "
+     "a dialog with tabs (Preferences) ITEM reaches a page's item as a click on the page's tab does: `PAGE:N` "
+     "names the page by its tab (`answer check General:22 on`), a bare N goes to the first page that has it"},
     {"answer", "check", "ITEM on|off", 2, AnswerCheckStep,
      "the next dialog's check box ITEM is clicked when it is not already on (or off)"},
     {"answer", "choice", "ITEM TEXT", 2, AnswerChoiceStep,
@@ -895,8 +983,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"drop", "", "PATH", 1, DropStep,
      "PATH dropped from the desktop on the frame (where the pointer is, or the middle of the frame), as the desktop "
      "drops files"},
-    {"play", "", "", 0, PlayStep, "the transport's play request"},
-    {"stop", "", "", 0, StopStep, "the transport's stop request"},
+    {"play", "", "", 0, PlayStep, "the transport's play request, over once the song plays (or the request went: refused, or played out)"},
+    {"stop", "", "", 0, StopStep, "the transport's stop request, over once the transport has taken it"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},
     {"wait", "ms", "N", 1, WaitMsStep, "N milliseconds of the program's clock"},
     {"wait", "bar", "N", 1, WaitBarStep, "until the song position reaches bar N (fails when nothing plays)"},
@@ -904,7 +992,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"wait", "document", "NAME", 1, WaitDocumentStep, "until the open document is the file NAME"},
     {"wait", "rendered", "", 0, WaitRenderedStep,
      "until the dialog the `answer` steps of items went to has opened, run what its button started (a mix or "
-     "render, with its progress) and closed"},
+     "render, with its progress) and closed; fails, naming the file and why, when the render wrote no file, and "
+     "when the tracks it rendered play an audio file that is missing (each named as the render starts)"},
     {"select", "track", "N", 1, SelectTrackStep,
      "as a click on the name of track N (numbered from 1, as the tracks window shows them): that track alone is "
      "selected and current, and the range is the whole section"},
@@ -1089,6 +1178,7 @@ std::vector<ScriptItemAnswer> TakeScriptItemAnswers() {
   if (!answers.empty()) {
     gAnswersTaken = true;
     gAnsweredDialog = 0;
+    gRendersBeforeAnswers = gLastRender.serial;
   }
   return answers;
 }
@@ -1107,6 +1197,13 @@ bool TakeScriptFontAnswer(std::string* face, int32_t* points) {
   gFontAnswerFace.clear();
   *points = gFontAnswerPoints;
   return true;
+}
+
+std::string ScriptStepName(const ScriptLine& line) {
+  Words arguments;
+  std::string problem;
+  const ScriptStep* step = FindStep(line, &arguments, &problem);
+  return step != nullptr && *step->kind != '\0' ? line.step + " " + step->kind : line.step;
 }
 
 std::string ScriptStepProblem(const ScriptLine& line) {

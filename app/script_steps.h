@@ -56,6 +56,9 @@ bool ScriptNumber(const std::string& word, long* out);
 // track of the current section.
 bool ScriptTrackNumber(const std::string& word, int32_t* number, std::string* problem);
 
+// The step as the reference names it: its word, and its kind for the steps
+// that come in kinds (`wait rendered`).
+std::string ScriptStepName(const ScriptLine& line);
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;
 // empty when the step and its number of words are right.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
@@ -14,6 +15,7 @@
 #include "audio/render_commands.h"
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
+#include "docs/audio_links.h"
 #include "docs/document_save_state.h"
 #include "docs/song_handle_locks.h"
 #include "midi/clock/transport_state.h"
@@ -109,6 +111,16 @@ int32_t FreezeGroupTrack(void*, Track* track) {
   SetTrackFrozen(track, true);
   UpdateTrackKind();
   return 0;
+}
+
+// The audio files that the selected tracks play and that were missing when
+// the song was read are named: the render has silence in their place.
+int32_t NameMissingFiles() {
+  std::vector<bool> used(size_t(std::max(gAudioFileCount, 0)), false);
+  for (int32_t i = 0; i < RenderTrackCount(); ++i)
+    if (const Track* track = GetTrackByIndex(i); track != nullptr && IsTrackSelected(track))
+      MarkEntriesOfTrack(track, &used);
+  return ReportMissingAudioFiles(used);
 }
 
 // The output channels (main outputs) that the job's selected, unmuted
@@ -341,6 +353,8 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
     }
   }
   FreeRenderJob();
+  gLastRender = RenderOutcome{gLastRender.serial + 1};
+  gLastRender.missingFiles = NameMissingFiles();
   StopTransportIfRunning(false);
   ForEachTrack(PrepareTracksForRender, nullptr);
   LockSongHandles();
@@ -357,10 +371,17 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
   UnlockSongHandles(false);
   ForEachTrack(ResetTracksAfterRender, nullptr);
   gRenderDriver.flags &= uint8_t(~kRenderDriverInUse);
-  if (status == kRenderNothingRendered)
-    ShowAppMessage(kMsgNothingSelected);
-  else if (status != noErr)
+  gLastRender.status = status;
+  if (status == kRenderNothingRendered) {
+    // Missing files were named already: they, not the selection, are why.
+    if (gLastRender.missingFiles == 0) ShowAppMessage(kMsgNothingSelected);
+  } else if (status != noErr && !IsUserStop(status) && !gLastRender.unwritten.empty()) {
+    // A file that was not written is named, with why.
+    gLastRender.message = FileNotWrittenText(gLastRender.unwritten, status);
+    ShowErrorString(gLastRender.message);
+  } else if (status != noErr) {
     ShowErrorAlert(status);
+  }
   if (gPlayViews.PrepareAudioRecording != nullptr && gCurrentSection != nullptr)
     gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   return status;

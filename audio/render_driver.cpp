@@ -12,6 +12,7 @@
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 
+RenderOutcome gLastRender;
 RenderJob* gRenderJob = nullptr;
 RenderOutputTarget* gRenderTargets = nullptr;
 int32_t gRenderTargetCount = 0;

@@ -2,7 +2,9 @@
 // size), written by the loop, finished after it (final header, then handed
 // to the track or left as the file). A render writes beside the name it
 // will have and takes that name only once it succeeded, so a failed or
-// cancelled render leaves an earlier file of the name as it was.
+// cancelled render leaves an earlier file of the name as it was. The
+// unfinished file's name carries the process id, so that the next render
+// in the folder clears what a killed render left, as saves do.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/pascal_strings.h"
 #include "docs/media_folder.h"
 #include "docs/media_import.h"
+#include "docs/process_leftovers.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -27,6 +30,8 @@
 #include "model/selection_range.h"
 #include "model/track_names.h"
 #include "model/track_outputs_audio.h"
+#include "platform/status.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -53,7 +58,29 @@ bool NamedByThisJob(const char* path) {
   return FindOpenAudioFile(&spec, &isNew, kAnyOwner) >= 0 && isNew == 0;
 }
 
-std::string UnfinishedPath(const RenderFileRecord* file) { return SpecPath(&file->spec) + kUnfinishedSuffix; }
+// "Mix.caf.<process id>.rendering" beside "Mix.caf".
+std::string UnfinishedPath(const RenderFileRecord* file) {
+  return SpecPath(&file->spec) + "." + std::to_string(CurrentProcessId()) + kUnfinishedSuffix;
+}
+
+// The process whose unfinished render file has this name, or 0 for a name
+// UnfinishedPath does not make.
+int64_t RendererOf(const std::string& name) {
+  const size_t suffix = sizeof kUnfinishedSuffix - 1;
+  if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kUnfinishedSuffix) != 0) return 0;
+  const std::string rest = name.substr(0, name.size() - suffix);
+  const size_t dot = rest.rfind('.');
+  return dot == std::string::npos || dot == 0 ? 0 : ProcessIdFromDigits(rest.substr(dot + 1));
+}
+
+// The folder part of a path, with its '/'.
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The first file of the render that was not written is the one its message
+// names.
+void NoteUnwrittenFile(const std::string& path) {
+  if (gLastRender.unwritten.empty()) gLastRender.unwritten = path;
+}
 
 int32_t FileSampleBits() {
   const int32_t bits = gRenderDriver.sampleBits;
@@ -159,10 +186,18 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
   RenderFileBaseName(flags, trackIndex, nameIndex, base);
   const char* extension = freeze ? "\x04.frz" : fileType == kFileTypeAiff ? "\x04.AIF" : "\x04.caf";
   FileReply reply{};
-  if (MakeReplacingFileSpec(&reply, reinterpret_cast<ConstStringPtr>(extension), base, NamedByThisJob) == 0)
-    return kErrUserCanceled;
+  RefusedFolder refused;
+  if (MakeReplacingFileSpec(&reply, reinterpret_cast<ConstStringPtr>(extension), base, NamedByThisJob,
+                            &refused) == 0) {
+    // A folder that could not take the file says why; without one the user
+    // cancelled the choice of a folder.
+    const std::string name = StringFromPascal(base) + StringFromPascal(reinterpret_cast<ConstStringPtr>(extension));
+    NoteUnwrittenFile(refused.path.empty() ? name : refused.path + "/" + name);
+    return refused.status != noErr ? refused.status : kErrUserCanceled;
+  }
   file->spec = reply.spec;
   gJobNames.push_back(SpecPath(&file->spec));
+  RemoveLeftoversOfDeadProcesses(FolderOf(SpecPath(&file->spec)), RendererOf);
 
   const std::string path = UnfinishedPath(file);
   NativeFileDelete(path.c_str());
@@ -170,6 +205,7 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
                                 &file->file);
   if (status != noErr) {
     file->file = kNoNativeFile;
+    NoteUnwrittenFile(SpecPath(&file->spec));
     return status;
   }
   FileSetTypeCreator(path.c_str(), fileType, kRenderCreator);
@@ -179,6 +215,7 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
     NativeFileClose(file->file);
     file->file = kNoNativeFile;
     NativeFileDelete(path.c_str());
+    NoteUnwrittenFile(SpecPath(&file->spec));
   }
   return status;
 }
@@ -249,8 +286,11 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
   if (status == noErr) status = NativeFileReplace(unfinished.c_str(), SpecPath(&file->spec).c_str());
   if (status != noErr) {
     NativeFileDelete(unfinished.c_str());
+    // A file left out because it stayed silent was never meant to be.
+    if (status != kRenderNothingRendered) NoteUnwrittenFile(finished);
     return status;
   }
+  ++gLastRender.filesWritten;
   if (!freeze && !trackOnly) status = ExportRenderedFile(&file->spec, mp3);
   if (status != noErr || !toTrack) return status;
   return PlaceOnTrack(file, startTick, freeze);

@@ -4,6 +4,7 @@
 // on the user-interface thread; the mixing cores only render node halves.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "midi/clock/transport_state.h"
 #include "platform/files.h"
@@ -88,6 +89,19 @@ struct RenderJob {
   RenderFileRecord mixFile; // modes 2, 4 and 5: the one file of the mix
   RenderTrackEntry tracks[kRenderTrackLimit];
 };
+
+// What the latest render left: how many files it wrote and, when a file it
+// meant to write was not written, that file and the message that said why.
+// A script that waited for a render reads it.
+struct RenderOutcome {
+  uint32_t serial = 0;  // renders started since the program started
+  int32_t filesWritten = 0;
+  OSErr status = noErr;
+  std::string unwritten;  // the path of the first file not written
+  std::string message;    // what the user was told about it
+  int32_t missingFiles = 0;  // audio files the tracks play that were missing, each named
+};
+extern RenderOutcome gLastRender;
 
 // Globals of the render.
 extern RenderJob* gRenderJob;

@@ -50,6 +50,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 #include "platform/text.h"
 #include "ui/file_choosers.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -216,8 +217,13 @@ OSErr PrepareTrackForAudio(uint8_t deviceType) {
   gWalkAbort = 0;
   if (!IsDummyTrack() && CurrentTrackAudioIsEmpty()) ReleaseAudioData(&gCurrentTrack->audioData);
   if (IsDummyTrack() || !IsTrackUnused(false, false)) {
-    FindFreeTrackNumber();
-    AppendEmptyTrack();
+    // A full section takes no 33rd track: one that holds nothing is used
+    // instead, and without one the audio has nowhere to go.
+    if (!SectionHasRoomForTrack()) {
+      InitDummyTrack();
+      return kMsgSectionFull;
+    }
+    if (FindFreeTrackNumber() == 1) AppendEmptyTrack();
   }
   OSErr status = kErrMemFull;
   if (!gWalkAbort && EnsureCurrentTrackExists()) {
@@ -429,6 +435,8 @@ OSErr ImportAudioFile(const FileSpec* spec, bool newTrackAtSelection, bool inser
     const int16_t fileClass = ClassifyFile(spec, &type);
     if (fileClass < 0) return fileClass;
   }
+  // An import that needs a new track in a full section changes nothing.
+  if (!insertAtSelection && !SectionHasRoomForTrack()) return kMsgSectionFull;
   if (gMediaFolderSpec.name[0] == 0) TestFolderWritable(spec);
   FileSpec source = *spec;
   bool converted = false;

@@ -3,7 +3,9 @@
 // block leaves no half-read table and no stray file or alias behind.
 #include "docs/audio_links.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory_helpers.h"
@@ -15,7 +17,12 @@
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/iterators.h"
+#include "model/region_table.h"
+#include "model/section.h"
+#include "platform/alias.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace {
@@ -95,8 +102,8 @@ Handle TableFromBlock(Handle block, uint16_t version, std::vector<uint32_t>* ali
   return table;
 }
 
-// Each audio entry's file found and opened; the last failure other than a
-// missing file is shown.
+// Each audio entry's file found and opened; each file that is missing is
+// named, and the last failure other than a missing file is shown.
 bool CheckEntries() {
   bool anyChanged = false;
   OSErr last = noErr;
@@ -107,11 +114,70 @@ bool CheckEntries() {
     last = gAudioFilesHooks.CheckAudioFileEntry(i, &changed);
     anyChanged = anyChanged || changed;
   }
+  ReportMissingAudioFiles(std::vector<bool>(size_t(gAudioFileCount), true));
   if (last != noErr && last != kErrFileNotFound) ReportError(last);
   return anyChanged;
 }
 
+// The entries the song's regions use: those of every track of every
+// section, and of the sections the undo store and the clipboard keep.
+void MarkSectionRegions(DeepWalkContext* context) {
+  ForEachTrackRecord(
+      [](void* data, Track* track) -> int32_t {
+        MarkEntriesOfTrack(track, static_cast<std::vector<bool>*>(data));
+        return 0;
+      },
+      context->data, false);
+}
+
+std::vector<bool> EntriesInUse(int32_t count) {
+  std::vector<bool> used(size_t(count), false);
+  DeepWalkContext context = {nullptr, &used};
+  ForEachSectionDeep(&context, MarkSectionRegions, kKeptUndoSnapshots | kKeptClipboard, true);
+  gWalkAbort = 0;
+  return used;
+}
+
+// An audio file's entry that nothing uses (a failed drop leaves one) is
+// stored without its flags and its file: a later read finds no file to look
+// for. A movie's entry, or one a recording writes, is the movie's or the
+// recording's.
+bool StoresUnusedEntry(const AudioFileEntry& entry) {
+  return entry.kind == kEntryKindAudio && entry.recording == 0 && (entry.flags & kEntryMovie) == 0;
+}
+
 }  // namespace
+
+void MarkEntriesOfTrack(const Track* track, std::vector<bool>* used) {
+  for (const Handle channel : {track->audioData, track->audioData2}) {
+    const AudioChannelData* data = AudioChannelDataOf(channel);
+    if (data == nullptr || data->regions == 0) continue;
+    const int32_t count = RegionCount(data->regions);
+    const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(data->regions));
+    for (int32_t r = 0; r < count; ++r)
+      if ((regions[r].flags & kRegionGap) == 0 && regions[r].fileIndex < used->size())
+        (*used)[regions[r].fileIndex] = true;
+  }
+}
+
+int32_t ReportMissingAudioFiles(const std::vector<bool>& which) {
+  std::vector<std::string> named;
+  for (int32_t i = 0; i < gAudioFileCount && size_t(i) < which.size(); ++i) {
+    const AudioFileEntry* entry = AudioFileEntryAt(i);
+    if (!which[size_t(i)] || entry == nullptr || entry->kind != kEntryKindAudio || entry->alias == 0 ||
+        (entry->flags & kEntryLinkMissing) == 0)
+      continue;
+    // The alias names where the file was.
+    FileSpec spec{};
+    bool moved = false;
+    if (TbAliasResolve(nullptr, entry->alias, &spec, &moved) != kErrFileNotFound) continue;
+    const std::string path = SpecPath(&spec);
+    if (std::find(named.begin(), named.end(), path) != named.end()) continue;
+    named.push_back(path);
+    ReportFileError(&spec, kErrFileNotFound);
+  }
+  return int32_t(named.size());
+}
 
 void SwapAudioFileEntries(void* entries, int32_t count) {
   auto* p = static_cast<uint8_t*>(entries);
@@ -161,7 +227,12 @@ OSErr WriteAudioLinks() {
   std::vector<Handle> aliases(static_cast<size_t>(count));
   std::memcpy(bytes.data(), TbHandleDeref(gAudioFiles), bytes.size());
   auto* entries = reinterpret_cast<AudioFileEntry*>(bytes.data());
+  const std::vector<bool> used = EntriesInUse(count);
   for (int32_t i = 0; i < count; ++i) {
+    if (!used[size_t(i)] && StoresUnusedEntry(entries[i])) {
+      entries[i].flags = 0;
+      entries[i].alias = 0;
+    }
     aliases[size_t(i)] = entries[i].alias;
     ClearRunTimeFields(&entries[i]);
     entries[i].file = 0;

@@ -7,6 +7,7 @@
 // owner are run-time values: cleared on reading, never written.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -22,6 +23,16 @@ void SwapAudioFileEntries(void* entries, int32_t count);
 // region can name) stops the read with kErrRecordBadSize; on any failure
 // the table is left empty.
 OSErr ReadAudioLinks(uint16_t version, bool* changed, bool check);
+
+// Marks in *used (one flag per entry of the table) the entries that the
+// regions of the track's two audio slots name.
+struct Track;
+void MarkEntriesOfTrack(const Track* track, std::vector<bool>* used);
+// Tells the user, through the user-feedback reports, of each file among
+// the marked entries that was missing when the song was read: its name,
+// and that it cannot be opened because it was not found. A file that several
+// entries name is named once. The number of files named.
+int32_t ReportMissingAudioFiles(const std::vector<bool>& which);
 
 // Whether a save stores a links block (the table has entries): the header's
 // presence word for it.

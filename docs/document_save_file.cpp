@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "docs/backups.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "docs/process_leftovers.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char kFreshPrefix[] = ".kestel-save-";
 constexpr const char kFreshSuffix[] = ".tmp";
-constexpr size_t kMaxIdDigits = 19;  // the digits of the largest int64_t
 
 std::string FreshFileName(int64_t saver) { return kFreshPrefix + std::to_string(saver) + kFreshSuffix; }
 
@@ -33,29 +32,7 @@ int64_t SaverOf(const std::string& name) {
       name.compare(name.size() - suffix, suffix, kFreshSuffix) != 0) {
     return 0;
   }
-  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
-  if (digits.size() > kMaxIdDigits || digits[0] == '0') return 0;
-  int64_t saver = 0;
-  for (char digit : digits) {
-    if (digit < '0' || digit > '9') return 0;
-    if (saver > (INT64_MAX - (digit - '0')) / 10) return 0;
-    saver = saver * 10 + (digit - '0');
-  }
-  return saver;
-}
-
-// A leftover goes only when its process is gone and no open file holds it:
-// a process of another process-id space (a container sharing the folder)
-// may carry a dead-looking id and still be writing.
-void RemoveLeftoversOfDeadSaves(const std::string& folder) {
-  std::vector<std::string> names;
-  if (NativeFolderList(folder.empty() ? "." : folder.c_str(), &names) != noErr) return;
-  const int64_t self = CurrentProcessId();
-  for (const std::string& name : names) {
-    int64_t saver = SaverOf(name);
-    if (saver == 0 || saver == self || ProcessIsRunning(saver)) continue;
-    NativeFileDeleteUnused((folder + name).c_str());
-  }
+  return ProcessIdFromDigits(name.substr(prefix, name.size() - prefix - suffix));
 }
 
 // The new document takes the previous one's permission bits and group, so
@@ -87,7 +64,7 @@ OSErr OpenFresh(const FileSpec* named, SaveFile* file) {
   if (previous != nullptr && previous->folder) return StatusFromErrno(EISDIR);
   size_t slash = path.rfind('/');
   const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
-  RemoveLeftoversOfDeadSaves(folder);
+  RemoveLeftoversOfDeadProcesses(folder, SaverOf);
   file->path = folder + FreshFileName(CurrentProcessId());
   OSErr status = CreateFresh(file->path, previous);
   if (status == kErrDuplicateFile) {

@@ -70,11 +70,25 @@ OSErr ProbeFree(const std::string& path, FileSpec* spec) {
   return status;
 }
 
+// Whether the folder takes a file: one made there and deleted again.
+OSErr ProbeWritable(const std::string& folder) {
+  const std::string probe = folder + kProbeName;
+  NativeFile file = kNoNativeFile;
+  const OSErr status =
+      NativeFileOpen(probe.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateAlways, &file);
+  if (status != noErr) return status;
+  NativeFileClose(file);
+  NativeFileDelete(probe.c_str());
+  return noErr;
+}
+
 // One try of the builder; kErrNewMediaFolder when it asked for a folder.
 // A name is passed over while `inUse` says so; without it, while a file of
 // that name exists.
+// The folder that could not take the file is told in *refused (when given)
+// before another is asked for.
 OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip,
-                       bool (*inUse)(const char* path)) {
+                       bool (*inUse)(const char* path), RefusedFolder* refused) {
   reply->derivedWord = -1;
   std::string base(reinterpret_cast<const char*>(source + 1), source[0]);
   if (size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
@@ -88,9 +102,22 @@ OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPt
   int32_t kept = strip ? FindExtensionDot(baseName) : baseName[0];
   kept = std::max(0, std::min(kept, kMaxKeptName - int32_t(ext.size())));
 
-  const bool usable = HoldsPath(gSaveSpec) ? TestFolderWritable(&gSaveSpec) == noErr
-                                           : HoldsPath(gMediaFolderSpec) && IsFolder(PathOf(&gMediaFolderSpec));
+  RefusedFolder tried;
+  bool usable = true;
+  if (HoldsPath(gSaveSpec)) {
+    // The test forgets the save target of a folder that refuses.
+    if (FolderPathOf(&gSaveSpec, &tried.path) != noErr) tried.path.clear();
+    tried.status = TestFolderWritable(&gSaveSpec);
+    usable = tried.status == noErr;
+  } else if (!HoldsPath(gMediaFolderSpec) || !IsFolder(PathOf(&gMediaFolderSpec))) {
+    usable = false;
+    // A song that has no save target of its own (one its user may not
+    // write opens untitled) tells why when its folder refuses a file.
+    if (refused != nullptr && HoldsPath(gDocumentSpec) && FolderPathOf(&gDocumentSpec, &tried.path) == noErr)
+      tried.status = ProbeWritable(tried.path);
+  }
   if (!usable) {
+    if (refused != nullptr && tried.status != noErr && !tried.path.empty()) *refused = tried;
     FileReply chosen{};
     if (OSErr status = gUserInterface.ChooseFolderDialog(&chosen, kMediaFolderChooserSlot); status != noErr) return status;
     if (chosen.good == 0) return noErr;
@@ -144,16 +171,9 @@ OSErr TestFolderWritable(const FileSpec* spec) {
   if (status == noErr) status = TbPathToFileSpec(folder.c_str(), &gMediaFolderSpec);
   if (status == noErr && !IsFolder(folder)) status = kErrFileNotFound;
   if (status != noErr) return status;
-  const std::string probe = folder + kProbeName;
-  NativeFile file = kNoNativeFile;
-  status = NativeFileOpen(probe.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateAlways, &file);
-  if (status != noErr) {
-    ForgetDerivedSpecs();
-    return status;
-  }
-  NativeFileClose(file);
-  NativeFileDelete(probe.c_str());
-  return noErr;
+  status = ProbeWritable(folder);
+  if (status != noErr) ForgetDerivedSpecs();
+  return status;
 }
 
 OSErr UseSettingsMediaFolder() {
@@ -168,15 +188,16 @@ OSErr UseSettingsMediaFolder() {
 
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {
   reply->good = 0;
-  if (BuildDerivedSpec(reply, extension, source, strip, nullptr) == kErrNewMediaFolder)
-    BuildDerivedSpec(reply, extension, source, strip, nullptr);
+  if (BuildDerivedSpec(reply, extension, source, strip, nullptr, nullptr) == kErrNewMediaFolder)
+    BuildDerivedSpec(reply, extension, source, strip, nullptr, nullptr);
   return reply->good;
 }
 
 uint8_t MakeReplacingFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
-                              bool (*inUse)(const char* path)) {
+                              bool (*inUse)(const char* path), RefusedFolder* refused) {
   reply->good = 0;
-  if (BuildDerivedSpec(reply, extension, source, false, inUse) == kErrNewMediaFolder)
-    BuildDerivedSpec(reply, extension, source, false, inUse);
+  *refused = RefusedFolder{};
+  if (BuildDerivedSpec(reply, extension, source, false, inUse, refused) == kErrNewMediaFolder)
+    BuildDerivedSpec(reply, extension, source, false, inUse, refused);
   return reply->good;
 }

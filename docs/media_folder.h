@@ -4,6 +4,7 @@
 // made unique by a counter so that no file is ever overwritten.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/ui_hooks.h"
 #include "platform/types.h"
@@ -34,9 +35,17 @@ OSErr UseSettingsMediaFolder();
 // that is free: "Take.AIF", then "Take1.AIF", "Take2.AIF"... The reply's
 // good byte: 1 when it holds the spec.
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip);
+// A folder that could not take the file: its path and the status of the
+// try (kErrFileNotFound when there was no folder to try).
+struct RefusedFolder {
+  std::string path;
+  OSErr status = noErr;
+};
 // The same name in the same folder, for a file that replaces an earlier one
 // of its name (a render's output): the counter is added only while `inUse`
 // answers true for the path, so that the files of one operation never
-// share a name while a later operation may replace them.
+// share a name while a later operation may replace them. When no spec is
+// made, *refused tells the folder that could not take the file and why
+// (status 0: the user cancelled the choice of a folder).
 uint8_t MakeReplacingFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
-                              bool (*inUse)(const char* path));
+                              bool (*inUse)(const char* path), RefusedFolder* refused);

@@ -3,6 +3,7 @@
 
 #include "model/current_state.h"
 #include "model/iterators.h"
+#include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/track_records.h"
 
@@ -66,17 +67,36 @@ void RebuildTrackNumberMap() {
   }
 }
 
-uint8_t FindFreeTrackNumber() {
+namespace {
+
+// The first number 0..31 that no track of the section has, or -1.
+int32_t FirstFreeNumber() {
   const int32_t count = gCurrentSection ? gCurrentSection->trackCount : 0;
-  for (int32_t n = 0; n <= kMaxTrackNumber; ++n) {
-    if (gTrackNumberMap[n] >= count) {
-      gCurrentTrackNumber = n;
-      return 1;
-    }
-  }
+  for (int32_t n = 0; n <= kMaxTrackNumber; ++n)
+    if (gTrackNumberMap[n] >= count) return n;
+  return -1;
+}
+
+// The number of the first track that holds nothing, or -1.
+int32_t FirstUnusedTrackNumber() {
   UnusedSearch search;
   ForEachTrackNumber(FindUnusedNumber, &search);
-  if (search.found >= 0) SelectTrackNumber(search.found);
   gWalkAbort = 0;
+  return search.found;
+}
+
+}  // namespace
+
+uint8_t FindFreeTrackNumber() {
+  if (const int32_t free = FirstFreeNumber(); free >= 0) {
+    gCurrentTrackNumber = free;
+    return 1;
+  }
+  if (const int32_t found = FirstUnusedTrackNumber(); found >= 0) SelectTrackNumber(found);
   return 0;
+}
+
+bool SectionHasRoomForTrack() {
+  const int32_t count = gCurrentSection ? gCurrentSection->trackCount : 0;
+  return (count < kMaxTracksPerSection && FirstFreeNumber() >= 0) || FirstUnusedTrackNumber() >= 0;
 }

@@ -134,4 +134,5 @@ constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Err
 constexpr OSErr kMsgNoMidiDevices = 66;           // "MIDI Services was unable to find any MIDI Devices."
 constexpr OSErr kMsgMidiFileError = 71;           // "MF Err"
 constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
+constexpr OSErr kMsgSectionFull = 128;            // "This section is full: it holds 32 tracks, ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase

@@ -136,6 +136,7 @@ resource 'STR#' 505 "Err" {
   "PushPlayProcedure Logic Error.",  # 125
   "PopPlayProcedure Logic Error.",  # 126
   "Too many notes sound at once: some notes of this song were not played.",  # 127
+  "This section is full: it holds 32 tracks, the most a section can hold. Remove a track first.",  # 128
 }
 
 # "Misc": the comment after each text is its entry number (from 1); callers of

@@ -51,6 +51,11 @@ void ShowErrorAlert(OSErr code);
 // number).
 void ShowFileErrorAlert(const FileSpec* spec, OSErr code);
 std::string FileErrorText(const FileSpec* spec, OSErr code);
+// The message of a file the program meant to write and did not: its path,
+// then what is wrong in words.
+std::string FileNotWrittenText(const std::string& path, OSErr code);
+// Shows a message in the Error dialog, cut to what a message holds.
+void ShowErrorString(const std::string& text);
 // ShowErrorAlert with the Error dialog keeping the message pump; after
 // message 110 the record input selection goes back to the default.
 void ShowErrorAlertWithFlag(OSErr code);

@@ -79,12 +79,31 @@ std::string ProblemText(OSErr code) {
 
 }  // namespace
 
-std::string FileErrorText(const FileSpec* spec, OSErr code) {
+namespace {
+
+// Texts of the lists may end in a line break; the message goes on one line.
+std::string OneLineProblem(OSErr code) {
   std::string problem = ProblemText(code);
-  // Texts of the lists may end in a line break; the message goes on one line.
   while (!problem.empty() && (problem.back() == '\r' || problem.back() == '\n' || problem.back() == ' '))
     problem.pop_back();
-  return "\"" + SpecFileName(spec) + "\" cannot be opened. " + problem;
+  return problem;
+}
+
+}  // namespace
+
+std::string FileErrorText(const FileSpec* spec, OSErr code) {
+  return "\"" + SpecFileName(spec) + "\" cannot be opened. " + OneLineProblem(code);
+}
+
+std::string FileNotWrittenText(const std::string& path, OSErr code) {
+  return "\"" + path + "\" was not written. " + OneLineProblem(code);
+}
+
+void ShowErrorString(const std::string& text) {
+  Str255 message;
+  message[0] = uint8_t(std::min<size_t>(text.size(), 255));
+  std::memcpy(message + 1, text.data(), message[0]);
+  ShowErrorText(message);
 }
 
 void ShowFileErrorAlert(const FileSpec* spec, OSErr code) {
@@ -93,11 +112,7 @@ void ShowFileErrorAlert(const FileSpec* spec, OSErr code) {
     ShowMemoryAlert(code);
     return;
   }
-  const std::string text = FileErrorText(spec, code);
-  Str255 message;
-  message[0] = uint8_t(std::min<size_t>(text.size(), 255));
-  std::memcpy(message + 1, text.data(), message[0]);
-  ShowErrorText(message);
+  ShowErrorString(FileErrorText(spec, code));
 }
 
 void ShowErrorAlertWithFlag(OSErr code) {

@@ -8,6 +8,7 @@
 // themselves over 1,000 random frame ranges.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -19,6 +20,8 @@
 #include "audiofiles/region_reading.h"
 #include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
+#include "model/current_state.h"
+#include "model/section.h"
 #include "platform/bytes.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/program_runs.h"
@@ -194,6 +197,58 @@ TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
     }
   }
   EXPECT_EQ(ranges, 1000);
+}
+
+// Imports one after another, with no wait between them, each take the file
+// their own `answer chooser` named: every step is over before the next one
+// gives the chooser its next answer.
+TEST_F(AudioImportRoads, ImportsInARowEachTakeTheirOwnFile) {
+  const ProgramHome home = FreshProgramHome("imports_in_a_row");
+  std::string script;
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+    const std::string path = home.path + "/" + name;
+    WriteFileBytes(path, WaveFile(1000, 1, 44100, 16, 1));
+    script += "answer chooser " + path + "\nmenu File \"Import Audio...\"\n";
+  }
+  const std::string dumped = home.path + "/dump.txt";
+  script += "dump-audio " + dumped + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "row.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::string dump = ReadAll(dumped);
+  const std::vector<std::string> entries = LinesWith(dump, "entry ");
+  ASSERT_EQ(entries.size(), 3u) << dump;
+  const char* const files[] = {"file one.wav", "file two.wav", "file three.wav"};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_NE(entries[i].find(files[i]), std::string::npos) << entries[i];
+  EXPECT_EQ(LinesWith(dump, "track ").size(), 3u) << dump;
+}
+
+// A section holds 32 tracks: once the imports have filled it, the next
+// import says so and changes nothing, and the song saves and reads back
+// with its 32 tracks.
+TEST_F(AudioImportRoads, AnImportIntoAFullSectionSaysSoAndChangesNothing) {
+  const ProgramHome home = FreshProgramHome("full_section");
+  const std::string wave = home.path + "/short.wav";
+  WriteFileBytes(wave, WaveFile(100, 1, 44100, 16, 1));
+  std::string script;
+  // The first track has the driver's output (see above): 31 imports fill
+  // the section, two more find it full.
+  for (int32_t i = 0; i < kMaxTracksPerSection + 1; ++i)
+    script += "answer chooser " + wave + "\nmenu File \"Import Audio...\"\n";
+  const std::string saved = home.path + "/full.bysq";
+  script += "save " + saved + "\nquit\n";
+  // 33 imports take a while under the sanitizers.
+  ProgramRun run = StartProgram({"--headless", "--script", WriteScript(home.path, "full.ks", script)}, home.environment);
+  const int status = WaitForProgram(&run, std::chrono::minutes(4));
+  const std::string err = ReadFileBytes(run.err);
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(TimesIn(err, "This section is full: it holds 32 tracks"), 2u) << err;
+  ReadFrom(saved);
+  ASSERT_NE(gCurrentSection, nullptr);
+  EXPECT_EQ(gCurrentSection->trackCount, kMaxTracksPerSection);
+  ClearAudioFileTable();
 }
 
 }  // namespace

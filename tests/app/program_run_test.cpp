@@ -557,6 +557,24 @@ TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
   EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
 }
 
+// `play` is over once the song plays, so that `wait stopped` right after it
+// waits for the song's end: by then every bar of the demo song was sent,
+// its last (bar 4) too.
+TEST(ProgramRun, WaitStoppedRightAfterPlayWaitsForTheSongsEnd) {
+  const Home home = FreshHome("play-to-end");
+  const std::string sent = home.path + "/sent.txt";
+  const std::string script = WriteScript(home.path, "to-end.ks",
+                                         "open " + DemoSongPath() + "\nplay\nwait stopped\ndump-sent 1 " + sent +
+                                             "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  int lastBarNotes = 0;
+  for (const Sent& s : ReadSent(sent))
+    if (s.bytes.size() == 3 && (s.bytes[0] & 0xF0) == 0x90 && s.bytes[2] > 0 && s.tick > 3 * kTicksPerBar)
+      ++lastBarNotes;
+  EXPECT_GT(lastBarNotes, 0) << ReadFileBytes(sent).substr(0, 300);
+}
+
 // A bar typed into the Transport's bar:beat:clock counter moves the song
 // there: the counter shows it, and play starts from there, so the first
 // notes sent are those of bar 2.

@@ -13,10 +13,15 @@
 // for word.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -111,18 +116,22 @@ class RenderScript : public RenderSong {
   // its five audio tracks and four bars, sets the `mixer` steps' values and
   // answers "Mix or Render Tracks..." with `answers` (after To File), then
   // goes on with `after`.
-  // The exit status, with stderr in *err.
+  // The exit status, with stderr in *err. A `launcher` (a program and its
+  // words) runs the program as its last word; one that runs it as another
+  // user (`owner`) gives that user the program's settings home.
   int RunMix(const std::string& answers, const std::string& after, std::string* err,
-             const std::string& mixer = "") {
+             const std::string& mixer = "", const std::vector<std::string>& launcher = {}, uid_t owner = 0) {
     const std::string song = folder_ + "/" + kSongName;
     SaveSong(song);
     if (HasFatalFailure()) return -1;
-    return RunMixOf(song, "1 5", answers, after, err, mixer);
+    for (const std::string& name : movedAway_) std::filesystem::rename(folder_ + "/" + name, folder_ + "/moved " + name);
+    return RunMixOf(song, "1 5", answers, after, err, mixer, launcher, owner);
   }
 
   // The same for a song saved already, with the tracks FIRST LAST selected.
   int RunMixOf(const std::string& song, const std::string& tracks, const std::string& answers,
-               const std::string& after, std::string* err, const std::string& mixer = "") {
+               const std::string& after, std::string* err, const std::string& mixer = "",
+               const std::vector<std::string>& launcher = {}, uid_t owner = 0) {
     const std::string name = song.substr(song.rfind('/') + 1);
     const std::string script = WriteScript(folder_, "mix.ks",
                                            "wait document \"" + name + "\"\n" +
@@ -132,9 +141,23 @@ class RenderScript : public RenderSong {
                                                answers + "menu File \"Mix or Render Tracks...\"\n" +
                                                "wait rendered\n" + after);
     const ProgramHome home = FreshProgramHome("render_script");
+    std::vector<std::string> arguments = {"--headless", "--script", script, song};
+    if (!launcher.empty()) {
+      arguments.insert(arguments.begin(), ProgramPath());
+      arguments.insert(arguments.begin(), launcher.begin() + 1, launcher.end());
+    }
+    std::vector<std::string> environment = home.environment;
+    if (owner != 0) {
+      EXPECT_EQ(chown(home.path.c_str(), owner, owner), 0);
+      EXPECT_EQ(chown((home.path + "/tmp").c_str(), owner, owner), 0);
+      // Every folder of the user's own that the program may write to.
+      for (const char* variable : {"HOME=", "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="})
+        environment.push_back(variable + home.path + "/tmp");
+    }
     // A render is far faster than real time, but the sanitizers slow it
     // down many times.
-    ProgramRun run = StartProgram({"--headless", "--script", script, song}, home.environment);
+    ProgramRun run = launcher.empty() ? StartProgram(arguments, environment)
+                                      : StartProgramAt(launcher[0], arguments, environment);
     const int status = WaitForProgram(&run, std::chrono::minutes(5));
     *err = ReadFileBytes(run.err);
     return status;
@@ -154,9 +177,33 @@ class RenderScript : public RenderSong {
   }
 
   const uint16_t savedVersion_ = gProgramVersionWord;
+  // Audio files of the song that RunMix moves away once the song is saved.
+  std::vector<std::string> movedAway_;
 };
 
 std::string DataBytes(const RenderedFile& file) { return std::string(file.data.begin(), file.data.end()); }
+
+constexpr const char* kMixAnswers =
+    "answer choice 4 48kHz\nanswer choice 5 16\nanswer choice 6 256\nanswer slider 10 0\n";
+
+// The names in the folder that end in `suffix`.
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
 
 TEST_F(RenderScript, AMixToFileMadeByAScriptIsTheReferenceAndDecodesAlikeInSoxAndFfmpeg) {
   std::string err;
@@ -430,6 +477,97 @@ TEST_F(RenderScript, TheReadmeRenderingAndPlugInExamplesRunAsWritten) {
     EXPECT_EQ(RunInSongFolder({"--headless", "--script", "example.ks"}, &err), 0) << err;
     EXPECT_GT(ReadRenderedFile(folder_ + "/Mix.caf").Frames(), 0) << err;
   }
+}
+
+// A script reaches an item of a page of the Preferences dialog, and what
+// it set there holds for the very next step: "Use AIF as default audio file
+// format" (item 22 of the General page) turned on, the mix is "Mix.AIF".
+TEST_F(RenderScript, APreferenceAScriptSetsHoldsForTheNextStep) {
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err, "answer check 22 on\nmenu File \"Preferences...\"\n"),
+            0)
+      << err;
+  EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+  const ToolOutput frames = RunTool("soxi -s '" + folder_ + "/Mix.AIF'");
+  EXPECT_EQ(frames.status, 0) << err;
+  EXPECT_EQ(frames.text, std::to_string(kSongFrames) + "\n");
+}
+
+// A song whose audio file was moved away after it was saved names the file
+// as it opens, once, and the mix names it again as it starts: its track
+// would be silence. The script fails at `wait rendered`, the mix of the
+// other tracks is written.
+TEST_F(RenderScript, AMissingAudioFileIsNamedAtOpeningAndByTheMixWhichFailsTheScript) {
+  movedAway_ = {"c.wav"};
+  std::string err;
+  EXPECT_EQ(RunMix(kMixAnswers, "fail \"the script went on\"\n", &err), 1) << err;
+  EXPECT_EQ(TimesIn(err, "\"c.wav\" cannot be opened. The file was not found."), 2u) << err;
+  EXPECT_NE(err.find("failed: wait rendered (the tracks play 1 file that is missing)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Nothing Selected"), std::string::npos) << err;
+  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+}
+
+// A mix whose folder takes no file (the song's folder is not the user's
+// to write: root, who writes everywhere, runs the program as nobody) writes
+// nothing and says so, naming the file; the script fails at `wait rendered`
+// instead of going on as if the mix were there. The chooser that asks for
+// another folder goes unanswered, as a script leaves it.
+TEST_F(RenderScript, AMixIntoAFolderThatTakesNoFileNamesTheFileAndFailsTheScript) {
+  constexpr uid_t kNobody = 65534;
+  std::vector<std::string> launcher;
+  uid_t owner = 0;
+  if (geteuid() == 0) {
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    owner = kNobody;
+    // Nobody reaches the song through the test's own folder.
+    std::filesystem::permissions(TestHome(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+  } else {
+    launcher = {"/bin/sh", "-c", "chmod a-w \"$0\" && exec \"$@\"", folder_};
+  }
+  std::string err;
+  const int status = RunMix(kMixAnswers, "fail \"the script went on\"\n", &err, "", launcher, owner);
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("\"" + folder_ + "/Mix.caf\" was not written."), std::string::npos) << err;
+  EXPECT_NE(err.find("failed: wait rendered (no file was written: \"" + folder_ + "/Mix.caf\""), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+  EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+}
+
+// A mix that cannot write all its blocks (the file grows past the limit the
+// system sets it) leaves no file and no unfinished one, names the file and
+// why, and fails the script.
+TEST_F(RenderScript, AMixWhoseWritesFailNamesTheFileAndFailsTheScript) {
+  // Past the limit a write fails, and the signal the system sends then is
+  // ignored as the program's parent left it.
+  const std::vector<std::string> launcher = {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=200000 -- \"$@\"",
+                                             "sh"};
+  std::string err;
+  EXPECT_EQ(RunMix(kMixAnswers, "fail \"the script went on\"\n", &err, "", launcher), 1) << err;
+  EXPECT_NE(err.find("\"" + folder_ + "/Mix.caf\" was not written. File too large"), std::string::npos) << err;
+  EXPECT_NE(err.find("failed: wait rendered (no file was written: \"" + folder_ + "/Mix.caf\""), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+  EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+  EXPECT_TRUE(NamesEndingIn(folder_, ".rendering").empty());
+}
+
+// What a killed render left beside the mix (its unfinished file, named with
+// its process id) goes at the next render in the folder; the unfinished
+// file of a render still running (this test's own process id) and a file
+// that is no render's stay.
+TEST_F(RenderScript, AMixClearsTheUnfinishedFilesOfKilledRenders) {
+  const std::string killed = "Mix.caf." + std::to_string(EndedProcessId()) + ".rendering";
+  const std::string running = "Mix.caf." + std::to_string(getpid()) + ".rendering";
+  const std::string other = "Notes.rendering";
+  for (const std::string& name : {killed, running, other}) std::ofstream(folder_ + "/" + name) << "partial";
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_EQ(ReadRenderedFile(folder_ + "/Mix.caf").Frames(), kSongFrames) << err;
+  std::vector<std::string> left = NamesEndingIn(folder_, ".rendering");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{running, other}));
 }
 
 }  // namespace

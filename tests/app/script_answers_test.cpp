@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/script_dialog_answers.h"
@@ -151,6 +152,91 @@ TEST_F(ScriptAnswers, EachItemTakesItsAnswerAsFromAUserOrSaysWhyNot) {
   EXPECT_STREQ(name, "Mix");
 }
 
+// A dialog with tabs, as Preferences is: a tab control, and the page of the
+// selected tab built when the tab is chosen (the page before it destroyed),
+// a dialog of its own inside the dialog. Item numbers repeat across pages.
+enum : int32_t { kSharedRadio = 3, kGeneralCheck = 22, kTimerCheck = 5 };
+const char* const kPageNames[] = {"General", "Timer"};
+// What the pages were told: the page, the item.
+std::vector<std::pair<std::string, int32_t>> gPagesTold;
+
+intptr_t PageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    char title[32] = "";
+    GetWindowText(page, title, sizeof title);
+    gPagesTold.push_back({title, LOWORD(wParam)});
+  }
+  return message == WM_INITDIALOG || message == WM_COMMAND ? 1 : 0;
+}
+
+struct TabbedState {
+  HWND tabs = 0;
+  HWND page = 0;
+};
+
+void ShowPage(HWND dialog, TabbedState* state) {
+  if (state->page != 0) DestroyWindow(state->page);
+  const auto index = int32_t(SendMessage(state->tabs, TCM_GETCURSEL, 0, 0));
+  std::vector<DialogItemRecord> items = {Item(WC_BUTTON, kSharedRadio, BS_AUTORADIOBUTTON, 0)};
+  items.push_back(index == 0 ? Item(WC_BUTTON, kGeneralCheck, BS_AUTOCHECKBOX, 1)
+                             : Item(WC_BUTTON, kTimerCheck, BS_AUTOCHECKBOX, 1));
+  const DialogRecord record{0, kPageNames[index], WS_CHILD | WS_VISIBLE, {10, 40, 380, 280}, items};
+  state->page = CreateDialogIndirectParam(0, record, dialog, PageProc, 0);
+}
+
+intptr_t TabbedDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+  static TabbedState state;
+  if (message == WM_INITDIALOG) {
+    state = TabbedState{};
+    state.tabs = CreateWindowEx(0, WC_TABCONTROL, "", WS_CHILD | WS_VISIBLE, 10, 10, 380, 300, dialog, 0, 0, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+      TCITEM tab{};
+      tab.mask = TCIF_TEXT;
+      tab.pszText = const_cast<char*>(kPageNames[i]);
+      SendMessage(state.tabs, TCM_INSERTITEM, WPARAM(i), LPARAM(&tab));
+    }
+    // The dialog opens at the page it showed last.
+    SendMessage(state.tabs, TCM_SETCURSEL, 1, 0);
+    ShowPage(dialog, &state);
+    return 1;
+  }
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (message == WM_NOTIFY && header->hwndFrom == state.tabs && header->code == TCN_SELCHANGE) ShowPage(dialog, &state);
+  return 0;
+}
+
+// In a dialog with tabs an answer reaches a page's item as a user does, by
+// a click on the page's tab: the page the answer names, or the first page
+// that has an item of that number; what is not there is named, with the
+// pages the dialog has.
+TEST_F(ScriptAnswers, AnAnswerReachesTheItemOfAPageOfATabbedDialog) {
+  const DialogRecord record{0, "Tabbed", WS_POPUP | WS_CAPTION | WS_VISIBLE, {20, 20, 420, 360}, {}};
+  const HWND tabbed = CreateDialogIndirectParam(0, record, 0, TabbedDialogProc, 0);
+  ASSERT_NE(tabbed, 0u);
+  const struct Case {
+    ItemAnswerKind kind;
+    int32_t item;
+    const char* page;
+    std::string problem;
+    std::vector<std::pair<std::string, int32_t>> told;
+  } cases[] = {
+      {ItemAnswerKind::kCheck, kGeneralCheck, "", "", {{"General", kGeneralCheck}}},
+      {ItemAnswerKind::kRadio, kSharedRadio, "timer", "", {{"Timer", kSharedRadio}}},
+      {ItemAnswerKind::kRadio, kSharedRadio, "", "", {{"General", kSharedRadio}}},
+      {ItemAnswerKind::kCheck, kTimerCheck, "", "", {{"Timer", kTimerCheck}}},
+      {ItemAnswerKind::kCheck, kGeneralCheck, "Buffers", "the dialog has no page \"Buffers\"; its pages are \"General\", \"Timer\"", {}},
+      {ItemAnswerKind::kCheck, kGeneralCheck, "Timer", "the dialog has no item 22 of page \"Timer\"", {}},
+      {ItemAnswerKind::kCheck, 40, "", "the dialog has no item 40, nor has any of its pages \"General\", \"Timer\"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + ":" + std::to_string(c.item));
+    gPagesTold.clear();
+    EXPECT_EQ(GiveItemAnswer(tabbed, {c.kind, c.item, "on", c.page}), c.problem);
+    EXPECT_EQ(gPagesTold, c.told);
+  }
+  DestroyWindow(tabbed);
+}
+
 // Words a step cannot use fail the step at its own line, saying what is
 // wrong; none of them leaves an answer behind for the next dialog.
 TEST(ScriptAnswerSteps, WordsAStepCannotUseFailItNamingThem) {
@@ -160,6 +246,7 @@ TEST(ScriptAnswerSteps, WordsAStepCannotUseFailItNamingThem) {
       {"answer slider 10 best", "\"best\" is not a number"},
       {"answer radio x", "\"x\" is not a number"},
       {"answer choice x 48kHz", "\"x\" is not a number"},
+      {"answer check General:x on", "\"x\" is not a number"},
       {"select track 0", "\"0\" is no track number; tracks are numbered 1 to 32"},
       {"select tracks 33 1", "\"33\" is no track number; tracks are numbered 1 to 32"},
       {"select bars one 2", "\"one\" is not a number"},

@@ -53,12 +53,6 @@ std::vector<Inserted> InsertedIntoTheSong() {
   return found;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class SideFileRoads : public DocumentSong {};
 
 TEST_F(SideFileRoads, InsertedMessagesAndLyricsAreInTheSavedSong) {
@@ -95,7 +89,7 @@ TEST_F(SideFileRoads, InsertedMessagesAndLyricsAreInTheSavedSong) {
                             &err),
             0)
       << err;
-  EXPECT_EQ(Count(err, "There is either no System Exclusive data in this file"), 3u) << err;
+  EXPECT_EQ(TimesIn(err, "There is either no System Exclusive data in this file"), 3u) << err;
 
   ReadFrom(saved);
   const std::vector<Inserted> found = InsertedIntoTheSong();

@@ -5,6 +5,7 @@
 // render the user stops.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,9 @@
 #include "tests/audiofiles/audio_tool_runs.h"
 
 namespace {
+
+// The name a render of this process writes under until it is done.
+std::string UnfinishedForm(const std::string& path) { return path + "." + std::to_string(getpid()) + ".rendering"; }
 
 class RenderLoop : public RenderSong {
  protected:
@@ -65,7 +69,7 @@ TEST_F(RenderLoop, SixteenBitMixEqualsTheCaptureAndTheReference) {
   ASSERT_EQ(TbFileInfoGet(&job_->mixFile.spec, &info), noErr);
   EXPECT_EQ(info.type, FourCC("caff"));
   EXPECT_EQ(info.creator, FourCC("KSle"));
-  EXPECT_FALSE(FileExists(mixPath_ + ".rendering")) << "the unfinished form is gone";
+  EXPECT_FALSE(FileExists(UnfinishedForm(mixPath_))) << "the unfinished form is gone";
   const RenderedFile file = ReadRenderedFile(mixPath_);
   ASSERT_TRUE(file.read);
   EXPECT_EQ(file.formatId, FourCC("lpcm"));
@@ -514,7 +518,7 @@ TEST_F(RenderLoop, StopInTheProgressWindowCancelsAndDeletesTheFile) {
     WinScriptClick(TimeMilliseconds() + c.delayMs, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
     EXPECT_EQ(Render(Settings(16, 64)), kErrUserCanceled);
     EXPECT_EQ(MessageJournalAdded(), reports) << "a stop shows nothing";
-    EXPECT_FALSE(FileExists(mixPath_ + ".rendering"));
+    EXPECT_FALSE(FileExists(UnfinishedForm(mixPath_)));
     const RenderedFile kept = ReadRenderedFile(mixPath_);
     EXPECT_TRUE(kept.data == earlier.data) << "the earlier mix stays as it was";
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
@@ -1255,6 +1256,42 @@ TEST_F(DocumentDamage, ASongKeepsItsAudioFileTableAndRegionsThroughSaveAndReopen
 
   ASSERT_EQ(WriteTo(second), noErr);
   EXPECT_TRUE(FileBytes(second) == FileBytes(first));
+  ClearAudioFileTable();
+}
+
+// An audio file's entry that no region uses any more (a failed drop leaves
+// one behind) is saved without its flags and alias, so that reading the song
+// looks for no file; the table in memory keeps both. The entries that
+// regions use keep theirs, and so does a movie's entry.
+TEST_F(DocumentDamage, AnAudioFileEntryThatNothingUsesIsSavedWithoutItsFlagsAndAlias) {
+  BuildSong();
+  SongAudio::Build();
+  ASSERT_EQ(SetHandleSizeChecked(gAudioFiles, 4 * kAudioFileEntrySize), noErr);
+  gAudioFileCount = 4;
+  AudioFileEntry* dropped = AudioFileEntryAt(3);
+  *dropped = *AudioFileEntryAt(0);
+  dropped->useCount = 0;
+  dropped->recording = 0;
+  dropped->alias = SongAudio::Alias("dropped.wav alias");
+  SongAudio::GiveTrackRegions(TrackAt(3), SongAudio::Regions());
+  const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t, bool*) { return noErr; };
+  const std::string path = folder_ + "/unused entry.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  EXPECT_EQ(uint32_t{AudioFileEntryAt(3)->flags}, uint32_t{kEntryDeletable | kEntryWave});
+  EXPECT_NE(Handle{AudioFileEntryAt(3)->alias}, 0u);
+  ClearMessages();
+  ReadFrom(path);
+  gAudioFilesHooks.CheckAudioFileEntry = savedCheck;
+  ASSERT_EQ(gAudioFileCount, 4);
+  const uint16_t flags[] = {kEntryDeletable | kEntryWave, kEntryMovie, kEntryNoAliasMatch, 0};
+  for (int32_t i = 0; i < 4; ++i) {
+    const AudioFileEntry& e = *AudioFileEntryAt(i);
+    EXPECT_EQ(uint32_t{e.flags}, uint32_t{flags[i]}) << i;
+    EXPECT_EQ(e.alias != 0, i == 0 || i == 2) << i;
+  }
+  // The rest of the unused entry is kept as it was.
+  EXPECT_EQ(uint32_t{AudioFileEntryAt(3)->frames}, 96000u);
   ClearAudioFileTable();
 }
 

@@ -36,6 +36,12 @@ std::string ProgramPath() { return TestBinaryDir() + "/kestel"; }
 std::string DemoSongPath() { return TestBinaryDir() + "/share/kestel/demo.bysq"; }
 std::string DemoMidiPath() { return TestBinaryDir() + "/tools/demo_song/demo.mid"; }
 
+size_t TimesIn(const std::string& text, const std::string& part) {
+  size_t times = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++times;
+  return times;
+}
+
 std::string WriteScript(const std::string& folder, const std::string& name, const std::string& text) {
   const std::string path = folder + "/" + name;
   std::ofstream(path) << text;

@@ -39,5 +39,7 @@ int RunProgramToEnd(const std::vector<std::string>& arguments, const std::vector
 std::string ProgramPath();
 std::string DemoSongPath();
 std::string DemoMidiPath();
+// How many times `part` stands in `text` (what a run wrote, say).
+size_t TimesIn(const std::string& text, const std::string& part);
 // Writes the script text to a file in the folder and returns its path.
 std::string WriteScript(const std::string& folder, const std::string& name, const std::string& text);
