@@ -36,7 +36,7 @@ OSErr UseSettingsMediaFolder();
 // good byte: 1 when it holds the spec.
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip);
 // A folder that could not take the file: its path and the status of the
-// try (kErrFileNotFound when there was no folder to try).
+// try.
 struct RefusedFolder {
   std::string path;
   OSErr status = noErr;
