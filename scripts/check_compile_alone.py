@@ -146,7 +146,10 @@ def without_include_folders(arguments: list) -> tuple:
 
 def make_standard_header(arguments: list, folder: str, number: int):
     """The standard headers precompiled with these flags; None when the
-    compiler cannot, and the sources then parse them themselves."""
+    compiler cannot (or is not clang, whose precompiled header this is),
+    and the sources then parse them themselves."""
+    if "clang" not in os.path.basename(arguments[0]):
+        return None
     header = os.path.join(folder, f"standard_{number}.h")
     with open(header, "w") as out:
         out.writelines(f"#include <{name}>\n" for name in STANDARD_HEADERS)

@@ -355,7 +355,7 @@ TEST(ProgramCommandLine, TheReadmeExampleScriptRunsAsWritten) {
 // one of "Scripts" above, those of "Rendering a song to a file" and
 // "Plug-ins" by the render tests, on a song of theirs as the example names
 // it. An example anywhere else has no test yet.
-TEST(ProgramCommandLine, EveryExampleScriptOfTheReadmeIsOneATestRuns) {
+TEST(ProgramCommandLine, EveryExampleScriptOfTheReadmeHasATestThatRunsIt) {
   const std::vector<std::string> run = {"Scripts", "Rendering a song to a file", "Plug-ins"};
   std::vector<std::string> found;
   for (const ReadmeScript& script : ReadmeScripts()) found.push_back(script.section);
