@@ -408,14 +408,17 @@ LRESULT WatchedFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProc(window, message, wParam, lParam);
 }
 
+// A frame of the class (registered with the procedure the first time), or
+// 0 when the class could not be registered.
+HWND MakeFrame(const char* className, WNDPROC procedure) {
+  WNDCLASS frame{0, procedure, 0, 0, 0, 0, 0, 0, nullptr, className};
+  RegisterClass(&frame);
+  return CreateWindowEx(0, className, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+}
+
 TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
-  static const bool registered = [] {
-    WNDCLASS frame{0, SessionFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelSessionFrame"};
-    return RegisterClass(&frame) != 0;
-  }();
-  ASSERT_TRUE(registered);
-  const HWND frame = CreateWindowEx(0, "KestelSessionFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0,
-                                    nullptr);
+  const HWND frame = MakeFrame("KestelSessionFrame", SessionFrameProc);
+  ASSERT_NE(frame, HWND(0));
   const HWND savedFrame = gFrameWindow;
   gFrameWindow = frame;
   gSessionEnds = 0;
@@ -437,13 +440,8 @@ TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
 // the frame timer) ends the session all the same: the frame's session timer
 // runs in the dialog's loop.
 TEST_F(ServicePass, ASignalDuringADialogOfTheStartEndsTheSession) {
-  static const bool registered = [] {
-    WNDCLASS frame{0, WatchedFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelSessionWatchFrame"};
-    return RegisterClass(&frame) != 0;
-  }();
-  ASSERT_TRUE(registered);
-  const HWND frame = CreateWindowEx(0, "KestelSessionWatchFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0,
-                                    nullptr);
+  const HWND frame = MakeFrame("KestelSessionWatchFrame", WatchedFrameProc);
+  ASSERT_NE(frame, HWND(0));
   const HWND savedFrame = gFrameWindow;
   gFrameWindow = frame;
   gSessionEnds = 0;
