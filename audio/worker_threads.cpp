@@ -103,11 +103,13 @@ OSErr RunWriteRequest(DiskReadRequest* request) {
 
 // One block of the graph on this worker; shares of it when several cores
 // mix, and whoever finishes the last share runs the pass over the list.
+// The worker tells the two apart by its own core number, not by the core
+// count: a sharing core's job may begin after its block was finished by
+// the others, when the count may be changing.
 void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t blockFrames) {
-  const int32_t core = node->coreIndex.load();
-  if (gMixCoreCount == 0) {
+  if (node->coreIndex.load() == 0) {
     if (head == gClockNode) AdvancePositionOffset(head, blockFrames);
-    ProcessAudioBlock(head, nullptr, nullptr, node, core);
+    ProcessAudioBlock(head, nullptr, nullptr, node, 0);
     gMixCountdown.store(-1);
     return;
   }
@@ -256,7 +258,7 @@ OSErr StartCoreWorkers(WorkerNode* nodes, int32_t n, int32_t blockFrames, int32_
   OSErr status = noErr;
   for (int32_t index = 0; index < n; ++index) {
     WorkerNode* node = &nodes[index];
-    if (gMixCoreCount != 0) node->coreIndex.store(index + 1);
+    node->coreIndex.store(gMixCoreCount != 0 ? index + 1 : 0);
     node->blockFrames.store(blockFrames);
     node->priority.store(priority);
     node->renderJobPending.store(false);

@@ -3,11 +3,15 @@
 // /bin/true, and the processor time it takes while it idles with no song
 // playing, as a share of one core, beside a process that only sleeps and
 // beside bare programs that wake as often (a 30 Hz timer headless, an SDL2
-// window ticking at 30 Hz under a display). The
+// window ticking at 30 Hz under a display), and with its audio device open
+// on a private JACK server on the dummy driver beside a JACK client that
+// only writes silence to the same server. The
 // idle share is read from the process's own processor clock over two seconds
 // once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <jack/jack.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,14 +19,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/resource_swappers.h"
 #include "bench/bench_state.h"
+#include "bench/jack_bench_device.h"
+#include "docs/companion_files.h"
+#include "midi/files/setup_record.h"
 
 namespace {
 
@@ -42,11 +52,15 @@ std::string Script(const std::string& name, const std::string& text) {
   return path;
 }
 
+// The settings folder of the programs run, when not the benchmark's own.
+const std::string* gHomeOverride = nullptr;
+
 pid_t Spawn(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = EnvironmentWith("KESTEL_HOME", gHome != nullptr ? gHome->Path() : "");
+  const std::string home = gHomeOverride != nullptr ? *gHomeOverride : gHome != nullptr ? gHome->Path() : "";
+  std::vector<std::string> environment = EnvironmentWith("KESTEL_HOME", home);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -241,5 +255,77 @@ void BM_IdleProgramInAWindowBesideBareSdlWindow(benchmark::State& state) {
                  {kBareSdlWindow, "6"}, kSettleInAWindow);
 }
 BENCHMARK(BM_IdleProgramInAWindowBesideBareSdlWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const std::string kSilentJackClient = std::string(KESTEL_BENCH_DIR) + "/silent_jack_client";
+constexpr auto kDeviceOpenBound = std::chrono::seconds(30);
+
+// Whether a client of that name is on the server of JACK_DEFAULT_SERVER.
+bool JackClientPresent(const char* name) {
+  jack_client_t* client = jack_client_open("kestel-bench-clients", JackNoStartServer, nullptr);
+  if (client == nullptr) return false;
+  char* uuid = jack_get_uuid_for_client_name(client, name);
+  const bool present = uuid != nullptr;
+  if (uuid != nullptr) jack_free(uuid);
+  jack_client_close(client);
+  return present;
+}
+
+// The preferences a program started in JackBenchHome() reads, written as
+// the program writes them: the JACK "system" device in 'BMID' 3024 and
+// the setup record naming it at the server's rate, so that the device
+// opens at start.
+bool StoreDeviceForProgram() {
+  JackBenchHome();  // starts the layer
+  std::snprintf(gAppName, sizeof gAppName, "%s", "Kestel Sequencer");
+  if (RegisterResourceSwappers() != noErr) return false;
+  const StoredJackDevice device;
+  if (!device.ok()) return false;
+  std::memcpy(gAudioDeviceName, "\x06system", 7);
+  gAudioSampleRate = 48000.0f;
+  return SaveRecordPlaySetup() == noErr;
+}
+
+// Headless with its JACK device open and nothing playing, beside a JACK
+// client that only writes silence on the same server, in turns: both
+// shares and their ratio. The program's client is checked to be on the
+// server while it idles.
+void BM_IdleProgramWithDeviceOpenBesideSilentJackClient(benchmark::State& state) {
+  const ProgramHome home;
+  DummyJackServer server;
+  if (!server.Ready()) return state.SkipWithError("no JACK server");
+  if (!StoreDeviceForProgram()) return state.SkipWithError("the device settings could not be stored");
+  const std::string programHome = JackBenchHome();
+  gHomeOverride = &programHome;
+  // Long enough for a start on a busy machine (the plug-in scan of a
+  // fresh home among it); the program is ended once measured.
+  const std::vector<std::string> program = {kProgram, "--headless", "--script",
+                                            Script("idle.ks", "wait ms 60000\nquit\n")};
+  double programShare = 0, bareShare = 0;
+  bool deviceOpen = true;
+  for (auto _ : state) {
+    bareShare += IdleCpuOnce({kSilentJackClient, "4"}).process;
+    const pid_t pid = Spawn(program);
+    // Measured from a settle after its device opened: the start is over.
+    const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
+    bool open = false;
+    while (!(open = JackClientPresent("Kestel")) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    deviceOpen = deviceOpen && open;
+    std::this_thread::sleep_for(kSettle);
+    const double process0 = ProcessCpu(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    programShare += 100 * (ProcessCpu(pid) - process0) / kIdleSeconds;
+    kill(pid, SIGTERM);
+    Reap(pid);
+  }
+  gHomeOverride = nullptr;
+  if (!deviceOpen) return state.SkipWithError("the program did not open its device");
+  const double runs = double(state.iterations());
+  state.counters["cpu_percent"] = programShare / runs;
+  state.counters["bare_cpu_percent"] = bareShare / runs;
+  state.counters["ratio"] = bareShare > 0 ? programShare / bareShare : 0;
+  state.SetLabel(LoadAverage());
+}
+BENCHMARK(BM_IdleProgramWithDeviceOpenBesideSilentJackClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -18,12 +18,15 @@
 // 99th percentile, beside a bare loop over the same events (timed the same
 // way, in the same run): each track's events due at the tick read once,
 // nothing sent. With sparse 1 the tracks play a note every 96 ticks and
-// nothing between, and sleep between their notes.
+// nothing between, and sleep between their notes. Both run on a thread of
+// the clock thread's priority (real time where allowed: counter real_time),
+// so that on a loaded machine they are preempted as seldom as the clock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_state.h"
@@ -39,6 +42,7 @@
 #include "model/event_list.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -200,24 +204,31 @@ void BM_TickCostAgainstBudget(benchmark::State& state) {
   ticks.reserve(kTimedTicks);
   bare.reserve(kTimedTicks);
   int64_t sink = 0;
+  bool realTime = false;
   for (auto _ : state) {
     ticks.clear();
     bare.clear();
     PlaceAtStart(song);
     std::fill(cursors.begin(), cursors.end(), listStart);
-    while (int32_t(ticks.size()) < kTimedTicks) {
-      if (gTickCount.load() >= kListTicks - 100) {
-        PlaceAtStart(song);
-        std::fill(cursors.begin(), cursors.end(), listStart);
+    // Both loops run on a thread of the clock's own priority (real time
+    // where the system allows it), as the ticks of playback do.
+    std::thread clock([&] {
+      realTime = ThreadRequestRealTime();
+      while (int32_t(ticks.size()) < kTimedTicks) {
+        if (gTickCount.load() >= kListTicks - 100) {
+          PlaceAtStart(song);
+          std::fill(cursors.begin(), cursors.end(), listStart);
+        }
+        auto start = std::chrono::steady_clock::now();
+        PlayTickHandler();
+        ticks.push_back(MicrosSince(start));
+        start = std::chrono::steady_clock::now();
+        ReadDueEvents(&cursors, gTickCount.load(), &sink);
+        benchmark::DoNotOptimize(sink);
+        bare.push_back(MicrosSince(start));
       }
-      auto start = std::chrono::steady_clock::now();
-      PlayTickHandler();
-      ticks.push_back(MicrosSince(start));
-      start = std::chrono::steady_clock::now();
-      ReadDueEvents(&cursors, gTickCount.load(), &sink);
-      benchmark::DoNotOptimize(sink);
-      bare.push_back(MicrosSince(start));
-    }
+    });
+    clock.join();
   }
   const double mean = Mean(ticks);
   const double p99 = Percentile(ticks, 0.99);
@@ -232,6 +243,7 @@ void BM_TickCostAgainstBudget(benchmark::State& state) {
   state.counters["bare_p99_us"] = Percentile(bare, 0.99);
   state.counters["mean_vs_bare"] = mean / Mean(bare);
   state.counters["pending_note_offs"] = PendingTimedEventCount();
+  state.counters["real_time"] = realTime ? 1 : 0;
   DisposeSong(song);
 }
 BENCHMARK(BM_TickCostAgainstBudget)
