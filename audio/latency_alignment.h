@@ -8,6 +8,7 @@
 // allocating or locking. A delay swap starts from silence.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"

@@ -30,6 +30,7 @@
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/windows_hooks.h"
+#include "platform/memory.h"
 #include "platform/time.h"
 
 namespace {
