@@ -383,22 +383,18 @@ void SetWinAudioBlockFrames(int32_t frames) {
 }
 
 bool CheckWinAudioDeviceLost() {
-  bool lost = false;
+  bool streamEnded = false;
   if (gWinAudioState.load() != kWinAudioClosed)
     for (int32_t slot = 0; slot < 2; ++slot)
       if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
           PortAudio().IsStreamActive(gWinAudio.streams[slot]) != 1)
-        lost = true;
-  // Without a stream of its own, the end of PortAudio's JACK server is heard
-  // beside it; that PortAudio cannot be ended after that.
+        streamEnded = true;
+  // The end of PortAudio's JACK server is heard beside it too, by a watcher
+  // of ours, and either may hear it first: a watcher that is first finds the
+  // streams still reading active. Whichever heard it, what ran on the
+  // device ends the same way; that PortAudio cannot be ended after that.
   const bool jackEnded = !gWinAudio.portAudioStranded && StrandedByJack();
-  if (!lost && !jackEnded) return false;
-  if (!lost) {
-    CloseWinAudio(false);
-    gWinAudio.deviceLost = true;
-    gDeviceRecheckDeadline.store(TbTicks() + kDeviceRecheckDelayTicks);
-    return true;
-  }
+  if (!streamEnded && !jackEnded) return false;
   // No callback comes any more: a run or monitoring in progress stops with
   // the error (an idle device goes quietly), and the devices are looked at
   // again later.

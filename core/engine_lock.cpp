@@ -8,9 +8,19 @@
 
 std::atomic<int32_t> gEngineLock{0};
 
+namespace {
+
+// Set by the thread whose acquire of the engine lock succeeded, cleared by
+// its release.
+thread_local bool tHoldsEngineLock = false;
+
+}  // namespace
+
 bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner) {
   int32_t expected = 0;
-  return lock->compare_exchange_strong(expected, owner, std::memory_order_acquire);
+  if (!lock->compare_exchange_strong(expected, owner, std::memory_order_acquire)) return false;
+  if (lock == &gEngineLock) tHoldsEngineLock = true;
+  return true;
 }
 
 int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit) {
@@ -29,5 +39,8 @@ int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit
 }
 
 void ReleaseSpinLock(std::atomic<int32_t>* lock) {
+  if (lock == &gEngineLock) tHoldsEngineLock = false;
   if (lock->load(std::memory_order_relaxed) != 0) lock->store(0, std::memory_order_release);
 }
+
+bool EngineLockHeldHere() { return tHoldsEngineLock; }

@@ -25,13 +25,25 @@ bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner);
 int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit);
 // Writes 0 when the word is non-zero.
 void ReleaseSpinLock(std::atomic<int32_t>* lock);
+// Whether the calling thread took the engine lock and holds it still: a
+// reader that would take it waits on nobody then, the clock being kept out
+// already.
+bool EngineLockHeldHere();
 
 // The engine lock held for an edit of what the clock walks, for as long as
-// the scope lasts; the clock's try-lock skips its step meanwhile.
+// the scope lasts; the clock's try-lock skips its step meanwhile. Inside an
+// edit this thread already holds it for, the scope leaves it to that edit.
 class EngineEditScope {
  public:
-  EngineEditScope() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
-  ~EngineEditScope() { ReleaseSpinLock(&gEngineLock); }
+  EngineEditScope() : taken_(!EngineLockHeldHere()) {
+    if (taken_) AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
+  }
+  ~EngineEditScope() {
+    if (taken_) ReleaseSpinLock(&gEngineLock);
+  }
   EngineEditScope(const EngineEditScope&) = delete;
   EngineEditScope& operator=(const EngineEditScope&) = delete;
+
+ private:
+  bool taken_;
 };

@@ -6,6 +6,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audiofiles/record_files.h"
+#include "editors/play_position.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
 #include "model/section_flags.h"
@@ -25,7 +26,7 @@ int32_t CountArmedTracks(Test test) {
   int32_t count = 0;
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
     SetCurrentTrackIndex(i);
-    if (HasCurrentTrack() && (gCurrentTrack->stateFlags & kTrackStateArmed) != 0 && test()) ++count;
+    if (HasCurrentTrack() && (ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateArmed) != 0 && test()) ++count;
   }
   PopCurrentSection();
   return count;

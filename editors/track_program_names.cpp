@@ -8,6 +8,7 @@
 #include "core/pascal_string_lists.h"
 #include "docs/window_layout.h"
 #include "editors/editor_views.h"
+#include "editors/play_position.h"
 #include "midi/files/program_names.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/current_state.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr uint8_t kBankReceived = kOutputBankLsbReceived | kOutputBankMsbReceived;
 
 OutputChannel* FirstOutputOf(const Track* track) {
-  if ((track->playFlags & kTrackMultiOutput) == 0 || track->outputCount == 0) return nullptr;
+  if ((ReadTrackPlayFields(track).playFlags & kTrackMultiOutput) == 0 || track->outputCount == 0) return nullptr;
   return GetOutputRecord(track->outputs[0] >> 8);
 }
 

@@ -3,8 +3,10 @@
 // read, and the record track with the audio inputs that follow it.
 #include "editors/track_toggles.h"
 
+#include "core/engine_lock.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
+#include "editors/play_position.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/editors_hooks.h"
@@ -33,13 +35,16 @@ struct SoloToggle {
 };
 
 void ClearSolo(void*) {
-  gCurrentTrack->playFlags &= uint8_t(~kTrackSolo);
+  {
+    const EngineEditScope edit;
+    gCurrentTrack->playFlags &= uint8_t(~kTrackSolo);
+  }
   UpdateTrackAudible();
 }
 
 int32_t ToggleSoloOf(void* data, Track* track) {
   Section* section = gCurrentSection;
-  if (track->playFlags & kTrackSolo) {
+  if (ReadTrackPlayFields(track).playFlags & kTrackSolo) {
     if (static_cast<SoloToggle*>(data)->exclusive) {
       ForEachTrack(ClearSolo, nullptr);
       section->soloCount = 0;
@@ -48,8 +53,10 @@ int32_t ToggleSoloOf(void* data, Track* track) {
     } else {
       --section->soloCount;
     }
+    const EngineEditScope edit;
     track->playFlags &= uint8_t(~kTrackSolo);
   } else {
+    const EngineEditScope edit;
     track->playFlags |= kTrackSolo;
     ++section->soloCount;
   }
@@ -57,6 +64,7 @@ int32_t ToggleSoloOf(void* data, Track* track) {
 }
 
 int32_t ToggleMuteOf(void*, Track* track) {
+  const EngineEditScope edit;
   track->playFlags ^= kTrackMute;
   return 0;
 }
@@ -64,11 +72,15 @@ int32_t ToggleMuteOf(void*, Track* track) {
 void UpdateAudible(void*) { UpdateTrackAudible(); }
 
 int32_t ToggleLoopOf(void*, Track* track) {
+  const EngineEditScope edit;
   track->playFlags ^= kTrackLoops;
   return 0;
 }
 
-void DisarmTrack(void*) { gCurrentTrack->stateFlags &= uint8_t(~kTrackStateArmed); }
+void DisarmTrack(void*) {
+  const EngineEditScope edit;
+  gCurrentTrack->stateFlags &= uint8_t(~kTrackStateArmed);
+}
 
 // "Record Enable" (entry 58 of "Undos").
 constexpr int32_t kUndoKindRecordEnable = 57;
@@ -79,13 +91,17 @@ void FlipRecordArm() {
   SetCurrentUndoKind(kUndoKindRecordEnable);
   Section* section = gCurrentSection;
   Track* track = gCurrentTrack;
-  if ((track->stateFlags & kTrackStateArmed) != 0) {
-    track->stateFlags &= uint8_t(~kTrackStateArmed);
+  if ((ReadTrackPlayFields(track).stateFlags & kTrackStateArmed) != 0) {
+    {
+      const EngineEditScope edit;
+      track->stateFlags &= uint8_t(~kTrackStateArmed);
+    }
     if (section->hasRecordTrack != 0) --section->hasRecordTrack;
     section->recordTrack = -1;
     for (int32_t i = 0; i < section->trackCount; ++i) {
       const Track* other = GetTrackByIndex(i);
-      if (other != nullptr && (other->stateFlags & kTrackStateArmed) != 0 && other->number <= kMaxTrackNumber) {
+      if (other != nullptr && (ReadTrackPlayFields(other).stateFlags & kTrackStateArmed) != 0 &&
+          other->number <= kMaxTrackNumber) {
         section->recordTrack = int8_t(other->number);
         break;
       }
@@ -103,7 +119,7 @@ TrackSelection ArmedTracksAndCurrent() {
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
     const Track* t = GetTrackByIndex(i);
     if (t == nullptr || t->number > kMaxTrackNumber) continue;
-    if ((t->stateFlags & kTrackStateArmed) != 0 || t == gCurrentTrack) {
+    if ((ReadTrackPlayFields(t).stateFlags & kTrackStateArmed) != 0 || t == gCurrentTrack) {
       set.bits[t->number / 8] |= uint8_t(1 << (t->number % 8));
     }
   }
@@ -172,7 +188,10 @@ int32_t ApplyRecordArm(bool keepOthers, bool checkDriver) {
     DisarmAllTracks();
     gWindows.InvalidateTracksWindow();
   }
-  gCurrentTrack->stateFlags |= kTrackStateArmed;
+  {
+    const EngineEditScope edit;
+    gCurrentTrack->stateFlags |= kTrackStateArmed;
+  }
   CountRecordArmedTracks();
   if (checkDriver && !IsCurrentTrackAudioOrRouted()) return 0;
   return gCurrentSection->hasRecordTrack > 1 ? 1 : 0;

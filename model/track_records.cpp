@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "model/audibility.h"
@@ -98,10 +99,16 @@ bool IsCurrentTrackAudioOrRouted() { return gCurrentTrack != nullptr && gCurrent
 
 void UpdateTrackAudible() {
   Track* t = gCurrentTrack;
-  const uint8_t f = t->playFlags;
-  const bool soloing = gCurrentSection != nullptr && gCurrentSection->soloCount != 0;
-  const bool audible = !(f & kTrackNeverAudible) && (soloing ? (f & kTrackSolo) : !(f & kTrackMute));
-  t->playFlags = uint8_t(audible ? (f | kTrackAudible) : (f & ~kTrackAudible));
+  uint8_t flags = 0;
+  {
+    // The clock clears its own bit of the same byte while the song plays.
+    const EngineEditScope edit;
+    const uint8_t f = t->playFlags;
+    const bool soloing = gCurrentSection != nullptr && gCurrentSection->soloCount != 0;
+    const bool audible = !(f & kTrackNeverAudible) && (soloing ? (f & kTrackSolo) : !(f & kTrackMute));
+    flags = uint8_t(audible ? (f | kTrackAudible) : (f & ~kTrackAudible));
+    t->playFlags = flags;
+  }
 
   const bool audioTrack = t->kind == kTrackKindAudio || (t->audioFlags & kTrackAudioSecondSlot);
   if (audioTrack && t->audioData == 0) return;
@@ -115,7 +122,7 @@ void UpdateTrackAudible() {
       return;
     }
   }
-  if (t->audioData) gAudioFilesHooks.SetAudioNodeFlags(t->audioData, t->playFlags);
+  if (t->audioData) gAudioFilesHooks.SetAudioNodeFlags(t->audioData, flags);
 }
 
 uint8_t AppendTrack(int32_t size) {

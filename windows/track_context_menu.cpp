@@ -13,6 +13,7 @@
 #include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "editors/play_position.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -21,6 +22,7 @@
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
@@ -280,7 +282,7 @@ void AppendTrackRack(OutputsSubmenu* submenu, const Track* t) {
 // The track whose output a grouped track shows: the group's first track
 // (its group number is that track's index + 1), else the track itself.
 const Track* OutputLeader(const Track* t) {
-  if ((t->trackFlags & kTrackFlagNew) == 0 || t->group == 0) return t;
+  if ((ReadTrackPlayFields(t).trackFlags & kTrackFlagNew) == 0 || t->group == 0) return t;
   const Track* leader = GetTrackByIndex(int32_t(t->group) - 1);
   return leader != nullptr ? leader : t;
 }

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/play_position.h"
 #include "editors/header_boxes.h"
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
@@ -123,8 +125,11 @@ void NoteBars(float value) {
 void StoreTrackBars() {
   const int32_t end = BarToTicks(gDraggedBars);
   if (end <= 0) return;
-  gCurrentTrack->endTick = end;
-  gCurrentTrack->trackFlags |= kTrackFlagEndLocked;
+  {
+    const EngineEditScope edit;
+    gCurrentTrack->endTick = end;
+    gCurrentTrack->trackFlags |= kTrackFlagEndLocked;
+  }
   UpdateSectionEndBar();
 }
 
@@ -140,7 +145,7 @@ void DragTrackVelocity() { DragSettingValue(gCurrentTrack->velocityOffset, kMaxV
 
 void DragTrackBars() {
   gTrackListDragTrack = int16_t(GetCurrentTrackIndex());
-  gDraggedBars = TicksToBarFloor(GetTrackEndTick());
+  gDraggedBars = TicksToBarFloor(ReadTrackPlayFields(gCurrentTrack).endTick);
   const int32_t before = gDraggedBars;
   DragValueWithMouse(nullptr, 0, kMaxBars, float(before), 0, kValueDragPlain, 0, NoteBars);
   if (gDraggedBars == before) return;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "audio/driver_record.h"
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/win32_helpers.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_events.h"
+#include "editors/play_position.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/input/input_queues.h"
 #include "midi/playback/section_activation.h"
@@ -240,7 +242,11 @@ void InputChoiceText(const MidiInputQueue* queue, StringPtr text) {
 
 bool TakesAudioItems(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
 
-int32_t InputChoiceOf(const Track* t) { return (t->stateFlags & kTrackStateDefaultBits) >> kTrackInputChoiceShift; }
+int32_t InputChoiceOf(const Track* t) {
+  return (ReadTrackPlayFields(t).stateFlags & kTrackStateDefaultBits) >> kTrackInputChoiceShift;
+}
+
+bool RecordsTheMix(const Track* t) { return (ReadTrackPlayFields(t).stateFlags & kTrackStateRecordsMix) != 0; }
 
 StringPtr AppendChannelLabel(int32_t choice, StringPtr text) {
   return AppendIndexedString(kInputChannelLabels, int16_t(choice + 1), text);
@@ -310,7 +316,7 @@ class InputItems {
 int32_t CurrentAudioCode(const Track* t) {
   if (!TrackTakesAudioInput(t)) return -1;
   const int32_t choice = InputChoiceOf(t);
-  if ((t->stateFlags & kTrackStateRecordsMix) != 0) return kMasterItemsFirst + choice;
+  if (RecordsTheMix(t)) return kMasterItemsFirst + choice;
   if (t->inputPairPlus1 == 0) return choice;
   // A pair past those the popup lists checks no item.
   return t->inputPairPlus1 <= kInputSelectMaxPairs ? kPairItemsFirst + 3 * (t->inputPairPlus1 - 1) + choice : -1;
@@ -357,21 +363,25 @@ void AddAudioItems(InputItems& items, const Track* t) {
 
 void ApplyAudioInputChoice(int32_t code) {
   Track* t = gCurrentTrack;
-  const uint8_t kept = uint8_t(t->stateFlags & ~(kTrackStateDefaultBits | kTrackStateRecordsMix));
+  constexpr uint8_t kInputBits = kTrackStateDefaultBits | kTrackStateRecordsMix;
   if (code == kNoneItem) {
-    t->stateFlags = uint8_t(kept | kTrackInputNone << kTrackInputChoiceShift);
+    {
+      const EngineEditScope edit;
+      t->stateFlags = uint8_t((t->stateFlags & ~kInputBits) | kTrackInputNone << kTrackInputChoiceShift);
+    }
     SetTrackLaneKind(kLaneKindNotes, -1);
     SetTrackLaneKind(kLaneKindNotes, 0);
     return;
   }
   const int32_t choice = code % 3;
-  uint8_t flags = uint8_t(kept | choice << kTrackInputChoiceShift);
+  uint8_t input = uint8_t(choice << kTrackInputChoiceShift);
   if (code >= kMasterItemsFirst) {
-    flags |= kTrackStateRecordsMix;
+    input |= kTrackStateRecordsMix;
   } else {
     t->inputPairPlus1 = code < kPairItemsFirst ? 0 : uint8_t((code - kPairItemsFirst) / 3 + 1);
   }
-  t->stateFlags = flags;
+  const EngineEditScope edit;
+  t->stateFlags = uint8_t((t->stateFlags & ~kInputBits) | input);
 }
 
 void ApplyMidiInputChoice(const MidiInputQueue* queue, int32_t destination) {
@@ -396,7 +406,7 @@ void GetTrackAudioInputText(StringPtr text) {
   text[0] = 0;
   const Track* t = gCurrentTrack;
   const int32_t choice = InputChoiceOf(t);
-  if ((t->stateFlags & kTrackStateRecordsMix) != 0) {
+  if (RecordsTheMix(t)) {
     AppendChannelLabel(choice, GetMiscString(kMiscMasterDirect, text));
     return;
   }
@@ -441,7 +451,7 @@ void ApplyTrackInputChoice(int32_t code) {
     if (queue == nullptr) return;
     ApplyMidiInputChoice(queue, code);
   }
-  if ((gCurrentTrack->stateFlags & kTrackStateArmed) != 0) {
+  if ((ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateArmed) != 0) {
     const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);
     if (status != noErr) ShowErrorAlertWithFlag(status);
   } else {

@@ -9,6 +9,7 @@
 #include "audio/engine_start.h"
 #include "audiofiles/record_files.h"
 #include "core/win32_helpers.h"
+#include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -330,7 +331,7 @@ void UpdateTrackActivity(void* data) {
   const bool clearing = data != nullptr && *static_cast<const uint8_t*>(data) != 0;
   bool stereo = false;
   if (IsAudioTrack(t)) {
-    if (t->stateFlags & kTrackStateArmed) {
+    if (ReadTrackPlayFields(t).stateFlags & kTrackStateArmed) {
       const int32_t index = GetCurrentTrackIndex();
       for (const AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
         if (input->inUse && input->trackKey == index) stereo = input->channels > 1;

@@ -11,9 +11,11 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/instrument_lanes.h"
+#include "editors/play_position.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/transport_state.h"
 #include "midi/files/port_changes.h"
@@ -86,6 +88,7 @@ void GiveChosenOutputs() {
   if (audioTrack) {
     t->audioFlags |= kTrackAudioUsesTable;
   } else {
+    const EngineEditScope edit;
     t->playFlags |= kTrackMultiOutput;
   }
   t->deviceType = first->slotType[0];
@@ -110,7 +113,10 @@ void GiveChosenOutputs() {
 void GiveChosenPort() {
   SetCurrentUndoKind(kUndoKindOutputSelect);
   Track* t = gCurrentTrack;
-  t->playFlags &= uint8_t(~kTrackMultiOutput);
+  {
+    const EngineEditScope edit;
+    t->playFlags &= uint8_t(~kTrackMultiOutput);
+  }
   t->audioFlags &= uint8_t(~kTrackAudioUsesTable);
   t->outputCount = 0;
   t->deviceType = gChosenPort.deviceType;
@@ -229,7 +235,7 @@ int32_t DefineMultichannelOutput() {
 // A record-armed track records through its new output: armed again (the
 // audio engine stopped first) and audio recording prepared anew.
 void RearmTrack() {
-  if ((gCurrentTrack->stateFlags & kTrackStateArmed) == 0) return;
+  if ((ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateArmed) == 0) return;
   if (gEngineRunning.load() != 0) StopAudioEngineAndReport(false);
   ApplyRecordArm(true, true);
   const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);

@@ -11,6 +11,7 @@
 
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
@@ -246,7 +247,7 @@ void DrawMiniatureNotes(const Rect& row, const Rect& area) {
   const int32_t height = area.bottom - area.top - 3;
   const int32_t noteHeight = std::max(1, height / 16);
   const int32_t pitchSpan = std::max(1, highest - lowest);
-  const bool drums = (gCurrentTrack->stateFlags & kTrackStateHasDrumSet) != 0;
+  const bool drums = (ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateHasDrumSet) != 0;
   const int32_t lastTick = TracksLastVisibleTick();
   int32_t colourKind = -1;
   for (TrackEvent* e = first; EventHeadInBlock(e, block.end) && e->time != 0 && e->time < lastTick;) {

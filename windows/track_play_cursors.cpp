@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/engine_lock.h"
 #include "editors/play_position.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
 #include "model/time_ruler.h"
-#include "model/track_end.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/window_ports.h"
@@ -38,6 +36,9 @@ constexpr int16_t kNoCursor = INT16_MIN;
 
 // The x of the cursor drawn on each track number's row, kNoCursor for none.
 int16_t gDrawnCursorX[kTracksRowCount];
+// Whether each track index plays its loop record on its own position, as
+// the last pass read it with the ticks.
+bool gLoopsOnOwnTick[kTracksRowCount];
 bool gDrawnCursorsKnown = false;
 
 void ForgetDrawnCursors() {
@@ -57,8 +58,8 @@ int32_t RowTick(int16_t number) {
   const Track* track = GetTrackByNumber(number);
   if (track == nullptr) return 0;
   const int32_t index = gTrackNumberMap[number];
-  if (IsTrackLoopActive(track)) return index < kTracksRowCount ? gTrackPlayTicks[index] : 0;
-  return gTrackPlayTicks[kSongPlayTickEntry];
+  if (index >= kTracksRowCount) return 0;
+  return gLoopsOnOwnTick[index] ? gTrackPlayTicks[index] : gTrackPlayTicks[kSongPlayTickEntry];
 }
 
 // The x a tick's cursor is drawn at, kNoCursor when none shows.
@@ -93,20 +94,11 @@ bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 }  // namespace
 
 void TracksFollowPlayback() {
-  // The clock moves the tracks' play ticks under the engine lock: they are
-  // read under it too, once, and a pass that finds it busy keeps the ticks
-  // it had.
-  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) == 0) {
-    const int32_t count =
-        gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kTracksRowCount) : 0;
-    for (int32_t index = 0; index < kTracksRowCount; ++index) {
-      const Track* track = index < count ? GetTrackByIndex(index) : nullptr;
-      int32_t tick = 0;
-      if (track != nullptr && IsTrackLoopActive(track))
-        tick = std::min(TrackEndTickOf(track), GetTrackPlayPosition(track));
-      gTrackPlayTicks[index] = tick;
-    }
-    ReleaseSpinLock(&gEngineLock);
+  const int32_t count = gCurrentSection != nullptr ? std::min<int32_t>(gCurrentSection->trackCount, kTracksRowCount) : 0;
+  for (int32_t index = 0; index < kTracksRowCount; ++index) {
+    const TrackPlayFields fields = ReadTrackPlayFields(index < count ? GetTrackByIndex(index) : nullptr);
+    gLoopsOnOwnTick[index] = fields.loopActive;
+    gTrackPlayTicks[index] = fields.loopActive ? std::min(fields.endTick, fields.playTick) : 0;
   }
   gTrackPlayTicks[kSongPlayTickEntry] = gPlaying != 0 ? gTickCount.load() : 0;
   const int32_t largest = *std::max_element(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks));

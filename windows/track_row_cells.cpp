@@ -8,6 +8,7 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/win32_helpers.h"
+#include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "editors/track_program_names.h"
 #include "midi/files/program_names.h"
@@ -112,7 +113,7 @@ void DrawLamp(int16_t entry, bool on) {
   DrawRowLamp(deep ? &kTbPatternBlack : on ? &kTbPatternWhite : &kTbPatternGray);
 }
 
-void DrawButtons(const Track* t) {
+void DrawButtons(const TrackPlayFields& fields) {
   struct Button {
     void (*place)();
     int16_t position;
@@ -120,9 +121,9 @@ void DrawButtons(const Track* t) {
     bool on;
   };
   const Button buttons[3] = {
-      {SetDrawRectToTrackSoloCell, 2, kSoloLamp, (t->playFlags & kTrackSolo) != 0},
-      {SetDrawRectToTrackMuteCell, 1, kMuteLamp, (t->playFlags & kTrackAudible) != 0},
-      {SetDrawRectToTrackRecordCell, 0, kRecordLamp, (t->stateFlags & kTrackStateArmed) != 0},
+      {SetDrawRectToTrackSoloCell, 2, kSoloLamp, (fields.playFlags & kTrackSolo) != 0},
+      {SetDrawRectToTrackMuteCell, 1, kMuteLamp, (fields.playFlags & kTrackAudible) != 0},
+      {SetDrawRectToTrackRecordCell, 0, kRecordLamp, (fields.stateFlags & kTrackStateArmed) != 0},
   };
   for (const Button& b : buttons) {
     b.place();
@@ -175,10 +176,10 @@ void DrawNumberCell(int32_t number) {
   DrawCellText(text);
 }
 
-void DrawLoopCell(const Track* t) {
+void DrawLoopCell(const Track* t, const TrackPlayFields& fields) {
   SetDrawRectToTrackNumberColumn();
   gScratchRect.bottom = int16_t(gScratchRect.bottom - 1);
-  const bool loops = (t->playFlags & kTrackLoops) != 0;
+  const bool loops = (fields.playFlags & kTrackLoops) != 0;
   if (TracksFlatStyle()) DrawToggleButton(kRowLine, 3, kFlatCellText, loops, RowInset());
   if (!loops && !TracksFlatStyle()) return;
   SetTracksTextColour();
@@ -188,7 +189,7 @@ void DrawLoopCell(const Track* t) {
 // The output channel a track routed through the outputs table plays
 // through first; null for a track played straight to a port.
 const OutputChannel* FirstOutputOf(const Track* t) {
-  if ((t->playFlags & kTrackMultiOutput) == 0 || t->outputCount == 0) return nullptr;
+  if ((ReadTrackPlayFields(t).playFlags & kTrackMultiOutput) == 0 || t->outputCount == 0) return nullptr;
   const int32_t index = t->outputs[0] >> 8;
   return index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
 }
@@ -298,18 +299,19 @@ void DrawSettingColumn(const Track* t, int16_t n) {
 }
 
 void DrawRowCells(const Track* t, int32_t number) {
+  const TrackPlayFields fields = ReadTrackPlayFields(t);
   DrawSwatch(t);
   DrawNumberCell(number);
-  DrawButtons(t);
+  DrawButtons(fields);
   DrawTrackNameCell();
-  DrawLoopCell(t);
+  DrawLoopCell(t, fields);
   SetDrawRectToTrackBarsCell();
-  DrawCellNumber(TicksToBarCeil(std::max<int32_t>(t->endTick, 0)), true);
+  DrawCellNumber(TicksToBarCeil(std::max<int32_t>(fields.endTick, 0)), true);
   DrawTrackOutputCell();
   for (int16_t n = 1; n <= kTrackColumnCount; ++n) DrawSettingColumn(t, n);
   SetDrawRectToTrackColumn(kEdgeLevels);
   if (gScratchRect.right > gScratchRect.left)
-    DrawTrackMeterCell(gPlaying != 0 || (t->stateFlags & kTrackStateArmed) != 0);
+    DrawTrackMeterCell(gPlaying != 0 || (fields.stateFlags & kTrackStateArmed) != 0);
 }
 
 }  // namespace
@@ -366,9 +368,10 @@ void DrawTrackNameCell() {
   while (length > 0 && (t->name[length - 1] == ' ' || t->name[length - 1] == 0)) --length;
   name[0] = uint8_t(length);
   std::memcpy(name + 1, t->name, size_t(length));
+  const bool archived = (ReadTrackPlayFields(t).playFlags & kTrackNeverAudible) != 0;
   int16_t style = 0;
   if ((t->audioFlags & kNameBoldItalic) != 0) style = kTextStyleBoldItalic;
-  if ((t->audioFlags & kNameItalic) != 0 || (t->playFlags & kTrackNeverAudible) != 0) style |= kTbStyleItalic;
+  if ((t->audioFlags & kNameItalic) != 0 || archived) style |= kTbStyleItalic;
   TbTextStyleSet(style);
   if (IsTrackSelected(t)) {
     // The highlight-text colour needs the highlight behind it to be read.
@@ -381,7 +384,7 @@ void DrawTrackNameCell() {
     const COLORREF c = GetSysColor(COLOR_HIGHLIGHTTEXT);
     const Rgb8 text{uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)};
     SetForeColorRgb8(&text);
-  } else if ((t->playFlags & kTrackNeverAudible) != 0) {
+  } else if (archived) {
     const TbRGBColor grey{kGrey, kGrey, kGrey};
     TbColorForeSet(&grey);
   } else {
@@ -427,7 +430,7 @@ void DrawTrackOutputText() {
   const Track* t = gCurrentTrack;
   Str255 label;
   label[0] = 0;
-  if ((t->playFlags & kTrackMultiOutput) != 0) {
+  if ((ReadTrackPlayFields(t).playFlags & kTrackMultiOutput) != 0) {
     const int32_t count = std::min<int32_t>(t->outputCount, kOutputSlots);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t index = t->outputs[i] >> 8;
@@ -456,7 +459,7 @@ void DrawTrackStateTab() {
     TbRectErase(&gScratchRect);
     return;
   }
-  if ((gCurrentTrack->playFlags & kTrackAudible) == 0) DrawRowLampOff();
+  if ((ReadTrackPlayFields(gCurrentTrack).playFlags & kTrackAudible) == 0) DrawRowLampOff();
 }
 
 void RedrawCurrentTrackCells() {

@@ -16,6 +16,7 @@
 #include "audio/device_notification.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
+#include "midi/clock/audio_clock.h"
 #include "platform/debug_output.h"
 #include "platform/portaudio_host.h"
 #include "platform/status.h"
@@ -65,12 +66,17 @@ class WinAudioServerStop : public EngineSong {
     ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioRunning; }));
   }
 
-  // Stops the server and runs the service pass's re-check until it finds
-  // the device gone: the engine's error, the streams closed, and the
-  // re-check due 480 ticks after the loss. The tick it is due.
-  uint32_t StopServerUnderTheDevice() {
+  // Stops the server (or kills it, telling its clients nothing) and runs
+  // the service pass's re-check until it finds the device gone: the
+  // engine's error, the streams closed, and the re-check due 480 ticks
+  // after the loss. The tick it is due.
+  uint32_t StopServerUnderTheDevice(bool killed = false) {
     const uint32_t before = TbTicks();
-    server_.Stop();
+    if (killed) {
+      server_.Kill();
+    } else {
+      server_.Stop();
+    }
     EXPECT_TRUE(WaitUntil([] {
       CheckAudioDeviceChange(0);
       return gDeviceRecheckDeadline.load() != 0;
@@ -110,10 +116,11 @@ class WinAudioServerStop : public EngineSong {
     TimeUseVirtualClock(false);
   }
 
-  static bool Reported(const char* text) {
+  static size_t Reports(const char* text) {
     const std::vector<std::string> texts = JournalTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    return size_t(std::count(texts.begin(), texts.end(), text));
   }
+  static bool Reported(const char* text) { return Reports(text) != 0; }
 
   PrivateJackServer server_;
 };
@@ -188,6 +195,41 @@ TEST_F(WinAudioServerStop, RescanDevicesAfterARestartReopensTheDevice) {
   SettleTransport();
   EXPECT_EQ(gPlaying, 0);
   EXPECT_TRUE(Reported(kHardwareMissing));
+  PlaySong();
+  StopPlaying();
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+// The server goes at several points of the song: as the stream starts, at
+// its first block, a second in; stopped, or killed without a word to its
+// clients. PortAudio and the watcher beside it each hear the end on a
+// thread of their own, in either order; whichever is first, the run stops
+// with the message and the device comes back with the server. (Each loss
+// takes one of the run's fresh copies of PortAudio.)
+TEST_F(WinAudioServerStop, AtSeveralPointsOfTheSongTheRunStopsWithTheMessageAndTheDeviceComesBack) {
+  struct KillPoint {
+    const char* name;
+    int64_t framesPlayed;  // -1: before the stream runs
+    bool killed;
+  };
+  const KillPoint points[] = {
+      {"killed as the stream starts", -1, true}, {"stopped at the first block", 1, false}, {"killed a second in", 48000, true}};
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.name);
+    const size_t reportsBefore = Reports(kHardwareMissing);
+    PlayFromStart();
+    ASSERT_EQ(gEngineError.load(), 0);
+    if (point.framesPlayed >= 0)
+      ASSERT_TRUE(WaitUntil([&] { return gAudioClock.samplePosition.load() >= point.framesPlayed; }));
+    const uint32_t due = StopServerUnderTheDevice(point.killed);
+    SettleTransport();
+    EXPECT_EQ(gPlaying, 0);
+    EXPECT_EQ(Reports(kHardwareMissing), reportsBefore + 1);
+    ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+    RunRecheckAtItsTick(due);
+    ASSERT_STREQ(gWinAudio.openOutputName, "system");
+    SettleTransport();
+  }
   PlaySong();
   StopPlaying();
   EXPECT_EQ(gEngineError.load(), 0);

@@ -82,6 +82,13 @@ void PrivateJackServer::Stop() {
   pid_ = -1;
 }
 
+void PrivateJackServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 bool PrivateJackServer::WaitForConnection(const char* portName) {
   jack_client_t* client = OpenProbe("kestel-test-watch");
   if (client == nullptr) return false;

@@ -15,6 +15,9 @@ class PrivateJackServer {
   // up by hand usually runs, a cycle does not wait for a late client.
   bool Start(const std::string& prefix, bool asynchronous = false);
   void Stop();
+  // Ends the server at once, as a crash or `kill -9` does: its clients are
+  // told nothing and find it gone.
+  void Kill();
   bool running() const { return pid_ > 0; }
 
   // Waits until JACK reports a connection on the named port: a client sends

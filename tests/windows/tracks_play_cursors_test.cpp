@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "editors/track_toggles.h"
 #include "model/menu_switches.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/ui/dialog_fixture.h"
@@ -128,6 +129,38 @@ TEST_F(TracksPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
   TracksFollowPlayback();
   EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], gTickCount.load());
   EXPECT_GT(gTrackPlayTicks[kLoopTrack], 0);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+}
+
+// The clock wraps the looping track every 96 ticks and keeps its own bits
+// of the tracks' flag bytes on its own thread, while this one draws every
+// row (lamps, loop cells, ends) and mutes and unmutes a track: the window
+// reads those fields, and changes them, only under the clock's lock, so no
+// row is drawn from a byte mid-write and neither side's bits are lost.
+TEST_F(TracksPlayCursors, RowsAreDrawnAndToggledBesideAClockRunningOnItsOwnThread) {
+  WireEditors();
+  SetCurrentTrackIndex(kNotesTrack);
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  std::atomic<bool> done{false};
+  std::thread clock([&] {
+    RunClockToTick(BarStart(3));
+    done = true;
+  });
+  int32_t mutes = 0;
+  while (!done) {
+    TbPortCurrentSet(record_.port);
+    DrawTracksContent();
+    ToggleTrackMute();
+    ++mutes;
+    TracksFollowPlayback();
+  }
+  clock.join();
+  if (mutes % 2 != 0) ToggleTrackMute();
+  EXPECT_NE(GetTrackByIndex(kNotesTrack)->playFlags & kTrackAudible, 0) << "after " << mutes << " mutes";
+  EXPECT_NE(GetTrackByIndex(kLoopTrack)->stateFlags & kTrackStateRepeatPass, 0) << "the loop's repeat went";
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
 }
