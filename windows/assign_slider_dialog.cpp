@@ -28,7 +28,6 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
-#include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"

@@ -39,7 +39,6 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/dialogs/dialog.h"
-#include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
 #include "ui/alerts.h"
 #include "ui/in_place_edit.h"

@@ -22,7 +22,6 @@
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/input.h"
-#include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"

@@ -11,7 +11,6 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/instrument_lanes.h"

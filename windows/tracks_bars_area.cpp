@@ -25,7 +25,6 @@
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
-#include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
