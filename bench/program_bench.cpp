@@ -258,6 +258,9 @@ BENCHMARK(BM_IdleProgramInAWindowBesideBareSdlWindow)->Unit(benchmark::kMillisec
 
 const std::string kSilentJackClient = std::string(KESTEL_BENCH_DIR) + "/silent_jack_client";
 constexpr auto kDeviceOpenBound = std::chrono::seconds(30);
+// The device opens midway through the start: the rest of it (the plug-in
+// scan's answer, the first service passes) is over by then.
+constexpr auto kSettleAfterDevice = std::chrono::seconds(3);
 
 // Whether a client of that name is on the server of JACK_DEFAULT_SERVER.
 bool JackClientPresent(const char* name) {
@@ -311,7 +314,7 @@ void BM_IdleProgramWithDeviceOpenBesideSilentJackClient(benchmark::State& state)
     while (!(open = JackClientPresent("Kestel")) && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     deviceOpen = deviceOpen && open;
-    std::this_thread::sleep_for(kSettle);
+    std::this_thread::sleep_for(kSettleAfterDevice);
     const double process0 = ProcessCpu(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
     programShare += 100 * (ProcessCpu(pid) - process0) / kIdleSeconds;
