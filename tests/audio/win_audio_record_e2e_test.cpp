@@ -8,6 +8,7 @@
 // Kestel:in_0/1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -228,13 +229,18 @@ class WinAudioRecordE2E : public EngineSong {
   std::string RecordTake(int64_t frames) {
     gEngineError.store(0);
     LocateSongPosition(1);
-    const int64_t before = recorder_.recorded();
     Request(kTransportRecordStart);
     if (gEngineError.load() != 0) return "engine error " + std::to_string(gEngineError.load()) + " at the start";
-    // The device's periods as the client sees them pass: the take's frames
-    // and a quarter of a second for the start.
-    const bool filled = WaitUntil(
-        [&] { return recorder_.recorded() >= before + frames + 12000 || gEngineError.load() != 0; });
+    // The device's periods as the client sees them pass, counted from the
+    // run's first audible block (a loaded machine may take long to get
+    // there, and a server that falls behind real time carries fewer frames
+    // a second): the take's frames and a quarter of a second more.
+    const bool running = WaitUntil(
+        [] { return gWinAudioState.load() >= kWinAudioRunning || gEngineError.load() != 0; }, std::chrono::seconds(60));
+    const int64_t before = recorder_.recorded();
+    const bool filled = running && WaitUntil([&] {
+      return recorder_.recorded() >= before + frames + 12000 || gEngineError.load() != 0;
+    }, std::chrono::seconds(60));
     const int16_t error = gEngineError.load();
     StopPlaying();
     if (error != 0) return "engine error " + std::to_string(error) + " while recording";
