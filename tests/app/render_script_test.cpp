@@ -507,12 +507,11 @@ TEST_F(RenderScript, AMissingAudioFileIsNamedAtOpeningAndByTheMixWhichFailsTheSc
   EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
 }
 
-// A mix whose folder takes no file (the song's folder is not the user's
-// to write: root, who writes everywhere, runs the program as nobody) writes
-// nothing and says so, naming the file; the script fails at `wait rendered`
-// instead of going on as if the mix were there. The chooser that asks for
-// another folder goes unanswered, as a script leaves it.
-TEST_F(RenderScript, AMixIntoAFolderThatTakesNoFileNamesTheFileAndFailsTheScript) {
+// A song whose folder takes no file (the folder is not the user's to write:
+// root, who writes everywhere, runs the program as nobody) opens untitled,
+// so its mix goes into the media folder an untitled song has, under the
+// settings folder: nothing is written beside the song, and the mix is made.
+TEST_F(RenderScript, AMixOfASongInAFolderThatTakesNoFileGoesToTheMediaFolder) {
   constexpr uid_t kNobody = 65534;
   std::vector<std::string> launcher;
   uid_t owner = 0;
@@ -527,12 +526,14 @@ TEST_F(RenderScript, AMixIntoAFolderThatTakesNoFileNamesTheFileAndFailsTheScript
   std::string err;
   const int status = RunMix(kMixAnswers, "fail \"the script went on\"\n", &err, "", launcher, owner);
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  // The script reaches its last step: the mix was made.
   EXPECT_EQ(status, 1) << err;
-  EXPECT_NE(err.find("\"" + folder_ + "/Mix.caf\" was not written."), std::string::npos) << err;
-  EXPECT_NE(err.find("failed: wait rendered (no file was written: \"" + folder_ + "/Mix.caf\""), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+  EXPECT_NE(err.find("the script went on"), std::string::npos) << err;
   EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+  size_t mixesInMediaFolders = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TestHome()))
+    if (entry.path().filename() == "Mix.caf" && entry.path().parent_path().filename() == "Media") ++mixesInMediaFolders;
+  EXPECT_EQ(mixesInMediaFolders, 1u) << err;
 }
 
 // A mix that cannot write all its blocks (the file grows past the limit the
