@@ -60,10 +60,17 @@ void CloseStream() {
 
 // The stored bytes of the table: the entries without their run-time fields,
 // and each alias.
-std::vector<uint8_t> TableImage() {
+// The table as memory holds it, or (asSaved) as a save stores it: no region
+// uses any entry here, so an audio file's entry that no movie or recording
+// owns is stored without its flags and its file.
+std::vector<uint8_t> TableImage(bool asSaved) {
   std::vector<uint8_t> image;
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry e = *AudioFileEntryAt(i);
+    if (asSaved && e.kind == kEntryKindAudio && e.recording == 0 && (e.flags & kEntryMovie) == 0) {
+      e.flags = 0;
+      e.alias = 0;
+    }
     const Handle alias = e.alias;
     e.alias = alias != 0 ? 1 : 0;
     const auto* p = reinterpret_cast<const uint8_t*>(&e);
@@ -138,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReleaseAudioData(&channel);
   }
 
-  // The links read write out and read back as the same table.
+  // The links read write out and read back as the table a save stores.
   if (gAudioFileCount > 0) {
-    const std::vector<uint8_t> image = TableImage();
+    const std::vector<uint8_t> image = TableImage(true);
     PutFile(again, nullptr, 0);
     Check(OpenAsStream(again));
     Check(WriteAudioLinks() == noErr);
@@ -148,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(OpenAsStream(again));
     Check(ReadAudioLinks(kDocumentWrittenVersion, &changed, false) == noErr);
     CloseStream();
-    Check(TableImage() == image);
+    Check(TableImage(false) == image);
   }
   ClearAudioFileTable();
   return 0;
