@@ -77,7 +77,9 @@ OSErr PrepareAudioRecording(int32_t recordTrack, int32_t stopIfIdle) {
   if (gCurrentSection == nullptr || gPlaying != 0 || gRecording.load() != 0) return noErr;
   // The takes of a recording that just ended are completed and placed on
   // their tracks first: building the inputs again deletes every record
-  // file still open.
+  // file still open. Monitoring goes off before that: its input callback
+  // writes into the very buffers a take's completion flushes.
+  SetAudioInputsActive(0, nullptr);
   FinishAudioRecording();
   OSErr status = BuildRecordInputs();
   const int32_t armed = CountArmedTracks([] { return true; });

@@ -37,10 +37,11 @@ python3 scripts/check_compile_alone.py build-test
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
-# every one of them run under it with no suppressions, before the main suite
-# so that its summary stays last.
+# every one of them run under it, before the main suite so that its summary
+# stays last. Its only suppressions (tests/tsan.supp) are calls made by
+# libraries built without it, never the program's own code.
 configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test
 ctest --output-on-failure --timeout 900 -j "$(nproc)"

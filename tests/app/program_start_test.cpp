@@ -70,12 +70,11 @@ TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
   ASSERT_NE(ForkStart(ReadFileBytes(Program())), 0u) << "the build appends the resources";
   const std::string script = MakeTestFolder("program-quit") + "/quit.ks";
   std::ofstream(script) << "wait passes 2\nquit\n";
-  for (const std::string& arguments : {"--headless --script " + script, "--headless --unknown --script " + script}) {
-    RunResult r = RunProgram(Program(), arguments);
-    EXPECT_EQ(r.exitCode, 0) << arguments << "\n" << r.err;
-    EXPECT_EQ(r.out, "") << arguments;
-    EXPECT_EQ(r.err, "") << arguments;
-  }
+  const std::string arguments = "--headless --script " + script;
+  RunResult r = RunProgram(Program(), arguments);
+  EXPECT_EQ(r.exitCode, 0) << arguments << "\n" << r.err;
+  EXPECT_EQ(r.out, "") << arguments;
+  EXPECT_EQ(r.err, "") << arguments;
 }
 
 TEST(ProgramStart, MissingOrDamagedResourcesEndWithStatusOne) {

@@ -553,6 +553,7 @@ TEST_F(ProgramResourcesTest, ErrMessagesReadBackExactly) {
             "Setup.\r"},
       {126, "PopPlayProcedure Logic Error."},
       {127, "Too many notes sound at once: some notes of this song were not played."},
+      {128, "This section is full: it holds 32 tracks, the most a section can hold. Remove a track first."},
   };
   for (const Case& c : cases) EXPECT_EQ(ListEntry(505, int16_t(c.code + 1)), c.text) << c.code;
   const std::string tooNew = ListEntry(505, 16);
@@ -561,14 +562,14 @@ TEST_F(ProgramResourcesTest, ErrMessagesReadBackExactly) {
   const std::string tail = " for update information. ";
   ASSERT_GE(tooNew.size(), tail.size());
   EXPECT_EQ(tooNew.substr(tooNew.size() - tail.size()), tail);
-  EXPECT_EQ(ListEntry(505, 129), "");
+  EXPECT_EQ(ListEntry(505, 130), "");
 
-  // 128 entries, found by id and by the name "Err".
+  // 129 entries, found by id and by the name "Err".
   RawFork fork = ReadRawFork(TestBinaryDir() + "/kestel.rsrc");
   ASSERT_EQ(fork.status, noErr);
   std::vector<uint8_t> list = fork.Data(FourCC("STR#"), 505);
   ASSERT_GE(list.size(), 2u);
-  EXPECT_EQ(ReadBE16(list.data()), 128);
+  EXPECT_EQ(ReadBE16(list.data()), 129);
   const uint8_t errName[] = {3, 'E', 'r', 'r'};
   EXPECT_NE(TbResourceGetNamed(FourCC("STR#"), errName), 0u);
 }
