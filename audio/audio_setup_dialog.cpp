@@ -413,7 +413,6 @@ OSErr SelectWinOutputDevice(int32_t index) {
     return kErrFileNotFound;
   gWinAudioSettings.reserved = 0;
   SaveWinAudioSettings();
-  OpenWinAudioStreamForDevice();
   return noErr;
 }
 

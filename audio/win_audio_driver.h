@@ -90,9 +90,6 @@ struct WinAudioDriverState {
   char openInputName[kWinAudioNameRoom] = {};
   // The full-duplex (or input-only) stream, and the output-only stream.
   PaStream* streams[2] = {nullptr, nullptr};
-  // Whether stream 0 is the full-duplex one, which carries the monitoring
-  // too (its JACK ports keep their names only while it stays open).
-  bool duplexStream = false;
   bool streamsOpened = false;
   bool streamRunning[2] = {false, false};  // started by us and not stopped since
   // The device went away under an open stream; the next start or re-check
@@ -183,10 +180,6 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName);
 OSErr ApplyWinAudioSettings(AudioChannelNode* node);
 OSErr PrepareWinAudio(AudioChannelNode* first);
 void StartWinAudio();
-// With a device open and no stream yet: its stream opened, not started, so
-// that its ports (Kestel:out_0 ... of a JACK client) are there to be
-// connected before the first play; that start then runs it.
-void OpenWinAudioStreamForDevice();
 // Wait 0: state 1, and returns only once no callback is inside the engine
 // step; otherwise the state is kept.
 void StopWinAudio(int32_t wait);

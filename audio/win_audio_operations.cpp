@@ -111,14 +111,6 @@ void GetInputChannelName(int32_t channel, int32_t form, Str255 name) {
   SetName(name, text);
 }
 
-// The driver's opening, at start-up and at a re-check: the device with its
-// stream.
-OSErr InitDriverWithStream(const uint8_t* deviceName) {
-  const OSErr status = InitWinAudioDriver(deviceName);
-  if (status == noErr) OpenWinAudioStreamForDevice();
-  return status;
-}
-
 }  // namespace
 
 OSErr InitWinAudioDriver(const uint8_t* deviceName) {
@@ -146,7 +138,7 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName) {
 }
 
 void FillWinAudioDriverSlots(AudioDriverOps* record) {
-  record->InitDriver = InitDriverWithStream;
+  record->InitDriver = InitWinAudioDriver;
   record->GetOutputChannelCount = OutputChannelCount;
   record->GetOutputPairCount = OutputPairCount;
   record->ReadInputPeaks = ReadInputPeaks;

@@ -180,21 +180,10 @@ PaError OpenMainStream(bool withInput) {
     gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
   }
   gWinAudio.streamsOpened = true;
-  gWinAudio.duplexStream = withInput;
   return paNoError;
 }
 
-bool DuplexStreamOpen() { return gWinAudio.streams[0] != nullptr && gWinAudio.duplexStream; }
-
 }  // namespace
-
-void OpenWinAudioStreamForDevice() {
-  if (gWinAudio.openOutputName[0] == '\0' || gWinAudio.output.device < 0 || gWinAudioState.load() != kWinAudioClosed ||
-      gWinAudio.streams[0] != nullptr || gWinAudio.streams[1] != nullptr)
-    return;
-  // A failure here is met again, and reported, by the first start.
-  OpenMainStream(gWinAudio.inputChannels > 0 && gWinAudio.input.device >= 0);
-}
 
 void StartWinAudio() {
   if (gWinAudioState.load() > kWinAudioStarted) return;
@@ -323,7 +312,7 @@ void SetWinAudioMonitoring(AudioInputRecord* input) {
   if (input != nullptr && input->inputActive != 0) {
     if (gWinAudio.recordingInput == nullptr && gWinAudio.monitorInput == nullptr) FindWinAudioInputRecords();
     if (gWinAudio.openOutputName[0] != '\0' && gWinAudioState.load() <= kWinAudioIdle) {
-      if (gWinAudio.streamsOpened && !DuplexStreamOpen()) {
+      if (gWinAudio.streamsOpened) {
         CloseWinAudioStreams();
         gWinAudio.streamsOpened = false;
       }
@@ -345,7 +334,6 @@ OSErr OpenWinAudioMonitorStreams() {
   const auto frames = uint32_t(gWinAudioSettings.blockFrames);
   auto openAndStart = [&](int32_t slot, const PaStreamParameters* in, const PaStreamParameters* out,
                           PaStreamCallback* callback) {
-    if (slot == 0) gWinAudio.duplexStream = false;
     PaError result = PortAudioOpenStream(&gWinAudio.streams[slot], in, out, rate, frames, callback, nullptr);
     if (result == paNoError) {
       result = PortAudioStartStream(gWinAudio.streams[slot]);
@@ -358,20 +346,10 @@ OSErr OpenWinAudioMonitorStreams() {
       status = result;
     }
   };
-  if (DuplexStreamOpen()) {
-    // The device's own stream monitors as it plays: closed for two halves,
-    // its JACK ports would come back under other names.
-    if (!gWinAudio.streamRunning[0]) {
-      status = PortAudioStartStream(gWinAudio.streams[0]);
-      gWinAudio.streamRunning[0] = status == paNoError;
-      if (status != paNoError) ShowPortAudioError(status, nullptr);
-    }
-  } else {
-    if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
-      openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
-    if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
-      openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
-  }
+  if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
+    openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
+  if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
+    openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
   if (status == paNoError) gWinAudioState.store(kWinAudioMonitoring);
   return OSErr(status);
 }

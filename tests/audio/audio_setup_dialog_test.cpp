@@ -465,11 +465,9 @@ TEST_F(AudioSetupDialog, RescanDevicesReopensTheWindowsDeviceWhileTheSongPlays) 
       }
       return IDCANCEL;
     });
-    // Closed and opened again: the device with a stream of its own, not
-    // started (its ports there to be connected).
+    // Closed and opened again: the device without its streams.
     EXPECT_NE(streamBefore, nullptr);
-    ASSERT_NE(gWinAudio.streams[0], nullptr);
-    EXPECT_EQ(PortAudio().IsStreamStopped(gWinAudio.streams[0]), 1);
+    EXPECT_EQ(gWinAudio.streams[0], nullptr);
     EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
     EXPECT_EQ(gDeviceRecheckDeadline.load(), 0u);
     EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
@@ -539,19 +537,18 @@ TEST_F(AudioSetupWhilePlaying, RescanDevicesReopensTheWindowsDeviceUnderAPlaying
   ASSERT_TRUE(PlaysThroughDevice()) << "engine error " << gEngineError.load();
   ASSERT_NE(gPlaying, 0);
   PaStream* playing = gWinAudio.streams[0];
-  bool rescannedStopped = false;
+  PaStream* rescanned = playing;
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId != kAudioSetup) return int32_t(IDOK);
     SendDlgItemMessage(dialog, kRescanItem, BM_CLICK, 0, 0);
-    rescannedStopped = gWinAudio.streams[0] != nullptr && PortAudio().IsStreamStopped(gWinAudio.streams[0]) == 1;
+    rescanned = gWinAudio.streams[0];
     return int32_t(IDCANCEL);
   });
   RunAudioSetupDialog();
   StopPlaying();
   EXPECT_EQ(gPlaying, 0);
   EXPECT_NE(playing, nullptr);
-  // Closed under the song, and opened again with the device, not started.
-  EXPECT_TRUE(rescannedStopped);
+  EXPECT_EQ(rescanned, nullptr);  // closed under the song
   EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
   gEngineError.store(0);
   EXPECT_TRUE(PlaysThroughDevice()) << "engine error " << gEngineError.load();

@@ -222,26 +222,6 @@ TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   EXPECT_EQ(gEngineError.load(), 0);
 }
 
-// The driver's opening (at start-up, at a re-check) opens the device's
-// stream too, without starting it: its ports are there for a user to
-// connect before the first play, which then runs that same stream.
-TEST_F(WinAudioJack, TheDevicesPortsComeWithItsOpeningBeforeAnyStart) {
-  ASSERT_EQ(gWinAudioDriver.InitDriver(P("system").data()), noErr);
-  EXPECT_NE(gWinAudio.streams[0], nullptr);
-  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed) << "opened, not started";
-  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
-  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
-  PaStream* const opened = gWinAudio.streams[0];
-  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
-  gWinAudioDriver.StartDevice();
-  EXPECT_EQ(gWinAudio.streams[0], opened);
-  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
-  gWinAudioDriver.StopDevice(0);
-  gWinAudioDriver.CloseDevice();
-  EXPECT_FALSE(JackPortExists("Kestel:out_0"));
-  EXPECT_EQ(gEngineError.load(), 0);
-}
-
 TEST_F(WinAudioJack, StopWaitsForACallbackStillInside) {
   // The stop's polls run on the virtual clock, so the test sees each one
   // begin while it holds the callback inside.

@@ -250,6 +250,10 @@ class WinAudioRecordE2E : public EngineSong {
       for (const JournalEntry& entry : MessageJournalEntries()) journal += " / " + entry.text;
       return "no take was written" + journal;
     }
+    // As the program completes takes: monitoring, which goes on on the
+    // device's stream after the stop, goes off first.
+    gAudioInputs.inputActive = 0;
+    SetWinAudioMonitoring(&gAudioInputs);
     FinishAudioRecording();
     return "";
   }
