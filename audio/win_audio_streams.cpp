@@ -113,6 +113,9 @@ OSErr ApplyWinAudioSettings(AudioChannelNode*) {
   if (gWinAudio.deviceLost && gWinAudio.deviceCount < 0) {
     // The device went away under its stream: the next start looks for it
     // again under its stored name.
+    // Its streams go first: a callback still running would read the device
+    // record that the opening rewrites.
+    CloseWinAudioStreams();
     Str255 name;
     TbStringCopyCToPascal(gWinAudioSettings.outputDeviceName, name);
     InitWinAudioDriver(name);
