@@ -6,33 +6,71 @@
 
 #include "platform/status.h"
 
+// The numbers are stored in racks and compared by tests: the parts must
+// compose them unchanged.
+static_assert(kRenderModeInt16Mono == 0 && kRenderModeInt16StereoChain == 1 && kRenderModeInt16MonoChain == 2 &&
+              kRenderModeInt16Stereo == 3 && kRenderModeInt16MonoOwn == 4 && kRenderModeInt16StereoOwn == 5);
+static_assert(kRenderModeFloatMono == 6 && kRenderModeFloatOwnChannels == 7 && kRenderModeFloatMonoChain == 8 &&
+              kRenderModeFloatStereo == 9 && kRenderModeFloatMonoOwn == 10 && kRenderModeFloatStereoOwn == 11);
+static_assert(ComposeRenderMode(RenderFormat::kInt32, RenderLayout::kMonoChainMonoOwn) == 12);
+static_assert(kRenderModePacked24Mono == 18 && kRenderModeInt24In32Stereo == 21 && kRenderModePacked24MonoOwn == 22 &&
+              kRenderModePacked24StereoOwn == 23);
+static_assert(kRenderModeInt16GroupMono == 25 && kRenderModeInt16GroupStereo == 27 && kRenderModeFloatGroupMono == 30 &&
+              kRenderModeFloatGroupStereoChain == 31 && kRenderModeFloatGroupMonoChain == 32 &&
+              kRenderModeFloatGroupStereo == 33);
+static_assert(RenderLayoutOf(2, 2) == RenderLayout::kStereoChainStereoOwn && kIntoOwnChannels == 3 &&
+              int32_t(RenderFormat::kFloat) == kRenderFormatModes);
+
+namespace {
+
+RenderFormat RenderFormatOf(const RenderModeInputs& in) {
+  if (in.sampleBits <= 16) return RenderFormat::kInt16;
+  if (in.engineMode == kEngineModeOffline && !in.floatSource) {
+    return in.sampleBits > 24 ? RenderFormat::kInt32 : RenderFormat::kPacked24;
+  }
+  return RenderFormat::kFloat;
+}
+
+// Layout 1 or 2 at its place in a format's block: written as the chain.
+bool WrittenAsChain(int32_t mode) {
+  const auto place = RenderLayout(mode % kRenderFormatModes);
+  return mode > 0 && (place == RenderLayout::kStereoChainMonoOwn || place == RenderLayout::kMonoChainStereoOwn);
+}
+
+}  // namespace
+
 int32_t ComputeRenderMode(const RenderModeInputs& in) {
-  const int32_t s = std::max(in.ownChannels, 1);
-  int32_t t = in.chainOutputs + 2 * s - 3;
-  if (in.sampleBits > 16) {
-    if (in.driverKind == kDriverKindInteger && !in.floatSource) {
-      t += in.sampleBits > 24 ? 12 : 18;
-    } else {
-      t += 6;
-      if (in.bus && in.chainOutputs == 1) {
-        if (t == 6) t = 7;
-        else if (t == 8) t = 11;
-      }
-    }
+  const RenderFormat format = RenderFormatOf(in);
+  RenderLayout layout = RenderLayoutOf(in.chainOutputs, std::max(in.ownChannels, 1));
+  if (format == RenderFormat::kFloat && in.bus && in.chainOutputs == 1) {
+    if (layout == RenderLayout::kMonoChainMonoOwn) layout = RenderLayout::kStereoChainMonoOwn;
+    else if (layout == RenderLayout::kMonoChainStereoOwn) layout = RenderLayout::kMonoChainIntoStereoOwn;
   }
-  if (DriverKindGroupsOutputs(in.driverKind)) {
-    if (!in.bus && in.groupedOutputs) t += 24;
-  } else if (t > 0 && (t % 6 == 1 || t % 6 == 2)) {
-    t += 3;
+  if (EngineModeGroupsOutputs(in.engineMode)) {
+    const bool grouped = !in.bus && in.groupedOutputs;
+    return ComposeRenderMode(format, layout, grouped ? RenderGrouping::kGroup : RenderGrouping::kSingle);
   }
-  return t;
+  // Judged on the composed mode, whatever layout and format gave it.
+  const int32_t mode = ComposeRenderMode(format, layout);
+  return WrittenAsChain(mode) ? mode + kIntoOwnChannels : mode;
 }
 
 int32_t RenderModeChannels(int32_t mode, int32_t ownChannels) {
   switch (mode) {
-    case 1: case 3: case 5: case 9: case 11: case 21: case 23: case 27:
+    case kRenderModeInt16StereoChain:
+    case kRenderModeInt16Stereo:
+    case kRenderModeInt16StereoOwn:
+    case kRenderModeFloatStereo:
+    case kRenderModeFloatStereoOwn:
+    case kRenderModeInt24In32Stereo:
+    case kRenderModePacked24StereoOwn:
+    case kRenderModeInt16GroupStereo:
       return 2;
-    case 7: case 30: case 31: case 32: case 33:
+    case kRenderModeFloatOwnChannels:
+    case kRenderModeFloatGroupMono:
+    case kRenderModeFloatGroupStereoChain:
+    case kRenderModeFloatGroupMonoChain:
+    case kRenderModeFloatGroupStereo:
       return std::clamp(ownChannels, 1, 2);
     default:
       return 1;
@@ -40,7 +78,15 @@ int32_t RenderModeChannels(int32_t mode, int32_t ownChannels) {
 }
 
 OSErr CheckRenderMode(int32_t mode) {
-  static constexpr int32_t kRendered[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18, 21, 22, 23, 25, 27, 30, 31, 32, 33};
+  static constexpr int32_t kRendered[] = {
+      kRenderModeInt16Mono,        kRenderModeInt16StereoChain,     kRenderModeInt16MonoChain,
+      kRenderModeInt16Stereo,      kRenderModeInt16MonoOwn,         kRenderModeInt16StereoOwn,
+      kRenderModeFloatMono,        kRenderModeFloatOwnChannels,     kRenderModeFloatMonoChain,
+      kRenderModeFloatStereo,      kRenderModeFloatMonoOwn,         kRenderModeFloatStereoOwn,
+      kRenderModePacked24Mono,     kRenderModeInt24In32Stereo,      kRenderModePacked24MonoOwn,
+      kRenderModePacked24StereoOwn, kRenderModeInt16GroupMono,      kRenderModeInt16GroupStereo,
+      kRenderModeFloatGroupMono,   kRenderModeFloatGroupStereoChain, kRenderModeFloatGroupMonoChain,
+      kRenderModeFloatGroupStereo};
   return std::find(std::begin(kRendered), std::end(kRendered), mode) != std::end(kRendered) ? noErr
                                                                                             : kErrUnimplemented;
 }

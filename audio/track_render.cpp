@@ -14,6 +14,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
+#include "audio/region_stream.h"
 #include "audio/render_modes.h"
 #include "audio/synth_port_engine.h"
 #include "audio/synth_track_events.h"
@@ -90,9 +91,9 @@ bool Convert16(const ModeInput& in, int32_t mode, int16_t* out) {
   const float* pr = in.Chain(1);
   const int32_t n = in.frames;
   switch (mode) {
-    case 0:
+    case kRenderModeInt16Mono:
       return ConvertChainMono16(pl, static_cast<const int16_t*>(in.own), out, n, in.wet, in.dry);
-    case 1:
+    case kRenderModeInt16StereoChain:
       for (int32_t f = 0; f < n; ++f) {
         const int32_t dry = in.dry != 0 ? in.Dry16(f, 0) : 0;
         if (in.dry != 0 && in.wet <= 0.01f) {
@@ -103,21 +104,21 @@ bool Convert16(const ModeInput& in, int32_t mode, int16_t* out) {
         }
       }
       return clipped;
-    case 2:
+    case kRenderModeInt16MonoChain:
       for (int32_t f = 0; f < n; ++f) {
         out[f] = Sat16((in.Dry16(f, 0) + in.Dry16(f, 1)) / 2 + int64_t(Wet(pl[f], in.wet)), &clipped);
       }
       return clipped;
-    case 3:
+    case kRenderModeInt16Stereo:
       for (int32_t f = 0; f < n; ++f) {
         out[2 * f] = Sat16(int64_t(Wet(pl[f], in.wet)) + in.Dry16(f, 0), &clipped);
         out[2 * f + 1] = Sat16(int64_t(Wet(pr[f], in.wet)) + in.Dry16(f, 1), &clipped);
       }
       return clipped;
-    case 4:
+    case kRenderModeInt16MonoOwn:
       for (int32_t f = 0; f < n; ++f) out[f] = Sat16(in.Dry16(f, 0) + int64_t(Wet(pl[f], in.wet)), &clipped);
       return clipped;
-    case 5:
+    case kRenderModeInt16StereoOwn:
       for (int32_t f = 0; f < n; ++f) {
         const int64_t h = int64_t(Wet(pl[f], in.wet)) >> 1;
         out[2 * f] = Sat16(h + in.Dry16(f, 0), &clipped);
@@ -135,24 +136,24 @@ void ConvertFloat(const ModeInput& in, int32_t mode, float* out) {
   const int32_t n = in.frames;
   const bool withOwn = in.v != 0.0f;
   switch (mode) {
-    case 6:
+    case kRenderModeFloatMono:
       for (int32_t f = 0; f < n; ++f) out[f] = Wet(pl[f], in.l) + (withOwn ? in.Own(f, 0) * in.v : 0.0f);
       break;
-    case 8:
+    case kRenderModeFloatMonoChain:
       for (int32_t f = 0; f < n; ++f) {
         out[f] = Wet(pl[f], in.l) + (withOwn ? (in.Own(f, 0) + in.Own(f, 1)) * in.v * 0.5f : 0.0f);
       }
       break;
-    case 9:
+    case kRenderModeFloatStereo:
       for (int32_t f = 0; f < n; ++f) {
         out[2 * f] = Wet(pl[f], in.l) + in.Own(f, 0) * in.v;
         out[2 * f + 1] = Wet(pr[f], in.l) + in.Own(f, 1) * in.v;
       }
       break;
-    case 10:
+    case kRenderModeFloatMonoOwn:
       for (int32_t f = 0; f < n; ++f) out[f] = Wet(pl[f] + pr[f], in.wet / 65536.0f) + in.Own(f, 0) * in.v;
       break;
-    case 11:
+    case kRenderModeFloatStereoOwn:
       for (int32_t f = 0; f < n; ++f) {
         const float wet = Wet(pl[f], in.l);
         out[2 * f] = wet + in.Own(f, 0) * in.v;
@@ -174,13 +175,13 @@ bool Convert24(const ModeInput& in, int32_t mode, void* out) {
   };
   auto* bytes = static_cast<uint8_t*>(out);
   switch (mode) {
-    case 18:
+    case kRenderModePacked24Mono:
       for (int32_t f = 0; f < n; ++f) PutBigEndian24(bytes + 3 * f, sample(pl[f], f, 0));
       return clipped;
-    case 22:
+    case kRenderModePacked24MonoOwn:
       for (int32_t f = 0; f < n; ++f) PutBigEndian24(bytes + 3 * f, sample((pl[f] + pr[f]) * 0.5f, f, 0));
       return clipped;
-    case 23:
+    case kRenderModePacked24StereoOwn:
       for (int32_t f = 0; f < n; ++f) {
         PutBigEndian24(bytes + 6 * f, sample(pl[f], f, 0));
         PutBigEndian24(bytes + 6 * f + 3, sample(pr[f], f, 1));
@@ -196,7 +197,7 @@ bool Convert24(const ModeInput& in, int32_t mode, void* out) {
 // from its own chain output pair; own audio for the first member only.
 bool ConvertGroup(const ModeInput& in, AudioChannelNode* node, int32_t mode, void* out) {
   bool clipped = false;
-  const bool sixteen = mode == 25 || mode == 27;
+  const bool sixteen = mode == kRenderModeInt16GroupMono || mode == kRenderModeInt16GroupStereo;
   auto* out16 = static_cast<int16_t*>(out);
   auto* outFloat = static_cast<float*>(out);
   int32_t written = 0;
@@ -228,16 +229,27 @@ bool ConvertGroup(const ModeInput& in, AudioChannelNode* node, int32_t mode, voi
 bool ConvertByRenderMode(const ModeInput& in, AudioChannelNode* node, int32_t mode, void* out, bool* clipped) {
   if (CheckRenderMode(mode) != noErr) return false;
   switch (mode) {
-    case 0: case 1: case 2: case 3: case 4: case 5:
+    case kRenderModeInt16Mono:
+    case kRenderModeInt16StereoChain:
+    case kRenderModeInt16MonoChain:
+    case kRenderModeInt16Stereo:
+    case kRenderModeInt16MonoOwn:
+    case kRenderModeInt16StereoOwn:
       *clipped = Convert16(in, mode, static_cast<int16_t*>(out));
       return true;
-    case 6: case 8: case 9: case 10: case 11:
+    case kRenderModeFloatMono:
+    case kRenderModeFloatMonoChain:
+    case kRenderModeFloatStereo:
+    case kRenderModeFloatMonoOwn:
+    case kRenderModeFloatStereoOwn:
       ConvertFloat(in, mode, static_cast<float*>(out));
       return true;
-    case 18: case 22: case 23:
+    case kRenderModePacked24Mono:
+    case kRenderModePacked24MonoOwn:
+    case kRenderModePacked24StereoOwn:
       *clipped = Convert24(in, mode, out);
       return true;
-    case 21:
+    case kRenderModeInt24In32Stereo:
       *clipped = ConvertToInt24In32(in.Chain(0), in.Chain(1), static_cast<const float*>(in.own), in.ownChannels,
                                     static_cast<int32_t*>(out), in.frames, in.wet, in.dry);
       return true;
@@ -253,7 +265,7 @@ bool ConvertByRenderMode(const ModeInput& in, AudioChannelNode* node, int32_t mo
 bool FeedsOwnAudio(const AudioChannelNode* node, int32_t half) {
   const uint8_t hasSignal =
       node->streamBuffers[half] != nullptr ? node->conversion.halfHasData[half] : node->halfHasSignal[half];
-  if (hasSignal == 0 || node->readerState == 2) return false;
+  if (hasSignal == 0 || node->readerState == kReaderOpening) return false;
   return (StageFlagsOf(node) & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
 }
 
@@ -512,7 +524,7 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   const RenderModeInputs modeInputs{rack->audioOutputsUsed,
                                     std::max(node->channels, 1),
                                     sampleBits,
-                                    0,
+                                    kEngineModePlay,
                                     node->busNumberPlus1 != 0,
                                     false,
                                     channels.firstOutputPairs > 1};

@@ -62,10 +62,10 @@ void SetRackEditorMidi(AudioChannelNode* node, int32_t flag);
 // when feed is clear).
 void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inputScale, int32_t frames,
                          int32_t channels, bool feed, int32_t pin, ScratchRow* row);
-// Mode 21: 24-bit values in 32-bit containers, stereo, from the chain's
-// pair and the own audio (floats on the 24-bit integer scale, one or two
-// channels): saturate(P x w x 256 + x x d / 256). Whether a sample was
-// clamped.
+// kRenderModeInt24In32Stereo: 24-bit values in 32-bit containers, stereo,
+// from the chain's pair and the own audio (floats on the 24-bit integer
+// scale, one or two channels): saturate(P x w x 256 + x x d / 256).
+// Whether a sample was clamped.
 bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
                         int32_t* out, int32_t frames, float wet, int32_t dry);
 // Reverses the order of the frames in place, so that a node playing

@@ -18,7 +18,7 @@ TEST(RenderModes, FollowTheRuleOverEveryInput) {
   auto rule = [](const RenderModeInputs& in) {
     int32_t t = in.chainOutputs + 2 * std::max(in.ownChannels, 1) - 3;
     if (in.sampleBits > 16) {
-      if (in.driverKind == 3 && !in.floatSource) {
+      if (in.engineMode == 3 && !in.floatSource) {
         t += in.sampleBits > 24 ? 12 : 18;
       } else {
         t += 6;
@@ -26,7 +26,7 @@ TEST(RenderModes, FollowTheRuleOverEveryInput) {
         else if (in.bus && in.chainOutputs == 1 && t == 8) t = 11;
       }
     }
-    const bool grouping = in.driverKind == 0 || in.driverKind == 5 || in.driverKind == 7 || in.driverKind == 8;
+    const bool grouping = in.engineMode == 0 || in.engineMode == 5 || in.engineMode == 7 || in.engineMode == 8;
     if (grouping) {
       if (!in.bus && in.groupedOutputs) t += 24;
     } else if (t > 0 && (t % 6 == 1 || t % 6 == 2)) {
