@@ -32,7 +32,7 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
   if (port == nullptr) return false;
   const WindowRecord* window = ProgramWindowRecord(port);
   const int16_t kind = window != nullptr ? window->kind : GetWindowKindProp(TbHwndFromPort(port));
-  if (kind == 0) return false;
+  if (kind == kKindNone) return false;
   TbPort* saved = TbPortCurrentGet();
   TbPortCurrentSet(port);
   Point local = screen;

@@ -30,6 +30,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_panes.h"
+#include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/search_fields.h"
 
@@ -120,7 +121,7 @@ void LayOutListWindows() {
 
 int16_t FrontWindowKind() {
   const WindowRecord* front = GetFrontWindowRecord();
-  return front != nullptr ? front->kind : 0;
+  return front != nullptr ? front->kind : kKindNone;
 }
 
 void SetSpecName(FontSpec* spec, const std::string& face) {
@@ -254,7 +255,7 @@ bool ChooseTextFont(HWND richEdit, FontSpec* spec, int16_t sizeLimit) {
 
 void FontCommand() {
   const WindowRecord* front = GetFrontWindowRecord();
-  const int16_t kind = front != nullptr ? front->kind : 0;
+  const int16_t kind = front != nullptr ? front->kind : kKindNone;
   if (kind == kKindNotePad && gNotePadEdit != 0) {
     ChooseTextFont(gNotePadEdit, nullptr, 0);
     return;
@@ -289,7 +290,7 @@ void FontCommand() {
 }
 
 bool GetJukeboxFontSpec(int16_t kind, int16_t* number, int16_t* size, int16_t* style, int16_t* alignment) {
-  if (kind == 0) kind = FrontWindowKind();
+  if (kind == kKindNone) kind = FrontWindowKind();
   if (kind != kKindJukebox) return false;
   *number = gJukeboxFont.number;
   *size = gJukeboxFont.size;

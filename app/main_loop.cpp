@@ -88,7 +88,7 @@ constexpr NavigationKey kNavigationKeys[] = {
 // window kind (modal dialogs and menus carry none).
 bool IsFloatingWindowOfProgram(HWND window) {
   return window != 0 && gFrameWindow != 0 && GetWindow(window, GW_OWNER) == gFrameWindow &&
-         (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0 && GetWindowKindProp(window) != 0;
+         (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0 && GetWindowKindProp(window) != kKindNone;
 }
 
 // The floating window that is the window or holds it (its parents, and the

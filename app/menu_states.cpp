@@ -70,7 +70,7 @@ void CheckItem(HMENU menu, int16_t item, bool checked) { CheckMenuItemAt(menu, i
 
 int16_t FrontKind() {
   const WindowRecord* record = GetFrontWindowRecord();
-  return record != nullptr ? record->kind : 0;
+  return record != nullptr ? record->kind : kKindNone;
 }
 
 struct AudioTest {
@@ -132,7 +132,7 @@ uint32_t EditPermits(const TrackKindCounts& counts) {
       if (!counts.hasSubsectionRefs) mask &= ~kPermitGetSectionEvents;
       if (gClipboardSection == 0) mask &= ~(kPermitPaste | kPermitMergeData);
     }
-    if (kind == 0 || kind == kKindPlugins) mask &= kPermitUndo | kPermitRedo;
+    if (kind == kKindNone || kind == kKindPlugins) mask &= kPermitUndo | kPermitRedo;
     if (gPlaying) mask &= ~kPermitGetSectionEvents;
     if (!(kind == kKindTracks && gTrackSelection.first != gTrackSelection.last)) mask &= ~kPermitMergeTracks;
     if (kind != kKindGraphicEditor && kind != kKindTracks && kind != kKindEventEditor) mask &= ~kPermitDeleteTrack;

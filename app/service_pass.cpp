@@ -171,7 +171,7 @@ void TakeHandedOverLine(const std::string& line) {
 // arpeggiator panel also have their keys drawn again.
 void RedrawRequestedWindows() {
   const uint32_t pending = TakePendingWindowUpdates();
-  for (int16_t kind = 2; kind < 32; ++kind) {
+  for (int16_t kind = kKindSections; kind < 32; ++kind) {
     if (!(pending & (1u << kind))) continue;
     if (kind == kKindKeyboard || kind == kKindArpeggiatorOptions) gServicePassCalls.RedrawKeyboardKeys();
     if (WindowRecord* record = GetWindowByKind(kind); record != nullptr) InvalidateWindowContent(record);

@@ -147,18 +147,18 @@ struct DocumentWindowPlan {
 // In creation order: the order of the window list, which layouts and the
 // Windows menu follow.
 const DocumentWindowPlan kDocumentWindows[] = {
-    {&gGraphicEditorWindow, &gGraphicEditorRecord, 355, kKindGraphicEditor, 1},
-    {&gTransportWindow, &gTransportRecord, 350, kKindTransport, 0},
-    {&gTrackWindow, &gTracksRecord, 353, kKindTracks, 1},
-    {&gSectionsWindow, &gSectionsRecord, 354, kKindSections, 1},
-    {&gMixerWindow, &gMixerRecord, 359, kKindMixer, 1},
-    {&gEventEditorWindow, &gEventEditorRecord, 357, kKindEventEditor, 1},
-    {&gSectionEventEditorWindow, &gSectionEventsRecord, 360, kKindSectionEventEditor, 1},
-    {&gMarkersWindow, &gMarkersRecord, 362, kKindMarkers, 1},
-    {&gRemoteControlWindow, &gRemoteControlRecord, 361, kKindRemoteControl, 1},
-    {&gNotePadWindow, &gNotePadRecord, 358, kKindNotePad, 1},
-    {&gPluginsWindow, &gPluginsRecord, 364, kKindPlugins, 1},
-    {&gEfxWindow, &gEffectsRecord, 365, kKindEffects, 1},
+    {&gGraphicEditorWindow, &gGraphicEditorRecord, kWindGraphicEditor, kKindGraphicEditor, 1},
+    {&gTransportWindow, &gTransportRecord, kWindTransport, kKindTransport, 0},
+    {&gTrackWindow, &gTracksRecord, kWindTracks, kKindTracks, 1},
+    {&gSectionsWindow, &gSectionsRecord, kWindSections, kKindSections, 1},
+    {&gMixerWindow, &gMixerRecord, kWindMixer, kKindMixer, 1},
+    {&gEventEditorWindow, &gEventEditorRecord, kWindEventEditor, kKindEventEditor, 1},
+    {&gSectionEventEditorWindow, &gSectionEventsRecord, kWindSectionEvents, kKindSectionEventEditor, 1},
+    {&gMarkersWindow, &gMarkersRecord, kWindMarkers, kKindMarkers, 1},
+    {&gRemoteControlWindow, &gRemoteControlRecord, kWindRemoteControl, kKindRemoteControl, 1},
+    {&gNotePadWindow, &gNotePadRecord, kWindNotePad, kKindNotePad, 1},
+    {&gPluginsWindow, &gPluginsRecord, kWindPlugins, kKindPlugins, 1},
+    {&gEfxWindow, &gEffectsRecord, kWindEffects, kKindEffects, 1},
 };
 
 bool DebugEnabled() {

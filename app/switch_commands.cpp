@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int16_t kMixerTemplateId = 359;
 constexpr UINT kFirstMixerToolButton = 7012, kMixerToolButtonCount = 7;
 constexpr int16_t kAutomationRecordButton = 3;
 
@@ -116,7 +115,7 @@ void ToggleFloatingMixer() {
   mixer->control1 = mixer->control2 = 0;
   RECT client{};
   GetClientRect(mixer->window, &client);
-  RecreateWindowAsFloating(&gMixerWindow, kMixerTemplateId, kKindMixer, int16_t(client.right),
+  RecreateWindowAsFloating(&gMixerWindow, kWindMixer, kKindMixer, int16_t(client.right),
                            int16_t(client.bottom));
   mixer = gMixerWindow;
   for (HWND button : buttons)

@@ -160,7 +160,7 @@ void RefreshWindowKind(TbPort* port, int16_t kind) {
 
 int16_t DispatchWindowClick(EventRecord* event, TbPort* port) {
   WindowRecord* record = ProgramWindowRecord(port);
-  const int16_t kind = record != nullptr ? record->kind : 0;
+  const int16_t kind = record != nullptr ? record->kind : kKindNone;
   // Activation below rebuilds the global event record, which the event
   // often is: the press point is kept first.
   const Point where = event->where;

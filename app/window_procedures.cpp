@@ -164,8 +164,8 @@ OSErr ActivationStep(TbPort* port, bool active) {
     case kKindJukebox:
     case kKindKeyboard: return noErr;
     case kKindMovie:
-    case 15:
-    case 16:
+    case kKindUnused15:
+    case kKindUnused16:
       if (active && gPlaying) ChooseFollowView();
       return noErr;
     default: {
@@ -363,8 +363,8 @@ void OnSize(HWND window, TbPort* port, int16_t kind) {
     case kKindGraphicEditor:
     case kKindTracks: PositionSizeGrip(record); break;
     case kKindNotePad:
-    case 15:
-    case 16: break;
+    case kKindUnused15:
+    case kKindUnused16: break;
     case kKindPlugins: PlacePluginList(); break;
     default:
       // Drawn at once, so that the frame being dragged shows the new layout.
@@ -481,7 +481,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   TbPort* port = TbPortFromHwnd(window);
   switch (message) {
     case WM_CREATE: {
-      if (kind == 0) {
+      if (kind == kKindNone) {
         kind = int16_t(GetWindowLongPtr(window, GWLP_ID));
         SetWindowKindProp(window, kind);
       }
@@ -732,11 +732,11 @@ OSErr OnWindowActivate(TbPort* port) { return ChangeActivation(port, true); }
 OSErr OnWindowDeactivate(TbPort* port) { return ChangeActivation(port, false); }
 
 int16_t WindowKindOfPort(const TbPort* port) {
-  if (port == nullptr) return 0;
+  if (port == nullptr) return kKindNone;
   const HWND window = TbHwndFromPort(port);
   if (GetWindowKindProp(window) == kKindProgress) return kKindProgressActivation;
   const WindowRecord* record = ProgramWindowRecord(port);
-  return record != nullptr ? record->kind : 0;
+  return record != nullptr ? record->kind : kKindNone;
 }
 
 void CloseWindowKind(HWND window, bool activateNext) {

@@ -21,7 +21,7 @@ namespace {
 bool IsFrontOrFloating(HWND window) {
   if ((uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_CHILD) == 0) return true;
   for (HWND w = GetWindow(window, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT))
-    if (w == window || (IsWindowVisible(w) && GetWindowKindProp(w) != 0)) return w == window;
+    if (w == window || (IsWindowVisible(w) && GetWindowKindProp(w) != kKindNone)) return w == window;
   return false;
 }
 

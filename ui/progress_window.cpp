@@ -22,6 +22,7 @@
 #include "ui/toolkit/modal_loops.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
+#include "ui/window_records.h"
 
 ProgressRecord* gProgress = nullptr;
 
@@ -38,7 +39,7 @@ constexpr uint32_t kTimeTextInterval = 30;
 // reference value above them is a file spec's address.
 constexpr int16_t kLastProgressMessage = 39, kExportingAudioMessage = 26;
 constexpr int64_t kMovieProgressEnd = 65536;
-constexpr int16_t kFirstFloatingKind = 3, kLastFloatingKind = 23;
+constexpr int16_t kFirstFloatingKind = kKindTransport, kLastFloatingKind = kKindKeyboard;
 // While the Error dialog shows, the pump leaves paint messages alone.
 
 HWND ProgressWindow() { return gProgress != nullptr ? gProgress->window.window : 0; }
@@ -74,13 +75,13 @@ void DispatchPending(HWND window, bool all) {
   }
 }
 
-// The kind (3 to 23) whose record holds the window, 0 for none.
+// The kind (3 to 23) whose record holds the window, kKindNone for none.
 int16_t FloatingKindOf(HWND window) {
   for (int16_t kind = kFirstFloatingKind; kind <= kLastFloatingKind; ++kind) {
     const WindowRecord* record = GetWindowByKind(kind);
     if (record != nullptr && record->window == window) return kind;
   }
-  return 0;
+  return kKindNone;
 }
 
 // The front visible standard dialog that is not a floating window, or 0.
@@ -89,7 +90,7 @@ HWND FrontStandardDialog() {
     if (!IsWindowVisible(window)) continue;
     char className[16];
     GetClassName(window, className, int32_t(sizeof className));
-    if (strcasecmp(className, "#32770") == 0 && FloatingKindOf(window) == 0) return window;
+    if (strcasecmp(className, "#32770") == 0 && FloatingKindOf(window) == kKindNone) return window;
   }
   return 0;
 }
@@ -163,7 +164,7 @@ void DisableBehind(HWND progressWindow) {
     const bool popup = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
     if (frame == 0 || GetWindow(window, GW_OWNER) != frame || !popup) break;
     const int16_t kind = FloatingKindOf(window);
-    if (kind == 0 || kind == kKindAbout) continue;
+    if (kind == kKindNone || kind == kKindAbout) continue;
     EnableWindow(window, false);
     gProgressRecord.disabledKinds |= 1u << kind;
   }

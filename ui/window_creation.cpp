@@ -33,18 +33,18 @@ HWND FrameWindow() { return gProgram.GetFrameWindow(); }
 void DocumentStyles(int16_t windId, uint32_t* style, uint32_t* exStyle) {
   *exStyle = 0;
   switch (windId) {
-    case 300: *style = WS_CHILD | WS_BORDER; return;
-    case 353:
-    case 355:
+    case kWindPopupMenu: *style = WS_CHILD | WS_BORDER; return;
+    case kWindTracks:
+    case kWindGraphicEditor:
       *style = kDocumentBaseStyle | kSizeBoxes;
       *exStyle = WS_EX_ACCEPTFILES;
       return;
-    case 354:
-    case 357:
-    case 360:
-    case 361:
-    case 362: *style = kDocumentBaseStyle | kSizeBoxes | WS_VSCROLL; return;
-    case 358: *style = kDocumentBaseStyle | WS_SYSMENU | WS_THICKFRAME; return;
+    case kWindSections:
+    case kWindEventEditor:
+    case kWindSectionEvents:
+    case kWindRemoteControl:
+    case kWindMarkers: *style = kDocumentBaseStyle | kSizeBoxes | WS_VSCROLL; return;
+    case kWindNotePad: *style = kDocumentBaseStyle | WS_SYSMENU | WS_THICKFRAME; return;
     default: *style = kDocumentBaseStyle | kSizeBoxes; return;
   }
 }
@@ -173,19 +173,21 @@ HWND CreateFloatingWindow(WindowRecord** global, WindowRecord* record, int16_t t
   return dialog;
 }
 
-HWND CreateAboutWindow() { return CreateFloatingWindow(&gAboutWindow, &gAboutRecord, 556, kKindAbout); }
+HWND CreateAboutWindow() { return CreateFloatingWindow(&gAboutWindow, &gAboutRecord, kTemplateAbout, kKindAbout); }
 
-HWND CreateKeyboardWindow() { return CreateFloatingWindow(&gKeyboardWindow, &gKeyboardRecord, 23, kKindKeyboard); }
+HWND CreateKeyboardWindow() {
+  return CreateFloatingWindow(&gKeyboardWindow, &gKeyboardRecord, kTemplateKeyboard, kKindKeyboard);
+}
 
 TbPort* CreatePluginEditorWindow(const Rect* rect, int32_t flags, SIZE* extent) {
   if (flags & kPluginEditorAsDialog) {
     FloatingCreationData data{nullptr, nullptr, kKindPluginEditor};
-    const HWND dialog = CreateDialogFromTemplate(kKindPluginEditor, FrameWindow(), gWindowProcedures.FloatingWindowProc,
+    const HWND dialog = CreateDialogFromTemplate(kWindPluginEditor, FrameWindow(), gWindowProcedures.FloatingWindowProc,
                                                  reinterpret_cast<LPARAM>(&data));
     return dialog == 0 ? nullptr : TbPortFromHwnd(dialog);
   }
   const int16_t kind = (flags & kPluginEditorAsChild) ? kKindPluginEditor : kKindPluginEditorTopLevel;
-  return CreateKindWindow(kKindPluginEditor, kind, rect, nullptr, extent);
+  return CreateKindWindow(kWindPluginEditor, kind, rect, nullptr, extent);
 }
 
 HWND CreateRawScrollBar(HWND parent, uint32_t style) {

@@ -26,13 +26,30 @@ struct WindowRecord {
 };
 
 // Window kinds. The frame carries 25 in its property, like the Record Loop.
+// No window of the program has kind 15 or 16; they are handled as the
+// Movie window is.
+constexpr int16_t kKindNone = 0;  // no property: modal dialogs, menus, foreign windows
 constexpr int16_t kKindSections = 2, kKindTransport = 3, kKindGraphicEditor = 4, kKindTracks = 5, kKindMixer = 6,
                   kKindEventEditor = 7, kKindSectionEventEditor = 8, kKindRemoteControl = 9, kKindNotePad = 10,
-                  kKindMarkers = 11, kKindMovie = 12, kKindPlugins = 13, kKindEffects = 14, kKindAbout = 17,
+                  kKindMarkers = 11, kKindMovie = 12, kKindPlugins = 13, kKindEffects = 14, kKindUnused15 = 15,
+                  kKindUnused16 = 16, kKindAbout = 17,
                   kKindProgressActivation = 18, kKindGenerator = 20, kKindUnused21 = 21, kKindJukebox = 22,
                   kKindKeyboard = 23, kKindArpeggiatorOptions = 24, kKindRecordLoop = 25, kKindFrame = 25,
                   kKindProgress = 150, kKindPluginEditor = 666, kKindPluginEditorTopLevel = 667,
                   kKindPopupMenu = 706;
+
+// Resource ids of the windows. A document window is made from its 'WIND'
+// resource; floating, the Transport and the Mixer come from the 'KDLG'
+// template of the same id.
+constexpr int16_t kWindTransport = 350, kWindTracks = 353, kWindSections = 354, kWindGraphicEditor = 355,
+                  kWindEventEditor = 357, kWindNotePad = 358, kWindMixer = 359, kWindSectionEvents = 360,
+                  kWindRemoteControl = 361, kWindMarkers = 362, kWindPlugins = 364, kWindEffects = 365;
+// The pop-up menu window: its 'KDLG' template, and as a 'WIND' id a
+// borderless child.
+constexpr int16_t kWindPopupMenu = 300;
+// 'KDLG' templates of the floating windows. A plug-in editor's template and
+// 'WIND' id are its kind's number.
+constexpr int16_t kTemplateAbout = 556, kTemplateKeyboard = 23, kWindPluginEditor = kKindPluginEditor;
 
 // The records held by the kinds' globals; null while the window is not made.
 extern WindowRecord* gSectionsWindow;

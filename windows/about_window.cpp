@@ -70,14 +70,13 @@ HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; 
 
 // The About window is a floating window, whose items the program lays out
 // and draws itself: their places come from its template.
-constexpr int16_t kAboutTemplate = 556;
 
 bool ItemRect(HWND window, int32_t item, RECT* rect) {
   // The picture fills the window, which takes the picture's size.
   if (item == kItemBackdrop) return GetClientRect(window, rect);
   static const DialogTemplate layout = [] {
     DialogTemplate parsed;
-    if (ReadResourceRecord(FourCC("KDLG"), kAboutTemplate, ParseDialogTemplate, &parsed) != noErr) parsed = {};
+    if (ReadResourceRecord(FourCC("KDLG"), kTemplateAbout, ParseDialogTemplate, &parsed) != noErr) parsed = {};
     return parsed;
   }();
   for (const DialogItemTemplate& entry : layout.items) {

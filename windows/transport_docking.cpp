@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int16_t kTransportTemplateId = 350;
 
 WNDPROC gTransportKeptProc = nullptr;
 
@@ -24,7 +23,7 @@ OSErr ToggleFloatingTransport() {
   if (record == nullptr || record->window == 0) return kErrParam;
   RECT client{};
   GetClientRect(record->window, &client);
-  const OSErr status = RecreateWindowAsFloating(&gTransportWindow, kTransportTemplateId, kKindTransport,
+  const OSErr status = RecreateWindowAsFloating(&gTransportWindow, kWindTransport, kKindTransport,
                                                 int16_t(client.right), int16_t(client.bottom));
   if (status != noErr) return status;
   if (IsPopup(record->window)) {
