@@ -16,8 +16,8 @@ struct WorkerNode;
 extern std::atomic<AudioChannelNode*> gClockNode;
 // Set by StartAudioEngine, cleared by StopAudioEngine (kept by a pause).
 extern std::atomic<uint8_t> gEngineRunning;
-// 2 after a start in mode 0 or 1, 3 after a start in mode 2 and up, 4 during
-// a jukebox start; the stop mode after a stop.
+// The engine's state (kEngineState...): what the run started does, the
+// stop mode after a stop.
 extern std::atomic<int32_t> gEngineMode;
 // The start tick of the run, and 1000 / the first driver's rate.
 extern double gEngineStartTick;

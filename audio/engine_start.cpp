@@ -22,6 +22,7 @@
 #include "audio/worker_threads.h"
 #include "core/memory_helpers.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
@@ -261,7 +262,9 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   if (status == noErr) status = ArmAudioInputs(start);
 
   gPositionOffset64.store(0);
-  gEngineMode.store(mode <= kEngineModeNoBusses ? 2 : mode == kEngineModeJukebox ? 4 : 3);
+  gEngineMode.store(mode <= kEngineModeNoBusses ? kEngineStatePlaying
+                    : mode == kEngineModeJukebox ? kEngineStateJukebox
+                                                 : kEngineStateOtherRun);
   if (status == noErr && mode != kEngineModeOffline) status = PrepareDrivers(driver);
   return status;
 }

@@ -23,6 +23,7 @@
 #include "audio/worker_threads.h"
 #include "audiofiles/audio_positions.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -149,7 +150,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
   gStopStamp = TbTicks();
   gTrackActivityOn.store(0);
   const int32_t engineMode = gEngineMode.load();
-  if (stopStreams && engineMode != 0 && engineMode != 3 && mode != kStopPause) StopAllStreams();
+  if (stopStreams && engineMode != kEngineStateReleased && engineMode != kEngineStateOtherRun && mode != kStopPause)
+    StopAllStreams();
   if (!quick) {
     for (int32_t i = 0; i < gTrackNodeCount; ++i) {
       AudioChannelNode* node = gTrackNodes[i];
@@ -196,6 +198,9 @@ void UnmarkPlayingSection() {
 }
 
 }  // namespace
+
+// The engine's state after a stop is the stop mode itself.
+static_assert(kStopRelease == kEngineStateReleased && kStopPause == kEngineStatePaused);
 
 void StopAudioEngine(int32_t mode, bool quick) {
   if (TransportRequestHas(kTransportStopAll)) mode = kStopRelease;

@@ -13,6 +13,7 @@
 #include "audio/track_render.h"
 #include "core/pascal_strings.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -25,8 +26,6 @@ void (*gProfileTestDelay)(AudioChannelNode* node) = nullptr;
 
 namespace {
 
-// gEngineMode while the song plays through a device.
-constexpr int32_t kEngineModePlaying = 2;
 // At most this many plug-ins of one rack are named.
 constexpr int32_t kProfiledChainLength = 64;
 constexpr char kHeading[] = "====== PlugIn Profile ==========\n";
@@ -51,7 +50,7 @@ void EndBlock(AudioChannelNode* node, int64_t* times) {
   ++node->profileCount;
   node->profileTotal += double(elapsed);
   if (gOfflineRenderActive.load(std::memory_order_relaxed) != 0) return;
-  if (gEngineMode.load(std::memory_order_relaxed) == kEngineModePlaying && Overran(node, elapsed))
+  if (gEngineMode.load(std::memory_order_relaxed) == kEngineStatePlaying && Overran(node, elapsed))
     PostEngineError(kMsgPluginsTooSlow);
 }
 

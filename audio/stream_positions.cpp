@@ -25,6 +25,7 @@
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
 #include "midi/playback/transport.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
@@ -335,8 +336,8 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     // synth's track plays through its synth, not through a node of its own.
     const bool frozenSynth = (track->audioFlags & kTrackAudioSecondSlot) != 0 &&
                              track->deviceType == kDeviceTypeSoftSynth;
-    if (track->kind == kTrackKindAudio && !frozenSynth && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
-        (data == nullptr || (data->flags & kAudioDataAudioCapable) == 0)) {
+    if (track->kind == kTrackKindAudio && !frozenSynth && gEngineRunning.load() != 0 &&
+        gEngineMode.load() != kEngineStatePaused && (data == nullptr || (data->flags & kAudioDataAudioCapable) == 0)) {
       HaltPlayback();
     }
     return noErr;

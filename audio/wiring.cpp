@@ -47,7 +47,9 @@ void WireAudioEngine() {
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
   gAudioEngine.StartActiveDrivers = StartActiveDrivers;
-  gAudioEngine.AudioEngineMode = [] { return gEngineRunning.load() != 0 ? gEngineMode.load() : -1; };
+  gAudioEngine.AudioEngineMode = [] {
+    return gEngineRunning.load() != 0 ? gEngineMode.load() : kEngineStateNotRunning;
+  };
   gAudioEngine.AudioChannelNodesExist = [] { return gEngineRunning.load() != 0; };
   gAudioEngine.GetTrackOutputDriver = [](int32_t slot) {
     return slot >= 0 && slot < kAudioDriverCount ? gAudioDrivers[slot] : nullptr;

@@ -22,6 +22,16 @@ constexpr int32_t kAudioPrimeMode = 5;
 constexpr int32_t kAudioStopRelease = 0;
 constexpr int32_t kAudioEditStopTrack = 3;
 constexpr int32_t kAudioEditTrackChanged = 9;
+// The engine's state (AudioEngineMode): -1 while it does not run; after a
+// stop, the stop mode (paused: the engine still runs); after a start, what
+// the run does: plays (start modes 0 and 1), starts the jukebox, or any
+// other run (offline, backwards, priming, busses only).
+constexpr int32_t kEngineStateNotRunning = -1;
+constexpr int32_t kEngineStateReleased = 0;
+constexpr int32_t kEngineStatePaused = 1;
+constexpr int32_t kEngineStatePlaying = 2;
+constexpr int32_t kEngineStateOtherRun = 3;
+constexpr int32_t kEngineStateJukebox = 4;
 
 // The rate a device that has not told its own plays at.
 constexpr float kDefaultDeviceSampleRate = 44100.0f;
@@ -66,7 +76,7 @@ struct AudioEngineHooks {
   void (*StopAudioEngine)(int32_t mode, bool quick);
   // Starts every driver in use that has its clock flag; 0 or a status.
   OSErr (*StartActiveDrivers)();
-  // The engine's mode while it runs (1 play), -1 when it does not run.
+  // The engine's state (kEngineState...).
   int32_t (*AudioEngineMode)();
   bool (*AudioChannelNodesExist)();
   // Whether the audio option lets a freshly opened song prime the engine and

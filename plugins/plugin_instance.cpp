@@ -67,7 +67,7 @@ int32_t NodePlaysInstance(AudioChannelNode* node, void* data) {
 
 // The engine must not render a record that is about to be freed.
 void StopEngineUsing(const PluginInstance* instance) {
-  if (gAudioEngine.AudioEngineMode() == -1) return;
+  if (gAudioEngine.AudioEngineMode() == kEngineStateNotRunning) return;
   NodeSearch search{instance, false};
   gPluginHost.ForEachAudioChannelNode(NodePlaysInstance, &search);
   if (search.found) gAudioEngine.StopAudioEngine(kAudioStopRelease, false);

@@ -210,10 +210,11 @@ void MarkSectionForRelink() {
 void StopPlaybackForEdit(int32_t force) {
   const Rect scratch = gScratchRect;
   const bool audioActive = gAudioEngine.AudioEngineMode() >= 0;
-  if (audioActive && (force != 0 || gAudioEngine.AudioEngineMode() == 1)) StopAudioEngineAndReport(false);
+  if (audioActive && (force != 0 || gAudioEngine.AudioEngineMode() == kEngineStatePaused))
+    StopAudioEngineAndReport(false);
   const bool playing = gPlaying != 0;
   PositionRecord saved[2] = {gSongPosition, gSongPositionCopy};
-  if (playing || (force != 0 && gAudioEngine.AudioEngineMode() == 1)) {
+  if (playing || (force != 0 && gAudioEngine.AudioEngineMode() == kEngineStatePaused)) {
     const uint32_t before = gTransportRequest.fetch_or(kTransportFromParent);
     PushCurrentSection();
     if (gPlaySectionHandle != 0) {

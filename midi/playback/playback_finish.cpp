@@ -170,7 +170,7 @@ void StopTransportIfRunning(bool) {
   // No audio recording to disk runs in this build; an engine that runs (other
   // than priming) stops with the transport.
   const int32_t mode = gAudioEngine.AudioEngineMode();
-  if (mode >= 0 && mode != 5) {
+  if (mode != kEngineStateNotRunning && mode != kAudioPrimeMode) {
     RunPlayProcedures();
     StopAudioEngineAndReport(false);
   }

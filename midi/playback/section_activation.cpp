@@ -92,7 +92,7 @@ void LoadSectionState() {
 
   gConductorState.tempo = int16_t(s->defaultTempo);
   if (gPlaying == 0) {
-    if (gAudioEngine.AudioEngineMode() == 1) StopAudioEngineAndReport(false);
+    if (gAudioEngine.AudioEngineMode() == kEngineStatePaused) StopAudioEngineAndReport(false);
     GetCurrentConductorStateAt(gSongPosition.tick >= 1 ? gSongPosition.tick : 1);
     if (gConductorState.beatsPerBar > 0) {
       gConductorState.clocksPerBeat = gConductorState.clocksPerBar / gConductorState.beatsPerBar;
