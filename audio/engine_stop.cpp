@@ -72,22 +72,22 @@ bool ClapPassWaits(int32_t pass, ClapPassContext* context) {
 void StopClapInstances() {
   ClapPassContext context{};
   gStopStamp = TbTicks();
-  WaitBounded(kClapStopSeconds, [&] { return !ClapPassWaits(0, &context); });
-  if (ClapPassWaits(0, &context)) {
-    ClapPassWaits(4, &context);
+  WaitBounded(kClapStopSeconds, [&] { return !ClapPassWaits(kClapPassAwaitProcessing, &context); });
+  if (ClapPassWaits(kClapPassAwaitProcessing, &context)) {
+    ClapPassWaits(kClapPassNeverProcessed, &context);
     return;
   }
-  ClapPassWaits(1, &context);
-  // Pass 1 counted the instances asked to stop; each deactivation counts
+  ClapPassWaits(kClapPassRequestStop, &context);
+  // That pass counted the instances asked to stop; each deactivation counts
   // one down.
   WaitBounded(kClapStopSeconds, [&] {
-    ClapPassWaits(2, &context);
+    ClapPassWaits(kClapPassDeactivate, &context);
     sched_yield();
     return context.counter == 0;
   });
   if (context.counter != 0) {
-    ClapPassWaits(3, &context);
-    ClapPassWaits(2, &context);
+    ClapPassWaits(kClapPassStopNow, &context);
+    ClapPassWaits(kClapPassDeactivate, &context);
   }
 }
 
@@ -165,8 +165,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
     } else {
       // A render processes on this thread: its instances stop here at once.
       ClapPassContext context{};
-      ClapPassWaits(3, &context);
-      ClapPassWaits(2, &context);
+      ClapPassWaits(kClapPassStopNow, &context);
+      ClapPassWaits(kClapPassDeactivate, &context);
     }
   }
   DrainAllWorkers();

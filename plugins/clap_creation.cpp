@@ -237,15 +237,15 @@ void TeardownClapPlugin(PluginInstance* instance) {
     CloseClapGui(instance);
     ForgetClapTimer(instance);
     // A plug-in is never destroyed while it processes or is active.
-    const bool processing = instance->clapState == 3 || instance->clapState == 5;
+    const bool processing = instance->clapState == kClapProcessing || instance->clapState == kClapStopRequested;
     if (processing && plugin->stop_processing != nullptr) {
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(1), __ATOMIC_RELEASE);
       plugin->stop_processing(plugin);
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(0), __ATOMIC_RELEASE);
     }
-    if (instance->clapState >= 2 && instance->clapState <= 6 && plugin->deactivate != nullptr)
+    if (instance->clapState >= kClapActive && instance->clapState <= kClapStopped && plugin->deactivate != nullptr)
       plugin->deactivate(plugin);
-    instance->clapState = 0;
+    instance->clapState = kClapInactive;
   }
   if (instance->uiQueue != nullptr) {
     instance->uiQueue->Destroy();

@@ -125,19 +125,19 @@ int64_t Fixed(double value, int64_t factor) { return int64_t(std::llround(value 
 bool ReadyToProcess(PluginInstance* instance) {
   const clap_plugin* plugin = instance->clapPlugin;
   switch (instance->clapState) {
-    case 2:
+    case kClapActive:
       if (plugin->start_processing == nullptr || !plugin->start_processing(plugin)) {
-        instance->clapState = 4;
+        instance->clapState = kClapProcessingFailed;
         return false;
       }
-      instance->clapState = 3;
+      instance->clapState = kClapProcessing;
       return true;
-    case 5:
+    case kClapStopRequested:
       if (plugin->stop_processing != nullptr) plugin->stop_processing(plugin);
-      instance->clapState = 6;
+      instance->clapState = kClapStopped;
       return false;
     default:
-      return instance->clapState == 3 || instance->clapState < 0;
+      return instance->clapState == kClapProcessing || instance->clapState < 0;
   }
 }
 

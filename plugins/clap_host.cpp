@@ -147,21 +147,22 @@ const void* GetClapHostExtension(const clap_host* host, const char* id) {
 namespace {
 
 // The states each state may be entered from, as bits.
-constexpr uint32_t kEnteredFrom[7] = {
-    1u << 5 | 1u << 6,            // inactive
-    1u << 0,                      // activation failed
-    1u << 0 | 1u << 3,            // active
-    1u << 2,                      // processing
-    1u << 3 | 1u << 2,            // processing failed
-    1u << 2 | 1u << 3 | 1u << 4,  // stop requested
-    1u << 5,                      // stopped
+constexpr uint32_t kEnteredFrom[kClapStopped + 1] = {
+    1u << kClapStopRequested | 1u << kClapStopped,                            // inactive
+    1u << kClapInactive,                                                      // activation failed
+    1u << kClapInactive | 1u << kClapProcessing,                              // active
+    1u << kClapActive,                                                        // processing
+    1u << kClapProcessing | 1u << kClapActive,                                // processing failed
+    1u << kClapActive | 1u << kClapProcessing | 1u << kClapProcessingFailed,  // stop requested
+    1u << kClapStopRequested,                                                 // stopped
 };
 
 }  // namespace
 
 void SetClapState(PluginInstance* instance, int32_t state) {
   const int32_t from = instance->clapState;
-  const bool known = state >= 0 && state <= 6 && from >= 0 && from <= 6;
+  const bool known =
+      state >= kClapInactive && state <= kClapStopped && from >= kClapInactive && from <= kClapStopped;
   if (!known || (kEnteredFrom[state] >> from & 1u) == 0) {
     char text[80];
     std::snprintf(text, sizeof text, "Unexpected CLAP state change from %d to %d", int(from), int(state));

@@ -135,7 +135,9 @@ void RescanClapParams(const clap_host* host, uint32_t flags) {
   if (instance == nullptr) return;
   const auto* params = static_cast<const clap_plugin_params*>(instance->extParams);
   if (params == nullptr) return;
-  if ((flags & CLAP_PARAM_RESCAN_ALL) != 0 && instance->clapState >= 2 && instance->clapState <= 5) return;
+  if ((flags & CLAP_PARAM_RESCAN_ALL) != 0 && instance->clapState >= kClapActive &&
+      instance->clapState <= kClapStopRequested)
+    return;
   const clap_plugin* plugin = instance->clapPlugin;
   const auto count = int32_t(std::min<uint32_t>(params->count(plugin), uint32_t(kPluginMaxParameters)));
   delete[] instance->clapParameters;

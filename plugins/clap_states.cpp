@@ -43,12 +43,13 @@ void SetStopping(PluginInstance* instance, bool stopping) {
 // A render's stop, on the thread that renders: processing ends at once.
 void StopNow(PluginInstance* instance) {
   const int32_t state = instance->clapState;
-  if (state < 2 || state > 5) return;
+  if (state < kClapActive || state > kClapStopRequested) return;
   const clap_plugin* plugin = instance->clapPlugin;
   SetStopping(instance, true);
-  if ((state == 3 || state == 5) && plugin->stop_processing != nullptr) plugin->stop_processing(plugin);
-  if (state != 5) SetClapState(instance, 5);
-  SetClapState(instance, 6);
+  if ((state == kClapProcessing || state == kClapStopRequested) && plugin->stop_processing != nullptr)
+    plugin->stop_processing(plugin);
+  if (state != kClapStopRequested) SetClapState(instance, kClapStopRequested);
+  SetClapState(instance, kClapStopped);
   SetStopping(instance, false);
 }
 
@@ -90,34 +91,34 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
     if (p->clapPlugin == nullptr) continue;
     const int32_t state = p->clapState;
     switch (context->mode) {
-      case 0:
-        if (state == 2) return -1;
+      case kClapPassAwaitProcessing:
+        if (state == kClapActive) return -1;
         break;
-      case 1:
-        if (state >= 2 && state <= 5) {
-          SetClapState(p, 5);
+      case kClapPassRequestStop:
+        if (state >= kClapActive && state <= kClapStopRequested) {
+          SetClapState(p, kClapStopRequested);
           ++context->counter;
         }
         break;
-      case 2:
-        if (state == 6) {
+      case kClapPassDeactivate:
+        if (state == kClapStopped) {
           if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
-          SetClapState(p, 0);
+          SetClapState(p, kClapInactive);
           --context->counter;
         }
         break;
-      case 3:
+      case kClapPassStopNow:
         StopNow(p);
         break;
-      case 4:
+      case kClapPassNeverProcessed:
         // Never processed: nothing to stop, but an active plug-in is
         // deactivated before it counts as inactive, or its next activation
         // would find it still active.
-        if (state == 2) {
-          SetClapState(p, 5);
-          SetClapState(p, 6);
+        if (state == kClapActive) {
+          SetClapState(p, kClapStopRequested);
+          SetClapState(p, kClapStopped);
           if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
-          SetClapState(p, 0);
+          SetClapState(p, kClapInactive);
         }
         break;
       default:

@@ -36,12 +36,20 @@ struct ChainScratchEvents {
 // host as MIDI from the plug-in.
 void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList, bool echo);
 
-// The engine's state passes over a node's CLAP instances.
+// The engine's state passes over a node's CLAP instances, in the order a
+// stop takes them.
+enum ClapPass : int32_t {
+  kClapPassAwaitProcessing = 0,  // -1 while an instance waits for its first process call
+  kClapPassRequestStop = 1,      // active instances asked to stop, counted
+  kClapPassDeactivate = 2,       // stopped instances deactivated, counted down
+  kClapPassStopNow = 3,          // processing ends on the calling thread
+  kClapPassNeverProcessed = 4,   // active instances that never processed deactivated
+};
 struct ClapPassContext {
   int32_t mode;
   int32_t counter;
 };
-// -1 when pass 0 finds an instance still waiting, else 0.
+// -1 when kClapPassAwaitProcessing finds an instance still waiting, else 0.
 int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context);
 OSErr PrepareClapProcessing(PluginInstance* head);
 // The sum of the instances' latencies in frames (the head's alone with

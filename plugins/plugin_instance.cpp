@@ -298,13 +298,14 @@ void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate, int32_t bl
     }
     SetPluginSampleRate(p, rate);
     const clap_plugin* plugin = p->clapPlugin;
-    if (plugin != nullptr && (p->clapState == 0 || p->clapState == 1) && plugin->activate != nullptr) {
+    if (plugin != nullptr && (p->clapState == kClapInactive || p->clapState == kClapActivationFailed) &&
+        plugin->activate != nullptr) {
       // A failed activation left the plug-in inactive: it is tried again.
-      p->clapState = 0;
+      p->clapState = kClapInactive;
       // Pre-roll and the last block of a render call with fewer frames than
       // a full block: promise no minimum beyond one frame.
       const uint32_t most = uint32_t(std::max(p->blockSize, 1));
-      SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1);
+      SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? kClapActive : kClapActivationFailed);
     }
     if (p->bypassed == 0 && p->switchedOn == 0) ResumePlugin(p);
   }

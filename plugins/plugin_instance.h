@@ -41,6 +41,17 @@ constexpr uint8_t kPinNotRouted = 11;
 // The CLAP request bytes.
 constexpr int32_t kClapRequestGuiCreated = 0, kClapRequestQueried = 1, kClapRequestCallback = 2,
                   kClapRequestRestart = 3, kClapRequestFlush = 4, kClapRequestStopping = 5;
+// The states of a CLAP instance; a negative state processes as
+// kClapProcessing does.
+enum ClapState : int32_t {
+  kClapInactive = 0,
+  kClapActivationFailed = 1,
+  kClapActive = 2,
+  kClapProcessing = 3,
+  kClapProcessingFailed = 4,
+  kClapStopRequested = 5,
+  kClapStopped = 6,
+};
 
 // Option flags.
 constexpr uint32_t kInstanceOptionRecordMidi = 1u << 4;
@@ -104,9 +115,9 @@ struct PluginInstance {
   const void* extNotePorts = nullptr;
   const clap_plugin_latency* extLatency = nullptr;
   const void* extNoteName = nullptr;
-  // 0 to 6; the user-interface thread asks for a stop, the engine thread
+  // ClapState; the user-interface thread asks for a stop, the engine thread
   // performs it.
-  std::atomic<int32_t> clapState{0};
+  std::atomic<int32_t> clapState{kClapInactive};
   // gui created, extensions queried, callback requested, restart
   // requested, parameter flush requested, stopping (kClapRequest...);
   // plug-ins set them from any thread.

@@ -75,7 +75,9 @@ void CopyPluginText(char* out, const char* scratch, size_t scratchSize) {
   out[kept] = '\0';
 }
 
-bool ClapIsActive(const PluginInstance* instance) { return instance->clapState >= 2 && instance->clapState <= 5; }
+bool ClapIsActive(const PluginInstance* instance) {
+  return instance->clapState >= kClapActive && instance->clapState <= kClapStopRequested;
+}
 
 // The user-interface queue's lock: the engine only ever tries it, so the
 // wait here is no longer than one block's copy.

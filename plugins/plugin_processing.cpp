@@ -106,7 +106,8 @@ int32_t LargestOutputs(const PluginInstance* head) {
 
 bool CountsAsBypassed(const PluginInstance* instance) {
   if (instance->bypassed != 0) return true;
-  return instance->clapPlugin != nullptr && instance->clapState != 2 && instance->clapState != 3;
+  return instance->clapPlugin != nullptr && instance->clapState != kClapActive &&
+         instance->clapState != kClapProcessing;
 }
 
 }  // namespace
