@@ -32,9 +32,11 @@
 #include "model/device_types.h"
 #include "model/locators.h"
 #include "model/loops.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
+#include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
@@ -98,12 +100,12 @@ OSErr IdleBufferService(AudioChannelNode*, int32_t, void*, uint8_t*) { return no
 // Sustain off (controller 64, value 0) on all 16 channels, so that no note
 // the player left sounding hangs on its pedal.
 void SendSustainOff(MidiSendRoutine send, uint8_t port) {
-  for (uint8_t channel = 0; channel < 16; ++channel) {
+  for (uint8_t channel = 0; channel < kMidiChannelCount; ++channel) {
     MidiPacket packet = {};
-    packet.flags = 0x80;
+    packet.flags = kPacketFromProgram;
     packet.length = uint8_t(kMidiPacketHeaderSize + 3);
-    packet.data[0] = uint8_t(0xB0 | channel);
-    packet.data[1] = 64;
+    packet.data[0] = uint8_t(kEventKindController | channel);
+    packet.data[1] = kSustainController;
     packet.data[2] = 0;
     send(&packet, port);
   }

@@ -30,6 +30,7 @@
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/locators.h"
+#include "model/midi_bytes.h"
 #include "model/section.h"
 #include "model/section_stack.h"
 #include "model/windows_hooks.h"
@@ -405,7 +406,7 @@ void PressTransportButton(int32_t button, int32_t held) {
       if (gSyncMode.load() == kSyncClock) {
         // Play then waits for the external clock to continue.
         ClearTransportRequestBits(kTransportPlay);
-        MidiPacket resume{0x80, 7, 0, {0xFB}};
+        MidiPacket resume{kPacketFromProgram, kMidiPacketHeaderSize + 1, 0, {kContinueByte}};
         MidiClockSyncInput(&resume);
       }
     }

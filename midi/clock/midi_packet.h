@@ -8,6 +8,8 @@
 
 constexpr uint8_t kMidiPacketHeaderSize = 6;
 constexpr uint8_t kMidiPacketMaxBytes = 3;
+// The flags of a packet the program itself sends (scheduler, transport).
+constexpr uint8_t kPacketFromProgram = 0x80;
 
 #pragma pack(push, 1)
 struct MidiPacket {

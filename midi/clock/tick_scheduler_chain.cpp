@@ -17,8 +17,10 @@
 #include "model/event_list.h"
 #include "model/fader_law.h"
 #include "model/loops.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
+#include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 
@@ -331,11 +333,15 @@ void SetMasterVolume(int32_t value, bool send) {
     if (output == nullptr) break;
     const uint8_t type = output->slotType[0];
     if (type == kDeviceTypeSoftSynth || type == kDeviceTypeRewire) continue;
-    if ((output->options & kOutputPlayedByAudibleTrack) == 0 || output->volumeController != 7) continue;
+    if ((output->options & kOutputPlayedByAudibleTrack) == 0 || output->volumeController != kVolumeController) continue;
     MidiSendRoutine routine = SendRoutineFromId(output->slotRoutine[0]);
     if (routine == nullptr) continue;
     const int32_t scaled = std::clamp(ScaleByMasterVolume(output->volume, type), 0, 127);
-    MidiPacket packet = {0x80, 9, 0, {uint8_t(0xB0 | (output->slotChannel[0] & 0x0F)), 7, uint8_t(scaled)}};
+    MidiPacket packet = {kPacketFromProgram,
+                         kMidiPacketHeaderSize + 3,
+                         0,
+                         {uint8_t(kEventKindController | (output->slotChannel[0] & 0x0F)), kVolumeController,
+                          uint8_t(scaled)}};
     routine(&packet, output->slotPort[0]);
   }
 }

@@ -33,7 +33,7 @@ bool FeedsStream(const ThruSettings& thru) {
 void SendPacket(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
   if (send == nullptr) return;
   MidiPacket packet = {};
-  packet.flags = 0x80;
+  packet.flags = kPacketFromProgram;
   packet.length = uint8_t(kMidiPacketHeaderSize + (data2 >= 0x80 ? 2 : 3));
   packet.data[0] = status;
   packet.data[1] = data1;
@@ -97,7 +97,7 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
   ThruSettings& thru = destination->thru;
   if (status >= 0xF8 && status < 0xFE) {
     if (thru.send != nullptr) {
-      MidiPacket packet = {0x80, uint8_t(kMidiPacketHeaderSize + 1), 0, {status}};
+      MidiPacket packet = {kPacketFromProgram, uint8_t(kMidiPacketHeaderSize + 1), 0, {status}};
       thru.send(&packet, thru.port);
     }
     QueueInputEvent(destination, event);

@@ -38,7 +38,8 @@ void SendToOutput(const OutputChannel* output, uint8_t kind, uint8_t data1, uint
     if ((output->slotMask & (1u << j)) == 0) continue;
     MidiSendRoutine routine = SendRoutineFromId(output->slotRoutine[j]);
     if (routine == nullptr) continue;
-    MidiPacket packet = {0x80, 9, 0, {uint8_t(kind | (output->slotChannel[j] & 0x0F)), data1, data2}};
+    MidiPacket packet = {kPacketFromProgram, kMidiPacketHeaderSize + 3, 0,
+                         {uint8_t(kind | (output->slotChannel[j] & 0x0F)), data1, data2}};
     routine(&packet, output->slotPort[j]);
   }
 }
@@ -106,8 +107,9 @@ int32_t SendChaseList(ChaseListEntry* entry) {
       ++sent;
     } else if (slot.status & 0x80) {
       if (routine != nullptr) {
-        MidiPacket packet = slot.data2 < 0 ? MidiPacket{0x80, 8, 0, {slot.status, slot.data1, 0}}
-                                           : MidiPacket{0x80, 9, 0, {slot.status, slot.data1, uint8_t(slot.data2)}};
+        const uint8_t bytes = slot.data2 < 0 ? 2 : 3;
+        MidiPacket packet = {kPacketFromProgram, uint8_t(kMidiPacketHeaderSize + bytes), 0,
+                             {slot.status, slot.data1, uint8_t(slot.data2 < 0 ? 0 : slot.data2)}};
         routine(&packet, uint8_t(port));
       }
       ++sent;

@@ -39,7 +39,7 @@ void SetFactoryClickSettings() { gClickSettings = FactoryClickSettings(); }
 void SendClickMessage(uint8_t status, uint8_t note, uint8_t velocity) {
   MidiSendRoutine send = gClickSend.load(std::memory_order_relaxed);
   if (send == nullptr) return;
-  MidiPacket packet = {0x80, 9, 0, {status, note, velocity}};
+  MidiPacket packet = {kPacketFromProgram, kMidiPacketHeaderSize + 3, 0, {status, note, velocity}};
   send(&packet, gClickPort.load(std::memory_order_relaxed));
 }
 

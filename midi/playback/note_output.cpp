@@ -21,13 +21,12 @@
 
 namespace {
 
-constexpr uint8_t kPacketFlags = 0x80;
 constexpr int32_t kSysexNameSize = 16;
 constexpr int32_t kSysexDataOffset = 14 + kSysexNameSize;  // after head, data count and name
 constexpr int32_t kMidiControllerMapTypes = 25;
 
 void Send(MidiSendRoutine routine, uint8_t port, uint8_t length, uint8_t b0, uint8_t b1, uint8_t b2) {
-  MidiPacket packet = {kPacketFlags, length, 0, {b0, b1, b2}};
+  MidiPacket packet = {kPacketFromProgram, length, 0, {b0, b1, b2}};
   routine(&packet, port);
 }
 

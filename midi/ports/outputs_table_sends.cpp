@@ -18,13 +18,12 @@ namespace {
 constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kAllNotesOffController = 123;
-constexpr uint8_t kEngineSend = 0x80;
 
 MidiPacket MakePacket(const uint8_t* message, int32_t length) {
   if (length < 1) length = 1;
   if (length > kMidiPacketMaxBytes) length = kMidiPacketMaxBytes;
   MidiPacket packet{};
-  packet.flags = kEngineSend;
+  packet.flags = kPacketFromProgram;
   packet.length = uint8_t(kMidiPacketHeaderSize + length);
   for (int32_t i = 0; i < length; ++i) packet.data[i] = message[i];
   return packet;

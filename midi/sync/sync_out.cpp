@@ -20,7 +20,7 @@ constexpr int32_t kSixteenthsPerWholeNote = 16;
 
 
 void SendSync(uint8_t length, uint8_t b0, uint8_t b1, uint8_t b2) {
-  MidiPacket packet = {0x80, length, 0, {b0, b1, b2}};
+  MidiPacket packet = {kPacketFromProgram, length, 0, {b0, b1, b2}};
   gSyncSend.load()(&packet, 0);
 }
 
