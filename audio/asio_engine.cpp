@@ -28,6 +28,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/input_capture.h"
 #include "audio/latency_preroll.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
@@ -427,8 +428,8 @@ int32_t AsioInputCount() { return gAsio.inputs; }
 // The channel argument is the pair of a stereo input or the channel of a
 // mono one, as the Windows audio driver takes it.
 OSErr AsioCheckInputChannel(AudioInputRecord* input, int32_t pair, bool stereo) {
-  const int32_t mode = stereo ? 2 : 0;
-  input->channels = int16_t(mode >= 2 ? 2 : 1);
+  const int32_t mode = stereo ? kInputStereo : kInputLeft;
+  input->channels = int16_t(mode >= kInputStereo ? 2 : 1);
   if (pair < 0) {
     input->leftChannel = gRecordLeftChannel;
     input->rightChannel = gRecordRightChannel;
@@ -436,7 +437,7 @@ OSErr AsioCheckInputChannel(AudioInputRecord* input, int32_t pair, bool stereo) 
     input->leftChannel = 2 * pair;
     input->rightChannel = 2 * pair + 1;
   }
-  if (input->recordsOutputMix != 0 || 2 * pair + (mode >= 1 ? 1 : 0) < gAsio.inputs) return noErr;
+  if (input->recordsOutputMix != 0 || 2 * pair + (mode >= kInputRight ? 1 : 0) < gAsio.inputs) return noErr;
   return kMsgInputOutOfRange;
 }
 

@@ -272,12 +272,12 @@ void CaptureFloatAsFloat(AudioInputRecord* input, const float* left, const float
 
 void SetInputRecordChannels(AudioInputRecord* input, int32_t pair, int32_t mode, int32_t defaultLeft,
                             int32_t defaultRight) {
-  input->channels = mode <= 1 ? 1 : 2;
+  input->channels = mode < kInputStereo ? 1 : 2;
   if (pair >= 0) {
-    input->leftChannel = 2 * pair + (mode == 1 ? 1 : 0);
+    input->leftChannel = 2 * pair + (mode == kInputRight ? 1 : 0);
     input->rightChannel = 2 * pair + 1;
   } else {
-    input->leftChannel = mode == 1 ? defaultRight : defaultLeft;
+    input->leftChannel = mode == kInputRight ? defaultRight : defaultLeft;
     input->rightChannel = defaultRight;
   }
   input->firstChannel = int16_t(input->leftChannel);

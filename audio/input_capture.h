@@ -45,9 +45,10 @@ void CaptureFloatAs16(AudioInputRecord* input, const float* left, const float* r
 void CaptureFloatAs24(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
 // 32-bit floats ('fl32'), unchanged.
 void CaptureFloatAsFloat(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
+// Which channels of a pair an input records; above kInputStereo, stereo too.
+enum InputChannelMode : int32_t { kInputLeft = 0, kInputRight = 1, kInputStereo = 2 };
 // The input's channel count and device channels from a channel pair and a
-// mode (0 left, 1 right, 2 and up stereo); a negative pair takes the
-// defaults.
+// mode; a negative pair takes the defaults.
 void SetInputRecordChannels(AudioInputRecord* input, int32_t pair, int32_t mode, int32_t defaultLeft,
                             int32_t defaultRight);
 // Links the input to the node (null input: detaches the node's input) and

@@ -8,6 +8,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
+#include "audio/input_capture.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "core/ui_hooks.h"
@@ -65,16 +66,16 @@ void RunSetupDialog(void* context) {
 }
 
 OSErr CheckInputChannel(AudioInputRecord* input, int32_t pair, bool stereo) {
-  const int32_t mode = stereo ? 2 : 0;
-  input->channels = int16_t(mode >= 2 ? 2 : 1);
+  const int32_t mode = stereo ? kInputStereo : kInputLeft;
+  input->channels = int16_t(mode >= kInputStereo ? 2 : 1);
   if (pair < 0) {
-    input->leftChannel = mode == 1 ? gRecordRightChannel : gRecordLeftChannel;
+    input->leftChannel = mode == kInputRight ? gRecordRightChannel : gRecordLeftChannel;
     input->rightChannel = gRecordRightChannel;
   } else {
-    input->leftChannel = mode == 1 ? 2 * pair + 1 : 2 * pair;
+    input->leftChannel = mode == kInputRight ? 2 * pair + 1 : 2 * pair;
     input->rightChannel = 2 * pair + 1;
   }
-  if (input->recordsOutputMix != 0 || 2 * pair + (mode >= 1 ? 1 : 0) < gWinAudio.inputChannels) return noErr;
+  if (input->recordsOutputMix != 0 || 2 * pair + (mode >= kInputRight ? 1 : 0) < gWinAudio.inputChannels) return noErr;
   return kMsgInputOutOfRange;
 }
 
