@@ -53,6 +53,9 @@ cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 cd build-test
 tests_status=0
 ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
+# The tests are over: what is left of the check takes its share again, or
+# a machine busy with other work would hold it back without end.
+{ chrt --other -a -p 0 "$compile_alone_pid" && renice -n 0 -p "$compile_alone_pid"; } >/dev/null 2>&1 || true
 compile_alone_status=0
 wait "$compile_alone_pid" || compile_alone_status=$?
 cat "$compile_alone_log"
