@@ -10,7 +10,6 @@
 // once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <jack/jack.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,6 +32,7 @@
 #include "bench/jack_bench_device.h"
 #include "docs/companion_files.h"
 #include "midi/files/setup_record.h"
+#include "tests/support/jack_clients.h"
 
 namespace {
 
@@ -261,17 +261,6 @@ constexpr auto kDeviceOpenBound = std::chrono::seconds(30);
 // The device opens midway through the start: the rest of it (the plug-in
 // scan's answer, the first service passes) is over by then.
 constexpr auto kSettleAfterDevice = std::chrono::seconds(3);
-
-// Whether a client of that name is on the server of JACK_DEFAULT_SERVER.
-bool JackClientPresent(const char* name) {
-  jack_client_t* client = jack_client_open("kestel-bench-clients", JackNoStartServer, nullptr);
-  if (client == nullptr) return false;
-  char* uuid = jack_get_uuid_for_client_name(client, name);
-  const bool present = uuid != nullptr;
-  if (uuid != nullptr) jack_free(uuid);
-  jack_client_close(client);
-  return present;
-}
 
 // The preferences a program started in JackBenchHome() reads, written as
 // the program writes them: the JACK "system" device in 'BMID' 3024 and

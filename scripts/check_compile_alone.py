@@ -10,14 +10,17 @@ from the build folder's compile_commands.json (configure with
 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON).
 
 What is checked:
-- every source that the build compiles inside a unity batch beside other
+- every source that the build compiles inside a unity batch after other
   sources (the libraries, the Metronome's code, the tests' support library),
-  each with its batch's flags. A source the build compiles on its own (a
-  test, a benchmark, a fuzz target, a test plug-in) is proven by the build
+  each with its batch's flags: the first of a batch is compiled as alone by
+  the build itself, unless it starts from a precompiled header. A source
+  the build compiles on its own (a test, a benchmark, a fuzz target, a test
+  plug-in) is proven by the build
   itself and left out, unless --all-sources asks for every source (the way
   to check a build folder configured without unity batches);
 - every header of the repository, as a file that includes only it, with the
-  flags of a source of its own folder (or of the nearest folder above).
+  flags of a source of its own folder (or of the nearest folder above),
+  except the first include of a source the build compiled as alone.
 
 The standard library's common C++ headers are read once per set of flags,
 into a precompiled header that the sources (not the headers) start from,
@@ -39,6 +42,7 @@ import tempfile
 
 UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"\s*$', re.MULTILINE)
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+FIRST_INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.MULTILINE)
 COMPILER_LAUNCHERS = {"ccache", "sccache"}
 # Flags that name the output or bring in a precompiled header, with the
 # number of arguments that follow each.
@@ -81,6 +85,12 @@ def compile_arguments(entry: dict) -> list:
     return kept
 
 
+def uses_precompiled_header(entry: dict) -> bool:
+    """Whether the entry's compile starts from a precompiled header."""
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    return any(word in PRECOMPILED_HEADER or "cmake_pch" in word for word in words)
+
+
 def sources_of(entry: dict) -> list:
     """The files an entry compiles: the one it names, or those a unity
     batch includes."""
@@ -94,17 +104,25 @@ def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) ->
     """The sources and the headers to check, each with the flags to check
     it with."""
     entries = json.loads((build / "compile_commands.json").read_text())
-    flags, sources = {}, {}
+    flags, sources, proven_headers = {}, {}, set()
     for entry in entries:
         arguments = compile_arguments(entry)
         batch = sources_of(entry)
-        for source in batch:
+        # The first file of a batch has nothing of the batch before it: the
+        # build compiled it as alone, unless a precompiled header did.
+        proven = len(batch) == 1 or not uses_precompiled_header(entry)
+        for position, source in enumerate(batch):
             source = source.resolve()
             if root not in source.parents or build in source.parents:
                 continue
             flags.setdefault(source, arguments)
-            if all_sources or len(batch) > 1:
+            if all_sources or not (position == 0 and proven):
                 sources.setdefault(source, arguments)
+            elif position == 0 and not uses_precompiled_header(entry):
+                # Its first include, too, was compiled with nothing before it.
+                first = FIRST_INCLUDE.search(source.read_text(errors="replace"))
+                if first is not None and first.group(1) == '"':
+                    proven_headers.add((root / first.group(2)).resolve())
     # A header compiles with the flags of a source that includes it (the
     # folders of the libraries it needs are among them), else with those of
     # a source of its folder or of the nearest folder above.
@@ -121,7 +139,7 @@ def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) ->
         while folder not in folder_flags and root in folder.parents:
             folder = folder.parent
         arguments = includer_flags.get(header, folder_flags.get(folder))
-        if arguments is not None:
+        if arguments is not None and header not in proven_headers:
             headers[header] = arguments
     return sources, headers
 

@@ -32,8 +32,15 @@ configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DC
 # A unity batch hides a missing include behind an earlier file of its
 # batch, which a build of the files one by one (scripts/run.sh) then stops
 # on: each file the batches merge, and every header, is compiled alone
-# first (the compiler's syntax pass only).
-python3 scripts/check_compile_alone.py build-test
+# (the compiler's syntax pass only). It needs nothing built, so it runs
+# beside the builds and the tests, at the scheduler's idle priority: it
+# takes only the time a core would otherwise wait (the link steps, the
+# tests that play in real time or run alone), never a test's. Its verdict
+# comes after the tests.
+compile_alone_log=$(mktemp)
+chrt --idle 0 nice -n 19 python3 scripts/check_compile_alone.py build-test "$(nproc)" >"$compile_alone_log" 2>&1 &
+compile_alone_pid=$!
+trap 'kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$compile_alone_log"' EXIT
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
@@ -44,4 +51,12 @@ configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test
-ctest --output-on-failure --timeout 900 -j "$(nproc)"
+tests_status=0
+ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
+# The tests are over: what is left of the check takes its share again, or
+# a machine busy with other work would hold it back without end.
+{ chrt --other -a -p 0 "$compile_alone_pid" && renice -n 0 -p "$compile_alone_pid"; } >/dev/null 2>&1 || true
+compile_alone_status=0
+wait "$compile_alone_pid" || compile_alone_status=$?
+cat "$compile_alone_log"
+[ "$tests_status" -eq 0 ] && [ "$compile_alone_status" -eq 0 ]

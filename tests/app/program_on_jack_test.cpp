@@ -25,6 +25,7 @@
 #include "tests/app/program_preferences.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/support/jack_clients.h"
 #include "tests/support/jack_recorder.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/program_runs.h"
@@ -60,17 +61,6 @@ class ProgramOnJack : public ::testing::Test {
     ASSERT_EQ(SaveRecordPlaySetup(), noErr);
     // The program reads them; this process keeps nothing open over them.
     ClosePreferencesResources();
-  }
-
-  // Whether a client of that name is on the running server.
-  static bool JackClientPresent(const char* name) {
-    jack_client_t* client = jack_client_open("kestel-test-clients", JackNoStartServer, nullptr);
-    if (client == nullptr) return false;
-    char* uuid = jack_get_uuid_for_client_name(client, name);
-    const bool present = uuid != nullptr;
-    if (uuid != nullptr) jack_free(uuid);
-    jack_client_close(client);
-    return present;
   }
 
   // The setup record the program saved at its quit.

@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -289,7 +292,57 @@ std::vector<LevelCase> AllCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RackLevels, testing::ValuesIn(AllCases()));
+// The fewest cases among `all` that together hold every pair of values of
+// any two of a case's dimensions (format and place, place and path, ...).
+std::vector<LevelCase> EveryPairOnce(const std::vector<LevelCase>& all) {
+  using Pair = std::tuple<int32_t, int32_t, int32_t, int32_t>;  // dimension, value, dimension, value
+  const auto pairs = [](const LevelCase& c) {
+    const std::array<int32_t, 5> values = {int32_t(c.format), c.channels, int32_t(c.place), int32_t(c.path),
+                                           c.engineBits};
+    std::vector<Pair> held;
+    for (int32_t a = 0; a < int32_t(values.size()); ++a)
+      for (int32_t b = a + 1; b < int32_t(values.size()); ++b)
+        held.emplace_back(a, values[size_t(a)], b, values[size_t(b)]);
+    return held;
+  };
+  std::set<Pair> missing;
+  for (const LevelCase& c : all)
+    for (const Pair& pair : pairs(c)) missing.insert(pair);
+  std::vector<LevelCase> chosen;
+  while (!missing.empty()) {
+    const LevelCase* best = nullptr;
+    size_t bestCount = 0;
+    for (const LevelCase& c : all) {
+      size_t count = 0;
+      for (const Pair& pair : pairs(c)) count += missing.count(pair);
+      if (count > bestCount) {
+        best = &c;
+        bestCount = count;
+      }
+    }
+    chosen.push_back(*best);
+    for (const Pair& pair : pairs(*best)) missing.erase(pair);
+  }
+  return chosen;
+}
+
+// ThreadSanitizer checks how this thread, the engine's and the disk
+// worker's share data, which does not hang on the levels: there, the cases
+// that hold every pair of values once (9 of the 72) play, each in full; the
+// other builds play every case.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RACK_LEVELS_UNDER_THREAD_SANITIZER
+#endif
+#endif
+#ifdef RACK_LEVELS_UNDER_THREAD_SANITIZER
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Formats, RackLevels,
+                         testing::ValuesIn(kUnderThreadSanitizer ? EveryPairOnce(AllCases()) : AllCases()));
 
 // Packaged effects on a track: the output is finite and as long as the
 // track; bypassed, the effect passes the track's own samples bit for bit,

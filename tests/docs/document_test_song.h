@@ -46,6 +46,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/feedback_answers.h"
+#include "tests/support/handle_bytes.h"
 #include "tests/support/test_env.h"
 
 class DocumentSong : public TrackSong {
@@ -79,11 +80,6 @@ class DocumentSong : public TrackSong {
   }
 
   static std::vector<uint8_t> Bytes(const char* text) { return {text, text + std::strlen(text)}; }
-  static Handle HandleOf(const std::vector<uint8_t>& bytes) {
-    Handle h = 0;
-    EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-    return h;
-  }
   static void Name(Track* t, const char* name) {
     std::memset(t->name, ' ', kTrackNameLength);
     std::memcpy(t->name, name, std::strlen(name));

@@ -14,6 +14,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "tests/support/handle_bytes.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ std::vector<uint8_t> ProgramNameRecord(const std::string& name) {
   record[kProgramNameAt] = uint8_t(name.size());
   std::memcpy(record.data() + kProgramNameAt + 1, name.data(), name.size());
   return record;
-}
-
-Handle HandleOf(const std::vector<uint8_t>& bytes) {
-  Handle h = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  return h;
 }
 
 // A version 4 image in memory with every header field set to a value whose
@@ -102,12 +97,6 @@ Handle MakeImage(const std::vector<RecordSpec>& specs, uint32_t stereoMask) {
     image.insert(image.end(), r.begin(), r.end());
   }
   return HandleOf(image);
-}
-
-std::vector<uint8_t> BytesOf(Handle h) {
-  int32_t size = 0;
-  const auto* p = static_cast<const uint8_t*>(TbHandleDerefSized(h, &size));
-  return p != nullptr ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>();
 }
 
 // The image's bytes with each handle replaced by the bytes of its block.

@@ -30,6 +30,7 @@
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/handle_bytes.h"
 #include "tests/test_plugins/tp_interface.h"
 
 namespace {
@@ -129,12 +130,9 @@ class SavedRacks : public DocumentSong {
   static std::vector<uint8_t> RackForm(Handle data) {
     Handle form = 0;
     EXPECT_EQ(gPluginHost.SaveRackForDocument(data, &form), noErr);
-    std::vector<uint8_t> bytes;
-    if (form != 0) {
-      const auto* p = static_cast<const uint8_t*>(TbHandleDeref(form));
-      bytes.assign(p, p + TbHandleSize(form));
-      TbHandleDispose(form);
-    }
+    if (form == 0) return {};
+    const std::vector<uint8_t> bytes = BytesOf(form);
+    TbHandleDispose(form);
     return bytes;
   }
 

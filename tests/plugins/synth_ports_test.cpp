@@ -19,6 +19,7 @@
 #include "plugins/unique_names.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/handle_bytes.h"
 
 namespace {
 
@@ -71,12 +72,6 @@ std::vector<uint8_t> StoredRecord(int32_t size, const char* name, uint32_t numbe
   WriteBE16(&r[60], uint16_t(section));
   r[62] = 5;
   return r;
-}
-
-Handle HandleOf(const std::vector<uint8_t>& bytes) {
-  Handle h = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  return h;
 }
 
 TEST(UniqueNames, SuffixesCountUpAndStopAtTheLongestName) {

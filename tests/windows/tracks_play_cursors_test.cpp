@@ -50,6 +50,22 @@ class TracksPlayCursors : public TransportSong, public TracksBarsWindow {
     return tick;
   }
 
+  // Plays from bar 1 while the clock runs to bar 3 on a thread of its own,
+  // with `pass` run on this one again and again until the clock is there.
+  template <typename Pass>
+  static void PlayBesideAClockThread(Pass pass) {
+    LocateSongPosition(BarStart(1));
+    Request(kTransportPlay);
+    ASSERT_NE(gPlaying, 0);
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+      RunClockToTick(BarStart(3));
+      done = true;
+    });
+    while (!done) pass();
+    clock.join();
+  }
+
   HWND frame_ = 0;
 };
 
@@ -116,16 +132,7 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
 // window follows them on this one: the reads take the clock's lock, so the
 // cursors end where the song is and no pass reads a tick mid-write.
 TEST_F(TracksPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
-  LocateSongPosition(BarStart(1));
-  Request(kTransportPlay);
-  ASSERT_NE(gPlaying, 0);
-  std::atomic<bool> done{false};
-  std::thread clock([&] {
-    RunClockToTick(BarStart(3));
-    done = true;
-  });
-  while (!done) TracksFollowPlayback();
-  clock.join();
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread([] { TracksFollowPlayback(); }));
   TracksFollowPlayback();
   EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], gTickCount.load());
   EXPECT_GT(gTrackPlayTicks[kLoopTrack], 0);
@@ -141,23 +148,14 @@ TEST_F(TracksPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
 TEST_F(TracksPlayCursors, RowsAreDrawnAndToggledBesideAClockRunningOnItsOwnThread) {
   WireEditors();
   SetCurrentTrackIndex(kNotesTrack);
-  LocateSongPosition(BarStart(1));
-  Request(kTransportPlay);
-  ASSERT_NE(gPlaying, 0);
-  std::atomic<bool> done{false};
-  std::thread clock([&] {
-    RunClockToTick(BarStart(3));
-    done = true;
-  });
   int32_t mutes = 0;
-  while (!done) {
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread([&] {
     TbPortCurrentSet(record_.port);
     DrawTracksContent();
     ToggleTrackMute();
     ++mutes;
     TracksFollowPlayback();
-  }
-  clock.join();
+  }));
   if (mutes % 2 != 0) ToggleTrackMute();
   EXPECT_NE(GetTrackByIndex(kNotesTrack)->playFlags & kTrackAudible, 0) << "after " << mutes << " mutes";
   EXPECT_NE(GetTrackByIndex(kLoopTrack)->stateFlags & kTrackStateRepeatPass, 0) << "the loop's repeat went";
