@@ -13,10 +13,10 @@
 #include "app/window_procedures.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
-#include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/toolkit/style_pictures.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/plugins/plugin_menus.h"
 
 bool gOpeningFromRecent = false;
 

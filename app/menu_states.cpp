@@ -38,13 +38,13 @@
 #include "platform/text.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
-#include "plugins/plugin_menus.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/shell_commands.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/plugins/plugin_menus.h"
 
 namespace {
 

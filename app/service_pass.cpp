@@ -55,6 +55,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/plugins/plugin_menus.h"
 #include "windows/transport_painting.h"
 
 uint8_t gDeviceChangePending = 0;

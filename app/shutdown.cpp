@@ -41,7 +41,7 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "plugins/metronome_loading.h"
-#include "plugins/plugin_menus.h"
+#include "plugins/plugin_list.h"
 #include "ui/colour_schemes.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/file_choosers.h"
@@ -50,6 +50,7 @@
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
+#include "windows/plugins/plugin_menus.h"
 
 namespace {
 

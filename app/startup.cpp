@@ -36,6 +36,7 @@
 #include "core/stored_records.h"
 #include "docs/folder_walk.h"
 #include "docs/media_folder.h"
+#include "plugins/plugin_list.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
@@ -95,7 +96,6 @@
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/window.h"
 #include "plugins/metronome_loading.h"
-#include "plugins/plugin_menus.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -110,6 +110,7 @@
 #include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/note_pad_edit.h"
+#include "windows/plugins/plugin_menus.h"
 #include "windows/search_fields.h"
 #include "windows/transport_docking.h"
 

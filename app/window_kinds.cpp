@@ -20,7 +20,8 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
-#include "plugins/plugin_menus.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
 #include "ui/colours.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
@@ -36,6 +37,7 @@
 #include "windows/keyboard_focus.h"
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
+#include "windows/plugins/plugin_menus.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
 

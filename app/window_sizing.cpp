@@ -12,7 +12,6 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
-#include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
@@ -20,6 +19,7 @@
 #include "ui/window_creation.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
+#include "windows/plugins/plugin_menus.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "plugins/plugin_chain.h"
-#include "plugins/plugin_menus.h"
+#include "plugins/plugin_list.h"
 
 Handle gProfileReport = 0;
 void (*gProfileTestDelay)(AudioChannelNode* node) = nullptr;

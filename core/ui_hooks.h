@@ -122,6 +122,10 @@ constexpr int16_t kWindowKindTracks = 5;
 constexpr int16_t kWindowKindEventEditor = 7;
 constexpr int16_t kWindowKindSectionEvents = 8;
 constexpr int16_t kWindowKindConductorList = 15;
+// The plug-in windows the host asks to redraw: the Plug-Ins window and the
+// effects window.
+constexpr int16_t kWindowKindPlugins = 13;
+constexpr int16_t kWindowKindEffects = 14;
 
 struct UserInterfaceHooks {
   // The file and folder choosers, each starting where the user last chose

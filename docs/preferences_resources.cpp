@@ -146,6 +146,14 @@ Handle LoadBmidRecord(int16_t id) {
   return copy;
 }
 
+Handle GetBmidResource(int16_t id) {
+  const Handle record = TbResourceGet(kBmidType, id);
+  if (record == 0) return 0;
+  TbHandlePurgeOff(record);
+  TbResourceDetach(record);
+  return record;
+}
+
 bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present) {
   const Handle record = LoadBmidRecord(id);
   if (present != nullptr) *present = record != 0;

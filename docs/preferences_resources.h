@@ -50,6 +50,9 @@ OSErr FlushPreferencesResources();
 // A copy of 'BMID' `id` of the resource part in memory order (0 when
 // missing); the caller disposes it.
 Handle LoadBmidRecord(int16_t id);
+// 'BMID' id of the current resource files as a plain block the caller owns
+// and frees; 0 when missing.
+Handle GetBmidResource(int16_t id);
 // 'BMID' `id` into `into` when it holds exactly `size` bytes; false when it
 // is missing or of another size (*present, when given, tells which).
 bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present = nullptr);

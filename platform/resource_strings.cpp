@@ -36,4 +36,11 @@ void TbStringListGet(StringPtr out, int16_t id, int16_t index) {
   }
 }
 
+int16_t TbStringListCount(int16_t id) {
+  const Handle list = TbResourceGet(FourCC("STR#"), id);
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(list == 0 ? nullptr : TbHandleDerefSized(list, &size));
+  return bytes == nullptr || size < 2 ? 0 : int16_t(ReadBE16(bytes));
+}
+
 Handle TbStringHandleGet(int16_t id) { return TbResourceGet(FourCC("STR "), id); }

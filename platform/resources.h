@@ -60,6 +60,8 @@ bool TbResourceConvertingId(int16_t* id);
 
 // Entry `index` (from 1) of the 'STR#' list `id`; empty when missing.
 void TbStringListGet(StringPtr out, int16_t id, int16_t index);
+// The count of the 'STR#' list `id`, 0 when there is none.
+int16_t TbStringListCount(int16_t id);
 // Entry index (from 1) of a string list's bytes into out; false when the
 // list has no such entry or it runs past the list's size.
 bool TbStringListEntry(const uint8_t* list, size_t size, int16_t index, StringPtr out);

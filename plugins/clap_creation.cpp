@@ -18,6 +18,7 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
 
@@ -86,7 +87,7 @@ int32_t ChooseDescriptor(const clap_plugin_factory* factory, int32_t count) {
     const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, uint32_t(i));
     std::snprintf(names[i], kPluginChooserNameLimit, "%s", descriptor != nullptr ? TextOrEmpty(descriptor->name) : "");
   }
-  const int32_t chosen = RunPluginChooser(names, count);
+  const int32_t chosen = gPluginScreen.ChoosePlugin(names, count);
   delete[] names;
   return chosen;
 }

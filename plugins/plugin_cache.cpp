@@ -14,14 +14,14 @@
 
 #include "core/pascal_strings.h"
 #include "core/program_folders.h"
+#include "core/user_feedback.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
-#include "ui/dialog_hooks.h"
-#include "ui/toolkit/app_messages.h"
+#include "plugins/plugin_screen_hooks.h"
 
 namespace {
 
@@ -55,10 +55,11 @@ const char* CacheFileName(int32_t generation) {
   }
 }
 
-void ShowPascalText(const char* text) {
+// The text the user is told, for the status that made it.
+void ReportText(OSErr status, const char* text) {
   Str255 message;
   CopyPascalString(CStringToPascal(text), message);
-  ShowErrorText(message);
+  ReportErrorText(status, message);
 }
 
 // Why the cache at `path` cannot be read, in words: what stands there when
@@ -89,7 +90,7 @@ void BlockUnreadableCache(const FileSpec* spec, OSErr status) {
   const std::string path = SpecPath(spec);
   const std::string text = "The plug-in cache \"" + path + "\" cannot be read (" + UnreadableCause(path, status) +
                            "): what this run learns of plug-ins is not kept.";
-  ShowPascalText(text.c_str());
+  ReportText(status, text.c_str());
 }
 
 OSErr Combine(OSErr first, OSErr second) { return first != noErr ? first : second; }
@@ -300,7 +301,7 @@ Handle ReadPluginCacheFile(int32_t generation, FileSpec* spec, bool* found) {
   if (got >= 4 && ReadFileBytes(file, &got, header) == noErr) {
     const uint32_t version = ReadBE32(header);
     if (version == kOldVersion || version == kCurrentVersion) {
-      if (version == kOldVersion) gDialogShell.HideAboutWindow();
+      if (version == kOldVersion) gPluginScreen.HideSplashWindow();
       *found = true;
       // The stored count is believed only as far as the file holds whole
       // records after the header.
@@ -346,7 +347,7 @@ OSErr BackupPluginCache() {
     const FileSpec to = BackupSpec(&current, n + 1);
     const OSErr status = RenameFileSpec(&from, to.name);
     if (status == kErrSoftwareLock || status == kErrPermission)
-      ShowPascalText("Permission set wrong on Devuvaruzirudeda folder");
+      ReportText(status, "Permission set wrong on Devuvaruzirudeda folder");
   }
   const FileSpec newest = BackupSpec(&current, 1);
   OSErr status = CreateTypedFile(newest.volume, newest.folder, newest.name, kCacheFileType);

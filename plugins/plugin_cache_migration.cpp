@@ -17,7 +17,6 @@
 #include "platform/resources.h"
 #include "platform/status.h"
 #include "plugins/plugin_cache.h"
-#include "ui/colour_schemes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_cache.h"
-#include "plugins/plugin_list_menus.h"
+#include "plugins/plugin_list.h"
 
 namespace {
 

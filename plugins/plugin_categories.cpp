@@ -13,7 +13,6 @@
 #include "platform/text.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/vst2.h"
-#include "ui/popup_menus.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr int16_t kCategoryList = 211;
 const std::vector<std::string>& Categories() {
   static std::vector<std::string> names;
   if (names.empty()) {
-    const int16_t count = GetStringListCount(kCategoryList);
+    const int16_t count = TbStringListCount(kCategoryList);
     Str255 name;
     for (int16_t entry = 2; entry <= count; ++entry) {
       TbStringListGet(name, kCategoryList, entry);

@@ -13,8 +13,8 @@
 #include "platform/win/manager/win_keys.h"
 #include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
-#include "plugins/plugin_menus.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/vst2_host.h"
 
 bool gPluginMouseEditRunning = false;
@@ -98,7 +98,7 @@ void ClosePluginEditor(void* opaque) {
 
 void DestroyEditorWindow(PluginInstance* instance) {
   if (instance == nullptr || instance->editorWindow == nullptr) return;
-  DestroyPluginEditorWindow(instance->editorWindow);
+  gPluginScreen.DestroyEditorWindow(instance->editorWindow);
   instance->editorWindow = nullptr;
 }
 

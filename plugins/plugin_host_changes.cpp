@@ -83,7 +83,7 @@ HostChanges ReadPluginHostChanges(PluginInstance* instance) {
       changes.latency = true;
     }
   }
-  if (changes.counts) RequestWindowUpdate(kEffectsWindowUpdate);
+  if (changes.counts) RequestWindowUpdate(kWindowKindEffects);
   return changes;
 }
 

@@ -9,8 +9,6 @@
 
 struct AEffect;
 
-// The window kind of the effects window, for RequestWindowUpdate.
-constexpr int32_t kEffectsWindowUpdate = 14;
 struct PluginInstance;
 
 // Any thread, never blocks nor allocates: notes that the effect's counts or

@@ -10,17 +10,15 @@
 #include <cstring>
 #include <thread>
 
-#include "docs/companion_files.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "platform/memory.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
-#include "plugins/plugin_menus.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_release.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2_host.h"
 
@@ -81,7 +79,7 @@ void WarnCloseFailed(const PluginListEntry* entry) {
   }
   char text[400];
   std::snprintf(text, sizeof(text), "A serious error has occurred while trying to close plug-in: \"%s\"", name);
-  MessageBox(0, text, gAppName, MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
+  gPluginScreen.Warn(text, PluginWarning::kUrgent);
 }
 
 // effClose to one effect the instance holds; a C++ exception thrown by the
@@ -160,7 +158,7 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   if (--instance->useCount > 0) {
     // Held only by snapshots: out of every rack, so its editor goes out of sight.
     if (instance->useCount == instance->lentCount && instance->editorWindow != nullptr)
-      ShowPluginEditor(instance, false);
+      gPluginScreen.ShowEditorWindow(instance, false);
     return 0;
   }
   PluginListEntry* entry = PluginEntryAt(instance->listIndex);
@@ -174,7 +172,7 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
   // Some plug-ins close cleanly only after their editor has been open once.
   if ((instance->editorFlags & kEditorOpen) == 0 && entry != nullptr &&
       (entry->optionFlags & kPluginOptionEditorMustOpen) != 0) {
-    OpenPluginEditorWindow(instance);
+    gPluginScreen.OpenEditorWindow(instance);
   }
   ClosePluginEditor(instance);
   // A command run while the plug-in asked for idle time can release the

@@ -10,10 +10,10 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_instance.h"
-#include "plugins/plugin_menus.h"
 
 Handle gPluginList = 0;
 int32_t gPluginCount = 0;
+bool gPluginMenusNeedRebuild = false;
 
 PluginListEntry* PluginEntryAt(int32_t index) {
   if (gPluginList == 0 || index < 0 || index >= gPluginCount) return nullptr;

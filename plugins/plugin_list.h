@@ -170,3 +170,22 @@ void DisposePresetList(Handle* slot);
 void LoadPluginList(int16_t mode, bool keepText);
 // Disposes every entry's file reference and module and the list itself.
 void DisposePluginList(int32_t count);
+// Gets the plug-in list ready before the Plug-Ins window's list is built;
+// start-up passes 2.
+void PreparePluginList(int16_t flag);
+// Builds the list after a scan; start-up passes (1, 0).
+void BuildPluginList(int16_t rebuild, int16_t keepSelection);
+// Writes the plug-in list and its cache at quit.
+void SavePluginInfo();
+// Set when what the plug-in menus show changed (new channel counts, a
+// scan, a category); the menus are rebuilt before they are next shown.
+extern bool gPluginMenusNeedRebuild;
+
+// How GetPluginListEntry reads its identifier: a list index or an instance.
+constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
+// The plug-in's entry, or null when the index lies outside the list or the
+// instance has none.
+const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup);
+// The entry's display name, length-prefixed: the vendor part, a hyphen and
+// the plug-in's name when a vendor is known.
+ConstStringPtr PluginListEntryName(const PluginListEntry* entry);

@@ -9,7 +9,6 @@
 #include "platform/memory.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
-#include "plugins/plugin_menus.h"
 #include "plugins/plugin_references.h"
 
 namespace {

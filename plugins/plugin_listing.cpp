@@ -21,8 +21,8 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_probe.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/vst2.h"
-#include "ui/toolkit/key_map.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
     if (record.uniqueId != 0) entry->instantiationCount = record.instantiationCount;
     entry->discoveredTime = record.discoveredTime;
     options = record.optionFlags;
-    if ((options & kPluginOptionHide) != 0 && !IsKeyDown(kKeyCodeOption)) {
+    if ((options & kPluginOptionHide) != 0 && !gPluginScreen.OptionKeyDown()) {
       RemoveLastEntry();
       return noErr;
     }

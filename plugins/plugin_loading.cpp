@@ -9,23 +9,22 @@
 
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
-#include "platform/win/dialogs/dialog.h"
-#include "platform/win/manager/activation.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_references.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
-#include "ui/alerts.h"
 
 namespace {
 
@@ -41,7 +40,6 @@ constexpr int32_t kBridgePathSize = 1024;
 constexpr char kBridgeMainName[] = "BridgeMain";
 constexpr char kBootstrapName[] = "JBridgeBootstrap";
 constexpr char kNoProxyText[] = "Unable to locate proxy DLL";
-constexpr char kNoProxyCaption[] = "Warning";
 using BridgeMainProc = AEffect* (*)(audioMasterCallback host, const char* libraryPath);
 
 // Plug-ins that keep their presets themselves, and plug-ins known to need
@@ -206,7 +204,7 @@ void ReportFailure(OSErr status, const PluginListEntry* entry) {
   if (status == kMsgPluginNotLoaded && entry != nullptr)
     AskKeepPluginReference(entry->name, entry->uniqueId, entry->kind == kPluginKindInvalid);
   else
-    ShowErrorAlert(status);
+    ReportError(status);
 }
 
 }  // namespace
@@ -226,7 +224,7 @@ AEffect* LoadPluginThroughJBridge(const char* libraryPath, void** module) {
   }
   char proxyPath[kBridgePathSize];
   if (!FindJBridgeProxyPath(proxyPath)) {
-    MessageBox(GetActiveWindow(), kNoProxyText, kNoProxyCaption, MB_OK | MB_ICONERROR);
+    gPluginScreen.Warn(kNoProxyText, PluginWarning::kError);
     return nullptr;
   }
   void* proxy = LoadLibraryA(proxyPath);
@@ -320,7 +318,7 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
       if ((flags & kInstantiateNoProbing) == 0 && after > 1 && inputs == 0) status = kMsgPluginNoAudioInputs;
       // STAND-IN(presets): a new instance's saved preset or default
       // settings are applied once presets exist.
-      RequestWindowUpdate(kEffectsWindowUpdate);
+      RequestWindowUpdate(kWindowKindEffects);
       if ((flags & kInstantiateNoProbing) == 0) {
         // STAND-IN(preferences): the per-category display classes of the
         // effects window come with its preferences; the class stays.

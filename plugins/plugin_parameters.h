@@ -58,9 +58,12 @@ void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* setti
 int32_t GetPluginState(PluginInstance* instance, void** data, bool wholeBank);
 OSErr SetPluginState(PluginInstance* instance, const void* data, int32_t size, bool wholeBank);
 
-// The plug-in's own editor. ClosePluginEditor is declared with the editor
-// windows (plugin_menus.h).
+// The plug-in's own editor; its window is the windows' (the editor windows
+// of windows/plugins/plugin_menus.h), the calls to the plug-in are here.
 void OpenPluginEditor(PluginInstance* instance, const Rect* windowSize);
+// Closes an open editor (effEditClose, the CLAP gui destroyed); the
+// instance as the editor windows hold it.
+void ClosePluginEditor(void* instance);
 void DestroyEditorWindow(PluginInstance* instance);
 // All zeros when the plug-in gives no rectangle; the Ordered form has top
 // above bottom.
@@ -94,6 +97,3 @@ void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance
 bool EnsureParameterProperties(PluginInstance* instance);
 void FreeParameterProperties(PluginInstance* instance);
 OSErr AccessParameterPropertyFile(PluginInstance* instance, int32_t count, bool write);
-// The "Parameter Properties" dialog for one parameter (null instance: the
-// defaults shown, nothing stored); the item that ended it.
-int32_t RunParameterPropertiesDialog(PluginInstance* instance, int32_t parameter);

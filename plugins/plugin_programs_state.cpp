@@ -13,7 +13,6 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/vst2_host.h"
-#include "ui/window_records.h"
 
 namespace {
 
@@ -153,8 +152,8 @@ void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* setti
       gWindows.ApplyNewPluginDefaults(instance, settings);
       if (instance->wantsMidi != 0) gWindows.ApplyPresetProgramToPort(instance, settings);
     }
-    RequestWindowUpdate(kKindGraphicEditor);
-    RequestWindowUpdate(kKindEffects);
+    RequestWindowUpdate(kWindowKindGraphicEditor);
+    RequestWindowUpdate(kWindowKindEffects);
     instance->currentProgram = program;
   }
   __atomic_fetch_and(&instance->runFlags, uint8_t(~(kRunProgramChanged | kRunProgramDisplayChanged)),

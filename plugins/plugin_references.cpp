@@ -12,19 +12,18 @@
 
 #include "core/alias_records.h"
 #include "core/pascal_strings.h"
-#include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/document_header.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_removal.h"
+#include "plugins/plugin_screen_hooks.h"
 
 namespace {
 
@@ -336,8 +335,7 @@ int32_t AskKeepPluginReference(ConstStringPtr name, uint32_t uniqueId, bool inva
   question.Append(name != nullptr ? StringFromPascal(name) : std::string());
   question.Append(invalid ? "' because it is not valid." : "' because it was not found.");
   question.Append(" Keep reference? Select 'Yes' to keep reference or 'No' to remove it.");
-  const int32_t answer = MessageBox(gProgram.GetFrameWindow(), question.text.c_str(), nullptr,
-                                    MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL);
+  const bool remove = gPluginScreen.AnswersNo(question.text.c_str());
   AddAskedPluginId(uniqueId);
-  return answer == IDNO ? 1 : 0;
+  return remove ? 1 : 0;
 }

@@ -12,23 +12,17 @@
 
 #include "core/alias_records.h"
 #include "core/pascal_strings.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preferences_resources.h"
 #include "platform/memory.h"
 #include "platform/status.h"
-#include "platform/win/manager/window.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
-#include "plugins/plugin_menus.h"
 #include "plugins/plugin_probe.h"
-#include "ui/preference_settings.h"
-#include "ui/progress_window.h"
-#include "ui/toolkit/key_map.h"
-#include "ui/window_records.h"
+#include "plugins/plugin_screen_hooks.h"
 
 namespace {
 
-constexpr int16_t kScanProgressMessage = 36;
-constexpr int32_t kKeyCodeOptionHeld = 58;
 constexpr const char* kVstFilters[] = {"dll", "vst", "so"};
 constexpr const char* kClapFilters[] = {"clap"};
 // The system's folders stay the system's under KESTEL_HOME, which moves
@@ -203,9 +197,7 @@ OSErr ScanProgressStep(const char* fileName) {
   Str255 shown = {};
   shown[0] = uint8_t(length < 0 ? 0 : length > 255 ? 255 : length);
   std::memcpy(shown + 1, text, shown[0]);
-  SetProgressText(shown, true);
-  const OSErr status = UpdateProgress(gScanCounter);
-  return IsUserStop(status) ? kErrUserCanceled : status;
+  return gPluginScreen.StepScanProgress(shown, gScanCounter);
 }
 
 OSErr ScanFileCallback(ScanContext* context) {
@@ -257,28 +249,22 @@ OSErr ScanDefaultFolders(ScanContext* context, const char* const* filters, int32
 OSErr RescanPlugins(int16_t progressMode, bool, bool dropMissing) {
   gScanCounter = 0;
   OSErr cacheStatus = noErr;
-  Handle cache = LoadPluginCache(&cacheStatus, IsKeyDown(kKeyCodeOptionHeld));
-  bool progress = false;
-  if (progressMode == 2) {
-    // Over the plug-in manager when it is shown; at start-up no window owns it.
-    const HWND manager = gPluginsWindow != nullptr ? gPluginsWindow->window : 0;
-    const HWND owner = manager != 0 && IsWindowVisible(manager) ? manager : 0;
-    progress = BeginProgress(kScanProgressMessage, 0, 0, nullptr, kDefaultProgressInterval, 0, owner) == noErr;
-  }
+  Handle cache = LoadPluginCache(&cacheStatus, gPluginScreen.OptionKeyDown());
+  const bool progress = progressMode == 2 && gPluginScreen.BeginScanProgress();
   ScanContext context{};
   context.cacheBlock = cache;
   context.callback = ScanFileCallback;
   context.fromWalk = 1;
   context.showProgress = progress ? 1 : 0;
   const OSErr status = ScanDefaultFolders(&context, kVstFilters, int32_t(std::size(kVstFilters)));
-  if (progress) EndProgress();
+  if (progress) gPluginScreen.EndScanProgress();
   EndPluginProbes();
   if (cacheStatus == noErr && cache != 0) {
     if (dropMissing) DropMissingRecords(cache);
     WritePluginCache(cache, -1);
   }
   if (cache != 0) TbHandleDispose(cache);
-  if (gPluginsWindow != nullptr) LoadPluginList(1, false);
+  if (gPluginScreen.PluginsWindowMade()) LoadPluginList(1, false);
   return status;
 }
 

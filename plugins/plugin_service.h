@@ -1,16 +1,12 @@
 // The plug-in host's share of the user interface's service pass: the idle
 // work of the plug-in editors and the main-thread calls plug-ins asked for,
-// the Windows menu's entries of the editor windows, and the count of the
-// soft-synth ports.
+// and the count of the soft-synth ports.
 #pragma once
 #include <cstdint>
 
 // Every open editor's idle call (the current port kept), then the
 // main-thread service of every instance.
 void ServicePluginsOnMainThread();
-// Rebuilds the Windows menu's plug-in editor items when they were marked
-// as changed.
-void RebuildPluginWindowMenuItems();
 // The number of soft-synth ports (the hidden port 254 only when asked).
 int32_t CountSynthPorts(bool includeHidden);
 // Inserts the plug-in a drag carried (the bytes of its pseudo name) into

@@ -36,7 +36,6 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2.h"
-#include "ui/alerts.h"
 
 namespace {
 
@@ -405,7 +404,7 @@ RackRestore RestoreRackFromHandle(Handle channelData, Handle image) {
         return RackRestore::kKept;
       }
     } else {
-      ShowErrorAlert(status);
+      ReportError(status);
     }
     if (AudioChannelData* channel = AudioChannelDataOf(channelData))
       ReindexAutomationAfterRemoval(channel->automation, position);

@@ -12,28 +12,19 @@
 #include <exception>
 #include <new>
 
-#include "core/pascal_strings.h"
-#include "core/ui_hooks.h"
-#include "docs/companion_files.h"
+#include "core/user_feedback.h"
 #include "platform/status.h"
-#include "platform/win/controls/list_controls.h"
-#include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
 #include "plugins/clap_host.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/printed_output.h"
 #include "plugins/vst2_host.h"
-#include "ui/alerts.h"
-#include "ui/dialog_items.h"
-#include "ui/modal_dialogs.h"
-#include "ui/toolkit/dialog_context.h"
 
 namespace {
 
-constexpr int16_t kShellChooserDialog = 5066;
-constexpr int32_t kShellTextItem = 3, kShellComboItem = 4;
 // A member's name as the interface allows it (64 with its NUL), in a buffer
 // with room to spare for plug-ins that write past the limit.
 constexpr char kNoShellMembers[] = "No pearls in shell container";
@@ -45,37 +36,7 @@ constexpr uint8_t kEntryFlagQualities = 4, kEntryFlagVu = 1 << 3, kEntryFlagClip
 constexpr int32_t kComposingVersion = 2300;
 constexpr int32_t kRenderCrossId = VstFourCharCode("DrCr");
 
-struct ShellChooserContext {
-  const char (*names)[kPluginChooserNameLimit];
-  int32_t count;
-  int32_t chosen;  // out; -1 none
-};
 static_assert(kShellNameLimit == kPluginChooserNameLimit, "the chooser lists names as members give them");
-
-intptr_t ShellChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
-  auto* chooser = context != nullptr ? static_cast<ShellChooserContext*>(context->data) : nullptr;
-  if (chooser == nullptr) return 0;
-  if (message == WM_INITDIALOG) {
-    char count[16];
-    snprintf(count, sizeof count, "%d", chooser->count);
-    SetAlertParams(CStringToPascal(count), nullptr, nullptr, nullptr);
-    ExpandAlertParams(dialog, kShellTextItem);
-    for (int32_t i = 0; i < chooser->count; ++i)
-      SendDlgItemMessage(dialog, kShellComboItem, CB_ADDSTRING, 0, LPARAM(chooser->names[i]));
-    SetDialogPopupIndex(dialog, kShellComboItem, 0);
-    return 1;
-  }
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    if (LOWORD(wParam) == IDOK) {
-      const int32_t chosen = GetDialogPopupIndex(dialog, kShellComboItem);
-      if (chosen >= 0 && chosen < chooser->count) chooser->chosen = chosen;
-    }
-    EndDialog(dialog, LOWORD(wParam));
-    return 1;
-  }
-  return 0;
-}
 
 // The member the user chooses: its id, 0 when there is none to choose (the
 // user has been told), -1 when the chooser was cancelled.
@@ -94,9 +55,9 @@ int32_t ChooseShellMember(AEffect* container, char* name) {
   }
   int32_t answer = 0;
   if (count == 0) {
-    MessageBox(0, kNoShellMembers, gAppName, MB_OK | MB_ICONWARNING);
+    gPluginScreen.Warn(kNoShellMembers, PluginWarning::kNotice);
   } else {
-    const int32_t chosen = RunPluginChooser(members->names, count);
+    const int32_t chosen = gPluginScreen.ChoosePlugin(members->names, count);
     answer = chosen >= 0 && members->ids[chosen] != 0 ? members->ids[chosen] : -1;
     if (answer > 0) memcpy(name, members->names[chosen], kShellNameLimit);
   }
@@ -216,14 +177,6 @@ void ProbeEffect(PluginInstance* instance, PluginListEntry* listEntry) {
 }
 
 }  // namespace
-
-int32_t RunPluginChooser(const char (*names)[kPluginChooserNameLimit], int32_t count) {
-  ShellChooserContext chooser{names, count, -1};
-  DialogContext context = {};
-  context.data = &chooser;
-  const int32_t item = RunModalDialog(kShellChooserDialog, ShellChooserProc, &context);
-  return item == IDOK ? chooser.chosen : -1;
-}
 
 // A call into an effect before it belongs to an instance; a C++ exception
 // from the plug-in counts as an answer of 0.
@@ -351,7 +304,7 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
       if ((instance->editorFlags & kEditorExists) != 0) listEntry->stateFlags |= kPluginStateHasEditor;
     }
   }
-  if (status != noErr && (options & kOptionSilent) == 0 && status != kErrUserCanceled) ShowErrorAlert(status);
+  if (status != noErr && (options & kOptionSilent) == 0 && status != kErrUserCanceled) ReportError(status);
   __atomic_store_n(&gCurrentShellId, 0, __ATOMIC_RELAXED);
   __atomic_store_n(&gCreationBlockSize, 0, __ATOMIC_RELAXED);
   if (error != nullptr) *error = status;

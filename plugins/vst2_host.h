@@ -24,10 +24,6 @@ extern int32_t gCurrentShellId;
 // The block size the plug-in being created is given (audioMasterGetBlockSize
 // before the plug-in has an instance); 0 outside creation.
 extern int32_t gCreationBlockSize;
-// The chooser of a library that holds several plug-ins: the user picks one
-// of the names; its index, or -1 when cancelled.
-constexpr size_t kPluginChooserNameLimit = 64;
-int32_t RunPluginChooser(const char (*names)[kPluginChooserNameLimit], int32_t count);
 // 1 while an entry runs, 2 when the plug-in asked for idle calls meanwhile.
 extern uint8_t gNeedIdleDuringCreate;
 // Opcodes a plug-in asked for that the host did not answer: bit n of the

@@ -28,10 +28,9 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/plugin_time_info.h"
 #include "plugins/vst2_host.h"
-#include "ui/toolkit/modal_loops.h"
-#include "ui/toolkit/screen_helpers.h"
 
 int32_t gCurrentShellId = 0;
 int32_t gCreationBlockSize = 0;
@@ -102,7 +101,7 @@ void RunPluginIdle() {
   if (!gIdleRunning.compare_exchange_strong(expected, true)) return;
   // What the pump runs may change the current resource file.
   const ResFileRef resources = TbResourceFileCurrent();
-  if (!IsMouseButtonStillDown()) PumpMessages(kPumpEverything);
+  gPluginScreen.RunPendingMessages();
   TbResourceFileUse(resources);
   gIdleRunning.store(false);
 }

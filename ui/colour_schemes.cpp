@@ -10,6 +10,7 @@
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "docs/preferences_resources.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/draw/fonts.h"
@@ -47,7 +48,6 @@ int16_t gStyleRect384Width = 0;
 
 namespace {
 
-constexpr ResType kStoredRecordType = FourCC("BMID");
 // The colour-table entries a scheme hands on.
 constexpr int32_t kEntryWindowBack = 79;
 constexpr int16_t kSettingEntries[] = {96, 97, 113, 114, 115, 116};
@@ -304,14 +304,6 @@ void ApplyColorSchemeById(bool resetFonts, bool toSettings) {
     }
   }
   gSchemeLayout.RefreshMenusAndWindows();
-}
-
-Handle GetBmidResource(int16_t id) {
-  const Handle record = TbResourceGet(kStoredRecordType, id);
-  if (record == 0) return 0;
-  TbHandlePurgeOff(record);
-  TbResourceDetach(record);
-  return record;
 }
 
 bool LoadColorSchemeAtStartUp() {

@@ -110,9 +110,6 @@ void ApplyColorSchemeById(bool resetFonts, bool toSettings);
 // record (else the default) becomes gColorSchemeId and the start-up part of
 // its record is applied. True when the preferences hold that record.
 bool LoadColorSchemeAtStartUp();
-// 'BMID' id of the current resource files as a plain block the caller owns
-// and frees; 0 when missing.
-Handle GetBmidResource(int16_t id);
 // Releases the applied record, the colour table, the patterns and the icons
 // (the program's end, and tests).
 void DisposeColorScheme();

@@ -61,7 +61,7 @@ std::string ItemText(int32_t id, bool numbers) {
 
 HMENU BuildMenuFromStringList(int16_t listId, uint32_t enabledMask, int32_t menuId) {
   const HMENU menu = CreatePopupMenuWithId(menuId != 0 ? menuId : kStringPopupMenuId);
-  const int16_t count = GetStringListCount(listId);
+  const int16_t count = TbStringListCount(listId);
   Str255 text;
   for (int16_t entry = 2; entry <= count; ++entry) {
     const int16_t item = int16_t(entry - 1);

@@ -146,19 +146,12 @@ bool GetPopupItemText(int16_t n, StringPtr out) {
   return true;
 }
 
-int16_t GetStringListCount(int16_t listId) {
-  const Handle list = TbResourceGet(FourCC("STR#"), listId);
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(list == 0 ? nullptr : TbHandleDerefSized(list, &size));
-  return bytes == nullptr || size < 2 ? 0 : int16_t((bytes[0] << 8) | bytes[1]);
-}
-
 void AddStringListToPopup(int16_t listId, int16_t first, int16_t perColumn) {
   // The items are measured in the popup's port; the caller's port comes back.
   TbPort* port = TbPortCurrentGet();
   ResetPopupMenu();
   if (perColumn != 0) SetPopupItemsPerColumn(perColumn);
-  const int16_t count = GetStringListCount(listId);
+  const int16_t count = TbStringListCount(listId);
   Str255 text;
   for (int16_t entry = int16_t(first + 1); entry <= count; ++entry) {
     TbStringListGet(text, listId, entry);

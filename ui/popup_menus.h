@@ -49,8 +49,6 @@ void SetPopupItemsPerColumn(int16_t perColumn);
 int16_t GetPopupItemsPerColumn();
 void ComputePopupColumns(int16_t count);
 
-// The count of string list id, 0 when there is none.
-int16_t GetStringListCount(int16_t listId);
 // Resets the popup with the current port kept and adds the list's entries
 // after entry `first`; perColumn 0 keeps the default.
 void AddStringListToPopup(int16_t listId, int16_t first, int16_t perColumn);

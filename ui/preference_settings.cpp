@@ -7,12 +7,12 @@
 #include <iterator>
 
 #include "core/stored_records.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "midi/input/input_queues.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "platform/registry.h"
 
 uint8_t gThruOptions = 0;
 uint8_t gCheckOptions = 0;
@@ -34,7 +34,6 @@ uint8_t gOverviewKeys = 0;
 uint8_t gOverviewQuality = 0;
 uint16_t gOverviewFlags = 0;
 int16_t gHorizontalScrollButton = -1;
-uint8_t gVstPluginPath[256] = {};
 uint8_t gAltAudioPath[256] = {};
 uint8_t gMp3ExportSettings[kMp3SettingsBytes] = {};
 
@@ -45,9 +44,6 @@ ColourSetting gSchemeColours[std::size(kSchemeColourEntries)] = {};
 
 constexpr int32_t kTagDefaultEntries = 256;
 Handle gTagDefaults = 0;
-
-constexpr const char* kVstKey = "HKEY_LOCAL_MACHINE\\Software\\VST";
-constexpr const char* kVstValue = "VSTPluginsPath";
 
 int32_t SchemeColourSlot(int16_t entry) {
   const auto* found = std::find(std::begin(kSchemeColourEntries), std::end(kSchemeColourEntries), entry);
@@ -115,24 +111,6 @@ Handle GetTagDefaults(bool makeCurrent) {
 void ReleaseTagDefaults() {
   if (gTagDefaults != 0) TbHandleDispose(gTagDefaults);
   gTagDefaults = 0;
-}
-
-OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
-  if (size < 2) return kErrParam;
-  if (write) {
-    char value[256];
-    const int32_t length = std::min<int32_t>(text[0], std::min<int32_t>(size, 256) - 1);
-    std::memcpy(value, text + 1, size_t(length));
-    value[length] = 0;
-    return RegistrySetString(kVstKey, kVstValue, value);
-  }
-  char value[256];
-  const OSErr status = RegistryGetString(kVstKey, kVstValue, value, std::min<int32_t>(size - 1, 256));
-  if (status != noErr) return status;
-  const auto length = uint8_t(std::strlen(value));
-  text[0] = length;
-  std::memcpy(text + 1, value, length);
-  return noErr;
 }
 
 

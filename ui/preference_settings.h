@@ -12,9 +12,9 @@
 #include "platform/types.h"
 #include "ui/colour_hooks.h"
 
-// The 'BMID' records of the preferences resource file that the dialog saves.
+// The 'BMID' records of the preferences resource file that the dialog saves
+// (the plug-in folder's, 146, is docs/plugin_folder_setting.h's).
 constexpr int16_t kMp3SettingsRecordId = 145;
-constexpr int16_t kVstPluginPathRecordId = 146;
 constexpr int16_t kWindowOverviewRecordId = 150;
 constexpr int16_t kAltAudioPathRecordId = 153;
 constexpr int16_t kTagDefaultsRecordId = 154;
@@ -105,9 +105,8 @@ constexpr int32_t kOverviewRecordBytes = 4;
 constexpr uint16_t kOverviewLiveUpdate = 0x0001;
 extern int16_t gHorizontalScrollButton;
 
-// The VST plug-in folder and the alternate audio search folder,
-// length-prefixed.
-extern uint8_t gVstPluginPath[256];
+// The alternate audio search folder, length-prefixed (the plug-in folder
+// is docs/plugin_folder_setting.h's).
 extern uint8_t gAltAudioPath[256];
 
 // The MP3 export settings record of the audio files (591 bytes, stored as
@@ -126,12 +125,6 @@ extern uint8_t gMp3ExportSettings[kMp3SettingsBytes];
 Handle GetTagDefaults(bool makeCurrent);
 // Lets the loaded list go, so that unsaved edits are dropped.
 void ReleaseTagDefaults();
-
-// Reads or writes the registry value "VSTPluginsPath" of
-// HKEY_LOCAL_MACHINE\Software\VST: writing stores the length-prefixed text
-// of the buffer, reading fills it (at most size - 1 characters after the
-// length byte). The registry status.
-OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size);
 
 // Start-up: the records the Preferences dialog saves beside the stream (the
 // MP3 export settings, the two folders and the window-overview options)

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "core/note_names.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "midi/clock/midi_clock.h"

@@ -12,6 +12,7 @@
 #include "core/number_formatting.h"
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preference_fields.h"
 #include "midi/input/thru.h"
 #include "midi/playback/playback.h"

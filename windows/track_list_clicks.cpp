@@ -26,6 +26,7 @@
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
+#include "platform/resources.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window.h"
 #include "model/undo_menu.h"
@@ -35,7 +36,6 @@
 #include "ui/numeric_entry.h"
 #include "ui/popup_menus.h"
 #include "plugins/plugin_insert.h"
-#include "plugins/plugin_menus.h"
 #include "ui/toolkit/colour_choice.h"
 #include "ui/toolkit/cursors.h"
 #include "ui/toolkit/modal_loops.h"
@@ -47,6 +47,7 @@
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
+#include "windows/plugins/plugin_menus.h"
 #include "windows/track_context_menu.h"
 #include "windows/track_list_popups.h"
 #include "windows/track_meters.h"
@@ -444,7 +445,7 @@ void RunDisplayColumnsPopup(Point where) {
   // Item k (from 2) stands for the width of the setting column k - 1, which
   // ends at edge k; the last item is the levels column.
   AddStringListToPopup(kDisplayColumnsList, 0, 0);
-  const int16_t items = GetStringListCount(kDisplayColumnsList);
+  const int16_t items = TbStringListCount(kDisplayColumnsList);
   DisablePopupItem(1);
   for (int16_t item = 2; item <= items && item <= kLevelsWidthIndex; ++item)
     if (widths[item] != 0) CheckPopupItem(item);

@@ -12,6 +12,7 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
+#include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/sections_window.h"
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
@@ -56,4 +57,5 @@ void WireWindows() {
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();
+  WirePluginScreen();
 }

@@ -21,9 +21,8 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/time.h"
-#include "platform/win/controls/list_controls.h"
-#include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "plugins/clap_host.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
@@ -31,10 +30,9 @@
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_processing.h"
 #include "plugins/vst2_host.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
-#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
-#include "ui/dialog_items.h"
 
 namespace {
 
@@ -258,8 +256,8 @@ const clap_plugin_entry kEntry = {kClapHostVersion, EntryInit, EntryDeinit, Entr
 PluginInstance* gHead = nullptr;
 PluginInstance* RackHead(const AudioChannelNode*) { return gHead; }
 
-// The program's resources (for the chooser), an engine at the tests' rate
-// and block, a rack head the passes find, and a clean debug output.
+// The program's resources, an engine at the tests' rate and block, a rack
+// head the passes find, a clean debug output and the chooser scripted.
 class ClapHostFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { OpenProgramResources(&resources_, "clap_host"); }
@@ -274,7 +272,6 @@ class ClapHostFixture : public ::testing::Test {
   }
   void TearDown() override {
     gHead = nullptr;
-    StopAnsweringDialogs();
     gAudioEngine = savedEngine_;
     gPluginHost = savedHost_;
   }
@@ -282,6 +279,7 @@ class ClapHostFixture : public ::testing::Test {
   static int16_t resources_;
   AudioEngineHooks savedEngine_{};
   PluginHostHooks savedHost_{};
+  PluginScreenRecorder windows_;
 };
 int16_t ClapHostFixture::resources_ = -1;
 
@@ -331,22 +329,14 @@ TEST_F(ClapHost, TheIdentitySumsLittleEndianWordsAndSignedTailBytes) {
   EXPECT_EQ(ClapPluginId(nullptr), 0u);
 }
 
-TEST_F(ClapHost, TheChooserShowsTheCountAndTheSecondPluginTakesItsIdentityAndName) {
+TEST_F(ClapHost, TheChooserListsThePluginsAndTheSecondTakesItsIdentityAndName) {
   gLib.descriptors = 3;
-  std::string text;
-  std::vector<std::string> names;
-  AnswerLiveDialog(5066, [&](HWND dialog) {
-    text = DialogItemText(dialog, 3);
-    names = ComboBoxItems(dialog, 4);
-    SetDialogPopupIndex(dialog, 4, 1);
-    return int32_t(IDOK);
-  });
+  windows_.choice = 1;
   OSErr status = -1;
   PluginInstance* instance = Create(&status);
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(status, noErr);
-  EXPECT_EQ(text, "This file is a container for 3 plugins. Please choose the one to load.");
-  EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(windows_.chooserNames, (std::vector<std::string>{"One", "Two", "Three"}));
   EXPECT_EQ(uint32_t(gCurrentShellId), IdentityOf("com.example.two"));
   EXPECT_EQ(instance->clapFactoryIndex, 1);
   EXPECT_STREQ(instance->name, "Two");
@@ -356,7 +346,7 @@ TEST_F(ClapHost, TheChooserShowsTheCountAndTheSecondPluginTakesItsIdentityAndNam
 
 TEST_F(ClapHost, CancellingTheChooserCreatesNothingAndEndsTheLibrary) {
   gLib.descriptors = 3;
-  AnswerDialogsWith(IDCANCEL);
+  windows_.choice = -1;
   OSErr status = 0;
   EXPECT_EQ(Create(&status), nullptr);
   EXPECT_EQ(status, kErrUserCanceled);
@@ -766,19 +756,14 @@ class TpClapHost : public ClapHostFixture {
   std::vector<std::unique_ptr<TpClapLibrary>> libraries_;
 };
 
-TEST_F(TpClapHost, TheChooserShowsThreeAndTheSecondPluginIsRecordedByItsIdentity) {
+TEST_F(TpClapHost, TheChooserListsThreeAndTheSecondPluginIsRecordedByItsIdentity) {
   const TpClapLibrary& library = Load(true);
-  std::string text;
-  AnswerLiveDialog(5066, [&](HWND dialog) {
-    text = DialogItemText(dialog, 3);
-    SetDialogPopupIndex(dialog, 4, 1);
-    return int32_t(IDOK);
-  });
+  windows_.choice = 1;
   OSErr status = -1;
   const int32_t id = Instantiate(library, &status, -1);
   ASSERT_EQ(status, noErr);
   ASSERT_NE(head_, nullptr);
-  EXPECT_EQ(text, "This file is a container for 3 plugins. Please choose the one to load.");
+  EXPECT_EQ(windows_.chooserNames.size(), 3u);
   EXPECT_EQ(uint32_t(id), IdentityOf(kTpClapIds[kTpClapGainIndex]));
   EXPECT_EQ(uint32_t(head_->shellId), IdentityOf(kTpClapIds[kTpClapGainIndex]));
   EXPECT_STREQ(head_->name, kTpClapNames[kTpClapGainIndex]);

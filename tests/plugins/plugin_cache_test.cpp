@@ -2,9 +2,9 @@
 // of every generation and record size read within their bounds, whole and
 // single-record writes, migration from the oldest generation's resources,
 // backups at quit, a permission failure, matching entries to records, the
-// categories, the recently used list, the menus built from the list and
-// the list's loading and disposal. Expected bytes are built here from the
-// file's layout: a big-endian header and little-endian records.
+// categories, the recently used list and the list's loading and disposal.
+// Expected bytes are built here from the file's layout: a big-endian header
+// and little-endian records.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,19 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "core/message_journal.h"
+#include "core/standin_user_feedback.h"
 #include "docs/file_layer.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/status.h"
-#include "platform/win/manager/menu.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
-#include "plugins/plugin_list_menus.h"
-#include "plugins/plugin_menus.h"
 #include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 
@@ -134,10 +131,12 @@ PluginListEntry Entry(const std::string& name, uint8_t kind = kPluginKindVst, ui
   return entry;
 }
 
+// The reports made since the feedback was cleared when the last of them
+// says `text` (nothing is shown, so only the last is kept), else 0.
 size_t MessagesWith(const std::string& text) {
-  size_t count = 0;
-  for (const JournalEntry& entry : MessageJournalEntries()) count += entry.text == text;
-  return count;
+  const KeptReport& report = LastKeptReport();
+  const std::string kept(reinterpret_cast<const char*>(report.text + 1), report.text[0]);
+  return report.hasText && kept == text ? report.count : 0;
 }
 
 class PluginCache : public ::testing::Test {
@@ -159,7 +158,7 @@ class PluginCache : public ::testing::Test {
     for (const auto& item : fs::directory_iterator(folder)) {
       if (item.path().filename().string().rfind("TavrelTech", 0) == 0) fs::remove(item.path());
     }
-    MessageJournalClear();
+    ClearKeptFeedback();
     InjectFileWriteFault(0, noErr);
   }
   void TearDown() override {
@@ -414,7 +413,7 @@ TEST_F(PluginCache, AnUnreadableCacheIsReportedOnceAndBlocksEveryWriteForTheRun)
   EXPECT_EQ(MessagesWith("The plug-in cache \"" + CachePath() + "\" cannot be read (" + std::strerror(ELOOP) +
                          "): what this run learns of plug-ins is not kept."),
             1u);
-  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_EQ(LastKeptReport().count, 1u);
   // Even once the file is good again, nothing is written in this run.
   fs::remove(CachePath());
   EXPECT_EQ(WriteWhole(RecordBytes(kA)), kErrParam);
@@ -441,7 +440,7 @@ TEST_F(PluginCache, SomethingOtherThanAFileWhereTheCacheBelongsIsNamedWithWhatIt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetPluginCacheState();
-    MessageJournalClear();
+    ClearKeptFeedback();
     fs::remove_all(CachePath());
     c.make(CachePath());
     OSErr status = noErr;
@@ -736,17 +735,6 @@ class PluginListSide : public PluginCache {
     EXPECT_EQ(TbHandleAppendBytes(&entry, gPluginList, sizeof entry), noErr);
     return gPluginCount++;
   }
-  static std::vector<intptr_t> MenuIndexes(HMENU menu) {
-    std::vector<intptr_t> indexes;
-    for (int32_t i = 0; i < GetMenuItemCount(menu); ++i) {
-      MENUITEMINFO info = {};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_DATA;
-      GetMenuItemInfo(menu, UINT(i), true, &info);
-      indexes.push_back(intptr_t(info.dwItemData));
-    }
-    return indexes;
-  }
 };
 
 TEST_F(PluginListSide, NotingAPluginThirdInTheRecentListMovesItToTheFrontAndKeepsTheOthersInOrder) {
@@ -830,73 +818,12 @@ TEST_F(PluginListSide, StoredRecordsOfTheWrongSizeAreNotTaken) {
   EXPECT_EQ(gRecentPlugins[0].stale, 0xFF);
 }
 
-TEST_F(PluginListSide, MostInstantiatedListsOneOfEachCountAndHiddenPluginsUseTheirPlace) {
-  const struct {
-    uint32_t count;
-    uint32_t options;
-  } kEntries[] = {{0, 0}, {5, 0}, {5, 0}, {4, kPluginOptionHidden}, {3, 0}, {7, 0}};
-  for (const auto& row : kEntries) {
-    PluginListEntry entry = Entry("E");
-    entry.instantiationCount = row.count;
-    entry.optionFlags = row.options;
-    Add(entry);
-  }
-  const HMENU menu = CreatePopupMenu();
-  AppendMostInstantiatedItems(menu, nullptr, false);
-  EXPECT_EQ(MenuIndexes(menu), (std::vector<intptr_t>{5, 1, 4}));
-  DestroyMenu(menu);
-}
-
-TEST_F(PluginListSide, RecentlyDiscoveredListsLatestFirstWithEqualTimesInListOrder) {
-  for (double time : {10.0, 30.0, 30.0, 0.0, 20.0, 30.0}) {
-    PluginListEntry entry = Entry("D");
-    entry.discoveredTime = time;
-    Add(entry);
-  }
-  PluginEntryAt(5)->optionFlags = kPluginOptionHidden;
-  const HMENU menu = CreatePopupMenu();
-  AppendRecentlyDiscoveredItems(menu, nullptr, false);
-  EXPECT_EQ(MenuIndexes(menu), (std::vector<intptr_t>{1, 2, 4, 0}));
-  DestroyMenu(menu);
-}
-
-TEST_F(PluginListSide, PluginItemsCarryNameIndexAndTheChainsCheckMarks) {
-  Add(Entry("Acme-Reverb"));
-  PluginListEntry hidden = Entry("Hidden");
-  hidden.optionFlags = kPluginOptionHidden;
-  Add(hidden);
-  Add(Entry("Delay"));
-  PluginInstance first;
-  PluginInstance second;
-  first.listIndex = 1;
-  first.next = &second;
-  second.listIndex = 2;
-  gRecentPlugins[0] = {1, 0, 0, {0, 0}, 2};
-  gRecentPlugins[1] = {2, 0, 0xFF, {0, 0}, 0};
-  gRecentPlugins[2] = {3, 0, 0, {0, 0}, 0};
-  const HMENU menu = CreatePopupMenu();
-  AppendPluginMenuItem(menu, &first, 2, 0);
-  AppendPluginMenuItem(menu, &first, 2, 1);
-  AppendPluginMenuItem(menu, &first, 1, 2);
-  AppendPluginMenuItem(menu, &first, 2, 2);
-  AppendRecentlyInstantiatedItems(menu, &first, true);
-  EXPECT_EQ(MenuIndexes(menu), (std::vector<intptr_t>{0, 2, 2, 2, 0}));
-  char text[64];
-  GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
-  EXPECT_STREQ(text, "Acme-Reverb");
-  const std::vector<UINT> checks = {MF_UNCHECKED, MF_UNCHECKED, MF_CHECKED, MF_CHECKED, MF_UNCHECKED};
-  for (size_t i = 0; i < checks.size(); ++i)
-    EXPECT_EQ(GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED, checks[i]) << i;
-  first.next = nullptr;
-  DestroyMenu(menu);
-}
-
 TEST_F(PluginListSide, DisposingTheListFreesItsFileReferences) {
   PluginListEntry entry = Entry("Referenced");
   entry.fileReference = TbHandleNewZeroed(16);
   Add(entry);
   const Handle reference = entry.fileReference;
-  EXPECT_EQ(GetPluginListCount(), 1);
+  EXPECT_EQ(gPluginCount, 1);
   DisposePluginList(gPluginCount);
   EXPECT_FALSE(TbHandleIsValid(reference));
   EXPECT_EQ(gPluginList, Handle(0));

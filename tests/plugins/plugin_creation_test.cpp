@@ -16,16 +16,13 @@
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
-#include "platform/win/controls/list_controls.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
-#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
-#include "ui/dialog_items.h"
 
 namespace {
 
@@ -46,14 +43,6 @@ class PluginCreation : public ::testing::Test {
     savedEngine_ = gAudioEngine;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
     gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    // Message boxes are answered and their texts kept.
-    messages_.clear();
-    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
-      if (request.templateId != 0) return false;
-      messages_.push_back(request.text != nullptr ? request.text : "");
-      *answer = IDOK;
-      return true;
-    });
   }
   void TearDown() override {
     while (head_ != nullptr) {
@@ -62,7 +51,6 @@ class PluginCreation : public ::testing::Test {
       ReleasePluginInstance(head_);
       head_ = next;
     }
-    StopAnsweringDialogs();
     gAudioEngine = savedEngine_;
   }
   OSErr Instantiate(int32_t index, const PluginReference* reference = nullptr) {
@@ -72,7 +60,8 @@ class PluginCreation : public ::testing::Test {
   static int16_t resources_;
   PluginInstance* head_ = nullptr;
   AudioEngineHooks savedEngine_{};
-  std::vector<std::string> messages_;
+  // The host's warnings kept, its chooser scripted.
+  PluginScreenRecorder windows_;
 };
 int16_t PluginCreation::resources_ = -1;
 
@@ -283,7 +272,7 @@ TEST_F(PluginCreation, CancellingTheShellChooserClosesTheContainer) {
   const std::string path = TestPluginPath("tp_shell");
   LibraryHold hold(path);
   ClearTestPluginLog(path);
-  AnswerDialogsWith(IDCANCEL);
+  windows_.choice = -1;
   EXPECT_EQ(Instantiate(AddPluginEntry(path)), kErrUserCanceled);
   EXPECT_EQ(head_, nullptr);
   const std::string log = TestPluginLog(path);
@@ -295,17 +284,10 @@ TEST_F(PluginCreation, TheShellChooserListsTheMembersAndMakesTheOneChosen) {
   const std::string path = TestPluginPath("tp_shell");
   LibraryHold hold(path);
   ClearTestPluginLog(path);
-  std::string text;
-  std::vector<std::string> names;
-  AnswerLiveDialog(5066, [&](HWND dialog) {
-    text = DialogItemText(dialog, 3);
-    names = ComboBoxItems(dialog, 4);
-    SetDialogPopupIndex(dialog, 4, 1);
-    return int32_t(IDOK);
-  });
+  windows_.choice = 1;
   ASSERT_EQ(Instantiate(AddPluginEntry(path)), noErr);
-  EXPECT_EQ(text, "This file is a container for 3 plugins. Please choose the one to load.");
-  EXPECT_EQ(names, (std::vector<std::string>{kTpShellMemberNames[0], kTpShellMemberNames[1], kTpShellMemberNames[2]}));
+  EXPECT_EQ(windows_.chooserNames,
+            (std::vector<std::string>{kTpShellMemberNames[0], kTpShellMemberNames[1], kTpShellMemberNames[2]}));
   ASSERT_NE(head_, nullptr);
   EXPECT_EQ(head_->effect->uniqueID, kTpShellMemberIds[1]);
   EXPECT_EQ(head_->shellId, kTpShellMemberIds[1]);
@@ -327,7 +309,8 @@ TEST_F(PluginCreation, AShellWithoutMembersSaysSoAndMakesNothing) {
   ClearTestPluginLog(path);
   ScopedEnv empty(kTpShellEmptyEnv, "1");
   EXPECT_EQ(Instantiate(AddPluginEntry(path)), kErrUserCanceled);
-  EXPECT_EQ(messages_, std::vector<std::string>{"No pearls in shell container"});
+  EXPECT_EQ(windows_.warnings, (std::vector<PluginScreenRecorder::Warning>{
+                                   {"No pearls in shell container", PluginWarning::kNotice}}));
   EXPECT_EQ(head_, nullptr);
   EXPECT_TRUE(LogHas(TestPluginLog(path), CloseLine(kTpShellId)));
 }
@@ -356,15 +339,14 @@ TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
   };
   const std::string path = TestPluginPath("tp_shell");
   LibraryHold hold(path);
-  int32_t dialogs = 0;
   for (const Case& c : cases) {
     ClearTestPluginLog(path);
-    CountDialogsMade(&dialogs);
+    windows_.chooserRuns = 0;
     PluginReference reference = {};
     reference.shellMemberId = c.referenceMember;
     const int32_t index = AddPluginEntry(path, c.kind, c.entryMember);
     EXPECT_EQ(Instantiate(index, c.withReference ? &reference : nullptr), c.want) << c.name;
-    EXPECT_EQ(dialogs, 0) << c.name;
+    EXPECT_EQ(windows_.chooserRuns, 0) << c.name;
     if (c.want == noErr) {
       ASSERT_NE(head_, nullptr) << c.name;
       EXPECT_EQ(head_->effect->uniqueID, c.wantId) << c.name;

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "docs/automation_list.h"
 #include "model/audio_hooks.h"
@@ -16,11 +17,11 @@
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/fake_effect.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/support/port_table_entries.h"
 #include "tests/support/test_env.h"
 
@@ -325,18 +326,11 @@ TEST(PluginDispatch, AnExceptionWhileClosingIsReportedAndTheReleaseGoesOn) {
     if (opcode == effClose) throw std::runtime_error("plug-in fault");
     return 0;
   };
-  std::string text;
-  UINT type = 0;
-  WinSetModalHook([&](const ModalRequest& request, intptr_t* answer) {
-    text = request.text;
-    type = request.type;
-    *answer = IDOK;
-    return true;
-  });
+  PluginScreenRecorder windows;
   EXPECT_EQ(ReleasePluginInstance(instance), 1);
-  WinSetModalHook(nullptr);
-  EXPECT_EQ(text, "A serious error has occurred while trying to close plug-in: \"\"");
-  EXPECT_NE(type & MB_SYSTEMMODAL, 0u);
+  EXPECT_EQ(windows.warnings,
+            (std::vector<PluginScreenRecorder::Warning>{
+                {"A serious error has occurred while trying to close plug-in: \"\"", PluginWarning::kUrgent}}));
   EXPECT_EQ(gPluginTlsIndex, nullptr);
 }
 

@@ -21,12 +21,12 @@
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/metronome_loading.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/test_env.h"
 
@@ -85,26 +85,11 @@ class PluginLoading : public ::testing::Test {
     savedEngine_ = gAudioEngine;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
     gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    messages_.clear();
-    // Dialogs are answered with dialogAnswer_ (run when 0); message boxes
-    // are answered and their texts kept.
-    dialogAnswer_ = 0;
-    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
-      if (request.templateId != 0) {
-        *answer = dialogAnswer_;
-        return dialogAnswer_ != 0;
-      }
-      messages_.push_back(std::string(request.caption) + ": " + request.text);
-      messageTypes_.push_back(request.type);
-      *answer = IDOK;
-      return true;
-    });
     RegistryDeleteValue(kBridgeKey, kBridgeValue);
     ForgetPluginCache();
   }
   void TearDown() override {
     ReleaseChain();
-    WinSetModalHook(nullptr);
     RegistryDeleteValue(kBridgeKey, kBridgeValue);
     gAudioEngine = savedEngine_;
   }
@@ -137,9 +122,8 @@ class PluginLoading : public ::testing::Test {
   static int16_t resources_;
   PluginInstance* head_ = nullptr;
   AudioEngineHooks savedEngine_{};
-  std::vector<std::string> messages_;
-  std::vector<UINT> messageTypes_;
-  intptr_t dialogAnswer_ = 0;
+  // The host's warnings kept; its chooser cancels.
+  PluginScreenRecorder windows_;
 };
 int16_t PluginLoading::resources_ = -1;
 
@@ -181,9 +165,9 @@ TEST_F(PluginLoading, InstantiationStatuses) {
     SCOPED_TRACE(c.name);
     ForgetPluginCache();
     ClearTestPluginLog(proxy);
-    messages_.clear();
+    windows_.warnings.clear();
+    windows_.chooserRuns = 0;
     if (c.setup == kAfterEffect) ASSERT_EQ(Instantiate(AddPluginEntry(TestPluginPath("tp_gain"))), noErr);
-    dialogAnswer_ = c.setup == kCancelChooser ? IDCANCEL : 0;
     const bool proxied = c.setup == kProxy || c.setup == kProxyRefusing || c.setup == kProxyTooManyOutputs;
     if (proxied) RegistrySetString(kBridgeKey, kBridgeValue, proxy.c_str());
     ScopedEnv refuse(kTpProxyRefuseEnv, c.setup == kProxyRefusing ? "1" : "0");
@@ -210,26 +194,27 @@ TEST_F(PluginLoading, InstantiationStatuses) {
     // An effect the bridge made and creation refused is closed.
     if (c.setup == kProxyTooManyOutputs)
       EXPECT_NE(proxyLog.find("close " + std::to_string(kTpProxyId)), std::string::npos) << proxyLog;
-    const std::vector<std::string> wantMessages =
-        c.setup == kNoProxy ? std::vector<std::string>{std::string("Warning: ") + kNoProxyText}
-                            : std::vector<std::string>{};
-    EXPECT_EQ(messages_, wantMessages);
+    EXPECT_EQ(windows_.chooserRuns, c.setup == kCancelChooser ? 1 : 0);
+    const std::vector<PluginScreenRecorder::Warning> wantWarnings =
+        c.setup == kNoProxy
+            ? std::vector<PluginScreenRecorder::Warning>{{kNoProxyText, PluginWarning::kError}}
+            : std::vector<PluginScreenRecorder::Warning>{};
+    EXPECT_EQ(windows_.warnings, wantWarnings);
     RegistryDeleteValue(kBridgeKey, kBridgeValue);
     ReleaseChain();
   }
 }
 
-TEST_F(PluginLoading, EveryAttemptWithoutAProxySaysSoOnceWithAnErrorIcon) {
+TEST_F(PluginLoading, EveryAttemptWithoutAProxySaysSoOnceAsAnError) {
   const std::string foreign = ForeignLibrary();
   for (int32_t attempt = 1; attempt <= 2; ++attempt) {
     EXPECT_EQ(Instantiate(AddPluginEntry(foreign)), kMsgPluginNotLoaded);
-    ASSERT_EQ(messages_.size(), size_t(attempt));
-    EXPECT_EQ(messages_.back(), std::string("Warning: ") + kNoProxyText);
-    EXPECT_EQ(messageTypes_.back() & MB_ICONERROR, MB_ICONERROR);
+    ASSERT_EQ(windows_.warnings.size(), size_t(attempt));
+    EXPECT_EQ(windows_.warnings.back(), (PluginScreenRecorder::Warning{kNoProxyText, PluginWarning::kError}));
   }
   // The same entry, invalid now, is not tried again in this run.
   EXPECT_EQ(Instantiate(gPluginCount - 1), kMsgPluginNotLoaded);
-  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(windows_.warnings.size(), 2u);
 }
 
 TEST_F(PluginLoading, ALibraryWithTheBridgesBootstrapIsNeverBridged) {
@@ -242,7 +227,7 @@ TEST_F(PluginLoading, ALibraryWithTheBridgesBootstrapIsNeverBridged) {
   EXPECT_EQ(module, nullptr);
   EXPECT_EQ(TestPluginLog(proxy), "");
   EXPECT_FALSE(Mapped(TestPluginPath("tp_bootstrap")));
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(windows_.warnings.empty());
 }
 
 TEST_F(PluginLoading, CheckingALoadableEntryLeavesNothingLoaded) {
@@ -264,7 +249,7 @@ TEST_F(PluginLoading, CheckingALoadableEntryLeavesNothingLoaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetPluginCache();
-    messages_.clear();
+    windows_.warnings.clear();
     if (c.withProxy) RegistrySetString(kBridgeKey, kBridgeValue, proxy.c_str());
     else RegistryDeleteValue(kBridgeKey, kBridgeValue);
     PluginListEntry* entry = PluginEntryAt(AddPluginEntry(c.path));
@@ -272,7 +257,7 @@ TEST_F(PluginLoading, CheckingALoadableEntryLeavesNothingLoaded) {
     EXPECT_EQ(entry->kind, c.wantKind);
     EXPECT_EQ((entry->optionFlags & kPluginOptionBridged) != 0, c.wantBridged);
     EXPECT_EQ(entry->module, nullptr);
-    EXPECT_EQ(messages_.size(), c.wantMessages);
+    EXPECT_EQ(windows_.warnings.size(), c.wantMessages);
     EXPECT_FALSE(Mapped(proxy));
     EXPECT_FALSE(Mapped(c.path));
   }
@@ -379,7 +364,7 @@ TEST_F(PluginLoading, AProbingOnlyInstantiationCountsNothingAndNeverBridges) {
   const int32_t foreign = AddPluginEntry(ForeignLibrary());
   EXPECT_EQ(Instantiate(foreign, nullptr, kSilent | kInstantiateProbeOnly), kMsgPluginNotLoaded);
   EXPECT_EQ(PluginEntryAt(foreign)->kind, kPluginKindInvalid);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(windows_.warnings.empty());
 }
 
 TEST_F(PluginLoading, AListedFileIsNamedAfterItsFolders) {

@@ -27,19 +27,15 @@
 #include "platform/memory.h"
 #include "platform/files.h"
 #include "platform/status.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/clap_host.h"
 #include "plugins/parameter_automation.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
-#include "plugins/plugin_menus.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/test_plugin_files.h"
-#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_clap_interface.h"
-#include "ui/dialog_items.h"
 
 namespace {
 
@@ -463,52 +459,6 @@ TEST_F(PluginParameters, AChangedParameterCountTakesItsOwnProperties) {
   EXPECT_EQ(instance->parameterMinimums, nullptr);
   instance->effect->numParams = kTpParamsDefaultCount;
   RefreshPluginParameterCount(instance);
-}
-
-TEST_F(PluginParameters, ThePropertiesDialogShowsAndStoresOneParameter) {
-  int16_t resources = -1;
-  OpenProgramResources(&resources, "plugin_parameters");
-  PluginInstance* instance = MakeParams();
-  ASSERT_NE(instance, nullptr);
-  struct Case {
-    int32_t button;
-    bool stored;
-  } const cases[] = {{IDCANCEL, false}, {IDOK, true}};
-  for (const Case& c : cases) {
-    std::string label;
-    int32_t shownKind = -1, shownRound = -1;
-    AnswerLiveDialog(1583, [&](HWND dialog) {
-      char text[256] = {};
-      GetDlgItemText(dialog, 7, text, sizeof text);
-      label = text;
-      shownKind = GetDialogPopupIndex(dialog, 5);
-      shownRound = GetDialogCheck(dialog, 8);
-      SetDlgItemText(dialog, 3, "-2");
-      SetDlgItemText(dialog, 4, "10");
-      SetDialogPopupIndex(dialog, 5, int32_t(kParameterInteger));
-      SetDialogCheck(dialog, 8, 0);
-      return c.button;
-    });
-    EXPECT_EQ(RunParameterPropertiesDialog(instance, 4), c.button);
-    StopAnsweringDialogs();
-    EXPECT_EQ(label, "4: P4");
-    EXPECT_EQ(shownKind, int32_t(kParameterFloat));
-    EXPECT_EQ(shownRound, 1);
-    if (!c.stored) {
-      EXPECT_EQ(instance->parameterMinimums, nullptr);
-      EXPECT_EQ(instance->hostFlags & kHostIntegerParameters, 0);
-      EXPECT_FALSE(std::filesystem::exists(PropertyFilePath()));
-      continue;
-    }
-    ASSERT_NE(instance->parameterKinds, nullptr);
-    EXPECT_EQ(instance->parameterMinimums[4], -2.0f);
-    EXPECT_EQ(instance->parameterMaximums[4], 10.0f);
-    EXPECT_EQ(instance->parameterKinds[4], kParameterInteger);
-    EXPECT_NE(instance->hostFlags & kHostIntegerParameters, 0);
-    const std::vector<uint8_t> file = ReadAll(PropertyFilePath());
-    EXPECT_EQ(file.size(), 16u + 12u * uint32_t(kTpParamsDefaultCount));
-  }
-  CloseProgramResources(&resources);
 }
 
 TEST_F(PluginParameters, ARecordedChangeGoesIntoTheOwnersAutomationAtItsTime) {

@@ -2,7 +2,7 @@
 // the tests arrange: a plug-in whose id changed between versions, a moved
 // library found by its id, references of older documents, a bridged
 // reference met by a direct load, the "Cannot load plugin" question asked
-// once per plug-in, the search by name, and the search dialog cancelled.
+// once per plug-in, the search by name, and the search cancelled.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,10 +16,6 @@
 #include "model/document_header.h"
 #include "platform/memory.h"
 #include "platform/status.h"
-#include "platform/time.h"
-#include "platform/win/dialogs/dialog.h"
-#include "platform/win/manager/message.h"
-#include "platform/win/manager/window.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -27,23 +23,14 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/wiring.h"
 #include "model/track_outputs_audio.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
-#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 constexpr float kRate = 48000.0f;
-constexpr int32_t kSearchNameItem = 4;
-constexpr int32_t kSearchTextItem = 1581;
 const std::string kCannotLoad = "Cannot load plugin '";
-
-// A message box as the hook saw it.
-struct Box {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
 
 class PluginReferences : public ::testing::Test {
  protected:
@@ -56,16 +43,9 @@ class PluginReferences : public ::testing::Test {
     gDocHeader.documentFlags |= kDocFlagCurrentFormat;
     ClearAskedPluginIds();
     ASSERT_EQ(NewAudioChannelData(&channel_, kRate), noErr);
-    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
-      if (request.templateId != 0) return false;
-      boxes_.push_back({request.text, request.caption, request.type});
-      *answer = answer_;
-      return true;
-    });
   }
 
   void TearDown() override {
-    StopAnsweringDialogs();
     RemoveAllPluginsOfChannel(channel_, nullptr);
     ReleaseAudioData(&channel_);
     for (int32_t index = 0; index < gPluginCount; ++index) TbHandleDispose(PluginEntryAt(index)->fileReference);
@@ -108,16 +88,16 @@ class PluginReferences : public ::testing::Test {
 
   std::vector<std::string> Questions() const {
     std::vector<std::string> texts;
-    for (const Box& box : boxes_)
-      if (box.text.compare(0, kCannotLoad.size(), kCannotLoad) == 0) texts.push_back(box.text);
+    for (const std::string& question : windows_.questions)
+      if (question.compare(0, kCannotLoad.size(), kCannotLoad) == 0) texts.push_back(question);
     return texts;
   }
 
   static int16_t resources_;
   uint8_t savedFlags_ = 0;
   Handle channel_ = 0;
-  std::vector<Box> boxes_;
-  intptr_t answer_ = IDYES;
+  // The host's questions kept and answered Yes (keep) unless told No.
+  PluginScreenRecorder windows_;
 };
 int16_t PluginReferences::resources_ = -1;
 
@@ -269,7 +249,7 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
 TEST_F(PluginReferences, APluginThatCannotBeLoadedIsAskedAboutOncePerId) {
   constexpr uint32_t kBrokenId = 0x42726B6E, kMissingId = 0x4D697373;
   List(NotALibrary("Broken.so"), "Broken", kBrokenId);
-  answer_ = IDNO;
+  windows_.answerNo = true;
   // Two references to the broken plug-in and one to a plug-in not listed,
   // each followed by the question its status calls for, as a song's
   // opening asks it.
@@ -300,11 +280,6 @@ TEST_F(PluginReferences, APluginThatCannotBeLoadedIsAskedAboutOncePerId) {
                                       "Select 'Yes' to keep reference or 'No' to remove it.",
                                       "Cannot load plugin 'Gone.so' because it was not found. Keep reference? "
                                       "Select 'Yes' to keep reference or 'No' to remove it."}));
-  for (const Box& box : boxes_) {
-    if (box.text.compare(0, kCannotLoad.size(), kCannotLoad) != 0) continue;
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_EQ(box.type, MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL);
-  }
   EXPECT_TRUE(IsPluginIdAsked(kBrokenId));
   EXPECT_TRUE(IsPluginIdAsked(kMissingId));
   ClearAskedPluginIds();
@@ -350,23 +325,21 @@ TEST_F(PluginReferences, AReferenceNamedByItsLibraryTriesTheEntriesWhoseNamesHol
   }
 }
 
-// The search dialog's Cancel, pressed once the search has shown its first
-// candidate, as a user would.
-HWND gSearchDialog = 0;
-std::string gShownName;
-void PressCancelInSearch(HWND, UINT, uintptr_t timer, uint32_t) {
-  KillTimer(0, timer);
-  for (HWND window = GetTopWindow(0); window != 0; window = GetWindow(window, GW_HWNDNEXT)) {
-    if (GetDlgItem(window, kSearchTextItem) == 0) continue;
-    gSearchDialog = window;
-    char text[256] = {};
-    GetDlgItemText(window, kSearchNameItem, text, int32_t(sizeof text));
-    gShownName = text;
-    SendMessage(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(window, IDCANCEL)));
-  }
+// The search's Cancel, pressed while the search lets the pending messages
+// run after its first candidate, as a user would.
+std::vector<std::string> gShownNames;
+int32_t gSearchesEnded = 0;
+void WireCancellingSearch() {
+  gShownNames.clear();
+  gSearchesEnded = 0;
+  gPluginScreen.ShowSearchCandidate = [](ConstStringPtr name, bool) {
+    gShownNames.push_back(StringFromPascal(name));
+  };
+  gPluginScreen.StepSearchProgress = [](int32_t) { gStopPluginSearch = true; };
+  gPluginScreen.EndSearchProgress = [] { ++gSearchesEnded; };
 }
 
-TEST_F(PluginReferences, TheSearchOverEveryPluginEndsWhenItsDialogIsCancelled) {
+TEST_F(PluginReferences, TheSearchOverEveryPluginEndsWhenItIsCancelled) {
   std::vector<int32_t> entries;
   for (const char* name : {"First", "Second", "Third", "Fourth"})
     entries.push_back(List(NotALibrary(std::string(name) + ".so"), name, 0));
@@ -374,18 +347,12 @@ TEST_F(PluginReferences, TheSearchOverEveryPluginEndsWhenItsDialogIsCancelled) {
   reference.uniqueId = 0x51515151;
   reference.kindMinusOne = kPluginKindVst - 1;
   // A name too short to search by: every plug-in is tried in turn.
-  TimeUseVirtualClock(true);
-  gSearchDialog = 0;
-  gShownName.clear();
-  SetTimer(0, 0, 1, PressCancelInSearch);
-  TimeAdvanceVirtual(1000);
+  WireCancellingSearch();
   const OSErr status = ResolvePluginReference(&reference, channel_, CStringToPascal("X"));
-  TimeUseVirtualClock(false);
 
   EXPECT_EQ(status, kErrFileNotFound);
-  EXPECT_EQ(gShownName, "First");
-  EXPECT_NE(gSearchDialog, HWND(0));
-  EXPECT_FALSE(IsWindow(gSearchDialog)) << "the dialog is gone with the search";
+  EXPECT_EQ(gShownNames, std::vector<std::string>{"First"});
+  EXPECT_EQ(gSearchesEnded, 1) << "the window goes with the search";
   EXPECT_EQ(PluginEntryAt(entries[0])->kind, kPluginKindInvalid);
   for (size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(PluginEntryAt(entries[i])->kind, kPluginKindVst) << i;
   EXPECT_TRUE(Rack().empty());

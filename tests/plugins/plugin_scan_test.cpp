@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/alias_records.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -25,7 +26,6 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
 #include "plugins/plugin_list.h"
-#include "ui/preference_settings.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/test_env.h"
 

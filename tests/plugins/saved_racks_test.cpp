@@ -20,7 +20,6 @@
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
-#include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -31,6 +30,7 @@
 #include "plugins/wiring.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/handle_bytes.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/test_plugins/tp_interface.h"
 
 namespace {
@@ -68,7 +68,6 @@ class SavedRacks : public DocumentSong {
   }
 
   void TearDown() override {
-    WinSetModalHook(nullptr);
     gAudioEngine.AudioDeviceSampleRate = savedRate_;
     DocumentSong::TearDown();
     ReadSynthPorts(0, kSynthPortRecordVersion);
@@ -140,22 +139,17 @@ class SavedRacks : public DocumentSong {
     return !bytes.empty() && std::search(file.begin(), file.end(), bytes.begin(), bytes.end()) != file.end();
   }
 
-  // Message boxes answered with `answer`, their texts kept.
-  void AnswerMessageBoxes(intptr_t answer) {
-    questions_.clear();
-    WinSetModalHook([this, answer](const ModalRequest& request, intptr_t* given) {
-      if (request.templateId != 0) return false;
-      questions_.push_back(request.text != nullptr ? request.text : "");
-      *given = answer;
-      return true;
-    });
+  // The host's questions answered No when `no`, their texts kept.
+  void AnswerQuestions(bool no) {
+    windows_.questions.clear();
+    windows_.answerNo = no;
   }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
   float (*savedRate_)() = nullptr;
   std::string folder_;
-  std::vector<std::string> questions_;
+  PluginScreenRecorder windows_;
   int32_t params_ = -1, gain_ = -1;
 };
 
@@ -263,21 +257,18 @@ TEST_F(SavedRacks, AMissingPluginIsAskedAboutOnceAndTheAnswerRemovesOrKeepsIt) {
   ReadFrom(Path("song.bysq"));
   std::filesystem::remove(gone);
 
-  struct Case {
-    intptr_t answer;
-    bool kept;
-  };
-  for (const Case& c : {Case{IDNO, false}, Case{IDYES, true}}) {
-    SCOPED_TRACE(c.kept ? "kept" : "removed");
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "removed");
     ClearAskedPluginIds();
-    AnswerMessageBoxes(c.answer);
+    AnswerQuestions(!kept);
     ReadFrom(Path("song.bysq"));
     ASSERT_EQ(gDocumentReadStatus, noErr);
-    ASSERT_EQ(questions_.size(), 1u);
-    EXPECT_NE(questions_[0].find("Cannot load plugin 'tp_gone.so'"), std::string::npos) << questions_[0];
-    EXPECT_EQ(HoldsStoredRack(TrackData(0)), c.kept);
-    EXPECT_EQ(HoldsStoredRack(TrackData(1)), c.kept);
-    if (c.kept) {
+    const std::vector<std::string>& questions = windows_.questions;
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("Cannot load plugin 'tp_gone.so'"), std::string::npos) << questions[0];
+    EXPECT_EQ(HoldsStoredRack(TrackData(0)), kept);
+    EXPECT_EQ(HoldsStoredRack(TrackData(1)), kept);
+    if (kept) {
       ASSERT_EQ(WriteTo(Path("again.bysq")), noErr);
       const std::vector<uint8_t> again = FileBytes(Path("again.bysq"));
       EXPECT_TRUE(Holds(again, form0));
@@ -302,7 +293,7 @@ TEST_F(SavedRacks, AStoredRackStaysWithTheLiveTrackThroughUndoAndRedo) {
   ASSERT_EQ(WriteTo(Path("undo.bysq")), noErr);
   ReadFrom(Path("undo.bysq"));
   std::filesystem::remove(gone);
-  AnswerMessageBoxes(IDYES);
+  AnswerQuestions(false);
   ReadFrom(Path("undo.bysq"));
   ASSERT_TRUE(HoldsStoredRack(TrackData(0)));
   const Handle stored = LoadField<Handle>(AudioChannelDataOf(TrackData(0)), kAudioDataRack);

@@ -20,6 +20,7 @@
 #include "core/standin_app.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/text.h"
+#include "platform/resources.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window_ports.h"
@@ -211,8 +212,8 @@ TEST_F(PopupMenus, AQuickClickKeepsThePopupOpenUntilTheNextClick) {
 
 TEST_F(PopupMenus, TheCurrentItemOfAStringListCarriesTheCheckMark) {
   // "Misc" (string list 129) from its first entry, with entry 6 current.
-  ASSERT_GT(GetStringListCount(129), 24);
-  EXPECT_EQ(GetStringListCount(-1234), 0);
+  ASSERT_GT(TbStringListCount(129), 24);
+  EXPECT_EQ(TbStringListCount(-1234), 0);
   const POINT at{200, 150};
   TbPortCurrentSet(nullptr);
   gScratchRect = Rect{int16_t(at.y), int16_t(at.x), int16_t(at.y + 16), int16_t(at.x + 80)};

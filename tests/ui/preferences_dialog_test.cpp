@@ -16,6 +16,7 @@
 #include "core/note_names.h"
 #include "core/pascal_string_lists.h"
 #include "docs/companion_files.h"
+#include "docs/plugin_folder_setting.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "midi/clock/midi_clock.h"

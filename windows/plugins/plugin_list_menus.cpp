@@ -1,7 +1,7 @@
 // Menu items built from the plug-in list. Each item carries its plug-in's
 // list index as its data, so a chosen item names the plug-in whatever menu
 // it came from.
-#include "plugins/plugin_list_menus.h"
+#include "windows/plugins/plugin_list_menus.h"
 
 #include <cstring>
 #include <limits>
@@ -11,8 +11,6 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
-
-bool gPluginMenusNeedRebuild = false;
 
 namespace {
 

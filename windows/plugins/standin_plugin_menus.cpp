@@ -1,8 +1,7 @@
 // STAND-IN(plugins): the plug-in manager comes later: no plug-in menu or
 // editor window, and an empty Plug-Ins window that draws its background.
-#include "plugins/plugin_menus.h"
-#include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
+#include "windows/plugins/plugin_menus.h"
 
 // No insert menu is shown yet: nothing is chosen.
 int32_t RunInsertPluginMenu(int32_t, int32_t, bool) { return -1; }
@@ -31,6 +30,3 @@ void DrawPluginsWindow(int16_t) { DrawEmptyWindow(); }
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
 bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }
-
-// STAND-IN(plugins): with no plug-in host a dropped plug-in is not inserted.
-void DropPluginData(int16_t, int16_t, const uint8_t*, int32_t) {}

@@ -8,7 +8,6 @@
 #include "platform/types.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/menu.h"
-#include "plugins/plugin_list.h"
 
 // The insert-plug-in menu for a rack (mode: kInsertTargetTrack with a track
 // number, kAssignAux with an aux number, kAssignMainOutput with an output
@@ -24,16 +23,11 @@ uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.
 void RefreshPluginList();
-// Gets the plug-in list ready for the Plug-Ins window before its list is
-// built; start-up passes 2.
-void PreparePluginList(int16_t flag);
-// Builds the Plug-Ins window's list from the plug-in list; start-up passes
-// (1, 0).
-void BuildPluginList(int16_t rebuild, int16_t keepSelection);
-// Writes the plug-in list and its cache at quit.
-void SavePluginInfo();
 void UpdatePluginMenuStates();
 void UpdatePluginMenuItems();
+// Rebuilds the Windows menu's plug-in editor items when they were marked
+// as changed.
+void RebuildPluginWindowMenuItems();
 // Shows the plug-in editor window of the Windows-menu item.
 void ShowPluginWindowForItem(int16_t item, int16_t flags);
 
@@ -45,19 +39,10 @@ PluginWindowPlacement* FindPluginWindowPlacement(const TbPort* port, void** inst
 int16_t GetPluginEditorIndex(const TbPort* port);
 void DrawPluginEditor(void* instance);
 void ClickPluginEditor(void* instance, Point where);
-void ClosePluginEditor(void* instance);
 // Opens the instance's editor in a window of its own; shows (show) or hides
 // the window of an open editor.
 void OpenPluginEditorWindow(void* instance);
 void ShowPluginEditor(void* instance, bool show);
-// How GetPluginListEntry reads its identifier: a list index or an instance.
-constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
-// The plug-in's entry, or null when the index lies outside the list or the
-// instance has none.
-const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup);
-// The entry's display name, length-prefixed: the vendor part, a hyphen and
-// the plug-in's name when a vendor is known.
-ConstStringPtr PluginListEntryName(const PluginListEntry* entry);
 void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
 // A plug-in editor dialog's own handling of a command, timer or scroll-bar
 // message (its window placement included); true when it took the message.

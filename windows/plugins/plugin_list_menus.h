@@ -8,10 +8,6 @@
 
 struct PluginInstance;
 
-// Set when what the plug-in menus show changed (new channel counts, a
-// scan, a category); the menus are rebuilt before they are next shown.
-extern bool gPluginMenusNeedRebuild;
-
 // The command of a plug-in item: the base plus its list index (the item's
 // data holds the index as well).
 constexpr UINT kPluginItemCommandBase = 0x8000;
