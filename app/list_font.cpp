@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/program_shell.h"
-#include "audiofiles/jukebox_window.h"
+#include "windows/jukebox_window.h"
 #include "commands/edit_commands.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"

@@ -71,6 +71,7 @@
 #include "ui/toolkit/style_pictures.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/audio_setup_dialogs.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/chase_dialog.h"
 #include "windows/favorite_controllers_dialog.h"
@@ -81,6 +82,7 @@
 #include "windows/plugins/plugin_menus.h"
 #include "windows/program_names_dialog.h"
 #include "windows/record_play_setup_dialog.h"
+#include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/transport_docking.h"
 

@@ -108,6 +108,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
+#include "windows/audio_setup_dialogs.h"
 #include "windows/keyboard_focus.h"
 #include "windows/note_pad_edit.h"
 #include "windows/plugins/plugin_menus.h"

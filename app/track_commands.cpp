@@ -26,6 +26,7 @@
 #include "ui/alerts.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/main_windows.h"
+#include "windows/render_dialog.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/window_scrolling.h"
 #include "app/window_sizing.h"
 #include "audiofiles/jukebox_files.h"
-#include "audiofiles/jukebox_window.h"
+#include "windows/jukebox_window.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"

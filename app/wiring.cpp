@@ -16,7 +16,7 @@
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
-#include "audio/render_job.h"
+#include "audio/render_progress.h"
 #include "audio/wiring.h"
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
@@ -85,7 +85,7 @@ void WireApp() {
   gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
   gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle;
   gAudioEngine.AnyTrackNeedsAudioEngine = AnyTrackNeedsAudioEngine;
-  gRenderIdleHooks.RunIdleUpdates = RunIdleUpdates;
+  gRenderProgress.RunIdleUpdates = RunIdleUpdates;
 }
 
 void WireProgram() {

@@ -168,17 +168,18 @@ OSErr ApplyAsioSettings(AudioChannelNode* node);
 // Fills gAsioDriver's operations.
 void InstallAsioDriverOps(AudioDriverOps* record);
 
-// Dialog 563 "ASIO Setup" (the driver record's RunSetupDialog), run only
-// while the ASIO machinery is set up. Its DialogContext carries the block
+// Dialog 563 "ASIO Setup" (the driver record's RunSetupDialog, opened by
+// gAudioDialogs), run only while the ASIO machinery is set up. Its
+// DialogContext carries the block
 // frames in words[kAsioSetupBlockWord] (set by the call, and changed to the
 // size shown when a driver reset was served), a non-zero
 // words[kAsioSetupChangedWord] when the driver was reset or its control
 // panel ran (the opener reopens it), and flags[0] 1 when OK ended it.
 constexpr int32_t kAsioSetupBlockWord = 0;
 constexpr int32_t kAsioSetupChangedWord = 1;
-void RunAsioSetupDialog(void* context);
 // The n-th buffer size the driver's limits and granularity offer (n from 0
-// to 31); 0 past the last.
+// to kAsioBufferChoiceCount - 1); 0 past the last.
+constexpr int32_t kAsioBufferChoiceCount = 32;
 int32_t AsioBufferSizeChoice(int32_t n);
 // The device name the ASIO driver goes by: the open driver's name, else the
 // stored one.

@@ -16,6 +16,8 @@
 #include "midi/files/setup_record.h"
 #include "audio/driver_record.h"
 #include "audio/worker_threads.h"
+#include "core/pascal_strings.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "midi/playback/play_procedures.h"
@@ -24,8 +26,6 @@
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
-#include "ui/alerts.h"
-#include "ui/toolkit/app_messages.h"
 
 namespace {
 
@@ -94,10 +94,7 @@ void ShowOpenFailure(const char* name, bool quiet) {
   message += gAsio.info.errorMessage[0] != 0 ? gAsio.info.errorMessage : gAsio.info.name;
   if (!quiet) {
     Str255 text;
-    const size_t length = std::min<size_t>(message.size(), 255);
-    text[0] = uint8_t(length);
-    std::memcpy(text + 1, message.data(), length);
-    ShowErrorText(text);
+    ReportErrorText(kErrFileNotFound, PascalFromString(message, text));
   }
   gAudioDeviceName[0] = 0;
 }
@@ -357,7 +354,7 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
   }
   if (status == noErr) status = CreateAsioBuffers();
   if (status != noErr) {
-    if (!quiet) ShowErrorAlert(status);
+    if (!quiet) ReportError(status);
     OpenAsioDriver(nullptr, true);
     return status;
   }

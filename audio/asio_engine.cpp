@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "audio/asio_driver.h"
+#include "audio/audio_dialog_hooks.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_time.h"
 #include "audio/channel_node.h"
@@ -32,6 +33,7 @@
 #include "audio/latency_preroll.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "core/ui_hooks.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/tempo_table.h"
@@ -670,7 +672,9 @@ void InstallAsioDriverOps(AudioDriverOps* record) {
   record->GetSampleRates = GetAsioSampleRates;
   record->GetBitDepths = GetAsioBitDepths;
   record->GetInputLatency = AsioInputLatency;
-  record->RunSetupDialog = RunAsioSetupDialog;
+  record->RunSetupDialog = [](void* context) {
+    gAudioDialogs.RunAsioSetupDialog(static_cast<DialogContext*>(context));
+  };
   record->SetInputMonitoring = SetAsioInputMonitoring;
   record->CheckInputChannel = AsioCheckInputChannel;
   record->SetSubBlocks = AsioSetSubBlocks;

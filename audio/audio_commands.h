@@ -1,19 +1,15 @@
 // The audio engine's commands as the menus and the frame reach them:
-// rendering and freezing tracks, the mixer's faders, thawing, ReWire and the
-// audio setup.
+// rendering and freezing tracks, the mixer's faders, thawing and ReWire.
 #pragma once
 #include <cstdint>
 
 #include "platform/types.h"
 
-// The render-to-file dialogs: 594 mix or render, 597 freeze. The commands
-// themselves (RunRenderDialog, NormalizeFaders, UnfreezeTrack) are in
-// audio/render_commands.h.
+// The render-to-file dialogs: 594 mix or render, 597 freeze. The dialogs
+// are the windows' (windows/render_dialog.h); NormalizeFaders and
+// UnfreezeTrack are in audio/render_commands.h.
 constexpr int16_t kRenderDialog = 594, kFreezeDialog = 597;
 void RewireCommand(int16_t item);
-// "Audio Setup" (dialog 140), then the current section's audio inputs
-// readied again; whether the audio set-up changed (OK, or a device opened).
-bool RunAudioSetupDialog();
 // ReWire: bit 4 on, bit 3 transports connected, bit 2 all channels shown;
 // the chosen device (-1 none) and the open device's handle.
 extern uint8_t gRewireState;

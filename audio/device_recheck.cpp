@@ -1,7 +1,7 @@
 // The device re-check that a device notification, a lost device or
 // "Rescan Devices" schedules: run on the user-interface thread.
 #include "audio/asio_driver.h"
-#include "audio/audio_commands.h"
+#include "audio/audio_dialog_hooks.h"
 #include "audio/audio_drivers.h"
 #include "audio/device_notification.h"
 #include "audio/driver_record.h"
@@ -31,5 +31,5 @@ void CheckAudioDeviceChange(int32_t force) {
   CloseAllAudioDrivers();
   AudioDriverOps* first = gActiveAudioDrivers;
   if (first == nullptr || first->InitDriver == nullptr) return;
-  if (first->InitDriver(gAudioDeviceName) == kErrDriverDeviceNotOpen && force == 0) RunAudioSetupDialog();
+  if (first->InitDriver(gAudioDeviceName) == kErrDriverDeviceNotOpen && force == 0) gAudioDialogs.RunAudioSetupDialog();
 }

@@ -22,6 +22,7 @@
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/audio_positions.h"
+#include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
@@ -32,7 +33,6 @@
 #include "plugins/plugin_chain.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "ui/alerts.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void ReportEngineError() {
   if (error == kMsgPluginsTooSlow && (gProfileOn.load() & kProfileSwitch) != 0) {
     ShowProfileReport();
   } else {
-    ShowErrorAlert(error);
+    ReportError(error);
   }
   gEngineError.store(0);
 }
@@ -278,7 +278,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   node->section = 0;
   node->busNumberPlus1 = 0;
   if (node->readerStatus < 0) {
-    ShowErrorAlert(node->readerStatus);
+    ReportError(node->readerStatus);
     node->readerStatus = noErr;
   }
 }

@@ -17,6 +17,7 @@
 #include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
@@ -36,7 +37,6 @@
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/synth_ports.h"
-#include "ui/alerts.h"
 
 namespace {
 
@@ -495,8 +495,8 @@ OSErr BuildTrackNodes(Handle section) {
   const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &notes);
   // The tracks that fit play; the user learns once that some do not, and
   // once per play that some have no device to sound on.
-  if (notes.leftOut) ShowErrorAlert(kMsgTooManyNodes);
-  if (notes.silenced != noErr && gEngineRun.mode == kEngineModePlay) ShowErrorAlert(notes.silenced);
+  if (notes.leftOut) ReportError(kMsgTooManyNodes);
+  if (notes.silenced != noErr && gEngineRun.mode == kEngineModePlay) ReportError(notes.silenced);
   return status;
 }
 

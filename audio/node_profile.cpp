@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio_dialog_hooks.h"
 #include "audio/channel_node.h"
 #include "audio/engine_graph.h"
 #include "audio/track_render.h"
@@ -21,6 +22,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_list.h"
 
+std::atomic<uint8_t> gProfileOn{0};
 Handle gProfileReport = 0;
 void (*gProfileTestDelay)(AudioChannelNode* node) = nullptr;
 
@@ -175,6 +177,12 @@ OSErr AppendReportText(Handle* report, const void* text, bool lengthPrefixed, bo
   if (lineEnd) std::memcpy(at + length, kLineEnd, 2);
   at[added] = 0;
   return noErr;
+}
+
+void ShowProfileReport() {
+  gAudioDialogs.ShowProfileReport(gProfileReport);
+  if (gProfileReport != 0) TbHandleDispose(gProfileReport);
+  gProfileReport = 0;
 }
 
 bool ProfileReportDue() {

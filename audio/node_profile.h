@@ -2,15 +2,22 @@
 // node's work in every block is timed, a node that takes longer than two
 // blocks of audio stops playback with error 52, and the stop reports each
 // node's figures: to the debug output, or, when it stops for error 52, in
-// the report that dialog 803 shows instead of the plain message.
+// the report that dialog 803 shows instead of the plain message (through
+// gAudioDialogs, audio/audio_dialog_hooks.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/manager/win_types.h"
-#include "ui/preference_settings.h"  // gProfileOn and its bits
 
 struct AudioChannelNode;
+
+// Strict plug-in time enforcement, as the preferences set it: bit 0 is the
+// user's switch (the engine times every node and stops playback when one
+// overruns); bit 7 is set by a stop while the switch is on and asks for a
+// report heading before the next node's figures. The audio threads read it.
+extern std::atomic<uint8_t> gProfileOn;
+constexpr uint8_t kProfileSwitch = 0x01, kProfileHeadingDue = 0x80;
 
 // ProfileNode's modes.
 constexpr int32_t kProfileStart = 0, kProfileEnd = 1, kProfileDebugLines = 2, kProfileReportLines = 3;
@@ -44,10 +51,7 @@ OSErr AppendReportText(Handle* report, const void* text, bool lengthPrefixed, bo
 // pending and the switch is on.
 bool ProfileReportDue();
 
-// Dialog 803 "Plug-in CPU Time Usage Report": shows the report (when there
-// is one) and the switch; OK stores the switch.
-intptr_t ProfileReportDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Runs dialog 803 over gProfileReport, then frees the report.
+// Shows gProfileReport in dialog 803 (gAudioDialogs), then frees it.
 void ShowProfileReport();
 
 // Tests stand a slow plug-in in: called with the node as its timed block

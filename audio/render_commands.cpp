@@ -15,6 +15,8 @@
 #include "audio/render_commands.h"
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
+#include "core/pascal_strings.h"
+#include "core/user_feedback.h"
 #include "docs/audio_links.h"
 #include "docs/document_save_state.h"
 #include "docs/song_handle_locks.h"
@@ -37,9 +39,8 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
+#include "midi/files/error_texts.h"
 #include "platform/status.h"
-#include "ui/alerts.h"
-#include "ui/toolkit/app_messages.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
   gRenderDriver.flags |= kRenderDriverInUse;
   gRenderQuality = quality;
   gRenderDriver.nodeList = nullptr;
-  gMixUntilSilence = freeze ? 0 : gRenderChoices.mixUntilSilence;
+  gMixUntilSilence = !freeze && (flags & kRenderFlagUntilSilence) != 0 ? 1 : 0;
   if (gMixUntilSilence != 0 && gSilenceThreshold < kSilenceFloor) gSilenceThreshold = kSilenceFloor;
   if ((flags & kRenderFlagUndoable) != 0) {
     gPendingUndoKind = (flags & kRenderFlagFaderPeak) != 0 ? kUndoKindNormalizeFaders : kUndoKindMixAudio;
@@ -374,13 +375,15 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
   gLastRender.status = status;
   if (status == kRenderNothingRendered) {
     // Missing files were named already: they, not the selection, are why.
-    if (gLastRender.missingFiles == 0) ShowAppMessage(kMsgNothingSelected);
+    if (gLastRender.missingFiles == 0) ReportAppMessage(kMsgNothingSelected);
   } else if (status != noErr && !IsUserStop(status) && !gLastRender.unwritten.empty()) {
     // A file that was not written is named, with why.
     gLastRender.message = FileNotWrittenText(gLastRender.unwritten, status);
-    ShowErrorString(gLastRender.message);
-  } else if (status != noErr) {
-    ShowErrorAlert(status);
+    Str255 text;
+    ReportErrorText(status, PascalFromString(gLastRender.message, text));
+  } else if (status != noErr && !IsUserStop(status)) {
+    // The user's stop is no fault to report.
+    ReportError(status);
   }
   if (gPlayViews.PrepareAudioRecording != nullptr && gCurrentSection != nullptr)
     gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);

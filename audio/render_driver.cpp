@@ -26,7 +26,6 @@ uint8_t gRenderSilent = 0;
 float gSilenceThreshold = 0.0008f;
 float gSilenceSeconds = 0.15f;
 uint32_t gRenderIdleTick = 0;
-RenderIdleHooks gRenderIdleHooks = {nullptr};
 int16_t gRenderSavedMasterVolume = kFullMasterVolume;
 
 namespace {

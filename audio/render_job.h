@@ -129,14 +129,6 @@ constexpr int32_t kRenderQualityBest = 0, kRenderQualityFastest = 2;
 // Mix Until Silence stops at most this long past the range's end.
 constexpr int32_t kRenderSilenceLimitSeconds = 30;
 
-// What the render loop asks of the user interface above it while it keeps
-// the program alive: the idle updates of the main loop. The application
-// fills it at start-up; null runs nothing.
-struct RenderIdleHooks {
-  void (*RunIdleUpdates)();
-};
-extern RenderIdleHooks gRenderIdleHooks;
-
 // The render driver's operations (slots 4 to 7 of gRenderDriver), and the
 // routine that puts them into the record.
 struct AudioDriverOps;
@@ -192,11 +184,13 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
 // Finishes every file of the job that is open; the first error.
 OSErr FinishRenderFiles();
 
-// The commands.
+// The commands. A render that does not do its work says why (through
+// gUserFeedback) and returns the status. kRenderFlagUntilSilence: a mix
+// goes on past the range until it falls silent (never a freeze).
 OSErr RenderAudioToFile(const FileSpec* spec, bool group, int16_t destination, int32_t flags, bool toTrack,
                         bool trackOnly, bool freeze, int32_t quality, int16_t destinationIndex);
 constexpr int32_t kRenderFlagUndoable = 2, kRenderFlagPerTrack = 4, kRenderFlagFaderPeak = 8,
-                  kRenderFlagPerChannel = 0x10;
+                  kRenderFlagPerChannel = 0x10, kRenderFlagUntilSilence = 0x20;
 OSErr RunRenderPass(int32_t mode);
 // A job as it starts: zero-filled, no file open, no track found for "To
 // Track", no entry borrowing another's audio.

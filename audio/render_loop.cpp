@@ -2,7 +2,7 @@
 // as fast as the processor allows, sums (or keeps per node) the nodes'
 // outputs in big-endian blocks and writes them to the render's files. It
 // runs on the user-interface thread inside the engine start, and keeps the
-// program alive through the progress window and the idle passes.
+// program alive through the progress and idle passes of gRenderProgress.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "audio/engine_start.h"
 #include "audio/latency_preroll.h"
 #include "audio/render_job.h"
+#include "audio/render_progress.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
@@ -34,9 +35,6 @@
 #include "platform/time.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_service.h"
-#include "ui/progress_window.h"
-#include "ui/toolkit/key_map.h"
-#include "ui/toolkit/modal_loops.h"
 
 namespace {
 
@@ -179,8 +177,8 @@ void CountSilence(float peak, int64_t frames) {
   if (gRenderPosition.load() - gRenderEnd > int64_t(rate * kRenderSilenceLimitSeconds)) gRenderSilent = 1;
 }
 
-// The user stopped the render in the progress window.
-bool ProgressStopped(int64_t value) { return UpdateProgress(value) != noErr; }
+// The user stopped the render where its progress shows.
+bool ProgressStopped(int64_t value) { return gRenderProgress.UpdateProgress(value) != noErr; }
 
 // Waits until the disk worker has written and read everything asked of it.
 OSErr WaitForDiskWorker(uint8_t* progressShown) {
@@ -335,7 +333,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
 
   if (status == noErr) {
     const int16_t message = RenderModeWritesNodeFiles(mode) ? kProgressRenderingAudio : kProgressMixingAudio;
-    if (BeginProgressDefault(message, 0, std::max<int64_t>(gRenderEnd - gRenderPosition.load(), 1), 0) != noErr)
+    if (gRenderProgress.BeginProgress(message, std::max<int64_t>(gRenderEnd - gRenderPosition.load(), 1)) != noErr)
       status = kErrUserCanceled;
   }
   ClearRenderPassFiles();
@@ -395,7 +393,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   delete[] block;
   delete[] gPackedBlock;
   gPackedBlock = nullptr;
-  EndProgress();
+  gRenderProgress.EndProgress();
   SetMasterVolume(gRenderSavedMasterVolume, false);
   gRenderEnd = 0;
   gRenderPosition.store(0);
@@ -513,7 +511,7 @@ OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* p
 
   if (!advance) return noErr;
   gRenderPosition.fetch_add(frames);
-  if (gRenderQuality == kRenderQualityBest) PumpMessagesKeepPort(kPumpEverything);
+  if (gRenderQuality == kRenderQualityBest) gRenderProgress.PumpMessages();
   if (gRenderQuality != kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
   return WaitForDiskWorker(progressShown);
 }
@@ -528,9 +526,9 @@ OSErr WriteNodeFiles(AudioChannelNode* node, uint8_t* block) {
 
 void RenderIdle(uint32_t deadline) {
   const uint32_t now = TbTicks();
-  if (int32_t(now - deadline) >= 0 || IsKeyDown(kKeyCodeOption)) {
+  if (int32_t(now - deadline) >= 0 || gRenderProgress.IdleKeyDown()) {
     gRenderIdleTick = now;
-    if (gRenderIdleHooks.RunIdleUpdates != nullptr) gRenderIdleHooks.RunIdleUpdates();
+    gRenderProgress.RunIdleUpdates();
     return;
   }
   if (gRenderQuality == kRenderQualityFastest) return;

@@ -12,6 +12,7 @@
 #include "audio/device_notification.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "midi/files/setup_record.h"
 #include "platform/debug_output.h"
@@ -19,7 +20,6 @@
 #include "platform/portaudio_host.h"
 #include "platform/status.h"
 #include "platform/text.h"
-#include "ui/toolkit/app_messages.h"
 
 WinAudioDriverState gWinAudio;
 
@@ -266,7 +266,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
       input[0] = '\0';
       uint8_t message[256];
       TbStringCopyCToPascal("Input and output sample rates must match,\nAudio input disabled.", message);
-      ShowErrorText(message);
+      ReportErrorText(OSErr(paInvalidSampleRate), message);
       status = probe();
     }
   }
@@ -338,7 +338,7 @@ void ShowPortAudioError(PaError code, const char* deviceName) {
     std::snprintf(text + used, sizeof text - size_t(used), "On device: %s", deviceName);
   uint8_t message[256];
   TbStringCopyCToPascal(text, message);
-  ShowErrorText(message);
+  ReportErrorText(OSErr(code), message);
 }
 
 void GetWinAudioSampleRates(void* list) {

@@ -6,7 +6,7 @@
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
-#include "audio/audio_setup_dialogs.h"
+#include "audio/audio_dialog_hooks.h"
 #include "audio/driver_record.h"
 #include "audio/input_capture.h"
 #include "audio/win_audio_driver.h"
@@ -60,7 +60,7 @@ int32_t InputLatency(AudioInputRecord* input) {
 void RunSetupDialog(void* context) {
   if (gWinAudio.deviceCount <= 0) return;
   auto* dialog = static_cast<DialogContext*>(context);
-  RunWinAudioSetupDialog(dialog);
+  gAudioDialogs.RunWinAudioSetupDialog(dialog);
   // The opener learns whether PortAudio is still running.
   dialog->words[0] = gWinAudio.initCount;
 }

@@ -13,11 +13,11 @@
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "core/user_feedback.h"
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
 #include "model/track_outputs.h"
 #include "platform/status.h"
-#include "ui/alerts.h"
 
 WorkerNode* gWorkerList = nullptr;
 WorkerNode gDiskWorker;
@@ -364,7 +364,7 @@ void StartDiskWorker() {
   const OSErr status =
       StartWorkerThread(kDiskWorkerRingSize, &gDiskWorker, DiskWorkerThreadMain, kDiskWorkerTimeoutSeconds);
   if (status != noErr) {
-    ShowErrorAlert(status);
+    ReportError(status);
     SetTransportRequestBits(kTransportStop);
   }
   ResetReadRequests();

@@ -13,7 +13,6 @@
 #include "platform/bytes.h"
 #include "platform/status.h"
 #include "platform/text.h"
-#include "ui/preference_settings.h"
 
 namespace {
 

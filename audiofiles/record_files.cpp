@@ -28,9 +28,12 @@
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
-#include "ui/preference_settings.h"
 
 // No record file is open until one is made: 0 would be a file descriptor.
+int32_t gRecordBufferCount = 4;
+int32_t gRecordBufferBytes = 64 * 1024;
+int32_t gRecordPreallocMegabytes = 0;
+
 AudioInputRecord gAudioInputs = [] {
   AudioInputRecord head{};
   head.recordFile = kNoNativeFile;

@@ -18,6 +18,11 @@ constexpr int16_t kInputDeviceSpecial = 13;
 // The device type that needs no device buffer bytes.
 constexpr int16_t kInputDeviceNoBuffers = 11;
 constexpr int32_t kMaxRecordBuffers = 8;
+// The record buffers as the preferences set them: how many per input, the
+// bytes of each, and the megabytes a record file is given before a take.
+extern int32_t gRecordBufferCount;
+extern int32_t gRecordBufferBytes;
+extern int32_t gRecordPreallocMegabytes;
 // The write entry mode of a buffer that goes into the record file: from the
 // file's start, uncached (bit 5). Every buffer goes to its own offset, so no
 // write depends on the file mark that the end of a take moves too.

@@ -3,7 +3,6 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/audio_service.h"
 #include "audiofiles/jukebox_files.h"
-#include "audiofiles/jukebox_window.h"
 #include "audiofiles/standin_audiofiles.h"
 #include "audiofiles/track_audio.h"
 
@@ -34,14 +33,3 @@ void RunAudioEditCommand(int16_t) {}
 int32_t gJukeboxPlayState = 0;
 int64_t gAudioPreviewPosition = 0;
 bool IsOverviewBuildRunning() { return false; }
-
-// STAND-IN(audiofiles): the Jukebox window has no list or controls yet: it
-// takes no message, so its commands go on to the frame, and it has no
-// list to give a font.
-bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
-void SetJukeboxListFont(int16_t, int16_t, int16_t) {}
-
-// STAND-IN(audiofiles): the Jukebox has no list yet: a dropped file is not
-// added and no insertion mark shows.
-OSErr AddDroppedJukeboxFile(const FileSpec*, OSType, bool) { return kErrUnimplemented; }
-void SetJukeboxInsertionMark(int32_t) {}

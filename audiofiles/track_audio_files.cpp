@@ -52,8 +52,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/text.h"
-#include "ui/file_choosers.h"
-#include "ui/toolkit/screen_helpers.h"
+#include "platform/win/gdi/gdi.h"
 
 float gLongestAudioSeconds = 0.0f;
 
@@ -195,12 +194,12 @@ void RecordOpenedEntry(int32_t index, bool isNew, const OpenedFile& opened, cons
 OSErr AllocAudioChannelData(Handle* out) {
   *out = NewHandleChecked(kAudioDataSize);
   if (*out == 0) return gAllocStatus;
-  TbRGBColor highlight = {};
-  GetHighlightColor(&highlight);
+  // A new track's audio takes the system's highlight colour.
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   AudioChannelData* channel = AudioChannelDataOf(*out);
-  channel->colour[0] = uint8_t(highlight.red >> 8);
-  channel->colour[1] = uint8_t(highlight.green >> 8);
-  channel->colour[2] = uint8_t(highlight.blue >> 8);
+  channel->colour[0] = GetRValue(highlight);
+  channel->colour[1] = GetGValue(highlight);
+  channel->colour[2] = GetBValue(highlight);
   return noErr;
 }
 
@@ -470,7 +469,7 @@ OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
 void ImportAudioCommand() {
   static constexpr OSType kTypes[] = {FourCC("AIFF"), FourCC("AIFC"), FourCC("WAVE"), FourCC("caff")};
   FileReply reply = {};
-  if (ChooseFileToOpen(kTypes, int16_t(std::size(kTypes)), &reply, kImportAudioSlot) != noErr ||
+  if (gUserInterface.ChooseFileToOpen(kTypes, int16_t(std::size(kTypes)), &reply, kImportAudioSlot) != noErr ||
       !reply.good) {
     return;
   }

@@ -39,7 +39,6 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_start.h"
-#include "audio/render_commands.h"
 #include "audio/render_job.h"
 #include "audio/wiring.h"
 #include "audio/worker_threads.h"
@@ -136,12 +135,10 @@ class RenderBenchSong {
     if (TbPathToFileSpec(folder_.Path().c_str(), &gMediaFolderSpec) != noErr) return;
     gSaveSpec = FileSpec{};
     SetMasterVolume(kFullMasterVolume, false);
-    savedChoices_ = gRenderChoices;
     ready_ = true;
   }
 
   ~RenderBenchSong() {
-    if (ready_) gRenderChoices = savedChoices_;
     gRenderDriver.flags = 0;
     gRenderDriver.sampleBits = 16;
     gRenderDriver.sampleRate = 44100.0f;
@@ -213,7 +210,6 @@ class RenderBenchSong {
     gRenderDriver.sampleRate = float(kRate);
     gRenderBlockFrames = blockFrames;
     gMixCoreCount = uint8_t(cores);
-    gRenderChoices.mixUntilSilence = 0;
     SetRangeTicks(1, endTick_);
     const auto start = Clock::now();
     const OSErr status =
@@ -359,7 +355,6 @@ class RenderBenchSong {
   int32_t endTick_ = 1;
   Handle subsection_ = 0;
   std::vector<std::string> sources_;
-  RenderDialogChoices savedChoices_{};
   bool ready_ = false;
 };
 

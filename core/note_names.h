@@ -19,8 +19,14 @@ constexpr uint8_t kKeyMinor = 0x80;
 extern int16_t gNoteOctave;
 
 // Option bits saved with the preferences; bit 2: note 60 is C4 (else C3).
+// The byte carries three more settings: the track selection synced between
+// windows (bit 0), overlapping notes kept in order (bit 1), and AIFF as the
+// audio files' default type (bit 7).
 extern uint8_t gNoteNameOptions;
 constexpr uint8_t kNoteNameMiddleCIsC4 = 0x04;
+constexpr uint8_t kNoteNameSyncTrackSelection = 0x01;
+constexpr uint8_t kNoteNameOverlapInOrder = 0x02;
+constexpr uint8_t kNoteNameAiffDefault = 0x80;
 
 // Accidentals ever typed: bit 0 a flat, bit 1 a sharp. Never cleared here.
 extern uint8_t gTypedAccidentals;

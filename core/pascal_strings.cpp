@@ -15,6 +15,12 @@ char gCStringScratch[256];
 
 std::string StringFromPascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
+StringPtr PascalFromString(const std::string& text, StringPtr out) {
+  out[0] = uint8_t(std::min<size_t>(text.size(), 255));
+  std::memcpy(out + 1, text.data(), out[0]);
+  return out;
+}
+
 void CopyPascalString(ConstStringPtr source, StringPtr destination) {
   std::memmove(destination, source, size_t(source[0]) + 1);
 }

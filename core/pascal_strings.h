@@ -10,6 +10,9 @@
 
 // The string's bytes, for text handed to the window layer.
 std::string StringFromPascal(ConstStringPtr text);
+// The text as a length-prefixed string in out, cut to the 255 bytes a
+// message holds. Returns out.
+StringPtr PascalFromString(const std::string& text, StringPtr out);
 
 extern Str255 gCStringBuffer;   // result of CStringToPascal
 extern Str255 gPascalScratch;   // messages, menu, status and item texts

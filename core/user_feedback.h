@@ -1,6 +1,7 @@
-// The one way the engine folders (model/, docs/, midi/) reach the user: a
-// report of a status (with a text or a file where there is one), a question
-// answered by an alert's button, a beep and the busy cursor of a long loop.
+// The one way the engine folders (model/, docs/, midi/, audiofiles/,
+// audio/) reach the user: a report of a status (with a text or a file where
+// there is one), a question answered by an alert's button, a beep and the
+// busy cursor of a long loop.
 // The engine never opens a window itself; the program shell fills
 // gUserFeedback at start-up so that each report shows as the alert the user
 // has always seen, and until then the stand-ins show nothing (see

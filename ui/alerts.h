@@ -45,15 +45,9 @@ extern std::atomic<int32_t> gUnsupportedAsioType;
 // table's text for other codes up to 0; a user's cancel or stop and an
 // unhandled command show nothing.
 void ShowErrorAlert(OSErr code);
-// The message of a file that could not be opened: its name, then what is
-// wrong in words (the error table's text for the status, or the program's
-// own where the table has none: a damaged document never shows a bare
-// number).
+// The message of a file that could not be opened (FileErrorText,
+// midi/files/error_texts.h).
 void ShowFileErrorAlert(const FileSpec* spec, OSErr code);
-std::string FileErrorText(const FileSpec* spec, OSErr code);
-// The message of a file the program meant to write and did not: its path,
-// then what is wrong in words.
-std::string FileNotWrittenText(const std::string& path, OSErr code);
 // Shows a message in the Error dialog, cut to what a message holds.
 void ShowErrorString(const std::string& text);
 // ShowErrorAlert with the Error dialog keeping the message pump; after

@@ -1,8 +1,6 @@
 // The error alert decodes the program's status codes; it is the only place
 // that does, so a code means the same wherever it comes from.
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "ui/toolkit/app_messages.h"
@@ -10,7 +8,6 @@
 #include "core/pascal_strings.h"
 #include "midi/files/error_texts.h"
 #include "platform/files.h"
-#include "platform/text.h"
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
 
@@ -43,67 +40,9 @@ void ShowErrorAlert(OSErr code) {
   }
 }
 
-namespace {
-
-// The program's words for statuses the error table has no text for, as
-// they come from reading a document or a settings file.
-struct OwnText {
-  OSErr code;
-  const char* text;
-};
-constexpr OwnText kOwnTexts[] = {
-    {kErrRecordBadSize, "The file is damaged: a record in it has the wrong size."},
-    {kErrRecordTooShort, "The file is damaged: a record in it is cut short."},
-    {kErrStoredRecordShort, "The file is damaged: a record in it is cut short."},
-};
-constexpr char kUnknownProblem[] = "The file is damaged or is not a file this program reads";
-
-// What is wrong, in words.
-std::string ProblemText(OSErr code) {
-  Str255 text;
-  text[0] = 0;
-  if (code > kLastAppMessage) return StringFromPascal(GetSystemErrorText(code - kErrnoBase, text));
-  if (code >= 1) {
-    AppendIndexedString(kErrStringList, code, text);
-    return StringFromPascal(text);
-  }
-  for (const OwnText& own : kOwnTexts)
-    if (own.code == code) return own.text;
-  // The table's last resort is the code's digits: a number says nothing.
-  Str255 digits;
-  TbNumberToString(code, digits);
-  const std::string found = StringFromPascal(GetErrorText(code, text));
-  if (found.compare(0, digits[0], StringFromPascal(digits)) != 0) return found;
-  return std::string(kUnknownProblem) + " (status " + std::to_string(code) + ").";
-}
-
-}  // namespace
-
-namespace {
-
-// Texts of the lists may end in a line break; the message goes on one line.
-std::string OneLineProblem(OSErr code) {
-  std::string problem = ProblemText(code);
-  while (!problem.empty() && (problem.back() == '\r' || problem.back() == '\n' || problem.back() == ' '))
-    problem.pop_back();
-  return problem;
-}
-
-}  // namespace
-
-std::string FileErrorText(const FileSpec* spec, OSErr code) {
-  return "\"" + SpecFileName(spec) + "\" cannot be opened. " + OneLineProblem(code);
-}
-
-std::string FileNotWrittenText(const std::string& path, OSErr code) {
-  return "\"" + path + "\" was not written. " + OneLineProblem(code);
-}
-
 void ShowErrorString(const std::string& text) {
   Str255 message;
-  message[0] = uint8_t(std::min<size_t>(text.size(), 255));
-  std::memcpy(message + 1, text.data(), message[0]);
-  ShowErrorText(message);
+  ShowErrorText(PascalFromString(text, message));
 }
 
 void ShowFileErrorAlert(const FileSpec* spec, OSErr code) {

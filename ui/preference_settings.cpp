@@ -16,13 +16,9 @@
 
 uint8_t gThruOptions = 0;
 uint8_t gCheckOptions = 0;
-std::atomic<uint8_t> gProfileOn{0};
 uint8_t gJukeboxFlags[2] = {0, kJukeboxSleepOff};
 int32_t gSleepTimerSeconds = 0;
 int32_t gPlaybackAllocationBytes = 64 * 1024;
-int32_t gRecordBufferCount = 4;
-int32_t gRecordBufferBytes = 64 * 1024;
-int32_t gRecordPreallocMegabytes = 0;
 int32_t gMidiInputBufferSize = 1024;
 int32_t gTempoEventSpace = 1000;
 uint8_t gRealtimePriorityIndex = 0;

@@ -5,7 +5,6 @@
 // subsystems that act on them read them here; start-up fills them from the
 // preferences. User-interface thread only.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "ui/toolkit/colour_choice.h"
@@ -30,21 +29,11 @@ void ApplyThruProgramOption();
 constexpr uint8_t kDisplaySelectionInColour = 0x04;
 // The fields typed into in place take the shared field colours.
 constexpr uint8_t kDisplayFieldColours = 0x80;
-// Bits of gNoteNameOptions beside middle C (core/note_names.h).
-constexpr uint8_t kNoteNameSyncTrackSelection = 0x01;
-constexpr uint8_t kNoteNameOverlapInOrder = 0x02;
-constexpr uint8_t kNoteNameAiffDefault = 0x80;
 
 // The check-options byte: bit 0 set turns GlitchCheck off, bit 1 the new
 // versions of the About box.
 extern uint8_t gCheckOptions;
 constexpr uint8_t kCheckNoGlitchCheck = 0x01, kCheckNoNewVersions = 0x02;
-// Strict plug-in time enforcement: bit 0 is the user's switch (the engine
-// times every node and stops playback when one overruns); bit 7 is set by
-// a stop while the switch is on and asks for a report heading before the
-// next node's figures. The audio threads read it.
-extern std::atomic<uint8_t> gProfileOn;
-constexpr uint8_t kProfileSwitch = 0x01, kProfileHeadingDue = 0x80;
 
 // The jukebox: first flags byte bits 0 to 3 (fast scan, automatic column
 // sizes, reshuffle after the last song, remember the last folder) and bit 5
@@ -55,13 +44,9 @@ constexpr uint8_t kJukeboxPlainFonts = 0x20;
 constexpr uint8_t kJukeboxSleepOff = 0x04, kJukeboxSystemMp3 = 0x10;
 extern int32_t gSleepTimerSeconds;
 
-// The audio buffers: playback allocation per mono track and record buffer
-// size in bytes, the number of record buffers, the megabytes preallocated
-// before recording.
+// The playback allocation per mono track in bytes. The record buffers'
+// settings belong to the recording (audiofiles/record_files.h).
 extern int32_t gPlaybackAllocationBytes;
-extern int32_t gRecordBufferCount;
-extern int32_t gRecordBufferBytes;
-extern int32_t gRecordPreallocMegabytes;
 // The MIDI input buffer size in bytes, a power of two from 64 to 32768.
 extern int32_t gMidiInputBufferSize;
 constexpr int32_t kMinMidiInputShift = 6, kMaxMidiInputShift = 15;

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <iterator>
 
+#include "audio/node_profile.h"
+#include "audiofiles/record_files.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/pascal_string_lists.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "audiofiles/jukebox_window.h"
+#include "windows/jukebox_window.h"
 #include "core/ui_hooks.h"
 #include "docs/file_types.h"
 #include "editors/dropped_files.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "audio/audio_commands.h"
-#include "audio/render_commands.h"
 #include "commands/edit_commands.h"
 #include "core/number_formatting.h"
 #include "core/memory_helpers.h"
@@ -53,6 +52,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
 

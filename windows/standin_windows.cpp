@@ -1,6 +1,7 @@
 // The stand-ins in windows/ for the routines and slots windows/ will own; each
 // part says what it answers until then.
 #include "ui/colour_resources.h"
+#include "windows/jukebox_window.h"
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
@@ -39,3 +40,14 @@ void RunTimeSignaturePresetPopup(const Rect*) {}
 // in the chain.
 void ShowMixerDropFeedback() {}
 int16_t GetPluginInsertIndex(int32_t) { return 0; }
+
+// STAND-IN(windows): the Jukebox window has no list or controls yet: it
+// takes no message, so its commands go on to the frame, and it has no
+// list to give a font.
+bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+void SetJukeboxListFont(int16_t, int16_t, int16_t) {}
+
+// STAND-IN(windows): the Jukebox has no list yet: a dropped file is not
+// added and no insertion mark shows.
+OSErr AddDroppedJukeboxFile(const FileSpec*, OSType, bool) { return kErrUnimplemented; }
+void SetJukeboxInsertionMark(int32_t) {}

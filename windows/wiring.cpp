@@ -1,6 +1,7 @@
 // Every slot the windows fill, by name.
 #include "windows/wiring.h"
 
+#include "audio/audio_dialog_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
@@ -8,11 +9,14 @@
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/audio_setup_dialogs.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/markers_window.h"
 #include "windows/plugins/plugin_screen_wiring.h"
+#include "windows/profile_report_dialog.h"
+#include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
@@ -58,4 +62,9 @@ void WireWindows() {
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();
   WirePluginScreen();
+  gAudioDialogs.RunAudioSetupDialog = RunAudioSetupDialog;
+  gAudioDialogs.RunWinAudioSetupDialog = RunWinAudioSetupDialog;
+  gAudioDialogs.RunAsioSetupDialog = RunAsioSetupDialog;
+  gAudioDialogs.ShowProfileReport = RunProfileReportDialog;
+  WireRenderProgress();
 }

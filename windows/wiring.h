@@ -3,6 +3,7 @@
 #pragma once
 
 // The engine's requests to redraw the Transport's status, locator buttons,
-// sync field and tempo slider, and the window placement's keyboard focus,
-// come to the windows' own routines. Start-up calls it once.
+// sync field and tempo slider, the window placement's keyboard focus, the
+// audio engine's dialogs and a render's progress come to the windows' own
+// routines. Start-up calls it once.
 void WireWindows();

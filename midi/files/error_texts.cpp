@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/pascal_strings.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -107,4 +109,60 @@ StringPtr GetErrorText(OSErr code, StringPtr out) {
   TbNumberToString(code, out);
   if (out[0] < 255) out[++out[0]] = '\r';
   return out;
+}
+
+namespace {
+
+// The program's words for statuses the error table has no text for, as
+// they come from reading a document or a settings file.
+struct OwnText {
+  OSErr code;
+  const char* text;
+};
+constexpr OwnText kOwnTexts[] = {
+    {kErrRecordBadSize, "The file is damaged: a record in it has the wrong size."},
+    {kErrRecordTooShort, "The file is damaged: a record in it is cut short."},
+    {kErrStoredRecordShort, "The file is damaged: a record in it is cut short."},
+};
+constexpr char kUnknownProblem[] = "The file is damaged or is not a file this program reads";
+
+// What is wrong, in words.
+std::string ProblemText(OSErr code) {
+  Str255 text;
+  text[0] = 0;
+  if (code > kLastAppMessage) return StringFromPascal(GetSystemErrorText(code - kErrnoBase, text));
+  if (code >= 1) {
+    AppendIndexedString(kErrStringList, code, text);
+    return StringFromPascal(text);
+  }
+  for (const OwnText& own : kOwnTexts)
+    if (own.code == code) return own.text;
+  // The table's last resort is the code's digits: a number says nothing.
+  Str255 digits;
+  TbNumberToString(code, digits);
+  const std::string found = StringFromPascal(GetErrorText(code, text));
+  if (found.compare(0, digits[0], StringFromPascal(digits)) != 0) return found;
+  return std::string(kUnknownProblem) + " (status " + std::to_string(code) + ").";
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of the lists may end in a line break; the message goes on one line.
+std::string OneLineProblem(OSErr code) {
+  std::string problem = ProblemText(code);
+  while (!problem.empty() && (problem.back() == '\r' || problem.back() == '\n' || problem.back() == ' '))
+    problem.pop_back();
+  return problem;
+}
+
+}  // namespace
+
+std::string FileErrorText(const FileSpec* spec, OSErr code) {
+  return "\"" + SpecFileName(spec) + "\" cannot be opened. " + OneLineProblem(code);
+}
+
+std::string FileNotWrittenText(const std::string& path, OSErr code) {
+  return "\"" + path + "\" was not written. " + OneLineProblem(code);
 }

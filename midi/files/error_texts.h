@@ -2,6 +2,7 @@
 // the system's messages for the errno codes that pass as errno + 500.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/status.h"
 #include "platform/types.h"
@@ -18,3 +19,12 @@ StringPtr GetSystemErrorText(int32_t error, StringPtr out);
 // the code's digits and a carriage return. When the table cannot be loaded
 // the text is "Misc" entry 72 ("Out of memory"). Returns out.
 StringPtr GetErrorText(OSErr code, StringPtr out);
+
+// The message of a file that could not be opened: its name, then what is
+// wrong in words (the error table's text for the status, or the program's
+// own where the table has none: a damaged document never shows a bare
+// number).
+std::string FileErrorText(const FileSpec* spec, OSErr code);
+// The message of a file the program meant to write and did not: its path,
+// then what is wrong in words.
+std::string FileNotWrittenText(const std::string& path, OSErr code);

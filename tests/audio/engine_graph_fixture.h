@@ -15,6 +15,7 @@
 #include "core/memory_helpers.h"
 #include "midi/clock/tick_scheduler.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/feedback_answers.h"
 
 constexpr int32_t kGraphBlockFrames = 256;
 
@@ -30,6 +31,8 @@ class EngineGraph : public TrackSong {
  protected:
   void SetUp() override {
     TrackSong::SetUp();
+    // The engine's reports are read in the message journal.
+    RecordReports();
     MakeSong(songTracks_);
     driver_.deviceType = kDeviceTypeWinAudio;
     driver_.flags = kDriverHasOutputs;

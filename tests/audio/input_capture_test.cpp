@@ -40,7 +40,6 @@
 #include "tests/audiofiles/record_song.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
-#include "ui/preference_settings.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/render_job.h"
+#include "audio/render_progress.h"
 #include "model/current_state.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
@@ -109,11 +110,11 @@ class LatencyAlignment : public RenderSong {
     for (int32_t track : {kTrackC, kTrackD})
       GiveTrackAudio(track, file, MakeRegionTable(file, {{file.index, 0, kSongFrames}}));
     SelectTrackRange(kTrackC, kTrackD);
-    savedIdle_ = gRenderIdleHooks;
+    savedIdle_ = gRenderProgress;
   }
 
   void TearDown() override {
-    gRenderIdleHooks = savedIdle_;
+    gRenderProgress = savedIdle_;
     gMidRunEffect = nullptr;
     SetCurrentTrackIndex(kTrackC);
     Handle data = gCurrentTrack->audioData;
@@ -181,7 +182,7 @@ class LatencyAlignment : public RenderSong {
   static inline AEffect* gMidRunEffect = nullptr;
   std::vector<float> noise_;
   RenderedFile processed_, dry_;
-  RenderIdleHooks savedIdle_{};
+  RenderProgressHooks savedIdle_{};
 };
 
 // The packaged plug-ins set their latency inside their first block (the
@@ -228,7 +229,7 @@ TEST_F(LatencyAlignment, ALatencyChangedInTheMiddleOfARenderIsMadeUpFromTheNextB
   PluginInstance* head = InsertOnTrackC("tp_gain", TestBinaryDir() + "/tp_gain.so");
   ASSERT_NE(head, nullptr);
   gMidRunEffect = head->effect;
-  gRenderIdleHooks.RunIdleUpdates = ChangeLatencyMidRun;
+  gRenderProgress.RunIdleUpdates = ChangeLatencyMidRun;
   gRenderIdleTick = TbTicks() - 1000;
   RenderOutputs();
   if (HasFatalFailure()) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_dialog_hooks.h"
 #include "audio/block_processing.h"
 #include "audio/node_profile.h"
 #include "core/pascal_strings.h"
@@ -43,24 +44,23 @@ std::string Figures(const AudioChannelNode* node) {
   return text;
 }
 
+class PluginCpuReport;
+// The fixture that notes the report's dialog while a test runs.
+PluginCpuReport* gReportReader = nullptr;
+constexpr int32_t kProfileReportDialog = 803;
+
 class PluginCpuReport : public EngineSong {
  protected:
   void SetUp() override {
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
     DebugOutputClear();
-    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
-      shown_.push_back(request.templateId);
-      // What the dialog shows in its text, taken while it is up.
-      if (request.templateId == 803 && gProfileReport != 0) {
-        report_ = static_cast<const char*>(TbHandleDeref(gProfileReport));
-        for (const Played& p : played_) reportFigures_.push_back(Figures(p.node));
-      }
-      *answer = IDOK;
-      return true;
-    });
+    savedDialogs_ = gAudioDialogs;
+    gReportReader = this;
+    gAudioDialogs.ShowProfileReport = [](Handle report) { gReportReader->NoteReport(report); };
   }
   void TearDown() override {
+    gAudioDialogs = savedDialogs_;
     gProfileOn.store(0);
     for (const Played& p : played_) {
       SetCurrentTrackIndex(p.track);
@@ -102,7 +102,17 @@ class PluginCpuReport : public EngineSong {
     AudioChannelNode* node;
   };
   std::vector<Played> played_;
+  // The report's dialog, noted instead of made: what it would show, taken
+  // while it would be up.
+  void NoteReport(Handle report) {
+    shown_.push_back(kProfileReportDialog);
+    if (report == 0) return;
+    report_ = static_cast<const char*>(TbHandleDeref(report));
+    for (const Played& p : played_) reportFigures_.push_back(Figures(p.node));
+  }
+
   std::vector<int32_t> shown_;
+  AudioDialogHooks savedDialogs_{};
   std::string report_;
   std::vector<std::string> reportFigures_;
 };
@@ -115,7 +125,8 @@ TEST_F(PluginCpuReport, ASlowPlugInStopsPlaybackAndTheReportNamesIt) {
   EXPECT_EQ(gEngineError.load(), kMsgPluginsTooSlow);
   SettleTransport();
   EXPECT_EQ(gPlaying, 0);
-  ASSERT_EQ(std::count(shown_.begin(), shown_.end(), 803), 1) << "the report, once, in place of the message";
+  ASSERT_EQ(std::count(shown_.begin(), shown_.end(), kProfileReportDialog), 1)
+      << "the report, once, in place of the message";
   ASSERT_EQ(reportFigures_.size(), 1u);
   EXPECT_EQ(report_, "tp_slow on Track 3\r\n " + reportFigures_[0] + "\r\n");
   EXPECT_GE(double(played_[0].node->profileLargest), 2.0 * kBlockFrames * 1e9 / kDeviceRate);
@@ -145,7 +156,7 @@ TEST_F(PluginCpuReport, ANormalStopWritesEachNodesFiguresUnderOneHeading) {
                                 std::to_string(p.node->profileCount) + ", " + Figures(p.node) + "\n";
       EXPECT_NE(text.find(lines), std::string::npos) << lines << "in\n" << text;
     }
-    EXPECT_EQ(std::count(shown_.begin(), shown_.end(), 803), 0);
+    EXPECT_EQ(std::count(shown_.begin(), shown_.end(), kProfileReportDialog), 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_dialog_hooks.h"
 #include "audio/block_processing.h"
 #include "audio/node_profile.h"
 #include "core/message_journal.h"
@@ -39,6 +40,10 @@ void SlowPlugIn(AudioChannelNode* node) {
   }
 }
 
+// The dialogs the engine asked for, by template: noted instead of made.
+std::vector<int32_t>* gDialogsShown = nullptr;
+constexpr int32_t kProfileReportDialog = 803;
+
 class ProfileStop : public EngineSong {
  protected:
   void SetUp() override {
@@ -48,14 +53,12 @@ class ProfileStop : public EngineSong {
     gHookCalls = 0;
     gProfileTestDelay = SlowPlugIn;
     DebugOutputClear();
-    // Dialogs are answered OK without being made, and noted.
-    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
-      shown_.push_back(request.templateId);
-      *answer = IDOK;
-      return true;
-    });
+    savedDialogs_ = gAudioDialogs;
+    gDialogsShown = &shown_;
+    gAudioDialogs.ShowProfileReport = [](Handle) { gDialogsShown->push_back(kProfileReportDialog); };
   }
   void TearDown() override {
+    gAudioDialogs = savedDialogs_;
     gProfileTestDelay = nullptr;
     gProfileOn.store(0);
     EngineSong::TearDown();
@@ -87,6 +90,7 @@ class ProfileStop : public EngineSong {
   }
 
   std::vector<int32_t> shown_;
+  AudioDialogHooks savedDialogs_{};
 };
 
 TEST_F(ProfileStop, ANodeSlowerThanTwoBlocksStopsPlaybackWithTheReport) {
@@ -104,7 +108,7 @@ TEST_F(ProfileStop, ANodeSlowerThanTwoBlocksStopsPlaybackWithTheReport) {
   EXPECT_EQ(gPlaying, 0);
   EXPECT_EQ(gEngineRunning.load(), 0);
   EXPECT_EQ(gEngineError.load(), 0);
-  EXPECT_TRUE(Shown(803)) << "the report, in place of the message";
+  EXPECT_TRUE(Shown(kProfileReportDialog)) << "the report, in place of the message";
   EXPECT_EQ(Messages(kPlainMessage), 0);
   EXPECT_EQ(gProfileReport, 0u) << "freed after the dialog";
   EXPECT_EQ(gProfileOn.load() & kProfileSwitch, kProfileSwitch);
@@ -125,7 +129,7 @@ TEST_F(ProfileStop, WithTheSwitchOffNothingIsTimedAndError52IsAPlainMessage) {
   PostEngineError(kMsgPluginsTooSlow);
   SettleTransport();
   EXPECT_EQ(gPlaying, 0);
-  EXPECT_FALSE(Shown(803));
+  EXPECT_FALSE(Shown(kProfileReportDialog));
   EXPECT_EQ(Messages(kPlainMessage), 1);
 }
 
@@ -135,7 +139,7 @@ TEST_F(ProfileStop, AnotherErrorUnderStrictTimingIsItsOwnMessage) {
   StepCaptureBlocks(2);
   PostEngineError(kMsgTooSlowForPlayback);
   SettleTransport();
-  EXPECT_FALSE(Shown(803));
+  EXPECT_FALSE(Shown(kProfileReportDialog));
   EXPECT_EQ(Messages(kPlainMessage), 0);
   EXPECT_EQ(Messages("Hard Disk too slow for playback."), 1);
   EXPECT_EQ(gProfileReport, 0u);

@@ -27,9 +27,7 @@
 #include "model/subsection_refs.h"
 #include "model/track_names.h"
 #include "model/track_records.h"
-#include "platform/win/manager/message.h"
 #include "tests/audio/render_song.h"
-#include "ui/progress_window.h"
 
 namespace {
 
@@ -45,7 +43,6 @@ class RenderCommandsSong : public RenderSong {
     gRenderBlockFrames = 256;
     SetRangeTicks(1, kFourBarsEnd);
     ASSERT_EQ(TbPathToFileSpec((folder_ + "/song.ksd").c_str(), &songSpec_), noErr);
-    gRenderChoices.mixUntilSilence = 0;
     MessageJournalClear();
     // The song's files known by their aliases, as a loaded song knows them:
     // a file the render opens never takes one of their entries.
@@ -265,8 +262,7 @@ TEST_F(RenderCommandsSong, MixUntilSilenceKeepsWhatSoundsPastTheRange) {
   Select({kTrackA});
   constexpr int32_t kEndTick = 1537 + 16;  // inside the bar-2 burst
   SetRangeTicks(1, kEndTick);
-  gRenderChoices.mixUntilSilence = 1;
-  ASSERT_EQ(Mix(), noErr);
+  ASSERT_EQ(Mix(kRenderToFile, kRenderFlagUntilSilence), noErr);
   const RenderedFile file = ReadRenderedFile(PathOf("Mix.caf"));
   ASSERT_TRUE(file.read);
 
@@ -309,22 +305,6 @@ TEST_F(RenderCommandsSong, MixToTrack) {
   EXPECT_EQ(RegionCount(AudioChannelDataOf(GetTrackByIndex(kTrackC)->audioData)->regions), 1);
   EXPECT_EQ(FilesEndingWith(".caf").size(), 2u);
   EXPECT_EQ(MessageJournalEntries().size(), 1u);
-}
-
-// Stop in the progress window, clicked while the render runs: -128, no
-// message, no file.
-TEST_F(RenderCommandsSong, StoppedByAPostedClick) {
-  Select({kTrackB, kTrackC});
-  SetTimer(0, 0, 1, [](HWND, UINT, uintptr_t timer, uint32_t) {
-    if (gProgress == nullptr) return;
-    KillTimer(0, timer);
-    const HWND window = gProgress->window.window;
-    PostMessage(window, WM_COMMAND, MAKEWPARAM(kProgressStopItem, BN_CLICKED), LPARAM(GetDlgItem(window, 2)));
-  });
-  EXPECT_EQ(Mix(), kErrUserCanceled);
-  EXPECT_EQ(MessageJournalEntries().size(), 0u);
-  EXPECT_TRUE(FilesEndingWith(".caf").empty());
-  EXPECT_TRUE(FilesEndingWith(".rendering").empty());
 }
 
 // What a section holds of play between plays: the chain's link and the

@@ -1,8 +1,8 @@
 // The render loop end to end on the fixture song: the mix file read back
 // and compared with the capture of the same song through a device and with
 // what the rules give, for every sample form, packet size and quality, and
-// the range's edges: a range shorter than a block, Mix Until Silence, a
-// render the user stops.
+// the range's edges: a range shorter than a block, Mix Until Silence. A
+// render the user stops: tests/audio/render_progress_test.cpp.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -21,8 +21,6 @@
 #include "midi/clock/transport_state.h"
 #include "model/track_names.h"
 #include "platform/time.h"
-#include "platform/win/manager/input.h"
-#include "ui/progress_window.h"
 #include "tests/audio/render_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 
@@ -496,32 +494,6 @@ TEST_F(RenderLoop, NotesLeftSoundingEndWithTheRender) {
   EXPECT_EQ(gNoteOffsSent[0], (std::array<uint8_t, 4>{3, 0x91, 60, 0}));
   FlushZeroLengthNoteOffs();
   EXPECT_EQ(gNoteOffsSent.size(), 1u) << "the table is empty again";
-}
-
-// Stop in the progress window: -128, no message, and neither the file nor
-// its unfinished form left behind; an earlier mix of the name stays.
-TEST_F(RenderLoop, StopInTheProgressWindowCancelsAndDeletesTheFile) {
-  const RenderedFile earlier = RenderMix(Settings(16));
-  ASSERT_EQ(earlier.Frames(), kSongFrames);
-  ASSERT_EQ(BeginProgressDefault(20, 0, 100, 0), noErr);
-  ASSERT_NE(gProgress, nullptr) << "the progress window opens";
-  RECT stop;
-  GetWindowRect(GetDlgItem(gProgress->window.window, kProgressStopItem), &stop);
-  EndProgress();
-  struct Case {
-    const char* when;
-    uint32_t delayMs;
-  };
-  for (const Case& c : {Case{"before the first block", 0}, Case{"while blocks render", 300}}) {
-    SCOPED_TRACE(c.when);
-    const uint64_t reports = MessageJournalAdded();
-    WinScriptClick(TimeMilliseconds() + c.delayMs, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
-    EXPECT_EQ(Render(Settings(16, 64)), kErrUserCanceled);
-    EXPECT_EQ(MessageJournalAdded(), reports) << "a stop shows nothing";
-    EXPECT_FALSE(FileExists(UnfinishedForm(mixPath_)));
-    const RenderedFile kept = ReadRenderedFile(mixPath_);
-    EXPECT_TRUE(kept.data == earlier.data) << "the earlier mix stays as it was";
-  }
 }
 
 }  // namespace

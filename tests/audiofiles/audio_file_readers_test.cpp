@@ -16,10 +16,10 @@
 
 #include "audiofiles/sample_formats.h"
 #include "docs/file_layer.h"
+#include "midi/files/error_texts.h"
 #include "platform/status.h"
 #include "platform/text.h"
 #include "tests/support/test_env.h"
-#include "ui/alerts.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/test_env.h"
-#include "ui/preference_settings.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include "tests/audiofiles/record_song.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/preference_settings.h"
 
 namespace {
 

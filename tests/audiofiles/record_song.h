@@ -17,7 +17,6 @@
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/preference_settings.h"
 
 class RecordSong : public TrackSong {
  protected:

@@ -27,7 +27,6 @@
 #include "model/section_flags.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/preference_settings.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
 #include "docs/preferences_resources.h"
@@ -23,7 +22,8 @@
 #include "platform/text.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/message.h"
-#include "tests/audio/setup_dialog_fixture.h"
+#include "tests/windows/setup_dialog_fixture.h"
+#include "windows/audio_setup_dialogs.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/message.h"
 #include "tests/audio/asio_fixture.h"
-#include "tests/audio/setup_dialog_fixture.h"
+#include "tests/windows/setup_dialog_fixture.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
@@ -27,6 +26,7 @@
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/audio_setup_dialogs.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/worker_threads.h"
 #include "core/win32_helpers.h"
@@ -26,6 +25,7 @@
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/audio_setup_dialogs.h"
 
 // Its own namespace: the audio setup dialogs share item numbers and names
 // and are built as one unit.
@@ -37,7 +37,6 @@ constexpr int32_t kControlPanelItem = 3, kBufferItem = 4, kClockItem = 5, kRecor
                   kDriverItem = 12, kVersionItem = 13, kPriorityItem = 14, kAttenuateItem = 15, kMultiCoreItem = 16,
                   kFastStartItem = 17;
 constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125;
-constexpr int32_t kBufferChoiceCount = 32;
 constexpr int32_t kClockSourceRoom = 16;
 // Sizes the buffers are made with are whole multiples of this.
 constexpr int32_t kBufferSizeMultiple = 8;
@@ -54,9 +53,9 @@ int32_t ShownBufferSize(HWND dialog) {
 }
 
 void FillBufferSizes(HWND dialog, int32_t current) {
-  int32_t sizes[kBufferChoiceCount];
+  int32_t sizes[kAsioBufferChoiceCount];
   int32_t count = 0;
-  for (int32_t n = 0; n < kBufferChoiceCount; ++n) {
+  for (int32_t n = 0; n < kAsioBufferChoiceCount; ++n) {
     const int32_t frames = AsioBufferSizeChoice(n);
     if (frames == 0) break;
     // A step finer than the granularity rounds onto the size before it.
@@ -188,44 +187,8 @@ intptr_t AsioSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace asio_setup
 }  // namespace
 
-int32_t AsioBufferSizeChoice(int32_t n) {
-  const int64_t minimum = gAsio.minimumFrames, maximum = gAsio.maximumFrames;
-  const int32_t granularity = gAsio.granularity;
-  if (n < 0 || n >= asio_setup::kBufferChoiceCount) return 0;
-  if (granularity == -1) {
-    const int64_t frames = minimum << n;
-    return frames > 0 && frames <= maximum ? int32_t(frames) : 0;
-  }
-  int64_t step = granularity == 1 ? 64 : granularity;
-  if (step < 128 && maximum > 0) {
-    int32_t log2 = 0;
-    while ((int64_t(2) << log2) <= maximum) ++log2;
-    if (log2 - 5 >= 0) step = int64_t(1) << (log2 - 5);
-  }
-  if (step <= 0) return n == 0 ? int32_t(minimum) : n == 1 && maximum != minimum ? int32_t(maximum) : 0;
-  auto start = [&](int32_t k) { return granularity == 1 && k >= 1 ? std::max<int64_t>(minimum, 64) : minimum; };
-  // The list ends after the size that reached the maximum.
-  if (n > 0 && start(n - 1) + (n - 1) * step >= maximum) return 0;
-  int64_t frames = std::min(start(n) + n * step, maximum);
-  if (granularity > 1) frames = minimum + (frames - minimum) / granularity * granularity;
-  return frames > 0 ? int32_t(frames) : 0;
-}
-
-void AsioDefaultName(Str255 name) {
-  const char* text = gAsio.openName[0] != 0 ? gAsio.openName : gAsioSettings.driverName;
-  TbStringCopyCToPascal(text, name);
-}
-
-OSErr SaveAsioSettings() {
-  AsioDefaultName(gAudioDeviceName);
-  if (gAsio.openName[0] != 0)
-    std::snprintf(gAsioSettings.driverName, sizeof gAsioSettings.driverName, "%s", gAsio.openName);
-  return SaveBmidRecord(kAsioSettingsId, &gAsioSettings, int32_t(sizeof gAsioSettings), nullptr);
-}
-
-void RunAsioSetupDialog(void* context) {
+void RunAsioSetupDialog(DialogContext* dialog) {
   if (gAsio.setUps == 0) return;
-  auto* dialog = static_cast<DialogContext*>(context);
   dialog->flags[0] = 0;
   dialog->words[kAsioSetupBlockWord] = uint32_t(gAsioSettings.blockFrames);
   RunModalDialog(asio_setup::kAsioSetupTemplate, asio_setup::AsioSetupProc, dialog);

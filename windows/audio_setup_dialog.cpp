@@ -8,10 +8,9 @@
 #include <string>
 
 #include "audio/asio_driver.h"
-#include "audio/audio_commands.h"
+#include "audio/audio_device_choice.h"
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/device_notification.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
@@ -40,6 +39,7 @@
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/audio_setup_dialogs.h"
 
 namespace {
 
@@ -383,46 +383,6 @@ intptr_t AudioSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
-
-int16_t gRecordSetupFormat = 0;
-
-bool EnableDeviceOptions(AudioDriverOps* driver) {
-  if (driver == nullptr || driver->RunSetupDialog == nullptr) return false;
-  if (gRecordBitDepth < 8) {
-    for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
-      // Too few bits are reported where they are found.
-      const OSErr status = PrepareInputFormat(input);
-      if (status == noErr) continue;
-      if (status != kErrRecordInputBits) ShowErrorAlert(status);
-      break;
-    }
-  }
-  return true;
-}
-
-OSErr SelectWinOutputDevice(int32_t index) {
-  if (gWinAudio.deviceCount < 0 && StartPortAudio() != noErr) return kErrFileNotFound;
-  const PaDeviceIndex device = FindOutputDeviceByOrdinal(index);
-  const PaDeviceInfo* info = device >= 0 ? PortAudio().GetDeviceInfo(device) : nullptr;
-  if (info == nullptr) return paInvalidDevice;
-  const PaHostApiInfo* host = PortAudio().GetHostApiInfo(info->hostApi);
-  gAudioDeviceType = kDeviceTypeWinAudio;
-  gWinAudioSettings.inputDeviceOrdinal = 0;
-  if (OpenWinAudioDevices(info->name, info->name, host != nullptr ? host->type : 0) != noErr ||
-      gWinAudio.openOutputName[0] == '\0')
-    return kErrFileNotFound;
-  gWinAudioSettings.reserved = 0;
-  SaveWinAudioSettings();
-  return noErr;
-}
-
-OSErr SelectAsioDriver(const char* name) {
-  gAudioDeviceType = kDeviceTypeAsio;
-  const bool closing = name == nullptr || name[0] == '\0';
-  // Mixing cores that would take the new block length do not run yet.
-  if (OpenAsioDriver(name, false) != noErr || (!closing && gAsio.driver == nullptr)) return kErrFileNotFound;
-  return noErr;
-}
 
 bool RunAudioSetupDialog() {
   AudioSetupContext context{};

@@ -11,6 +11,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/profile_report_dialog.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ intptr_t ProfileReportDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
 }
 
-void ShowProfileReport() {
+void RunProfileReportDialog(Handle report) {
   DialogContext context{};
-  context.data = reinterpret_cast<void*>(uintptr_t(gProfileReport));
+  context.data = reinterpret_cast<void*>(uintptr_t(report));
   RunModalDialog(kProfileReportTemplate, ProfileReportDialogProc, &context);
-  if (gProfileReport != 0) TbHandleDispose(gProfileReport);
-  gProfileReport = 0;
 }

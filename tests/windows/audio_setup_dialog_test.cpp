@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "audio/asio_driver.h"
-#include "audio/audio_commands.h"
+#include "audio/audio_device_choice.h"
 #include "audio/audio_device_prefs.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/device_notification.h"
 #include "audio/win_audio_driver.h"
 #include "midi/ports/midi_settings.h"
@@ -30,11 +29,12 @@
 #include "platform/win/manager/paint.h"
 #include "tests/audio/asio_fixture.h"
 #include "tests/audio/engine_song.h"
-#include "tests/audio/setup_dialog_fixture.h"
+#include "tests/windows/setup_dialog_fixture.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/support/preferences_part.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/dialog_fixture.h"
+#include "windows/audio_setup_dialogs.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 // "Mix or Render Audio Tracks" (dialog 594) and "Freeze Tracks" (dialog
 // 597): one procedure for both, the choices kept between uses, and the
-// start of the render they ask for.
+// start of the render they ask for; and the progress window the render
+// shows and the user stops it in.
+#include "windows/render_dialog.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/driver_record.h"
-#include "audio/render_commands.h"
 #include "audio/render_job.h"
+#include "audio/render_progress.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/mp3_encoder.h"
 #include "core/win32_helpers.h"
@@ -30,7 +33,10 @@
 #include "ui/alerts.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/progress_window.h"
 #include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/modal_loops.h"
 
 RenderDialogChoices gRenderChoices = {kRenderToFile, -1, -1, 0, 0, 0};
 
@@ -203,6 +209,7 @@ void StartRender(HWND dialog, const DialogContext* context, int32_t item) {
       if (item == kRenderItemRender) flags |= kRenderFlagPerTrack;
       if (GetDialogCheck(dialog, kRenderItemMixerChannels) != 0) flags |= kRenderFlagPerChannel;
       gRenderChoices.mixUntilSilence = uint8_t(GetDialogCheck(dialog, kRenderItemUntilSilence) != 0);
+      if (gRenderChoices.mixUntilSilence != 0) flags |= kRenderFlagUntilSilence;
       gRenderChoices.destinationAndBits = uint8_t((gRenderChoices.destinationAndBits & 0xF0) | destination);
       RenderAudioToFile(spec, group, int16_t(destination), flags, destination < kRenderToFile,
                         destination == kRenderToTrack, false, gRenderChoices.quality, int16_t(destination));
@@ -247,4 +254,14 @@ void RunRenderDialog(int16_t templateId) {
   context.data = &gSaveSpec;
   context.flags[kContextFreeze] = templateId == kFreezeDialog ? 1 : 0;
   RunModalDialog(templateId, RenderDialogProc, &context);
+}
+
+void WireRenderProgress() {
+  gRenderProgress.BeginProgress = [](int16_t message, int64_t total) {
+    return BeginProgressDefault(message, 0, total, 0);
+  };
+  gRenderProgress.UpdateProgress = UpdateProgress;
+  gRenderProgress.EndProgress = EndProgress;
+  gRenderProgress.IdleKeyDown = [] { return IsKeyDown(kKeyCodeOption); };
+  gRenderProgress.PumpMessages = [] { PumpMessagesKeepPort(kPumpEverything); };
 }

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
-#include "audio/render_commands.h"
 #include "audio/driver_record.h"
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
@@ -18,7 +18,9 @@
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/paint.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/ui/dialog_fixture.h"
+#include "windows/render_dialog.h"
 #include "ui/dialog_items.h"
 
 namespace {
@@ -208,11 +210,14 @@ TEST_F(RenderDialog, StartingKeepsTheChoices) {
     SetDialogCheck(dialog, kRenderItemUntilSilence, 1);
     return int32_t(kRenderItemStart);
   });
+  RecordReports();
+  MessageJournalClear();
   RunRenderDialog(kRenderDialog);
-  // The dialog, then the message in the Error dialog.
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], kRenderDialog);
-  EXPECT_NE(shown[1], kRenderDialog);
+  StopRecordingReports();
+  // The dialog, then the render's report.
+  EXPECT_EQ(shown, std::vector<int32_t>{kRenderDialog});
+  ASSERT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_EQ(MessageJournalEntries()[0].text, "Nothing Selected!");
   EXPECT_EQ(gRenderBlockFrames, 2048);
   EXPECT_EQ(gRenderDriver.sampleRate, 96000.0f);
   EXPECT_EQ(gRenderDriver.sampleBits, 24);

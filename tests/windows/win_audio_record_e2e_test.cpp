@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "audio/audio_device_prefs.h"
-#include "audio/audio_setup_dialogs.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
@@ -30,6 +29,7 @@
 #include "tests/support/jack_recorder.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/dialog_fixture.h"
+#include "windows/audio_setup_dialogs.h"
 
 namespace {
 

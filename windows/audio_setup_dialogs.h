@@ -1,4 +1,6 @@
-// The audio setup dialogs as the drivers open them.
+// The audio setup dialogs: "Audio Setup" (dialog 140) and the drivers' own
+// setup dialogs it opens through their RunSetupDialog slot, which the
+// windows fill into gAudioDialogs (audio/audio_dialog_hooks.h).
 #pragma once
 #include <cstdint>
 
@@ -8,10 +10,16 @@
 struct AudioDriverOps;
 struct DialogContext;
 
+// "Audio Setup" (dialog 140), then the current section's audio inputs
+// readied again; whether the audio set-up changed (OK, or a device opened).
+bool RunAudioSetupDialog();
 // "Windows Audio Setup" (dialog 800) over the open device. The context's
 // data is the device name PortAudio is started with again when the dialog
 // finds it stopped (length-prefixed; null: gAudioDeviceName).
 void RunWinAudioSetupDialog(DialogContext* context);
+// "ASIO Setup" (dialog 563), with the context words audio/asio_driver.h
+// describes.
+void RunAsioSetupDialog(DialogContext* context);
 // "Advanced Audio Settings" (dialog 152): the alignments of the device's
 // preferences, saved on OK.
 void RunAdvancedAudioDialog();
@@ -23,19 +31,3 @@ void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32
 // Right": the driver's input channel names (form 0), gRecordLeftChannel and
 // gRecordRightChannel selected.
 void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels);
-
-// "Audio Setup" (dialog 140) is RunAudioSetupDialog (audio/audio_commands.h);
-// these are its parts the drivers' choices go through.
-// Whether the driver offers "Device Options...": it has its own setup.
-// With no record bit depth yet, the inputs' formats are readied first.
-bool EnableDeviceOptions(AudioDriverOps* driver);
-// Opens the n-th PortAudio device with outputs (counting from 0) for output
-// and input and makes Windows audio the device type; the settings are saved.
-// -43 when it does not open, -9996 when there is no such device.
-OSErr SelectWinOutputDevice(int32_t index);
-// Makes ASIO the device type and opens the named driver (null or empty:
-// closes the open one). -43 when it does not open.
-OSErr SelectAsioDriver(const char* name);
-// The record setup's format word: 2 once the audio setup changed the
-// default driver.
-extern int16_t gRecordSetupFormat;

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "audio/audio_dialog_hooks.h"
 #include "audio/node_profile.h"
 #include "platform/memory.h"
 #include "platform/win/controls/controls.h"
 #include "tests/ui/dialog_fixture.h"
+#include "windows/profile_report_dialog.h"
 
 namespace {
 
@@ -23,12 +25,21 @@ constexpr char kShownReport[] = "Reverb on Track 1\n Total Time=0.002000, Avg. T
 
 class ProfileReportDialog : public DialogFixture {
  protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    // The engine's report comes to the dialog as the windows wire it.
+    saved_ = gAudioDialogs;
+    gAudioDialogs.ShowProfileReport = RunProfileReportDialog;
+  }
   void TearDown() override {
+    gAudioDialogs = saved_;
     gProfileOn.store(0);
     if (gProfileReport != 0) TbHandleDispose(gProfileReport);
     gProfileReport = 0;
     DialogFixture::TearDown();
   }
+
+  AudioDialogHooks saved_{};
 };
 
 TEST_F(ProfileReportDialog, OkStoresTheCheckBoxIntoTheSwitch) {
