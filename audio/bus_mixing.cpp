@@ -4,9 +4,7 @@
 // reaches the device once.
 #include "audio/bus_mixing.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 #include "audio/automation_playback.h"

@@ -2,7 +2,6 @@
 #include "audio/fader_stage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "midi/clock/tick_scheduler.h"

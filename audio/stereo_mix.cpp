@@ -2,11 +2,9 @@
 #include "platform/time.h"
 #include "audio/stereo_mix.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "audio/channel_node.h"
-#include "model/fader_law.h"
 namespace {
 
 // Held for a whole mix into a bus. A contender spins: the holder only adds
