@@ -4,22 +4,18 @@
 // reaches the device once.
 #include "audio/bus_mixing.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 #include "audio/automation_playback.h"
 #include "audio/channel_node.h"
+#include "audio/engine_format.h"
 #include "audio/fader_stage.h"
 #include "audio/stereo_mix.h"
 #include "audio/track_render.h"
 #include "model/fader_law.h"
 
 namespace {
-
-constexpr float kFloatPerGain = 1.0f / 32768.0f;
-constexpr int32_t kPeakLimit = 0x7FFF;
 
 // The fade state is shared with a relocation (which sets 9) and the
 // stream's fill (which moves 11 back to 0, maybe on the disk worker): the
@@ -60,20 +56,20 @@ void ForEachSend(AudioChannelNode* node, Visit visit) {
   }
 }
 
-void MixIntoBus16(AudioChannelNode* bus, const int16_t* source, int32_t channels, int32_t frames, int32_t half,
-                  int32_t leftGain, int32_t rightGain) {
-  MixStereoInt16(source, static_cast<int16_t*>(bus->outputBuffers[half]), frames, &bus->halfHasSignal[half],
-                 leftGain, rightGain, channels, &bus->mixGuard);
+template <typename Sample>
+void MixIntoBus(AudioChannelNode* bus, const Sample* source, int32_t channels, int32_t frames, int32_t half,
+                EngineGain<Sample> leftGain, EngineGain<Sample> rightGain) {
+  MixStereo(source, static_cast<Sample*>(bus->outputBuffers[half]), frames, &bus->halfHasSignal[half], leftGain,
+            rightGain, channels, &bus->mixGuard);
 }
 
-void MixIntoBusFloat(AudioChannelNode* bus, const float* source, int32_t channels, int32_t frames, int32_t half,
-                     float leftGain, float rightGain) {
-  MixStereoFloat(static_cast<float*>(bus->outputBuffers[half]), source, frames, &bus->halfHasSignal[half],
-                 leftGain, rightGain, channels, &bus->mixGuard);
-}
+// What the float engine multiplies a node's fixed-point gains by: its level
+// factor on the +-1.0 scale.
+float LevelScale(const AudioChannelNode* node) { return node->gainFactor * kFloatPerGain; }
 
 // The fade state's effect on the block just written, and the next state.
-void ApplyFadeState(AudioChannelNode* node, void* out, int32_t frames, int32_t half, bool* output, bool floats) {
+template <typename Sample>
+void ApplyFadeState(AudioChannelNode* node, Sample* out, int32_t frames, int32_t half, bool* output) {
   const uint8_t state = FadeStateOf(node);
   if (state == kFadeNone) return;
   if (state == kFadeSilent1 || state == kFadeSilent2 || state == kFadeCut) {
@@ -83,10 +79,8 @@ void ApplyFadeState(AudioChannelNode* node, void* out, int32_t frames, int32_t h
       node->peakLeft.store(0, std::memory_order_relaxed);
       node->peakRight.store(0, std::memory_order_relaxed);
     }
-  } else if (*output && floats) {
-    FadeBlockFloat(static_cast<float*>(out), frames, state);
   } else if (*output) {
-    FadeBlock16(static_cast<int16_t*>(out), frames, state);
+    FadeBlock(out, frames, state);
   }
   if (!FillOwnsFadeState(state)) AdvanceFadeState(node, state);
 }
@@ -107,6 +101,19 @@ void ApplyLevelRamp(AudioChannelNode* node, float* out, int32_t frames, bool out
   SetFadeState(node, kFadeNone);
 }
 
+// The float engine ramps to a new level over a block (true when it did);
+// the 16-bit engine has jumped to it already.
+template <typename Sample>
+bool RampLevel(AudioChannelNode* node, Sample* out, int32_t frames, bool output) {
+  if constexpr (EngineFormat<Sample>::kRampsLevel) {
+    if (!RampPending(node)) return false;
+    ApplyLevelRamp(node, out, frames, output);
+    return true;
+  } else {
+    return false;
+  }
+}
+
 // Starts the block's automation walk. Whether the stage writes its output:
 // without automation a node whose gains are both 0 has nothing to write.
 bool BeginStage(AudioChannelNode* node, AutomationWalk* walk, bool active, int32_t half) {
@@ -119,60 +126,40 @@ bool BeginStage(AudioChannelNode* node, AutomationWalk* walk, bool active, int32
 // Where a stage's block goes once written: the destination, then the
 // sends in their order. A bus takes its contributions in this order only,
 // so the sum is the same whichever thread ran the stage.
-void Route16(AudioChannelNode* node, const NodeRoute& route, int32_t half) {
+template <typename Sample>
+void Route(AudioChannelNode* node, const NodeRoute& route, int32_t half) {
+  using Format = EngineFormat<Sample>;
   const int32_t frames = node->framesPerBlock;
-  const auto* out = static_cast<const int16_t*>(node->outputBuffers[half]);
-  const auto* source = static_cast<const int16_t*>(route.source);
+  const auto* out = static_cast<const Sample*>(node->outputBuffers[half]);
+  const auto* source = static_cast<const Sample*>(route.source);
+  const float level = LevelScale(node);
   AudioChannelNode* destination = node->destination;
-  if (route.output != 0 && destination != nullptr && destination->sampleBits <= 16 &&
+  if (route.output != 0 && destination != nullptr && Format::Carries(destination->sampleBits) &&
       destination->outputBuffers[half] != nullptr) {
-    MixIntoBus16(destination, out, 2, frames, half, kUnityGain, kUnityGain);
+    MixIntoBus(destination, out, 2, frames, half, Format::kUnity, Format::kUnity);
     node->halfHasSignal[half] = 0;
   }
   if (route.active == 0) return;
   ForEachSend(node, [&](const NodeSend& send) {
     AudioChannelNode* bus = SendBus(send, node, half);
-    if (bus == nullptr || bus->sampleBits > 16) return;
+    if (bus == nullptr || !Format::Carries(bus->sampleBits)) return;
     if (send.preFader != 0) {
-      MixIntoBus16(bus, source, route.channels, frames, half, send.leftGain, send.rightGain);
+      MixIntoBus(bus, source, route.channels, frames, half, Format::FromFixed(send.leftGain, level),
+                 Format::FromFixed(send.rightGain, level));
     } else if (route.output != 0) {
-      MixIntoBus16(bus, out, 2, frames, half, send.leftGain, send.rightGain);
-    }
-  });
-}
-
-void RouteFloat(AudioChannelNode* node, const NodeRoute& route, int32_t half) {
-  const int32_t frames = node->framesPerBlock;
-  const auto* out = static_cast<const float*>(node->outputBuffers[half]);
-  const auto* source = static_cast<const float*>(route.source);
-  const float g = node->gainFactor * kFloatPerGain;
-  AudioChannelNode* destination = node->destination;
-  if (route.output != 0 && destination != nullptr && destination->sampleBits > 16 &&
-      destination->outputBuffers[half] != nullptr) {
-    MixIntoBusFloat(destination, out, 2, frames, half, 1.0f, 1.0f);
-    node->halfHasSignal[half] = 0;
-  }
-  if (route.active == 0) return;
-  ForEachSend(node, [&](const NodeSend& send) {
-    AudioChannelNode* bus = SendBus(send, node, half);
-    if (bus == nullptr || bus->sampleBits <= 16) return;
-    if (send.preFader != 0) {
-      MixIntoBusFloat(bus, source, route.channels, frames, half, float(send.leftGain) * g,
-                      float(send.rightGain) * g);
-    } else if (route.output != 0) {
-      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kFloatPerGain,
-                      float(send.rightGain) * kFloatPerGain);
+      MixIntoBus(bus, out, 2, frames, half, Format::FromFixed(send.leftGain, kFloatPerGain),
+                 Format::FromFixed(send.rightGain, kFloatPerGain));
     }
   });
 }
 
 // A stage's block goes on now, or waits for the final pass of the block.
-void HandOnStage(AudioChannelNode* node, const NodeRoute& route, int32_t half, bool deferRouting,
-                 void (*routeNow)(AudioChannelNode*, const NodeRoute&, int32_t)) {
+template <typename Sample>
+void HandOnStage(AudioChannelNode* node, const NodeRoute& route, int32_t half, bool deferRouting) {
   if (deferRouting) {
     node->pendingRoute = route;
   } else {
-    routeNow(node, route, half);
+    Route<Sample>(node, route, half);
   }
 }
 
@@ -190,92 +177,66 @@ void ForEachGroupMember(AudioChannelNode* node, Visit visit) {
 
 int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 
-void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels,
-                  bool deferRouting) {
+template <typename Sample>
+void FaderStage(AudioChannelNode* node, const Sample* source, int32_t half, bool hasSignal, int32_t channels,
+                bool deferRouting) {
+  using Format = EngineFormat<Sample>;
   const int32_t frames = node->framesPerBlock;
-  auto* out = static_cast<int16_t*>(node->outputBuffers[half]);
-  const bool active = hasSignal && StageAllowed(node) && out != nullptr;
-  AutomationWalk walk;
-  bool output = BeginStage(node, &walk, active, half);
-  for (int32_t done = 0; done < frames;) {
-    const int32_t segment = NextAutomationSegment(&walk, frames - done);
-    if (output) {
-      FaderSegment16(source + done * channels, out + 2 * done, segment, channels, node->leftGain, node->rightGain);
-    }
-    AdvanceAutomationWalk(&walk, segment);
-    done += segment;
-  }
-  EndAutomationWalk(&walk);
-  ApplyFadeState(node, out, frames, half, &output, false);
-  HandOnStage(node, NodeRoute{source, channels, uint8_t(active), uint8_t(output), 1}, half, deferRouting, Route16);
-}
-
-void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels,
-                     bool deferRouting) {
-  const int32_t frames = node->framesPerBlock;
-  auto* out = static_cast<float*>(node->outputBuffers[half]);
+  auto* out = static_cast<Sample*>(node->outputBuffers[half]);
   const bool active = hasSignal && StageAllowed(node) && out != nullptr;
   if (node->preFaderCopy != nullptr) {
-    const size_t bytes = size_t(frames) * size_t(channels) * sizeof(float);
+    const size_t bytes = size_t(frames) * size_t(channels) * sizeof(Sample);
     if (active) std::memcpy(node->preFaderCopy, source, bytes);
     else std::memset(node->preFaderCopy, 0, bytes);
   }
-  // The integer-scale buffers come out on the +-1.0 scale.
-  const float g = node->gainFactor * kFloatPerGain;
+  const float level = LevelScale(node);
   AutomationWalk walk;
   bool output = BeginStage(node, &walk, active, half);
   for (int32_t done = 0; done < frames;) {
     const int32_t segment = NextAutomationSegment(&walk, frames - done);
     if (output && node->leftGain == 0 && node->rightGain == 0) {
       if (segment == frames) output = false;
-      else std::memset(out + 2 * done, 0, size_t(segment) * 2 * sizeof(float));
+      else std::memset(out + 2 * done, 0, size_t(segment) * 2 * sizeof(Sample));
     } else if (output) {
-      FaderSegmentFloat(source + done * channels, out + 2 * done, segment, channels, float(node->leftGain) * g,
-                        float(node->rightGain) * g);
+      FaderSegment(source + done * channels, out + 2 * done, segment, channels,
+                   Format::FromFixed(node->leftGain, level), Format::FromFixed(node->rightGain, level));
     }
     AdvanceAutomationWalk(&walk, segment);
     done += segment;
   }
   EndAutomationWalk(&walk);
   node->halfHasSignal[half] = output ? 1 : 0;
-  if (RampPending(node)) ApplyLevelRamp(node, out, frames, output);
-  else ApplyFadeState(node, out, frames, half, &output, true);
-
-  HandOnStage(node, NodeRoute{source, channels, uint8_t(active), uint8_t(output), 1}, half, deferRouting, RouteFloat);
+  if (!RampLevel(node, out, frames, output)) ApplyFadeState(node, out, frames, half, &output);
+  HandOnStage<Sample>(node, NodeRoute{source, channels, uint8_t(active), uint8_t(output), 1}, half, deferRouting);
 }
+template void FaderStage(AudioChannelNode*, const int16_t*, int32_t, bool, int32_t, bool);
+template void FaderStage(AudioChannelNode*, const float*, int32_t, bool, int32_t, bool);
 
 void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels,
                   bool deferRouting) {
   if (node->parentSection != 0) return;  // its group head mixes it
-  const bool sixteen = node->sampleBits <= 16;
-  const int32_t container = ContainerBytes(node->sampleBits);
-  auto* read = static_cast<const uint8_t*>(source);
-  ForEachGroupMember(node, [&](AudioChannelNode* member) {
-    if (member->finished.load(std::memory_order_relaxed) != 0) return;
-    const int32_t memberChannels = member == node ? channels : member->channels;
-    const size_t bytes = size_t(member->framesPerBlock) * size_t(container) * size_t(memberChannels);
-    if (sixteen) {
-      if (member->preFaderCopy != nullptr) std::memcpy(member->preFaderCopy, read, bytes);
-      FaderStage16(member, reinterpret_cast<const int16_t*>(read), half, hasSignal, memberChannels, deferRouting);
-    } else {
-      FaderStageFloat(member, reinterpret_cast<const float*>(read), half, hasSignal, memberChannels, deferRouting);
-    }
-    read += bytes;
+  WithEngineFormat(node->sampleBits, [&](auto format) {
+    using Sample = typename decltype(format)::Sample;
+    const auto* read = static_cast<const Sample*>(source);
+    ForEachGroupMember(node, [&](AudioChannelNode* member) {
+      if (member->finished.load(std::memory_order_relaxed) != 0) return;
+      const int32_t memberChannels = member == node ? channels : member->channels;
+      FaderStage(member, read, half, hasSignal, memberChannels, deferRouting);
+      read += size_t(member->framesPerBlock) * size_t(memberChannels);
+    });
   });
 }
 
 void RouteDeferredOutputs(AudioChannelNode* node, int32_t half) {
   if (node->parentSection != 0) return;  // routed with its group head
-  const bool sixteen = node->sampleBits <= 16;
-  ForEachGroupMember(node, [&](AudioChannelNode* member) {
-    NodeRoute& route = member->pendingRoute;
-    if (route.pending == 0) return;
-    route.pending = 0;
-    if (sixteen) {
-      Route16(member, route, half);
-    } else {
-      RouteFloat(member, route, half);
-    }
+  WithEngineFormat(node->sampleBits, [&](auto format) {
+    using Sample = typename decltype(format)::Sample;
+    ForEachGroupMember(node, [&](AudioChannelNode* member) {
+      NodeRoute& route = member->pendingRoute;
+      if (route.pending == 0) return;
+      route.pending = 0;
+      Route<Sample>(member, route, half);
+    });
   });
 }
 
@@ -286,12 +247,11 @@ void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool ha
     if ((send.preFader == 0) != post) return;
     AudioChannelNode* bus = SendBus(send, node, half);
     if (bus == nullptr) return;
-    if (bus->sampleBits > 16) {
-      MixIntoBusFloat(bus, static_cast<const float*>(source), 2, frames, half,
-                      float(send.leftGain) * kFloatPerGain, float(send.rightGain) * kFloatPerGain);
-    } else {
-      MixIntoBus16(bus, static_cast<const int16_t*>(source), 2, frames, half, send.leftGain, send.rightGain);
-    }
+    WithEngineFormat(bus->sampleBits, [&](auto format) {
+      using Format = decltype(format);
+      MixIntoBus(bus, static_cast<const typename Format::Sample*>(source), 2, frames, half,
+                 Format::FromFixed(send.leftGain, kFloatPerGain), Format::FromFixed(send.rightGain, kFloatPerGain));
+    });
   });
 }
 
@@ -309,32 +269,17 @@ bool SendsToItself(const AudioChannelNode* node) {
 
 // The node's own fader gains over its finished stereo block, in place.
 void ApplyOwnFader(AudioChannelNode* node, void* out, int32_t frames) {
-  if (node->sampleBits > 16) {
-    const float g = node->gainFactor * kFloatPerGain;
-    auto* block = static_cast<float*>(out);
-    FaderSegmentFloat(block, block, frames, 2, float(node->leftGain) * g, float(node->rightGain) * g);
-  } else {
-    auto* block = static_cast<int16_t*>(out);
-    FaderSegment16(block, block, frames, 2, node->leftGain, node->rightGain);
-  }
-}
-
-int32_t FloatPeak(float magnitude) {
-  return std::min(kPeakLimit, int32_t(std::min(magnitude, 1.0f) * 32768.0f));
+  WithEngineFormat(node->sampleBits, [&](auto format) {
+    using Format = decltype(format);
+    auto* block = static_cast<typename Format::Sample*>(out);
+    const float level = LevelScale(node);
+    FaderSegment(block, block, frames, 2, Format::FromFixed(node->leftGain, level),
+                 Format::FromFixed(node->rightGain, level));
+  });
 }
 
 void RaisePeak(std::atomic<int32_t>* peak, int32_t value) {
   if (value > peak->load(std::memory_order_relaxed)) peak->store(value, std::memory_order_relaxed);
-}
-
-void PeaksOf16(const int16_t* block, int32_t frames, int32_t* left, int32_t* right) {
-  *left = *right = 0;
-  for (int32_t f = 0; f < frames; ++f) {
-    *left = std::max(*left, std::abs(int32_t(block[2 * f])));
-    *right = std::max(*right, std::abs(int32_t(block[2 * f + 1])));
-  }
-  *left = std::min(*left, kPeakLimit);
-  *right = std::min(*right, kPeakLimit);
 }
 
 }  // namespace
@@ -375,24 +320,18 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
       continue;
     }
     const bool copy = master->halfHasSignal[half] == 0;
-    int32_t peakLeft = 0;
-    int32_t peakRight = 0;
-    if (master->sampleBits > 16) {
+    WithEngineFormat(master->sampleBits, [&](auto format) {
+      using Format = decltype(format);
+      using Sample = typename Format::Sample;
       bool clipped = false;
-      const StereoPeaks peaks =
-          SumFloatStereo(static_cast<const float*>(block), static_cast<float*>(out), &clipped, frames, copy);
+      const StereoPeaks<Sample> peaks =
+          SumStereo(static_cast<const Sample*>(block), static_cast<Sample*>(out), &clipped, frames, copy);
       if (clipped) master->clipped = 1;
-      peakLeft = FloatPeak(peaks.left);
-      peakRight = FloatPeak(peaks.right);
-    } else {
-      MixStereoInt16(static_cast<const int16_t*>(block), static_cast<int16_t*>(out), frames,
-                     &master->halfHasSignal[half], kUnityGain, kUnityGain, 2, nullptr);
-      PeaksOf16(static_cast<const int16_t*>(block), frames, &peakLeft, &peakRight);
-    }
+      RaisePeak(&node->peakLeft, Format::MeterPeak(peaks.left));
+      RaisePeak(&node->peakRight, Format::MeterPeak(peaks.right));
+    });
     master->halfHasSignal[half] = 1;
     node->sentToMaster = 1;
-    RaisePeak(&node->peakLeft, peakLeft);
-    RaisePeak(&node->peakRight, peakRight);
     node->halfHasSignal[half] = 0;
   }
   AdvanceAutomationOnly(master);

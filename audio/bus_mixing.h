@@ -18,11 +18,15 @@ int32_t ContainerBytes(int32_t bits);
 // 16-bit sums then come out the same whichever core ran the stage.
 void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels,
                   bool deferRouting = false);
-// The 16-bit and float variants for one node.
-void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels,
-                  bool deferRouting = false);
-void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels,
-                     bool deferRouting = false);
+// The stage of one node, in the node's engine format. Keeps a copy of the
+// pre-fader block when the node has room for one (silence when the stage
+// does not run); a node whose gains are 0 for the whole block writes no
+// output; the float engine ramps to a new level over a block.
+template <typename Sample>
+void FaderStage(AudioChannelNode* node, const Sample* source, int32_t half, bool hasSignal, int32_t channels,
+                bool deferRouting = false);
+extern template void FaderStage(AudioChannelNode*, const int16_t*, int32_t, bool, int32_t, bool);
+extern template void FaderStage(AudioChannelNode*, const float*, int32_t, bool, int32_t, bool);
 // Mixes what the stages of a group head and its members kept into their
 // destinations and sends; nothing for a node with nothing kept.
 void RouteDeferredOutputs(AudioChannelNode* node, int32_t half);

@@ -2,7 +2,6 @@
 #include "audio/fader_stage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "midi/clock/tick_scheduler.h"
@@ -16,44 +15,35 @@ constexpr int32_t kPanCentre = 64;
 bool FadesOut(uint8_t state) { return state == kFadeOutToSilence || state == kFadeOutToEnd; }
 bool FadesIn(uint8_t state) { return state == kFadeIn1 || state == kFadeIn2; }
 
-void ScaleStereoInPlace(float* block, int32_t frames, float leftGain, float rightGain) {
+// The stage's stereo gains: every node of every block passes here, so each
+// loop states that its buffers do not overlap (or are one), and the
+// compiler takes several frames at a time.
+template <typename Sample>
+void GainStereoInPlace(Sample* block, int32_t frames, EngineGain<Sample> leftGain, EngineGain<Sample> rightGain) {
+  using Format = EngineFormat<Sample>;
   for (int32_t f = 0; f < frames; ++f) {
-    block[2 * f] *= leftGain;
-    block[2 * f + 1] *= rightGain;
+    block[2 * f] = Format::Saturate(Format::Scale(block[2 * f], leftGain));
+    block[2 * f + 1] = Format::Saturate(Format::Scale(block[2 * f + 1], rightGain));
   }
 }
 
-void ScaleStereo(const float* __restrict source, float* __restrict out, int32_t frames, float leftGain,
-                 float rightGain) {
+template <typename Sample>
+void GainStereo(const Sample* __restrict source, Sample* __restrict out, int32_t frames, EngineGain<Sample> leftGain,
+                EngineGain<Sample> rightGain) {
+  using Format = EngineFormat<Sample>;
   for (int32_t f = 0; f < frames; ++f) {
-    out[2 * f] = source[2 * f] * leftGain;
-    out[2 * f + 1] = source[2 * f + 1] * rightGain;
+    out[2 * f] = Format::Saturate(Format::Scale(source[2 * f], leftGain));
+    out[2 * f + 1] = Format::Saturate(Format::Scale(source[2 * f + 1], rightGain));
   }
 }
 
-void SpreadMono(const float* __restrict source, float* __restrict out, int32_t frames, float leftGain,
-                float rightGain) {
+template <typename Sample>
+void SpreadMono(const Sample* __restrict source, Sample* __restrict out, int32_t frames, EngineGain<Sample> leftGain,
+                EngineGain<Sample> rightGain) {
+  using Format = EngineFormat<Sample>;
   for (int32_t f = 0; f < frames; ++f) {
-    out[2 * f] = source[f] * leftGain;
-    out[2 * f + 1] = source[f] * rightGain;
-  }
-}
-
-// The 16-bit stage's stereo gains, as the float ones above: every node of
-// every block passes here, so the loops must let the compiler take several
-// frames at a time.
-void GainStereo16InPlace(int16_t* block, int32_t frames, int32_t leftGain, int32_t rightGain) {
-  for (int32_t f = 0; f < frames; ++f) {
-    block[2 * f] = int16_t((leftGain * block[2 * f]) >> 15);
-    block[2 * f + 1] = int16_t((rightGain * block[2 * f + 1]) >> 15);
-  }
-}
-
-void GainStereo16(const int16_t* __restrict source, int16_t* __restrict out, int32_t frames, int32_t leftGain,
-                  int32_t rightGain) {
-  for (int32_t f = 0; f < frames; ++f) {
-    out[2 * f] = int16_t((leftGain * source[2 * f]) >> 15);
-    out[2 * f + 1] = int16_t((rightGain * source[2 * f + 1]) >> 15);
+    out[2 * f] = Format::Saturate(Format::Scale(source[f], leftGain));
+    out[2 * f + 1] = Format::Saturate(Format::Scale(source[f], rightGain));
   }
 }
 
@@ -75,56 +65,34 @@ int32_t ApplyMasterScale(int32_t level) {
   return int32_t(int64_t(level) * scale / kUnityScale);
 }
 
-void FaderSegment16(const int16_t* source, int16_t* out, int32_t frames, int32_t channels, int32_t leftGain,
-                    int32_t rightGain) {
-  const bool copy = leftGain == rightGain && leftGain >= int32_t(kUnityGain);
+template <typename Sample>
+void FaderSegment(const Sample* source, Sample* out, int32_t frames, int32_t channels, EngineGain<Sample> leftGain,
+                  EngineGain<Sample> rightGain) {
+  using Format = EngineFormat<Sample>;
+  const bool copy = Format::PassesUnchanged(leftGain, rightGain);
+  // Unity scales every sample to itself: the mono paths below copy through it.
+  if (copy) leftGain = rightGain = Format::kUnity;
   const size_t samples = size_t(frames) * 2;
-  const bool apart = source + samples <= out || out + samples <= source;
-  if (channels >= 2 && (out == source || apart)) {
-    if (copy) {
-      if (out != source) std::memcpy(out, source, samples * sizeof(int16_t));
-    } else if (out == source) {
-      GainStereo16InPlace(out, frames, leftGain, rightGain);
-    } else {
-      GainStereo16(source, out, frames, leftGain, rightGain);
-    }
-    return;
-  }
-  // From the end: a mono source may sit at the start of its own output.
-  for (int32_t f = frames - 1; f >= 0; --f) {
-    const int32_t sl = channels >= 2 ? source[2 * f] : source[f];
-    const int32_t sr = channels >= 2 ? source[2 * f + 1] : source[f];
-    out[2 * f] = copy ? int16_t(sl) : int16_t((leftGain * sl) >> 15);
-    out[2 * f + 1] = copy ? int16_t(sr) : int16_t((rightGain * sr) >> 15);
-  }
-}
-
-void FaderSegmentFloat(const float* source, float* out, int32_t frames, int32_t channels, float leftGain,
-                       float rightGain) {
-  const size_t samples = size_t(frames) * 2;
-  if (channels >= 2 && leftGain == 1.0f && rightGain == 1.0f) {
-    if (out != source) std::memmove(out, source, samples * sizeof(float));
-    return;
-  }
-  // Each loop below states that its buffers do not overlap, so that the
-  // compiler takes four frames at a time; the stage runs for every node of
-  // every block.
   if (channels >= 2 && out == source) {
-    ScaleStereoInPlace(out, frames, leftGain, rightGain);
-  } else if (channels >= 2) {
-    ScaleStereo(source, out, frames, leftGain, rightGain);
-  } else if (source + frames <= out || out + samples <= source) {
+    if (!copy) GainStereoInPlace(out, frames, leftGain, rightGain);
+  } else if (channels >= 2 && (source + samples <= out || out + samples <= source)) {
+    if (copy) std::memcpy(out, source, samples * sizeof(Sample));
+    else GainStereo(source, out, frames, leftGain, rightGain);
+  } else if (channels < 2 && (source + frames <= out || out + samples <= source)) {
     SpreadMono(source, out, frames, leftGain, rightGain);
   } else {
     // A mono source at the start of its own output: from the end, so that
     // no frame is overwritten before it is read.
     for (int32_t f = frames - 1; f >= 0; --f) {
-      const float s = source[f];
-      out[2 * f] = s * leftGain;
-      out[2 * f + 1] = s * rightGain;
+      const Sample sl = channels >= 2 ? source[2 * f] : source[f];
+      const Sample sr = channels >= 2 ? source[2 * f + 1] : source[f];
+      out[2 * f] = Format::Saturate(Format::Scale(sl, leftGain));
+      out[2 * f + 1] = Format::Saturate(Format::Scale(sr, rightGain));
     }
   }
 }
+template void FaderSegment(const int16_t*, int16_t*, int32_t, int32_t, int32_t, int32_t);
+template void FaderSegment(const float*, float*, int32_t, int32_t, float, float);
 
 bool FadeStageRuns(uint8_t state) { return state < kFadeSilent1 || state > kFadeEnded; }
 
@@ -148,23 +116,18 @@ uint8_t NextFadeState(uint8_t state) {
   }
 }
 
-void FadeBlock16(int16_t* frames, int32_t count, uint8_t state) {
+template <typename Sample>
+void FadeBlock(Sample* frames, int32_t count, uint8_t state) {
+  using Format = EngineFormat<Sample>;
   if (count <= 0 || !(FadesOut(state) || FadesIn(state))) return;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t factor = FadesOut(state) ? count - 1 - k : k;
-    frames[2 * k] = int16_t(frames[2 * k] * factor / count);
-    frames[2 * k + 1] = int16_t(frames[2 * k + 1] * factor / count);
+  const int32_t steps = Format::kFadeStepsPerFrame * count;
+  for (int32_t i = 0; i < 2 * count; ++i) {
+    const int32_t step = i * Format::kFadeStepsPerFrame / 2;
+    frames[i] = Format::Faded(frames[i], FadesOut(state) ? steps - 1 - step : step, steps);
   }
 }
-
-void FadeBlockFloat(float* frames, int32_t count, uint8_t state) {
-  if (count <= 0 || !(FadesOut(state) || FadesIn(state))) return;
-  const int32_t samples = 2 * count;
-  const float step = 1.0f / float(samples);
-  for (int32_t k = 0; k < samples; ++k) {
-    frames[k] *= float(FadesOut(state) ? samples - 1 - k : k) * step;
-  }
-}
+template void FadeBlock(int16_t*, int32_t, uint8_t);
+template void FadeBlock(float*, int32_t, uint8_t);
 
 void LevelRampFloat(float* frames, int32_t count, int32_t rampFromLeft, int32_t rampFromRight, int32_t leftGain,
                     int32_t rightGain) {
@@ -178,16 +141,20 @@ void LevelRampFloat(float* frames, int32_t count, int32_t rampFromLeft, int32_t 
   }
 }
 
-StereoPeaks SumFloatStereo(const float* source, float* destination, bool* clipped, int32_t frames, bool copy) {
-  float peak[2] = {0.0f, 0.0f};
+template <typename Sample>
+StereoPeaks<Sample> SumStereo(const Sample* source, Sample* destination, bool* clipped, int32_t frames, bool copy) {
+  using Format = EngineFormat<Sample>;
+  typename Format::Magnitude peak[2] = {};
   bool clip = false;
   for (int32_t i = 0; i < 2 * frames; ++i) {
-    const float s = source[i];
-    peak[i & 1] = std::max(peak[i & 1], std::fabs(s));
-    const float y = copy ? s : destination[i] + s;
-    clip |= copy ? std::fabs(y) > 1.0f : (y < -1.0f || y >= 1.0f);
-    destination[i] = y;
+    const Sample s = source[i];
+    peak[i & 1] = std::max(peak[i & 1], Format::MagnitudeOf(s));
+    const typename Format::Scaled y = copy ? typename Format::Scaled(s) : Format::Wide(destination[i]) + s;
+    clip |= Format::SumClips(y, copy);
+    destination[i] = Format::Saturate(y);
   }
   if (clip) *clipped = true;
   return {peak[0], peak[1]};
 }
+template StereoPeaks<int16_t> SumStereo(const int16_t*, int16_t*, bool*, int32_t, bool);
+template StereoPeaks<float> SumStereo(const float*, float*, bool*, int32_t, bool);

@@ -1,6 +1,7 @@
 // The render loop: pulls one block after another through the mixing graph
 // as fast as the processor allows, sums (or keeps per node) the nodes'
-// outputs in big-endian blocks and writes them to the render's files. It
+// outputs in blocks of the engine's own format and writes them to the
+// render's files, converted to the files' big-endian samples once a block. It
 // runs on the user-interface thread inside the engine start, and keeps the
 // program alive through the progress and idle passes of gRenderProgress.
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "audio/audio_drivers.h"
@@ -15,11 +17,13 @@
 #include "audio/channel_node.h"
 #include "audio/core_dispatch.h"
 #include "audio/driver_record.h"
+#include "audio/engine_format.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/latency_preroll.h"
 #include "audio/render_job.h"
 #include "audio/render_progress.h"
+#include "audio/stereo_mix.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
@@ -55,9 +59,9 @@ constexpr int32_t kPrerollBlockLimit = 1 << 16;
 // The mixing cores of a render run just below the real-time drivers'.
 constexpr int32_t kCorePriority = kThreadPriorityHighest;
 
-// The packed 24-bit form of the block the write needs, and the conductor
-// event the master-volume walk goes on from.
-uint8_t* gPackedBlock = nullptr;
+// The file's form of the block (big-endian samples of the file's size), and
+// the conductor event the master-volume walk goes on from.
+uint8_t* gFileBlock = nullptr;
 int32_t gConductorPlace = 0;
 // Whether any node gave output over the render: a range where nothing
 // sounds renders nothing.
@@ -70,17 +74,10 @@ bool gSharedBlockInFlight = false;
 constexpr int32_t kEveryCore = -1;
 
 int32_t RenderBits() { return gRenderDriver.sampleBits; }
-// Bytes of one sample in the block (16-bit integers, or floats above 16
-// bits) and in the file.
+// Bytes of one sample in the block (the engine's: 16-bit integers, or
+// floats above 16 bits) and in the file.
 int32_t BlockSampleBytes() { return RenderBits() <= 16 ? 2 : 4; }
 int32_t FileSampleBytes() { return RenderBits() <= 16 ? 2 : RenderBits() <= 24 ? 3 : 4; }
-
-float ReadFloatBE(const uint8_t* p) {
-  const uint32_t bits = ReadBE32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 void WriteFloatBE(uint8_t* p, float value) {
   uint32_t bits;
@@ -95,26 +92,11 @@ int64_t FramesInRange(int64_t frames) {
   return std::min(frames, gRenderEnd - gRenderPosition.load());
 }
 
-void MixNodeInt16BE(const AudioChannelNode* node, const int16_t* in, uint8_t* block, int64_t frames) {
-  (void)node;
-  for (int64_t i = 0; i < frames * 2; ++i) {
-    uint8_t* at = block + i * 2;
-    const int32_t sum = int32_t(int16_t(ReadBE16(at))) + int32_t(in[i]);
-    WriteBE16(at, uint16_t(int16_t(std::clamp(sum, -32768, 32767))));
-  }
-}
-
-void MixNodeFloatBE(AudioChannelNode* node, const float* in, uint8_t* block, int64_t frames) {
-  const bool metering = gRenderQuality == kRenderQualityBest;
+// At the best quality the meters follow the render: each side's peak of
+// the node's block on the 16-bit scale, and its clip flag at full scale.
+void MeterRenderedNode(AudioChannelNode* node, const float* in, int64_t frames) {
   float peaks[2] = {0.0f, 0.0f};
-  for (int64_t i = 0; i < frames * 2; ++i) {
-    const float x = in[i];
-    if (x == 0.0f) continue;
-    uint8_t* at = block + i * 4;
-    WriteFloatBE(at, ReadFloatBE(at) + x);
-    if (metering) peaks[i & 1] = std::max(peaks[i & 1], std::fabs(x));
-  }
-  if (!metering) return;
+  for (int64_t i = 0; i < frames * 2; ++i) peaks[i & 1] = std::max(peaks[i & 1], std::fabs(in[i]));
   for (int32_t c = 0; c < 2; ++c) {
     const int32_t level = int32_t(std::min(peaks[c], 1.0f) * 32767.0f);
     (c == 0 ? node->peakLeft : node->peakRight).store(level, std::memory_order_relaxed);
@@ -123,38 +105,47 @@ void MixNodeFloatBE(AudioChannelNode* node, const float* in, uint8_t* block, int
 }
 
 // The largest magnitude of the block's first `frames` frames on the +-1.0
-// scale, and the sample position of the peak per channel.
-float BlockPeak(const uint8_t* block, int64_t frames, int64_t positions[2]) {
+// scale, and the sample position of the peak per channel (float blocks).
+template <typename Sample>
+float BlockPeak(const Sample* block, int64_t frames, int64_t positions[2]) {
   float peak = 0.0f;
   float channelPeak[2] = {0.0f, 0.0f};
-  const bool sixteen = RenderBits() <= 16;
   for (int64_t i = 0; i < frames * 2; ++i) {
-    const float x = sixteen ? float(int16_t(ReadBE16(block + i * 2))) / 32768.0f : ReadFloatBE(block + i * 4);
-    const float magnitude = std::fabs(x);
+    const float magnitude = std::fabs(std::is_same_v<Sample, float> ? float(block[i]) : float(block[i]) / 32768.0f);
     if (magnitude > channelPeak[i & 1]) {
       channelPeak[i & 1] = magnitude;
-      if (!sixteen) positions[i & 1] = gRenderPosition.load() + i / 2;
+      if (std::is_same_v<Sample, float>) positions[i & 1] = gRenderPosition.load() + i / 2;
     }
     peak = std::max(peak, magnitude);
   }
   return peak;
 }
 
-// The file's form of the block's first `frames` frames: 16-bit and float
-// blocks are written as they stand; a 24-bit file takes the float mix
-// scaled by 2^23, rounded to nearest (halves away from zero) and clamped to
-// the 24-bit range, packed big-endian. NaN becomes silence.
+// The file's form of the block's first `frames` frames, big-endian: 16-bit
+// and float samples as they stand; a 24-bit file takes the float mix scaled
+// by 2^23, rounded to nearest (halves away from zero) and clamped to the
+// 24-bit range, packed. NaN becomes silence.
 const uint8_t* FileBytes(const uint8_t* block, int64_t frames) {
-  if (FileSampleBytes() != 3) return block;
-  for (int64_t i = 0; i < frames * 2; ++i) {
-    const double x = double(ReadFloatBE(block + i * 4)) * kInt24Scale;
-    const int32_t v = x != x ? 0 : int32_t(std::clamp(std::round(x), double(kInt24Min), double(kInt24Max)));
-    uint8_t* out = gPackedBlock + i * 3;
-    out[0] = uint8_t(uint32_t(v) >> 16);
-    out[1] = uint8_t(uint32_t(v) >> 8);
-    out[2] = uint8_t(v);
+  uint8_t* out = gFileBlock;
+  const int64_t samples = frames * 2;
+  if (RenderBits() <= 16) {
+    const auto* in = reinterpret_cast<const int16_t*>(block);
+    for (int64_t i = 0; i < samples; ++i) WriteBE16(out + i * 2, uint16_t(in[i]));
+    return out;
   }
-  return gPackedBlock;
+  const auto* in = reinterpret_cast<const float*>(block);
+  if (FileSampleBytes() == 4) {
+    for (int64_t i = 0; i < samples; ++i) WriteFloatBE(out + i * 4, in[i]);
+    return out;
+  }
+  for (int64_t i = 0; i < samples; ++i) {
+    const double x = double(in[i]) * kInt24Scale;
+    const int32_t v = x != x ? 0 : int32_t(std::clamp(std::round(x), double(kInt24Min), double(kInt24Max)));
+    out[i * 3] = uint8_t(uint32_t(v) >> 16);
+    out[i * 3 + 1] = uint8_t(uint32_t(v) >> 8);
+    out[i * 3 + 2] = uint8_t(v);
+  }
+  return out;
 }
 
 OSErr WriteAll(NativeFile file, const uint8_t* bytes, int64_t count) {
@@ -328,8 +319,8 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   gRenderHeard = false;
 
   auto* block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes)]();
-  gPackedBlock = new (std::nothrow) uint8_t[size_t(gRenderBlockFrames) * 2 * 3]();
-  OSErr status = block != nullptr && gPackedBlock != nullptr ? noErr : kErrMemFull;
+  gFileBlock = new (std::nothrow) uint8_t[size_t(gRenderBlockFrames) * 2 * size_t(FileSampleBytes())]();
+  OSErr status = block != nullptr && gFileBlock != nullptr ? noErr : kErrMemFull;
 
   if (status == noErr) {
     const int16_t message = RenderModeWritesNodeFiles(mode) ? kProgressRenderingAudio : kProgressMixingAudio;
@@ -391,8 +382,8 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     gRenderTargets[i].block = nullptr;
   }
   delete[] block;
-  delete[] gPackedBlock;
-  gPackedBlock = nullptr;
+  delete[] gFileBlock;
+  gFileBlock = nullptr;
   gRenderProgress.EndProgress();
   SetMasterVolume(gRenderSavedMasterVolume, false);
   gRenderEnd = 0;
@@ -476,11 +467,17 @@ void MixNodeIntoBlock(AudioChannelNode* node, int32_t half, uint8_t* block) {
   // A node's buffer carries the render's own sample form.
   if ((node->outputSampleBits <= 16) != (RenderBits() <= 16)) return;
   gRenderHeard = true;
-  if (RenderBits() <= 16) {
-    MixNodeInt16BE(node, static_cast<const int16_t*>(buffer), block, frames);
-  } else {
-    MixNodeFloatBE(node, static_cast<const float*>(buffer), block, frames);
-  }
+  WithEngineFormat(RenderBits(), [&](auto format) {
+    using Format = decltype(format);
+    using Sample = typename Format::Sample;
+    const auto* in = static_cast<const Sample*>(buffer);
+    uint8_t filled = 1;
+    MixStereo(in, reinterpret_cast<Sample*>(block), int32_t(frames), &filled, Format::kUnity, Format::kUnity, 2,
+              nullptr);
+    if constexpr (std::is_same_v<Sample, float>) {
+      if (gRenderQuality == kRenderQualityBest) MeterRenderedNode(node, in, frames);
+    }
+  });
 }
 
 OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* progressShown) {
@@ -494,7 +491,9 @@ OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* p
   // moves the render on judges the silence past the end once per block,
   // whether the block went to one mix file or to a file per node.
   if (mode == kRenderFaderPeak || pastEnd) {
-    const float peak = BlockPeak(block, frames, job->peakPositions);
+    const float peak = RenderBits() <= 16
+                           ? BlockPeak(reinterpret_cast<const int16_t*>(block), frames, job->peakPositions)
+                           : BlockPeak(reinterpret_cast<const float*>(block), frames, job->peakPositions);
     job->peak = std::max(job->peak, peak);
     job->mixPeak = std::max(job->mixPeak, peak);
   }

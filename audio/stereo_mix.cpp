@@ -2,14 +2,10 @@
 #include "platform/time.h"
 #include "audio/stereo_mix.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "audio/channel_node.h"
-#include "model/fader_law.h"
 namespace {
-
-constexpr float kGainToFloat = 1.0f / 32768.0f;
 
 // Held for a whole mix into a bus. A contender spins: the holder only adds
 // one block, and sleeping would cost a mixing core more than the wait.
@@ -34,132 +30,65 @@ class BusHold {
 
 bool Skipped(const NodeMixGuard* bus) { return bus != nullptr && bus->skip.load(std::memory_order_relaxed) != 0; }
 
-int16_t Saturate16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
-
 }  // namespace
 
 void MixIntoDestination(const void* source, void* destination, int32_t frames, uint8_t* hasData,
                         int32_t leftGain, int32_t rightGain, int32_t destinationBits) {
   if (leftGain == 0 && rightGain == 0) return;
-  if (destinationBits > 16) {
-    MixStereoFloat(static_cast<float*>(destination), static_cast<const float*>(source), frames, hasData,
-                   float(leftGain) * kGainToFloat, float(rightGain) * kGainToFloat, 2, nullptr);
-  } else {
-    MixStereoInt16(static_cast<const int16_t*>(source), static_cast<int16_t*>(destination), frames, hasData,
-                   leftGain, rightGain, 2, nullptr);
-  }
+  WithEngineFormat(destinationBits, [&](auto format) {
+    using Format = decltype(format);
+    using Sample = typename Format::Sample;
+    MixStereo(static_cast<const Sample*>(source), static_cast<Sample*>(destination), frames, hasData,
+              Format::FromFixed(leftGain, kFloatPerGain), Format::FromFixed(rightGain, kFloatPerGain), 2, nullptr);
+  });
 }
 
-void MixStereoFloat(float* destination, const float* source, int32_t frames, uint8_t* hasData, float leftGain,
-                    float rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
-  if (Skipped(bus) || frames <= 0) return;
-  const bool unity = leftGain == 1.0f && rightGain == 1.0f;
-  const bool stereo = sourceChannels >= 2;
-  BusHold hold(bus);
-  float* d = destination;
-  const float* s = source;
-  if (*hasData != 0) {
-    if (stereo && unity) {
-      for (int32_t i = 0; i < 2 * frames; ++i) d[i] += s[i];
-    } else if (stereo) {
-      for (int32_t f = 0; f < frames; ++f) {
-        d[2 * f] += s[2 * f] * leftGain;
-        d[2 * f + 1] += s[2 * f + 1] * rightGain;
-      }
-    } else {
-      for (int32_t f = 0; f < frames; ++f) {
-        d[2 * f] += s[f] * leftGain;
-        d[2 * f + 1] += s[f] * rightGain;
-      }
-    }
-    return;
-  }
-  *hasData = 1;
-  if (stereo && unity) {
-    if (d != s) std::memcpy(d, s, size_t(frames) * 2 * sizeof(float));
-  } else if (stereo) {
-    for (int32_t f = 0; f < frames; ++f) {
-      d[2 * f] = s[2 * f] * leftGain;
-      d[2 * f + 1] = s[2 * f + 1] * rightGain;
-    }
-  } else {
-    // From the end: a mono source may sit at the start of its own destination.
-    for (int32_t f = frames - 1; f >= 0; --f) {
-      const float v = s[f];
-      d[2 * f] = v * leftGain;
-      d[2 * f + 1] = v * rightGain;
-    }
-  }
-}
-
-void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
-                    int32_t leftGain, int32_t rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
+template <typename Sample>
+void MixStereo(const Sample* source, Sample* destination, int32_t frames, uint8_t* hasData,
+               EngineGain<Sample> leftGain, EngineGain<Sample> rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
+  using Format = EngineFormat<Sample>;
   if (Skipped(bus) || frames <= 0) return;
   BusHold hold(bus);
-  if (leftGain != int32_t(kUnityGain) || rightGain != int32_t(kUnityGain)) {
-    MixStereoInt16Gain(source, destination, frames, hasData, leftGain, rightGain, sourceChannels);
-    return;
-  }
-  const bool stereo = sourceChannels >= 2;
-  int16_t* d = destination;
-  const int16_t* s = source;
-  if (*hasData != 0) {
-    if (stereo) {
-      for (int32_t i = 0; i < 2 * frames; ++i) d[i] = Saturate16(int32_t(d[i]) + s[i]);
-    } else {
-      for (int32_t f = 0; f < frames; ++f) {
-        d[2 * f] = Saturate16(int32_t(d[2 * f]) + s[f]);
-        d[2 * f + 1] = Saturate16(int32_t(d[2 * f + 1]) + s[f]);
-      }
-    }
-    return;
-  }
-  *hasData = 1;
-  if (stereo) {
-    if (d != s) std::memcpy(d, s, size_t(frames) * 2 * sizeof(int16_t));
-  } else {
-    for (int32_t f = frames - 1; f >= 0; --f) {
-      const int16_t v = s[f];
-      d[2 * f] = v;
-      d[2 * f + 1] = v;
-    }
-  }
-}
-
-void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
-                        int32_t leftGain, int32_t rightGain, int32_t sourceChannels) {
-  if (frames <= 0) return;
+  const bool unity = leftGain == Format::kUnity && rightGain == Format::kUnity;
   const bool add = *hasData != 0;
   *hasData = 1;
-  int16_t* d = destination;
-  const int16_t* s = source;
+  Sample* d = destination;
+  const Sample* s = source;
   // One plain loop per case, so that each one vectorises.
-  if (sourceChannels >= 2) {
+  if (sourceChannels >= 2 && unity) {
+    if (add) {
+      for (int32_t i = 0; i < 2 * frames; ++i) d[i] = Format::Add(d[i], s[i]);
+    } else if (d != s) {
+      std::memcpy(d, s, size_t(frames) * 2 * sizeof(Sample));
+    }
+  } else if (sourceChannels >= 2) {
     if (add) {
       for (int32_t f = 0; f < frames; ++f) {
-        d[2 * f] = Saturate16(d[2 * f] + ((s[2 * f] * leftGain) >> 15));
-        d[2 * f + 1] = Saturate16(d[2 * f + 1] + ((s[2 * f + 1] * rightGain) >> 15));
+        d[2 * f] = Format::Add(d[2 * f], Format::Scale(s[2 * f], leftGain));
+        d[2 * f + 1] = Format::Add(d[2 * f + 1], Format::Scale(s[2 * f + 1], rightGain));
       }
     } else {
       for (int32_t f = 0; f < frames; ++f) {
-        d[2 * f] = Saturate16((s[2 * f] * leftGain) >> 15);
-        d[2 * f + 1] = Saturate16((s[2 * f + 1] * rightGain) >> 15);
+        d[2 * f] = Format::Saturate(Format::Scale(s[2 * f], leftGain));
+        d[2 * f + 1] = Format::Saturate(Format::Scale(s[2 * f + 1], rightGain));
       }
     }
   } else if (add) {
     for (int32_t f = 0; f < frames; ++f) {
-      d[2 * f] = Saturate16(d[2 * f] + ((s[f] * leftGain) >> 15));
-      d[2 * f + 1] = Saturate16(d[2 * f + 1] + ((s[f] * rightGain) >> 15));
+      d[2 * f] = Format::Add(d[2 * f], Format::Scale(s[f], leftGain));
+      d[2 * f + 1] = Format::Add(d[2 * f + 1], Format::Scale(s[f], rightGain));
     }
   } else {
     // From the end: a mono source may sit at the start of its own destination.
     for (int32_t f = frames - 1; f >= 0; --f) {
-      const int32_t v = s[f];
-      d[2 * f] = Saturate16((v * leftGain) >> 15);
-      d[2 * f + 1] = Saturate16((v * rightGain) >> 15);
+      const Sample v = s[f];
+      d[2 * f] = Format::Saturate(Format::Scale(v, leftGain));
+      d[2 * f + 1] = Format::Saturate(Format::Scale(v, rightGain));
     }
   }
 }
+template void MixStereo(const int16_t*, int16_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, NodeMixGuard*);
+template void MixStereo(const float*, float*, int32_t, uint8_t*, float, float, int32_t, NodeMixGuard*);
 
 bool WaitNodeStreamLock(AudioChannelNode* node) {
   // The holder only re-primes one node's stream state: spinning costs less

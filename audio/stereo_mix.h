@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audio/engine_format.h"
+
 // The part of a bus node that guards its buffer: while `skip` is set the bus
 // takes nothing; `spin` (0 free, 1 taken) serialises contributors from
 // several mixing cores, and the has-data byte is written only under it.
@@ -15,26 +17,25 @@ struct NodeMixGuard {
 };
 
 // Gains are 16-bit fixed point, 0x8000 = unity. By the destination's sample
-// size: above 16 bits the float variant with the gains / 32768, else the
+// size: above 16 bits the float engine with the gains / 32768, else the
 // 16-bit one; both with a stereo source and no bus. Both gains 0 adds
 // nothing and leaves the destination as it is: earlier contributors of the
 // block have written there, and their signal stays.
 void MixIntoDestination(const void* source, void* destination, int32_t frames, uint8_t* hasData,
                         int32_t leftGain, int32_t rightGain, int32_t destinationBits);
 
-// A mono source (1 channel) feeds both sides, each with its own gain. With a
-// bus, a set skip byte takes nothing and the bus's spin flag is held for the
-// whole mix.
-void MixStereoFloat(float* destination, const float* source, int32_t frames, uint8_t* hasData, float leftGain,
-                    float rightGain, int32_t sourceChannels, NodeMixGuard* bus);
-// Both gains 0x8000: a copy into an empty destination, a sum saturated to
-// -32768..32767 into a filled one; other gains go to MixStereoInt16Gain.
-void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
-                    int32_t leftGain, int32_t rightGain, int32_t sourceChannels, NodeMixGuard* bus);
-// (s x gain) >> 15, arithmetic: written into an empty destination, added
-// with saturation into a filled one.
-void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
-                        int32_t leftGain, int32_t rightGain, int32_t sourceChannels);
+// Adds the source through the gains into the destination: into an empty one
+// it writes (s x gain), into a filled one it adds that. The 16-bit engine's
+// gains take (s x gain) >> 15, arithmetic, and its sums and products
+// saturate to -32768..32767; float sums never clip. A mono source (1
+// channel) feeds both sides, each with its own gain. With a bus, a set skip
+// byte takes nothing and the bus's spin flag is held for the whole mix.
+template <typename Sample>
+void MixStereo(const Sample* source, Sample* destination, int32_t frames, uint8_t* hasData,
+               EngineGain<Sample> leftGain, EngineGain<Sample> rightGain, int32_t sourceChannels, NodeMixGuard* bus);
+extern template void MixStereo(const int16_t*, int16_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t,
+                               NodeMixGuard*);
+extern template void MixStereo(const float*, float*, int32_t, uint8_t*, float, float, int32_t, NodeMixGuard*);
 
 struct AudioChannelNode;
 // Waits until the node's stream spin flag is free (taking it and handing it

@@ -13,6 +13,7 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/engine_format.h"
 #include "audio/engine_graph.h"
 #include "audio/region_stream.h"
 #include "audio/render_modes.h"
@@ -301,27 +302,26 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
     if (right != nullptr) std::memset(right, 0, bytes);
     return;
   }
-  const bool floats = node->sampleBits > 16;
-  const float factor = floats ? inputScale * 32768.0f * node->levelFactor : inputScale;
+  // The float engine's samples come back to the integer scale the chain
+  // takes (exact at a factor of 1).
+  const float factor =
+      EngineFormat<float>::Carries(node->sampleBits) ? inputScale * 32768.0f * node->levelFactor : inputScale;
   const int32_t stride = std::max(channels, 1);
-  for (int32_t c = 0; c < 2; ++c) {
-    float* to = c == 0 ? left : right;
-    if (to == nullptr) continue;
-    if (c == 1 && channels < 2) {
-      // Mono audio feeds both inputs of the pair: fed to the first alone, a
-      // stereo effect would play it on one side only, and a mode that
-      // averages the pair's outputs would halve it.
-      std::memcpy(to, left, bytes);
-      continue;
-    }
-    if (floats) {
-      const auto* from = static_cast<const float*>(ownAudio);
-      for (int32_t f = 0; f < frames; ++f) to[f] = from[f * stride + c] * factor;  // exact at a factor of 1
-    } else {
-      const auto* from = static_cast<const int16_t*>(ownAudio);
+  WithEngineFormat(node->sampleBits, [&](auto format) {
+    const auto* from = static_cast<const typename decltype(format)::Sample*>(ownAudio);
+    for (int32_t c = 0; c < 2; ++c) {
+      float* to = c == 0 ? left : right;
+      if (to == nullptr) continue;
+      if (c == 1 && channels < 2) {
+        // Mono audio feeds both inputs of the pair: fed to the first alone, a
+        // stereo effect would play it on one side only, and a mode that
+        // averages the pair's outputs would halve it.
+        std::memcpy(to, left, bytes);
+        continue;
+      }
       for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
     }
-  }
+  });
 }
 
 int32_t PassedOnChannels(const AudioChannelNode* node, const void* ownAudio, const void* passedOn) {

@@ -15,6 +15,7 @@
 #include "audio/channel_node.h"
 #include "audio/core_dispatch.h"
 #include "audio/driver_record.h"
+#include "audio/engine_format.h"
 #include "audio/engine_graph.h"
 #include "audio/input_capture.h"
 #include "audio/latency_preroll.h"
@@ -119,40 +120,18 @@ void PrimeWinAudioBuffer(void* output, int32_t frames) {
   if (nodeList != nullptr) DispatchWinCoreJobs(nodeList);
 }
 
-int32_t SaturateDeviceSample(int32_t value, bool* clipped) {
-  if (value > 32767) {
-    *clipped = true;
-    return 32767;
-  }
-  if (value < -32768) {
-    *clipped = true;
-    return -32768;
-  }
-  return value;
-}
-
-// Float peaks on the 16-bit scale, held at 32767 (or -32768), where the
-// clip byte is raised too.
-int32_t FloatPeakToScale(float peak, bool* clipped) {
-  const double scaled = double(peak) * 32768.0;
-  if (scaled >= 32767.0) {
-    *clipped = true;
-    return 32767;
-  }
-  if (scaled <= -32768.0) {
-    *clipped = true;
-    return -32768;
-  }
-  return int32_t(scaled);
-}
-
-struct FloatMixResult {
-  float peaks[2] = {0.0f, 0.0f};
+// What mixing one node into the device buffer found: the largest
+// magnitude per side, and whether a sum left the format's range.
+template <typename Sample>
+struct DeviceMixResult {
+  typename EngineFormat<Sample>::Magnitude peaks[2] = {};
   bool clipped = false;
 };
 
-// Pair 0 of a two-channel buffer: four frames per step.
-int32_t MixFloatPairsVector(float* out, const float* in, int32_t frames, FloatMixResult* result) {
+// Pair 0 of a two-channel buffer, four float frames per step (the buffer
+// 16-byte aligned, else nothing): the frames done.
+int32_t MixPairsVector(float* out, const float* in, int32_t frames, DeviceMixResult<float>* result) {
+  if ((reinterpret_cast<uintptr_t>(out) & 15) != 0) return 0;
   const __m128 signMask = _mm_set1_ps(-0.0f);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 minusOne = _mm_set1_ps(-1.0f);
@@ -177,26 +156,9 @@ int32_t MixFloatPairsVector(float* out, const float* in, int32_t frames, FloatMi
   return f;
 }
 
-void MixFloatIntoDevice(float* out, const float* in, int32_t n, int32_t stride, int32_t channels, int32_t left,
-              FloatMixResult* result) {
-  int32_t first = 0;
-  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
-  if (stride == 1 && left == 0 && channels == 2 && aligned) first = MixFloatPairsVector(out, in, n, result);
-  for (int32_t f = first; f < n; ++f) {
-    const float* source = in + size_t(f) * size_t(stride) * 2;
-    if (stride > 1 && source[0] == 0.0f && source[1] == 0.0f) continue;
-    float* frame = out + size_t(f) * size_t(channels) + size_t(left);
-    for (int32_t side = 0; side < 2; ++side) {
-      frame[side] += source[side];
-      result->peaks[side] = std::max(result->peaks[side], std::fabs(source[side]));
-      if (frame[side] >= 1.0f || frame[side] < -1.0f) result->clipped = true;
-    }
-  }
-}
-
-// One node on pair 0 of two channels: eight samples per step with the
-// processor's saturating adds. Peaks are the largest magnitudes per side.
-int32_t Mix16PairsVector(int16_t* out, const int16_t* in, int32_t frames, int32_t peaks[2], bool* clipped) {
+// The same for 16-bit frames, eight samples per step with the processor's
+// saturating adds.
+int32_t MixPairsVector(int16_t* out, const int16_t* in, int32_t frames, DeviceMixResult<int16_t>* result) {
   __m128i highest = _mm_set1_epi16(0);
   __m128i lowest = _mm_set1_epi16(0);
   __m128i clip = _mm_setzero_si128();
@@ -216,29 +178,49 @@ int32_t Mix16PairsVector(int16_t* out, const int16_t* in, int32_t frames, int32_
   _mm_store_si128(reinterpret_cast<__m128i*>(high), highest);
   _mm_store_si128(reinterpret_cast<__m128i*>(low), lowest);
   for (int32_t lane = 0; lane < 8; ++lane)
-    peaks[lane % 2] = std::max({peaks[lane % 2], int32_t(high[lane]), -int32_t(low[lane])});
-  if (_mm_movemask_epi8(clip) != 0) *clipped = true;
+    result->peaks[lane % 2] = std::max({result->peaks[lane % 2], int32_t(high[lane]), -int32_t(low[lane])});
+  if (_mm_movemask_epi8(clip) != 0) result->clipped = true;
   return f;
 }
 
-// One node, or two summed before the one saturation of each sample.
-void Mix16IntoDevice(int16_t* out, const int16_t* a, const int16_t* b, int32_t n, int32_t stride, int32_t channels,
-           int32_t left, int32_t peaks[2], bool* clipped) {
+// One node, or two summed before the one saturation of each sample, into
+// its pair of the device buffer (every `stride`-th source frame).
+template <typename Sample>
+void MixIntoDevice(Sample* out, const Sample* a, const Sample* b, int32_t n, int32_t stride, int32_t channels,
+                   int32_t left, DeviceMixResult<Sample>* result) {
+  using Format = EngineFormat<Sample>;
   int32_t first = 0;
-  if (b == nullptr && stride == 1 && left == 0 && channels == 2) first = Mix16PairsVector(out, a, n, peaks, clipped);
+  if (b == nullptr && stride == 1 && left == 0 && channels == 2) first = MixPairsVector(out, a, n, result);
   for (int32_t f = first; f < n; ++f) {
     const size_t at = size_t(f) * size_t(stride) * 2;
-    const int32_t sources[2] = {a[at] + (b != nullptr ? b[at] : 0), a[at + 1] + (b != nullptr ? b[at + 1] : 0)};
     const bool silent = a[at] == 0 && a[at + 1] == 0 && (b == nullptr || (b[at] == 0 && b[at + 1] == 0));
-    if (silent) continue;
-    int16_t* frame = out + size_t(f) * size_t(channels) + size_t(left);
+    if (stride > 1 && silent) continue;
+    Sample* frame = out + size_t(f) * size_t(channels) + size_t(left);
     for (int32_t side = 0; side < 2; ++side) {
-      peaks[side] = std::max(peaks[side], std::abs(int32_t(a[at + side])));
-      if (b != nullptr) peaks[side] = std::max(peaks[side], std::abs(int32_t(b[at + side])));
-      frame[side] = int16_t(SaturateDeviceSample(frame[side] + sources[side], clipped));
+      typename Format::Scaled source = Format::Wide(a[at + side]);
+      result->peaks[side] = std::max(result->peaks[side], Format::MagnitudeOf(a[at + side]));
+      if (b != nullptr) {
+        source += Format::Wide(b[at + side]);
+        result->peaks[side] = std::max(result->peaks[side], Format::MagnitudeOf(b[at + side]));
+      }
+      const typename Format::Scaled sum = Format::Wide(frame[side]) + source;
+      if (Format::SumClips(sum, false)) result->clipped = true;
+      frame[side] = Format::Saturate(sum);
     }
   }
 }
+
+// A peak on the meters' 16-bit scale: a float one held at 32767, where it
+// lights the clip byte too; a 16-bit one as it stands.
+int32_t DevicePeak(float magnitude, bool* clipped) {
+  const double scaled = double(magnitude) * 32768.0;
+  if (scaled >= 32767.0) {
+    *clipped = true;
+    return 32767;
+  }
+  return int32_t(scaled);
+}
+int32_t DevicePeak(int32_t magnitude, bool* /*clipped*/) { return magnitude; }
 
 // A later node of the list that feeds the same pair with data in the same
 // half, not yet mixed.
@@ -327,30 +309,32 @@ void MixNodeIntoDeviceBuffer(AudioChannelNode* node, int32_t half, void* buffer,
   // Never past the node's block, whatever the callback asks.
   const int32_t nodeFrames = node->framesPerBlock > 0 ? std::min<int32_t>(node->framesPerBlock, block) : block;
   const int32_t n = std::max(0, std::min(stride == 1 ? frames : frames / stride, (nodeFrames - offset) / stride));
-  const bool nodeIsFloat = node->outputSampleBits > 16;
   const bool deviceIsFloat = gWinAudio.output.sampleFormat == paFloat32;
   bool clipped = false;
   int32_t peaks[2] = {0, 0};
-
-  if (deviceIsFloat && nodeIsFloat) {
-    FloatMixResult result;
-    const auto* in = static_cast<const float*>(node->outputBuffers[sourceHalf]) + size_t(offset) * 2;
-    MixFloatIntoDevice(static_cast<float*>(buffer), in, n, stride, channels, left, &result);
-    clipped = result.clipped;
-    for (int32_t side = 0; side < 2; ++side) peaks[side] = FloatPeakToScale(result.peaks[side], &clipped);
-  } else if (!deviceIsFloat && !nodeIsFloat) {
-    const auto* in = static_cast<const int16_t*>(node->outputBuffers[sourceHalf]) + size_t(offset) * 2;
-    const bool wholeBlock = gMixCoreCount == 0 && offset == 0 && n * stride >= block && half >= 0;
-    AudioChannelNode* partner = wholeBlock ? SamePairPartner(node, half) : nullptr;
-    const int16_t* other = partner != nullptr ? static_cast<const int16_t*>(partner->outputBuffers[half]) : nullptr;
-    Mix16IntoDevice(static_cast<int16_t*>(buffer), in, other, n, stride, channels, left, peaks, &clipped);
-    if (partner != nullptr) {
-      partner->halfHasSignal[half] = 0;
-      KeepNodePeaks(partner, peaks[0], peaks[1], clipped);
-    }
-  }
   // A node whose sample width differs from the device's plays nothing:
   // the driver prepares every node in its output's width.
+  if (EngineFormat<float>::Carries(node->outputSampleBits) == deviceIsFloat) {
+    WithEngineFormat(node->outputSampleBits, [&](auto format) {
+      using Format = decltype(format);
+      using Sample = typename Format::Sample;
+      const auto* in = static_cast<const Sample*>(node->outputBuffers[sourceHalf]) + size_t(offset) * 2;
+      // Two 16-bit nodes of one pair sum before they saturate; the partner's
+      // half is taken here, so its own turn finds nothing to mix.
+      const bool wholeBlock = gMixCoreCount == 0 && offset == 0 && n * stride >= block && half >= 0;
+      AudioChannelNode* partner =
+          wholeBlock && !EngineFormat<float>::Carries(node->outputSampleBits) ? SamePairPartner(node, half) : nullptr;
+      const Sample* other = partner != nullptr ? static_cast<const Sample*>(partner->outputBuffers[half]) : nullptr;
+      DeviceMixResult<Sample> result;
+      MixIntoDevice(static_cast<Sample*>(buffer), in, other, n, stride, channels, left, &result);
+      clipped = result.clipped;
+      for (int32_t side = 0; side < 2; ++side) peaks[side] = DevicePeak(result.peaks[side], &clipped);
+      if (partner != nullptr) {
+        partner->halfHasSignal[half] = 0;
+        KeepNodePeaks(partner, peaks[0], peaks[1], clipped);
+      }
+    });
+  }
   KeepNodePeaks(node, peaks[0], peaks[1], clipped);
 
   if (half < 0) return;

@@ -41,10 +41,10 @@ void BM_MixStereo(benchmark::State& state) {
   uint8_t hasData = 1;
   for (auto _ : state) {
     if constexpr (std::is_same_v<Sample, float>) {
-      MixStereoFloat(destination.data(), source.data(), frames, &hasData, unity ? 1.0f : 0.7f, unity ? 1.0f : 0.35f,
+      MixStereo(source.data(), destination.data(), frames, &hasData, unity ? 1.0f : 0.7f, unity ? 1.0f : 0.35f,
                      channels, nullptr);
     } else {
-      MixStereoInt16(source.data(), destination.data(), frames, &hasData, unity ? 0x8000 : 0x5A00,
+      MixStereo(source.data(), destination.data(), frames, &hasData, unity ? 0x8000 : 0x5A00,
                      unity ? 0x8000 : 0x2D00, channels, nullptr);
     }
     benchmark::ClobberMemory();
@@ -61,7 +61,7 @@ void BM_MixStereoFloatIntoBus(benchmark::State& state) {
   NodeMixGuard bus;
   uint8_t hasData = 1;
   for (auto _ : state) {
-    MixStereoFloat(destination.data(), source.data(), frames, &hasData, 1.0f, 1.0f, 2, &bus);
+    MixStereo(source.data(), destination.data(), frames, &hasData, 1.0f, 1.0f, 2, &bus);
     benchmark::ClobberMemory();
   }
   CountFrames(state, frames);

@@ -66,7 +66,7 @@ TEST(AutomationSwap, TheRendererFollowsEveryNewListWithoutWaiting) {
       // Back to the start before the lists run out of events (the position
       // is the renderer's own; the event is found again at the next swap).
       if (node->playPosition >= (kEventsPerList - 8) * kEventSpacing) node->playPosition = 0;
-      FaderStageFloat(node.get(), source.data(), half, true, 2);
+      FaderStage(node.get(), source.data(), half, true, 2);
       seenLevel.store(node->level);
       blocks.fetch_add(1);
     }

@@ -27,8 +27,8 @@ TEST(BusMixing, CoresAddingIntoOneBusLoseNoContribution) {
       const std::vector<float> f(2 * kFrames, float(core + 1));
       std::vector<int16_t> mono(kFrames, int16_t(core + 1));
       for (int32_t b = 0; b < kBlocks; ++b) {
-        MixStereoFloat(floatBus.data(), f.data(), kFrames, &floatHas, 1.0f, 2.0f, 2, &bus);
-        MixStereoInt16(mono.data(), intBus.data(), kFrames, &intHas, 0x8000, 0x8000, 1, &bus);
+        MixStereo(f.data(), floatBus.data(), kFrames, &floatHas, 1.0f, 2.0f, 2, &bus);
+        MixStereo(mono.data(), intBus.data(), kFrames, &intHas, 0x8000, 0x8000, 1, &bus);
       }
     });
   }

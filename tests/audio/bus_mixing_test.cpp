@@ -110,7 +110,7 @@ TEST_F(FaderStageTest, SixteenBitGainsShiftArithmetically) {
     TestNode node(frames, 16);
     node->leftGain = g.left;
     node->rightGain = g.right;
-    FaderStage16(node.get(), mono.data(), 1, true, 1);
+    FaderStage(node.get(), mono.data(), 1, true, 1);
     ASSERT_EQ(node->halfHasSignal[1], 1);
     for (int32_t f = 0; f < frames; ++f) {
       const bool copy = g.left == g.right && g.left >= 0x8000;
@@ -131,7 +131,7 @@ TEST_F(FaderStageTest, FloatLevelRampRunsOverTheBlock) {
   TestNode node(4, 32);
   node->rampFromLeft = node->rampFromRight = 0x4000;
   const std::vector<float> ones(8, 1.0f);
-  FaderStageFloat(node.get(), ones.data(), 0, true, 2);
+  FaderStage(node.get(), ones.data(), 0, true, 2);
   const float want[] = {0.5f, 0.625f, 0.75f, 0.875f};
   for (int f = 0; f < 4; ++f) {
     EXPECT_FLOAT_EQ(node.floats[0][2 * f], want[f]) << f;
@@ -150,7 +150,7 @@ TEST_F(FaderStageTest, FloatGainsBringIntegerScaleToUnitScale) {
   node->leftGain = g.left;
   node->rightGain = g.right;
   const std::vector<float> source = {8388607.0f, -8388608.0f, 4194304.0f, 0.0f, -1.0f, 1.0f};
-  FaderStageFloat(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   for (int i = 0; i < 6; ++i) {
     const int32_t gain = (i % 2 == 0) ? g.left : g.right;
     EXPECT_FLOAT_EQ(node.floats[0][i], source[i] * float(gain) / 32768.0f * std::ldexp(1.0f, -23)) << i;
@@ -169,8 +169,8 @@ TEST_F(FaderStageTest, AutomationTakesEffectAtItsExactFrame) {
     node->currentEvent = nullptr;
     std::vector<int16_t> ints(frames * 2, 1000);
     std::vector<float> floats(frames * 2, 1000.0f);
-    if (bits == 16) FaderStage16(node.get(), ints.data(), 0, true, 2);
-    else FaderStageFloat(node.get(), floats.data(), 0, true, 2);
+    if (bits == 16) FaderStage(node.get(), ints.data(), 0, true, 2);
+    else FaderStage(node.get(), floats.data(), 0, true, 2);
     for (int32_t f = 0; f < frames; ++f) {
       const int32_t level = f < 50 ? 0x4000 : 0x2000;
       const StereoGains g = Law(level, f < 37 ? 64 : 0);
@@ -199,7 +199,7 @@ TEST_F(FaderStageTest, AutomationOffOrBusyListLeavesTheGains) {
   node->automationList = MakeList({Level(4, 0x1000)});
   const std::vector<int16_t> source(32, 2000);
   gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationPlaybackOn);
-  FaderStage16(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   EXPECT_EQ(node->level, 0x8000);
   EXPECT_EQ(node.ints[0][31], 2000);
   EXPECT_EQ(node->playPosition, 16);
@@ -209,7 +209,7 @@ TEST_F(FaderStageTest, AutomationOffOrBusyListLeavesTheGains) {
   node->playPosition = 0;
   node->currentEvent = nullptr;
   node->automationBusy.store(1);
-  FaderStage16(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   EXPECT_EQ(node->level, 0x8000);
   EXPECT_EQ(node->playPosition, 16);
   EXPECT_EQ(node->automationBusy.load(), 1);
@@ -229,13 +229,13 @@ TEST_F(FaderStageTest, StoredListsOutOfRuleAreWalkedSafely) {
       if (rack) node->rack = &emptyRack;
       node->automationList = MakeList({plugin, unknown, Level(8, 0x4000), Level(20, 0x2000)}, terminator);
       std::vector<int16_t> source(frames * 2, 4000);
-      FaderStage16(node.get(), source.data(), 0, true, 2);
+      FaderStage(node.get(), source.data(), 0, true, 2);
       EXPECT_EQ(node->level, 0x2000);
       EXPECT_EQ(node.ints[0][2 * 7], 4000);
       EXPECT_EQ(node.ints[0][2 * 8], (0x4000 * 4000) >> 15);
       EXPECT_EQ(node.ints[0][2 * 20], (0x2000 * 4000) >> 15);
       // The next block walks on from the end of the list.
-      FaderStage16(node.get(), source.data(), 0, true, 2);
+      FaderStage(node.get(), source.data(), 0, true, 2);
       EXPECT_EQ(node->playPosition, 2 * frames);
       EXPECT_EQ(node.ints[0][0], (0x2000 * 4000) >> 15);
     }
@@ -254,7 +254,7 @@ TEST_F(FaderStageTest, LoopEndSplitsTheBlockAndRestoresLoopStartAutomation) {
   node->leftGain = node->rightGain = 0x4000;
   gCycleOn = 1;
   const std::vector<int16_t> source(32, 8000);
-  FaderStage16(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   // Frames 0-1 at 0x4000 (110, 111), 2-9 at 0x2000 (112..119), then from
   // 100 again: the loop start's event sets 0x4000 for 100..105.
   for (int32_t f = 0; f < 16; ++f) {
@@ -269,10 +269,10 @@ TEST_F(FaderStageTest, LatencyCountdownHoldsThePosition) {
   node->playPosition = 500;
   node->latencyCountdown = 100;
   const std::vector<int16_t> source(128, 7);
-  FaderStage16(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   EXPECT_EQ(node->playPosition, 500);
   EXPECT_EQ(node->latencyCountdown, 36);
-  FaderStage16(node.get(), source.data(), 0, true, 2);
+  FaderStage(node.get(), source.data(), 0, true, 2);
   EXPECT_EQ(node->playPosition, 528);
   EXPECT_EQ(node->latencyCountdown, 0);
 }
@@ -292,7 +292,7 @@ TEST_F(FaderStageTest, FadeStatesShapeTheBlock) {
     TestNode node(frames, 16);
     node->fadeState = c.state;
     node->peakLeft.store(100);
-    FaderStage16(node.get(), source.data(), 0, true, 2);
+    FaderStage(node.get(), source.data(), 0, true, 2);
     EXPECT_EQ(node->fadeState, c.next) << int(c.state);
     EXPECT_EQ(node->halfHasSignal[0] != 0, c.signal) << int(c.state);
     if (c.state == kFadeCut) EXPECT_EQ(node->peakLeft.load(), 0);

@@ -62,7 +62,7 @@ TEST(FaderSegment16, UnityCopiesAndOtherGainsShiftArithmetically) {
   } const cases[] = {{0x8000, 0x8000}, {0x8000, 0x4000}, {0x1000, 0x7FFF}, {0, 0x2000}, {0x9000, 0x9000}};
   for (const Case& c : cases) {
     std::vector<int16_t> out(2 * mono.size(), 99);
-    FaderSegment16(mono.data(), out.data(), int32_t(mono.size()), 1, c.gl, c.gr);
+    FaderSegment(mono.data(), out.data(), int32_t(mono.size()), 1, c.gl, c.gr);
     const bool copy = c.gl == c.gr && c.gl > 0x7FFF;
     for (size_t f = 0; f < mono.size(); ++f) {
       const int32_t s = mono[f];
@@ -72,11 +72,11 @@ TEST(FaderSegment16, UnityCopiesAndOtherGainsShiftArithmetically) {
   }
   // The stated case: the right side halved, -3 becomes -2 and 3 becomes 1.
   std::vector<int16_t> stereo = {-3, -3, 3, 3};
-  FaderSegment16(stereo.data(), stereo.data(), 2, 2, 0x8000, 0x4000);
+  FaderSegment(stereo.data(), stereo.data(), 2, 2, 0x8000, 0x4000);
   EXPECT_EQ(stereo, (std::vector<int16_t>{-3, -2, 3, 1}));
   // A mono source at the start of its own output is read before it is overwritten.
   std::vector<int16_t> inPlace = {10, 20, 30, 0, 0, 0};
-  FaderSegment16(inPlace.data(), inPlace.data(), 3, 1, 0x8000, 0x8000);
+  FaderSegment(inPlace.data(), inPlace.data(), 3, 1, 0x8000, 0x8000);
   EXPECT_EQ(inPlace, (std::vector<int16_t>{10, 10, 20, 20, 30, 30}));
 }
 
@@ -107,7 +107,7 @@ TEST(FaderSegment16, EveryLayoutAndGainGivesEveryFrame) {
         }
         std::vector<int16_t> out(size_t(kFrames) * 2, 99);
         if (inPlace) std::copy(source.begin(), source.end(), out.begin());
-        FaderSegment16(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, g.left, g.right);
+        FaderSegment(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, g.left, g.right);
         EXPECT_EQ(out, expected) << "gains " << g.left << "/" << g.right << ", " << channels
                                  << " channels, in place " << inPlace;
       }
@@ -118,12 +118,12 @@ TEST(FaderSegment16, EveryLayoutAndGainGivesEveryFrame) {
 TEST(FaderSegmentFloat, GainsOfOneCopy) {
   const std::vector<float> stereo = {0.5f, -0.5f, 0.25f, 1.0f};
   std::vector<float> out(4, 9.0f);
-  FaderSegmentFloat(stereo.data(), out.data(), 2, 2, 1.0f, 1.0f);
+  FaderSegment(stereo.data(), out.data(), 2, 2, 1.0f, 1.0f);
   EXPECT_EQ(out, stereo);
-  FaderSegmentFloat(stereo.data(), out.data(), 2, 2, 0.5f, 2.0f);
+  FaderSegment(stereo.data(), out.data(), 2, 2, 0.5f, 2.0f);
   EXPECT_EQ(out, (std::vector<float>{0.25f, -1.0f, 0.125f, 2.0f}));
   std::vector<float> mono = {0.5f, -1.0f, 0.0f, 0.0f};
-  FaderSegmentFloat(mono.data(), mono.data(), 2, 1, 1.0f, 0.5f);
+  FaderSegment(mono.data(), mono.data(), 2, 1, 1.0f, 0.5f);
   EXPECT_EQ(mono, (std::vector<float>{0.5f, 0.25f, -1.0f, -0.5f}));
 }
 
@@ -145,7 +145,7 @@ TEST(FaderSegmentFloat, EveryLayoutScalesEveryFrame) {
       }
       std::vector<float> out(size_t(kFrames) * 2, 9.0f);
       if (inPlace) std::copy(source.begin(), source.end(), out.begin());
-      FaderSegmentFloat(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, kLeft, kRight);
+      FaderSegment(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, kLeft, kRight);
       EXPECT_EQ(out, expected) << channels << " channels, in place " << inPlace;
     }
   }
@@ -174,8 +174,8 @@ TEST(Fades, OutAndInOverOneBlock) {
   for (uint8_t state : {kFadeOutToSilence, kFadeOutToEnd, kFadeIn1, kFadeIn2, kFadeSteady}) {
     std::vector<int16_t> block(2 * n, -1000);
     std::vector<float> fblock(2 * n, 1.0f);
-    FadeBlock16(block.data(), n, state);
-    FadeBlockFloat(fblock.data(), n, state);
+    FadeBlock(block.data(), n, state);
+    FadeBlock(fblock.data(), n, state);
     const bool out = state == kFadeOutToSilence || state == kFadeOutToEnd;
     const bool in = state == kFadeIn1 || state == kFadeIn2;
     for (int32_t k = 0; k < n; ++k) {
@@ -224,7 +224,7 @@ TEST(SumFloatStereo, CopiesOrAddsWithPeaksAndTheClipRule) {
     const float source[2] = {c.source, -0.125f};
     float destination[2] = {c.before, c.copy ? 7.0f : 0.0f};
     bool clipped = false;
-    const StereoPeaks peaks = SumFloatStereo(source, destination, &clipped, 1, c.copy);
+    const StereoPeaks<float> peaks = SumStereo(source, destination, &clipped, 1, c.copy);
     EXPECT_EQ(destination[0], c.result) << c.source << " " << c.before;
     EXPECT_EQ(destination[1], -0.125f);
     EXPECT_EQ(clipped, c.clips) << c.source << " " << c.before << (c.copy ? " copied" : " summed");
@@ -235,7 +235,7 @@ TEST(SumFloatStereo, CopiesOrAddsWithPeaksAndTheClipRule) {
   const float quiet[2] = {0.0f, 0.0f};
   float destination[2] = {0.0f, 0.0f};
   bool clipped = true;
-  SumFloatStereo(quiet, destination, &clipped, 1, true);
+  SumStereo(quiet, destination, &clipped, 1, true);
   EXPECT_TRUE(clipped);
 }
 

@@ -52,7 +52,7 @@ TEST(MixStereoInt16, FirstWriterCopiesAndLaterOnesAddWithSaturation) {
     for (bool filled : {false, true}) {
       std::vector<int16_t> dest = filled ? earlier : garbage;
       uint8_t hasData = filled ? 1 : 0;
-      MixStereoInt16(c.source->data(), dest.data(), frames, &hasData, c.gl, c.gr, c.channels, nullptr);
+      MixStereo(c.source->data(), dest.data(), frames, &hasData, c.gl, c.gr, c.channels, nullptr);
       EXPECT_EQ(hasData, 1) << c.name;
       EXPECT_EQ(dest, Expected16(filled ? earlier : garbage, filled, *c.source, c.channels, c.gl, c.gr))
           << c.name << (filled ? " into a filled destination" : " into an empty one");
@@ -64,9 +64,9 @@ TEST(MixStereoInt16, AnIdenticalSecondAddDoublesAndClamps) {
   const std::vector<int16_t> block = {100, -100, 20000, -20000};
   std::vector<int16_t> dest(4, 0);
   uint8_t hasData = 0;
-  MixStereoInt16(block.data(), dest.data(), 2, &hasData, 0x8000, 0x8000, 2, nullptr);
+  MixStereo(block.data(), dest.data(), 2, &hasData, 0x8000, 0x8000, 2, nullptr);
   EXPECT_EQ(dest, block);
-  MixStereoInt16(block.data(), dest.data(), 2, &hasData, 0x8000, 0x8000, 2, nullptr);
+  MixStereo(block.data(), dest.data(), 2, &hasData, 0x8000, 0x8000, 2, nullptr);
   EXPECT_EQ(dest, (std::vector<int16_t>{200, -200, 32767, -32768}));
 }
 
@@ -74,7 +74,7 @@ TEST(MixStereoInt16Gain, ArithmeticShiftRoundsTowardsMinusInfinity) {
   const std::vector<int16_t> source = {-3, -3, 3, 3};
   std::vector<int16_t> dest(4, 77);
   uint8_t hasData = 0;
-  MixStereoInt16Gain(source.data(), dest.data(), 2, &hasData, 0x8000, 0x4000, 2);
+  MixStereo(source.data(), dest.data(), 2, &hasData, 0x8000, 0x4000, 2, nullptr);
   EXPECT_EQ(dest, (std::vector<int16_t>{-3, -2, 3, 1}));
 }
 
@@ -98,7 +98,7 @@ TEST(MixStereoFloat, FirstWriterCopiesAndLaterOnesAdd) {
     for (bool filled : {false, true}) {
       std::vector<float> dest = filled ? earlier : std::vector<float>(6, 99.0f);
       uint8_t hasData = filled ? 1 : 0;
-      MixStereoFloat(dest.data(), c.source->data(), frames, &hasData, c.gl, c.gr, c.channels, nullptr);
+      MixStereo(c.source->data(), dest.data(), frames, &hasData, c.gl, c.gr, c.channels, nullptr);
       EXPECT_EQ(hasData, 1);
       for (int32_t f = 0; f < frames; ++f) {
         for (int side = 0; side < 2; ++side) {
@@ -115,7 +115,7 @@ TEST(MixStereoFloat, FirstWriterCopiesAndLaterOnesAdd) {
 TEST(MixStereoFloat, AMonoSourceAtTheStartOfItsOwnDestinationIsReadFirst) {
   std::vector<float> buffer = {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f};
   uint8_t hasData = 0;
-  MixStereoFloat(buffer.data(), buffer.data(), 3, &hasData, 1.0f, 0.5f, 1, nullptr);
+  MixStereo(buffer.data(), buffer.data(), 3, &hasData, 1.0f, 0.5f, 1, nullptr);
   EXPECT_EQ(buffer, (std::vector<float>{1.0f, 0.5f, 2.0f, 1.0f, 3.0f, 1.5f}));
 }
 
@@ -157,15 +157,15 @@ TEST(BusMixing, ASkippedBusTakesNothingWhateverTheGains) {
   std::vector<float> fdest = {1.0f, 2.0f};
   for (int32_t g : {0x8000, 0x4000}) {
     uint8_t hasData = 1;
-    MixStereoInt16(i.data(), idest.data(), 1, &hasData, g, g, 2, &bus);
-    MixStereoFloat(fdest.data(), f.data(), 1, &hasData, 1.0f, 0.5f, 2, &bus);
+    MixStereo(i.data(), idest.data(), 1, &hasData, g, g, 2, &bus);
+    MixStereo(f.data(), fdest.data(), 1, &hasData, 1.0f, 0.5f, 2, &bus);
   }
   EXPECT_EQ(idest, (std::vector<int16_t>{1, 2}));
   EXPECT_EQ(fdest, (std::vector<float>{1.0f, 2.0f}));
   EXPECT_EQ(bus.spin.load(), 0);
   bus.skip.store(0);
   uint8_t hasData = 1;
-  MixStereoInt16(i.data(), idest.data(), 1, &hasData, 0x8000, 0x8000, 2, &bus);
+  MixStereo(i.data(), idest.data(), 1, &hasData, 0x8000, 0x8000, 2, &bus);
   EXPECT_EQ(idest, (std::vector<int16_t>{6, 8}));
   EXPECT_EQ(bus.spin.load(), 0);  // released after the mix
 }
