@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "core/program_folders.h"
-#include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
@@ -45,12 +43,6 @@ constexpr int32_t kSilent = 1 << 2;
 const char* const kZamComp = "/usr/lib/vst/ZamComp-vst.so";
 
 size_t LogAt(const std::string& log, const std::string& line) { return log.find(line + "\n"); }
-
-std::string PropertyFilePath() {
-  FileSpec spec = {};
-  EXPECT_EQ(GetCompanyFolderSpec(&spec, "tp_params.PPP", kCsidlCommonAppData), noErr);
-  return SpecPath(&spec);
-}
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +79,7 @@ class PluginParameters : public ::testing::Test {
     savedEngine_ = gAudioEngine;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
     gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    std::filesystem::remove(PropertyFilePath());
+    std::filesystem::remove(TpParamsPropertyFilePath());
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
@@ -370,7 +362,7 @@ TEST_F(PluginParameters, PropertyFilesAreWrittenByteForByteAndReadOnlyForTheirCo
   }
   SetRounding(writer, false);
   ASSERT_EQ(AccessParameterPropertyFile(writer, writer->parameters, true), noErr);
-  const std::string path = PropertyFilePath();
+  const std::string path = TpParamsPropertyFilePath();
   const std::vector<uint8_t> written = ReadAll(path);
   EXPECT_EQ(written, ExpectedPropertyFile(minimums, maximums, kinds, true));
   FileSpec spec = {};
@@ -423,13 +415,13 @@ TEST_F(PluginParameters, PropertyFilesThatDoNotFitAreIgnored) {
       {"empty", {}},
   };
   for (const Case& c : cases) {
-    WriteAll(PropertyFilePath(), c.file);
+    WriteAll(TpParamsPropertyFilePath(), c.file);
     PluginInstance* instance = MakeParams();
     ASSERT_NE(instance, nullptr) << c.name;
     EXPECT_EQ(instance->parameterMinimums, nullptr) << c.name;
     EXPECT_NE(AccessParameterPropertyFile(instance, instance->parameters, false), noErr) << c.name;
   }
-  WriteAll(PropertyFilePath(), good);
+  WriteAll(TpParamsPropertyFilePath(), good);
   PluginInstance* instance = MakeParams();
   ASSERT_NE(instance, nullptr);
   ASSERT_NE(instance->parameterMaximums, nullptr);
@@ -446,7 +438,7 @@ TEST_F(PluginParameters, AFailedPropertyWriteLeavesNoFile) {
   InjectFileWriteFault(1, kErrDiskFull);
   EXPECT_EQ(AccessParameterPropertyFile(instance, instance->parameters, true), kErrDiskFull);
   InjectFileWriteFault(0, noErr);
-  EXPECT_FALSE(std::filesystem::exists(PropertyFilePath()));
+  EXPECT_FALSE(std::filesystem::exists(TpParamsPropertyFilePath()));
 }
 
 TEST_F(PluginParameters, AChangedParameterCountTakesItsOwnProperties) {

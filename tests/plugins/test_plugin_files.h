@@ -1,7 +1,8 @@
 // The test plug-ins (tp_*.so and tp_clap*.clap in the build folder) and
 // packaged plug-ins as the host loads them: an entry of the plug-in list for
-// a library file, the library's log read through dlopen(RTLD_NOLOAD), and
-// environment settings that hold for one scope.
+// a library file, the library's log read through dlopen(RTLD_NOLOAD), the
+// parameter property file of tp_params, and environment settings that hold
+// for one scope.
 #pragma once
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "core/program_folders.h"
+#include "docs/file_layer.h"
+#include "platform/status.h"
 #include "plugins/plugin_list.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_clap_interface.h"
@@ -26,6 +30,13 @@ inline std::string TestClapPluginPath(bool withGui = true) {
   return std::filesystem::absolute(TestBinaryDir() + "/" + (withGui ? kTpClapFile : kTpClapNoGuiFile))
       .lexically_normal()
       .string();
+}
+
+// Where the host keeps the parameter properties of tp_params.
+inline std::string TpParamsPropertyFilePath() {
+  FileSpec spec = {};
+  EXPECT_EQ(GetCompanyFolderSpec(&spec, "tp_params.PPP", kCsidlCommonAppData), noErr);
+  return SpecPath(&spec);
 }
 
 // A new list entry for the library; its index.

@@ -7,13 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "core/program_folders.h"
-#include "docs/file_layer.h"
 #include "model/audio_hooks.h"
 #include "platform/status.h"
 #include "plugins/plugin_instance.h"
@@ -31,17 +26,6 @@ constexpr int32_t kBlock = 256;
 constexpr int16_t kPropertiesDialog = 1583;
 constexpr int32_t kMinimumItem = 3, kMaximumItem = 4, kKindItem = 5, kLabelItem = 7, kRoundItem = 8;
 
-std::string PropertyFilePath() {
-  FileSpec spec = {};
-  EXPECT_EQ(GetCompanyFolderSpec(&spec, "tp_params.PPP", kCsidlCommonAppData), noErr);
-  return SpecPath(&spec);
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class ParameterPropertiesDialog : public DialogFixture {
  protected:
   void SetUp() override {
@@ -49,7 +33,7 @@ class ParameterPropertiesDialog : public DialogFixture {
     savedEngine_ = gAudioEngine;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
     gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    std::filesystem::remove(PropertyFilePath());
+    std::filesystem::remove(TpParamsPropertyFilePath());
   }
   void TearDown() override {
     if (head_ != nullptr) ReleasePluginInstance(head_);
@@ -91,7 +75,7 @@ TEST_F(ParameterPropertiesDialog, ShowsAndStoresOneParameter) {
     if (!c.stored) {
       EXPECT_EQ(instance->parameterMinimums, nullptr);
       EXPECT_EQ(instance->hostFlags & kHostIntegerParameters, 0);
-      EXPECT_FALSE(std::filesystem::exists(PropertyFilePath()));
+      EXPECT_FALSE(std::filesystem::exists(TpParamsPropertyFilePath()));
       continue;
     }
     ASSERT_NE(instance->parameterKinds, nullptr);
@@ -99,8 +83,7 @@ TEST_F(ParameterPropertiesDialog, ShowsAndStoresOneParameter) {
     EXPECT_EQ(instance->parameterMaximums[4], 10.0f);
     EXPECT_EQ(instance->parameterKinds[4], kParameterInteger);
     EXPECT_NE(instance->hostFlags & kHostIntegerParameters, 0);
-    const std::vector<uint8_t> file = ReadAll(PropertyFilePath());
-    EXPECT_EQ(file.size(), 16u + 12u * uint32_t(kTpParamsDefaultCount));
+    EXPECT_EQ(std::filesystem::file_size(TpParamsPropertyFilePath()), 16u + 12u * uint32_t(kTpParamsDefaultCount));
   }
 }
 
