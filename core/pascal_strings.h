@@ -55,3 +55,5 @@ const char* FindSubstringNoCase(const char* text, const char* pattern);
 StringPtr AppendIndexedString(int16_t listId, int16_t index, StringPtr buffer);
 // Clears the buffer and appends entry index+1 of "Misc". Returns the buffer.
 StringPtr GetMiscString(int16_t index, StringPtr buffer);
+// "Empty", entry 28 of "Misc": a section or slot that holds nothing.
+constexpr int16_t kMiscEmpty = 27;

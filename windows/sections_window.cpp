@@ -45,8 +45,8 @@ SectionPlayOptions gSectionPlayOptions = {};
 
 namespace {
 
-constexpr int16_t kMiscEmpty = 27, kMiscSections = 28, kMiscEach = 53, kMiscEachRemain = 54,
-                  kMiscTotalRemain = 55;  // "Misc" entries 28, 29, 54, 55, 56
+constexpr int16_t kMiscSections = 28, kMiscEach = 53, kMiscEachRemain = 54,
+                  kMiscTotalRemain = 55;  // "Misc" entries 29, 54, 55, 56
 constexpr int16_t kBold = 1;
 constexpr int16_t kSectionsButtonWidth = 18, kSectionsButtonGap = 2, kSectionsButtonLeft = 4;
 constexpr int16_t kTotalLabelLeft = 110;

@@ -71,7 +71,6 @@ void RunTrackQuantizePopup() {
 
 namespace {
 
-constexpr int16_t kMiscEmpty = 27;            // "Empty", entry 28 of "Misc"
 constexpr int16_t kStatusPressCorner = 8;    // the pressed cell's rounding
 
 bool ShowsSubsection() { return gCurrentSubsectionRef >= 0 && gCurrentSubsectionRef < kNoSubsectionRef; }
