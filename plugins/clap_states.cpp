@@ -14,6 +14,7 @@
 #include "model/resolution.h"
 #include "platform/status.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 
@@ -46,10 +47,17 @@ void StopNow(PluginInstance* instance) {
   if (state < 2 || state > 5) return;
   const clap_plugin* plugin = instance->clapPlugin;
   SetStopping(instance, true);
-  if ((state == 3 || state == 5) && plugin->stop_processing != nullptr) plugin->stop_processing(plugin);
+  if ((state == 3 || state == 5) && plugin->stop_processing != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->stop_processing(plugin); });
   if (state != 5) SetClapState(instance, 5);
   SetClapState(instance, 6);
   SetStopping(instance, false);
+}
+
+void Deactivate(PluginInstance* instance) {
+  const clap_plugin* plugin = instance->clapPlugin;
+  if (plugin->deactivate != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->deactivate(plugin); });
 }
 
 }  // namespace
@@ -101,7 +109,7 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
         break;
       case 2:
         if (state == 6) {
-          if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
+          Deactivate(p);
           SetClapState(p, 0);
           --context->counter;
         }
@@ -116,7 +124,7 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
         if (state == 2) {
           SetClapState(p, 5);
           SetClapState(p, 6);
-          if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
+          Deactivate(p);
           SetClapState(p, 0);
         }
         break;
@@ -135,7 +143,7 @@ void ClapMainThreadPass(AudioChannelNode* node) {
         (__atomic_load_n(&p->hostFlags, __ATOMIC_ACQUIRE) & kHostReentryGuard) == 0 &&
         plugin->on_main_thread != nullptr) {
       __atomic_fetch_or(&p->hostFlags, kHostReentryGuard, __ATOMIC_ACQ_REL);
-      plugin->on_main_thread(plugin);
+      CallIntoPlugin(p, PluginCallLock::kFree, [&] { plugin->on_main_thread(plugin); });
       __atomic_fetch_and(&p->hostFlags, uint8_t(~kHostReentryGuard), __ATOMIC_ACQ_REL);
     }
     if (__atomic_exchange_n(&p->clapRequests[kClapRequestRestart], uint8_t(0), __ATOMIC_ACQ_REL) != 0)
