@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <mutex>
 
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
@@ -16,8 +15,8 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/plugin_removal.h"
-#include "plugins/vst2_host.h"
 
 namespace {
 
@@ -164,15 +163,8 @@ StepResult PluginParamStep(const ScriptWords& a) {
   const float value = std::strtof(a[3].c_str(), &end);
   if (a[3].empty() || *end != '\0' || !(value >= 0.0f && value <= 1.0f))
     return StepFailed("\"" + a[3] + "\" is no normalised value (0 to 1)");
-  AEffect* effect = instance->effect;
-  if (effect == nullptr || effect->setParameter == nullptr) return StepFailed("the plug-in takes no parameter values");
-  // As every call the host makes into the plug-in: under the instance's
-  // lock, which processing holds, with the instance as the thread's own.
-  std::lock_guard<std::recursive_mutex> guard(instance->lock);
-  PluginInstance* const previous = gPluginTlsIndex;
-  gPluginTlsIndex = instance;
-  effect->setParameter(effect, int32_t(index), value);
-  gPluginTlsIndex = previous;
+  if (SetPluginParameter(instance, int32_t(index), value, ParameterSource::kScript) != noErr)
+    return StepFailed("the plug-in takes no parameter values");
   return StepDone();
 }
 

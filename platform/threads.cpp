@@ -345,14 +345,18 @@ void ThreadFlushDenormals() {
 #endif
 }
 
-uint32_t ThreadFlushDenormalsSaving() {
+uint32_t ThreadFloatMode() {
 #if defined(__SSE__)
-  const unsigned csr = _mm_getcsr();
-  ThreadFlushDenormals();
-  return csr;
+  return _mm_getcsr();
 #else
   return 0;
 #endif
+}
+
+uint32_t ThreadFlushDenormalsSaving() {
+  const uint32_t mode = ThreadFloatMode();
+  ThreadFlushDenormals();
+  return mode;
 }
 
 void ThreadRestoreFloatMode(uint32_t mode) {

@@ -125,6 +125,9 @@ void ThreadFlushDenormals();
 // ThreadRestoreFloatMode puts back.
 uint32_t ThreadFlushDenormalsSaving();
 void ThreadRestoreFloatMode(uint32_t mode);
+// The calling thread's floating-point mode as it stands, for
+// ThreadRestoreFloatMode to put back after foreign code ran.
+uint32_t ThreadFloatMode();
 // Marks the calling thread as one that runs real-time work (a clock
 // thread), for good. Code that would grow a buffer asks ThreadRunsRealTimeWork
 // and makes do with what it has there: such a thread never allocates.

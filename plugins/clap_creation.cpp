@@ -15,6 +15,7 @@
 #include "platform/status.h"
 #include "plugins/clap_host.h"
 #include "plugins/clap_identity.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -54,7 +55,9 @@ bool AcquireLibrary(const clap_plugin_entry* entry, const char* path) {
     if (use.instances == 0) free = free != nullptr ? free : &use;
   if (free == nullptr || entry->init == nullptr) return false;
   const CatchPrintedOutput catching;
-  if (!entry->init(path)) return false;
+  bool started = false;
+  CallIntoPluginCode([&] { started = entry->init(path); });
+  if (!started) return false;
   *free = {entry, 1};
   return true;
 }
@@ -64,7 +67,7 @@ void ReleaseLibrary(const clap_plugin_entry* entry) {
   LibraryUse* use = FindLibraryUse(entry);
   if (use == nullptr || --use->instances > 0) return;
   use->entry = nullptr;
-  if (entry->deinit != nullptr) entry->deinit();
+  if (entry->deinit != nullptr) CallIntoPluginCode([&] { entry->deinit(); });
 }
 
 std::string LibraryPath(const PluginListEntry* listEntry) {
@@ -185,13 +188,18 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   const std::string path = LibraryPath(listEntry);
   if (!AcquireLibrary(entry, path.c_str())) return Fail(instance, kMsgPluginNotLoaded, error);
   instance->clapEntry = entry;
-  const auto* factory = entry->get_factory != nullptr
-                            ? static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID))
-                            : nullptr;
+  const clap_plugin_factory* factory = nullptr;
+  if (entry->get_factory != nullptr) {
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
+      factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    });
+  }
   if (factory == nullptr || factory->get_plugin_count == nullptr || factory->get_plugin_descriptor == nullptr ||
       factory->create_plugin == nullptr)
     return Fail(instance, kMsgPluginNotLoaded, error);
-  const auto count = int32_t(std::min<uint32_t>(factory->get_plugin_count(factory), kMaxClapPlugins));
+  uint32_t offered = 0;
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { offered = factory->get_plugin_count(factory); });
+  const auto count = int32_t(std::min<uint32_t>(offered, kMaxClapPlugins));
   if (count <= 0) return Fail(instance, kMsgPluginNotLoaded, error);
 
   int32_t index = 0;
@@ -206,7 +214,8 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   const clap_plugin* plugin = nullptr;
   {
     const CatchPrintedOutput catching;
-    plugin = factory->create_plugin(factory, &instance->hostRecord.host, descriptor->id);
+    CallIntoPlugin(instance, PluginCallLock::kFree,
+                   [&] { plugin = factory->create_plugin(factory, &instance->hostRecord.host, descriptor->id); });
   }
   if (plugin == nullptr) return Fail(instance, kMsgPluginNotLoaded, error);
   if (index != 0) {
@@ -218,10 +227,11 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   }
 
   instance->clapPlugin = plugin;
+  instance->format = &kClapFormat;
   bool made = false;
   if (plugin->init != nullptr) {
     const CatchPrintedOutput catching;
-    made = plugin->init(plugin);
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { made = plugin->init(plugin); });
   }
   if (!made) return Fail(instance, kMsgPluginNotLoaded, error);
   instance->clapFactoryIndex = index;
@@ -241,11 +251,11 @@ void TeardownClapPlugin(PluginInstance* instance) {
     const bool processing = instance->clapState == kClapProcessing || instance->clapState == kClapStopRequested;
     if (processing && plugin->stop_processing != nullptr) {
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(1), __ATOMIC_RELEASE);
-      plugin->stop_processing(plugin);
+      CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->stop_processing(plugin); });
       __atomic_store_n(&instance->clapRequests[kClapRequestStopping], uint8_t(0), __ATOMIC_RELEASE);
     }
     if (instance->clapState >= kClapActive && instance->clapState <= kClapStopped && plugin->deactivate != nullptr)
-      plugin->deactivate(plugin);
+      CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->deactivate(plugin); });
     instance->clapState = kClapInactive;
   }
   if (instance->uiQueue != nullptr) {
@@ -260,8 +270,10 @@ void TeardownClapPlugin(PluginInstance* instance) {
   instance->clapOutputs = nullptr;
   instance->clapParameters = nullptr;
   instance->clapParameterCount = 0;
-  if (plugin != nullptr && plugin->destroy != nullptr) plugin->destroy(plugin);
+  if (plugin != nullptr && plugin->destroy != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->destroy(plugin); });
   instance->clapPlugin = nullptr;
+  instance->format = &kNoPluginFormat;
   instance->extGui = nullptr;
   instance->extTimerSupport = nullptr;
   instance->extPosixFdSupport = nullptr;

@@ -10,6 +10,7 @@
 #include "core/ui_hooks.h"
 #include "platform/win/manager/message.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_instance.h"
 
 namespace {
@@ -43,7 +44,8 @@ void ClapTimerProc(HWND window, UINT, uintptr_t id, uint32_t) {
   if (timer == nullptr) return;
   PluginInstance* instance = timer->instance;
   const auto* support = static_cast<const clap_plugin_timer_support*>(instance->extTimerSupport);
-  if (support != nullptr && instance->clapPlugin != nullptr) support->on_timer(instance->clapPlugin, kClapTimerId);
+  if (support != nullptr && instance->clapPlugin != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { support->on_timer(instance->clapPlugin, kClapTimerId); });
 }
 
 const clap_plugin_timer_support* TimerSupport(PluginInstance* instance) {
@@ -88,11 +90,11 @@ void ForgetClapTimer(PluginInstance* instance) {
   instance->windowTimer = 0;
 }
 
-void* OpenClapGui(PluginInstance* instance, Rect* bounds, void* window) {
-  QueryClapPluginExtensions(instance);
-  const auto* gui = static_cast<const clap_plugin_gui*>(instance->extGui);
+namespace {
+
+// The gui's opening, all of it inside the plug-in.
+void* OpenCreatedGui(PluginInstance* instance, const clap_plugin_gui* gui, Rect* bounds, void* window) {
   const clap_plugin* plugin = instance->clapPlugin;
-  if (gui == nullptr || plugin == nullptr || window == nullptr) return nullptr;
   bool floating = false;
   if (!gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) {
     if (!gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, true)) return nullptr;
@@ -123,9 +125,21 @@ void* OpenClapGui(PluginInstance* instance, Rect* bounds, void* window) {
   return window;
 }
 
+}  // namespace
+
+void* OpenClapGui(PluginInstance* instance, Rect* bounds, void* window) {
+  QueryClapPluginExtensions(instance);
+  const auto* gui = static_cast<const clap_plugin_gui*>(instance->extGui);
+  if (gui == nullptr || instance->clapPlugin == nullptr || window == nullptr) return nullptr;
+  void* opened = nullptr;
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { opened = OpenCreatedGui(instance, gui, bounds, window); });
+  return opened;
+}
+
 void CloseClapGui(PluginInstance* instance) {
   const auto* gui = static_cast<const clap_plugin_gui*>(instance->extGui);
   if (instance->clapRequests[kClapRequestGuiCreated] == 0) return;
   instance->clapRequests[kClapRequestGuiCreated] = 0;
-  if (gui != nullptr && instance->clapPlugin != nullptr) gui->destroy(instance->clapPlugin);
+  if (gui != nullptr && instance->clapPlugin != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { gui->destroy(instance->clapPlugin); });
 }

@@ -7,6 +7,7 @@
 
 #include "plugins/clap_host.h"
 #include "plugins/clap_port_channels.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 
@@ -88,7 +89,7 @@ void QueryClapPluginExtensions(PluginInstance* instance) {
   const clap_plugin* plugin = instance->clapPlugin;
   if (plugin == nullptr || instance->clapRequests[kClapRequestQueried] != 0) return;
   instance->clapRequests[kClapRequestQueried] = 1;
-  if (plugin->get_extension != nullptr) {
+  if (plugin->get_extension != nullptr) CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
     instance->extParams = Extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS);
     instance->extQuickControls = plugin->get_extension(plugin, CLAP_EXT_QUICK_CONTROLS);
     instance->extAudioPorts = Extension<clap_plugin_audio_ports>(plugin, CLAP_EXT_AUDIO_PORTS);
@@ -102,7 +103,7 @@ void QueryClapPluginExtensions(PluginInstance* instance) {
     instance->extNotePorts = Extension<clap_plugin_note_ports>(plugin, CLAP_EXT_NOTE_PORTS);
     instance->extLatency = Extension<clap_plugin_latency>(plugin, CLAP_EXT_LATENCY);
     instance->extNoteName = Extension<clap_plugin_note_name>(plugin, CLAP_EXT_NOTE_NAME);
-  }
+  });
   if (instance->extGui != nullptr) {
     instance->editorFlags |= kEditorExists;
   } else if (instance->uiQueue == nullptr) {
@@ -124,8 +125,10 @@ void ScanClapPorts(PluginInstance* instance, PluginListEntry* entry) {
   instance->inPlaceOutputs = 0;
   instance->process.audio_inputs_count = 0;
   RescanClapParams(&instance->hostRecord.host, CLAP_PARAM_RESCAN_ALL);
-  ScanAudioPorts(instance);
-  ScanNotePorts(instance, entry);
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
+    ScanAudioPorts(instance);
+    ScanNotePorts(instance, entry);
+  });
   instance->programs = 0;
   instance->hostFlags |= kHostProgramChunks;
 }
@@ -139,7 +142,9 @@ void RescanClapParams(const clap_host* host, uint32_t flags) {
       instance->clapState <= kClapStopRequested)
     return;
   const clap_plugin* plugin = instance->clapPlugin;
-  const auto count = int32_t(std::min<uint32_t>(params->count(plugin), uint32_t(kPluginMaxParameters)));
+  uint32_t reported = 0;
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { reported = params->count(plugin); });
+  const auto count = int32_t(std::min<uint32_t>(reported, uint32_t(kPluginMaxParameters)));
   delete[] instance->clapParameters;
   instance->clapParameters = nullptr;
   instance->clapParameterCount = 0;
@@ -156,7 +161,9 @@ void RescanClapParams(const clap_host* host, uint32_t flags) {
     *info = {};
     ClapParameterEntry& entry = table[i];
     entry = {CLAP_INVALID_ID, 0.0, 0.0, nullptr};
-    if (!params->get_info(plugin, uint32_t(i), info)) continue;
+    bool described = false;
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { described = params->get_info(plugin, uint32_t(i), info); });
+    if (!described) continue;
     if ((info->flags & CLAP_PARAM_IS_HIDDEN) != 0) continue;
     entry.id = info->id;
     entry.cookie = info->cookie;

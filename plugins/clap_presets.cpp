@@ -13,6 +13,7 @@
 #include "core/pascal_strings.h"
 #include "platform/memory.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_scan.h"
@@ -174,7 +175,9 @@ bool ReadLocation(Handle block, PresetLocation* out) {
 
 }  // namespace
 
-void DiscoverClapPresets(PluginInstance* instance) {
+namespace {
+
+void DiscoverPresets(PluginInstance* instance) {
   const clap_plugin_entry* entry = instance->clapEntry;
   if (entry == nullptr || entry->get_factory == nullptr) return;
   const auto* factory =
@@ -202,12 +205,20 @@ void DiscoverClapPresets(PluginInstance* instance) {
   gRun = {};
 }
 
+}  // namespace
+
+// The factory and the provider are the plug-in's code.
+void DiscoverClapPresets(PluginInstance* instance) {
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { DiscoverPresets(instance); });
+}
+
 void LoadClapPreset(PluginInstance* instance, const PresetRecord* preset) {
   const auto* load = static_cast<const clap_plugin_preset_load*>(instance->extPresetLoad);
   PresetLocation location{};
   if (load == nullptr || preset == nullptr || instance->clapPlugin == nullptr || !ReadLocation(preset->data, &location))
     return;
-  load->from_location(instance->clapPlugin, location.kind, location.path, location.loadKey);
+  CallIntoPlugin(instance, PluginCallLock::kFree,
+                 [&] { load->from_location(instance->clapPlugin, location.kind, location.path, location.loadKey); });
 }
 
 // The preset with the kind and load key becomes the current program; file

@@ -14,6 +14,7 @@
 #include "model/resolution.h"
 #include "platform/status.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 
@@ -47,10 +48,16 @@ void StopNow(PluginInstance* instance) {
   const clap_plugin* plugin = instance->clapPlugin;
   SetStopping(instance, true);
   if ((state == kClapProcessing || state == kClapStopRequested) && plugin->stop_processing != nullptr)
-    plugin->stop_processing(plugin);
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->stop_processing(plugin); });
   if (state != kClapStopRequested) SetClapState(instance, kClapStopRequested);
   SetClapState(instance, kClapStopped);
   SetStopping(instance, false);
+}
+
+void Deactivate(PluginInstance* instance) {
+  const clap_plugin* plugin = instance->clapPlugin;
+  if (plugin->deactivate != nullptr)
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] { plugin->deactivate(plugin); });
 }
 
 }  // namespace
@@ -102,7 +109,7 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
         break;
       case kClapPassDeactivate:
         if (state == kClapStopped) {
-          if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
+          Deactivate(p);
           SetClapState(p, kClapInactive);
           --context->counter;
         }
@@ -117,7 +124,7 @@ int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context) {
         if (state == kClapActive) {
           SetClapState(p, kClapStopRequested);
           SetClapState(p, kClapStopped);
-          if (p->clapPlugin->deactivate != nullptr) p->clapPlugin->deactivate(p->clapPlugin);
+          Deactivate(p);
           SetClapState(p, kClapInactive);
         }
         break;
@@ -136,7 +143,7 @@ void ClapMainThreadPass(AudioChannelNode* node) {
         (__atomic_load_n(&p->hostFlags, __ATOMIC_ACQUIRE) & kHostReentryGuard) == 0 &&
         plugin->on_main_thread != nullptr) {
       __atomic_fetch_or(&p->hostFlags, kHostReentryGuard, __ATOMIC_ACQ_REL);
-      plugin->on_main_thread(plugin);
+      CallIntoPlugin(p, PluginCallLock::kFree, [&] { plugin->on_main_thread(plugin); });
       __atomic_fetch_and(&p->hostFlags, uint8_t(~kHostReentryGuard), __ATOMIC_ACQ_REL);
     }
     if (__atomic_exchange_n(&p->clapRequests[kClapRequestRestart], uint8_t(0), __ATOMIC_ACQ_REL) != 0)

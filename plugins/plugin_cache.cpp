@@ -5,9 +5,8 @@
 // once complete and flushed, so a failure half-way keeps the old cache.
 #include "plugins/plugin_cache.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -62,22 +61,15 @@ void ReportText(OSErr status, const char* text) {
   ReportErrorText(status, message);
 }
 
-// Why the cache at `path` cannot be read, in words: what stands there when
-// it is not a file, else the system's reason for `status`.
-std::string UnreadableCause(const std::string& path, OSErr status) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+// Why the cache cannot be read, in words, from the file layer's status:
+// that layer refuses a folder and anything else that is no regular file
+// (a FIFO would wait for a writer for ever) with statuses of their own.
+std::string UnreadableCause(OSErr status) {
+  if (status == StatusFromErrno(EISDIR)) return "it is a folder";
+  if (status == kErrNotRegularFile) return "it is not a regular file";
   if (status == kErrPermission) return "permission denied";
   if (status > kErrnoBase) return std::strerror(status - kErrnoBase);
   return "error " + std::to_string(status);
-}
-
-// Something other than a file where the cache belongs: never opened (a
-// FIFO would wait for a writer for ever).
-bool IsOtherThanFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 // The current cache cannot be read: nothing is written over it for the
@@ -88,7 +80,7 @@ void BlockUnreadableCache(const FileSpec* spec, OSErr status) {
   if (gPermissionMessageShown) return;
   gPermissionMessageShown = true;
   const std::string path = SpecPath(spec);
-  const std::string text = "The plug-in cache \"" + path + "\" cannot be read (" + UnreadableCause(path, status) +
+  const std::string text = "The plug-in cache \"" + path + "\" cannot be read (" + UnreadableCause(status) +
                            "): what this run learns of plug-ins is not kept.";
   ReportText(status, text.c_str());
 }
@@ -227,7 +219,7 @@ FileSpec BackupSpec(const FileSpec* current, int32_t n) {
 // opened, is empty or does not read whole.
 bool ReadWholeFile(const FileSpec* spec, std::string* bytes) {
   NativeFile file = kNoNativeFile;
-  if (IsOtherThanFile(SpecPath(spec)) || OpenFileSpec(spec, kOpenRead, &file) != noErr) return false;
+  if (OpenFileSpec(spec, kOpenRead, &file) != noErr) return false;
   const int64_t size = FileSize(file);
   bool whole = size > 0;
   if (whole) {
@@ -289,7 +281,7 @@ Handle ReadPluginCacheFile(int32_t generation, FileSpec* spec, bool* found) {
   if (spec == nullptr) spec = &local;
   if (OSErr status = GetPluginCacheFileSpec(generation, spec); status != noErr) return 0;
   NativeFile file = kNoNativeFile;
-  OSErr status = IsOtherThanFile(SpecPath(spec)) ? kErrPermission : OpenFileSpec(spec, kOpenRead, &file);
+  OSErr status = OpenFileSpec(spec, kOpenRead, &file);
   if (status != noErr) {
     if (generation == kPluginCacheCurrent && status != kErrFileNotFound) BlockUnreadableCache(spec, status);
     return 0;

@@ -1,13 +1,16 @@
-// The one road of every call into a plug-in's dispatcher, and the way back
-// from an effect to the instance that owns it. A plug-in calls the host
-// from any thread, its own included, so the answer must never depend on
-// walking the song: a map kept by construction and destruction answers
+// The call guard every call into a plug-in passes, the dispatcher's road
+// through it, and the way back from an effect to the instance that owns
+// it. A plug-in calls the host from any thread, its own included, so the
+// answer must never depend on walking the song: a map kept by construction and destruction answers
 // whenever the thread-local slot does not name the caller. The map's lock
 // is held for a lookup, an insert or an erase only, never across a call
 // into a plug-in.
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/libraries.h"
+#include "platform/threads.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_release.h"
 #include "plugins/vst2_host.h"
@@ -22,13 +25,7 @@ std::unordered_map<const AEffect*, PluginInstance*>& EffectMap() {
   return map;
 }
 
-// The dispatcher calls this thread is inside, innermost first; each frame
-// lives on the stack of the call it describes.
-struct ActiveCall {
-  const PluginInstance* instance;
-  const ActiveCall* outer;
-};
-thread_local const ActiveCall* gActiveCalls = nullptr;
+thread_local const PluginCallScope::Frame* gActiveCalls = nullptr;
 
 }  // namespace
 
@@ -54,53 +51,61 @@ PluginInstance* FindInstanceForEffect(const AEffect* effect) {
 }
 
 bool ThreadIsInsideCallOf(const PluginInstance* instance) {
-  for (const ActiveCall* call = gActiveCalls; call != nullptr; call = call->outer)
+  for (const PluginCallScope::Frame* call = gActiveCalls; call != nullptr; call = call->outer)
     if (call->instance == instance) return true;
   return false;
 }
 
-namespace {
+PluginCallScope::PluginCallScope(PluginInstance* instance, PluginCallLock lock)
+    : instance_(instance),
+      outerSlot_(gPluginTlsIndex),
+      frame_{instance, gActiveCalls},
+      floatMode_(ThreadFloatMode()),
+      locked_(instance != nullptr && lock == PluginCallLock::kInstance) {
+  if (locked_) instance_->lock.lock();
+  if (instance_ == nullptr) return;
+  gActiveCalls = &frame_;
+  gPluginTlsIndex = instance_;
+  instance_->callsInProgress.fetch_add(1, std::memory_order_acq_rel);
+}
 
-// One dispatcher call as the host sees it: the slot names the instance and
-// the in-call count holds while the plug-in runs, and both are put back
-// even when the plug-in throws.
-class DispatcherCall {
- public:
-  explicit DispatcherCall(PluginInstance* instance)
-      : instance_(instance), outerSlot_(gPluginTlsIndex), frame_{instance, gActiveCalls} {
-    gActiveCalls = &frame_;
-    gPluginTlsIndex = instance;
-    instance->callsInProgress.fetch_add(1, std::memory_order_acq_rel);
-  }
-  ~DispatcherCall() {
-    // A nested call (the plug-in asking the host, the host calling another
-    // plug-in) leaves the outer call's instance in the slot when it ends.
-    gPluginTlsIndex = outerSlot_;
-    gActiveCalls = frame_.outer;
-    // A release that came while this thread was inside the instance (a
-    // command run by the plug-in's idle request) left the closing to the
-    // outermost of those calls.
-    const bool finish = !ThreadIsInsideCallOf(instance_) &&
-                        instance_->closePending.exchange(0, std::memory_order_acq_rel) != 0;
-    // Past this a release on another thread may free the record.
-    instance_->callsInProgress.fetch_sub(1, std::memory_order_acq_rel);
-    if (finish) FinishPluginRelease(instance_);
-  }
-  DispatcherCall(const DispatcherCall&) = delete;
-  DispatcherCall& operator=(const DispatcherCall&) = delete;
-
- private:
-  PluginInstance* instance_;
-  PluginInstance* outerSlot_;
-  ActiveCall frame_;
-};
-
-}  // namespace
+PluginCallScope::~PluginCallScope() {
+  // A plug-in that changed the thread's flush-to-zero or rounding mode
+  // would change the host's arithmetic, and that of every plug-in called
+  // after it, by the order the plug-ins happened to run in.
+  ThreadRestoreFloatMode(floatMode_);
+  if (instance_ == nullptr) return;
+  // A nested call (the plug-in asking the host, the host calling another
+  // plug-in) leaves the outer call's instance in the slot when it ends.
+  gPluginTlsIndex = outerSlot_;
+  gActiveCalls = frame_.outer;
+  if (locked_) instance_->lock.unlock();
+  // A release that came while this thread was inside the instance (a
+  // command run by the plug-in's idle request) left the closing to the
+  // outermost of those calls.
+  const bool finish =
+      !ThreadIsInsideCallOf(instance_) && instance_->closePending.exchange(0, std::memory_order_acq_rel) != 0;
+  // Past this a release on another thread may free the record.
+  instance_->callsInProgress.fetch_sub(1, std::memory_order_acq_rel);
+  if (finish) FinishPluginRelease(instance_);
+}
 
 intptr_t CallPluginDispatcher(PluginInstance* instance, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                              float opt) {
+                              float opt, PluginCallLock lock) {
   if (instance == nullptr || instance->effect == nullptr || instance->effect->dispatcher == nullptr) return 0;
   AEffect* const effect = instance->effect;
-  const DispatcherCall call(instance);
-  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  intptr_t answer = 0;
+  CallIntoPlugin(instance, lock,
+                 [&] { answer = effect->dispatcher(effect, opcode, index, value, ptr, opt); });
+  return answer;
+}
+
+void* LoadPluginLibrary(const char* path) {
+  void* module = nullptr;
+  CallIntoPluginCode([&] { module = LoadLibraryA(path); });
+  return module;
+}
+
+void FreePluginLibrary(void* module) {
+  CallIntoPluginCode([&] { FreeLibrary(module); });
 }

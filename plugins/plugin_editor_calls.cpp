@@ -1,8 +1,7 @@
 // The calls that drive a plug-in's own editor: opening and closing it, its
 // rectangle, idle time, drawing, mouse and keys, and closing the plug-in.
-// All run on the user-interface thread; closing the editor can meet the
-// engine processing the same instance, so it takes the instance lock.
-#include <mutex>
+// All run on the user-interface thread; what differs between the formats
+// is in the instance's format record.
 #include <utility>
 
 #include "model/windows_hooks.h"
@@ -11,7 +10,7 @@
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
-#include "plugins/clap_host.h"
+#include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_screen_hooks.h"
@@ -54,11 +53,6 @@ int32_t CurrentModifiers() {
 
 bool EditorIsOpen(const PluginInstance* instance) { return (instance->editorFlags & kEditorOpen) != 0; }
 
-const clap_plugin_gui* CreatedClapGui(const PluginInstance* instance) {
-  if (instance->clapPlugin == nullptr || instance->clapRequests[kClapRequestGuiCreated] == 0) return nullptr;
-  return static_cast<const clap_plugin_gui*>(instance->extGui);
-}
-
 // A state stored before the editor existed reaches the plug-in once its
 // editor opens, as some plug-ins ignore a state set earlier.
 void LoadPendingState(PluginInstance* instance) {
@@ -83,16 +77,10 @@ void OpenPluginEditor(PluginInstance* instance, const Rect*) {
 
 void ClosePluginEditor(void* opaque) {
   auto* instance = static_cast<PluginInstance*>(opaque);
-  if (instance == nullptr || (instance->effect == nullptr && instance->clapPlugin == nullptr) ||
-      !EditorIsOpen(instance))
-    return;
+  if (instance == nullptr || !EditorIsOpen(instance)) return;
   TbPort* const port = TbPortCurrentGet();
   instance->editorFlags &= uint8_t(~kEditorOpen);
-  {
-    std::lock_guard<std::recursive_mutex> hold(instance->lock);
-    CallPluginDispatcher(instance, effEditClose, 0, 0, nullptr, 0.0f);
-    CloseClapGui(instance);
-  }
+  instance->format->closeEditor(instance);
   TbPortCurrentSet(port);
 }
 
@@ -105,19 +93,7 @@ void DestroyEditorWindow(PluginInstance* instance) {
 void GetEditorRect(PluginInstance* instance, Rect* rect) {
   if (rect == nullptr) return;
   *rect = {};
-  if (instance == nullptr) return;
-  if (const clap_plugin_gui* gui = CreatedClapGui(instance); gui != nullptr && gui->get_size != nullptr) {
-    uint32_t width = 0, height = 0;
-    if (gui->get_size(instance->clapPlugin, &width, &height)) {
-      rect->bottom = int16_t(height > 0x7FFF ? 0x7FFF : height);
-      rect->right = int16_t(width > 0x7FFF ? 0x7FFF : width);
-    }
-    return;
-  }
-  ERect* answer = nullptr;
-  CallPluginDispatcher(instance, effEditGetRect, 0, 0, &answer, 0.0f);
-  if (answer == nullptr) return;
-  *rect = {answer->top, answer->left, answer->bottom, answer->right};
+  if (instance != nullptr) instance->format->getEditorRect(instance, rect);
 }
 
 void GetEditorRectOrdered(PluginInstance* instance, Rect* rect) {

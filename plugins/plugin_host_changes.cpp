@@ -11,6 +11,7 @@
 #include "model/plugins_hooks.h"
 #include "model/windows_hooks.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
@@ -120,10 +121,8 @@ void ProcessChainSilentBlock(PluginInstance* head, int32_t frames) {
       inputs[c] = silence.data() + c * size_t(frames);
       outputs[c] = output.data() + c * size_t(frames);
     }
-    {
-      std::lock_guard<std::recursive_mutex> hold(p->lock);
-      effect->processReplacing(effect, inputs.data(), outputs.data(), frames);
-    }
+    CallIntoPlugin(p, PluginCallLock::kInstance,
+                   [&] { effect->processReplacing(effect, inputs.data(), outputs.data(), frames); });
     ReadPluginHostChanges(p);
   }
 }

@@ -3,8 +3,6 @@
 // the last release that closes the plug-in and frees its library. Release
 // runs on the user-interface thread; it never frees a record that the
 // engine renders or that a dispatcher call is still inside.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +11,10 @@
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "platform/memory.h"
+#include "platform/status.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -86,20 +87,42 @@ void WarnCloseFailed(const PluginListEntry* entry) {
 // plug-in is reported and the release goes on.
 void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntry* entry) {
   if (effect == nullptr) return;
+  if (effect->dispatcher == nullptr) return;
   AEffect* const own = instance->effect;
+  const bool switchedOn = effect == own && instance->switchedOn != 0;
+  const bool processing = switchedOn && instance->processing != 0;
+  // The instance names the effect being closed, so that the plug-in's
+  // calls to the host during its closing find the instance.
   instance->effect = effect;
-  try {
+  const bool closed = CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
     // Switched off before it is closed, whatever it was told before.
-    if (effect == own && instance->switchedOn != 0) {
-      if (instance->processing != 0) CallPluginDispatcher(instance, effStopProcess, 0, 0, nullptr, 0.0f);
-      CallPluginDispatcher(instance, effMainsChanged, 0, 0, nullptr, 0.0f);
-      instance->processing = instance->switchedOn = 0;
-    }
-    CallPluginDispatcher(instance, effClose, 0, 0, nullptr, 0.0f);
-  } catch (...) {
-    WarnCloseFailed(entry);
-  }
+    if (processing) effect->dispatcher(effect, effStopProcess, 0, 0, nullptr, 0.0f);
+    if (switchedOn) effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  });
   instance->effect = own;
+  if (switchedOn) instance->processing = instance->switchedOn = 0;
+  if (!closed) WarnCloseFailed(entry);
+}
+
+float KeepValue(PluginInstance*, int32_t, float value) { return value; }
+
+constexpr PluginFormat MakeNoPluginFormat() {
+  PluginFormat format{};
+  format.denormalizeParameter = KeepValue;
+  format.normalizeParameter = KeepValue;
+  format.getParameter = [](PluginInstance*, int32_t) { return 0.0f; };
+  format.setParameter = [](PluginInstance*, int32_t, float) { return kErrParam; };
+  format.getParameterInfo = [](PluginInstance*, int32_t, ParameterInfo*) {};
+  format.getParameterName = [](PluginInstance*, int32_t, char*) {};
+  format.getParameterDisplay = [](PluginInstance*, int32_t, char*, const float*) { return kErrParam; };
+  format.readyToProcess = [](const PluginInstance*) { return true; };
+  format.deliverMidi = [](PluginInstance*, VstEvents*) {};
+  format.process = [](PluginInstance*, float**, float**, int32_t, int32_t) {};
+  format.readLatency = [](PluginInstance*) { return 0; };
+  format.closeEditor = [](PluginInstance*) {};
+  format.getEditorRect = [](PluginInstance*, Rect*) {};
+  return format;
 }
 
 void DisposeHandle(Handle* handle) {
@@ -109,12 +132,16 @@ void DisposeHandle(Handle* handle) {
 
 }  // namespace
 
+// An instance of neither format: nothing to call.
+const PluginFormat kNoPluginFormat = MakeNoPluginFormat();
+
 PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
                                         int32_t listIndex, int32_t blockSize) {
   if (instance == nullptr || BuildEventLists(instance) != noErr) return nullptr;
   instance->timeInfo = {};
   instance->next = nullptr;
   instance->effect = effect;
+  instance->format = effect != nullptr ? &kVst2Format : &kNoPluginFormat;
   instance->listIndex = listIndex;
   instance->midiKindFilter = -1;
   instance->midiChannelMask = -1;
@@ -216,7 +243,7 @@ void FinishPluginRelease(PluginInstance* instance) {
   CloseEffect(instance, instance->shellContainer, entry);
   instance->shellContainer = nullptr;
   TeardownClapPlugin(instance);
-  if (entry != nullptr && entry->module != nullptr) dlclose(entry->module);
+  if (entry != nullptr && entry->module != nullptr) FreePluginLibrary(entry->module);
   DestroyPluginInstance(instance);
 }
 
@@ -277,11 +304,7 @@ void SetPluginSampleRate(PluginInstance* instance, float rate) {
     instance->sampleRate = rate;
     CallPluginDispatcher(instance, effSetSampleRate, 0, 0, nullptr, rate);
   }
-  if (instance->clapPlugin != nullptr && instance->extLatency != nullptr && instance->extLatency->get != nullptr) {
-    instance->latency = int32_t(std::min<uint32_t>(instance->extLatency->get(instance->clapPlugin), INT32_MAX));
-  } else {
-    instance->latency = instance->effect != nullptr ? std::max(instance->effect->initialDelay, 0) : 0;
-  }
+  instance->latency = instance->format->readLatency(instance);
 }
 
 void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate, int32_t blockFrames) {
@@ -303,7 +326,10 @@ void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate, int32_t bl
       // Pre-roll and the last block of a render call with fewer frames than
       // a full block: promise no minimum beyond one frame.
       const uint32_t most = uint32_t(std::max(p->blockSize, 1));
-      SetClapState(p, plugin->activate(plugin, double(p->sampleRate), 1, most) ? kClapActive : kClapActivationFailed);
+      bool active = false;
+      CallIntoPlugin(p, PluginCallLock::kFree,
+                     [&] { active = plugin->activate(plugin, double(p->sampleRate), 1, most); });
+      SetClapState(p, active ? kClapActive : kClapActivationFailed);
     }
     if (p->bypassed == 0 && p->switchedOn == 0) ResumePlugin(p);
   }

@@ -14,6 +14,7 @@
 #include "plugins/clap.h"
 #include "plugins/clap_event_list.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_format.h"
 #include "plugins/vst2.h"
 
 struct AudioChannelData;
@@ -86,6 +87,8 @@ struct PluginInstance {
   int32_t currentProgram = -1;
   char programName[32] = {};
   AEffect* effect = nullptr;
+  // The operations of the instance's format, chosen when it is made.
+  const PluginFormat* format = &kNoPluginFormat;
   AEffect* shellContainer = nullptr;
   clap_event_transport transport = {};
   const clap_plugin_entry* clapEntry = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/status.h"
 #include "plugins/plugin_cache.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -108,7 +109,7 @@ OSErr LoadEntryLibrary(PluginListEntry* entry, int32_t flags, AEffect** bridged,
   {
     // What the library's own constructors print.
     const CatchPrintedOutput catching;
-    module = LoadLibraryA(path.c_str());
+    module = LoadPluginLibrary(path.c_str());
   }
   bool throughBridge = false;
   if (module == nullptr && (flags & kInstantiateProbeOnly) == 0) {
@@ -137,7 +138,7 @@ OSErr LoadEntryLibrary(PluginListEntry* entry, int32_t flags, AEffect** bridged,
   entry->entryPoint = *entryPoint;
   if (*entryPoint != nullptr) return noErr;
   entry->kind = kPluginKindInvalid;
-  FreeLibrary(module);
+  FreePluginLibrary(module);
   entry->module = nullptr;
   return kMsgPluginNotLoaded;
 }
@@ -217,9 +218,9 @@ bool FindJBridgeProxyPath(char* buffer) {
 AEffect* LoadPluginThroughJBridge(const char* libraryPath, void** module) {
   *module = nullptr;
   // A library that carries the bridge's own bootstrap is bridged already.
-  if (void* direct = LoadLibraryA(libraryPath); direct != nullptr) {
+  if (void* direct = LoadPluginLibrary(libraryPath); direct != nullptr) {
     const bool bootstrap = GetProcAddress(direct, kBootstrapName) != nullptr;
-    FreeLibrary(direct);
+    FreePluginLibrary(direct);
     if (bootstrap) return nullptr;
   }
   char proxyPath[kBridgePathSize];
@@ -227,15 +228,16 @@ AEffect* LoadPluginThroughJBridge(const char* libraryPath, void** module) {
     gPluginScreen.Warn(kNoProxyText, PluginWarning::kError);
     return nullptr;
   }
-  void* proxy = LoadLibraryA(proxyPath);
+  void* proxy = LoadPluginLibrary(proxyPath);
   if (proxy == nullptr) return nullptr;
   const auto bridgeMain = reinterpret_cast<BridgeMainProc>(GetProcAddress(proxy, kBridgeMainName));
   if (bridgeMain == nullptr) {
-    FreeLibrary(proxy);
+    FreePluginLibrary(proxy);
     return nullptr;
   }
   *module = proxy;
-  AEffect* effect = bridgeMain(HostCallbackVst2, libraryPath);
+  AEffect* effect = nullptr;
+  CallIntoPluginCode([&] { effect = bridgeMain(HostCallbackVst2, libraryPath); });
   // The proxy's answer is input: only a whole effect record is used.
   if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr) return nullptr;
   return effect;
@@ -245,8 +247,8 @@ void CheckPluginLoadable(PluginListEntry* entry) {
   if (entry == nullptr || entry->kind == kPluginKindInvalid || entry->module != nullptr) return;
   const std::string path = EntryLibraryPath(entry);
   if (path.empty()) return;
-  if (void* module = LoadLibraryA(path.c_str()); module != nullptr) {
-    FreeLibrary(module);
+  if (void* module = LoadPluginLibrary(path.c_str()); module != nullptr) {
+    FreePluginLibrary(module);
     return;
   }
   void* proxy = nullptr;
@@ -256,7 +258,7 @@ void CheckPluginLoadable(PluginListEntry* entry) {
     entry->optionFlags |= kPluginOptionBridged;
     CloseUnkeptEffect(effect);
   }
-  if (proxy != nullptr) FreeLibrary(proxy);
+  if (proxy != nullptr) FreePluginLibrary(proxy);
 }
 
 PluginListEntry* FindListEntryByUniqueId(PluginInstance* instance, PluginListEntry* entry, uint32_t uniqueId) {
@@ -301,7 +303,7 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
       // Creation closes only the effects it made; the bridge's is ours.
       CloseUnkeptEffect(bridged);
       if (status != kErrUserCanceled) entry->kind = kPluginKindInvalid;
-      FreeLibrary(entry->module);
+      FreePluginLibrary(entry->module);
       entry->module = nullptr;
     } else if (status == noErr) {
       entry->uniqueId = uint32_t(id);

@@ -19,9 +19,11 @@ constexpr uint32_t kParameterFloat = 0, kParameterInteger = 1, kParameterBoolean
 // Every text these routines write (names, display texts) goes into a buffer
 // of this many bytes, NUL included.
 constexpr size_t kParameterTextSize = 256;
-// Who sets a value (SetVst2Parameter's type): automation playback marks
-// the instance changed.
-constexpr int32_t kParameterSetByUser = 0, kParameterSetByAutomation = 2;
+// Who sets a value: a script step, a window (the effects window, an
+// editor lane, remote control) or automation playback, which marks the
+// instance changed by automation.
+// A stored rack read back sets the values it kept.
+enum class ParameterSource : uint8_t { kScript, kWindow, kAutomation, kStoredRack };
 
 struct ParameterInfo {
   uint32_t kind;
@@ -35,10 +37,10 @@ struct ParameterInfo {
 float DenormalizeParameter(PluginInstance* instance, int32_t index, float normalised);
 float NormalizeParameter(PluginInstance* instance, int32_t index, float plain);
 float GetParameterValue(PluginInstance* instance, int32_t index);
-void SetParameterValue(PluginInstance* instance, int32_t index, float normalised);
-void QueueClapParameterValue(PluginInstance* instance, int32_t index, float normalised, int32_t type,
-                             bool toParameterList);
-void SetVst2Parameter(PluginInstance* instance, float value, int32_t index, int32_t type);
+// The one road of every value set into a plug-in, under the instance's
+// lock; kErrParam when the plug-in has no such parameter or takes no
+// values.
+OSErr SetPluginParameter(PluginInstance* instance, int32_t index, float normalised, ParameterSource source);
 void GetParameterInfo(PluginInstance* instance, int32_t index, ParameterInfo* info);
 void GetParameterName(PluginInstance* instance, int32_t index, char* text);
 OSErr GetParameterDisplay(PluginInstance* instance, int32_t index, char* text, const float* normalised);

@@ -6,11 +6,11 @@
 // on without copying.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
@@ -105,22 +105,13 @@ int32_t LargestOutputs(const PluginInstance* head) {
 }
 
 bool CountsAsBypassed(const PluginInstance* instance) {
-  if (instance->bypassed != 0) return true;
-  return instance->clapPlugin != nullptr && instance->clapState != kClapActive &&
-         instance->clapState != kClapProcessing;
+  return instance->bypassed != 0 || !instance->format->readyToProcess(instance);
 }
 
 }  // namespace
 
 void DeliverPluginMidi(PluginInstance* instance, VstEvents* events) {
-  if (instance->bypassed != 0) return;
-  if (instance->effect != nullptr) {
-    std::lock_guard<std::recursive_mutex> hold(instance->lock);
-    CallPluginDispatcher(instance, effProcessEvents, 0, 0, events, 0.0f);
-  } else if (instance->clapPlugin != nullptr) {
-    // The engine thread owns the CLAP lists between process calls.
-    ConvertEventsForClap(instance, events);
-  }
+  if (instance->bypassed == 0) instance->format->deliverMidi(instance, events);
 }
 
 void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList, bool echo) {
@@ -137,42 +128,9 @@ void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList
   }
 }
 
-void CallPluginProcess(PluginInstance* instance, float** inputs, float** outputs, int32_t frames) {
-  if (instance->clapPlugin != nullptr) return CallClapProcess(instance, inputs, outputs, frames);
-  AEffect* effect = instance->effect;
-  if (effect != nullptr && effect->process != nullptr) effect->process(effect, inputs, outputs, frames);
-}
-
 void ProcessPluginInstance(PluginInstance* instance, float** inputs, float** outputs, int32_t frames,
                            int32_t outputCount) {
-  AEffect* effect = instance->effect;
-  if (effect == nullptr && instance->clapPlugin == nullptr) return;
-  std::lock_guard<std::recursive_mutex> hold(instance->lock);
-  const size_t bytes = size_t(std::max(frames, 0)) * sizeof(float);
-  if (effect != nullptr && instance->bypassed == 0 && (effect->flags & effFlagsCanReplacing) != 0 &&
-      effect->processReplacing != nullptr) {
-    effect->processReplacing(effect, inputs, outputs, frames);
-  } else if (instance->clapPlugin != nullptr) {
-    int32_t channel = 0;
-    for (int32_t pin = 0; pin < instance->pinCount && pin < kPluginMaxPins; ++pin) {
-      const int32_t width = (instance->stereoPins >> pin & 1u) != 0 ? 2 : 1;
-      if ((instance->inPlaceOutputs >> pin & 1u) == 0) {
-        for (int32_t c = channel; c < channel + width; ++c) std::memset(outputs[c], 0, bytes);
-      }
-      channel += width;
-    }
-    CallPluginProcess(instance, inputs, outputs, frames);
-  } else if (effect != nullptr && instance->bypassed == 0) {
-    for (int32_t c = 0; c < outputCount; ++c) std::memset(outputs[c], 0, bytes);
-    // Without the replacing flag the old accumulating form is asked for; a
-    // plug-in that leaves it out still gets its replacing call, into the
-    // zeroed outputs, rather than a call through a null pointer.
-    if (effect->process != nullptr) CallPluginProcess(instance, inputs, outputs, frames);
-    else if (effect->processReplacing != nullptr) effect->processReplacing(effect, inputs, outputs, frames);
-  }
-  // Some plug-ins set their latency only once they have processed a block,
-  // without telling the host: the user-interface thread reads it again.
-  if (effect != nullptr && std::max(effect->initialDelay, 0) != instance->latency) NotePluginHostChange(effect);
+  instance->format->process(instance, inputs, outputs, frames, outputCount);
 }
 
 void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, int32_t frames,
@@ -189,7 +147,6 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   const int32_t stamp = gEngineBlock != nullptr ? gEngineBlock->blockStamp : 0;
   int32_t n = 0;
   for (PluginInstance* p = head; p != nullptr; p = p->next, ++n) {
-    gPluginTlsIndex = p;
     p->chainPosition = int16_t(n);
     p->blockStamp = stamp;
 
@@ -235,7 +192,6 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
     current = out;
     currentCount = 1;
   }
-  gPluginTlsIndex = nullptr;
   if (*produced == 0) return;
   // The rack's output ends in the set's first buffers, where the engine
   // reads it; a mono output plays on both sides. A stereo signal carried

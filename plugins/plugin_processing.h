@@ -16,9 +16,6 @@ void DeliverPluginMidi(PluginInstance* instance, VstEvents* events);
 // One processing call under the instance's lock.
 void ProcessPluginInstance(PluginInstance* instance, float** inputs, float** outputs, int32_t frames,
                            int32_t outputCount);
-// The accumulating VST 2 process (when the plug-in has one), or one CLAP
-// process call.
-void CallPluginProcess(PluginInstance* instance, float** inputs, float** outputs, int32_t frames);
 
 // The block's VST events appended to the instance's CLAP note events in
 // its MIDI dialect (0 raw MIDI, 1 CLAP notes and expressions).

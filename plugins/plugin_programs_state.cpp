@@ -9,6 +9,7 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
@@ -177,7 +178,9 @@ int32_t GetPluginState(PluginInstance* instance, void** data, bool wholeBank) {
   if (gStateOutputBlock != 0) TbHandleDispose(gStateOutputBlock);
   gStateOutputBlock = TbHandleNew(0);
   if (gStateOutputBlock == 0) return 0;
-  if (!state->save(instance->clapPlugin, &gStateOutput)) return 0;
+  bool saved = false;
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { saved = state->save(instance->clapPlugin, &gStateOutput); });
+  if (!saved) return 0;
   int32_t size = 0;
   void* bytes = TbHandleDerefSized(gStateOutputBlock, &size);
   if (bytes == nullptr || size <= 0) return 0;
@@ -196,7 +199,8 @@ OSErr SetPluginState(PluginInstance* instance, const void* data, int32_t size, b
   const OSErr status = TbHandleFromBytes(data, &gStateInputBlock, size);
   if (status != noErr) return status;
   gStateReadPosition = 0;
-  const bool loaded = state->load(instance->clapPlugin, &gStateInput);
+  bool loaded = false;
+  CallIntoPlugin(instance, PluginCallLock::kFree, [&] { loaded = state->load(instance->clapPlugin, &gStateInput); });
   TbHandleDispose(gStateInputBlock);
   gStateInputBlock = 0;
   return loaded ? noErr : kErrParam;

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/status.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
 
@@ -38,7 +39,7 @@ OSErr ListShellMembers(AEffect* container, const FileSpec* spec, Handle cacheBlo
 
 OSErr ExposeShellContents(int32_t, const FileSpec* spec, Handle cacheBlock) {
   if (spec == nullptr) return kErrParam;
-  void* module = LoadLibraryA(SpecPath(spec).c_str());
+  void* module = LoadPluginLibrary(SpecPath(spec).c_str());
   if (module == nullptr) return noErr;
   VstPluginMainProc main = nullptr;
   for (const char* name : kVstEntryNames)
@@ -55,6 +56,6 @@ OSErr ExposeShellContents(int32_t, const FileSpec* spec, Handle cacheBlock) {
       status = ListShellMembers(container, spec, cacheBlock);
     CloseUnkeptEffect(container);
   }
-  FreeLibrary(module);
+  FreePluginLibrary(module);
   return status;
 }

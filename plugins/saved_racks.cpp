@@ -232,7 +232,8 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
   if (chunkSize == 0 && !skipParameters) {
     const uint32_t count = std::min<uint32_t>(parameters, uint32_t(std::max(p->parameters, 0)));
     for (uint32_t i = 0; i < count; ++i)
-      SetParameterValue(p, int32_t(i), LoadField<float>(record, kRecordFixedSize + 4 * size_t(i)));
+      SetPluginParameter(p, int32_t(i), LoadField<float>(record, kRecordFixedSize + 4 * size_t(i)),
+                         ParameterSource::kStoredRack);
   }
   if (record[kRecordBypass] != 0) SetPluginBypass(p, true, 0);
   p->wantsMidi = record[kRecordWantsMidi];

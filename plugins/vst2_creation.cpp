@@ -182,20 +182,16 @@ void ProbeEffect(PluginInstance* instance, PluginListEntry* listEntry) {
 // from the plug-in counts as an answer of 0.
 intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   if (effect == nullptr || effect->dispatcher == nullptr) return 0;
-  try {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-  } catch (...) {
-    return 0;
-  }
+  intptr_t answer = 0;
+  CallIntoPluginCode([&] { answer = effect->dispatcher(effect, opcode, index, value, ptr, opt); });
+  return answer;
 }
 
 AEffect* CallEntry(VstPluginMainProc entry) {
   const CatchPrintedOutput catching;
-  try {
-    return entry(HostCallbackVst2);
-  } catch (...) {
-    return nullptr;
-  }
+  AEffect* effect = nullptr;
+  CallIntoPluginCode([&] { effect = entry(HostCallbackVst2); });
+  return effect;
 }
 
 // An effect the host does not keep is closed, so that the plug-in stops

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "plugins/plugin_call_guard.h"
 #include "plugins/vst2.h"
 
 struct PluginInstance;
@@ -37,9 +38,11 @@ extern VstTimeInfo gSharedTimeInfo;
 constexpr int32_t kMaxPluginEventsPerList = 4096;
 
 intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-// 0 without an effect or dispatcher; the dispatcher's answer otherwise.
+// 0 without an effect or dispatcher, or when the plug-in threw; the
+// dispatcher's answer otherwise. Through the call guard, under the
+// instance's lock when asked.
 intptr_t CallPluginDispatcher(PluginInstance* instance, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                              float opt);
+                              float opt, PluginCallLock lock = PluginCallLock::kFree);
 PluginInstance* FindInstanceForEffect(const AEffect* effect);
 // The map from effect to instance that FindInstanceForEffect reads, kept
 // by creation and release.

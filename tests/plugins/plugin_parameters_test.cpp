@@ -205,13 +205,13 @@ TEST_F(PluginParameters, NamesTextsAndValuesOfTheTestPlugin) {
   EXPECT_STREQ(text, "P3");
   GetParameterName(instance, instance->parameters, text);
   EXPECT_STREQ(text, "[parameter error]");
-  SetParameterValue(instance, 3, 0.625f);
+  SetPluginParameter(instance, 3, 0.625f, ParameterSource::kWindow);
   EXPECT_EQ(GetParameterValue(instance, 3), 0.625f);
   ASSERT_EQ(GetParameterDisplay(instance, 3, text, nullptr), noErr);
   EXPECT_STREQ(text, "0.625");
   // Out of range: nothing reaches the plug-in.
-  SetParameterValue(instance, instance->parameters, 0.9f);
-  SetParameterValue(instance, -1, 0.9f);
+  SetPluginParameter(instance, instance->parameters, 0.9f, ParameterSource::kWindow);
+  SetPluginParameter(instance, -1, 0.9f, ParameterSource::kWindow);
   EXPECT_EQ(GetParameterValue(instance, instance->parameters), 0.0f);
 
   ParameterInfo info;
@@ -261,12 +261,12 @@ TEST_F(PluginParameters, ProgramCallsComeInTheirOrder) {
 TEST_F(PluginParameters, AChunkRoundTripRestoresTheValues) {
   PluginInstance* instance = MakeParams();
   ASSERT_NE(instance, nullptr);
-  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, float(i) / 16.0f);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, float(i) / 16.0f, ParameterSource::kWindow);
   void* data = nullptr;
   const int32_t size = GetPluginState(instance, &data, true);
   ASSERT_EQ(size, int32_t(sizeof(float)) * instance->parameters);
   const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.9f);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.9f, ParameterSource::kWindow);
   ASSERT_EQ(SetPluginState(instance, saved.data(), int32_t(saved.size()), true), noErr);
   for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_EQ(GetParameterValue(instance, i), float(i) / 16.0f);
   // Sizes no state has are refused before the plug-in sees them.
@@ -523,22 +523,22 @@ TEST_F(PluginParameters, ZamCompNamesItsParametersAndKeepsWhatIsSet) {
   int32_t unchanged = 0;
   for (int32_t i = 0; i < instance->parameters; ++i) {
     for (float value : {0.0f, 0.5f, 1.0f}) {
-      SetParameterValue(instance, i, value);
+      SetPluginParameter(instance, i, value, ParameterSource::kWindow);
       const float read = GetParameterValue(instance, i);
       EXPECT_TRUE(read >= 0.0f && read <= 1.0f) << i << " " << value;
-      SetParameterValue(instance, i, read);
+      SetPluginParameter(instance, i, read, ParameterSource::kWindow);
       EXPECT_EQ(GetParameterValue(instance, i), read) << i << " " << value;
       if (std::fabs(read - value) < 1e-5f) ++unchanged;
     }
   }
   EXPECT_GT(unchanged, instance->parameters * 3 / 2);
   if ((instance->effect->flags & effFlagsProgramChunks) == 0) return;
-  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.25f);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.25f, ParameterSource::kWindow);
   void* data = nullptr;
   const int32_t size = GetPluginState(instance, &data, true);
   ASSERT_GT(size, 0);
   const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  for (int32_t i = 0; i < instance->parameters; ++i) SetParameterValue(instance, i, 0.75f);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.75f, ParameterSource::kWindow);
   ASSERT_EQ(SetPluginState(instance, saved.data(), int32_t(saved.size()), true), noErr);
   for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_NEAR(GetParameterValue(instance, i), 0.25f, 1e-5f) << i;
 }
@@ -648,6 +648,7 @@ class ClapParameters : public ::testing::Test {
     instance_ = ConstructPluginInstance(new PluginInstance, kRate, nullptr, -1, kBlock);
     ASSERT_NE(instance_, nullptr);
     instance_->clapPlugin = &kFakePlugin;
+    instance_->format = &kClapFormat;
     instance_->extParams = &kFakeParams;
     instance_->extState = &kFakeState;
     instance_->clapParameters = new ClapParameterEntry[kFakeCount];
@@ -667,7 +668,7 @@ class ClapParameters : public ::testing::Test {
 };
 
 TEST_F(ClapParameters, AValueSetWhileInactiveIsFlushedAsItsPlainValue) {
-  SetParameterValue(instance_, 0, 0.5f);
+  SetPluginParameter(instance_, 0, 0.5f, ParameterSource::kWindow);
   ASSERT_EQ(gFake.flushes, 1);
   ASSERT_EQ(gFake.flushed.size(), 1u);
   const clap_event_param_value& event = gFake.flushed[0];
@@ -702,7 +703,7 @@ TEST_F(ClapParameters, WhileProcessingAValueGoesToTheQueueOrNowhere) {
       instance_->uiQueue = nullptr;
     }
     instance_->clapState = c.state;
-    SetParameterValue(instance_, 2, 0.75f);
+    SetPluginParameter(instance_, 2, 0.75f, ParameterSource::kWindow);
     EXPECT_EQ(gFake.flushes, 0) << c.name;
     EXPECT_EQ(gFake.values[2], 0.0) << c.name;
     EXPECT_EQ(instance_->parameterEvents.size(), 0u) << c.name;
@@ -803,6 +804,7 @@ class TpClapParameters : public ::testing::TestWithParam<bool> {
     instance_ = ConstructPluginInstance(new PluginInstance, kRate, nullptr, -1, kBlock);
     ASSERT_NE(instance_, nullptr);
     instance_->clapPlugin = plugin_;
+    instance_->format = &kClapFormat;
     instance_->extParams = plugin_->get_extension(plugin_, CLAP_EXT_PARAMS);
     instance_->extState = plugin_->get_extension(plugin_, CLAP_EXT_STATE);
     instance_->extGui = plugin_->get_extension(plugin_, CLAP_EXT_GUI);
@@ -857,14 +859,14 @@ class TpClapParameters : public ::testing::TestWithParam<bool> {
 TEST_P(TpClapParameters, SetWhileInactiveReachesThePluginThroughFlush) {
   const int32_t gain = indexOf_[kTpClapGainParam];
   const int32_t flushes = shared_->flushes;
-  SetParameterValue(instance_, gain, 0.25f);
+  SetPluginParameter(instance_, gain, 0.25f, ParameterSource::kWindow);
   EXPECT_EQ(shared_->flushes, flushes + 1);
   EXPECT_EQ(PluginValue(kTpClapGainParam), (2.0 - 0.0) * 0.25 + 0.0);
   EXPECT_EQ(GetParameterValue(instance_, gain), 0.5f);
   // The hidden parameter has no id to send to.
   const int32_t hidden = indexOf_[kTpClapHiddenParam];
   const double before = PluginValue(kTpClapHiddenParam);
-  SetParameterValue(instance_, hidden, 1.0f);
+  SetPluginParameter(instance_, hidden, 1.0f, ParameterSource::kWindow);
   EXPECT_EQ(PluginValue(kTpClapHiddenParam), before);
 }
 
@@ -873,7 +875,7 @@ TEST_P(TpClapParameters, SetWhileProcessingGoesToTheQueueOnlyWithoutAGui) {
   const int32_t flushes = shared_->flushes;
   const double before = PluginValue(kTpClapGainParam);
   instance_->clapState = 3;
-  SetParameterValue(instance_, gain, 0.75f);
+  SetPluginParameter(instance_, gain, 0.75f, ParameterSource::kWindow);
   instance_->clapState = 0;
   EXPECT_EQ(shared_->flushes, flushes);
   EXPECT_EQ(PluginValue(kTpClapGainParam), before);
@@ -915,8 +917,8 @@ TEST_P(TpClapParameters, KindsAndTextsComeFromThePlugin) {
 }
 
 TEST_P(TpClapParameters, StateRoundTripsThroughTheGrowingStream) {
-  SetParameterValue(instance_, indexOf_[kTpClapGainParam], 0.125f);
-  SetParameterValue(instance_, indexOf_[kTpClapStepsParam], 0.7f);
+  SetPluginParameter(instance_, indexOf_[kTpClapGainParam], 0.125f, ParameterSource::kWindow);
+  SetPluginParameter(instance_, indexOf_[kTpClapStepsParam], 0.7f, ParameterSource::kWindow);
   const double gain = PluginValue(kTpClapGainParam), steps = PluginValue(kTpClapStepsParam);
   void* data = nullptr;
   const int32_t size = GetPluginState(instance_, &data, true);
@@ -925,8 +927,8 @@ TEST_P(TpClapParameters, StateRoundTripsThroughTheGrowingStream) {
   std::memcpy(&magic, data, sizeof magic);
   EXPECT_EQ(magic, kTpClapStateMagic);
   const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  SetParameterValue(instance_, indexOf_[kTpClapGainParam], 1.0f);
-  SetParameterValue(instance_, indexOf_[kTpClapStepsParam], 0.0f);
+  SetPluginParameter(instance_, indexOf_[kTpClapGainParam], 1.0f, ParameterSource::kWindow);
+  SetPluginParameter(instance_, indexOf_[kTpClapStepsParam], 0.0f, ParameterSource::kWindow);
   const int32_t loads = shared_->stateLoads;
   ASSERT_EQ(SetPluginState(instance_, saved.data(), int32_t(saved.size()), true), noErr);
   EXPECT_EQ(shared_->stateLoads, loads + 1);

@@ -370,6 +370,7 @@ PluginInstance* MakeClapInstance(FakeClap& fake, int32_t state) {
   PluginInstance* instance = ConstructPluginInstance(new PluginInstance, 48000.0f, nullptr, -1, kFrames);
   instance->useCount = 1;
   instance->clapPlugin = &fake.plugin;
+  instance->format = &kClapFormat;
   instance->clapState = state;
   instance->inputs = instance->outputs = 2;
   instance->pinCount = 1;

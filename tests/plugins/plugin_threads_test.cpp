@@ -7,8 +7,10 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/status.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/fake_effect.h"
 
@@ -45,16 +47,9 @@ TEST(PluginThreads, TheEngineProcessesARackWhileTheInterfaceBypassesAndCallsTheP
   for (int32_t round = 0; round < 200; ++round) {
     SetPluginBypass(round % 2 == 0 ? head : head->next, round % 4 < 2, 0);
     CallPluginDispatcher(head->next, effGetProgram, 0, 0, nullptr, 0.0f);
-    // A parameter set as the host sets one: under the instance's lock,
-    // with the instance as the thread's own; and the host's count of
+    // A parameter set on the host's one road, and the host's count of
     // parameters read again, as a plug-in may ask for.
-    {
-      std::lock_guard<std::recursive_mutex> hold(head->next->lock);
-      PluginInstance* const previous = gPluginTlsIndex;
-      gPluginTlsIndex = head->next;
-      second.effect->setParameter(second.effect, round % 4, float(round % 10) / 10.0f);
-      gPluginTlsIndex = previous;
-    }
+    EXPECT_EQ(SetPluginParameter(head->next, round % 4, float(round % 10) / 10.0f, ParameterSource::kWindow), noErr);
     HostCallbackVst2(second.effect, audioMasterVendorSpecific, int32_t(0xDEADBEEF), 0, &round, 0.0f);
   }
   EXPECT_EQ(head->next->parameters, 4);

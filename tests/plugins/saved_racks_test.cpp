@@ -156,12 +156,12 @@ class SavedRacks : public DocumentSong {
 TEST_F(SavedRacks, EveryRackWithItsPluginsComesBackAndIsWrittenAgainAsItWas) {
   PluginInstance* params = Insert(0, params_);
   ASSERT_NE(params, nullptr);
-  for (int32_t i = 0; i < params->parameters; ++i) SetParameterValue(params, i, float(i + 1) / 16.0f);
+  for (int32_t i = 0; i < params->parameters; ++i) SetPluginParameter(params, i, float(i + 1) / 16.0f, ParameterSource::kWindow);
   params->rackColour = 4;
   params->midiKindFilter = 0x0F0F;
   PluginInstance* gain = Insert(0, gain_);
   ASSERT_NE(gain, nullptr);
-  SetParameterValue(gain, 0, 0.3f);
+  SetPluginParameter(gain, 0, 0.3f, ParameterSource::kWindow);
   SetPluginBypass(gain, true, 0);
   PluginInstance* head = ChannelRackHead(TrackData(0));
   head->dryGain = 128;
@@ -214,7 +214,7 @@ TEST_F(SavedRacks, DebiansPluginsKeepTheirParametersAndChunks) {
     PluginInstance* p = Insert(track, listIndex);
     ASSERT_NE(p, nullptr);
     ASSERT_GT(p->parameters, 2);
-    for (int32_t i = 0; i < 3; ++i) SetParameterValue(p, i, 0.2f + 0.25f * float(i));
+    for (int32_t i = 0; i < 3; ++i) SetPluginParameter(p, i, 0.2f + 0.25f * float(i), ParameterSource::kWindow);
   }
   const std::vector<PluginState> track0 = RackState(TrackData(0));
   const std::vector<PluginState> track1 = RackState(TrackData(1));
