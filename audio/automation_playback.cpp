@@ -157,10 +157,10 @@ bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
 // event set keeps its value).
 void ApplyValueBelow(const AutomationEvent* event, const AutomationEvent* first, AudioChannelNode* node,
                      int32_t framesLeft) {
-  if ((event->flags & 0x01) != 0) return;  // an event switched off changed nothing
+  if ((event->flags & kAutomationEventOff) != 0) return;  // an event switched off changed nothing
   for (const AutomationEvent* earlier = event; earlier > first;) {
     --earlier;
-    if ((earlier->flags & 0x01) == 0 && SameTarget(earlier, event)) {
+    if ((earlier->flags & kAutomationEventOff) == 0 && SameTarget(earlier, event)) {
       ApplyAutomationEvent(earlier, node, framesLeft);
       return;
     }
@@ -190,7 +190,7 @@ int32_t NextBackwardSegment(AutomationWalk* walk, int32_t remaining) {
 }  // namespace
 
 void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
-  if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
+  if (!AutomationPlaybackOn() || (event->flags & kAutomationEventOff) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
       SetAutomatedLevel(node, event->volume);

@@ -20,8 +20,10 @@
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/locators.h"
+#include "model/midi_bytes.h"
 #include "model/tempo_samples.h"
 #include "model/tempo_table.h"
+#include "model/track_event.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ int32_t TurnSoundingIntoNoteOffs(SynthNodeEvents* ev, int32_t blockFrames) {
     VstEvent* item = sounding.items[i];
     VstMidiEvent* m = Midi(item);
     if (item->type == kVstMidiType && m->noteLength > 0) {
-      m->midiData[0] = char(0x80 | (uint8_t(m->midiData[0]) & 0x0F));
+      m->midiData[0] = char(kNoteOffStatus | (uint8_t(m->midiData[0]) & 0x0F));
       m->noteLength = m->noteLength + m->deltaFrames - blockFrames;
       m->deltaFrames = 0;
       if (m->noteLength >= 0) {
@@ -121,11 +123,12 @@ void TakeLiveInput(AudioChannelNode* node, SynthNodeEvents* ev) {
     bool keep = true;
     if (state != nullptr && state->enabled != 0) {
       const uint8_t kind = status & 0xF0;
-      const bool vibratoController = (kind == 0xB0 && uint8_t(m->midiData[1]) == state->controller) ||
-                                     (kind == 0xD0 && state->controller == kVibratoChannelPressure);
+      const bool vibratoController =
+          (kind == kEventKindController && uint8_t(m->midiData[1]) == state->controller) ||
+          (kind == kEventKindChannelPressure && state->controller == kVibratoChannelPressure);
       if (vibratoController) {
-        keep = ControllerToBend(state, m, kind == 0xD0 ? m->midiData[1] : m->midiData[2]);
-      } else if (kind == 0xE0) {
+        keep = ControllerToBend(state, m, kind == kEventKindChannelPressure ? m->midiData[1] : m->midiData[2]);
+      } else if (kind == kEventKindPitchBend) {
         if ((m->flags & 2) != 0) {
           m->flags &= ~2;
         } else {
@@ -222,11 +225,11 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
 }
 
 bool IsNoteOffOnChannel(const VstEvent* item, uint8_t channel) {
-  if (item->type != kVstMidiType || (item->flags & 1) != 0) return false;
+  if (item->type != kVstMidiType || (item->flags & kNoteOffPinned) != 0) return false;
   const auto* m = reinterpret_cast<const VstMidiEvent*>(item);
   const uint8_t status = uint8_t(m->midiData[0]);
   if ((status & 0x0F) != channel) return false;
-  return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && m->midiData[2] == 0);
+  return (status & 0xF0) == kNoteOffStatus || ((status & 0xF0) == kEventKindNote && m->midiData[2] == 0);
 }
 
 }  // namespace
@@ -460,7 +463,7 @@ void SortBlockEvents(VstEvents* events) {
   for (int32_t i = 0; i < n; ++i) {
     VstEvent* on = list->events[i];
     const auto* m = reinterpret_cast<const VstMidiEvent*>(on);
-    if (on->type != kVstMidiType || (Status(on) & 0xF0) != 0x90 || m->midiData[2] == 0) continue;
+    if (on->type != kVstMidiType || (Status(on) & 0xF0) != kEventKindNote || m->midiData[2] == 0) continue;
     // Any note of the channel that ends where this one starts ends first:
     // notes that only touch never overlap, on a one-voice instrument too.
     for (int32_t j = i + 1; j < n && list->events[j]->deltaFrames == on->deltaFrames; ++j) {

@@ -24,6 +24,9 @@ struct SynthChannelState;
 constexpr int32_t kBlockEventLimit = 256;
 constexpr int32_t kSynthEventItems = 512;
 constexpr int32_t kSynthSysexBytes = 16384;
+// Set in the flags of the note-off of a note of no length: it must stay
+// after its note-on.
+constexpr int32_t kNoteOffPinned = 1;
 
 // One pool item: a MIDI event or a SysEx event, whichever it holds.
 union SynthEventItem {

@@ -107,7 +107,7 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
     driver->next = gActiveAudioDrivers;
     gActiveAudioDrivers = driver;
   }
-  if (opened != nullptr && opened->deviceType != 0) {
+  if (opened != nullptr && opened->deviceType != kDeviceTypeRender) {
     gDefaultDeviceType = opened->deviceType;
     const int32_t pairs = opened->GetOutputPairCount();
     if (*savedOutputPair < 0 || *savedOutputPair >= pairs)

@@ -130,11 +130,11 @@ void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* no
   if (offItem == nullptr) return;
   VstMidiEvent* off = Midi(offItem);
   off->deltaFrames = end;
-  off->midiData[0] = char(0x90 | (uint8_t(m->midiData[0]) & 0x0F));
+  off->midiData[0] = char(kEventKindNote | (uint8_t(m->midiData[0]) & 0x0F));
   off->midiData[1] = m->midiData[1];
   // A note of no length ends where it starts: its end must not be moved
   // in front of it.
-  if (m->noteLength == 0) off->flags = 1;
+  if (m->noteLength == 0) off->flags = kNoteOffPinned;
   Emit(w, offItem);
 }
 
@@ -148,7 +148,7 @@ void CutNotesAtPlayEnd(const SynthTrackWindow& w, int32_t firstNew) {
   const int32_t count = w.soundingItems->count;
   for (int32_t i = firstNew; i < count; ++i) {
     VstMidiEvent* m = Midi(w.soundingItems->items[i]);
-    if (m->type != kVstMidiType || (uint8_t(m->midiData[0]) & 0xF0) != 0x90 || m->noteLength <= 0) continue;
+    if (m->type != kVstMidiType || (uint8_t(m->midiData[0]) & 0xF0) != kEventKindNote || m->noteLength <= 0) continue;
     if (w.blockPosition + m->deltaFrames + m->noteLength < w.playEnd) continue;
     m->noteLength = int32_t(std::max<int64_t>(0, w.playEnd - w.blockPosition - m->deltaFrames));
     const int64_t at = w.playEnd - w.blockPosition - 1;
@@ -157,7 +157,7 @@ void CutNotesAtPlayEnd(const SynthTrackWindow& w, int32_t firstNew) {
     if (offItem == nullptr) return;
     VstMidiEvent* off = Midi(offItem);
     off->deltaFrames = int32_t(at);
-    off->midiData[0] = char(0x90 | (uint8_t(m->midiData[0]) & 0x0F));
+    off->midiData[0] = char(kEventKindNote | (uint8_t(m->midiData[0]) & 0x0F));
     off->midiData[1] = m->midiData[1];
     Emit(w, offItem);
   }

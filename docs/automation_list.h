@@ -26,7 +26,7 @@ struct AutomationEvent {
   uint16_t volume; // fader-law position
   uint16_t pan;    // 0 to 127, centre 64
   uint8_t kind;    // AutomationKind
-  uint8_t flags;   // bit 0 selected (mixer), disabled (engine)
+  uint8_t flags;   // kAutomationEventOff
   uint16_t index;  // parameter index, or send number
 };
 static_assert(sizeof(AutomationEvent) == 16);
@@ -43,6 +43,10 @@ inline void SetAutomationEffectPosition(AutomationEvent* event, uint32_t positio
   event->volume = uint16_t(position & 0xFFFF);
   event->pan = uint16_t(position >> 16);
 }
+
+// The flag the mixer shows as the event's selection and the engine reads as
+// the event switched off.
+constexpr uint8_t kAutomationEventOff = 0x01;
 
 constexpr int32_t kAutomationEventSize = int32_t(sizeof(AutomationEvent));
 constexpr int32_t kAutomationKindOffset = int32_t(offsetof(AutomationEvent, kind));

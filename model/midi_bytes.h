@@ -4,6 +4,7 @@
 #include <cstdint>
 
 constexpr int32_t kMidiChannelCount = 16;
+constexpr uint8_t kNoteOffStatus = 0x80;  // the program's note events are kEventKindNote
 constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kQuarterFrame = 0xF1;  // MIDI time code
 constexpr uint8_t kSongPositionByte = 0xF2;

@@ -63,7 +63,6 @@ std::atomic<bool> gClockSkipping{false};
 
 namespace {
 
-constexpr uint8_t kEnginePacketFlags = 0x80;
 constexpr uint32_t kBrakeIdleTicks = 45;  // 0.75 s without the user interface
 constexpr int32_t kBrakeStep = 100;       // 10.0 BPM
 constexpr int32_t kMaxSyncedExtraPasses = 3;
@@ -88,7 +87,7 @@ void RunTickHandler() {
 }
 
 void SendMidiClock() {
-  const MidiPacket packet{kEnginePacketFlags, uint8_t(kMidiPacketHeaderSize + 1), 0, {kMidiClockByte, 0, 0}};
+  const MidiPacket packet{kPacketFromProgram, uint8_t(kMidiPacketHeaderSize + 1), 0, {kMidiClockByte, 0, 0}};
   gSyncSend.load(std::memory_order_acquire)(&packet, 0);
 }
 
@@ -247,7 +246,7 @@ void MakeUpSkippedPeriods(MidiTimerRecord* timer, uint32_t skipped) {
 
 void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
   if (send == nullptr) return;
-  const MidiPacket packet{kEnginePacketFlags, uint8_t(kMidiPacketHeaderSize + 3), 0, {status, data1, data2}};
+  const MidiPacket packet{kPacketFromProgram, uint8_t(kMidiPacketHeaderSize + 3), 0, {status, data1, data2}};
   send(&packet, port);
 }
 

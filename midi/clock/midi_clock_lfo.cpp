@@ -9,19 +9,19 @@
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "model/track_event.h"
 
 std::atomic<PitchBendLfo*> gLfoList{nullptr};
 PitchBendLfo* gKeyboardLfo = nullptr;
 
 namespace {
 
-constexpr uint8_t kLfoPacketFlags = 0x02;
 constexpr int32_t kMaxPitchBend = 0x3FFF;
 constexpr int32_t kMaxLfos = 4096;  // bounds a walk of a damaged list
 
 void SendPitchBend(PitchBendLfo* lfo, uint16_t value) {
-  const uint8_t status = uint8_t(0xE0 | (lfo->channel & 0x0F));
-  const MidiPacket packet{kLfoPacketFlags, uint8_t(kMidiPacketHeaderSize + 3), 0,
+  const uint8_t status = uint8_t(kEventKindPitchBend | (lfo->channel & 0x0F));
+  const MidiPacket packet{kPacketFromLfo, uint8_t(kMidiPacketHeaderSize + 3), 0,
                           {status, uint8_t(value & 0x7F), uint8_t((value >> 7) & 0x7F)}};
   if (lfo->send != nullptr) lfo->send(&packet, lfo->port);
   if (lfo == gKeyboardLfo && gMidiInputList != nullptr) {

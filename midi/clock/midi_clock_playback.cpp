@@ -20,6 +20,7 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/midi_bytes.h"
+#include "model/track_event.h"
 #include "platform/midi.h"
 
 namespace {
@@ -51,7 +52,7 @@ void SendSustainOff() {
           (port->flags & kPortFlagUsed) == 0) {
         continue;
       }
-      midiOutShortMsg(HMIDIOUT(port->outputHandle), uint32_t(0xB0 | channel) | uint32_t(kSustainController) << 8);
+      midiOutShortMsg(HMIDIOUT(port->outputHandle), uint32_t(kEventKindController | channel) | uint32_t(kSustainController) << 8);
     }
   }
 }

@@ -8,8 +8,10 @@
 
 constexpr uint8_t kMidiPacketHeaderSize = 6;
 constexpr uint8_t kMidiPacketMaxBytes = 3;
-// The flags of a packet the program itself sends (scheduler, transport).
+// The flags of a packet the program itself sends: the scheduler and the
+// transport, and the pitch-bend LFOs.
 constexpr uint8_t kPacketFromProgram = 0x80;
+constexpr uint8_t kPacketFromLfo = 0x02;
 
 #pragma pack(push, 1)
 struct MidiPacket {

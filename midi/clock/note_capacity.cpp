@@ -10,6 +10,7 @@
 #include "midi/clock/tick_scheduler_fields.h"
 #include "midi/ports/outputs_table.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/track_event.h"
 
 namespace {
@@ -47,7 +48,7 @@ void NoteOffTally::AddTrack(const Track* track) {
     const uint8_t kind = e->status & 0xF0;
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
     // Zero-length notes end through their own ring.
-    if (kind >= 0x80 && kind < kEventKindPolyPressure && note->duration > 0) {
+    if (kind >= kNoteOffStatus && kind < kEventKindPolyPressure && note->duration > 0) {
       const int64_t start = int64_t(e->time) - early;
       while (!ends_.empty() && ends_.front() <= start) {
         std::pop_heap(ends_.begin(), ends_.end(), std::greater<int64_t>());

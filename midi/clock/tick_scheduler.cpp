@@ -24,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/track_outputs.h"
 
 std::atomic<int32_t> gConductorTick{0};
@@ -151,7 +152,7 @@ TrackEvent* SendDueEvents(Section* section, Section* first, Track* track, TrackE
       // A track of another kind acts only on its SubSection events.
     } else if (kind == kEventKindSysex) {
       if (sounds) SendTrackSysEx(track, e);
-    } else if (kind < 0x80) {
+    } else if (kind < kNoteOffStatus) {
       return nullptr;
     } else if (kind <= kEventKindPitchBend) {
       if (sounds) SendChannelEvent(e, track);

@@ -23,6 +23,7 @@
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/resolution.h"
+#include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/time.h"
 
@@ -436,7 +437,7 @@ void AuditionNoteOnCurrentTrack() {
   GetTrackOutput(0, &port, &type, &channel, nullptr);
   port = gEditors.MaybeStartPlaybackFollow(port, type);
   const uint8_t saved = gEventTemplate.status;
-  gEventTemplate.status = uint8_t(0x90 | (channel & 0x0F));
+  gEventTemplate.status = uint8_t(kEventKindNote | (channel & 0x0F));
   NoteEvent note{};
   static_assert(sizeof(note) == sizeof(gEventTemplate));
   std::memcpy(&note, &gEventTemplate, sizeof note);
