@@ -26,8 +26,11 @@ namespace {
 constexpr int32_t kTracks = 64;
 constexpr int32_t kBlockFrames = 256;
 constexpr double kRate = 48000.0;
-// Small halves, so that every track turns many of them within the song.
-constexpr int32_t kHalfBytes = 16384;
+// Small halves (of 224 ms), so that every track turns many of them within
+// the song; the walk waits up to half of one for an edit being made, which
+// a loaded machine may hold the user interface's thread off for that long
+// with much smaller ones.
+constexpr int32_t kHalfBytes = 32768;
 constexpr double kSongSeconds = 6.0;
 constexpr double kPlayedSeconds = 4.0;
 // The first blocks hand out what the pre-roll left: no signal yet.
