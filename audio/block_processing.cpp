@@ -1,9 +1,11 @@
 // One device block of a driver's node list. The builders placed every
 // producer ahead of the nodes that read it, so one walk in list order
 // renders the graph. Track nodes read their stream buffers one sub-block per
-// block and ask for the buffer they just left to be refilled; busses and
-// outputs mix what was routed into them. Nothing here allocates, and the
-// only wait is a bounded one for the disk worker while nodes relocate.
+// block and ask for the buffer they just left to be refilled (the disk
+// worker walks their regions and fills it; a render's thread fills it at
+// once); busses and outputs mix what was routed into them. Nothing here
+// allocates, and the only wait is a bounded one for the disk worker while
+// nodes relocate.
 #include "audio/block_processing.h"
 
 #include <sched.h>
@@ -74,14 +76,36 @@ bool GroupFinished(const AudioChannelNode* node) {
 // table (the walk let go of its region): a jump back gives it material
 // again.
 bool PlaysRegions(const AudioChannelNode* node) {
-  return node->hasRegions != 0 || (node->regionTable != 0 && node->currentRegion == nullptr);
+  // The disk worker's walk sets them while the node plays.
+  return __atomic_load_n(&node->hasRegions, __ATOMIC_RELAXED) != 0 ||
+         (node->regionTable != 0 && __atomic_load_n(&node->currentRegion, __ATOMIC_RELAXED) == nullptr);
 }
 
 bool Relocatable(const AudioChannelNode* node) { return IsTrackNode(node) && PlaysRegions(node) && !Finished(node); }
 
 bool HalfReady(const AudioChannelNode* node, int32_t half) {
-  return node->fills.completed[half].load(std::memory_order_acquire) >=
-         node->fills.requested[half].load(std::memory_order_acquire);
+  return node->fills.walkPending[half].load(std::memory_order_acquire) == 0 &&
+         node->fills.completed[half].load(std::memory_order_acquire) >=
+             node->fills.requested[half].load(std::memory_order_acquire);
+}
+
+// Asks for the half the node just left to be filled again. On the disk
+// worker the walk only posts; the end of the material shows when the node
+// reaches the half that found it (EndsAtBegunHalf). 1 when the walk ran
+// here and the node ended.
+int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
+  if (!WalksOnDiskWorker()) return FetchStream(node, half, serviceWorker);
+  PostHalfWalk(node, half);
+  return 0;
+}
+
+// The half the node begins was filled by a walk that found the material
+// ended: the node ends here, as a fill on this thread would have ended it
+// when it asked for the half after it.
+bool EndsAtBegunHalf(AudioChannelNode* node) {
+  if (!WalksOnDiskWorker() || node->fills.ended[node->streamHalf].load(std::memory_order_relaxed) == 0) return false;
+  EndNodeStream(node);
+  return true;
 }
 
 // Where the node's next block starts in its material. While a block
@@ -107,17 +131,25 @@ void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   RelocateAutomation(node);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
   node->failureCount = 0;
+  node->reseekPosition = node->playPosition;
   node->reseekPending.store(1, std::memory_order_release);
   RelocateSynthEvents(node);
-  for (int64_t reached = -1;;) {
+  if (WalksOnDiskWorker()) {
+    // The disk worker walks from the new place; the end of the material,
+    // if the walk finds it there, is taken once the half has arrived.
     node->readFailed.store(0);
-    // Nothing to play at the new place: the node has ended.
-    if (FetchStream(node, half, nullptr) != 0) return;
-    if (node->readFailed.load() == 0) break;
-    const int64_t now = node->partialFill.halfPlus1 != 0 ? node->partialFill.bytes : 0;
-    if (now <= reached) break;
-    reached = now;
-    while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+    PostHalfWalk(node, half);
+  } else {
+    for (int64_t reached = -1;;) {
+      node->readFailed.store(0);
+      // Nothing to play at the new place: the node has ended.
+      if (FetchStream(node, half, nullptr) != 0) return;
+      if (node->readFailed.load() == 0) break;
+      const int64_t now = node->partialFill.halfPlus1 != 0 ? node->partialFill.bytes : 0;
+      if (now <= reached) break;
+      reached = now;
+      while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+    }
   }
   // The next block reads the half's first sub-block (the walk steps the
   // pointer before it reads), and its n sub-blocks before the next switch.
@@ -138,11 +170,13 @@ void FinishRelocation(AudioChannelNode* node) {
     PostEngineError(kMsgTooSlowForPlayback);
     return;
   }
+  // Nothing to play at the new place: the node has ended.
+  if (EndsAtBegunHalf(node)) return;
   if (TurnsFilledHalves(node)) {
     ReverseFrames(node->streamBuffers[half], node->halfFrames, node->channels, node->sampleBits);
   }
   const int16_t countdown = node->subBlockCountdown;
-  if (FetchStream(node, 1 - half, nullptr) != 0 && node->readerStatus == noErr) {
+  if (RefillHalf(node, 1 - half, nullptr) != 0 && node->readerStatus == noErr) {
     node->finished.store(0);
     node->skipThisBlock = 0;
     node->subBlockCountdown = countdown;
@@ -174,6 +208,12 @@ bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, int32
   bool rendered = true;
   bool relocatedCurrent = false;
   const uint64_t start = TimeRealMicroseconds();
+  // A walk still under way on the disk worker owns the node's reader: it
+  // would take the relocation's re-seek for the half it fills.
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (core >= 0 && node->core != core) continue;
+    while (HalfWalksPending(node) && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+  }
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
     if (node == current) rendered = false;
     if (!relocates(node)) continue;
@@ -195,7 +235,8 @@ bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, int32
 
 bool InsideFillRange(const AudioChannelNode* node) {
   const int64_t position = ChannelPositionWithOffset(node);
-  return position >= node->relocationStart && position < node->relocationEnd;
+  return position >= node->relocationStart.load(std::memory_order_relaxed) &&
+         position < node->relocationEnd.load(std::memory_order_relaxed);
 }
 
 void FinishLeavingFillRange(AudioChannelNode* first) {
@@ -247,7 +288,8 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       if (Finished(node)) return false;
       c = node->subBlockCountdown;
     } else {
-      if (FetchStream(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+      if (EndsAtBegunHalf(node)) return false;
+      if (RefillHalf(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
       // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
       // buffer's n sub-blocks is read before the next switch.
       c = n + 1;
@@ -258,9 +300,11 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       ++node->failureCount;
       // A retry still has time to arrive while more than 4 blocks of the
       // buffer remain; after that the failure stands until countdown 1.
-      if (c - 1 > 4) {
+      // A walk still under way on the disk worker is not asked for twice.
+      const int32_t other = 1 - node->streamHalf;
+      if (c - 1 > 4 && node->fills.walkPending[other].load(std::memory_order_acquire) == 0) {
         node->readFailed.store(0);
-        FetchStream(node, 1 - node->streamHalf, serviceWorker);
+        RefillHalf(node, other, serviceWorker);
       }
     }
   }

@@ -186,8 +186,10 @@ struct AudioChannelNode {
   int16_t readerState;    // 0 none, 2 a decoder is still opening
   StreamConversion conversion;
   StreamFillCounters fills;
-  int64_t relocationStart;
-  int64_t relocationEnd;
+  // The material the last fill covered (the disk worker writes it, the
+  // audio thread reads it for a relocation).
+  std::atomic<int64_t> relocationStart;
+  std::atomic<int64_t> relocationEnd;
   int64_t cycleLength;
   int64_t framesPlayed;
   int16_t loopCounter;      // repeats left of the counted loop being played
@@ -205,8 +207,10 @@ struct AudioChannelNode {
   } partialFill;
   uint8_t fadeState;        // 9 to 11 while fading back in after a relocation
   // Set by a relocation, taken by the next fill: the stream re-seeks to
-  // the node's new place once, then goes on from there.
+  // the node's new place (reseekPosition, written before the mark is set)
+  // once, then goes on from there.
   std::atomic<uint8_t> reseekPending;
+  int64_t reseekPosition;
   uint8_t levelChanged;
   uint8_t panChanged;
   int16_t failureCount;

@@ -1,9 +1,13 @@
-// The disk worker's stream commands: the reads that fill a node's stream
-// buffer halves and the buffer services that convert them.
+// The disk worker's stream commands: the walks of the region tables that
+// fill a playing node's stream buffer halves, the reads that fill them and
+// the buffer services that convert them. The audio thread only posts a
+// walk and later takes the half once it is whole: the walk waits for the
+// user interface where needed, on the worker, never on the audio thread.
 #include "audio/disk_streaming.h"
 
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
+#include "audio/region_stream.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/disk_worker.h"
 #include "midi/clock/transport_state.h"
@@ -41,9 +45,36 @@ OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
       node->fills.completed[half].fetch_add(1);
       return status;
     }
+    case kWorkerWalkHalf0:
+    case kWorkerWalkHalf1: {
+      auto* node = static_cast<AudioChannelNode*>(target);
+      if (node == nullptr) return noErr;
+      const int32_t half = code - kWorkerWalkHalf0;
+      node->fills.ended[half].store(uint8_t(WalkHalfOnDiskWorker(node, half)), std::memory_order_relaxed);
+      node->fills.walkPending[half].store(0, std::memory_order_release);
+      return noErr;
+    }
     default:
       return noErr;
   }
+}
+
+bool WalksOnDiskWorker() {
+  return gDiskWorker.threadId.load() != 0 && gOfflineRenderActive.load(std::memory_order_relaxed) == 0;
+}
+
+void PostHalfWalk(AudioChannelNode* node, int32_t half) {
+  half &= 1;
+  node->fills.walkPending[half].store(1, std::memory_order_relaxed);
+  if (PostWorkerCommand(node, kWorkerWalkHalf0 + half, &gDiskWorker) != noErr) {
+    node->fills.walkPending[half].store(0, std::memory_order_relaxed);
+    node->readFailed.store(1);
+  }
+}
+
+bool HalfWalksPending(const AudioChannelNode* node) {
+  return node->fills.walkPending[0].load(std::memory_order_acquire) != 0 ||
+         node->fills.walkPending[1].load(std::memory_order_acquire) != 0;
 }
 
 bool DiskRingBusy() {

@@ -28,6 +28,7 @@
 #include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
+#include "audiofiles/region_reading.h"
 #include "audiofiles/sample_formats.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
@@ -195,15 +196,6 @@ void ResetResampling(AudioChannelNode* node) {
   node->sourceFramesRead = 0;
 }
 
-// The node renders nothing more in this run.
-void EndNodeStream(AudioChannelNode* node) {
-  node->finished.store(1);
-  node->skipThisBlock = 1;
-  node->subBlockCountdown = 0;
-  node->peakLeft.store(0);
-  node->peakRight.store(0);
-}
-
 // A node whose rack holds plug-ins plays on past the end of its material,
 // its halves silent, for as long as the run lasts: a reverb's or a delay's
 // tail sounds out, and a render that mixes until silence can wait for it.
@@ -213,7 +205,6 @@ bool RackPlaysOn(const AudioChannelNode* node) { return node->rack != nullptr &&
 // node's stream ends and the status stays for the release to report.
 int32_t EndDamagedStream(AudioChannelNode* node) {
   node->readerStatus = kErrParam;
-  EndNodeStream(node);
   return 1;
 }
 
@@ -296,7 +287,6 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
   const OSErr held = RequestState(&node->request);
   if (held < 0) {
     PostEngineError(held);
-    EndNodeStream(node);
     return 1;
   }
   *request = TakeRequest(node);
@@ -330,12 +320,14 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
 bool PlaysInstrumentAlone(const AudioChannelNode* node) { return node->playsInstrumentAlone != 0; }
 
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
-  node->currentRegion = region;
+  // The audio thread reads both while the disk worker walks (whether the
+  // node can relocate).
+  __atomic_store_n(&node->currentRegion, region, __ATOMIC_RELAXED);
   // A node that plays an instrument's output leaves its regions unplayed;
   // a chain that takes audio input (an effect) is fed by them.
   const bool instrumentChain =
       node->rackChainHead != nullptr && (node->rack == nullptr || node->rack->chainAudioInputs == 0);
-  node->hasRegions = region != nullptr && !instrumentChain ? 1 : 0;
+  __atomic_store_n(&node->hasRegions, uint8_t(region != nullptr && !instrumentChain ? 1 : 0), __ATOMIC_RELAXED);
 }
 
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks) {
@@ -443,7 +435,7 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
   __atomic_compare_exchange_n(&node->fadeState, &steady, uint8_t(kFadeNone), false, __ATOMIC_RELAXED,
                               __ATOMIC_RELAXED);
   if (node->reseekPending.exchange(0, std::memory_order_acquire) == 0) return;
-  const int64_t position = SeekNodeToRunPosition(node, node->playPosition);
+  const int64_t position = SeekNodeToRunPosition(node, node->reseekPosition);
   node->halfRegionPosition[half] = position;
   node->halfRegionPositionCopy[half] = position;
 }
@@ -505,8 +497,9 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     FollowJump(node, half);
     // The relocation window: the material this fill covers, at the node's
     // rate; a relocation waits until the node plays past it.
-    node->relocationStart = node->halfRegionPosition[half] + timelineStart;
-    node->relocationEnd = node->relocationStart + node->halfFrames;
+    const int64_t relocationStart = node->halfRegionPosition[half] + timelineStart;
+    node->relocationStart.store(relocationStart, std::memory_order_relaxed);
+    node->relocationEnd.store(relocationStart + node->halfFrames, std::memory_order_relaxed);
     target = TargetOf(node, half);
     // The silence before a subsection lies on its node's timeline: the
     // walk writes it, and a cycle that starts before the subsection turns
@@ -624,10 +617,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (used < halfBytes) std::memset(destination + used, SilenceByte(node), size_t(halfBytes - used));
   if (damaged) return EndDamagedStream(node);
-  if (!readAny && node->inputRecord == nullptr && used == 0 && !RackPlaysOn(node)) {
-    EndNodeStream(node);
-    return 1;
-  }
+  if (!readAny && node->inputRecord == nullptr && used == 0 && !RackPlaysOn(node)) return 1;
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
     // The service converts what the reads bring in, so it queues behind
@@ -644,7 +634,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   return 0;
 }
 
-int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
+int32_t FillHalfBackward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker) {
   DiskReadRequest* request = nullptr;
   // A fill that ran out of requests goes on where it stopped, as forwards,
   // below the bytes at the half's end that it asked for.
@@ -657,7 +647,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     target = ResumedTargetOf(node, half);
     room = target.bytes - partial.bytes;
   } else {
-    if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
+    if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, diskWorker, &request);
         request == nullptr) {
       return result;
     }
@@ -697,8 +687,8 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
       const int64_t part = std::min(node->regionBytesLeft, room);
       if (request == nullptr) request = AllocReadRequest();
       node->fillPosition -= part;
-      const bool submitted = request != nullptr && SubmitPart(node, region, request, destination + room - part, part,
-                                                              half, RunningDiskWorker());
+      const bool submitted =
+          request != nullptr && SubmitPart(node, region, request, destination + room - part, part, half, diskWorker);
       request = nullptr;
       if (!submitted) {
         node->fillPosition += part;
@@ -734,22 +724,18 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   }
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
   if (damaged) return EndDamagedStream(node);
-  if (room == halfBytes && node->inputRecord == nullptr && !RackPlaysOn(node)) {
-    EndNodeStream(node);
-    return 1;
-  }
+  if (room == halfBytes && node->inputRecord == nullptr && !RackPlaysOn(node)) return 1;
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    if (RequestBufferService(node, &node->fills, half, RunningDiskWorker()) != noErr) node->readFailed.store(1);
+    if (RequestBufferService(node, &node->fills, half, diskWorker) != noErr) node->readFailed.store(1);
   }
   return 0;
 }
 
 // The reader's fields belong to whoever holds the node's stream spin flag:
-// the audio thread for a fill, the user-interface thread while it stops
-// the stream or applies an edit. A fill that finds the flag taken, or the
-// stream stopped or being edited, plays silence and leaves the reader as
-// it is.
+// the walk for a fill, the user-interface thread while it stops the stream
+// or applies an edit. A fill that finds the flag taken, or the stream
+// stopped or being edited, plays silence and leaves the reader as it is.
 template <typename Fill>
 int32_t FillUnderStreamSpin(AudioChannelNode* node, int32_t half, Fill fill) {
   half &= 1;
@@ -769,7 +755,62 @@ int32_t FillUnderStreamSpin(AudioChannelNode* node, int32_t half, Fill fill) {
   return result;
 }
 
+// A fill on the thread that renders the node ends the node at once when
+// it found the material ended; the half keeps the mark either way.
+int32_t EndOnThisThread(AudioChannelNode* node, int32_t half, int32_t ended) {
+  node->fills.ended[half & 1].store(uint8_t(ended != 0), std::memory_order_relaxed);
+  if (ended != 0) EndNodeStream(node);
+  return ended;
+}
+
+// The longest the disk worker's walk waits for an edit of the node's track
+// to be applied: half the time a half plays (the half is due a half's time
+// after the walk was asked for), so that the walks of the other nodes
+// queued behind it still come in time.
+uint64_t EditWaitMicroseconds(const AudioChannelNode* node) {
+  constexpr uint64_t kShortestWait = 1000;
+  const double halfSeconds = node->rate > 0.0 ? double(node->halfFrames) / node->rate : 0.0;
+  return std::max(kShortestWait, uint64_t(halfSeconds * 1e6 / 2.0));
+}
+
 }  // namespace
+
+void EndNodeStream(AudioChannelNode* node) {
+  node->finished.store(1);
+  node->skipThisBlock = 1;
+  node->subBlockCountdown = 0;
+  node->peakLeft.store(0);
+  node->peakRight.store(0);
+}
+
+int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half) {
+  half &= 1;
+  const uint64_t start = TimeRealMicroseconds();
+  const uint64_t wait = EditWaitMicroseconds(node);
+  for (;;) {
+    int32_t free = 0;
+    if (node->streamSpin.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
+      if (node->streamState.load() != kStreamEditing) break;
+      node->streamSpin.store(0, std::memory_order_release);
+    }
+    if (TimeRealMicroseconds() - start > wait) {
+      SilenceHalf(node, half);
+      return 0;
+    }
+    std::this_thread::yield();
+  }
+  int32_t ended = 0;
+  const uint8_t state = node->streamState.load();
+  if (state == kStreamStopping || state == kStreamStopped) {
+    SilenceHalf(node, half);
+  } else {
+    // This thread is the disk worker: the walk reads and converts the half
+    // itself, in order, and the half is whole once the walk returns.
+    ended = node->backward ? FillHalfBackward(node, half, nullptr) : FillHalfForward(node, half, nullptr, nullptr);
+  }
+  node->streamSpin.store(0, std::memory_order_release);
+  return ended;
+}
 
 OSErr ServiceTurnedRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData) {
   StreamConversion& c = node->conversion;
@@ -784,11 +825,15 @@ bool TurnsFilledHalves(const AudioChannelNode* node) {
 }
 
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
-  return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfForward(node, h, diskWorker, serviceWorker); });
+  const int32_t ended =
+      FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfForward(node, h, diskWorker, serviceWorker); });
+  return EndOnThisThread(node, half, ended);
 }
 
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half) {
-  return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfBackward(node, h); });
+  const int32_t ended =
+      FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfBackward(node, h, RunningDiskWorker()); });
+  return EndOnThisThread(node, half, ended);
 }
 
 int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
@@ -895,9 +940,12 @@ void PreloadShortRegions(Handle table) {
     if (bytes <= 0 || bytes > kPreloadRegionBytes) continue;
     const Handle block = TbHandleNewZeroed(int32_t(bytes));
     if (block == 0) continue;  // the region is read from disk as any other
-    int32_t count = int32_t(bytes);
-    const OSErr status = ReadFileAtLocked(entry->file, int64_t(region.byteOffset), &count, TbHandleDeref(block));
-    if (status != noErr && status != kErrEndOfFile) {
+    // The region's frames as the sample access reads them: frames it
+    // claims past its file's end stay zeros.
+    int32_t framesRead = 0;
+    const OSErr status = ReadRegionFrames(static_cast<uint8_t*>(TbHandleDeref(block)), 0, &region, 0,
+                                          int32_t(region.length), &framesRead, nullptr);
+    if (status != noErr) {
       TbHandleDispose(block);
       continue;
     }
@@ -1321,8 +1369,8 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;
   // A backward node keeps the silence its seek found before the material.
   node->leadInBytes = (node->backward ? node->leadInBytes : 0) + sourceLeadIn * node->conversion.inputFrameSize;
-  node->relocationStart = node->startPosition - leadIn;
-  node->relocationEnd = node->startPosition - leadIn;
+  node->relocationStart.store(node->startPosition - leadIn);
+  node->relocationEnd.store(node->startPosition - leadIn);
 }
 
 void AttachRegionsToNode(AudioChannelNode* node, Handle section) {

@@ -32,8 +32,9 @@ extern int32_t gLatencyCompensationMs;
 
 // Stream states of a node. The user-interface thread sets them (under the
 // node's stream spin flag where the reader is touched); the reader plays
-// silence while the stream is stopping, stopped or its track is being
-// edited, and finds its place in the edited table once the edit is applied.
+// silence while the stream is stopping or stopped, waits on the disk worker
+// (or plays silence where it cannot wait) while its track is being edited,
+// and finds its place in the edited table once the edit is applied.
 enum StreamState : uint8_t {
   kStreamPlaying = 0,
   kStreamStopping = 2,
@@ -79,13 +80,24 @@ OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* no
 // Moves the half's start position on by the frames, through the transport
 // loop or the node's own loop.
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);
-// Fills one half; 1 when the node ended. Takes the node's stream spin flag
-// itself: callers never hold it. A fill that ran out of read requests, or
-// whose read or conversion the worker's ring refused, marks the read
-// failed and stops there; the next fill of the same half goes on from that
-// place, unless the node moved in between.
+// Fills one half on the calling thread; 1 when the node ended (it is ended
+// then, EndNodeStream). Takes the node's stream spin flag itself: callers
+// never hold it. A fill that ran out of read requests, or whose read or
+// conversion the worker's ring refused, marks the read failed and stops
+// there; the next fill of the same half goes on from that place, unless
+// the node moved in between. Either way the half's end mark
+// (fills.ended) tells whether the material ended in it.
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker);
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
+// The fill of a half as the disk worker runs it for a playing node: it
+// waits for the user interface where the audio thread could not (for the
+// stream spin flag, and for an edit of the track to be applied, at most
+// half a half's time), reads and converts the half itself, and
+// leaves the node's blocks alone: 1 when the material ended, for the
+// audio thread to end the node when it reaches the half.
+int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half);
+// The node renders nothing more in this run: on the thread that renders it.
+void EndNodeStream(AudioChannelNode* node);
 // A backward node's half holds its frames in file order once filled and
 // converted, and is turned round (ReverseFrames) before it is played;
 // except a resampled one, whose service turns the file's frames round

@@ -12,6 +12,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/channel_node.h"
+#include "audio/disk_streaming.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
@@ -321,6 +322,8 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks) {
   // freed. A finished node writes nothing more; a held node's player
   // waits for the engine, which no longer runs.
   WaitTicks(startTicks, kStreamIdleTicks, [node] {
+    // A walk posted before the node finished still fills its half.
+    if (HalfWalksPending(node)) return false;
     if (node->finished.load() != 0) return true;
     const NodePlayState* player = node->playState;
     if (player != nullptr && player->busy.load() != 0 && node->hold == 0) return false;
@@ -389,6 +392,9 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     // once the flag was taken and handed back no fill is under way. The
     // edit may then resize the table (the run holds it locked) and drop the
     // samples of its preloaded regions, which hold the audio from before.
+    // A walk the audio thread has asked for runs first: edits that follow
+    // each other closely (a drag) must not keep it waiting for good.
+    WaitTicks(TbTicks(), kEditHoldTicks, [node] { return !HalfWalksPending(node); });
     MoveNodeEnd(node, endTick);
     node->streamState.store(kStreamEditing);
     if (!TakeStreamSpin(node, kEditHoldTicks)) return kMsgAudioHardwareMissing;

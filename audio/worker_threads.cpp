@@ -132,6 +132,8 @@ OSErr RunCommand(WorkerNode* node, const WorkerCommand& command, int32_t* blockF
     case kWorkerReadHalf1:
     case kWorkerServiceHalf0:
     case kWorkerServiceHalf1:
+    case kWorkerWalkHalf0:
+    case kWorkerWalkHalf1:
       return PostStreamCommand(nullptr, command.data, command.code);
     case kWorkerWriteRequest:
       return RunWriteRequest(static_cast<DiskReadRequest*>(command.data));

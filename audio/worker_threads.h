@@ -28,6 +28,8 @@ enum WorkerCommandCode : int32_t {
   kWorkerForwardWrite = 8,     // a write request, handed on to the disk worker
   kWorkerQuit = 9,             // ends the worker once the ring ahead of it ran
   kWorkerReloadBlockFrames = 10,
+  kWorkerWalkHalf0 = 11,       // an AudioChannelNode: the walk that fills its half 0
+  kWorkerWalkHalf1 = 12,       // ... its half 1
 };
 
 // Every track node may post a read and a buffer service in the same block,

@@ -105,7 +105,7 @@ int32_t SongTracks(int32_t k) { return std::min(k, kMaxTracksPerSection); }
 
 // Starts the song and adds the batches beyond its section; false (with the
 // benchmark's error set) when fewer than k nodes play.
-bool StartNodes(benchmark::State& state, EngineSong& song, ExtraTrackNodes& extra, int32_t k, int32_t frames,
+bool StartNodes(benchmark::State& state, StreamingSong& song, ExtraTrackNodes& extra, int32_t k, int32_t frames,
                 int32_t bits, double seconds = 0.0) {
   if (const OSErr status = song.Start(frames, bits, seconds); status != noErr) {
     state.SkipWithError(("the engine did not start: " + std::to_string(status)).c_str());
@@ -135,7 +135,7 @@ void BM_ProcessAudioBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   const auto frames = int32_t(state.range(1));
   const auto bits = int32_t(state.range(2));
-  EngineSong song("kestel-engine-bench", SongTracks(k), 48000.0, 20.0);
+  StreamingSong song("kestel-engine-bench", SongTracks(k), 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   ExtraTrackNodes extra;
   if (!StartNodes(state, song, extra, k, frames, bits)) return;
@@ -145,7 +145,7 @@ void BM_ProcessAudioBlock(benchmark::State& state) {
   int64_t fills = 0;
   for (auto _ : state) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
-      fills += EngineSong::Fills();
+      fills += StreamingSong::Fills();
       StopNodes(extra);
       if (!StartNodes(state, song, extra, k, frames, bits)) return;
     }
@@ -155,7 +155,7 @@ void BM_ProcessAudioBlock(benchmark::State& state) {
     state.SetIterationTime(SecondsSince(start));
     ++blocks;
   }
-  fills += EngineSong::Fills();
+  fills += StreamingSong::Fills();
   const int16_t error = gEngineError.load();
   StopNodes(extra);
   if (error != 0) state.SkipWithError(("engine error " + std::to_string(error)).c_str());
@@ -204,28 +204,28 @@ double ThreadCpuSeconds(clockid_t clock) {
 void BM_DiskStreaming(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   constexpr int32_t kFrames = 64;
-  EngineSong song("kestel-stream-bench", SongTracks(k), kStreamRate, 10.0);
+  StreamingSong song("kestel-stream-bench", SongTracks(k), kStreamRate, 10.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   ExtraTrackNodes extra;
   if (!StartNodes(state, song, extra, k, kFrames, 32)) return;
   const int32_t halfBytes = gTrackNodes[0]->halfBytes;
   const int64_t lastBlock = (song.Frames() - int64_t(kStreamRate)) / kFrames;
-  int64_t halves = -EngineSong::Fills();
+  int64_t halves = -StreamingSong::Fills();
   const double processStart = ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double threadStart = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
-      halves += EngineSong::Fills();
+      halves += StreamingSong::Fills();
       StopNodes(extra);
       if (!StartNodes(state, song, extra, k, kFrames, 32)) return;
-      halves -= EngineSong::Fills();
+      halves -= StreamingSong::Fills();
     }
     const auto start = Clock::now();
     RenderCaptureBlock();
     state.SetIterationTime(SecondsSince(start));
     if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
   }
-  halves += EngineSong::Fills();
+  halves += StreamingSong::Fills();
   const double others = (ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
                         (ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
   const int16_t error = gEngineError.load();
@@ -243,7 +243,7 @@ void BM_DiskStreaming(benchmark::State& state) {
 void BM_DiskStreamingAtDevicePace(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   constexpr int32_t kFrames = 64;
-  EngineSong song("kestel-pace-bench", SongTracks(k), kStreamRate, double(state.range(1)) + 2.0);
+  StreamingSong song("kestel-pace-bench", SongTracks(k), kStreamRate, double(state.range(1)) + 2.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int16_t error = 0;
   for (auto _ : state) {
@@ -274,7 +274,7 @@ void BM_DiskStreamingAtDevicePace(benchmark::State& state) {
 // range(0) is 1.
 void BM_PreadAndConvert(benchmark::State& state) {
   const bool convert = state.range(0) != 0;
-  EngineSong song("kestel-pread-bench", 1, kStreamRate, 10.0);
+  StreamingSong song("kestel-pread-bench", 1, kStreamRate, 10.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   const int fd = open(song.FilePath().c_str(), O_RDONLY);
   if (fd < 0) return state.SkipWithError("the file did not open");
@@ -315,7 +315,7 @@ void BM_SlicedSongRequestPeak(benchmark::State& state) {
   constexpr int32_t kTracks = 8;
   constexpr int32_t kSlices = 5000;
   constexpr int32_t kFrames = 256;
-  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices, state.range(0) != 0);
+  StreamingSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices, state.range(0) != 0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int64_t blocks = 0;
   int16_t error = 0;
@@ -347,7 +347,7 @@ BENCHMARK(BM_SlicedSongRequestPeak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchma
 // StartAudioEngine for range(0) tracks up to the first block rendered.
 void BM_StartToFirstBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-start-bench", k, 48000.0, 20.0);
+  StreamingSong song("kestel-start-bench", k, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -368,7 +368,7 @@ void BM_StartToFirstBlock(benchmark::State& state) {
 // takes the relocation, the disk worker's reads, the block after.
 void BM_JumpToFirstBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-jump-bench", k, 48000.0, 20.0);
+  StreamingSong song("kestel-jump-bench", k, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
   RenderCaptureBlock();
@@ -396,7 +396,7 @@ void BM_JumpToFirstBlock(benchmark::State& state) {
 // RestartChannelNode for every node, up to the next block rendered.
 void BM_RestartEveryNode(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-restart-bench", k, 48000.0, 20.0);
+  StreamingSong song("kestel-restart-bench", k, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
   int64_t jump = 0;
@@ -417,7 +417,7 @@ void BM_RestartEveryNode(benchmark::State& state) {
 // Baseline: two preads of one 256 KB half per track.
 void BM_TwoPreadsPerTrack(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-halves-bench", 1, 48000.0, 20.0);
+  StreamingSong song("kestel-halves-bench", 1, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   const int fd = open(song.FilePath().c_str(), O_RDONLY);
   if (fd < 0) return state.SkipWithError("the file did not open");
@@ -442,7 +442,7 @@ BENCHMARK(BM_TwoPreadsPerTrack)->Arg(8)->Arg(kMaxTracksPerSection)->Unit(benchma
 // limit the system sets and the nodes that fit in it.
 void BM_LockedBytesPerNode(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-locked-bench", k, 48000.0, 5.0);
+  StreamingSong song("kestel-locked-bench", k, 48000.0, 5.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int64_t locked = 0;
   for (auto _ : state) {

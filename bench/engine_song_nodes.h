@@ -57,9 +57,9 @@ inline bool WaitForDiskWorker() {
 // the tracks), played by the capture device in steps. Slices > 0 cuts every track's table into
 // that many pairs of a short region and a gap, their samples held in
 // memory when slicesInMemory.
-class EngineSong {
+class StreamingSong {
  public:
-  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0,
+  StreamingSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0,
              bool slicesInMemory = false, int32_t pairs = kCapturePairs)
       : folder_(name),
         tracks_(tracks),
@@ -99,7 +99,7 @@ class EngineSong {
     ready_ = true;
   }
 
-  ~EngineSong() {
+  ~StreamingSong() {
     StopAudioEngine(kStopRelease, false);
     RemoveTestAudioDriver();
     // The song's section stays current from its making to here.

@@ -27,7 +27,7 @@ constexpr double kSeconds = 10.0;
 enum RenderKind : int64_t { kFreezeEach = 0, kMixAll = 1 };
 
 void BM_FreezeAgainstMix(benchmark::State& state) {
-  EngineSong song("render_commands_bench", kTracks, kRate, kSeconds);
+  StreamingSong song("render_commands_bench", kTracks, kRate, kSeconds);
   if (!song.Ready()) {
     state.SkipWithError("the song could not be made");
     return;

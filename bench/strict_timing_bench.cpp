@@ -71,7 +71,7 @@ OSErr RenderMix(const std::string& folder, int32_t blockFrames, int32_t endTick,
 void BM_StrictTimingRenderOverhead(benchmark::State& state) {
   const auto tracks = int32_t(state.range(0));
   const auto frames = int32_t(state.range(1));
-  EngineSong song("kestel-strict-timing-render-bench", tracks, kRate, kRenderSeconds);
+  StreamingSong song("kestel-strict-timing-render-bench", tracks, kRate, kRenderSeconds);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   const std::string folder = song.FilePath().substr(0, song.FilePath().rfind('/'));
   const int32_t endTick = int32_t(kRenderSeconds * 768.0) + 1;
@@ -123,7 +123,7 @@ double CounterPairNanoseconds() {
 // One run of blocks with the switch as given; the median seconds of its
 // blocks (a block the machine preempted does not count more than any
 // other). Starts the song again before it would reach its end.
-bool TimeRun(EngineSong& song, int32_t frames, bool strict, double* seconds) {
+bool TimeRun(StreamingSong& song, int32_t frames, bool strict, double* seconds) {
   const int64_t lastBlock = (song.Frames() - int64_t(kRate)) / frames;
   gProfileOn.store(strict ? kProfileSwitch : 0);
   std::vector<double> blocks;
@@ -146,7 +146,7 @@ bool TimeRun(EngineSong& song, int32_t frames, bool strict, double* seconds) {
 void BM_StrictTimingOverhead(benchmark::State& state) {
   const auto tracks = int32_t(state.range(0));
   const auto frames = int32_t(state.range(1));
-  EngineSong song("kestel-strict-timing-bench", tracks, kRate, kSongSeconds);
+  StreamingSong song("kestel-strict-timing-bench", tracks, kRate, kSongSeconds);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (song.Start(frames, 32) != noErr) return state.SkipWithError("the engine did not start");
   std::vector<double> overhead, offBlock, onBlock, perNode, counterPair;

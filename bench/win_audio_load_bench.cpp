@@ -132,7 +132,7 @@ void BM_WinAudioCallbackLoad(benchmark::State& state) {
     return state.SkipWithError("the device did not open as stored");
 
   const int32_t songTracks = std::min(tracks, kMaxTracksPerSection);
-  EngineSong song("kestel-load-bench", songTracks, kRate, seconds + 5.0, 0, false, 1);
+  StreamingSong song("kestel-load-bench", songTracks, kRate, seconds + 5.0, 0, false, 1);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   ExtraTrackNodes extra;
   if (song.Start(frames, 32) != noErr || extra.Add(tracks / songTracks - 1) != noErr ||

@@ -308,12 +308,13 @@ TEST_F(RegionStream, TransportCycleRepeatsItsSpanInsideTheHalves) {
 }
 
 // After a jump the node fades back in from its new place: the next fill
-// starts where the node now plays, and the fills after it go on from there.
+// starts where the node now plays (the place the jump left for it), and
+// the fills after it go on from there.
 TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   MakeTable({{5000, 0}});
   PrepareNode(64);
   Play(0, 2);
-  node_->playPosition = 3000;
+  node_->reseekPosition = 3000;
   node_->fadeState = kFadeIn1;
   node_->reseekPending.store(1);
   ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
@@ -331,7 +332,7 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   // Played backwards, the fill after the jump holds the frames below the
   // node's new place, and the next goes on down from there.
   node_->backward = 1;
-  node_->playPosition = 2000;
+  node_->reseekPosition = 2000;
   node_->fadeState = kFadeIn1;
   node_->reseekPending.store(1);
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
@@ -1382,6 +1383,43 @@ TEST_F(LiveEdit, FillsFollowAnEditWithinTwoHalves) {
   for (size_t n = size_t(applied) + 2; n < heard.size(); ++n) EXPECT_FALSE(heard[n]) << "fill " << n;
   EXPECT_EQ(node_->streamState.load(), kStreamPlaying);
   EXPECT_EQ(node_->editNesting, 0);
+  Data()->regions = 0;
+}
+
+// On the disk worker the walk waits for an edit of its track being made,
+// where the audio thread could not: applied while it waits (or before it
+// began), the half comes whole from the edited table, never as silence.
+// An edit held longer than half a half's time silences the half
+// rather than keep the walks of the other nodes waiting behind it.
+TEST_F(LiveEdit, DiskWorkerWalkWaitsForTheEditBeingMade) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  node_->halfRegionPosition[1] = -64;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+  node_->rate = 64.0 / 4.0;  // a half of 4 seconds: the walk waits up to 2
+
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  std::atomic<int32_t> ended{-1};
+  std::thread worker([&] { ended.store(WalkHalfOnDiskWorker(node_.get(), 0)); });
+  // The edit moves the region's start 100 frames into its file.
+  static_cast<AudioRegion*>(TbHandleDeref(table_))->byteOffset += 100 * kBytesPerFrame;
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  worker.join();
+  EXPECT_EQ(ended.load(), 0);
+  EXPECT_EQ(halves_[0], Expected({{100, 64}}));
+  EXPECT_EQ(node_->streamState.load(), kStreamPlaying);
+
+  node_->rate = 64.0 / 0.04;  // a half of 40 ms: the walk waits 20 ms
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  const AudioRegion* place = node_->currentRegion;
+  const uint32_t before = TbTicks();
+  EXPECT_EQ(WalkHalfOnDiskWorker(node_.get(), 1), 0);
+  EXPECT_LT(TbTicks() - before, 60u);
+  EXPECT_EQ(halves_[1], std::vector<int16_t>(64, 0));
+  EXPECT_EQ(node_->currentRegion, place) << "the reader stays where it was";
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
   Data()->regions = 0;
 }
 

@@ -1,0 +1,130 @@
+// A song of 64 tracks plays while the user drags the start of a region of
+// one of them back and forth, each step an edit of the track as the undo
+// layer brackets it: at a drag's pace (an edit every 4 blocks of 256
+// frames, about 47 a second of the song) and back to back, faster than any
+// drag. The device's thread renders the blocks (waiting a device period's
+// worth for the disk worker before each one, as a device gives it), the
+// test's own thread is the user interface. Every block of every track
+// falls within its material, so every one of them must sound: a half that
+// an edit silenced shows as a half's worth of blocks without signal.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "audio/block_processing.h"
+#include "audio/engine_start.h"
+#include "bench/engine_song_nodes.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/edit_while_playing.h"
+#include "model/current_state.h"
+
+namespace {
+
+constexpr int32_t kTracks = 64;
+constexpr int32_t kBlockFrames = 256;
+constexpr double kRate = 48000.0;
+// Small halves (of 224 ms), so that every track turns many of them within
+// the song; the walk waits up to half of one for an edit being made, which
+// a loaded machine may hold the user interface's thread off for that long
+// with much smaller ones.
+constexpr int32_t kHalfBytes = 32768;
+constexpr double kSongSeconds = 6.0;
+constexpr double kPlayedSeconds = 4.0;
+// The first blocks hand out what the pre-roll left: no signal yet.
+constexpr int64_t kSettleBlocks = 4;
+constexpr int32_t kDraggedTrack = 17;
+
+// Per track: blocks without signal.
+struct SilenceCounts {
+  std::vector<int64_t> blocks = std::vector<int64_t>(kTracks, 0);
+  bool counting = false;
+};
+
+// The device's sink: a track node's finished block either carries signal
+// or it played silence.
+void CountSilence(AudioChannelNode* node, int32_t half, void* data) {
+  auto* counts = static_cast<SilenceCounts*>(data);
+  if (half < 0 || half > 1) return;
+  const bool signal = node->halfHasSignal[half] != 0;
+  node->halfHasSignal[half] = 0;
+  const int32_t track = node->trackIndex;
+  if (counts->counting && !signal && !IsBusOrOutputNode(node) && track >= 0 && track < kTracks)
+    ++counts->blocks[size_t(track)];
+}
+
+// One step of the drag: the region's start moves one frame into its file
+// and back, its end staying where it is.
+void DragRegionStart(int32_t track, bool inwards) {
+  SetCurrentTrackIndex(track);
+  BeginTrackEdit();
+  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(channel->regions));
+  const int32_t step = inwards ? 1 : -1;
+  region->byteOffset = uint32_t(int64_t(region->byteOffset) + step * region->bytesPerFrame);
+  region->byteLength = uint32_t(int64_t(region->byteLength) - step * region->bytesPerFrame);
+  region->length = uint64_t(int64_t(region->length) - step);
+  uint8_t phase = 2;
+  EndTrackEditWithAudio(&phase);
+}
+
+TEST(EditWhileStreaming, DraggingARegionOfAPlayingSongSilencesNoHalf) {
+  // Blocks of the song between two edits; 0: back to back.
+  for (const int64_t editEvery : {int64_t(4), int64_t(0)}) {
+    const int32_t savedHalfBytes = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = kHalfBytes;
+    {
+      StreamingSong song("kestel-edit-streaming", kTracks, kRate, kSongSeconds);
+      ASSERT_TRUE(song.Ready());
+      ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
+      ASSERT_EQ(gTrackNodeCount, kTracks);
+      AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+      ASSERT_NE(first, nullptr);
+
+      SilenceCounts counts;
+      const int64_t playedBlocks = int64_t(kPlayedSeconds * kRate) / kBlockFrames;
+      std::atomic<int64_t> rendered{0};
+      std::atomic<bool> played{false};
+      std::thread device([&] {
+        while (PrerollAudioNodes(first, kBlockFrames) == 0) {
+        }
+        for (int64_t block = 0; block < playedBlocks && gEngineError.load() == 0; ++block) {
+          // A device period: the disk worker has the time it needs.
+          while (!DiskWorkerCaughtUp()) std::this_thread::yield();
+          counts.counting = block >= kSettleBlocks;
+          if (first == gClockNode) AdvancePositionOffset(first, kBlockFrames);
+          ProcessAudioBlock(first, CountSilence, &counts, nullptr, 0);
+          rendered.store(block + 1);
+        }
+        played.store(true);
+      });
+      int64_t edits = 0;
+      for (bool inwards = true; !played.load(); inwards = !inwards, ++edits) {
+        DragRegionStart(kDraggedTrack, inwards);
+        const int64_t next = rendered.load() + editEvery;
+        while (editEvery > 0 && rendered.load() < next && !played.load()) std::this_thread::yield();
+      }
+      device.join();
+      if (edits % 2 != 0) DragRegionStart(kDraggedTrack, false);
+
+      const int32_t halfBlocks = gTrackNodes[0]->subBlocksPerBuffer;
+      int64_t silentBlocks = 0;
+      for (int32_t t = 0; t < kTracks; ++t) silentBlocks += counts.blocks[size_t(t)];
+      std::printf("edit every %lld blocks: %lld edits over %lld blocks, %lld halves of %d blocks a track; "
+                  "%lld blocks silent, %lld of the dragged track's\n",
+                  (long long)editEvery, (long long)edits, (long long)playedBlocks, (long long)(playedBlocks / halfBlocks),
+                  halfBlocks, (long long)silentBlocks, (long long)counts.blocks[kDraggedTrack]);
+      EXPECT_EQ(gEngineError.load(), 0);
+      if (editEvery == 0) EXPECT_GT(edits, playedBlocks / halfBlocks) << "more edits than halves turned";
+      EXPECT_EQ(silentBlocks, 0) << "halves silenced: about " << silentBlocks / halfBlocks;
+      for (int32_t i = 0; i < gTrackNodeCount; ++i) EXPECT_EQ(gTrackNodes[i]->finished.load(), 0) << "track " << i;
+      WaitForDiskWorker();
+    }
+    TakeEngineError();
+    gPlaybackBufferBytes = savedHalfBytes;
+  }
+}
+
+}  // namespace
