@@ -27,23 +27,15 @@ void GainStereoInPlace(Sample* block, int32_t frames, EngineGain<Sample> leftGai
   }
 }
 
-template <typename Sample>
-void GainStereo(const Sample* __restrict source, Sample* __restrict out, int32_t frames, EngineGain<Sample> leftGain,
-                EngineGain<Sample> rightGain) {
+// From a source of `Channels` (1 or 2) into stereo frames apart from it;
+// a mono source feeds both sides.
+template <int32_t Channels, typename Sample>
+void GainInto(const Sample* __restrict source, Sample* __restrict out, int32_t frames, EngineGain<Sample> leftGain,
+              EngineGain<Sample> rightGain) {
   using Format = EngineFormat<Sample>;
   for (int32_t f = 0; f < frames; ++f) {
-    out[2 * f] = Format::Saturate(Format::Scale(source[2 * f], leftGain));
-    out[2 * f + 1] = Format::Saturate(Format::Scale(source[2 * f + 1], rightGain));
-  }
-}
-
-template <typename Sample>
-void SpreadMono(const Sample* __restrict source, Sample* __restrict out, int32_t frames, EngineGain<Sample> leftGain,
-                EngineGain<Sample> rightGain) {
-  using Format = EngineFormat<Sample>;
-  for (int32_t f = 0; f < frames; ++f) {
-    out[2 * f] = Format::Saturate(Format::Scale(source[f], leftGain));
-    out[2 * f + 1] = Format::Saturate(Format::Scale(source[f], rightGain));
+    out[2 * f] = Format::Saturate(Format::Scale(source[Channels * f], leftGain));
+    out[2 * f + 1] = Format::Saturate(Format::Scale(source[Channels * f + Channels - 1], rightGain));
   }
 }
 
@@ -77,9 +69,9 @@ void FaderSegment(const Sample* source, Sample* out, int32_t frames, int32_t cha
     if (!copy) GainStereoInPlace(out, frames, leftGain, rightGain);
   } else if (channels >= 2 && (source + samples <= out || out + samples <= source)) {
     if (copy) std::memcpy(out, source, samples * sizeof(Sample));
-    else GainStereo(source, out, frames, leftGain, rightGain);
+    else GainInto<2>(source, out, frames, leftGain, rightGain);
   } else if (channels < 2 && (source + frames <= out || out + samples <= source)) {
-    SpreadMono(source, out, frames, leftGain, rightGain);
+    GainInto<1>(source, out, frames, leftGain, rightGain);
   } else {
     // A mono source at the start of its own output: from the end, so that
     // no frame is overwritten before it is read.

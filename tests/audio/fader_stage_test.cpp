@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/fader_stage.h"
@@ -237,6 +238,32 @@ TEST(SumFloatStereo, CopiesOrAddsWithPeaksAndTheClipRule) {
   bool clipped = true;
   SumStereo(quiet, destination, &clipped, 1, true);
   EXPECT_TRUE(clipped);
+}
+
+// The 16-bit master copies or adds with saturation; its clip byte is
+// raised by a sum that saturated, never by a copy, and its peaks are the
+// largest magnitudes of the node's block.
+TEST(SumStereo, SixteenBitSumsSaturateAndSayThatTheyClipped) {
+  const struct {
+    int16_t source, before;
+    bool copy;
+    bool clips;
+  } cases[] = {
+      {-32768, 99, true, false},   {32767, 0, true, false},   {1000, -3000, false, false},
+      {20000, 20000, false, true}, {-20000, -20000, false, true}, {-32768, 32767, false, false},
+  };
+  for (const auto& c : cases) {
+    const int16_t source[2] = {c.source, -7};
+    int16_t destination[2] = {c.before, 5};
+    bool clipped = false;
+    const StereoPeaks<int16_t> peaks = SumStereo(source, destination, &clipped, 1, c.copy);
+    const int32_t sum = c.copy ? c.source : std::clamp(int32_t(c.before) + c.source, -32768, 32767);
+    EXPECT_EQ(destination[0], sum) << c.source << " " << c.before;
+    EXPECT_EQ(destination[1], c.copy ? -7 : -2);
+    EXPECT_EQ(clipped, c.clips) << c.source << " " << c.before;
+    EXPECT_EQ(peaks.left, std::abs(int32_t(c.source)));
+    EXPECT_EQ(peaks.right, 7);
+  }
 }
 
 }  // namespace
