@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 #include "audio/audio_commands.h"
-#include "audio/worker_threads.h"
+#include "audio/graph/worker_threads.h"
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
 #include "windows/drag_drop.h"

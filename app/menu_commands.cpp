@@ -17,7 +17,7 @@
 #include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
-#include "audio/render_commands.h"
+#include "audio/render/render_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio_files.h"
 #include "commands/edit_commands.h"

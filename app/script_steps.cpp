@@ -17,7 +17,7 @@
 #include "app/program_shell.h"
 #include "app/script_plugin_steps.h"
 #include "app/script_runner.h"
-#include "audio/render_job.h"
+#include "audio/render/render_job.h"
 #include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"

@@ -11,7 +11,7 @@
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
 #include "audio/audio_idle.h"
-#include "audio/device_notification.h"
+#include "audio/devices/device_notification.h"
 #include "audiofiles/audio_service.h"
 #include "core/hook_slots.h"
 #include "ui/toolkit/app_messages.h"

@@ -8,7 +8,7 @@
 
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
-#include "audio/device_notification.h"
+#include "audio/devices/device_notification.h"
 #include "audiofiles/audio_file_table.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"

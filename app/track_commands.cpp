@@ -7,7 +7,7 @@
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
 #include "audio/audio_commands.h"
-#include "audio/render_commands.h"
+#include "audio/render/render_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "commands/edit_commands.h"
 #include "core/ui_hooks.h"

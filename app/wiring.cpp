@@ -16,7 +16,7 @@
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
-#include "audio/render_progress.h"
+#include "audio/render/render_progress.h"
 #include "audio/wiring.h"
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"

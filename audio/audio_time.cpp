@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "audio/channel_node.h"
-#include "audio/engine_graph.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "midi/clock/audio_clock.h"
 #include "model/current_state.h"

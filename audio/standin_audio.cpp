@@ -1,7 +1,7 @@
 // The stand-ins in audio/ for the routines and slots audio/ will own; each
 // part says what it answers until then.
 #include "audio/audio_commands.h"
-#include "audio/audio_drivers.h"
+#include "audio/devices/audio_drivers.h"
 #include "audio/audio_idle.h"
 
 // STAND-IN(audio): ReWire is not built yet: its command does nothing, it

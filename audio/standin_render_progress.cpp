@@ -1,7 +1,7 @@
 // STAND-IN(windows): until the windows fill gRenderProgress, a render shows
 // no progress and is never stopped, no key is held, and there are no
 // messages to handle and no idle updates to run.
-#include "audio/render_progress.h"
+#include "audio/render/render_progress.h"
 #include "core/hook_slots.h"
 #include "platform/status.h"
 

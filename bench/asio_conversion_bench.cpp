@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/channel_node.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/graph/channel_node.h"
 #include "platform/asio.h"
 
 namespace {

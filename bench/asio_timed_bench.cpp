@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
-#include "audio/driver_record.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/worker_threads.h"
 #include "bench/bench_state.h"
 #include "midi/files/setup_record.h"
 #include "platform/layer.h"

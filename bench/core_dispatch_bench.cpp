@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/core_dispatch.h"
-#include "audio/driver_record.h"
-#include "audio/worker_threads.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/core_dispatch.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "platform/threads.h"
 

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "audio/disk_read_request.h"
-#include "audio/engine_buffers.h"
+#include "audio/streams/disk_read_request.h"
+#include "audio/graph/engine_buffers.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "audio/audio_drivers.h"
-#include "audio/block_processing.h"
-#include "audio/channel_node.h"
-#include "audio/disk_read_request.h"
-#include "audio/engine_graph.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/block_processing.h"
+#include "audio/graph/channel_node.h"
+#include "audio/streams/disk_read_request.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
-#include "audio/graph_builders.h"
-#include "audio/latency_preroll.h"
-#include "audio/region_stream.h"
+#include "audio/graph/graph_builders.h"
+#include "audio/devices/latency_preroll.h"
+#include "audio/streams/region_stream.h"
 #include "audio/wiring.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"

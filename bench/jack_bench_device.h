@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/win_audio_driver.h"
+#include "audio/devices/win_audio_driver.h"
 #include "bench/bench_state.h"
 #include "docs/preferences_resources.h"
 #include "platform/layer.h"

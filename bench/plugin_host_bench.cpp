@@ -30,9 +30,9 @@
 
 #include "bench/bench_state.h"
 #include "bench/bench_statistics.h"
-#include "audio/block_events.h"
-#include "audio/channel_node.h"
-#include "audio/synth_track_events.h"
+#include "audio/graph/block_events.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/synth_track_events.h"
 #include "bench/engine_song_nodes.h"
 #include "core/thread_roles.h"
 #include "model/conductor_list.h"

@@ -35,13 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
-#include "audio/driver_record.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
-#include "audio/render_job.h"
+#include "audio/render/render_job.h"
 #include "audio/wiring.h"
-#include "audio/worker_threads.h"
+#include "audio/graph/worker_threads.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/sample_formats.h"
 #include "bench/bench_state.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "audio/driver_record.h"
-#include "audio/render_commands.h"
-#include "audio/render_job.h"
+#include "audio/devices/driver_record.h"
+#include "audio/render/render_commands.h"
+#include "audio/render/render_job.h"
 #include "bench/engine_song_nodes.h"
 #include "core/alias_records.h"
 #include "docs/document_save_state.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/sample_conversion.h"
+#include "audio/streams/sample_conversion.h"
 #include "audiofiles/sample_formats.h"
 #include "platform/threads.h"
 

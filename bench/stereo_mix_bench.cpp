@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/stereo_mix.h"
+#include "audio/graph/stereo_mix.h"
 
 namespace {
 

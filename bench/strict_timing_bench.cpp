@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/node_profile.h"
-#include "audio/render_job.h"
+#include "audio/graph/node_profile.h"
+#include "audio/render/render_job.h"
 #include "bench/engine_song_nodes.h"
 #include "docs/document_save_state.h"
 #include "model/selection_range.h"

@@ -6,7 +6,7 @@
 // Pa_Initialize + Pa_Terminate on the same server in the same run.
 #include <benchmark/benchmark.h>
 
-#include "audio/win_audio_driver.h"
+#include "audio/devices/win_audio_driver.h"
 #include "bench/jack_bench_device.h"
 #include "platform/portaudio_host.h"
 

@@ -28,7 +28,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/win_audio_driver.h"
+#include "audio/devices/win_audio_driver.h"
 #include "bench/engine_song_nodes.h"
 #include "bench/jack_bench_device.h"
 #include "platform/portaudio_host.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/win_audio_driver.h"
-#include "audio/worker_threads.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/win_audio_driver.h"
+#include "audio/graph/worker_threads.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "audio/worker_threads.h"
+#include "audio/graph/worker_threads.h"
 #include "platform/threads.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Record arming's audio side.
 #include "editors/audio_record_arming.h"
 
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
-#include "audio/engine_graph.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audiofiles/record_files.h"
 #include "editors/play_position.h"

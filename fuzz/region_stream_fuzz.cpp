@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/disk_read_request.h"
-#include "audio/driver_record.h"
-#include "audio/engine_buffers.h"
-#include "audio/region_stream.h"
+#include "audio/graph/channel_node.h"
+#include "audio/streams/disk_read_request.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/engine_buffers.h"
+#include "audio/streams/region_stream.h"
 #include "audiofiles/sample_formats.h"
 #include "fuzz/fuzz_files.h"
 #include "midi/clock/transport_state.h"

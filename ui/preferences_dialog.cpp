@@ -9,7 +9,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "audio/node_profile.h"
+#include "audio/graph/node_profile.h"
 #include "audiofiles/record_files.h"
 #include "core/note_names.h"
 #include "docs/plugin_folder_setting.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <iterator>
 
-#include "audio/node_profile.h"
+#include "audio/graph/node_profile.h"
 #include "audiofiles/record_files.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "audio/driver_record.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"

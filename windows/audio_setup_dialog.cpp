@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_device_choice.h"
-#include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
-#include "audio/device_notification.h"
-#include "audio/driver_record.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_device_choice.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/device_notification.h"
+#include "audio/devices/driver_record.h"
+#include "audio/devices/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "docs/preferences_resources.h"
 #include "midi/clock/transport_state.h"

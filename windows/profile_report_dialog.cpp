@@ -3,7 +3,7 @@
 // for the timing, so that the user can turn it off where the report is.
 #include <cstdint>
 
-#include "audio/node_profile.h"
+#include "audio/graph/node_profile.h"
 #include "platform/memory.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "audio/audio_commands.h"
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
-#include "audio/render_job.h"
-#include "audio/render_progress.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
+#include "audio/render/render_job.h"
+#include "audio/render/render_progress.h"
+#include "audio/graph/worker_threads.h"
 #include "audiofiles/mp3_encoder.h"
 #include "core/win32_helpers.h"
 #include "docs/document_save_state.h"

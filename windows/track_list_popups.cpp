@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/driver_record.h"
+#include "audio/devices/driver_record.h"
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"

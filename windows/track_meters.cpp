@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "audio/channel_node.h"
+#include "audio/graph/channel_node.h"
 #include "audio/engine_start.h"
 #include "audiofiles/record_files.h"
 #include "core/win32_helpers.h"

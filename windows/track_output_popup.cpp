@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/engine_graph.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"

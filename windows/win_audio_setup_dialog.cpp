@@ -8,11 +8,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
-#include "audio/win_audio_driver.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
+#include "audio/devices/win_audio_driver.h"
+#include "audio/graph/worker_threads.h"
 #include "core/pascal_strings.h"
 #include "midi/files/setup_record.h"
 #include "midi/playback/play_procedures.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio/asio_driver.h"
-#include "audio/driver_record.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/driver_record.h"
 #include "platform/registry.h"
 #include "tests/support/test_env.h"
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_drivers.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "audio/channel_node.h"
-#include "audio/audio_device_prefs.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/audio_device_prefs.h"
 #include "midi/files/setup_record.h"
-#include "audio/engine_graph.h"
-#include "audio/latency_preroll.h"
+#include "audio/graph/engine_graph.h"
+#include "audio/devices/latency_preroll.h"
 #include "audiofiles/record_files.h"
 #include "docs/preferences_resources.h"
 #include "midi/clock/audio_clock.h"

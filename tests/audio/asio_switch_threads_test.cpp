@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
-#include "audio/engine_graph.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/engine_graph.h"
+#include "audio/graph/worker_threads.h"
 #include "midi/clock/transport_state.h"
 #include "platform/time.h"
 #include "tests/audio/asio_fixture.h"

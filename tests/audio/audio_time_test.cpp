@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "audio/audio_time.h"
-#include "audio/channel_node.h"
-#include "audio/engine_graph.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "model/conductor_list.h"
 #include "model/section_lifecycle.h"

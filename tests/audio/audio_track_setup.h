@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/driver_record.h"
+#include "audio/devices/driver_record.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_headers.h"

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/bus_mixing.h"
-#include "audio/channel_node.h"
-#include "audio/fader_stage.h"
+#include "audio/graph/bus_mixing.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/fader_stage.h"
 #include "docs/automation_list.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/fader_law.h"

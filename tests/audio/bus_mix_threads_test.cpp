@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/stereo_mix.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/stereo_mix.h"
 #include "platform/time.h"
 
 namespace {

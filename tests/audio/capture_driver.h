@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/driver_record.h"
-#include "audio/engine_graph.h"
-#include "audio/latency_preroll.h"
-#include "audio/worker_threads.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/engine_graph.h"
+#include "audio/devices/latency_preroll.h"
+#include "audio/graph/worker_threads.h"
 #include "model/send_routines.h"
 
 constexpr int32_t kCapturePairs = 6;

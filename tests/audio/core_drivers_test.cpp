@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
-#include "audio/core_dispatch.h"
-#include "audio/engine_graph.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/core_dispatch.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
-#include "audio/latency_preroll.h"
-#include "audio/win_audio_driver.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/latency_preroll.h"
+#include "audio/devices/win_audio_driver.h"
+#include "audio/graph/worker_threads.h"
 #include "midi/clock/transport_state.h"
 #include "midi/files/setup_record.h"
 #include "platform/debug_output.h"

@@ -3,8 +3,8 @@
 // on, before any service pass looks.
 #include <gtest/gtest.h>
 
-#include "audio/device_notification.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/device_notification.h"
+#include "audio/devices/win_audio_driver.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/audio/win_audio_jack_fixture.h"

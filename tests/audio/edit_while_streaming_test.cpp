@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/block_processing.h"
+#include "audio/graph/block_processing.h"
 #include "audio/engine_start.h"
 #include "bench/engine_song_nodes.h"
 #include "midi/clock/transport_state.h"

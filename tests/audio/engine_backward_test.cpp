@@ -11,8 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "audio/driver_record.h"
-#include "audio/engine_graph.h"
+#include "audio/devices/driver_record.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "midi/playback/transport.h"
 #include "tests/audio/engine_song.h"

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
-#include "audio/driver_record.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
+#include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/wiring.h"
 #include "core/memory_helpers.h"

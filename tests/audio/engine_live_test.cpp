@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "audio/channel_node.h"
+#include "audio/graph/channel_node.h"
 #include "core/message_journal.h"
 #include "tests/audio/engine_song.h"
 #include "tests/support/wait_until.h"

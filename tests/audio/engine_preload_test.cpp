@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "audio/channel_node.h"
+#include "audio/graph/channel_node.h"
 #include "audio/engine_start.h"
-#include "audio/region_stream.h"
+#include "audio/streams/region_stream.h"
 #include "model/track_numbers.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_drivers.h"
-#include "audio/channel_node.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/graph/channel_node.h"
 #include "audio/wiring.h"
 #include "audiofiles/wiring.h"
 #include "audiofiles/audio_file_entries.h"

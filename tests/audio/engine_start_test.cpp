@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "audio/disk_read_request.h"
-#include "audio/engine_buffers.h"
-#include "audio/engine_graph.h"
-#include "audio/latency_preroll.h"
-#include "audio/region_stream.h"
+#include "audio/streams/disk_read_request.h"
+#include "audio/graph/engine_buffers.h"
+#include "audio/graph/engine_graph.h"
+#include "audio/devices/latency_preroll.h"
+#include "audio/streams/region_stream.h"
 #include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"

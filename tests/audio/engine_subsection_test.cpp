@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "audio/audio_time.h"
-#include "audio/block_processing.h"
-#include "audio/driver_record.h"
+#include "audio/graph/block_processing.h"
+#include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
-#include "audio/region_stream.h"
-#include "audio/stream_positions.h"
-#include "audio/subsection_play.h"
+#include "audio/streams/region_stream.h"
+#include "audio/streams/stream_positions.h"
+#include "audio/streams/subsection_play.h"
 #include "midi/clock/tick_scheduler_fields.h"
 #include "model/current_state.h"
 #include "model/event_list.h"

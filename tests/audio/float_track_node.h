@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/channel_node.h"
+#include "audio/graph/channel_node.h"
 
 struct AudioDriverOps;
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <vector>
 
-#include "audio/channel_node.h"
-#include "audio/region_stream.h"
-#include "audio/stream_positions.h"
+#include "audio/graph/channel_node.h"
+#include "audio/streams/region_stream.h"
+#include "audio/streams/stream_positions.h"
 #include "core/message_journal.h"
 #include "midi/playback/transport.h"
 #include "model/locators.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/audio_dialog_hooks.h"
-#include "audio/block_processing.h"
-#include "audio/node_profile.h"
+#include "audio/graph/block_processing.h"
+#include "audio/graph/node_profile.h"
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "platform/debug_output.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/audio_dialog_hooks.h"
-#include "audio/block_processing.h"
-#include "audio/node_profile.h"
+#include "audio/graph/block_processing.h"
+#include "audio/graph/node_profile.h"
 #include "core/message_journal.h"
 #include "platform/debug_output.h"
 #include "platform/time.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/render_commands.h"
+#include "audio/render/render_commands.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/region_editing.h"
 #include "core/alias_records.h"

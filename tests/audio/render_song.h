@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/driver_record.h"
+#include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
-#include "audio/render_job.h"
-#include "audio/worker_threads.h"
+#include "audio/render/render_job.h"
+#include "audio/graph/worker_threads.h"
 #include "docs/document_save_state.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/outputs_table_records.h"

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/block_events.h"
-#include "audio/channel_node.h"
-#include "audio/synth_channel_state.h"
-#include "audio/synth_port_engine.h"
-#include "audio/synth_track_events.h"
+#include "audio/graph/block_events.h"
+#include "audio/graph/channel_node.h"
+#include "audio/graph/synth_channel_state.h"
+#include "audio/graph/synth_port_engine.h"
+#include "audio/graph/synth_track_events.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "audio/block_processing.h"
-#include "audio/channel_node.h"
+#include "audio/graph/block_processing.h"
+#include "audio/graph/channel_node.h"
 #include "midi/clock/transport_state.h"
 #include "platform/time.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "audio/win_audio_driver.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/win_audio_driver.h"
+#include "audio/graph/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audio/win_audio_jack_fixture.h"

@@ -5,7 +5,7 @@
 // again, which opens the device on the new server.
 #include <gtest/gtest.h>
 
-#include "audio/win_audio_driver.h"
+#include "audio/devices/win_audio_driver.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/audio/win_audio_jack_fixture.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "audio/audio_device_prefs.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "platform/memory.h"
 #include "platform/portaudio_host.h"

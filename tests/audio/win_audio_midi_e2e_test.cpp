@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/win_audio_driver.h"
+#include "audio/devices/win_audio_driver.h"
 #include "midi/clock/midi_clock.h"
 #include "platform/midi.h"
 #include "platform/mm_timer.h"

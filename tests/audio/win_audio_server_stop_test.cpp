@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/device_notification.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/device_notification.h"
+#include "audio/devices/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "midi/clock/audio_clock.h"
 #include "platform/debug_output.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
 #include "audio/wiring.h"
 #include "audiofiles/record_files.h"
 #include "core/note_names.h"

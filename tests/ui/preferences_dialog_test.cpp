@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/node_profile.h"
+#include "audio/graph/node_profile.h"
 #include "audiofiles/record_files.h"
 #include "core/note_names.h"
 #include "core/pascal_string_lists.h"

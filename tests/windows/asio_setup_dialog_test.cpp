@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "model/track_outputs.h"

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "audio/asio_driver.h"
-#include "audio/audio_device_choice.h"
-#include "audio/audio_device_prefs.h"
-#include "audio/device_notification.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/asio_driver.h"
+#include "audio/devices/audio_device_choice.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/device_notification.h"
+#include "audio/devices/win_audio_driver.h"
 #include "midi/ports/midi_settings.h"
 #include "model/current_state.h"
 #include "model/track_outputs.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/driver_record.h"
+#include "audio/devices/driver_record.h"
 #include "midi/ports/midi_settings.h"
 #include "model/audio_hooks.h"
 

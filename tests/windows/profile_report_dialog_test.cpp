@@ -7,7 +7,7 @@
 #include <string>
 
 #include "audio/audio_dialog_hooks.h"
-#include "audio/node_profile.h"
+#include "audio/graph/node_profile.h"
 #include "platform/memory.h"
 #include "platform/win/controls/controls.h"
 #include "tests/ui/dialog_fixture.h"

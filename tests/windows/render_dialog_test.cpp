@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/audio_commands.h"
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
-#include "audio/render_job.h"
-#include "audio/worker_threads.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
+#include "audio/render/render_job.h"
+#include "audio/graph/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/list_controls.h"

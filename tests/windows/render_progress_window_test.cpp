@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "audio/render_progress.h"
+#include "audio/render/render_progress.h"
 #include "core/message_journal.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"

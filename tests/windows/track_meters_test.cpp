@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/channel_node.h"
+#include "audio/graph/channel_node.h"
 #include "core/win32_helpers.h"
 #include "model/audio_records.h"
 #include "model/section_flags.h"

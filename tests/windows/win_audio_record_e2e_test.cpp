@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_device_prefs.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/win_audio_driver.h"
 #include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
-#include "audio/driver_record.h"
-#include "audio/win_audio_driver.h"
+#include "audio/devices/audio_device_prefs.h"
+#include "audio/devices/audio_drivers.h"
+#include "audio/devices/driver_record.h"
+#include "audio/devices/win_audio_driver.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "platform/memory.h"

@@ -1,0 +1,157 @@
+// Subsection nodes: the run's frames mapped onto the subsection's own
+// timeline, its end enforced frame by frame, and the audio clock of the
+// subsections chained for audio. The clock table is written by the
+// user-interface thread while no device renders (a start or a stop) and
+// then only by the thread that renders the clock node.
+#include "audio/streams/subsection_play.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio_time.h"
+#include "audio/graph/automation_playback.h"
+#include "audio/graph/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/streams/region_stream.h"
+#include "model/section.h"
+#include "model/tempo_samples.h"
+#include "platform/memory.h"
+
+namespace {
+
+SubsectionAudioClock gSubsectionClocks[kSubsectionClockCount];
+int32_t gSubsectionClockCount = 0;
+
+void SetAudioActive(Handle section, uint8_t active) {
+  if (auto* block = static_cast<Section*>(TbHandleDeref(section))) block->audioEngineByte = active;
+}
+
+}  // namespace
+
+void SetSubsectionFrames(AudioChannelNode* node, double rate) {
+  node->subsectionStartFrame = 0;
+  node->subsectionEndFrame = 0;
+  if (node->subsectionOffset > 0) {
+    PositionRecord start{node->subsectionOffset + 1, 0, 0.0f};
+    node->subsectionStartFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
+  }
+  // The skipped ticks are the subsection's own: its tempo map times them.
+  const auto* sub = static_cast<const Section*>(TbHandleDeref(node->section));
+  node->subsectionBarOffsetFrames =
+      node->subsectionBarOffset > 0 && sub != nullptr ? ClocksToMs(1 + node->subsectionBarOffset, sub, rate) : 0;
+  if (PlaysInSubsection(node)) {
+    PositionRecord end{node->subsectionEndTick, 0, 0.0f};
+    const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
+    node->subsectionEndFrame = std::max(node->subsectionStartFrame, endFrame);
+  }
+}
+
+int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn) {
+  // Played backwards the subsection's end comes first: the silence from the
+  // run position down to it, then its material from its last frame; below
+  // its start nothing is left to play.
+  if (node->backward != 0 && PlaysInSubsection(node)) {
+    *leadIn = std::max<int64_t>(0, runPosition - node->subsectionEndFrame);
+    const int64_t top = std::min(runPosition, node->subsectionEndFrame);
+    return std::max<int64_t>(0, top - node->subsectionStartFrame) + node->subsectionBarOffsetFrames;
+  }
+  *leadIn = std::max<int64_t>(0, node->subsectionStartFrame - runPosition);
+  return std::max<int64_t>(0, runPosition - node->subsectionStartFrame) + node->subsectionBarOffsetFrames;
+}
+
+int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition) {
+  int64_t leadIn = 0;
+  const int64_t material = SubsectionMaterialPosition(node, runPosition, &leadIn);
+  SeekRegionStream(node, node->regionTable, material, 0);
+  if (!PlaysInSubsection(node)) return material;
+  // The silence before the subsection (after it, played backwards)
+  // replaces whatever lead-in the node had: it now plays from the new
+  // place. The stream counts it in the file's frames.
+  const double step = node->conversion.rateStep > 0.0f ? double(node->conversion.rateStep) : 1.0;
+  node->leadInBytes = std::llround(double(leadIn) * step) * node->conversion.inputFrameSize;
+  return node->backward != 0 ? material : runPosition - node->subsectionStartFrame;
+}
+
+int32_t SubsectionPlayEndTick(const AudioChannelNode* node, int32_t trackEndTick) {
+  const int32_t end = SubsectionRunTick(node, trackEndTick);
+  return PlaysInSubsection(node) ? std::min(end, node->subsectionEndTick) : end;
+}
+
+void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock) {
+  const int32_t frames = node->framesPerBlock;
+  if (!PlaysInSubsection(node) || node->backward != 0 || subBlock == nullptr || frames <= 0 || node->subBlockStep <= 0)
+    return;
+  // A half still being read belongs to the disk worker: the node raises
+  // its timing error at the switch instead.
+  if (node->readFailed.load(std::memory_order_relaxed) != 0) return;
+  // The fader stage's walk moves the play position on after the block:
+  // here it is still the block's first frame. The walk turns it back at the
+  // transport cycle's end, within the block if need be.
+  const bool cycles = PlayPositionCycles(node);
+  const int64_t frameBytes = node->subBlockStep / frames;
+  int64_t position = node->playPosition;
+  for (int64_t done = 0; done < frames;) {
+    if (cycles && position == node->loopEnd) position = node->loopStart;
+    int64_t segment = frames - done;
+    if (cycles && node->loopEnd > position) segment = std::min(segment, node->loopEnd - position);
+    const int64_t sounding = std::clamp<int64_t>(node->subsectionEndFrame - position, 0, segment);
+    std::memset(static_cast<uint8_t*>(subBlock) + (done + sounding) * frameBytes, 0,
+                size_t((segment - sounding) * frameBytes));
+    done += segment;
+    position += segment;
+  }
+}
+
+void ResetSubsectionClocks() { gSubsectionClockCount = 0; }
+
+void ChainSubsectionForAudio(const AudioChannelNode* node) {
+  // Only a run that moves the audio clock takes a subsection off the chain
+  // again.
+  if (!PlaysInSubsection(node) || node->section == 0 || gTrackActivityOn.load() == 0) return;
+  for (int32_t i = 0; i < gSubsectionClockCount; ++i) {
+    const SubsectionAudioClock& clock = gSubsectionClocks[i];
+    if (clock.section == node->section && clock.offset == node->subsectionOffset) return;
+  }
+  const int64_t runStart = node->startPosition;
+  const int64_t from = std::max(runStart, node->subsectionStartFrame);
+  const int64_t remaining = node->subsectionEndFrame - from;
+  // A run that starts after the subsection ended never hears it.
+  if (remaining <= 0 || gSubsectionClockCount >= kSubsectionClockCount) return;
+  gSubsectionClocks[gSubsectionClockCount++] = {node->section, node->subsectionOffset,
+                                                std::max<int64_t>(0, node->subsectionStartFrame - runStart), remaining,
+                                                true};
+  SetAudioActive(node->section, 1);
+}
+
+void AdvanceSubsectionClocks(int32_t blockFrames) {
+  for (int32_t i = 0; i < gSubsectionClockCount; ++i) {
+    SubsectionAudioClock& clock = gSubsectionClocks[i];
+    if (!clock.chained) continue;
+    if (clock.startDelay > blockFrames) {
+      clock.startDelay -= blockFrames;
+      continue;
+    }
+    clock.remaining -= blockFrames - clock.startDelay;
+    clock.startDelay = 0;
+    if (clock.remaining <= 0) {
+      clock.remaining = 0;
+      clock.chained = false;
+      SetAudioActive(clock.section, 0);
+    }
+  }
+}
+
+void ReleaseSubsectionClocks() {
+  for (int32_t i = 0; i < gSubsectionClockCount; ++i) {
+    if (gSubsectionClocks[i].chained) SetAudioActive(gSubsectionClocks[i].section, 0);
+  }
+  gSubsectionClockCount = 0;
+}
+
+const SubsectionAudioClock* FindSubsectionClock(Handle section) {
+  for (int32_t i = 0; i < gSubsectionClockCount; ++i) {
+    if (gSubsectionClocks[i].section == section) return &gSubsectionClocks[i];
+  }
+  return nullptr;
+}
