@@ -21,6 +21,7 @@
 #include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "midi/playback/play_procedures.h"
+#include "model/audio_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr const char* kAsioKey = "HKEY_LOCAL_MACHINE\\software\\asio";
 constexpr const char* kClassKey = "HKEY_CLASSES_ROOT\\clsid";
 constexpr int32_t kDefaultBlockFrames = 512;
-constexpr float kDefaultRate = 44100.0f;
 constexpr int32_t kDisplayNameLimit = 31;
 constexpr int32_t kDisplayNameCut = 28;
 constexpr int32_t kAsioHostVersion = 2;
@@ -321,13 +321,13 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
   gAsio.outputs = std::max(gAsio.outputs, 0);
   GetAsioBufferSize();
   // A damaged setting or a driver's odd answer never becomes the rate.
-  if (!UsableRate(gAudioSampleRate)) gAudioSampleRate = kDefaultRate;
+  if (!UsableRate(gAudioSampleRate)) gAudioSampleRate = kDefaultDeviceSampleRate;
   if (driver->ops->canSampleRate(driver, double(gAudioSampleRate)) == kAsioOk) {
     gAsio.rate = double(gAudioSampleRate);
   } else {
     double rate = 0.0;
     driver->ops->getSampleRate(driver, &rate);
-    gAsio.rate = UsableRate(rate) ? rate : double(kDefaultRate);
+    gAsio.rate = UsableRate(rate) ? rate : double(kDefaultDeviceSampleRate);
   }
   if (gRecordBitDepth == 0) gRecordBitDepth = int16_t(gAudioInputBits);
   gAsioDriver.sampleBits = uint8_t(gRecordBitDepth);

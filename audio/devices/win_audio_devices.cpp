@@ -15,6 +15,7 @@
 #include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "midi/files/setup_record.h"
+#include "model/audio_hooks.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/portaudio_host.h"
@@ -37,7 +38,6 @@ PaHostApiTypeId HostApiTypeOf(const PaDeviceInfo* info) {
 constexpr float kProbedRates[] = {22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f};
 constexpr int32_t kProbedRateCount = int32_t(sizeof kProbedRates / sizeof kProbedRates[0]);
 constexpr float kFallbackRate = 22050.0f;
-constexpr float kDefaultRate = 44100.0f;
 // The bit-depth list's block holds 16 bytes, room for these three.
 constexpr int16_t kProbedBitDepths[] = {16, 24, 32};
 
@@ -209,7 +209,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   if (output[0] == '\0') return noErr;
 
   if (gWinAudioDriver.sampleRate == 0.0f)
-    gWinAudioDriver.sampleRate = gAudioSampleRate != 0.0f ? gAudioSampleRate : kDefaultRate;
+    gWinAudioDriver.sampleRate = gAudioSampleRate != 0.0f ? gAudioSampleRate : kDefaultDeviceSampleRate;
   float rate = gWinAudioDriver.sampleRate;
 
   PaDeviceIndex outputIndex = FindPaDevice(output, kPaFindOutput, hostApiType);
