@@ -12,6 +12,7 @@
 #include "audio/channel_node.h"
 #include "core/win32_helpers.h"
 #include "model/audio_records.h"
+#include "model/iterators.h"
 #include "model/section_flags.h"
 #include "model/windows_hooks.h"
 #include "editors/scheme_drawing.h"
@@ -304,6 +305,79 @@ TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
   }
   EXPECT_EQ(gTrackMeters[0].side[0].lit, 13);
   FreeTempoSong(song);
+  gTrackRowHeightSetting = savedHeight;
+  gTracksLayout = savedLayout;
+  gTrackWindow = savedWindow;
+  DestroyWindow(tracks);
+}
+
+// The level pass walks the tracks by index and leaves the row the user
+// chose as it was: each meter lights its own track's row, whichever row is
+// chosen, and the chosen row is chosen still afterwards.
+TEST_F(TrackMeterBar, TheLevelPassLightsEachTracksOwnRowWhicheverRowIsChosen) {
+  constexpr int32_t kTracks = 3, kSounding = 1;
+  const HWND tracks = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, 0, 0, 0, nullptr);
+  WindowRecord record;
+  record.window = tracks;
+  record.port = TbPortCreateForWindow(tracks, nullptr, 0);
+  ASSERT_NE(record.port, nullptr);
+  Drain();
+  WindowRecord* const savedWindow = gTrackWindow;
+  const TracksLayout savedLayout = gTracksLayout;
+  const int16_t savedHeight = gTrackRowHeightSetting;
+  const int32_t savedNumber = gCurrentTrackNumber;
+  gTrackWindow = &record;
+  gTrackRowHeightSetting = 14;
+  gTracksLayout.headerBottom = 20;
+  gTracksLayout.edges[kEdgeLevels] = 100;
+  gTracksLayout.edges[kEdgeBarsArea] = 144;
+  gTracksLayout.edges[kEdgeWindowRight] = 300;
+  const Handle section = TbHandleNewZeroed(kSectionHeaderSize + kTracks * kTrackRecordSize);
+  ASSERT_NE(section, 0u);
+  TbHandleLock(section);
+  SetCurrentSection(section);
+  gCurrentSection->trackCount = kTracks;
+  for (int32_t i = 0; i < kTracks; ++i) {
+    Track* t = reinterpret_cast<Track*>(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionHeaderSize +
+                                        i * kTrackRecordSize);
+    t->recordSize = kTrackRecordSize;
+    t->number = uint8_t(i);
+  }
+  TbPortCurrentSet(record.port);
+  // The middle row of the first segment of each row's levels cell, drawn
+  // empty as the rows' drawing leaves it.
+  std::vector<Point> firstSegments;
+  for (int32_t n = 0; n < kTracks; ++n) {
+    SetCurrentTrackIndex(n);
+    gCurrentTrackNumber = n;
+    DrawTrackMeterCell(false);
+    SetDrawRectToTrackColumn(kEdgeLevels);
+    firstSegments.push_back({int16_t((gScratchRect.top + gScratchRect.bottom - 1) / 2), int16_t(gScratchRect.left + 2)});
+  }
+  ASSERT_EQ(gMeterGeometry.count, 13);
+  TbPortCurrentSet(nullptr);
+  for (int32_t chosen : {0, kSounding, kTracks - 1}) {
+    SCOPED_TRACE("row " + std::to_string(chosen) + " chosen");
+    for (TrackMeter& meter : gTrackMeters) meter = TrackMeter{};
+    TbPortCurrentSet(record.port);
+    for (int32_t n = 0; n < kTracks; ++n) {
+      SetCurrentTrackIndex(n);
+      gCurrentTrackNumber = n;
+      DrawTrackMeterCell(false);
+    }
+    TbPortCurrentSet(nullptr);
+    SetCurrentTrackIndex(chosen);
+    gCurrentTrackNumber = chosen;
+    ForEachTrack([](void*) { ShowTrackActivityLevels(gCurrentTrack->number == kSounding ? 127 : 0, 0); }, nullptr);
+    EXPECT_EQ(gCurrentTrackNumber, chosen);
+    for (int32_t n = 0; n < kTracks; ++n) {
+      const uint32_t pixel = DrawSurfacePixel(record.port->surface, firstSegments[size_t(n)].h, firstSegments[size_t(n)].v);
+      EXPECT_EQ(pixel & 0xFFFFFF, EntryPixel(n == kSounding ? kMeterGreenEntry : 9)) << "row " << n;
+    }
+  }
+  SetCurrentSection(0);
+  TbHandleDispose(section);
+  gCurrentTrackNumber = savedNumber;
   gTrackRowHeightSetting = savedHeight;
   gTracksLayout = savedLayout;
   gTrackWindow = savedWindow;
