@@ -297,6 +297,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   if (gWinAudio.outputLatencyFrames == 0) gWinAudio.outputLatencyFrames = gWinAudioSettings.blockFrames;
   CopyName(gWinAudio.openInputName, input[0] != '\0' ? input : "None");
   gWinAudio.deviceLost = false;
+  OpenWinAudioStreamForDevice();
   return noErr;
 }
 
