@@ -196,9 +196,25 @@ int32_t TakePeakLevel(std::atomic<int32_t>* peak) {
 
 bool IsAudioTrack(const Track* t) { return t->kind == kTrackKindAudio || t->kind == kTrackKindRoutedAudio; }
 
+// The level pass walks the tracks by index and leaves gCurrentTrackNumber,
+// the row every cell rectangle is taken from, at the row the user chose:
+// while a meter is shown the row is that of its own track, or every meter
+// would be painted into the chosen row and the others stay dark.
+class MeterTrackRow {
+ public:
+  MeterTrackRow() : saved_(gCurrentTrackNumber) { gCurrentTrackNumber = gCurrentTrack->number; }
+  ~MeterTrackRow() { gCurrentTrackNumber = saved_; }
+  MeterTrackRow(const MeterTrackRow&) = delete;
+  MeterTrackRow& operator=(const MeterTrackRow&) = delete;
+
+ private:
+  int32_t saved_;
+};
+
 }  // namespace
 
 void ShowTrackActivityLevels(int32_t left, int32_t right) {
+  const MeterTrackRow row;
   const Track* t = gCurrentTrack;
   if (IsAudioTrack(t) && t->audioData != 0 && TbHandleSize(t->audioData) >= kAudioDataSize) {
     UpdateTrackActivity(nullptr);
@@ -260,6 +276,7 @@ void DrawMeterLevel(MeterChannelState* state, int32_t level) {
 }
 
 void DrawTrackMeterLevels(int32_t left, int32_t right) {
+  const MeterTrackRow row;
   TrackMeter* meter = CurrentTrackMeter();
   if (meter == nullptr || gMeterGeometry.count == 0) return;
   const bool paints = gTrackWindow != nullptr && gTrackWindow->port != nullptr && IsCurrentRowShown();

@@ -9,6 +9,7 @@
 #include "editors/play_position.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/playback.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
 #include "model/time_ruler.h"
@@ -100,7 +101,10 @@ void TracksFollowPlayback() {
     gLoopsOnOwnTick[index] = fields.loopActive;
     gTrackPlayTicks[index] = fields.loopActive ? std::min(fields.endTick, fields.playTick) : 0;
   }
-  gTrackPlayTicks[kSongPlayTickEntry] = gPlaying != 0 ? gTickCount.load() : 0;
+  // The song's position is shown on the rows of a section that plays: a
+  // section shown meanwhile (chosen in the Sections window) plays nothing
+  // there, and the position may lie past its end.
+  gTrackPlayTicks[kSongPlayTickEntry] = gPlaying != 0 && IsSectionInPlayChain() ? gTickCount.load() : 0;
   const int32_t largest = *std::max_element(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks));
   if (!TracksWindowShown() || !FocusTracksPort()) return;
   if (gFollowPlayback != 0 && !TransportRequestHas(kTransportFromParent) && largest > 0) {

@@ -283,6 +283,16 @@ void RenderDeviceBlocks(void* output, AudioChannelNode* nodeList, int32_t frames
   }
 }
 
+// A callback counted in (WaitForWinAudioCallbacks) from before it reads the
+// state until it has left.
+class CountedCallback {
+ public:
+  CountedCallback() { gWinAudio.inCallback.fetch_add(1); }
+  ~CountedCallback() { gWinAudio.inCallback.fetch_sub(1); }
+  CountedCallback(const CountedCallback&) = delete;
+  CountedCallback& operator=(const CountedCallback&) = delete;
+};
+
 }  // namespace
 
 void ClearWinAudioBuffer(void* buffer, int32_t frames) {
@@ -470,6 +480,7 @@ OSErr CaptureInputRecords(const void* buffer, int32_t frames, AudioInputRecord* 
 
 int OnWinAudioInput(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags, void*) {
+  const CountedCallback counted;
   AudioInputRecord* record = gWinAudio.recordingInput.load(std::memory_order_relaxed);
   const int32_t state = gWinAudioState.load();
   const bool capturing = state == kWinAudioMonitoring || state == kWinAudioRunning || state == kWinAudioRunningCores;
@@ -482,9 +493,8 @@ int OnWinAudioInput(const void* input, void*, unsigned long frames, const PaStre
 
 int OnWinAudioOutput(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                      PaStreamCallbackFlags, void*) {
-  gWinAudio.inCallback.fetch_add(1);
+  const CountedCallback counted;
   StepWinAudioEngine(output, int32_t(frames));
-  gWinAudio.inCallback.fetch_sub(1);
   return paContinue;
 }
 

@@ -192,8 +192,11 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   CopyName(input, inputName);
   CopyName(output, outputName);
   if (hostApiType == gWinAudioSettings.hostApiType && std::strcmp(output, gWinAudio.openOutputName) == 0 &&
-      std::strcmp(input, gWinAudio.openInputName) == 0)
+      std::strcmp(input, gWinAudio.openInputName) == 0) {
+    // The device stays; a stream closed under it comes back with its ports.
+    OpenWinAudioStreamForDevice();
     return noErr;
+  }
 
   const int32_t inputBits = gAudioInputBits;
   gWinAudioDriver.flags = 0;
@@ -297,6 +300,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   if (gWinAudio.outputLatencyFrames == 0) gWinAudio.outputLatencyFrames = gWinAudioSettings.blockFrames;
   CopyName(gWinAudio.openInputName, input[0] != '\0' ? input : "None");
   gWinAudio.deviceLost = false;
+  OpenWinAudioStreamForDevice();
   return noErr;
 }
 

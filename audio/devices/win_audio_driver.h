@@ -90,6 +90,10 @@ struct WinAudioDriverState {
   char openInputName[kWinAudioNameRoom] = {};
   // The full-duplex (or input-only) stream, and the output-only stream.
   PaStream* streams[2] = {nullptr, nullptr};
+  // Whether stream 0 is the full-duplex one opened with the device, which
+  // carries the monitoring too (its JACK ports keep their names only while
+  // it stays open).
+  bool duplexStream = false;
   bool streamsOpened = false;
   bool streamRunning[2] = {false, false};  // started by us and not stopped since
   // The device went away under an open stream; the next start or re-check
@@ -116,7 +120,8 @@ struct WinAudioDriverState {
   // of the current callback.
   int32_t subBlockOffset = 0;
   int32_t callbackFrames = 0;
-  // Raised around the engine step; a stop waits for it.
+  // Raised by every callback before it reads the state, lowered once it
+  // has left: WaitForWinAudioCallbacks waits for it.
   std::atomic<uint8_t> inCallback{0};
   uint32_t startTicks = 0;
   // The input devices of one host API.
@@ -180,9 +185,22 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName);
 OSErr ApplyWinAudioSettings(AudioChannelNode* node);
 OSErr PrepareWinAudio(AudioChannelNode* first);
 void StartWinAudio();
+// With a device open and no stream yet: its stream opened, not started, so
+// that its ports (Kestel:out_0 ... of a JACK client) are there to be
+// connected before the first play; that start then runs it. No callback
+// comes before then.
+void OpenWinAudioStreamForDevice();
 // Wait 0: state 1, and returns only once no callback is inside the engine
 // step; otherwise the state is kept.
 void StopWinAudio(int32_t wait);
+// The hand-over from the stream callbacks to the user-interface thread,
+// once the state is stored below kWinAudioMonitoring (idle or closed): a
+// callback counts itself in before it reads the state, so one that read an
+// earlier state is waited for here, and one that comes later reads the new
+// state and touches neither the records nor the device's. Afterwards the
+// user-interface thread may flush takes or open the device again. False
+// when a callback stayed inside for about a second.
+bool WaitForWinAudioCallbacks();
 void CloseWinAudioStreams();
 void CloseWinAudio(bool stopEngine);
 void SetWinAudioMonitoring(AudioInputRecord* input);

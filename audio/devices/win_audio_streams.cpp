@@ -71,9 +71,13 @@ bool StrandedByJack() {
   return gWinAudio.portAudioStranded;
 }
 
-// Stops and closes the stream of each slot. Errors are shown unless the
-// device is known to be gone.
+// Stops and closes the stream of each slot, the state closed already.
+// Errors are shown unless the device is known to be gone.
 void CloseStreamSlots(bool showErrors) {
+  // PortAudio's stop ends its callbacks by means of its own; the hand-over
+  // of what they read and wrote is ours.
+  WaitForWinAudioCallbacks();
+  gWinAudio.duplexStream = false;
   if (StrandedByJack() && gWinAudioSettings.hostApiType == kPaHostApiJack) {
     gWinAudio.streams[0] = gWinAudio.streams[1] = nullptr;
     gWinAudio.streamRunning[0] = gWinAudio.streamRunning[1] = false;
@@ -183,10 +187,23 @@ PaError OpenMainStream(bool withInput) {
     gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
   }
   gWinAudio.streamsOpened = true;
+  gWinAudio.duplexStream = withInput;
   return paNoError;
 }
 
+bool DuplexStreamOpen() { return gWinAudio.streams[0] != nullptr && gWinAudio.duplexStream; }
+
 }  // namespace
+
+void OpenWinAudioStreamForDevice() {
+  if (gWinAudio.openOutputName[0] == '\0' || gWinAudio.output.device < 0 || gWinAudioState.load() != kWinAudioClosed ||
+      gWinAudio.streams[0] != nullptr || gWinAudio.streams[1] != nullptr)
+    return;
+  // A failure here is met again, and reported, by the first start; a device
+  // whose inputs do not open with its outputs still shows its outputs.
+  const bool withInput = gWinAudio.inputChannels > 0 && gWinAudio.input.device >= 0;
+  if (OpenMainStream(withInput) != paNoError && withInput) OpenMainStream(false);
+}
 
 void StartWinAudio() {
   if (gWinAudioState.load() > kWinAudioStarted) return;
@@ -238,19 +255,21 @@ void StopWinAudio(int32_t wait) {
   if (wait == 0) gWinAudioState.store(kWinAudioIdle);
   gWinAudio.monitorInput = nullptr;
   if (wait != 0) return;
-  // A callback that read the old state may still be inside: the sleep comes
-  // first, then the wait for the in-callback byte.
-  int32_t polls = 0;
-  bool busy;
-  do {
-    busy = gWinAudio.inCallback.load() != 0;
+  bool settled = WaitForWinAudioCallbacks();
+  // The cores finish the block a callback handed them.
+  for (int32_t polls = 0; settled && !WinAudioCoresIdle(); ++polls) {
+    if (polls >= kStopPollLimit) settled = false;
     TimeSleepMilliseconds(1);
-    busy = busy || !WinAudioCoresIdle();
-    if (++polls >= kStopPollLimit && busy) {
-      PostEngineError(kErrEngineStopFailed);
-      break;
-    }
-  } while (busy);
+  }
+  if (!settled) PostEngineError(kErrEngineStopFailed);
+}
+
+bool WaitForWinAudioCallbacks() {
+  for (int32_t polls = 0; gWinAudio.inCallback.load() != 0; ++polls) {
+    if (polls >= kStopPollLimit) return false;
+    TimeSleepMilliseconds(1);
+  }
+  return true;
 }
 
 WorkerNode* gWinAudioCores = nullptr;
@@ -315,7 +334,7 @@ void SetWinAudioMonitoring(AudioInputRecord* input) {
   if (input != nullptr && input->inputActive != 0) {
     if (gWinAudio.recordingInput == nullptr && gWinAudio.monitorInput == nullptr) FindWinAudioInputRecords();
     if (gWinAudio.openOutputName[0] != '\0' && gWinAudioState.load() <= kWinAudioIdle) {
-      if (gWinAudio.streamsOpened) {
+      if (gWinAudio.streamsOpened && !DuplexStreamOpen()) {
         CloseWinAudioStreams();
         gWinAudio.streamsOpened = false;
       }
@@ -349,10 +368,20 @@ OSErr OpenWinAudioMonitorStreams() {
       status = result;
     }
   };
-  if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
-    openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
-  if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
-    openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
+  if (DuplexStreamOpen()) {
+    // The device's own stream monitors as it plays: closed for two halves,
+    // its JACK ports would come back under other names.
+    if (!gWinAudio.streamRunning[0]) {
+      status = PortAudioStartStream(gWinAudio.streams[0]);
+      gWinAudio.streamRunning[0] = status == paNoError;
+      if (status != paNoError) ShowPortAudioError(status, nullptr);
+    }
+  } else {
+    if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
+      openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
+    if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
+      openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
+  }
   if (status == paNoError) gWinAudioState.store(kWinAudioMonitoring);
   return OSErr(status);
 }

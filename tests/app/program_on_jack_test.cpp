@@ -202,9 +202,10 @@ TEST_F(ProgramOnJack, AnImportedSinePlaysOnTheSavedDeviceAsTheFileHoldsIt) {
 }
 
 // A first start (no preferences at all) while a JACK server runs opens the
-// server's device without a question; the files an untitled song derives go
-// to the settings folder's media folder, asked of nobody.
-TEST_F(ProgramOnJack, AFirstStartOpensTheRunningServerWithoutAQuestion) {
+// server's device without a question, with its ports there before any play
+// for a user to connect; the files an untitled song derives go to the
+// settings folder's media folder, asked of nobody.
+TEST_F(ProgramOnJack, AFirstStartOpensTheRunningServerAndItsPortsWithoutAQuestion) {
   const ProgramHome home = FreshProgramHome("program_on_jack_first");
   const std::string ready = home.path + "/ready.txt";
   ProgramRun run = StartProgram(
@@ -212,6 +213,8 @@ TEST_F(ProgramOnJack, AFirstStartOpensTheRunningServerWithoutAQuestion) {
        WriteScript(home.path, "first.ks", "wait passes 2\ndump-windows " + ready + "\nwait ms 3000\nquit\n")},
       home.environment);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(30))) << ReadFileBytes(run.err);
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
   EXPECT_EQ(WaitForProgram(&run), 0);
   EXPECT_EQ(ReadFileBytes(run.err), "");
   EXPECT_TRUE(std::filesystem::is_directory(home.path + "/DevuvaRuzirudeda/Media"));

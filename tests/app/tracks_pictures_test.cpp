@@ -58,8 +58,10 @@ constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};
 constexpr int kChildTimeoutMs = 120000;
 constexpr int16_t kRowHeight = 18;
 constexpr int32_t kTracksWidth = 1200, kTracksHeight = 262, kSectionsWidth = 560, kSectionsHeight = 150;
-// The Sections window's "+" button, which makes a new section.
+// The Sections window's "+" button, which makes a new section, and its
+// first row.
 constexpr int kNewSectionButtonX = 73, kNewSectionButtonY = 9;
+constexpr int kFirstSectionRowX = 60, kFirstSectionRowY = 35;
 
 // ---- The song: four Standard MIDI Files, opened one after the other, each
 // into a section of its own.
@@ -406,12 +408,14 @@ int DifferingPixels(const Picture& a, const Picture& b, int left, int top, int r
   return count;
 }
 
-// A stereo 16-bit WAVE of a 440 Hz sine at half of full scale.
-std::string ToneWave(uint32_t frames, uint32_t rate) {
+// A stereo 16-bit WAVE of a 440 Hz sine at a quarter of full scale, and
+// at half of it from frame `louder` on.
+std::string ToneWave(uint32_t frames, uint32_t rate, uint32_t louder) {
   std::string bytes = WaveBytes(frames, 2, rate, 16);
   auto* data = reinterpret_cast<uint8_t*>(bytes.data()) + 44;
   for (uint32_t f = 0; f < frames; ++f) {
-    const auto sample = int16_t(16384.0 * std::sin(2.0 * M_PI * 440.0 * f / rate));
+    const double amplitude = f < louder ? 8192.0 : 16384.0;
+    const auto sample = int16_t(amplitude * std::sin(2.0 * M_PI * 440.0 * f / rate));
     StoreField<int16_t>(data, 4 * f, sample);
     StoreField<int16_t>(data, 4 * f + 2, sample);
   }
@@ -424,7 +428,9 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
   ASSERT_TRUE(server.Start("kestel-pictures-"));
   const ProgramHome home = FreshProgramHome("tracks_default_layout");
   const std::string tone = home.path + "/tone.wav", at = home.path + "/";
-  WriteFileBytes(tone, ToneWave(8 * 48000, 48000));
+  // The tone grows louder 4 s in, where bar 2 (counted from 0) begins at
+  // 120 beats a minute.
+  WriteFileBytes(tone, ToneWave(8 * 48000, 48000, 4 * 48000));
   const std::string script =
       "answer chooser " + DemoSongPath() + "\nmenu Open \"Open...\"\nwait document demo.bysq\nanswer chooser " +
       tone + "\nmenu File \"Import Audio...\"\nwait passes 4\npicture Tracks " + at +
@@ -432,7 +438,12 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
       "desktop.png\ndump-text Tracks " + at + "tracks.txt\nstop\nwait stopped\nrows height 30\nwait passes 2\n" +
       "picture Tracks " + at + "rows30.png\nclick demo.bysq " + std::to_string(kNewSectionButtonX) + " " +
       std::to_string(kNewSectionButtonY) + "\nwait passes 2\ndump-text demo.bysq " + at +
-      "sections.txt\nanswer dialog 3\nquit\n";
+      "sections.txt\n" +
+      // Played again from the start, the first section chosen again in the
+      // Sections window in bar 1, before the tone grows louder.
+      "dump-text Tracks " + at + "rows30.txt\nselect bars 1 4\nplay\nwait bar 1\nclick demo.bysq " + std::to_string(kFirstSectionRowX) + " " +
+      std::to_string(kFirstSectionRowY) + "\nwait passes 3\npicture Tracks " + at + "chosen.png\nwait bar 3\n" +
+      "wait passes 3\npicture Tracks " + at + "louder.png\nstop\nwait stopped\nanswer dialog 3\nquit\n";
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "play.ks", script)}, home.environment,
                             &err),
@@ -464,6 +475,20 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
     EXPECT_GT(DifferingPixels(stopped, playing, firstBar->left, row->top, right, row->bottom), 0) << name;
   }
   EXPECT_GT(DifferingPixels(stopped, playing, levels->left, audio->top, firstBar->left - 4, audio->bottom), 0);
+  // Every track's meter is lit in its own row, whichever row is chosen.
+  for (const char* name : {"Piano", "Bass", "Flute"}) {
+    const DrawnText* row = Drawn(texts, name);
+    EXPECT_GT(DifferingPixels(stopped, playing, levels->left, row->top, firstBar->left - 4, row->bottom), 0) << name;
+  }
+  // With the section chosen again in the Sections window (rows of 30 by
+  // then), the audio track's meter still follows its sound: it rises with
+  // the louder tone.
+  const std::vector<DrawnText> texts30 = DrawnTexts(at + "rows30.txt");
+  const DrawnText* audio30 = Drawn(texts30, "tone");
+  ASSERT_NE(audio30, nullptr);
+  const Picture chosen(at + "chosen.png"), louder(at + "louder.png");
+  ASSERT_TRUE(chosen.image != nullptr && louder.image != nullptr);
+  EXPECT_GT(DifferingPixels(chosen, louder, levels->left, audio30->top, firstBar->left - 4, audio30->bottom), 0);
   // The new section, in the second row, shows the default name.
   const std::vector<DrawnText> sections = DrawnTexts(at + "sections.txt");
   const DrawnText* second = Drawn(sections, "2)");

@@ -54,9 +54,13 @@ TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
   EXPECT_EQ(FindOutputDeviceByOrdinal(0), FindPaDevice("system", kPaFindOutput, kPaHostApiJack));
   AudioInputRecord input{};
   input.inputLatency = 7;
-  // The record's own offset, then the streams' latencies (the block frames
-  // until a stream reports its own).
-  EXPECT_EQ(gWinAudioDriver.GetInputLatency(&input), 7 + 256 + 256);
+  // The record's own offset, then the latencies of the stream opened with
+  // the device, as PortAudio reports them.
+  ASSERT_NE(gWinAudio.streams[0], nullptr);
+  const PaStreamInfo* info = PortAudio().GetStreamInfo(gWinAudio.streams[0]);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(gWinAudioDriver.GetInputLatency(&input),
+            7 + int32_t(info->sampleRate * info->inputLatency) + int32_t(info->sampleRate * info->outputLatency));
 
   SampleRateList rates{};
   gWinAudioDriver.GetSampleRates(&rates);
@@ -222,32 +226,72 @@ TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   EXPECT_EQ(gEngineError.load(), 0);
 }
 
-TEST_F(WinAudioJack, StopWaitsForACallbackStillInside) {
-  // The stop's polls run on the virtual clock, so the test sees each one
-  // begin while it holds the callback inside.
-  TimeUseVirtualClock(true);
-  gWinAudioState.store(kWinAudioRunning);
-  gWinAudio.inCallback.store(1);
-  std::atomic<bool> returned{false};
-  std::thread stopper([&] {
-    StopWinAudio(0);
-    returned = true;
-  });
-  for (int poll = 0; poll < 20; ++poll) {
-    const uint64_t begun = TimeVirtualSleepsBegun();
-    ASSERT_TRUE(WaitUntil([&] { return TimeVirtualSleepers() > 0 || TimeVirtualSleepsBegun() > begun; }));
-    EXPECT_FALSE(returned.load());
-    TimeAdvanceVirtual(1000);
-  }
+// The driver's opening (at start-up, at a re-check) opens the device's
+// stream too, without starting it: its ports are there for a user to
+// connect before the first play, which then runs that same stream.
+TEST_F(WinAudioJack, TheDevicesPortsComeWithItsOpeningBeforeAnyStart) {
+  ASSERT_EQ(gWinAudioDriver.InitDriver(P("system").data()), noErr);
+  EXPECT_NE(gWinAudio.streams[0], nullptr);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed) << "opened, not started";
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
+  PaStream* const opened = gWinAudio.streams[0];
+  // Monitoring runs on that stream: the ports keep their names.
+  const AudioInputRecord saved = MonitorDeviceInputs();
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
+  EXPECT_EQ(gWinAudio.streams[0], opened);
+  EXPECT_EQ(gWinAudio.streams[1], nullptr);
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_FALSE(JackPortExists("Kestel:out_2"));
+  gAudioInputs.inputActive = 0;
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  gAudioInputs = saved;
   EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
-  gWinAudio.inCallback.store(0);
-  ASSERT_TRUE(WaitUntil([&] {
-    TimeAdvanceVirtual(1000);
-    return returned.load();
-  }));
-  stopper.join();
-  TimeUseVirtualClock(false);
-  gWinAudioState.store(kWinAudioClosed);
+  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
+  gWinAudioDriver.StartDevice();
+  EXPECT_EQ(gWinAudio.streams[0], opened);
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
+  gWinAudioDriver.StopDevice(0);
+  gWinAudioDriver.CloseDevice();
+  EXPECT_FALSE(JackPortExists("Kestel:out_0"));
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+TEST_F(WinAudioJack, StopWaitsForACallbackStillInside) {
+  // The stop's (and the close's) polls run on the virtual clock, so the
+  // test sees each one begin while it holds the callback inside.
+  const struct {
+    const char* what;
+    void (*leave)();
+    int32_t state;
+  } roads[] = {{"stop", [] { StopWinAudio(0); }, kWinAudioIdle},
+               {"close", [] { CloseWinAudioStreams(); }, kWinAudioClosed}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    TimeUseVirtualClock(true);
+    gWinAudioState.store(kWinAudioRunning);
+    gWinAudio.inCallback.store(1);
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+      road.leave();
+      returned = true;
+    });
+    for (int poll = 0; poll < 20; ++poll) {
+      const uint64_t begun = TimeVirtualSleepsBegun();
+      ASSERT_TRUE(WaitUntil([&] { return TimeVirtualSleepers() > 0 || TimeVirtualSleepsBegun() > begun; }));
+      EXPECT_FALSE(returned.load());
+      TimeAdvanceVirtual(1000);
+    }
+    EXPECT_EQ(gWinAudioState.load(), road.state);
+    gWinAudio.inCallback.store(0);
+    ASSERT_TRUE(WaitUntil([&] {
+      TimeAdvanceVirtual(1000);
+      return returned.load();
+    }));
+    stopper.join();
+    TimeUseVirtualClock(false);
+    gWinAudioState.store(kWinAudioClosed);
+  }
 }
 
 TEST_F(WinAudioJack, NoServerStartsQuietlyWithNoDevice) {
@@ -261,14 +305,19 @@ TEST_F(WinAudioJack, NoServerStartsQuietlyWithNoDevice) {
   EXPECT_EQ(FindPaDevice("system", kPaFindOutput, kPaHostApiJack), -1);
 }
 
+// Without the device's own full-duplex stream (closed, or opened without
+// its inputs), monitoring opens a stream for each half.
 TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
   ASSERT_EQ(InitSystem(), noErr);
+  CloseWinAudioStreams();
   const AudioInputRecord saved = MonitorDeviceInputs();
   EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
   EXPECT_NE(gWinAudio.streams[0], nullptr);  // input only
   EXPECT_NE(gWinAudio.streams[1], nullptr);  // output only
   EXPECT_EQ(gWinAudio.recordingInput.load(), &gAudioInputs);
-  EXPECT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_0") && JackPortExists("Kestel:out_0"); }));
+  // PortAudio numbers a stream's ports on from those of the streams before
+  // it: these follow the closed stream's two of each kind.
+  EXPECT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_2") && JackPortExists("Kestel:out_2"); }));
   EXPECT_FALSE(CheckWinAudioDeviceLost());
 
   gAudioInputs.inputActive = 0;

@@ -465,9 +465,11 @@ TEST_F(AudioSetupDialog, RescanDevicesReopensTheWindowsDeviceWhileTheSongPlays) 
       }
       return IDCANCEL;
     });
-    // Closed and opened again: the device without its streams.
+    // Closed and opened again: the device with a stream of its own, not
+    // started (its ports there to be connected).
     EXPECT_NE(streamBefore, nullptr);
-    EXPECT_EQ(gWinAudio.streams[0], nullptr);
+    ASSERT_NE(gWinAudio.streams[0], nullptr);
+    EXPECT_EQ(PortAudio().IsStreamStopped(gWinAudio.streams[0]), 1);
     EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
     EXPECT_EQ(gDeviceRecheckDeadline.load(), 0u);
     EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
@@ -537,18 +539,19 @@ TEST_F(AudioSetupWhilePlaying, RescanDevicesReopensTheWindowsDeviceUnderAPlaying
   ASSERT_TRUE(PlaysThroughDevice()) << "engine error " << gEngineError.load();
   ASSERT_NE(gPlaying, 0);
   PaStream* playing = gWinAudio.streams[0];
-  PaStream* rescanned = playing;
+  bool rescannedStopped = false;
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId != kAudioSetup) return int32_t(IDOK);
     SendDlgItemMessage(dialog, kRescanItem, BM_CLICK, 0, 0);
-    rescanned = gWinAudio.streams[0];
+    rescannedStopped = gWinAudio.streams[0] != nullptr && PortAudio().IsStreamStopped(gWinAudio.streams[0]) == 1;
     return int32_t(IDCANCEL);
   });
   RunAudioSetupDialog();
   StopPlaying();
   EXPECT_EQ(gPlaying, 0);
   EXPECT_NE(playing, nullptr);
-  EXPECT_EQ(rescanned, nullptr);  // closed under the song
+  // Closed under the song, and opened again with the device, not started.
+  EXPECT_TRUE(rescannedStopped);
   EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
   gEngineError.store(0);
   EXPECT_TRUE(PlaysThroughDevice()) << "engine error " << gEngineError.load();

@@ -12,6 +12,7 @@
 #include "audio/graph/channel_node.h"
 #include "core/win32_helpers.h"
 #include "model/audio_records.h"
+#include "model/iterators.h"
 #include "model/section_flags.h"
 #include "model/windows_hooks.h"
 #include "editors/scheme_drawing.h"
@@ -257,29 +258,53 @@ TEST_F(TrackMeterBar, TheLevelsColumnsWidthCutsTheSegmentsAgainWhenARowIsDrawn) 
   gTrackWindow = savedWindow;
 }
 
-TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
-  // A Tracks window with rows of 14 under a header, the levels column at
-  // 100..144, and a song whose one track is current.
-  const HWND tracks = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, 0, 0, 0, nullptr);
-  WindowRecord record;
-  record.window = tracks;
-  record.port = TbPortCreateForWindow(tracks, nullptr, 0);
-  ASSERT_NE(record.port, nullptr);
-  Drain();
-  WindowRecord* const savedWindow = gTrackWindow;
-  const TracksLayout savedLayout = gTracksLayout;
-  const int16_t savedHeight = gTrackRowHeightSetting;
-  gTrackWindow = &record;
-  gTrackRowHeightSetting = 14;
-  gTracksLayout.headerBottom = 20;
-  gTracksLayout.edges[kEdgeLevels] = 100;
-  gTracksLayout.edges[kEdgeBarsArea] = 144;
-  gTracksLayout.edges[kEdgeWindowRight] = 300;
+// A Tracks window with rows of 14 under a header and the levels column at
+// 100..144, made the program's Tracks window for the test.
+class TrackMetersInTheWindow : public TrackMeterBar {
+ protected:
+  void SetUp() override {
+    TrackMeterBar::SetUp();
+    if (HasFatalFailure()) return;
+    tracks_ = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, 0, 0, 0, nullptr);
+    record_.window = tracks_;
+    record_.port = TbPortCreateForWindow(tracks_, nullptr, 0);
+    ASSERT_NE(record_.port, nullptr);
+    Drain();
+    savedWindow_ = gTrackWindow;
+    savedLayout_ = gTracksLayout;
+    savedHeight_ = gTrackRowHeightSetting;
+    savedNumber_ = gCurrentTrackNumber;
+    gTrackWindow = &record_;
+    gTrackRowHeightSetting = 14;
+    gTracksLayout.headerBottom = 20;
+    gTracksLayout.edges[kEdgeLevels] = 100;
+    gTracksLayout.edges[kEdgeBarsArea] = 144;
+    gTracksLayout.edges[kEdgeWindowRight] = 300;
+  }
+  void TearDown() override {
+    gCurrentTrackNumber = savedNumber_;
+    gTrackRowHeightSetting = savedHeight_;
+    gTracksLayout = savedLayout_;
+    gTrackWindow = savedWindow_;
+    if (tracks_ != 0) DestroyWindow(tracks_);
+    TrackMeterBar::TearDown();
+  }
+
+  HWND tracks_ = 0;
+  WindowRecord record_;
+  WindowRecord* savedWindow_ = nullptr;
+  TracksLayout savedLayout_{};
+  int16_t savedHeight_ = 0;
+  int32_t savedNumber_ = 0;
+};
+
+TEST_F(TrackMetersInTheWindow, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
+  // A song whose one track is current.
   const Handle song = MakeTempoSong();
   ASSERT_NE(song, 0u);
   gCurrentTrackNumber = 0;
   gTrackMeters[0] = TrackMeter{};
-  TbPortCurrentSet(record.port);
+  TbPortCurrentSet(record_.port);
   SetEntry(11, 0x00, 0xC8, 0xFF);  // the cell's fill, unlike the unlit segments
   DrawTrackMeterCell(false);  // as the row's drawing does: the segments are cut
   ASSERT_EQ(gMeterGeometry.count, 13);
@@ -291,7 +316,7 @@ TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
   // At rest the cell shows an empty bar: every segment and every gap
   // between them unlit, never the cell's fill.
   for (int32_t x = cell.left + 2; x < cell.left + 2 + 13 * 3 - 1; ++x)
-    EXPECT_EQ(DrawSurfacePixel(record.port->surface, x, y) & 0xFFFFFF, EntryPixel(9)) << "x " << x;
+    EXPECT_EQ(DrawSurfacePixel(record_.port->surface, x, y) & 0xFFFFFF, EntryPixel(9)) << "x " << x;
   TbPortCurrentSet(nullptr);
   DrawTrackMeterLevels(127, 0);
   EXPECT_EQ(TbPortCurrentGet(), nullptr);
@@ -299,15 +324,63 @@ TEST_F(TrackMeterBar, TheLevelPassLightsTheRowsLevelsCellInTheTracksWindow) {
     const int16_t zone = i >= gMeterGeometry.redFrom      ? kMeterRedEntry
                          : i >= gMeterGeometry.yellowFrom ? kMeterYellowEntry
                                                           : kMeterGreenEntry;
-    EXPECT_EQ(DrawSurfacePixel(record.port->surface, cell.left + (i - 1) * 3 + 2, y) & 0xFFFFFF, EntryPixel(zone))
+    EXPECT_EQ(DrawSurfacePixel(record_.port->surface, cell.left + (i - 1) * 3 + 2, y) & 0xFFFFFF, EntryPixel(zone))
         << "segment " << i;
   }
   EXPECT_EQ(gTrackMeters[0].side[0].lit, 13);
   FreeTempoSong(song);
-  gTrackRowHeightSetting = savedHeight;
-  gTracksLayout = savedLayout;
-  gTrackWindow = savedWindow;
-  DestroyWindow(tracks);
+}
+
+// The level pass walks the tracks by index and leaves the row the user
+// chose as it was: each meter lights its own track's row, whichever row is
+// chosen, and the chosen row is chosen still afterwards.
+TEST_F(TrackMetersInTheWindow, TheLevelPassLightsEachTracksOwnRowWhicheverRowIsChosen) {
+  constexpr int32_t kTracks = 3, kSounding = 1;
+  const Handle section = TbHandleNewZeroed(kSectionHeaderSize + kTracks * kTrackRecordSize);
+  ASSERT_NE(section, 0u);
+  TbHandleLock(section);
+  SetCurrentSection(section);
+  gCurrentSection->trackCount = kTracks;
+  for (int32_t i = 0; i < kTracks; ++i) {
+    Track* t = reinterpret_cast<Track*>(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionHeaderSize +
+                                        i * kTrackRecordSize);
+    t->recordSize = kTrackRecordSize;
+    t->number = uint8_t(i);
+  }
+  TbPortCurrentSet(record_.port);
+  // The middle row of the first segment of each row's levels cell, drawn
+  // empty as the rows' drawing leaves it.
+  std::vector<Point> firstSegments;
+  for (int32_t n = 0; n < kTracks; ++n) {
+    SetCurrentTrackIndex(n);
+    gCurrentTrackNumber = n;
+    DrawTrackMeterCell(false);
+    SetDrawRectToTrackColumn(kEdgeLevels);
+    firstSegments.push_back({int16_t((gScratchRect.top + gScratchRect.bottom - 1) / 2), int16_t(gScratchRect.left + 2)});
+  }
+  ASSERT_EQ(gMeterGeometry.count, 13);
+  TbPortCurrentSet(nullptr);
+  for (int32_t chosen : {0, kSounding, kTracks - 1}) {
+    SCOPED_TRACE("row " + std::to_string(chosen) + " chosen");
+    for (TrackMeter& meter : gTrackMeters) meter = TrackMeter{};
+    TbPortCurrentSet(record_.port);
+    for (int32_t n = 0; n < kTracks; ++n) {
+      SetCurrentTrackIndex(n);
+      gCurrentTrackNumber = n;
+      DrawTrackMeterCell(false);
+    }
+    TbPortCurrentSet(nullptr);
+    SetCurrentTrackIndex(chosen);
+    gCurrentTrackNumber = chosen;
+    ForEachTrack([](void*) { ShowTrackActivityLevels(gCurrentTrack->number == kSounding ? 127 : 0, 0); }, nullptr);
+    EXPECT_EQ(gCurrentTrackNumber, chosen);
+    for (int32_t n = 0; n < kTracks; ++n) {
+      const uint32_t pixel = DrawSurfacePixel(record_.port->surface, firstSegments[size_t(n)].h, firstSegments[size_t(n)].v);
+      EXPECT_EQ(pixel & 0xFFFFFF, EntryPixel(n == kSounding ? kMeterGreenEntry : 9)) << "row " << n;
+    }
+  }
+  SetCurrentSection(0);
+  TbHandleDispose(section);
 }
 
 TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {

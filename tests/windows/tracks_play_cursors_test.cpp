@@ -14,6 +14,7 @@
 #include "editors/track_toggles.h"
 #include "model/menu_switches.h"
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/support/song_support.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/tracks_bars_window.h"
 #include "editors/wiring.h"
@@ -189,6 +190,43 @@ TEST_F(TracksPlayCursors, ThePlayProceduresIdlePassMovesTheCursorsAndScrollsTheW
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
   gFollowPlayback = follow;
+}
+
+// A section chosen in the Sections window while the song plays another
+// shows no cursor of the song, whose position may lie past its end; the
+// playing section chosen again shows it where the song is.
+TEST_F(TracksPlayCursors, AnotherSectionShownWhileTheSongPlaysShowsNoSongCursor) {
+  const Handle playing = gCurrentSectionHandle;
+  const Handle other = NewOneTrackSection();
+  ASSERT_NE(other, 0u);
+  auto show = [&](Handle section) {
+    SetCurrentSection(section);
+    RefreshCurrentTrack();
+    TbPortCurrentSet(record_.port);
+    DrawTracksContent();
+  };
+  show(other);
+  const std::vector<uint32_t> otherStopped = Pixels();
+  show(playing);
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(BarStart(2) + 700);
+  TracksFollowPlayback();
+  const int16_t songX = XOf(gTickCount.load());
+  const uint32_t cursorPixel = PixelAt(songX, RowMiddle(0));
+
+  show(other);
+  TracksFollowPlayback();
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], 0);
+  EXPECT_EQ(Pixels(), otherStopped);
+
+  show(playing);
+  TracksFollowPlayback();
+  EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], gTickCount.load());
+  EXPECT_EQ(PixelAt(songX, RowMiddle(0)), cursorPixel);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  TbHandleDispose(other);
 }
 
 TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehind) {
