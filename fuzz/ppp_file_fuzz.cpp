@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/preferences_fuzz.h"
 #include "platform/files.h"
+#include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   effect.numParams = count;
   auto* instance = new PluginInstance;
   instance->effect = &effect;
+  instance->format = &kVst2Format;
   instance->listIndex = entry;
   instance->parameters = count;
   if (AccessParameterPropertyFile(instance, count, false) == noErr) {

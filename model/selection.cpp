@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
@@ -147,6 +148,8 @@ void StoreSelectionInSection() {
   std::memcpy(section->trackSelection, &gTrackSelection, sizeof gTrackSelection);
   AudioSelection audio = {false, 0.0f};
   ForEachTrackRecord(NoteSelectedAudioTrack, &audio, true);
+  // The clock reads the section's play flags while the song plays.
+  const EngineEditScope edit;
   if (!audio.found) {
     section->playFlags &= uint8_t(~kSectionLocatorMode);
     section->selectionStart = gSelectionStartTick;

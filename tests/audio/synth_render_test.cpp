@@ -30,7 +30,7 @@
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
 #include "tests/audio/render_song.h"
-#include "tests/support/dialog_answers.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
@@ -201,10 +201,11 @@ TEST_F(SynthRender, AClapInstrumentPlaysEveryNoteWhereTpSynthDoes) {
   const int32_t clap = gPluginCount;
   ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindClap, 0, P("tp_clap").data(), path.c_str(), 0, 0.0), noErr);
   // The library holds three plug-ins: the chooser offers the synth first.
-  AnswerLiveDialog(5066, [](HWND) { return int32_t(IDOK); });
+  PluginScreenRecorder screen;
+  screen.choice = 0;
   SetCurrentTrackIndex(kMidiTrack);
   ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, clap), noErr);
-  StopAnsweringDialogs();
+  EXPECT_EQ(screen.chooserRuns, 1);
   PluginInstance* head = ChannelRackHead(gCurrentTrack->audioData);
   ASSERT_NE(head, nullptr);
   ASSERT_NE(head->clapPlugin, nullptr);
