@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
@@ -242,6 +243,8 @@ bool IsSectionRowSelected(int32_t row) {
 void SetSectionRowSelected(int32_t row, bool selected) {
   auto* section = const_cast<Section*>(SectionAt(row));
   if (section == nullptr) return;
+  // The clock reads the section's play flags while the song plays.
+  const EngineEditScope edit;
   section->playFlags = uint8_t(selected ? section->playFlags | kSectionMarkedForChain
                                         : section->playFlags & ~kSectionMarkedForChain);
 }
