@@ -60,7 +60,11 @@ PluginCallScope::PluginCallScope(PluginInstance* instance, PluginCallLock lock)
     : instance_(instance),
       outerSlot_(gPluginTlsIndex),
       frame_{instance, gActiveCalls},
-      floatMode_(ThreadFloatMode()),
+      // Every plug-in runs with denormals flushed, as on the engine's
+      // rendering threads, whichever thread calls it: what it computes at
+      // set-up then no longer depends on the thread or on which plug-in
+      // was loaded first.
+      floatMode_(ThreadFlushDenormalsSaving()),
       locked_(instance != nullptr && lock == PluginCallLock::kInstance) {
   if (locked_) instance_->lock.lock();
   if (instance_ == nullptr) return;
