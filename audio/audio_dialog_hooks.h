@@ -2,7 +2,7 @@
 // own setup dialogs (behind their RunSetupDialog slot), the Audio Setup
 // dialog a lost device calls for, and the report of the plug-ins' processor
 // time that a stop under strict timing shows. The windows fill the record at
-// start-up; until then the stand-ins (audio/standin_audio_dialogs.cpp) open
+// start-up; until then the stand-ins (audio/standin_windows.cpp) open
 // nothing. User-interface thread only.
 #pragma once
 #include <cstdint>

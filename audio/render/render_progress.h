@@ -3,7 +3,7 @@
 // program kept alive (waiting messages handled, the main loop's idle
 // updates), and the key that asks for those updates at every block. The
 // windows fill the record at start-up, the shell its idle updates; until
-// then the stand-ins (audio/standin_render_progress.cpp) show nothing,
+// then the stand-ins (audio/standin_windows.cpp) show nothing,
 // never stop and run nothing.
 #pragma once
 #include <cstdint>
