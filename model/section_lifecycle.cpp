@@ -332,6 +332,8 @@ void FindFreeSectionNumber() {
 
 Section* MarkSectionEdited() {
   if (!gPlaying || !CurrentThroughSlot() || gCurrentSection == nullptr) return nullptr;
+  // The clock rewrites the same flag byte as it plays the chain.
+  const EngineEditScope edit;
   gCurrentSection->sectionFlags |= kSectionEditedWhilePlaying;
   gDocumentDirty = 1;
   return gCurrentSection;
