@@ -22,9 +22,15 @@ LocatorTriple TripleOf(const PositionRecord& r) {
 
 void SetCurrentRange(const PositionRecord* start, const PositionRecord* end) {
   if (start->tick >= end->tick) return;
-  gCueStart = *start;
-  gCueEnd = *end;
+  gCueStart.sample = start->sample;
+  gCueStart.rate = start->rate;
+  SetCueTick(&gCueStart, start->tick);
+  gCueEnd.sample = end->sample;
+  gCueEnd.rate = end->rate;
+  SetCueTick(&gCueEnd, end->tick);
 }
+
+void SetCueTick(PositionRecord* cue, int32_t tick) { __atomic_store_n(&cue->tick, tick, __ATOMIC_RELAXED); }
 
 void StoreOrRecallLocator(int32_t memory, bool store) {
   if (memory < 0 || memory >= kLocatorMemories) return;

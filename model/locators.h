@@ -15,6 +15,9 @@ struct LocatorMemory {
   PositionRecord end;
 };
 
+// The audio thread reads the two cue ticks (the transport cycle) while the
+// song plays: they change through SetCueTick, whole records through
+// SetCurrentRange.
 extern PositionRecord gCueStart;
 extern PositionRecord gCueEnd;
 extern LocatorMemory gLocatorTable[kLocatorMemories];
@@ -24,6 +27,8 @@ extern uint8_t gLocatorMask;
 // The transport's current range: with start before end, the two positions
 // become the cue start and end.
 void SetCurrentRange(const PositionRecord* start, const PositionRecord* end);
+// Stores the tick of a cue record as one atomic word.
+void SetCueTick(PositionRecord* cue, int32_t tick);
 
 // With store, the cue range goes into the memory (and the section); without,
 // a set memory becomes the edit range and the cue, an empty one loses its

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
+#include "core/packed_words.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -218,11 +220,15 @@ double TicksToSubframesLooped(const Section* section, int32_t tick) {
   if (section == nullptr) return 0.0;
   if (tick <= 0) tick = 1;
   const TempoMap& map = MapOf(section);
-  int32_t cycle = section->sectionLength - 1;
-  if ((section->playFlags & kSectionConductorRepeats) == 0 || cycle < 1) return ExactAt(map, tick);
+  // The audio thread comes here while the user interface marks sections in
+  // the same flag byte and sets their length.
+  const int32_t length = LoadPackedWord(section, offsetof(Section, sectionLength));
+  const uint8_t flags = __atomic_load_n(&section->playFlags, __ATOMIC_RELAXED);
+  const int32_t cycle = length - 1;
+  if ((flags & kSectionConductorRepeats) == 0 || cycle < 1) return ExactAt(map, tick);
   int32_t passes = (tick - 1) / cycle;
   int32_t local = tick - passes * cycle;
-  return passes * ExactAt(map, section->sectionLength) + ExactAt(map, local);
+  return passes * ExactAt(map, length) + ExactAt(map, local);
 }
 
 int32_t SubframesToTicksExact(ConductorState* state, const Section* section, double subframes) {

@@ -8,7 +8,7 @@
 
 uint16_t gSmpteFormat = 3;
 double gSecondsPerSubframe = 1.0 / 2400.0;
-int32_t gTimecodeOffset = 0;
+std::atomic<int32_t> gTimecodeOffset{0};
 
 namespace {
 

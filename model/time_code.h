@@ -2,13 +2,16 @@
 // (80 subframes per frame), the offset of tick 1, and the conversion of
 // ticks to and from milliseconds through the song's tempo map.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // 0 = 24, 1 = 25, 2 = 29.97 drop-frame, 3 = 30 frames per second; other
 // values are read as 3.
 extern uint16_t gSmpteFormat;
 extern double gSecondsPerSubframe;  // 1 / (80 x frames per second), 1 / 2397.6 for 29.97
-extern int32_t gTimecodeOffset;     // subframes: the time code at tick 1
+// Subframes: the time code at tick 1. The clock reads it as it follows
+// external time code while a section change sets it.
+extern std::atomic<int32_t> gTimecodeOffset;
 
 // 1920, 2000, 2397.6 or 2400 by gSmpteFormat; per millisecond a thousandth.
 double SubframesPerSecond();

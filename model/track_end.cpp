@@ -2,8 +2,10 @@
 #include "model/track_end.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
+#include "core/packed_words.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -173,7 +175,8 @@ bool LongestTrackLoops() {
 void StoreSectionLength(int32_t endTick) {
   Section* s = gCurrentSection;
   if (s == nullptr) return;
-  s->sectionLength = endTick;
+  // The audio thread reads the length through the tempo map as it plays.
+  StorePackedWord(s, offsetof(Section, sectionLength), endTick);
   s->lengthSubframes = LongestTrackLoops() ? kNoEndSubframes : TicksToSubframes(endTick);
 }
 

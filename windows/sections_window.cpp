@@ -243,10 +243,12 @@ bool IsSectionRowSelected(int32_t row) {
 void SetSectionRowSelected(int32_t row, bool selected) {
   auto* section = const_cast<Section*>(SectionAt(row));
   if (section == nullptr) return;
-  // The clock reads the section's play flags while the song plays.
+  // The clock reads the section's play flags while the song plays, and the
+  // audio thread reads them through the tempo map without the lock.
   const EngineEditScope edit;
-  section->playFlags = uint8_t(selected ? section->playFlags | kSectionMarkedForChain
-                                        : section->playFlags & ~kSectionMarkedForChain);
+  const uint8_t flags = uint8_t(selected ? section->playFlags | kSectionMarkedForChain
+                                         : section->playFlags & ~kSectionMarkedForChain);
+  __atomic_store_n(&section->playFlags, flags, __ATOMIC_RELAXED);
 }
 
 void GetSectionRowName(int32_t row, StringPtr name) {

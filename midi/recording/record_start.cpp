@@ -183,7 +183,7 @@ RecordRange ComputeRecordRange() {
       if (gSelectionStartTick > 0 && gSelectionEndTick > gSelectionStartTick) {
         range.start = gSelectionStartTick;
         SetLocatorTick(&gPunchOutLocator, gSelectionEndTick);
-        gCueEnd.tick = gSelectionEndTick;
+        SetCueTick(&gCueEnd, gSelectionEndTick);
       } else {
         range.stop = true;
       }
