@@ -1,8 +1,8 @@
 // The host's own records of the MIDI a plug-in receives in a block: an
 // event header, a MIDI event, a SysEx event and the list of one block. The
-// engine builds them without knowing any plug-in format; they are laid out
-// as VST 2's event records (vst2_format.cpp checks it), so that a VST 2
-// instrument takes a list as it stands, and CLAP's side converts them.
+// engine builds them without knowing any plug-in format. They are laid out
+// as VST 2's event records, which plugins/vst2.h declares as these, so that
+// a VST 2 instrument takes a list as it stands; CLAP's side converts them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,8 @@ struct PluginEventList {
   intptr_t reserved;
   PluginEvent* events[2];
 };
-static_assert(sizeof(PluginEvent) == 32 && sizeof(PluginMidiEvent) == 32 && sizeof(PluginSysexEvent) == 48 &&
-                  offsetof(PluginEventList, events) == 16,
-              "an event is 32 bytes, a SysEx event 48, and a list's entries start at byte 16");
+static_assert(sizeof(PluginEvent) == 32 && sizeof(PluginMidiEvent) == 32 && offsetof(PluginEventList, events) == 16,
+              "the event records keep VST 2's layout");
+static_assert(offsetof(PluginSysexEvent, dumpBytes) == 16 && offsetof(PluginSysexEvent, sysexDump) == 32 &&
+                  sizeof(PluginSysexEvent) == 48,
+              "a SysEx event is 48 bytes on this platform, larger than a MIDI event");

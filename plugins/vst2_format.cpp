@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +17,6 @@
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
-#include "plugins/vst2.h"
 #include "plugins/vst2_host.h"
 
 namespace {
@@ -134,20 +132,6 @@ OSErr GetDisplay(PluginInstance* instance, int32_t index, char* text, const floa
 }
 
 bool ReadyToProcess(const PluginInstance*) { return true; }
-
-// The host's event records are VST 2's, field for field: an instrument
-// reads the engine's list as it stands.
-static_assert(sizeof(PluginEvent) == sizeof(VstEvent) && sizeof(PluginMidiEvent) == sizeof(VstMidiEvent) &&
-                  sizeof(PluginSysexEvent) == sizeof(VstMidiSysexEvent) &&
-                  offsetof(PluginMidiEvent, deltaFrames) == offsetof(VstMidiEvent, deltaFrames) &&
-                  offsetof(PluginMidiEvent, noteLength) == offsetof(VstMidiEvent, noteLength) &&
-                  offsetof(PluginMidiEvent, midiData) == offsetof(VstMidiEvent, midiData) &&
-                  offsetof(PluginMidiEvent, noteOffVelocity) == offsetof(VstMidiEvent, noteOffVelocity) &&
-                  offsetof(PluginSysexEvent, dumpBytes) == offsetof(VstMidiSysexEvent, dumpBytes) &&
-                  offsetof(PluginSysexEvent, sysexDump) == offsetof(VstMidiSysexEvent, sysexDump) &&
-                  offsetof(PluginEventList, events) == offsetof(VstEvents, events) &&
-                  kPluginMidiEventType == kVstMidiType && kPluginSysexEventType == kVstSysExType,
-              "the host's event records keep VST 2's layout");
 
 void DeliverMidi(PluginInstance* instance, PluginEventList* events) {
   CallPluginDispatcher(instance, effProcessEvents, 0, 0, events, 0.0f, PluginCallLock::kInstance);
