@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bench/bench_statistics.h"
+#include "plugins/plugin_events.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
 
@@ -34,22 +36,22 @@ double MicrosecondsPerBlock(Block block) {
 // A block's note events: note-ons and note-offs taking turns, spread over
 // the block in time order.
 struct NoteBlock {
-  std::vector<VstMidiEvent> midi;
+  std::vector<PluginMidiEvent> midi;
   std::vector<uint8_t> bytes;
-  VstEvents* list = nullptr;
-  NoteBlock() : midi(kEventsEach), bytes(sizeof(VstEvents) + kEventsEach * sizeof(VstEvent*)) {
-    list = reinterpret_cast<VstEvents*>(bytes.data());
+  PluginEventList* list = nullptr;
+  NoteBlock() : midi(kEventsEach), bytes(sizeof(PluginEventList) + kEventsEach * sizeof(PluginEvent*)) {
+    list = reinterpret_cast<PluginEventList*>(bytes.data());
     list->numEvents = kEventsEach;
     for (int32_t i = 0; i < kEventsEach; ++i) {
-      VstMidiEvent& event = midi[size_t(i)];
+      PluginMidiEvent& event = midi[size_t(i)];
       event = {};
-      event.type = kVstMidiType;
-      event.byteSize = sizeof(VstMidiEvent);
+      event.type = kPluginMidiEventType;
+      event.byteSize = sizeof(PluginMidiEvent);
       event.deltaFrames = i * kFrames / kEventsEach;
       event.midiData[0] = char(i % 2 == 0 ? 0x90 : 0x80);
       event.midiData[1] = char(36 + i % 48);
       event.midiData[2] = 100;
-      list->events[i] = reinterpret_cast<VstEvent*>(&event);
+      list->events[i] = reinterpret_cast<PluginEvent*>(&event);
     }
   }
 };
@@ -87,18 +89,18 @@ void BM_ClapBlockEvents(benchmark::State& state) {
   uint32_t merged = 0;
   auto host = [&] {
     ConvertEventsForClap(instance, notes.list);
-    for (const clap_event_param_value& event : parameters) instance->parameterEvents.push(&event.header);
+    for (const clap_event_param_value& event : parameters) instance->records->parameterEvents.push(&event.header);
     const clap_input_events* input = MergeClapInputEvents(instance);
     merged = input->size(input);
     benchmark::DoNotOptimize(input->get(input, merged - 1));
-    instance->noteEvents.clear();
-    instance->parameterEvents.clear();
+    instance->records->noteEvents.clear();
+    instance->records->parameterEvents.clear();
   };
   std::vector<AnyEvent> plain;
   plain.reserve(2 * kEventsEach);
   auto baseline = [&] {
     plain.clear();
-    for (const VstMidiEvent& midi : notes.midi) {
+    for (const PluginMidiEvent& midi : notes.midi) {
       AnyEvent event{};
       event.note = {{sizeof(clap_event_note), uint32_t(midi.deltaFrames), CLAP_CORE_EVENT_SPACE_ID,
                      uint16_t(uint8_t(midi.midiData[0]) >= 0x90 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0},

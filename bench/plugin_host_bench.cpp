@@ -46,6 +46,7 @@
 #include "platform/memory.h"
 #include "midi/playback/transport.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_events.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
@@ -95,23 +96,23 @@ double SecondsPerBlock(int32_t blocks, Block block) {
 // `count` MIDI events spread over a block of `frames`: note-ons and
 // note-offs taking turns, or note-ons alone (a chord).
 struct BlockEvents {
-  std::vector<VstMidiEvent> midi;
+  std::vector<PluginMidiEvent> midi;
   std::vector<uint8_t> bytes;
-  VstEvents* list = nullptr;
+  PluginEventList* list = nullptr;
   BlockEvents(int32_t count, int32_t frames, bool offs = true)
-      : midi(size_t(count)), bytes(sizeof(VstEvents) + size_t(count) * sizeof(VstEvent*)) {
-    list = reinterpret_cast<VstEvents*>(bytes.data());
+      : midi(size_t(count)), bytes(sizeof(PluginEventList) + size_t(count) * sizeof(PluginEvent*)) {
+    list = reinterpret_cast<PluginEventList*>(bytes.data());
     list->numEvents = count;
     for (int32_t i = 0; i < count; ++i) {
-      VstMidiEvent& m = midi[size_t(i)];
-      m.type = kVstMidiType;
-      m.byteSize = int32_t(sizeof(VstMidiEvent));
+      PluginMidiEvent& m = midi[size_t(i)];
+      m.type = kPluginMidiEventType;
+      m.byteSize = int32_t(sizeof(PluginMidiEvent));
       m.deltaFrames = int32_t(int64_t(i) * frames / count);
       const bool on = !offs || i % 2 == 0;
       m.midiData[0] = char(on ? 0x90 : 0x80);
       m.midiData[1] = char(36 + (offs ? i / 2 : 4 * i) % 48);
       m.midiData[2] = char(on ? 100 : 0);
-      list->events[i] = reinterpret_cast<VstEvent*>(&m);
+      list->events[i] = reinterpret_cast<PluginEvent*>(&m);
     }
   }
 };
@@ -421,16 +422,16 @@ void BM_SynthBlockEventsWorstPath(benchmark::State& state) {
 
   int64_t built = 0, blocksBuilt = 0;
   auto worst = [&] {
-    VstEvents* list = BuildBlockEvents(&node, nullptr, frames, CollectSynthTrackEvents);
+    PluginEventList* list = BuildBlockEvents(&node, nullptr, frames, CollectSynthTrackEvents);
     built += list != nullptr ? list->numEvents : 0;
     ++blocksBuilt;
     benchmark::DoNotOptimize(list);
   };
   // The baseline: as many finished events copied into a list.
-  std::vector<VstMidiEvent> from(256), to(256);
+  std::vector<PluginMidiEvent> from(256), to(256);
   auto copy = [&] {
     benchmark::DoNotOptimize(from.data());
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(VstMidiEvent));
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(PluginMidiEvent));
     benchmark::DoNotOptimize(to.data());
   };
   const double period = frames / kRate;

@@ -18,6 +18,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/vst2.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "plugins/clap_identity.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_cache.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_screen_hooks.h"
@@ -214,8 +215,9 @@ PluginInstance* CreateClapInstance(const PluginReference* shellSelection, const 
   const clap_plugin* plugin = nullptr;
   {
     const CatchPrintedOutput catching;
-    CallIntoPlugin(instance, PluginCallLock::kFree,
-                   [&] { plugin = factory->create_plugin(factory, &instance->hostRecord.host, descriptor->id); });
+    CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
+      plugin = factory->create_plugin(factory, &instance->records->hostRecord.host, descriptor->id);
+    });
   }
   if (plugin == nullptr) return Fail(instance, kMsgPluginNotLoaded, error);
   if (index != 0) {

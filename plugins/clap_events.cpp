@@ -11,6 +11,8 @@
 #include "model/generators_hooks.h"
 #include "model/resolution.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_events.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
@@ -23,7 +25,7 @@ clap_event_header Header(uint32_t size, int32_t time, uint16_t type) {
   return {size, uint32_t(std::max(time, 0)), CLAP_CORE_EVENT_SPACE_ID, type, 0};
 }
 
-void PushSysex(ClapEventList& list, const VstMidiSysexEvent* event) {
+void PushSysex(ClapEventList& list, const PluginSysexEvent* event) {
   clap_event_midi_sysex sysex{};
   sysex.header = Header(sizeof(sysex), event->deltaFrames, CLAP_EVENT_MIDI_SYSEX);
   sysex.buffer = reinterpret_cast<const uint8_t*>(event->sysexDump);
@@ -54,8 +56,8 @@ constexpr ControllerExpression kControllerExpressions[] = {
     {74, CLAP_NOTE_EXPRESSION_BRIGHTNESS},
 };
 
-void PushAsNote(PluginInstance* instance, const VstMidiEvent* event) {
-  ClapEventList& list = instance->noteEvents;
+void PushAsNote(PluginInstance* instance, const PluginMidiEvent* event) {
+  ClapEventList& list = instance->records->noteEvents;
   const uint8_t status = uint8_t(event->midiData[0]);
   const uint8_t data1 = uint8_t(event->midiData[1]) & 0x7F;
   const uint8_t data2 = uint8_t(event->midiData[2]) & 0x7F;
@@ -92,7 +94,7 @@ void PushAsNote(PluginInstance* instance, const VstMidiEvent* event) {
   }
 }
 
-void PushAsMidi(ClapEventList& list, const VstMidiEvent* event) {
+void PushAsMidi(ClapEventList& list, const PluginMidiEvent* event) {
   clap_event_midi midi{};
   midi.header = Header(sizeof(midi), event->deltaFrames, CLAP_EVENT_MIDI);
   midi.port_index = 0;
@@ -143,31 +145,32 @@ bool ReadyToProcess(PluginInstance* instance) {
 
 }  // namespace
 
-void ConvertEventsForClap(PluginInstance* instance, const VstEvents* events) {
+void ConvertEventsForClap(PluginInstance* instance, const PluginEventList* events) {
   // The list runs on past its declared two entries.
-  VstEvent* const* items = events->events;
+  PluginEvent* const* items = events->events;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = items[i];
+    const PluginEvent* event = items[i];
     if (event == nullptr) continue;
-    if (event->type == kVstSysExType) {
-      PushSysex(instance->noteEvents, reinterpret_cast<const VstMidiSysexEvent*>(event));
-    } else if (event->type == kVstMidiType) {
-      const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    if (event->type == kPluginSysexEventType) {
+      PushSysex(instance->records->noteEvents, reinterpret_cast<const PluginSysexEvent*>(event));
+    } else if (event->type == kPluginMidiEventType) {
+      const auto* midi = reinterpret_cast<const PluginMidiEvent*>(event);
       if (instance->midiDialect == 1) PushAsNote(instance, midi);
-      else PushAsMidi(instance->noteEvents, midi);
+      else
+        PushAsMidi(instance->records->noteEvents, midi);
     }
   }
 }
 
 const clap_input_events* MergeClapInputEvents(PluginInstance* instance) {
-  ClapEventList& notes = instance->noteEvents;
-  ClapEventList& parameters = instance->parameterEvents;
+  ClapEventList& notes = instance->records->noteEvents;
+  ClapEventList& parameters = instance->records->parameterEvents;
   ClapEventList* queue = instance->uiQueue;
   const bool queued = queue != nullptr && queue->size() > 0;
   if (!queued && (notes.size() == 0 || parameters.size() == 0)) {
     return parameters.size() > 0 ? parameters.Input() : notes.Input();
   }
-  ClapEventList& merged = instance->mergedEvents;
+  ClapEventList& merged = instance->records->mergedEvents;
   merged.clear();
   int32_t free = 0;
   if (queued && instance->queueLock.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
@@ -189,7 +192,7 @@ const clap_input_events* MergeClapInputEvents(PluginInstance* instance) {
 }
 
 void FillClapTransport(PluginInstance* instance, const VstTimeInfo* time) {
-  clap_event_transport& transport = instance->transport;
+  clap_event_transport& transport = instance->records->transport;
   transport.header = Header(sizeof(transport), 0, CLAP_EVENT_TRANSPORT);
   transport.bar_number = BarIndex(time);
   transport.bar_start = Fixed(time->barStartPos, CLAP_BEATTIME_FACTOR);
@@ -212,9 +215,9 @@ void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, 
   const clap_plugin* plugin = instance->clapPlugin;
   if (plugin == nullptr || !ReadyToProcess(instance)) return;
   FillClapTransport(instance, GetPluginTimeInfo(kVstTransportChanged | kVstBarsValid | kVstTempoValid, instance));
-  clap_process& process = instance->process;
+  clap_process& process = instance->records->process;
   process.frames_count = uint32_t(frames);
-  process.transport = &instance->transport;
+  process.transport = &instance->records->transport;
   if (instance->clapInputs != nullptr) {
     for (uint32_t j = 0; j < process.audio_inputs_count; ++j) instance->clapInputs[j].data32 = inputs + 2 * j;
   }
@@ -228,13 +231,13 @@ void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, 
   process.audio_inputs = instance->clapInputs;
   process.audio_outputs = instance->clapOutputs;
   process.in_events = MergeClapInputEvents(instance);
-  process.out_events = instance->outputEvents.BoundedOutput();
+  process.out_events = instance->records->outputEvents.BoundedOutput();
   if (plugin->process != nullptr) plugin->process(plugin, &process);
   process.steady_time += frames;
   HandleClapOutputEvents(instance);
-  instance->outputEvents.clear();
-  instance->noteEvents.clear();
-  instance->parameterEvents.clear();
+  instance->records->outputEvents.clear();
+  instance->records->noteEvents.clear();
+  instance->records->parameterEvents.clear();
 }
 
 // What a CLAP plug-in sent during its block: the end of a parameter gesture
@@ -242,7 +245,7 @@ void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, 
 // is, when it records MIDI and a node renders it. Everything else goes with
 // the block.
 void HandleClapOutputEvents(PluginInstance* instance) {
-  const ClapEventList& events = instance->outputEvents;
+  const ClapEventList& events = instance->records->outputEvents;
   const bool recordMidi = (instance->optionFlags & kInstanceOptionRecordMidi) != 0 && gEngineContext != nullptr;
   for (uint32_t i = 0; i < events.size(); ++i) {
     const clap_event_header* header = events.get(i);

@@ -15,6 +15,7 @@
 #include "plugins/parameter_scaling.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_format.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_processing.h"
@@ -121,15 +122,16 @@ float GetValue(PluginInstance* instance, int32_t index) {
 OSErr SetValue(PluginInstance* instance, int32_t index, float normalised) {
   if (index >= instance->clapParameterCount) return kErrParam;
   if (!ClapIsActive(instance)) {
-    QueueParameterValue(instance, index, normalised, &instance->parameterEvents);
+    QueueParameterValue(instance, index, normalised, &instance->records->parameterEvents);
     const auto* params = static_cast<const clap_plugin_params*>(instance->extParams);
     if (params != nullptr && params->flush != nullptr) {
       CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
-        params->flush(instance->clapPlugin, instance->parameterEvents.Input(), instance->outputEvents.Output());
+        params->flush(instance->clapPlugin, instance->records->parameterEvents.Input(),
+                      instance->records->outputEvents.Output());
       });
     }
-    instance->parameterEvents.clear();
-    instance->outputEvents.clear();
+    instance->records->parameterEvents.clear();
+    instance->records->outputEvents.clear();
   } else if (instance->uiQueue != nullptr) {
     TakeQueueLock(instance);
     QueueParameterValue(instance, index, normalised, instance->uiQueue);
@@ -182,7 +184,7 @@ OSErr GetDisplay(PluginInstance* instance, int32_t index, char* text, const floa
 bool ReadyToProcess(const PluginInstance* instance) { return instance->clapState == kClapActive || instance->clapState == kClapProcessing; }
 
 // The engine thread owns the CLAP lists between process calls.
-void DeliverMidi(PluginInstance* instance, VstEvents* events) { ConvertEventsForClap(instance, events); }
+void DeliverMidi(PluginInstance* instance, PluginEventList* events) { ConvertEventsForClap(instance, events); }
 
 void Process(PluginInstance* instance, float** inputs, float** outputs, int32_t frames, int32_t) {
   const size_t bytes = size_t(std::max(frames, 0)) * sizeof(float);

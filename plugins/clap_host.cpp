@@ -12,6 +12,7 @@
 #include "model/document_header.h"
 #include "platform/debug_output.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 
 namespace {
@@ -105,7 +106,7 @@ const HostExtension kHostExtensions[] = {
 }  // namespace
 
 void FillClapHostRecord(PluginInstance* instance) {
-  clap_host& host = instance->hostRecord.host;
+  clap_host& host = instance->records->hostRecord.host;
   host.clap_version = kClapHostVersion;
   host.host_data = instance;
   host.name = gAppName;
@@ -116,7 +117,7 @@ void FillClapHostRecord(PluginInstance* instance) {
   host.request_restart = RequestRestart;
   host.request_process = RequestProcess;
   host.request_callback = RequestCallback;
-  instance->hostRecord.instance = instance;
+  instance->records->hostRecord.instance = instance;
 }
 
 PluginInstance* ResolveClapHost(const clap_host* host) {

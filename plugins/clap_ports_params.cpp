@@ -8,6 +8,7 @@
 #include "plugins/clap_host.h"
 #include "plugins/clap_port_channels.h"
 #include "plugins/plugin_call_guard.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 
@@ -44,7 +45,7 @@ void ScanAudioPorts(PluginInstance* instance) {
   const auto* ports = static_cast<const clap_plugin_audio_ports*>(instance->extAudioPorts);
   if (ports == nullptr) return;
   const clap_plugin* plugin = instance->clapPlugin;
-  instance->process.audio_inputs_count = std::min(ports->count(plugin, true), kClapMaxPorts);
+  instance->records->process.audio_inputs_count = std::min(ports->count(plugin, true), kClapMaxPorts);
   const int64_t inputs = ClapPortChannels(ports, plugin, true);
   const uint32_t outputPorts = std::min(ports->count(plugin, false), kClapMaxPorts);
   int64_t outputs = 0;
@@ -123,8 +124,8 @@ void ScanClapPorts(PluginInstance* instance, PluginListEntry* entry) {
   instance->pinCount = 0;
   instance->stereoPins = 0;
   instance->inPlaceOutputs = 0;
-  instance->process.audio_inputs_count = 0;
-  RescanClapParams(&instance->hostRecord.host, CLAP_PARAM_RESCAN_ALL);
+  instance->records->process.audio_inputs_count = 0;
+  RescanClapParams(&instance->records->hostRecord.host, CLAP_PARAM_RESCAN_ALL);
   CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
     ScanAudioPorts(instance);
     ScanNotePorts(instance, entry);

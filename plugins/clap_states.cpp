@@ -16,6 +16,7 @@
 #include "plugins/clap_host.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 
 namespace {
@@ -66,21 +67,21 @@ OSErr PrepareClapProcessing(PluginInstance* head) {
   const bool recording = gRecording.load(std::memory_order_relaxed) != 0;
   for (PluginInstance* p = head; p != nullptr; p = p->next) {
     if (p->clapPlugin == nullptr) continue;
-    clap_process& process = p->process;
-    process.transport = &p->transport;
-    p->transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
-                         CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE;
-    if (recording) p->transport.flags |= CLAP_TRANSPORT_IS_RECORDING;
-    process.in_events = p->noteEvents.Input();
-    process.out_events = p->outputEvents.Output();
+    clap_process& process = p->records->process;
+    process.transport = &p->records->transport;
+    p->records->transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                                  CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE;
+    if (recording) p->records->transport.flags |= CLAP_TRANSPORT_IS_RECORDING;
+    process.in_events = p->records->noteEvents.Input();
+    process.out_events = p->records->outputEvents.Output();
     const int32_t inputs = std::max<int32_t>(p->inputs, int32_t(process.audio_inputs_count));
     if (!EnsureBuffers(p->clapInputs, inputs) || !EnsureBuffers(p->clapOutputs, p->pinCount)) return kErrMemFull;
     p->clapInputs[0].channel_count = uint32_t(p->inputs);
     for (int32_t pin = 0; pin < p->pinCount; ++pin)
       p->clapOutputs[pin].channel_count = (p->stereoPins >> pin & 1u) != 0 ? 2 : 1;
     process.audio_outputs_count = p->pinCount;
-    p->transport.loop_start_beats = CycleBeats(gCueStart);
-    p->transport.loop_end_beats = CycleBeats(gCueEnd);
+    p->records->transport.loop_start_beats = CycleBeats(gCueStart);
+    p->records->transport.loop_end_beats = CycleBeats(gCueEnd);
     p->bendDivisor = BendDivisor();
   }
   return noErr;

@@ -25,6 +25,7 @@
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
+#include "plugins/vst2.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 struct AudioChannelNode;
 struct PluginInstance;
 struct SynthPort;
-struct VstEvent;
-struct VstEvents;
+struct PluginEvent;
+struct PluginEventList;
 
 // Plug-in pseudo-parameters reached by automation.
 constexpr int32_t kParamBypass = -1;
@@ -22,19 +22,19 @@ constexpr int32_t kParamInputScale = -4;
 // pointers; *produced is 1 when the rack produced signal.
 void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, int32_t frames,
                         int32_t inputChannels, AudioChannelNode* node, uint8_t* produced);
-// The scratch list of DeliverChainMidi: a VstEvents with room for this
+// The scratch list of DeliverChainMidi: a PluginEventList with room for this
 // many events, into which the events that pass an instance's filters are
 // gathered (at most this many; the rest of a larger block is dropped).
 constexpr int32_t kChainScratchEvents = 256;
 struct ChainScratchEvents {
   int32_t numEvents;
   intptr_t reserved;
-  VstEvent* events[kChainScratchEvents];
+  PluginEvent* events[kChainScratchEvents];
 };
 // Filters the block's events and hands them to every instance that wants
 // MIDI (without a scratch list every event passes); with echo also to the
 // host as MIDI from the plug-in.
-void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList, bool echo);
+void DeliverChainMidi(PluginEventList* events, PluginInstance* head, void* scratchList, bool echo);
 
 // The engine's state passes over a node's CLAP instances, in the order a
 // stop takes them.

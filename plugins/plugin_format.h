@@ -11,7 +11,7 @@
 
 struct ParameterInfo;
 struct PluginInstance;
-struct VstEvents;
+struct PluginEventList;
 
 struct PluginFormat {
   // Parameters: index from 0, values normalised unless said; the texts go
@@ -28,7 +28,7 @@ struct PluginFormat {
   // The engine thread: whether the plug-in processes at all in its state
   // now, one block's MIDI, and one block's audio (outputCount outputs).
   bool (*readyToProcess)(const PluginInstance* instance);
-  void (*deliverMidi)(PluginInstance* instance, VstEvents* events);
+  void (*deliverMidi)(PluginInstance* instance, PluginEventList* events);
   void (*process)(PluginInstance* instance, float** inputs, float** outputs, int32_t frames, int32_t outputCount);
   // The latency in frames the plug-in reports now.
   int32_t (*readLatency)(PluginInstance* instance);

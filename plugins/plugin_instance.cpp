@@ -6,15 +6,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_format.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -26,22 +30,22 @@
 namespace {
 
 struct EventListSizes {
-  ClapEventList PluginInstance::*list;
+  ClapEventList PluginFormatRecords::*list;
   uint32_t heapBytes, events, largestEvent;
 };
 constexpr EventListSizes kEventLists[] = {
-    {&PluginInstance::noteEvents, 3072, 128, 256},
-    {&PluginInstance::parameterEvents, 6144, 128, 1024},
-    {&PluginInstance::mergedEvents, 4096, 128, 1024},
-    {&PluginInstance::outputEvents, 4096, 128, 1024},
+    {&PluginFormatRecords::noteEvents, 3072, 128, 256},
+    {&PluginFormatRecords::parameterEvents, 6144, 128, 1024},
+    {&PluginFormatRecords::mergedEvents, 4096, 128, 1024},
+    {&PluginFormatRecords::outputEvents, 4096, 128, 1024},
 };
 
-OSErr BuildEventLists(PluginInstance* instance) {
+OSErr BuildEventLists(PluginFormatRecords* records) {
   for (size_t i = 0; i < std::size(kEventLists); ++i) {
     const EventListSizes& sizes = kEventLists[i];
-    const OSErr status = (instance->*sizes.list).Init(sizes.heapBytes, sizes.events, sizes.largestEvent);
+    const OSErr status = (records->*sizes.list).Init(sizes.heapBytes, sizes.events, sizes.largestEvent);
     if (status != noErr) {
-      for (size_t j = 0; j < i; ++j) (instance->*kEventLists[j].list).Destroy();
+      for (size_t j = 0; j < i; ++j) (records->*kEventLists[j].list).Destroy();
       return status;
     }
   }
@@ -117,7 +121,7 @@ constexpr PluginFormat MakeNoPluginFormat() {
   format.getParameterName = [](PluginInstance*, int32_t, char*) {};
   format.getParameterDisplay = [](PluginInstance*, int32_t, char*, const float*) { return kErrParam; };
   format.readyToProcess = [](const PluginInstance*) { return true; };
-  format.deliverMidi = [](PluginInstance*, VstEvents*) {};
+  format.deliverMidi = [](PluginInstance*, PluginEventList*) {};
   format.process = [](PluginInstance*, float**, float**, int32_t, int32_t) {};
   format.readLatency = [](PluginInstance*) { return 0; };
   format.closeEditor = [](PluginInstance*) {};
@@ -132,13 +136,19 @@ void DisposeHandle(Handle* handle) {
 
 }  // namespace
 
+// Out of line, where the format records are a complete type.
+PluginInstance::PluginInstance() = default;
+PluginInstance::~PluginInstance() = default;
+
 // An instance of neither format: nothing to call.
 const PluginFormat kNoPluginFormat = MakeNoPluginFormat();
 
 PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
                                         int32_t listIndex, int32_t blockSize) {
-  if (instance == nullptr || BuildEventLists(instance) != noErr) return nullptr;
-  instance->timeInfo = {};
+  if (instance == nullptr) return nullptr;
+  if (instance->records == nullptr) instance->records.reset(new (std::nothrow) PluginFormatRecords());
+  if (instance->records == nullptr || BuildEventLists(instance->records.get()) != noErr) return nullptr;
+  instance->records->timeInfo = {};
   instance->next = nullptr;
   instance->effect = effect;
   instance->format = effect != nullptr ? &kVst2Format : &kNoPluginFormat;
@@ -254,7 +264,9 @@ void DestroyPluginInstance(PluginInstance* instance) {
   delete[] instance->parameterMaximums;
   delete[] instance->parameterKinds;
   delete[] instance->clapParameters;
-  for (const EventListSizes& sizes : kEventLists) (instance->*sizes.list).Destroy();
+  if (instance->records != nullptr) {
+    for (const EventListSizes& sizes : kEventLists) (instance->records.get()->*sizes.list).Destroy();
+  }
   if (instance->uiQueue != nullptr) {
     instance->uiQueue->Destroy();
     delete instance->uiQueue;

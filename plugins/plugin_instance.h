@@ -8,24 +8,26 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "platform/types.h"
-#include "plugins/clap.h"
-#include "plugins/clap_event_list.h"
-#include "plugins/clap_host.h"
 #include "plugins/plugin_format.h"
-#include "plugins/vst2.h"
+
+// The plug-in interfaces' own records stay inside plugins/: the instance
+// points at them, and keeps what it holds of them by value in its
+// PluginFormatRecords (plugins/plugin_format_records.h).
+struct AEffect;
+struct ClapEventList;
+struct ClapParameterEntry;
+struct PluginFormatRecords;
+struct clap_audio_buffer;
+struct clap_plugin;
+struct clap_plugin_entry;
+struct clap_plugin_latency;
 
 struct AudioChannelData;
 struct PluginWindowPlacement;
-
-// The clap_host an instance hands to its CLAP plug-in, and the way back
-// from the host record to the instance.
-struct ClapHostRecord {
-  clap_host host;
-  struct PluginInstance* instance;
-};
 
 // The limits of what the host keeps per instance.
 constexpr int32_t kPluginMaxPins = 32;
@@ -72,6 +74,11 @@ constexpr uint8_t kChangedByAutomation = 1 << 0, kChangedBypassFromSnapshot = 1 
 constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio = 1 << 1;
 
 struct PluginInstance {
+  PluginInstance();
+  ~PluginInstance();
+  PluginInstance(const PluginInstance&) = delete;
+  PluginInstance& operator=(const PluginInstance&) = delete;
+
   PluginWindowPlacement* editorWindow = nullptr;
   int32_t listIndex = 0;
   int32_t pearlListIndex = 0;  // 1-based entry of the shell member; 0 none
@@ -90,18 +97,13 @@ struct PluginInstance {
   // The operations of the instance's format, chosen when it is made.
   const PluginFormat* format = &kNoPluginFormat;
   AEffect* shellContainer = nullptr;
-  clap_event_transport transport = {};
+  // Made by ConstructPluginInstance; null before.
+  std::unique_ptr<PluginFormatRecords> records;
   const clap_plugin_entry* clapEntry = nullptr;
   const clap_plugin* clapPlugin = nullptr;
   clap_audio_buffer* clapInputs = nullptr;
   clap_audio_buffer* clapOutputs = nullptr;
-  ClapEventList noteEvents;       // 3072 bytes, 128 events, up to 256 bytes each
-  ClapEventList parameterEvents;  // 6144, 128, 1024
   ClapEventList* uiQueue = nullptr;  // 768, 16, 256; only without the gui extension
-  ClapEventList mergedEvents;     // 4096, 128, 1024
-  ClapEventList outputEvents;     // 4096, 128, 1024
-  ClapHostRecord hostRecord = {};
-  clap_process process = {};
   // CLAP extensions.
   const void* extParams = nullptr;
   const void* extParameterTable = nullptr;
@@ -180,7 +182,6 @@ struct PluginInstance {
   uint8_t rackColour = 0;
   void* midiOutputTarget = nullptr;
   std::recursive_mutex lock;  // always constructed, so any record can be destroyed
-  VstTimeInfo timeInfo = {};
   PluginInstance* next = nullptr;
 
   // Not in the published record: dispatcher calls of the user-interface
@@ -259,8 +260,10 @@ struct PluginChainSnapshot {
   PluginChainSnapshotEntry entries[1];
 };
 
-// Construction and release. Construction keeps the rate and block size;
-// opening tells them to the plug-in, after effOpen, as hosts on Linux do.
+// Construction and release. Construction makes the format records and
+// their event queues (null without memory) and keeps the rate and block
+// size; opening tells them to the plug-in, after effOpen, as hosts on Linux
+// do.
 PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
                                         int32_t listIndex, int32_t blockSize);
 void OpenPluginInstance(PluginInstance* instance);

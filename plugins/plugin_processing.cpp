@@ -10,6 +10,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_events.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
@@ -22,9 +23,9 @@ namespace {
 // for program changes to become the host's program selections.
 constexpr uint32_t kPluginProgramSource = 0xFFFD;
 
-int32_t EventKind(const VstEvent* event) {
-  if (event->type != kVstMidiType) return 64;
-  return uint8_t(reinterpret_cast<const VstMidiEvent*>(event)->midiData[0]);
+int32_t EventKind(const PluginEvent* event) {
+  if (event->type != kPluginMidiEventType) return 64;
+  return uint8_t(reinterpret_cast<const PluginMidiEvent*>(event)->midiData[0]);
 }
 
 bool ControllerPasses(const PluginInstance* instance, uint8_t controller) {
@@ -33,7 +34,7 @@ bool ControllerPasses(const PluginInstance* instance, uint8_t controller) {
 
 // The program change becomes the host's program selection; the plug-in
 // never sees it.
-void QueueProgramSelection(const PluginInstance* instance, const VstMidiEvent* event) {
+void QueueProgramSelection(const PluginInstance* instance, const PluginMidiEvent* event) {
   MidiInputQueue* queue = gMidiInputList;
   if (queue == nullptr) return;
   InputEvent selection{};
@@ -52,17 +53,18 @@ void QueueProgramSelection(const PluginInstance* instance, const VstMidiEvent* e
 
 // The events of the block that pass the instance's filters, into the
 // scratch list.
-VstEvents* FilterEvents(PluginInstance* instance, int16_t mask, VstEvents* events, ChainScratchEvents* scratch) {
+PluginEventList* FilterEvents(PluginInstance* instance, int16_t mask, PluginEventList* events,
+                              ChainScratchEvents* scratch) {
   int32_t passed = 0;
   // The list runs on past its declared two entries.
-  VstEvent* const* items = events->events;
+  PluginEvent* const* items = events->events;
   for (int32_t i = 0; i < events->numEvents && passed < kChainScratchEvents; ++i) {
-    VstEvent* event = items[i];
+    PluginEvent* event = items[i];
     if (event == nullptr) continue;
     const int32_t kind = EventKind(event);
     if ((mask & (1 << (kind >> 4))) == 0) continue;
     if (kind != 64) {
-      const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+      const auto* midi = reinterpret_cast<const PluginMidiEvent*>(event);
       const uint8_t value = uint8_t(midi->midiData[2]) & 0x7F;
       switch (kind & 0xF0) {
         case 0xB0: {
@@ -86,7 +88,7 @@ VstEvents* FilterEvents(PluginInstance* instance, int16_t mask, VstEvents* event
     scratch->events[passed++] = event;
   }
   scratch->numEvents = passed;
-  return reinterpret_cast<VstEvents*>(scratch);
+  return reinterpret_cast<PluginEventList*>(scratch);
 }
 
 // Pointer arrays of the instance being processed: its inputs, and two sets
@@ -110,18 +112,18 @@ bool CountsAsBypassed(const PluginInstance* instance) {
 
 }  // namespace
 
-void DeliverPluginMidi(PluginInstance* instance, VstEvents* events) {
+void DeliverPluginMidi(PluginInstance* instance, PluginEventList* events) {
   if (instance->bypassed == 0) instance->format->deliverMidi(instance, events);
 }
 
-void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList, bool echo) {
+void DeliverChainMidi(PluginEventList* events, PluginInstance* head, void* scratchList, bool echo) {
   if (events == nullptr) return;
   auto* scratch = static_cast<ChainScratchEvents*>(scratchList);
   for (PluginInstance* p = head; p != nullptr; p = p->next) {
     if (p->wantsMidi == 0) continue;
     const int16_t mask = p->bypassed != 0 ? int16_t(0) : p->midiKindFilter;
     if (mask == 0) continue;
-    VstEvents* list = mask == -1 || scratch == nullptr ? events : FilterEvents(p, mask, events, scratch);
+    PluginEventList* list = mask == -1 || scratch == nullptr ? events : FilterEvents(p, mask, events, scratch);
     if (list->numEvents <= 0) continue;
     DeliverPluginMidi(p, list);
     if (echo && p->effect != nullptr) HostCallbackVst2(p->effect, audioMasterProcessEvents, 666, 0, list, 0.0f);

@@ -9,6 +9,7 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/clap.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"

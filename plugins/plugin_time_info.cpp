@@ -21,6 +21,7 @@
 #include "model/tempo_table.h"
 #include "model/time_code.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/vst2_host.h"
 
@@ -150,9 +151,9 @@ const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
   const double samplePosition = block != nullptr ? double(block->samplePosition - block->latencyOffset)
                                                  : double(gAudioClock.samplePosition.load());
   filter &= ~kVstNanosValid;
-  VstTimeInfo* info =
-      instance != nullptr && (filter & (kVstTempoValid | kVstTransportChanged)) != 0 ? &instance->timeInfo
-                                                                                      : UnmatchedBlock();
+  const bool ownRecord =
+      instance != nullptr && instance->records != nullptr && (filter & (kVstTempoValid | kVstTransportChanged)) != 0;
+  VstTimeInfo* info = ownRecord ? &instance->records->timeInfo : UnmatchedBlock();
   ConductorState state = gConductorState;
   if ((filter & kVstTempoValid) != 0) {
     int32_t tenths = ScaleTempo(state.tempo, 0);

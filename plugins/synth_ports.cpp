@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_events.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
 #include "plugins/unique_names.h"
@@ -203,9 +204,9 @@ void TakeSectionFromSlot(SynthPort* port) {
 }
 
 void DeliverToSynthPort(const MidiPacket* packet, uint8_t number) {
-  VstMidiEvent event{};
-  event.type = kVstMidiType;
-  event.byteSize = sizeof(VstMidiEvent);
+  PluginMidiEvent event{};
+  event.type = kPluginMidiEventType;
+  event.byteSize = sizeof(PluginMidiEvent);
   std::memcpy(event.midiData, packet->data, 3);
   SendToSynthPorts(&event, number);
 }
@@ -377,7 +378,7 @@ int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number) {
   return old;
 }
 
-bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event) {
+bool PostToSynthPortRing(SynthPort* port, const PluginMidiEvent* event) {
   SynthInputRing* ring = port != nullptr ? __atomic_load_n(&port->ring, __ATOMIC_ACQUIRE) : nullptr;
   if (ring == nullptr || ring->entries == nullptr) return false;
   while (ring->lock.fetch_add(1, std::memory_order_acquire) != 0) {
@@ -388,10 +389,10 @@ bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event) {
   const uint32_t next = (write + 1) % kSynthRingEntries;
   const bool full = next == ring->readIndex.load(std::memory_order_acquire);
   if (!full) {
-    VstMidiEvent& entry = ring->entries[write];
-    entry = VstMidiEvent{};
-    entry.type = kVstMidiType;
-    entry.byteSize = sizeof(VstMidiEvent);
+    PluginMidiEvent& entry = ring->entries[write];
+    entry = PluginMidiEvent{};
+    entry.type = kPluginMidiEventType;
+    entry.byteSize = sizeof(PluginMidiEvent);
     entry.midiData[0] = event->midiData[0];
     entry.midiData[1] = event->midiData[1];
     entry.midiData[2] = uint8_t(event->midiData[2]) >= 128 ? 0 : event->midiData[2];
@@ -402,7 +403,7 @@ bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event) {
   return !full;
 }
 
-void SendToSynthPorts(const VstMidiEvent* event, int32_t number) {
+void SendToSynthPorts(const PluginMidiEvent* event, int32_t number) {
   gRingSenders.fetch_add(1);
   if (gTableChanging.load() == 0) {
     for (int32_t i = 0; i < gSynthPortCount; ++i) {

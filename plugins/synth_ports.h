@@ -14,7 +14,7 @@
 
 struct AudioChannelData;
 struct PluginInstance;
-struct VstMidiEvent;
+struct PluginMidiEvent;
 
 constexpr uint32_t kSynthPortKind = 20;
 constexpr int32_t kMetronomeSynthPort = 254;
@@ -26,7 +26,7 @@ constexpr uint16_t kSynthPortHidden = 1 << 0;
 constexpr int32_t kSynthRingEntries = 256;
 struct SynthInputRing {
   std::atomic<int32_t> lock{0};
-  VstMidiEvent* entries = nullptr;  // 256 items of 32 bytes
+  PluginMidiEvent* entries = nullptr;  // 256 items of 32 bytes
   std::atomic<uint32_t> writeIndex{0};
   std::atomic<uint32_t> readIndex{0};
 };
@@ -103,10 +103,10 @@ int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number);
 // Live MIDI into a port's ring; false when the ring was full (the event is
 // dropped) or the port has none. Safe from several writer threads; the
 // caller holds the port (SendToSynthPorts does so for the MIDI threads).
-bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event);
+bool PostToSynthPortRing(SynthPort* port, const PluginMidiEvent* event);
 // To the port with the number, or (number 0) to every visible numbered port;
 // dropped while the table is being changed. Any thread.
-void SendToSynthPorts(const VstMidiEvent* event, int32_t number);
+void SendToSynthPorts(const PluginMidiEvent* event, int32_t number);
 // Gives the port a ring (null: none) once no sender can still be writing
 // to the one it had; the user-interface thread.
 void SetSynthPortRing(SynthPort* port, SynthInputRing* ring);

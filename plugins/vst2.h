@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plugins/plugin_events.h"
+
 struct AEffect;
 
 // The host's side: every request of the plug-in to its host goes through
@@ -68,50 +70,15 @@ static_assert(offsetof(AEffect, dispatcher) == 8 && offsetof(AEffect, numProgram
 constexpr int32_t effFlagsHasEditor = 1 << 0, effFlagsCanReplacing = 1 << 4, effFlagsProgramChunks = 1 << 5,
                   effFlagsIsSynth = 1 << 8, effFlagsNoSoundInStop = 1 << 9, effFlagsCanDoubleReplacing = 1 << 12;
 
-// Events handed to the plug-in with effProcessEvents.
-constexpr int32_t kVstMidiType = 1, kVstSysExType = 6;
-struct VstEvent {
-  int32_t type;
-  int32_t byteSize;  // of the record after these two fields
-  int32_t deltaFrames;
-  int32_t flags;
-  char data[16];
-};
-struct VstMidiEvent {
-  int32_t type;  // kVstMidiType
-  int32_t byteSize;
-  int32_t deltaFrames;  // sample offset into the block being processed
-  int32_t flags;
-  int32_t noteLength;
-  int32_t noteOffset;
-  char midiData[4];  // status and up to two data bytes, the fourth 0
-  char detune;
-  char noteOffVelocity;
-  char reserved1;
-  char reserved2;
-};
-// A list of events; the array runs on for numEvents entries.
-struct VstEvents {
-  int32_t numEvents;
-  intptr_t reserved;
-  VstEvent* events[2];
-};
-// A System Exclusive message; the dump stays the sender's.
-struct VstMidiSysexEvent {
-  int32_t type;  // kVstSysExType
-  int32_t byteSize;
-  int32_t deltaFrames;
-  int32_t flags;
-  int32_t dumpBytes;
-  intptr_t resvd1;
-  char* sysexDump;
-  intptr_t resvd2;
-};
-static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32 && offsetof(VstEvents, events) == 16,
-              "the event records keep the interface's layout");
-static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16 && offsetof(VstMidiSysexEvent, sysexDump) == 32 &&
-                  sizeof(VstMidiSysexEvent) == 48,
-              "a SysEx event is 48 bytes on this platform, larger than a MIDI event");
+// Events handed to the plug-in with effProcessEvents: the host's own event
+// records (plugins/plugin_events.h) have this interface's layout, so the
+// engine builds a block's list in them and an instrument takes it as it
+// stands.
+using VstEvent = PluginEvent;
+using VstMidiEvent = PluginMidiEvent;
+using VstEvents = PluginEventList;  // the array runs on for numEvents entries
+using VstMidiSysexEvent = PluginSysexEvent;
+constexpr int32_t kVstMidiType = kPluginMidiEventType, kVstSysExType = kPluginSysexEventType;
 // VstMidiEvent::flags: the event is played live (not from a sequence).
 constexpr int32_t kVstMidiEventIsRealtime = 1;
 

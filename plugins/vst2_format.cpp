@@ -12,6 +12,7 @@
 #include "platform/status.h"
 #include "plugins/parameter_scaling.h"
 #include "plugins/plugin_call_guard.h"
+#include "plugins/plugin_events.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
@@ -132,7 +133,7 @@ OSErr GetDisplay(PluginInstance* instance, int32_t index, char* text, const floa
 
 bool ReadyToProcess(const PluginInstance*) { return true; }
 
-void DeliverMidi(PluginInstance* instance, VstEvents* events) {
+void DeliverMidi(PluginInstance* instance, PluginEventList* events) {
   CallPluginDispatcher(instance, effProcessEvents, 0, 0, events, 0.0f, PluginCallLock::kInstance);
 }
 

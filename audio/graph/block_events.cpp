@@ -24,22 +24,23 @@
 #include "model/tempo_samples.h"
 #include "model/tempo_table.h"
 #include "model/track_event.h"
+#include "plugins/plugin_events.h"
 
 namespace {
 
-constexpr int32_t kMidiItemSize = int32_t(sizeof(VstMidiEvent));
+constexpr int32_t kMidiItemSize = int32_t(sizeof(PluginMidiEvent));
 constexpr double kSecondsPerTickNumerator = 600.0;
 
-SynthBlockEventList* ListOf(VstEvents* events) { return reinterpret_cast<SynthBlockEventList*>(events); }
+SynthBlockEventList* ListOf(PluginEventList* events) { return reinterpret_cast<SynthBlockEventList*>(events); }
 
-VstMidiEvent* Midi(VstEvent* item) { return reinterpret_cast<VstMidiEvent*>(item); }
+PluginMidiEvent* Midi(PluginEvent* item) { return reinterpret_cast<PluginMidiEvent*>(item); }
 
-uint8_t Status(const VstEvent* item) { return uint8_t(reinterpret_cast<const VstMidiEvent*>(item)->midiData[0]); }
+uint8_t Status(const PluginEvent* item) { return uint8_t(reinterpret_cast<const PluginMidiEvent*>(item)->midiData[0]); }
 
 // An item as it leaves the pool: a MIDI event of its real size.
-void ResetItem(VstEvent* item) {
+void ResetItem(PluginEvent* item) {
   std::memset(static_cast<void*>(item), 0, sizeof(SynthEventItem));
-  item->type = kVstMidiType;
+  item->type = kPluginMidiEventType;
   item->byteSize = kMidiItemSize;
 }
 
@@ -70,9 +71,9 @@ int32_t TurnSoundingIntoNoteOffs(SynthNodeEvents* ev, int32_t blockFrames) {
   SynthEventStack& sounding = ev->soundingItems;
   int32_t kept = 0;
   for (int32_t i = 0; i < sounding.count; ++i) {
-    VstEvent* item = sounding.items[i];
-    VstMidiEvent* m = Midi(item);
-    if (item->type == kVstMidiType && m->noteLength > 0) {
+    PluginEvent* item = sounding.items[i];
+    PluginMidiEvent* m = Midi(item);
+    if (item->type == kPluginMidiEventType && m->noteLength > 0) {
       m->midiData[0] = char(kNoteOffStatus | (uint8_t(m->midiData[0]) & 0x0F));
       m->noteLength = m->noteLength + m->deltaFrames - blockFrames;
       m->deltaFrames = 0;
@@ -92,12 +93,12 @@ int32_t TurnSoundingIntoNoteOffs(SynthNodeEvents* ev, int32_t blockFrames) {
 // it (all of them at 0 after a jump).
 void AddDueNoteOffs(SynthNodeEvents* ev, int32_t wereSounding, int32_t blockFrames, bool reset) {
   for (int32_t i = 0; i < wereSounding; ++i) {
-    VstMidiEvent* m = Midi(ev->soundingItems.items[i]);
+    PluginMidiEvent* m = Midi(ev->soundingItems.items[i]);
     if (!reset && m->noteLength >= blockFrames) continue;
     m->deltaFrames = reset ? 0 : m->noteLength;
     m->noteLength = 0;
     m->midiData[2] = m->noteOffVelocity;
-    AppendBlockEvent(reinterpret_cast<VstEvents*>(&ev->block), ev->soundingItems.items[i]);
+    AppendBlockEvent(reinterpret_cast<PluginEventList*>(&ev->block), ev->soundingItems.items[i]);
   }
 }
 
@@ -110,12 +111,12 @@ void TakeLiveInput(AudioChannelNode* node, SynthNodeEvents* ev) {
   SynthInputRing& ring = ev->ring;
   const uint32_t write = ring.writeIndex.load(std::memory_order_acquire);
   uint32_t read = ring.readIndex.load(std::memory_order_relaxed);
-  auto* events = reinterpret_cast<VstEvents*>(&ev->block);
+  auto* events = reinterpret_cast<PluginEventList*>(&ev->block);
   for (; read != write && ev->block.numEvents < kBlockEventLimit; read = (read + 1) % kSynthRingEntries) {
-    const VstMidiEvent& entry = ev->ringEntries[read];
-    VstEvent* item = TakeEventItem(&ev->freeItems);
+    const PluginMidiEvent& entry = ev->ringEntries[read];
+    PluginEvent* item = TakeEventItem(&ev->freeItems);
     if (item == nullptr) break;
-    VstMidiEvent* m = Midi(item);
+    PluginMidiEvent* m = Midi(item);
     std::memcpy(m->midiData, entry.midiData, 3);
     m->flags = entry.flags;
     const uint8_t status = uint8_t(m->midiData[0]);
@@ -181,7 +182,7 @@ MeterPlace FindNextBeat(const Section* section, int32_t tick) {
 // One click at the gap: the bar click on beat 0, the beat click otherwise,
 // the accent's velocity on an accented beat; its velocity-0 end joins it
 // when the click ends inside the block.
-int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack* soundingItems, int32_t index,
+int32_t AddClick(PluginEventList* events, SynthEventStack* freeItems, SynthEventStack* soundingItems, int32_t index,
                  int32_t gap, int32_t blockFrames, int32_t beat, int32_t ticksPerBeat, double samplesPerTick) {
   const ClickNote& note = beat == 0 ? gClickSettings.bar : gClickSettings.beat;
   uint8_t velocity = note.velocity;
@@ -192,9 +193,9 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
       break;
     }
   }
-  VstEvent* item = TakeEventItem(freeItems);
+  PluginEvent* item = TakeEventItem(freeItems);
   if (item == nullptr) return index;
-  VstMidiEvent* m = Midi(item);
+  PluginMidiEvent* m = Midi(item);
   m->deltaFrames = gap;
   m->midiData[0] = char(note.status);
   m->midiData[1] = char(note.note);
@@ -208,8 +209,8 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
   ++index;
   const int32_t end = gap + m->noteLength;
   if (end < blockFrames && index < kBlockEventLimit) {
-    if (VstEvent* off = TakeEventItem(freeItems)) {
-      VstMidiEvent* o = Midi(off);
+    if (PluginEvent* off = TakeEventItem(freeItems)) {
+      PluginMidiEvent* o = Midi(off);
       o->deltaFrames = end;
       o->midiData[0] = char(note.status);
       o->midiData[1] = char(note.note);
@@ -224,9 +225,9 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
   return index;
 }
 
-bool IsNoteOffOnChannel(const VstEvent* item, uint8_t channel) {
-  if (item->type != kVstMidiType || (item->flags & kNoteOffPinned) != 0) return false;
-  const auto* m = reinterpret_cast<const VstMidiEvent*>(item);
+bool IsNoteOffOnChannel(const PluginEvent* item, uint8_t channel) {
+  if (item->type != kPluginMidiEventType || (item->flags & kNoteOffPinned) != 0) return false;
+  const auto* m = reinterpret_cast<const PluginMidiEvent*>(item);
   const uint8_t status = uint8_t(m->midiData[0]);
   if ((status & 0x0F) != channel) return false;
   return (status & 0xF0) == kNoteOffStatus || ((status & 0xF0) == kEventKindNote && m->midiData[2] == 0);
@@ -267,33 +268,33 @@ void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, doubl
   events->placeTracks = 1;
 }
 
-VstEvent* TakeEventItem(SynthEventStack* freeItems) {
+PluginEvent* TakeEventItem(SynthEventStack* freeItems) {
   if (freeItems->count == 0) return nullptr;
-  VstEvent* item = freeItems->items[--freeItems->count];
+  PluginEvent* item = freeItems->items[--freeItems->count];
   ResetItem(item);
   return item;
 }
 
-void ReturnEventItem(SynthEventStack* freeItems, VstEvent* item) {
+void ReturnEventItem(SynthEventStack* freeItems, PluginEvent* item) {
   if (freeItems->count < kSynthEventItems) freeItems->items[freeItems->count++] = item;
 }
 
-void KeepSounding(SynthEventStack* soundingItems, VstEvent* item) {
+void KeepSounding(SynthEventStack* soundingItems, PluginEvent* item) {
   if (soundingItems->count < kSynthEventItems) soundingItems->items[soundingItems->count++] = item;
 }
 
-bool AppendBlockEvent(VstEvents* events, VstEvent* item) {
+bool AppendBlockEvent(PluginEventList* events, PluginEvent* item) {
   SynthBlockEventList* list = ListOf(events);
   if (list->numEvents >= kBlockEventLimit) return false;
   list->events[list->numEvents++] = item;
   return true;
 }
 
-VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blockFrames,
-                            BlockSegmentHandler handler) {
+PluginEventList* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blockFrames,
+                                  BlockSegmentHandler handler) {
   SynthNodeEvents* ev = node->synthEvents;
   if (ev == nullptr || blockFrames <= 0) return nullptr;
-  auto* events = reinterpret_cast<VstEvents*>(&ev->block);
+  auto* events = reinterpret_cast<PluginEventList*>(&ev->block);
   const bool reset = ev->reset.exchange(0, std::memory_order_acq_rel) != 0;
   if (reset) ev->clicks.findAnew = 1;
   ev->block.numEvents = 0;
@@ -384,7 +385,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   return events;
 }
 
-int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, SynthEventStack* freeItems,
+int32_t ScheduleMetronomeClicks(PluginEventList* events, AudioChannelNode* node, SynthEventStack* freeItems,
                                 SynthEventStack* soundingItems, int32_t index, int32_t blockFrames,
                                 int64_t cyclePosition, double rate) {
   SynthNodeEvents* ev = node->synthEvents;
@@ -434,7 +435,7 @@ int64_t NextClickPosition(MetronomeClicks* clicks, const Section* section, doubl
   return ClickSampleAt(clicks->clickTick, section, rate);
 }
 
-bool ControllerToBend(SynthChannelState* state, VstMidiEvent* event, int32_t value) {
+bool ControllerToBend(SynthChannelState* state, PluginMidiEvent* event, int32_t value) {
   if (value > 0) {
     state->depth = state->depthTarget = uint16_t(value * state->range / 127);
     return false;
@@ -451,19 +452,19 @@ bool ControllerToBend(SynthChannelState* state, VstMidiEvent* event, int32_t val
   return true;
 }
 
-void SortBlockEvents(VstEvents* events) {
+void SortBlockEvents(PluginEventList* events) {
   SynthBlockEventList* list = ListOf(events);
   const int32_t n = list->numEvents;
   for (int32_t i = 1; i < n; ++i) {
-    VstEvent* item = list->events[i];
+    PluginEvent* item = list->events[i];
     int32_t j = i;
     for (; j > 0 && list->events[j - 1]->deltaFrames > item->deltaFrames; --j) list->events[j] = list->events[j - 1];
     list->events[j] = item;
   }
   for (int32_t i = 0; i < n; ++i) {
-    VstEvent* on = list->events[i];
-    const auto* m = reinterpret_cast<const VstMidiEvent*>(on);
-    if (on->type != kVstMidiType || (Status(on) & 0xF0) != kEventKindNote || m->midiData[2] == 0) continue;
+    PluginEvent* on = list->events[i];
+    const auto* m = reinterpret_cast<const PluginMidiEvent*>(on);
+    if (on->type != kPluginMidiEventType || (Status(on) & 0xF0) != kEventKindNote || m->midiData[2] == 0) continue;
     // Any note of the channel that ends where this one starts ends first:
     // notes that only touch never overlap, on a one-voice instrument too.
     for (int32_t j = i + 1; j < n && list->events[j]->deltaFrames == on->deltaFrames; ++j) {

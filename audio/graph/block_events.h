@@ -1,6 +1,6 @@
 // The MIDI a soft synth receives once per audio block, stamped with sample
-// offsets inside the block, in the VST 2 event layout so that an
-// instrument takes the list as it stands.
+// offsets inside the block, in the host's own event records, which every
+// plug-in format takes.
 //
 // Every node whose rack takes MIDI owns a SynthNodeEvents record: fixed
 // pools of event items (each large enough for a SysEx record), the items
@@ -15,7 +15,7 @@
 
 #include "model/conductor_event.h"
 #include "plugins/synth_ports.h"
-#include "plugins/vst2.h"
+#include "plugins/plugin_events.h"
 
 struct AudioChannelNode;
 struct Section;
@@ -30,25 +30,26 @@ constexpr int32_t kNoteOffPinned = 1;
 
 // One pool item: a MIDI event or a SysEx event, whichever it holds.
 union SynthEventItem {
-  VstEvent header;
-  VstMidiEvent midi;
-  VstMidiSysexEvent sysex;
+  PluginEvent header;
+  PluginMidiEvent midi;
+  PluginSysexEvent sysex;
 };
-static_assert(sizeof(SynthEventItem) == sizeof(VstMidiSysexEvent), "an item holds the larger record");
+static_assert(sizeof(SynthEventItem) == sizeof(PluginSysexEvent), "an item holds the larger record");
 
 struct SynthEventStack {
   int32_t count;
-  VstEvent* items[kSynthEventItems];
+  PluginEvent* items[kSynthEventItems];
 };
 
-// The list an instrument receives: the VstEvents header with room for the
+// The list an instrument receives: the PluginEventList header with room for the
 // block's events.
 struct SynthBlockEventList {
   int32_t numEvents;
   intptr_t reserved;
-  VstEvent* events[kBlockEventLimit];
+  PluginEvent* events[kBlockEventLimit];
 };
-static_assert(offsetof(SynthBlockEventList, events) == offsetof(VstEvents, events), "the list is a VstEvents");
+static_assert(offsetof(SynthBlockEventList, events) == offsetof(PluginEventList, events),
+              "the list is a PluginEventList");
 
 // The node's own walk through the tempo map: its clock in ticks at the
 // block's start, the seconds per tick there and the next tempo change.
@@ -79,7 +80,7 @@ struct SynthNodeEvents {
   SynthBlockEventList block;
   // Set by the transport on a jump: every sounding note ends at offset 0.
   std::atomic<uint8_t> reset;
-  VstMidiEvent ringEntries[kSynthRingEntries];
+  PluginMidiEvent ringEntries[kSynthRingEntries];
   SynthInputRing ring;
   SynthBlockClock clock;
   MetronomeClicks clicks;
@@ -110,27 +111,27 @@ void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, doubl
 // Pool moves: an item off the free stack (null when none is left), an item
 // back onto it, an item onto the sounding stack, and an item appended to
 // the block's list (false when the list is full).
-VstEvent* TakeEventItem(SynthEventStack* freeItems);
-void ReturnEventItem(SynthEventStack* freeItems, VstEvent* item);
-void KeepSounding(SynthEventStack* soundingItems, VstEvent* item);
-bool AppendBlockEvent(VstEvents* events, VstEvent* item);
+PluginEvent* TakeEventItem(SynthEventStack* freeItems);
+void ReturnEventItem(SynthEventStack* freeItems, PluginEvent* item);
+void KeepSounding(SynthEventStack* soundingItems, PluginEvent* item);
+bool AppendBlockEvent(PluginEventList* events, PluginEvent* item);
 
 // Called per segment of the block (cut at tempo changes and loop ends):
 // node, block events, free items, sounding items, segment frames, rate,
 // synth port number, offset of the segment, sample position at its end,
 // ticks of the segment, loop-jump flag, block frames, offset of the next
 // tempo change.
-using BlockSegmentHandler = void (*)(AudioChannelNode* node, VstEvents* events, void* freeItems,
+using BlockSegmentHandler = void (*)(AudioChannelNode* node, PluginEventList* events, void* freeItems,
                                      void* soundingItems, int32_t segmentFrames, double rate, int32_t portNumber,
                                      int32_t offset, int64_t endPosition, double ticks, bool loopJump,
                                      int32_t blockFrames, int32_t nextTempoOffset);
 // The port's block events, built for this block; null when the node keeps
 // no event record.
-VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blockFrames,
-                            BlockSegmentHandler handler);
+PluginEventList* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blockFrames,
+                                  BlockSegmentHandler handler);
 
 // The audio metronome's clicks of the block; returns the new event count.
-int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, SynthEventStack* freeItems,
+int32_t ScheduleMetronomeClicks(PluginEventList* events, AudioChannelNode* node, SynthEventStack* freeItems,
                                 SynthEventStack* soundingItems, int32_t index, int32_t blockFrames,
                                 int64_t cyclePosition, double rate);
 // Moves the counters to the next click and gives its sample position
@@ -140,9 +141,9 @@ int64_t NextClickPosition(MetronomeClicks* clicks, const Section* section, doubl
 // The vibrato controller's rule: false when the event is swallowed; an
 // event kept at the vibrato's end has become the bend that restores the
 // channel's pitch.
-bool ControllerToBend(SynthChannelState* state, VstMidiEvent* event, int32_t value);
+bool ControllerToBend(SynthChannelState* state, PluginMidiEvent* event, int32_t value);
 
 // Sorts the list by delta frames, equal deltas in their order, then puts
 // every note-off right in front of a note-on of the same note at the same
 // delta.
-void SortBlockEvents(VstEvents* events);
+void SortBlockEvents(PluginEventList* events);

@@ -28,6 +28,7 @@
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/plugin_events.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ constexpr int32_t kOctave = 12;
 constexpr uint8_t kReleaseVelocityForComputed = 64;
 constexpr uint8_t kSkippedEventFlags = 0x82;
 
-VstMidiEvent* Midi(VstEvent* item) { return reinterpret_cast<VstMidiEvent*>(item); }
+PluginMidiEvent* Midi(PluginEvent* item) { return reinterpret_cast<PluginMidiEvent*>(item); }
 
 // An item that joins the block: in the list and with the items in use, or
 // back to the pool when the list is full.
-bool Emit(const SynthTrackWindow& w, VstEvent* item) {
+bool Emit(const SynthTrackWindow& w, PluginEvent* item) {
   if (AppendBlockEvent(w.events, item)) {
     KeepSounding(w.soundingItems, item);
     return true;
@@ -94,7 +95,7 @@ int32_t OffsetOf(const SynthTrackWindow& w, int32_t t) {
 
 // A SysEx message with its leading 0xF0, copied into the block's SysEx
 // bytes: the song's own record is never written.
-bool FillSysex(const SynthTrackWindow& w, const TrackEvent* e, VstEvent* item) {
+bool FillSysex(const SynthTrackWindow& w, const TrackEvent* e, PluginEvent* item) {
   SysexMessageHead head;
   std::memcpy(&head, e, sizeof head);
   const int64_t room = int64_t(head.totalSize) - int64_t(sizeof head) - int64_t(sizeof(SysexEventTail));
@@ -105,11 +106,11 @@ bool FillSysex(const SynthTrackWindow& w, const TrackEvent* e, VstEvent* item) {
   dump[0] = 0xF0;
   std::memcpy(dump + 1, reinterpret_cast<const uint8_t*>(e) + sizeof head, size_t(length));
   ev->sysexUsed += length + 1;
-  auto* sysex = reinterpret_cast<VstMidiSysexEvent*>(item);
+  auto* sysex = reinterpret_cast<PluginSysexEvent*>(item);
   const int32_t delta = sysex->deltaFrames;
-  *sysex = VstMidiSysexEvent{};
-  sysex->type = kVstSysExType;
-  sysex->byteSize = int32_t(sizeof(VstMidiSysexEvent));
+  *sysex = PluginSysexEvent{};
+  sysex->type = kPluginSysexEventType;
+  sysex->byteSize = int32_t(sizeof(PluginSysexEvent));
   sysex->deltaFrames = delta;
   sysex->dumpBytes = length + 1;
   sysex->sysexDump = reinterpret_cast<char*>(dump);
@@ -117,8 +118,8 @@ bool FillSysex(const SynthTrackWindow& w, const TrackEvent* e, VstEvent* item) {
 }
 
 // A note-on and, when the note ends inside the block, its velocity-0 end.
-void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* note, int32_t t, VstEvent* item) {
-  VstMidiEvent* m = Midi(item);
+void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* note, int32_t t, PluginEvent* item) {
+  PluginMidiEvent* m = Midi(item);
   m->noteOffVelocity = char(note->releaseVelocity & 0x7F);
   ApplyTrackNoteTransform(track, note, m, note->velocity);
   const int32_t ticks = std::min<int32_t>(w.noteLengthLimit, note->duration);
@@ -126,9 +127,9 @@ void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* no
   if (!Emit(w, item)) return;
   const int32_t end = m->deltaFrames + m->noteLength;
   if (end >= w.blockFrames) return;
-  VstEvent* offItem = TakeEventItem(w.freeItems);
+  PluginEvent* offItem = TakeEventItem(w.freeItems);
   if (offItem == nullptr) return;
-  VstMidiEvent* off = Midi(offItem);
+  PluginMidiEvent* off = Midi(offItem);
   off->deltaFrames = end;
   off->midiData[0] = char(kEventKindNote | (uint8_t(m->midiData[0]) & 0x0F));
   off->midiData[1] = m->midiData[1];
@@ -147,15 +148,16 @@ void CutNotesAtPlayEnd(const SynthTrackWindow& w, int32_t firstNew) {
   if (w.playEnd < 0) return;
   const int32_t count = w.soundingItems->count;
   for (int32_t i = firstNew; i < count; ++i) {
-    VstMidiEvent* m = Midi(w.soundingItems->items[i]);
-    if (m->type != kVstMidiType || (uint8_t(m->midiData[0]) & 0xF0) != kEventKindNote || m->noteLength <= 0) continue;
+    PluginMidiEvent* m = Midi(w.soundingItems->items[i]);
+    if (m->type != kPluginMidiEventType || (uint8_t(m->midiData[0]) & 0xF0) != kEventKindNote || m->noteLength <= 0)
+      continue;
     if (w.blockPosition + m->deltaFrames + m->noteLength < w.playEnd) continue;
     m->noteLength = int32_t(std::max<int64_t>(0, w.playEnd - w.blockPosition - m->deltaFrames));
     const int64_t at = w.playEnd - w.blockPosition - 1;
     if (at < 0 || at >= w.blockFrames) continue;
-    VstEvent* offItem = TakeEventItem(w.freeItems);
+    PluginEvent* offItem = TakeEventItem(w.freeItems);
     if (offItem == nullptr) return;
-    VstMidiEvent* off = Midi(offItem);
+    PluginMidiEvent* off = Midi(offItem);
     off->deltaFrames = int32_t(at);
     off->midiData[0] = char(kEventKindNote | (uint8_t(m->midiData[0]) & 0x0F));
     off->midiData[1] = m->midiData[1];
@@ -173,7 +175,7 @@ int32_t QuantizedTime(const Track* track, int32_t time) {
 
 // A controller's bank and mapped level go to the output and the port's
 // controller state; the vibrato controller alone reaches the instrument.
-bool TakeController(const SynthTrackWindow& w, VstMidiEvent* m, SynthChannelState* state) {
+bool TakeController(const SynthTrackWindow& w, PluginMidiEvent* m, SynthChannelState* state) {
   const uint8_t controller = uint8_t(m->midiData[1]);
   if (w.output != nullptr) UpdateOutputBank(w.output, controller, uint8_t(m->midiData[2]));
   uint8_t message[3] = {uint8_t(m->midiData[0]), controller, uint8_t(m->midiData[2])};
@@ -185,8 +187,8 @@ bool TakeController(const SynthTrackWindow& w, VstMidiEvent* m, SynthChannelStat
 
 void ConvertEvent(const SynthTrackWindow& w, const Track* track, const TrackEvent* e, int32_t t) {
   const uint8_t kind = e->status & 0xF0;
-  VstEvent* item = TakeEventItem(w.freeItems);
-  VstMidiEvent* m = Midi(item);
+  PluginEvent* item = TakeEventItem(w.freeItems);
+  PluginMidiEvent* m = Midi(item);
   m->deltaFrames = OffsetOf(w, t);
   if (kind == kEventKindSysex) {
     if (FillSysex(w, e, item)) {
@@ -341,7 +343,7 @@ void PlayTrackSegment(SynthTrackWindow w, Track* track, double songTick, double 
 
 }  // namespace
 
-void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, VstMidiEvent* item, int32_t velocity) {
+void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, PluginMidiEvent* item, int32_t velocity) {
   int32_t value = velocity;
   if (velocity > 127) {
     value = VaryVelocity(source, uint8_t(velocity));
@@ -402,7 +404,8 @@ int32_t NextPendingBend(SynthChannelState* state, int32_t* position) {
 
 // STAND-IN(audio): the output vibrato states come with their own issue; no
 // channel state is switched on yet, so no vibrato bend is sent.
-void GenerateVibratoBends(VstEvents*, SynthEventStack*, double, double, SynthChannelState* state, SynthEventStack*) {
+void GenerateVibratoBends(PluginEventList*, SynthEventStack*, double, double, SynthChannelState* state,
+                          SynthEventStack*) {
   if (state != nullptr) state->pendingCount = 0;
 }
 
@@ -413,7 +416,7 @@ SynthTrackTarget SynthTrackTargetOf(const Track* track) {
   return {output, output->slotType[0], output->slotPort[0], uint8_t(output->slotChannel[0] & 0x0F)};
 }
 
-void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* freeItems, void* soundingItems,
+void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
                              int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
                              int64_t endPosition, double ticks, bool, int32_t blockFrames, int32_t) {
   SynthNodeEvents* ev = node->synthEvents;

@@ -17,7 +17,7 @@ struct TrackEvent;
 // One piece of the block as one track's walk sees it: a segment, or the
 // part of it before or after the track's loop wraps.
 struct SynthTrackWindow {
-  VstEvents* events;
+  PluginEventList* events;
   SynthEventStack* freeItems;
   SynthEventStack* soundingItems;
   SynthNodeEvents* nodeEvents;  // the SysEx bytes of the block
@@ -56,7 +56,7 @@ SynthTrackTarget SynthTrackTargetOf(const Track* track);
 
 // The transpose and velocity offset of the track on a note item: data 1
 // and data 2 of the item.
-void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, VstMidiEvent* item, int32_t velocity);
+void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, PluginMidiEvent* item, int32_t velocity);
 // Converts the events of one track inside the window, from e on; returns
 // where the walk stopped (the end record at the list's end), null when a
 // damaged record ends the walk.
@@ -68,13 +68,13 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& window, con
 void PushPendingBend(SynthChannelState* state, float time);
 int32_t NextPendingBend(SynthChannelState* state, int32_t* position);
 // The vibrato's bends of one block for a channel state.
-void GenerateVibratoBends(VstEvents* events, SynthEventStack* soundingItems, double rate, double length,
+void GenerateVibratoBends(PluginEventList* events, SynthEventStack* soundingItems, double rate, double length,
                           SynthChannelState* state, SynthEventStack* freeItems);
 // The segment handler of a soft synth's node. Each track plays on from
 // where the previous segment left it (its play position and event
 // pointer); a looping track wraps inside the segment as often as its loop
 // fits.
-void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* freeItems, void* soundingItems,
+void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
                              int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
                              int64_t endPosition, double ticks, bool loopJump, int32_t blockFrames,
                              int32_t nextTempoOffset);

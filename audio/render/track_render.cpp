@@ -388,7 +388,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
     // While an edit holds the clock's lock the events may be changing under
     // it: the instruments get no MIDI this block.
     if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kEngineOwnerEdit) {
-      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, CollectSynthTrackEvents)) {
+      if (PluginEventList* events = BuildBlockEvents(node, nullptr, frames, CollectSynthTrackEvents)) {
         DeliverChainMidi(events, rack->chainHead, rack->midiEventLists[1], (rack->flags & kRackEditorMidi) != 0);
       }
     }

@@ -45,13 +45,15 @@ OSErr RunReadRequest(DiskReadRequest* request);
 // worker, fills it completed, and a buffer service still to run. The audio
 // thread counts requests, the disk worker completions. A walk of the
 // region table posted to the disk worker is pending until the half is
-// whole (the worker clears the mark, releasing the half); its end mark
-// says whether it found the node's material ended.
+// whole (the worker clears the mark, releasing the half), and keeps the
+// time it was posted, which bounds how long an edit may hold it off; its
+// end mark says whether it found the node's material ended.
 struct StreamFillCounters {
   std::atomic<int32_t> requested[2];
   std::atomic<int32_t> completed[2];
   std::atomic<uint8_t> servicePending[2];
   std::atomic<uint8_t> walkPending[2];
+  std::atomic<uint64_t> walkPostedAt[2];  // real-time microseconds
   std::atomic<uint8_t> ended[2];
   int32_t servicedHalf;  // the half whose service was asked last
 };

@@ -11,6 +11,7 @@
 #include "audio/graph/worker_threads.h"
 #include "audiofiles/disk_worker.h"
 #include "midi/clock/transport_state.h"
+#include "platform/time.h"
 
 OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
   if (worker != nullptr) return PostWorkerCommand(target, code, worker);
@@ -50,7 +51,12 @@ OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
       auto* node = static_cast<AudioChannelNode*>(target);
       if (node == nullptr) return noErr;
       const int32_t half = code - kWorkerWalkHalf0;
-      node->fills.ended[half].store(uint8_t(WalkHalfOnDiskWorker(node, half)), std::memory_order_relaxed);
+      int32_t ended = WalkHalfOnDiskWorker(node, half, true);
+      // An edit of the track holds the walk off: it goes behind the walks
+      // posted meanwhile and tries again, the half still pending.
+      if (ended == kHalfWalkHeld && PostWorkerCommand(node, code, &gDiskWorker) == noErr) return noErr;
+      if (ended == kHalfWalkHeld) ended = WalkHalfOnDiskWorker(node, half, false);
+      node->fills.ended[half].store(uint8_t(ended), std::memory_order_relaxed);
       node->fills.walkPending[half].store(0, std::memory_order_release);
       return noErr;
     }
@@ -66,6 +72,7 @@ bool WalksOnDiskWorker() {
 void PostHalfWalk(AudioChannelNode* node, int32_t half) {
   half &= 1;
   node->fills.walkPending[half].store(1, std::memory_order_relaxed);
+  node->fills.walkPostedAt[half].store(TimeRealMicroseconds(), std::memory_order_relaxed);
   if (PostWorkerCommand(node, kWorkerWalkHalf0 + half, &gDiskWorker) != noErr) {
     node->fills.walkPending[half].store(0, std::memory_order_relaxed);
     node->readFailed.store(1);

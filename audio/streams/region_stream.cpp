@@ -763,14 +763,21 @@ int32_t EndOnThisThread(AudioChannelNode* node, int32_t half, int32_t ended) {
   return ended;
 }
 
-// The longest the disk worker's walk waits for an edit of the node's track
-// to be applied: half the time a half plays (the half is due a half's time
-// after the walk was asked for), so that the walks of the other nodes
-// queued behind it still come in time.
-uint64_t EditWaitMicroseconds(const AudioChannelNode* node) {
-  constexpr uint64_t kShortestWait = 1000;
+// One try of the disk worker's walk waits this long for an edit of the
+// node's track to be applied, then gives way to the walks queued behind it.
+constexpr uint64_t kEditTryMicroseconds = 1000;
+
+// The share of a half's time, from its walk's posting, that an edit may
+// hold the walk off: the half is due a half's time after the walk was
+// posted, and the rest is left for the walk's own reads and conversion
+// and for the walks queued before it.
+constexpr double kEditHoldShareOfHalf = 0.75;
+
+// Whether a walk an edit holds off may be posted again.
+bool EditMayHoldWalk(const AudioChannelNode* node, int32_t half, uint64_t now) {
   const double halfSeconds = node->rate > 0.0 ? double(node->halfFrames) / node->rate : 0.0;
-  return std::max(kShortestWait, uint64_t(halfSeconds * 1e6 / 2.0));
+  const uint64_t hold = uint64_t(halfSeconds * 1e6 * kEditHoldShareOfHalf);
+  return now - node->fills.walkPostedAt[half].load(std::memory_order_relaxed) < hold;
 }
 
 }  // namespace
@@ -783,17 +790,18 @@ void EndNodeStream(AudioChannelNode* node) {
   node->peakRight.store(0);
 }
 
-int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half) {
+int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half, bool mayHoldOn) {
   half &= 1;
   const uint64_t start = TimeRealMicroseconds();
-  const uint64_t wait = EditWaitMicroseconds(node);
   for (;;) {
     int32_t free = 0;
     if (node->streamSpin.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
       if (node->streamState.load() != kStreamEditing) break;
       node->streamSpin.store(0, std::memory_order_release);
     }
-    if (TimeRealMicroseconds() - start > wait) {
+    const uint64_t now = TimeRealMicroseconds();
+    if (now - start > kEditTryMicroseconds) {
+      if (mayHoldOn && EditMayHoldWalk(node, half, now)) return kHalfWalkHeld;
       SilenceHalf(node, half);
       return 0;
     }

@@ -91,11 +91,15 @@ int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskW
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
 // The fill of a half as the disk worker runs it for a playing node: it
 // waits for the user interface where the audio thread could not (for the
-// stream spin flag, and for an edit of the track to be applied, at most
-// half a half's time), reads and converts the half itself, and
-// leaves the node's blocks alone: 1 when the material ended, for the
-// audio thread to end the node when it reaches the half.
-int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half);
+// stream spin flag, and for an edit of the track to be applied), reads and
+// converts the half itself, and leaves the node's blocks alone: 1 when the
+// material ended, for the audio thread to end the node when it reaches the
+// half. An edit still held after a short wait gives kHalfWalkHeld, for the
+// worker to post the walk again behind the other nodes' walks, while
+// mayHoldOn and the half is not nearly due; past that the half plays
+// silence.
+constexpr int32_t kHalfWalkHeld = -1;
+int32_t WalkHalfOnDiskWorker(AudioChannelNode* node, int32_t half, bool mayHoldOn);
 // The node renders nothing more in this run: on the thread that renders it.
 void EndNodeStream(AudioChannelNode* node);
 // A backward node's half holds its frames in file order once filled and

@@ -9,14 +9,19 @@
 // an edit silenced shows as a half's worth of blocks without signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "audio/devices/latency_preroll.h"
 #include "audio/graph/block_processing.h"
 #include "audio/engine_start.h"
+#include "audio/streams/disk_streaming.h"
 #include "bench/engine_song_nodes.h"
+#include "platform/time.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
@@ -125,6 +130,70 @@ TEST(EditWhileStreaming, DraggingARegionOfAPlayingSongSilencesNoHalf) {
     TakeEngineError();
     gPlaybackBufferBytes = savedHalfBytes;
   }
+}
+
+AudioChannelNode* TrackNode(int32_t track) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    if (gTrackNodes[i]->trackIndex == track) return gTrackNodes[i];
+  }
+  return nullptr;
+}
+
+// An edit of a playing track that lasts longer than the walk of its next
+// half waits at a time: the walk goes behind the walks posted after it
+// (the other tracks' halves arrive meanwhile) and fills its half with the
+// track's material once the edit is applied, instead of silencing it.
+TEST(EditWhileStreaming, AWalkThatAnEditHoldsGivesWayAndFillsItsHalfAfterTheEdit) {
+  StreamingSong song("kestel-edit-held-walk", 2, kRate, kSongSeconds);
+  ASSERT_TRUE(song.Ready());
+  ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
+  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  ASSERT_NE(first, nullptr);
+  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
+  }
+  ASSERT_TRUE(WaitForDiskWorker());
+  ASSERT_TRUE(WalksOnDiskWorker());
+  AudioChannelNode* const edited = TrackNode(0);
+  AudioChannelNode* const other = TrackNode(1);
+  ASSERT_NE(edited, nullptr);
+  ASSERT_NE(other, nullptr);
+  // The halves the nodes do not read now; nothing writes them until the
+  // walks are posted.
+  const int32_t editedHalf = 1 - edited->streamHalf;
+  const int32_t otherHalf = 1 - other->streamHalf;
+  const size_t halfBytes = size_t(edited->halfBytes);
+  auto* const filled = static_cast<uint8_t*>(edited->streamBuffers[editedHalf]);
+  std::memset(filled, 0, halfBytes);
+  const uint64_t halfMicroseconds = uint64_t(double(edited->halfFrames) / edited->rate * 1e6);
+
+  SetCurrentTrackIndex(0);
+  BeginTrackEdit();
+  const uint64_t posted = TimeRealMicroseconds();
+  PostHalfWalk(edited, editedHalf);
+  PostHalfWalk(other, otherHalf);
+  while (other->fills.walkPending[otherHalf].load() != 0) std::this_thread::yield();
+  const uint8_t stillPending = edited->fills.walkPending[editedHalf].load();
+  // A machine that held this thread off for most of the half lets the
+  // walk's bound pass: the half plays silence then, as it must.
+  const uint64_t bound = halfMicroseconds * 3 / 4;  // the share of a half an edit may hold its walk
+  const auto boundPassed = [&] { return TimeRealMicroseconds() - posted > bound; };
+  uint8_t phase = 2;
+  if (stillPending == 0 && boundPassed()) {
+    EndTrackEditWithAudio(&phase);
+    WaitForDiskWorker();
+    GTEST_SKIP() << "the machine held the test off longer than the walk may wait";
+  }
+  EXPECT_EQ(stillPending, 1) << "the held walk waits behind the other track's";
+  EndTrackEditWithAudio(&phase);
+  while (edited->fills.walkPending[editedHalf].load() != 0 && TimeRealMicroseconds() - posted < 4 * halfMicroseconds)
+    std::this_thread::yield();
+  ASSERT_EQ(edited->fills.walkPending[editedHalf].load(), 0);
+  ASSERT_TRUE(WaitForDiskWorker());
+  const bool material = std::any_of(filled, filled + halfBytes, [](uint8_t b) { return b != 0; });
+  if (!material && boundPassed()) GTEST_SKIP() << "the walk's bound passed before the edit ended";
+  EXPECT_TRUE(material) << "the half holds the track's material";
+  EXPECT_EQ(gEngineError.load(), 0);
+  TakeEngineError();
 }
 
 }  // namespace

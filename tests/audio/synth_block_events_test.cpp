@@ -29,6 +29,7 @@
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
+#include "plugins/plugin_events.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {
@@ -133,13 +134,13 @@ class SynthBlockEvents : public TempoSong {
   }
 
   std::vector<Item> Block(int32_t frames, BlockSegmentHandler handler = CollectSynthTrackEvents) {
-    VstEvents* list = BuildBlockEvents(&node_, nullptr, frames, handler);
+    PluginEventList* list = BuildBlockEvents(&node_, nullptr, frames, handler);
     std::vector<Item> items;
     const auto* all = reinterpret_cast<const SynthBlockEventList*>(list);
     for (int32_t i = 0; i < all->numEvents; ++i) {
-      const auto* m = reinterpret_cast<const VstMidiEvent*>(all->events[i]);
+      const auto* m = reinterpret_cast<const PluginMidiEvent*>(all->events[i]);
       items.push_back({m->deltaFrames, uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2]),
-                       m->type == kVstMidiType ? m->noteLength : -1});
+                       m->type == kPluginMidiEventType ? m->noteLength : -1});
     }
     return items;
   }
@@ -188,7 +189,7 @@ TEST_F(SynthBlockEvents, TransposeFoldsKeysIntoRangeAndVelocitiesAreOffsetAndCla
     ASSERT_GE(items.size(), 1u) << int(c.key) << " " << c.transpose;
     EXPECT_EQ(items[0].data1, c.playedKey) << int(c.key) << " " << c.transpose;
     EXPECT_EQ(items[0].data2, c.playedVelocity) << int(c.key) << " " << c.transpose;
-    const auto* sounding = reinterpret_cast<const VstMidiEvent*>(events_->soundingItems.items[0]);
+    const auto* sounding = reinterpret_cast<const PluginMidiEvent*>(events_->soundingItems.items[0]);
     EXPECT_EQ(uint8_t(sounding->noteOffVelocity), c.release);
     Block(4096);  // the note ends and its items return
   }
@@ -264,8 +265,10 @@ TEST_F(SynthBlockEvents, ATempoChangeSplitsTheSegmentsAtItsSample) {
   static std::vector<Call> calls;
   calls.clear();
   BuildBlockEvents(&node_, nullptr, 1024,
-                   [](AudioChannelNode*, VstEvents*, void*, void*, int32_t frames, double, int32_t, int32_t offset,
-                      int64_t, double ticks, bool, int32_t, int32_t) { calls.push_back({frames, offset, ticks}); });
+                   [](AudioChannelNode*, PluginEventList*, void*, void*, int32_t frames, double, int32_t,
+                      int32_t offset, int64_t, double ticks, bool, int32_t, int32_t) {
+                     calls.push_back({frames, offset, ticks});
+                   });
   const int32_t change = int32_t(4 * kSecondsPerTick * kRate);
   const double slowSecondsPerTick = 600.0 / (600.0 * 384.0);
   ASSERT_EQ(calls.size(), 2u);
@@ -291,8 +294,10 @@ TEST_F(SynthBlockEvents, TheCycleEndSplitsTheBlockAndTheClockGoesBackToItsStart)
   static std::vector<Call> calls;
   calls.clear();
   BuildBlockEvents(&node_, nullptr, 512,
-                   [](AudioChannelNode*, VstEvents*, void*, void*, int32_t frames, double, int32_t, int32_t offset,
-                      int64_t, double, bool loopJump, int32_t, int32_t) { calls.push_back({frames, offset, loopJump}); });
+                   [](AudioChannelNode*, PluginEventList*, void*, void*, int32_t frames, double, int32_t,
+                      int32_t offset, int64_t, double, bool loopJump, int32_t, int32_t) {
+                     calls.push_back({frames, offset, loopJump});
+                   });
   gCycleOn = 0;
   // Ticks 5 to 9 before the wrap, then fewer than the cycle's 6 ticks.
   const int32_t end = int32_t(4 * kSecondsPerTick * kRate);
@@ -334,21 +339,21 @@ TEST_F(SynthBlockEvents, AtEqualDeltasTheNoteOffComesFirst) {
   };
   for (const Case& c : cases) {
     SynthBlockEventList list{};
-    std::vector<VstMidiEvent> records(c.in.size());
+    std::vector<PluginMidiEvent> records(c.in.size());
     for (size_t i = 0; i < c.in.size(); ++i) {
-      VstMidiEvent& m = records[i];
-      m.type = kVstMidiType;
+      PluginMidiEvent& m = records[i];
+      m.type = kPluginMidiEventType;
       m.deltaFrames = c.in[i].delta;
       m.midiData[0] = char(c.in[i].status);
       m.midiData[1] = char(c.in[i].data1);
       m.midiData[2] = char(c.in[i].data2);
       m.flags = (c.in[i].status & 0xF0) == 0x80 || c.in[i].data2 == 0 ? c.offFlags : 0;
-      list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&m);
+      list.events[list.numEvents++] = reinterpret_cast<PluginEvent*>(&m);
     }
-    SortBlockEvents(reinterpret_cast<VstEvents*>(&list));
+    SortBlockEvents(reinterpret_cast<PluginEventList*>(&list));
     std::vector<Item> out;
     for (int32_t i = 0; i < list.numEvents; ++i) {
-      const auto* m = reinterpret_cast<const VstMidiEvent*>(list.events[i]);
+      const auto* m = reinterpret_cast<const PluginMidiEvent*>(list.events[i]);
       out.push_back({m->deltaFrames, uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2]), 0});
     }
     EXPECT_EQ(out, c.out) << c.what;
@@ -357,22 +362,22 @@ TEST_F(SynthBlockEvents, AtEqualDeltasTheNoteOffComesFirst) {
 
 TEST_F(SynthBlockEvents, WithNoFreeItemLeftTheListIsStillSorted) {
   // The handler spends every free item, with falling offsets.
-  const std::vector<Item> items = Block(1024, [](AudioChannelNode*, VstEvents* events, void* freeItems,
-                                                 void* soundingItems, int32_t, double, int32_t, int32_t, int64_t,
-                                                 double, bool, int32_t, int32_t) {
-    auto* free = static_cast<SynthEventStack*>(freeItems);
-    for (int32_t delta = 1000; free->count > 0; delta -= 3) {
-      VstEvent* item = TakeEventItem(free);
-      item->deltaFrames = delta;
-      reinterpret_cast<VstMidiEvent*>(item)->midiData[0] = char(0xB0);
-      if (!AppendBlockEvent(events, item)) {
-        ReturnEventItem(free, item);
-        break;
-      }
-      KeepSounding(static_cast<SynthEventStack*>(soundingItems), item);
-    }
-    while (free->count > 0) KeepSounding(static_cast<SynthEventStack*>(soundingItems), TakeEventItem(free));
-  });
+  const std::vector<Item> items =
+      Block(1024, [](AudioChannelNode*, PluginEventList* events, void* freeItems, void* soundingItems, int32_t, double,
+                     int32_t, int32_t, int64_t, double, bool, int32_t, int32_t) {
+        auto* free = static_cast<SynthEventStack*>(freeItems);
+        for (int32_t delta = 1000; free->count > 0; delta -= 3) {
+          PluginEvent* item = TakeEventItem(free);
+          item->deltaFrames = delta;
+          reinterpret_cast<PluginMidiEvent*>(item)->midiData[0] = char(0xB0);
+          if (!AppendBlockEvent(events, item)) {
+            ReturnEventItem(free, item);
+            break;
+          }
+          KeepSounding(static_cast<SynthEventStack*>(soundingItems), item);
+        }
+        while (free->count > 0) KeepSounding(static_cast<SynthEventStack*>(soundingItems), TakeEventItem(free));
+      });
   EXPECT_EQ(events_->freeItems.count, 0);
   ASSERT_EQ(items.size(), size_t(kBlockEventLimit));
   for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(items[i - 1].delta, items[i].delta) << i;
@@ -400,14 +405,14 @@ TEST_F(SynthBlockEvents, ASysexItemCarriesTheWholeMessageWithoutTouchingTheSong)
   ASSERT_EQ(TbHandleFromBytes(record.data(), &gCurrentTrack->eventList, int32_t(record.size())), noErr);
   const std::vector<uint8_t> before = record;
 
-  VstEvents* list = BuildBlockEvents(&node_, nullptr, 512, CollectSynthTrackEvents);
+  PluginEventList* list = BuildBlockEvents(&node_, nullptr, 512, CollectSynthTrackEvents);
   ASSERT_EQ(list->numEvents, 1);
   // The whole record is read and written: a smaller item would overrun.
-  VstMidiSysexEvent sysex;
+  PluginSysexEvent sysex;
   std::memcpy(&sysex, list->events[0], sizeof sysex);
   std::memcpy(list->events[0], &sysex, sizeof sysex);
-  EXPECT_EQ(sysex.type, kVstSysExType);
-  EXPECT_EQ(sysex.byteSize, int32_t(sizeof(VstMidiSysexEvent)));
+  EXPECT_EQ(sysex.type, kPluginSysexEventType);
+  EXPECT_EQ(sysex.byteSize, int32_t(sizeof(PluginSysexEvent)));
   EXPECT_EQ(sysex.deltaFrames, OffsetOf(3, 1));
   ASSERT_EQ(sysex.dumpBytes, int32_t(message.size()) + 1);
   std::vector<uint8_t> dump(sysex.sysexDump, sysex.sysexDump + sysex.dumpBytes);
@@ -461,7 +466,7 @@ TEST_F(SynthBlockEvents, UnderAFixedTempoTheBlockAndItsClicksFollowItNotTheSong)
   Restart(1.0);
   static int32_t calls;
   calls = 0;
-  const auto count = [](AudioChannelNode*, VstEvents*, void*, void*, int32_t, double, int32_t, int32_t, int64_t,
+  const auto count = [](AudioChannelNode*, PluginEventList*, void*, void*, int32_t, double, int32_t, int32_t, int64_t,
                         double, bool, int32_t, int32_t) { ++calls; };
   // 240.0 BPM: a beat of 384 ticks, from tick 1 at sample 0.
   const double secondsPerTick = 600.0 / (2400.0 * 384.0);
@@ -493,7 +498,7 @@ TEST_F(SynthBlockEvents, ANoteIsCutWhereThePlayEnds) {
 TEST_F(SynthBlockEvents, LiveInputJoinsTheBlockAtItsStart) {
   SynthPort port{};
   port.ring = &events_->ring;
-  VstMidiEvent e{};
+  PluginMidiEvent e{};
   e.midiData[0] = char(0xB2);
   e.midiData[1] = 64;
   e.midiData[2] = 127;
@@ -702,7 +707,7 @@ TEST(VibratoController, AValueSetsTheDepthAndZeroRestoresTheBend) {
   state.basePeriod = 40.0f;
   state.currentBend = 9000;
   state.lastBendSent = kBendCentre;
-  VstMidiEvent e{};
+  PluginMidiEvent e{};
   e.midiData[0] = char(0xB3);
   EXPECT_FALSE(ControllerToBend(&state, &e, 64));
   EXPECT_EQ(state.depth, 64 * 1000 / 127);

@@ -25,6 +25,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "plugins/clap_host.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -516,7 +517,7 @@ TEST_F(ClapHost, TheHostRecordRefusesRecordsItDidNotHandOut) {
                        "clap_plugin.init() call."),
             std::string::npos);
   // Once created, the extensions are there, and unknown ids are not.
-  const clap_host* host = &instance->hostRecord.host;
+  const clap_host* host = &instance->records->hostRecord.host;
   for (const char* id : {CLAP_EXT_GUI, CLAP_EXT_THREAD_CHECK, CLAP_EXT_NOTE_NAME, CLAP_EXT_TIMER_SUPPORT,
                          CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_PRESET_LOAD})
     EXPECT_NE(GetClapHostExtension(host, id), nullptr) << id;
@@ -531,25 +532,25 @@ TEST_F(ClapHost, OneTimerPerInstanceFiresThroughTheMessageLoop) {
   PluginInstance* instance = Create(&status);
   ASSERT_NE(instance, nullptr);
   const auto* timers = static_cast<const clap_host_timer_support*>(
-      GetClapHostExtension(&instance->hostRecord.host, CLAP_EXT_TIMER_SUPPORT));
+      GetClapHostExtension(&instance->records->hostRecord.host, CLAP_EXT_TIMER_SUPPORT));
   ASSERT_NE(timers, nullptr);
   uint32_t id = 0xA5A5A5A5;  // what a plug-in leaves in it
-  EXPECT_TRUE(timers->register_timer(&instance->hostRecord.host, 30, &id));
+  EXPECT_TRUE(timers->register_timer(&instance->records->hostRecord.host, 30, &id));
   EXPECT_EQ(id, kClapTimerId);
   uint32_t second = 0xA5A5A5A5;
-  EXPECT_FALSE(timers->register_timer(&instance->hostRecord.host, 30, &second));
+  EXPECT_FALSE(timers->register_timer(&instance->records->hostRecord.host, 30, &second));
   TimeAdvanceVirtual(30 * 1000);
   MSG message{};
   while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
   EXPECT_EQ(gLib.timers, 1);
   EXPECT_EQ(gLib.timerIdSeen, kClapTimerId);
-  EXPECT_TRUE(timers->unregister_timer(&instance->hostRecord.host, id));
-  EXPECT_TRUE(timers->unregister_timer(&instance->hostRecord.host, id));  // none left
+  EXPECT_TRUE(timers->unregister_timer(&instance->records->hostRecord.host, id));
+  EXPECT_TRUE(timers->unregister_timer(&instance->records->hostRecord.host, id));  // none left
   TimeAdvanceVirtual(60 * 1000);
   while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
   EXPECT_EQ(gLib.timers, 1);
   // A timer still running when the instance goes is killed with it.
-  EXPECT_TRUE(timers->register_timer(&instance->hostRecord.host, 30, &id));
+  EXPECT_TRUE(timers->register_timer(&instance->records->hostRecord.host, 30, &id));
   Release(instance);
   TimeAdvanceVirtual(60 * 1000);
   while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
@@ -636,7 +637,7 @@ TEST_F(ClapHost, MainThreadCallbacksAndRestartsRunFromTheServicePass) {
   ASSERT_NE(instance, nullptr);
   gHead = instance;
   ThreadRoleScope role(ThreadRole::kUserInterface);
-  const clap_host* host = &instance->hostRecord.host;
+  const clap_host* host = &instance->records->hostRecord.host;
   auto* node = reinterpret_cast<AudioChannelNode*>(uintptr_t(16));
   ClapMainThreadPass(node);
   EXPECT_EQ(gLib.callbacks, 0);

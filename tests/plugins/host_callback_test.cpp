@@ -25,6 +25,7 @@
 #include "model/menu_switches.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
@@ -443,8 +444,9 @@ TEST_F(HostCallback, GetTimeWithoutTempoOrTransportFlagsAnswersTheSharedBlock) {
   ThreadRoleScope role(ThreadRole::kUserInterface);
   EXPECT_EQ(Call(audioMasterGetTime, 0, 0), reinterpret_cast<intptr_t>(&gSharedTimeInfo));
   EXPECT_EQ(Call(audioMasterGetTime, 0, kVstPpqPosValid | kVstBarsValid), reinterpret_cast<intptr_t>(&gSharedTimeInfo));
-  EXPECT_EQ(Call(audioMasterGetTime, 0, kVstTempoValid), reinterpret_cast<intptr_t>(&instance_->timeInfo));
-  EXPECT_EQ(Call(audioMasterGetTime, 0, kVstTransportChanged), reinterpret_cast<intptr_t>(&instance_->timeInfo));
+  EXPECT_EQ(Call(audioMasterGetTime, 0, kVstTempoValid), reinterpret_cast<intptr_t>(&instance_->records->timeInfo));
+  EXPECT_EQ(Call(audioMasterGetTime, 0, kVstTransportChanged),
+            reinterpret_cast<intptr_t>(&instance_->records->timeInfo));
   // An unknown effect has no block of its own.
   EXPECT_EQ(HostCallbackVst2(nullptr, audioMasterGetTime, 0, kVstTempoValid, nullptr, 0),
             reinterpret_cast<intptr_t>(&gSharedTimeInfo));

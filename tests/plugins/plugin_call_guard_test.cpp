@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/plugin_call_guard.h"
+#include "plugins/plugin_events.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_processing.h"
@@ -88,7 +89,7 @@ class PluginCallGuard : public ::testing::Test {
         {"a parameter read", [](PluginInstance* p) { GetParameterValue(p, 1); }},
         {"a block's MIDI",
          [](PluginInstance* p) {
-           VstEvents events{};
+           PluginEventList events{};
            DeliverPluginMidi(p, &events);
          }},
         {"a block's audio",

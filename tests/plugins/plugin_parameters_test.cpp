@@ -27,6 +27,7 @@
 #include "platform/status.h"
 #include "plugins/clap_host.h"
 #include "plugins/parameter_automation.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -683,8 +684,8 @@ TEST_F(ClapParameters, AValueSetWhileInactiveIsFlushedAsItsPlainValue) {
   EXPECT_EQ(event.key, -1);
   EXPECT_EQ(event.value, (10.0 - 0.0) * 0.5 + 0.0);
   EXPECT_EQ(GetParameterValue(instance_, 0), 5.0f);
-  EXPECT_EQ(instance_->parameterEvents.size(), 0u);
-  EXPECT_EQ(instance_->outputEvents.size(), 0u);
+  EXPECT_EQ(instance_->records->parameterEvents.size(), 0u);
+  EXPECT_EQ(instance_->records->outputEvents.size(), 0u);
 }
 
 TEST_F(ClapParameters, WhileProcessingAValueGoesToTheQueueOrNowhere) {
@@ -706,7 +707,7 @@ TEST_F(ClapParameters, WhileProcessingAValueGoesToTheQueueOrNowhere) {
     SetPluginParameter(instance_, 2, 0.75f, ParameterSource::kWindow);
     EXPECT_EQ(gFake.flushes, 0) << c.name;
     EXPECT_EQ(gFake.values[2], 0.0) << c.name;
-    EXPECT_EQ(instance_->parameterEvents.size(), 0u) << c.name;
+    EXPECT_EQ(instance_->records->parameterEvents.size(), 0u) << c.name;
     if (!c.queue) continue;
     ASSERT_EQ(instance_->uiQueue->size(), 1u) << c.name;
     clap_event_param_value event;

@@ -12,6 +12,8 @@
 #include "midi/input/input_queues.h"
 #include "model/generators_hooks.h"
 #include "model/windows_hooks.h"
+#include "plugins/plugin_events.h"
+#include "plugins/plugin_format_records.h"
 #include "plugins/plugin_service.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
@@ -183,40 +185,40 @@ TEST(PluginChainProcessing, WithoutTheReplacingFlagTheOutputsAreZeroedFirst) {
 // The events of one block.
 struct BlockEvents {
   void Midi(int32_t delta, uint8_t status, uint8_t data1, uint8_t data2) {
-    auto event = std::make_unique<VstMidiEvent>();
+    auto event = std::make_unique<PluginMidiEvent>();
     *event = {};
-    event->type = kVstMidiType;
-    event->byteSize = int32_t(sizeof(VstMidiEvent)) - 8;
+    event->type = kPluginMidiEventType;
+    event->byteSize = int32_t(sizeof(PluginMidiEvent)) - 8;
     event->deltaFrames = delta;
     event->midiData[0] = char(status);
     event->midiData[1] = char(data1);
     event->midiData[2] = char(data2);
-    pointers.push_back(reinterpret_cast<VstEvent*>(event.get()));
+    pointers.push_back(reinterpret_cast<PluginEvent*>(event.get()));
     midi.push_back(std::move(event));
   }
   void Sysex(int32_t delta, std::vector<char> dump) {
     dumps.push_back(std::move(dump));
-    auto event = std::make_unique<VstMidiSysexEvent>();
+    auto event = std::make_unique<PluginSysexEvent>();
     *event = {};
-    event->type = kVstSysExType;
-    event->byteSize = int32_t(sizeof(VstMidiSysexEvent)) - 8;
+    event->type = kPluginSysexEventType;
+    event->byteSize = int32_t(sizeof(PluginSysexEvent)) - 8;
     event->deltaFrames = delta;
     event->dumpBytes = int32_t(dumps.back().size());
     event->sysexDump = dumps.back().data();
-    pointers.push_back(reinterpret_cast<VstEvent*>(event.get()));
+    pointers.push_back(reinterpret_cast<PluginEvent*>(event.get()));
     sysex.push_back(std::move(event));
   }
-  VstEvents* List() {
-    storage.assign(sizeof(VstEvents) + pointers.size() * sizeof(VstEvent*), 0);
-    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+  PluginEventList* List() {
+    storage.assign(sizeof(PluginEventList) + pointers.size() * sizeof(PluginEvent*), 0);
+    auto* list = reinterpret_cast<PluginEventList*>(storage.data());
     list->numEvents = int32_t(pointers.size());
     std::copy(pointers.begin(), pointers.end(), list->events);
     return list;
   }
-  std::vector<std::unique_ptr<VstMidiEvent>> midi;
-  std::vector<std::unique_ptr<VstMidiSysexEvent>> sysex;
+  std::vector<std::unique_ptr<PluginMidiEvent>> midi;
+  std::vector<std::unique_ptr<PluginSysexEvent>> sysex;
   std::vector<std::vector<char>> dumps;
-  std::vector<VstEvent*> pointers;
+  std::vector<PluginEvent*> pointers;
   std::vector<uint8_t> storage;
 };
 
@@ -224,9 +226,10 @@ struct BlockEvents {
 std::vector<int32_t> Received(const FakeEffect& fake) {
   std::vector<int32_t> statuses;
   for (const auto& bytes : fake.events) {
-    const auto* event = reinterpret_cast<const VstEvent*>(bytes.data());
-    statuses.push_back(event->type == kVstSysExType ? 0xF0
-                                                    : uint8_t(reinterpret_cast<const VstMidiEvent*>(event)->midiData[0]));
+    const auto* event = reinterpret_cast<const PluginEvent*>(bytes.data());
+    statuses.push_back(event->type == kPluginSysexEventType
+                           ? 0xF0
+                           : uint8_t(reinterpret_cast<const PluginMidiEvent*>(event)->midiData[0]));
   }
   return statuses;
 }
@@ -377,8 +380,8 @@ PluginInstance* MakeClapInstance(FakeClap& fake, int32_t state) {
   instance->stereoPins = 1;
   instance->clapInputs = new clap_audio_buffer[1]{{nullptr, nullptr, 2, 0, 0}};
   instance->clapOutputs = new clap_audio_buffer[1]{{nullptr, nullptr, 2, 0, 0}};
-  instance->process.audio_inputs_count = 1;
-  instance->process.audio_outputs_count = 1;
+  instance->records->process.audio_inputs_count = 1;
+  instance->records->process.audio_outputs_count = 1;
   return instance;
 }
 
@@ -395,13 +398,13 @@ TEST(ClapEvents, DialectZeroPassesMidiWithDataBytesOfSevenBits) {
   block.Midi(5, 0x93, 0xBC, 0xFF);
   block.Sysex(6, {char(0xF0), 0x01, char(0xF7)});
   ConvertEventsForClap(instance, block.List());
-  ASSERT_EQ(instance->noteEvents.size(), 2u);
-  const auto* midi = reinterpret_cast<const clap_event_midi*>(instance->noteEvents.get(0));
+  ASSERT_EQ(instance->records->noteEvents.size(), 2u);
+  const auto* midi = reinterpret_cast<const clap_event_midi*>(instance->records->noteEvents.get(0));
   EXPECT_EQ(midi->header.size, sizeof(clap_event_midi));
   EXPECT_EQ(midi->header.type, CLAP_EVENT_MIDI);
   EXPECT_EQ(midi->header.time, 5u);
   EXPECT_EQ(std::vector<int>({midi->data[0], midi->data[1], midi->data[2]}), std::vector<int>({0x93, 0x3C, 0x7F}));
-  const auto* sysex = reinterpret_cast<const clap_event_midi_sysex*>(instance->noteEvents.get(1));
+  const auto* sysex = reinterpret_cast<const clap_event_midi_sysex*>(instance->records->noteEvents.get(1));
   EXPECT_EQ(sysex->header.type, CLAP_EVENT_MIDI_SYSEX);
   EXPECT_EQ(sysex->size, 3u);
   EXPECT_EQ(sysex->buffer, reinterpret_cast<const uint8_t*>(block.dumps[0].data()));
@@ -439,12 +442,12 @@ TEST(ClapEvents, DialectOneTurnsMidiIntoNotesAndExpressions) {
     block.Midi(7, c.status, c.data1, c.data2);
     ConvertEventsForClap(instance, block.List());
     if (c.type == 0xFFFF) {
-      EXPECT_EQ(instance->noteEvents.size(), 0u) << int(c.status);
+      EXPECT_EQ(instance->records->noteEvents.size(), 0u) << int(c.status);
       ReleaseClap(instance);
       continue;
     }
-    ASSERT_EQ(instance->noteEvents.size(), 1u) << int(c.status);
-    const clap_event_header* header = instance->noteEvents.get(0);
+    ASSERT_EQ(instance->records->noteEvents.size(), 1u) << int(c.status);
+    const clap_event_header* header = instance->records->noteEvents.get(0);
     EXPECT_EQ(header->type, c.type);
     EXPECT_EQ(header->time, 7u);
     EXPECT_EQ(header->size, 40u);
@@ -482,7 +485,7 @@ TEST(ClapEvents, AParameterEventComesBeforeANoteAtTheSameTime) {
   ConvertEventsForClap(instance, block.List());
   for (uint32_t time : {0u, 3u, 9u}) {
     const clap_event_param_value value = ParameterAt(time);
-    instance->parameterEvents.push(&value.header);
+    instance->records->parameterEvents.push(&value.header);
   }
   std::vector<float> a(kFrames), b(kFrames);
   float* buffers[] = {a.data(), b.data()};
@@ -494,9 +497,9 @@ TEST(ClapEvents, AParameterEventComesBeforeANoteAtTheSameTime) {
                                            {CLAP_EVENT_PARAM_VALUE, 9},
                                            {CLAP_EVENT_MIDI, 9}}));
   // The lists are emptied after the call, keeping their memory.
-  EXPECT_EQ(instance->noteEvents.size(), 0u);
-  EXPECT_EQ(instance->parameterEvents.size(), 0u);
-  EXPECT_EQ(instance->process.steady_time, kFrames);
+  EXPECT_EQ(instance->records->noteEvents.size(), 0u);
+  EXPECT_EQ(instance->records->parameterEvents.size(), 0u);
+  EXPECT_EQ(instance->records->process.steady_time, kFrames);
   ReleaseClap(instance);
 }
 
@@ -513,7 +516,7 @@ TEST(ClapEvents, TheTransportCountsBeatsInFixedPointAndBarsFromZero) {
   for (const Case& c : cases) {
     FakeClap fake;
     PluginInstance* instance = MakeClapInstance(fake, 3);
-    instance->transport.flags = CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL | CLAP_TRANSPORT_IS_PLAYING;
+    instance->records->transport.flags = CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL | CLAP_TRANSPORT_IS_PLAYING;
     VstTimeInfo time{};
     time.ppqPos = c.ppq;
     time.barStartPos = c.barStart;
@@ -524,7 +527,7 @@ TEST(ClapEvents, TheTransportCountsBeatsInFixedPointAndBarsFromZero) {
     time.timeSigDenominator = c.denominator;
     time.flags = kVstTransportRecording | kVstTransportCycleActive;
     FillClapTransport(instance, &time);
-    const clap_event_transport& t = instance->transport;
+    const clap_event_transport& t = instance->records->transport;
     EXPECT_EQ(t.song_pos_beats, int64_t(std::llround(c.ppq * 2147483648.0)));
     EXPECT_EQ(t.bar_start, int64_t(std::llround(c.barStart * 2147483648.0)));
     EXPECT_EQ(t.song_pos_seconds, int64_t(2) << 31);
@@ -574,7 +577,7 @@ TEST_F(ClapTransportInASong, TheBarNumberFollowsTheMeterChangesOfThePlayingSecti
     time.timeSigNumerator = c.barStartTick > 8 * 384 ? 5 : 4;
     time.timeSigDenominator = 4;
     FillClapTransport(instance, &time);
-    EXPECT_EQ(instance->transport.bar_number, c.bar) << c.barStartTick;
+    EXPECT_EQ(instance->records->transport.bar_number, c.bar) << c.barStartTick;
     ReleaseClap(instance);
   }
 }
@@ -698,7 +701,7 @@ TEST(ClapEvents, OutputEventsEndTheParameterEditAndRecordMidi) {
     EXPECT_EQ(gParameterEditFlushes, c.flushesAtOnce) << c.name;
     ServicePluginsOnMainThread();
     EXPECT_EQ(gParameterEditFlushes, 1) << c.name;
-    EXPECT_EQ(instance->outputEvents.size(), 0u) << c.name;
+    EXPECT_EQ(instance->records->outputEvents.size(), 0u) << c.name;
     ReleaseClap(instance);
   }
   gGenerators = savedGenerators;

@@ -10,6 +10,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_events.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // A port with a ring of its own.
 struct RingPort {
-  std::vector<VstMidiEvent> entries = std::vector<VstMidiEvent>(kSynthRingEntries);
+  std::vector<PluginMidiEvent> entries = std::vector<PluginMidiEvent>(kSynthRingEntries);
   SynthInputRing ring;
   SynthPort port{};
   RingPort() {
@@ -28,7 +29,7 @@ struct RingPort {
 
 TEST(SynthPortRing, TwoWritersAndOneReaderLoseNothing) {
   RingPort r;
-  std::vector<VstMidiEvent>& entries = r.entries;
+  std::vector<PluginMidiEvent>& entries = r.entries;
   SynthInputRing& ring = r.ring;
   SynthPort& port = r.port;
   // Each writer sends 0x90 | writer with a 14-bit sequence number in the
@@ -36,7 +37,7 @@ TEST(SynthPortRing, TwoWritersAndOneReaderLoseNothing) {
   constexpr int32_t kEvents = 4000;
   auto writer = [&](int32_t id) {
     for (int32_t n = 0; n < kEvents; ++n) {
-      VstMidiEvent e{};
+      PluginMidiEvent e{};
       e.midiData[0] = char(0x90 | id);
       e.midiData[1] = char(n & 0x7F);
       e.midiData[2] = char(n >> 7);
@@ -51,10 +52,10 @@ TEST(SynthPortRing, TwoWritersAndOneReaderLoseNothing) {
     const uint32_t write = ring.writeIndex.load(std::memory_order_acquire);
     uint32_t read = ring.readIndex.load(std::memory_order_relaxed);
     for (; read != write; read = (read + 1) % kSynthRingEntries) {
-      const VstMidiEvent& e = entries[read];
+      const PluginMidiEvent& e = entries[read];
       const int32_t id = uint8_t(e.midiData[0]) & 0x0F;
-      whole = whole && e.type == kVstMidiType && e.byteSize == int32_t(sizeof(VstMidiEvent)) && e.flags == 2 &&
-              id < 2;
+      whole = whole && e.type == kPluginMidiEventType && e.byteSize == int32_t(sizeof(PluginMidiEvent)) &&
+              e.flags == 2 && id < 2;
       if (id >= 2) continue;
       ordered = ordered && (uint8_t(e.midiData[1]) | uint8_t(e.midiData[2]) << 7) == next[id];
       ++next[id];
@@ -72,10 +73,10 @@ TEST(SynthPortRing, TwoWritersAndOneReaderLoseNothing) {
 
 TEST(SynthPortRing, AFullRingDropsAndDataAboveSevenBitsReadsZero) {
   RingPort r;
-  std::vector<VstMidiEvent>& entries = r.entries;
+  std::vector<PluginMidiEvent>& entries = r.entries;
   SynthInputRing& ring = r.ring;
   SynthPort& port = r.port;
-  VstMidiEvent e{};
+  PluginMidiEvent e{};
   e.midiData[0] = char(0xB0);
   e.midiData[1] = 7;
   e.midiData[2] = char(0x80);
@@ -95,7 +96,7 @@ TEST(SynthPortRing, SendersWaitOutTheTableBeingReplaced) {
   WriteBE32(&stored[32], kSynthPortKind);
   WriteBE32(&stored[36], 3);
   WriteBE32(&stored[40], uint32_t(-1));
-  std::vector<VstMidiEvent> entries(kSynthRingEntries);
+  std::vector<PluginMidiEvent> entries(kSynthRingEntries);
   SynthInputRing ring;
   ring.entries = entries.data();
   auto replaceTable = [&] {
@@ -108,7 +109,7 @@ TEST(SynthPortRing, SendersWaitOutTheTableBeingReplaced) {
   std::atomic<bool> stop{false};
   std::atomic<int32_t> sent{0};
   auto sender = [&] {
-    VstMidiEvent e{};
+    PluginMidiEvent e{};
     e.midiData[0] = char(0x93);
     e.midiData[1] = 60;
     e.midiData[2] = 1;
@@ -133,7 +134,7 @@ TEST(SynthPortRing, SendersWaitOutTheTableBeingReplaced) {
   a.join();
   b.join();
   // With the table settled a send always arrives.
-  VstMidiEvent last{};
+  PluginMidiEvent last{};
   last.midiData[0] = char(0x93);
   last.midiData[1] = 60;
   SendToSynthPorts(&last, 3);

@@ -17,6 +17,7 @@
 #include "plugins/plugin_service.h"
 #include "plugins/synth_ports.h"
 #include "plugins/unique_names.h"
+#include "plugins/vst2.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/handle_bytes.h"

@@ -1389,8 +1389,10 @@ TEST_F(LiveEdit, FillsFollowAnEditWithinTwoHalves) {
 // On the disk worker the walk waits for an edit of its track being made,
 // where the audio thread could not: applied while it waits (or before it
 // began), the half comes whole from the edited table, never as silence.
-// An edit held longer than half a half's time silences the half
-// rather than keep the walks of the other nodes waiting behind it.
+// An edit that holds the walk past one short try makes it give way (the
+// worker posts it again, behind the walks of the other nodes), the half
+// and the reader left alone, for as long as the half is not nearly due;
+// then, or where it may not be posted again, the half plays silence.
 TEST_F(LiveEdit, DiskWorkerWalkWaitsForTheEditBeingMade) {
   MakeTable({{5000, 0}});
   PrepareNode(64);
@@ -1398,11 +1400,20 @@ TEST_F(LiveEdit, DiskWorkerWalkWaitsForTheEditBeingMade) {
   SetChannelDataNode(Data(), node_.get());
   node_->halfRegionPosition[1] = -64;
   ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
-  node_->rate = 64.0 / 4.0;  // a half of 4 seconds: the walk waits up to 2
+  node_->rate = 64.0 / 4.0;  // a half of 4 seconds: due 4 seconds after the walk was posted
 
   ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  node_->fills.walkPostedAt[0].store(TimeRealMicroseconds());
   std::atomic<int32_t> ended{-1};
-  std::thread worker([&] { ended.store(WalkHalfOnDiskWorker(node_.get(), 0)); });
+  std::atomic<int32_t> gaveWay{0};
+  std::thread worker([&] {
+    // As the disk worker runs it: a walk that gave way is walked again.
+    int32_t result = kHalfWalkHeld;
+    while ((result = WalkHalfOnDiskWorker(node_.get(), 0, true)) == kHalfWalkHeld) gaveWay.fetch_add(1);
+    ended.store(result);
+  });
+  while (gaveWay.load() == 0) std::this_thread::yield();
+  EXPECT_EQ(halves_[0], std::vector<int16_t>(64, 0x5555)) << "a walk that gives way leaves its half alone";
   // The edit moves the region's start 100 frames into its file.
   static_cast<AudioRegion*>(TbHandleDeref(table_))->byteOffset += 100 * kBytesPerFrame;
   ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
@@ -1411,14 +1422,21 @@ TEST_F(LiveEdit, DiskWorkerWalkWaitsForTheEditBeingMade) {
   EXPECT_EQ(halves_[0], Expected({{100, 64}}));
   EXPECT_EQ(node_->streamState.load(), kStreamPlaying);
 
-  node_->rate = 64.0 / 0.04;  // a half of 40 ms: the walk waits 20 ms
   ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
   const AudioRegion* place = node_->currentRegion;
-  const uint32_t before = TbTicks();
-  EXPECT_EQ(WalkHalfOnDiskWorker(node_.get(), 1), 0);
-  EXPECT_LT(TbTicks() - before, 60u);
-  EXPECT_EQ(halves_[1], std::vector<int16_t>(64, 0));
-  EXPECT_EQ(node_->currentRegion, place) << "the reader stays where it was";
+  const uint64_t halfMicroseconds = 4000000;
+  // Posted so long ago that the half is nearly due, and a walk that may
+  // not be posted again: both play silence after one short try.
+  for (const bool nearlyDue : {true, false}) {
+    node_->fills.walkPostedAt[1].store(nearlyDue ? TimeRealMicroseconds() - halfMicroseconds * 7 / 8
+                                                 : TimeRealMicroseconds());
+    halves_[1].assign(64, int16_t(0x5555));
+    const uint32_t before = TbTicks();
+    EXPECT_EQ(WalkHalfOnDiskWorker(node_.get(), 1, nearlyDue), 0);
+    EXPECT_LT(TbTicks() - before, 60u);
+    EXPECT_EQ(halves_[1], std::vector<int16_t>(64, 0));
+    EXPECT_EQ(node_->currentRegion, place) << "the reader stays where it was";
+  }
   ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
   Data()->regions = 0;
 }
