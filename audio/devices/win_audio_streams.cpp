@@ -3,6 +3,7 @@
 // closing, the input-monitoring streams, and a device that went away under
 // an open stream.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -37,6 +38,19 @@ constexpr uint32_t kStreamSettlePollMs = 16;
 constexpr int32_t kStopPollLimit = 1000;
 // Entries of gWinAudioCores: the processor count when they were made.
 int32_t gWinAudioCoreArraySize = 0;
+// No device delays its sound by this long. A longer latency is a wrong
+// answer (PortAudio's JACK host reports a client's ports without latency of
+// their own as a period less than nothing, wrapped around to a day), and
+// the device is taken to delay by a block, as one that reports none.
+constexpr double kLongestDeviceLatencySeconds = 10.0;
+
+// The device's latency of `seconds` in frames at `rate`.
+int32_t DeviceLatencyFrames(double rate, double seconds) {
+  const double frames = rate * seconds;
+  if (!(frames >= 0.0 && seconds <= kLongestDeviceLatencySeconds && frames <= double(INT32_MAX)))
+    return gWinAudioSettings.blockFrames;
+  return int32_t(frames);
+}
 
 bool WinAudioCoresIdle() {
   for (int32_t i = 0; gWinAudioCores != nullptr && i < gWinAudioCoreArraySize; ++i) {
@@ -183,8 +197,8 @@ PaError OpenMainStream(bool withInput) {
     return status;
   }
   if (const PaStreamInfo* info = PortAudio().GetStreamInfo(gWinAudio.streams[0])) {
-    gWinAudio.inputLatencyFrames = int32_t(info->sampleRate * info->inputLatency);
-    gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
+    gWinAudio.inputLatencyFrames = DeviceLatencyFrames(info->sampleRate, info->inputLatency);
+    gWinAudio.outputLatencyFrames = DeviceLatencyFrames(info->sampleRate, info->outputLatency);
   }
   gWinAudio.streamsOpened = true;
   gWinAudio.duplexStream = withInput;

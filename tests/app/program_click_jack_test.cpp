@@ -1,9 +1,13 @@
 // The audio click of the built program, headless under a script on a
 // private JACK server (the dummy driver at 48 kHz): with the metronome
-// switched on and its click on the Metronome plug-in, two bars at the new
-// song's 120 beats a minute in 4/4 come out of Kestel:out_0/1 as a click on
+// switched on and its click on the Metronome plug-in, the three bars of the new
+// song at 120 beats a minute in 4/4 come out of Kestel:out_0/1 as a click on
 // every beat, 24000 frames apart. A copy of the program in a folder without
-// Metronome.so plays the same script in silence and ends normally.
+// Metronome.so plays the same script in silence and ends normally. The
+// device the program plays on is the test's recorder: the program connects
+// its outputs to the recorder's inputs as its stream starts, so the
+// recording holds every frame the program played, however late a loaded
+// machine lets the test look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,12 +37,16 @@ namespace fs = std::filesystem;
 constexpr int64_t kRate = 48000;
 // A beat at 120 beats a minute.
 constexpr int64_t kBeatFrames = kRate * 60 / 120;
-// Two bars of 4/4, measured after a first bar.
-constexpr int kClicks = 8;
+// Three bars of 4/4.
 constexpr int kSongBeats = 12;
 // Clicks last well under a beat: a sound after this many silent frames is
 // a new click.
 constexpr int64_t kSilenceBetweenClicks = kBeatFrames / 4;
+// The recorder, the device the program's outputs go to. It records from
+// before the program starts to its end: room for the slowest (sanitized)
+// run the test waits for.
+constexpr const char* kRecorder = "kestel-click-recorder";
+constexpr int64_t kRecordedSeconds = 90;
 
 class ProgramClickOnJack : public ::testing::Test {
  protected:
@@ -46,6 +54,7 @@ class ProgramClickOnJack : public ::testing::Test {
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-click-"));
+    ASSERT_TRUE(recorder_.Open(kRecorder, kRecordedSeconds * kRate));
     StorePreferences();
   }
   void TearDown() override {
@@ -53,14 +62,15 @@ class ProgramClickOnJack : public ::testing::Test {
     server_.Stop();
   }
 
-  // The server's "system" device saved at its rate, and the click on the
-  // Metronome plug-in's port (the factory settings; the switch itself is
-  // off until the script turns it on).
+  // The recorder saved as the output device (the server's "system" as the
+  // input) at the server's rate, and the click on the Metronome plug-in's
+  // port (the factory settings; the switch itself is off until the script
+  // turns it on).
   static void StorePreferences() {
     StartFromEmptyPreferences();
     ASSERT_TRUE(OwnsPreferences());
-    StoreJackSettings("system", "system");
-    const std::vector<uint8_t> name = P("system");
+    StoreJackSettings(kRecorder, "system");
+    const std::vector<uint8_t> name = P(kRecorder);
     std::memcpy(gAudioDeviceName, name.data(), sizeof(Str255));
     gAudioSampleRate = float(kRate);
     SetFactoryClickSettings();
@@ -70,9 +80,7 @@ class ProgramClickOnJack : public ::testing::Test {
 
   // A silent file of three bars imported onto a track gives the new song
   // its length: play stops by itself at its end. The metronome switch is
-  // turned on in the Transport first. The device's ports come with its
-  // stream, which opens at the play: the first bar gives the recorder the
-  // time to join them, and the two bars after it are the ones measured.
+  // turned on in the Transport first.
   static std::string ClickScript(const std::string& folder) {
     const std::string silence = folder + "/silence.wav";
     WriteFileBytes(silence, WaveBytes(uint32_t(kSongBeats * kBeatFrames), 1, uint32_t(kRate), 16));
@@ -87,24 +95,21 @@ class ProgramClickOnJack : public ::testing::Test {
            folder + "/played.bysq\nquit\n";
   }
 
-  // Runs `program` under the script and records its outputs from the
-  // first play on; its exit status.
+  // Runs `program` under the script, which records its outputs; its exit
+  // status.
   int PlayAndRecord(const std::string& program, const ProgramHome& home) {
     std::vector<std::string> environment = home.environment;
     environment[0] = "KESTEL_HOME=" + TestHome();  // where the preferences are
     ProgramRun run = StartProgramAt(
         program, {"--headless", "--script", WriteScript(home.path, "click.ks", ClickScript(home.path))}, environment);
-    const bool ports = WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); },
-                                 std::chrono::seconds(30));
-    connected_ = ports && recorder_.Open("kestel-click-recorder", 40 * kRate) &&
-                 recorder_.Connect("Kestel:out_0", "Kestel:out_1");
+    connected_ = WaitUntil([this] { return recorder_.ConnectedTo("Kestel:out_0", "Kestel:out_1"); },
+                           std::chrono::seconds(30));
     const int status = WaitForProgram(&run);
     err_ = ReadFileBytes(run.err);
     return status;
   }
 
-  // The frames where a sound starts after silence, on channel `c`: a click
-  // already sounding when the recorder joined is not one.
+  // The frames where a sound starts after silence, on channel `c`.
   std::vector<int64_t> Onsets(int32_t c) const {
     std::vector<int64_t> onsets;
     const float* samples = recorder_.channel(c);
@@ -126,11 +131,10 @@ class ProgramClickOnJack : public ::testing::Test {
   std::string err_;
 };
 
-// A click on each beat of the song's last two bars, on both sides: the
-// first sound of each is one frame into its beat (both click samples begin
-// with a zero), so the onsets lie exactly a beat apart. The last one is the
-// fourth beat of bar 3, where the song ends; those of the first bar that
-// the recorder heard lie on the same grid.
+// A click on each beat of the song's three bars, on both sides: the first
+// sound of each is one frame into its beat (both click samples begin with a
+// zero), so the onsets lie exactly a beat apart. The last one is the fourth
+// beat of bar 3, where the song ends.
 TEST_F(ProgramClickOnJack, TwoBarsPlayAClickOnEveryBeat) {
   const ProgramHome home = FreshProgramHome("program_click_jack");
   ASSERT_EQ(PlayAndRecord(ProgramPath(), home), 0) << err_;
@@ -140,8 +144,7 @@ TEST_F(ProgramClickOnJack, TwoBarsPlayAClickOnEveryBeat) {
     const std::vector<int64_t> onsets = Onsets(c);
     std::string list;
     for (int64_t onset : onsets) list += std::to_string(onset) + " ";
-    ASSERT_GE(onsets.size(), size_t(kClicks)) << "channel " << c << ": " << list;
-    EXPECT_LE(onsets.size(), size_t(kSongBeats)) << "channel " << c << ": " << list;
+    ASSERT_EQ(onsets.size(), size_t(kSongBeats)) << "channel " << c << ": " << list;
     const int64_t last = onsets.back();
     for (size_t i = 0; i < onsets.size(); ++i)
       EXPECT_EQ(last - onsets[i], int64_t(onsets.size() - 1 - i) * kBeatFrames) << "channel " << c << ": " << list;

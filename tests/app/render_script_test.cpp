@@ -554,6 +554,61 @@ TEST_F(RenderScript, AMixWhoseWritesFailNamesTheFileAndFailsTheScript) {
   EXPECT_TRUE(NamesEndingIn(folder_, ".rendering").empty());
 }
 
+// A mix onto a disk that fills up as it is written: the song and a good
+// earlier mix sit on a filesystem of their own (a tmpfs mounted in a mount
+// namespace of the run's own) with less room left than the new mix takes.
+// The program names the file and says the disk is full, the script fails,
+// and the filesystem holds what it held before, the good mix untouched and
+// nothing unfinished beside it. What the filesystem holds once the program
+// has ended is copied out for the test to read, as the mount ends with its
+// namespace.
+TEST_F(RenderScript, AMixOntoAFullDiskNamesTheFileLeavesTheEarlierMixAndFailsTheScript) {
+  constexpr const char* kUnshare = "/usr/bin/unshare";
+  if (!std::filesystem::exists(kUnshare)) GTEST_SKIP() << "no small filesystem can be mounted here: no " << kUnshare;
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  const std::string goodMix = ReadFileBytes(folder_ + "/Mix.caf");
+  ASSERT_EQ(ReadRenderedFile(folder_ + "/Mix.caf").Frames(), kSongFrames) << err;
+  const std::string song = folder_ + "/" + kSongName;
+  const std::string full = folder_ + "/full";
+  const std::string afterwards = folder_ + "/afterwards";
+  std::filesystem::create_directory(full);
+  std::filesystem::create_directory(afterwards);
+  // Room for the song and the good mix, and for a quarter of a megabyte of
+  // the new one (which takes as much as the good one), in whole pages.
+  constexpr uintmax_t kPage = 4096;
+  const uintmax_t room = std::filesystem::file_size(song) + goodMix.size() + (256u << 10);
+  const std::string size = std::to_string((room + kPage - 1) / kPage * kPage);
+  constexpr int kNoMount = 77;
+  const std::string wrapper = "mount -t tmpfs -o size=" + size + " kestel-full \"$1\" || exit " +
+                              std::to_string(kNoMount) +
+                              "\n"
+                              "cp \"$3\" \"$1/\" && cp \"$4\" \"$1/Mix.caf\" || exit " +
+                              std::to_string(kNoMount) +
+                              "\n"
+                              "disk=$1 out=$2\nshift 4\n\"$@\"\nstatus=$?\ncp -a \"$disk/.\" \"$out/\"\nexit $status\n";
+  std::vector<std::string> launcher = {kUnshare, "--mount"};
+  if (geteuid() != 0) launcher.push_back("--map-root-user");
+  for (const std::string& word :
+       {std::string("/bin/sh"), std::string("-c"), wrapper, std::string("sh"), full, afterwards, song, folder_ + "/Mix.caf"})
+    launcher.push_back(word);
+  const int status = RunMixOf(full + "/" + kSongName, "1 5", kMixAnswers, "fail \"the script went on\"\n", &err, "",
+                              launcher);
+  if (status == kNoMount && std::filesystem::is_empty(afterwards))
+    GTEST_SKIP() << "no small filesystem can be mounted here: " << err;
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("\"" + full + "/Mix.caf\" was not written. The disk is full."), std::string::npos) << err;
+  EXPECT_NE(err.find("failed: wait rendered (no file was written: \"" + full + "/Mix.caf\""), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(afterwards))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Mix.caf", kSongName}));
+  EXPECT_TRUE(ReadFileBytes(afterwards + "/Mix.caf") == goodMix) << "the earlier mix was changed";
+}
+
 // What a killed render left beside the mix (its unfinished file, named with
 // its process id) goes at the next render in the folder; the unfinished
 // file of a render still running (this test's own process id) and a file

@@ -36,6 +36,11 @@ bool JackRecorder::Connect(const char* left, const char* right) {
   return true;
 }
 
+bool JackRecorder::ConnectedTo(const char* left, const char* right) const {
+  return client_ != nullptr && jack_port_connected_to(ports_[0], left) != 0 &&
+         jack_port_connected_to(ports_[1], right) != 0;
+}
+
 bool JackRecorder::ConnectPattern(const char* left, const char* right) {
   if (client_ == nullptr || patternPorts_[0] == nullptr) return false;
   const char* destinations[2] = {left, right};

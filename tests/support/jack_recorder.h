@@ -21,6 +21,9 @@ class JackRecorder {
   bool Open(const char* name, int64_t frames, const std::vector<float>& pattern = {});
   // Connects the two source ports to the recorder's inputs.
   bool Connect(const char* left, const char* right);
+  // Whether the recorder's inputs are connected to the two source ports
+  // (by whoever made the connections).
+  bool ConnectedTo(const char* left, const char* right) const;
   // Connects the pattern's outputs to the two destination ports.
   bool ConnectPattern(const char* left, const char* right);
   // Connects any two ports of the server (another client's output to a

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -334,6 +335,12 @@ class DenseSongUnderLoad : public PlaybackJack {
     return true;
   }
 
+  static std::string Listed(const std::vector<int32_t>& arrived) {
+    std::string list;
+    for (int32_t value : arrived) list += std::to_string(value) + " ";
+    return list;
+  }
+
   static std::vector<int32_t> ExpectedOns() {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < kNotes; ++i) out.push_back(i);
@@ -376,8 +383,8 @@ class DenseSongUnderLoadAsynchronous : public DenseSongUnderLoad {
 
 TEST_F(DenseSongUnderLoadAsynchronous, WhatArrivesKeepsTheSongsOrderAndALossIsReported) {
   const Outcome outcome = Play(true);
-  EXPECT_TRUE(KeepsOrder(outcome.ons, ExpectedOns()));
-  EXPECT_TRUE(KeepsOrder(outcome.offs, ExpectedOffs()));
+  EXPECT_TRUE(KeepsOrder(outcome.ons, ExpectedOns())) << Listed(outcome.ons);
+  EXPECT_TRUE(KeepsOrder(outcome.offs, ExpectedOffs())) << Listed(outcome.offs);
   bool said = false;
   for (const JournalEntry& entry : MessageJournalEntries()) {
     said = said || entry.text.rfind("The JACK server missed ", 0) == 0;
