@@ -7,6 +7,7 @@
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
 #include "editors/follow_views.h"
+#include "editors/locate_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/editors_hooks.h"
@@ -26,6 +27,9 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  // The transport's locates (the counter, the section chain) move every
+  // shown view with the song position.
+  gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };

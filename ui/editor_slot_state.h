@@ -37,6 +37,10 @@ static_assert(offsetof(EditorTrackSlot, rowHeight) == 22);
 static_assert(offsetof(EditorTrackSlot, laneWindow) == 32);
 static_assert(sizeof(EditorTrackSlot) == kEditorTrackSlotSize);
 
+// Bits of an entry's flags: the pane fills the window, is collapsed by
+// another pane's zoom, is passed over by the hit tests.
+constexpr uint8_t kSlotFlagZoomed = 0x01, kSlotFlagCollapsed = 0x02, kSlotFlagNoHitTest = 0x08;
+
 // A lane kind the editor has taken from the entry.
 constexpr uint8_t kLaneKindApplied = 255;
 // The entries of a copy whose byte 13 holds the editor's state.
