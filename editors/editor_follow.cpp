@@ -99,7 +99,7 @@ void NoteUserScrolled() { gLastViewScrollTick = TbTicks(); }
 bool UpdateSlotPlayCursor(int16_t slot) {
   if (slot < 0 || slot >= kEditorTrackSlotCount) return false;
   const EditorTrackSlot entry = SlotEntry(slot);
-  if (!IsSectionInPlayChain() || (entry.flags & kSlotFlagCollapsed) != 0 || !EditorShown()) return false;
+  if (gPlaying == 0 || !IsSectionInPlayChain() || (entry.flags & kSlotFlagCollapsed) != 0 || !EditorShown()) return false;
   const SlotPosition position = PositionOf(entry);
   if (!position.shown) return false;
   const int16_t drawn = SlotCursorX(slot);
@@ -113,10 +113,11 @@ bool UpdateSlotPlayCursor(int16_t slot) {
     }
   }
   const int16_t shown = SlotCursorX(slot);
-  const int16_t x = int16_t(ClocksToEditorX(position.tick, gViewStartTick));
+  int16_t x = int16_t(ClocksToEditorX(position.tick, gViewStartTick));
+  if (x < gEditorTimeOrigin || position.tick >= position.end) x = 0;
   if (x == shown) return false;
   if (shown != 0) EraseSlotCursor(slot, shown);
-  if (x >= gEditorTimeOrigin && position.tick < position.end) DrawSlotCursor(slot, x);
+  if (x != 0) DrawSlotCursor(slot, x);
   return true;
 }
 
