@@ -10,6 +10,7 @@
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
 #include "editors/follow_views.h"
+#include "editors/locate_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
@@ -32,6 +33,9 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  // The transport's locates (the counter, the section chain) move every
+  // shown view with the song position.
+  gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
