@@ -327,3 +327,50 @@ void ComputeEditorTimeOrigin() {
     gEditors.InvalidateGraphicEditor();
   }
 }
+
+void AssignSlotTrack(int16_t track) {
+  EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (slot == nullptr || track < 0 || track > kMaxTrackNumber) return;
+  if (slot->slotKind == kSlotTrack && slot->trackNumber == track && slot->laneKind != kLaneTempo) {
+    gEditors.InvalidateGraphicEditor();
+    return;
+  }
+  if (slot->slotKind == kSlotTrack) {
+    Track* before = GetTrackByNumber(slot->trackNumber);
+    if (before != nullptr && slot->laneKind < kLaneKindCount && slot->laneKind != kLaneTempo &&
+        slot->laneKind != kLaneMasterVolume) {
+      before->laneKind = slot->laneKind;
+    }
+  }
+  slot->slotKind = kSlotTrack;
+  slot->trackNumber = uint8_t(track);
+  if (slot->laneKind == kLaneTempo) slot->laneKind = kLaneNotes;
+  SelectTrackNumber(track);
+  const Track* chosen = GetTrackByNumber(track);
+  SetGraphicEditorLaneKind(chosen != nullptr ? chosen->laneKind : kLaneNotes);
+  gTrackRowMask = 1u << gCurrentEditorTrackSlot;
+  gEditors.InvalidateGraphicEditor();
+}
+
+void OpenEditorOnTrack(int16_t track) {
+  if (PaneCount() == 0) {
+    AddPane(EditorPanesTop(), track, false);
+  } else {
+    int16_t shown = -1;
+    for (int16_t i = 0; i < PaneCount() && shown < 0; ++i) {
+      const EditorTrackSlot* slot = EditorSlotAt(i);
+      if (slot != nullptr && slot->slotKind == kSlotTrack && slot->trackNumber == track) shown = i;
+    }
+    if (shown >= 0) {
+      SelectEditorTrackSlot(shown);
+      gTrackRowMask = 1u << shown;
+    } else {
+      AssignSlotTrack(track);
+    }
+  }
+  ComputeEditorTimeOrigin();
+  LayoutEditorLanes();
+  UpdateAllLaneScrollBars();
+  UpdateTimeRuler();
+  gEditors.InvalidateGraphicEditor();
+}
