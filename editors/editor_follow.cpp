@@ -54,7 +54,7 @@ EditorTrackSlot SlotEntry(int16_t slot) {
 }
 
 bool IsOutputLike(const EditorTrackSlot& entry) {
-  return entry.laneKind == kLaneTempo || entry.laneType == kSlotMaster || entry.laneType >= kSlotFirstOutput;
+  return entry.laneKind == kLaneTempo || entry.slotKind == kSlotMaster || entry.slotKind >= kSlotFirstOutput;
 }
 
 // Where the pane stands in the song now.
