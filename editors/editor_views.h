@@ -43,5 +43,6 @@ bool EventEditorIdle();
 // editors' text row sizes set from the list font.
 void ReleaseLaneDrawingCaches();
 void UpdateEditorTextSizes();
-// Bit 7 set while editing mode is off.
+// Bit 7 set while editing mode is off; bit 0 while the graphic editor
+// follows the play position.
 extern uint8_t gFollowViewBits;
