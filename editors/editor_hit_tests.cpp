@@ -85,7 +85,7 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
   const Rect area{lane.top, int16_t(gEditorTimeOrigin - kNoteLeftOverhang), lane.bottom, lane.right};
   if (!TbPointInRect(where, &area)) return kLaneHitNothing;
   if (IsDrumLaneKind(entry.laneKind)) mask &= uint16_t(~kHitSubsections);
-  const Track* track = entry.laneType == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
+  const Track* track = entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
   int16_t result = kLaneHitNothing;
   if (track != nullptr && track->eventList != 0 && (mask & kHitNotes) != 0) {
     // STAND-IN(drum views): drum panes show their strikes by rows, which
