@@ -9,6 +9,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/pitch_grid.h"
+#include "editors/slot_header.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section.h"
@@ -121,6 +122,12 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
 }
 
 int16_t HitTestEditorTracks(int16_t* slot) {
+  // The header's parts in the order they are tried.
+  static constexpr int16_t kHeaderParts[] = {kHeaderPartZoom,   kHeaderPartClose,    kHeaderPartTrack, kHeaderPartView,
+                                             kHeaderPartOutput, kHeaderPartRecord,   kHeaderPartMute,  kHeaderPartSolo,
+                                             kHeaderPartLoop,   kHeaderPartMeasures, kHeaderPartPlugIns};
+  // The top of a header row belongs to the boundary above it.
+  constexpr int16_t kBoundaryRows = 2;
   const Point where = gMousePoint;
   const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
   for (int16_t pane = 0; pane < count; ++pane) {
@@ -129,12 +136,17 @@ int16_t HitTestEditorTracks(int16_t* slot) {
     const Rect bounds = EditorSlotRect(pane);
     if (where.v < bounds.top || where.v >= bounds.bottom) continue;
     *slot = pane;
-    const Rect lane = EditorLaneRect(pane);
-    const Rect heading{int16_t(bounds.top + 2), bounds.left, lane.top, bounds.right};
-    if (TbPointInRect(where, &heading)) return kPaneHeaderStrip;
-    const bool onDrumEdge =
-        where.h >= gEditorTimeOrigin - kDrumNameEdgeWidth && where.h < gEditorTimeOrigin && where.v >= lane.top;
-    return IsDrumLaneKind(entry.laneKind) && onDrumEdge ? kPaneDrumNameEdge : kPaneInside;
+    Rect heading = HeaderRowRect(pane);
+    heading.top = int16_t(heading.top + kBoundaryRows);
+    if (TbPointInRect(where, &heading)) {
+      for (const int16_t part : kHeaderParts) {
+        Rect box;
+        if (GetHeaderPartRect(pane, part, &box) && TbPointInRect(where, &box)) return part;
+      }
+      return kHeaderPartStrip;
+    }
+    const bool onDrumEdge = where.h >= gEditorTimeOrigin - kDrumNameEdgeWidth && where.h < gEditorTimeOrigin;
+    return IsDrumLaneKind(entry.laneKind) && onDrumEdge ? kHeaderPartDrumNameEdge : kHeaderPartLane;
   }
-  return kPaneNone;
+  return kNoPaneHit;
 }
