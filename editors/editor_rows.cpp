@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/ui_hooks.h"
+#include "editors/lane_kinds.h"
 #include "editors/status_line.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -57,7 +58,6 @@ bool IsTrackNumberSelected(int32_t number) {
 
 }  // namespace
 
-bool IsNoteLaneShown(uint8_t kind) { return kind == 0 || kind == 1 || kind == 16 || kind == 17; }
 
 void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLikeRows) {
   int16_t all = 0, notes = 0, noteLike = 0;
@@ -111,7 +111,7 @@ void SetTrackLaneKind(uint8_t kind, int16_t mode) {
     if (noteLike == 0) gEditorLanes.ApplyLaneKind(track->laneKind);
     return;
   }
-  if (kind == kLaneKindTempo || kind == kLaneKindMaster || kind == track->laneKind) return;
+  if (kind == kLaneTempo || kind == kLaneMasterVolume || kind == track->laneKind) return;
   track->previousLaneKind = track->laneKind;
   track->laneKind = kind;
 }

@@ -11,6 +11,7 @@
 
 #include "core/win32_helpers.h"
 #include "editors/lane_events.h"
+#include "editors/lane_kinds.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
@@ -662,7 +663,7 @@ void HandleTracksDoubleClick(int32_t t) {
   if (current == nullptr) return;
   const bool hasEvents = TrackHoldsEvents(current);
   if (!hasEvents || current->audioData != 0) {
-    OpenGraphicEditorAtEvent(nullptr, current->audioData != 0 ? kLaneKindAudio : kLaneKindNotes, t);
+    OpenGraphicEditorAtEvent(nullptr, current->audioData != 0 ? kLaneAudio : kLaneNotes, t);
     return;
   }
   OpenGraphicEditorAtEvent(FindOverviewEvent(t), current->laneKind, t);
