@@ -92,17 +92,13 @@ const EditorTrackSlot* SlotRecord(int16_t slot) {
 
 bool RaisedStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
-bool IsTempoSlot(const EditorTrackSlot& s) { return s.laneType == kSlotTempo || s.laneKind == kLaneTempo; }
-bool IsOutputSlot(const EditorTrackSlot& s) { return s.laneType == kSlotMaster || s.laneType >= kSlotFirstOutput; }
-
-// The lane's parameter (controller, key or aux bus), at byte 22 of the
-// slot as the editor stores it.
-int16_t LaneParameter(const EditorTrackSlot& s) { return s.rowHeight; }
+bool IsTempoSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotTempo || s.laneKind == kLaneTempo; }
+bool IsOutputSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotMaster || s.slotKind >= kSlotFirstOutput; }
 
 // The output channel of an output pane: the master or aux bus n (1-based).
 const OutputChannel* SlotOutput(const EditorTrackSlot& s) {
-  if (s.laneType == kSlotMaster) return GetMasterOutput();
-  const int32_t index = gMainOutputCount + (s.laneType - kSlotFirstOutput) - 1;
+  if (s.slotKind == kSlotMaster) return GetMasterOutput();
+  const int32_t index = gMainOutputCount + (s.slotKind - kSlotFirstOutput) - 1;
   return index >= 0 && index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
 }
 
@@ -110,7 +106,7 @@ StringPtr OutputName(const EditorTrackSlot& s, StringPtr out) {
   out[0] = 0;
   if (const OutputChannel* output = SlotOutput(s); output != nullptr) CopyPascalStringMax(output->name, out, 15);
   if (out[0] == 0) {
-    const int32_t n = s.laneType == kSlotMaster ? gAuxChannelCount : s.laneType - kSlotFirstOutput - 1;
+    const int32_t n = s.slotKind == kSlotMaster ? gAuxChannelCount : s.slotKind - kSlotFirstOutput - 1;
     CopyPascalString(GetDefaultOutputName(n), out);
   }
   return out;
@@ -134,7 +130,7 @@ class ShowSlotTrack {
  public:
   explicit ShowSlotTrack(const EditorTrackSlot& s)
       : savedIndex_(GetCurrentTrackIndex()), savedNumber_(gCurrentTrackNumber) {
-    if (s.laneType == kSlotTrack && s.trackNumber <= kMaxTrackNumber &&
+    if (s.slotKind == kSlotTrack && s.trackNumber <= kMaxTrackNumber &&
         gTrackNumberMap[s.trackNumber] != kTrackNumberUnused) {
       SelectTrackNumber(s.trackNumber);
       track_ = gCurrentTrack;
@@ -357,7 +353,7 @@ StringPtr FormatSlotHeading(int16_t slot, StringPtr out) {
   gCurrentEditorTrackSlot = slot;
   GetLaneHeading(s->laneKind, out);
   gCurrentEditorTrackSlot = saved;
-  const int16_t parameter = LaneParameter(*s);
+  const int16_t parameter = s->parameter;
   Str255 part;
   switch (s->laneKind) {
     case kLaneController:

@@ -168,9 +168,9 @@ TEST_F(SlotHeader, RowTextsOfTrackTempoAndMixerPanes) {
   };
   for (const auto& c : cases) {
     EditorTrackSlot* s = Slot(0);
-    s->laneType = c.slotKind;
+    s->slotKind = c.slotKind;
     s->laneKind = c.laneKind;
-    s->rowHeight = c.parameter;
+    s->parameter = c.parameter;
     s->trackNumber = 0;
     const std::vector<DrawTextRecord> drawn = Draw();
     SetHeaderFieldRect(0, kHeaderFieldName);
@@ -255,9 +255,9 @@ TEST_F(SlotHeader, SmallButtonsOnlyWithSeveralPanes) {
 // does not have.
 TEST_F(SlotHeader, HitPartsLieWhereTheyAreDrawnAndApart) {
   Panes(3);
-  Slot(1)->laneType = kSlotTempo;
+  Slot(1)->slotKind = kSlotTempo;
   Slot(1)->laneKind = kLaneTempo;
-  Slot(2)->laneType = kSlotMaster;
+  Slot(2)->slotKind = kSlotMaster;
   Slot(2)->laneKind = kLaneMasterVolume;
   const struct {
     int16_t slot;
