@@ -100,8 +100,9 @@ void FillEmptySelectionOfPane() {
 
 int16_t GetSlotSelectionRect() {
   const int16_t slot = gCurrentEditorTrackSlot;
+  // The lane under the pane's header row.
   const Rect area = EditorLaneRect(slot);
-  Rect rect = EditorSlotRect(slot);
+  Rect rect = area;
   rect.left = TimeToEditorX(gSelectionStartTick, gSelectionStartSample);
   const bool empty = EditorAxisCountsSamples() ? gSelectionEndSample <= gSelectionStartSample
                                                : gSelectionEndTick <= gSelectionStartTick;
@@ -119,9 +120,8 @@ int16_t GetSlotSelectionRect() {
     // STAND-IN(drum views): drum panes span the whole pane until the drum
     // rows are laid out.
   }
-  const Rect pane = EditorSlotRect(slot);
-  rect.top = std::max(rect.top, pane.top);
-  rect.bottom = std::min<int16_t>(rect.bottom, int16_t(pane.bottom + 1));
+  rect.top = std::max(rect.top, area.top);
+  rect.bottom = std::min<int16_t>(rect.bottom, int16_t(area.bottom + 1));
   rect.right = std::min(rect.right, area.right);
   rect.left = std::min(rect.left, rect.right);
   gScratchRect = rect;

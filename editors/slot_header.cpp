@@ -15,6 +15,7 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/controller_names.h"
+#include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/pane_header_sources.h"
@@ -301,26 +302,26 @@ bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out) {
   if (s == nullptr || out == nullptr) return false;
   const bool tempo = IsTempoSlot(*s), output = IsOutputSlot(*s);
   switch (part) {
-    case kHeaderPartZoom: *out = SmallBoxRect(slot, 0); return true;
-    case kHeaderPartClose: *out = SmallBoxRect(slot, 1); return true;
-    case kHeaderPartTrack: *out = FieldRectOf(slot, kHeaderFieldName); return true;
-    case kHeaderPartView: *out = FieldRectOf(slot, kHeaderFieldHeading); return true;
-    case kHeaderPartOutput:
+    case kPaneSelectBox: *out = SmallBoxRect(slot, 0); return true;
+    case kPaneCloseBox: *out = SmallBoxRect(slot, 1); return true;
+    case kPaneTrackPopup: *out = FieldRectOf(slot, kHeaderFieldName); return true;
+    case kPaneViewPopup: *out = FieldRectOf(slot, kHeaderFieldHeading); return true;
+    case kPaneOutputPopup:
       if (tempo || output) return false;
       *out = FieldRectOf(slot, kHeaderFieldOutput);
       return true;
-    case kHeaderPartRecord:
-    case kHeaderPartMute:
-    case kHeaderPartSolo:
-    case kHeaderPartLoop:
-      if (tempo || (output && part == kHeaderPartRecord)) return false;
-      *out = ToggleCellRect(slot, int16_t(part - kHeaderPartRecord));
+    case kPaneRecordButton:
+    case kPaneMuteButton:
+    case kPaneSoloButton:
+    case kPaneLoopButton:
+      if (tempo || (output && part == kPaneRecordButton)) return false;
+      *out = ToggleCellRect(slot, int16_t(part - kPaneRecordButton));
       return true;
-    case kHeaderPartMeasures:
+    case kPaneMeasuresBox:
       if (tempo) return false;
       *out = FieldRectOf(slot, kHeaderFieldMeasures);
       return true;
-    case kHeaderPartPlugIns:
+    case kPanePluginBox:
       if (tempo) return false;
       *out = PlugInColumnRect(slot);
       return true;
