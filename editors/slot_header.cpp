@@ -15,6 +15,7 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/controller_names.h"
+#include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/pane_header_sources.h"
@@ -94,10 +95,6 @@ bool RaisedStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
 bool IsTempoSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotTempo || s.laneKind == kLaneTempo; }
 bool IsOutputSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotMaster || s.slotKind >= kSlotFirstOutput; }
-
-// The lane's parameter (controller, key or aux bus), at byte 22 of the
-// slot as the editor stores it.
-int16_t LaneParameter(const EditorTrackSlot& s) { return s.parameter; }
 
 // The output channel of an output pane: the master or aux bus n (1-based).
 const OutputChannel* SlotOutput(const EditorTrackSlot& s) {
@@ -305,26 +302,26 @@ bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out) {
   if (s == nullptr || out == nullptr) return false;
   const bool tempo = IsTempoSlot(*s), output = IsOutputSlot(*s);
   switch (part) {
-    case kHeaderPartZoom: *out = SmallBoxRect(slot, 0); return true;
-    case kHeaderPartClose: *out = SmallBoxRect(slot, 1); return true;
-    case kHeaderPartTrack: *out = FieldRectOf(slot, kHeaderFieldName); return true;
-    case kHeaderPartView: *out = FieldRectOf(slot, kHeaderFieldHeading); return true;
-    case kHeaderPartOutput:
+    case kPaneSelectBox: *out = SmallBoxRect(slot, 0); return true;
+    case kPaneCloseBox: *out = SmallBoxRect(slot, 1); return true;
+    case kPaneTrackPopup: *out = FieldRectOf(slot, kHeaderFieldName); return true;
+    case kPaneViewPopup: *out = FieldRectOf(slot, kHeaderFieldHeading); return true;
+    case kPaneOutputPopup:
       if (tempo || output) return false;
       *out = FieldRectOf(slot, kHeaderFieldOutput);
       return true;
-    case kHeaderPartRecord:
-    case kHeaderPartMute:
-    case kHeaderPartSolo:
-    case kHeaderPartLoop:
-      if (tempo || (output && part == kHeaderPartRecord)) return false;
-      *out = ToggleCellRect(slot, int16_t(part - kHeaderPartRecord));
+    case kPaneRecordButton:
+    case kPaneMuteButton:
+    case kPaneSoloButton:
+    case kPaneLoopButton:
+      if (tempo || (output && part == kPaneRecordButton)) return false;
+      *out = ToggleCellRect(slot, int16_t(part - kPaneRecordButton));
       return true;
-    case kHeaderPartMeasures:
+    case kPaneMeasuresBox:
       if (tempo) return false;
       *out = FieldRectOf(slot, kHeaderFieldMeasures);
       return true;
-    case kHeaderPartPlugIns:
+    case kPanePluginBox:
       if (tempo) return false;
       *out = PlugInColumnRect(slot);
       return true;
@@ -357,7 +354,7 @@ StringPtr FormatSlotHeading(int16_t slot, StringPtr out) {
   gCurrentEditorTrackSlot = slot;
   GetLaneHeading(s->laneKind, out);
   gCurrentEditorTrackSlot = saved;
-  const int16_t parameter = LaneParameter(*s);
+  const int16_t parameter = s->parameter;
   Str255 part;
   switch (s->laneKind) {
     case kLaneController:

@@ -10,27 +10,6 @@
 
 #include "platform/types.h"
 
-// The parts of a pane header, as a click finds them: 0 the lane below the
-// header, 1 the header's selection and resize strip (none of the others),
-// then the boxes and cells of the row; 13 is the edge of a drum pane's
-// name column, which the header does not draw.
-enum EditorHeaderPart : int16_t {
-  kHeaderPartLane = 0,
-  kHeaderPartStrip = 1,
-  kHeaderPartClose = 2,
-  kHeaderPartTrack = 3,
-  kHeaderPartView = 4,
-  kHeaderPartOutput = 5,
-  kHeaderPartRecord = 6,
-  kHeaderPartMute = 7,
-  kHeaderPartSolo = 8,
-  kHeaderPartLoop = 9,
-  kHeaderPartMeasures = 10,
-  kHeaderPartZoom = 11,
-  kHeaderPartPlugIns = 12,
-  kHeaderPartDrumNameEdge = 13,
-};
-
 // The fields of a header, relative to the pane's top-left: 0 the name, 1
 // the lane heading, 2 the output, 3 the toggles, 4 the measures box.
 enum EditorHeaderField : int16_t {
@@ -63,8 +42,8 @@ int16_t HeaderButtonSize();
 // A small button `width` wide, `offset` pixels right of the plug-in column,
 // centred in the pane's header row, into gScratchRect.
 void HeaderButtonRect(int16_t slot, int16_t offset, int16_t width);
-// The rectangle of a header part (kHeaderPartClose .. kHeaderPartPlugIns)
-// in window coordinates; false for a part the pane does not have (no
+// The rectangle of a header part (a PanePart of editors/editor_hit_tests.h,
+// kPaneCloseBox .. kPanePluginBox) in window coordinates; false for a part the pane does not have (no
 // measures box on the tempo pane, no record cell on a mixer channel's, no
 // plug-in box on the tempo pane) or a slot that is not shown.
 bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out);

@@ -17,6 +17,7 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/controller_names.h"
+#include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/track_output_labels.h"
@@ -211,22 +212,22 @@ TEST_F(SlotHeader, TogglesShowTheTracksFlags) {
   gCurrentTrack->playFlags |= kTrackMute;
   std::vector<DrawTextRecord> drawn = Draw();
   Rect mute{};
-  ASSERT_TRUE(GetHeaderPartRect(0, kHeaderPartMute, &mute));
+  ASSERT_TRUE(GetHeaderPartRect(0, kPaneMuteButton, &mute));
   const uint32_t muteOn = 0xFF00FF00u | 55u << 16 | uint32_t(255 - 55);
   EXPECT_EQ(DrawSurfacePixel(port_->surface, mute.left + 1, mute.top + 1), muteOn);
   Rect solo{};
-  ASSERT_TRUE(GetHeaderPartRect(0, kHeaderPartSolo, &solo));
+  ASSERT_TRUE(GetHeaderPartRect(0, kPaneSoloButton, &solo));
   EXPECT_NE(DrawSurfacePixel(port_->surface, solo.left + 1, solo.top + 1), 0xFF00FF00u | 56u << 16 | 199u);
   // The loop cell (on: colour 75) in the raised style only.
   gCurrentTrack->playFlags |= kTrackLoops;
   const uint32_t loopOn = 0xFF00FF00u | 75u << 16 | uint32_t(255 - 75);
   Rect loop{};
-  ASSERT_TRUE(GetHeaderPartRect(0, kHeaderPartLoop, &loop));
+  ASSERT_TRUE(GetHeaderPartRect(0, kPaneLoopButton, &loop));
   EXPECT_NE(DrawSurfacePixel(port_->surface, loop.left + 2, loop.top + 2), loopOn);
   gDrawFlags = kDrawFlagAltLayout;
   SetLaneHeaderRowHeight();
   drawn = Draw();
-  ASSERT_TRUE(GetHeaderPartRect(0, kHeaderPartLoop, &loop));
+  ASSERT_TRUE(GetHeaderPartRect(0, kPaneLoopButton, &loop));
   EXPECT_EQ(DrawSurfacePixel(port_->surface, loop.left + 2, loop.top + 2), loopOn);
   gDrawFlags = 0;
 }
@@ -264,16 +265,16 @@ TEST_F(SlotHeader, HitPartsLieWhereTheyAreDrawnAndApart) {
     std::vector<int16_t> has, hasNot;
   } cases[] = {
       {0,
-       {kHeaderPartZoom, kHeaderPartClose, kHeaderPartTrack, kHeaderPartView, kHeaderPartOutput, kHeaderPartRecord,
-        kHeaderPartMute, kHeaderPartSolo, kHeaderPartLoop, kHeaderPartMeasures, kHeaderPartPlugIns},
-       {kHeaderPartLane, kHeaderPartStrip, kHeaderPartDrumNameEdge}},
+       {kPaneSelectBox, kPaneCloseBox, kPaneTrackPopup, kPaneViewPopup, kPaneOutputPopup, kPaneRecordButton,
+        kPaneMuteButton, kPaneSoloButton, kPaneLoopButton, kPaneMeasuresBox, kPanePluginBox},
+       {kPaneInside, kPaneHeaderStrip, kPaneDrumNameEdge}},
       {1,
-       {kHeaderPartZoom, kHeaderPartClose, kHeaderPartTrack, kHeaderPartView},
-       {kHeaderPartOutput, kHeaderPartRecord, kHeaderPartMute, kHeaderPartMeasures, kHeaderPartPlugIns}},
+       {kPaneSelectBox, kPaneCloseBox, kPaneTrackPopup, kPaneViewPopup},
+       {kPaneOutputPopup, kPaneRecordButton, kPaneMuteButton, kPaneMeasuresBox, kPanePluginBox}},
       {2,
-       {kHeaderPartZoom, kHeaderPartClose, kHeaderPartTrack, kHeaderPartView, kHeaderPartMute, kHeaderPartSolo,
-        kHeaderPartMeasures},
-       {kHeaderPartRecord, kHeaderPartOutput}},
+       {kPaneSelectBox, kPaneCloseBox, kPaneTrackPopup, kPaneViewPopup, kPaneMuteButton, kPaneSoloButton,
+        kPaneMeasuresBox},
+       {kPaneRecordButton, kPaneOutputPopup}},
   };
   for (const auto& c : cases) {
     const Rect row = HeaderRowRect(c.slot);
@@ -306,8 +307,8 @@ TEST_F(SlotHeader, HitPartsLieWhereTheyAreDrawnAndApart) {
   const struct {
     std::string text;
     int16_t part;
-  } placed[] = {{"1.Bass", kHeaderPartTrack}, {"Notes", kHeaderPartView}, {"R", kHeaderPartRecord},
-                {"M", kHeaderPartMute}, {"S", kHeaderPartSolo}};
+  } placed[] = {{"1.Bass", kPaneTrackPopup}, {"Notes", kPaneViewPopup}, {"R", kPaneRecordButton},
+                {"M", kPaneMuteButton}, {"S", kPaneSoloButton}};
   for (const auto& p : placed) {
     const DrawTextRecord* r = Find(drawn, p.text);
     ASSERT_NE(r, nullptr) << p.text;
