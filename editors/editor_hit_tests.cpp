@@ -123,9 +123,9 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
 
 int16_t HitTestEditorTracks(int16_t* slot) {
   // The header's parts in the order they are tried.
-  static constexpr int16_t kHeaderParts[] = {kHeaderPartZoom,   kHeaderPartClose,    kHeaderPartTrack, kHeaderPartView,
-                                             kHeaderPartOutput, kHeaderPartRecord,   kHeaderPartMute,  kHeaderPartSolo,
-                                             kHeaderPartLoop,   kHeaderPartMeasures, kHeaderPartPlugIns};
+  static constexpr int16_t kHeaderParts[] = {kPaneSelectBox,   kPaneCloseBox,    kPaneTrackPopup, kPaneViewPopup,
+                                             kPaneOutputPopup, kPaneRecordButton,   kPaneMuteButton,  kPaneSoloButton,
+                                             kPaneLoopButton,   kPaneMeasuresBox, kPanePluginBox};
   // The top of a header row belongs to the boundary above it.
   constexpr int16_t kBoundaryRows = 2;
   const Point where = gMousePoint;
@@ -143,10 +143,10 @@ int16_t HitTestEditorTracks(int16_t* slot) {
         Rect box;
         if (GetHeaderPartRect(pane, part, &box) && TbPointInRect(where, &box)) return part;
       }
-      return kHeaderPartStrip;
+      return kPaneHeaderStrip;
     }
     const bool onDrumEdge = where.h >= gEditorTimeOrigin - kDrumNameEdgeWidth && where.h < gEditorTimeOrigin;
-    return IsDrumLaneKind(entry.laneKind) && onDrumEdge ? kHeaderPartDrumNameEdge : kHeaderPartLane;
+    return IsDrumLaneKind(entry.laneKind) && onDrumEdge ? kPaneDrumNameEdge : kPaneInside;
   }
-  return kNoPaneHit;
+  return kPaneNone;
 }

@@ -31,13 +31,29 @@ constexpr int16_t kVelocityStalkWidth = 4, kVelocityStalkHeight = 32;
 // a subsection block's part goes to *value. Nothing outside the lane.
 int16_t HitTestLaneEvents(uint16_t mask, int16_t* value);
 
-// No pane under the mouse (HitTestEditorTracks); the parts of a pane and
-// its header row are EditorHeaderPart (editors/slot_header.h).
-constexpr int16_t kNoPaneHit = -1;
+// The parts of a pane and its header row (the header's drawing gives each
+// box and cell its rectangle, editors/slot_header.h).
+enum PanePart : int16_t {
+  kPaneInside = 0,           // the lane, or the keyboard or labels beside it
+  kPaneHeaderStrip = 1,      // the header row where no control is: select, resize
+  kPaneCloseBox = 2,
+  kPaneTrackPopup = 3,
+  kPaneViewPopup = 4,
+  kPaneOutputPopup = 5,
+  kPaneRecordButton = 6,
+  kPaneMuteButton = 7,
+  kPaneSoloButton = 8,
+  kPaneLoopButton = 9,
+  kPaneMeasuresBox = 10,
+  kPaneSelectBox = 11,
+  kPanePluginBox = 12,
+  kPaneDrumNameEdge = 13,    // the edge of a drum pane's name column
+  kPaneNone = -1,            // no pane under the mouse
+};
 // The width of the drum name column's edge left of the time origin.
 constexpr int16_t kDrumNameEdgeWidth = 4;
 
-// The part of the pane under the mouse (an EditorHeaderPart), the pane into
+// The part of the pane under the mouse (a PanePart), the pane into
 // *slot: a header row's boxes and cells where they lie, the rest of the row
 // its selection strip; below it the lane (the keyboard or labels beside it
 // too), or a drum pane's name edge. Panes hidden from hit testing are

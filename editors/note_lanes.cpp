@@ -42,12 +42,12 @@ namespace {
 // The note painter's own bytes of a pane's slot: where its first visible
 // event lay (a byte offset into the event list), the stamp of the list it
 // was found in, the view start it was found for, and the bent-note flag.
-constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter24);
-constexpr size_t kFirstEventStampAt = kFirstEventOffsetAt + sizeof(int32_t);
-constexpr size_t kFirstEventViewAt = offsetof(EditorTrackSlot, painter36);
+constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter28);
+constexpr size_t kFirstEventStampAt = offsetof(EditorTrackSlot, painter36);
+constexpr size_t kFirstEventViewAt = kFirstEventStampAt + sizeof(uint32_t);
 constexpr size_t kBentNotesAt = offsetof(EditorTrackSlot, painter7);
 constexpr uint8_t kBentNotesFlag = 0x01;
-static_assert(kFirstEventStampAt + sizeof(uint32_t) <= offsetof(EditorTrackSlot, painter24) + 8);
+static_assert(kFirstEventViewAt + sizeof(int32_t) <= offsetof(EditorTrackSlot, painter36) + 8);
 
 // Raised by ForgetFirstVisibleEvents: every stamp taken before no longer
 // matches.
@@ -381,7 +381,7 @@ const Track* SlotTrack(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
   if (bytes == nullptr) return nullptr;
   const auto* entry = reinterpret_cast<const EditorTrackSlot*>(bytes);
-  if (entry->laneType != kSlotTrack) return nullptr;
+  if (entry->slotKind != kSlotTrack) return nullptr;
   return GetTrackByNumber(entry->trackNumber);
 }
 
@@ -392,7 +392,7 @@ uint8_t SlotLaneKind(int16_t slot) {
 
 bool SlotShowsMixerChannel(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
-  return bytes != nullptr && reinterpret_cast<const EditorTrackSlot*>(bytes)->laneType >= kSlotMaster;
+  return bytes != nullptr && reinterpret_cast<const EditorTrackSlot*>(bytes)->slotKind >= kSlotMaster;
 }
 
 }  // namespace
@@ -412,7 +412,7 @@ int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel) {
 bool SlotShowsBentNotes(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
   if (bytes == nullptr) return false;
-  return reinterpret_cast<const EditorTrackSlot*>(bytes)->laneType != kSlotTempo &&
+  return reinterpret_cast<const EditorTrackSlot*>(bytes)->slotKind != kSlotTempo &&
          (bytes[kBentNotesAt] & kBentNotesFlag) != 0;
 }
 

@@ -142,14 +142,14 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
       {"the second note", Ask::kLane, {int16_t(RowTop(0, kSecond.pitch) + 1), int16_t(XOf(kSecond.time) + 2)},
        kLaneHitNote, 0},
       {"the keyboard beside the note", Ask::kLane, {noteTop, int16_t(kOrigin - 10)}, kLaneHitNothing, 0},
-      {"the keyboard: inside the pane", Ask::kPane, {noteTop, int16_t(kOrigin - 10)}, kHeaderPartLane, 0},
-      {"the lane: inside the pane", Ask::kPane, {noteTop, noteLeft}, kHeaderPartLane, 0},
-      {"pane 1's top boundary", Ask::kPane, {int16_t(PaneTop(1) + 1), 200}, kHeaderPartLane, 1},
-      {"the drum pane's name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 2)}, kHeaderPartDrumNameEdge,
+      {"the keyboard: inside the pane", Ask::kPane, {noteTop, int16_t(kOrigin - 10)}, kPaneInside, 0},
+      {"the lane: inside the pane", Ask::kPane, {noteTop, noteLeft}, kPaneInside, 0},
+      {"pane 1's top boundary", Ask::kPane, {int16_t(PaneTop(1) + 1), 200}, kPaneInside, 1},
+      {"the drum pane's name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 2)}, kPaneDrumNameEdge,
        kDrumPane},
-      {"left of the name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 5)}, kHeaderPartLane, kDrumPane},
-      {"the note pane's edge is no drum edge", Ask::kPane, {LaneMiddle(0), int16_t(kOrigin - 2)}, kHeaderPartLane, 0},
-      {"under the panes", Ask::kPane, {int16_t(PaneTop(kPaneCount) + 2), 200}, kNoPaneHit, -1},
+      {"left of the name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 5)}, kPaneInside, kDrumPane},
+      {"the note pane's edge is no drum edge", Ask::kPane, {LaneMiddle(0), int16_t(kOrigin - 2)}, kPaneInside, 0},
+      {"under the panes", Ask::kPane, {int16_t(PaneTop(kPaneCount) + 2), 200}, kPaneNone, -1},
       {"the marker's label", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) + labelWidth + 7)}, 0, 0},
       {"right of the label and its flag", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) + labelWidth + 8)},
        -1, 0},
@@ -161,7 +161,7 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
   static const char* const kPartNames[] = {"", "", "close box", "track popup", "view popup", "output popup", "record",
                                            "mute", "solo", "loop", "measures box", "zoom box", "plug-in box"};
   int32_t parts = 0;
-  for (int16_t part = kHeaderPartClose; part <= kHeaderPartPlugIns; ++part) {
+  for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
     Rect box;
     if (!GetHeaderPartRect(1, part, &box)) continue;
     ASSERT_FALSE(TbRectIsEmpty(&box)) << kPartNames[part];
@@ -175,14 +175,14 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
   int16_t freeX = -1;
   for (int16_t x = int16_t(kWidth - 1); x >= 0 && freeX < 0; --x) {
     bool inPart = false;
-    for (int16_t part = kHeaderPartClose; part <= kHeaderPartPlugIns; ++part) {
+    for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
       Rect box;
       inPart = inPart || (GetHeaderPartRect(1, part, &box) && TbPointInRect(Point{rowY, x}, &box));
     }
     if (!inPart) freeX = x;
   }
   ASSERT_GE(freeX, 0);
-  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, {rowY, freeX}, kHeaderPartStrip, 1});
+  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, {rowY, freeX}, kPaneHeaderStrip, 1});
   for (const Case& c : all) {
     gMousePoint = c.where;
     gCurrentEditorTrackSlot = 0;

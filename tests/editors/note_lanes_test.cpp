@@ -109,7 +109,7 @@ class NoteLanes : public DocumentSong {
     ASSERT_NE(track_, nullptr);
     Slot().trackNumber = track_->number;
     Slot().laneKind = 0;
-    Slot().laneType = 0;
+    Slot().slotKind = 0;
     Slot().laneTop = kPaneTop;
   }
   static EditorTrackSlot& Slot() { return static_cast<EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[0]; }
