@@ -8,6 +8,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
 #include "editors/pitch_grid.h"
 #include "editors/slot_header.h"
 #include "model/current_state.h"
@@ -39,21 +40,11 @@ EditorTrackSlot SlotEntry(int16_t slot) {
 
 bool CustomScrollBars() { return (GetStyleByte(kStyleOptions) & kStyleOptionCustomScrollBars) != 0; }
 
-// The rectangle a note's bar covers in the current pane.
-Rect NoteBarRect(const NoteEvent& note, int32_t axisTop) {
-  Rect bar;
-  bar.left = int16_t(ClocksToEditorX(note.time, gViewStartTick));
-  bar.right = std::max<int16_t>(int16_t(ClocksToEditorX(note.time + note.duration, gViewStartTick)),
-                                int16_t(bar.left + 1));
-  bar.top = int16_t(PitchToY(axisTop, note.pitch));
-  bar.bottom = int16_t(bar.top + NoteRowHeight());
-  return bar;
-}
-
 // The note's answer at the point: on its bar, on its velocity stalk, or
 // nothing.
-int16_t HitNote(const NoteEvent& note, int32_t axisTop, Point where, uint16_t mask) {
-  Rect bar = NoteBarRect(note, axisTop);
+int16_t HitNote(const NoteLaneView& view, const NoteEvent* note, const uint8_t* blockEnd, Point where,
+              uint16_t mask) {
+  Rect bar = NoteRect(view, note, NoteDuration(note, blockEnd));
   bar.left = std::max<int16_t>(bar.left, int16_t(gEditorTimeOrigin - kNoteLeftOverhang));
   const int16_t noteLeft = bar.left;
   // The bar as it is drawn: a pixel more at the left, one (two with the
@@ -96,13 +87,15 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
     const int32_t tick = EditorXToClocks(where.h + kWalkStartPixels, false) + 1;
     auto* list = reinterpret_cast<TrackEvent*>(block.start);
     TrackEvent* after = list != nullptr ? FindEventAtOrAfter(list, block.end, tick) : nullptr;
-    const int32_t axisTop = PitchAxisTop(lane.top, NotePaneFirstRow(slot));
+    NoteLaneView view;
+    view.area = lane;
+    view.axisTop = PitchAxisTop(lane.top, NotePaneFirstRow(slot));
     for (TrackEvent* event = after != nullptr ? PreviousEventStart(block.start, reinterpret_cast<uint8_t*>(after))
                                               : nullptr;
          event != nullptr; event = PreviousEventStart(block.start, reinterpret_cast<uint8_t*>(event))) {
       const uint8_t kind = event->status & 0xF0;
       if (kind == kEventKindNote) {
-        result = HitNote(*reinterpret_cast<const NoteEvent*>(event), axisTop, where, mask);
+        result = HitNote(view, reinterpret_cast<const NoteEvent*>(event), block.end, where, mask);
         if (result != kLaneHitNothing) {
           gCurrentEvent = event;
           break;
