@@ -325,4 +325,41 @@ TEST_F(EditorHitTests, TheSelectionHighlightTakesItselfAway) {
   gTrackRowMask = 0;
 }
 
+// A rubber band dragged from one selection to a wider one shows what the
+// wider selection drawn alone shows: the pixels both cover are swapped twice
+// and stay. Dragged back to nothing, the lanes are as they were.
+TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
+  gTrackRowMask = 0b011;
+  TbPortCurrentSet(editor_.port);
+  SetSchemeForeColor(27);
+  for (int16_t slot = 0; slot < kPaneCount; ++slot) {
+    const Rect lane{LaneTop(slot), kOrigin, PaneTop(int16_t(slot + 1)), LanesRight()};
+    TbRectPaint(&lane);
+  }
+  const std::vector<uint32_t> before = Pixels();
+  auto drawnAlone = [&](int32_t start, int32_t end) {
+    gSelectionStartTick = start;
+    gSelectionEndTick = end;
+    DrawSelectionForSlots();
+    std::vector<uint32_t> pixels = Pixels();
+    EraseSelectionForSlots();
+    EXPECT_EQ(Pixels(), before);
+    return pixels;
+  };
+  const std::vector<uint32_t> narrow = drawnAlone(kFirst.time, kSecond.time);
+  const std::vector<uint32_t> wide = drawnAlone(1 + 384, kSecond.time + 768);
+  BeginRubberBand();
+  gSelectionStartTick = kFirst.time;
+  gSelectionEndTick = kSecond.time;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), narrow);
+  gSelectionStartTick = 1 + 384;
+  gSelectionEndTick = kSecond.time + 768;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), wide);
+  gTrackRowMask = 0;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), before);
+}
+
 }  // namespace
