@@ -21,6 +21,7 @@
 #include "model/document_header.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
+#include "model/conductor_bars.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -363,6 +364,53 @@ TEST_F(EditorRuler, AStripDrawnAloneMatchesTheWholeDrawing) {
       ASSERT_EQ(Pixel(x, y), whole[size_t(y) * kWidth + x]) << x << "," << y;
     }
     ASSERT_EQ(Pixel(stripLeft - 1, y), Entry(kGround)) << y;
+  }
+}
+
+// Scrolling by one bar: the pixels that stay in view moved left by the
+// bar's width, then only the strip the scroll uncovered drawn, equal a
+// whole drawing of the new view.
+TEST_F(EditorRuler, AScrollByOneBarDrawsOnlyTheNewStrip) {
+  constexpr int16_t kLevel = 3;
+  Zoom(kLevel);
+  const Rect area{kRuler.top, kOrigin, kLane.bottom, kWidth};
+  const auto drawWhole = [&] {
+    EraseAll();
+    DrawEditorRulerBand(kRuler);
+    DrawLaneBeatGrid(kLane, true);
+  };
+  const auto surface = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  for (int32_t bar : {1, kChangeBar, kChangeBar + 1}) {
+    gViewStartTick = BarTick(bar - 1);
+    drawWhole();
+    gViewStartTick = BarTick(bar);
+    const int16_t dx = int16_t(X(BarTick(bar), kLevel) - X(BarTick(bar - 1), kLevel));
+    const TbRGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    TbColorForeSet(&black);
+    TbColorBackSet(&white);
+    const Rect from{area.top, int16_t(area.left + dx), area.bottom, area.right};
+    const Rect to{area.top, area.left, area.bottom, int16_t(area.right - dx)};
+    TbBitsCopy(port_, port_, &from, &to, kTbModeSrcCopy, nullptr);
+    const int16_t stripLeft = to.right;
+    SetSchemeBackColorForTest(kGround);
+    const Rect laneStrip{kLane.top, stripLeft, kLane.bottom, kWidth};
+    TbRectErase(&laneStrip);
+    DrawEditorRulerBand(Rect{kRuler.top, stripLeft, kRuler.bottom, kWidth});
+    DrawLaneBeatGrid(laneStrip, true);
+    const std::vector<uint32_t> scrolled = surface();
+    drawWhole();
+    const std::vector<uint32_t> whole = surface();
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = kOrigin; x < kWidth; ++x) {
+        ASSERT_EQ(scrolled[size_t(y) * kWidth + x], whole[size_t(y) * kWidth + x]) << "bar " << bar << " " << x << "," << y;
+      }
+    }
   }
 }
 
