@@ -321,6 +321,16 @@ TEST_F(EditorRuler, TheLastBarClosesTheRuler) {
   EXPECT_EQ(DrawTextJournalRead().size(), 3u);
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2, kRuler.bottom - 2), Entry(kRulerLabelColor));
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2 + 24, kRuler.bottom - 2), Entry(kRulerGroundColor));
+  // A section that plays without end labels every bar to the right edge.
+  gCurrentSection->lengthSubframes = 0x7FFFFFFF;
+  EraseAll();
+  DrawTextJournalClear();
+  DrawEditorRulerBand(kRuler);
+  gCurrentSection->lengthSubframes = 0;
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GT(drawn.size(), 3u);
+  EXPECT_GT(drawn.back().rect.left, kWidth - (kSevenEightBar >> 3) - 1);
 }
 
 TEST_F(EditorRuler, BarNumberBoxesGrowWithTheirDigits) {
