@@ -155,7 +155,7 @@ TEST_F(SlotHeader, RowTextsOfTrackTempoAndMixerPanes) {
        Text(output), {"R", "M", "S"}},
       {"drum polyrhythms", kSlotTrack, kLaneDrumPolyrhythms, 0, "1.Bass", "Drum Polyrhythms", Text(output),
        {"R", "M", "S"}},
-      {"tempo", kSlotTempo, kLaneTempo, 0, "", "", "", {}},
+      {"tempo", kSlotTempo, kLaneTempo, 0, "Tempo", "", "", {}},
       {"master", kSlotMaster, kLaneMasterVolume, 0, "Master", "Master Volume", "", {"M", "S"}},
   };
   for (const auto& c : cases) {
