@@ -14,6 +14,7 @@
 #include "model/event_list.h"
 #include "model/outputs_table_records.h"
 #include "model/time_ruler.h"
+#include "model/track_records.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "platform/win/manager/window.h"
@@ -244,8 +245,9 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   slot.laneTop = index > 0 ? EditorSlotBottom(int16_t(index - 1)) : EditorPanesTop();
   ++gEditorTrackSlotCount;
   gEditorLaneWindows[index] = CreateLaneWindow(index);
-  if (!keepHeights) DistributePaneHeights();
   SelectTrackNumber(track);
+  EnsureTrackForNumber();
+  if (!keepHeights) DistributePaneHeights();
   SelectEditorTrackSlot(index);
   SetGraphicEditorLaneKind(kind);
   gTrackRowMask = 1u << index;
@@ -389,6 +391,7 @@ void AssignSlotTrack(int16_t track) {
   slot->trackNumber = uint8_t(track);
   if (slot->laneKind == kLaneTempo) slot->laneKind = kLaneNotes;
   SelectTrackNumber(track);
+  EnsureTrackForNumber();
   const Track* chosen = GetTrackByNumber(track);
   SetGraphicEditorLaneKind(chosen != nullptr ? chosen->laneKind : kLaneNotes);
   gTrackRowMask = 1u << gCurrentEditorTrackSlot;
