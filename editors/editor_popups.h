@@ -9,7 +9,7 @@
 
 // What the track selector lists beside the tracks.
 constexpr int16_t kSelectorAuxBusses = 0x01, kSelectorNewTrack = 0x02, kSelectorTempo = 0x04,
-                  kSelectorOutputs = 0x08, kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
+                  kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
 // Its results: cancelled, the tempo, a track assigned (aux buss n gives
 // kSelectorFirstAux + n).
 constexpr int16_t kSelectorCancelled = -1000, kSelectorTempoChosen = 0, kSelectorTrackAssigned = -1,

@@ -41,7 +41,3 @@ constexpr bool IsAudioLaneKind(uint8_t kind) {
   return kind == kLaneAudio || kind == kLaneAudioVolume || kind == kLaneAudioPan || kind == kLaneSendVolume ||
          kind == kLaneSendPan;
 }
-// The lanes whose heading carries a parameter beside the kind's name.
-constexpr bool LaneKindShowsParameter(uint8_t kind) {
-  return kind == kLaneController || kind == kLanePolyAfterTouch || kind >= kLaneEffect;
-}
