@@ -34,6 +34,8 @@ constexpr double kClosestLevelScale = 1 << kClosestLevelShift;
 // The sample axis's levels are offset so that level -5 is one pixel a frame.
 constexpr int16_t kSampleLevelOffset = 5;
 constexpr int16_t kWidestClockLevel = 12;
+// A line step of the sample axis is 2^(level + 10) frames: 32 at level -5.
+constexpr int16_t kLineStepShift = 10;
 
 // The play cursor's width by clock level 0..4; 1 pixel from level 5 on.
 constexpr int16_t kPlayCursorWidths[] = {4, 3, 3, 2, 2};
@@ -57,6 +59,12 @@ int16_t PlayCursorWidth(int16_t level) {
 bool EditorAxisCountsSamples() { return gEditorZoomLevel < 0; }
 
 double EditorAxisSampleRate() { return gAudioSampleRate > 0.0f ? gAudioSampleRate : kDefaultRangeSampleRate; }
+
+int32_t EditorLineScrollStep() {
+  // The closest level steps frame by frame.
+  if (gEditorZoomLevel <= kEditorLowestZoomLevel || gEditorZoomLevel >= 0) return 1;
+  return int32_t(1) << (gEditorZoomLevel + kLineStepShift);
+}
 
 int16_t LargestEditorZoomLevel() {
   switch (gDocClocksPerQuarter) {

@@ -42,5 +42,9 @@ int64_t EditorXToMs(int32_t x);
 // The tick at a window x, never below 1; with clamp an x left of the origin
 // counts as the origin.
 int32_t EditorXToClocks(int32_t x, bool clamp);
+// What one step of the horizontal scroll bar's arrows moves the editor by,
+// in its scroll unit: 2^(level + 10) frames in the sample axis from level
+// -5 to -1, else one unit.
+int32_t EditorLineScrollStep();
 // The sample rate the sample axis counts at.
 double EditorAxisSampleRate();

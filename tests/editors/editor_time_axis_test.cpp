@@ -98,6 +98,17 @@ TEST_F(EditorTimeAxisTest, PlayCursorWidthByLevel) {
   }
 }
 
+TEST_F(EditorTimeAxisTest, TheScrollArrowsStepManyFramesInTheAudioView) {
+  const struct {
+    int16_t level;
+    int32_t step;
+  } cases[] = {{-6, 1}, {-5, 1 << 5}, {-3, 1 << 7}, {-1, 1 << 9}, {0, 1}, {7, 1}};
+  for (const auto& c : cases) {
+    SetEditorZoom(c.level, 0.0);
+    EXPECT_EQ(EditorLineScrollStep(), c.step) << c.level;
+  }
+}
+
 TEST_F(EditorTimeAxisTest, ClocksToXInTheClockAxis) {
   for (const int16_t level : {0, 2, 5, 9}) {
     SetEditorZoom(level, 0.0);
