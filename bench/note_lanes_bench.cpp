@@ -1,6 +1,7 @@
 // The graphic editor's note panes: a full redraw of 16 panes, each a track
 // of 10,000 notes (an eighth apart, on 48 pitches), into one headless
-// surface: every lane erased, its piano keys drawn and its notes painted;
+// surface: every lane erased, its piano keys, pitch grid and beat grid
+// drawn and its notes painted;
 // beside it a plain fill of the same surface through its device context,
 // the least a paint that covers the surface can cost. Measured with the
 // whole song in view (all 160,000 notes painted) and at a working zoom
@@ -12,8 +13,8 @@
 
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
-#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "editors/note_lanes.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -91,15 +92,9 @@ class NoteLanesSong {
     DisposeEverySection();
   }
 
-  // Each pane's lane erased, its keys drawn and its notes painted.
+  // Each pane's lane and keys erased and drawn, its grids and its notes.
   void Redraw() const {
-    for (int16_t slot = 0; slot < kPanes; ++slot) {
-      const Rect lane = EditorLaneRect(slot);
-      const RECT erase{lane.left, lane.top, lane.right, lane.bottom};
-      FillRect(dc_, &erase, white_);
-      DrawLaneRowHeader(slot);
-      PaintLaneContent(slot);
-    }
+    for (int16_t slot = 0; slot < kPanes; ++slot) PaintLaneContent(slot);
   }
   void PlainFill() const {
     const RECT all{0, 0, kWidth, kHeight};

@@ -29,6 +29,13 @@ bool IsPane(int16_t slot) { return slot >= 0 && slot < gEditorTrackSlotCount && 
 
 }  // namespace
 
+EditorTrackSlot* EditorSlotAt(int16_t slot) {
+  if (slot < 0 || slot >= kEditorTrackSlotCount) return nullptr;
+  if (gEditorTrackSlots == 0) gEditorTrackSlots = TbHandleNewZeroed(kEditorTrackSlotsSize);
+  auto* slots = const_cast<EditorTrackSlot*>(Slots());
+  return slots != nullptr ? &slots[slot] : nullptr;
+}
+
 Rect EditorPortRect() {
   if (gGraphicEditorWindow != nullptr && gGraphicEditorWindow->port != nullptr) {
     return gGraphicEditorWindow->port->portRect;

@@ -10,6 +10,12 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "ui/editor_slot_state.h"
+
+// Slot n's live entry (0..15, in use or not), the block made when there is
+// none; null for another n or when memory is short. The block may move when
+// memory is allocated: the address holds until then.
+EditorTrackSlot* EditorSlotAt(int16_t slot);
 
 // The bottom of the last pane: the top of the horizontal scroll bar.
 extern int16_t gEditorPanesEnd;

@@ -62,7 +62,7 @@ bool IsTrackNumberSelected(int32_t number) {
 void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLikeRows) {
   int16_t all = 0, notes = 0, noteLike = 0;
   WithRows([&](int16_t, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || slot.trackNumber != gCurrentTrackNumber) return false;
+    if (slot.slotKind != kTrackRowType || slot.trackNumber != gCurrentTrackNumber) return false;
     ++all;
     if (slot.laneKind == 1 || slot.laneKind == 16 || slot.laneKind == 17) ++notes;
     if (IsNoteLikeLaneKind(slot.laneKind)) ++noteLike;
@@ -76,7 +76,7 @@ void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLike
 uint8_t FindRowOfTrack(int32_t number, int32_t* index) {
   uint8_t found = 0;
   WithRows([&](int16_t row, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || slot.trackNumber != number) return false;
+    if (slot.slotKind != kTrackRowType || slot.trackNumber != number) return false;
     if (index != nullptr) *index = row;
     found = 1;
     return true;
@@ -124,7 +124,7 @@ void RefreshEditorRowsForTrack(bool select) {
   WithRows([&](int16_t row, EditorTrackSlot& slot) {
     if (row != gCurrentEditorTrackSlot) return false;
     relayout = select && (slot.flags & kSlotHidden) != 0;
-    if (slot.laneType == kTrackRowType) slot.trackNumber = uint8_t(gCurrentTrackNumber);
+    if (slot.slotKind == kTrackRowType) slot.trackNumber = uint8_t(gCurrentTrackNumber);
     return true;
   });
   if (relayout) gEditorLanes.LayoutEditorLanes();
@@ -133,7 +133,7 @@ void RefreshEditorRowsForTrack(bool select) {
 
 void RebuildEditorSlotMask() {
   WithRows([](int16_t row, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || (slot.flags & kSlotHidden) != 0) return false;
+    if (slot.slotKind != kTrackRowType || (slot.flags & kSlotHidden) != 0) return false;
     const uint32_t bit = 1u << row;
     gTrackRowMask = IsTrackNumberSelected(slot.trackNumber) ? (gTrackRowMask | bit) : (gTrackRowMask & ~bit);
     return false;

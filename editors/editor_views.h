@@ -6,8 +6,14 @@
 
 #include "platform/win/manager/toolbox_windows.h"
 
+// The Graphic Editor's update routine (editors/graphic_editor_window.h).
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);
+// A pane's lane contents in its lane rectangle (the note lanes, the drum,
+// controller and audio lanes by its kind).
+void PaintLaneContent(int16_t slot);
+// A pane's header row: its track, lane heading, output and toggles.
+void DrawSlotHeader(int16_t slot);
 void DrawEventEditor();
 void ClickEventEditor();
 void DrawSectionEventEditor();
@@ -43,5 +49,6 @@ bool EventEditorIdle();
 // editors' text row sizes set from the list font.
 void ReleaseLaneDrawingCaches();
 void UpdateEditorTextSizes();
-// Bit 7 set while editing mode is off.
+// Bit 7 set while editing mode is off; bit 0 while the graphic editor
+// follows the play position.
 extern uint8_t gFollowViewBits;

@@ -8,7 +8,9 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_ruler.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_bend_curves.h"
@@ -49,17 +51,19 @@ namespace {
 // The note painter's own bytes of a pane's slot: where its first visible
 // event lay (a byte offset into the event list), the stamp of the list it
 // was found in, the view start it was found for, and the bent-note flag.
-constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter24);
+constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter36);
 constexpr size_t kFirstEventStampAt = kFirstEventOffsetAt + sizeof(int32_t);
-constexpr size_t kFirstEventViewAt = offsetof(EditorTrackSlot, painter36);
+constexpr size_t kFirstEventViewAt = offsetof(EditorTrackSlot, painter28);
 constexpr size_t kBentNotesAt = offsetof(EditorTrackSlot, painter7);
 constexpr uint8_t kBentNotesFlag = 0x01;
-static_assert(kFirstEventStampAt + sizeof(uint32_t) <= offsetof(EditorTrackSlot, painter24) + 8);
+static_assert(kFirstEventStampAt + sizeof(uint32_t) <= offsetof(EditorTrackSlot, painter36) + 8);
+static_assert(kFirstEventViewAt + sizeof(int32_t) <= offsetof(EditorTrackSlot, storedScrollBar));
 
 // Raised by ForgetFirstVisibleEvents: every stamp taken before no longer
 // matches.
 uint32_t gFirstEventEpoch = 1;
 
+constexpr int16_t kLaneGroundEntry = 79;  // the windows' ground
 constexpr int16_t kLoopEndEntry = 23;  // the line at a looped track's loop end
 constexpr int32_t kStalkLongest = 31;  // a stalk's height at most
 constexpr int32_t kBentBatch = 46;     // points drawn by one Polyline at most
@@ -485,7 +489,7 @@ Track* SlotTrack(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
   if (bytes == nullptr) return nullptr;
   const auto* entry = reinterpret_cast<const EditorTrackSlot*>(bytes);
-  if (entry->laneType != kSlotTrack) return nullptr;
+  if (entry->slotKind != kSlotTrack) return nullptr;
   return GetTrackByNumber(entry->trackNumber);
 }
 
@@ -496,7 +500,7 @@ uint8_t SlotLaneKind(int16_t slot) {
 
 bool SlotShowsMixerChannel(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
-  return bytes != nullptr && reinterpret_cast<const EditorTrackSlot*>(bytes)->laneType >= kSlotMaster;
+  return bytes != nullptr && reinterpret_cast<const EditorTrackSlot*>(bytes)->slotKind >= kSlotMaster;
 }
 
 }  // namespace
@@ -516,7 +520,7 @@ int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel) {
 bool SlotShowsBentNotes(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
   if (bytes == nullptr) return false;
-  return reinterpret_cast<const EditorTrackSlot*>(bytes)->laneType != kSlotTempo &&
+  return reinterpret_cast<const EditorTrackSlot*>(bytes)->slotKind != kSlotTempo &&
          (bytes[kBentNotesAt] & kBentNotesFlag) != 0;
 }
 
@@ -553,13 +557,30 @@ Rect NoteRect(const NoteLaneView& view, const NoteEvent* note, int32_t duration)
   return Rect{int16_t(top), int16_t(left), int16_t(top + NoteRowHeight()), int16_t(right)};
 }
 
-void PaintLaneContent(int16_t slot) {
-  // STAND-IN(editors): drum strikes, data values and audio regions have no
-  // painters yet; their lanes show only their background.
+void PaintTrackEvents(int16_t slot) {
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) != kLaneClassNotes) return;
   Track* track = SlotTrack(slot);
   if (track == nullptr || track->eventList == 0) return;
   PaintTrackNotes(slot, track, EditorLaneRect(slot));
+}
+
+void DrawLaneBackground(int16_t slot) {
+  const Rect lane = EditorLaneRect(slot);
+  const Rect strip{lane.top, 0, lane.bottom, lane.right};
+  SetSchemeBackColor(kLaneGroundEntry);
+  TbRectErase(&strip);
+  if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassNotes) {
+    DrawLaneRowHeader(slot);
+    DrawPitchGridLines(lane, PitchAxisTop(lane.top, NotePaneFirstRow(slot)), TopKeyOfLane(NotePaneFirstRow(slot)));
+  }
+  DrawLaneBeatGrid(lane, true);
+}
+
+void PaintLaneContent(int16_t slot) {
+  DrawLaneBackground(slot);
+  // STAND-IN(editors): drum strikes, data values and audio regions have no
+  // painters yet; their lanes show only their background.
+  PaintTrackEvents(slot);
 }
 
 void DrawLaneRowHeader(int16_t slot) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "docs/section_records.h"
-#include "docs/window_layout.h"
-#include "platform/memory.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
@@ -58,9 +56,6 @@ int16_t TopKeyOfLane(int32_t firstRow) { return int16_t(std::min(kTopPitchRow + 
 Rect KeyboardStripRect(const Rect& lane) { return Rect{lane.top, 0, lane.bottom, lane.left}; }
 
 int32_t NotePaneFirstRow(int16_t slot) {
-  if (gEditorTrackSlots == 0 || slot < 0 || slot >= kEditorTrackSlotCount) return 0;
-  if (TbHandleSize(gEditorTrackSlots) < int32_t(sizeof(EditorTrackSlot)) * (slot + 1)) return 0;
-  const auto* slots = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots));
-  if (slots == nullptr || slots[slot].laneWindow == 0) return 0;
-  return GetScrollBarValue(gGraphicEditorWindow, slots[slot].laneWindow, kAxisVertical);
+  if (slot < 0 || slot >= kEditorTrackSlotCount || gEditorLaneWindows[slot] == 0) return 0;
+  return GetScrollBarValue(gGraphicEditorWindow, gEditorLaneWindows[slot], kAxisVertical);
 }

@@ -1,14 +1,25 @@
 // The stand-ins in editors/ for the routines and slots editors/ will own; each
 // part says what it answers until then.
+#include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "core/pascal_strings.h"
 #include "editors/dropped_files.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
+#include "editors/scheme_drawing.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/track_names.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "ui/layout_sizes.h"
 #include "ui/colour_resources.h"
 
 // STAND-IN(editors): the editors have no contents yet: they draw their
@@ -18,6 +29,7 @@
 // the track views.
 namespace {
 bool gPitchBendShown = false;
+constexpr int16_t kHeaderGroundColor = 6, kHeaderFrameColor = 7, kHeaderTextColor = 23;
 }
 
 uint8_t gFollowViewBits = 0x80;
@@ -29,14 +41,12 @@ void HandleTransportKey(uint8_t) {}
 void ReleaseLaneDrawingCaches() {}
 void UpdateEditorTextSizes() {}
 
-void DrawGraphicEditor() { DrawEmptyWindow(); }
 void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
-void ZoomFrontView(int16_t, int16_t, int16_t) {}
 void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }
 bool IsPitchBendShown() { return gPitchBendShown; }
 void HandleKeyEvent(uint16_t, EventRecord*) {}
@@ -45,6 +55,28 @@ void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
+
+// STAND-IN(ruler-header): until the track header draws its fields, a
+// pane's header row shows its track's number and name.
+void DrawSlotHeader(int16_t slot) {
+  const Rect pane = EditorSlotRect(slot);
+  const Rect row{pane.top, pane.left, std::min<int16_t>(int16_t(pane.top + gLaneHeaderRowHeight), pane.bottom),
+                 pane.right};
+  SetSchemeBackColor(kHeaderGroundColor);
+  SetSchemeForeColor(kHeaderFrameColor);
+  TbRectErase(&row);
+  TbRectFrame(&row);
+  const EditorTrackSlot* entry = EditorSlotAt(slot);
+  if (entry == nullptr || entry->slotKind != 0) return;
+  const int32_t saved = gCurrentTrackNumber;
+  SelectTrackNumber(entry->trackNumber);
+  Str255 text;
+  PascalFromString(std::to_string(entry->trackNumber + 1) + ". " + StringFromPascal(GetTrackNamePString()), text);
+  SelectTrackNumber(saved);
+  SetSchemeForeColor(kHeaderTextColor);
+  TbPenMoveTo(int16_t(row.left + 4), int16_t(row.bottom - 5));
+  TbTextDraw(text);
+}
 
 // STAND-IN(editors): until drops onto the editors place files where they
 // land, the files waiting are opened as documents, wherever they were

@@ -166,6 +166,8 @@ double ZoomRatio(int16_t step) {
   return step < 0 ? double(ratio.denominator) / ratio.numerator : double(ratio.numerator) / ratio.denominator;
 }
 
+bool StyleFixesOctaveHeight() { return GetStyleWord(kStylePitchBase) != 0; }
+
 void ApplyZoomStep(int16_t step) {
   const double r = ZoomRatio(step);
   const int16_t base = GetStyleWord(kStylePitchBase);

@@ -61,6 +61,9 @@ double ZoomRatio(int16_t step);
 // The editors' pitch-axis tables and keyboard icon for a zoom step (-10 to
 // 10 in normal use).
 void ApplyZoomStep(int16_t step);
+// Whether the style fixes the pitch axis (pixels per octave): its rows of
+// black keys are then shaded within selections.
+bool StyleFixesOctaveHeight();
 // The Tracks window's row height: nothing unless 11..150 and new; rows
 // turning small rebuild the track summaries, and the window is laid out
 // again.

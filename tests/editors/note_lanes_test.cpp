@@ -15,6 +15,7 @@
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_grid.h"
 #include "editors/pitch_keyboard.h"
@@ -109,7 +110,7 @@ class NoteLanes : public DocumentSong {
     ASSERT_NE(track_, nullptr);
     Slot().trackNumber = track_->number;
     Slot().laneKind = 0;
-    Slot().laneType = 0;
+    Slot().slotKind = 0;
     Slot().laneTop = kPaneTop;
   }
   static EditorTrackSlot& Slot() { return static_cast<EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[0]; }
@@ -125,7 +126,7 @@ class NoteLanes : public DocumentSong {
 
   void Repaint() {
     DrawSurfaceFill(port_->surface, kWhite);
-    PaintLaneContent(0);
+    PaintTrackEvents(0);
   }
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(port_->surface, x, y); }
   std::vector<uint32_t> Pixels() const {
@@ -342,6 +343,21 @@ TEST_F(NoteLanes, SysExMarksShowWhileTheSettingsAskForThem) {
   EXPECT_EQ(PixelAt(x, LaneTop() + 9), kWhite);
   EXPECT_EQ(PixelAt(x, LaneTop() + 1), kWhite);
   gSettingsBlock[kSettingSysexDisplay] = 0;
+}
+
+// The whole pane: the lane and the header column in the ground colour,
+// the keys in the header column, the notes over the background.
+TEST_F(NoteLanes, ThePaneShowsKeysGroundAndNotesInThatOrder) {
+  ASSERT_NO_FATAL_FAILURE(ImportAndShow(ThreeTracks(), 72));
+  SetEditorZoom(3, 0);
+  gViewStartTick = 1;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintLaneContent(0);
+  EXPECT_EQ(PixelAt(10, RowTop(131)), EntryPixel(82));  // a key's frame
+  EXPECT_EQ(PixelAt(10, RowTop(72) + 1), EntryPixel(80));  // a white key
+  EXPECT_EQ(PixelAt(XOf(1, 3) + 5, RowTop(72) + 1), ChannelPixel(1));
+  EXPECT_EQ(PixelAt(LaneRight() - 1, RowTop(100) + 1), EntryPixel(79));  // the ground
+  EXPECT_EQ(PixelAt(LaneRight(), RowTop(100) + 1), kWhite);
 }
 
 }  // namespace
