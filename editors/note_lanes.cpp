@@ -19,6 +19,7 @@
 #include "editors/scheme_drawing.h"
 #include "midi/ports/midi_settings.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "commands/sysex_text.h"
 #include "model/menu_switches.h"
@@ -531,6 +532,13 @@ void SetSlotBentNotes(int16_t slot, bool shown) {
 }
 
 void ForgetFirstVisibleEvents() { ++gFirstEventEpoch; }
+
+void TogglePitchBendDisplay() {
+  SetSlotBentNotes(gCurrentEditorTrackSlot, !SlotShowsBentNotes(gCurrentEditorTrackSlot));
+  gEditors.InvalidateGraphicEditor();
+}
+
+bool IsPitchBendShown() { return SlotShowsBentNotes(gCurrentEditorTrackSlot); }
 
 int32_t NoteDuration(const NoteEvent* note, const uint8_t* blockEnd) {
   if (note->duration != 0) return note->duration;

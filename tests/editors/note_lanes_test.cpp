@@ -16,6 +16,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
+#include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_grid.h"
 #include "editors/pitch_keyboard.h"
@@ -263,7 +264,9 @@ TEST_F(NoteLanes, BentNotesFollowTheirChannelsBend) {
        SmfTrack().Event(0, {0x91, 70, 100}).Event(96, {0xE1, 0x7F, 0x7F}).Event(96, {0x81, 70, 0}).Chunk()},
       70));
   track_->bendRange = 2;
-  SetSlotBentNotes(0, true);
+  gCurrentEditorTrackSlot = 0;
+  TogglePitchBendDisplay();  // the Switches menu's item, for the current pane
+  ASSERT_TRUE(IsPitchBendShown());
   SetEditorZoom(3, 0);
   gViewStartTick = 1;
   Repaint();
@@ -279,7 +282,12 @@ TEST_F(NoteLanes, BentNotesFollowTheirChannelsBend) {
     EXPECT_EQ(PixelAt(endX - 1, y), kWhite) << y;
   }
   EXPECT_EQ(PixelAt(endX - 2, top - scale), ChannelPixel(1));
-  SetSlotBentNotes(0, false);
+  // Never in the tempo pane; switched off, the note is a block again.
+  Slot().slotKind = kSlotTempo;
+  EXPECT_FALSE(IsPitchBendShown());
+  Slot().slotKind = kSlotTrack;
+  TogglePitchBendDisplay();
+  EXPECT_FALSE(IsPitchBendShown());
   Repaint();
   EXPECT_EQ(PixelAt(bendX + 3, top), ChannelPixel(1));
 }
@@ -358,6 +366,41 @@ TEST_F(NoteLanes, ThePaneShowsKeysGroundAndNotesInThatOrder) {
   EXPECT_EQ(PixelAt(XOf(1, 3) + 5, RowTop(72) + 1), ChannelPixel(1));
   EXPECT_EQ(PixelAt(LaneRight() - 1, RowTop(100) + 1), EntryPixel(79));  // the ground
   EXPECT_EQ(PixelAt(LaneRight(), RowTop(100) + 1), kWhite);
+}
+
+// The pitch grid's three kinds across a lane: octave lines at the top of
+// each B's row with the black keys' bands shaded, alternate octaves tinted
+// under their lines, and the white keys' bands filled but for E and B.
+TEST_F(NoteLanes, ThePitchGridsKindsLieOnThePitchRows) {
+  const Rect lane{40, 28, 300, 400};
+  const int32_t axis = 40 - 17 * gOctaveHeight / 12;  // scrolled to row 17
+  const int16_t topKey = TopKeyOfLane(17);
+  auto rowTop = [&](int pitch) { return axis + (131 - pitch) * gOctaveHeight / 12; };
+  auto rowInside = [&](int pitch) { return rowTop(pitch) + 1; };
+  for (const uint8_t kind : {kPitchGridOctaves, kPitchGridOctaveBands, kPitchGridShaded}) {
+    SCOPED_TRACE(int(kind));
+    gSettingsBlock[kSettingGridKind] = kind;
+    DrawSurfaceFill(port_->surface, kWhite);
+    DrawPitchGridLines(lane, axis, topKey);
+    for (int pitch = 107; pitch >= 48; --pitch) {
+      const int pitchClass = pitch % 12;
+      const bool black = (0xAB5 >> pitchClass & 1) == 0;
+      const bool evenOctave = (pitch / 12) % 2 == 0;
+      uint32_t inside = kWhite;
+      if (kind == kPitchGridOctaves && black) inside = EntryPixel(25);
+      if (kind == kPitchGridOctaveBands && evenOctave) inside = EntryPixel(25);
+      if (kind == kPitchGridShaded && !black && pitchClass != 4 && pitchClass != 11) inside = EntryPixel(25);
+      if (pitchClass == 11 && kind != kPitchGridShaded) {
+        const uint32_t line = kind == kPitchGridOctaves || evenOctave ? EntryPixel(28) : EntryPixel(29);
+        EXPECT_EQ(PixelAt(200, rowTop(pitch)), line) << pitch;
+        EXPECT_EQ(PixelAt(399, rowTop(pitch)), line) << pitch;
+        EXPECT_EQ(PixelAt(400, rowTop(pitch)), kWhite) << pitch;
+      }
+      EXPECT_EQ(PixelAt(200, rowInside(pitch)), inside) << pitch;
+    }
+    EXPECT_EQ(PixelAt(200, 39), kWhite);  // above the lane
+  }
+  gSettingsBlock[kSettingGridKind] = kPitchGridNone;
 }
 
 }  // namespace
