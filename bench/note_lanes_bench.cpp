@@ -1,5 +1,6 @@
 // The graphic editor's note panes: a full redraw of 16 panes, each a track
-// of 10,000 notes (an eighth apart, on 48 pitches), into one headless
+// of 10,000 notes (an eighth apart, on the 9 pitches a pane shows from
+// its top), into one headless
 // surface: every lane erased, its piano keys, pitch grid and beat grid
 // drawn and its notes painted;
 // beside it a plain fill of the same surface through its device context,
@@ -13,6 +14,7 @@
 
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
 #include "editors/note_lanes.h"
@@ -35,7 +37,8 @@
 namespace {
 
 constexpr int32_t kPanes = 16, kNotesPerTrack = 10000;
-constexpr int32_t kNoteSpacing = 48, kNoteLength = 40;  // an eighth apart at 384 per quarter
+constexpr int32_t kNoteSpacing = 48, kNoteLength = 40;
+constexpr int32_t kLowestPitch = 119, kPitches = 9;  // an eighth apart at 384 per quarter
 constexpr uint32_t kLayerFlags = 0x47;  // as the other benchmarks start the platform layer
 constexpr int16_t kWidth = 1280, kHeight = 1000, kPanesTop = 40, kPaneHeight = 60;
 
@@ -102,8 +105,8 @@ class NoteLanesSong {
   }
 
  private:
-  // Notes an eighth apart climbing through 48 pitches, on the track's own
-  // channel, and the end record.
+  // Notes an eighth apart on the pitches 119 to 127, all inside a pane
+  // shown from its top row, on the track's own channel, and the end record.
   static Handle NotesOf(int32_t track) {
     const Handle list = TbHandleNewZeroed((kNotesPerTrack + 1) * kLongEventSize);
     auto* notes = static_cast<NoteEvent*>(TbHandleDeref(list));
@@ -111,7 +114,7 @@ class NoteLanesSong {
       NoteEvent& n = notes[i];
       n.time = 1 + i * kNoteSpacing;
       n.status = uint8_t(0x90 | (track % 16));
-      n.pitch = uint8_t(36 + (i * 7 + track) % 48);
+      n.pitch = uint8_t(kLowestPitch + (i * 7 + track) % kPitches);
       n.velocity = 90;
       n.releaseVelocity = 64;
       n.marker = kEventLongMarker;
