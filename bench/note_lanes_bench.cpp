@@ -16,7 +16,6 @@
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
-#include "editors/editor_views.h"
 #include "editors/note_lanes.h"
 #include "model/current_state.h"
 #include "model/section.h"

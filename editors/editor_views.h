@@ -9,11 +9,6 @@
 // The Graphic Editor's update routine (editors/graphic_editor_window.h).
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);
-// A pane's lane contents in its lane rectangle (the note lanes, the drum,
-// controller and audio lanes by its kind).
-void PaintLaneContent(int16_t slot);
-// A pane's header row: its track, lane heading, output and toggles.
-void DrawSlotHeader(int16_t slot);
 void DrawEventEditor();
 void ClickEventEditor();
 void DrawSectionEventEditor();

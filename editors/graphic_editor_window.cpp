@@ -14,8 +14,10 @@
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
 #include "editors/marker_strip.h"
+#include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
 #include "editors/slot_cursors.h"
+#include "editors/slot_header.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/selection_range.h"
@@ -124,6 +126,8 @@ void DrawEditorSlot(int16_t slot) {
   if (lane.bottom <= lane.top) return;
   const int16_t savedSlot = gCurrentEditorTrackSlot;
   gCurrentEditorTrackSlot = slot;
+  // The lane and the column left of it erased, then the grids, the keys and
+  // the events.
   PaintLaneContent(slot);
   ForgetSlotCursor(slot);
   if (IsSlotSelected(slot) && gSelectionStartTick == gSelectionEndTick) {

@@ -11,6 +11,7 @@
 #include "editors/editor_ruler.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_bend_curves.h"
@@ -52,19 +53,17 @@ namespace {
 // The note painter's own bytes of a pane's slot: where its first visible
 // event lay (a byte offset into the event list), the stamp of the list it
 // was found in, the view start it was found for, and the bent-note flag.
-constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter36);
-constexpr size_t kFirstEventStampAt = kFirstEventOffsetAt + sizeof(int32_t);
-constexpr size_t kFirstEventViewAt = offsetof(EditorTrackSlot, painter28);
+constexpr size_t kFirstEventOffsetAt = offsetof(EditorTrackSlot, painter28);
+constexpr size_t kFirstEventStampAt = offsetof(EditorTrackSlot, painter36);
+constexpr size_t kFirstEventViewAt = kFirstEventStampAt + sizeof(uint32_t);
 constexpr size_t kBentNotesAt = offsetof(EditorTrackSlot, painter7);
 constexpr uint8_t kBentNotesFlag = 0x01;
-static_assert(kFirstEventStampAt + sizeof(uint32_t) <= offsetof(EditorTrackSlot, painter36) + 8);
-static_assert(kFirstEventViewAt + sizeof(int32_t) <= offsetof(EditorTrackSlot, storedScrollBar));
+static_assert(kFirstEventViewAt + sizeof(int32_t) <= offsetof(EditorTrackSlot, painter36) + 8);
 
 // Raised by ForgetFirstVisibleEvents: every stamp taken before no longer
 // matches.
 uint32_t gFirstEventEpoch = 1;
 
-constexpr int16_t kLaneGroundEntry = 79;  // the windows' ground
 constexpr int16_t kLoopEndEntry = 23;  // the line at a looped track's loop end
 constexpr int32_t kStalkLongest = 31;  // a stalk's height at most
 constexpr int32_t kBentBatch = 46;     // points drawn by one Polyline at most
@@ -575,7 +574,7 @@ void PaintTrackEvents(int16_t slot) {
 void DrawLaneBackground(int16_t slot) {
   const Rect lane = EditorLaneRect(slot);
   const Rect strip{lane.top, 0, lane.bottom, lane.right};
-  SetSchemeBackColor(kLaneGroundEntry);
+  SetSchemeBackColor(kLaneGroundColor);
   TbRectErase(&strip);
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassNotes) {
     DrawLaneRowHeader(slot);

@@ -4,7 +4,6 @@
 #include "editors/slot_cursors.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/win32_helpers.h"
 #include "docs/section_records.h"
@@ -27,14 +26,14 @@ struct CursorBacking {
   HBITMAP bitmaps[kEditorTrackSlotCount] = {};
   int16_t widths[kEditorTrackSlotCount] = {};
   int16_t heights[kEditorTrackSlotCount] = {};
+  // The strip each bitmap holds the pixels of; empty once given back.
+  Rect saved[kEditorTrackSlotCount] = {};
   // What the memory context held before the first bitmap went into it, so
   // that no bitmap stays selected when it is deleted.
   HGDIOBJ original = 0;
 };
 CursorBacking gBacking;
 
-// The x of every pane's cursor, 0 for none.
-int16_t gCursorX[kEditorTrackSlotCount] = {};
 
 // The line between two panes stays clear of the cursor.
 constexpr int16_t kPaneGap = 1;
@@ -63,6 +62,22 @@ HDC CurrentPortDc() {
 }
 
 COLORREF PlayCursorColour() { return RGB(gPlayBarColour.red, gPlayBarColour.green, gPlayBarColour.blue); }
+
+// The x of the pane's cursor, kept in its slot entry: 0 for none.
+int16_t CursorXOf(int16_t slot) {
+  uint8_t state = 0;
+  const EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  const int16_t x = slots != nullptr ? slots[slot].cursorX : 0;
+  RestoreEditorTrackSlots(state);
+  return x;
+}
+
+void SetCursorXOf(int16_t slot, int16_t x) {
+  uint8_t state = 0;
+  EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  if (slots != nullptr) slots[slot].cursorX = x;
+  RestoreEditorTrackSlots(state);
+}
 
 bool IsSlotCollapsed(int16_t slot) {
   uint8_t state = 0;
@@ -112,6 +127,7 @@ void SaveCursorBacking(HDC dc, const Rect* rect, int16_t slot) {
   }
   SelectObject(gBacking.memory, gBacking.bitmaps[slot]);
   BitBlt(gBacking.memory, 0, 0, width, height, dc, rect->left, rect->top, SRCCOPY);
+  gBacking.saved[slot] = *rect;
 }
 
 void RestoreCursorBacking(HDC dc, const Rect* rect, int16_t slot) {
@@ -125,7 +141,7 @@ void RestoreCursorBacking(HDC dc, const Rect* rect, int16_t slot) {
 
 void DrawSlotCursor(int16_t slot, int16_t x) {
   if (!ValidSlot(slot)) return;
-  gCursorX[slot] = x;
+  SetCursorXOf(slot, x);
   Rect strip;
   GetSlotCursorRect(x, slot, &strip);
   if (TbRectIsEmpty(&strip) || x < gEditorTimeOrigin) return;
@@ -142,21 +158,27 @@ void EraseSlotCursor(int16_t slot, int16_t x) {
   if (!ValidSlot(slot)) return;
   Rect strip;
   GetSlotCursorRect(x, slot, &strip);
-  if (x >= gEditorTimeOrigin && !TbRectIsEmpty(&strip)) RestoreCursorBacking(CurrentPortDc(), &strip, slot);
-  gCursorX[slot] = 0;
+  // Only the strip the backing was taken from gets it back, once: a cursor
+  // x that a redraw or a stored entry left behind restores nothing.
+  if (x >= gEditorTimeOrigin && !TbRectIsEmpty(&strip) && TbRectEqual(&strip, &gBacking.saved[slot])) {
+    RestoreCursorBacking(CurrentPortDc(), &strip, slot);
+    gBacking.saved[slot] = Rect{0, 0, 0, 0};
+  }
+  SetCursorXOf(slot, 0);
 }
 
 void EraseAllSlotCursors() {
   for (int16_t slot = 0; slot < kEditorTrackSlotCount; ++slot)
-    if (gCursorX[slot] != 0) EraseSlotCursor(slot, gCursorX[slot]);
+    if (const int16_t x = CursorXOf(slot); x != 0) EraseSlotCursor(slot, x);
 }
 
 void UnionSlotCursorRects() {
   gScratchRect = Rect{0, 0, 0, 0};
   for (int16_t slot = 0; slot < kEditorTrackSlotCount; ++slot) {
-    if (gCursorX[slot] == 0) continue;
+    const int16_t x = CursorXOf(slot);
+    if (x == 0) continue;
     Rect strip;
-    GetSlotCursorRect(gCursorX[slot], slot, &strip);
+    GetSlotCursorRect(x, slot, &strip);
     if (TbRectIsEmpty(&strip)) continue;
     if (TbRectIsEmpty(&gScratchRect)) {
       gScratchRect = strip;
@@ -166,13 +188,20 @@ void UnionSlotCursorRects() {
   }
 }
 
-int16_t SlotCursorX(int16_t slot) { return ValidSlot(slot) ? gCursorX[slot] : 0; }
+int16_t SlotCursorX(int16_t slot) { return ValidSlot(slot) ? CursorXOf(slot) : 0; }
 
 void ForgetSlotCursor(int16_t slot) {
-  if (ValidSlot(slot)) gCursorX[slot] = 0;
+  if (!ValidSlot(slot)) return;
+  SetCursorXOf(slot, 0);
+  gBacking.saved[slot] = Rect{0, 0, 0, 0};
 }
 
-void ForgetAllSlotCursors() { std::fill(std::begin(gCursorX), std::end(gCursorX), int16_t(0)); }
+void ForgetAllSlotCursors() {
+  for (int16_t slot = 0; slot < kEditorTrackSlotCount; ++slot) {
+    SetCursorXOf(slot, 0);
+    gBacking.saved[slot] = Rect{0, 0, 0, 0};
+  }
+}
 
 void ReleaseCursorBacking() {
   for (int16_t slot = 0; slot < kEditorTrackSlotCount; ++slot) {

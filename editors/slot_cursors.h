@@ -34,8 +34,10 @@ void EraseAllSlotCursors();
 // none shows), so that a redraw can leave them out.
 void UnionSlotCursorRects();
 
-// The x of the cursor the slot shows, 0 for none; forgotten when the pane
-// is drawn again (its backing would be stale).
+// The x of the cursor the slot shows (kept in its entry), 0 for none;
+// forgotten when the pane is drawn again, its backing being stale then. A
+// cursor is only ever taken away from the strip its backing was saved
+// from, so a stale x (one a stored entry brought along) restores nothing.
 int16_t SlotCursorX(int16_t slot);
 void ForgetSlotCursor(int16_t slot);
 void ForgetAllSlotCursors();

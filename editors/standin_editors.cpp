@@ -1,35 +1,20 @@
 // The stand-ins in editors/ for the routines and slots editors/ will own; each
 // part says what it answers until then.
-#include <algorithm>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "core/ui_hooks.h"
-#include "core/pascal_strings.h"
 #include "editors/dropped_files.h"
-#include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
-#include "editors/scheme_drawing.h"
-#include "model/current_state.h"
 #include "model/editors_hooks.h"
-#include "model/track_names.h"
-#include "platform/draw/port.h"
-#include "platform/draw/shapes.h"
-#include "platform/draw/text.h"
-#include "ui/layout_sizes.h"
 #include "ui/colour_resources.h"
 
 // STAND-IN(editors): the editors have no contents yet: they draw their
 // background, presses and keys change nothing, no editor view follows playback or
 // has an idle step (the Graphic Editor has no tool chosen). The track rows
 // are redrawn with the track views.
-namespace {
-constexpr int16_t kHeaderGroundColor = 6, kHeaderFrameColor = 7, kHeaderTextColor = 23;
-}
-
 uint8_t gFollowViewBits = 0x80;
 // No front item to step and no transport key to act on yet.
 void StepFrontWindowItem(int16_t) {}
@@ -51,28 +36,6 @@ void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
-
-// STAND-IN(ruler-header): until the track header draws its fields, a
-// pane's header row shows its track's number and name.
-void DrawSlotHeader(int16_t slot) {
-  const Rect pane = EditorSlotRect(slot);
-  const Rect row{pane.top, pane.left, std::min<int16_t>(int16_t(pane.top + gLaneHeaderRowHeight), pane.bottom),
-                 pane.right};
-  SetSchemeBackColor(kHeaderGroundColor);
-  SetSchemeForeColor(kHeaderFrameColor);
-  TbRectErase(&row);
-  TbRectFrame(&row);
-  const EditorTrackSlot* entry = EditorSlotAt(slot);
-  if (entry == nullptr || entry->slotKind != 0) return;
-  const int32_t saved = gCurrentTrackNumber;
-  SelectTrackNumber(entry->trackNumber);
-  Str255 text;
-  PascalFromString(std::to_string(entry->trackNumber + 1) + ". " + StringFromPascal(GetTrackNamePString()), text);
-  SelectTrackNumber(saved);
-  SetSchemeForeColor(kHeaderTextColor);
-  TbPenMoveTo(int16_t(row.left + 4), int16_t(row.bottom - 5));
-  TbTextDraw(text);
-}
 
 // STAND-IN(editors): until drops onto the editors place files where they
 // land, the files waiting are opened as documents, wherever they were

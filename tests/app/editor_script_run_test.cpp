@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/drawn_texts.h"
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
@@ -17,24 +18,6 @@ namespace {
 constexpr int32_t kPpq = 384, kBar = 4 * kPpq;
 // With no drum pane the time axis starts 28 pixels from the left.
 constexpr int32_t kTimeOrigin = 28;
-
-struct DrawnText {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  std::string text;
-};
-
-std::vector<DrawnText> DrawnTexts(const std::string& path) {
-  std::vector<DrawnText> texts;
-  std::istringstream lines(ReadFileBytes(path));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    DrawnText t;
-    if (!(words >> t.left >> t.top >> t.right >> t.bottom)) continue;
-    std::getline(words >> std::ws, t.text);
-    texts.push_back(t);
-  }
-  return texts;
-}
 
 // The last drawing of the label: the newest record of the text.
 bool LastDrawn(const std::vector<DrawnText>& texts, const std::string& text, DrawnText* out) {

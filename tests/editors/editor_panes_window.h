@@ -36,6 +36,7 @@ class EditorPanesWindow {
   static constexpr int16_t kPaneCount = 3;
   static constexpr int16_t kPanesTop = 60, kPaneHeight = 70;
   static constexpr int16_t kOrigin = 80;
+  static constexpr int16_t kHeaderHeight = 20;
   static constexpr int16_t kZoomLevel = 4;  // 16 clocks a pixel
   static constexpr Rgb8 kCursorColour{250, 0, 250};
 
@@ -74,6 +75,9 @@ class EditorPanesWindow {
     gCurrentEditorTrackSlot = 0;
     gEditorPanesEnd = PaneTop(kPaneCount);
     gEditorTimeOrigin = kOrigin;
+    // The header band and the ruler with the marker strip above the panes.
+    gEditorHeaderHeight = kHeaderHeight;
+    gRulerHeight = int16_t(kPanesTop - kHeaderHeight);
     SetEditorZoom(kZoomLevel, 0.0);
     gViewStartTick = 1;
     ReleaseCursorBacking();
@@ -87,6 +91,8 @@ class EditorPanesWindow {
     gSchemeColorTable = 0;
     gGraphicEditorWindow = nullptr;
     gEditorTrackSlotCount = 0;
+    gEditorHeaderHeight = 0;
+    gRulerHeight = 0;
     TbPortCurrentSet(nullptr);
     if (IsWindow(editor_.window)) DestroyWindow(editor_.window);
   }

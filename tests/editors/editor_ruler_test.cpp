@@ -21,12 +21,14 @@
 #include "model/document_header.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
+#include "model/conductor_bars.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -58,8 +60,7 @@ int32_t BeatLength(int32_t b) { return b < kChangeBar ? kQuarter : kQuarter / 2;
 // the origin; the view starts at tick 1.
 int32_t X(int32_t tick, int16_t level) { return ((tick - 1) >> level) + kOrigin; }
 
-// The scheme's entry n on the surface: red n, green 0xFF, blue 255 - n.
-uint32_t Entry(int n) { return 0xFF00FF00u | uint32_t(n) << 16 | uint32_t(255 - n); }
+uint32_t Entry(int n) { return SchemeEntryPixel(n); }
 
 class EditorRuler : public TempoSong {
  protected:
@@ -68,16 +69,7 @@ class EditorRuler : public TempoSong {
     const Rect bounds{0, 0, kHeight, kWidth};
     ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
     TbPortCurrentSet(port_);
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    table[1] = uint8_t(kSchemeColorCount);
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n);
-      table[3 + 4 * n] = 0xFF;
-      table[4 + 4 * n] = uint8_t(255 - n);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
+    InstallDistinctSchemeColours();
     gListRowHeight = 15;
     gListFontMeasures.descent = 3;
     gEditorTimeOrigin = kOrigin;
@@ -94,8 +86,7 @@ class EditorRuler : public TempoSong {
     GetMeterAtTime(1);
   }
   void TearDown() override {
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
     TempoSong::TearDown();
@@ -330,6 +321,16 @@ TEST_F(EditorRuler, TheLastBarClosesTheRuler) {
   EXPECT_EQ(DrawTextJournalRead().size(), 3u);
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2, kRuler.bottom - 2), Entry(kRulerLabelColor));
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2 + 24, kRuler.bottom - 2), Entry(kRulerGroundColor));
+  // A section that plays without end labels every bar to the right edge.
+  gCurrentSection->lengthSubframes = 0x7FFFFFFF;
+  EraseAll();
+  DrawTextJournalClear();
+  DrawEditorRulerBand(kRuler);
+  gCurrentSection->lengthSubframes = 0;
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GT(drawn.size(), 3u);
+  EXPECT_GT(drawn.back().rect.left, kWidth - (kSevenEightBar >> 3) - 1);
 }
 
 TEST_F(EditorRuler, BarNumberBoxesGrowWithTheirDigits) {
@@ -363,6 +364,53 @@ TEST_F(EditorRuler, AStripDrawnAloneMatchesTheWholeDrawing) {
       ASSERT_EQ(Pixel(x, y), whole[size_t(y) * kWidth + x]) << x << "," << y;
     }
     ASSERT_EQ(Pixel(stripLeft - 1, y), Entry(kGround)) << y;
+  }
+}
+
+// Scrolling by one bar: the pixels that stay in view moved left by the
+// bar's width, then only the strip the scroll uncovered drawn, equal a
+// whole drawing of the new view.
+TEST_F(EditorRuler, AScrollByOneBarDrawsOnlyTheNewStrip) {
+  constexpr int16_t kLevel = 3;
+  Zoom(kLevel);
+  const Rect area{kRuler.top, kOrigin, kLane.bottom, kWidth};
+  const auto drawWhole = [&] {
+    EraseAll();
+    DrawEditorRulerBand(kRuler);
+    DrawLaneBeatGrid(kLane, true);
+  };
+  const auto surface = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  for (int32_t bar : {1, kChangeBar, kChangeBar + 1}) {
+    gViewStartTick = BarTick(bar - 1);
+    drawWhole();
+    gViewStartTick = BarTick(bar);
+    const int16_t dx = int16_t(X(BarTick(bar), kLevel) - X(BarTick(bar - 1), kLevel));
+    const TbRGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    TbColorForeSet(&black);
+    TbColorBackSet(&white);
+    const Rect from{area.top, int16_t(area.left + dx), area.bottom, area.right};
+    const Rect to{area.top, area.left, area.bottom, int16_t(area.right - dx)};
+    TbBitsCopy(port_, port_, &from, &to, kTbModeSrcCopy, nullptr);
+    const int16_t stripLeft = to.right;
+    SetSchemeBackColorForTest(kGround);
+    const Rect laneStrip{kLane.top, stripLeft, kLane.bottom, kWidth};
+    TbRectErase(&laneStrip);
+    DrawEditorRulerBand(Rect{kRuler.top, stripLeft, kRuler.bottom, kWidth});
+    DrawLaneBeatGrid(laneStrip, true);
+    const std::vector<uint32_t> scrolled = surface();
+    drawWhole();
+    const std::vector<uint32_t> whole = surface();
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = kOrigin; x < kWidth; ++x) {
+        ASSERT_EQ(scrolled[size_t(y) * kWidth + x], whole[size_t(y) * kWidth + x]) << "bar " << bar << " " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_grid.h"
@@ -364,7 +365,7 @@ TEST_F(NoteLanes, ThePaneShowsKeysGroundAndNotesInThatOrder) {
   EXPECT_EQ(PixelAt(10, RowTop(131)), EntryPixel(82));  // a key's frame
   EXPECT_EQ(PixelAt(10, RowTop(72) + 1), EntryPixel(80));  // a white key
   EXPECT_EQ(PixelAt(XOf(1, 3) + 5, RowTop(72) + 1), ChannelPixel(1));
-  EXPECT_EQ(PixelAt(LaneRight() - 1, RowTop(100) + 1), EntryPixel(79));  // the ground
+  EXPECT_EQ(PixelAt(LaneRight() - 1, RowTop(100) + 1), EntryPixel(kLaneGroundColor));  // the ground
   EXPECT_EQ(PixelAt(LaneRight(), RowTop(100) + 1), kWhite);
 }
 

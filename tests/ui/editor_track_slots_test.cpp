@@ -145,6 +145,25 @@ TEST_F(EditorTrackSlots, ANullOrShortBlockChangesNothing) {
   EXPECT_TRUE(gCalls.selectedSlots.empty());
 }
 
+// The live entries themselves come from a file when a layout is read: the
+// window id one of them holds names a window of another run (here, by
+// chance, a window of this one), which new lanes never destroy.
+TEST_F(EditorTrackSlots, AWindowIdInTheLiveEntriesIsNeverDestroyed) {
+  const HWND bystander = Child(9);
+  uint8_t state = 0;
+  EditorTrackSlot* live = LockEditorTrackSlots(&state);
+  ASSERT_NE(live, nullptr);
+  live[0].storedScrollBar = bystander;
+  RestoreEditorTrackSlots(state);
+  const Handle stored = TbHandleNewZeroed(704);
+  Entries(stored)[0].savedState = 1;  // one lane: another count
+  ApplyEditorTrackSlots(stored, false);
+  EXPECT_TRUE(IsWindow(bystander));
+  for (HWND w : windows_) EXPECT_FALSE(IsWindow(w)) << "the lanes' own windows are gone";
+  DestroyWindow(bystander);
+  TbHandleDispose(stored);
+}
+
 TEST_F(EditorTrackSlots, AnotherLaneCountMakesTheLanesAnew) {
   const Handle stored = TbHandleNewZeroed(704);
   EditorTrackSlot* entries = Entries(stored);
