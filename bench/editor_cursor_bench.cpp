@@ -29,6 +29,7 @@
 #include "tests/support/song_support.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/preference_settings.h"

@@ -1,6 +1,8 @@
 // The graphic editor's note panes: a full redraw of 16 panes, each a track
-// of 10,000 notes (an eighth apart, on 48 pitches), into one headless
-// surface: every lane erased, its piano keys drawn and its notes painted;
+// of 10,000 notes (an eighth apart, on the 9 pitches a pane shows from
+// its top), into one headless
+// surface: every lane erased, its piano keys, pitch grid and beat grid
+// drawn and its notes painted;
 // beside it a plain fill of the same surface through its device context,
 // the least a paint that covers the surface can cost. Measured with the
 // whole song in view (all 160,000 notes painted) and at a working zoom
@@ -34,7 +36,8 @@
 namespace {
 
 constexpr int32_t kPanes = 16, kNotesPerTrack = 10000;
-constexpr int32_t kNoteSpacing = 48, kNoteLength = 40;  // an eighth apart at 384 per quarter
+constexpr int32_t kNoteSpacing = 48, kNoteLength = 40;
+constexpr int32_t kLowestPitch = 119, kPitches = 9;  // an eighth apart at 384 per quarter
 constexpr uint32_t kLayerFlags = 0x47;  // as the other benchmarks start the platform layer
 constexpr int16_t kWidth = 1280, kHeight = 1000, kPanesTop = 40, kPaneHeight = 60;
 
@@ -91,15 +94,9 @@ class NoteLanesSong {
     DisposeEverySection();
   }
 
-  // Each pane's lane erased, its keys drawn and its notes painted.
+  // Each pane's lane and keys erased and drawn, its grids and its notes.
   void Redraw() const {
-    for (int16_t slot = 0; slot < kPanes; ++slot) {
-      const Rect lane = EditorLaneRect(slot);
-      const RECT erase{lane.left, lane.top, lane.right, lane.bottom};
-      FillRect(dc_, &erase, white_);
-      DrawLaneRowHeader(slot);
-      PaintLaneContent(slot);
-    }
+    for (int16_t slot = 0; slot < kPanes; ++slot) PaintLaneContent(slot);
   }
   void PlainFill() const {
     const RECT all{0, 0, kWidth, kHeight};
@@ -107,8 +104,8 @@ class NoteLanesSong {
   }
 
  private:
-  // Notes an eighth apart climbing through 48 pitches, on the track's own
-  // channel, and the end record.
+  // Notes an eighth apart on the pitches 119 to 127, all inside a pane
+  // shown from its top row, on the track's own channel, and the end record.
   static Handle NotesOf(int32_t track) {
     const Handle list = TbHandleNewZeroed((kNotesPerTrack + 1) * kLongEventSize);
     auto* notes = static_cast<NoteEvent*>(TbHandleDeref(list));
@@ -116,7 +113,7 @@ class NoteLanesSong {
       NoteEvent& n = notes[i];
       n.time = 1 + i * kNoteSpacing;
       n.status = uint8_t(0x90 | (track % 16));
-      n.pitch = uint8_t(36 + (i * 7 + track) % 48);
+      n.pitch = uint8_t(kLowestPitch + (i * 7 + track) % kPitches);
       n.velocity = 90;
       n.releaseVelocity = 64;
       n.marker = kEventLongMarker;

@@ -29,6 +29,8 @@ void InvalidateTrackRows();
 void RedrawEditorReadout();
 // Zooms the front view: zoomOut 0 zooms in.
 void ZoomFrontView(int16_t zoomOut, int16_t vertical, int16_t step);
+// The current pane's bent notes (drawn along their channel's pitch bend):
+// switched, and whether they are shown.
 void TogglePitchBendDisplay();
 bool IsPitchBendShown();
 // A character typed into a window, with its key event.

@@ -126,13 +126,8 @@ void DrawEditorSlot(int16_t slot) {
   if (lane.bottom <= lane.top) return;
   const int16_t savedSlot = gCurrentEditorTrackSlot;
   gCurrentEditorTrackSlot = slot;
-  // The lane and the column left of it erased, then the grid, the keys and
+  // The lane and the column left of it erased, then the grids, the keys and
   // the events.
-  const Rect strip{lane.top, 0, lane.bottom, lane.right};
-  SetSchemeBackColor(kLaneGroundColor);
-  TbRectErase(&strip);
-  DrawLaneBeatGrid(lane, true);
-  DrawLaneRowHeader(slot);
   PaintLaneContent(slot);
   ForgetSlotCursor(slot);
   if (IsSlotSelected(slot) && gSelectionStartTick == gSelectionEndTick) {

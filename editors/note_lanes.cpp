@@ -8,7 +8,10 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_ruler.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_bend_curves.h"
@@ -17,6 +20,7 @@
 #include "editors/scheme_drawing.h"
 #include "midi/ports/midi_settings.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "commands/sysex_text.h"
 #include "model/menu_switches.h"
@@ -528,6 +532,13 @@ void SetSlotBentNotes(int16_t slot, bool shown) {
 
 void ForgetFirstVisibleEvents() { ++gFirstEventEpoch; }
 
+void TogglePitchBendDisplay() {
+  SetSlotBentNotes(gCurrentEditorTrackSlot, !SlotShowsBentNotes(gCurrentEditorTrackSlot));
+  gEditors.InvalidateGraphicEditor();
+}
+
+bool IsPitchBendShown() { return SlotShowsBentNotes(gCurrentEditorTrackSlot); }
+
 int32_t NoteDuration(const NoteEvent* note, const uint8_t* blockEnd) {
   if (note->duration != 0) return note->duration;
   const TrackEvent* e = reinterpret_cast<const TrackEvent*>(note);
@@ -553,13 +564,30 @@ Rect NoteRect(const NoteLaneView& view, const NoteEvent* note, int32_t duration)
   return Rect{int16_t(top), int16_t(left), int16_t(top + NoteRowHeight()), int16_t(right)};
 }
 
-void PaintLaneContent(int16_t slot) {
-  // STAND-IN(editors): drum strikes, data values and audio regions have no
-  // painters yet; their lanes show only their background.
+void PaintTrackEvents(int16_t slot) {
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) != kLaneClassNotes) return;
   Track* track = SlotTrack(slot);
   if (track == nullptr || track->eventList == 0) return;
   PaintTrackNotes(slot, track, EditorLaneRect(slot));
+}
+
+void DrawLaneBackground(int16_t slot) {
+  const Rect lane = EditorLaneRect(slot);
+  const Rect strip{lane.top, 0, lane.bottom, lane.right};
+  SetSchemeBackColor(kLaneGroundColor);
+  TbRectErase(&strip);
+  if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassNotes) {
+    DrawLaneRowHeader(slot);
+    DrawPitchGridLines(lane, PitchAxisTop(lane.top, NotePaneFirstRow(slot)), TopKeyOfLane(NotePaneFirstRow(slot)));
+  }
+  DrawLaneBeatGrid(lane, true);
+}
+
+void PaintLaneContent(int16_t slot) {
+  DrawLaneBackground(slot);
+  // STAND-IN(editors): drum strikes, data values and audio regions have no
+  // painters yet; their lanes show only their background.
+  PaintTrackEvents(slot);
 }
 
 void DrawLaneRowHeader(int16_t slot) {

@@ -43,7 +43,13 @@ struct NoteLaneView {
 // the x of its end, at least 2 pixels wide.
 Rect NoteRect(const NoteLaneView& view, const NoteEvent* note, int32_t duration);
 
-// The lane of the pane in the current port: notes for a note lane.
+// The pane's lane in the current port: its background, then its events.
 void PaintLaneContent(int16_t slot);
+// The pane's background: the lane and the header column erased in the
+// ground colour; for a note lane the piano keys in the header column and
+// the pitch grid; then the beat grid.
+void DrawLaneBackground(int16_t slot);
 // The header column left of the lane: the piano keys for a note lane.
 void DrawLaneRowHeader(int16_t slot);
+// The events of a note lane's track over its background.
+void PaintTrackEvents(int16_t slot);

@@ -9,6 +9,7 @@
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
+#include "editors/note_lanes.h"
 #include "editors/follow_views.h"
 #include "editors/locate_views.h"
 #include "editors/scheme_drawing.h"
@@ -42,7 +43,10 @@ void WireEditors() {
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
-  gEditors.MarkEditorSlotsDirty = [] { InvalidateWindowContent(gGraphicEditorWindow); };
+  gEditors.MarkEditorSlotsDirty = [] {
+    ForgetFirstVisibleEvents();
+    InvalidateWindowContent(gGraphicEditorWindow);
+  };
   // The editor's horizontal bar is the window record's second control.
   gEditors.GetEditorScrollValue = [] { return GetScrollBarValue(gGraphicEditorWindow, 0, kAxisHorizontal); };
   gEditors.SetEditorScrollValue = [](int32_t value) {

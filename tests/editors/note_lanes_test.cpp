@@ -15,6 +15,9 @@
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/lane_kinds.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_grid.h"
 #include "editors/pitch_keyboard.h"
@@ -125,7 +128,7 @@ class NoteLanes : public DocumentSong {
 
   void Repaint() {
     DrawSurfaceFill(port_->surface, kWhite);
-    PaintLaneContent(0);
+    PaintTrackEvents(0);
   }
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(port_->surface, x, y); }
   std::vector<uint32_t> Pixels() const {
@@ -262,7 +265,9 @@ TEST_F(NoteLanes, BentNotesFollowTheirChannelsBend) {
        SmfTrack().Event(0, {0x91, 70, 100}).Event(96, {0xE1, 0x7F, 0x7F}).Event(96, {0x81, 70, 0}).Chunk()},
       70));
   track_->bendRange = 2;
-  SetSlotBentNotes(0, true);
+  gCurrentEditorTrackSlot = 0;
+  TogglePitchBendDisplay();  // the Switches menu's item, for the current pane
+  ASSERT_TRUE(IsPitchBendShown());
   SetEditorZoom(3, 0);
   gViewStartTick = 1;
   Repaint();
@@ -278,7 +283,12 @@ TEST_F(NoteLanes, BentNotesFollowTheirChannelsBend) {
     EXPECT_EQ(PixelAt(endX - 1, y), kWhite) << y;
   }
   EXPECT_EQ(PixelAt(endX - 2, top - scale), ChannelPixel(1));
-  SetSlotBentNotes(0, false);
+  // Never in the tempo pane; switched off, the note is a block again.
+  Slot().slotKind = kSlotTempo;
+  EXPECT_FALSE(IsPitchBendShown());
+  Slot().slotKind = kSlotTrack;
+  TogglePitchBendDisplay();
+  EXPECT_FALSE(IsPitchBendShown());
   Repaint();
   EXPECT_EQ(PixelAt(bendX + 3, top), ChannelPixel(1));
 }
@@ -342,6 +352,56 @@ TEST_F(NoteLanes, SysExMarksShowWhileTheSettingsAskForThem) {
   EXPECT_EQ(PixelAt(x, LaneTop() + 9), kWhite);
   EXPECT_EQ(PixelAt(x, LaneTop() + 1), kWhite);
   gSettingsBlock[kSettingSysexDisplay] = 0;
+}
+
+// The whole pane: the lane and the header column in the ground colour,
+// the keys in the header column, the notes over the background.
+TEST_F(NoteLanes, ThePaneShowsKeysGroundAndNotesInThatOrder) {
+  ASSERT_NO_FATAL_FAILURE(ImportAndShow(ThreeTracks(), 72));
+  SetEditorZoom(3, 0);
+  gViewStartTick = 1;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintLaneContent(0);
+  EXPECT_EQ(PixelAt(10, RowTop(131)), EntryPixel(82));  // a key's frame
+  EXPECT_EQ(PixelAt(10, RowTop(72) + 1), EntryPixel(80));  // a white key
+  EXPECT_EQ(PixelAt(XOf(1, 3) + 5, RowTop(72) + 1), ChannelPixel(1));
+  EXPECT_EQ(PixelAt(LaneRight() - 1, RowTop(100) + 1), EntryPixel(kLaneGroundColor));  // the ground
+  EXPECT_EQ(PixelAt(LaneRight(), RowTop(100) + 1), kWhite);
+}
+
+// The pitch grid's three kinds across a lane: octave lines at the top of
+// each B's row with the black keys' bands shaded, alternate octaves tinted
+// under their lines, and the white keys' bands filled but for E and B.
+TEST_F(NoteLanes, ThePitchGridsKindsLieOnThePitchRows) {
+  const Rect lane{40, 28, 300, 400};
+  const int32_t axis = 40 - 17 * gOctaveHeight / 12;  // scrolled to row 17
+  const int16_t topKey = TopKeyOfLane(17);
+  auto rowTop = [&](int pitch) { return axis + (131 - pitch) * gOctaveHeight / 12; };
+  auto rowInside = [&](int pitch) { return rowTop(pitch) + 1; };
+  for (const uint8_t kind : {kPitchGridOctaves, kPitchGridOctaveBands, kPitchGridShaded}) {
+    SCOPED_TRACE(int(kind));
+    gSettingsBlock[kSettingGridKind] = kind;
+    DrawSurfaceFill(port_->surface, kWhite);
+    DrawPitchGridLines(lane, axis, topKey);
+    for (int pitch = 107; pitch >= 48; --pitch) {
+      const int pitchClass = pitch % 12;
+      const bool black = (0xAB5 >> pitchClass & 1) == 0;
+      const bool evenOctave = (pitch / 12) % 2 == 0;
+      uint32_t inside = kWhite;
+      if (kind == kPitchGridOctaves && black) inside = EntryPixel(25);
+      if (kind == kPitchGridOctaveBands && evenOctave) inside = EntryPixel(25);
+      if (kind == kPitchGridShaded && !black && pitchClass != 4 && pitchClass != 11) inside = EntryPixel(25);
+      if (pitchClass == 11 && kind != kPitchGridShaded) {
+        const uint32_t line = kind == kPitchGridOctaves || evenOctave ? EntryPixel(28) : EntryPixel(29);
+        EXPECT_EQ(PixelAt(200, rowTop(pitch)), line) << pitch;
+        EXPECT_EQ(PixelAt(399, rowTop(pitch)), line) << pitch;
+        EXPECT_EQ(PixelAt(400, rowTop(pitch)), kWhite) << pitch;
+      }
+      EXPECT_EQ(PixelAt(200, rowInside(pitch)), inside) << pitch;
+    }
+    EXPECT_EQ(PixelAt(200, 39), kWhite);  // above the lane
+  }
+  gSettingsBlock[kSettingGridKind] = kPitchGridNone;
 }
 
 }  // namespace
