@@ -8,7 +8,9 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
 #include "editors/pitch_grid.h"
+#include "editors/slot_header.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section.h"
@@ -38,21 +40,11 @@ EditorTrackSlot SlotEntry(int16_t slot) {
 
 bool CustomScrollBars() { return (GetStyleByte(kStyleOptions) & kStyleOptionCustomScrollBars) != 0; }
 
-// The rectangle a note's bar covers in the current pane.
-Rect NoteBarRect(const NoteEvent& note, int32_t axisTop) {
-  Rect bar;
-  bar.left = int16_t(ClocksToEditorX(note.time, gViewStartTick));
-  bar.right = std::max<int16_t>(int16_t(ClocksToEditorX(note.time + note.duration, gViewStartTick)),
-                                int16_t(bar.left + 1));
-  bar.top = int16_t(PitchToY(axisTop, note.pitch));
-  bar.bottom = int16_t(bar.top + NoteRowHeight());
-  return bar;
-}
-
 // The note's answer at the point: on its bar, on its velocity stalk, or
 // nothing.
-int16_t HitNote(const NoteEvent& note, int32_t axisTop, Point where, uint16_t mask) {
-  Rect bar = NoteBarRect(note, axisTop);
+int16_t HitNote(const NoteLaneView& view, const NoteEvent* note, const uint8_t* blockEnd, Point where,
+              uint16_t mask) {
+  Rect bar = NoteRect(view, note, NoteDuration(note, blockEnd));
   bar.left = std::max<int16_t>(bar.left, int16_t(gEditorTimeOrigin - kNoteLeftOverhang));
   const int16_t noteLeft = bar.left;
   // The bar as it is drawn: a pixel more at the left, one (two with the
@@ -95,13 +87,15 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
     const int32_t tick = EditorXToClocks(where.h + kWalkStartPixels, false) + 1;
     auto* list = reinterpret_cast<TrackEvent*>(block.start);
     TrackEvent* after = list != nullptr ? FindEventAtOrAfter(list, block.end, tick) : nullptr;
-    const int32_t axisTop = PitchAxisTop(lane.top, NotePaneFirstRow(slot));
+    NoteLaneView view;
+    view.area = lane;
+    view.axisTop = PitchAxisTop(lane.top, NotePaneFirstRow(slot));
     for (TrackEvent* event = after != nullptr ? PreviousEventStart(block.start, reinterpret_cast<uint8_t*>(after))
                                               : nullptr;
          event != nullptr; event = PreviousEventStart(block.start, reinterpret_cast<uint8_t*>(event))) {
       const uint8_t kind = event->status & 0xF0;
       if (kind == kEventKindNote) {
-        result = HitNote(*reinterpret_cast<const NoteEvent*>(event), axisTop, where, mask);
+        result = HitNote(view, reinterpret_cast<const NoteEvent*>(event), block.end, where, mask);
         if (result != kLaneHitNothing) {
           gCurrentEvent = event;
           break;
@@ -121,6 +115,12 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
 }
 
 int16_t HitTestEditorTracks(int16_t* slot) {
+  // The header's parts in the order they are tried.
+  static constexpr int16_t kHeaderParts[] = {kPaneSelectBox,   kPaneCloseBox,    kPaneTrackPopup, kPaneViewPopup,
+                                             kPaneOutputPopup, kPaneRecordButton,   kPaneMuteButton,  kPaneSoloButton,
+                                             kPaneLoopButton,   kPaneMeasuresBox, kPanePluginBox};
+  // The top of a header row belongs to the boundary above it.
+  constexpr int16_t kBoundaryRows = 2;
   const Point where = gMousePoint;
   const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
   for (int16_t pane = 0; pane < count; ++pane) {
@@ -129,11 +129,16 @@ int16_t HitTestEditorTracks(int16_t* slot) {
     const Rect bounds = EditorSlotRect(pane);
     if (where.v < bounds.top || where.v >= bounds.bottom) continue;
     *slot = pane;
-    const Rect lane = EditorLaneRect(pane);
-    const Rect heading{int16_t(bounds.top + 2), bounds.left, lane.top, bounds.right};
-    if (TbPointInRect(where, &heading)) return kPaneHeaderStrip;
-    const bool onDrumEdge =
-        where.h >= gEditorTimeOrigin - kDrumNameEdgeWidth && where.h < gEditorTimeOrigin && where.v >= lane.top;
+    Rect heading = HeaderRowRect(pane);
+    heading.top = int16_t(heading.top + kBoundaryRows);
+    if (TbPointInRect(where, &heading)) {
+      for (const int16_t part : kHeaderParts) {
+        Rect box;
+        if (GetHeaderPartRect(pane, part, &box) && TbPointInRect(where, &box)) return part;
+      }
+      return kPaneHeaderStrip;
+    }
+    const bool onDrumEdge = where.h >= gEditorTimeOrigin - kDrumNameEdgeWidth && where.h < gEditorTimeOrigin;
     return IsDrumLaneKind(entry.laneKind) && onDrumEdge ? kPaneDrumNameEdge : kPaneInside;
   }
   return kPaneNone;

@@ -31,7 +31,8 @@ constexpr int16_t kVelocityStalkWidth = 4, kVelocityStalkHeight = 32;
 // a subsection block's part goes to *value. Nothing outside the lane.
 int16_t HitTestLaneEvents(uint16_t mask, int16_t* value);
 
-// The parts of a pane and its header row.
+// The parts of a pane and its header row (the header's drawing gives each
+// box and cell its rectangle, editors/slot_header.h).
 enum PanePart : int16_t {
   kPaneInside = 0,           // the lane, or the keyboard or labels beside it
   kPaneHeaderStrip = 1,      // the header row where no control is: select, resize
@@ -52,6 +53,9 @@ enum PanePart : int16_t {
 // The width of the drum name column's edge left of the time origin.
 constexpr int16_t kDrumNameEdgeWidth = 4;
 
-// The part of the pane under the mouse, the pane into *slot; panes that are
-// hidden from hit testing are passed over.
+// The part of the pane under the mouse (a PanePart), the pane into
+// *slot: a header row's boxes and cells where they lie, the rest of the row
+// its selection strip; below it the lane (the keyboard or labels beside it
+// too), or a drum pane's name edge. Panes hidden from hit testing are
+// passed over.
 int16_t HitTestEditorTracks(int16_t* slot);

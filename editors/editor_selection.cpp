@@ -12,6 +12,7 @@
 #include "editors/lane_kinds.h"
 #include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
+#include "editors/slot_cursors.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/draw/port.h"
@@ -91,6 +92,24 @@ void ForEachSelectedPane(void (*fn)()) {
   gCurrentEditorTrackSlot = kept;
 }
 
+// The rectangles the band last highlighted, one per selected pane.
+struct BandRect {
+  Rect rect;
+  int16_t slot;
+};
+BandRect gBand[kEditorTrackSlotCount];
+int16_t gBandCount = 0;
+
+void HiliteBand() {
+  const int16_t kept = gCurrentEditorTrackSlot;
+  for (int16_t i = 0; i < gBandCount; ++i) {
+    gCurrentEditorTrackSlot = gBand[i].slot;
+    gScratchRect = gBand[i].rect;
+    HiliteSelectionRect();
+  }
+  gCurrentEditorTrackSlot = kept;
+}
+
 void FillEmptySelectionOfPane() {
   GetSlotSelectionRect();
   if (!TbRectIsEmpty(&gScratchRect)) TbRectPaint(&gScratchRect);
@@ -156,6 +175,29 @@ void FillEmptySelection() {
   SetSchemeForeColor(kEmptySelectionColor);
   ForEachSelectedPane(FillEmptySelectionOfPane);
   TbColorForeSet(&fore);
+}
+
+void BeginRubberBand() {
+  EraseAllSlotCursors();
+  gBandCount = 0;
+}
+
+void UpdateRubberBand() {
+  // The old band highlighted again goes; pixels in both bands are swapped
+  // twice and stay as they are.
+  HiliteBand();
+  gBandCount = 0;
+  const int16_t kept = gCurrentEditorTrackSlot;
+  const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
+  for (int16_t slot = 0; slot < count; ++slot) {
+    if ((gTrackRowMask & (1u << slot)) == 0) continue;
+    gCurrentEditorTrackSlot = slot;
+    GetSlotSelectionRect();
+    if (TbRectIsEmpty(&gScratchRect)) continue;
+    gBand[gBandCount++] = BandRect{gScratchRect, slot};
+  }
+  gCurrentEditorTrackSlot = kept;
+  HiliteBand();
 }
 
 void DrawCrossInScratchRect() {

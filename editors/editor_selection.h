@@ -27,6 +27,14 @@ void EraseSelectionForSlots();
 // selected pane.
 void FillEmptySelection();
 
+// The rubber band of a selection being dragged: the selected panes'
+// rectangles of the selection as it stands, highlighted; each update
+// highlights the last band's rectangles again and the new ones, so only
+// the difference changes on the screen. Begin takes the play cursors away
+// and forgets the last band.
+void BeginRubberBand();
+void UpdateRubberBand();
+
 // Two diagonals across gScratchRect in the foreground colour: an empty
 // cell.
 void DrawCrossInScratchRect();

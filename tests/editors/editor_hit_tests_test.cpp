@@ -19,15 +19,19 @@
 #include "editors/lane_kinds.h"
 #include "editors/marker_strip.h"
 #include "editors/scheme_drawing.h"
+#include "editors/slot_header.h"
 #include "model/event_list.h"
 #include "model/markers.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "platform/draw/rect.h"
 #include "platform/draw/text.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/drawing_fonts.h"
 #include "ui/toolkit/scratch_drawing.h"
 
 namespace {
@@ -43,11 +47,22 @@ constexpr TestNote kFirst{1 + 768, 384, 120}, kSecond{1 + 1536, 96, 124};
 
 class EditorHitTests : public TrackSong, public EditorPanesWindow {
  protected:
+  // The program's resources hold the default layout of a header row.
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "editor-hit-tests"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  static inline ResFileRef resources_ = -1;
+
   void SetUp() override {
     MakeSong(2);
     if (HasFatalFailure()) return;
     frame_ = OpenDialogFrame();
     ApplyZoomStep(0);
+    // The header rows laid out for list rows of 15 pixels.
+    gListRowHeight = 15;
+    gListFontMeasures.descent = 3;
+    gStyleRecordKind = 0;
+    SetLaneHeaderRowHeight();
+    LayoutEditorHeaderFields();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kPaneTracks));
     uint8_t state = 0;
     LockEditorTrackSlots(&state)[kDrumPane].laneKind = kLaneDrumStrikes;
@@ -129,7 +144,6 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
       {"the keyboard beside the note", Ask::kLane, {noteTop, int16_t(kOrigin - 10)}, kLaneHitNothing, 0},
       {"the keyboard: inside the pane", Ask::kPane, {noteTop, int16_t(kOrigin - 10)}, kPaneInside, 0},
       {"the lane: inside the pane", Ask::kPane, {noteTop, noteLeft}, kPaneInside, 0},
-      {"pane 1's header row", Ask::kPane, {int16_t(PaneTop(1) + 5), 200}, kPaneHeaderStrip, 1},
       {"pane 1's top boundary", Ask::kPane, {int16_t(PaneTop(1) + 1), 200}, kPaneInside, 1},
       {"the drum pane's name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 2)}, kPaneDrumNameEdge,
        kDrumPane},
@@ -141,7 +155,35 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
        -1, 0},
       {"left of the label", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) - 1)}, -1, 0},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Each part of pane 1's header row at the middle of the rectangle it is
+  // drawn in.
+  static const char* const kPartNames[] = {"", "", "close box", "track popup", "view popup", "output popup", "record",
+                                           "mute", "solo", "loop", "measures box", "zoom box", "plug-in box"};
+  int32_t parts = 0;
+  for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
+    Rect box;
+    if (!GetHeaderPartRect(1, part, &box)) continue;
+    ASSERT_FALSE(TbRectIsEmpty(&box)) << kPartNames[part];
+    all.push_back({kPartNames[part], Ask::kPane,
+                   {int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2)}, part, 1});
+    ++parts;
+  }
+  EXPECT_GE(parts, 9) << "the parts of a track's header";
+  // Where no part lies the row is the pane's selection strip.
+  const int16_t rowY = int16_t(PaneTop(1) + 5);
+  int16_t freeX = -1;
+  for (int16_t x = int16_t(kWidth - 1); x >= 0 && freeX < 0; --x) {
+    bool inPart = false;
+    for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
+      Rect box;
+      inPart = inPart || (GetHeaderPartRect(1, part, &box) && TbPointInRect(Point{rowY, x}, &box));
+    }
+    if (!inPart) freeX = x;
+  }
+  ASSERT_GE(freeX, 0);
+  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, {rowY, freeX}, kPaneHeaderStrip, 1});
+  for (const Case& c : all) {
     gMousePoint = c.where;
     gCurrentEditorTrackSlot = 0;
     switch (c.ask) {
@@ -281,6 +323,43 @@ TEST_F(EditorHitTests, TheSelectionHighlightTakesItselfAway) {
   EXPECT_EQ(PixelAt(left, LaneMiddle(2)), lineColour);
   EXPECT_EQ(PixelAt(left + 1, LaneMiddle(0)), before[LaneMiddle(0) * kWidth + left + 1]);
   gTrackRowMask = 0;
+}
+
+// A rubber band dragged from one selection to a wider one shows what the
+// wider selection drawn alone shows: the pixels both cover are swapped twice
+// and stay. Dragged back to nothing, the lanes are as they were.
+TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
+  gTrackRowMask = 0b011;
+  TbPortCurrentSet(editor_.port);
+  SetSchemeForeColor(27);
+  for (int16_t slot = 0; slot < kPaneCount; ++slot) {
+    const Rect lane{LaneTop(slot), kOrigin, PaneTop(int16_t(slot + 1)), LanesRight()};
+    TbRectPaint(&lane);
+  }
+  const std::vector<uint32_t> before = Pixels();
+  auto drawnAlone = [&](int32_t start, int32_t end) {
+    gSelectionStartTick = start;
+    gSelectionEndTick = end;
+    DrawSelectionForSlots();
+    std::vector<uint32_t> pixels = Pixels();
+    EraseSelectionForSlots();
+    EXPECT_EQ(Pixels(), before);
+    return pixels;
+  };
+  const std::vector<uint32_t> narrow = drawnAlone(kFirst.time, kSecond.time);
+  const std::vector<uint32_t> wide = drawnAlone(1 + 384, kSecond.time + 768);
+  BeginRubberBand();
+  gSelectionStartTick = kFirst.time;
+  gSelectionEndTick = kSecond.time;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), narrow);
+  gSelectionStartTick = 1 + 384;
+  gSelectionEndTick = kSecond.time + 768;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), wide);
+  gTrackRowMask = 0;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), before);
 }
 
 }  // namespace
