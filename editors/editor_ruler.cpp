@@ -367,7 +367,11 @@ void DrawEditorRulerBand(const Rect& ruler) {
   SetSchemeForeColor(kRulerLabelColor);
   const KeepConductorState keep;
   const int32_t rightTick = EditorXToClocks(ruler.right, false);
-  const int16_t baseline = int16_t(ruler.bottom - kTickHeight - 1 - gListFontMeasures.descent - 1);
+  // The labels stand above the ticks where the band has room for both,
+  // else on the band's bottom, over the ticks.
+  const bool roomForBoth = ruler.bottom - ruler.top >= gListRowHeight + kTickHeight + 1;
+  const int16_t baseline =
+      int16_t(ruler.bottom - (roomForBoth ? kTickHeight + 1 : 1) - gListFontMeasures.descent - 1);
   DrawEditorRuler(rightTick, baseline, FirstBarAt(ruler.left), ruler.bottom);
 }
 

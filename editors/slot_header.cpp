@@ -67,7 +67,7 @@ constexpr uint8_t kSpace[] = {1, ' '};
 constexpr uint8_t kColon[] = {1, ':'};
 // Colours: the raised style's text on a soft synth's main channel, on the
 // active pane and elsewhere; the chip's frame.
-constexpr int16_t kSynthText = 77, kActiveText = 70, kRaisedText = 72, kShadowColor = 73;
+constexpr int16_t kSynthText = 77, kActiveText = 70, kRaisedText = 72, kChipFrameColor = 73;
 constexpr int16_t kCellFrameColor = 73;
 // The plain style's separators: at x 126 and at 4 list rows + 154.
 constexpr int16_t kFirstSeparatorX = 126, kSecondSeparatorBase = 154, kSecondSeparatorRows = 4;
@@ -76,7 +76,7 @@ constexpr int32_t kButtonBrightness = 8192;
 constexpr int16_t kButtonUp = 0;
 constexpr int16_t kLargestButton = 13, kButtonRowInset = 6;
 constexpr int16_t kButtonGap = 4;
-constexpr int16_t kTextInset = 2;
+constexpr int16_t kFieldTextInset = 2;
 constexpr int16_t kChipWidth = 3;
 // The zoom and close boxes sit between the chip and the name.
 constexpr int16_t kBoxesLeft = 5, kBoxGap = 1;
@@ -91,7 +91,7 @@ const EditorTrackSlot* SlotRecord(int16_t slot) {
   return static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots)) + slot;
 }
 
-bool RaisedStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
+bool HeaderRaisedStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
 bool IsTempoSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotTempo || s.laneKind == kLaneTempo; }
 bool IsOutputSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotMaster || s.slotKind >= kSlotFirstOutput; }
@@ -195,8 +195,8 @@ void SetTextColourOn(int16_t ground) {
 void DrawFieldText(ConstStringPtr text) {
   uint8_t fitted[256];
   const int16_t baseline = int16_t(gScratchRect.bottom - gListFontMeasures.descent - 1);
-  TbPenMoveTo(int16_t(gScratchRect.left + kTextInset), baseline);
-  DrawShadowedText(FitPStringToWidth(text, fitted, int16_t(gScratchRect.right - gScratchRect.left - kTextInset),
+  TbPenMoveTo(int16_t(gScratchRect.left + kFieldTextInset), baseline);
+  DrawShadowedText(FitPStringToWidth(text, fitted, int16_t(gScratchRect.right - gScratchRect.left - kFieldTextInset),
                                      false),
                    true);
 }
@@ -206,7 +206,7 @@ void DrawFieldText(ConstStringPtr text) {
 // darkened (state 2).
 void DrawSmallButton(int16_t state, int16_t glyph) {
   if (gScratchRect.right <= gScratchRect.left) return;
-  if (RaisedStyle()) {
+  if (HeaderRaisedStyle()) {
     DrawBeveledButton(state, nullptr, true);
   } else {
     const uint8_t* entry = GetSchemeColorEntry(kHeaderPlainColors + 1);
@@ -225,7 +225,7 @@ void DrawSmallButton(int16_t state, int16_t glyph) {
   }
   // The glyph: the button's letter, centred.
   const int16_t x = int16_t((gScratchRect.left + gScratchRect.right - TbTextCharWidth(glyph)) / 2);
-  SetSchemeForeColor(RaisedStyle() ? kRaisedText : kCellFrameColor);
+  SetSchemeForeColor(HeaderRaisedStyle() ? kRaisedText : kCellFrameColor);
   TbPenMoveTo(x, int16_t(gScratchRect.bottom - 2));
   TbTextDrawChar(glyph);
 }
@@ -384,7 +384,7 @@ void DrawSlotPluginNames(int16_t slot) {
   const EditorTrackSlot* s = SlotRecord(slot);
   const Track* t = gCurrentTrack;
   if (s == nullptr || t == nullptr) return;
-  const int16_t width = int16_t(gScratchRect.right - gScratchRect.left - kTextInset);
+  const int16_t width = int16_t(gScratchRect.right - gScratchRect.left - kFieldTextInset);
   Str255 text;
   text[0] = 0;
   SynthPort* port = nullptr;
@@ -428,7 +428,7 @@ void DrawTrackToggles(int16_t slot) {
     on[2] = (fields.playFlags & kTrackSolo) != 0;
     on[3] = (fields.playFlags & kTrackLoops) != 0;
   }
-  const int16_t last = RaisedStyle() ? 3 : 2;
+  const int16_t last = HeaderRaisedStyle() ? 3 : 2;
   const Rect saved = gScratchRect;
   for (int16_t position = output ? 1 : 0; position <= last; ++position) {
     gScratchRect = ToggleCellRect(slot, position);
@@ -460,7 +460,7 @@ void DrawSlotHeader(int16_t slot) {
   const bool active = gEditorTrackSlotCount > 1 && slot == gCurrentEditorTrackSlot;
   const bool selected = (gTrackRowMask & (uint32_t(1) << slot)) != 0;
   const int16_t colours = active || selected ? kHeaderActiveColors : kHeaderPlainColors;
-  const bool raised = RaisedStyle();
+  const bool raised = HeaderRaisedStyle();
   gScratchRect = row;
   if (raised) {
     SetSchemeBackColor(int16_t(colours + 1));
@@ -483,7 +483,7 @@ void DrawSlotHeader(int16_t slot) {
     SetBackColorRgb8(&colour);
     TbRectErase(&chip);
     if (raised) {
-      SetSchemeForeColor(kShadowColor);
+      SetSchemeForeColor(kChipFrameColor);
       TbRectFrame(&chip);
     }
   }

@@ -333,6 +333,21 @@ TEST_F(EditorRuler, TheLastBarClosesTheRuler) {
   EXPECT_GT(drawn.back().rect.left, kWidth - (kSevenEightBar >> 3) - 1);
 }
 
+// A band too low for a label above the ticks puts the labels on its
+// bottom; each still starts 2 pixels right of its bar line.
+TEST_F(EditorRuler, ALowBandKeepsItsLabelsInside) {
+  Zoom(3);
+  EraseAll();
+  DrawTextJournalClear();
+  const Rect low{kRuler.top, kOrigin, int16_t(kRuler.top + gListRowHeight), kWidth};
+  DrawEditorRulerBand(low);
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[0].text, "1");
+  EXPECT_EQ(drawn[0].rect.left, X(BarTick(0), 3) + 2);
+  EXPECT_LE(drawn[0].rect.bottom, low.bottom);
+}
+
 TEST_F(EditorRuler, BarNumberBoxesGrowWithTheirDigits) {
   const int16_t digit = TbTextCharWidth('0');
   for (int32_t number : {7, 42, 123, 9999}) {
