@@ -24,6 +24,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "tests/ui/distinct_scheme_colours.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -48,17 +49,7 @@ class EditorPanesWindow {
     ASSERT_NE(editor_.port, nullptr);
     editor_.kind = kKindGraphicEditor;
     gGraphicEditorWindow = &editor_;
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    ASSERT_NE(gSchemeColorTable, 0u);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n + 10);
-      table[3 + 4 * n] = uint8_t(200 - n);
-      table[4 + 4 * n] = 77;
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing | kOptionDeepDisplay;
-    gDrawFlags = 0;
+    ASSERT_NO_FATAL_FAILURE(LoadDistinctSchemeColours());
     gPlayBarColour = kCursorColour;
 
     uint8_t state = 0;

@@ -49,14 +49,6 @@ class EditorPlayCursors : public TransportSong, public EditorPanesWindow {
     TransportSong::TearDown();
   }
 
-  // The tick of the last note-on of the pitch the loopback port received.
-  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
-    int32_t tick = 0;
-    for (const SentMessage& m : sent)
-      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
-    return tick;
-  }
-
   // Whether the pane's strip at x, from its lane's top down to one pixel
   // above the next pane, is the cursor, and the pixels around it are not.
   void ExpectCursorAt(int16_t slot, int16_t x) {

@@ -151,6 +151,14 @@ class TransportSong : public PlaybackSong {
     for (int32_t i = 0; i < 20 && !TransportAtRest(); ++i) ServicePass();
   }
 
+  // The tick of the last note-on of the pitch the loopback port received.
+  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
+    int32_t tick = 0;
+    for (const SentMessage& m : sent)
+      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
+    return tick;
+  }
+
   static std::vector<SentMessage> OfStatus(const std::vector<SentMessage>& all, uint8_t status) {
     std::vector<SentMessage> out;
     for (const SentMessage& m : all) {

@@ -43,14 +43,6 @@ class TracksPlayCursors : public TransportSong, public TracksBarsWindow {
     TransportSong::TearDown();
   }
 
-  // The tick of the last note-on of the pitch the loopback port received.
-  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
-    int32_t tick = 0;
-    for (const SentMessage& m : sent)
-      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
-    return tick;
-  }
-
   // Plays from bar 1 while the clock runs to bar 3 on a thread of its own,
   // with `pass` run on this one again and again until the clock is there.
   template <typename Pass>
