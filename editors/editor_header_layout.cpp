@@ -13,7 +13,8 @@ constexpr int16_t kToolPitch = 26, kToolWidth = 25, kShortToolHeight = 12, kTall
 constexpr int16_t kRow = 13;  // the pitch of the boxes' rows
 constexpr int16_t kSmallBox = 12;
 constexpr int16_t kDrumButtonWidth = 7, kDrumButtonHeight = 9, kDrumButtonPitch = 8;
-constexpr int16_t kStatusLeft = 570, kSmallestStatusWidth = 120;
+// The status box sits at the band's right end, never over the zoom buttons.
+constexpr int16_t kFirstStatusLeft = 515, kStatusWidth = 220;
 
 Rect At(int16_t left, int16_t top, int16_t width, int16_t height) {
   return Rect{top, left, int16_t(top + height), int16_t(left + width)};
@@ -45,9 +46,9 @@ void LayoutEditorHeader(int16_t l, int16_t t, int16_t right) {
   for (int16_t i = 0; i < kZoomButtons; ++i) {
     h.zoom[i] = At(int16_t(l + 485 + (i % 2) * kRow), int16_t(t + kRow + (i / 2) * kRow), kRow, kRow);
   }
-  const int16_t statusRight = std::max<int16_t>(int16_t(l + kStatusLeft + kSmallestStatusWidth),
-                                                int16_t(right - kSectionButtonSide - 4));
-  h.status = At(int16_t(l + kStatusLeft), t, int16_t(statusRight - l - kStatusLeft), int16_t(3 * kRow));
+  const int16_t statusLeft =
+      std::max<int16_t>(int16_t(l + kFirstStatusLeft), int16_t(right - kSectionButtonSide - 6 - kStatusWidth));
+  h.status = At(statusLeft, t, kStatusWidth, int16_t(3 * kRow));
   h.sectionNavigation = At(int16_t(right - kSectionButtonSide - 2), int16_t(t + 2), kSectionButtonSide,
                            kSectionButtonSide);
   h.band = Rect{t, l, int16_t(t + gEditorHeaderHeight), right};

@@ -5,12 +5,16 @@
 #include <algorithm>
 
 #include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/pitch_grid.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/event_list.h"
 #include "model/outputs_table_records.h"
 #include "model/time_ruler.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/win_messages.h"
@@ -23,9 +27,6 @@
 #include "ui/window_records.h"
 
 namespace {
-
-// The rows a note pane can scroll over (pitches 131 down to 0).
-constexpr int32_t kPitchRows = 132;
 
 bool IsCollapsed(const EditorTrackSlot& slot) { return (slot.flags & kSlotFlagCollapsed) != 0; }
 
@@ -69,8 +70,8 @@ void UpdateLaneScrollBar(int16_t lane) {
   if (bar == 0 || slot == nullptr || gGraphicEditorWindow == nullptr) return;
   const Rect area = EditorLaneRect(lane);
   // Drum rows come with drum sets; until a pane has rows it does not scroll.
-  const int32_t rows = slot->laneKind == kLaneNotes ? kPitchRows : 0;
-  const int32_t page = std::max<int32_t>(1, gOctaveHeight > 0 ? (area.bottom - area.top) * 12 / gOctaveHeight : 1);
+  const int32_t rows = slot->laneKind == kLaneNotes ? kPitchRowCount : 0;
+  const int32_t page = std::max<int32_t>(1, PixelsToSemitones(area.bottom - area.top));
   SetScrollBarPage(gGraphicEditorWindow, bar, kAxisVertical, page);
   SetScrollBarMax(gGraphicEditorWindow, bar, kAxisVertical, std::max<int32_t>(0, rows - page));
 }
@@ -85,6 +86,46 @@ void InsertSlotAt(EditorTrackSlot* slots, int16_t index) {
   }
   slots[index] = EditorTrackSlot{};
   gEditorLaneWindows[index] = 0;
+}
+
+// The lowest and highest pitch of the track's notes that start in the
+// ticks from..to; false when none does.
+bool UsedPitchRange(const Track* track, int32_t from, int32_t to, int16_t* low, int16_t* high) {
+  if (track == nullptr || track->eventList == 0) return false;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return false;
+  *low = kHighestMidiPitch;
+  *high = 0;
+  bool found = false;
+  auto* e = reinterpret_cast<TrackEvent*>(block.start);
+  while (EventHeadInBlock(e, block.end)) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    if ((e->status & 0xF0) == kEventKindNote && e->time >= from && e->time <= to) {
+      const auto* note = reinterpret_cast<const NoteEvent*>(e);
+      *low = std::min<int16_t>(*low, note->pitch);
+      *high = std::max<int16_t>(*high, note->pitch);
+      found = true;
+    }
+    e = EventAfter(e, length);
+  }
+  return found;
+}
+
+// A note pane whose track has notes in view scrolls so that the middle of
+// their pitches sits in the middle of the lane.
+void CentreUsedPitches(int16_t lane) {
+  const EditorTrackSlot* slot = EditorSlotAt(lane);
+  const HWND bar = gEditorLaneWindows[lane];
+  if (slot == nullptr || bar == 0 || slot->slotKind != kSlotTrack || slot->laneKind != kLaneNotes) return;
+  int16_t low = 0, high = 0;
+  const int32_t last = EditorXToClocks(EditorLanesRight(), false);
+  if (!UsedPitchRange(GetTrackByNumber(slot->trackNumber), gViewStartTick, last, &low, &high)) return;
+  const Rect area = EditorLaneRect(lane);
+  const int32_t rows = PixelsToSemitones(area.bottom - area.top);
+  const int32_t middle = (low + high + 1) / 2;
+  UpdateLaneScrollBar(lane);
+  SetScrollBarValue(gGraphicEditorWindow, bar, kAxisVertical, std::max<int32_t>(0, kTopPitchRow - middle - rows / 2));
 }
 
 int16_t ZoomedSlot() {
@@ -283,8 +324,9 @@ void ToggleSlotZoom(int16_t slot) {
   const Rect after = EditorLaneRect(slot);
   const int32_t change = (after.bottom - after.top) - (before.bottom - before.top);
   const HWND bar = gEditorLaneWindows[slot];
-  if (bar != 0 && slots[slot].laneKind == kLaneNotes && gOctaveHeight > 0) {
-    const int32_t rows = change / 2 * 12 / gOctaveHeight;
+  if (bar != 0 && slots[slot].laneKind == kLaneNotes) {
+    const int32_t half = change / 2;
+    const int32_t rows = half < 0 ? -PixelsToSemitones(-half) : PixelsToSemitones(half);
     const int32_t value = GetScrollBarValue(gGraphicEditorWindow, bar, kAxisVertical);
     UpdateLaneScrollBar(slot);
     SetScrollBarValue(gGraphicEditorWindow, bar, kAxisVertical, std::max<int32_t>(0, value - rows));
@@ -307,6 +349,7 @@ void DistributePaneHeights() {
     slot->flags = uint8_t(slot->flags & ~(kSlotFlagZoomed | kSlotFlagCollapsed));
   }
   LayoutEditorLanes();
+  for (int16_t i = 0; i < count; ++i) CentreUsedPitches(i);
 }
 
 void ComputeEditorTimeOrigin() {
@@ -326,4 +369,51 @@ void ComputeEditorTimeOrigin() {
     gEditorTimeOrigin = origin;
     gEditors.InvalidateGraphicEditor();
   }
+}
+
+void AssignSlotTrack(int16_t track) {
+  EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (slot == nullptr || track < 0 || track > kMaxTrackNumber) return;
+  if (slot->slotKind == kSlotTrack && slot->trackNumber == track && slot->laneKind != kLaneTempo) {
+    gEditors.InvalidateGraphicEditor();
+    return;
+  }
+  if (slot->slotKind == kSlotTrack) {
+    Track* before = GetTrackByNumber(slot->trackNumber);
+    if (before != nullptr && slot->laneKind < kLaneKindCount && slot->laneKind != kLaneTempo &&
+        slot->laneKind != kLaneMasterVolume) {
+      before->laneKind = slot->laneKind;
+    }
+  }
+  slot->slotKind = kSlotTrack;
+  slot->trackNumber = uint8_t(track);
+  if (slot->laneKind == kLaneTempo) slot->laneKind = kLaneNotes;
+  SelectTrackNumber(track);
+  const Track* chosen = GetTrackByNumber(track);
+  SetGraphicEditorLaneKind(chosen != nullptr ? chosen->laneKind : kLaneNotes);
+  gTrackRowMask = 1u << gCurrentEditorTrackSlot;
+  gEditors.InvalidateGraphicEditor();
+}
+
+void OpenEditorOnTrack(int16_t track) {
+  if (PaneCount() == 0) {
+    AddPane(EditorPanesTop(), track, false);
+  } else {
+    int16_t shown = -1;
+    for (int16_t i = 0; i < PaneCount() && shown < 0; ++i) {
+      const EditorTrackSlot* slot = EditorSlotAt(i);
+      if (slot != nullptr && slot->slotKind == kSlotTrack && slot->trackNumber == track) shown = i;
+    }
+    if (shown >= 0) {
+      SelectEditorTrackSlot(shown);
+      gTrackRowMask = 1u << shown;
+    } else {
+      AssignSlotTrack(track);
+    }
+  }
+  ComputeEditorTimeOrigin();
+  LayoutEditorLanes();
+  UpdateAllLaneScrollBars();
+  UpdateTimeRuler();
+  gEditors.InvalidateGraphicEditor();
 }

@@ -47,3 +47,11 @@ void ToggleSlotZoom(int16_t slot);
 void DistributePaneHeights();
 // The time origin: the widest left column the panes ask for.
 void ComputeEditorTimeOrigin();
+// The track chosen for the current pane: a tempo pane becomes a notes
+// pane; the track shown before remembers the pane's kind, and the new one
+// becomes current with its own remembered kind.
+void AssignSlotTrack(int16_t track);
+// The editor brought to the track: the pane that shows it becomes current,
+// else the current pane shows it (the first pane is made when there is
+// none), laid out with its scroll bars.
+void OpenEditorOnTrack(int16_t track);

@@ -286,7 +286,10 @@ void DrawEditorRuler(int32_t rightTick, int16_t baseline, int32_t firstBar, int1
     if (!walk.Advance()) break;
   }
   if (walk.bar() >= lastBar) {
-    VerticalLine(int16_t(ToX(walk.tick()) + kClosingLineOffset), boxTop, int16_t(rulerBottom - 1));
+    // A view that starts past the last bar still has its closing line
+    // where the last bar starts.
+    const int32_t lastStart = walk.bar() == lastBar ? walk.tick() : BarWalk(section, lastBar).tick();
+    VerticalLine(int16_t(ToX(lastStart) + kClosingLineOffset), boxTop, int16_t(rulerBottom - 1));
   }
   TbPenStateSet(&pen);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/win/manager/toolbox_windows.h"
 
+// The Graphic Editor's update routine (editors/graphic_editor_window.h).
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);
 void DrawEventEditor();

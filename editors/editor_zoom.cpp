@@ -7,12 +7,15 @@
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "midi/playback/section_activation.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -61,6 +64,13 @@ int16_t EditorLevelOfScale(double scale, bool samples) {
   return int16_t(int32_t(octaves) - (samples ? kSampleLevelOffset : 0));
 }
 
+void ZoomEditorToLevel(int16_t level) {
+  SetEditorZoom(level, 0.0);
+  UpdateTimeRuler();
+  StoreZoomInSection();
+  gEditors.InvalidateGraphicEditor();
+}
+
 void ZoomEditor(bool vertical, bool out, bool fine) {
   if (vertical) {
     ZoomRows(out);
@@ -90,4 +100,14 @@ void ZoomEditor(bool vertical, bool out, bool fine) {
   }
   StoreZoomInSection();
   gEditors.InvalidateGraphicEditor();
+}
+
+void ZoomFrontView(int16_t zoomOut, int16_t vertical, int16_t step) {
+  // Only the graphic editor zooms from the menu; the Tracks window has its
+  // own buttons.
+  if (gGraphicEditorWindow == nullptr || gGraphicEditorWindow->port == nullptr ||
+      GetFrontWindowPort(false) != gGraphicEditorWindow->port) {
+    return;
+  }
+  ZoomEditor(vertical != 0, zoomOut != 0, step != 0);
 }

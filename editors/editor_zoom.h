@@ -11,6 +11,9 @@ constexpr double kFineZoomStep = 0.01;
 // Horizontal: one level out or in, or with fine one percent. The section
 // keeps the zoom and the scroll value.
 void ZoomEditor(bool vertical, bool out, bool fine);
+// The time zoom set to a level (limited as SetEditorZoom limits it) as a
+// zoom button sets it: the scroll range follows, the section keeps it.
+void ZoomEditorToLevel(int16_t level);
 // The zoom a section brought: its level, scale and row zoom, within the
 // limits (a section of another resolution may bring a level beyond them).
 void TakeEditorZoomFromSection();

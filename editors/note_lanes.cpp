@@ -18,18 +18,25 @@
 #include "midi/ports/midi_settings.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "commands/sysex_text.h"
 #include "model/menu_switches.h"
 #include "model/section.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
+#include "model/subsection_refs.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "platform/bytes.h"
 #include "platform/draw/port.h"
+#include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/colour_schemes.h"
+#include "ui/colours.h"
+#include "ui/drawing_state.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/preference_settings.h"
@@ -58,6 +65,15 @@ constexpr int32_t kStalkLongest = 31;  // a stalk's height at most
 constexpr int32_t kBentBatch = 46;     // points drawn by one Polyline at most
 constexpr int32_t kBentPoints = 50;
 constexpr int16_t kGhostPenIndex = 16;
+// A SysEx mark: a box 5 wide from 2 to 9 below the lane's top, then up to
+// 14 characters of the message in the small font.
+constexpr int16_t kSysexBoxWidth = 5, kSysexBoxTop = 2, kSysexBoxBottom = 9, kSysexTextGap = 2;
+constexpr int32_t kSysexTextLongest = 14;
+constexpr int16_t kSysexFont = 4, kSysexFontSize = 7;
+// A subsection block: one row at the lane's top, its name inside.
+constexpr int16_t kSubsectionRowHeight = 16, kSubsectionTextInset = 2, kSubsectionBaseline = 12;
+constexpr TbRGBColor kBlack = {0, 0, 0};
+constexpr int16_t kSubsectionFrameEntry = 23, kRaisedSubsectionFrameEntry = 98, kRaisedSubsectionShadeEntry = 100;
 
 uint8_t* SlotBytes(int16_t slot) {
   if (gEditorTrackSlots == 0 || slot < 0 || slot >= kEditorTrackSlotCount) return nullptr;
@@ -74,6 +90,12 @@ COLORREF SettingsColour(int32_t n) {
              uint8_t(LoadField<uint16_t>(gSettingsBlock, at + 4) >> 8));
 }
 static_assert(kMidiChannels * sizeof(TbRGBColor) <= kSettingsBlockBytes);
+
+TbRGBColor SettingsRgb(int32_t n) {
+  const size_t at = size_t(n) * sizeof(TbRGBColor);
+  return {LoadField<uint16_t>(gSettingsBlock, at), LoadField<uint16_t>(gSettingsBlock, at + 2),
+          LoadField<uint16_t>(gSettingsBlock, at + 4)};
+}
 
 int32_t TickX(int32_t tick) {
   return std::clamp(ClocksToEditorX(tick, gViewStartTick), kEditorXLowest, kEditorXHighest);
@@ -102,6 +124,8 @@ struct NotePass {
   bool trackSelected = false;
   bool bent = false;
   bool stalks = false;
+  bool sysexMarks = false;
+  Track* track = nullptr;  // whose subsection blocks are drawn
   int32_t viewStart = 0;
   int32_t rightLimit = 0;  // the tick at the lane's right edge
   PitchBendCurves curves;
@@ -245,6 +269,67 @@ void PaintNote(NotePass& pass, const NoteEvent* note) {
   if (pass.stalks && start >= pass.viewStart) PaintVelocityStalk(pass, note, duration);
 }
 
+bool SysexMarksShown() { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
+
+// A SysEx event's mark at its x: the box erased (in the selection colours
+// while colours are drawn) and framed, the message's first bytes beside it.
+void DrawSysExMark(const NotePass& pass, const TrackEvent* e) {
+  const Rect& area = pass.view.area;
+  const int16_t x = int16_t(TickX(e->time + pass.view.loopOffset));
+  if (x + kSysexBoxWidth <= area.left || x >= area.right) return;
+  const Rect box{int16_t(area.top + kSysexBoxTop), x, int16_t(area.top + kSysexBoxBottom), int16_t(x + kSysexBoxWidth)};
+  if ((gOptionBits & kOptionColorDrawing) != 0) {
+    const TbRGBColor back = SettingsRgb((e->flags & kEventSelected) != 0 ? 1 : 0);
+    TbColorBackSet(&back);
+  }
+  TbRectErase(&box);
+  TbColorForeSet(&kBlack);
+  TbRectFrame(&box);
+  Handle text = 0;
+  int32_t count = 0;
+  if (SysExEventToHexText(reinterpret_cast<const uint8_t*>(e), &text, &count) != noErr || text == 0) return;
+  TbTextFontSet(kSysexFont);
+  TbTextSizeSet(kSysexFontSize);
+  TbPenMoveTo(int16_t(box.right + kSysexTextGap), box.bottom);
+  TbTextDrawBytes(static_cast<const uint8_t*>(TbHandleDeref(text)), std::min(TbHandleSize(text), kSysexTextLongest));
+  TbHandleDispose(text);
+}
+
+// A subsection placement: a block over its length at the lane's top in the
+// subsection's colour (selected ones in the selection colour), framed,
+// with the subsection's name inside.
+void DrawSubsectionBlock(const NotePass& pass, Track* track, const TrackEvent* e) {
+  const Rect& area = pass.view.area;
+  const int32_t start = e->time + pass.view.loopOffset;
+  const Rect block{area.top, int16_t(std::max<int32_t>(TickX(start), area.left)),
+                   int16_t(std::min<int32_t>(area.top + kSubsectionRowHeight, area.bottom)),
+                   int16_t(std::min<int32_t>(TickX(start + SubsectionEventLength(e)), area.right))};
+  if (block.right <= block.left || block.bottom <= block.top) return;
+  const Section* section = SubsectionEventSection(track, reinterpret_cast<const SubsectionEvent*>(e));
+  TbRGBColor fill = SettingsRgb(1);
+  if ((e->flags & kEventSelected) == 0 && section != nullptr)
+    fill = {section->subsectionColour[0], section->subsectionColour[1], section->subsectionColour[2]};
+  TbColorForeSet(&fill);
+  TbRectPaint(&block);
+  const bool raised = (gDrawFlags & kDrawFlagAltLayout) != 0;
+  SetSchemeForeColor(raised ? kRaisedSubsectionFrameEntry : kSubsectionFrameEntry);
+  TbRectFrame(&block);
+  if (raised) {
+    SetSchemeForeColor(kRaisedSubsectionShadeEntry);
+    TbPenMoveTo(block.left, int16_t(block.bottom - 1));
+    TbPenLineTo(int16_t(block.right - 1), int16_t(block.bottom - 1));
+  }
+  if (section == nullptr) return;
+  TbRegion* saved = TbRegionNew();
+  TbClipGet(saved);
+  TbClipRectSet(&block);
+  TbColorForeSet(&kBlack);
+  TbPenMoveTo(int16_t(block.left + kSubsectionTextInset), int16_t(block.top + kSubsectionBaseline));
+  TbTextDraw(section->name);
+  TbClipSet(saved);
+  TbRegionDispose(saved);
+}
+
 // Paints the events from `from` on (times shifted by the pass's loop
 // offset) until one lies past the right limit, reaches ownEnd (its own
 // time) or the list ends. Gives where the walk stopped, null when it went
@@ -268,8 +353,12 @@ const TrackEvent* PaintEventsFrom(NotePass& pass, const TrackEvent* from, int32_
           (start >= pass.viewStart || start + NoteDuration(note, pass.blockEnd) >= pass.viewStart))
         *firstShown = e;
       PaintNote(pass, note);
-    } else if (firstShown != nullptr && *firstShown == nullptr && e->time + pass.view.loopOffset >= pass.viewStart) {
-      *firstShown = e;
+    } else {
+      if (firstShown != nullptr && *firstShown == nullptr && e->time + pass.view.loopOffset >= pass.viewStart)
+        *firstShown = e;
+      const uint8_t kind = e->status & 0xF0;
+      if (kind == kEventKindSysex && pass.sysexMarks) DrawSysExMark(pass, e);
+      if (kind == kEventKindSubsection && length >= kLongEventSize) DrawSubsectionBlock(pass, pass.track, e);
     }
     e = EventAfter(const_cast<TrackEvent*>(e), length);
   }
@@ -320,7 +409,7 @@ void PaintLoopedTrack(NotePass& pass, int32_t loopLength) {
   pass.view.loopOffset = 0;
 }
 
-void PaintTrackNotes(int16_t slot, const Track* track, const Rect& area) {
+void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   const EventBlock block = EventBlockOf(track->eventList);
   if (block.start == nullptr) return;
   NotePass pass;
@@ -337,6 +426,8 @@ void PaintTrackNotes(int16_t slot, const Track* track, const Rect& area) {
   pass.selectionColours = (gDisplayOptions & kDisplaySelectionInColour) != 0;
   pass.trackSelected = IsTrackSelected(track);
   pass.stalks = gEditorDrawVelocityStems != 0;
+  pass.sysexMarks = SysexMarksShown();
+  pass.track = track;
   pass.bent = SlotShowsBentNotes(slot);
   pass.viewStart = gViewStartTick;
   pass.rightLimit = EditorXToClocks(area.right, false);
@@ -348,6 +439,15 @@ void PaintTrackNotes(int16_t slot, const Track* track, const Rect& area) {
   static const HRGN saved = CreateRectRgn(0, 0, 0, 0);
   const bool hadClip = GetClipRgn(pass.dc, saved) == 1;
   IntersectClipRect(pass.dc, area.left, area.top, area.right, area.bottom);
+  // The marks and blocks drawn through the port keep to the lane too.
+  DrawingState drawing;
+  SaveDrawingState(&drawing);
+  TbRegion* portClip = TbRegionNew();
+  TbClipGet(portClip);
+  TbRegion* laneClip = TbRegionNew();
+  TbRegionSetRect(laneClip, &area);
+  TbRegionIntersect(portClip, laneClip, laneClip);
+  TbClipSet(laneClip);
 
   const int32_t loopLength = TrackEndTickOf(track) - 1;
   if ((track->playFlags & kTrackLoops) != 0 && track->loopRecord == 0 && loopLength > 0) {
@@ -368,6 +468,10 @@ void PaintTrackNotes(int16_t slot, const Track* track, const Rect& area) {
     RememberFirstVisibleEvent(slot, pass, stamp, firstShown);
   }
 
+  TbClipSet(portClip);
+  TbRegionDispose(portClip);
+  TbRegionDispose(laneClip);
+  RestoreDrawingState(&drawing);
   SelectClipRgn(pass.dc, hadClip ? saved : 0);
   if (pass.cache.slots[kNotePaintPenSlot] != 0) {
     SelectObject(pass.dc, pass.cache.slots[kNotePaintOldPenSlot]);
@@ -377,7 +481,7 @@ void PaintTrackNotes(int16_t slot, const Track* track, const Rect& area) {
   ReleasePortDC(port, pass.dc, nullptr, offscreen);
 }
 
-const Track* SlotTrack(int16_t slot) {
+Track* SlotTrack(int16_t slot) {
   const uint8_t* bytes = SlotBytes(slot);
   if (bytes == nullptr) return nullptr;
   const auto* entry = reinterpret_cast<const EditorTrackSlot*>(bytes);
@@ -453,7 +557,7 @@ void PaintLaneContent(int16_t slot) {
   // STAND-IN(editors): drum strikes, data values and audio regions have no
   // painters yet; their lanes show only their background.
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) != kLaneClassNotes) return;
-  const Track* track = SlotTrack(slot);
+  Track* track = SlotTrack(slot);
   if (track == nullptr || track->eventList == 0) return;
   PaintTrackNotes(slot, track, EditorLaneRect(slot));
 }

@@ -508,6 +508,9 @@ void DrawSlotHeader(int16_t slot) {
     AppendPString(text, GetTrackNamePString());
   } else if (IsOutputSlot(s)) {
     OutputName(s, text);
+  } else if (IsTempoSlot(s)) {
+    // The tempo pane's heading is empty: its name row says what it shows.
+    AppendIndexedString(kLaneNamesList, int16_t(kLaneTempo + 1), text);
   }
   DrawHeaderPicture();
   if (raised) SetSchemeForeColor(textColour); else SetTextColourOn(textColour);

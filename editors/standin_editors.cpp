@@ -29,14 +29,12 @@ void HandleTransportKey(uint8_t) {}
 void ReleaseLaneDrawingCaches() {}
 void UpdateEditorTextSizes() {}
 
-void DrawGraphicEditor() { DrawEmptyWindow(); }
 void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
-void ZoomFrontView(int16_t, int16_t, int16_t) {}
 void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }
 bool IsPitchBendShown() { return gPitchBendShown; }
 void HandleKeyEvent(uint16_t, EventRecord*) {}

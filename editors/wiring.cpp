@@ -17,7 +17,9 @@
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
+#include "ui/drawing_ports.h"
 #include "ui/editor_lane_hooks.h"
+#include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 
 void WireEditors() {
@@ -39,6 +41,17 @@ void WireEditors() {
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
+  gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
+  gEditors.MarkEditorSlotsDirty = [] { InvalidateWindowContent(gGraphicEditorWindow); };
+  // The editor's horizontal bar is the window record's second control.
+  gEditors.GetEditorScrollValue = [] { return GetScrollBarValue(gGraphicEditorWindow, 0, kAxisHorizontal); };
+  gEditors.SetEditorScrollValue = [](int32_t value) {
+    SetScrollBarValue(gGraphicEditorWindow, 0, kAxisHorizontal, value);
+  };
+  gEditors.SetEditorScrollRange = [](int32_t maximum, int32_t page) {
+    SetScrollBarPage(gGraphicEditorWindow, 0, kAxisHorizontal, page);
+    SetScrollBarMax(gGraphicEditorWindow, 0, kAxisHorizontal, maximum);
+  };
   gEditorLanes.CreateLaneWindow = CreateLaneWindow;
   gEditorLanes.SelectEditorLane = SelectEditorLane;
   gEditorLanes.SelectEditorTrackSlot = SelectEditorTrackSlot;

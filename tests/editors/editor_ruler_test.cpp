@@ -28,6 +28,7 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -59,8 +60,7 @@ int32_t BeatLength(int32_t b) { return b < kChangeBar ? kQuarter : kQuarter / 2;
 // the origin; the view starts at tick 1.
 int32_t X(int32_t tick, int16_t level) { return ((tick - 1) >> level) + kOrigin; }
 
-// The scheme's entry n on the surface: red n, green 0xFF, blue 255 - n.
-uint32_t Entry(int n) { return 0xFF00FF00u | uint32_t(n) << 16 | uint32_t(255 - n); }
+uint32_t Entry(int n) { return SchemeEntryPixel(n); }
 
 class EditorRuler : public TempoSong {
  protected:
@@ -69,16 +69,7 @@ class EditorRuler : public TempoSong {
     const Rect bounds{0, 0, kHeight, kWidth};
     ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
     TbPortCurrentSet(port_);
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    table[1] = uint8_t(kSchemeColorCount);
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n);
-      table[3 + 4 * n] = 0xFF;
-      table[4 + 4 * n] = uint8_t(255 - n);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
+    InstallDistinctSchemeColours();
     gListRowHeight = 15;
     gListFontMeasures.descent = 3;
     gEditorTimeOrigin = kOrigin;
@@ -95,8 +86,7 @@ class EditorRuler : public TempoSong {
     GetMeterAtTime(1);
   }
   void TearDown() override {
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
     TempoSong::TearDown();
@@ -331,6 +321,16 @@ TEST_F(EditorRuler, TheLastBarClosesTheRuler) {
   EXPECT_EQ(DrawTextJournalRead().size(), 3u);
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2, kRuler.bottom - 2), Entry(kRulerLabelColor));
   EXPECT_EQ(Pixel(X(BarTick(3), 3) + 2 + 24, kRuler.bottom - 2), Entry(kRulerGroundColor));
+  // A section that plays without end labels every bar to the right edge.
+  gCurrentSection->lengthSubframes = 0x7FFFFFFF;
+  EraseAll();
+  DrawTextJournalClear();
+  DrawEditorRulerBand(kRuler);
+  gCurrentSection->lengthSubframes = 0;
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GT(drawn.size(), 3u);
+  EXPECT_GT(drawn.back().rect.left, kWidth - (kSevenEightBar >> 3) - 1);
 }
 
 TEST_F(EditorRuler, BarNumberBoxesGrowWithTheirDigits) {

@@ -322,4 +322,26 @@ TEST_F(NoteLanes, TheHeaderKeysLieAtTheirRows) {
   EXPECT_EQ(PixelAt(28, LaneTop() + 1), kWhite);  // the lane is left alone
 }
 
+TEST_F(NoteLanes, SysExMarksShowWhileTheSettingsAskForThem) {
+  ASSERT_NO_FATAL_FAILURE(ImportAndShow(
+      {Conductor(), SmfTrack().Event(0, {0x90, 72, 90}).Sysex(96, 0xF0, {0x43, 0x10, 0xF7}).Event(96, {0x80, 72, 0}).Chunk()},
+      72));
+  SetEditorZoom(3, 0);
+  gViewStartTick = 1;
+  const int32_t x = XOf(1 + 384, 3);
+  Repaint();
+  EXPECT_EQ(PixelAt(x, LaneTop() + 2), kWhite);
+  gSettingsBlock[kSettingSysexDisplay] = 1;
+  Repaint();
+  // The box: 5 wide from 2 to 9 below the lane's top, framed in black, its
+  // inside in the unselected selection colour (settings colour 0).
+  EXPECT_EQ(PixelAt(x, LaneTop() + 2), 0xFF000000u);
+  EXPECT_EQ(PixelAt(x + 4, LaneTop() + 8), 0xFF000000u);
+  EXPECT_EQ(PixelAt(x + 2, LaneTop() + 5), ChannelPixel(0));
+  EXPECT_EQ(PixelAt(x + 5, LaneTop() + 5), kWhite);
+  EXPECT_EQ(PixelAt(x, LaneTop() + 9), kWhite);
+  EXPECT_EQ(PixelAt(x, LaneTop() + 1), kWhite);
+  gSettingsBlock[kSettingSysexDisplay] = 0;
+}
+
 }  // namespace

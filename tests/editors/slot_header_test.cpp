@@ -30,6 +30,7 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_schemes.h"
@@ -65,16 +66,7 @@ class SlotHeader : public TempoSong {
     window_.port = port_;
     savedWindow_ = gGraphicEditorWindow;
     gGraphicEditorWindow = &window_;
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    table[1] = uint8_t(kSchemeColorCount);
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n);
-      table[3 + 4 * n] = 0xFF;
-      table[4 + 4 * n] = uint8_t(255 - n);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
+    InstallDistinctSchemeColours();
     gDrawFlags = 0;
     gListRowHeight = 15;
     gListFontMeasures.descent = 3;
@@ -93,8 +85,7 @@ class SlotHeader : public TempoSong {
     gEditorTrackSlots = savedSlots_;
     gEditorTrackSlotCount = 0;
     gGraphicEditorWindow = savedWindow_;
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
     TempoSong::TearDown();
@@ -164,7 +155,7 @@ TEST_F(SlotHeader, RowTextsOfTrackTempoAndMixerPanes) {
        Text(output), {"R", "M", "S"}},
       {"drum polyrhythms", kSlotTrack, kLaneDrumPolyrhythms, 0, "1.Bass", "Drum Polyrhythms", Text(output),
        {"R", "M", "S"}},
-      {"tempo", kSlotTempo, kLaneTempo, 0, "", "", "", {}},
+      {"tempo", kSlotTempo, kLaneTempo, 0, "Tempo", "", "", {}},
       {"master", kSlotMaster, kLaneMasterVolume, 0, "Master", "Master Volume", "", {"M", "S"}},
   };
   for (const auto& c : cases) {
@@ -213,14 +204,14 @@ TEST_F(SlotHeader, TogglesShowTheTracksFlags) {
   std::vector<DrawTextRecord> drawn = Draw();
   Rect mute{};
   ASSERT_TRUE(GetHeaderPartRect(0, kPaneMuteButton, &mute));
-  const uint32_t muteOn = 0xFF00FF00u | 55u << 16 | uint32_t(255 - 55);
+  const uint32_t muteOn = SchemeEntryPixel(55);
   EXPECT_EQ(DrawSurfacePixel(port_->surface, mute.left + 1, mute.top + 1), muteOn);
   Rect solo{};
   ASSERT_TRUE(GetHeaderPartRect(0, kPaneSoloButton, &solo));
-  EXPECT_NE(DrawSurfacePixel(port_->surface, solo.left + 1, solo.top + 1), 0xFF00FF00u | 56u << 16 | 199u);
+  EXPECT_NE(DrawSurfacePixel(port_->surface, solo.left + 1, solo.top + 1), SchemeEntryPixel(56));
   // The loop cell (on: colour 75) in the raised style only.
   gCurrentTrack->playFlags |= kTrackLoops;
-  const uint32_t loopOn = 0xFF00FF00u | 75u << 16 | uint32_t(255 - 75);
+  const uint32_t loopOn = SchemeEntryPixel(75);
   Rect loop{};
   ASSERT_TRUE(GetHeaderPartRect(0, kPaneLoopButton, &loop));
   EXPECT_NE(DrawSurfacePixel(port_->surface, loop.left + 2, loop.top + 2), loopOn);
