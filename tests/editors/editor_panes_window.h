@@ -21,10 +21,10 @@
 #include "platform/memory.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "tests/ui/distinct_scheme_colours.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -49,7 +49,9 @@ class EditorPanesWindow {
     ASSERT_NE(editor_.port, nullptr);
     editor_.kind = kKindGraphicEditor;
     gGraphicEditorWindow = &editor_;
-    ASSERT_NO_FATAL_FAILURE(LoadDistinctSchemeColours());
+    InstallDistinctSchemeColours();
+    gOptionBits |= kOptionDeepDisplay;
+    gDrawFlags = 0;
     gPlayBarColour = kCursorColour;
 
     uint8_t state = 0;
@@ -78,8 +80,7 @@ class EditorPanesWindow {
 
   void CloseEditor() {
     ReleaseCursorBacking();
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     gGraphicEditorWindow = nullptr;
     gEditorTrackSlotCount = 0;
     gEditorHeaderHeight = 0;

@@ -32,7 +32,6 @@
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/colours.h"
-#include "tests/ui/distinct_scheme_colours.h"
 #include "ui/track_rows.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
@@ -63,7 +62,18 @@ class TracksBarsWindow {
     record_.kind = kKindTracks;
     record_.control1 = CreateScrollBarControl(record_.port, 0);
     gTrackWindow = &record_;
-    ASSERT_NO_FATAL_FAILURE(LoadDistinctSchemeColours());
+    // A distinct colour for every scheme entry.
+    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
+    ASSERT_NE(gSchemeColorTable, 0u);
+    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
+    for (int n = 0; n < kSchemeColorCount; ++n) {
+      table[2 + 4 * n] = uint8_t(n + 10);
+      table[3 + 4 * n] = uint8_t(200 - n);
+      table[4 + 4 * n] = 77;
+    }
+    gScreenDepth = 32;
+    gOptionBits |= kOptionColorDrawing | kOptionDeepDisplay;
+    gDrawFlags = 0;
     const int16_t header[8] = {8, 28, 40, 52, 64, 64, 0, 0};
     for (int i = 0; i < 8; ++i) StoreField<int16_t>(gStyle, size_t(kStyleColumnEdges + 2 * i), header[i]);
     StoreField<int16_t>(gStyle, kStyleTrackListTop, kListTop);
