@@ -14,6 +14,7 @@
 #include "editors/editor_follow.h"
 #include "editors/editor_views.h"
 #include "editors/follow_views.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/slot_cursors.h"
 #include "editors/wiring.h"
 #include "model/menu_switches.h"
@@ -107,6 +108,28 @@ TEST_F(EditorPlayCursors, EveryPaneShowsWhereItsTrackPlaysAndTheLaneComesBackWhe
   EXPECT_FALSE(FollowEditorPlayPosition());
   ASSERT_EQ(std::set<int16_t>(songXs.begin(), songXs.end()).size(), songXs.size()) << "the song did not move";
 
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  EraseAllSlotCursors();
+  EXPECT_EQ(Pixels(), before_);
+}
+
+// The same over the panes as the editor draws them: the tracks' notes,
+// the beat grid and the keys; a cursor takes nothing of them away.
+TEST_F(EditorPlayCursors, OverTheDrawnPanesTheCursorsLeaveNoTrail) {
+  TbPortCurrentSet(editor_.port);
+  DrawEditorLanes();
+  before_ = Pixels();
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  for (int32_t tick : {BarStart(1) + 500, BarStart(2) + 10, BarStart(2) + 900, BarStart(3) + 300}) {
+    RunClockToTick(tick);
+    ServicePass();
+    EXPECT_TRUE(FollowEditorPlayPosition());
+    ExpectCursorAt(0, XOf(gTickCount.load()));
+    ExpectOnlyCursorsChanged();
+  }
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
   EraseAllSlotCursors();
