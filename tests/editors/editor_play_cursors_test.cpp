@@ -5,9 +5,7 @@
 // the lane's pixels come back exactly, from the pane's backing bitmap.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "core/win32_helpers.h"
@@ -183,16 +181,7 @@ TEST_F(EditorPlayCursors, NoCursorLeftOfTheOriginOrInACollapsedPaneAndTheUnionCo
 // tick is read under the clock's lock, so every pass sees whole values and
 // the cursors end where the song is.
 TEST_F(EditorPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
-  LocateSongPosition(BarStart(1));
-  Request(kTransportPlay);
-  ASSERT_NE(gPlaying, 0);
-  std::atomic<bool> done{false};
-  std::thread clock([&] {
-    RunClockToTick(BarStart(3));
-    done = true;
-  });
-  while (!done) FollowEditorPlayPosition();
-  clock.join();
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(BarStart(1), BarStart(3), [] { FollowEditorPlayPosition(); }));
   FollowEditorPlayPosition();
   EXPECT_EQ(SlotCursorX(0), XOf(gTickCount.load()));
   EXPECT_GT(SlotCursorX(kLoopPane), 0);
