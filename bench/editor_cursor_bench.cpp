@@ -1,9 +1,9 @@
 // The graphic editor's play cursor while the song plays: moving it by one
 // step (the strip under the old cursor copied back from the pane's backing
 // bitmap, the strip under the new one saved and painted) beside a whole
-// redraw of the lane it moves over (a pane of a track of 10,000 notes, a
-// sixteenth apart, painted from its first visible note) and a plain fill
-// of that lane, the least a redraw of it can cost. Moving the cursor should
+// redraw of the pane it moves over (its lane erased, its beat grid and
+// keys, a track of 10,000 notes a sixteenth apart painted from its first
+// visible note) and a plain fill of that lane. Moving the cursor should
 // cost a small fraction of either.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "editors/slot_cursors.h"
@@ -124,11 +125,11 @@ void BM_EditorPlayCursorMove(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorPlayCursorMove)->Unit(benchmark::kMicrosecond);
 
-void BM_EditorLaneRedraw(benchmark::State& state) {
+void BM_EditorPaneRedraw(benchmark::State& state) {
   EditorPane pane;
-  for (auto _ : state) PaintLaneContent(0);
+  for (auto _ : state) DrawEditorSlot(0);
 }
-BENCHMARK(BM_EditorLaneRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorPaneRedraw)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorLaneFillBaseline(benchmark::State& state) {
   EditorPane pane;

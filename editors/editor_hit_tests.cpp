@@ -106,6 +106,8 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
       // hit until the SysEx editor and the block drags exist; the walk goes
       // past them as past the controllers.
       if (kind == kEventKindSysex || kind == kEventKindSubsection || IsPassedOver(kind)) continue;
+      // A record of no known kind: where the painters start may be stale.
+      ForgetFirstVisibleEvents();
       break;
     }
   }

@@ -199,11 +199,3 @@ void UpdateRubberBand() {
   gCurrentEditorTrackSlot = kept;
   HiliteBand();
 }
-
-void DrawCrossInScratchRect() {
-  const Rect& r = gScratchRect;
-  TbPenMoveTo(r.left, r.top);
-  TbPenLineTo(int16_t(r.right - 1), int16_t(r.bottom - 1));
-  TbPenMoveTo(int16_t(r.right - 1), r.top);
-  TbPenLineTo(r.left, int16_t(r.bottom - 1));
-}

@@ -34,7 +34,3 @@ void FillEmptySelection();
 // and forgets the last band.
 void BeginRubberBand();
 void UpdateRubberBand();
-
-// Two diagonals across gScratchRect in the foreground colour: an empty
-// cell.
-void DrawCrossInScratchRect();

@@ -15,7 +15,6 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/drawing_ports.h"
-#include "ui/window_layout.h"
 #include "ui/window_records.h"
 
 FollowHandler gFollowHandler = nullptr;
@@ -46,19 +45,23 @@ bool FollowAllViews() {
   return moved;
 }
 
-// The handler of the first shown window from the front that has one.
+// Whether window a lies above window b (b follows it in the stacking
+// order of their parent).
+bool LiesAbove(HWND a, HWND b) {
+  for (HWND next = GetWindow(a, GW_HWNDNEXT); next != 0; next = GetWindow(next, GW_HWNDNEXT))
+    if (next == b) return true;
+  return false;
+}
+
+// The handler of the front-most shown window that has one.
 FollowHandler FrontHandler() {
-  TbPort* const front = GetFrontWindowPort(false);
-  for (HWND window = front != nullptr ? TbHwndFromPort(front) : HWND(0); window != 0;
-       window = GetWindow(window, GW_HWNDNEXT)) {
-    const TbPort* port = TbPortFromHwnd(window);
-    if (port == nullptr) continue;
-    const WindowRecord* record = FindWindowRecord(port);
-    if (record == nullptr || !IsWindowRecordVisible(record)) continue;
-    if (record == gGraphicEditorWindow) return FollowEditorPlayPosition;
-    if (record == gTrackWindow) return FollowTracksWindow;
+  const bool editor = EditorShown(), tracks = TracksWindowShown();
+  if (editor && tracks) {
+    return LiesAbove(gGraphicEditorWindow->window, gTrackWindow->window) ? FollowEditorPlayPosition
+                                                                         : FollowTracksWindow;
   }
-  return nullptr;
+  if (editor) return FollowEditorPlayPosition;
+  return tracks ? FollowTracksWindow : nullptr;
 }
 
 void PushEditorToScreen() {

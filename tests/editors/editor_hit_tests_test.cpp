@@ -17,9 +17,12 @@
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_selection.h"
 #include "editors/lane_kinds.h"
+#include "editors/locate_views.h"
 #include "editors/marker_strip.h"
 #include "editors/scheme_drawing.h"
 #include "editors/slot_header.h"
+#include "midi/clock/transport_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/markers.h"
 #include "model/selection.h"
@@ -360,6 +363,28 @@ TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
   gTrackRowMask = 0;
   UpdateRubberBand();
   EXPECT_EQ(Pixels(), before);
+}
+
+// Locating the editor to a time outside its view turns its page there;
+// a time inside the view leaves the view where it is. Either way the song
+// position is the time.
+TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
+  constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
+  gCurrentSection->sectionLength = kFar + 8 * 1536;
+  gCurrentSection->lastBarLow = 48;
+  gCurrentSection->lastBarHigh = 0;
+  gEditors.SetEditorScrollRange(1000, 10);
+  const int32_t viewEnd = EditorXToClocks(LanesRight(), false);
+  ASSERT_GT(kFar, viewEnd);
+  LocateViewsToTime(kSecond.time, kLocateGraphicEditor);
+  EXPECT_EQ(gSongPosition.tick, kSecond.time);
+  EXPECT_EQ(gViewStartTick, 1);
+  LocateViewsToTime(kFar, kLocateGraphicEditor);
+  EXPECT_EQ(gSongPosition.tick, kFar);
+  EXPECT_GT(gViewStartTick, 1);
+  EXPECT_LE(gViewStartTick, kFar);
+  EXPECT_GE(EditorXToClocks(LanesRight(), false), kFar);
+  gEditors.SetEditorScrollRange(0, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -48,16 +49,8 @@ class EditorPanesWindow {
     ASSERT_NE(editor_.port, nullptr);
     editor_.kind = kKindGraphicEditor;
     gGraphicEditorWindow = &editor_;
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    ASSERT_NE(gSchemeColorTable, 0u);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n + 10);
-      table[3 + 4 * n] = uint8_t(200 - n);
-      table[4 + 4 * n] = 77;
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing | kOptionDeepDisplay;
+    InstallDistinctSchemeColours();
+    gOptionBits |= kOptionDeepDisplay;
     gDrawFlags = 0;
     gPlayBarColour = kCursorColour;
 
@@ -87,8 +80,7 @@ class EditorPanesWindow {
 
   void CloseEditor() {
     ReleaseCursorBacking();
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     gGraphicEditorWindow = nullptr;
     gEditorTrackSlotCount = 0;
     gEditorHeaderHeight = 0;

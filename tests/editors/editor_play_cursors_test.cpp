@@ -5,15 +5,14 @@
 // the lane's pixels come back exactly, from the pane's backing bitmap.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "core/win32_helpers.h"
 #include "editors/editor_follow.h"
 #include "editors/editor_views.h"
 #include "editors/follow_views.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/slot_cursors.h"
 #include "editors/wiring.h"
 #include "model/menu_switches.h"
@@ -47,14 +46,6 @@ class EditorPlayCursors : public TransportSong, public EditorPanesWindow {
     CloseEditor();
     CloseDialogFrame();
     TransportSong::TearDown();
-  }
-
-  // The tick of the last note-on of the pitch the loopback port received.
-  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
-    int32_t tick = 0;
-    for (const SentMessage& m : sent)
-      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
-    return tick;
   }
 
   // Whether the pane's strip at x, from its lane's top down to one pixel
@@ -121,6 +112,28 @@ TEST_F(EditorPlayCursors, EveryPaneShowsWhereItsTrackPlaysAndTheLaneComesBackWhe
   EXPECT_EQ(Pixels(), before_);
 }
 
+// The same over the panes as the editor draws them: the tracks' notes,
+// the beat grid and the keys; a cursor takes nothing of them away.
+TEST_F(EditorPlayCursors, OverTheDrawnPanesTheCursorsLeaveNoTrail) {
+  TbPortCurrentSet(editor_.port);
+  DrawEditorLanes();
+  before_ = Pixels();
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  for (int32_t tick : {BarStart(1) + 500, BarStart(2) + 10, BarStart(2) + 900, BarStart(3) + 300}) {
+    RunClockToTick(tick);
+    ServicePass();
+    EXPECT_TRUE(FollowEditorPlayPosition());
+    ExpectCursorAt(0, XOf(gTickCount.load()));
+    ExpectOnlyCursorsChanged();
+  }
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  EraseAllSlotCursors();
+  EXPECT_EQ(Pixels(), before_);
+}
+
 // A pane made taller (the window grown) gets a backing of its new height:
 // its cursor, drawn and taken away again, leaves nothing behind.
 TEST_F(EditorPlayCursors, ATallerPaneRemakesItsBackingAtItsNewHeight) {
@@ -168,16 +181,7 @@ TEST_F(EditorPlayCursors, NoCursorLeftOfTheOriginOrInACollapsedPaneAndTheUnionCo
 // tick is read under the clock's lock, so every pass sees whole values and
 // the cursors end where the song is.
 TEST_F(EditorPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
-  LocateSongPosition(BarStart(1));
-  Request(kTransportPlay);
-  ASSERT_NE(gPlaying, 0);
-  std::atomic<bool> done{false};
-  std::thread clock([&] {
-    RunClockToTick(BarStart(3));
-    done = true;
-  });
-  while (!done) FollowEditorPlayPosition();
-  clock.join();
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(BarStart(1), BarStart(3), [] { FollowEditorPlayPosition(); }));
   FollowEditorPlayPosition();
   EXPECT_EQ(SlotCursorX(0), XOf(gTickCount.load()));
   EXPECT_GT(SlotCursorX(kLoopPane), 0);

@@ -1,14 +1,13 @@
-// The marker search by kind and the tick-counted sleep.
-#include "editors/editor_services.h"
+// The marker search by kind: markers lie in time order, so the first one
+// of the kinds after the tick is the nearest.
+#include "editors/marker_search.h"
 
 #include "model/current_state.h"
 #include "model/section.h"
-#include "platform/time.h"
 
 int32_t gFoundMarkerIndex = 0;
 
 namespace {
-constexpr uint32_t kMsPerSecond = 1000, kTicksPerSecond = 60;
 // Kinds beyond the mask's bits are never asked for.
 constexpr uint8_t kMaskBits = 32;
 }  // namespace
@@ -25,9 +24,4 @@ int32_t FindNextMarkerOfTypes(int32_t tick, Marker** marker, uint32_t typeMask) 
   *marker = nullptr;
   gFoundMarkerIndex = count;
   return gCurrentSection != nullptr ? gCurrentSection->sectionLength : 0;
-}
-
-uint32_t SleepTicks(uint32_t n) {
-  TimeSleepMilliseconds(n * kMsPerSecond / kTicksPerSecond);
-  return TbTicks();
 }

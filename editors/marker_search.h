@@ -1,5 +1,4 @@
-// Small services the editors offer the whole program: the marker search
-// by kind that Tab steps with, and a sleep counted in platform ticks.
+// The marker search by kind that the editors' Tab key steps with.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -12,7 +11,3 @@
 // marker count.
 int32_t FindNextMarkerOfTypes(int32_t tick, Marker** marker, uint32_t typeMask);
 extern int32_t gFoundMarkerIndex;
-
-// Sleeps n platform ticks (n x 1000 / 60 ms, truncated); the platform tick
-// count after it.
-uint32_t SleepTicks(uint32_t n);
