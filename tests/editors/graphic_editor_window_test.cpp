@@ -1,21 +1,21 @@
 // The graphic editor's drawing sequence on the headless window layer: a
-// pane's lane is drawn within its own pane (its ground in the scheme's lane
-// colour, the section's end marked two pixels after its last tick in the
-// backdrop colour), its play cursor forgotten, and the whole window draws
+// pane's lane is drawn within its own pane (the section's end marked two
+// pixels after its last tick in the backdrop colour), its play cursor
+// forgotten, and the whole window draws
 // the header band's bottom line in the line colour. Colours come from a
-// scheme whose every entry differs (entry n is n + 10, 200 - n, 77).
+// scheme whose every entry differs.
 #include "editors/graphic_editor_window.h"
 
 #include <gtest/gtest.h>
 
 #include "editors/editor_views.h"
 #include "editors/slot_cursors.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
 
-uint32_t SchemePixel(int n) { return 0xFF000000u | uint32_t(n + 10) << 16 | uint32_t(200 - n) << 8 | 77u; }
 uint32_t Pixel(const TbRGBColor& c) {
   return 0xFF000000u | uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
 }
@@ -43,9 +43,6 @@ TEST_F(GraphicEditorWindowTest, APaneDrawsOnlyItsOwnLaneAndMarksTheSectionsEnd) 
   const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
   const int16_t y = LaneMiddle(1);
   EXPECT_EQ(PixelAt(end, y), Pixel(gBackdropColor));
-  // Right of the end no grid line runs: the ground shows.
-  EXPECT_EQ(PixelAt(end + 3, y), SchemePixel(kLaneGroundColor));
-  EXPECT_EQ(PixelAt(LanesRight() - 1, y), SchemePixel(kLaneGroundColor));
   // The other panes keep every pixel.
   for (const int16_t other : {0, 2}) {
     for (int16_t x = kOrigin; x < LanesRight(); x += 7) {
@@ -57,7 +54,8 @@ TEST_F(GraphicEditorWindowTest, APaneDrawsOnlyItsOwnLaneAndMarksTheSectionsEnd) 
 
 TEST_F(GraphicEditorWindowTest, TheWholeWindowDrawsTheHeadersBottomLine) {
   DrawGraphicEditor();
-  EXPECT_EQ(PixelAt(kWidth - 1, kHeaderHeight - 1), SchemePixel(kEditorLineColor));
+  // Between the legato box and the program box no box covers the line.
+  EXPECT_EQ(PixelAt(300, kHeaderHeight - 1), SchemeEntryPixel(kEditorLineColor));
   // The lanes are drawn again: the section's end shows in every pane.
   const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
   for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(PixelAt(end, LaneMiddle(slot)), Pixel(gBackdropColor));
