@@ -21,6 +21,9 @@
 #include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_time_axis.h"
+#include "editors/editor_zoom.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -49,6 +52,8 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
 #include "windows/mixer_values.h"
 #include "windows/track_output_popup.h"
 
@@ -761,6 +766,32 @@ StepResult RowsHeightStep(const Words& a) {
   return StepDone();
 }
 
+StepResult EditorOpenStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
+  WindowRecord* editor = GetWindowByKind(kKindGraphicEditor);
+  if (editor == nullptr) return StepFailed("the program has no Graphic Editor");
+  ShowAndActivateWindow(editor);
+  OpenEditorOnTrack(int16_t(number));
+  return StepDone();
+}
+
+StepResult EditorZoomStep(const Words& a) {
+  const std::string word = Lower(a[0]);
+  if (word == "in" || word == "out") {
+    ZoomEditor(false, word == "out", false);
+    return StepDone();
+  }
+  long level = 0;
+  if (!ScriptNumber(a[0], &level) || level < kEditorLowestZoomLevel || level > LargestEditorZoomLevel()) {
+    return StepFailed("\"" + a[0] + "\" is no zoom level; the levels are " + std::to_string(kEditorLowestZoomLevel) +
+                      " to " + std::to_string(LargestEditorZoomLevel()) + ", or in or out");
+  }
+  ZoomEditorToLevel(int16_t(level));
+  return StepDone();
+}
+
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
@@ -1023,6 +1054,13 @@ constexpr ScriptStep kScriptSteps[] = {
     {"rows", "height", "N", 1, RowsHeightStep,
      "the Tracks window's rows become N pixels high (11 to 150), as its row zoom buttons set them: below 15 a row "
      "shows a span per event, from 15 on the notes in miniature"},
+    {"editor", "open", "TRACK", 1, EditorOpenStep,
+     "the Graphic Editor shown in front on track TRACK (numbered from 1): the pane that shows the track becomes "
+     "current, else the current pane shows it (the first pane is made when there is none)"},
+    {"editor", "zoom", "LEVEL", 1, EditorZoomStep,
+     "the Graphic Editor's time zoom: LEVEL 0 is a pixel a clock, each level up halves it (up to 12, 9 at 96 "
+     "clocks a quarter, 8 at 48, 7 at 24), levels -5 to -1 count audio frames (1 to 1/16 pixel a frame) and -6 is "
+     "four pixels a frame; `in` and `out` step one level as the Zoom menu commands do"},
     {"plugin", "insert", "RACK FILE POSITION", 3, PluginInsertStep,
      "the VST 2 plug-in FILE (`FILE#ID`: the member of a shell with that unique id, a number or four "
      "characters) goes into RACK as the Plug-ins window's insert commands put it, one undoable step: RACK is "

@@ -9,6 +9,7 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
+#include "editors/editor_time_axis.h"
 #include "editors/hover_state.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/current_state.h"
@@ -128,7 +129,9 @@ void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, co
 }  // namespace
 
 OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
-  const int32_t amount = (part == kPartPageUp || part == kPartPageDown) ? (page > 0 ? page : 1) : 1;
+  // The editor's audio view steps by many frames at once.
+  const int32_t line = kind == kKindGraphicEditor ? EditorLineScrollStep() : 1;
+  const int32_t amount = (part == kPartPageUp || part == kPartPageDown) ? (page > 0 ? page : 1) : line;
   return ScrollTimeBy(kind, (part == kPartLineUp || part == kPartPageUp) ? -amount : amount);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/ui_hooks.h"
+#include "editors/lane_kinds.h"
 #include "editors/status_line.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -57,12 +58,11 @@ bool IsTrackNumberSelected(int32_t number) {
 
 }  // namespace
 
-bool IsNoteLaneShown(uint8_t kind) { return kind == 0 || kind == 1 || kind == 16 || kind == 17; }
 
 void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLikeRows) {
   int16_t all = 0, notes = 0, noteLike = 0;
   WithRows([&](int16_t, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || slot.trackNumber != gCurrentTrackNumber) return false;
+    if (slot.slotKind != kTrackRowType || slot.trackNumber != gCurrentTrackNumber) return false;
     ++all;
     if (slot.laneKind == 1 || slot.laneKind == 16 || slot.laneKind == 17) ++notes;
     if (IsNoteLikeLaneKind(slot.laneKind)) ++noteLike;
@@ -76,7 +76,7 @@ void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLike
 uint8_t FindRowOfTrack(int32_t number, int32_t* index) {
   uint8_t found = 0;
   WithRows([&](int16_t row, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || slot.trackNumber != number) return false;
+    if (slot.slotKind != kTrackRowType || slot.trackNumber != number) return false;
     if (index != nullptr) *index = row;
     found = 1;
     return true;
@@ -111,7 +111,7 @@ void SetTrackLaneKind(uint8_t kind, int16_t mode) {
     if (noteLike == 0) gEditorLanes.ApplyLaneKind(track->laneKind);
     return;
   }
-  if (kind == kLaneKindTempo || kind == kLaneKindMaster || kind == track->laneKind) return;
+  if (kind == kLaneTempo || kind == kLaneMasterVolume || kind == track->laneKind) return;
   track->previousLaneKind = track->laneKind;
   track->laneKind = kind;
 }
@@ -124,7 +124,7 @@ void RefreshEditorRowsForTrack(bool select) {
   WithRows([&](int16_t row, EditorTrackSlot& slot) {
     if (row != gCurrentEditorTrackSlot) return false;
     relayout = select && (slot.flags & kSlotHidden) != 0;
-    if (slot.laneType == kTrackRowType) slot.trackNumber = uint8_t(gCurrentTrackNumber);
+    if (slot.slotKind == kTrackRowType) slot.trackNumber = uint8_t(gCurrentTrackNumber);
     return true;
   });
   if (relayout) gEditorLanes.LayoutEditorLanes();
@@ -133,7 +133,7 @@ void RefreshEditorRowsForTrack(bool select) {
 
 void RebuildEditorSlotMask() {
   WithRows([](int16_t row, const EditorTrackSlot& slot) {
-    if (slot.laneType != kTrackRowType || (slot.flags & kSlotHidden) != 0) return false;
+    if (slot.slotKind != kTrackRowType || (slot.flags & kSlotHidden) != 0) return false;
     const uint32_t bit = 1u << row;
     gTrackRowMask = IsTrackNumberSelected(slot.trackNumber) ? (gTrackRowMask | bit) : (gTrackRowMask & ~bit);
     return false;

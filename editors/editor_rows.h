@@ -23,12 +23,6 @@ void StepViewByButton(int16_t button, int16_t flag);
 // with keep, the current track's stored lane kind.
 void ChooseTrackLaneKind(int16_t keep);
 
-// Lane kinds 0, 1, 16 and 17 are the note lanes proper (the note-like ones,
-// IsNoteLikeLaneKind, add an audio track's regions). Kinds 8 (the tempo)
-// and 15 (the master) belong to their rows and are never a track's own.
-bool IsNoteLaneShown(uint8_t kind);
-constexpr uint8_t kLaneKindTempo = 8, kLaneKindMaster = 15;
-
 // The rows of the current track: all, those showing notes (kinds 1, 16,
 // 17) and those showing note-like lanes.
 void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLikeRows);

@@ -6,6 +6,7 @@
 
 #include "platform/win/manager/toolbox_windows.h"
 
+// The Graphic Editor's update routine (editors/graphic_editor_window.h).
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);
 void DrawEventEditor();
@@ -28,6 +29,8 @@ void InvalidateTrackRows();
 void RedrawEditorReadout();
 // Zooms the front view: zoomOut 0 zooms in.
 void ZoomFrontView(int16_t zoomOut, int16_t vertical, int16_t step);
+// The current pane's bent notes (drawn along their channel's pitch bend):
+// switched, and whether they are shown.
 void TogglePitchBendDisplay();
 bool IsPitchBendShown();
 // A character typed into a window, with its key event.
@@ -43,5 +46,6 @@ bool EventEditorIdle();
 // editors' text row sizes set from the list font.
 void ReleaseLaneDrawingCaches();
 void UpdateEditorTextSizes();
-// Bit 7 set while editing mode is off.
+// Bit 7 set while editing mode is off; bit 0 while the graphic editor
+// follows the play position.
 extern uint8_t gFollowViewBits;

@@ -1,21 +1,36 @@
-// Following the play position: only the Tracks window has a handler so far,
-// so it is the view chosen whenever it shows; the editors' own views join
-// as they come.
+// Following the play position: the graphic editor and the Tracks window
+// have handlers; the first of them shown from the front follows, or both
+// in the All mode. The editor's handler runs at most every 20 ms and its
+// drawing reaches the screen when a cursor moved or 60 ms passed.
 #include "editors/follow_views.h"
 
+#include "editors/editor_follow.h"
 #include "editors/editor_views.h"
+#include "editors/slot_cursors.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
+#include "platform/time.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_records.h"
 
 FollowHandler gFollowHandler = nullptr;
+uint32_t gLastIdleTick = 0;
 
 namespace {
 
+// The editor's handler runs no more often than this, and its drawing is
+// pushed at least this often while nothing moves.
+constexpr uint32_t kEditorFollowPeriodMs = 20;
+constexpr uint32_t kEditorFlushPeriodMs = 60;
+// Set while the graphic editor takes part in following.
+constexpr uint8_t kEditorFollows = 0x01;
+
 bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
+bool EditorShown() { return IsWindowRecordVisible(gGraphicEditorWindow); }
 
 // The window flushes its own drawing to the screen.
 bool FollowTracksWindow() {
@@ -23,7 +38,36 @@ bool FollowTracksWindow() {
   return true;
 }
 
-bool FollowAllViews() { return TracksWindowShown() && FollowTracksWindow(); }
+bool FollowAllViews() {
+  bool moved = false;
+  if (EditorShown()) moved = FollowEditorPlayPosition() || moved;
+  if (TracksWindowShown()) moved = FollowTracksWindow() || moved;
+  return moved;
+}
+
+// Whether window a lies above window b (b follows it in the stacking
+// order of their parent).
+bool LiesAbove(HWND a, HWND b) {
+  for (HWND next = GetWindow(a, GW_HWNDNEXT); next != 0; next = GetWindow(next, GW_HWNDNEXT))
+    if (next == b) return true;
+  return false;
+}
+
+// The handler of the front-most shown window that has one.
+FollowHandler FrontHandler() {
+  const bool editor = EditorShown(), tracks = TracksWindowShown();
+  if (editor && tracks) {
+    return LiesAbove(gGraphicEditorWindow->window, gTrackWindow->window) ? FollowEditorPlayPosition
+                                                                         : FollowTracksWindow;
+  }
+  if (editor) return FollowEditorPlayPosition;
+  return tracks ? FollowTracksWindow : nullptr;
+}
+
+void PushEditorToScreen() {
+  if (gGraphicEditorWindow != nullptr && gGraphicEditorWindow->port != nullptr)
+    TbPortFlush(gGraphicEditorWindow->port);
+}
 
 }  // namespace
 
@@ -31,20 +75,28 @@ void ChooseFollowView() {
   // The views the old handler drew in lose their cursors before another
   // view takes over.
   if (gPlaying) RefreshEditingViews(0);
+  gFollowViewBits &= uint8_t(~kEditorFollows);
+  FollowHandler handler = nullptr;
   if (gFollowPlayback == kFollowAll) {
-    gFollowHandler = FollowAllViews;
-    return;
+    handler = FollowAllViews;
+    gFollowViewBits |= kEditorFollows;
+  } else {
+    handler = FrontHandler();
+    if (handler == FollowEditorPlayPosition) gFollowViewBits |= kEditorFollows;
   }
-  // STAND-IN(editors): the first shown window from the front that has a
-  // handler; of those only the Tracks window exists yet.
-  gFollowHandler = TracksWindowShown() ? FollowTracksWindow : nullptr;
+  gFollowHandler = handler;
 }
 
-void RefreshEditingViews(int16_t) {
+void RefreshEditingViews(int16_t flush) {
   TbPort* const port = TbPortCurrentGet();
-  // The window's cursors are drawn straight to the screen: there is
-  // nothing left to push.
+  if ((gFollowViewBits & kEditorFollows) != 0 && EditorShown()) {
+    SetPortToWindow(gGraphicEditorWindow);
+    EraseAllSlotCursors();
+    ForgetAllSlotCursors();
+  }
+  // The Tracks window's cursors are drawn straight to the screen.
   if (gFollowHandler == FollowTracksWindow || gFollowHandler == FollowAllViews) gWindows.EraseTrackPlayCursors();
+  if (flush != 0) PushEditorToScreen();
   TbPortCurrentSet(port);
 }
 
@@ -52,14 +104,21 @@ void RunFollowViewIdle() {
   // The play cursors show whether or not the views scroll with the song:
   // the setting chooses the scrolling only.
   if (gFollowHandler == nullptr) return;
-  gFollowHandler();
+  const uint32_t now = TimeMilliseconds();
+  const bool editorFollows = gFollowHandler == FollowEditorPlayPosition;
+  if (editorFollows && gLastIdleTick != 0 && now - gLastIdleTick <= kEditorFollowPeriodMs) return;
+  const bool moved = gFollowHandler();
+  if (!editorFollows) return;
+  if (!moved && now - gLastIdleTick <= kEditorFlushPeriodMs) return;
+  gLastIdleTick = now;
+  PushEditorToScreen();
 }
 
 void RunIdleTasks(int32_t) {
   TbPort* const port = TbPortCurrentGet();
   // STAND-IN(editors): the sections window's countdown of the remaining
-  // play times, the transport's refresh and the time-code watch join this
-  // pass with their owners.
+  // play times, the transport's refresh, its beat indicator and the
+  // time-code watch join this pass with their owners.
   RunFollowViewIdle();
   TbPortCurrentSet(port);
 }

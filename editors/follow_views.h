@@ -9,6 +9,9 @@ using FollowHandler = bool (*)();
 // The handler ChooseFollowView (editors/editor_views.h) chose; null when no
 // view follows.
 extern FollowHandler gFollowHandler;
+// The millisecond tick of the last pass in which the graphic editor's
+// handler pushed its drawing to the screen.
+extern uint32_t gLastIdleTick;
 
 // The program's idle work, run once so that a waiting play procedure keeps
 // the user interface alive; inLongOperation is 0 from the MIDI side.

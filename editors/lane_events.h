@@ -5,9 +5,6 @@
 
 struct TrackEvent;
 
-// Lane kinds a caller may ask for beside the one the event suggests.
-constexpr int16_t kLaneKindNotes = 0, kLaneKindAudio = 9;
-
 // Opens the Graphic Editor scrolled to the event's bar with the current
 // track's slot switched to the event's lane (a note's, a controller's...);
 // a null event opens it at the tick in the lane kind given.

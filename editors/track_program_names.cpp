@@ -43,7 +43,7 @@ int32_t FirstSelectedTrackNumber() {
   if (gEditorTrackSlots != 0 && TbHandleSize(gEditorTrackSlots) >= kEditorTrackSlotsSize && lane >= 0 &&
       lane < gEditorTrackSlotCount) {
     const EditorTrackSlot& slot = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[lane];
-    if (slot.laneType == 0) return slot.trackNumber;
+    if (slot.slotKind == 0) return slot.trackNumber;
   }
   for (int32_t n = 0; n <= kMaxTrackNumber; ++n)
     if (IsSelectionBitSet(&gTrackSelection, n)) return n;

@@ -3,15 +3,25 @@
 
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_zoom.h"
+#include "editors/lane_kind_switching.h"
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
+#include "editors/note_lanes.h"
 #include "editors/follow_views.h"
+#include "editors/locate_views.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
+#include "midi/playback/section_view_hooks.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
+#include "ui/drawing_ports.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_layout.h"
 
 void WireEditors() {
   gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
@@ -26,7 +36,37 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  // The transport's locates (the counter, the section chain) move every
+  // shown view with the song position.
+  gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.FindRowOfTrack = FindRowOfTrack;
+  gEditors.GetNoteEditorRight = GetNoteEditorRight;
+  gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
+  gEditors.MarkEditorSlotsDirty = [] {
+    ForgetFirstVisibleEvents();
+    InvalidateWindowContent(gGraphicEditorWindow);
+  };
+  // The editor's horizontal bar is the window record's second control.
+  gEditors.GetEditorScrollValue = [] { return GetScrollBarValue(gGraphicEditorWindow, 0, kAxisHorizontal); };
+  gEditors.SetEditorScrollValue = [](int32_t value) {
+    SetScrollBarValue(gGraphicEditorWindow, 0, kAxisHorizontal, value);
+  };
+  gEditors.SetEditorScrollRange = [](int32_t maximum, int32_t page) {
+    SetScrollBarPage(gGraphicEditorWindow, 0, kAxisHorizontal, page);
+    SetScrollBarMax(gGraphicEditorWindow, 0, kAxisHorizontal, maximum);
+  };
+  gEditorLanes.CreateLaneWindow = CreateLaneWindow;
+  gEditorLanes.SelectEditorLane = SelectEditorLane;
+  gEditorLanes.SelectEditorTrackSlot = SelectEditorTrackSlot;
+  gEditorLanes.LayoutEditorLanes = LayoutEditorLanes;
+  gEditorLanes.UpdateAllLaneScrollBars = UpdateAllLaneScrollBars;
+  gEditorLanes.ApplyLaneKind = ApplyLaneKind;
+  gEditorLanes.SetGraphicEditorLaneKind = SetGraphicEditorLaneKind;
+  // A section's view brings its editor zoom with it.
+  gSectionView.ApplySectionView = [](bool resetTracks) {
+    ApplySectionView(resetTracks);
+    TakeEditorZoomFromSection();
+  };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
 }

@@ -66,9 +66,9 @@ int32_t NearestNoteLengthIndex(int32_t length) {
   constexpr int32_t kMatched = kNoteLengthCount - 1;  // the sixty-fourth takes no part
   if (length > gNoteLengths[0]) return 0;
   if (length < gNoteLengths[kMatched - 1]) return kMatched;
-  int32_t best = 0;
-  for (int32_t i = 1; i < kMatched; ++i) {
-    if (std::abs(length - gNoteLengths[i]) < std::abs(length - gNoteLengths[best])) best = i;
-  }
-  return best;
+  // The two lengths around it decide (the checks above keep the walk
+  // within the table); a tie goes to the shorter.
+  int32_t i = 0;
+  while (length < gNoteLengths[i + 1]) ++i;
+  return std::abs(length - gNoteLengths[i]) < std::abs(length - gNoteLengths[i + 1]) ? i : i + 1;
 }

@@ -44,6 +44,6 @@ extern uint16_t gNoteLengths[kNoteLengthCount];
 // Fills gNoteLengths for a whole note of clocksPerWhole ticks.
 void FillNoteLengths(int32_t clocksPerWhole);
 // The index (0..16) of the note length nearest to the length among the
-// first seventeen; 0 above the whole note, 17 below the thirty-second
-// triplet.
+// first seventeen, the shorter of two as near; 0 above the whole note, 17
+// below the thirty-second triplet.
 int32_t NearestNoteLengthIndex(int32_t length);

@@ -44,6 +44,7 @@ bool TrackMetersShownStandIn() { return false; }
 void TracksWindowPlayStartsStandIn() {}
 void TracksFollowPlaybackStandIn() {}
 void EraseTrackPlayCursorsStandIn() {}
+void RevealTracksTimeStandIn(int32_t) {}
 void DrawTrackMeterLevelsStandIn(int32_t, int32_t) {}
 
 void SetTracksWindowTitleStandIn(ConstStringPtr title) {
@@ -130,6 +131,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("TracksWindowPlayStarts", &WindowsHooks::TracksWindowPlayStarts, TracksWindowPlayStartsStandIn);
   slot("TracksFollowPlayback", &WindowsHooks::TracksFollowPlayback, TracksFollowPlaybackStandIn);
   slot("EraseTrackPlayCursors", &WindowsHooks::EraseTrackPlayCursors, EraseTrackPlayCursorsStandIn);
+  slot("RevealTracksTime", &WindowsHooks::RevealTracksTime, RevealTracksTimeStandIn);
   slot("DrawTrackMeterLevels", &WindowsHooks::DrawTrackMeterLevels, DrawTrackMeterLevelsStandIn);
   slot("SetTracksWindowTitle", &WindowsHooks::SetTracksWindowTitle, SetTracksWindowTitleStandIn);
   slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/section.h"
+#include "model/track_event.h"
 #include "platform/types.h"
 
 extern int32_t gSubsectionRefTrackNumber;
@@ -12,5 +13,8 @@ extern uint8_t gFollowSectionLinks;
 extern uint8_t gSubsectionLinkState;  // bit 1: the linked section was missing
 
 Handle GetSubsectionRef(int32_t i);
+// The section block a subsection event of the track places; null when its
+// reference lies beyond the track's references or holds no whole section.
+const Section* SubsectionEventSection(Track* track, const SubsectionEvent* e);
 uint8_t SelectSubsectionRef(int32_t i);
 int32_t CountSubsectionRefs();

@@ -34,6 +34,8 @@ struct WindowsHooks {
   // play position kept in view), and taken away.
   void (*TracksFollowPlayback)();
   void (*EraseTrackPlayCursors)();
+  // A located tick brought into the window's view.
+  void (*RevealTracksTime)(int32_t tick);
   // Sets the current track's meter levels and redraws its meter when they
   // changed.
   void (*DrawTrackMeterLevels)(int32_t left, int32_t right);

@@ -100,9 +100,9 @@ resource 'KCOL' 131 "LowTech" {
   entry  36  44  58   #  77 panel ground
   entry 216 240 255   #  78 text after the cells
   entry   0   0 160   #  79 windows' background
-  entry  36  44  58   #  80 panel ground
-  entry  36  44  58   #  81 panel ground
-  entry  36  44  58   #  82 panel ground
+  entry 200 232 248   #  80 piano keys: the white keys
+  entry  20  24  34   #  81 piano keys: the black keys
+  entry 112 132 160   #  82 piano keys: every key's frame
   entry  36  44  58   #  83 panel ground
   entry  36  44  58   #  84 panel ground
   entry  36  44  58   #  85 panel ground
@@ -225,9 +225,9 @@ resource 'KCOL' 137 "Tweed" {
   entry 196 174 136   #  77 panel ground
   entry  46  32  18   #  78 text after the cells
   entry 216 200 168   #  79 windows' background
-  entry 196 174 136   #  80 panel ground
-  entry 196 174 136   #  81 panel ground
-  entry 196 174 136   #  82 panel ground
+  entry 250 244 228   #  80 piano keys: the white keys
+  entry  46  32  18   #  81 piano keys: the black keys
+  entry 106  82  52   #  82 piano keys: every key's frame
   entry 196 174 136   #  83 panel ground
   entry 196 174 136   #  84 panel ground
   entry 196 174 136   #  85 panel ground
@@ -349,9 +349,9 @@ resource 'KCOL' 138 "Golden" {
   entry 228 204 128   #  77 panel ground
   entry   0   0   0   #  78 text after the cells
   entry 150 190 255   #  79 windows' background
-  entry 228 204 128   #  80 panel ground
-  entry 228 204 128   #  81 panel ground
-  entry 228 204 128   #  82 panel ground
+  entry 255 255 255   #  80 piano keys: the white keys
+  entry   0   0   0   #  81 piano keys: the black keys
+  entry  96  80  40   #  82 piano keys: every key's frame
   entry 228 204 128   #  83 panel ground
   entry 228 204 128   #  84 panel ground
   entry 228 204 128   #  85 panel ground

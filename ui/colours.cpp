@@ -66,6 +66,16 @@ void PaintScratchRectHiliteMode() {
   TbPenModeSet(kTbModeSrcCopy);
 }
 
+void PaintSelectionHilite() {
+  TbRGBColor kept;
+  TbHiliteColorGet(&kept);
+  TbRGBColor system;
+  GetHighlightColor(&system);
+  TbHiliteColorSet(&system);
+  PaintScratchRectHiliteMode();
+  TbHiliteColorSet(&kept);
+}
+
 void UseSystemHighlightColors() {
   if (gScreenDepth > 2) {
     PlainBackground();

@@ -31,6 +31,11 @@ void ResetBackgroundToWhite();
 // else by inverting it.
 void HiliteScratchRect();
 void PaintScratchRectHiliteMode();
+// The selection highlight the Tracks window's bands and the editors'
+// selections share: gScratchRect in the highlight mode with the system's
+// selection colour over the current background colour. The port's own
+// highlight colour is kept.
+void PaintSelectionHilite();
 // The system's selection colours as background and a readable foreground
 // (on displays deeper than two bits), then text mode copy.
 void UseSystemHighlightColors();

@@ -1,6 +1,6 @@
 // What applying stored track slots asks of the graphic editor: its lanes'
 // windows, selecting a lane and its track, laying the lanes out, and the
-// lane kinds and row heights the editor draws with; also the main windows'
+// lane kinds the editor draws with; also the main windows'
 // layout values that depend on the list columns. The editors and the main
 // windows fill gEditorLanes at start-up; until then the defaults answer
 // (ui/standin_editors.cpp).
@@ -27,8 +27,6 @@ struct EditorLaneHooks {
   // and the editor's data lane switched to a kind.
   void (*ApplyLaneKind)(uint8_t kind);
   void (*SetGraphicEditorLaneKind)(uint8_t kind);
-  // The current lane drawn at a row height.
-  void (*ApplyEditorRowHeight)(int16_t height);
   // The lane selection rebuilt from the current track.
   void (*ResetEditorSlotSelection)();
   // The main window's layout values that follow the list columns.

@@ -17,17 +17,16 @@
 
 namespace {
 
-void DestroyLaneWindows(EditorTrackSlot* live) {
-  const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
-  for (int16_t lane = 0; lane < count; ++lane) {
-    if (live[lane].laneWindow != 0) DestroyWindow(live[lane].laneWindow);
-    live[lane].laneWindow = 0;
+void DestroyLaneWindows() {
+  for (HWND& window : gEditorLaneWindows) {
+    if (window != 0) DestroyWindow(window);
+    window = 0;
   }
   gEditorTrackSlotCount = 0;
 }
 
 bool ShowsSelectedTrack(const EditorTrackSlot& lane) {
-  return lane.laneType == 0 && lane.trackNumber >= gTrackSelection.first && lane.trackNumber <= gTrackSelection.last;
+  return lane.slotKind == 0 && lane.trackNumber >= gTrackSelection.first && lane.trackNumber <= gTrackSelection.last;
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ Handle CopyEditorSlotsToHandle() {
   Handle copy = 0;
   if (TbHandleDuplicate(gEditorTrackSlots, &copy) != noErr || copy == 0) return 0;
   auto* entries = static_cast<EditorTrackSlot*>(TbHandleDeref(copy));
-  for (int32_t lane = 0; lane < kEditorTrackSlotCount; ++lane) entries[lane].laneWindow = 0;
+  for (int32_t lane = 0; lane < kEditorTrackSlotCount; ++lane) entries[lane].storedScrollBar = 0;
   return copy;
 }
 
@@ -62,22 +61,21 @@ void ApplyEditorTrackSlots(Handle slots, bool relayout) {
 
   const int16_t count = std::min<int16_t>(stored[kSlotStateLaneCount].savedState, kEditorTrackSlotCount);
   const bool recount = count != gEditorTrackSlotCount;
-  if (recount) DestroyLaneWindows(live);
+  if (recount) DestroyLaneWindows();
   gTrackRowMask = stored[kSlotStateRowMask].savedState;
   const int16_t current = stored[kSlotStateCurrentLane].savedState;
 
   for (int16_t lane = 0; lane < count; ++lane) {
-    HWND window = live[lane].laneWindow;
     if (recount) {
       // The new lane is made from its stored entry.
       live[lane] = stored[lane];
-      live[lane].laneWindow = 0;
-      window = gEditorLanes.CreateLaneWindow(lane);
+      live[lane].storedScrollBar = 0;
+      gEditorLaneWindows[lane] = gEditorLanes.CreateLaneWindow(lane);
       gEditorTrackSlotCount = int16_t(lane + 1);
     }
     gEditorLanes.SelectEditorLane(lane);
     live[lane] = stored[lane];
-    live[lane].laneWindow = window;
+    live[lane].storedScrollBar = 0;
     if (lane > 0 && stored[lane].laneTop < 0) live[lane].laneTop = stored[lane - 1].laneTop;
   }
 

@@ -53,10 +53,6 @@ namespace {
 constexpr uint16_t kStylePitchBase = 1070;      // pixels per octave at zoom 1; 0: the classic axis
 constexpr uint16_t kStyleKeyboardWidth = 1072;  // used with a pitch base
 constexpr uint16_t kStyleLaneHeaderRows = 1338;
-// The default lane-header layout of an old style record.
-constexpr uint16_t kStyleLaneHeaderFirst = 1140;
-constexpr uint16_t kStyleLaneTabRects = 1144;
-constexpr uint16_t kStyleLaneColumns = 1176;
 constexpr uint16_t kStyleLaneLabelRight = 1192;
 constexpr uint16_t kStyleLaneLabelWidth = 1194;
 constexpr uint16_t kStyleLaneLabelGap = 1196;
@@ -166,6 +162,8 @@ double ZoomRatio(int16_t step) {
   return step < 0 ? double(ratio.denominator) / ratio.numerator : double(ratio.numerator) / ratio.denominator;
 }
 
+bool StyleFixesOctaveHeight() { return GetStyleWord(kStylePitchBase) != 0; }
+
 void ApplyZoomStep(int16_t step) {
   const double r = ZoomRatio(step);
   const int16_t base = GetStyleWord(kStylePitchBase);
@@ -257,7 +255,7 @@ void SetLaneHeaderRowHeight() {
   const int32_t row = gListRowHeight;
   PutStyleWord(kStyleLaneHeaderFirst, 34);
   PutStyleWord(kStyleLaneHeaderFirst + 2, 91);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kStyleLaneTabCount; ++k) {
     const int16_t left = int16_t(127 + k * row);
     PutStyleRect(uint16_t(kStyleLaneTabRects + 8 * k),
                  Rect{1, left, int16_t(gLaneHeaderRowHeight), int16_t(left + row + 1)});

@@ -35,6 +35,13 @@ extern int16_t gListRowHeight;
 // Height of a lane header's row: the list row + 4 (+ 11 in the alternative
 // layout).
 extern uint8_t gLaneHeaderRowHeight;
+// The lane header's layout in the style record (byte offsets): the name's
+// left and width (two words), the four toggle cells' rectangles, and four
+// columns right of them as (left, width) word pairs.
+constexpr uint16_t kStyleLaneHeaderFirst = 1140;
+constexpr uint16_t kStyleLaneTabRects = 1144;
+constexpr int16_t kStyleLaneTabCount = 4;
+constexpr uint16_t kStyleLaneColumns = 1176;
 // Row height of the Sections window.
 extern int16_t gSectionsRowHeight;
 // Row height of the Tracks window, 11 to 150, kept in the preferences; 0
@@ -61,6 +68,9 @@ double ZoomRatio(int16_t step);
 // The editors' pitch-axis tables and keyboard icon for a zoom step (-10 to
 // 10 in normal use).
 void ApplyZoomStep(int16_t step);
+// Whether the style fixes the pitch axis (pixels per octave): its rows of
+// black keys are then shaded within selections.
+bool StyleFixesOctaveHeight();
 // The Tracks window's row height: nothing unless 11..150 and new; rows
 // turning small rebuild the track summaries, and the window is laid out
 // again.

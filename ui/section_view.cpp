@@ -37,7 +37,6 @@ void ResetEditorTrack(EditorTrackSlot** slot) {
     lane.laneKind = kLaneKindApplied;
     gEditorLanes.SetGraphicEditorLaneKind(kind);
   }
-  gEditorLanes.ApplyEditorRowHeight(lane.rowHeight);
 }
 
 }  // namespace

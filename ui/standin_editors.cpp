@@ -70,7 +70,7 @@ constexpr auto kSchemeDrawingSlots = [](auto&& slot) {
 // yet. A lane gets no window; selecting a lane makes it current and its
 // track the current track; the current lane counts as selected when its bit
 // is set, else the lowest lane whose bit is; nothing is laid out or drawn,
-// no lane kind or row height reaches a drawing, and the main windows have
+// no lane kind reaches a drawing, and the main windows have
 // no layout values that follow the list columns.
 
 HWND CreateLaneWindowStandIn(int16_t) { return 0; }
@@ -84,7 +84,7 @@ void SelectEditorTrackSlotStandIn(int16_t lane) {
   SelectEditorLaneStandIn(lane);
   if (gEditorTrackSlots == 0 || TbHandleSize(gEditorTrackSlots) < kEditorTrackSlotsSize) return;
   const auto* slots = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots));
-  if (slots[gCurrentEditorTrackSlot].laneType == 0) SelectTrackNumber(slots[gCurrentEditorTrackSlot].trackNumber);
+  if (slots[gCurrentEditorTrackSlot].slotKind == 0) SelectTrackNumber(slots[gCurrentEditorTrackSlot].trackNumber);
 }
 
 int16_t FirstSelectedEditorRowStandIn(bool) {
@@ -96,7 +96,6 @@ int16_t FirstSelectedEditorRowStandIn(bool) {
 
 void NothingToDo() {}
 void NoLaneKind(uint8_t) {}
-void NoRowHeight(int16_t) {}
 
 constexpr auto kEditorLanesSlots = [](auto&& slot) {
   slot("CreateLaneWindow", &EditorLaneHooks::CreateLaneWindow, CreateLaneWindowStandIn);
@@ -107,7 +106,6 @@ constexpr auto kEditorLanesSlots = [](auto&& slot) {
   slot("UpdateAllLaneScrollBars", &EditorLaneHooks::UpdateAllLaneScrollBars, NothingToDo);
   slot("ApplyLaneKind", &EditorLaneHooks::ApplyLaneKind, NoLaneKind);
   slot("SetGraphicEditorLaneKind", &EditorLaneHooks::SetGraphicEditorLaneKind, NoLaneKind);
-  slot("ApplyEditorRowHeight", &EditorLaneHooks::ApplyEditorRowHeight, NoRowHeight);
   slot("ResetEditorSlotSelection", &EditorLaneHooks::ResetEditorSlotSelection, NothingToDo);
   slot("RecomputeWindowLayoutValues", &EditorLaneHooks::RecomputeWindowLayoutValues, NothingToDo);
 };

@@ -13,6 +13,7 @@
 #include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "editors/lane_kinds.h"
 #include "editors/play_position.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -56,8 +57,6 @@ constexpr int32_t kOutputsSubmenuId = 31923;
 // selection start down to 0.
 constexpr int16_t kAutomationRamp = 3;
 constexpr double kFromValueAtStart = -1.0;
-// Lanes of the graphic editor on which "Rename" adds a fade-out instead.
-constexpr uint8_t kLaneKindAudioVolume = 10, kLaneKindSendVolume = 13;
 
 HWND FrameWindow() { return gProgram.GetFrameWindow(); }
 
@@ -97,7 +96,7 @@ HMENU ArpeggiatorSubmenu() {
 }
 
 bool FadeoutInsteadOfRename(int16_t context) {
-  return context == kTrackMenuFromAuxBus || gLaneKind == kLaneKindAudioVolume || gLaneKind == kLaneKindSendVolume;
+  return context == kTrackMenuFromAuxBus || gLaneKind == kLaneAudioVolume || gLaneKind == kLaneSendVolume;
 }
 
 // The commands of the menu bar's menus copied into the menu while it is open.

@@ -14,6 +14,7 @@
 #include "editors/audio_record_arming.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_events.h"
+#include "editors/lane_kinds.h"
 #include "editors/play_position.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/input/input_queues.h"
@@ -368,8 +369,8 @@ void ApplyAudioInputChoice(int32_t code) {
       const EngineEditScope edit;
       t->stateFlags = uint8_t((t->stateFlags & ~kInputBits) | kTrackInputNone << kTrackInputChoiceShift);
     }
-    SetTrackLaneKind(kLaneKindNotes, -1);
-    SetTrackLaneKind(kLaneKindNotes, 0);
+    SetTrackLaneKind(kLaneNotes, -1);
+    SetTrackLaneKind(kLaneNotes, 0);
     return;
   }
   const int32_t choice = code % 3;

@@ -19,6 +19,7 @@
 #include "model/event_list.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
+#include "model/subsection_refs.h"
 #include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "platform/bytes.h"
@@ -195,11 +196,8 @@ void DrawSummarySpans(const Rect& r) {
 
 // The current (subsection) event's colour: its section's header colour.
 bool SubsectionColour(const SubsectionEvent* e, TbRGBColor* colour) {
-  const int32_t index = e->referenceWord / 4;
-  if (index >= gCurrentTrack->subsectionRefCount) return false;
-  const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
-  if (block == 0 || TbHandleSize(block) < int32_t(kSectionHeaderSize)) return false;
-  const auto* section = static_cast<const Section*>(TbHandleDeref(block));
+  const Section* section = SubsectionEventSection(gCurrentTrack, e);
+  if (section == nullptr) return false;
   *colour = {section->subsectionColour[0], section->subsectionColour[1], section->subsectionColour[2]};
   return true;
 }

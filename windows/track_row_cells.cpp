@@ -10,6 +10,7 @@
 #include "core/win32_helpers.h"
 #include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
+#include "editors/track_output_labels.h"
 #include "editors/track_program_names.h"
 #include "midi/files/program_names.h"
 #include "midi/ports/output_type_labels.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr int16_t kRowGround = 9, kSelectedRowFlat = 98, kRowLine = 41, kFlatCellText = 72;
 constexpr int16_t kRecordLamp = 54, kMuteLamp = 55, kSoloLamp = 56;
-constexpr int16_t kPortLabel = 26;     // "Misc" entry 27, "Port:"
 constexpr int16_t kAllInputs = 103;    // "Misc" entry 104, "All"
 constexpr uint8_t kEmptyMark[] = {1, '-'};
 constexpr uint8_t kOutputSeparator[] = {2, ',', ' '};
@@ -194,23 +194,6 @@ const OutputChannel* FirstOutputOf(const Track* t) {
   return index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
 }
 
-// The names of the plug-ins in the rack the current track plays through:
-// its soft-synth port's or its own audio channel's, never the mixer's
-// current channel, which belongs to no row.
-void RackPluginNames(const Track* t, StringPtr names) {
-  names[0] = 0;
-  SynthPort* port = nullptr;
-  const Handle data = GetCurrentAudioChannelData(&port, true);
-  if (data == 0 || (port == nullptr && t->audioData == 0)) return;
-  for (const PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) {
-    if (names[0] != 0) AppendPString(names, kOutputSeparator);
-    uint8_t name[sizeof p->name + 1];
-    name[0] = uint8_t(strnlen(p->name, sizeof p->name));
-    std::memcpy(name + 1, p->name, name[0]);
-    AppendPString(names, name);
-  }
-}
-
 // The name of the track's program-name list that fits the cell's width:
 // the list's name, else its abbreviation; false when neither fits or the
 // track chose no list.
@@ -289,7 +272,7 @@ void DrawSettingColumn(const Track* t, int16_t n) {
     }
     case kTrackColumnPlugs: {
       Str255 names;
-      RackPluginNames(t, names);
+      RackPluginNames(t, names, kOutputSeparator);
       SetTracksTextColour();
       DrawCellText(names);
       return;
@@ -427,25 +410,8 @@ void DrawTrackOutputCell() {
 }
 
 void DrawTrackOutputText() {
-  const Track* t = gCurrentTrack;
   Str255 label;
-  label[0] = 0;
-  if ((ReadTrackPlayFields(t).playFlags & kTrackMultiOutput) != 0) {
-    const int32_t count = std::min<int32_t>(t->outputCount, kOutputSlots);
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t index = t->outputs[i] >> 8;
-      if (index >= OutputRecordCount()) continue;
-      const OutputChannel* output = GetOutputRecord(index);
-      if (output == nullptr) continue;
-      if (label[0] != 0) AppendPString(label, kOutputSeparator);
-      uint8_t name[16];
-      CopyPascalStringMax(output->name, name, 15);
-      AppendPString(label, name);
-    }
-  } else {
-    GetMiscString(kPortLabel, label);
-    AppendPString(label, GetOutputTypeLabel(t->deviceType, t->outputPort, false, 0));
-  }
+  TrackOutputLabel(gCurrentTrack, label);
   uint8_t fitted[256];
   SetTracksTextColour();
   DrawShadowedText(FitPStringToWidth(label, fitted, int16_t(gScratchRect.right - gScratchRect.left - kOutputTextInset),

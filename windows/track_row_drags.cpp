@@ -40,7 +40,7 @@ uint8_t ShiftByte(uint8_t n) { return uint8_t(ShiftTrackNumber(&gMove, n)); }
 // The lanes of the graphic editor that show a track: each entry's number.
 void RenumberSlots(EditorTrackSlot* slots, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (slots[i].laneType == 0) slots[i].trackNumber = ShiftByte(slots[i].trackNumber);
+    if (slots[i].slotKind == 0) slots[i].trackNumber = ShiftByte(slots[i].trackNumber);
   }
 }
 

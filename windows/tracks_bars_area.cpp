@@ -11,6 +11,7 @@
 
 #include "core/win32_helpers.h"
 #include "editors/lane_events.h"
+#include "editors/lane_kinds.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
@@ -120,7 +121,7 @@ int16_t HeaderStripBottom() { return int16_t(gTracksLayout.headerTop + gListRowH
 void PaintBand(const ShownBand& band) {
   SetSchemeBackColor(band.color);
   gScratchRect = band.rect;
-  PaintScratchRectHiliteMode();
+  PaintSelectionHilite();
 }
 
 // The rectangles of the bands the selection gives now, on visible rows;
@@ -145,28 +146,15 @@ int32_t CollectBands(ShownBand* out, bool lineWhenEmpty) {
   return count;
 }
 
-void SaveColorsAndHighlight(TbRGBColor* fore, TbRGBColor* back, TbRGBColor* hilite) {
-  TbColorForeGet(fore);
-  TbColorBackGet(back);
-  TbHiliteColorGet(hilite);
-  TbRGBColor system;
-  GetHighlightColor(&system);
-  TbHiliteColorSet(&system);
-}
-
-void RestoreColors(const TbRGBColor& fore, const TbRGBColor& back, const TbRGBColor& hilite) {
-  TbColorForeSet(&fore);
-  TbColorBackSet(&back);
-  TbHiliteColorSet(&hilite);
-}
-
 void PaintBands(const ShownBand* bands, int32_t count) {
-  TbRGBColor fore, back, hilite;
-  SaveColorsAndHighlight(&fore, &back, &hilite);
+  TbRGBColor fore, back;
+  TbColorForeGet(&fore);
+  TbColorBackGet(&back);
   const Rect saved = gScratchRect;
   for (int32_t i = 0; i < count; ++i) PaintBand(bands[i]);
   gScratchRect = saved;
-  RestoreColors(fore, back, hilite);
+  TbColorForeSet(&fore);
+  TbColorBackSet(&back);
 }
 
 // The range between the anchor and the tick, snapped; with Alt held the
@@ -662,7 +650,7 @@ void HandleTracksDoubleClick(int32_t t) {
   if (current == nullptr) return;
   const bool hasEvents = TrackHoldsEvents(current);
   if (!hasEvents || current->audioData != 0) {
-    OpenGraphicEditorAtEvent(nullptr, current->audioData != 0 ? kLaneKindAudio : kLaneKindNotes, t);
+    OpenGraphicEditorAtEvent(nullptr, current->audioData != 0 ? kLaneAudio : kLaneNotes, t);
     return;
   }
   OpenGraphicEditorAtEvent(FindOverviewEvent(t), current->laneKind, t);

@@ -23,6 +23,7 @@
 #include "windows/track_row_drags.h"
 #include "windows/tracks_bars_area.h"
 #include "windows/tracks_panes.h"
+#include "windows/tracks_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -50,6 +51,7 @@ void WireWindows() {
   gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindows.TracksFollowPlayback = TracksFollowPlayback;
   gWindows.EraseTrackPlayCursors = EraseTrackPlayCursors;
+  gWindows.RevealTracksTime = RevealTracksTime;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
   };

@@ -33,6 +33,7 @@
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "tests/app/drawn_texts.h"
 #include "tests/midi/smf_file_builder.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/forked_child.h"
@@ -353,24 +354,6 @@ TEST(TracksPictures, TheTracksAndSectionsWindowsLookTheSameHeadlessAndOnScreen) 
 // server: the demo song's three MIDI tracks and a tone imported as an
 // audio track.
 
-// One line of the texts a window drew: its rectangle and the text.
-struct DrawnText {
-  int left, top, right, bottom;
-  std::string text;
-};
-
-std::vector<DrawnText> DrawnTexts(const std::string& path) {
-  std::vector<DrawnText> texts;
-  std::istringstream lines(ReadFileBytes(path));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    DrawnText t{};
-    if (!(words >> t.left >> t.top >> t.right >> t.bottom)) continue;
-    std::getline(words >> std::ws, t.text);
-    texts.push_back(t);
-  }
-  return texts;
-}
 
 // The last text drawn that equals `text`.
 const DrawnText* Drawn(const std::vector<DrawnText>& texts, const std::string& text) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_scrolling.h"
+#include "editors/editor_time_axis.h"
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
 #include "app/program_shell.h"
@@ -95,6 +96,12 @@ TEST_F(WindowScrolling, TheTimeBarsArrowsPagesAndThumbMoveTheView) {
   }
   EXPECT_EQ(ScrollWindowToThumb(42, kKindGraphicEditor), 129);  // already there
   EXPECT_EQ(ScrollWindowToThumb(7, kKindMarkers), kErrNotHandled);
+  // In the audio view an arrow steps 2^(level + 10) frames.
+  const int16_t level = gEditorZoomLevel;
+  SetEditorZoom(-3, 0.0);
+  SendMessage(editor->window, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), LPARAM(bar));
+  EXPECT_EQ(gEditorValue, 42 + (1 << 7));
+  SetEditorZoom(level, 0.0);
 }
 
 TEST_F(WindowScrolling, TheScrollingButtonsScrollInTimeWhileHeld) {

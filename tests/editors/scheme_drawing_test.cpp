@@ -15,6 +15,7 @@
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -49,23 +50,12 @@ class SchemeDrawing : public ::testing::Test {
     const Rect bounds{0, 0, 40, 60};
     ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
     TbPortCurrentSet(port_);
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    auto* table = static_cast<uint8_t*>(TbHandleDeref(gSchemeColorTable));
-    table[1] = uint8_t(kSchemeColorCount);
-    // Entry n: red n, green 0xFF, blue 255 - n.
-    for (int n = 0; n < kSchemeColorCount; ++n) {
-      table[2 + 4 * n] = uint8_t(n);
-      table[3 + 4 * n] = 0xFF;
-      table[4 + 4 * n] = uint8_t(255 - n);
-    }
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
+    InstallDistinctSchemeColours();
     savedScratch_ = gScratchRect;
   }
   void TearDown() override {
     gScratchRect = savedScratch_;
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
+    RemoveDistinctSchemeColours();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
   }
@@ -80,8 +70,7 @@ class SchemeDrawing : public ::testing::Test {
     TbColorBackGet(&c);
     return c;
   }
-  // The pixel of entry n as the surface stores it.
-  static uint32_t EntryPixel(int n) { return 0xFF00FF00u | uint32_t(n) << 16 | uint32_t(255 - n); }
+  static uint32_t EntryPixel(int n) { return SchemeEntryPixel(n); }
 
   static int16_t file_;
   TbPort* port_ = nullptr;

@@ -11,8 +11,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/message_journal.h"
@@ -149,6 +151,31 @@ class TransportSong : public PlaybackSong {
   // pass).
   static void SettleTransport() {
     for (int32_t i = 0; i < 20 && !TransportAtRest(); ++i) ServicePass();
+  }
+
+  // The tick of the last note-on of the pitch the loopback port received.
+  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
+    int32_t tick = 0;
+    for (const SentMessage& m : sent)
+      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
+    return tick;
+  }
+
+  // Plays from the tick while the clock runs to `to` on a thread of its
+  // own, with `pass` run on this one again and again until the clock is
+  // there.
+  template <typename Pass>
+  static void PlayBesideAClockThread(int32_t from, int32_t to, Pass pass) {
+    LocateSongPosition(from);
+    Request(kTransportPlay);
+    ASSERT_NE(gPlaying, 0);
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+      RunClockToTick(to);
+      done = true;
+    });
+    while (!done) pass();
+    clock.join();
   }
 
   static std::vector<SentMessage> OfStatus(const std::vector<SentMessage>& all, uint8_t status) {

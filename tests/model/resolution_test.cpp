@@ -28,6 +28,25 @@ std::array<uint16_t, kNoteLengthCount> NoteLengths() {
   return out;
 }
 
+// The nearest note length: a length on an entry is that entry, one halfway
+// between two takes the shorter, one beyond the whole note the whole note
+// and one below the thirty-second triplet the sixty-fourth's index.
+TEST_F(Resolution, NearestNoteLengthTakesTheShorterOfTwoAsNear) {
+  constexpr int32_t kWhole = 4 * 384;
+  FillNoteLengths(kWhole);
+  // k x whole / 960 for the quarter (240), the dotted eighth (180), the
+  // thirty-second triplet (20) and the whole (960).
+  const int32_t quarter = 240 * kWhole / 960, dottedEighth = 180 * kWhole / 960, tripletThirtySecond = 20 * kWhole / 960;
+  struct Case {
+    int32_t length, index;
+  };
+  for (const Case& c : {Case{kWhole, 0}, Case{kWhole + 1, 0}, Case{quarter, 6}, Case{quarter - 1, 6},
+                        Case{(quarter + dottedEighth) / 2, 7}, Case{(quarter + dottedEighth) / 2 + 1, 6},
+                        Case{dottedEighth + 1, 7}, Case{tripletThirtySecond, 16},
+                        Case{tripletThirtySecond - 1, 17}, Case{0, 17}})
+    EXPECT_EQ(NearestNoteLengthIndex(c.length), c.index) << c.length;
+}
+
 TEST_F(Resolution, TimeBaseAndNoteLengths) {
   struct Case {
     int32_t resolution;

@@ -59,8 +59,8 @@ class EditorTrackSlots : public WinTest {
       live[lane].laneTop = int16_t(20 + 40 * lane);
       live[lane].trackNumber = uint8_t(4 + lane);
       live[lane].laneKind = uint8_t(lane);
-      live[lane].rowHeight = int16_t(10 + lane);
-      live[lane].laneWindow = windows_[lane] = Child(lane);
+      live[lane].parameter = int16_t(10 + lane);
+      gEditorLaneWindows[lane] = windows_[lane] = Child(lane);
     }
     RestoreEditorTrackSlots(state);
     gEditorTrackSlotCount = 3;
@@ -78,6 +78,7 @@ class EditorTrackSlots : public WinTest {
   static void DisposeHandleAndClearSlots() {
     if (gEditorTrackSlots != 0) TbHandleDispose(gEditorTrackSlots);
     gEditorTrackSlots = 0;
+    for (HWND& window : gEditorLaneWindows) window = 0;
   }
   static HWND Child(int32_t n) {
     return CreateWindowEx(0, kPlainClass, "", WS_POPUP, 0, 40 * n, 10, 10, 0, 0, 0, nullptr);
@@ -99,8 +100,8 @@ TEST_F(EditorTrackSlots, TheCopyCarriesTheEntriesAndTheEditorStateAndComesBackWh
   EXPECT_EQ(stored[2].savedState, 0x05) << "the low byte of the row mask";
   for (int32_t lane = 0; lane < 3; ++lane) {
     EXPECT_EQ(stored[lane].trackNumber, 4 + lane);
-    EXPECT_EQ(stored[lane].rowHeight, 10 + lane);
-    EXPECT_EQ(stored[lane].laneWindow, 0u) << "a window of this run is not stored";
+    EXPECT_EQ(stored[lane].parameter, 10 + lane);
+    EXPECT_EQ(stored[lane].storedScrollBar, 0u) << "a window of this run is not stored";
   }
 
   // The editor moves on; the copy puts it back, each lane in its window.
@@ -109,7 +110,7 @@ TEST_F(EditorTrackSlots, TheCopyCarriesTheEntriesAndTheEditorStateAndComesBackWh
   ASSERT_NE(live, nullptr);
   for (int32_t lane = 0; lane < 3; ++lane) {
     live[lane].trackNumber = 30;
-    live[lane].rowHeight = 99;
+    live[lane].parameter = 99;
   }
   RestoreEditorTrackSlots(state);
   gCurrentEditorTrackSlot = 2;
@@ -117,8 +118,8 @@ TEST_F(EditorTrackSlots, TheCopyCarriesTheEntriesAndTheEditorStateAndComesBackWh
   ApplyEditorTrackSlots(copy, false);
   for (int32_t lane = 0; lane < 3; ++lane) {
     EXPECT_EQ(Live()[lane].trackNumber, 4 + lane);
-    EXPECT_EQ(Live()[lane].rowHeight, 10 + lane);
-    EXPECT_EQ(Live()[lane].laneWindow, windows_[lane]);
+    EXPECT_EQ(Live()[lane].parameter, 10 + lane);
+    EXPECT_EQ(gEditorLaneWindows[lane], windows_[lane]);
     EXPECT_TRUE(IsWindow(windows_[lane]));
   }
   EXPECT_EQ(gEditorTrackSlotCount, 3);
@@ -144,6 +145,25 @@ TEST_F(EditorTrackSlots, ANullOrShortBlockChangesNothing) {
   EXPECT_TRUE(gCalls.selectedSlots.empty());
 }
 
+// The live entries themselves come from a file when a layout is read: the
+// window id one of them holds names a window of another run (here, by
+// chance, a window of this one), which new lanes never destroy.
+TEST_F(EditorTrackSlots, AWindowIdInTheLiveEntriesIsNeverDestroyed) {
+  const HWND bystander = Child(9);
+  uint8_t state = 0;
+  EditorTrackSlot* live = LockEditorTrackSlots(&state);
+  ASSERT_NE(live, nullptr);
+  live[0].storedScrollBar = bystander;
+  RestoreEditorTrackSlots(state);
+  const Handle stored = TbHandleNewZeroed(704);
+  Entries(stored)[0].savedState = 1;  // one lane: another count
+  ApplyEditorTrackSlots(stored, false);
+  EXPECT_TRUE(IsWindow(bystander));
+  for (HWND w : windows_) EXPECT_FALSE(IsWindow(w)) << "the lanes' own windows are gone";
+  DestroyWindow(bystander);
+  TbHandleDispose(stored);
+}
+
 TEST_F(EditorTrackSlots, AnotherLaneCountMakesTheLanesAnew) {
   const Handle stored = TbHandleNewZeroed(704);
   EditorTrackSlot* entries = Entries(stored);
@@ -154,14 +174,15 @@ TEST_F(EditorTrackSlots, AnotherLaneCountMakesTheLanesAnew) {
   entries[1].laneTop = -1;  // as the lane before
   entries[0].trackNumber = 7;
   entries[1].trackNumber = 8;
-  entries[0].laneWindow = entries[1].laneWindow = 0x7777;  // a window of another run
+  entries[0].storedScrollBar = entries[1].storedScrollBar = 0x7777;  // a window of another run
   gCalls.nextWindow = Child(5);
 
   ApplyEditorTrackSlots(stored, true);
   for (HWND w : windows_) EXPECT_FALSE(IsWindow(w)) << "the old lanes' windows are gone";
   EXPECT_EQ(gCalls.created, (std::vector<int16_t>{0, 1}));
   EXPECT_EQ(gEditorTrackSlotCount, 2);
-  EXPECT_EQ(Live()[0].laneWindow, gCalls.nextWindow);
+  EXPECT_EQ(gEditorLaneWindows[0], gCalls.nextWindow);
+  EXPECT_EQ(Live()[0].storedScrollBar, 0u) << "a stored window is never taken";
   EXPECT_EQ(Live()[1].laneTop, 30);
   EXPECT_EQ(Live()[1].trackNumber, 8);
   EXPECT_EQ(gTrackRowMask, 0x02u);
@@ -174,7 +195,7 @@ TEST_F(EditorTrackSlots, AnotherLaneCountMakesTheLanesAnew) {
 TEST_F(EditorTrackSlots, AStoredLaneThatShowsNoSelectedTrackGivesWayToTheFirstSelected) {
   struct Case {
     const char* what;
-    uint8_t current, laneType, track;
+    uint8_t current, slotKind, track;
   };
   const Case cases[] = {
       {"a tempo lane", 1, 1, 5},
@@ -188,7 +209,7 @@ TEST_F(EditorTrackSlots, AStoredLaneThatShowsNoSelectedTrackGivesWayToTheFirstSe
     EditorTrackSlot* entries = Entries(stored);
     entries[1].savedState = c.current;
     entries[2].savedState = 0x04;  // lane 2 shown selected
-    entries[1].laneType = c.laneType;
+    entries[1].slotKind = c.slotKind;
     entries[1].trackNumber = c.track;
     gCalls.selectedSlots.clear();
     ApplyEditorTrackSlots(stored, false);

@@ -1,6 +1,6 @@
 // A section made current gives back its own view: its track selection, its
 // editor lanes (unless window positions are ignored), its edit range in
-// ticks or in samples, and each lane's kind and row height reaching the
+// ticks or in samples, and each lane's kind reaching the
 // editor; the activation of a section asks for it once the shell installed it.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@ namespace {
 struct EditorCalls {
   std::vector<int32_t> kindTracks;  // the current track number at each kind applied
   std::vector<uint8_t> kinds, trackKinds;
-  std::vector<int16_t> heights;
   int32_t selectionResets = 0;
 };
 EditorCalls gCalls;
@@ -40,7 +39,6 @@ void RecordKind(uint8_t kind) {
   gCalls.kindTracks.push_back(gCurrentTrackNumber);
 }
 void RecordTrackKind(uint8_t kind) { gCalls.trackKinds.push_back(kind); }
-void RecordHeight(int16_t height) { gCalls.heights.push_back(height); }
 void RecordSelectionReset() { ++gCalls.selectionResets; }
 
 class SectionView : public ::testing::Test {
@@ -50,21 +48,20 @@ class SectionView : public ::testing::Test {
     saved_ = gEditorLanes;
     gEditorLanes.SetGraphicEditorLaneKind = RecordKind;
     gEditorLanes.ApplyLaneKind = RecordTrackKind;
-    gEditorLanes.ApplyEditorRowHeight = RecordHeight;
     gEditorLanes.ResetEditorSlotSelection = RecordSelectionReset;
     gCalls = EditorCalls{};
     gWindowOptionByte = 0;
     gTrackSelection = TrackSelection{};
-    // The section's stored lanes: two, showing track 0 (kind 3, height 40)
-    // and track 0 again (kind 7, height 24), lane 0 current and selected.
+    // The section's stored lanes: two, showing track 0 (kind 3, controller
+    // 40) and track 0 again (kind 7, note 24), lane 0 current and selected.
     stored_ = TbHandleNewZeroed(kEditorTrackSlotsSize);
     auto* entries = static_cast<EditorTrackSlot*>(TbHandleDeref(stored_));
     entries[0].savedState = 2;
     entries[2].savedState = 0x01;
     entries[0].laneKind = 3;
-    entries[0].rowHeight = 40;
+    entries[0].parameter = 40;
     entries[1].laneKind = 7;
-    entries[1].rowHeight = 24;
+    entries[1].parameter = 24;
     gCurrentSection->editorTrackRows = stored_;
     gCurrentSection->trackSelection[0] = 0;
     gCurrentSection->trackSelection[1] = 3;
@@ -93,7 +90,6 @@ TEST_F(SectionView, TheSectionsLanesAndSelectionComeBackAndReachTheEditor) {
   EXPECT_EQ(gTrackRowMask, 0x01u);
   EXPECT_EQ(gCalls.kinds, (std::vector<uint8_t>{3, 7}));
   EXPECT_EQ(gCalls.kindTracks, (std::vector<int32_t>{0, 0}));
-  EXPECT_EQ(gCalls.heights, (std::vector<int16_t>{40, 24}));
   const auto* live = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots));
   EXPECT_EQ(live[0].laneKind, kLaneKindApplied);
   EXPECT_EQ(live[1].laneKind, kLaneKindApplied);
@@ -106,16 +102,15 @@ TEST_F(SectionView, IgnoredWindowPositionsKeepTheLanesAndApplyTheTracksOwnKinds)
   ApplySectionView(false);
   EXPECT_EQ(gTrackSelection.last, 3) << "the selection comes back all the same";
   EXPECT_EQ(gEditorTrackSlotCount, 0) << "the stored lanes are not taken";
-  EXPECT_TRUE(gCalls.kinds.empty() && gCalls.heights.empty()) << "no lanes reset without being asked";
+  EXPECT_TRUE(gCalls.kinds.empty()) << "no lanes reset without being asked";
 
-  // The editor's own lanes, reset: the track's kind, the lane's height, and
-  // the selection rebuilt when no lane is selected.
+  // The editor's own lanes, reset: the track's kind, and the selection
+  // rebuilt when no lane is selected.
   gEditorTrackSlotCount = 1;
   gTrackRowMask = 0;
   ResetEditorTracks();
   EXPECT_EQ(gCalls.trackKinds, (std::vector<uint8_t>{5}));
   EXPECT_TRUE(gCalls.kinds.empty());
-  EXPECT_EQ(gCalls.heights.size(), 1u);
   EXPECT_EQ(gCalls.selectionResets, 1);
 }
 

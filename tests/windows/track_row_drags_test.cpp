@@ -74,7 +74,7 @@ class TrackRowDrags : public TrackSong {
     EditorTrackSlot* slots = LockEditorTrackSlots(&state);
     ASSERT_NE(slots, nullptr);
     for (int32_t i = 0; i < kEditorTrackSlotCount; ++i) slots[i].trackNumber = uint8_t(i * 2);
-    slots[15].laneType = 1;  // the tempo lane names no track
+    slots[15].slotKind = 1;  // the tempo lane names no track
     RestoreEditorTrackSlots(state);
   }
   static int32_t LiveLane(int32_t i) {

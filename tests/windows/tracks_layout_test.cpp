@@ -324,7 +324,7 @@ TEST_F(TracksLayoutTest, ATrackChosenBringsTheEditorRowsAndTheViewsToIt) {
   ASSERT_NE(slots, nullptr);
   for (uint8_t row = 0; row < 3; ++row) {
     slots[row].trackNumber = row;
-    slots[row].laneType = 0;
+    slots[row].slotKind = 0;
   }
   RestoreEditorTrackSlots(state);
   gEditorTrackSlotCount = 3;

@@ -7,8 +7,6 @@
 // away to the pixel, also when the window scrolls to follow the song.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "editors/track_toggles.h"
@@ -41,30 +39,6 @@ class TracksPlayCursors : public TransportSong, public TracksBarsWindow {
     Close();
     CloseDialogFrame();
     TransportSong::TearDown();
-  }
-
-  // The tick of the last note-on of the pitch the loopback port received.
-  static int32_t LastNoteOnTick(const std::vector<SentMessage>& sent, uint8_t status, uint8_t pitch) {
-    int32_t tick = 0;
-    for (const SentMessage& m : sent)
-      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[1] == pitch && m.bytes[2] != 0) tick = m.tick;
-    return tick;
-  }
-
-  // Plays from bar 1 while the clock runs to bar 3 on a thread of its own,
-  // with `pass` run on this one again and again until the clock is there.
-  template <typename Pass>
-  static void PlayBesideAClockThread(Pass pass) {
-    LocateSongPosition(BarStart(1));
-    Request(kTransportPlay);
-    ASSERT_NE(gPlaying, 0);
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-      RunClockToTick(BarStart(3));
-      done = true;
-    });
-    while (!done) pass();
-    clock.join();
   }
 
   HWND frame_ = 0;
@@ -133,7 +107,7 @@ TEST_F(TracksPlayCursors, PlaybackDrawsEachRowsCursorWhereTheLoopbackSaysTheSong
 // window follows them on this one: the reads take the clock's lock, so the
 // cursors end where the song is and no pass reads a tick mid-write.
 TEST_F(TracksPlayCursors, CursorsFollowAClockRunningOnItsOwnThread) {
-  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread([] { TracksFollowPlayback(); }));
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(BarStart(1), BarStart(3), [] { TracksFollowPlayback(); }));
   TracksFollowPlayback();
   EXPECT_EQ(gTrackPlayTicks[kSongPlayTickEntry], gTickCount.load());
   EXPECT_GT(gTrackPlayTicks[kLoopTrack], 0);
@@ -150,7 +124,7 @@ TEST_F(TracksPlayCursors, RowsAreDrawnAndToggledBesideAClockRunningOnItsOwnThrea
   WireEditors();
   SetCurrentTrackIndex(kNotesTrack);
   int32_t mutes = 0;
-  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread([&] {
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(BarStart(1), BarStart(3), [&] {
     TbPortCurrentSet(record_.port);
     DrawTracksContent();
     ToggleTrackMute();

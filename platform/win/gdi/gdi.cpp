@@ -7,6 +7,7 @@
 #include "platform/win/gdi/gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -38,6 +39,7 @@ struct GdiObject {
   bool stock = false;
   COLORREF color = 0;
   int32_t penStyle = PS_SOLID, penWidth = 1;
+  bool flatEnds = false;  // a geometric pen's band, cut square at its points
   bool hollow = false;  // the null pen and brush
   int16_t fontNumber = 0, fontSize = 12, fontStyle = 0;
   std::vector<RegionSpan> spans;  // a region's, in device coordinates
@@ -304,9 +306,28 @@ std::vector<int32_t> DashesOf(const GdiObject& pen) {
   }
 }
 
+// A flat-ended pen's band along the line, across its longer axis.
+std::vector<RegionSpan> FlatBand(int16_t width, POINT from, POINT to) {
+  const int16_t half = int16_t(width / 2);
+  Point corners[4];
+  if (std::abs(to.x - from.x) >= std::abs(to.y - from.y)) {
+    corners[0] = Point{int16_t(from.y - half), int16_t(from.x)};
+    corners[1] = Point{int16_t(to.y - half), int16_t(to.x)};
+    corners[2] = Point{int16_t(to.y - half + width), int16_t(to.x)};
+    corners[3] = Point{int16_t(from.y - half + width), int16_t(from.x)};
+  } else {
+    corners[0] = Point{int16_t(from.y), int16_t(from.x - half)};
+    corners[1] = Point{int16_t(from.y), int16_t(from.x - half + width)};
+    corners[2] = Point{int16_t(to.y), int16_t(to.x - half + width)};
+    corners[3] = Point{int16_t(to.y), int16_t(to.x - half)};
+  }
+  return OutlinePolygon(corners, 4);
+}
+
 // The pen's square centred on the path, as GDI draws wide pens.
 std::vector<RegionSpan> PenPath(const GdiObject& pen, POINT from, POINT to) {
   const int16_t width = int16_t(std::max(1, pen.penWidth));
+  if (pen.flatEnds && width > 1) return FlatBand(width, from, to);
   const int16_t half = int16_t(width / 2);
   const Point a{int16_t(from.y - half), int16_t(from.x - half)};
   const Point b{int16_t(to.y - half), int16_t(to.x - half)};
@@ -639,6 +660,15 @@ HPEN CreatePen(int32_t style, int32_t width, COLORREF color) {
   return Add(std::move(pen));
 }
 
+HPEN ExtCreatePen(int32_t style, int32_t width, const LOGBRUSH* brush, int32_t styleCount, const uint32_t* /*styles*/) {
+  if (brush == nullptr || brush->lbStyle != BS_SOLID || styleCount != 0) return 0;
+  const HPEN pen = CreatePen(style & 0xFF, width, brush->lbColor);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
+  if (GdiObject* made = FindKind(pen, Kind::kPen))
+    made->flatEnds = (style & PS_GEOMETRIC) != 0 && (style & PS_ENDCAP_FLAT) != 0;
+  return pen;
+}
+
 HBRUSH CreateSolidBrush(COLORREF color) {
   std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject brush;
@@ -934,6 +964,16 @@ int32_t IntersectClipRect(HDC handle, int32_t left, int32_t top, int32_t right, 
   return RegionKind(*dc->state.clip);
 }
 
+int32_t GetClipRgn(HDC handle, HRGN region) {
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
+  Dc* dc = FindDc(handle);
+  GdiObject* out = FindKind(region, Kind::kRegion);
+  if (dc == nullptr || out == nullptr) return -1;
+  if (!dc->state.clip) return 0;
+  out->spans = *dc->state.clip;
+  return 1;
+}
+
 bool SetViewportOrgEx(HDC handle, int32_t x, int32_t y, POINT* previous) {
   return ExchangeStatePoint(handle, &DcState::viewportOrg, POINT{x, y}, previous);
 }
@@ -964,6 +1004,17 @@ bool LineTo(HDC handle, int32_t x, int32_t y) {
     return true;
   }
   PaintStroke(*dc, pen, StrokeOf(pen, {from, POINT{x, y}}));
+  return true;
+}
+
+bool Polyline(HDC handle, const POINT* points, int32_t count) {
+  if (points == nullptr || count < 2) return false;
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr) return false;
+  const GdiObject& pen = PenOf(*dc);
+  if (pen.hollow || !Prepare(*dc)) return true;
+  PaintStroke(*dc, pen, StrokeOf(pen, std::vector<POINT>(points, points + count)));
   return true;
 }
 
@@ -1043,6 +1094,15 @@ int32_t FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
     PaintShape(*dc, OutlineFrame(filled, Point{1, 1}), R2_COPYPEN, *ink);
   }
   return 1;
+}
+
+bool InflateRect(RECT* rect, int32_t dx, int32_t dy) {
+  if (rect == nullptr) return false;
+  rect->left -= dx;
+  rect->right += dx;
+  rect->top -= dy;
+  rect->bottom += dy;
+  return true;
 }
 
 bool InvertRect(HDC handle, const RECT* rect) {

@@ -68,6 +68,19 @@ constexpr int32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUS
 constexpr int32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
                   PS_INSIDEFRAME = 6;
 
+// A geometric pen (ExtCreatePen) with flat ends: its line is a band of the
+// pen's width cut square at both points, never longer than the line. The
+// band lies across the line's longer axis: above and below a line that
+// runs more across than down (the bent notes' pens), left and right of a
+// steeper one.
+constexpr int32_t PS_GEOMETRIC = 0x00010000, PS_ENDCAP_FLAT = 0x00000200;
+constexpr UINT BS_SOLID = 0;
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  uintptr_t lbHatch;
+};
+
 // Mix modes of pens and brushes.
 constexpr int32_t R2_BLACK = 1, R2_NOT = 6, R2_XORPEN = 7, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16;
 
@@ -116,6 +129,9 @@ bool RestoreDC(HDC dc, int32_t level);
 // context cannot be deleted; a pen, brush or font deleted while selected
 // leaves the context with the stock one.
 HPEN CreatePen(int32_t style, int32_t width, COLORREF color);
+// A pen of a solid brush's colour (other brush styles give 0); the custom
+// dash entries are not offered (count must be 0).
+HPEN ExtCreatePen(int32_t style, int32_t width, const LOGBRUSH* brush, int32_t styleCount, const uint32_t* styles);
 HBRUSH CreateSolidBrush(COLORREF color);
 // Brushes below 0x100 are system colour indices + 1, as class backgrounds.
 HFONT CreateFont(int32_t height, int32_t width, int32_t escapement, int32_t orientation, int32_t weight,
@@ -181,6 +197,9 @@ int32_t SetROP2(HDC dc, int32_t mode);
 // The clip region is a copy of the region (null: none).
 int32_t SelectClipRgn(HDC dc, HRGN region);
 int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Copies the context's own clip into the region: 1, or 0 when the context
+// has none (the region is left as it was), -1 for a bad context or region.
+int32_t GetClipRgn(HDC dc, HRGN region);
 bool SetViewportOrgEx(HDC dc, int32_t x, int32_t y, POINT* previous);
 bool SetWindowOrgEx(HDC dc, int32_t x, int32_t y, POINT* previous);
 
@@ -188,6 +207,9 @@ bool SetWindowOrgEx(HDC dc, int32_t x, int32_t y, POINT* previous);
 // through the mix mode; FillRect and FrameRect use the given brush as is.
 bool MoveToEx(HDC dc, int32_t x, int32_t y, POINT* previous);
 bool LineTo(HDC dc, int32_t x, int32_t y);  // the end point is not drawn
+// Lines joining the points in turn, as LineTo draws them, without using or
+// moving the current position.
+bool Polyline(HDC dc, const POINT* points, int32_t count);
 bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool RoundRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height);
@@ -204,6 +226,8 @@ bool PaintRgn(HDC dc, HRGN region);
 // WHITENESS.
 bool PatBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
 int32_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Moves each side out by dx and dy (in by negative values).
+bool InflateRect(RECT* rect, int32_t dx, int32_t dy);
 bool InvertRect(HDC dc, const RECT* rect);
 bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
             int32_t sourceY, uint32_t rop);

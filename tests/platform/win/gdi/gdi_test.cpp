@@ -4,7 +4,8 @@
 // saved and restored context states; flushing to the desktop; the update
 // area as a region and the window's port held to it in WM_PAINT; filled,
 // framed and inverted regions; thin lines through rectangles and regions;
-// text metrics, alignment and end ellipses;
+// text metrics, alignment and end ellipses; wide flat-ended pens along a
+// polyline, the context's clip copied out and given back;
 // dashed and dotted pens; bitmaps from bits and pattern brushes; copies
 // that leave out a key colour; the
 // context of an offscreen world going with the world.
@@ -185,6 +186,70 @@ TEST_F(GdiTest, AnEllipticClipRegionLetsThroughExactlyItsPixels) {
   EXPECT_EQ(SelectClipRgn(dc, 0), SIMPLEREGION);
   FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), kBlack);
+  ReleaseDC(window, dc);
+}
+
+// A geometric pen with flat ends draws each segment of a polyline as a
+// band of its width cut square at the points: a run across covers rows
+// y - w/2 .. y - w/2 + w - 1 from the first point's column to the one
+// before the next point; a steep step is a band as wide as the pen, across
+// its rise. The clip copied out of the context and selected again gives
+// the same clip back; none stays none.
+TEST_F(GdiTest, FlatEndedPenBandsAlongAPolylineAndTheClipGoesOutAndBack) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  const RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  const HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(dc, saved), 0);  // no clip of its own yet
+  IntersectClipRect(dc, 0, 0, 150, 150);
+  EXPECT_EQ(GetClipRgn(dc, saved), 1);
+
+  const LOGBRUSH red{BS_SOLID, RGB(255, 0, 0), 0};
+  const int32_t width = 4;
+  const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, width, &red, 0, nullptr);
+  ASSERT_NE(pen, 0u);
+  const LOGBRUSH hatched{1, RGB(0, 0, 0), 0};
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, width, &hatched, 0, nullptr), 0u);
+  const HGDIOBJ old = SelectObject(dc, pen);
+  // Across at y 40 from x 10 to 30, a step to y 50, across to x 160 (past
+  // the clip's right at 150).
+  const POINT path[] = {{10, 40}, {30, 40}, {31, 50}, {160, 50}};
+  EXPECT_TRUE(Polyline(dc, path, 4));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  DrawSurface* surface = WinGetSurface(window);
+  for (int32_t y = 35; y < 56; ++y) {
+    const bool firstRun = y >= 40 - width / 2 && y < 40 - width / 2 + width;
+    const bool secondRun = y >= 50 - width / 2 && y < 50 - width / 2 + width;
+    EXPECT_EQ(DrawSurfacePixel(surface, 9, y), kWhite) << y;
+    EXPECT_EQ(DrawSurfacePixel(surface, 10, y), firstRun ? kRed : kWhite) << y;
+    EXPECT_EQ(DrawSurfacePixel(surface, 26, y), firstRun ? kRed : kWhite) << y;
+    EXPECT_EQ(DrawSurfacePixel(surface, 35, y), secondRun ? kRed : kWhite) << y;
+    EXPECT_EQ(DrawSurfacePixel(surface, 149, y), secondRun ? kRed : kWhite) << y;
+    EXPECT_EQ(DrawSurfacePixel(surface, 150, y), kWhite) << y;
+  }
+  // The step fills its rise pen-wide, leaning with it: halfway up, the
+  // band runs from 28.55 to 32.55, so the pixels centred at 29.5 to 32.5.
+  for (int32_t x = 29; x < 33; ++x) EXPECT_EQ(DrawSurfacePixel(surface, x, 45), kRed) << x;
+  EXPECT_EQ(DrawSurfacePixel(surface, 28, 45), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 33, 45), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 30, 37), kWhite);
+
+  // The saved clip comes back after a narrower one.
+  IntersectClipRect(dc, 0, 0, 20, 20);
+  EXPECT_EQ(SelectClipRgn(dc, saved), SIMPLEREGION);
+  FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(DrawSurfacePixel(surface, 149, 100), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 150, 100), kWhite);
+  DeleteObject(saved);
+
+  RECT grown{10, 20, 30, 40};
+  EXPECT_TRUE(InflateRect(&grown, 2, -3));
+  EXPECT_EQ(grown.left, 8);
+  EXPECT_EQ(grown.right, 32);
+  EXPECT_EQ(grown.top, 23);
+  EXPECT_EQ(grown.bottom, 37);
   ReleaseDC(window, dc);
 }
 

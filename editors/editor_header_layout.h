@@ -1,0 +1,34 @@
+// The header band of the graphic editor: where its tool buttons, value
+// boxes, zoom buttons, status box and section button lie, from the band's
+// top-left corner. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int16_t kToolColumns = 4;              // tools per row, two rows
+constexpr int16_t kDrumVelocityButtons = 6;
+constexpr int16_t kZoomButtons = 4;              // rows out, rows in, time out, time in
+constexpr int16_t kSectionButtonSide = 20;
+
+struct EditorHeaderLayout {
+  Rect tools[2 * kToolColumns];  // the first row 25 x 12, the second 25 x 25
+  Rect pitchBendView;
+  Rect noteDuration;
+  Rect channel;
+  Rect durationModifiers[4];
+  Rect velocity[3];              // note velocity, drum velocity, release velocity
+  Rect legato;
+  Rect outputBank;
+  Rect program;
+  Rect swing;
+  Rect zoom[kZoomButtons];
+  Rect status;
+  Rect drumVelocity[kDrumVelocityButtons];
+  Rect sectionNavigation;
+  Rect band;                     // the whole band
+};
+extern EditorHeaderLayout gEditorHeader;
+
+// The band's parts laid out from its left and top to the right edge.
+void LayoutEditorHeader(int16_t left, int16_t top, int16_t right);

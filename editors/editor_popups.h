@@ -1,0 +1,43 @@
+// The graphic editor's two pane popups: the track selector (which track,
+// the tempo or an aux buss a pane shows) and the lane-kind list of a pane
+// heading. Each list is built apart from running it, so that what it
+// offers can be read without a popup. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the track selector lists beside the tracks.
+constexpr int16_t kSelectorAuxBusses = 0x01, kSelectorNewTrack = 0x02, kSelectorTempo = 0x04,
+                  kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
+// Its results: cancelled, the tempo, a track assigned (aux buss n gives
+// kSelectorFirstAux + n).
+constexpr int16_t kSelectorCancelled = -1000, kSelectorTempoChosen = 0, kSelectorTrackAssigned = -1,
+                  kSelectorFirstAux = 5;
+
+struct PopupChoice {
+  std::string text;      // "-" for a separator
+  int16_t result = 0;    // the selector's result, or the lane kind
+  int16_t track = -1;    // the track a track item stands for
+  bool checked = false;
+  bool enabled = true;
+};
+
+// The selector's items: "n name" for each track of the section (n from 1),
+// then by the flags "New Track", the tempo, the aux busses and the master.
+// The current track's item is checked.
+std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags);
+// Runs the selector at the mouse: a track chosen is assigned (by callback,
+// else to the current pane) and kSelectorTrackAssigned returned; otherwise
+// the chosen item's result, kSelectorCancelled when none.
+using TrackChoice = void (*)(int16_t track);
+int16_t RunTrackSelectorPopup(int16_t currentTrack, TrackChoice callback, int16_t flags);
+
+// The lane kinds the current pane's heading offers, by heading, the current
+// kind checked: a MIDI track's MIDI lanes (and the audio automation when its
+// output hosts plug-ins), an audio track's audio lanes, both for a track
+// that can carry either; the sends disabled without aux busses.
+std::vector<PopupChoice> LaneKindItems();
+// The list run at the mouse; a choice switches the pane and becomes the
+// track's remembered kind.
+void RunLaneKindPopup();

@@ -1,0 +1,141 @@
+// Validating and switching the lane kind of the current pane.
+#include "editors/lane_kind_switching.h"
+
+#include "audio/engine_start.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_rows.h"
+#include "editors/lane_kinds.h"
+#include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/editors_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/section_flags.h"
+#include "model/track_records.h"
+
+namespace {
+
+constexpr int16_t kLowestController = 0, kHighestController = 127;
+// Without a controller of its own a lane shows the modulation wheel.
+constexpr int16_t kFirstChoiceController = 1;
+
+// STAND-IN(drum sets): a drum view needs the track's drum set, which only
+// drum set handling makes; until then a track has one only when its
+// document brought it.
+bool EnsureTrackDrumSet(Track* track) { return track != nullptr && track->drumSet != 0; }
+
+// The output record a pane of output slot kind shows (1-based aux busses,
+// the master after them).
+OutputChannel* PaneOutput(uint8_t slotKind) {
+  if (slotKind == kSlotMaster) return GetMasterOutput();
+  return GetOutputRecord(gMainOutputCount + (slotKind - kSlotFirstOutput) - 1);
+}
+
+bool TrackAudioCapable(const Track* track) {
+  if (track == nullptr) return false;
+  Track* saved = gCurrentTrack;
+  gCurrentTrack = const_cast<Track*>(track);
+  const bool capable = IsTrackAudioCapable();
+  gCurrentTrack = saved;
+  return capable;
+}
+
+uint8_t ValidateForOutput(uint8_t slotKind, int16_t kind) {
+  if (slotKind == kSlotMaster) return kLaneMasterVolume;
+  if (kind == kLaneAudioVolume || kind == kLaneAudioPan) return uint8_t(kind);
+  const OutputChannel* output = PaneOutput(slotKind);
+  return output != nullptr && OutputHasChain(output) ? kLaneEffect : kLaneAudioVolume;
+}
+
+uint8_t ValidateForAudioTrack(const Track* track, int16_t kind) {
+  if (kind > kLanePolyAfterTouch && kind != kLaneDrumBars && kind != kLaneDrumPolyrhythms) return uint8_t(kind);
+  if (kind >= 0 && (TrackAudioCapable(track) || track->deviceType == kDeviceTypeRewire || IsTrackFrozen(track))) {
+    return uint8_t(kind);
+  }
+  if (kind < 0) return kLaneAudio;
+  if (kind == kLaneController) {
+    const EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+    return slot != nullptr && slot->parameter == kVolumeController ? kLaneAudioVolume : kLaneAudioPan;
+  }
+  if (kind == kLaneAverageVelocity) return kLaneEffect;
+  return kLaneAudio;
+}
+
+// The lane's controller for a controller or pitch-bend lane: the one it
+// shows when that is a controller, else the first choice.
+void ChooseLaneController(EditorTrackSlot* slot) {
+  if (slot->parameter < kLowestController || slot->parameter > kHighestController) {
+    slot->parameter = kFirstChoiceController;
+  }
+}
+
+}  // namespace
+
+// STAND-IN(audio): no track can be frozen until freezing renders tracks.
+bool IsTrackFrozen(const Track*) { return false; }
+
+uint8_t FallbackLaneKindForMidi(uint8_t kind, int16_t* controller) {
+  switch (kind) {
+    case kLaneAudioVolume:
+    case kLaneAudioPan:
+    case kLaneEffect:
+    case kLaneSendVolume:
+    case kLaneSendPan:
+      if (TrackAudioCapable(gCurrentTrack) || kind == kLaneEffect) return kind;
+      if (controller != nullptr) {
+        *controller = kind == kLaneAudioVolume || kind == kLaneSendVolume ? kVolumeController : kPanController;
+      }
+      return kLaneController;
+    case kLaneDrumBars:
+    case kLaneDrumPolyrhythms:
+      return kind;
+    default:
+      return kLaneNotes;
+  }
+}
+
+uint8_t ValidateLaneKind(int16_t kind) {
+  EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  const uint8_t slotKind = slot != nullptr ? slot->slotKind : kSlotTrack;
+  if (slotKind == kSlotTempo) return kLaneTempo;
+  if (slotKind == kSlotMaster || slotKind >= kSlotFirstOutput) return ValidateForOutput(slotKind, kind);
+  const Track* track = gCurrentTrack;
+  if (track == nullptr) return kLaneNotes;
+  if (IsCurrentTrackAudioOrRouted()) return ValidateForAudioTrack(track, kind);
+  if (kind < 0) return kLaneNotes;
+  if (kind <= kLaneTempo) return kind == kLaneTempo ? kLaneNotes : uint8_t(kind);
+  int16_t controller = -1;
+  const uint8_t fallback = FallbackLaneKindForMidi(uint8_t(kind), &controller);
+  if (controller >= 0 && slot != nullptr) slot->parameter = controller;
+  return fallback;
+}
+
+void SetGraphicEditorLaneKind(uint8_t wanted) {
+  uint8_t kind = ValidateLaneKind(wanted);
+  EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (slot == nullptr) return;
+  gLaneKind = kind;
+  if (slot->laneKind == kind) {
+    if (IsDrumLaneKind(kind)) UpdateAllLaneScrollBars();
+    return;
+  }
+  if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack)) kind = gLaneKind = kLaneNotes;
+  slot->previousLaneKind = slot->laneKind;
+  slot->laneKind = kind;
+  if (kind == kLanePitchBend || kind == kLaneController) ChooseLaneController(slot);
+  UpdateAllLaneScrollBars();
+  ComputeEditorTimeOrigin();
+  gEditors.InvalidateGraphicEditor();
+}
+
+void ApplyLaneKind(uint8_t kind) {
+  int16_t rows = 0;
+  CountRowsOfCurrentTrack(&rows, nullptr, nullptr);
+  if (rows > 1 && IsNoteLikeLaneKind(kind) != IsNoteLikeLaneKind(gLaneKind)) {
+    // A track's second pane keeps its kind when the new one does not suit
+    // the track: audio tracks show audio lanes, MIDI tracks MIDI lanes.
+    const bool audio = IsCurrentTrackAudioOrRouted();
+    if (audio != IsAudioLaneKind(kind)) return;
+  }
+  SetGraphicEditorLaneKind(kind);
+}

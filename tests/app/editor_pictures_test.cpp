@@ -1,0 +1,127 @@
+// Pictures of the Graphic Editor with the demo song's piano track in a
+// notes pane over a controller pane, in each factory scheme applied as the
+// scheme menu applies it, written as PNG files by the real program run
+// headless. KESTEL_PICTURES_DIR names a folder to keep them in (the
+// README's pictures in screenshots/ are made so).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/frame_window.h"
+#include "app/program_shell.h"
+#include "app/service_pass.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_zoom.h"
+#include "editors/lane_kind_switching.h"
+#include "editors/lane_kinds.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "platform/draw/picture.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
+#include "tests/support/forked_child.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/test_env.h"
+#include "ui/colour_schemes.h"
+#include "ui/editor_slot_state.h"
+#include "ui/window_records.h"
+
+// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
+// to the end of the process without a pointer the leak checker can follow.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
+namespace {
+
+constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};
+constexpr int kChildTimeoutMs = 120000;
+constexpr int32_t kEditorWidth = 960, kEditorHeight = 460;
+// Three quarters of a bar a hundred pixels: the demo's four bars fill the
+// window.
+constexpr int16_t kZoomLevel = 3;
+
+std::vector<std::string> PictureNames() {
+  std::vector<std::string> names;
+  for (int16_t scheme : kSchemes) names.push_back("/editor-" + std::to_string(scheme) + ".png");
+  return names;
+}
+
+std::string gFolder;
+bool gTaken = false, gWritten = true;
+
+void Paint() {
+  MSG message;
+  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessage(&message);
+}
+
+void TakePictures() {
+  if (gTaken || gCurrentSection == nullptr || gGraphicEditorWindow == nullptr ||
+      !IsWindowVisible(gGraphicEditorWindow->window) || gEditorTrackSlotCount != 1) {
+    return;
+  }
+  gTaken = true;
+  MoveWindow(gGraphicEditorWindow->window, 0, 0, kEditorWidth, kEditorHeight, true);
+  // A controller pane of the same track below the notes, a third high.
+  const int16_t notes = 0;
+  ToggleSlotZoom(notes);
+  ToggleSlotZoom(notes);
+  if (!AddPane(int16_t(EditorSlotRect(notes).bottom - 1), EditorSlotAt(notes)->trackNumber, false)) gWritten = false;
+  SetGraphicEditorLaneKind(kLaneController);
+  EditorSlotAt(1)->laneTop = int16_t(gEditorPanesEnd - (gEditorPanesEnd - EditorSlotAt(notes)->laneTop) / 3);
+  LayoutEditorLanes();
+  ZoomEditorToLevel(kZoomLevel);
+  for (int16_t scheme : kSchemes) {
+    gColorSchemeId = scheme;
+    ApplyColorSchemeById(true, false);
+    LayoutEditorLanes();
+    InvalidateRect(gGraphicEditorWindow->window, nullptr, false);
+    Paint();
+    WinSurfaceChanged(gGraphicEditorWindow->window, nullptr);
+    const std::string name = gFolder + "/editor-" + std::to_string(scheme) + ".png";
+    gWritten = WinWritePng(gGraphicEditorWindow->window, name.c_str()) && gWritten;
+  }
+  gDocumentDirty = 0;
+  PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+}
+
+[[noreturn]] void RunProgram(const std::string& folder, int report) {
+  gFolder = folder;
+  setenv("KESTEL_HOME", (folder + "/home").c_str(), 1);
+  const std::string script = folder + "/pictures.ks";
+  std::ofstream steps(script);
+  steps << "open " << DemoSongPath() << "\nwait document demo.bysq\neditor open 1\nwait passes 2\n"
+        << "wait ms 60000\nfail \"the pictures were not taken\"\n";
+  steps.close();
+  AddFrameTickTask(TakePictures);
+  ProgramArguments arguments;
+  arguments.headless = true;
+  arguments.script = script;
+  const int status = AppWinMain(arguments);
+  const char result = gTaken && gWritten && status == 0 ? 'y' : 'n';
+  _exit(write(report, &result, 1) == 1 ? 0 : 1);
+}
+
+TEST(EditorPictures, TheEditorShowsThePianoTrackAndAControllerLaneInEachScheme) {
+  const std::string folder = MakeTestFolder("editor_pictures");
+  std::filesystem::create_directories(folder + "/home");
+  char result = 'n';
+  ASSERT_TRUE(RunForkedChild(&result, 1, kChildTimeoutMs, [&](int out) { RunProgram(folder, out); }));
+  ASSERT_EQ(result, 'y');
+  const char* keep = std::getenv("KESTEL_PICTURES_DIR");
+  const std::vector<std::string> names = PictureNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string bytes = ReadFileBytes(folder + names[i]);
+    EXPECT_EQ(bytes.compare(0, 4, "\x89PNG"), 0) << names[i];
+    if (i > 0) EXPECT_NE(bytes, ReadFileBytes(folder + names[i - 1])) << "the schemes differ: " << names[i];
+    if (keep != nullptr) WriteFileBytes(std::string(keep) + names[i], bytes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// What the graphic editor finds under the mouse, as one table: points on a
+// note, at its end, on its velocity stalk, beside it, on the keyboard, on a
+// pane's header row, on a drum pane's name edge and on the marker strip;
+// the selection rectangle's highlight, which drawing twice takes away; the
+// marker strip's filter. Geometry from the definitions: x = origin + (tick
+// - view start) / 16 at zoom level 4; a pitch's row top lies (131 - pitch)
+// x octave / 12 pixels (truncated) below the lane's top; a note is a
+// semitone high; the stalk is 4 pixels wide round the note's left edge and
+// 32 pixels tall above it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_hit_tests.h"
+#include "editors/editor_selection.h"
+#include "editors/lane_kinds.h"
+#include "editors/locate_views.h"
+#include "editors/marker_strip.h"
+#include "editors/scheme_drawing.h"
+#include "editors/slot_header.h"
+#include "midi/clock/transport_state.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/markers.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/text.h"
+#include "tests/editors/editor_panes_window.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/drawing_fonts.h"
+#include "ui/toolkit/scratch_drawing.h"
+
+namespace {
+
+constexpr int16_t kPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
+constexpr int16_t kDrumPane = 2;
+struct TestNote {
+  int32_t time;
+  uint16_t duration;
+  uint8_t pitch;
+};
+constexpr TestNote kFirst{1 + 768, 384, 120}, kSecond{1 + 1536, 96, 124};
+
+class EditorHitTests : public TrackSong, public EditorPanesWindow {
+ protected:
+  // The program's resources hold the default layout of a header row.
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "editor-hit-tests"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  static inline ResFileRef resources_ = -1;
+
+  void SetUp() override {
+    MakeSong(2);
+    if (HasFatalFailure()) return;
+    frame_ = OpenDialogFrame();
+    ApplyZoomStep(0);
+    // The header rows laid out for list rows of 15 pixels.
+    gListRowHeight = 15;
+    gListFontMeasures.descent = 3;
+    gStyleRecordKind = 0;
+    SetLaneHeaderRowHeight();
+    LayoutEditorHeaderFields();
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(kPaneTracks));
+    uint8_t state = 0;
+    LockEditorTrackSlots(&state)[kDrumPane].laneKind = kLaneDrumStrikes;
+    RestoreEditorTrackSlots(state);
+    GiveNotes();
+  }
+  void TearDown() override {
+    gMarkerFilter = kMarkerFilterAll;
+    CloseEditor();
+    CloseDialogFrame();
+    TrackSong::TearDown();
+  }
+
+  // Track 0: the two notes with a controller between them.
+  void GiveNotes() {
+    std::vector<uint8_t> bytes;
+    auto append = [&](const void* record, size_t size) {
+      const auto* b = static_cast<const uint8_t*>(record);
+      bytes.insert(bytes.end(), b, b + size);
+    };
+    for (const TestNote& n : {kFirst, kSecond}) {
+      NoteEvent note{n.time, 0, kEventKindNote, n.pitch, 100, 64, 0, 0, kEventLongMarker, n.duration};
+      append(&note, sizeof note);
+      if (n.time == kFirst.time) {
+        const uint8_t controller[kShortEventSize] = {0, 0, 0, 0, 0, kEventKindController, 7, 100};
+        int32_t tick = kFirst.time + 400;
+        bytes.insert(bytes.end(), controller, controller + kShortEventSize);
+        std::memcpy(&bytes[bytes.size() - kShortEventSize], &tick, sizeof tick);
+      }
+    }
+    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
+    ASSERT_NE(list, 0u);
+    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
+    TrackAt(0)->eventList = list;
+    TrackAt(0)->eventBytes = int32_t(bytes.size());
+  }
+
+  static int16_t RowTop(int16_t slot, uint8_t pitch) {
+    return int16_t(LaneTop(slot) + (131 - pitch) * gOctaveHeight / 12);
+  }
+
+  HWND frame_ = 0;
+};
+
+enum class Ask { kLane, kLaneNotesOnly, kPane, kMarker };
+
+TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
+  ASSERT_EQ(gOctaveHeight, 38);
+  ASSERT_EQ(gSemitoneHeight, 3);
+  ASSERT_EQ(AddMarker(PStringLiteral("Verse"), kSecond.time, kMarkerKindMarker, false, 0), noErr);
+  const int16_t noteLeft = XOf(kFirst.time), noteRight = XOf(kFirst.time + kFirst.duration);
+  const int16_t noteTop = RowTop(0, kFirst.pitch), noteBottom = int16_t(noteTop + gSemitoneHeight);
+  const int16_t strip = MarkerStripRect().top;
+  const int16_t labelWidth = TbTextWidth(GetMarkerLabel(0, GetMarker(0)));
+  struct Case {
+    const char* what;
+    Ask ask;
+    Point where;
+    int16_t answer;
+    int16_t slot;  // the pane found, for Ask::kPane
+  };
+  const Case cases[] = {
+      {"the note's middle", Ask::kLane, {int16_t(noteTop + 1), int16_t(noteLeft + 10)}, kLaneHitNote, 0},
+      {"the note's first column", Ask::kLane, {noteTop, noteLeft}, kLaneHitNote, 0},
+      {"the note's last column, its end", Ask::kLane, {noteTop, int16_t(noteRight - 1)}, kLaneHitNote, 0},
+      {"right of its end", Ask::kLane, {noteTop, noteRight}, kLaneHitNothing, 0},
+      {"left of it", Ask::kLane, {noteTop, int16_t(noteLeft - 1)}, kLaneHitNothing, 0},
+      {"its last row", Ask::kLane, {int16_t(noteBottom - 1), noteLeft}, kLaneHitNote, 0},
+      {"under it", Ask::kLane, {noteBottom, int16_t(noteLeft + 3)}, kLaneHitNothing, 0},
+      {"10 above its start: the stalk", Ask::kLane, {int16_t(noteTop - 10), noteLeft}, kLaneHitVelocityStalk, 0},
+      {"32 above its start: the stalk's top", Ask::kLane, {int16_t(noteTop - 32), int16_t(noteLeft + 1)},
+       kLaneHitVelocityStalk, 0},
+      {"the stalk's left column", Ask::kLane, {int16_t(noteTop - 1), int16_t(noteLeft - 2)}, kLaneHitVelocityStalk, 0},
+      {"right of the stalk", Ask::kLane, {int16_t(noteTop - 1), int16_t(noteLeft + 2)}, kLaneHitNothing, 0},
+      {"the stalk unasked", Ask::kLaneNotesOnly, {int16_t(noteTop - 10), noteLeft}, kLaneHitNothing, 0},
+      {"the second note", Ask::kLane, {int16_t(RowTop(0, kSecond.pitch) + 1), int16_t(XOf(kSecond.time) + 2)},
+       kLaneHitNote, 0},
+      {"the keyboard beside the note", Ask::kLane, {noteTop, int16_t(kOrigin - 10)}, kLaneHitNothing, 0},
+      {"the keyboard: inside the pane", Ask::kPane, {noteTop, int16_t(kOrigin - 10)}, kPaneInside, 0},
+      {"the lane: inside the pane", Ask::kPane, {noteTop, noteLeft}, kPaneInside, 0},
+      {"pane 1's top boundary", Ask::kPane, {int16_t(PaneTop(1) + 1), 200}, kPaneInside, 1},
+      {"the drum pane's name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 2)}, kPaneDrumNameEdge,
+       kDrumPane},
+      {"left of the name edge", Ask::kPane, {LaneMiddle(kDrumPane), int16_t(kOrigin - 5)}, kPaneInside, kDrumPane},
+      {"the note pane's edge is no drum edge", Ask::kPane, {LaneMiddle(0), int16_t(kOrigin - 2)}, kPaneInside, 0},
+      {"under the panes", Ask::kPane, {int16_t(PaneTop(kPaneCount) + 2), 200}, kPaneNone, -1},
+      {"the marker's label", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) + labelWidth + 7)}, 0, 0},
+      {"right of the label and its flag", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) + labelWidth + 8)},
+       -1, 0},
+      {"left of the label", Ask::kMarker, {int16_t(strip + 1), int16_t(XOf(kSecond.time) - 1)}, -1, 0},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Each part of pane 1's header row at the middle of the rectangle it is
+  // drawn in.
+  static const char* const kPartNames[] = {"", "", "close box", "track popup", "view popup", "output popup", "record",
+                                           "mute", "solo", "loop", "measures box", "zoom box", "plug-in box"};
+  int32_t parts = 0;
+  for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
+    Rect box;
+    if (!GetHeaderPartRect(1, part, &box)) continue;
+    ASSERT_FALSE(TbRectIsEmpty(&box)) << kPartNames[part];
+    all.push_back({kPartNames[part], Ask::kPane,
+                   {int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2)}, part, 1});
+    ++parts;
+  }
+  EXPECT_GE(parts, 9) << "the parts of a track's header";
+  // Where no part lies the row is the pane's selection strip.
+  const int16_t rowY = int16_t(PaneTop(1) + 5);
+  int16_t freeX = -1;
+  for (int16_t x = int16_t(kWidth - 1); x >= 0 && freeX < 0; --x) {
+    bool inPart = false;
+    for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
+      Rect box;
+      inPart = inPart || (GetHeaderPartRect(1, part, &box) && TbPointInRect(Point{rowY, x}, &box));
+    }
+    if (!inPart) freeX = x;
+  }
+  ASSERT_GE(freeX, 0);
+  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, {rowY, freeX}, kPaneHeaderStrip, 1});
+  for (const Case& c : all) {
+    gMousePoint = c.where;
+    gCurrentEditorTrackSlot = 0;
+    switch (c.ask) {
+      case Ask::kLane:
+      case Ask::kLaneNotesOnly: {
+        const uint16_t mask = c.ask == Ask::kLane ? kHitNotes | kHitVelocityStalks : kHitNotes;
+        gCurrentEvent = nullptr;
+        int16_t value = 0;
+        EXPECT_EQ(HitTestLaneEvents(mask, &value), c.answer) << c.what;
+        if (c.answer != kLaneHitNothing) EXPECT_NE(gCurrentEvent, nullptr) << c.what;
+        break;
+      }
+      case Ask::kPane: {
+        int16_t slot = -1;
+        EXPECT_EQ(HitTestEditorTracks(&slot), c.answer) << c.what;
+        EXPECT_EQ(slot, c.slot) << c.what;
+        break;
+      }
+      case Ask::kMarker: {
+        int32_t index = -1;
+        EXPECT_EQ(MarkerUnderMouse(c.where.h, &index), c.answer >= 0) << c.what;
+        EXPECT_EQ(index, c.answer) << c.what;
+        break;
+      }
+    }
+  }
+}
+
+// The walk names the note it found: of two notes at the same place the one
+// drawn last, later in the list.
+TEST_F(EditorHitTests, TheNoteFoundIsTheCurrentEvent) {
+  gMousePoint = {int16_t(RowTop(0, kSecond.pitch) + 1), int16_t(XOf(kSecond.time) + 1)};
+  int16_t value = 0;
+  ASSERT_EQ(HitTestLaneEvents(kHitNotes, &value), kLaneHitNote);
+  EXPECT_EQ(+gCurrentEvent->time, kSecond.time);
+  EXPECT_EQ(+reinterpret_cast<const NoteEvent*>(gCurrentEvent)->pitch, kSecond.pitch);
+}
+
+// With the lyric filter a copyright line is neither drawn nor hit; the
+// lead marks of a selected track pass the selected-track filter only.
+TEST_F(EditorHitTests, TheMarkerFilterChoosesTheKinds) {
+  ASSERT_EQ(AddMarker(PStringLiteral("Words"), 1 + 384, kMarkerKindLyric, false, 0), noErr);
+  ASSERT_EQ(AddMarker(PStringLiteral("(c) Us"), 1 + 1536, kMarkerKindCopyright, false, 0), noErr);
+  gMarkerFilter = kMarkerFilterLyrics;
+  int32_t index = -1;
+  EXPECT_FALSE(MarkerUnderMouse(int16_t(XOf(1 + 1536) + 2), &index));
+  EXPECT_TRUE(MarkerUnderMouse(int16_t(XOf(1 + 384) + 2), &index));
+  EXPECT_EQ(index, 0);
+  TbPortCurrentSet(editor_.port);
+  const std::vector<uint32_t> before = Pixels();
+  gMarkerFilter = kMarkerFilterLyrics;
+  DrawMarkerStrip(-1);
+  const std::vector<uint32_t> lyricsOnly = Pixels();
+  // Nothing of the copyright line is drawn right of its time.
+  const Rect stripRect = MarkerStripRect();
+  const int16_t copyrightX = XOf(1 + 1536);
+  ASSERT_LT(copyrightX + 40, stripRect.right);
+  gMarkerFilter = kMarkerFilterCopyrights;
+  DrawMarkerStrip(-1);
+  const std::vector<uint32_t> copyrightsOnly = Pixels();
+  bool differs = false;
+  for (int16_t y = stripRect.top; y < stripRect.bottom; ++y)
+    for (int16_t x = copyrightX; x < copyrightX + 40; ++x)
+      differs = differs || lyricsOnly[y * kWidth + x] != copyrightsOnly[y * kWidth + x];
+  EXPECT_TRUE(differs) << "the copyright label shows under its own filter";
+  EXPECT_NE(lyricsOnly, before);
+
+  Marker* lead = GetMarker(1);
+  lead->kind = kMarkerKindLeadTrack;
+  lead->forTrack = 1 + 1;  // track 1
+  gMarkerFilter = kMarkerFilterSelectedTrackLeads;
+  EXPECT_FALSE(MarkerPassesFilter(lead));
+  SetTrackSelectedBit(1);
+  EXPECT_TRUE(MarkerPassesFilter(lead));
+  EXPECT_FALSE(MarkerPassesFilter(GetMarker(0)));
+}
+
+// The selection in the selected panes: highlighted, and the same drawing
+// again gives every pixel back; a pitch range limits a note pane's
+// rectangle to its rows; an empty selection is a line in colour 76.
+TEST_F(EditorHitTests, TheSelectionHighlightTakesItselfAway) {
+  gSelectionStartTick = kFirst.time;
+  gSelectionEndTick = kSecond.time;
+  gTrackRowMask = 0b101;
+  TbPortCurrentSet(editor_.port);
+  // The lanes in the selection's background colour, every third column
+  // left as it was (as a note would be): the highlight swaps the
+  // background and the highlight colour and leaves other colours alone.
+  SetSchemeForeColor(27);
+  for (int16_t slot = 0; slot < kPaneCount; ++slot)
+    for (int16_t x = kOrigin; x < LanesRight(); ++x) {
+      if (x % 3 == 0) continue;
+      const Rect column{LaneTop(slot), x, PaneTop(int16_t(slot + 1)), int16_t(x + 1)};
+      TbRectPaint(&column);
+    }
+  const std::vector<uint32_t> before = Pixels();
+  DrawSelectionForSlots();
+  const std::vector<uint32_t> drawn = Pixels();
+  ASSERT_NE(drawn, before);
+  const int16_t left = XOf(kFirst.time), right = XOf(kSecond.time);
+  ASSERT_NE(left % 3, 0);
+  ASSERT_NE((right - 1) % 3, 0);
+  const int16_t y = LaneMiddle(0);
+  // A pattern column inside stays; the header row above the lane stays.
+  const int16_t kept = int16_t(left + 3 - left % 3);
+  EXPECT_EQ(drawn[y * kWidth + kept], before[y * kWidth + kept]);
+  EXPECT_EQ(drawn[(LaneTop(0) - 1) * kWidth + left], before[(LaneTop(0) - 1) * kWidth + left]);
+  EXPECT_NE(drawn[y * kWidth + left], before[y * kWidth + left]);
+  EXPECT_NE(drawn[y * kWidth + right - 1], before[y * kWidth + right - 1]);
+  EXPECT_EQ(drawn[y * kWidth + right], before[y * kWidth + right]);
+  EXPECT_EQ(drawn[y * kWidth + left - 1], before[y * kWidth + left - 1]);
+  EXPECT_EQ(drawn[LaneMiddle(1) * kWidth + left], before[LaneMiddle(1) * kWidth + left]) << "pane 1 is not selected";
+  EXPECT_NE(drawn[LaneMiddle(2) * kWidth + left], before[LaneMiddle(2) * kWidth + left]);
+  EraseSelectionForSlots();
+  EXPECT_EQ(Pixels(), before);
+
+  // Pitches 118..122 in pane 0: from the high pitch's row top - 1 to the
+  // low pitch's row top + a semitone.
+  gNoteRangeLow = 118;
+  gNoteRangeHigh = 122;
+  gCurrentEditorTrackSlot = 0;
+  EXPECT_EQ(GetSlotSelectionRect(), right);
+  EXPECT_EQ(gScratchRect.top, RowTop(0, 122) - 1);
+  EXPECT_EQ(gScratchRect.bottom, RowTop(0, 118) + gSemitoneHeight);
+  EXPECT_EQ(gScratchRect.left, left);
+  gNoteRangeLow = 0;
+  gNoteRangeHigh = 127;
+
+  gSelectionEndTick = gSelectionStartTick;
+  gCurrentEditorTrackSlot = 0;
+  GetSlotSelectionRect();
+  EXPECT_EQ(gScratchRect.right - gScratchRect.left, 1);
+  FillEmptySelection();
+  const uint8_t* line = GetSchemeColorEntry(76);
+  const uint32_t lineColour = 0xFF000000u | uint32_t(line[0]) << 16 | uint32_t(line[1]) << 8 | line[2];
+  EXPECT_EQ(PixelAt(left, LaneMiddle(0)), lineColour);
+  EXPECT_EQ(PixelAt(left, LaneMiddle(2)), lineColour);
+  EXPECT_EQ(PixelAt(left + 1, LaneMiddle(0)), before[LaneMiddle(0) * kWidth + left + 1]);
+  gTrackRowMask = 0;
+}
+
+// A rubber band dragged from one selection to a wider one shows what the
+// wider selection drawn alone shows: the pixels both cover are swapped twice
+// and stay. Dragged back to nothing, the lanes are as they were.
+TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
+  gTrackRowMask = 0b011;
+  TbPortCurrentSet(editor_.port);
+  SetSchemeForeColor(27);
+  for (int16_t slot = 0; slot < kPaneCount; ++slot) {
+    const Rect lane{LaneTop(slot), kOrigin, PaneTop(int16_t(slot + 1)), LanesRight()};
+    TbRectPaint(&lane);
+  }
+  const std::vector<uint32_t> before = Pixels();
+  auto drawnAlone = [&](int32_t start, int32_t end) {
+    gSelectionStartTick = start;
+    gSelectionEndTick = end;
+    DrawSelectionForSlots();
+    std::vector<uint32_t> pixels = Pixels();
+    EraseSelectionForSlots();
+    EXPECT_EQ(Pixels(), before);
+    return pixels;
+  };
+  const std::vector<uint32_t> narrow = drawnAlone(kFirst.time, kSecond.time);
+  const std::vector<uint32_t> wide = drawnAlone(1 + 384, kSecond.time + 768);
+  BeginRubberBand();
+  gSelectionStartTick = kFirst.time;
+  gSelectionEndTick = kSecond.time;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), narrow);
+  gSelectionStartTick = 1 + 384;
+  gSelectionEndTick = kSecond.time + 768;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), wide);
+  gTrackRowMask = 0;
+  UpdateRubberBand();
+  EXPECT_EQ(Pixels(), before);
+}
+
+// Locating the editor to a time outside its view turns its page there;
+// a time inside the view leaves the view where it is. Either way the song
+// position is the time.
+TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
+  constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
+  gCurrentSection->sectionLength = kFar + 8 * 1536;
+  gCurrentSection->lastBarLow = 48;
+  gCurrentSection->lastBarHigh = 0;
+  gEditors.SetEditorScrollRange(1000, 10);
+  const int32_t viewEnd = EditorXToClocks(LanesRight(), false);
+  ASSERT_GT(kFar, viewEnd);
+  LocateViewsToTime(kSecond.time, kLocateGraphicEditor);
+  EXPECT_EQ(gSongPosition.tick, kSecond.time);
+  EXPECT_EQ(gViewStartTick, 1);
+  LocateViewsToTime(kFar, kLocateGraphicEditor);
+  EXPECT_EQ(gSongPosition.tick, kFar);
+  EXPECT_GT(gViewStartTick, 1);
+  EXPECT_LE(gViewStartTick, kFar);
+  EXPECT_GE(EditorXToClocks(LanesRight(), false), kFar);
+  gEditors.SetEditorScrollRange(0, 0);
+}
+
+}  // namespace

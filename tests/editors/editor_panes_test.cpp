@@ -1,0 +1,316 @@
+// The graphic editor's panes: their geometry when shared out, zoomed, added
+// and closed, the time origin their columns ask for, the lane kinds a pane
+// may show for its slot and track, the zoom steps and the status text.
+// Geometry is computed here from the layout rules: the panes start below
+// the header band and the ruler and end at the horizontal scroll bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/engine_warnings.h"
+#include "docs/window_layout.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_status_text.h"
+#include "editors/editor_time_axis.h"
+#include "editors/editor_zoom.h"
+#include "editors/lane_kind_switching.h"
+#include "editors/lane_kinds.h"
+#include "model/editors_hooks.h"
+#include "model/engine_warning_bits.h"
+#include "model/section_flags.h"
+#include "model/time_ruler.h"
+#include "platform/memory.h"
+#include "platform/win/backend/beep.h"
+#include "tests/model/track_song_fixture.h"
+#include "ui/colour_schemes.h"
+#include "ui/drawing_ports.h"
+#include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
+
+namespace {
+
+constexpr int16_t kHeader = 40, kRuler = 20, kBar = 15, kHeaderRow = 19;
+// The editor's window from its resource: 506 x 214.
+constexpr int16_t kPortBottom = 214;
+constexpr int16_t kFirst = kHeader + kRuler, kEnd = kPortBottom - kBar;
+
+class EditorPanesTest : public TrackSong {
+ protected:
+  void SetUp() override {
+    MakeSong(8);
+    gEditorHeaderHeight = kHeader;
+    gRulerHeight = kRuler;
+    gScrollBarWidth = kBar;
+    gLaneHeaderRowHeight = kHeaderRow;
+    gEditorTimeOrigin = kBaseTimeOrigin;
+    gEditorTrackSlotCount = 0;
+    gCurrentEditorTrackSlot = 0;
+    gTrackRowMask = 0;
+    BeepJournalClear();
+  }
+  void TearDown() override {
+    if (gEditorTrackSlots != 0) TbHandleDispose(gEditorTrackSlots);
+    gEditorTrackSlots = 0;
+    gEditorTrackSlotCount = 0;
+    gCurrentEditorTrackSlot = 0;
+    gEngineWarnings = 0;
+    gLaneKind = 0;
+    TrackSong::TearDown();
+  }
+
+  // n panes showing tracks 0..n-1 as notes, shared out equally.
+  void MakePanes(int16_t n) {
+    for (int16_t i = 0; i < n; ++i) {
+      EditorTrackSlot* slot = EditorSlotAt(i);
+      ASSERT_NE(slot, nullptr);
+      *slot = EditorTrackSlot{};
+      slot->trackNumber = uint8_t(i);
+      slot->slotKind = kSlotTrack;
+      slot->laneKind = kLaneNotes;
+    }
+    gEditorTrackSlotCount = n;
+    DistributePaneHeights();
+  }
+
+  static std::vector<int16_t> Tops() {
+    std::vector<int16_t> tops;
+    for (int16_t i = 0; i < gEditorTrackSlotCount; ++i) tops.push_back(EditorSlotRect(i).top);
+    return tops;
+  }
+  static std::vector<int16_t> SharedTops(int16_t n) {
+    std::vector<int16_t> tops;
+    for (int16_t i = 0; i < n; ++i) tops.push_back(int16_t(kFirst + std::lround(double(kEnd - kFirst) * i / n)));
+    return tops;
+  }
+};
+
+TEST_F(EditorPanesTest, PanesShareTheHeightBelowTheHeaderEqually) {
+  for (const int16_t n : {1, 2, 3, 7, 16}) {
+    MakePanes(n);
+    EXPECT_EQ(Tops(), SharedTops(n)) << n << " panes";
+    for (int16_t i = 0; i < n; ++i) {
+      const Rect pane = EditorSlotRect(i);
+      EXPECT_EQ(pane.bottom, i + 1 < n ? SharedTops(n)[size_t(i + 1)] : kEnd);
+      EXPECT_EQ(pane.left, 0);
+      EXPECT_EQ(pane.right, 506);
+      const Rect lane = EditorLaneRect(i);
+      EXPECT_EQ(lane.top, std::min<int16_t>(int16_t(pane.top + kHeaderRow), pane.bottom));
+      EXPECT_EQ(lane.left, kBaseTimeOrigin);
+      EXPECT_EQ(lane.right, 506 - kBar);
+    }
+  }
+}
+
+TEST_F(EditorPanesTest, ZoomingAPaneFillsTheWindowAndZoomingAgainPutsAllBack) {
+  MakePanes(3);
+  const std::vector<int16_t> before = Tops();
+  ToggleSlotZoom(1);
+  EXPECT_EQ(EditorSlotRect(1).top, kFirst);
+  EXPECT_EQ(EditorSlotRect(1).bottom, kEnd);
+  for (const int16_t other : {0, 2}) {
+    const EditorTrackSlot* slot = EditorSlotAt(other);
+    EXPECT_EQ(slot->laneTop, kCollapsedTop);
+    EXPECT_EQ(slot->flags & (kSlotFlagZoomed | kSlotFlagCollapsed), kSlotFlagZoomed | kSlotFlagCollapsed);
+    EXPECT_EQ(slot->savedTop, before[size_t(other)]);
+  }
+  ToggleSlotZoom(1);
+  EXPECT_EQ(Tops(), before);
+  for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(EditorSlotAt(i)->flags & (kSlotFlagZoomed | kSlotFlagCollapsed), 0);
+}
+
+TEST_F(EditorPanesTest, AddingPanesTakesUnusedTracksAndASeventeenthIsRefused) {
+  MakePanes(2);
+  EXPECT_EQ(UnusedPaneTrackNumber(), 2);
+  ASSERT_TRUE(AddPane(EditorSlotRect(0).top, -1, false));
+  EXPECT_EQ(gEditorTrackSlotCount, 3);
+  EXPECT_EQ(EditorSlotAt(1)->trackNumber, 2) << "inserted below the pane at y";
+  EXPECT_EQ(EditorSlotAt(2)->trackNumber, 1);
+  EXPECT_EQ(gCurrentEditorTrackSlot, 1);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  EXPECT_EQ(Tops(), SharedTops(3));
+
+  // The numbers: one above the highest shown, then upward, then from 0.
+  EditorSlotAt(2)->trackNumber = 31;
+  EXPECT_EQ(UnusedPaneTrackNumber(), 1);
+  while (gEditorTrackSlotCount < kEditorTrackSlotCount) ASSERT_TRUE(AddPane(kEnd - 1, -1, false));
+  EXPECT_TRUE(BeepJournalRead().empty());
+  EXPECT_FALSE(AddPane(kEnd - 1, -1, false));
+  EXPECT_EQ(gEditorTrackSlotCount, kEditorTrackSlotCount);
+  ASSERT_EQ(BeepJournalRead().size(), 1u);
+  EXPECT_EQ(BeepJournalRead()[0].milliseconds, 5u * 16u) << "five units of 16 ms";
+}
+
+TEST_F(EditorPanesTest, ClosingAPaneMovesTheLaterOnesUpAndKeepsTheTracksKind) {
+  MakePanes(3);
+  // Panes 0 and 2 both show track 0: closing one leaves the other's kind
+  // as the track's.
+  EditorSlotAt(2)->trackNumber = 0;
+  EditorSlotAt(2)->laneKind = kLanePitchBend;
+  GetTrackByNumber(0)->laneKind = kLaneNotes;
+  GetTrackByNumber(1)->laneKind = kLaneAfterTouch;
+  gCurrentEditorTrackSlot = 0;
+  ClosePane();
+  ASSERT_EQ(gEditorTrackSlotCount, 2);
+  EXPECT_EQ(EditorSlotAt(0)->trackNumber, 1);
+  EXPECT_EQ(EditorSlotAt(1)->trackNumber, 0);
+  EXPECT_EQ(EditorSlotAt(0)->laneTop, kFirst) << "the first pane still starts below the header";
+  EXPECT_EQ(GetTrackByNumber(0)->laneKind, kLanePitchBend);
+
+  // Closing the only pane of a track leaves the track's kind as it was.
+  gCurrentEditorTrackSlot = 0;
+  ClosePane();
+  EXPECT_EQ(gEditorTrackSlotCount, 1);
+  EXPECT_EQ(GetTrackByNumber(1)->laneKind, kLaneAfterTouch);
+  // The last pane stays.
+  ClosePane();
+  EXPECT_EQ(gEditorTrackSlotCount, 1);
+}
+
+TEST_F(EditorPanesTest, TheTimeOriginIsTheWidestColumnThePanesAsk) {
+  MakePanes(2);
+  gEditorTimeOrigin = 0;
+  ComputeEditorTimeOrigin();
+  EXPECT_EQ(gEditorTimeOrigin, kBaseTimeOrigin);
+  EditorSlotAt(1)->laneKind = kLaneDrumStrikes;
+  const struct {
+    uint16_t stored;
+    int16_t origin;
+  } cases[] = {{0, 96}, {5, 96}, {6, kBaseTimeOrigin}, {120, 120}, {300, 300}};
+  for (const auto& c : cases) {
+    gCurrentSection->drumNameWidthLow = uint8_t(c.stored & 0xFF);
+    gCurrentSection->drumNameWidthHigh = uint8_t(c.stored >> 8);
+    ComputeEditorTimeOrigin();
+    EXPECT_EQ(gEditorTimeOrigin, c.origin) << c.stored;
+  }
+  // A collapsed drum pane asks for nothing.
+  ToggleSlotZoom(0);
+  ComputeEditorTimeOrigin();
+  EXPECT_EQ(gEditorTimeOrigin, kBaseTimeOrigin);
+}
+
+TEST_F(EditorPanesTest, LaneKindsFollowTheSlotAndTheTrack) {
+  MakePanes(1);
+  struct Case {
+    const char* what;
+    uint8_t slotKind, trackKind;
+    int16_t asked;
+    uint8_t kind;
+    int16_t parameter;  // -1: unchanged (99)
+  };
+  const Case cases[] = {
+      {"notes on a MIDI track", kSlotTrack, 0, kLaneNotes, kLaneNotes, -1},
+      {"nothing asked of a MIDI track", kSlotTrack, 0, -1, kLaneNotes, -1},
+      {"a controller lane", kSlotTrack, 0, kLaneController, kLaneController, -1},
+      {"audio volume on a MIDI track", kSlotTrack, 0, kLaneAudioVolume, kLaneController, kVolumeController},
+      {"audio pan on a MIDI track", kSlotTrack, 0, kLaneAudioPan, kLaneController, kPanController},
+      {"send volume on a MIDI track", kSlotTrack, 0, kLaneSendVolume, kLaneController, kVolumeController},
+      {"send pan on a MIDI track", kSlotTrack, 0, kLaneSendPan, kLaneController, kPanController},
+      {"effects on a MIDI track", kSlotTrack, 0, kLaneEffect, kLaneEffect, -1},
+      {"drum bars on a MIDI track", kSlotTrack, 0, kLaneDrumBars, kLaneDrumBars, -1},
+      {"audio on a MIDI track", kSlotTrack, 0, kLaneAudio, kLaneNotes, -1},
+      {"master volume on a MIDI track", kSlotTrack, 0, kLaneMasterVolume, kLaneNotes, -1},
+      {"audio volume on a soft-synth track", kSlotTrack, kTrackKindRoutedAudio, kLaneAudioVolume, kLaneAudioVolume, -1},
+      {"notes on an audio track", kSlotTrack, kTrackKindAudio, kLaneNotes, kLaneAudio, -1},
+      {"nothing asked of an audio track", kSlotTrack, kTrackKindAudio, -1, kLaneAudio, -1},
+      {"velocity on an audio track", kSlotTrack, kTrackKindAudio, kLaneAverageVelocity, kLaneEffect, -1},
+      {"drum bars on an audio track", kSlotTrack, kTrackKindAudio, kLaneDrumBars, kLaneAudio, -1},
+      {"a send on an audio track", kSlotTrack, kTrackKindAudio, kLaneSendPan, kLaneSendPan, -1},
+      {"the tempo pane", kSlotTempo, 0, kLaneNotes, kLaneTempo, -1},
+      {"the master pane", kSlotMaster, 0, kLaneAudioPan, kLaneMasterVolume, -1},
+      {"an aux pane's pan", uint8_t(kSlotFirstOutput + 1), 0, kLaneAudioPan, kLaneAudioPan, -1},
+      {"an aux pane without effects", uint8_t(kSlotFirstOutput + 1), 0, kLaneNotes, kLaneAudioVolume, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorTrackSlot* slot = EditorSlotAt(0);
+    slot->slotKind = c.slotKind;
+    slot->parameter = 99;
+    gCurrentTrack->kind = c.trackKind;
+    EXPECT_EQ(ValidateLaneKind(c.asked), c.kind);
+    EXPECT_EQ(EditorSlotAt(0)->parameter, c.parameter < 0 ? 99 : c.parameter);
+  }
+  // An audio track's controller lane becomes its volume for controller 7,
+  // else its pan.
+  gCurrentTrack->kind = kTrackKindAudio;
+  EditorSlotAt(0)->slotKind = kSlotTrack;
+  EditorSlotAt(0)->parameter = kVolumeController;
+  EXPECT_EQ(ValidateLaneKind(kLaneController), kLaneAudioVolume);
+  EditorSlotAt(0)->parameter = 1;
+  EXPECT_EQ(ValidateLaneKind(kLaneController), kLaneAudioPan);
+}
+
+TEST_F(EditorPanesTest, SwitchingAPaneKeepsThePreviousKindAndFallsBackWithoutADrumSet) {
+  MakePanes(1);
+  gCurrentTrack->kind = 0;
+  SetGraphicEditorLaneKind(kLaneAudioVolume);
+  EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneController);
+  EXPECT_EQ(EditorSlotAt(0)->parameter, kVolumeController);
+  EXPECT_EQ(EditorSlotAt(0)->previousLaneKind, kLaneNotes);
+  EXPECT_EQ(gLaneKind, kLaneController);
+  // A drum view needs a drum set, which the track has not.
+  SetGraphicEditorLaneKind(kLaneDrumStrikes);
+  EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneNotes);
+  EXPECT_EQ(gLaneKind, kLaneNotes);
+}
+
+TEST_F(EditorPanesTest, ZoomStepsByLevelAndByOnePercentWithinTheLimits) {
+  MakePanes(1);
+  SetEditorZoom(4, 0.0);
+  ZoomEditor(false, true, false);
+  EXPECT_EQ(gEditorZoomLevel, 5);
+  EXPECT_DOUBLE_EQ(gEditorPixelsPerClock, std::pow(2.0, -5));
+  ZoomEditor(false, false, false);
+  ZoomEditor(false, false, false);
+  EXPECT_EQ(gEditorZoomLevel, 3);
+  ZoomEditor(false, true, true);
+  EXPECT_EQ(gEditorZoomLevel, 3);
+  EXPECT_DOUBLE_EQ(gEditorPixelsPerClock, std::pow(2.0, -3) * 0.99);
+  // Out to the widest level at 384 clocks a quarter and no further.
+  for (int i = 0; i < 20; ++i) ZoomEditor(false, true, false);
+  EXPECT_EQ(gEditorZoomLevel, 12);
+  EXPECT_DOUBLE_EQ(gEditorPixelsPerClock, std::pow(2.0, -12));
+  // In through the audio view to four pixels a frame and no further.
+  for (int i = 0; i < 30; ++i) ZoomEditor(false, false, false);
+  EXPECT_EQ(gEditorZoomLevel, -6);
+  EXPECT_DOUBLE_EQ(gEditorPixelsPerClock, 4.0);
+  ZoomEditor(false, true, false);
+  EXPECT_EQ(gEditorZoomLevel, -5);
+  EXPECT_DOUBLE_EQ(gEditorPixelsPerClock, 1.0);
+  // The section keeps the zoom.
+  EXPECT_EQ(int8_t(gCurrentSection->zoomExponent), -5);
+  EXPECT_FLOAT_EQ(gCurrentSection->editorZoom, 1.0f);
+
+  // Rows: one step a click, within -5..10.
+  gEditorRowZoom = 9;
+  ZoomEditor(true, false, false);
+  ZoomEditor(true, false, false);
+  EXPECT_EQ(gEditorRowZoom, 10);
+  for (int i = 0; i < 20; ++i) ZoomEditor(true, true, false);
+  EXPECT_EQ(gEditorRowZoom, -5);
+  EXPECT_EQ(int8_t(gCurrentSection->zoomStep), -5);
+  gEditorRowZoom = 0;
+  ApplyZoomStep(0);
+}
+
+TEST_F(EditorPanesTest, StatusTextListsTheWarningsInBitOrder) {
+  const struct {
+    uint32_t flags;
+    const char* text;
+  } cases[] = {
+      {0, "All Systems Go"},
+      {kWarningEightBitAudio, "Warnings:\n8 bit audio\n"},
+      {kWarningMetronomeFailed | kWarningRateConverting,
+       "Warnings:\nSample rate converting\nMetronome failed to load\n"},
+      {0x3F,
+       "Warnings:\n8 bit audio\nSample rate converting\nTrack frozen\nUsing sound converter\n"
+       "Feedback protection activated\nMetronome failed to load\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatStatusText(c.flags), c.text);
+  // No track is frozen: the bit never stays set from the engine's word.
+  gEngineWarnings = kWarningTrackFrozen | kWarningSoundConverter;
+  EXPECT_EQ(CurrentWarningFlags(), kWarningSoundConverter);
+}
+
+}  // namespace

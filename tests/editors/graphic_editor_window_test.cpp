@@ -1,0 +1,64 @@
+// The graphic editor's drawing sequence on the headless window layer: a
+// pane's lane is drawn within its own pane (the section's end marked two
+// pixels after its last tick in the backdrop colour), its play cursor
+// forgotten, and the whole window draws
+// the header band's bottom line in the line colour. Colours come from a
+// scheme whose every entry differs.
+#include "editors/graphic_editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include "editors/editor_views.h"
+#include "editors/slot_cursors.h"
+#include "tests/editors/distinct_scheme_colours.h"
+#include "tests/editors/editor_panes_window.h"
+#include "tests/model/track_song_fixture.h"
+
+namespace {
+
+uint32_t Pixel(const TbRGBColor& c) {
+  return 0xFF000000u | uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
+}
+
+class GraphicEditorWindowTest : public TrackSong, public EditorPanesWindow {
+ protected:
+  void SetUp() override {
+    MakeSong(3);
+    const int16_t tracks[kPaneCount] = {0, 1, 2};
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(tracks));
+    gBackdropColor = TbRGBColor{0x1200, 0x3400, 0x5600};
+    gTrackRowMask = 0;
+  }
+  void TearDown() override {
+    CloseEditor();
+    TrackSong::TearDown();
+  }
+};
+
+TEST_F(GraphicEditorWindowTest, APaneDrawsOnlyItsOwnLaneAndMarksTheSectionsEnd) {
+  const std::vector<uint32_t> before = Pixels();
+  DrawSlotCursor(1, XOf(100));
+  DrawEditorSlot(1);
+  EXPECT_EQ(SlotCursorX(1), 0) << "the drawn lane has no cursor on it";
+  const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
+  const int16_t y = LaneMiddle(1);
+  EXPECT_EQ(PixelAt(end, y), Pixel(gBackdropColor));
+  // The other panes keep every pixel.
+  for (const int16_t other : {0, 2}) {
+    for (int16_t x = kOrigin; x < LanesRight(); x += 7) {
+      const int32_t row = LaneMiddle(other);
+      EXPECT_EQ(PixelAt(x, row), before[size_t(row * kWidth + x)]) << "pane " << other << " x " << x;
+    }
+  }
+}
+
+TEST_F(GraphicEditorWindowTest, TheWholeWindowDrawsTheHeadersBottomLine) {
+  DrawGraphicEditor();
+  // Between the legato box and the program box no box covers the line.
+  EXPECT_EQ(PixelAt(300, kHeaderHeight - 1), SchemeEntryPixel(kEditorLineColor));
+  // The lanes are drawn again: the section's end shows in every pane.
+  const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
+  for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(PixelAt(end, LaneMiddle(slot)), Pixel(gBackdropColor));
+}
+
+}  // namespace
