@@ -42,16 +42,6 @@ struct SlotPosition {
   int32_t end = INT32_MAX;  // the cursor shows only before it
 };
 
-bool EditorShown() { return IsWindowRecordVisible(gGraphicEditorWindow); }
-
-EditorTrackSlot SlotEntry(int16_t slot) {
-  EditorTrackSlot entry{};
-  uint8_t state = 0;
-  const EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-  if (slots != nullptr) entry = slots[slot];
-  RestoreEditorTrackSlots(state);
-  return entry;
-}
 
 bool IsOutputLike(const EditorTrackSlot& entry) {
   return entry.laneKind == kLaneTempo || entry.slotKind == kSlotMaster || entry.slotKind >= kSlotFirstOutput;
@@ -86,7 +76,7 @@ void TurnEditorPageTo(int32_t tick) {
   const int32_t length = gCurrentSection != nullptr ? gCurrentSection->sectionLength : tick;
   // The cursors go first: should the window not be drawn now, none stays
   // behind over the old view.
-  if (EditorShown()) {
+  if (GraphicEditorShown()) {
     SetPortToWindow(gGraphicEditorWindow);
     EraseAllSlotCursors();
   }
@@ -98,8 +88,8 @@ void NoteUserScrolled() { gLastViewScrollTick = TbTicks(); }
 
 bool UpdateSlotPlayCursor(int16_t slot) {
   if (slot < 0 || slot >= kEditorTrackSlotCount) return false;
-  const EditorTrackSlot entry = SlotEntry(slot);
-  if (gPlaying == 0 || !IsSectionInPlayChain() || (entry.flags & kSlotFlagCollapsed) != 0 || !EditorShown()) return false;
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (gPlaying == 0 || !IsSectionInPlayChain() || (entry.flags & kSlotFlagCollapsed) != 0 || !GraphicEditorShown()) return false;
   const SlotPosition position = PositionOf(entry);
   if (!position.shown) return false;
   const int16_t drawn = SlotCursorX(slot);
@@ -122,7 +112,7 @@ bool UpdateSlotPlayCursor(int16_t slot) {
 }
 
 bool FollowEditorPlayPosition() {
-  if (!EditorShown()) return false;
+  if (!GraphicEditorShown()) return false;
   SetPortToWindow(gGraphicEditorWindow);
   bool moved = false;
   const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
@@ -131,7 +121,7 @@ bool FollowEditorPlayPosition() {
 }
 
 void ScrollEditorToPlayPosition() {
-  if (!EditorShown()) return;
+  if (!GraphicEditorShown()) return;
   const int32_t tick = gSongPosition.tick;
   SetPortToWindow(gGraphicEditorWindow);
   if (tick >= gViewStartTick && tick <= ViewEndTick()) {

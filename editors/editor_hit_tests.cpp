@@ -29,15 +29,6 @@ constexpr int16_t kWalkStartPixels = kVelocityStalkWidth / 2;
 // A note's bar is not drawn further left than this beyond the origin.
 constexpr int16_t kNoteLeftOverhang = 2;
 
-EditorTrackSlot SlotEntry(int16_t slot) {
-  EditorTrackSlot entry{};
-  uint8_t state = 0;
-  const EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-  if (slots != nullptr && slot >= 0 && slot < kEditorTrackSlotCount) entry = slots[slot];
-  RestoreEditorTrackSlots(state);
-  return entry;
-}
-
 bool CustomScrollBars() { return (GetStyleByte(kStyleOptions) & kStyleOptionCustomScrollBars) != 0; }
 
 // The note's answer at the point: on its bar, on its velocity stalk, or
@@ -69,7 +60,7 @@ bool IsPassedOver(uint8_t kind) {
 
 int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
   const int16_t slot = gCurrentEditorTrackSlot;
-  const EditorTrackSlot entry = SlotEntry(slot);
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
   const Rect lane = EditorLaneRect(slot);
   const Point where = gMousePoint;
   // The pane's whole width counts: a note's bar may reach left of the
@@ -126,7 +117,7 @@ int16_t HitTestEditorTracks(int16_t* slot) {
   const Point where = gMousePoint;
   const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
   for (int16_t pane = 0; pane < count; ++pane) {
-    const EditorTrackSlot entry = SlotEntry(pane);
+    const EditorTrackSlot entry = EditorSlotEntry(pane);
     if ((entry.flags & kSlotFlagNoHitTest) != 0) continue;
     const Rect bounds = EditorSlotRect(pane);
     if (where.v < bounds.top || where.v >= bounds.bottom) continue;

@@ -33,7 +33,6 @@ bool IsCollapsed(const EditorTrackSlot& slot) { return (slot.flags & kSlotFlagCo
 
 bool IsDataLane(uint8_t kind) { return kind != kLaneNotes && !IsDrumLaneKind(kind); }
 
-int16_t PaneCount() { return std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount); }
 
 void SetCurrentLaneKindFor(EditorTrackSlot* slot) {
   if (slot->slotKind == kSlotTempo) {
@@ -80,7 +79,7 @@ void UpdateLaneScrollBar(int16_t lane) {
 // Makes room at index for a new slot: the later ones move down by one, with
 // their bars.
 void InsertSlotAt(EditorTrackSlot* slots, int16_t index) {
-  const int16_t count = PaneCount();
+  const int16_t count = EditorPaneCount();
   for (int16_t i = count; i > index; --i) {
     slots[i] = slots[i - 1];
     gEditorLaneWindows[i] = gEditorLaneWindows[i - 1];
@@ -130,7 +129,7 @@ void CentreUsedPitches(int16_t lane) {
 }
 
 int16_t ZoomedSlot() {
-  for (int16_t i = 0; i < PaneCount(); ++i) {
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
     if (slot != nullptr && (slot->flags & kSlotFlagZoomed) != 0 && !IsCollapsed(*slot)) return i;
   }
@@ -142,7 +141,7 @@ int16_t ZoomedSlot() {
 uint8_t KindForNewPane(int16_t track) {
   const Track* record = GetTrackByNumber(track);
   const uint8_t remembered = record != nullptr ? record->laneKind : kLaneNotes;
-  for (int16_t i = 0; i < PaneCount(); ++i) {
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
     if (slot != nullptr && slot->slotKind == kSlotTrack && slot->trackNumber == track && slot->laneKind == remembered) {
       return remembered == kLaneNotes ? kLaneController : kLaneNotes;
@@ -155,7 +154,7 @@ uint8_t KindForNewPane(int16_t track) {
 
 void SelectEditorLane(int16_t lane) {
   gEditorTrackSlotCount = std::max<int16_t>(gEditorTrackSlotCount, 1);
-  gCurrentEditorTrackSlot = std::clamp<int16_t>(lane, 0, int16_t(PaneCount() - 1));
+  gCurrentEditorTrackSlot = std::clamp<int16_t>(lane, 0, int16_t(EditorPaneCount() - 1));
   EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
   if (slot != nullptr) SetCurrentLaneKindFor(slot);
 }
@@ -177,7 +176,7 @@ void LayoutEditorLanes() {
   const Rect port = EditorPortRect();
   const int16_t first = EditorPanesTop();
   gEditorPanesEnd = std::max<int16_t>(first, int16_t(port.bottom - gScrollBarWidth));
-  const int16_t count = PaneCount();
+  const int16_t count = EditorPaneCount();
   const int16_t zoomed = ZoomedSlot();
   for (int16_t i = 0; i < count; ++i) {
     EditorTrackSlot* slot = EditorSlotAt(i);
@@ -197,13 +196,13 @@ void LayoutEditorLanes() {
 }
 
 void UpdateAllLaneScrollBars() {
-  for (int16_t i = 0; i < PaneCount(); ++i) UpdateLaneScrollBar(i);
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) UpdateLaneScrollBar(i);
 }
 
 int16_t UnusedPaneTrackNumber() {
   bool shown[kMaxTrackNumber + 1] = {};
   int16_t highest = -1;
-  for (int16_t i = 0; i < PaneCount(); ++i) {
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
     if (slot == nullptr || slot->slotKind != kSlotTrack || slot->trackNumber > kMaxTrackNumber) continue;
     shown[slot->trackNumber] = true;
@@ -217,7 +216,7 @@ int16_t UnusedPaneTrackNumber() {
 }
 
 bool AddPane(int16_t y, int16_t track, bool keepHeights) {
-  if (PaneCount() >= kEditorTrackSlotCount) {
+  if (EditorPaneCount() >= kEditorTrackSlotCount) {
     PlayBeep(kRefusalBeepUnits);
     return false;
   }
@@ -229,8 +228,8 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
     return false;
   }
   // The new pane goes below the pane that holds y.
-  int16_t index = PaneCount();
-  for (int16_t i = 0; i < PaneCount(); ++i) {
+  int16_t index = EditorPaneCount();
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     if (y >= EditorSlotRect(i).top && y < EditorSlotRect(i).bottom) index = int16_t(i + 1);
   }
   const uint8_t kind = KindForNewPane(track);
@@ -257,10 +256,10 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
 }
 
 void ClosePane() {
-  if (PaneCount() <= 1) return;
+  if (EditorPaneCount() <= 1) return;
   const int16_t zoomed = ZoomedSlot();
   if (zoomed >= 0) ToggleSlotZoom(zoomed);
-  const int16_t closing = std::clamp<int16_t>(gCurrentEditorTrackSlot, 0, int16_t(PaneCount() - 1));
+  const int16_t closing = std::clamp<int16_t>(gCurrentEditorTrackSlot, 0, int16_t(EditorPaneCount() - 1));
   EditorTrackSlot* slots = EditorSlotAt(0);
   if (slots == nullptr) return;
   const EditorTrackSlot gone = slots[closing];
@@ -268,7 +267,7 @@ void ClosePane() {
   // kind and controller.
   if (gone.slotKind == kSlotTrack) {
     int16_t others = 0, other = -1;
-    for (int16_t i = 0; i < PaneCount(); ++i) {
+    for (int16_t i = 0; i < EditorPaneCount(); ++i) {
       if (i != closing && slots[i].slotKind == kSlotTrack && slots[i].trackNumber == gone.trackNumber) {
         ++others;
         other = i;
@@ -281,7 +280,7 @@ void ClosePane() {
     }
   }
   if (gEditorLaneWindows[closing] != 0) DestroyWindow(gEditorLaneWindows[closing]);
-  const int16_t count = PaneCount();
+  const int16_t count = EditorPaneCount();
   // The closed pane's height goes to the pane above (to the one below for
   // the first pane).
   const int16_t top = slots[closing].laneTop;
@@ -293,21 +292,21 @@ void ClosePane() {
   gEditorLaneWindows[count - 1] = 0;
   if (closing == 0) slots[0].laneTop = top;
   --gEditorTrackSlotCount;
-  gTrackRowMask &= (1u << PaneCount()) - 1;
+  gTrackRowMask &= (1u << EditorPaneCount()) - 1;
   ComputeEditorTimeOrigin();
   LayoutEditorLanes();
-  SelectEditorTrackSlot(std::min<int16_t>(closing, int16_t(PaneCount() - 1)));
+  SelectEditorTrackSlot(std::min<int16_t>(closing, int16_t(EditorPaneCount() - 1)));
   UpdateAllLaneScrollBars();
   gEditors.InvalidateGraphicEditor();
 }
 
 void ToggleSlotZoom(int16_t slot) {
-  if (slot < 0 || slot >= PaneCount()) return;
+  if (slot < 0 || slot >= EditorPaneCount()) return;
   EditorTrackSlot* slots = EditorSlotAt(0);
   if (slots == nullptr) return;
   const Rect before = EditorLaneRect(slot);
   if ((slots[slot].flags & kSlotFlagZoomed) == 0 || IsCollapsed(slots[slot])) {
-    for (int16_t i = 0; i < PaneCount(); ++i) {
+    for (int16_t i = 0; i < EditorPaneCount(); ++i) {
       slots[i].savedTop = slots[i].laneTop;
       slots[i].flags = uint8_t(i == slot ? (slots[i].flags | kSlotFlagZoomed) & ~kSlotFlagCollapsed
                                          : slots[i].flags | kSlotFlagZoomed | kSlotFlagCollapsed);
@@ -315,7 +314,7 @@ void ToggleSlotZoom(int16_t slot) {
     }
     slots[slot].laneTop = EditorPanesTop();
   } else {
-    for (int16_t i = 0; i < PaneCount(); ++i) {
+    for (int16_t i = 0; i < EditorPaneCount(); ++i) {
       slots[i].flags = uint8_t(slots[i].flags & ~(kSlotFlagZoomed | kSlotFlagCollapsed));
       slots[i].laneTop = slots[i].savedTop;
     }
@@ -337,7 +336,7 @@ void ToggleSlotZoom(int16_t slot) {
 }
 
 void DistributePaneHeights() {
-  const int16_t count = PaneCount();
+  const int16_t count = EditorPaneCount();
   if (count <= 0) return;
   const Rect port = EditorPortRect();
   const int16_t first = EditorPanesTop();
@@ -357,7 +356,7 @@ void DistributePaneHeights() {
 void ComputeEditorTimeOrigin() {
   int16_t origin = kBaseTimeOrigin;
   const Section* section = gCurrentSection;
-  for (int16_t i = 0; i < PaneCount(); ++i) {
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
     if (slot == nullptr || IsCollapsed(*slot) || !IsDrumLaneKind(slot->laneKind)) continue;
     int16_t width = kDefaultDrumNameWidth;
@@ -399,11 +398,11 @@ void AssignSlotTrack(int16_t track) {
 }
 
 void OpenEditorOnTrack(int16_t track) {
-  if (PaneCount() == 0) {
+  if (EditorPaneCount() == 0) {
     AddPane(EditorPanesTop(), track, false);
   } else {
     int16_t shown = -1;
-    for (int16_t i = 0; i < PaneCount() && shown < 0; ++i) {
+    for (int16_t i = 0; i < EditorPaneCount() && shown < 0; ++i) {
       const EditorTrackSlot* slot = EditorSlotAt(i);
       if (slot != nullptr && slot->slotKind == kSlotTrack && slot->trackNumber == track) shown = i;
     }

@@ -80,3 +80,16 @@ Rect EditorLaneRect(int16_t slot) {
   pane.right = std::max(pane.left, EditorLanesRight());
   return pane;
 }
+
+EditorTrackSlot EditorSlotEntry(int16_t slot) {
+  EditorTrackSlot entry{};
+  uint8_t state = 0;
+  const EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  if (slots != nullptr && slot >= 0 && slot < kEditorTrackSlotCount) entry = slots[slot];
+  RestoreEditorTrackSlots(state);
+  return entry;
+}
+
+int16_t EditorPaneCount() { return std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount); }
+
+bool GraphicEditorShown() { return IsWindowRecordVisible(gGraphicEditorWindow); }

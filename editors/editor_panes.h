@@ -16,6 +16,13 @@
 // none; null for another n or when memory is short. The block may move when
 // memory is allocated: the address holds until then.
 EditorTrackSlot* EditorSlotAt(int16_t slot);
+// A copy of slot n's entry (0..15), zero-filled for another n or when
+// memory is short.
+EditorTrackSlot EditorSlotEntry(int16_t slot);
+// The panes in use, 0..16.
+int16_t EditorPaneCount();
+// Whether the graphic editor's window is shown.
+bool GraphicEditorShown();
 
 // The bottom of the last pane: the top of the horizontal scroll bar.
 extern int16_t gEditorPanesEnd;

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int16_t kSelectionBackColor = 27;
-constexpr int16_t kEmptySelectionColor = 76;
 constexpr int16_t kKeyRowBackColor = 65;
 // A pitch range of all pitches is no range.
 constexpr int16_t kNoRangeLow = 0, kNoRangeHigh = 127;

@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+// The scheme colour filling a selection that is empty in time.
+constexpr int16_t kEmptySelectionColor = 76;
+
 // The selection rectangle of the current pane into gScratchRect, within
 // the pane's event area; a one-pixel line at the start when the selection
 // is empty in time. Returns its right edge.

@@ -32,7 +32,6 @@ namespace {
 constexpr int32_t kClosestLevelShift = 2;
 constexpr double kClosestLevelScale = 1 << kClosestLevelShift;
 // The sample axis's levels are offset so that level -5 is one pixel a frame.
-constexpr int16_t kSampleLevelOffset = 5;
 constexpr int16_t kWidestClockLevel = 12;
 // A line step of the sample axis is 2^(level + 10) frames: 32 at level -5.
 constexpr int16_t kLineStepShift = 10;

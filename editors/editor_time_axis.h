@@ -8,6 +8,8 @@
 #include <cstdint>
 
 constexpr int16_t kEditorLowestZoomLevel = -6;  // four pixels per sample frame
+// Levels -5..-1 show 2^-(level + kSampleLevelOffset) pixels per frame.
+constexpr int16_t kSampleLevelOffset = 5;
 constexpr int16_t kEditorLowestRowZoom = -5, kEditorHighestRowZoom = 10;
 // x results are kept within this range, so that far times stay far outside
 // the window and still fit the drawing layer's 16-bit coordinates.

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int16_t kSampleLevelOffset = 5;
 
 void ZoomRows(bool out) {
   gEditorRowZoom = std::clamp<int16_t>(int16_t(gEditorRowZoom + (out ? -1 : 1)), kEditorLowestRowZoom,

@@ -5,6 +5,7 @@
 #include "editors/follow_views.h"
 
 #include "editors/editor_follow.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/slot_cursors.h"
 #include "model/current_state.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kEditorFlushPeriodMs = 60;
 constexpr uint8_t kEditorFollows = 0x01;
 
 bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
-bool EditorShown() { return IsWindowRecordVisible(gGraphicEditorWindow); }
 
 // The window flushes its own drawing to the screen.
 bool FollowTracksWindow() {
@@ -40,7 +40,7 @@ bool FollowTracksWindow() {
 
 bool FollowAllViews() {
   bool moved = false;
-  if (EditorShown()) moved = FollowEditorPlayPosition() || moved;
+  if (GraphicEditorShown()) moved = FollowEditorPlayPosition() || moved;
   if (TracksWindowShown()) moved = FollowTracksWindow() || moved;
   return moved;
 }
@@ -55,7 +55,7 @@ bool LiesAbove(HWND a, HWND b) {
 
 // The handler of the front-most shown window that has one.
 FollowHandler FrontHandler() {
-  const bool editor = EditorShown(), tracks = TracksWindowShown();
+  const bool editor = GraphicEditorShown(), tracks = TracksWindowShown();
   if (editor && tracks) {
     return LiesAbove(gGraphicEditorWindow->window, gTrackWindow->window) ? FollowEditorPlayPosition
                                                                          : FollowTracksWindow;
@@ -89,7 +89,7 @@ void ChooseFollowView() {
 
 void RefreshEditingViews(int16_t flush) {
   TbPort* const port = TbPortCurrentGet();
-  if ((gFollowViewBits & kEditorFollows) != 0 && EditorShown()) {
+  if ((gFollowViewBits & kEditorFollows) != 0 && GraphicEditorShown()) {
     SetPortToWindow(gGraphicEditorWindow);
     EraseAllSlotCursors();
     ForgetAllSlotCursors();

@@ -44,7 +44,6 @@ namespace {
 constexpr int32_t kStatusLines = 3;
 constexpr int16_t kStatusInset = 3;
 
-int16_t PaneCount() { return std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount); }
 
 void DrawTextAt(const std::string& text, int16_t x, int16_t y) {
   Str255 pascal;
@@ -144,7 +143,7 @@ void DrawEditorSlot(int16_t slot) {
 }
 
 void DrawEditorLanes() {
-  for (int16_t slot = 0; slot < PaneCount(); ++slot) {
+  for (int16_t slot = 0; slot < EditorPaneCount(); ++slot) {
     DrawEditorSlot(slot);
     const EditorTrackSlot* entry = EditorSlotAt(slot);
     if (entry != nullptr && (entry->flags & kSlotFlagCollapsed) == 0) DrawSlotHeader(slot);

@@ -12,7 +12,6 @@
 constexpr int16_t kEditorHeaderColor = 6;   // the header band's ground
 constexpr int16_t kEditorLineColor = 73;    // the header's bottom line, the box frames
 constexpr int16_t kEditorTextColor = 23;    // the status text
-constexpr int16_t kEmptySelectionColor = 76;
 constexpr int16_t kLaneGroundColor = 80;    // a lane's ground, as the white keys'
 
 // Every pane: its lane, then its header.
