@@ -423,9 +423,11 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
       std::to_string(kNewSectionButtonY) + "\nwait passes 2\ndump-text demo.bysq " + at +
       "sections.txt\n" +
       // Played again from the start, the first section chosen again in the
-      // Sections window in bar 1, before the tone grows louder.
+      // Sections window in bar 1, before the tone grows louder; the louder
+      // picture waits a bar past the change, as the sound reaches the meter
+      // a device's latency after the song position.
       "dump-text Tracks " + at + "rows30.txt\nselect bars 1 4\nplay\nwait bar 1\nclick demo.bysq " + std::to_string(kFirstSectionRowX) + " " +
-      std::to_string(kFirstSectionRowY) + "\nwait passes 3\npicture Tracks " + at + "chosen.png\nwait bar 3\n" +
+      std::to_string(kFirstSectionRowY) + "\nwait passes 3\npicture Tracks " + at + "chosen.png\nwait bar 4\n" +
       "wait passes 3\npicture Tracks " + at + "louder.png\nstop\nwait stopped\nanswer dialog 3\nquit\n";
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "play.ks", script)}, home.environment,
