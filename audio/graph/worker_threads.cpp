@@ -14,6 +14,7 @@
 #include "audio/devices/driver_record.h"
 #include "audio/graph/engine_graph.h"
 #include "core/user_feedback.h"
+#include "core/win32_helpers.h"
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
 #include "model/track_outputs.h"
@@ -45,10 +46,21 @@ bool RingEmpty(const WorkerCommandRing* ring) {
 
 // How long the worker spins for its next command before it sleeps (0: it
 // sleeps at once). Several cores spinning long would take the processors
-// from those that still mix their share of the block.
+// from those that still mix their share of the block; on the process's only
+// processor a spin keeps the render thread, which posts the next command,
+// from running at all.
 uint32_t CommandSpinMicroseconds(const WorkerNode* node) {
-  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return 0;
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0 || gProcessorCount == 1) return 0;
   return node == &gDiskWorker || gMixCoreCount <= 1 ? kRenderSpinMicroseconds : kSharingCoreSpinMicroseconds;
+}
+
+// A render on the process's only processor: a woken worker takes the
+// processor from the render thread that posted to it, and would run that
+// one command and sleep again before the next one is even posted (two
+// switches per command). Yielding once lets the render thread post the rest
+// of its block; the worker then takes them all when the render thread waits.
+bool LetsPosterGoOn() {
+  return gOfflineRenderActive.load(std::memory_order_relaxed) != 0 && gProcessorCount == 1;
 }
 
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
@@ -339,6 +351,7 @@ void WorkerThreadMain(WorkerNode* node) {
       continue;
     }
     EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds.load()) * 1000u);
+    if (LetsPosterGoOn()) sched_yield();
   }
 
   UnlinkWorker(node);
