@@ -14,7 +14,6 @@
 #include "audio/devices/driver_record.h"
 #include "audio/graph/engine_graph.h"
 #include "core/user_feedback.h"
-#include "core/win32_helpers.h"
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
 #include "model/track_outputs.h"
@@ -23,6 +22,7 @@
 WorkerNode* gWorkerList = nullptr;
 WorkerNode gDiskWorker;
 uint8_t gMixCoreCount = 0;
+std::atomic<bool> gRenderOnOneProcessor{false};
 std::atomic<int32_t> gMixCountdown{-1};
 Event* gRenderDoneEvent = nullptr;
 uint8_t gAudioPriorityPreference = 0;
@@ -50,7 +50,9 @@ bool RingEmpty(const WorkerCommandRing* ring) {
 // processor a spin keeps the render thread, which posts the next command,
 // from running at all.
 uint32_t CommandSpinMicroseconds(const WorkerNode* node) {
-  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0 || gProcessorCount == 1) return 0;
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0 ||
+      gRenderOnOneProcessor.load(std::memory_order_relaxed))
+    return 0;
   return node == &gDiskWorker || gMixCoreCount <= 1 ? kRenderSpinMicroseconds : kSharingCoreSpinMicroseconds;
 }
 
@@ -59,9 +61,7 @@ uint32_t CommandSpinMicroseconds(const WorkerNode* node) {
 // one command and sleep again before the next one is even posted (two
 // switches per command). Yielding once lets the render thread post the rest
 // of its block; the worker then takes them all when the render thread waits.
-bool LetsPosterGoOn() {
-  return gOfflineRenderActive.load(std::memory_order_relaxed) != 0 && gProcessorCount == 1;
-}
+bool LetsPosterGoOn() { return gRenderOnOneProcessor.load(std::memory_order_relaxed); }
 
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
 // walks it. Never taken on a path that renders.
