@@ -22,6 +22,7 @@
 WorkerNode* gWorkerList = nullptr;
 WorkerNode gDiskWorker;
 uint8_t gMixCoreCount = 0;
+std::atomic<bool> gRenderOnOneProcessor{false};
 std::atomic<int32_t> gMixCountdown{-1};
 Event* gRenderDoneEvent = nullptr;
 uint8_t gAudioPriorityPreference = 0;
@@ -45,11 +46,22 @@ bool RingEmpty(const WorkerCommandRing* ring) {
 
 // How long the worker spins for its next command before it sleeps (0: it
 // sleeps at once). Several cores spinning long would take the processors
-// from those that still mix their share of the block.
+// from those that still mix their share of the block; on the process's only
+// processor a spin keeps the render thread, which posts the next command,
+// from running at all.
 uint32_t CommandSpinMicroseconds(const WorkerNode* node) {
-  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return 0;
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0 ||
+      gRenderOnOneProcessor.load(std::memory_order_relaxed))
+    return 0;
   return node == &gDiskWorker || gMixCoreCount <= 1 ? kRenderSpinMicroseconds : kSharingCoreSpinMicroseconds;
 }
+
+// A render on the process's only processor: a woken worker takes the
+// processor from the render thread that posted to it, and would run that
+// one command and sleep again before the next one is even posted (two
+// switches per command). Yielding once lets the render thread post the rest
+// of its block; the worker then takes them all when the render thread waits.
+bool LetsPosterGoOn() { return gRenderOnOneProcessor.load(std::memory_order_relaxed); }
 
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
 // walks it. Never taken on a path that renders.
@@ -339,6 +351,7 @@ void WorkerThreadMain(WorkerNode* node) {
       continue;
     }
     EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds.load()) * 1000u);
+    if (LetsPosterGoOn()) sched_yield();
   }
 
   UnlinkWorker(node);

@@ -97,6 +97,10 @@ extern WorkerNode gDiskWorker;
 extern uint8_t gMixCoreCount;
 extern std::atomic<int32_t> gMixCountdown;
 extern Event* gRenderDoneEvent;
+// Whether the render that runs has the process's only processor to itself:
+// set by the render thread for the length of its loop (the processor count
+// is the user-interface thread's), read by the workers.
+extern std::atomic<bool> gRenderOnOneProcessor;
 
 // 0, or -108 when the ring cannot be allocated or the thread not started
 // (also left in the node's result). A running thread is not started again

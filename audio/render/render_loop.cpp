@@ -25,6 +25,7 @@
 #include "audio/render/render_progress.h"
 #include "audio/graph/stereo_mix.h"
 #include "audio/graph/worker_threads.h"
+#include "core/win32_helpers.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
@@ -278,8 +279,14 @@ OSErr OpenNodeFiles(AudioChannelNode* nodes) {
 // Offline no deadline holds, so strict plug-in timing must not stop the
 // render: the flag covers the whole loop, whichever way it ends.
 struct OfflineRenderScope {
-  OfflineRenderScope() { gOfflineRenderActive.store(1); }
-  ~OfflineRenderScope() { gOfflineRenderActive.store(0); }
+  OfflineRenderScope() {
+    gOfflineRenderActive.store(1);
+    gRenderOnOneProcessor.store(gProcessorCount == 1);
+  }
+  ~OfflineRenderScope() {
+    gRenderOnOneProcessor.store(false);
+    gOfflineRenderActive.store(0);
+  }
   OfflineRenderScope(const OfflineRenderScope&) = delete;
   OfflineRenderScope& operator=(const OfflineRenderScope&) = delete;
 };

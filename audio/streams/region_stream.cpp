@@ -16,6 +16,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_read_request.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/audio_drivers.h"
 #include "audio/graph/engine_buffers.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
@@ -978,6 +979,17 @@ bool WaitHalfFilled(const AudioChannelNode* node, int32_t half) {
   return true;
 }
 
+// A render waits for the disk worker after every block, so large halves
+// buy it no safety against a slow disk: they only spread each node's reads
+// over memory the mix reads back from outside the cache, and every byte of
+// them is touched (and faulted in) at the start. Halves of a few blocks
+// keep what was read in the cache until it is mixed.
+constexpr int32_t kRenderHalfFrames = 8192;
+constexpr int32_t kRenderHalfBlocksAtLeast = 2;
+int32_t RenderHalfFrames(int32_t blockFrames) {
+  return std::max(kRenderHalfBlocksAtLeast, kRenderHalfFrames / blockFrames) * blockFrames;
+}
+
 void* AllocNodeBuffer(size_t bytes, OSErr* status) {
   void* buffer = AllocEngineBufferChecked(bytes, status);
   return *status == noErr ? buffer : nullptr;
@@ -1199,7 +1211,8 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   const int32_t latency = node->latencyReload;
   node->latencyRemainder = latency % blockFrames != 0 ? blockFrames - latency % blockFrames : 0;
 
-  OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
+  OSErr status = SetupNodeReader(node, driver == &gRenderDriver ? RenderHalfFrames(blockFrames) : 0, rate,
+                                 engineBits, mode, 0, false);
   if (status != noErr) return status;
   // Half 0 starts at the start position, on a forward node's own timeline
   // (the silence before its subsection included): a backward node's halves

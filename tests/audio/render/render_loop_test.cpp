@@ -15,6 +15,7 @@
 #include "audio/graph/core_dispatch.h"
 #include "audio/graph/node_profile.h"
 #include "core/message_journal.h"
+#include "core/win32_helpers.h"
 #include "core/note_names.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
@@ -420,6 +421,29 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
       }
     }
   }
+  gMixCoreCount = 0;
+}
+
+// On the process's only processor the disk worker and a render's one
+// mixing core neither spin for their next command nor run each as it is
+// posted: they wait for the render thread to post its block. Only the
+// moments the work is done change, never a bit of the file.
+TEST_F(RenderLoop, OneProcessorGivesTheSameFile) {
+  const uint16_t savedProcessors = gProcessorCount;
+  for (int32_t bits : {16, 32}) {
+    for (int32_t cores : {0, 1}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
+      gMixCoreCount = uint8_t(cores);
+      gProcessorCount = 2;
+      const RenderedFile several = RenderMix(Settings(bits, 2048));
+      gProcessorCount = 1;
+      const RenderedFile one = RenderMix(Settings(bits, 2048));
+      ASSERT_EQ(several.Frames(), kSongFrames);
+      EXPECT_EQ(one.Frames(), kSongFrames);
+      EXPECT_TRUE(one.data == several.data);
+    }
+  }
+  gProcessorCount = savedProcessors;
   gMixCoreCount = 0;
 }
 
