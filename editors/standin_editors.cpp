@@ -1,7 +1,5 @@
 // The stand-ins in editors/ for the routines and slots editors/ will own; each
 // part says what it answers until then.
-
-#include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
