@@ -72,7 +72,6 @@
 #include "windows/note_pad_edit.h"
 #include "windows/transport_docking.h"
 
-uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;
 int32_t gLastFrameShowCommand = -1;

@@ -14,10 +14,9 @@ constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
 // over by another instance, once the drop or the hand-over has returned.
 
 // The frame timer: 30 passes per second unless the refresh-rate setting
-// says otherwise (0 counts as 30).
+// (model/menu_switches.h) says otherwise (0 counts as 30).
 constexpr uintptr_t kFrameTimerId = 14327;
 constexpr uint8_t kDefaultRefreshRate = 30;
-extern uint8_t gRefreshRateSetting;
 
 // The platform tick of the last resume from suspend (0: none); until 1200
 // ticks have passed or the user clicks a window frame, the program's

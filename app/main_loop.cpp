@@ -25,6 +25,7 @@
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "generators/keyboard_window.h"
+#include "model/menu_switches.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/backend/backend.h"
 #include "platform/win/backend/beep.h"

@@ -23,6 +23,7 @@
 #include "model/menu_switches.h"
 #include "model/section.h"
 #include "model/section_flags.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/time.h"
 #include "ui/drawing_ports.h"
@@ -82,6 +83,12 @@ void TurnEditorPageTo(int32_t tick) {
   }
   ScrollViewToTick(std::max(1, std::min(tick, length)));
   RedrawWindowWith(gGraphicEditorWindow, DrawGraphicEditor);
+}
+
+void EnsureSelectionStartVisible() {
+  const int32_t x = ClocksToEditorX(gSelectionStartTick, gViewStartTick);
+  if (x >= gEditorTimeOrigin && x < EditorLanesRight()) return;
+  ScrollViewToTick(std::max(1, gSelectionStartTick));
 }
 
 void NoteUserScrolled() { gLastViewScrollTick = TbTicks(); }

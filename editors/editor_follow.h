@@ -14,6 +14,9 @@ bool UpdateSlotPlayCursor(int16_t slot);
 // Redraws the editor when the located song position is inside its view,
 // else scrolls the view to it.
 void ScrollEditorToPlayPosition();
+// The view made to start at the selection start when the start is outside
+// it; the caller draws the window again.
+void EnsureSelectionStartVisible();
 // The editor's view made to start at the tick (within the section) and
 // drawn again at once; no pane shows a cursor afterwards.
 void TurnEditorPageTo(int32_t tick);

@@ -17,6 +17,7 @@
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_names.h"
+#include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "ui/editor_slot_state.h"
 #include "ui/popup_menus.h"
@@ -121,6 +122,17 @@ std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags)
     item.text = StringFromPascal(GetMiscString(kNewTrackString, text));
     item.result = kNewTrackResult;
     items.push_back(item);
+  }
+  if ((flags & kSelectorOutputs) != 0) {
+    AddSeparator(&items);
+    for (int32_t index = 0; index < gMainOutputCount; ++index) {
+      const OutputChannel* output = GetOutputRecord(index);
+      if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) continue;
+      PopupChoice item;
+      item.text = OutputName(output);
+      item.result = int16_t(kSelectorFirstOutput + index);
+      items.push_back(item);
+    }
   }
   if ((flags & kSelectorTempo) != 0) {
     AddSeparator(&items);

@@ -9,11 +9,12 @@
 
 // What the track selector lists beside the tracks.
 constexpr int16_t kSelectorAuxBusses = 0x01, kSelectorNewTrack = 0x02, kSelectorTempo = 0x04,
-                  kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
+                  kSelectorOutputs = 0x08, kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
 // Its results: cancelled, the tempo, a track assigned (aux buss n gives
-// kSelectorFirstAux + n).
+// kSelectorFirstAux + n, main output i kSelectorFirstOutput + i, past the
+// aux busses and the master).
 constexpr int16_t kSelectorCancelled = -1000, kSelectorTempoChosen = 0, kSelectorTrackAssigned = -1,
-                  kSelectorFirstAux = 5;
+                  kSelectorFirstAux = 5, kSelectorFirstOutput = 100;
 
 struct PopupChoice {
   std::string text;      // "-" for a separator
@@ -24,7 +25,8 @@ struct PopupChoice {
 };
 
 // The selector's items: "n name" for each track of the section (n from 1),
-// then by the flags "New Track", the tempo, the aux busses and the master.
+// then by the flags "New Track", the main outputs whose device type has a
+// driver, the tempo, the aux busses and the master.
 // The current track's item is checked.
 std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags);
 // Runs the selector at the mouse: a track chosen is assigned (by callback,

@@ -49,3 +49,4 @@ void UpdateEditorTextSizes();
 // Bit 7 set while editing mode is off; bit 0 while the graphic editor
 // follows the play position.
 extern uint8_t gFollowViewBits;
+constexpr uint8_t kEditorFollows = 0x01;

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "editors/editor_pane_layout.h"
+#include "editors/editor_follow.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
 #include "midi/playback/section_activation.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "ui/layout_sizes.h"
@@ -19,6 +21,10 @@
 
 namespace {
 
+// The frame timer's passes per second at the close levels (up to the
+// last slow one) and at the others.
+constexpr int16_t kLastSlowRefreshLevel = 2;
+constexpr uint8_t kSlowRefreshRate = 16, kFastRefreshRate = 32;
 
 void ZoomRows(bool out) {
   gEditorRowZoom = std::clamp<int16_t>(int16_t(gEditorRowZoom + (out ? -1 : 1)), kEditorLowestRowZoom,
@@ -89,12 +95,16 @@ void ZoomEditor(bool vertical, bool out, bool fine) {
                                 : EditorLevelOfScale(gEditorPixelsPerClock, samples);
       SetEditorZoom(int16_t(level + d), 0.0);
     }
+    // Close levels draw more per frame: the frame timer slows down for them.
+    gRefreshRateSetting = gEditorZoomLevel <= kLastSlowRefreshLevel ? kSlowRefreshRate : kFastRefreshRate;
     UpdateTimeRuler();
-    if (startVisible && !EditorAxisCountsSamples() && gEditorPixelsPerClock > 0.0) {
-      // The selection start stays at its x: the view starts that many
-      // pixels' worth of time before it.
-      const double before = (startX - gEditorTimeOrigin) / gEditorPixelsPerClock;
-      ScrollViewToTick(std::max(1, int32_t(std::llround(start - before))));
+    if (startVisible) {
+      // The selection start stays at its x: the view starts where the
+      // time that many pixels before its new x lies.
+      const int32_t zoomedX = ClocksToEditorX(start, gViewStartTick);
+      ScrollViewToTick(EditorXToClocks(zoomedX - (startX - gEditorTimeOrigin), false));
+    } else if (!(gPlaying != 0 && (gFollowViewBits & kEditorFollows) != 0)) {
+      EnsureSelectionStartVisible();
     }
   }
   StoreZoomInSection();

@@ -27,9 +27,6 @@ namespace {
 // pushed at least this often while nothing moves.
 constexpr uint32_t kEditorFollowPeriodMs = 20;
 constexpr uint32_t kEditorFlushPeriodMs = 60;
-// Set while the graphic editor takes part in following.
-constexpr uint8_t kEditorFollows = 0x01;
-
 bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 
 // The window flushes its own drawing to the screen.

@@ -1,10 +1,5 @@
 // The stand-ins in editors/ for the routines and slots editors/ will own; each
 // part says what it answers until then.
-#include <new>
-#include <vector>
-
-#include "core/ui_hooks.h"
-#include "editors/dropped_files.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
@@ -36,36 +31,6 @@ void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
-
-// STAND-IN(editors): until drops onto the editors place files where they
-// land, the files waiting are opened as documents, wherever they were
-// dropped.
-namespace {
-
-std::vector<FileSpec>& PendingDrops() {
-  static std::vector<FileSpec> drops;
-  return drops;
-}
-
-}  // namespace
-
-OSErr QueueDroppedFile(int16_t, int16_t, const FileSpec* file) {
-  if (file == nullptr) return kErrParam;
-  try {
-    PendingDrops().push_back(*file);
-  } catch (const std::bad_alloc&) {
-    return kErrMemFull;
-  }
-  return noErr;
-}
-
-void OpenQueuedDocuments() {
-  // Opening may queue further files (a drop while a dialog runs): take the
-  // list first so that those wait for the next round.
-  std::vector<FileSpec> drops;
-  drops.swap(PendingDrops());
-  for (const FileSpec& spec : drops) gProgram.OpenOrDeferFile(&spec, 1, 0);
-}
 
 // STAND-IN(editors): no tool has a cursor of its own yet, so every
 // window shows the arrow; with no rows there is no selected track whose

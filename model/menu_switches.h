@@ -31,6 +31,9 @@ constexpr uint8_t kAutomationRecordingOn = 0x02;
 // Which views follow playback: 0 none, 1 the front view, 2 all views.
 inline uint8_t& gFollowPlayback = gSettingsBlock[kSettingFollowPlayback];
 constexpr uint8_t kFollowFront = 1, kFollowAll = 2;
+// The frame timer's passes per second (0: the default); the main loop arms
+// the timer again whenever it changes, the editor's zoom sets it.
+inline uint8_t gRefreshRateSetting = 0;
 // Velocity stems as the menu keeps them, and the drawing option byte the
 // editors read (a copy).
 inline uint8_t gVelocityStems = 0;

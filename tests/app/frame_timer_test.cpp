@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
+#include "model/menu_switches.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"

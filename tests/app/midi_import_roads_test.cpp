@@ -18,6 +18,8 @@
 #include "docs/recent_files.h"
 #include "editors/dropped_files.h"
 #include "model/resolution.h"
+#include "model/undo_store.h"
+#include "ui/window_records.h"
 #include "model/section_slots.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
@@ -233,6 +235,43 @@ TEST_F(MidiImportRoads, DropsAndRecentFilesPutTheFileIntoTheNextFreeSlot) {
   RefreshCurrentTrack();
   RecentMenuCommand(kRecentMidiFiles, kRecentItemFirstEntry);
   EXPECT_EQ(gPendingOpen.status, noErr);
+  EXPECT_EQ(SectionNotes(3), Note(kPitchB));
+  gProgram.OpenOrDeferFile = savedOpener;
+}
+
+// A MIDI file dropped on the graphic editor becomes new tracks of the
+// section it shows, one step to undo, and no section of its own; two files
+// dropped there are opened as documents, each into a free slot.
+TEST_F(MidiImportRoads, ADropOnTheEditorImportsOneFileIntoTheCurrentSection) {
+  BuildSong();
+  const auto savedOpener = gProgram.OpenOrDeferFile;
+  gProgram.OpenOrDeferFile = OpenOrDeferFile;
+  constexpr OSErr kNotOpened = 1;
+  gPendingOpen = {};
+  gPendingOpen.status = kNotOpened;
+  SelectSectionByIndex(0);
+  RefreshCurrentTrack();
+  const int32_t tracksBefore = gCurrentSection->trackCount;
+  const std::vector<Row> notesBefore = SectionNotes(0);
+  const FileSpec b = SpecOf(b_);
+  ASSERT_EQ(QueueDroppedFile(kKindGraphicEditor, 0, &b), noErr);
+  OpenQueuedDocuments();
+  EXPECT_EQ(gPendingOpen.status, kNotOpened) << "not opened as a document";
+  std::vector<Row> want = notesBefore;
+  want.push_back(Note(kPitchB)[0]);
+  EXPECT_EQ(SectionNotes(0), want);
+  EXPECT_GT(gCurrentSection->trackCount, tracksBefore);
+  EXPECT_EQ(gSectionHandles[2], 0u) << "no section of its own";
+  EXPECT_TRUE(CanUndo());
+
+  const FileSpec a = SpecOf(a_);
+  ASSERT_EQ(QueueDroppedFile(kKindGraphicEditor, 0, &a), noErr);
+  ASSERT_EQ(QueueDroppedFile(kKindGraphicEditor, 0, &b), noErr);
+  SelectSectionByIndex(0);
+  RefreshCurrentTrack();
+  OpenQueuedDocuments();
+  EXPECT_EQ(gPendingOpen.status, noErr);
+  EXPECT_EQ(SectionNotes(2), Note(kPitchA));
   EXPECT_EQ(SectionNotes(3), Note(kPitchB));
   gProgram.OpenOrDeferFile = savedOpener;
 }

@@ -14,12 +14,16 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_status_text.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "model/editors_hooks.h"
+#include "model/current_state.h"
 #include "model/engine_warning_bits.h"
+#include "model/menu_switches.h"
 #include "model/section_flags.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/memory.h"
 #include "platform/win/backend/beep.h"
@@ -292,6 +296,78 @@ TEST_F(EditorPanesTest, ZoomStepsByLevelAndByOnePercentWithinTheLimits) {
   EXPECT_EQ(int8_t(gCurrentSection->zoomStep), -5);
   gEditorRowZoom = 0;
   ApplyZoomStep(0);
+}
+
+TEST_F(EditorPanesTest, ZoomSetsTheFrameRateByLevel) {
+  MakePanes(1);
+  // Each level reached by a step in and by a step out: 16 frames a second
+  // up to level 2, 32 beyond.
+  for (const int16_t level : {-6, -1, 0, 2, 3, 7, 12}) {
+    for (const bool out : {false, true}) {
+      const int16_t from = int16_t(out ? level - 1 : level + 1);
+      if (from < kEditorLowestZoomLevel || from > 12) continue;
+      SetEditorZoom(from, 0.0);
+      gRefreshRateSetting = 0;
+      ZoomEditor(false, out, false);
+      ASSERT_EQ(gEditorZoomLevel, level);
+      EXPECT_EQ(gRefreshRateSetting, level <= 2 ? 16 : 32) << "level " << level;
+    }
+  }
+  // Row zoom leaves the frame rate alone.
+  gRefreshRateSetting = 0;
+  ZoomEditor(true, false, false);
+  EXPECT_EQ(gRefreshRateSetting, 0);
+  gEditorRowZoom = 0;
+  ApplyZoomStep(0);
+  SetEditorZoom(4, 0.0);
+}
+
+TEST_F(EditorPanesTest, ZoomKeepsAVisibleSelectionStartInPlaceAndShowsAHiddenOne) {
+  MakePanes(1);
+  gRulerUnit = kRulerTicks;
+  gEditors.SetEditorScrollRange(1 << 24, 1);
+  struct Case {
+    int16_t level;
+    bool out;
+    int32_t viewStart, selectionStart;
+    bool playingAndFollowing;
+  };
+  const Case cases[] = {
+      {4, false, 1000, 1000 + 100 * 16, false},  // visible, zooming in
+      {4, true, 5000, 5000 + 300 * 16, false},   // visible, zooming out
+      {6, false, 1, 1 + 50 * 64, false},         // visible near the start
+      {4, false, 1000, 1000 + 5000 * 16, false}, // past the right edge
+      {4, true, 90000, 200, false},              // before the left edge
+      {4, false, 1000, 1000 + 5000 * 16, true},  // hidden but the editor follows playback
+  };
+  for (const Case& c : cases) {
+    SetEditorZoom(c.level, 0.0);
+    ScrollViewToTick(c.viewStart);
+    ASSERT_EQ(gViewStartTick, c.viewStart);
+    gSelectionStartTick = c.selectionStart;
+    gPlaying = c.playingAndFollowing ? 1 : 0;
+    gFollowViewBits = c.playingAndFollowing ? kEditorFollows : 0;
+    const int32_t lanesRight = EditorLanesRight();
+    const double before = double(c.selectionStart - c.viewStart) / std::pow(2.0, c.level);
+    const bool visible = before >= 0 && gEditorTimeOrigin + before < lanesRight;
+    const int32_t oldX = gEditorTimeOrigin + int32_t(before);
+    ZoomEditor(false, c.out, false);
+    const double scale = std::pow(2.0, -gEditorZoomLevel);
+    const double x = gEditorTimeOrigin + (c.selectionStart - gViewStartTick) * scale;
+    if (visible) {
+      EXPECT_NEAR(x, oldX, 1.0) << c.selectionStart;
+    } else if (c.playingAndFollowing) {
+      EXPECT_EQ(gViewStartTick, c.viewStart);
+    } else {
+      EXPECT_GE(x, gEditorTimeOrigin) << c.selectionStart;
+      EXPECT_LT(x, lanesRight) << c.selectionStart;
+    }
+  }
+  gPlaying = 0;
+  gFollowViewBits = 0;
+  gSelectionStartTick = 1;
+  gRulerUnit = kRulerBars;
+  SetEditorZoom(4, 0.0);
 }
 
 TEST_F(EditorPanesTest, StatusTextListsTheWarningsInBitOrder) {

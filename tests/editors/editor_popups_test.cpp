@@ -13,6 +13,8 @@
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
+#include "model/audio_hooks.h"
+#include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
@@ -86,6 +88,31 @@ TEST_F(EditorPopupsTest, TheSelectorListsTheTracksByNumberThenWhatItsFlagsAdd) {
   const std::vector<PopupChoice> marked = TrackSelectorItems(-1, kSelectorGeneratorMarks);
   EXPECT_FALSE(marked[0].checked);
   EXPECT_TRUE(marked[1].checked);
+}
+
+// The one audio driver the tests have serves this device type.
+constexpr uint8_t kDriverDeviceType = 24, kMidiDeviceType = 1;
+uint8_t gDriverType = kDriverDeviceType;
+AudioDriverOps* OneDriver(int32_t slot) { return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&gDriverType) : nullptr; }
+uint8_t DriverDeviceType(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+TEST_F(EditorPopupsTest, TheSelectorListsTheOutputsThatHaveADriverBeforeTheTempo) {
+  MakeOutputs(4, 1);
+  const uint8_t types[] = {kDriverDeviceType, kMidiDeviceType, kDriverDeviceType, 0};
+  for (int32_t i = 0; i < 4; ++i) GetOutputRecord(i)->slotType[0] = types[i];
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = OneDriver;
+  gAudioEngine.AudioDriverDeviceType = DriverDeviceType;
+  const std::vector<PopupChoice> items = TrackSelectorItems(-1, kSelectorOutputs | kSelectorTempo);
+  // Three tracks, a separator, outputs 0 and 2, a separator and the tempo.
+  const std::vector<int16_t> want = {kSelectorTrackAssigned, kSelectorTrackAssigned, kSelectorTrackAssigned, 0,
+                                     kSelectorFirstOutput + 0, kSelectorFirstOutput + 2, 0, kSelectorTempoChosen};
+  EXPECT_EQ(Results(items), want);
+  EXPECT_EQ(items[3].text, "-");
+  // Without a driver only the separator is left.
+  gAudioEngine = saved;
+  EXPECT_EQ(Results(TrackSelectorItems(-1, kSelectorOutputs)),
+            (std::vector<int16_t>{kSelectorTrackAssigned, kSelectorTrackAssigned, kSelectorTrackAssigned, 0}));
 }
 
 TEST_F(EditorPopupsTest, TheHeadingListsTheKindsTheTrackCanCarry) {
