@@ -2,7 +2,8 @@
 // port of the drawing layer over its surface (so the program's pen, colours
 // and font in the window's own port are left alone); before each call the
 // private port is given the context's origin and clip, composed with the
-// origin and clip of the window's port. Shapes become region spans, which
+// origin and clip of the window's port (the composed clip kept until one of
+// them changes). Shapes become region spans, which
 // our own pixel code combines with the surface through the mix mode.
 #include "platform/win/gdi/gdi.h"
 
@@ -1244,6 +1245,8 @@ void CopyBlock(Dc& dc, const Rect& target, const Dc& source, int32_t sourceX, in
     if (sy >= 0 && sy < from.height()) {
       first = std::clamp(-dx, x0, x1);
       end = std::clamp(from.width() - dx, first, x1);
+    }
+    if (first < end) {
       std::memmove(row + first, from.Row(sy) + (first + dx), size_t(end - first) * sizeof(uint32_t));
       for (int32_t x = first; x < end; ++x) row[x] |= kOpaque;
     }

@@ -1,6 +1,7 @@
 // Device contexts and the ports of windows: one surface, one origin and
 // clip for both; XOR and NOT that give the pixels back; clipping to GDI
-// regions; blits from memory contexts; text journaled with its rectangle;
+// regions; blits from memory contexts and within one window (a scroll);
+// text journaled with its rectangle;
 // saved and restored context states; flushing to the desktop; the update
 // area as a region and the window's port held to it in WM_PAINT; filled,
 // framed and inverted regions; thin lines through rectangles and regions;
