@@ -44,6 +44,18 @@ uint32_t RgbOf(const TbRGBColor& color) {
 }
 
 std::vector<RegionSpan> SpansOnSurface(const TbPort& port, const std::vector<RegionSpan>& local) {
+  // A rectangle through a rectangular clip (most fills) needs no region
+  // arithmetic.
+  RegionSpan clip;
+  if (local.size() == 1 && RectangularClipOnSurface(port, &clip)) {
+    const RegionSpan& shape = local.front();
+    const RegionSpan inside{std::max(shape.top - port.portRect.top, clip.top),
+                            std::min(shape.bottom - port.portRect.top, clip.bottom),
+                            std::max(shape.x0 - port.portRect.left, clip.x0),
+                            std::min(shape.x1 - port.portRect.left, clip.x1)};
+    if (inside.top >= inside.bottom || inside.x0 >= inside.x1) return {};
+    return {inside};
+  }
   std::vector<RegionSpan> spans = RegionCombine(local, port.clip->spans, RegionOp::kIntersect);
   spans = RegionCombine(spans, port.visible->spans, RegionOp::kIntersect);
   RegionShift(&spans, -port.portRect.left, -port.portRect.top);

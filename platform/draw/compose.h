@@ -57,6 +57,37 @@ class SurfacePixels {
   int32_t stride_, width_, height_;
 };
 
+// Visits every row piece of the spans (surface pixels) once, as
+// visit(y, x0, x1), in the order in which a copy that gives each pixel the
+// pixel dx across and dy down on the same surface reads every pixel before
+// it writes over it: rows upward when the source lies above, pieces of a
+// row right to left when it lies to the left, so a scroll needs no copy of
+// the pixels first.
+template <typename Visit>
+void ForEachRunReadingFirst(const std::vector<RegionSpan>& spans, int32_t dx, int32_t dy, Visit visit) {
+  const bool backward = dy < 0 || (dy == 0 && dx < 0);
+  size_t band = backward ? spans.size() : 0;
+  while (backward ? band > 0 : band < spans.size()) {
+    // The spans of one band share their rows: [first, last).
+    size_t first = band, last = band;
+    if (backward) {
+      --first;
+      while (first > 0 && spans[first - 1].top == spans[last - 1].top) --first;
+    } else {
+      while (last < spans.size() && spans[last].top == spans[first].top) ++last;
+    }
+    const int32_t top = spans[first].top, bottom = spans[first].bottom;
+    for (int32_t row = 0; row < bottom - top; ++row) {
+      const int32_t y = backward ? bottom - 1 - row : top + row;
+      for (size_t k = 0; k < last - first; ++k) {
+        const RegionSpan& span = spans[backward ? last - 1 - k : first + k];
+        visit(y, span.x0, span.x1);
+      }
+    }
+    band = backward ? first : last;
+  }
+}
+
 // Scales a width x height image into the rectangle (local coordinates of
 // the current port) through its clip and visible region: `put(pixel, index)`
 // is called for every surface pixel with the index (row by row) of the

@@ -13,6 +13,10 @@
 struct RegionSpan {
   int32_t top, bottom, x0, x1;
 };
+inline bool operator==(const RegionSpan& a, const RegionSpan& b) {
+  return a.top == b.top && a.bottom == b.bottom && a.x0 == b.x0 && a.x1 == b.x1;
+}
+inline bool operator!=(const RegionSpan& a, const RegionSpan& b) { return !(a == b); }
 
 struct TbRegion {
   std::vector<RegionSpan> spans;

@@ -2,7 +2,8 @@
 // port of the drawing layer over its surface (so the program's pen, colours
 // and font in the window's own port are left alone); before each call the
 // private port is given the context's origin and clip, composed with the
-// origin and clip of the window's port. Shapes become region spans, which
+// origin and clip of the window's port (the composed clip kept until one of
+// them changes). Shapes become region spans, which
 // our own pixel code combines with the surface through the mix mode.
 #include "platform/win/gdi/gdi.h"
 
@@ -73,6 +74,19 @@ struct DcState {
   std::optional<std::vector<RegionSpan>> clip;  // device coordinates
 };
 
+// What the private port's clip is made from. Region arithmetic costs more
+// than a small shape's pixels, so the clip is made again only when one of
+// these changed since the last call.
+struct ClipSources {
+  DrawSurface* surface = nullptr;
+  int32_t width = 0, height = 0;
+  POINT offset{0, 0};
+  std::optional<std::vector<RegionSpan>> own;  // the context's clip
+  bool shared = false;                         // whether a port's clip and visible region take part
+  Rect sharedRect{0, 0, 0, 0};
+  std::vector<RegionSpan> sharedClip, sharedVisible;
+};
+
 struct Dc {
   HWND window = 0;           // a window's context (0 once the window is gone)
   TbPort* boundPort = nullptr;  // a context of an offscreen world's port
@@ -81,6 +95,9 @@ struct Dc {
   DcState state;
   std::vector<DcState> saved;
   TbPort* port = nullptr;  // private, over the current surface
+  // What the private port's clip was made from; none when it is to be made
+  // again (a call narrowed it for itself).
+  std::optional<ClipSources> clipMadeFrom;
 };
 
 std::recursive_mutex gGdiMutex;
@@ -237,13 +254,34 @@ bool Prepare(Dc& dc) {
   const POINT offset = GdiOffsetOf(dc);
   port.portRect = Rect{int16_t(offset.y), int16_t(offset.x), int16_t(offset.y + DrawSurfaceHeight(surface)),
                        int16_t(offset.x + DrawSurfaceWidth(surface))};
+  const TbPort* origin = OriginPortOf(dc);
+  const auto unchanged = [&](const ClipSources& made) {
+    return made.surface == surface && made.width == DrawSurfaceWidth(surface) &&
+           made.height == DrawSurfaceHeight(surface) && made.offset.x == offset.x && made.offset.y == offset.y &&
+           made.own == dc.state.clip && made.shared == (origin != nullptr) &&
+           (origin == nullptr ||
+            (made.sharedRect.top == origin->portRect.top && made.sharedRect.left == origin->portRect.left &&
+             made.sharedClip == origin->clip->spans && made.sharedVisible == origin->visible->spans));
+  };
+  if (dc.clipMadeFrom && unchanged(*dc.clipMadeFrom)) return true;
+
+  ClipSources sources;
+  sources.surface = surface;
+  sources.width = DrawSurfaceWidth(surface);
+  sources.height = DrawSurfaceHeight(surface);
+  sources.offset = offset;
+  sources.own = dc.state.clip;
   std::vector<RegionSpan> clip{{INT16_MIN, INT16_MAX, INT16_MIN, INT16_MAX}};
   if (dc.state.clip) {
     std::vector<RegionSpan> own = *dc.state.clip;
     RegionShift(&own, offset.x, offset.y);
     clip = RegionCombine(clip, own, RegionOp::kIntersect);
   }
-  if (const TbPort* origin = OriginPortOf(dc)) {
+  if (origin != nullptr) {
+    sources.shared = true;
+    sources.sharedRect = origin->portRect;
+    sources.sharedClip = origin->clip->spans;
+    sources.sharedVisible = origin->visible->spans;
     for (const TbRegion* shared : {origin->clip, origin->visible}) {
       std::vector<RegionSpan> spans = shared->spans;
       RegionShift(&spans, offset.x - origin->portRect.left, offset.y - origin->portRect.top);
@@ -251,6 +289,7 @@ bool Prepare(Dc& dc) {
     }
   }
   port.clip->spans = std::move(clip);
+  dc.clipMadeFrom = std::move(sources);
   return true;
 }
 
@@ -1189,6 +1228,33 @@ SourceRead ReadSource(HDC sourceHandle, int32_t width, int32_t height, int32_t s
   return SourceRead::kRead;
 }
 
+// An unscaled SRCCOPY: whole rows moved from the source's surface, in an
+// order that reads each pixel before it is written over when both contexts
+// draw on one surface (a scroll). What lies off the source surface becomes
+// white, and every pixel copied is made opaque, as the pixel-wise copy does.
+void CopyBlock(Dc& dc, const Rect& target, const Dc& source, int32_t sourceX, int32_t sourceY) {
+  const std::vector<RegionSpan> spans = SpansOnSurface(*dc.port, OutlineRect(target));
+  const int32_t dx = sourceX - source.port->portRect.left - (target.left - dc.port->portRect.left);
+  const int32_t dy = sourceY - source.port->portRect.top - (target.top - dc.port->portRect.top);
+  const SurfacePixels from(source.port->surface);
+  const SurfacePixels to(dc.port->surface);
+  ForEachRunReadingFirst(spans, dx, dy, [&](int32_t y, int32_t x0, int32_t x1) {
+    uint32_t* row = to.Row(y);
+    const int32_t sy = y + dy;
+    int32_t first = x1, end = x1;  // the columns whose source pixel exists
+    if (sy >= 0 && sy < from.height()) {
+      first = std::clamp(-dx, x0, x1);
+      end = std::clamp(from.width() - dx, first, x1);
+    }
+    if (first < end) {
+      std::memmove(row + first, from.Row(sy) + (first + dx), size_t(end - first) * sizeof(uint32_t));
+      for (int32_t x = first; x < end; ++x) row[x] |= kOpaque;
+    }
+    std::fill(row + x0, row + first, kOpaque | kColorBits);
+    std::fill(row + end, row + x1, kOpaque | kColorBits);
+  });
+}
+
 }  // namespace
 
 bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, HDC sourceHandle,
@@ -1197,6 +1263,12 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
   Dc* dc = FindDc(handle);
   if (dc == nullptr || width == 0 || height == 0) return false;
   if (!Prepare(*dc)) return true;
+  if (rop == SRCCOPY && width > 0 && height > 0 && width == sourceWidth && height == sourceHeight) {
+    Dc* source = FindDc(sourceHandle);
+    if (source == nullptr) return false;
+    if (Prepare(*source)) CopyBlock(*dc, RectOf(x, y, x + width, y + height), *source, sourceX, sourceY);
+    return true;
+  }
   const Ink brush = BrushInk(*dc, dc->state.brush).value_or(Ink{});
   std::vector<uint32_t> copied;
   if (UsesSource(rop)) {
@@ -1296,6 +1368,7 @@ int32_t DrawText(HDC handle, const char* text, int32_t count, RECT* rect, UINT f
     TbRegion* clip = dc->port->clip;
     clip->spans = RegionCombine(clip->spans, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)),
                                 RegionOp::kIntersect);
+    dc->clipMadeFrom.reset();
   }
   for (const std::string& line : lines) {
     const int32_t width = scope.Width(line);

@@ -96,6 +96,53 @@ TEST_F(DrawOffscreen, ScrollWithinOnePort) {
   EXPECT_EQ(At(28, 30), kWhite);
 }
 
+// Every direction of a move within one port, through a mask of two pieces
+// per row and a clip: each pixel let through takes the pixel the move's
+// distance away as it was before the copy, the rest stay.
+TEST_F(DrawOffscreen, MovesWithinOnePortReadThePixelsAsTheyWere) {
+  const struct Shift {
+    int16_t h, v;
+  } shifts[] = {{5, 0}, {-5, 0}, {0, 3}, {0, -3}, {4, 2}, {-4, -2}, {3, -6}, {-7, 1}, {70, 0}};
+  TbRegion* mask = TbRegionNew();
+  TbRegion* right = TbRegionNew();
+  const Rect maskLeft{2, 2, 60, 20}, maskRight{10, 30, 50, 62}, clip{0, 0, 56, 64};
+  TbRegionSetRect(mask, &maskLeft);
+  TbRegionSetRect(right, &maskRight);
+  TbRegionUnion(mask, right, mask);
+  for (const Shift& shift : shifts) {
+    // A pattern no two neighbours share.
+    for (int16_t y = 0; y < 64; ++y)
+      for (int16_t x = 0; x < 64; ++x) {
+        const TbRGBColor colour{uint16_t(x * 1031), uint16_t(y * 1021), uint16_t((x * 7 + y * 13) * 257)};
+        TbColorForeSet(&colour);
+        const Rect dot{y, x, int16_t(y + 1), int16_t(x + 1)};
+        TbRectPaint(&dot);
+      }
+    const TbRGBColor black{0, 0, 0};
+    TbColorForeSet(&black);
+    uint32_t before[64][64];
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) before[y][x] = At(x, y);
+    TbClipRectSet(&clip);
+    const Rect to{0, 0, 64, 64};
+    const Rect from{shift.v, shift.h, int16_t(64 + shift.v), int16_t(64 + shift.h)};
+    TbBitsCopy(window_, window_, &from, &to, kTbModeSrcCopy, mask);
+    const Rect whole{-1000, -1000, 1000, 1000};
+    TbClipRectSet(&whole);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const Point p{int16_t(y), int16_t(x)};
+        const int sx = x + shift.h, sy = y + shift.v;
+        const bool through = TbPointInRegion(p, mask) && y < clip.bottom;
+        const bool read = sx >= 0 && sx < 64 && sy >= 0 && sy < 64;
+        ASSERT_EQ(At(x, y), through && read ? before[sy][sx] : before[y][x])
+            << x << "," << y << " moved " << shift.h << "," << shift.v;
+      }
+  }
+  TbRegionDispose(right);
+  TbRegionDispose(mask);
+}
+
 TEST_F(DrawOffscreen, OneBitModes) {
   struct Case {
     int16_t mode;

@@ -1,6 +1,7 @@
 // Device contexts and the ports of windows: one surface, one origin and
 // clip for both; XOR and NOT that give the pixels back; clipping to GDI
-// regions; blits from memory contexts; text journaled with its rectangle;
+// regions; blits from memory contexts and within one window (a scroll);
+// text journaled with its rectangle;
 // saved and restored context states; flushing to the desktop; the update
 // area as a region and the window's port held to it in WM_PAINT; filled,
 // framed and inverted regions; thin lines through rectangles and regions;
@@ -399,6 +400,64 @@ TEST_F(GdiTest, BitBltCopiesFromACompatibleContextThroughTheRasterOperation) {
   DeleteObject(green);
   ReleaseDC(window, dc);
   EXPECT_EQ(GdiObjectCount(), objects);
+}
+
+// A scroll is a BitBlt within one window's context: in every direction,
+// through a clip of two pieces per row, each pixel let through takes the
+// pixel the distance away as it was before the copy (white where that lies
+// off the surface); the rest stay. The clip and origin changed between
+// copies reach the next one.
+TEST_F(GdiTest, BitBltWithinOneWindowReadsThePixelsAsTheyWere) {
+  const HWND window = Frame(0, 0, 96, 64);
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 4);
+  ASSERT_NE(port, nullptr);
+  DrawSurface* surface = WinGetSurface(window);
+  const int32_t width = DrawSurfaceWidth(surface), height = DrawSurfaceHeight(surface);
+  const HDC dc = GetDC(window);
+  const HRGN clip = CreateRectRgn(2, 2, 30, 50);
+  const HRGN second = CreateRectRgn(40, 6, 90, 60);
+  CombineRgn(clip, clip, second, RGN_OR);
+  const struct Shift {
+    int32_t x, y;
+  } shifts[] = {{5, 0}, {-5, 0}, {0, 3}, {0, -3}, {4, 2}, {-4, -2}, {3, -6}, {-70, 1}};
+  for (const Shift& shift : shifts) {
+    SelectClipRgn(dc, 0);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const HBRUSH brush = CreateSolidBrush(RGB((x * 5) & 0xFF, (y * 7) & 0xFF, (x * 3 + y * 11) & 0xFF));
+        const RECT dot{x, y, x + 1, y + 1};
+        FillRect(dc, &dot, brush);
+        DeleteObject(brush);
+      }
+    const std::vector<uint32_t> before = Snapshot(surface);
+    SelectClipRgn(dc, clip);
+    EXPECT_TRUE(BitBlt(dc, 0, 0, width, height, dc, shift.x, shift.y, SRCCOPY));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const bool through = (x >= 2 && x < 30 && y >= 2 && y < 50) || (x >= 40 && x < 90 && y >= 6 && y < 60);
+        const int32_t sx = x + shift.x, sy = y + shift.y;
+        const bool read = sx >= 0 && sx < width && sy >= 0 && sy < height;
+        const uint32_t expected =
+            !through ? before[size_t(y * width + x)] : read ? before[size_t(sy * width + sx)] : kWhite;
+        ASSERT_EQ(DrawSurfacePixel(surface, x, y), expected)
+            << x << "," << y << " moved " << shift.x << "," << shift.y;
+      }
+  }
+  // The port's origin and clip changed after the copies bound the next fill.
+  SelectClipRgn(dc, 0);
+  TbPortCurrentSet(port);
+  TbPortOriginSet(10, 0);
+  const Rect portClip{0, 10, 64, 30};  // surface columns 0 to 19
+  TbClipRectSet(&portClip);
+  const RECT all{0, 0, 200, 200};
+  FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(DrawSurfacePixel(surface, 0, 30), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 19, 30), kBlack);
+  EXPECT_NE(DrawSurfacePixel(surface, 20, 30), kBlack);
+  DeleteObject(second);
+  DeleteObject(clip);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 TEST_F(GdiTest, DrawTextIsJournaledWithItsRectangleAndTheWindowAsOwner) {
