@@ -411,9 +411,10 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
   ASSERT_TRUE(server.Start("kestel-pictures-"));
   const ProgramHome home = FreshProgramHome("tracks_default_layout");
   const std::string tone = home.path + "/tone.wav", at = home.path + "/";
-  // The tone grows louder 4 s in, where bar 2 (counted from 0) begins at
-  // 120 beats a minute.
-  WriteFileBytes(tone, ToneWave(8 * 48000, 48000, 4 * 48000));
+  // The tone grows louder 6 s in, where bar 3 (counted from 0) begins at
+  // 120 beats a minute: the first section is chosen again in bar 1, and a
+  // loaded machine may take a while over the click and its picture.
+  WriteFileBytes(tone, ToneWave(10 * 48000, 48000, 6 * 48000));
   const std::string script =
       "answer chooser " + DemoSongPath() + "\nmenu Open \"Open...\"\nwait document demo.bysq\nanswer chooser " +
       tone + "\nmenu File \"Import Audio...\"\nwait passes 4\npicture Tracks " + at +
@@ -423,10 +424,8 @@ TEST(TracksPictures, AtTheFirstStartsLayoutAPlayingSongShowsItsCursorsMetersAndO
       std::to_string(kNewSectionButtonY) + "\nwait passes 2\ndump-text demo.bysq " + at +
       "sections.txt\n" +
       // Played again from the start, the first section chosen again in the
-      // Sections window in bar 1, before the tone grows louder; the louder
-      // picture waits a bar past the change, as the sound reaches the meter
-      // a device's latency after the song position.
-      "dump-text Tracks " + at + "rows30.txt\nselect bars 1 4\nplay\nwait bar 1\nclick demo.bysq " + std::to_string(kFirstSectionRowX) + " " +
+      // Sections window in bar 1, before the tone grows louder.
+      "dump-text Tracks " + at + "rows30.txt\nselect bars 1 5\nplay\nwait bar 1\nclick demo.bysq " + std::to_string(kFirstSectionRowX) + " " +
       std::to_string(kFirstSectionRowY) + "\nwait passes 3\npicture Tracks " + at + "chosen.png\nwait bar 4\n" +
       "wait passes 3\npicture Tracks " + at + "louder.png\nstop\nwait stopped\nanswer dialog 3\nquit\n";
   std::string err;
