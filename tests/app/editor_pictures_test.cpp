@@ -17,6 +17,7 @@
 #include "app/service_pass.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_status_text.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
@@ -55,6 +56,8 @@ std::vector<std::string> PictureNames() {
 
 std::string gFolder;
 bool gTaken = false, gWritten = true;
+// What the status box said while the pictures were taken.
+std::string gStatusText;
 
 void Paint() {
   MSG message;
@@ -87,6 +90,7 @@ void TakePictures() {
     const std::string name = gFolder + "/editor-" + std::to_string(scheme) + ".png";
     gWritten = WinWritePng(gGraphicEditorWindow->window, name.c_str()) && gWritten;
   }
+  gStatusText = FormatStatusText(CurrentWarningFlags());
   gDocumentDirty = 0;
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
 }
@@ -94,6 +98,13 @@ void TakePictures() {
 [[noreturn]] void RunProgram(const std::string& folder, int report) {
   gFolder = folder;
   setenv("KESTEL_HOME", (folder + "/home").c_str(), 1);
+  // The click is on the Metronome plug-in: the program's own, built beside
+  // the test, found in the plug-in folder as an installed copy is, so that
+  // the status box shows no warning of a missing click.
+  const std::string plugins = folder + "/vst";
+  std::filesystem::create_directories(plugins);
+  WriteFileBytes(plugins + "/Metronome.so", ReadFileBytes(TestBinaryDir() + "/Metronome.so"));
+  setenv("VST_PATH", plugins.c_str(), 1);
   const std::string script = folder + "/pictures.ks";
   std::ofstream steps(script);
   steps << "open " << DemoSongPath() << "\nwait document demo.bysq\neditor open 1\nwait passes 2\n"
@@ -104,7 +115,8 @@ void TakePictures() {
   arguments.headless = true;
   arguments.script = script;
   const int status = AppWinMain(arguments);
-  const char result = gTaken && gWritten && status == 0 ? 'y' : 'n';
+  // The pictures show the status of a program that found its click.
+  const char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? 'y' : 's') : 'n';
   _exit(write(report, &result, 1) == 1 ? 0 : 1);
 }
 
@@ -113,7 +125,8 @@ TEST(EditorPictures, TheEditorShowsThePianoTrackAndAControllerLaneInEachScheme) 
   std::filesystem::create_directories(folder + "/home");
   char result = 'n';
   ASSERT_TRUE(RunForkedChild(&result, 1, kChildTimeoutMs, [&](int out) { RunProgram(folder, out); }));
-  ASSERT_EQ(result, 'y');
+  ASSERT_NE(result, 'n');
+  ASSERT_EQ(result, 'y') << "the status box shows a warning";
   const char* keep = std::getenv("KESTEL_PICTURES_DIR");
   const std::vector<std::string> names = PictureNames();
   for (size_t i = 0; i < names.size(); ++i) {
