@@ -24,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/draw/picture.h"
+#include "platform/draw/text.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
@@ -58,6 +59,9 @@ std::string gFolder;
 bool gTaken = false, gWritten = true;
 // What the status box said while the pictures were taken.
 std::string gStatusText;
+bool gHeadersLaidOut = true;
+// Right of a pane header's zoom and close boxes.
+constexpr int32_t kFirstHeaderFieldLeft = 30;
 
 void Paint() {
   MSG message;
@@ -85,7 +89,14 @@ void TakePictures() {
     ApplyColorSchemeById(true, false);
     LayoutEditorLanes();
     InvalidateRect(gGraphicEditorWindow->window, nullptr, false);
+    DrawTextJournalClear();
     Paint();
+    // Each pane header names its track in its own field, not over the
+    // zoom and close boxes at the header's left.
+    int32_t names = 0;
+    for (const DrawTextRecord& text : DrawTextJournalRead())
+      if (text.text.find("Piano") != std::string::npos && text.rect.left >= kFirstHeaderFieldLeft) ++names;
+    if (names < 2) gHeadersLaidOut = false;
     WinSurfaceChanged(gGraphicEditorWindow->window, nullptr);
     const std::string name = gFolder + "/editor-" + std::to_string(scheme) + ".png";
     gWritten = WinWritePng(gGraphicEditorWindow->window, name.c_str()) && gWritten;
@@ -116,7 +127,7 @@ void TakePictures() {
   arguments.script = script;
   const int status = AppWinMain(arguments);
   // The pictures show the status of a program that found its click.
-  const char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? 'y' : 's') : 'n';
+  const char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? (gHeadersLaidOut ? 'y' : 'h') : 's') : 'n';
   _exit(write(report, &result, 1) == 1 ? 0 : 1);
 }
 
@@ -126,6 +137,7 @@ TEST(EditorPictures, TheEditorShowsThePianoTrackAndAControllerLaneInEachScheme) 
   char result = 'n';
   ASSERT_TRUE(RunForkedChild(&result, 1, kChildTimeoutMs, [&](int out) { RunProgram(folder, out); }));
   ASSERT_NE(result, 'n');
+  ASSERT_NE(result, 'h') << "the pane headers' fields are not laid out";
   ASSERT_EQ(result, 'y') << "the status box shows a warning";
   const char* keep = std::getenv("KESTEL_PICTURES_DIR");
   const std::vector<std::string> names = PictureNames();
