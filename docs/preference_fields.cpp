@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "platform/bytes.h"
 
 uint8_t gPreferenceFields[kPreferenceFieldBytes];
-uint8_t gSettingsHead[kSettingsHeadBytes];
 
 namespace {
 
@@ -37,6 +37,30 @@ constexpr uint32_t kDefaultKept50 = 4;
 constexpr uint32_t kDefaultSysexInputBufferSize = 0x2000;
 constexpr uint32_t kDefaultAudioSetting73 = 0xF000;
 constexpr uint32_t kDefaultAudioFilesSetting75 = 0x20000;
+
+// A fresh settings file's channel colours, as 8-bit RGB: sixteen hues apart
+// enough to tell the channels' notes from each other, dark enough to read
+// on a light lane and bright enough on a dark one. Channel 1's blue and
+// channel 2's red are also the plain and selected notes of the
+// selection-colour mode.
+constexpr uint32_t kDefaultChannelColours[] = {
+    0x1F5FBF, 0xD02020, 0x20A040, 0xE08000, 0x8040C0, 0x00A0A0, 0xC04080, 0x808000,
+    0x4040FF, 0xA05020, 0x2090D0, 0xFF4060, 0x60A000, 0xC0A000, 0x6060A0, 0x505050,
+};
+constexpr size_t kColourComponentBytes = 2, kColourBytes = 3 * kColourComponentBytes;
+static_assert(std::size(kDefaultChannelColours) * kColourBytes == size_t(kSettingsHeadBytes));
+
+void SetDefaultChannelColours() {
+  for (size_t channel = 0; channel < std::size(kDefaultChannelColours); ++channel) {
+    const uint32_t rgb = kDefaultChannelColours[channel];
+    for (size_t component = 0; component < 3; ++component) {
+      // A 16-bit component repeats its byte, so that its high byte is the colour.
+      const uint16_t byte = uint16_t((rgb >> (16 - 8 * component)) & 0xFF);
+      StoreField<uint16_t>(gSettingsHead, channel * kColourBytes + component * kColourComponentBytes,
+                           uint16_t(byte << 8 | byte));
+    }
+  }
+}
 
 // Fields whose 0 stands for "never set": they take their default.
 void FillUnsetValues() {
@@ -97,7 +121,7 @@ void SetPreferenceField(int32_t field, uint32_t value) {
 
 void SetPreferenceDefaults() {
   std::memset(gPreferenceFields, 0, sizeof gPreferenceFields);
-  std::memset(gSettingsHead, 0, sizeof gSettingsHead);
+  SetDefaultChannelColours();
   SetPreferenceField(kFieldShellSetting104, 1);
   FillUnsetValues();
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "model/menu_switches.h"
+
 constexpr int32_t kPreferenceFieldCount = 108;
 constexpr int32_t kPreferenceFieldBytes = 347;  // the widths of fields 1 to 108
 constexpr int32_t kSettingsHeadBytes = 96;
@@ -43,9 +45,14 @@ enum PreferenceField : int32_t {
 
 // The stored values, field after field in the stream's order and widths.
 extern uint8_t gPreferenceFields[kPreferenceFieldBytes];
-// The first 96 bytes of the settings block (the two editor colours at 0 and
-// 6, the edit selection), carried through the stream as they are.
-extern uint8_t gSettingsHead[kSettingsHeadBytes];
+// The first 96 bytes of the settings block, carried through the stream as
+// they are: the sixteen channel colours the editors paint notes in (three
+// 16-bit components each; the first two are also the editor colours of
+// the selection-colour mode). The same bytes the editors read, so that
+// what the preferences keep is what the notes show.
+static_assert(kSettingsHeadBytes <= kSettingsBlockBytes);
+inline uint8_t (&gSettingsHead)[kSettingsHeadBytes] =
+    *reinterpret_cast<uint8_t (*)[kSettingsHeadBytes]>(gSettingsBlock);
 
 int32_t PreferenceFieldWidth(int32_t field);   // 0 outside 1..108
 int32_t PreferenceFieldOffset(int32_t field);  // in gPreferenceFields

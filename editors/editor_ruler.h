@@ -11,10 +11,13 @@
 #pragma once
 #include <cstdint>
 
+#include "editors/graphic_editor_window.h"
 #include "platform/types.h"
 
 // Scheme entries the ruler and the lines are drawn in.
-constexpr int16_t kRulerGroundColor = 19, kRulerLabelColor = 25;
+// The bar numbers and their ticks are in the editor's text colour, which
+// reads on the ruler's ground in every scheme.
+constexpr int16_t kRulerGroundColor = 19, kRulerLabelColor = kEditorTextColor;
 constexpr int16_t kBarLineColor = 28, kBeatLineColor = 29, kSubdivisionColor = 38;
 // Subdivisions are halved while their lines stand further apart than this.
 constexpr int32_t kWidestSubdivisionPixels = 40;

@@ -13,6 +13,7 @@
 #include "editors/editor_status_text.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
+#include "editors/header_controls.h"
 #include "editors/marker_strip.h"
 #include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
@@ -96,6 +97,7 @@ void DrawHeaderBand(const Rect& port) {
   }
   for (const Rect& zoom : gEditorHeader.zoom) TbRectFrame(&zoom);
   DrawStatusBox(gEditorHeader.status);
+  DrawHeaderControls();
   // The header's bottom line, from the header's left to the window's right.
   SetSchemeForeColor(kEditorLineColor);
   TbPenMoveTo(0, int16_t(gEditorHeaderHeight - 1));

@@ -17,6 +17,7 @@
 #include "editors/controller_names.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_views.h"
 #include "editors/lane_kinds.h"
 #include "editors/pane_header_sources.h"
 #include "editors/play_position.h"
@@ -241,6 +242,11 @@ bool PlaysThroughRack(const Track* t) {
 }
 
 }  // namespace
+
+// A scheme's record of the short kind leaves the pane header's field
+// columns unset: they are set again from the list font's row height, or
+// every field of the header would stand at its left edge.
+void UpdateEditorTextSizes() { SetLaneHeaderRowHeight(); }
 
 void LayoutEditorHeaderFields() {
   const int16_t row = gLaneHeaderRowHeight;

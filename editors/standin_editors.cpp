@@ -15,9 +15,8 @@ uint8_t gFollowViewBits = 0x80;
 void StepFrontWindowItem(int16_t) {}
 void HandleTransportKey(uint8_t) {}
 
-// No lane caches drawing objects, and no editor lays out text rows yet.
+// No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
-void UpdateEditorTextSizes() {}
 
 void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() { DrawEmptyWindow(); }

@@ -14,6 +14,8 @@
 
 #include "app/resource_swappers.h"
 #include "core/stored_records.h"
+#include "editors/editor_ruler.h"
+#include "editors/graphic_editor_window.h"
 #include "platform/bytes.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
@@ -85,7 +87,9 @@ TEST_F(ColourSchemes, EachFactorySchemeLoadsWholeAndReadsWell) {
   const struct Pair {
     int16_t text, ground;
   } pairs[] = {{37, 34}, {37, 9}, {72, 92}, {72, 93}, {72, 94}, {72, 95}, {70, 68}, {72, 71},
-               {10, 3},  {52, 2}, {52, 64}, {78, 27}, {114, 113}, {114, 115}, {37, 96}};
+               {10, 3},  {52, 2}, {52, 64}, {78, 27}, {114, 113}, {114, 115}, {37, 96},
+               // The graphic editor's bar numbers and its header's values.
+               {kRulerLabelColor, kRulerGroundColor}, {kEditorTextColor, kEditorHeaderColor}};
   DrawSurface* surface = DrawSurfaceNew(4, 4);
   TbPort* port = TbPortNewOnSurface(surface);
   for (const Case& c : cases) {

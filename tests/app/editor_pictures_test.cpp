@@ -17,12 +17,14 @@
 #include "app/service_pass.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_status_text.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/draw/picture.h"
+#include "platform/draw/text.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
@@ -55,6 +57,11 @@ std::vector<std::string> PictureNames() {
 
 std::string gFolder;
 bool gTaken = false, gWritten = true;
+// What the status box said while the pictures were taken.
+std::string gStatusText;
+bool gHeadersLaidOut = true;
+// Right of a pane header's zoom and close boxes.
+constexpr int32_t kFirstHeaderFieldLeft = 30;
 
 void Paint() {
   MSG message;
@@ -82,11 +89,19 @@ void TakePictures() {
     ApplyColorSchemeById(true, false);
     LayoutEditorLanes();
     InvalidateRect(gGraphicEditorWindow->window, nullptr, false);
+    DrawTextJournalClear();
     Paint();
+    // Each pane header names its track in its own field, not over the
+    // zoom and close boxes at the header's left.
+    int32_t names = 0;
+    for (const DrawTextRecord& text : DrawTextJournalRead())
+      if (text.text.find("Piano") != std::string::npos && text.rect.left >= kFirstHeaderFieldLeft) ++names;
+    if (names < 2) gHeadersLaidOut = false;
     WinSurfaceChanged(gGraphicEditorWindow->window, nullptr);
     const std::string name = gFolder + "/editor-" + std::to_string(scheme) + ".png";
     gWritten = WinWritePng(gGraphicEditorWindow->window, name.c_str()) && gWritten;
   }
+  gStatusText = FormatStatusText(CurrentWarningFlags());
   gDocumentDirty = 0;
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
 }
@@ -94,6 +109,13 @@ void TakePictures() {
 [[noreturn]] void RunProgram(const std::string& folder, int report) {
   gFolder = folder;
   setenv("KESTEL_HOME", (folder + "/home").c_str(), 1);
+  // The click is on the Metronome plug-in: the program's own, built beside
+  // the test, found in the plug-in folder as an installed copy is, so that
+  // the status box shows no warning of a missing click.
+  const std::string plugins = folder + "/vst";
+  std::filesystem::create_directories(plugins);
+  WriteFileBytes(plugins + "/Metronome.so", ReadFileBytes(TestBinaryDir() + "/Metronome.so"));
+  setenv("VST_PATH", plugins.c_str(), 1);
   const std::string script = folder + "/pictures.ks";
   std::ofstream steps(script);
   steps << "open " << DemoSongPath() << "\nwait document demo.bysq\neditor open 1\nwait passes 2\n"
@@ -104,7 +126,8 @@ void TakePictures() {
   arguments.headless = true;
   arguments.script = script;
   const int status = AppWinMain(arguments);
-  const char result = gTaken && gWritten && status == 0 ? 'y' : 'n';
+  // The pictures show the status of a program that found its click.
+  const char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? (gHeadersLaidOut ? 'y' : 'h') : 's') : 'n';
   _exit(write(report, &result, 1) == 1 ? 0 : 1);
 }
 
@@ -113,7 +136,9 @@ TEST(EditorPictures, TheEditorShowsThePianoTrackAndAControllerLaneInEachScheme) 
   std::filesystem::create_directories(folder + "/home");
   char result = 'n';
   ASSERT_TRUE(RunForkedChild(&result, 1, kChildTimeoutMs, [&](int out) { RunProgram(folder, out); }));
-  ASSERT_EQ(result, 'y');
+  ASSERT_NE(result, 'n');
+  ASSERT_NE(result, 'h') << "the pane headers' fields are not laid out";
+  ASSERT_EQ(result, 'y') << "the status box shows a warning";
   const char* keep = std::getenv("KESTEL_PICTURES_DIR");
   const std::vector<std::string> names = PictureNames();
   for (size_t i = 0; i < names.size(); ++i) {

@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "editors/editor_header_layout.h"
 #include "editors/editor_views.h"
+#include "editors/step_entry_values.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "platform/draw/text.h"
 #include "editors/slot_cursors.h"
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/editors/editor_panes_window.h"
@@ -59,6 +67,44 @@ TEST_F(GraphicEditorWindowTest, TheWholeWindowDrawsTheHeadersBottomLine) {
   // The lanes are drawn again: the section's end shows in every pane.
   const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
   for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(PixelAt(end, LaneMiddle(slot)), Pixel(gBackdropColor));
+}
+
+// The header band's boxes show the step-entry note value with its set
+// modifier pressed, and the current track's channel and program.
+TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheNoteValueAndTheTracksChannelAndProgram) {
+  const uint16_t saved = gNoteValueButtons;
+  constexpr uint16_t kEighth = 0x08;
+  gNoteValueButtons = kEighth | kNoteValueTriplet;
+  gCurrentTrack->program = 4;
+  DrawTextJournalClear();
+  DrawGraphicEditor();
+  gNoteValueButtons = saved;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, gCurrentTrack);
+  const auto inside = [](const Rect& text, const Rect& box) {
+    return text.left >= box.left && text.right <= box.right && text.top >= box.top - 1 && text.bottom <= box.bottom + 1;
+  };
+  struct Expected {
+    std::string text;
+    Rect box;
+  };
+  const Expected expected[] = {{"1/8", gEditorHeader.noteDuration},
+                               {"3", gEditorHeader.durationModifiers[0]},
+                               {".", gEditorHeader.durationModifiers[1]},
+                               {std::to_string(channel % 16 + 1), gEditorHeader.channel},
+                               {"5", gEditorHeader.program}};
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  for (const Expected& e : expected) {
+    bool found = false;
+    for (const DrawTextRecord& record : drawn) found = found || (record.text == e.text && inside(record.rect, e.box));
+    EXPECT_TRUE(found) << "\"" << e.text << "\" in its box";
+  }
+  // The triplet box is pressed (inverted), the dot's is not: compare a
+  // pixel inside each, clear of the frame and the text.
+  const Rect& triplet = gEditorHeader.durationModifiers[0];
+  const Rect& dot = gEditorHeader.durationModifiers[1];
+  EXPECT_EQ(PixelAt(int16_t(dot.left + 1), int16_t(dot.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
+  EXPECT_NE(PixelAt(int16_t(triplet.left + 1), int16_t(triplet.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "midi/input/input_queues.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
+#include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
@@ -105,6 +107,27 @@ class Preferences : public TrackSong {
     return {output->slotType[0], output->slotPort[0], output->slotChannel[0]};
   }
 };
+
+TEST_F(Preferences, AFreshStartPaintsEachChannelInAColourOfItsOwn) {
+  // No preferences file: the defaults. A stored file's colours are kept as
+  // they were (the stream test below reads back every byte of the head).
+  uint16_t version = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, 0);
+  // The colours the notes are painted in are these very bytes.
+  EXPECT_EQ(static_cast<void*>(gSettingsHead), static_cast<void*>(gSettingsBlock));
+  std::set<uint32_t> shown;
+  for (int32_t channel = 0; channel < 16; ++channel) {
+    uint32_t rgb = 0;
+    for (int32_t component = 0; component < 3; ++component) {
+      // The editors take each 16-bit component's high byte.
+      rgb = rgb << 8 | uint32_t(LoadField<uint16_t>(gSettingsHead, size_t(channel * 6 + component * 2)) >> 8);
+    }
+    EXPECT_NE(rgb, 0u) << "channel " << channel + 1 << " is black";
+    shown.insert(rgb);
+  }
+  EXPECT_EQ(shown.size(), 16u);
+}
 
 TEST_F(Preferences, TheCurrentStreamReadsBackEveryField) {
   std::vector<uint8_t> written(gPreferenceFields, gPreferenceFields + kPreferenceFieldBytes);

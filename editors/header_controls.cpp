@@ -1,0 +1,89 @@
+// The header band's values, drawn as text centred in their boxes; a set
+// note-value modifier shows inverted, as a pressed button does.
+#include "editors/header_controls.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "core/pascal_strings.h"
+#include "editors/editor_header_layout.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/pitch_bend_curves.h"
+#include "editors/scheme_drawing.h"
+#include "editors/step_entry_values.h"
+#include "editors/track_program_names.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+
+namespace {
+
+// The note values, whole to sixty-fourth, in bits 0 to 6 of a button set.
+constexpr int32_t kNoteValueCount = 7;
+// The modifiers after the values, in the order of their boxes.
+constexpr uint16_t kModifierBits[] = {kNoteValueTriplet, 0x200, 0x400, 0x800};
+constexpr const char* kModifierLabels[] = {"3", ".", "5", "7"};
+constexpr uint8_t kMidiValues = 128;
+constexpr int16_t kTextInset = 3;
+// The boxes are 13 pixels high: their text is smaller than the lists'.
+constexpr int16_t kHeaderTextSize = 9;
+
+void DrawInBox(const Rect& box, const std::string& text, bool centred) {
+  Str255 pascal;
+  PascalFromString(text, pascal);
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const int16_t width = TbTextWidth(pascal);
+  const int16_t x = centred ? int16_t(box.left + (box.right - box.left - width) / 2) : int16_t(box.left + kTextInset);
+  const int16_t y = int16_t(box.top + (box.bottom - box.top + font.ascent - font.descent) / 2);
+  TbPenMoveTo(x, y);
+  TbTextDraw(pascal);
+}
+
+// "1/4" for a quarter: the shortest value of the set, as the entry uses.
+std::string NoteValueText(uint16_t buttons) {
+  for (int32_t value = kNoteValueCount - 1; value >= 0; --value)
+    if ((buttons & (1u << value)) != 0) return value == 0 ? "1" : "1/" + std::to_string(1 << value);
+  return "";
+}
+
+void DrawHeaderValues(const Track* track) {
+  SetSchemeForeColor(kEditorLineColor);
+  for (const Rect& box : gEditorHeader.durationModifiers) TbRectFrame(&box);
+  SetSchemeForeColor(kEditorTextColor);
+  const uint16_t notes = NoteValueSetInUse();
+  DrawInBox(gEditorHeader.noteDuration, NoteValueText(notes), true);
+  for (size_t i = 0; i < std::size(kModifierBits); ++i) {
+    const Rect& box = gEditorHeader.durationModifiers[i];
+    DrawInBox(box, kModifierLabels[i], true);
+    if ((notes & kModifierBits[i]) != 0) TbRectInvert(&box);
+  }
+  if (track == nullptr) return;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, track);
+  DrawInBox(gEditorHeader.channel, std::to_string(channel % kMidiChannels + 1), true);
+  if (track->program < kMidiValues) {
+    Str255 name;
+    std::string text = std::to_string(track->program + 1);
+    if (GetProgramNameForTrack(track->program, name) != nullptr && name[0] > 0)
+      text += " " + std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    DrawInBox(gEditorHeader.program, text, false);
+  }
+  if (track->bankNumber >= 0) DrawInBox(gEditorHeader.outputBank, "Bank " + std::to_string(track->bankNumber), false);
+}
+
+}  // namespace
+
+void DrawHeaderControls() {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  const int16_t savedSize = port->textSize;
+  TbTextSizeSet(kHeaderTextSize);
+  DrawHeaderValues(gCurrentTrack);
+  TbTextSizeSet(savedSize);
+}
