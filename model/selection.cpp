@@ -148,16 +148,17 @@ void StoreSelectionInSection() {
   std::memcpy(section->trackSelection, &gTrackSelection, sizeof gTrackSelection);
   AudioSelection audio = {false, 0.0f};
   ForEachTrackRecord(NoteSelectedAudioTrack, &audio, true);
-  // The clock reads the section's play flags while the song plays.
+  // The clock reads the section's play flags while the song plays, the
+  // audio thread too, without the lock.
   const EngineEditScope edit;
   if (!audio.found) {
-    section->playFlags &= uint8_t(~kSectionLocatorMode);
+    __atomic_fetch_and(&section->playFlags, uint8_t(~kSectionLocatorMode), __ATOMIC_RELAXED);
     section->selectionStart = gSelectionStartTick;
     section->selectionEnd = gSelectionEndTick;
     section->selectionSampleRate = 0.0f;
     return;
   }
-  section->playFlags |= kSectionLocatorMode;
+  __atomic_fetch_or(&section->playFlags, kSectionLocatorMode, __ATOMIC_RELAXED);
   const float rate = gSelectionSampleRate > 0.0f ? gSelectionSampleRate : audio.rate;
   section->selectionStart = static_cast<int32_t>(gSelectionStartSample);
   section->selectionEnd = static_cast<int32_t>(gSelectionEndSample);

@@ -313,7 +313,8 @@ bool SelectSnapshotSection(uint32_t position, bool* sectionChanged, int32_t* tra
   }
   RelockCurrentSection();
   if (gCurrentSectionHandle != previous) {
-    gCurrentSection->playFlags |= kSectionChangedByUndo;
+    // The audio thread reads the section's play flags while the song plays.
+    __atomic_fetch_or(&gCurrentSection->playFlags, kSectionChangedByUndo, __ATOMIC_RELAXED);
     *sectionChanged = true;
   }
   RebuildTrackNumberMap();
