@@ -14,12 +14,12 @@
 #include "core/win32_helpers.h"
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
+#include "editors/automation_lanes.h"
 #include "editors/controller_names.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/lane_kinds.h"
-#include "editors/pane_header_sources.h"
 #include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "editors/track_output_labels.h"
@@ -426,7 +426,9 @@ void DrawTrackToggles(int16_t slot) {
   const bool output = IsOutputSlot(*s);
   bool on[4] = {false, false, false, false};
   if (output) {
-    GetMixerChannelToggles(SlotOutput(*s), &on[1], &on[2]);
+    const OutputChannel* channel = SlotOutput(*s);
+    on[1] = channel != nullptr && (channel->options & kOutputMuted) != 0;
+    on[2] = channel != nullptr && (channel->options & kOutputSoloed) != 0;
   } else if (gCurrentTrack != nullptr) {
     const TrackPlayFields fields = ReadTrackPlayFields(gCurrentTrack);
     on[0] = (fields.stateFlags & kTrackStateArmed) != 0;

@@ -28,6 +28,8 @@ constexpr uint8_t kOutputProgramsFromOne = 0x02;
 constexpr uint8_t kOutputVolumeFromController = 0x04;
 constexpr uint8_t kOutputInGroup = 0x10;
 constexpr uint8_t kOutputPlayedByAudibleTrack = 0x20;
+constexpr uint8_t kOutputMuted = 0x40;
+constexpr uint8_t kOutputSoloed = 0x80;
 // Bank flags (byte 88). Bit n also says that knob n sends the SysEx
 // message of its template instead of its controller: the pan knob (2) the
 // template at 34, the volume (3) the one at 42.
