@@ -19,6 +19,7 @@
 #include "platform/program_path.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/types.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr ResType kHelpItemType = 'KhmI';
+constexpr ResType kHelpItemType = FourCC("KhmI");
 constexpr int32_t kFrontPage = 2;
 constexpr const char* kOnlineHelp = "https://kestel.example/help/";
 // The window pages, 5000 plus the entry of the window's kind (none for 0).

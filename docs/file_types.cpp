@@ -135,7 +135,7 @@ int16_t ClassifyFile(const FileSpec* spec, OSType* outType) {
   }
   if (outType != nullptr) *outType = type;
   const int16_t fileClass = ClassOfType(type);
-  return fileClass >= 0 ? fileClass : kFileClassMidiFile;
+  return fileClass >= 0 ? fileClass : int16_t(kFileClassMidiFile);
 }
 
 OSType GetExtensionType(const FileSpec* spec, FinderInfo* info) {

@@ -114,7 +114,7 @@ void ToggleChainMode(uint8_t mode) {
   const uint8_t now = gSectionPlayOptions.chainMode;
   const bool looping = now == kSectionChainAdvanceAndPlay || now == kSectionChainLooping;
   const bool on = mode == kSectionChainAdvanceAndPlay ? looping : now == mode;
-  gSectionPlayOptions.chainMode = on ? kSectionChainNone : mode;
+  gSectionPlayOptions.chainMode = on ? uint8_t(kSectionChainNone) : mode;
   RedrawSectionsWindow();
 }
 

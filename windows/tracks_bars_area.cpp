@@ -598,7 +598,8 @@ int32_t SnapTracksTick(int32_t t) {
   const int32_t quarter = std::max<int32_t>(gDocClocksPerQuarter, 1);
   const int32_t unit = gTracksCursorQuantize == kQuantizeSixteenth ? quarter / 4
                        : gTracksCursorQuantize == kQuantizeEighth  ? quarter / 2
-                                                                   : quarter;
+                       : gTracksCursorQuantize == kQuantizeQuarter ? quarter
+                                                                   : 0;
   if (unit <= 0) return t;
   return barStart + remainder / unit * unit;
 }

@@ -354,7 +354,9 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
     }
   }
   FreeRenderJob();
-  gLastRender = RenderOutcome{gLastRender.serial + 1};
+  const uint32_t serial = gLastRender.serial + 1;
+  gLastRender = RenderOutcome{};
+  gLastRender.serial = serial;
   gLastRender.missingFiles = NameMissingFiles();
   StopTransportIfRunning(false);
   ForEachTrack(PrepareTracksForRender, nullptr);

@@ -106,7 +106,7 @@ extern RenderOutcome gLastRender;
 // Globals of the render.
 extern RenderJob* gRenderJob;
 // The job's mode; a render without a job mixes.
-inline int32_t RenderJobMode() { return gRenderJob != nullptr ? gRenderJob->mode : kRenderMix; }
+inline int32_t RenderJobMode() { return gRenderJob != nullptr ? gRenderJob->mode : int32_t(kRenderMix); }
 extern RenderOutputTarget* gRenderTargets;
 extern int32_t gRenderTargetCount;
 extern int32_t gRenderBlockFrames;

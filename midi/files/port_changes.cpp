@@ -260,7 +260,8 @@ void ClearPortChangeRows() {
 
 int32_t GatheredPortChangeRows() { return gGathered; }
 ConstStringPtr GatheredRowLabel(int32_t row) {
-  if (row < 0 || row >= kPortChangeRows) return PStringLiteral("");
+  static constexpr auto kNoLabel = PStringLiteral("");
+  if (row < 0 || row >= kPortChangeRows) return kNoLabel;
   return gRowLabels[size_t(row)].data();
 }
 

@@ -37,12 +37,6 @@ OSErr AnswerChooser(const OSType*, int16_t, FileReply* reply, int16_t slot) {
 
 using Bytes = std::vector<uint8_t>;
 
-std::ostream& operator<<(std::ostream& os, const SysexEvent& e) {
-  os << "{" << e.tick << ":";
-  for (uint8_t b : e.message) os << " " << std::hex << int(b) << std::dec;
-  return os << "}";
-}
-
 struct Lyric {
   std::string name;
   int32_t tick;

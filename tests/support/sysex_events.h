@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "model/event_list.h"
@@ -13,6 +14,13 @@ struct SysexEvent {
   std::vector<uint8_t> message;
   bool operator==(const SysexEvent& o) const { return tick == o.tick && message == o.message; }
 };
+
+// A failed comparison shows the tick and the message in hex.
+inline std::ostream& operator<<(std::ostream& os, const SysexEvent& e) {
+  os << "{" << e.tick << ":";
+  for (uint8_t b : e.message) os << " " << std::hex << int(b) << std::dec;
+  return os << "}";
+}
 
 inline std::vector<SysexEvent> CurrentTrackSysexEvents() {
   std::vector<SysexEvent> events;
