@@ -63,6 +63,7 @@
 #include "windows/tracks_window.h"
 #include "windows/transport_docking.h"
 #include "windows/transport_size.h"
+#include "windows/window_keys.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
