@@ -326,6 +326,29 @@ TEST(EditorScriptRun, WithTheSmpteDisplayTheRulerShowsTimeCodes) {
   }
 }
 
+// Keys typed into the editor: K and N switch the current pane to a
+// controller lane and back, the space bar plays and stops the song.
+TEST(EditorScriptRun, TheEditorsKeysSwitchTheLaneAndPlayAndStop) {
+  const ProgramHome home = FreshProgramHome("editor_script_keys");
+  const std::string midi = WriteThreeTrackFile(home.path);
+  const std::string script = "open " + midi + "\nwait passes 2\neditor open " + std::to_string(kTuneTrack) +
+                             "\nwait passes 2\nkey k\nwait passes 2\ndump-editor " + home.path +
+                             "/controller.txt\nkey n\nwait passes 2\ndump-editor " + home.path +
+                             "/notes.txt\nkey space\nwait bar 2\nkey space\nwait stopped\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "keys.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  constexpr int kControllerLane = 3, kNoteLane = 0;
+  for (const auto& [file, kind] : {std::pair{"/controller.txt", kControllerLane}, {"/notes.txt", kNoteLane}}) {
+    SCOPED_TRACE(file);
+    const EditorAxes axes = ReadAxes(home.path + file);
+    ASSERT_EQ(axes.panes.size(), 1u);
+    EXPECT_EQ(axes.panes[0].kind, kind);
+  }
+}
+
 TEST(EditorScriptRun, StepsNamingNoTrackOrNoLevelFailTheRun) {
   const struct {
     const char* step;
