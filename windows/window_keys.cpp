@@ -12,6 +12,7 @@
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
 #include "editors/marker_search.h"
+#include "editors/marker_strip.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/transport_state.h"
@@ -24,6 +25,7 @@
 #include "model/markers.h"
 #include "model/section.h"
 #include "model/selection_range.h"
+#include "model/windows_hooks.h"
 #include "ui/numeric_entry.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
@@ -85,16 +87,21 @@ void Cue() {
 void LocateToMarker(bool backwards) {
   const int32_t position = gSongPosition.tick;
   Marker* marker = nullptr;
-  int32_t tick = 0;
+  int32_t tick = 1, found = -1;
   if (!backwards && gCurrentSection != nullptr && gCurrentSection->markerList != 0) {
     tick = FindNextMarkerOfTypes(position, &marker, kTabMarkerKinds);
+    if (marker != nullptr) found = gFoundMarkerIndex;
   } else {
-    tick = 1;
     for (int32_t t = FindNextMarkerOfTypes(0, &marker, kTabMarkerKinds); marker != nullptr && t < position;
-         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds))
+         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds)) {
       tick = t;
+      found = gFoundMarkerIndex;
+    }
   }
   LocateViewsToTime(tick, kLocateAllViews);
+  // The editor's strip and the markers window show which marker it was.
+  HighlightMarker(found);
+  gWindows.RedrawMarkersWindow();
 }
 
 // '+' and '-': the start of the next or previous bar.

@@ -1,5 +1,6 @@
 // The program's key commands on a song of one track: the locating keys move
-// the song position (Home, End, the bar keys, Tab between markers), and
+// the song position (Home, End, the bar keys, Tab between markers, which
+// highlights the marker it went to), and
 // '[' and ']' step the selection from note to note, wrapping at the ends,
 // a chord counting as one place. Bar starts come from the meter: 4/4 at
 // 384 clocks a quarter, a bar 1536 clocks from tick 1.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "editors/marker_strip.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/current_state.h"
@@ -79,27 +81,31 @@ TEST_F(WindowKeys, LocatingKeysMoveTheSongPosition) {
     int32_t from;
     uint16_t key, modifiers;
     int32_t to;
+    int32_t highlighted;  // the marker Tab found, shown in bold (-1 none)
   };
   const int32_t length = gCurrentSection->sectionLength;
   const Case cases[] = {
-      {"Home", 2000, kKeyHome, 0, 1},
-      {"End", 1, kKeyEnd, 0, length - 1},
-      {"+ from the song's start", 1, '+', 0, BarStart(1)},
-      {"+ inside a bar", BarStart(1) + 100, '+', 0, BarStart(2)},
-      {"- inside a bar", BarStart(1) + 100, '-', 0, BarStart(1)},
-      {"- on a bar's start", BarStart(2), '-', 0, BarStart(1)},
-      {"Tab to the first marker", 1, kKeyTab, 0, 800},
-      {"Tab over the lyric", 800, kKeyTab, 0, 2000},
-      {"Tab past the last marker", 2000, kKeyTab, 0, length},
-      {"shift-Tab back", 2000, kKeyTab, kModifierShift, 800},
-      {"shift-Tab before every marker", 500, kKeyTab, kModifierShift, 1},
+      {"Home", 2000, kKeyHome, 0, 1, -1},
+      {"End", 1, kKeyEnd, 0, length - 1, -1},
+      {"+ from the song's start", 1, '+', 0, BarStart(1), -1},
+      {"+ inside a bar", BarStart(1) + 100, '+', 0, BarStart(2), -1},
+      {"- inside a bar", BarStart(1) + 100, '-', 0, BarStart(1), -1},
+      {"- on a bar's start", BarStart(2), '-', 0, BarStart(1), -1},
+      {"Tab to the first marker", 1, kKeyTab, 0, 800, 0},
+      {"Tab over the lyric", 800, kKeyTab, 0, 2000, 2},
+      {"Tab past the last marker", 2000, kKeyTab, 0, length, -1},
+      {"shift-Tab back", 2000, kKeyTab, kModifierShift, 800, 0},
+      {"shift-Tab before every marker", 500, kKeyTab, kModifierShift, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LocateSongPosition(c.from);
+    HighlightMarker(-1);
     ASSERT_EQ(gSongPosition.tick, c.from);
     EXPECT_EQ(HandleWindowKey(c.key, c.modifiers), c.key);
     EXPECT_EQ(gSongPosition.tick, c.to);
+    for (int32_t i = 0; i < GetMarkerCount(); ++i)
+      EXPECT_EQ((GetMarker(i)->flags & kMarkerHilited) != 0, i == c.highlighted) << "marker " << i;
   }
 }
 
