@@ -71,6 +71,7 @@
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
 #include "windows/transport_docking.h"
+#include "windows/window_keys.h"
 
 uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;

@@ -5,6 +5,7 @@
 
 #include "app/window_procedures.h"
 #include "core/win32_helpers.h"
+#include "editors/editor_help_tags.h"
 #include "platform/resources.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/drawing_ports.h"
@@ -59,6 +60,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
     }
     case kKindSections:
       found = SectionsHelpTag(local, record->title, &gScratchRect);
+      if (found) SetAreaFromScratch(record);
+      break;
+    case kKindGraphicEditor:
+      found = GetEditorHelpTag(local, record);
       if (found) SetAreaFromScratch(record);
       break;
     // The other kinds' parts have no tags yet.

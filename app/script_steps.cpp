@@ -22,8 +22,11 @@
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
 #include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
+#include "editors/lane_kinds.h"
+#include "editors/pitch_grid.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -38,6 +41,7 @@
 #include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/time_ruler.h"
 #include "platform/draw/text.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -792,6 +796,24 @@ StepResult EditorZoomStep(const Words& a) {
   return StepDone();
 }
 
+// The Graphic Editor's axes, so that a test can work out from them where
+// each note and bar line lies: the window's time axis and note rows, then
+// each pane's lane rectangle (client pixels) and its first pitch row.
+StepResult DumpEditorStep(const Words& a) {
+  if (!GraphicEditorShown()) return StepFailed("the Graphic Editor is not shown");
+  std::ofstream out(a[0]);
+  out << "editor origin " << gEditorTimeOrigin << " zoom " << gEditorZoomLevel << " start " << gViewStartTick
+      << " octave " << gOctaveHeight << " note " << NoteRowHeight() << '\n';
+  for (int16_t i = 0; i < EditorPaneCount(); ++i) {
+    const EditorTrackSlot* slot = EditorSlotAt(i);
+    const Rect lane = EditorLaneRect(i);
+    out << "pane " << i << " track " << (slot->slotKind == kSlotTrack ? slot->trackNumber + 1 : 0) << " kind "
+        << int(slot->laneKind) << " lane " << lane.left << ' ' << lane.top << ' ' << lane.right << ' '
+        << lane.bottom << " row " << NotePaneFirstRow(i) << '\n';
+  }
+  return out.good() ? StepDone() : StepFailed("the file " + a[0] + " was not written");
+}
+
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
@@ -1074,6 +1096,11 @@ constexpr ScriptStep kScriptSteps[] = {
     {"plugin", "remove", "RACK POSITION", 2, PluginRemoveStep,
      "the plug-in at POSITION of RACK is removed, one undoable step"},
     {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
+    {"dump-editor", "", "FILE", 1, DumpEditorStep,
+     "the Graphic Editor's axes: a line with its time origin, zoom level, view start tick, octave height and note "
+     "height, then one a pane with its track (0: none), lane kind, lane rectangle (left top right bottom) and first "
+     "pitch row"},
+
     {"dump-windows", "", "FILE", 1, DumpWindowsStep,
      "the frame's windows front to back: title, shown or hidden, rectangle"},
     {"dump-place", "", "WINDOW FILE", 2, DumpPlaceStep,

@@ -19,6 +19,7 @@
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/slot_cursors.h"
 #include "generators/tool_windows.h"
 #include "model/current_state.h"
 #include "platform/draw/port.h"
@@ -63,6 +64,7 @@
 #include "windows/tracks_window.h"
 #include "windows/transport_docking.h"
 #include "windows/transport_size.h"
+#include "windows/window_keys.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
@@ -495,6 +497,8 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_DESTROY:
       if (kind == kKindNotePad && gNotePadEdit != 0 && GetParent(gNotePadEdit) == window) gNotePadEdit = 0;
+      // The play cursors' backing bitmaps were made from the editor's port.
+      if (kind == kKindGraphicEditor) ReleaseCursorBacking();
       if (port != nullptr) {
         RevokeRecordDropTarget(FindWindowRecord(port));
         if (port == gLastActivatedPort) gLastActivatedPort = nullptr;

@@ -213,11 +213,5 @@ void RunLaneKindPopup() {
   if ((kind == kLaneSendVolume || kind == kLaneSendPan) && (slot->parameter < 1 || slot->parameter > gAuxChannelCount)) {
     slot->parameter = 1;
   }
-  const bool trackPane = slot->slotKind == kSlotTrack;
-  const uint8_t before = slot->laneKind;
-  if (trackPane) EnsureTrackForNumber();
-  SetGraphicEditorLaneKind(kind);
-  if (!trackPane) return;
-  SetTrackLaneKind(kind, -1);
-  if (kind != before) ReselectEventsOfSelectedTracks();
+  ChooseCurrentPaneLaneKind(kind);
 }

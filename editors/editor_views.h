@@ -15,9 +15,6 @@ void DrawSectionEventEditor();
 void ClickSectionEventEditor();
 // Steps the current item of the front window by delta (-1 or +1).
 void StepFrontWindowItem(int16_t delta);
-// Turns a transport key (its classic character code) typed in a window into
-// a transport request.
-void HandleTransportKey(uint8_t key);
 // Picks the view that follows the play position.
 void ChooseFollowView();
 // Redraws the views that follow the edit position.
@@ -33,8 +30,6 @@ void ZoomFrontView(int16_t zoomOut, int16_t vertical, int16_t step);
 // switched, and whether they are shown.
 void TogglePitchBendDisplay();
 bool IsPitchBendShown();
-// A character typed into a window, with its key event.
-void HandleKeyEvent(uint16_t character, EventRecord* event);
 // Their steps in the service pass: the Graphic Editor's tool mode and its
 // idle step (run in tool mode 2 while nothing plays), and the event list's,
 // true when it has work of its own with MIDI input.

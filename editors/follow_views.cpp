@@ -111,11 +111,13 @@ void RunFollowViewIdle() {
   PushEditorToScreen();
 }
 
-void RunIdleTasks(int32_t) {
+void RunIdleTasks(int32_t inLongOperation) {
   TbPort* const port = TbPortCurrentGet();
-  // STAND-IN(editors): the sections window's countdown of the remaining
-  // play times, the transport's refresh, its beat indicator and the
-  // time-code watch join this pass with their owners.
+  if (inLongOperation == 0) gWindows.CountDownSectionTimes();
   RunFollowViewIdle();
+  // STAND-IN(transport): the beat indicator of the Record button and the
+  // watch over incoming time code join this pass with the transport's
+  // drawing of a lit button and the sync state they read.
+  if (inLongOperation == 0) gWindows.RefreshTransportPart();
   TbPortCurrentSet(port);
 }

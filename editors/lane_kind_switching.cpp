@@ -128,6 +128,18 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
   gEditors.InvalidateGraphicEditor();
 }
 
+void ChooseCurrentPaneLaneKind(uint8_t kind) {
+  const EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (slot == nullptr) return;
+  const bool trackPane = slot->slotKind == kSlotTrack;
+  const uint8_t before = slot->laneKind;
+  if (trackPane) EnsureTrackForNumber();
+  SetGraphicEditorLaneKind(kind);
+  if (!trackPane) return;
+  SetTrackLaneKind(kind, -1);
+  if (kind != before) ReselectEventsOfSelectedTracks();
+}
+
 void ApplyLaneKind(uint8_t kind) {
   int16_t rows = 0;
   CountRowsOfCurrentTrack(&rows, nullptr, nullptr);

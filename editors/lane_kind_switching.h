@@ -24,6 +24,10 @@ uint8_t ValidateLaneKind(int16_t kind);
 // The current pane switched to the kind (validated first), with its per-kind
 // set-up; the time origin follows.
 void SetGraphicEditorLaneKind(uint8_t kind);
+// The user's choice of a kind for the current pane (its popup or a key): a
+// track pane's track keeps it as its lane kind, and the selection is taken
+// again through the new kind's filter.
+void ChooseCurrentPaneLaneKind(uint8_t kind);
 // The current track's lane kind applied to the current pane, unless the
 // track has several panes and the kind would turn a note-like pane into a
 // data pane or back against what the track can carry.

@@ -7,6 +7,8 @@
 #include "editors/editor_time_axis.h"
 #include "editors/scheme_drawing.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/markers.h"
 #include "model/section.h"
 #include "model/selection.h"
 #include "model/time_ruler.h"
@@ -101,6 +103,15 @@ void DrawMarkerStrip(int16_t highlight) {
   TbTextModeSet(kTbModeSrcCopy);
   DrawMarkerLabels(1);
   TbTextStyleSet(kPlainText);
+}
+
+void HighlightMarker(int32_t index) {
+  const int32_t count = GetMarkerCount();
+  for (int32_t i = 0; i < count; ++i) {
+    Marker* marker = GetMarker(i);
+    marker->flags = uint8_t(i == index ? marker->flags | kMarkerHilited : marker->flags & ~kMarkerHilited);
+  }
+  gEditors.InvalidateGraphicEditor();
 }
 
 bool MarkerUnderMouse(int16_t x, int32_t* index) {

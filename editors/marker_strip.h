@@ -20,6 +20,9 @@ extern uint8_t gMarkerFilter;
 constexpr uint8_t kMarkerHilited = 0x04;
 
 bool MarkerPassesFilter(const Marker* marker);
+// The marker of the index alone highlighted (none for an index out of the
+// list), and the strip drawn again.
+void HighlightMarker(int32_t index);
 
 // The strip drawn again when the section has markers and the strip shows:
 // every label, then the highlighted ones in bold over them. With highlight

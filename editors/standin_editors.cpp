@@ -3,6 +3,7 @@
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
+#include "editors/step_entry_values.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -11,9 +12,8 @@
 // has an idle step (the Graphic Editor has no tool chosen). The track rows
 // are redrawn with the track views.
 uint8_t gFollowViewBits = 0x80;
-// No front item to step and no transport key to act on yet.
+// No front item to step yet.
 void StepFrontWindowItem(int16_t) {}
-void HandleTransportKey(uint8_t) {}
 
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
@@ -24,7 +24,6 @@ void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
-void HandleKeyEvent(uint16_t, EventRecord*) {}
 int16_t GraphicEditorToolMode() { return 0; }
 void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
@@ -50,3 +49,9 @@ void DropEditorSelection() {}
 // built.
 void RunTrackBankBox() {}
 void RunTrackProgramBox() {}
+
+// STAND-IN(edit-tools): step entry is built with the editor's tools; until
+// then its keys are not taken (they do nothing) and nothing was entered to
+// take back.
+bool HandleStepEntryKey(uint8_t, uint16_t) { return false; }
+void StepEntryBackspace() {}

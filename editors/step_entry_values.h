@@ -16,3 +16,12 @@ extern int32_t gQuantizeLength;
 // The set the lengths come from: the quantize set while a quantize length
 // is set, else the note set.
 uint16_t NoteValueSetInUse();
+
+// The step-entry keys of the graphic editor's key commands: '1', '2', '4',
+// '8' and '6' choose the note value, '3', '5', '7' and '.' toggle its
+// modifiers, 'Q', 'W', 'S' and 'E' choose the arrow, pencil, step-entry and
+// velocity tools, 'R' enters a rest. True when the key was one of them.
+bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
+// Backspace with an empty selection in the editor: the last step entered
+// is taken back.
+void StepEntryBackspace();

@@ -12,6 +12,7 @@
 #include "editors/note_lanes.h"
 #include "editors/follow_views.h"
 #include "editors/locate_views.h"
+#include "editors/midi_input_drain.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
@@ -36,6 +37,7 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  gPlayViews.DrainAllMidiInputs = DrainAllMidiInputs;
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
   gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };

@@ -61,6 +61,7 @@ void UpdateTransportStatusStandIn() {}
 void RedrawTransportLocatorsStandIn(uint8_t) {}
 void UpdateTempoSliderStandIn() {}
 void RedrawTransportSyncFieldStandIn() {}
+void RefreshTransportPartStandIn() {}
 
 void GetNextChainSectionStandIn(int32_t* mode, int32_t* pauseSeconds) {
   *mode = 0;
@@ -70,6 +71,7 @@ void StepChainSectionStandIn(int32_t) {}
 uint8_t GetSectionsWindowOptionStandIn() { return 0; }
 void RedrawSectionsWindowStandIn() {}
 void SelectSectionRowStandIn(int32_t, bool) {}
+void CountDownSectionTimesStandIn() {}
 void SetSectionsWindowTitleStandIn(ConstStringPtr) {}
 
 void RedrawMarkersWindowStandIn() {}
@@ -142,11 +144,13 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("RedrawTransportLocators", &WindowsHooks::RedrawTransportLocators, RedrawTransportLocatorsStandIn);
   slot("UpdateTempoSlider", &WindowsHooks::UpdateTempoSlider, UpdateTempoSliderStandIn);
   slot("RedrawTransportSyncField", &WindowsHooks::RedrawTransportSyncField, RedrawTransportSyncFieldStandIn);
+  slot("RefreshTransportPart", &WindowsHooks::RefreshTransportPart, RefreshTransportPartStandIn);
   slot("GetNextChainSection", &WindowsHooks::GetNextChainSection, GetNextChainSectionStandIn);
   slot("StepChainSection", &WindowsHooks::StepChainSection, StepChainSectionStandIn);
   slot("GetSectionsWindowOption", &WindowsHooks::GetSectionsWindowOption, GetSectionsWindowOptionStandIn);
   slot("RedrawSectionsWindow", &WindowsHooks::RedrawSectionsWindow, RedrawSectionsWindowStandIn);
   slot("SelectSectionRow", &WindowsHooks::SelectSectionRow, SelectSectionRowStandIn);
+  slot("CountDownSectionTimes", &WindowsHooks::CountDownSectionTimes, CountDownSectionTimesStandIn);
   slot("SetSectionsWindowTitle", &WindowsHooks::SetSectionsWindowTitle, SetSectionsWindowTitleStandIn);
   slot("RedrawMarkersWindow", &WindowsHooks::RedrawMarkersWindow, RedrawMarkersWindowStandIn);
   slot("GetEffectsWindowFrame", &WindowsHooks::GetEffectsWindowFrame, GetEffectsWindowFrameStandIn);

@@ -60,6 +60,9 @@ struct WindowsHooks {
   void (*UpdateTempoSlider)();
   // The sync mode changed: the sync field shows the new one.
   void (*RedrawTransportSyncField)();
+  // The transport's counters drawn again where the song position changed
+  // them (an idle pass during a wait runs it).
+  void (*RefreshTransportPart)();
 
   // The sections window. The chain of sections to play one after another:
   // its mode (0 none, 2 stop, 3 allowed to go back) and the pause in seconds
@@ -73,6 +76,9 @@ struct WindowsHooks {
   void (*RedrawSectionsWindow)();
   // Selects the section's row (scrolled into view with the flag).
   void (*SelectSectionRow)(int32_t sectionIndex, bool scroll);
+  // While a section plays and the window shows remaining times: its row
+  // (and the total) drawn again about once a second, so they count down.
+  void (*CountDownSectionTimes)();
   // Its title, which names the open document (length-prefixed).
   void (*SetSectionsWindowTitle)(ConstStringPtr title);
 

@@ -46,6 +46,11 @@ SectionPlayOptions gSectionPlayOptions = {};
 
 namespace {
 
+// The remaining times count down in whole seconds: the playing row is drawn
+// again a little more often than once a second.
+constexpr uint32_t kSectionCountdownTicks = 59;
+uint32_t gLastSectionCountdown = 0;
+
 constexpr int16_t kMiscSections = 28, kMiscEach = 53, kMiscEachRemain = 54,
                   kMiscTotalRemain = 55;  // "Misc" entries 29, 54, 55, 56
 constexpr int16_t kBold = 1;
@@ -392,6 +397,18 @@ void SelectSectionRow(int32_t row, bool withTotal) {
   }
 }
 
+void CountDownSectionTimes() {
+  if (gPlaySectionHandle == 0 || gSectionHandles == nullptr) return;
+  if (gSectionPlayOptions.timeDisplay != kSectionTimesRemaining &&
+      (gSectionPlayOptions.flags & kSectionShowTotalRemaining) == 0)
+    return;
+  const uint32_t now = TbTicks();
+  if (now - gLastSectionCountdown < kSectionCountdownTicks) return;
+  gLastSectionCountdown = now;
+  for (int32_t i = 0; i < SectionSlotCount(); ++i)
+    if (gSectionHandles[i] == gPlaySectionHandle) SelectSectionRow(i, true);
+}
+
 void RedrawSectionsWindow() {
   if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
   UpdateSectionsScrollBar();
@@ -466,4 +483,5 @@ void WireSectionsWindow() {
   gWindows.GetSectionsWindowOption = GetSectionsWindowOption;
   gWindows.RedrawSectionsWindow = RedrawSectionsWindow;
   gWindows.SelectSectionRow = [](int32_t row, bool withTotal) { SelectSectionRow(row, withTotal); };
+  gWindows.CountDownSectionTimes = CountDownSectionTimes;
 }

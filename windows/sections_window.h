@@ -102,6 +102,10 @@ void DrawSectionRow(int32_t row);
 void DrawTotalRemaining();
 // Invalidates the row (and the header's total with withTotal).
 void SelectSectionRow(int32_t row, bool withTotal);
+// The idle pass's countdown: while a section plays and the rows show the
+// remaining times (or the header the total remaining), the playing row and
+// the total are drawn again when 59 ticks have passed since the last time.
+void CountDownSectionTimes();
 void RedrawSectionsWindow();
 // Scrolls the current section's row into view.
 void RevealCurrentSection();

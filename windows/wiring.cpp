@@ -34,6 +34,7 @@ void WireWindows() {
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
+  gWindows.RefreshTransportPart = RefreshTransportPart;
   gWindows.UpdateTempoSlider = UpdateTempoSlider;
   gWindows.RunChangePortsDialog = RunChangePortsDialog;
   // A table that cannot grow has shown the memory alert already.

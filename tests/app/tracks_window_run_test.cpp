@@ -5,7 +5,6 @@
 // their pitch; the bar ruler labels bars and leaves out the labels that
 // would crowd. The pictures are read back pixel by pixel; where things lie
 // is worked out here from the window's column edges and row height.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "platform/win/manager/win_types.h"
 #include "platform/win/manager/window.h"
 #include "tests/app/scheme_fixture.h"
+#include "tests/app/window_picture.h"
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
@@ -67,37 +67,6 @@ SmfBytes ThreeTrackFile() {
 // A file tick as the song counts it (songs count from tick 1), and as a
 // pixel of the summaries, which count from tick 0.
 int32_t SongTick(int32_t fileTick) { return fileTick + 1; }
-
-// A picture read back: its pixels as 0xRRGGBB, addressed by the window's
-// client coordinates (the frame and caption of the window lie around them).
-class Picture {
- public:
-  explicit Picture(const std::string& path) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-      width_ = cairo_image_surface_get_width(image);
-      height_ = cairo_image_surface_get_height(image);
-      const int stride = cairo_image_surface_get_stride(image);
-      const unsigned char* data = cairo_image_surface_get_data(image);
-      for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-          pixels_.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
-    }
-    cairo_surface_destroy(image);
-    left_ = GetSystemMetrics(SM_CXFRAME);
-    top_ = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
-  }
-  bool Read() const { return !pixels_.empty(); }
-  uint32_t At(int x, int y) const {
-    const int px = x + left_, py = y + top_;
-    if (px < 0 || py < 0 || px >= width_ || py >= height_) return 0x1000000;
-    return pixels_[size_t(py) * size_t(width_) + size_t(px)];
-  }
-
- private:
-  std::vector<uint32_t> pixels_;
-  int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
-};
 
 uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
 

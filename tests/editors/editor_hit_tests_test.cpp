@@ -6,15 +6,21 @@
 // - view start) / 16 at zoom level 4; a pitch's row top lies (131 - pitch)
 // x octave / 12 pixels (truncated) below the lane's top; a note is a
 // semitone high; the stalk is 4 pixels wide round the note's left edge and
-// 32 pixels tall above it.
+// 32 pixels tall above it. The help tags of such points name the part.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "editors/editor_header_layout.h"
+#include "editors/editor_help_tags.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_selection.h"
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
@@ -108,6 +114,20 @@ class EditorHitTests : public TrackSong, public EditorPanesWindow {
     return int16_t(LaneTop(slot) + (131 - pitch) * gOctaveHeight / 12);
   }
 
+  // A point of the pane's header row away from its parts (h -1 when none).
+  static Point HeaderStripPoint(int16_t slot) {
+    const int16_t rowY = int16_t(PaneTop(slot) + 5);
+    for (int16_t x = int16_t(kWidth - 1); x >= 0; --x) {
+      bool inPart = false;
+      for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
+        Rect box;
+        inPart = inPart || (GetHeaderPartRect(slot, part, &box) && TbPointInRect(Point{rowY, x}, &box));
+      }
+      if (!inPart) return Point{rowY, x};
+    }
+    return Point{rowY, -1};
+  }
+
   HWND frame_ = 0;
 };
 
@@ -174,18 +194,9 @@ TEST_F(EditorHitTests, EachPointGivesItsAnswer) {
   }
   EXPECT_GE(parts, 9) << "the parts of a track's header";
   // Where no part lies the row is the pane's selection strip.
-  const int16_t rowY = int16_t(PaneTop(1) + 5);
-  int16_t freeX = -1;
-  for (int16_t x = int16_t(kWidth - 1); x >= 0 && freeX < 0; --x) {
-    bool inPart = false;
-    for (int16_t part = kPaneCloseBox; part <= kPanePluginBox; ++part) {
-      Rect box;
-      inPart = inPart || (GetHeaderPartRect(1, part, &box) && TbPointInRect(Point{rowY, x}, &box));
-    }
-    if (!inPart) freeX = x;
-  }
-  ASSERT_GE(freeX, 0);
-  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, {rowY, freeX}, kPaneHeaderStrip, 1});
+  const Point strip1 = HeaderStripPoint(1);
+  ASSERT_GE(strip1.h, 0);
+  all.push_back({"pane 1's header row, away from its parts", Ask::kPane, strip1, kPaneHeaderStrip, 1});
   for (const Case& c : all) {
     gMousePoint = c.where;
     gCurrentEditorTrackSlot = 0;
@@ -388,3 +399,47 @@ TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
 }
 
 }  // namespace
+
+// The help tags name what a click would reach: inside a note lane the
+// pitch and bar:beat:clock under the pointer (4/4 at 384 clocks a quarter,
+// tick 1 the first bar's start), a pane's header parts by the list's
+// pairs, the drum name edge and a marker's label by their own texts.
+TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
+  ASSERT_EQ(AddMarker(PStringLiteral("Verse"), kSecond.time, kMarkerKindMarker, false, 0), noErr);
+  const auto Text = [](ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); };
+  const int16_t noteTop = RowTop(0, kFirst.pitch), x = int16_t(XOf(kFirst.time) + 10);
+  const int32_t tick = gViewStartTick + ((x - kOrigin) << kZoomLevel) - 1;
+  char position[32];
+  std::snprintf(position, sizeof position, "%d:%02d:%03d", tick / (4 * 384) + 1, tick % (4 * 384) / 384 + 1,
+                tick % 384);
+  Rect mute{};
+  ASSERT_TRUE(GetHeaderPartRect(1, kPaneMuteButton, &mute));
+  struct Case {
+    const char* what;
+    Point where;
+    std::string title;
+  };
+  std::vector<Case> cases = {
+      {"a note lane", {int16_t(noteTop + 1), x}, Text(FormatNoteName(nullptr, kFirst.pitch, 0)) + "," + position},
+      {"the first pane's header row", HeaderStripPoint(0), "Select"},
+      {"another pane's header row", HeaderStripPoint(1), "Select, resize pane"},
+      {"a mute button", {int16_t((mute.top + mute.bottom) / 2), int16_t((mute.left + mute.right) / 2)}, "Mute"},
+      {"the drum name edge", {LaneMiddle(kDrumPane), int16_t(kOrigin - 2)}, "Resize drum name area"},
+      {"a marker's label", {int16_t(MarkerStripRect().top + 1), int16_t(XOf(kSecond.time) + 2)}, "Verse"},
+  };
+  for (int16_t i = 0; i < kZoomButtons; ++i) {
+    const Rect& zoom = gEditorHeader.zoom[i];
+    if (TbRectIsEmpty(&zoom)) continue;
+    cases.push_back({"a zoom button", {int16_t((zoom.top + zoom.bottom) / 2), int16_t((zoom.left + zoom.right) / 2)},
+                     i < kZoomButtons / 2 ? "Zoom In" : "Zoom Out"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpTagRecord record;
+    ASSERT_TRUE(GetEditorHelpTag(c.where, &record));
+    EXPECT_EQ(Text(record.title), c.title);
+    EXPECT_TRUE(TbPointInRect(c.where, &gScratchRect)) << "the tag's area holds the point";
+  }
+  HelpTagRecord record;
+  EXPECT_FALSE(GetEditorHelpTag(Point{int16_t(PaneTop(kPaneCount) + 2), 200}, &record)) << "under the panes";
+}

@@ -28,8 +28,10 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "midi/clock/transport_state.h"
+#include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/ui/dialog_fixture.h"
@@ -620,3 +622,45 @@ TEST_F(SectionsWindowTest, ARowClickWritesAChangedSubsectionCopyBackIntoItsSecti
 }
 
 }  // namespace
+
+// While a section plays and the rows show remaining times, the idle pass
+// draws its row again once 59 ticks have passed since the last time, and
+// not sooner; with the times hidden it draws nothing.
+TEST_F(SectionsWindowTest, TheRemainingTimesCountDownWhileASectionPlays) {
+  // A tick a little longer than 1/60 s, so that n of them make n whole ticks.
+  constexpr uint64_t kTickMicroseconds = 1000000 / 60 + 1;
+  ASSERT_NO_FATAL_FAILURE(MakeSections({"Verse"}));
+  TimeUseVirtualClock(true);
+  gPlaying = 1;
+  gPlaySectionHandle = gSectionHandles[1];
+  const Rect row = SectionRowRect(1);
+  struct Case {
+    const char* what;
+    uint8_t display;
+    uint32_t ticks;  // advanced before the pass
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"59 ticks after the start", kSectionTimesRemaining, 59, true},
+      {"30 ticks later", kSectionTimesRemaining, 30, false},
+      {"59 ticks after the last", kSectionTimesRemaining, 29, true},
+      {"times hidden", kSectionTimesHidden, 59, false},
+      {"totals only", kSectionTimesTotal, 59, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gSectionPlayOptions.timeDisplay = c.display;
+    TimeAdvanceVirtual(c.ticks * kTickMicroseconds + 1);
+    ValidateRect(gSectionsWindow->window, nullptr);
+    CountDownSectionTimes();
+    RECT update{};
+    const bool any = GetUpdateRect(gSectionsWindow->window, &update, false);
+    EXPECT_EQ(any, c.drawn);
+    if (c.drawn) {
+      EXPECT_LE(update.top, row.top);
+      EXPECT_GE(update.bottom, row.bottom);
+    }
+  }
+  gPlaySectionHandle = 0;
+  TimeUseVirtualClock(false);
+}
