@@ -26,7 +26,6 @@ constexpr int32_t kMiddleRegionSize = 128;
 constexpr uint16_t kMiddleRegionsFrom = 1568;
 constexpr uint16_t kCurrentRegionsFrom = 1617;
 
-constexpr uint8_t kPanController = 10;
 constexpr uint16_t kDefaultAutomationVolume = 100;
 constexpr uint16_t kDefaultPan = 63;
 

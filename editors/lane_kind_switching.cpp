@@ -9,6 +9,7 @@
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/editors_hooks.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"

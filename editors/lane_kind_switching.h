@@ -7,9 +7,6 @@
 
 struct Track;
 
-// The controller lane that stands for an audio lane on a plain MIDI track.
-constexpr int16_t kVolumeController = 7, kPanController = 10;
-
 // Whether the track plays a frozen rendering of itself (its notes are then
 // not edited).
 bool IsTrackFrozen(const Track* track);

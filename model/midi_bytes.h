@@ -16,5 +16,6 @@ constexpr uint8_t kContinueByte = 0xFB;
 constexpr uint8_t kStopByte = 0xFC;
 constexpr uint8_t kControllerBankMsb = 0;
 constexpr uint8_t kVolumeController = 7;
+constexpr uint8_t kPanController = 10;
 constexpr uint8_t kControllerBankLsb = 32;
 constexpr uint8_t kSustainController = 64;

@@ -22,6 +22,7 @@
 #include "model/current_state.h"
 #include "model/engine_warning_bits.h"
 #include "model/menu_switches.h"
+#include "model/midi_bytes.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
