@@ -64,6 +64,9 @@ constexpr int32_t kLastImportSlot = 7;  // slots 1 to 8
 constexpr int32_t kFreshSectionSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int16_t kInvalidMidiFileAlert = 520;
 constexpr char kInvalidMidiFileText[] = "MIDI file is not valid or complete: ";
+// An opened MIDI file comes in as tracks of their own from the song's start;
+// any other start tick pours every track of the file into the current one.
+constexpr int32_t kImportAsTracks = 0;
 
 bool IsFreshDefaultSection() {
   if (gCurrentSection == nullptr || gCurrentSectionHandle == 0) return false;
@@ -174,7 +177,7 @@ OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   PushCurrentSection();
   bool made = false;
   OSErr status = TakeSectionForImport(&made);
-  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, SetUndoKindDrag, mode);
+  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, SetUndoKindDrag, kImportAsTracks);
   if (status == kMsgNotMidiFile && gPendingOpen.fallBack != 0) {
     DropSectionMadeForImport(made);
     *fallBack = true;
