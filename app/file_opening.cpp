@@ -221,6 +221,8 @@ bool OpenFileByType(int32_t mode) {
       fileClass == kFileClassDocument || fileClass == kFileClassBundle || fileClass == kFileClassMovie;
   if (replacesDocument && (gPendingOpen.confirmed & kOpenConfirmed) == 0 &&
       ConfirmSaveChanges(kReplaceDocumentQuestion)) {
+    // Whoever opens a batch of files stops at the user's cancel.
+    gPendingOpen.status = kErrUserCanceled;
     return true;
   }
   if (fileClass != kFileClassAudioFile) StopTransportIfRunning(false);
@@ -259,21 +261,27 @@ bool OpenFileByType(int32_t mode) {
   return !opened;
 }
 
-void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
+FileOpenResult OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
   gOpenInProgress = true;
   gAudioFilesHooks.WaitForEngineIdle();
   gPendingOpen.spec = *spec;
   // A confirmation holds for the file it was given for, never for the next
   // one: the document may have changed since.
   gPendingOpen.confirmed = 0;
+  gPendingOpen.status = noErr;
   const bool replaces = mode == 1 || gDocumentDirty != 0;
   if (replaces && gAwaitingFrameActivation) {
     RunPlayProcedures();
-    if (PushPlayProcedure(DeferredOpen) != noErr) StopWithMessage(kMsgPlayProcedureOverflow);
-    return;
+    if (PushPlayProcedure(DeferredOpen) != noErr) {
+      StopWithMessage(kMsgPlayProcedureOverflow);
+      return FileOpenResult::kNotOpened;
+    }
+    return FileOpenResult::kDeferred;
   }
-  OpenFileByType(flag);
+  const bool nothingOpened = OpenFileByType(flag);
   gOpenInProgress = false;
+  if (gPendingOpen.status == kErrUserCanceled) return FileOpenResult::kCancelled;
+  return nothingOpened ? FileOpenResult::kNotOpened : FileOpenResult::kOpened;
 }
 
 void DeferredOpen() {

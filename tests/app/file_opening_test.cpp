@@ -218,12 +218,12 @@ TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
   const FileSpec spec = SpecOfPath(path);
 
   gAnswer = 2;  // Cancel
-  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(OpenOrDeferFile(&spec, 0, 0), FileOpenResult::kCancelled);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_EQ(gQuestions, 1);
 
   gAnswer = 3;  // Don't Save
-  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(OpenOrDeferFile(&spec, 0, 0), FileOpenResult::kOpened);
   EXPECT_EQ(gCalls, (std::vector<Call>{{"document", 0, false}}));
   EXPECT_EQ(gQuestions, 2);
 
