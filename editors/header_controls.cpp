@@ -14,12 +14,14 @@
 #include "editors/step_entry_values.h"
 #include "editors/track_program_names.h"
 #include "model/current_state.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 
@@ -32,14 +34,20 @@ constexpr uint8_t kMidiValues = 128;
 constexpr int16_t kTextInset = 3;
 // The boxes are 13 pixels high: their text is smaller than the lists'.
 constexpr int16_t kHeaderTextSize = 9;
+// The tool buttons' names, in the order of the buttons: the first row's
+// four, then the second's.
+constexpr const char* kToolLabels[] = {"Arw", "Pen", "Stp", "Frc", "Vel", "Bar", "Spr", "Crv"};
+static_assert(std::size(kToolLabels) == std::size(EditorHeaderLayout{}.tools), "one name per tool button");
 
-void DrawInBox(const Rect& box, const std::string& text, bool centred) {
-  Str255 pascal;
-  PascalFromString(text, pascal);
+void DrawInBox(const Rect& box, const std::string& text, bool centred, int16_t inset = kTextInset) {
+  Str255 whole, pascal;
+  PascalFromString(text, whole);
+  // What the box cannot hold is cut, never drawn over its neighbours.
+  FitPStringToWidth(whole, pascal, int16_t(box.right - box.left - 2 * inset), false);
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const int16_t width = TbTextWidth(pascal);
-  const int16_t x = centred ? int16_t(box.left + (box.right - box.left - width) / 2) : int16_t(box.left + kTextInset);
+  const int16_t x = centred ? int16_t(box.left + (box.right - box.left - width) / 2) : int16_t(box.left + inset);
   const int16_t y = int16_t(box.top + (box.bottom - box.top + font.ascent - font.descent) / 2);
   TbPenMoveTo(x, y);
   TbTextDraw(pascal);
@@ -50,6 +58,21 @@ std::string NoteValueText(uint16_t buttons) {
   for (int32_t value = kNoteValueCount - 1; value >= 0; --value)
     if ((buttons & (1u << value)) != 0) return value == 0 ? "1" : "1/" + std::to_string(1 << value);
   return "";
+}
+
+// The names of the tool buttons, each in its button.
+void DrawToolLabels() {
+  constexpr int16_t kToolInset = 1;
+  for (size_t i = 0; i < std::size(kToolLabels); ++i) DrawInBox(gEditorHeader.tools[i], kToolLabels[i], true, kToolInset);
+}
+
+// The volume and pan of the output channel the track plays through; none
+// for a track played straight to a port.
+void DrawOutputLevels(const Track* track) {
+  const OutputChannel* output = TrackTableOutput(track);
+  if (output == nullptr) return;
+  DrawInBox(gEditorHeader.outputVolume, "Vol " + std::to_string(output->volume), false);
+  DrawInBox(gEditorHeader.outputPan, "Pan " + std::to_string(output->pan), false);
 }
 
 void DrawHeaderValues(const Track* track) {
@@ -75,6 +98,7 @@ void DrawHeaderValues(const Track* track) {
     DrawInBox(gEditorHeader.program, text, false);
   }
   if (track->bankNumber >= 0) DrawInBox(gEditorHeader.outputBank, "Bank " + std::to_string(track->bankNumber), false);
+  DrawOutputLevels(track);
 }
 
 }  // namespace
@@ -84,6 +108,8 @@ void DrawHeaderControls() {
   if (port == nullptr) return;
   const int16_t savedSize = port->textSize;
   TbTextSizeSet(kHeaderTextSize);
+  SetSchemeForeColor(kEditorTextColor);
+  DrawToolLabels();
   DrawHeaderValues(gCurrentTrack);
   TbTextSizeSet(savedSize);
 }
