@@ -303,6 +303,19 @@ Rect HeaderColorChipRect(int16_t slot) {
   return Rect{int16_t(row.top + 1), int16_t(row.left + 1), int16_t(row.bottom - 1), int16_t(row.left + 1 + kChipWidth)};
 }
 
+Rect LaneHeadingTextRect(int16_t slot) {
+  Rect text = FieldRectOf(slot, kHeaderFieldHeading);
+  const EditorTrackSlot* s = SlotRecord(slot);
+  if (s == nullptr) return Rect{text.top, text.left, text.bottom, text.left};
+  const int16_t saved = gCurrentEditorTrackSlot;
+  gCurrentEditorTrackSlot = slot;
+  Str255 heading;
+  GetLaneHeading(s->laneKind, heading);
+  gCurrentEditorTrackSlot = saved;
+  text.right = int16_t(std::min<int32_t>(text.right, text.left + kFieldTextInset + TbTextWidth(heading)));
+  return text;
+}
+
 bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out) {
   const EditorTrackSlot* s = SlotRecord(slot);
   if (s == nullptr || out == nullptr) return false;

@@ -18,6 +18,7 @@
 #include "docs/window_layout.h"
 #include "editors/controller_names.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_popups.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/track_output_labels.h"
@@ -199,6 +200,53 @@ TEST_F(SlotHeader, RowTextsOfTrackTempoAndMixerPanes) {
 
 // The loop cell shows in the raised style only; an on cell is erased in
 // its colour (mute 55).
+// A press on the heading row: on the lanes that show a parameter, right of
+// the kind's name it chooses the parameter and on the name it opens the
+// kind list; other lanes open the list anywhere in the row; the tempo
+// pane's heading and a press outside the row do nothing.
+TEST_F(SlotHeader, APressOnTheHeadingChoosesTheKindOrTheParameter) {
+  using P = HeadingPress;
+  const struct {
+    const char* what;
+    uint8_t slotKind, laneKind;
+    P onName, rightOfName;
+  } cases[] = {
+      {"notes", kSlotTrack, kLaneNotes, P::kKindList, P::kKindList},
+      {"pitch bend", kSlotTrack, kLanePitchBend, P::kKindList, P::kKindList},
+      {"controller", kSlotTrack, kLaneController, P::kKindList, P::kParameter},
+      {"poly aftertouch", kSlotTrack, kLanePolyAfterTouch, P::kKindList, P::kParameter},
+      {"effect", kSlotTrack, kLaneEffect, P::kKindList, P::kParameter},
+      {"send pan", kSlotTrack, kLaneSendPan, P::kKindList, P::kParameter},
+      {"master volume", kSlotMaster, kLaneMasterVolume, P::kKindList, P::kKindList},
+      {"drum bars", kSlotTrack, kLaneDrumBars, P::kKindList, P::kKindList},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorTrackSlot* s = Slot(0);
+    s->slotKind = c.slotKind;
+    s->laneKind = c.laneKind;
+    s->parameter = 7;
+    SetHeaderFieldRect(0, kHeaderFieldHeading);
+    const Rect field = gScratchRect;
+    // The name is drawn two pixels into the field.
+    Str255 name;
+    GetLaneHeading(c.laneKind, name);
+    const int16_t nameEnd = int16_t(field.left + 2 + TbTextWidth(name));
+    ASSERT_LT(nameEnd, field.right);
+    const int16_t y = int16_t((field.top + field.bottom) / 2);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, field.left}), c.onName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, int16_t(nameEnd - 1)}), c.onName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, nameEnd}), c.rightOfName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, int16_t(field.right - 1)}), c.rightOfName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, field.right}), P::kNothing) << "right of the row";
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{int16_t(field.bottom), nameEnd}), P::kNothing) << "below the row";
+  }
+  Slot(0)->slotKind = kSlotTempo;
+  Slot(0)->laneKind = kLaneTempo;
+  SetHeaderFieldRect(0, kHeaderFieldHeading);
+  EXPECT_EQ(ClassifyHeadingPress(0, Point{int16_t(gScratchRect.top + 1), int16_t(gScratchRect.left + 1)}), P::kNothing);
+}
+
 TEST_F(SlotHeader, TogglesShowTheTracksFlags) {
   gCurrentTrack->playFlags |= kTrackMute;
   std::vector<DrawTextRecord> drawn = Draw();
