@@ -239,8 +239,9 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   EditorTrackSlot& slot = slots[index];
   slot.trackNumber = uint8_t(track);
   slot.slotKind = kSlotTrack;
-  slot.laneKind = kind;
-  slot.previousLaneKind = kind;
+  // The pane comes as notes and is switched to its kind below, so that the
+  // kind's set-up (a controller lane's controller) runs for it too.
+  slot.laneKind = kLaneNotes;
   slot.laneTop = index > 0 ? EditorSlotBottom(int16_t(index - 1)) : EditorPanesTop();
   ++gEditorTrackSlotCount;
   gEditorLaneWindows[index] = CreateLaneWindow(index);
@@ -249,6 +250,7 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   if (!keepHeights) DistributePaneHeights();
   SelectEditorTrackSlot(index);
   SetGraphicEditorLaneKind(kind);
+  if (EditorTrackSlot* added = EditorSlotAt(index); added != nullptr) added->previousLaneKind = added->laneKind;
   gTrackRowMask = 1u << index;
   UpdateAllLaneScrollBars();
   gEditors.InvalidateGraphicEditor();

@@ -284,6 +284,17 @@ TEST_F(EditorPanesTest, AControllerLaneShowsAControllerTheTrackUses) {
     EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneController);
     EXPECT_EQ(EditorSlotAt(0)->parameter, c.chosen);
   }
+  // A second pane of a track shown as notes comes as its controller lane,
+  // on the controller the track uses.
+  MakePanes(1);
+  SetGraphicEditorLaneKind(kLaneNotes);
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  ASSERT_EQ(CreateTrackEventList(), noErr);
+  ASSERT_EQ(InsertShortEvent(1, kEventKindController, 0, kSustain, 100), noErr);
+  ASSERT_TRUE(AddPane(EditorSlotBottom(0), EditorSlotAt(0)->trackNumber, false));
+  EXPECT_EQ(EditorSlotAt(1)->laneKind, kLaneController);
+  EXPECT_EQ(EditorSlotAt(1)->parameter, kSustain);
+  EXPECT_EQ(EditorSlotAt(1)->previousLaneKind, kLaneController);
 }
 
 TEST_F(EditorPanesTest, SwitchingAPaneKeepsThePreviousKindAndFallsBackWithoutADrumSet) {
