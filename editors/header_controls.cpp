@@ -9,6 +9,7 @@
 #include "core/pascal_strings.h"
 #include "editors/editor_header_layout.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/grid_snapping.h"
 #include "editors/pitch_bend_curves.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
@@ -32,6 +33,9 @@ constexpr uint16_t kModifierBits[] = {kNoteValueTriplet, 0x200, 0x400, 0x800};
 constexpr const char* kModifierLabels[] = {"3", ".", "5", "7"};
 constexpr uint8_t kMidiValues = 128;
 constexpr int16_t kTextInset = 3;
+// The tool buttons and the legato and swing boxes are narrow: their text
+// may reach to a pixel from their frames.
+constexpr int16_t kNarrowBoxInset = 1;
 // The boxes are 13 pixels high: their text is smaller than the lists'.
 constexpr int16_t kHeaderTextSize = 9;
 // The tool buttons' names, in the order of the buttons: the first row's
@@ -62,8 +66,9 @@ std::string NoteValueText(uint16_t buttons) {
 
 // The names of the tool buttons, each in its button.
 void DrawToolLabels() {
-  constexpr int16_t kToolInset = 1;
-  for (size_t i = 0; i < std::size(kToolLabels); ++i) DrawInBox(gEditorHeader.tools[i], kToolLabels[i], true, kToolInset);
+  for (size_t i = 0; i < std::size(kToolLabels); ++i) {
+    DrawInBox(gEditorHeader.tools[i], kToolLabels[i], true, kNarrowBoxInset);
+  }
 }
 
 // The volume and pan of the output channel the track plays through; none
@@ -73,6 +78,13 @@ void DrawOutputLevels(const Track* track) {
   if (output == nullptr) return;
   DrawInBox(gEditorHeader.outputVolume, "Vol " + std::to_string(output->volume), false);
   DrawInBox(gEditorHeader.outputPan, "Pan " + std::to_string(output->pan), false);
+}
+
+// The step entry's velocity and legato, and the current page's swing.
+void DrawStepEntryValues() {
+  DrawInBox(gEditorHeader.velocity[0], "Vel " + std::to_string(gStepVelocity), false);
+  DrawInBox(gEditorHeader.legato, std::to_string(gStepLegatoPercent), true, kNarrowBoxInset);
+  DrawInBox(gEditorHeader.swing, std::to_string(CurrentPageSwing()), true, kNarrowBoxInset);
 }
 
 void DrawHeaderValues(const Track* track) {
@@ -110,6 +122,7 @@ void DrawHeaderControls() {
   TbTextSizeSet(kHeaderTextSize);
   SetSchemeForeColor(kEditorTextColor);
   DrawToolLabels();
+  DrawStepEntryValues();
   DrawHeaderValues(gCurrentTrack);
   TbTextSizeSet(savedSize);
 }

@@ -13,6 +13,7 @@
 
 #include "editors/editor_header_layout.h"
 #include "editors/editor_views.h"
+#include "editors/grid_snapping.h"
 #include "editors/step_entry_values.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -105,6 +106,41 @@ TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheNoteValueAndTheTracksChannelAnd
   const Rect& dot = gEditorHeader.durationModifiers[1];
   EXPECT_EQ(PixelAt(int16_t(dot.left + 1), int16_t(dot.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
   EXPECT_NE(PixelAt(int16_t(triplet.left + 1), int16_t(triplet.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
+}
+
+// The step entry's velocity and legato and the page's swing, each in its
+// box, for a table of values.
+TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheStepVelocityLegatoAndSwing) {
+  const uint8_t savedVelocity = gStepVelocity;
+  const int16_t savedLegato = gStepLegatoPercent;
+  const auto inside = [](const Rect& text, const Rect& box) {
+    return text.left >= box.left && text.right <= box.right && text.top >= box.top - 1 && text.bottom <= box.bottom + 1;
+  };
+  const struct {
+    uint8_t velocity;
+    int16_t legato;
+  } cases[] = {{kDefaultStepVelocity, kFullLegato}, {0, 1}, {127, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.velocity));
+    gStepVelocity = c.velocity;
+    gStepLegatoPercent = c.legato;
+    DrawTextJournalClear();
+    DrawGraphicEditor();
+    const struct {
+      std::string text;
+      Rect box;
+    } expected[] = {{"Vel " + std::to_string(c.velocity), gEditorHeader.velocity[0]},
+                    {std::to_string(c.legato), gEditorHeader.legato},
+                    {std::to_string(CurrentPageSwing()), gEditorHeader.swing}};
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    for (const auto& e : expected) {
+      bool found = false;
+      for (const DrawTextRecord& record : drawn) found = found || (record.text == e.text && inside(record.rect, e.box));
+      EXPECT_TRUE(found) << "\"" << e.text << "\" in its box";
+    }
+  }
+  gStepVelocity = savedVelocity;
+  gStepLegatoPercent = savedLegato;
 }
 
 // Each tool button carries its name (cut to the button when it is longer),
