@@ -8,6 +8,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_value_scale.h"
 #include "editors/pitch_grid.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -360,7 +361,12 @@ void ComputeEditorTimeOrigin() {
   const Section* section = gCurrentSection;
   for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
-    if (slot == nullptr || IsCollapsed(*slot) || !IsDrumLaneKind(slot->laneKind)) continue;
+    if (slot == nullptr || IsCollapsed(*slot)) continue;
+    if (!IsDrumLaneKind(slot->laneKind)) {
+      // A data lane's value labels stand left of it.
+      origin = std::max(origin, DrawLaneValueScale(i, true));
+      continue;
+    }
     int16_t width = kDefaultDrumNameWidth;
     if (section != nullptr) {
       const int16_t stored = int16_t(section->drumNameWidthLow | (section->drumNameWidthHigh << 8));
