@@ -22,6 +22,7 @@
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/track_output_labels.h"
+#include "model/document_header.h"
 #include "model/section_flags.h"
 #include "model/track_names.h"
 #include "platform/draw/offscreen.h"
@@ -31,6 +32,7 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
 #include "tests/support/test_env.h"
@@ -245,6 +247,50 @@ TEST_F(SlotHeader, APressOnTheHeadingChoosesTheKindOrTheParameter) {
   Slot(0)->laneKind = kLaneTempo;
   SetHeaderFieldRect(0, kHeaderFieldHeading);
   EXPECT_EQ(ClassifyHeadingPress(0, Point{int16_t(gScratchRect.top + 1), int16_t(gScratchRect.left + 1)}), P::kNothing);
+}
+
+// The colour chip: a colour confirmed in the chooser becomes the pane's
+// track's own, and the document is changed; a cancel changes nothing; a
+// pane of no track runs no chooser.
+TEST_F(SlotHeader, TheColourChipSetsTheTracksColour) {
+  int32_t asked = 0;
+  struct Case {
+    const char* what;
+    uint8_t slotKind;
+    ChooserAnswer answer;
+    int32_t asked;
+    uint8_t colour[4];
+    uint8_t dirty;
+  };
+  const Case cases[] = {
+      {"confirmed", kSlotTrack, {true, "", 0, {}, RGB(10, 20, 30)}, 1, {10, 20, 30, 0}, 1},
+      {"cancelled", kSlotTrack, {false, "", 0, {}, RGB(10, 20, 30)}, 1, {1, 2, 3, 4}, 0},
+      {"the tempo pane", kSlotTempo, {true, "", 0, {}, RGB(10, 20, 30)}, 0, {1, 2, 3, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooserRequest request;
+    asked = 0;
+    WinSetChooserHook([&](const ChooserRequest& r, ChooserAnswer* answer) {
+      request = r;
+      ++asked;
+      *answer = c.answer;
+      return true;
+    });
+    const uint8_t before[4] = {1, 2, 3, 4};
+    std::memcpy(gCurrentTrack->colour, before, sizeof before);
+    gDocumentDirty = 0;
+    Slot(0)->slotKind = c.slotKind;
+    Slot(0)->trackNumber = 0;
+    ChooseSlotColor(0);
+    WinSetChooserHook(nullptr);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked > 0) EXPECT_EQ(request.colour, RGB(1, 2, 3)) << "the chooser starts at the track's colour";
+    EXPECT_EQ(std::vector<uint8_t>(gCurrentTrack->colour, gCurrentTrack->colour + 4),
+              std::vector<uint8_t>(c.colour, c.colour + 4));
+    EXPECT_EQ(gDocumentDirty, c.dirty);
+  }
+  gDocumentDirty = 0;
 }
 
 TEST_F(SlotHeader, TogglesShowTheTracksFlags) {
