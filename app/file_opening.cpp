@@ -64,6 +64,9 @@ constexpr int32_t kLastImportSlot = 7;  // slots 1 to 8
 constexpr int32_t kFreshSectionSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int16_t kInvalidMidiFileAlert = 520;
 constexpr char kInvalidMidiFileText[] = "MIDI file is not valid or complete: ";
+// An opened MIDI file comes in as tracks of their own from the song's start;
+// any other start tick pours every track of the file into the current one.
+constexpr int32_t kImportAsTracks = 0;
 
 bool IsFreshDefaultSection() {
   if (gCurrentSection == nullptr || gCurrentSectionHandle == 0) return false;
@@ -174,7 +177,7 @@ OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   PushCurrentSection();
   bool made = false;
   OSErr status = TakeSectionForImport(&made);
-  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, SetUndoKindDrag, mode);
+  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, SetUndoKindDrag, kImportAsTracks);
   if (status == kMsgNotMidiFile && gPendingOpen.fallBack != 0) {
     DropSectionMadeForImport(made);
     *fallBack = true;
@@ -218,6 +221,8 @@ bool OpenFileByType(int32_t mode) {
       fileClass == kFileClassDocument || fileClass == kFileClassBundle || fileClass == kFileClassMovie;
   if (replacesDocument && (gPendingOpen.confirmed & kOpenConfirmed) == 0 &&
       ConfirmSaveChanges(kReplaceDocumentQuestion)) {
+    // Whoever opens a batch of files stops at the user's cancel.
+    gPendingOpen.status = kErrUserCanceled;
     return true;
   }
   if (fileClass != kFileClassAudioFile) StopTransportIfRunning(false);
@@ -256,21 +261,27 @@ bool OpenFileByType(int32_t mode) {
   return !opened;
 }
 
-void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
+FileOpenResult OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
   gOpenInProgress = true;
   gAudioFilesHooks.WaitForEngineIdle();
   gPendingOpen.spec = *spec;
   // A confirmation holds for the file it was given for, never for the next
   // one: the document may have changed since.
   gPendingOpen.confirmed = 0;
+  gPendingOpen.status = noErr;
   const bool replaces = mode == 1 || gDocumentDirty != 0;
   if (replaces && gAwaitingFrameActivation) {
     RunPlayProcedures();
-    if (PushPlayProcedure(DeferredOpen) != noErr) StopWithMessage(kMsgPlayProcedureOverflow);
-    return;
+    if (PushPlayProcedure(DeferredOpen) != noErr) {
+      StopWithMessage(kMsgPlayProcedureOverflow);
+      return FileOpenResult::kNotOpened;
+    }
+    return FileOpenResult::kDeferred;
   }
-  OpenFileByType(flag);
+  const bool nothingOpened = OpenFileByType(flag);
   gOpenInProgress = false;
+  if (gPendingOpen.status == kErrUserCanceled) return FileOpenResult::kCancelled;
+  return nothingOpened ? FileOpenResult::kNotOpened : FileOpenResult::kOpened;
 }
 
 void DeferredOpen() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/ui_hooks.h"
 #include "model/undo_wrappers.h"
 #include "platform/types.h"
 
@@ -39,14 +40,15 @@ struct FileOpeners {
 };
 extern FileOpeners gFileOpeners;
 
-// Opens the pending file; mode set merges a MIDI file into the song at that
-// start tick and lets the current track take an audio file. True when
-// nothing was opened.
+// Opens the pending file; mode set merges a MIDI file's tracks into the
+// song and lets the current track take an audio file. True when nothing was
+// opened; a cancelled question leaves kErrUserCanceled in the pending
+// open's status.
 bool OpenFileByType(int32_t mode);
 // Takes the file as the pending open and opens it now, or, when the program
 // still waits for its frame window and the open would replace a document
 // (mode 1, or unsaved changes), once the window is active.
-void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag);
+FileOpenResult OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag);
 // The play procedure of a deferred open.
 void DeferredOpen();
 // A track walk: sets *(bool*)data when the current track has a name other

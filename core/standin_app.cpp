@@ -31,7 +31,7 @@ void TranslateAndDispatchMessageStandIn(MSG* message) {
   DispatchMessage(message);
 }
 
-void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
+FileOpenResult OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) { return FileOpenResult::kNotOpened; }
 
 // The start-up allocates no MIDI input buffer yet, so a new size waits for it.
 void ReallocateMidiInputBufferStandIn() {}

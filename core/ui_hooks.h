@@ -173,6 +173,11 @@ struct UserInterfaceHooks {
 };
 extern UserInterfaceHooks gUserInterface;
 
+// What became of a file handed to the program's opener: opened, left to
+// open once the frame window is active, not opened (it failed, which the
+// opener reported, or nothing opens its kind), or the user cancelled.
+enum class FileOpenResult : uint8_t { kOpened, kDeferred, kNotOpened, kCancelled };
+
 struct ProgramHooks {
   // Asks the main loop to end; with endProcess set, ends the process.
   void (*QuitProgram)(uint8_t endProcess);
@@ -183,8 +188,9 @@ struct ProgramHooks {
   void (*TranslateAndDispatchMessage)(MSG* message);
   // Opens a file by its type (mode and flag as the program's opener takes
   // them), or keeps it to open once a modal operation has ended; the opener
-  // reports its own failures.
-  void (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
+  // reports its own failures. Says what became of the file, so that a
+  // batch of files stops where the user cancelled.
+  FileOpenResult (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
   // Allocates the MIDI input buffer again for a changed size setting.
   void (*ReallocateMidiInputBuffer)();
   // Runs the command of the File menu's item (its 1-based place; a submenu's

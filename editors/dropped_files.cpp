@@ -12,7 +12,9 @@
 #include "docs/file_types.h"
 #include "midi/files/smf_import.h"
 #include "midi/playback/edit_while_playing.h"
+#include "midi/playback/song_position.h"
 #include "model/editors_hooks.h"
+#include "ui/window_layout.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -27,8 +29,28 @@ std::vector<PendingDrop>& PendingDrops() {
   return drops;
 }
 
-void OpenAsDocuments(const std::vector<FileSpec>& files) {
-  for (const FileSpec& spec : files) gProgram.OpenOrDeferFile(&spec, 1, 0);
+// OpenOrDeferFile's modes: the first file of a batch replaces the song, the
+// others add to it.
+constexpr int32_t kOpenReplacing = 1, kOpenAdding = 0;
+
+// Opens each file in turn until the user cancels one; true when one of them
+// was opened there and then.
+bool OpenAsDocuments(const std::vector<FileSpec>& files) {
+  bool opened = false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileOpenResult result = gProgram.OpenOrDeferFile(&files[i], i == 0 ? kOpenReplacing : kOpenAdding, 0);
+    if (result == FileOpenResult::kCancelled) break;
+    opened = opened || result == FileOpenResult::kOpened;
+  }
+  return opened;
+}
+
+// What the editor showed is kept with its section; after a batch that
+// opened something the song starts over at its start section, as after
+// any open.
+void FinishDroppedDocuments(bool opened) {
+  gEditors.StoreEditorTracksInSection();
+  if (opened) ActivateStartSection(true);
 }
 
 }  // namespace
@@ -45,7 +67,7 @@ OSErr QueueDroppedFile(int16_t kind, int16_t, const FileSpec* file) {
 
 void ImportDroppedFiles(const std::vector<FileSpec>& files) {
   if (files.size() != 1 || ClassifyFile(&files[0], nullptr) != kFileClassMidiFile) {
-    OpenAsDocuments(files);
+    FinishDroppedDocuments(OpenAsDocuments(files));
     return;
   }
   // New tracks change the section's structure, which the clock thread
@@ -55,10 +77,14 @@ void ImportDroppedFiles(const std::vector<FileSpec>& files) {
   if (status == kMsgNotMidiFile) {
     // A file of another kind under a name the classes do not know: its
     // opener may still know it.
-    OpenAsDocuments(files);
+    FinishDroppedDocuments(OpenAsDocuments(files));
     return;
   }
   if (status != noErr) ReportFileError(&files[0], status);
+  // The new tracks are the section's: the editor that took the drop is
+  // kept with it and shown.
+  gEditors.StoreEditorTracksInSection();
+  ShowAndActivateWindow(gGraphicEditorWindow);
   gEditors.RedrawTrackViews(true);
   gEditors.InvalidateGraphicEditor();
 }

@@ -43,6 +43,10 @@ void LayoutEditorHeader(int16_t l, int16_t t, int16_t right) {
   h.outputBank = At(int16_t(l + 348), t, 80, kRow);
   h.program = At(int16_t(l + 325), int16_t(t + kRow), 431 - 325, kRow);
   h.swing = At(int16_t(l + 485), t, 23, kRow);
+  // The output's volume and pan share the row under the program box.
+  constexpr int16_t kOutputBoxWidth = 52;
+  h.outputVolume = At(int16_t(l + 325), int16_t(t + 2 * kRow), kOutputBoxWidth, kRow);
+  h.outputPan = At(int16_t(l + 325 + kOutputBoxWidth + 1), int16_t(t + 2 * kRow), kOutputBoxWidth, kRow);
   for (int16_t i = 0; i < kZoomButtons; ++i) {
     h.zoom[i] = At(int16_t(l + 485 + (i % 2) * kRow), int16_t(t + kRow + (i / 2) * kRow), kRow, kRow);
   }

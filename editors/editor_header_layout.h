@@ -22,6 +22,8 @@ struct EditorHeaderLayout {
   Rect outputBank;
   Rect program;
   Rect swing;
+  Rect outputVolume;             // the current track's output channel: volume and pan
+  Rect outputPan;
   Rect zoom[kZoomButtons];
   Rect status;
   Rect drumVelocity[kDrumVelocityButtons];

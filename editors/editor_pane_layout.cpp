@@ -8,6 +8,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_value_scale.h"
 #include "editors/pitch_grid.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -239,8 +240,9 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   EditorTrackSlot& slot = slots[index];
   slot.trackNumber = uint8_t(track);
   slot.slotKind = kSlotTrack;
-  slot.laneKind = kind;
-  slot.previousLaneKind = kind;
+  // The pane comes as notes and is switched to its kind below, so that the
+  // kind's set-up (a controller lane's controller) runs for it too.
+  slot.laneKind = kLaneNotes;
   slot.laneTop = index > 0 ? EditorSlotBottom(int16_t(index - 1)) : EditorPanesTop();
   ++gEditorTrackSlotCount;
   gEditorLaneWindows[index] = CreateLaneWindow(index);
@@ -249,6 +251,7 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   if (!keepHeights) DistributePaneHeights();
   SelectEditorTrackSlot(index);
   SetGraphicEditorLaneKind(kind);
+  if (EditorTrackSlot* added = EditorSlotAt(index); added != nullptr) added->previousLaneKind = added->laneKind;
   gTrackRowMask = 1u << index;
   UpdateAllLaneScrollBars();
   gEditors.InvalidateGraphicEditor();
@@ -358,7 +361,12 @@ void ComputeEditorTimeOrigin() {
   const Section* section = gCurrentSection;
   for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
-    if (slot == nullptr || IsCollapsed(*slot) || !IsDrumLaneKind(slot->laneKind)) continue;
+    if (slot == nullptr || IsCollapsed(*slot)) continue;
+    if (!IsDrumLaneKind(slot->laneKind)) {
+      // A data lane's value labels stand left of it.
+      origin = std::max(origin, DrawLaneValueScale(i, true));
+      continue;
+    }
     int16_t width = kDefaultDrumNameWidth;
     if (section != nullptr) {
       const int16_t stored = int16_t(section->drumNameWidthLow | (section->drumNameWidthHigh << 8));

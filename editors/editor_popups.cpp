@@ -6,13 +6,17 @@
 
 #include "audio/engine_start.h"
 #include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_parameters.h"
 #include "editors/slot_header.h"
+#include "editors/value_drag.h"
+#include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
@@ -20,7 +24,9 @@
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "ui/editor_slot_state.h"
+#include "platform/draw/rect.h"
 #include "ui/popup_menus.h"
+#include "ui/toolkit/port_windows.h"
 
 namespace {
 
@@ -72,6 +78,33 @@ void AddKinds(std::vector<PopupChoice>* items, const uint8_t* kinds, size_t coun
 bool TrackHostsPlugins(const Track* track) {
   const OutputChannel* output = TrackTableOutput(track);
   return output != nullptr && OutputHasChain(output);
+}
+
+bool ShowsLaneParameter(uint8_t kind) {
+  return kind == kLaneController || kind == kLanePolyAfterTouch || kind == kLaneEffect || kind == kLaneSendVolume ||
+         kind == kLaneSendPan;
+}
+
+// The key of the current pane's poly aftertouch lane, dragged in its heading.
+void SetDraggedLaneKey(float key) {
+  EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (slot == nullptr || slot->parameter == int16_t(key)) return;
+  slot->parameter = int16_t(key);
+  DrawSlotHeader(gCurrentEditorTrackSlot);
+  gEditors.InvalidateGraphicEditor();
+}
+
+void PressLaneParameter(int16_t slot, uint8_t kind) {
+  if (kind != kLanePolyAfterTouch) {
+    ChooseLaneParameter();
+    return;
+  }
+  const EditorTrackSlot* entry = EditorSlotAt(slot);
+  if (entry == nullptr) return;
+  constexpr int16_t kHighestKey = 127;
+  SetHeaderFieldRect(slot, kHeaderFieldHeading);
+  gScratchRect.left = LaneHeadingTextRect(slot).right;
+  DragMidiValue(nullptr, uint8_t(std::clamp<int16_t>(entry->parameter, 0, kHighestKey)), SetDraggedLaneKey);
 }
 
 // Runs the items at the mouse: the chosen item's index, -1 when none.
@@ -201,7 +234,29 @@ std::vector<PopupChoice> LaneKindItems() {
   return items;
 }
 
+HeadingPress ClassifyHeadingPress(int16_t slot, Point where) {
+  const EditorTrackSlot* entry = EditorSlotAt(slot);
+  if (entry == nullptr || slot >= EditorPaneCount() || entry->slotKind == kSlotTempo || entry->laneKind == kLaneTempo) {
+    return HeadingPress::kNothing;
+  }
+  SetHeaderFieldRect(slot, kHeaderFieldHeading);
+  const Rect field = gScratchRect;
+  if (!TbPointInRect(where, &field)) return HeadingPress::kNothing;
+  if (ShowsLaneParameter(entry->laneKind) && where.h >= LaneHeadingTextRect(slot).right) {
+    return HeadingPress::kParameter;
+  }
+  return HeadingPress::kKindList;
+}
+
 void RunLaneKindPopup() {
+  Point where = gEventRecord.where;
+  MapPointToPortWindow(&where, false);
+  const int16_t current = gCurrentEditorTrackSlot;
+  switch (ClassifyHeadingPress(current, where)) {
+    case HeadingPress::kNothing: return;
+    case HeadingPress::kParameter: PressLaneParameter(current, EditorSlotAt(current)->laneKind); return;
+    case HeadingPress::kKindList: break;
+  }
   const std::vector<PopupChoice> items = LaneKindItems();
   if (items.empty()) return;
   const int16_t chosen = RunChoices(items);

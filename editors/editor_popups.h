@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+
 // What the track selector lists beside the tracks.
 constexpr int16_t kSelectorAuxBusses = 0x01, kSelectorNewTrack = 0x02, kSelectorTempo = 0x04,
                   kSelectorOutputs = 0x08, kSelectorMaster = 0x10, kSelectorGeneratorMarks = 0x20;
@@ -40,6 +42,14 @@ int16_t RunTrackSelectorPopup(int16_t currentTrack, TrackChoice callback, int16_
 // output hosts plug-ins), an audio track's audio lanes, both for a track
 // that can carry either; the sends disabled without aux busses.
 std::vector<PopupChoice> LaneKindItems();
-// The list run at the mouse; a choice switches the pane and becomes the
-// track's remembered kind.
+// What a press on a pane's lane heading is for: the tempo lane's heading
+// offers nothing; on the lanes that show a parameter (a controller, a key,
+// an effect parameter, an aux bus) the part right of the kind's name
+// chooses the parameter; anywhere else the press opens the kind list.
+enum class HeadingPress : uint8_t { kNothing, kKindList, kParameter };
+HeadingPress ClassifyHeadingPress(int16_t slot, Point where);
+// A press on the current pane's heading (gEventRecord, on the screen): the
+// kind list run at the mouse, a choice switching the pane and becoming the
+// track's remembered kind; or the lane's parameter chosen, the key of a
+// poly aftertouch lane dragged.
 void RunLaneKindPopup();

@@ -92,7 +92,8 @@ void DrawHeaderBand(const Rect& port) {
   for (const Rect& tool : gEditorHeader.tools) TbRectFrame(&tool);
   for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.noteDuration, &gEditorHeader.channel,
                           &gEditorHeader.legato, &gEditorHeader.outputBank, &gEditorHeader.program,
-                          &gEditorHeader.swing}) {
+                          &gEditorHeader.swing, &gEditorHeader.outputVolume, &gEditorHeader.outputPan,
+                          &gEditorHeader.velocity[0]}) {
     TbRectFrame(box);
   }
   for (const Rect& zoom : gEditorHeader.zoom) TbRectFrame(&zoom);

@@ -9,17 +9,20 @@
 #include "core/pascal_strings.h"
 #include "editors/editor_header_layout.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/grid_snapping.h"
 #include "editors/pitch_bend_curves.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_program_names.h"
 #include "model/current_state.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 
@@ -30,16 +33,25 @@ constexpr uint16_t kModifierBits[] = {kNoteValueTriplet, 0x200, 0x400, 0x800};
 constexpr const char* kModifierLabels[] = {"3", ".", "5", "7"};
 constexpr uint8_t kMidiValues = 128;
 constexpr int16_t kTextInset = 3;
+// The tool buttons and the legato and swing boxes are narrow: their text
+// may reach to a pixel from their frames.
+constexpr int16_t kNarrowBoxInset = 1;
 // The boxes are 13 pixels high: their text is smaller than the lists'.
 constexpr int16_t kHeaderTextSize = 9;
+// The tool buttons' names, in the order of the buttons: the first row's
+// four, then the second's.
+constexpr const char* kToolLabels[] = {"Arw", "Pen", "Stp", "Frc", "Vel", "Bar", "Spr", "Crv"};
+static_assert(std::size(kToolLabels) == std::size(EditorHeaderLayout{}.tools), "one name per tool button");
 
-void DrawInBox(const Rect& box, const std::string& text, bool centred) {
-  Str255 pascal;
-  PascalFromString(text, pascal);
+void DrawInBox(const Rect& box, const std::string& text, bool centred, int16_t inset = kTextInset) {
+  Str255 whole, pascal;
+  PascalFromString(text, whole);
+  // What the box cannot hold is cut, never drawn over its neighbours.
+  FitPStringToWidth(whole, pascal, int16_t(box.right - box.left - 2 * inset), false);
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const int16_t width = TbTextWidth(pascal);
-  const int16_t x = centred ? int16_t(box.left + (box.right - box.left - width) / 2) : int16_t(box.left + kTextInset);
+  const int16_t x = centred ? int16_t(box.left + (box.right - box.left - width) / 2) : int16_t(box.left + inset);
   const int16_t y = int16_t(box.top + (box.bottom - box.top + font.ascent - font.descent) / 2);
   TbPenMoveTo(x, y);
   TbTextDraw(pascal);
@@ -50,6 +62,29 @@ std::string NoteValueText(uint16_t buttons) {
   for (int32_t value = kNoteValueCount - 1; value >= 0; --value)
     if ((buttons & (1u << value)) != 0) return value == 0 ? "1" : "1/" + std::to_string(1 << value);
   return "";
+}
+
+// The names of the tool buttons, each in its button.
+void DrawToolLabels() {
+  for (size_t i = 0; i < std::size(kToolLabels); ++i) {
+    DrawInBox(gEditorHeader.tools[i], kToolLabels[i], true, kNarrowBoxInset);
+  }
+}
+
+// The volume and pan of the output channel the track plays through; none
+// for a track played straight to a port.
+void DrawOutputLevels(const Track* track) {
+  const OutputChannel* output = TrackTableOutput(track);
+  if (output == nullptr) return;
+  DrawInBox(gEditorHeader.outputVolume, "Vol " + std::to_string(output->volume), false);
+  DrawInBox(gEditorHeader.outputPan, "Pan " + std::to_string(output->pan), false);
+}
+
+// The step entry's velocity and legato, and the current page's swing.
+void DrawStepEntryValues() {
+  DrawInBox(gEditorHeader.velocity[0], "Vel " + std::to_string(gStepVelocity), false);
+  DrawInBox(gEditorHeader.legato, std::to_string(gStepLegatoPercent), true, kNarrowBoxInset);
+  DrawInBox(gEditorHeader.swing, std::to_string(CurrentPageSwing()), true, kNarrowBoxInset);
 }
 
 void DrawHeaderValues(const Track* track) {
@@ -75,6 +110,7 @@ void DrawHeaderValues(const Track* track) {
     DrawInBox(gEditorHeader.program, text, false);
   }
   if (track->bankNumber >= 0) DrawInBox(gEditorHeader.outputBank, "Bank " + std::to_string(track->bankNumber), false);
+  DrawOutputLevels(track);
 }
 
 }  // namespace
@@ -84,6 +120,9 @@ void DrawHeaderControls() {
   if (port == nullptr) return;
   const int16_t savedSize = port->textSize;
   TbTextSizeSet(kHeaderTextSize);
+  SetSchemeForeColor(kEditorTextColor);
+  DrawToolLabels();
+  DrawStepEntryValues();
   DrawHeaderValues(gCurrentTrack);
   TbTextSizeSet(savedSize);
 }

@@ -1,6 +1,8 @@
 // Validating and switching the lane kind of the current pane.
 #include "editors/lane_kind_switching.h"
 
+#include <bitset>
+
 #include "audio/engine_start.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -8,15 +10,19 @@
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/event_list.h"
 #include "model/editors_hooks.h"
 #include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/track_event.h"
 #include "model/track_records.h"
 
 namespace {
 
 constexpr int16_t kLowestController = 0, kHighestController = 127;
+constexpr size_t kMidiControllerCount = kHighestController + 1;
+constexpr uint8_t kEventKindMask = 0xF0;
 // Without a controller of its own a lane shows the modulation wheel.
 constexpr int16_t kFirstChoiceController = 1;
 
@@ -62,11 +68,40 @@ uint8_t ValidateForAudioTrack(const Track* track, int16_t kind) {
   return kLaneAudio;
 }
 
+// The controller numbers the track's events use. A damaged record ends the
+// walk: what lies before it still counts.
+std::bitset<kMidiControllerCount> ControllersOfTrack(const Track* track) {
+  std::bitset<kMidiControllerCount> used;
+  if (track == nullptr || track->eventList == 0) return used;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return used;
+  auto* e = reinterpret_cast<TrackEvent*>(block.start);
+  while (EventHeadInBlock(e, block.end) && e->time != 0) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    if ((e->status & kEventKindMask) == kEventKindController) {
+      used.set(reinterpret_cast<const ShortEvent*>(e)->data1 % kMidiControllerCount);
+    }
+    e = EventAfter(e, length);
+  }
+  return used;
+}
+
 // The lane's controller for a controller or pitch-bend lane: the one it
-// shows when that is a controller, else the first choice.
-void ChooseLaneController(EditorTrackSlot* slot) {
-  if (slot->parameter < kLowestController || slot->parameter > kHighestController) {
-    slot->parameter = kFirstChoiceController;
+// shows when the track has events of it, else the lowest one the track has
+// events of, else the first choice. A lane opened on a track without
+// controllers so shows the modulation wheel, not the bank select.
+void ChooseLaneController(EditorTrackSlot* slot, const Track* track) {
+  const std::bitset<kMidiControllerCount> used = ControllersOfTrack(track);
+  if (slot->parameter >= kLowestController && slot->parameter <= kHighestController && used.test(size_t(slot->parameter))) {
+    return;
+  }
+  slot->parameter = kFirstChoiceController;
+  for (int16_t n = kLowestController; n <= kHighestController; ++n) {
+    if (used.test(size_t(n))) {
+      slot->parameter = n;
+      return;
+    }
   }
 }
 
@@ -123,7 +158,11 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
   if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack)) kind = gLaneKind = kLaneNotes;
   slot->previousLaneKind = slot->laneKind;
   slot->laneKind = kind;
-  if (kind == kLanePitchBend || kind == kLaneController) ChooseLaneController(slot);
+  // A controller lane standing in for an audio lane keeps the controller
+  // the validation chose for it.
+  if (kind == kLanePitchBend || (kind == kLaneController && wanted == kLaneController)) {
+    ChooseLaneController(slot, gCurrentTrack);
+  }
   UpdateAllLaneScrollBars();
   ComputeEditorTimeOrigin();
   gEditors.InvalidateGraphicEditor();

@@ -26,6 +26,8 @@
 #include "midi/ports/output_names.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
@@ -50,8 +52,10 @@
 #include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/colour_choice.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_panes.h"
+#include "ui/window_records.h"
 
 Rect gEditorHeaderFields[kEditorHeaderFieldCount] = {};
 
@@ -301,6 +305,38 @@ void HeaderButtonRect(int16_t slot, int16_t offset, int16_t width) {
 Rect HeaderColorChipRect(int16_t slot) {
   const Rect row = HeaderRowRect(slot);
   return Rect{int16_t(row.top + 1), int16_t(row.left + 1), int16_t(row.bottom - 1), int16_t(row.left + 1 + kChipWidth)};
+}
+
+void ChooseSlotColor(int16_t slot) {
+  const EditorTrackSlot* s = SlotRecord(slot);
+  if (s == nullptr || s->slotKind != kSlotTrack) return;
+  Track* t = GetTrackByNumber(s->trackNumber);
+  if (t == nullptr) return;
+  Rgb8 colour{t->colour[0], t->colour[1], t->colour[2]};
+  if (!ChooseColorRgb(gGraphicEditorWindow != nullptr ? gGraphicEditorWindow->window : 0, &colour)) return;
+  // The chooser may have let the section move.
+  t = GetTrackByNumber(s->trackNumber);
+  if (t == nullptr) return;
+  t->colour[0] = colour.red;
+  t->colour[1] = colour.green;
+  t->colour[2] = colour.blue;
+  t->colour[3] = 0;  // the track's own colour, no longer the default's
+  gEditors.RedrawTrackViews(true);
+  gEditors.InvalidateGraphicEditor();
+  gDocumentDirty = 1;
+}
+
+Rect LaneHeadingTextRect(int16_t slot) {
+  Rect text = FieldRectOf(slot, kHeaderFieldHeading);
+  const EditorTrackSlot* s = SlotRecord(slot);
+  if (s == nullptr) return Rect{text.top, text.left, text.bottom, text.left};
+  const int16_t saved = gCurrentEditorTrackSlot;
+  gCurrentEditorTrackSlot = slot;
+  Str255 heading;
+  GetLaneHeading(s->laneKind, heading);
+  gCurrentEditorTrackSlot = saved;
+  text.right = int16_t(std::min<int32_t>(text.right, text.left + kFieldTextInset + TbTextWidth(heading)));
+  return text;
 }
 
 bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out) {

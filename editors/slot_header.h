@@ -49,6 +49,13 @@ void HeaderButtonRect(int16_t slot, int16_t offset, int16_t width);
 bool GetHeaderPartRect(int16_t slot, int16_t part, Rect* out);
 // The colour chip at the header's top left.
 Rect HeaderColorChipRect(int16_t slot);
+// The colour chip's action: the colour chooser runs on the pane's track's
+// colour; a colour confirmed becomes the track's, shown in the Tracks
+// window and the editor. Nothing for a pane that shows no track.
+void ChooseSlotColor(int16_t slot);
+// The part of the pane's heading field that its lane kind's name covers, as
+// the current port's font draws it; right of it lies the lane's parameter.
+Rect LaneHeadingTextRect(int16_t slot);
 
 // The heading of a lane kind (the pane heading and the view popup's items):
 // the kind's name; empty for the tempo lane; for the EFX lane the name of

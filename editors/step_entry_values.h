@@ -8,6 +8,10 @@
 #include <cstdint>
 
 constexpr uint16_t kNoteValueTriplet = 0x100;
+constexpr uint16_t kNoteValueDot = 0x200;
+constexpr uint16_t kNoteValueQuintuplet = 0x400;  // "5"
+constexpr uint16_t kNoteValueSeptuplet = 0x800;   // "7"
+constexpr int kNoteValueBitCount = 7;              // whole (bit 0) to sixty-fourth (bit 6)
 
 extern uint16_t gNoteValueButtons;
 extern uint16_t gQuantizeValueButtons;
@@ -25,3 +29,23 @@ bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
 // Backspace with an empty selection in the editor: the last step entered
 // is taken back.
 void StepEntryBackspace();
+
+// The length of a set in clocks: clocks-per-whole >> i summed over the
+// note-value bits i, times 3 with the dot else 2, divided by 7, 5 or 3 for
+// "7", "5" or the triplet (the first of them set), else by 2.
+float NoteSetLength(uint16_t set);
+// The step length (the note length entered, in clocks, fractional for
+// tuplets) and the part of a clock the steps so far have left over.
+extern float gStepNoteLength;
+extern float gStepRemainder;
+// From the note set (quantize false): the step length, the remainder
+// cleared; from the quantize set: gQuantizeLength in whole clocks, 0 when
+// it equals the step length.
+void RecomputeStepLengths(bool quantize);
+
+// The header band's velocity (0..127) and legato (percent of the grid
+// length a new note lasts, 1..200).
+constexpr uint8_t kDefaultStepVelocity = 100;
+constexpr int16_t kFullLegato = 100;
+extern uint8_t gStepVelocity;
+extern int16_t gStepLegatoPercent;

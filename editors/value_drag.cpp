@@ -145,3 +145,11 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
   gValueDragFieldId = fieldId;
   return TrackHiddenCursorDrag(draw, minimum, maximum, value, change);
 }
+
+// STAND-IN(edit-lanes): a value typed as digits or as a note name while the
+// value is dragged comes with the note-value entry; until then the value
+// follows the mouse alone.
+int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter) {
+  constexpr float kLowestMidiValue = 0, kHighestMidiValue = 127;
+  return TrackHiddenCursorDrag(draw, kLowestMidiValue, kHighestMidiValue, value, setter);
+}

@@ -29,6 +29,10 @@ constexpr int32_t kValueDragPlain = -1;
 int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, float value, int32_t entryId,
                            int32_t displayBit, int32_t fieldId, ValueDragChange change);
 
+// A MIDI value 0..127 dragged from `value` (the control in gScratchRect),
+// each new value given to the setter. Returns as TrackHiddenCursorDrag.
+int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter);
+
 // The identifiers of the value the last DragValueWithMouse dragged.
 extern int32_t gValueDragEntryId;
 extern int32_t gValueDragFieldId;

@@ -28,6 +28,7 @@ constexpr OSErr kErrPermission = -61;
 constexpr OSErr kErrMemFull = -108;
 constexpr OSErr kErrNilHandle = -109;
 constexpr OSErr kErrMemWrongZone = -111;
+constexpr OSErr kErrDragCancelled = -337;  // a mouse drag left its area: nothing changed
 constexpr OSErr kErrUserCanceled = -128;
 constexpr OSErr kErrResourceBadFormat = -185;  // a resource whose fields contradict its layout
 constexpr OSErr kErrResNotFound = -192;

@@ -1,5 +1,5 @@
 // Pictures of the Graphic Editor with the demo song's piano track in a
-// notes pane over a controller pane, in each factory scheme applied as the
+// notes pane over a controller pane (its expression, swelling every bar), in each factory scheme applied as the
 // scheme menu applies it, written as PNG files by the real program run
 // headless. KESTEL_PICTURES_DIR names a folder to keep them in (the
 // README's pictures in screenshots/ are made so).
@@ -23,6 +23,8 @@
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
 #include "platform/draw/picture.h"
 #include "platform/draw/text.h"
 #include "platform/win/manager/message.h"
@@ -63,6 +65,27 @@ bool gHeadersLaidOut = true;
 // Right of a pane header's zoom and close boxes.
 constexpr int32_t kFirstHeaderFieldLeft = 30;
 
+// The piano's expression swells over every bar, for the controller pane to
+// show: a value an eighth note, rising from soft to loud through the bar.
+constexpr uint8_t kExpressionController = 11;
+constexpr int32_t kSwellSteps = 8, kSwellsPerSong = 4;
+constexpr uint8_t kSoftest = 40, kSwellStep = 11;
+
+bool AddExpressionSwells(uint8_t track) {
+  SelectTrackNumber(track);
+  if (gCurrentTrack == nullptr || gCurrentSection == nullptr) return false;
+  if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return false;
+  const int32_t steps = kSwellSteps * kSwellsPerSong;
+  for (int32_t i = 0; i < steps; ++i) {
+    const int32_t tick = 1 + int32_t(int64_t(gCurrentSection->sectionLength) * i / steps);
+    const uint8_t value = uint8_t(kSoftest + (i % kSwellSteps) * kSwellStep);
+    if (InsertShortEvent(tick, kEventKindController, gCurrentTrack->channel, kExpressionController, value) != noErr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Paint() {
   MSG message;
   while (PeekMessage(&message, 0, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessage(&message);
@@ -79,6 +102,7 @@ void TakePictures() {
   const int16_t notes = 0;
   ToggleSlotZoom(notes);
   ToggleSlotZoom(notes);
+  if (!AddExpressionSwells(EditorSlotAt(notes)->trackNumber)) gWritten = false;
   if (!AddPane(int16_t(EditorSlotRect(notes).bottom - 1), EditorSlotAt(notes)->trackNumber, false)) gWritten = false;
   SetGraphicEditorLaneKind(kLaneController);
   EditorSlotAt(1)->laneTop = int16_t(gEditorPanesEnd - (gEditorPanesEnd - EditorSlotAt(notes)->laneTop) / 3);

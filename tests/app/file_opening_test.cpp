@@ -36,11 +36,13 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 
 std::vector<Call> gCalls;
 OSErr gMidiResult = noErr;
+std::vector<int32_t> gMidiStartTicks;  // the start tick of every MIDI import
 
 void Record(const char* opener, bool flag) { gCalls.push_back({opener, gCurrentSectionIndex, flag}); }
 void ReadDocumentRecorder(const FileSpec*, bool bundle, bool) { Record("document", bundle); }
-OSErr ImportMidiRecorder(const FileSpec*, bool merge, UndoOperation, int32_t) {
+OSErr ImportMidiRecorder(const FileSpec*, bool merge, UndoOperation, int32_t startTick) {
   Record("midi", merge);
+  gMidiStartTicks.push_back(startTick);
   return gMidiResult;
 }
 OSErr ImportAudioRecorder(const FileSpec*, bool intoTrack) {
@@ -76,6 +78,7 @@ class FileOpening : public TrackSong {
     gFileOpeners.ImportMovieFile = ImportMovieRecorder;
     gFileOpeners.OpenJukeboxFile = OpenJukeboxRecorder;
     gCalls.clear();
+    gMidiStartTicks.clear();
     MessageJournalClear();
     gMidiResult = noErr;
     gPendingOpen = {};
@@ -153,6 +156,27 @@ TEST_F(FileOpening, AMidiFileNeverReplacesWork) {
   EXPECT_EQ(gCurrentSectionIndex, 0) << "the section the user was in";
 }
 
+// Whatever the opening mode, a MIDI file comes in as whole tracks from the
+// song's start: a start tick would pour every track of the file into the
+// current track instead.
+TEST_F(FileOpening, AMidiFileIsImportedAsTracksInEveryMode) {
+  struct Case {
+    int32_t mode;
+    bool merge;
+  };
+  const Case cases[] = {{0, false}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    gCalls.clear();
+    gMidiStartTicks.clear();
+    EXPECT_FALSE(Open("tune" + std::to_string(c.mode) + ".mid", 0, c.mode));
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].opener, "midi");
+    EXPECT_EQ(gCalls[0].flag, c.merge);
+    EXPECT_EQ(gMidiStartTicks, std::vector<int32_t>{0});
+  }
+}
+
 TEST_F(FileOpening, AFileThatIsNoMidiFileFallsBackOrIsReported) {
   gMidiResult = kMsgNotMidiFile;
   gPendingOpen.fallBack = 1;
@@ -194,12 +218,12 @@ TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
   const FileSpec spec = SpecOfPath(path);
 
   gAnswer = 2;  // Cancel
-  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(OpenOrDeferFile(&spec, 0, 0), FileOpenResult::kCancelled);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_EQ(gQuestions, 1);
 
   gAnswer = 3;  // Don't Save
-  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(OpenOrDeferFile(&spec, 0, 0), FileOpenResult::kOpened);
   EXPECT_EQ(gCalls, (std::vector<Call>{{"document", 0, false}}));
   EXPECT_EQ(gQuestions, 2);
 

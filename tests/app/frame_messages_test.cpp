@@ -77,7 +77,10 @@ class FrameMessages : public FrameFixture {
     gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
       gJukeboxCalls.push_back({command, argument});
     };
-    gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) { gOpenedFiles.push_back(*spec); };
+    gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) {
+      gOpenedFiles.push_back(*spec);
+      return FileOpenResult::kOpened;
+    };
     gWindowLayoutHooks.UpdateScrollBarsByKind = [](WindowRecord* record) { gScrollBarUpdates.push_back(record); };
     gJukeboxCalls.clear();
     gOpenedFiles.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/engine_warnings.h"
+#include "core/memory_helpers.h"
 #include "docs/window_layout.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -21,6 +22,8 @@
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/engine_warning_bits.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
 #include "model/menu_switches.h"
 #include "model/midi_bytes.h"
 #include "model/section_flags.h"
@@ -244,6 +247,55 @@ TEST_F(EditorPanesTest, LaneKindsFollowTheSlotAndTheTrack) {
   EXPECT_EQ(ValidateLaneKind(kLaneController), kLaneAudioVolume);
   EditorSlotAt(0)->parameter = 1;
   EXPECT_EQ(ValidateLaneKind(kLaneController), kLaneAudioPan);
+}
+
+// A pane switched to a controller lane shows the controller it showed when
+// the track has events of it, else the lowest controller the track has
+// events of, else the modulation wheel; the controller lane that stands in
+// for an audio lane keeps its own.
+TEST_F(EditorPanesTest, AControllerLaneShowsAControllerTheTrackUses) {
+  constexpr int16_t kModulationWheel = 1, kBankSelect = 0, kSustain = 64;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> controllers;  // the track's controller events, in time order
+    int16_t shown;                     // the pane's controller before
+    uint8_t asked;
+    int16_t chosen;
+  };
+  const Case cases[] = {
+      {"no controllers", {}, kBankSelect, kLaneController, kModulationWheel},
+      {"out of range", {}, 300, kLaneController, kModulationWheel},
+      {"the one shown is used", {kPanController, kSustain}, kSustain, kLaneController, kSustain},
+      {"the lowest used", {kSustain, kPanController}, kBankSelect, kLaneController, kPanController},
+      {"bank select used", {kBankSelect}, kBankSelect, kLaneController, kBankSelect},
+      {"audio volume stands in", {kPanController}, kBankSelect, kLaneAudioVolume, kVolumeController},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePanes(1);
+    gCurrentTrack->kind = 0;
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+    if (!c.controllers.empty()) ASSERT_EQ(CreateTrackEventList(), noErr);
+    int32_t tick = 1;
+    for (const uint8_t controller : c.controllers) {
+      ASSERT_EQ(InsertShortEvent(tick++, kEventKindController, 0, controller, 100), noErr);
+    }
+    EditorSlotAt(0)->parameter = c.shown;
+    SetGraphicEditorLaneKind(c.asked);
+    EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneController);
+    EXPECT_EQ(EditorSlotAt(0)->parameter, c.chosen);
+  }
+  // A second pane of a track shown as notes comes as its controller lane,
+  // on the controller the track uses.
+  MakePanes(1);
+  SetGraphicEditorLaneKind(kLaneNotes);
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  ASSERT_EQ(CreateTrackEventList(), noErr);
+  ASSERT_EQ(InsertShortEvent(1, kEventKindController, 0, kSustain, 100), noErr);
+  ASSERT_TRUE(AddPane(EditorSlotBottom(0), EditorSlotAt(0)->trackNumber, false));
+  EXPECT_EQ(EditorSlotAt(1)->laneKind, kLaneController);
+  EXPECT_EQ(EditorSlotAt(1)->parameter, kSustain);
+  EXPECT_EQ(EditorSlotAt(1)->previousLaneKind, kLaneController);
 }
 
 TEST_F(EditorPanesTest, SwitchingAPaneKeepsThePreviousKindAndFallsBackWithoutADrumSet) {

@@ -13,6 +13,7 @@
 
 #include "editors/editor_header_layout.h"
 #include "editors/editor_views.h"
+#include "editors/grid_snapping.h"
 #include "editors/step_entry_values.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -105,6 +106,94 @@ TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheNoteValueAndTheTracksChannelAnd
   const Rect& dot = gEditorHeader.durationModifiers[1];
   EXPECT_EQ(PixelAt(int16_t(dot.left + 1), int16_t(dot.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
   EXPECT_NE(PixelAt(int16_t(triplet.left + 1), int16_t(triplet.top + 1)), SchemeEntryPixel(kEditorHeaderColor));
+}
+
+// The step entry's velocity and legato and the page's swing, each in its
+// box, for a table of values.
+TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheStepVelocityLegatoAndSwing) {
+  const uint8_t savedVelocity = gStepVelocity;
+  const int16_t savedLegato = gStepLegatoPercent;
+  const auto inside = [](const Rect& text, const Rect& box) {
+    return text.left >= box.left && text.right <= box.right && text.top >= box.top - 1 && text.bottom <= box.bottom + 1;
+  };
+  const struct {
+    uint8_t velocity;
+    int16_t legato;
+  } cases[] = {{kDefaultStepVelocity, kFullLegato}, {0, 1}, {127, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.velocity));
+    gStepVelocity = c.velocity;
+    gStepLegatoPercent = c.legato;
+    DrawTextJournalClear();
+    DrawGraphicEditor();
+    const struct {
+      std::string text;
+      Rect box;
+    } expected[] = {{"Vel " + std::to_string(c.velocity), gEditorHeader.velocity[0]},
+                    {std::to_string(c.legato), gEditorHeader.legato},
+                    {std::to_string(CurrentPageSwing()), gEditorHeader.swing}};
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    for (const auto& e : expected) {
+      bool found = false;
+      for (const DrawTextRecord& record : drawn) found = found || (record.text == e.text && inside(record.rect, e.box));
+      EXPECT_TRUE(found) << "\"" << e.text << "\" in its box";
+    }
+  }
+  gStepVelocity = savedVelocity;
+  gStepLegatoPercent = savedLegato;
+}
+
+// Each tool button carries its name (cut to the button when it is longer),
+// and the output channel a track plays through shows its volume and pan in
+// their boxes; a track played straight to a port shows neither.
+TEST_F(GraphicEditorWindowTest, TheHeaderNamesTheToolsAndShowsTheOutputsVolumeAndPan) {
+  const auto inside = [](const Rect& text, const Rect& box) {
+    return text.left >= box.left && text.right <= box.right && text.top >= box.top - 1 && text.bottom <= box.bottom + 1;
+  };
+  const auto drawnIn = [&](const Rect& box) {
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& record : DrawTextJournalRead())
+      if (!record.text.empty() && inside(record.rect, box)) texts.push_back(record.text);
+    return texts;
+  };
+  MakeOutputs(2, 0);
+  struct Case {
+    const char* what;
+    bool onOutput;
+    int16_t volume;
+    uint8_t pan;
+  };
+  const Case cases[] = {{"centred", true, 100, 64}, {"hard left, silent", true, 0, 0}, {"straight to a port", false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCurrentTrack->playFlags = uint8_t(c.onOutput ? gCurrentTrack->playFlags | kTrackMultiOutput
+                                                  : gCurrentTrack->playFlags & ~kTrackMultiOutput);
+    gCurrentTrack->outputCount = 1;
+    gCurrentTrack->outputs[0] = uint16_t(1 << 8);
+    GetOutputRecord(1)->volume = c.volume;
+    GetOutputRecord(1)->pan = c.pan;
+    DrawTextJournalClear();
+    DrawGraphicEditor();
+    const std::vector<std::string> volume = drawnIn(gEditorHeader.outputVolume);
+    const std::vector<std::string> pan = drawnIn(gEditorHeader.outputPan);
+    if (c.onOutput) {
+      EXPECT_EQ(volume, std::vector<std::string>{"Vol " + std::to_string(c.volume)});
+      EXPECT_EQ(pan, std::vector<std::string>{"Pan " + std::to_string(c.pan)});
+    } else {
+      EXPECT_TRUE(volume.empty());
+      EXPECT_TRUE(pan.empty());
+    }
+    // Every tool button holds one name, distinct from the others'.
+    std::vector<std::string> names;
+    for (const Rect& tool : gEditorHeader.tools) {
+      const std::vector<std::string> texts = drawnIn(tool);
+      ASSERT_EQ(texts.size(), 1u);
+      names.push_back(texts[0]);
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+      for (size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+    for (const std::string& name : names) EXPECT_EQ(name.find("..."), std::string::npos) << name << " is cut";
+  }
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "docs/window_layout.h"
 #include "editors/controller_names.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_popups.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/track_output_labels.h"
+#include "model/document_header.h"
 #include "model/section_flags.h"
 #include "model/track_names.h"
 #include "platform/draw/offscreen.h"
@@ -30,6 +32,7 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
 #include "tests/support/test_env.h"
@@ -199,6 +202,97 @@ TEST_F(SlotHeader, RowTextsOfTrackTempoAndMixerPanes) {
 
 // The loop cell shows in the raised style only; an on cell is erased in
 // its colour (mute 55).
+// A press on the heading row: on the lanes that show a parameter, right of
+// the kind's name it chooses the parameter and on the name it opens the
+// kind list; other lanes open the list anywhere in the row; the tempo
+// pane's heading and a press outside the row do nothing.
+TEST_F(SlotHeader, APressOnTheHeadingChoosesTheKindOrTheParameter) {
+  using P = HeadingPress;
+  const struct {
+    const char* what;
+    uint8_t slotKind, laneKind;
+    P onName, rightOfName;
+  } cases[] = {
+      {"notes", kSlotTrack, kLaneNotes, P::kKindList, P::kKindList},
+      {"pitch bend", kSlotTrack, kLanePitchBend, P::kKindList, P::kKindList},
+      {"controller", kSlotTrack, kLaneController, P::kKindList, P::kParameter},
+      {"poly aftertouch", kSlotTrack, kLanePolyAfterTouch, P::kKindList, P::kParameter},
+      {"effect", kSlotTrack, kLaneEffect, P::kKindList, P::kParameter},
+      {"send pan", kSlotTrack, kLaneSendPan, P::kKindList, P::kParameter},
+      {"master volume", kSlotMaster, kLaneMasterVolume, P::kKindList, P::kKindList},
+      {"drum bars", kSlotTrack, kLaneDrumBars, P::kKindList, P::kKindList},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorTrackSlot* s = Slot(0);
+    s->slotKind = c.slotKind;
+    s->laneKind = c.laneKind;
+    s->parameter = 7;
+    SetHeaderFieldRect(0, kHeaderFieldHeading);
+    const Rect field = gScratchRect;
+    // The name is drawn two pixels into the field.
+    Str255 name;
+    GetLaneHeading(c.laneKind, name);
+    const int16_t nameEnd = int16_t(field.left + 2 + TbTextWidth(name));
+    ASSERT_LT(nameEnd, field.right);
+    const int16_t y = int16_t((field.top + field.bottom) / 2);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, field.left}), c.onName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, int16_t(nameEnd - 1)}), c.onName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, nameEnd}), c.rightOfName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, int16_t(field.right - 1)}), c.rightOfName);
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{y, field.right}), P::kNothing) << "right of the row";
+    EXPECT_EQ(ClassifyHeadingPress(0, Point{int16_t(field.bottom), nameEnd}), P::kNothing) << "below the row";
+  }
+  Slot(0)->slotKind = kSlotTempo;
+  Slot(0)->laneKind = kLaneTempo;
+  SetHeaderFieldRect(0, kHeaderFieldHeading);
+  EXPECT_EQ(ClassifyHeadingPress(0, Point{int16_t(gScratchRect.top + 1), int16_t(gScratchRect.left + 1)}), P::kNothing);
+}
+
+// The colour chip: a colour confirmed in the chooser becomes the pane's
+// track's own, and the document is changed; a cancel changes nothing; a
+// pane of no track runs no chooser.
+TEST_F(SlotHeader, TheColourChipSetsTheTracksColour) {
+  int32_t asked = 0;
+  struct Case {
+    const char* what;
+    uint8_t slotKind;
+    ChooserAnswer answer;
+    int32_t asked;
+    uint8_t colour[4];
+    uint8_t dirty;
+  };
+  const Case cases[] = {
+      {"confirmed", kSlotTrack, {true, "", 0, {}, RGB(10, 20, 30)}, 1, {10, 20, 30, 0}, 1},
+      {"cancelled", kSlotTrack, {false, "", 0, {}, RGB(10, 20, 30)}, 1, {1, 2, 3, 4}, 0},
+      {"the tempo pane", kSlotTempo, {true, "", 0, {}, RGB(10, 20, 30)}, 0, {1, 2, 3, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooserRequest request;
+    asked = 0;
+    WinSetChooserHook([&](const ChooserRequest& r, ChooserAnswer* answer) {
+      request = r;
+      ++asked;
+      *answer = c.answer;
+      return true;
+    });
+    const uint8_t before[4] = {1, 2, 3, 4};
+    std::memcpy(gCurrentTrack->colour, before, sizeof before);
+    gDocumentDirty = 0;
+    Slot(0)->slotKind = c.slotKind;
+    Slot(0)->trackNumber = 0;
+    ChooseSlotColor(0);
+    WinSetChooserHook(nullptr);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked > 0) EXPECT_EQ(request.colour, RGB(1, 2, 3)) << "the chooser starts at the track's colour";
+    EXPECT_EQ(std::vector<uint8_t>(gCurrentTrack->colour, gCurrentTrack->colour + 4),
+              std::vector<uint8_t>(c.colour, c.colour + 4));
+    EXPECT_EQ(gDocumentDirty, c.dirty);
+  }
+  gDocumentDirty = 0;
+}
+
 TEST_F(SlotHeader, TogglesShowTheTracksFlags) {
   gCurrentTrack->playFlags |= kTrackMute;
   std::vector<DrawTextRecord> drawn = Draw();

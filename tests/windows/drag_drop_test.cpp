@@ -74,6 +74,7 @@ class DragDropWindows : public WinTest {
     gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) {
       char path[1024];
       if (TbFileSpecToPath(spec, path, sizeof path, 0) == noErr) gOpened.push_back(path);
+      return FileOpenResult::kOpened;
     };
     Drain();
   }
