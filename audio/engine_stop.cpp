@@ -259,6 +259,8 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   node->preFaderCopy = nullptr;
   node->destination = nullptr;
   FreeBufferPair(node->streamBuffers);
+  FreeEngineBuffer(node->silentSubBlock);
+  node->silentSubBlock = nullptr;
   FreeBufferPair(node->renderBuffers);
   FreeBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
@@ -360,6 +362,8 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   // are let go first.
   FreeBufferPair(node->streamBuffers);
   FreeBufferPair(node->renderBuffers);
+  FreeEngineBuffer(node->silentSubBlock);
+  node->silentSubBlock = nullptr;
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {
     // The next block reads the first sub-block of buffer 0 (the walk steps

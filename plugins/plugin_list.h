@@ -157,6 +157,10 @@ void SplitPluginName(PluginListEntry* entry, StringPtr vendor, StringPtr name, i
 OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existingEntry, uint8_t kind,
                     Handle cacheBlock, ConstStringPtr fileName, const char* fullPath, uint32_t shellMemberId,
                     double fileTime);
+// Tells the user, once, of the libraries this scan could not probe (the
+// probe ran out of time): they are unusable in this session, and kept out
+// of the cache, so that the next scan probes them again.
+void ReportUnansweredProbes();
 // Lists every member of a VST 2 shell library as an entry of kind 17.
 OSErr ExposeShellContents(int32_t listIndex, const FileSpec* spec, Handle cacheBlock);
 void RestoreOleAfterUnload(PluginListEntry* entry);

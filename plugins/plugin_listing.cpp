@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
+#include "core/user_feedback.h"
 #include "core/version_info.h"
 #include "core/win32_helpers.h"
 #include "docs/file_layer.h"
@@ -77,18 +79,34 @@ std::string VendorFromFolders(const std::string& path, const std::string& fileNa
 // record reads as checked.
 double RecordFileTime(double fileTime) { return fileTime == 0.0 ? 1.0 : fileTime; }
 
+// The libraries of this scan whose probe gave no answer, in the order met.
+std::vector<std::string> gUnansweredProbes;
+
+// Whether a probe's status tells something about the library itself: an
+// answer, or a helper the library took down. A probe that ran out of time
+// (a busy machine, a cold disk) or could not be started says nothing of it.
+bool ProbeGaveVerdict(OSErr status) { return status == noErr || status == kErrProbeCrashed; }
+
 // A library a walk found, which the cache does not know as it is now:
 // probed in a child process, its answers taken into the entry and into the
 // record that will be stored. A library the system cannot load at all
 // keeps the kind its name gave it: loading it is what takes it to the
-// bridge, as for a plug-in built for another system.
-void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* record) {
+// bridge, as for a plug-in built for another system. False when the probe
+// gave no verdict: the entry is unusable for this run, and nothing of it
+// may be stored, so that the next scan probes it again.
+bool ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* record) {
   PluginProbeResult result = {};
-  if (ProbePluginLibrary(path, &result) != noErr || result.kind > kPluginKindShellMember) result.kind = kPluginKindInvalid;
+  const OSErr status = ProbePluginLibrary(path, &result);
+  if (!ProbeGaveVerdict(status)) {
+    entry->kind = kPluginKindInvalid;
+    gUnansweredProbes.emplace_back(path);
+    return false;
+  }
+  if (status != noErr || result.kind > kPluginKindShellMember) result.kind = kPluginKindInvalid;
   if (result.unloadable != 0) result.kind = entry->kind;
   entry->kind = result.kind;
   record->kindPlusOne = uint8_t(result.kind + 1);
-  if (result.kind == kPluginKindInvalid) return;
+  if (result.kind == kPluginKindInvalid) return true;
   constexpr uint8_t kProbedStates = kPluginStateInstrument | kPluginStateHasEditor | kPluginStateSendsMidi;
   entry->stateFlags = uint8_t((entry->stateFlags & ~kProbedStates) | (result.stateFlags & kProbedStates));
   record->uniqueId = result.uniqueId;
@@ -98,6 +116,7 @@ void ProbeListedLibrary(const char* path, PluginListEntry* entry, PluginInfo* re
   else record->optionFlags &= ~kPluginOptionInstrument;
   if (result.kind == kPluginKindClap) MatchCategoryFromFeatures(entry, result.features);
   else entry->category = CategoryOfVstCategory(result.category);
+  return true;
 }
 
 // The kinds a probe gives a library a walk found.
@@ -162,6 +181,19 @@ void ReadPluginFileVersion(const FileSpec* spec, PluginListEntry* entry) {
   }
   entry->version = word;
   entry->fileVersionMinor = minor;
+}
+
+void ReportUnansweredProbes() {
+  if (gUnansweredProbes.empty()) return;
+  const size_t others = gUnansweredProbes.size() - 1;
+  std::string text = "The plug-in \"" + gUnansweredProbes.front() + "\"";
+  if (others > 0) text += " and " + std::to_string(others) + (others == 1 ? " other" : " others");
+  text += " did not answer in time when checked, and cannot be used in this session; the next start checks " +
+          std::string(others > 0 ? "them" : "it") + " again.";
+  gUnansweredProbes.clear();
+  Str255 message;
+  CopyPascalString(CStringToPascal(text.c_str()), message);
+  ReportErrorText(kErrProbeTimedOut, message);
 }
 
 int32_t FindPluginEntryByFile(const FileSpec* spec) {
@@ -259,13 +291,14 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
   }
 
   bool store = false;
+  bool answered = true;
   if (probed) {
     const bool current = found && record.kindPlusOne != 0 && record.kindPlusOne <= kPluginKindShellMember + 1 &&
                          record.fileTime >= fileTime;
     if (current) {
       entry->kind = uint8_t(record.kindPlusOne - 1);
     } else {
-      ProbeListedLibrary(fullPath, entry, &record);
+      answered = ProbeListedLibrary(fullPath, entry, &record);
       // A known record's file time moves on with its version below.
       if (!found) record.fileTime = RecordFileTime(fileTime);
       store = true;
@@ -335,7 +368,7 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
     if (IsVstFamilyKind(kind)) entry->optionFlags |= kPluginOptionEditorMustOpen;
     store = true;
   }
-  if (store) FindOrStorePluginInfo(entry, kPluginCacheStore, &record, cacheBlock);
+  if (store && answered) FindOrStorePluginInfo(entry, kPluginCacheStore, &record, cacheBlock);
 
   if ((entry->optionFlags & kPluginOptionExposeShell) != 0 && StringFromPascal(record.categoryName) == "Shell" &&
       IsVstFamilyKind(kind) && spec != nullptr)

@@ -258,27 +258,31 @@ OSErr InstantiateForReference(PluginListEntry* entry, PluginReference* reference
       return entry->kind == kPluginKindInvalid ? kMsgPluginNotLoaded : kErrFileNotFound;
   }
 
-  // An entry listed but never made: a silent instantiation tells its id,
-  // and the instance goes again.
-  OSErr probeStatus = noErr;
-  if (entry->uniqueId == 0 && (entry->stateFlags & kPluginStateListed) != 0) {
-    const int32_t before = CountPluginChain(*chainHead);
-    probeStatus = InstantiatePlugin(nullptr, listIndex, sampleRate, blockSize, chainHead,
-                                    kInstantiateNoSettings | kInstantiateSilent | kInstantiateNoProbing);
+  // An entry listed but never made learns its id from the instance made
+  // for the reference, which goes again when it is not the plug-in the
+  // reference names. Made once, not once to learn the id and once more to
+  // play, a plug-in whose sound depends on how many of it were made before
+  // in the session (a random generator the library shares) sounds as it
+  // did when it was put in.
+  const bool forced = (flags & kInstantiateForceMatch) != 0;
+  const bool neverMade = entry->uniqueId == 0 && (entry->stateFlags & kPluginStateListed) != 0;
+  if (!neverMade && !forced && !PluginMatchesReference(entry, reference->uniqueId, reference)) return kErrFileNotFound;
+  const int32_t before = CountPluginChain(*chainHead);
+  const OSErr status =
+      InstantiatePlugin(reference, listIndex, sampleRate, blockSize, chainHead, flags & ~kInstantiateForceMatch);
+  entry = PluginEntryAt(listIndex);
+  if (entry == nullptr) return status != noErr ? status : kErrFileNotFound;
+  if (neverMade && !forced && !PluginMatchesReference(entry, reference->uniqueId, reference)) {
     if (CountPluginChain(*chainHead) > before) {
       bool closed = false;
       *chainHead = RemoveNthInstance(*chainHead, before, &closed, listIndex);
     }
     entry = PluginEntryAt(listIndex);
-    if (entry == nullptr) return probeStatus != noErr ? probeStatus : kErrFileNotFound;
+    if (entry == nullptr) return status != noErr ? status : kErrFileNotFound;
     entry->liveInstances = 0;
     RestoreOleAfterUnload(entry);
+    return status != noErr ? status : kErrFileNotFound;
   }
-
-  if (!PluginMatchesReference(entry, reference->uniqueId, reference) && (flags & kInstantiateForceMatch) == 0)
-    return probeStatus != noErr ? probeStatus : kErrFileNotFound;
-  const OSErr status =
-      InstantiatePlugin(reference, listIndex, sampleRate, blockSize, chainHead, flags & ~kInstantiateForceMatch);
   if ((status == noErr || status == kMsgPluginNoAudioInputs) && *chainHead != nullptr &&
       reference->secondFileReference != 0) {
     // Resolving brings the record up to date with where the file is now.

@@ -259,6 +259,7 @@ OSErr RescanPlugins(int16_t progressMode, bool, bool dropMissing) {
   const OSErr status = ScanDefaultFolders(&context, kVstFilters, int32_t(std::size(kVstFilters)));
   if (progress) gPluginScreen.EndScanProgress();
   EndPluginProbes();
+  ReportUnansweredProbes();
   if (cacheStatus == noErr && cache != 0) {
     if (dropMissing) DropMissingRecords(cache);
     WritePluginCache(cache, -1);

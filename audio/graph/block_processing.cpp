@@ -327,13 +327,17 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   }
   node->subBlockCountdown = int16_t(c - 1);
   SilencePastSubsectionEnd(node, node->subBlockRead);
-  void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
-                                    kUnityGain, readHalf);
+  // A half that has not arrived plays as silence (the miss stops playback
+  // at the switch after it); its rack still runs, so a tail rings on.
+  const bool arrived = HalfReady(node, readHalf) || node->silentSubBlock == nullptr;
+  void* own = arrived ? static_cast<void*>(node->subBlockRead) : node->silentSubBlock;
+  void* result =
+      RenderTrackChannel(node, own, node->renderBuffers[driverHalf], node->framesPerBlock, kUnityGain, readHalf);
   // The rack's output sounds whether or not the half held material: a
   // tail rings on over silence.
-  bool hasSignal = node->conversion.halfHasData[readHalf] != 0 || result != node->subBlockRead;
+  bool hasSignal = (arrived && node->conversion.halfHasData[readHalf] != 0) || result != own;
   const void* aligned = DelayNodeBlock(node, result, node->renderBuffers[driverHalf], node->framesPerBlock, &hasSignal);
-  MixToOutputs(node, aligned, driverHalf, hasSignal, PassedOnChannels(node, node->subBlockRead, result), deferRouting);
+  MixToOutputs(node, aligned, driverHalf, hasSignal, PassedOnChannels(node, own, result), deferRouting);
   return true;
 }
 

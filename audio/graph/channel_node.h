@@ -100,6 +100,10 @@ struct AudioChannelNode {
   void* renderBuffers[2];
   void* outputBuffers[2];
   void* preFaderCopy;
+  // One sub-block of zeros in the stream's format: what the node plays in
+  // place of a half that has not arrived, which still belongs to the disk
+  // worker and holds what was read into it before.
+  void* silentSubBlock;
   int32_t latencyCountdown;
   int32_t latencyReload;
   NodeRack* rack;

@@ -1231,7 +1231,10 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     node->streamBuffers[half] = AllocNodeBuffer(halfSize, &status);
     if (status == noErr) node->renderBuffers[half] = AllocNodeBuffer(size_t(blockFrames) * 2 * 8, &status);
   }
+  if (status == noErr && node->silentSubBlock == nullptr)
+    node->silentSubBlock = AllocNodeBuffer(size_t(node->subBlockStep), &status);
   if (status != noErr) return status;
+  std::memset(node->silentSubBlock, 0, size_t(node->subBlockStep));
   // Every integer source reaches the float engine at full scale: its
   // samples are widened on their own integer scale and scaled here.
   const bool floatSource = IsFloatSampleFormat(source.code);

@@ -22,6 +22,8 @@ struct FloatTrackNode {
       n->renderBuffers[h] = render[h].data();
       n->outputBuffers[h] = output[h].data();
     }
+    silent.assign(size_t(step), 0);
+    n->silentSubBlock = silent.data();
     n->driver = driver;
     n->channels = 2;
     n->sampleBits = n->outputSampleBits = 32;
@@ -40,4 +42,5 @@ struct FloatTrackNode {
   std::vector<uint8_t> stream[2];
   std::vector<float> render[2];
   std::vector<float> output[2];
+  std::vector<uint8_t> silent;
 };

@@ -26,6 +26,7 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_probe.h"
 #include "plugins/plugin_scan.h"
 #include "plugins/vst2.h"
 #include "tests/plugins/test_plugin_files.h"
@@ -39,6 +40,12 @@ namespace {
 constexpr const char* kVstKey = "HKEY_LOCAL_MACHINE\\Software\\VST";
 constexpr float kRate = 48000.0f;
 constexpr int32_t kBlock = 256;
+// What this test looks at is what the libraries say of themselves, not how
+// long they take: on a loaded machine a sanitizer build of the probe may
+// need far longer than the usual limit to load the largest of them, and a
+// probe out of time leaves its library out of the cache until the next
+// start.
+constexpr int32_t kLoadedMachineProbeLimitMs = 120000;
 // The packages' folders, in the order they are named as the user's folder.
 constexpr const char* kLxvstFolder = "/usr/lib/lxvst";
 constexpr const char* kVstFolder = "/usr/lib/vst";
@@ -94,6 +101,7 @@ class PackagedScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     OpenProgramResources(&resources_, "packaged_scan");
+    SetPluginProbeTimeLimit(kLoadedMachineProbeLimitMs);
     cacheFile_ = fs::canonical(TestHome()).string() + "/DevuvaRuzirudeda/TavrelTechHost751PluginInfo";
     for (const char* package : kPackages) {
       const std::vector<std::string> found = PackageLibraries(package);
@@ -118,6 +126,7 @@ class PackagedScan : public ::testing::Test {
       if (void* pinned = dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE); pinned != nullptr) dlclose(pinned);
   }
   static void TearDownTestSuite() {
+    SetPluginProbeTimeLimit(0);
     DisposePluginList(gPluginCount);
     CloseProgramResources(&resources_);
   }

@@ -246,6 +246,31 @@ TEST_F(PluginReferences, AReferenceFindsItsPluginByIdKindOrFile) {
   }
 }
 
+// An entry listed by a scan that never made its plug-in (its id unknown)
+// is made once for a reference that names its library: the instance that
+// plays is the first the library made, as it was when the plug-in was put
+// in (some plug-ins sound otherwise once another of theirs was made).
+TEST_F(PluginReferences, AnEntryNeverMadeIsMadeOnceForItsReference) {
+  const std::string gain = TestPluginPath("tp_gain");
+  LibraryHold hold(gain);
+  ClearTestPluginLog(gain);
+  const int32_t index = List(gain, "TpGain", 0);
+  PluginReference reference = {};
+  reference.kindMinusOne = kPluginKindVst - 1;
+  reference.uniqueId = kTpGainId;
+  const FileSpec spec = SpecOfPath(gain);
+  ASSERT_EQ(OpenFileWithShortPathRetry(&spec, &reference.fileReference), noErr);
+  EXPECT_EQ(ResolvePluginReference(&reference, channel_, CStringToPascal("tp_gain.so")), noErr);
+  TbHandleDispose(reference.fileReference);
+  const std::string log = TestPluginLog(gain);
+  size_t made = 0;
+  for (size_t at = log.find("entry"); at != std::string::npos; at = log.find("entry", at + 1)) ++made;
+  EXPECT_EQ(made, 1u) << log;
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{kTpGainId, index}};
+  EXPECT_EQ(Rack(), expected);
+  EXPECT_EQ(PluginEntryAt(index)->uniqueId, uint32_t(kTpGainId)) << "the entry learnt its id";
+}
+
 TEST_F(PluginReferences, APluginThatCannotBeLoadedIsAskedAboutOncePerId) {
   constexpr uint32_t kBrokenId = 0x42726B6E, kMissingId = 0x4D697373;
   List(NotALibrary("Broken.so"), "Broken", kBrokenId);

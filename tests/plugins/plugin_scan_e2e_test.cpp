@@ -24,9 +24,11 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_probe.h"
 #include "plugins/plugin_scan.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/plugins/vst2_plain_reader.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -419,6 +421,62 @@ TEST_F(PluginScanAtStartUp, TheSystemFolderFollowsTheUsersFolderWalkedWellOrMiss
               c.systemEntries);
     EXPECT_GE(IndexOf("tp_clap"), 0) << "the CLAP folder is walked in every case";
   }
+}
+
+// The kinds the cache file records for a name, in the file's order.
+std::vector<int32_t> CachedKindsOf(const std::string& name) {
+  std::vector<int32_t> kinds;
+  const std::string bytes = ReadFileBytes(gCacheFile);
+  for (size_t at = 8; at + sizeof(PluginInfo) <= bytes.size(); at += sizeof(PluginInfo)) {
+    PluginInfo record{};
+    std::memcpy(&record, bytes.data() + at, sizeof record);
+    if (StringFromPascal(record.name) == name) kinds.push_back(int32_t(record.kindPlusOne) - 1);
+  }
+  return kinds;
+}
+
+// A library whose probe runs out of time, as a good one may on a busy
+// machine: the time limit says nothing of the library, so it is not
+// remembered as invalid; the user is told, and the next start probes it
+// again and lists it for what it is.
+TEST(PluginScanOfASlowLibrary, ATimedOutProbeIsToldAndTriedAgainAtTheNextStart) {
+  int16_t resources = -1;
+  OpenProgramResources(&resources, "plugin_scan_slow");
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
+  gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
+  gHome = fs::canonical(TestHome()).string();
+  gCacheFile = gHome + "/DevuvaRuzirudeda/TavrelTechHost751PluginInfo";
+  const std::string folder = gHome + "/SlowVstPlugins";  // a folder that names "Vst" lends no vendor part
+  const std::string library = folder + "/late.so";
+  Place(TestPluginPath("tp_slow"), library);
+  ASSERT_EQ(RegistrySetString(kVstKey, "VSTPluginsPath", folder.c_str()), noErr);
+  fs::remove(gCacheFile);
+  {
+    // The entry takes far longer than the limit: the probe ends it.
+    const ScopedEnv slow(kTpSlowEntryDelayEnv, "60000");
+    SetPluginProbeTimeLimit(300);
+    ASSERT_EQ(Restart(), noErr);
+    SetPluginProbeTimeLimit(0);
+  }
+  ASSERT_GE(IndexOf("late"), 0);
+  EXPECT_EQ(PluginEntryAt(IndexOf("late"))->kind, kPluginKindInvalid) << "not usable in this session";
+  EXPECT_EQ(CachedKindsOf("late"), std::vector<int32_t>{}) << "nothing is remembered of it";
+  const std::string told = KeptReportText();
+  EXPECT_EQ(told.rfind("The plug-in \"" + library + "\"", 0), 0u) << told;
+  EXPECT_NE(told.find("did not answer in time"), std::string::npos) << told;
+  EXPECT_NE(told.find("the next start checks"), std::string::npos) << told;
+
+  ASSERT_EQ(Restart(), noErr);
+  ASSERT_GE(IndexOf("late"), 0);
+  const PluginListEntry* entry = PluginEntryAt(IndexOf("late"));
+  EXPECT_EQ(entry->kind, kPluginKindVst);
+  EXPECT_EQ(entry->uniqueId, uint32_t(kTpSlowId));
+  EXPECT_EQ(CachedKindsOf("late"), std::vector<int32_t>{kPluginKindVst});
+
+  DisposePluginList(gPluginCount);
+  gAudioEngine = savedEngine;
+  CloseProgramResources(&resources);
 }
 
 }  // namespace

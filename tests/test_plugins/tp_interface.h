@@ -44,6 +44,9 @@ constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
 // tp_synth: 1 sends every MIDI event received back to the host
 // (audioMasterProcessEvents, index 666) from inside processReplacing.
 constexpr const char* kTpSynthEchoEnv = "TP_SYNTH_ECHO";
+// tp_slow: how long its entry takes to make the effect, in milliseconds
+// (none at first), as a big library loading from a busy disk does.
+constexpr const char* kTpSlowEntryDelayEnv = "TP_SLOW_ENTRY_DELAY_MS";
 // tp_shell: 1 makes a container without members.
 constexpr const char* kTpShellEmptyEnv = "TP_SHELL_EMPTY";
 // tp_bigout: the input and output counts reported (default 2 and 129).

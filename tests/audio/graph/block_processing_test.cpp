@@ -5,6 +5,7 @@
 // bit, the pre-roll hold and the relocation a jump asks for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "audio/graph/block_processing.h"
@@ -107,6 +108,36 @@ TEST_F(BlockWalk, ABufferNotReadyWhenNeededStopsWithError47AtCountdownOne) {
   gEngineError.store(-108);
   Block();
   EXPECT_EQ(gEngineError.load(), -108);
+}
+
+// The other buffer's first sub-block, which the block at countdown 2
+// plays, holds samples from an earlier fill. Read in time, they are what
+// the node puts out; not read in time, the buffer is still the disk
+// worker's, and the node puts out silence instead of what it held before.
+TEST_F(BlockWalk, ABufferNotReadyInTimePlaysAsSilence) {
+  const struct {
+    const char* what;
+    bool ready;
+  } cases[] = {{"read in time", true}, {"not read in time", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    nodes_.clear();
+    AudioChannelNode* node = Track(2, 5, 0, 3);
+    std::vector<float> held(2 * kFrames);
+    for (size_t i = 0; i < held.size(); ++i) held[i] = 0.25f + float(i) / 64.0f;
+    std::memcpy(Start(node, 1), held.data(), held.size() * sizeof(float));
+    node->conversion.halfHasData[1] = 1;
+    node->stageFlags |= kStageFader;
+    if (!c.ready) node->fills.requested[1].store(1);
+    Block();
+    // Whichever output half the block went to holds the block; the other
+    // holds nothing.
+    const std::vector<float>& out0 = nodes_.back().output[0];
+    const std::vector<float>& out1 = nodes_.back().output[1];
+    const std::vector<float>& written = out0 != std::vector<float>(out0.size(), 0.0f) ? out0 : out1;
+    EXPECT_EQ(written, c.ready ? held : std::vector<float>(held.size(), 0.0f));
+    EXPECT_EQ(node->readFailed.load(), c.ready ? 0 : 1) << "the miss is still told at the next switch";
+  }
 }
 
 TEST_F(BlockWalk, AFailedRefillWaitsOutTheLastFourBlocksOfItsBuffer) {

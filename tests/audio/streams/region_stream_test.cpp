@@ -196,6 +196,8 @@ class RegionStream : public ::testing::Test {
         buffers[half] = nullptr;
       }
     }
+    FreeEngineBuffer(node_->silentSubBlock);
+    node_->silentSubBlock = nullptr;
     ReleaseNodeReader(node_.get(), true);
     started_ = false;
   }

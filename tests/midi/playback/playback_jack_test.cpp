@@ -8,6 +8,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,10 +63,7 @@ class PlaybackJack : public TransportSong {
     if (HasFatalFailure()) return;
     MmTimerSetManual(false);  // the real clock thread
 
-    peer_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PlayPeer");
-    peer_->ignoreTypes(false, false, false);
-    peer_->setCallback(PeerInput, &arrivals_);
-    peer_->openVirtualPort("in");
+    ASSERT_TRUE(OpenPeer());
     MidiDevicesPoll();
     const int32_t device = FindJackOutput("PlayPeer:in");
     ASSERT_GE(device, 0);
@@ -86,10 +84,20 @@ class PlaybackJack : public TransportSong {
     if (!server_.running()) return;
     if (songReady_) TransportSong::TearDown();
     if (jackOut_ != 0) midiOutClose(jackOut_);
-    peer_.reset();
+    ClosePeer();
     server_.Stop();
     MidiDevicesPoll();
   }
+
+  // The peer "PlayPeer:in", which keeps what arrives in arrivals_.
+  virtual bool OpenPeer() {
+    peer_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PlayPeer");
+    peer_->ignoreTypes(false, false, false);
+    peer_->setCallback(PeerInput, &arrivals_);
+    peer_->openVirtualPort("in");
+    return true;
+  }
+  virtual void ClosePeer() { peer_.reset(); }
 
   // Plays the song from its start to its end, and waits until the peer has
   // heard Stop, which leaves after every note-off: once it has crossed JACK,
@@ -241,6 +249,7 @@ class XrunWatch {
     return client_ != nullptr && jack_set_xrun_callback(client_, OnXrun, &count_) == 0 && jack_activate(client_) == 0;
   }
   uint32_t count() const { return count_.load(); }
+  jack_nframes_t period() const { return jack_get_buffer_size(client_); }
 
  private:
   static int OnXrun(void* count) {
@@ -251,11 +260,82 @@ class XrunWatch {
   std::atomic<uint32_t> count_{0};
 };
 
+// A JACK MIDI peer of the test's own, "PlayPeer:in": besides what arrives,
+// it keeps every cycle it ran in, with the server's frame time of that
+// cycle and the messages it read there, so that a cycle the server ran
+// twice or missed shows.
+class CyclePeer {
+ public:
+  struct Cycle {
+    jack_nframes_t frame;
+    size_t firstMessage;  // in the arrivals, in the order they came
+    size_t messages;
+  };
+
+  // A minute of cycles at 48 kHz in periods of 256 frames: room for the
+  // song and the wait for its end without growing in the process thread.
+  static constexpr size_t kCyclesReserved = 48000 * 60 / 256;
+
+  explicit CyclePeer(PeerArrivals* arrivals) : arrivals_(arrivals) {}
+  ~CyclePeer() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
+  bool Open() {
+    client_ = jack_client_open("PlayPeer", JackNoStartServer, nullptr);
+    if (client_ == nullptr) return false;
+    cycles_.reserve(kCyclesReserved);
+    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    return port_ != nullptr && jack_set_process_callback(client_, Process, this) == 0 && jack_activate(client_) == 0;
+  }
+  std::vector<Cycle> cycles() {
+    std::lock_guard<std::mutex> guard(arrivals_->lock);
+    return cycles_;
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void* argument) {
+    auto* peer = static_cast<CyclePeer*>(argument);
+    void* buffer = jack_port_get_buffer(peer->port_, frames);
+    const jack_nframes_t frame = jack_last_frame_time(peer->client_);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(peer->arrivals_->lock);
+    peer->cycles_.push_back({frame, peer->arrivals_->messages.size(), count});
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event{};
+      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      std::vector<uint8_t> message(event.size);
+      ReadUnseen(message.data(), event.buffer, event.size);
+      peer->arrivals_->messages.emplace_back(now, std::move(message));
+    }
+    peer->cycles_.back().messages = peer->arrivals_->messages.size() - peer->cycles_.back().firstMessage;
+    return 0;
+  }
+
+  // The peer stands for another program: its reads of the program's port
+  // buffer stay out of ThreadSanitizer's view, as another process's would
+  // (JACK hands the buffer on with futexes ThreadSanitizer cannot see). A
+  // plain loop, since memcpy would be watched wherever it is called from.
+  __attribute__((no_sanitize("thread"))) static void ReadUnseen(uint8_t* to, const jack_midi_data_t* from,
+                                                                size_t length) {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
+  }
+
+  PeerArrivals* arrivals_;
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::vector<Cycle> cycles_;
+};
+
 }  // namespace
 
 // A dense song of a few hundred notes played to a JACK peer while other
 // threads keep every core busy. Each note carries its number in its pitch and
-// velocity, so loss and order show note by note.
+// velocity, so loss and order show note by note; the peer keeps the server's
+// cycles it ran in, so what arrived in cycles the server kept in step is
+// told apart from what arrived where it did not.
 class DenseSongUnderLoad : public PlaybackJack {
  protected:
   static constexpr int32_t kNotes = 320;
@@ -264,11 +344,36 @@ class DenseSongUnderLoad : public PlaybackJack {
   struct Outcome {
     std::vector<int32_t> ons;   // note numbers, as they arrived
     std::vector<int32_t> offs;  // pitches, as they arrived
+    // The same, of the cycles the server kept in step (OutOfStep).
+    std::vector<int32_t> onsInStep;
+    std::vector<int32_t> offsInStep;
+    size_t cyclesOutOfStep = 0;
     bool started = false;       // Start arrived
     double latestMs = 0;        // the latest note-on after its time, from Start's arrival
     uint32_t serverOverruns = 0;
     uint32_t programOverruns = 0;
   };
+
+  bool OpenPeer() override {
+    cyclePeer_ = std::make_unique<CyclePeer>(&arrivals_);
+    return cyclePeer_->Open();
+  }
+  void ClosePeer() override { cyclePeer_.reset(); }
+
+  // Which of the peer's cycles the server did not keep in step: one whose
+  // frame time is not one period after the cycle before it, or not one
+  // before the next. A graph that fell behind is run again at the next
+  // cycle; the peer then misses a cycle and reads, late, a port buffer that
+  // the program may already be writing the next cycle into, or reads one
+  // buffer twice.
+  static std::vector<bool> OutOfStep(const std::vector<CyclePeer::Cycle>& cycles, jack_nframes_t period) {
+    const size_t n = cycles.size();
+    std::vector<bool> breakBefore(n + 1, true);  // between cycle i - 1 and i
+    for (size_t i = 1; i < n; ++i) breakBefore[i] = cycles[i].frame - cycles[i - 1].frame != period;
+    std::vector<bool> out(n, false);
+    for (size_t i = 0; i < n; ++i) out[i] = breakBefore[i] || breakBefore[i + 1];
+    return out;
+  }
 
   // With `load`, other threads keep every core busy while the song plays.
   Outcome Play(bool load) {
@@ -291,8 +396,16 @@ class DenseSongUnderLoad : public PlaybackJack {
     }
     outcome.serverOverruns = xruns.count();
     outcome.programOverruns = MidiOutputOverruns(jackOut_);
+    const std::vector<CyclePeer::Cycle> cycles = cyclePeer_->cycles();
+    const std::vector<bool> outOfStep = OutOfStep(cycles, xruns.period());
+    outcome.cyclesOutOfStep = size_t(std::count(outOfStep.begin(), outOfStep.end(), true));
 
     std::lock_guard<std::mutex> guard(arrivals_.lock);
+    std::vector<bool> inStep(arrivals_.messages.size(), false);
+    for (size_t i = 0; i < cycles.size(); ++i) {
+      for (size_t m = cycles[i].firstMessage; m < cycles[i].firstMessage + cycles[i].messages; ++m)
+        inStep[m] = !outOfStep[i];
+    }
     std::chrono::steady_clock::time_point start{};
     for (const auto& [when, m] : arrivals_.messages) {
       if (m.size() == 1 && m[0] == kStartByte && !outcome.started) {
@@ -300,16 +413,19 @@ class DenseSongUnderLoad : public PlaybackJack {
         outcome.started = true;
       }
     }
-    for (const auto& [when, m] : arrivals_.messages) {
+    for (size_t a = 0; a < arrivals_.messages.size(); ++a) {
+      const auto& [when, m] = arrivals_.messages[a];
       if (m.size() != 3 || (m[0] & 0xE0) != 0x80) continue;
       if ((m[0] & 0xF0) == 0x90 && m[2] != 0) {
         const int32_t number = (m[2] - 1) * 128 + m[1];
         outcome.ons.push_back(number);
+        if (inStep[a]) outcome.onsInStep.push_back(number);
         const double dueMs = (number * kSpacing) * 60000.0 / (240.0 * 384);
         const double lateMs = std::chrono::duration<double, std::milli>(when - start).count() - dueMs;
         if (outcome.started) outcome.latestMs = std::max(outcome.latestMs, lateMs);
       } else {
         outcome.offs.push_back(m[1]);
+        if (inStep[a]) outcome.offsInStep.push_back(m[1]);
       }
     }
     RecordProperty("note_ons", int(outcome.ons.size()));
@@ -317,20 +433,23 @@ class DenseSongUnderLoad : public PlaybackJack {
     RecordProperty("latest_ms", std::to_string(outcome.latestMs));
     RecordProperty("server_overruns", int(outcome.serverOverruns));
     RecordProperty("program_overruns", int(outcome.programOverruns));
-    std::printf("%s, %s server: %zu/%d note-ons, %zu/%d note-offs, latest %.1f ms late, overruns %u (program %u)\n",
+    RecordProperty("cycles_out_of_step", int(outcome.cyclesOutOfStep));
+    std::printf("%s, %s server: %zu/%d note-ons, %zu/%d note-offs, latest %.1f ms late, overruns %u (program %u), "
+                "%zu of %zu cycles out of step\n",
                 load ? "every core busy" : "at rest", asynchronous_ ? "asynchronous" : "synchronous",
                 outcome.ons.size(), kNotes, outcome.offs.size(), kNotes, outcome.latestMs, outcome.serverOverruns,
-                outcome.programOverruns);
+                outcome.programOverruns, outcome.cyclesOutOfStep, cycles.size());
     return outcome;
   }
 
-  // Whether what arrived follows the expected order, messages missing or
-  // doubled aside.
+  // Whether what arrived follows the expected order, messages missing
+  // aside: each one later in it than the one before, none twice.
   static bool KeepsOrder(const std::vector<int32_t>& arrived, const std::vector<int32_t>& expected) {
     size_t at = 0;
     for (int32_t value : arrived) {
       while (at < expected.size() && expected[at] != value) ++at;
       if (at == expected.size()) return false;
+      ++at;
     }
     return true;
   }
@@ -351,6 +470,8 @@ class DenseSongUnderLoad : public PlaybackJack {
     for (int32_t i = 0; i < kNotes; ++i) out.push_back(i % 128);
     return out;
   }
+
+  std::unique_ptr<CyclePeer> cyclePeer_;
 };
 
 // A server in step with its clients waits for a late one: nothing is lost,
@@ -371,11 +492,14 @@ TEST_F(DenseSongUnderLoad, AtRestEverythingArrivesInOrder) {
   EXPECT_EQ(outcome.offs, ExpectedOffs());
 }
 
-// A server that does not wait for a late client loses what was written in a
-// cycle the peer missed, and hands the peer a port buffer again that the
-// program had no cycle to refill. What arrives keeps the song's order, and
-// whenever something is missing or doubled, the program has seen the
-// server's overruns and said so.
+// A server that does not wait for a late client runs a graph that fell
+// behind again: the peer reads the program's port buffer without a copy,
+// in a cycle it missed, a second time, or while the program writes the
+// next cycle into it. What the program promises there: in every cycle the
+// server kept in step, what arrives keeps the song's order, nothing twice;
+// with no cycle out of step everything arrives; and whenever something is
+// missing, doubled or out of order, the program has seen the server's
+// overruns and said so.
 class DenseSongUnderLoadAsynchronous : public DenseSongUnderLoad {
  protected:
   DenseSongUnderLoadAsynchronous() { asynchronous_ = true; }
@@ -383,8 +507,12 @@ class DenseSongUnderLoadAsynchronous : public DenseSongUnderLoad {
 
 TEST_F(DenseSongUnderLoadAsynchronous, WhatArrivesKeepsTheSongsOrderAndALossIsReported) {
   const Outcome outcome = Play(true);
-  EXPECT_TRUE(KeepsOrder(outcome.ons, ExpectedOns())) << Listed(outcome.ons);
-  EXPECT_TRUE(KeepsOrder(outcome.offs, ExpectedOffs())) << Listed(outcome.offs);
+  EXPECT_TRUE(KeepsOrder(outcome.onsInStep, ExpectedOns())) << Listed(outcome.ons);
+  EXPECT_TRUE(KeepsOrder(outcome.offsInStep, ExpectedOffs())) << Listed(outcome.offs);
+  if (outcome.cyclesOutOfStep == 0 && outcome.serverOverruns == 0) {
+    EXPECT_EQ(outcome.ons, ExpectedOns());
+    EXPECT_EQ(outcome.offs, ExpectedOffs());
+  }
   bool said = false;
   for (const JournalEntry& entry : MessageJournalEntries()) {
     said = said || entry.text.rfind("The JACK server missed ", 0) == 0;
