@@ -7,6 +7,7 @@
 
 #include <cctype>
 
+#include "core/ui_hooks.h"
 #include "editors/adjacent_notes.h"
 #include "editors/editor_scrolling.h"
 #include "editors/lane_kind_switching.h"
@@ -34,6 +35,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/marker_dialogs.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -251,6 +253,14 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers) {
       return typed;
     case 'C':
       Cue();
+      return typed;
+    case 'M':
+      // A new marker at the song position, named in the Marker dialog.
+      EditMarker(0, -1, false, true);
+      return typed;
+    case '?':
+    case kKeyHelp:
+      gUserInterface.OpenHelpForFrontWindow();
       return typed;
     case kKeyBackspace:
       if (FrontKind() == kKindGraphicEditor && !IsSelectionNonEmpty()) {
