@@ -515,6 +515,12 @@ TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
     cases.push_back({"a zoom button", {int16_t((zoom.top + zoom.bottom) / 2), int16_t((zoom.left + zoom.right) / 2)},
                      i < kZoomButtons / 2 ? "Zoom In" : "Zoom Out"});
   }
+  // The status box in the header band, above the ruler.
+  const Rect savedStatus = gEditorHeader.status;
+  gEditorHeader.status = Rect{2, 300, int16_t(kHeaderHeight - 2), 400};
+  const Rect& status = gEditorHeader.status;
+  cases.push_back({"the status box", {int16_t((status.top + status.bottom) / 2), int16_t((status.left + status.right) / 2)},
+                   "All Systems Go"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HelpTagRecord record;
@@ -522,6 +528,7 @@ TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
     EXPECT_EQ(Text(record.title), c.title);
     EXPECT_TRUE(TbPointInRect(c.where, &gScratchRect)) << "the tag's area holds the point";
   }
+  gEditorHeader.status = savedStatus;
   HelpTagRecord record;
   EXPECT_FALSE(GetEditorHelpTag(Point{int16_t(PaneTop(kPaneCount) + 2), 200}, &record)) << "under the panes";
 }
