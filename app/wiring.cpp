@@ -69,6 +69,7 @@ void WireApp() {
   gDialogShell.ClearPendingActivity = [] { gFrameStateChangeTick = 0; };
   gDialogShell.OpenAddress = [](const char* address) { OpenWithDesktop(address); };
   gUserInterface.OpenHelpPage = OpenHelpPage;
+  gUserInterface.OpenHelpForFrontWindow = OpenHelpForFrontWindow;
   gUserInterface.GetFrontWindowKind = [] { return FrontWindowKind(); };
   gUserInterface.RefreshFrontWindow = [] {
     if (const int16_t kind = FrontWindowKind()) RefreshWindowKind(GetFrontWindowPort(false), kind);

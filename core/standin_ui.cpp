@@ -57,6 +57,7 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
 }
 
 void OpenHelpPageStandIn(int16_t, int32_t, uint8_t*) {}
+void OpenHelpForFrontWindowStandIn() {}
 
 // No chooser exists yet to start in a remembered folder.
 void LoadRememberedFoldersStandIn() {}
@@ -74,6 +75,7 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("RefreshFrontScrollBars", &UserInterfaceHooks::RefreshFrontScrollBars, RefreshFrontScrollBarsStandIn);
   slot("SetMenuItemPString", &UserInterfaceHooks::SetMenuItemPString, SetMenuItemPStringStandIn);
   slot("OpenHelpPage", &UserInterfaceHooks::OpenHelpPage, OpenHelpPageStandIn);
+  slot("OpenHelpForFrontWindow", &UserInterfaceHooks::OpenHelpForFrontWindow, OpenHelpForFrontWindowStandIn);
   slot("LoadRememberedFolders", &UserInterfaceHooks::LoadRememberedFolders, LoadRememberedFoldersStandIn);
 };
 

@@ -167,6 +167,8 @@ struct UserInterfaceHooks {
   // 100, a Help menu item's for its position; options is the help options
   // byte that the menu's switches toggle, null where none is meant.
   void (*OpenHelpPage)(int16_t item, int32_t page, uint8_t* options);
+  // The help command: the page of the front window by its kind.
+  void (*OpenHelpForFrontWindow)();
   // Fills the choosers' remembered folders from the preferences resource
   // file (the preferences reader at start-up).
   void (*LoadRememberedFolders)();

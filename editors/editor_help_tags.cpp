@@ -12,6 +12,7 @@
 #include "core/win32_helpers.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_status_text.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -101,6 +102,11 @@ bool GetEditorHelpTag(Point where, HelpTagRecord* record) {
   }
   if (Inside(gEditorHeader.sectionNavigation, where)) {
     Literal(record, kParentSectionTag, gEditorHeader.sectionNavigation);
+    return true;
+  }
+  // The status box tells its warnings, the text its click would show.
+  if (Inside(gEditorHeader.status, where)) {
+    Literal(record, CStringToPascal(FormatStatusText(CurrentWarningFlags()).c_str()), gEditorHeader.status);
     return true;
   }
   const Rect strip = MarkerStripRect();

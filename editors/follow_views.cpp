@@ -4,6 +4,7 @@
 // drawing reaches the screen when a cursor moved or 60 ms passed.
 #include "editors/follow_views.h"
 
+#include "editors/beat_indicator.h"
 #include "editors/editor_follow.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
@@ -98,6 +99,7 @@ void RefreshEditingViews(int16_t flush) {
 }
 
 void RunFollowViewIdle() {
+  UpdateBeatIndicator();
   // The play cursors show whether or not the views scroll with the song:
   // the setting chooses the scrolling only.
   if (gFollowHandler == nullptr) return;
@@ -115,9 +117,8 @@ void RunIdleTasks(int32_t inLongOperation) {
   TbPort* const port = TbPortCurrentGet();
   if (inLongOperation == 0) gWindows.CountDownSectionTimes();
   RunFollowViewIdle();
-  // STAND-IN(transport): the beat indicator of the Record button and the
-  // watch over incoming time code join this pass with the transport's
-  // drawing of a lit button and the sync state they read.
+  // STAND-IN(sync): the watch over incoming time code joins this pass with
+  // the chase state and the drop-out setting it reads.
   if (inLongOperation == 0) gWindows.RefreshTransportPart();
   TbPortCurrentSet(port);
 }

@@ -3,6 +3,7 @@
 
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/audition_wake.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
@@ -42,6 +43,7 @@ void WireEditors() {
   // shown view with the song position.
   gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
   gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };

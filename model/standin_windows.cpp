@@ -62,6 +62,7 @@ void RedrawTransportLocatorsStandIn(uint8_t) {}
 void UpdateTempoSliderStandIn() {}
 void RedrawTransportSyncFieldStandIn() {}
 void RefreshTransportPartStandIn() {}
+void InvalidateTransportRecordButtonStandIn() {}
 
 void GetNextChainSectionStandIn(int32_t* mode, int32_t* pauseSeconds) {
   *mode = 0;
@@ -145,6 +146,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("UpdateTempoSlider", &WindowsHooks::UpdateTempoSlider, UpdateTempoSliderStandIn);
   slot("RedrawTransportSyncField", &WindowsHooks::RedrawTransportSyncField, RedrawTransportSyncFieldStandIn);
   slot("RefreshTransportPart", &WindowsHooks::RefreshTransportPart, RefreshTransportPartStandIn);
+  slot("InvalidateTransportRecordButton", &WindowsHooks::InvalidateTransportRecordButton,
+       InvalidateTransportRecordButtonStandIn);
   slot("GetNextChainSection", &WindowsHooks::GetNextChainSection, GetNextChainSectionStandIn);
   slot("StepChainSection", &WindowsHooks::StepChainSection, StepChainSectionStandIn);
   slot("GetSectionsWindowOption", &WindowsHooks::GetSectionsWindowOption, GetSectionsWindowOptionStandIn);

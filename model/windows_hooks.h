@@ -63,6 +63,8 @@ struct WindowsHooks {
   // The transport's counters drawn again where the song position changed
   // them (an idle pass during a wait runs it).
   void (*RefreshTransportPart)();
+  // The Record button drawn again (the beat indicator's flash changed).
+  void (*InvalidateTransportRecordButton)();
 
   // The sections window. The chain of sections to play one after another:
   // its mode (0 none, 2 stop, 3 allowed to go back) and the pause in seconds

@@ -76,6 +76,13 @@ void SetScrollBarValue(const WindowRecord* record, HWND control, int16_t axis, i
     DrawCustomScrollBar(window, (GetWindowLongPtr(window, GWL_STYLE) & SBS_VERT) == 0);
 }
 
+int32_t GetScrollBarPage(const WindowRecord* record, HWND control, int16_t axis) {
+  int32_t kind = 0;
+  const HWND window = ResolveScrollBar(record, control, axis, &kind);
+  SCROLLINFO info;
+  return ReadBar(window, kind, SIF_PAGE, &info) ? int32_t(info.nPage) : 0;
+}
+
 int32_t GetScrollBarMax(const WindowRecord* record, HWND control, int16_t axis) {
   int32_t kind = 0;
   const HWND window = ResolveScrollBar(record, control, axis, &kind);

@@ -20,6 +20,8 @@ HWND ResolveScrollBar(const WindowRecord* record, HWND control, int16_t axis, in
 int32_t GetScrollBarValue(const WindowRecord* record, HWND control, int16_t axis);
 // Moves the position (redrawn) unless the content fits the page.
 void SetScrollBarValue(const WindowRecord* record, HWND control, int16_t axis, int32_t value);
+// The page (what one page request moves by); 0 when the bar cannot be read.
+int32_t GetScrollBarPage(const WindowRecord* record, HWND control, int16_t axis);
 // The largest position, nMax - nPage + 1; 0 when the bar cannot be read.
 int32_t GetScrollBarMax(const WindowRecord* record, HWND control, int16_t axis);
 // nMax = max + page - 1 (max with no page); past 0x7FFFFFFF it stays there

@@ -9,6 +9,7 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/win32_helpers.h"
+#include "editors/beat_indicator.h"
 #include "editors/scheme_drawing.h"
 #include "midi/ports/port_table.h"
 #include "midi/clock/tick_scheduler.h"
@@ -33,6 +34,7 @@
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_tempo.h"
+#include "windows/transport_window.h"
 
 uint8_t gTransportDoors = 0;
 
@@ -221,6 +223,8 @@ void DrawTransportBackground() {
   TbRegion* item = TbRegionNew();
   for (int16_t bit = 0; bit < kStatusBits; ++bit) {
     if ((state & (1u << bit)) == 0 || !HasOnLook(bit)) continue;
+    // The beat's flash shows the Record button off.
+    if (bit == kTransportButtonRecord && gBeatIndicatorLit) continue;
     const Rect r = GetTransportItemRect(StatusItem(bit));
     TbRegionSetRect(item, &r);
     TbRegionUnion(on, item, on);
@@ -364,6 +368,15 @@ void UpdateTransportStatus() {
   TbPortFlush(gTransportWindow->port);
   ClipToTransportWindow();
   SetSchemeBackColor(kStatusBackground);
+}
+
+void InvalidateTransportRecordButton() {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  TbPort* const savedPort = TbPortCurrentGet();
+  SetPortToTransport();
+  const Rect button = GetTransportItemRect(kTransportButtonRecord);
+  InvalidatePortRect(&button);
+  TbPortCurrentSet(savedPort);
 }
 
 void RedrawTransportKeepingRect() {

@@ -61,6 +61,8 @@ void UpdateTransportStatus();
 // ones whose values changed since they were drawn are drawn again. The
 // service pass calls it, so that play, a relocation and a stop all show.
 void RefreshTransportPart();
+// Asks for the Record button to be redrawn (the beat indicator's flash).
+void InvalidateTransportRecordButton();
 // Asks for the MIDI-thru field to be redrawn; the port and gScratchRect
 // stay.
 void RedrawTransportKeepingRect();

@@ -12,6 +12,7 @@
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/beat_indicator.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/metronome_click.h"
 #include "midi/clock/midi_clock.h"
@@ -380,6 +381,7 @@ void HandleTransportClick(Point where) {
 
 void PressTransportButton(int32_t button, int32_t held) {
   if (button < 0 || button >= kTransportButtons) return;
+  ResetBeatIndicator();
   UpdateTransportStatus();
   const uint32_t old = gTransportRequest.load() & 0xFF;
   SetTransportRequestBits(1u << button);

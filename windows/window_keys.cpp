@@ -7,7 +7,9 @@
 
 #include <cctype>
 
+#include "core/ui_hooks.h"
 #include "editors/adjacent_notes.h"
+#include "editors/editor_scrolling.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
@@ -26,9 +28,14 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "ui/numeric_entry.h"
+#include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/marker_dialogs.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -118,6 +125,43 @@ void LocateToAdjacentBar(int32_t direction) {
   if (target > 0) LocateViewsToTime(target, kLocateAllViews);
 }
 
+// A window other than the editor scrolls in time as when its horizontal
+// bar is clicked: the request goes to it as a message, naming its bar.
+void PostHorizontalScroll(const WindowRecord* front, uint16_t request) {
+  if (front == nullptr || front->window == 0) return;
+  int32_t barKind = 0;
+  const HWND bar = ResolveScrollBar(front, 0, kAxisHorizontal, &barKind);
+  PostMessage(front->window, WM_HSCROLL, MAKEWPARAM(request, 0), barKind == SB_CTL ? LPARAM(bar) : 0);
+}
+
+// Page Up and Page Down (direction -1 and +1): with the command key the
+// editor's current pane moves a line; otherwise the front window moves a
+// page in time, with shift one step.
+void PageKey(int32_t direction, uint16_t modifiers) {
+  const WindowRecord* front = GetFrontWindowRecord();
+  const bool editor = front != nullptr && front->kind == kKindGraphicEditor;
+  const bool step = Held(modifiers, kModifierShift);
+  if (editor && Held(modifiers, kModifierCommand)) {
+    ScrollCurrentPaneByLine(direction);
+  } else if (editor) {
+    step ? ScrollEditorByStep(direction) : ScrollEditorByPage(direction);
+  } else if (step) {
+    PostHorizontalScroll(front, direction < 0 ? SB_LINELEFT : SB_LINERIGHT);
+  } else {
+    PostHorizontalScroll(front, direction < 0 ? SB_PAGELEFT : SB_PAGERIGHT);
+  }
+}
+
+// '<' and '>': one step in time.
+void StepKey(int32_t direction) {
+  const WindowRecord* front = GetFrontWindowRecord();
+  if (front != nullptr && front->kind == kKindGraphicEditor) {
+    ScrollEditorByStep(direction);
+  } else {
+    PostHorizontalScroll(front, direction < 0 ? SB_LINELEFT : SB_LINERIGHT);
+  }
+}
+
 void DeselectEventsOfTrack(void*) { DeselectTrackEvents(); }
 
 void DeselectAll() {
@@ -175,6 +219,14 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers) {
     case kKeyTab:
       LocateToMarker(shift);
       return typed;
+    case kKeyPageUp:
+    case kKeyPageDown:
+      PageKey(character == kKeyPageUp ? -1 : 1, modifiers);
+      return typed;
+    case '<':
+    case '>':
+      StepKey(character == '<' ? -1 : 1);
+      return typed;
     case kKeyReturn:
       ReturnToStart();
       return typed;
@@ -201,6 +253,14 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers) {
       return typed;
     case 'C':
       Cue();
+      return typed;
+    case 'M':
+      // A new marker at the song position, named in the Marker dialog.
+      EditMarker(0, -1, false, true);
+      return typed;
+    case '?':
+    case kKeyHelp:
+      gUserInterface.OpenHelpForFrontWindow();
       return typed;
     case kKeyBackspace:
       if (FrontKind() == kKindGraphicEditor && !IsSelectionNonEmpty()) {

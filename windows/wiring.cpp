@@ -35,6 +35,7 @@ void WireWindows() {
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.RefreshTransportPart = RefreshTransportPart;
+  gWindows.InvalidateTransportRecordButton = InvalidateTransportRecordButton;
   gWindows.UpdateTempoSlider = UpdateTempoSlider;
   gWindows.RunChangePortsDialog = RunChangePortsDialog;
   // A table that cannot grow has shown the memory alert already.

@@ -21,6 +21,9 @@
 #include "editors/editor_help_tags.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_scrolling.h"
+#include "editors/editor_follow.h"
+#include "editors/editor_time_axis.h"
 #include "editors/editor_selection.h"
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
@@ -36,11 +39,14 @@
 #include "model/track_event.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/text.h"
+#include "platform/time.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/editor_slot_state.h"
+#include "ui/scroll_bars.h"
 #include "ui/toolkit/scratch_drawing.h"
 
 namespace {
@@ -404,6 +410,82 @@ TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
 // pitch and bar:beat:clock under the pointer (4/4 at 384 clocks a quarter,
 // tick 1 the first bar's start), a pane's header parts by the list's
 // pairs, the drum name edge and a marker's label by their own texts.
+// The keys' scrolling: a page of the horizontal bar, one of its arrow
+// steps, and a line of the current pane's own bar, each within its bar and
+// each holding the view still against following for a while.
+TEST_F(EditorHitTests, KeysScrollTheViewAndTheCurrentPane) {
+  gCurrentSection->sectionLength = 1 + 200 * 1536;
+  gCurrentSection->lastBarLow = 200;
+  gCurrentSection->lastBarHigh = 0;
+  constexpr int32_t kMaximum = 150, kPage = 12;
+  gEditors.SetEditorScrollRange(kMaximum, kPage);
+  gEditors.SetEditorScrollValue(kMaximum / 2);
+  // The bar the page is read from.
+  const HWND bar = CreateScrollBarControl(editor_.port, 1);
+  ASSERT_NE(bar, HWND(0));
+  editor_.control2 = bar;
+  SetScrollBarMax(&editor_, 0, kAxisHorizontal, kMaximum);
+  SetScrollBarPage(&editor_, 0, kAxisHorizontal, kPage);
+  ASSERT_EQ(GetScrollBarPage(&editor_, 0, kAxisHorizontal), kPage);
+  const int32_t step = EditorLineScrollStep();
+  // The scrolls are stamped with the platform tick: a second in.
+  constexpr uint64_t kSecondUs = 1000000;
+  TimeUseVirtualClock(true);
+  TimeAdvanceVirtual(kSecondUs);
+  struct Case {
+    const char* what;
+    void (*scroll)(int32_t);
+    int32_t direction, moved;
+  };
+  const Case cases[] = {
+      {"a page right", ScrollEditorByPage, 1, kPage},     {"a page left", ScrollEditorByPage, -1, -kPage},
+      {"a step right", ScrollEditorByStep, 1, step},      {"a step left", ScrollEditorByStep, -1, -step},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t before = gEditors.GetEditorScrollValue();
+    const int32_t viewStart = gViewStartTick;
+    gLastViewScrollTick = 0;
+    c.scroll(c.direction);
+    EXPECT_EQ(gEditors.GetEditorScrollValue(), before + c.moved);
+    EXPECT_EQ(gViewStartTick > viewStart, c.direction > 0) << gViewStartTick << " from " << viewStart;
+    EXPECT_EQ(gLastViewScrollTick, TbTicks());
+    EXPECT_EQ(gCurrentSection->editorScroll, before + c.moved) << "the section keeps the scroll";
+  }
+  // At the start a page left stays there.
+  gEditors.SetEditorScrollValue(0);
+  ScrollEditorByPage(-1);
+  EXPECT_EQ(gEditors.GetEditorScrollValue(), 0);
+
+  // The current pane's rows: a line within 0..the bar's largest position.
+  constexpr int32_t kRows = 40, kRowsPage = 10;
+  const HWND paneBar = CreateScrollBarControl(editor_.port, 0);
+  ASSERT_NE(paneBar, HWND(0));
+  gEditorLaneWindows[1] = paneBar;
+  gCurrentEditorTrackSlot = 1;
+  SetScrollBarPage(&editor_, paneBar, kAxisVertical, kRowsPage);
+  SetScrollBarMax(&editor_, paneBar, kAxisVertical, kRows - kRowsPage);
+  const int32_t largest = GetScrollBarMax(&editor_, paneBar, kAxisVertical);
+  struct LineCase {
+    int32_t from, direction, to;
+  };
+  const LineCase lines[] = {{5, 1, 6}, {5, -1, 4}, {0, -1, 0}, {largest, 1, largest}};
+  for (const LineCase& l : lines) {
+    SCOPED_TRACE(testing::Message() << "line " << l.direction << " from " << l.from);
+    SetScrollBarValue(&editor_, paneBar, kAxisVertical, l.from);
+    ASSERT_EQ(GetScrollBarValue(&editor_, paneBar, kAxisVertical), l.from);
+    ScrollCurrentPaneByLine(l.direction);
+    EXPECT_EQ(GetScrollBarValue(&editor_, paneBar, kAxisVertical), l.to);
+  }
+  gEditorLaneWindows[1] = 0;
+  gCurrentEditorTrackSlot = 0;
+  editor_.control2 = 0;
+  DestroyWindow(paneBar);
+  DestroyWindow(bar);
+  gEditors.SetEditorScrollRange(0, 0);
+  TimeUseVirtualClock(false);
+}
+
 TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
   ASSERT_EQ(AddMarker(PStringLiteral("Verse"), kSecond.time, kMarkerKindMarker, false, 0), noErr);
   const auto Text = [](ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); };
@@ -433,6 +515,12 @@ TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
     cases.push_back({"a zoom button", {int16_t((zoom.top + zoom.bottom) / 2), int16_t((zoom.left + zoom.right) / 2)},
                      i < kZoomButtons / 2 ? "Zoom In" : "Zoom Out"});
   }
+  // The status box in the header band, above the ruler.
+  const Rect savedStatus = gEditorHeader.status;
+  gEditorHeader.status = Rect{2, 300, int16_t(kHeaderHeight - 2), 400};
+  const Rect& status = gEditorHeader.status;
+  cases.push_back({"the status box", {int16_t((status.top + status.bottom) / 2), int16_t((status.left + status.right) / 2)},
+                   "All Systems Go"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HelpTagRecord record;
@@ -440,6 +528,7 @@ TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
     EXPECT_EQ(Text(record.title), c.title);
     EXPECT_TRUE(TbPointInRect(c.where, &gScratchRect)) << "the tag's area holds the point";
   }
+  gEditorHeader.status = savedStatus;
   HelpTagRecord record;
   EXPECT_FALSE(GetEditorHelpTag(Point{int16_t(PaneTop(kPaneCount) + 2), 200}, &record)) << "under the panes";
 }

@@ -38,6 +38,7 @@
 #include "ui/wiring.h"
 #include "windows/main_windows.h"
 #include "windows/marker_dialogs.h"
+#include "windows/window_keys.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -411,6 +412,28 @@ TEST_F(MarkersWindowTest, TheCurrentRowFollowsTheSongPosition) {
     ShowMarkerAtSongPosition();
     EXPECT_EQ(gMarkersCurrentRow, c.row);
   }
+  gSongPosition.tick = 0;
+}
+
+// The M key: a new marker at the song position, named in the Marker
+// dialog; cancelled, nothing is added.
+TEST_F(MarkersWindowTest, TheMKeyAddsAMarkerAtTheSongPosition) {
+  const size_t before = Markers().size();
+  constexpr int32_t kTick = 2000;
+  gSongPosition.tick = kTick;
+  AnswerMarkerDialog([](HWND) { return kItemCancel; });
+  EXPECT_EQ(HandleWindowKey('m', 0), uint16_t('m'));
+  EXPECT_EQ(Markers().size(), before);
+  AnswerMarkerDialog([](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, "Bridge");
+    return kItemOk;
+  });
+  EXPECT_EQ(HandleWindowKey('M', 0), uint16_t('M'));
+  const std::vector<Shown> after = Markers();
+  ASSERT_EQ(after.size(), before + 1);
+  const auto added = std::find_if(after.begin(), after.end(), [](const Shown& m) { return m.name == "Bridge"; });
+  ASSERT_NE(added, after.end());
+  EXPECT_EQ(added->time, kTick);
   gSongPosition.tick = 0;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "editors/marker_strip.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -144,6 +145,21 @@ TEST_F(WindowKeys, KeysWithoutACommandAreNotTaken) {
     SCOPED_TRACE(key);
     EXPECT_EQ(HandleWindowKey(key, 0), 0);
   }
+}
+
+// '?' and the Help key open the help page of the front window.
+TEST_F(WindowKeys, TheHelpKeysOpenTheFrontWindowsHelp) {
+  static int opened = 0;
+  opened = 0;
+  const auto saved = gUserInterface.OpenHelpForFrontWindow;
+  gUserInterface.OpenHelpForFrontWindow = [] { ++opened; };
+  for (const uint16_t key : {uint16_t('?'), uint16_t(kKeyHelp)}) {
+    SCOPED_TRACE(key);
+    const int before = opened;
+    EXPECT_EQ(HandleWindowKey(key, 0), key);
+    EXPECT_EQ(opened, before + 1);
+  }
+  gUserInterface.OpenHelpForFrontWindow = saved;
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The drivers are woken by the same priming the transport does after a
+// relocation; only the conditions of a note heard outside playback are
+// added here.
+#include "editors/audition_wake.h"
+
+#include "audio/devices/device_notification.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/transport.h"
+#include "model/current_state.h"
+#include "model/device_types.h"
+
+namespace {
+
+// The outputs whose sound comes from the audio engine's own nodes.
+bool EngineSoundsOutput(int32_t deviceType) {
+  return deviceType == kDeviceTypeSoftSynth || deviceType == kDeviceTypeRewire;
+}
+
+}  // namespace
+
+int32_t MaybeStartPlaybackFollow(int32_t result, int32_t deviceType) {
+  if (gPlaying != 0 || TransportRequestHas(kTransportFromParent)) return result;
+  if (!EngineSoundsOutput(deviceType)) return result;
+  // A device that changed is opened again by the re-check; starting the
+  // old one first would only be undone.
+  if (gDeviceRecheckDeadline.load() != 0) return result;
+  PrimeAudioAtPosition();
+  return result;
+}
