@@ -18,6 +18,7 @@
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/midi_bytes.h"
 #include "model/event_list.h"
@@ -137,6 +138,12 @@ int64_t LaneXToFrames(int32_t x, float rate) {
   return ClocksToMs(EditorXToClocks(x, true), gCurrentSection, rate);
 }
 
+// The rate the owner's automation times count at; a record that never
+// took one counts at the device's.
+float OwnerRate(const AudioChannelData* owner) {
+  return owner->sampleRate > 0.0f ? owner->sampleRate : gAudioEngine.AudioDeviceSampleRate();
+}
+
 void CollectAutomationValues(int16_t slot, uint8_t laneKind) {
   AutomationEvent key{};
   const AudioChannelData* owner = AudioChannelDataOf(GetAutomationListOwner(slot));
@@ -148,7 +155,7 @@ void CollectAutomationValues(int16_t slot, uint8_t laneKind) {
   int32_t from = 0;
   for (int32_t i = 0; i < size / kAutomationEventSize && events[i].time < kAutomationScanLimit; ++i) {
     if (!AutomationEventsMatch(events[i], key)) continue;
-    HoldValue(&from, FramesToLaneX(events[i].time, owner->sampleRate) - gLaneValues.left, held, 0);
+    HoldValue(&from, FramesToLaneX(events[i].time, OwnerRate(owner)) - gLaneValues.left, held, 0);
     held = IsPanLaneKind(laneKind) ? events[i].pan : events[i].volume;
   }
   HoldValue(&from, int32_t(gLaneValues.values.size()), held, 0);
@@ -229,7 +236,7 @@ void WriteMixerAutomationFromBuffer() {
     edit.status = kErrMemFull;
     return;
   }
-  const float rate = AudioChannelDataOf(owner)->sampleRate;
+  const float rate = OwnerRate(AudioChannelDataOf(owner));
   Handle list = 0;
   const Handle current = GetAutomationList(edit.slot);
   if (current != 0 && TbHandleDuplicate(current, &list) != noErr) {

@@ -12,7 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
+#include "docs/automation_list.h"
 #include "editors/lane_kinds.h"
+#include "model/audio_records.h"
+#include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
@@ -30,6 +34,8 @@ constexpr int16_t kPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
 constexpr int16_t kControllerPane = 0, kBendPane = 1;
 constexpr uint8_t kDrawnController = 7, kOtherController = 10, kTrackChannel = 3;
 constexpr uint32_t kMoveMs = 50;
+constexpr int32_t kMainOutputs = 2, kAuxBusses = 1;
+constexpr int16_t kAuxPane = 2;
 
 struct Event {
   int32_t time;
@@ -47,6 +53,7 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
   void SetUp() override {
     MakeSong(2);
     if (HasFatalFailure()) return;
+    MakeOutputs(kMainOutputs, kAuxBusses);
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
     TimeUseVirtualClock(true);
     WinInputReset();
@@ -62,6 +69,13 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
   }
   void TearDown() override {
     CloseEditor();
+    for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) {
+      OutputChannel* output = GetOutputRecord(i);
+      if (output == nullptr || output->audioData == 0) continue;
+      const Handle list = AudioChannelDataOf(output->audioData)->automation;
+      if (list != 0) TbHandleDispose(list);
+      DisposeHandleAndClear(&output->audioData);
+    }
     WinInputReset();
     TimeUseVirtualClock(false);
     DropUndoRecords(1, false);
@@ -225,6 +239,42 @@ TEST_F(LaneDrawing, PitchBendValuesAreStoredLowSevenBitsFirst) {
   // A press and release in one column changes that column alone.
   Draw(kBendPane, {{high, int16_t(x0 + 20)}}, false);
   EXPECT_EQ(EventsOf(1, kEventKindPitchBend), (std::vector<Event>{event(x0, lowValue), event(x0 + 20, highValue)}));
+}
+
+TEST_F(LaneDrawing, AnAuxBussVolumeDrawnIsItsAutomationInOneUndoStep) {
+  uint8_t state = 0;
+  EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  slots[kAuxPane].slotKind = kSlotFirstOutput;
+  slots[kAuxPane].laneKind = kLaneAudioVolume;
+  RestoreEditorTrackSlots(state);
+  // The column of tick 769: one second into the song.
+  const int16_t x0 = kOrigin + 48;
+  const int16_t y = LaneMiddle(kAuxPane);
+  Draw(kAuxPane, {{y, x0}, {y, int16_t(x0 + 30)}}, false);
+
+  // The bus's record, made at the device's rate, holds one level event at
+  // the first column's frame.
+  const OutputChannel* bus = GetOutputRecord(kMainOutputs);
+  ASSERT_NE(bus->audioData, Handle(0));
+  const AudioChannelData* record = AudioChannelDataOf(bus->audioData);
+  const float rate = record->sampleRate;
+  const Handle list = record->automation;
+  ASSERT_NE(list, Handle(0));
+  ASSERT_EQ(TbHandleSize(list), 2 * kAutomationEventSize);
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  // The song's 120 BPM at 384 clocks a quarter: 768 clocks a second.
+  const double seconds = double(TickOf(x0) - 1) / 768.0;
+  ASSERT_EQ(seconds, 1.0);
+  EXPECT_EQ(events[0].time, uint32_t(std::floor(seconds * rate + 0.5)));
+  EXPECT_EQ(events[0].volume, RowValue(kAuxPane, y, 32769));
+  EXPECT_EQ(events[0].pan, 0);
+  EXPECT_EQ(events[0].kind, kAutomationVolume);
+  EXPECT_EQ(events[1].time, kAutomationEnd);
+
+  UndoLastStep();
+  const Handle after = GetOutputRecord(kMainOutputs)->audioData;
+  const Handle undone = after != 0 ? AudioChannelDataOf(after)->automation : Handle(0);
+  EXPECT_EQ(undone, Handle(0));
 }
 
 }  // namespace
