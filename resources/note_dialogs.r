@@ -1,0 +1,19 @@
+# Program: one program change of the current track, its start as bar,
+# beat and clock (or a decimal fraction of a bar or a beat), its channel
+# and program.
+resource 'KDLG' 577 "Program" {
+  bounds 0 0 168 360
+  title "Program"
+  item 20 static rect 12 16 30 96 "Start"
+  item 10 edit rect 12 104 30 160 ""
+  item 11 edit rect 12 168 30 208 ""
+  item 12 edit rect 12 216 30 264 ""
+  item 22 static rect 40 16 58 96 "Channel"
+  item 18 edit rect 40 104 58 144 ""
+  item 23 static rect 68 16 86 96 "Program"
+  item 21 edit rect 68 104 86 144 ""
+  item 3 button rect 128 16 152 96 "Delete"
+  item 4 button rect 128 104 152 184 "Duplicate"
+  item 2 button rect 128 192 152 264 "Cancel"
+  item 1 button rect 128 272 152 344 "OK" default
+}
