@@ -2,14 +2,8 @@
 // OK, Delete or Duplicate and written in one undo step.
 #include "windows/program_edit_dialog.h"
 
-#include <algorithm>
-#include <string>
-
 #include "core/user_feedback.h"
-#include "editors/note_edit_times.h"
 #include "midi/playback/edit_while_playing.h"
-#include "model/conductor_bars.h"
-#include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
@@ -18,15 +12,14 @@
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
-#include "platform/memory.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/modal_dialogs.h"
+#include "windows/event_dialog_fields.h"
 
 namespace {
 
 constexpr int16_t kClampBeep = 1;
 constexpr int32_t kFirstChannel = 1;
-constexpr int32_t kMaxFieldText = 32;
 
 // What the dialog edits and what it asks for.
 struct ProgramEdit {
@@ -38,27 +31,8 @@ struct ProgramEdit {
 };
 ProgramEdit gProgramEdit{};
 
-std::string ItemText(HWND dialog, int32_t item) {
-  char text[kMaxFieldText];
-  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
-  return text;
-}
-
-// The meter of the bar typed: its beats and clocks a beat.
-NoteEditMeter MeterOfBar(int32_t bar) {
-  ConductorState state{};
-  int32_t b = 0, beat = 0, clock = 0;
-  TicksToBarBeatClockInSection(gCurrentSection, &state, BarBeatClockToTicks(std::max(bar, 1) - 1, 0, 0), &b, &beat,
-                               &clock);
-  return {std::max(state.beatsPerBar, 1), std::max(state.clocksPerBeat, 1)};
-}
-
 void FillProgramDialog(HWND dialog) {
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClock(gProgramEdit.time, &bar, &beat, &clock);
-  SetDlgItemInt(dialog, kProgramBarItem, UINT(bar + 1), false);
-  SetDlgItemInt(dialog, kProgramBeatItem, UINT(beat + 1), false);
-  SetDlgItemInt(dialog, kProgramClockItem, UINT(clock), false);
+  ShowStartItems(dialog, kProgramBarItem, gProgramEdit.time);
   SetDlgItemInt(dialog, kProgramChannelItem, UINT(gProgramEdit.channel + kFirstChannel), false);
   SetDlgItemInt(dialog, kProgramNumberItem, UINT(gProgramEdit.program), false);
 }
@@ -66,36 +40,18 @@ void FillProgramDialog(HWND dialog) {
 // Every item read within its range; a beep when one was not.
 void ReadProgramDialog(HWND dialog) {
   bool clamped = false;
-  const std::string bar = ItemText(dialog, kProgramBarItem);
-  const NoteEditMeter meter = MeterOfBar(std::atoi(bar.c_str()));
-  const BarBeatClockFields start = ReadNoteEditStart(bar.c_str(), ItemText(dialog, kProgramBeatItem).c_str(),
-                                                     ItemText(dialog, kProgramClockItem).c_str(), meter, &clamped);
-  gProgramEdit.time = BarBeatClockToTicks(start.bar - 1, start.beat - 1, start.clock);
-  const int32_t channel = GetDialogItemNumber(dialog, kProgramChannelItem);
-  const int32_t program = GetDialogItemNumber(dialog, kProgramNumberItem);
-  const int32_t keptChannel = std::clamp(channel, kFirstChannel, kMidiChannelCount);
-  const int32_t keptProgram = std::clamp(program, 0, kMidiDataMask);
-  clamped |= keptChannel != channel || keptProgram != program;
-  gProgramEdit.channel = uint8_t(keptChannel - kFirstChannel);
-  gProgramEdit.program = uint8_t(keptProgram);
+  gProgramEdit.time = ReadStartItems(dialog, kProgramBarItem, &clamped);
+  gProgramEdit.channel =
+      uint8_t(ReadClampedItem(dialog, kProgramChannelItem, kFirstChannel, kMidiChannelCount, &clamped) - kFirstChannel);
+  gProgramEdit.program = uint8_t(ReadClampedItem(dialog, kProgramNumberItem, 0, kMidiDataMask, &clamped));
   if (clamped) SignalBeep(kClampBeep);
-}
-
-// The edited event taken out of the list, which shrinks by its size.
-void RemoveEditedEvent() {
-  const EventBlock block = CurrentTrackEventBlock();
-  if (block.start == nullptr || gProgramEdit.offset + kShortEventSize > block.end - block.start) return;
-  gCurrentEvent = reinterpret_cast<TrackEvent*>(block.start + gProgramEdit.offset);
-  DeleteCurrentEvent();
-  TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - kShortEventSize);
-  CacheTrackEventBytes(nullptr);
 }
 
 void ApplyProgramEdit() {
   const ProgramEdit& edit = gProgramEdit;
   BeginTrackEdit();
   OSErr status = noErr;
-  if (edit.action != kProgramDuplicateItem) RemoveEditedEvent();
+  if (edit.action != kProgramDuplicateItem) RemoveTrackEventAt(edit.offset, kShortEventSize);
   if (edit.action != kProgramDeleteItem) {
     // A program change's second byte 128 says it carries no bank.
     status = InsertShortEvent(edit.time, kEventKindProgram, edit.channel, edit.program, kMidiDataRange);
