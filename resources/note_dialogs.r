@@ -45,3 +45,25 @@ resource 'KDLG' 571 "Note Edit" {
   item 2 button rect 184 192 208 264 "Cancel"
   item 1 button rect 184 272 208 344 "OK" default
 }
+
+# Looping Options: a loop from the edit range on the selected tracks, its
+# span as bar, beat and clock from and to, and how often it plays.
+resource 'KDLG' 531 "Looping Options" {
+  bounds 0 0 196 360
+  title "Looping Options"
+  item 20 static rect 12 16 30 96 "From"
+  item 6 edit rect 12 104 30 160 ""
+  item 7 edit rect 12 168 30 208 ""
+  item 8 edit rect 12 216 30 264 ""
+  item 21 static rect 40 16 58 96 "To"
+  item 9 edit rect 40 104 58 160 ""
+  item 10 edit rect 40 168 58 208 ""
+  item 11 edit rect 40 216 58 264 ""
+  item 3 radio rect 72 16 90 96 "Loop"
+  item 5 edit rect 72 104 90 144 ""
+  item 22 static rect 72 152 90 208 "Times"
+  item 4 radio rect 96 16 114 264 "For many hours"
+  item 13 checkbox rect 124 16 142 264 "Insert / Delete Time"
+  item 2 button rect 160 192 184 264 "Cancel"
+  item 1 button rect 160 272 184 344 "OK" default
+}
