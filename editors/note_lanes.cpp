@@ -14,6 +14,7 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_values.h"
+#include "editors/loop_brackets.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_bend_curves.h"
 #include "editors/pitch_grid.h"
@@ -591,6 +592,7 @@ void PaintLaneContent(int16_t slot) {
   // background.
   PaintTrackEvents(slot);
   DrawLaneValues(slot);
+  DrawTrackLoopBrackets(slot);
 }
 
 void DrawLaneRowHeader(int16_t slot) {
