@@ -75,6 +75,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/chase_dialog.h"
 #include "windows/favorite_controllers_dialog.h"
+#include "windows/looping_options_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/marker_dialogs.h"
 #include "windows/midi_setup_dialog.h"
@@ -239,7 +240,7 @@ OSErr ShowPluginsWindow(const MenuCommandRow& row) {
 }
 void ShowRecordLoop() { gRecordingHooks.ShowRecordLoopWindow(); }
 
-void LoopingCommand() { RunLoopingOptions(1); }
+void LoopingCommand() { RunNewLoopDialog(); }
 void ClearLoopsCommand() { RunUndoable(ClearLoopsOperation); }
 void OutputsCommand() { RunModifyOutputsDialog(kOutputsDialogPage); }
 void RestoreOutputsCommand() {

@@ -20,8 +20,6 @@ bool RequireTimeSelection();
 void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length);
 // The event list's columns laid out again after the time display changed.
 void LayoutEventListColumns();
-// The "Looping Options" dialog (531) of the kind.
-void RunLoopingOptions(int16_t kind);
 // The "Nudging" dialog (544).
 void RunNudgingDialog();
 // The "Drum Set Editor" dialog (537).

@@ -12,7 +12,6 @@ void ExpandCommand(int16_t) {}
 int16_t GetEditFocusKind(int16_t) { return 0; }
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void LayoutEventListColumns() {}
-void RunLoopingOptions(int16_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void InstallInputEventFilter() {}

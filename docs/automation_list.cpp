@@ -3,6 +3,7 @@
 #include "docs/automation_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"
@@ -81,4 +82,77 @@ OSErr InsertAutomationEvent(Handle* list, const AutomationEvent& event, int16_t 
   if (status != noErr) return status;
   *record = event;
   return noErr;
+}
+
+OSErr AddAutomationPoint(Handle* list, uint16_t volume, int64_t time, uint16_t pan, uint8_t kind, uint16_t index) {
+  const AutomationEvent event{uint32_t(time & 0xFFFFFFFF), 0.0f, volume, pan, kind, 0, index};
+  return InsertAutomationEvent(list, event, kAutomationOverwrite);
+}
+
+namespace {
+
+// The records of a list before its terminator (or the first time at the
+// scan limit).
+struct EventSpan {
+  AutomationEvent* first = nullptr;
+  int32_t count = 0;
+};
+EventSpan EventsOf(Handle list) {
+  int32_t size = 0;
+  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &size));
+  EventSpan span{events, 0};
+  const int32_t records = events != nullptr ? size / kAutomationEventSize : 0;
+  while (span.count < records && events[span.count].time < kAutomationScanLimit) ++span.count;
+  return span;
+}
+
+}  // namespace
+
+const AutomationEvent* FindLastEffectValueBefore(Handle list, uint32_t effect, uint16_t index, int64_t time,
+                                                 float* value) {
+  const EventSpan span = EventsOf(list);
+  if (span.first == nullptr || TbHandleSize(list) < kAutomationEventSize) return nullptr;
+  const AutomationEvent* at = SearchTimeIndex(list, time);
+  // The list's first event counts like any other: an event at the very
+  // start sets the value in force after it.
+  for (const AutomationEvent* e = at; e > span.first;) {
+    --e;
+    if (e->kind == kAutomationEffect && e->index == index && AutomationEffectPosition(*e) == effect) {
+      *value = e->value;
+      return e;
+    }
+  }
+  return span.first;
+}
+
+void RescaleAutomationTimes(Handle list, double oldRate, double newRate) {
+  if (!(oldRate > 0.0) || !(newRate > 0.0)) return;
+  const EventSpan span = EventsOf(list);
+  const double factor = newRate / oldRate;
+  for (int32_t i = 0; i < span.count; ++i) {
+    const double scaled = std::floor(double(span.first[i].time) * factor);
+    span.first[i].time = uint32_t(std::min(scaled, double(kAutomationScanLimit)));
+  }
+}
+
+void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key) {
+  int32_t size = 0;
+  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &size));
+  if (events == nullptr) return;
+  const int32_t records = size / kAutomationEventSize;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < records; ++i) {
+    const AutomationEvent& e = events[i];
+    const bool cut = e.time < kAutomationScanLimit && int64_t(e.time) >= start && int64_t(e.time) < end &&
+                     AutomationEventsMatch(e, key);
+    if (!cut) events[kept++] = e;
+  }
+  if (kept != records) TbHandleResize(list, kept * kAutomationEventSize);
+}
+
+void SortAutomationList(Handle list) {
+  const EventSpan span = EventsOf(list);
+  if (span.first == nullptr) return;
+  std::stable_sort(span.first, span.first + span.count,
+                   [](const AutomationEvent& a, const AutomationEvent& b) { return a.time < b.time; });
 }

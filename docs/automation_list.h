@@ -79,3 +79,27 @@ constexpr int16_t kAutomationOverwrite = 0, kAutomationKeepExisting = 1;
 // (or, with kAutomationKeepExisting, kept, and the answer is -128). Makes
 // the list when *list is null. 0, -128 or the memory status.
 OSErr InsertAutomationEvent(Handle* list, const AutomationEvent& event, int16_t mode);
+
+// An event with value 0.0 and no flags, put in with kAutomationOverwrite:
+// the low 32 bits of the time are its time. 0 or the memory status.
+OSErr AddAutomationPoint(Handle* list, uint16_t volume, int64_t time, uint16_t pan, uint8_t kind, uint16_t index);
+
+// The last plug-in parameter event of the effect and index before the
+// time, its value written to *value; when there is none, the list's first
+// record, *value left as the caller set it (callers preset -1.0: no value
+// before). Null for a null or empty list.
+const AutomationEvent* FindLastEffectValueBefore(Handle list, uint32_t effect, uint16_t index, int64_t time,
+                                                 float* value);
+
+// Every time below the scan limit multiplied by newRate / oldRate (frames
+// at one rate to frames at the other), rounded down.
+void RescaleAutomationTimes(Handle list, double oldRate, double newRate);
+
+// Takes out of the list every event that matches the key with a time in
+// [start, end); the others keep their order. The list shrinks in place:
+// never the list a playing node holds.
+void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key);
+
+// Sorts the events by time, events of equal time keeping their order (after
+// a paste appended events out of order); the terminator stays last.
+void SortAutomationList(Handle list);

@@ -1,8 +1,22 @@
 // The graphic editor's automation lanes.
 #include "editors/automation_lanes.h"
 
+#include "audio/streams/stream_positions.h"
+#include "editors/editor_panes.h"
+#include "editors/lane_kinds.h"
+#include "model/audio_hooks.h"
+#include "model/current_state.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/synth_ports.h"
+
 // STAND-IN(automation lanes): no lane automates an effect parameter yet, so
-// an EFX lane names no effect and no parameter; its heading is "EFX".
+// an EFX lane names no effect and no parameter; its heading is "EFX", and
+// it shows the rack's first effect.
 StringPtr GetSlotEffectName(int16_t, StringPtr out) {
   out[0] = 0;
   return out;
@@ -10,4 +24,131 @@ StringPtr GetSlotEffectName(int16_t, StringPtr out) {
 StringPtr GetEffectParameterName(int16_t, StringPtr out) {
   out[0] = 0;
   return out;
+}
+int16_t GetSlotEffectNumber(int16_t) { return 0; }
+
+namespace {
+
+AudioChannelData* RecordOf(Handle data) {
+  return data != 0 && TbHandleSize(data) >= int32_t(sizeof(AudioChannelData))
+             ? static_cast<AudioChannelData*>(TbHandleDeref(data))
+             : nullptr;
+}
+bool HasRack(Handle data) {
+  const AudioChannelData* record = RecordOf(data);
+  return record != nullptr && record->rack != 0;
+}
+
+// The mixer channel a pane shows (an aux bus or the master), or null.
+OutputChannel* SlotMixerChannel(const EditorTrackSlot& entry) {
+  if (entry.slotKind == kSlotMaster) return GetMasterOutput();
+  if (entry.slotKind >= kSlotFirstOutput) return GetOutputRecord(gMainOutputCount + entry.slotKind - kSlotFirstOutput);
+  return nullptr;
+}
+
+Track* SlotTrackOf(const EditorTrackSlot& entry) {
+  return entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
+}
+
+// The record the track plays through when it has none with a rack: its
+// soft-synth port's, else its table output's.
+Handle TrackPlayedRecord(Track* track) {
+  const int32_t saved = gCurrentTrackNumber;
+  SelectTrackNumber(track->number);
+  SynthPort* port = nullptr;
+  Handle played = GetCurrentAudioChannelData(&port, true);
+  if (port == nullptr) {
+    const OutputChannel* output = TrackTableOutput(track);
+    played = output != nullptr ? output->audioData : 0;
+  }
+  SelectTrackNumber(saved);
+  return played;
+}
+
+}  // namespace
+
+OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  *key = AutomationEvent{};
+  key->index = uint16_t(entry.parameter);
+  switch (entry.laneKind) {
+    case kLaneAudioVolume: key->kind = kAutomationVolume; break;
+    case kLaneAudioPan: key->kind = kAutomationPan; break;
+    case kLaneSendVolume: key->kind = kAutomationSendVolume; break;
+    case kLaneSendPan: key->kind = kAutomationSendPan; break;
+    case kLaneEffect:
+      key->kind = kAutomationEffect;
+      SetAutomationEffectPosition(key, uint32_t(int32_t(GetSlotEffectNumber(slot))));
+      break;
+    default: key->index = 0; return kErrUnimplemented;
+  }
+  return noErr;
+}
+
+Handle GetAutomationTargetEffects(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (const OutputChannel* channel = SlotMixerChannel(entry)) return channel->audioData;
+  Track* track = SlotTrackOf(entry);
+  if (track == nullptr) return 0;
+  const Handle own = track->audioData;
+  if (HasRack(own)) return own;
+  const Handle played = TrackPlayedRecord(track);
+  return HasRack(played) ? played : own;
+}
+
+AudioChannelData* GetAutomationTargetRecord(int16_t slot) { return RecordOf(GetAutomationTargetEffects(slot)); }
+
+Handle GetAutomationListOwner(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (const OutputChannel* channel = SlotMixerChannel(entry)) return channel->audioData;
+  const Track* track = SlotTrackOf(entry);
+  return track != nullptr ? track->audioData : 0;
+}
+
+Handle GetAutomationList(int16_t slot) {
+  // The record is packed: its fields are read by value, never by address.
+  const AudioChannelData* record = RecordOf(GetAutomationListOwner(slot));
+  return record != nullptr ? record->automation : 0;
+}
+
+Handle GetOrCreateAutomationTarget(int16_t slot) {
+  const Handle owner = GetAutomationListOwner(slot);
+  if (owner != 0) return owner;
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  Handle made = 0;
+  if (NewAudioChannelData(&made, gAudioEngine.AudioDeviceSampleRate()) != noErr || made == 0) return 0;
+  if (OutputChannel* channel = SlotMixerChannel(entry)) {
+    channel->audioData = made;
+  } else if (Track* track = SlotTrackOf(entry)) {
+    track->audioData = made;
+  } else {
+    TbHandleDispose(made);
+    return 0;
+  }
+  return made;
+}
+
+void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end) {
+  AutomationEvent key{};
+  if (MakeLaneAutomationKey(slot, &key) != noErr) return;
+  CutAutomationRange(list, start, end, key);
+}
+
+OSErr ReplaceLaneAutomation(Handle owner, Handle list) {
+  AudioChannelData* record = RecordOf(owner);
+  if (record == nullptr) {
+    if (list != 0) TbHandleDispose(list);
+    return kErrParam;
+  }
+  const Handle old = record->automation;
+  record->automation = list;
+  if (!ResyncNodeAutomation(record)) {
+    // The node still walks the old list: it stays the owner's.
+    record = RecordOf(owner);
+    record->automation = old;
+    if (list != 0) TbHandleDispose(list);
+    return kMsgAudioHardwareMissing;
+  }
+  if (old != 0 && old != list) TbHandleDispose(old);
+  return noErr;
 }

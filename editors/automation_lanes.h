@@ -1,9 +1,15 @@
-// The graphic editor's automation lanes: what a pane's EFX lane automates,
-// named in its header.
+// The graphic editor's automation lanes: which channel record a pane's
+// data lanes automate, the key that says which events of its list a lane
+// shows, and the hand-over of an edited list to the engine that plays it.
+// The lists are edited on the user-interface thread only and never in
+// place while a node may walk them: an edit builds a new list, stores it
+// and hands it over (ResyncLaneAutomation).
 // User-interface thread only.
 #pragma once
 #include <cstdint>
 
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
 #include "platform/types.h"
 
 // The name of the effect whose parameter the pane's EFX lane automates;
@@ -12,3 +18,38 @@ StringPtr GetSlotEffectName(int16_t slot, StringPtr out);
 // The name of the parameter the pane's EFX lane automates; empty when there
 // is none. Returns out.
 StringPtr GetEffectParameterName(int16_t slot, StringPtr out);
+// The effect slot of the owner's rack that the pane's EFX lane shows.
+int16_t GetSlotEffectNumber(int16_t slot);
+
+// The match key of the pane's lane: volume 1, pan 2, effect parameter 3
+// (the lane's parameter and effect), send volume 4 and send pan 5 (the
+// lane's send); 0, or kErrUnimplemented (no key) for any other lane.
+OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key);
+
+// The channel record (a handle to an AudioChannelData) whose list and
+// rack the pane's data lanes show: an aux bus's or the master's for a
+// mixer pane; for a track, its own when it has a rack, else the one its
+// soft-synth port or table output plays when that has a rack, else its own
+// (0 when it has none).
+Handle GetAutomationTargetEffects(int16_t slot);
+// Its contents, or null.
+AudioChannelData* GetAutomationTargetRecord(int16_t slot);
+// The record that owns the pane's automation list: the target, except
+// that a track's automation always lives with the track's own record.
+// 0 when there is none.
+Handle GetAutomationListOwner(int16_t slot);
+// The list, or 0.
+Handle GetAutomationList(int16_t slot);
+// The owner, made (at the device's sample rate, in the track's or the mixer
+// channel's field) when missing; 0 when memory is short or the pane shows
+// no track or channel.
+Handle GetOrCreateAutomationTarget(int16_t slot);
+// The events of the lane's key in [start, end) (frames) taken out of `list`.
+void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end);
+
+// Puts `list` in place of the owner's list and hands it to the node that
+// plays the owner: from its next block on the node plays it. The old list
+// is freed once no node holds it. When the node's walk kept its flag too
+// long the owner keeps its old list, `list` is freed and the answer is
+// kMsgAudioHardwareMissing, as for any live edit the engine cannot follow.
+OSErr ReplaceLaneAutomation(Handle owner, Handle list);

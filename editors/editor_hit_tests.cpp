@@ -8,6 +8,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
+#include "editors/loop_brackets.h"
 #include "editors/note_lanes.h"
 #include "editors/pitch_grid.h"
 #include "editors/slot_header.h"
@@ -58,7 +59,7 @@ bool IsPassedOver(uint8_t kind) {
 
 }  // namespace
 
-int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
+int16_t HitTestLaneEvents(uint16_t mask, int16_t* value) {
   const int16_t slot = gCurrentEditorTrackSlot;
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   const Rect lane = EditorLaneRect(slot);
@@ -102,8 +103,14 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t*) {
       break;
     }
   }
-  // STAND-IN(loop brackets): the tracks' loop brackets and their Looping
-  // Options dialog come with the event editing; no bracket is hit yet.
+  // A loop bracket, when no event was hit: its loop goes to *value.
+  if (result == kLaneHitNothing && (mask & kHitLoopBrackets) != 0) {
+    const int32_t loop = HitTrackLoopBracket(slot, where);
+    if (loop >= 0) {
+      if (value != nullptr) *value = int16_t(loop);
+      result = kLaneHitLoopBracket;
+    }
+  }
   return result;
 }
 

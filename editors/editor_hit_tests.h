@@ -28,7 +28,8 @@ constexpr int16_t kVelocityStalkWidth = 4, kVelocityStalkHeight = 32;
 
 // The event of the current pane under the mouse, walking back from the
 // last event that starts at the mouse: the hit event becomes gCurrentEvent;
-// a subsection block's part goes to *value. Nothing outside the lane.
+// a subsection block's part, or a loop bracket's loop, goes to *value.
+// Nothing outside the lane.
 int16_t HitTestLaneEvents(uint16_t mask, int16_t* value);
 
 // The parts of a pane and its header row (the header's drawing gives each

@@ -13,6 +13,8 @@
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
+#include "editors/loop_brackets.h"
 #include "editors/note_paint_cache.h"
 #include "editors/pitch_bend_curves.h"
 #include "editors/pitch_grid.h"
@@ -585,9 +587,12 @@ void DrawLaneBackground(int16_t slot) {
 
 void PaintLaneContent(int16_t slot) {
   DrawLaneBackground(slot);
-  // STAND-IN(editors): drum strikes, data values and audio regions have no
-  // painters yet; their lanes show only their background.
+  // STAND-IN(editors): drum strikes, tempo, velocity, effect values and
+  // audio regions have no painters yet; their lanes show only their
+  // background.
   PaintTrackEvents(slot);
+  DrawLaneValues(slot);
+  DrawTrackLoopBrackets(slot);
 }
 
 void DrawLaneRowHeader(int16_t slot) {

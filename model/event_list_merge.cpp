@@ -32,9 +32,16 @@ ListWalk WalkOf(const EventBlock& block) {
   return walk;
 }
 
+bool ReplacesEveryEvent(const TrackEvent*, const void*) { return true; }
+
 }  // namespace
 
 OSErr MergeEventsInRange(int32_t start, int32_t end, Handle recorded, bool replace) {
+  return MergeEventsReplacing(start, end, recorded, replace ? ReplacesEveryEvent : nullptr, nullptr);
+}
+
+OSErr MergeEventsReplacing(int32_t start, int32_t end, Handle recorded, MergeReplaces replaces,
+                           const void* context) {
   if (gCurrentTrack == nullptr) return kErrParam;
   if (gCurrentTrack->eventList == 0) {
     const OSErr status = CreateTrackEventList();
@@ -53,7 +60,9 @@ OSErr MergeEventsInRange(int32_t start, int32_t end, Handle recorded, bool repla
     const bool takeKept = kept.length != 0 && (added.length == 0 || kept.Time() <= added.Time());
     ListWalk& from = takeKept ? kept : added;
     const int32_t time = from.Time();
-    if (!(takeKept && replace && time >= start && time < end)) {
+    const bool replaced = takeKept && replaces != nullptr && time >= start && time < end &&
+                          replaces(reinterpret_cast<const TrackEvent*>(from.at), context);
+    if (!replaced) {
       std::memcpy(write, from.at, size_t(from.length));
       write += from.length;
     }

@@ -19,3 +19,9 @@ constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kPanController = 10;
 constexpr uint8_t kControllerBankLsb = 32;
 constexpr uint8_t kSustainController = 64;
+// A data byte's seven bits: pitch bend's 14-bit value is two of them, low
+// first; 128, one past the largest data value, also marks a second data
+// byte that is not used.
+constexpr int32_t kMidiDataBits = 7;
+constexpr int32_t kMidiDataRange = 1 << kMidiDataBits;
+constexpr int32_t kMidiDataMask = kMidiDataRange - 1;

@@ -1301,16 +1301,10 @@ namespace {
 // another rate plays a copy of its own with the times scaled: the song's
 // list stays as stored however often it plays. Without memory for the copy
 // the node plays the stored list as it is.
-void UseScaledAutomationCopy(AudioChannelNode* node, double factor) {
+void UseScaledAutomationCopy(AudioChannelNode* node, double rate, double driverRate) {
   Handle copy = 0;
   if (TbHandleDuplicate(node->automationList, &copy) != noErr) return;
-  int32_t bytes = 0;
-  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(copy, &bytes));
-  const int32_t count = events != nullptr ? bytes / kAutomationEventSize : 0;
-  for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
-    const double scaled = std::floor(double(events[i].time) * factor);
-    events[i].time = uint32_t(std::min(scaled, double(kAutomationEnd - 1)));
-  }
+  RescaleAutomationTimes(copy, rate, driverRate);
   ReleaseAutomationCopy(node);
   node->automationCopy = copy;
   node->automationList = copy;
@@ -1343,7 +1337,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   int16_t pan = output.pan;
   if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
       driverRate > 0.0 && rate != driverRate) {
-    UseScaledAutomationCopy(node, driverRate / rate);
+    UseScaledAutomationCopy(node, rate, driverRate);
   }
   const Handle list = node->automationList;
   if (list != 0) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/audio_time.h"
+#include "audio/devices/driver_record.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_streaming.h"
 #include "audio/graph/engine_graph.h"
@@ -77,22 +78,6 @@ bool ReadsOutstanding(const AudioChannelNode* node) {
     if (node->fills.completed[half].load() < node->fills.requested[half].load()) return true;
   }
   return false;
-}
-
-// The automation list changes while the fader stage may walk it: the swap
-// waits for the walk's busy flag, bounded.
-bool SwapAutomationList(AudioChannelNode* node, Handle list) {
-  const bool taken = WaitTicks(TbTicks(), kEditHoldTicks, [node] {
-    int32_t free = 0;
-    return node->automationBusy.compare_exchange_strong(free, 1, std::memory_order_acquire);
-  });
-  if (!taken) return false;
-  if (list != 0) TbHandleLock(list);
-  node->automationList = list;
-  AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
-  node->currentEvent = current;
-  node->automationBusy.store(0, std::memory_order_release);
-  return true;
 }
 
 // A stopped player's service: its halves are silence already.
@@ -221,6 +206,45 @@ bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
 }
 
 }  // namespace
+
+// The automation list changes while the fader stage may walk it: the swap
+// waits for the walk's busy flag, bounded.
+bool SwapAutomationList(AudioChannelNode* node, Handle list) {
+  const bool taken = WaitTicks(TbTicks(), kEditHoldTicks, [node] {
+    int32_t free = 0;
+    return node->automationBusy.compare_exchange_strong(free, 1, std::memory_order_acquire);
+  });
+  if (!taken) return false;
+  if (list != 0) TbHandleLock(list);
+  node->automationList = list;
+  AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
+  node->currentEvent = current;
+  node->automationBusy.store(0, std::memory_order_release);
+  return true;
+}
+
+bool ResyncNodeAutomation(AudioChannelData* data) {
+  AudioChannelNode* node = PlayingNodeOf(data);
+  if (node == nullptr) return true;
+  Handle list = GetTrackAudioStream(data);
+  // A node whose rate differs from its driver's plays the times scaled, as
+  // its start gave it; the copy is made before the swap holds the flag.
+  Handle copy = 0;
+  const double rate = node->rate;
+  const double driverRate = node->driver != nullptr ? double(node->driver->sampleRate) : 0.0;
+  if (list != 0 && rate > 0.0 && driverRate > 0.0 && rate != driverRate && TbHandleDuplicate(list, &copy) == noErr) {
+    RescaleAutomationTimes(copy, rate, driverRate);
+    list = copy;
+  }
+  if (!SwapAutomationList(node, list)) {
+    if (copy != 0) TbHandleDispose(copy);
+    return false;
+  }
+  // The scaled copy the node played before is no longer walked.
+  ReleaseAutomationCopy(node);
+  node->automationCopy = copy;
+  return true;
+}
 
 bool TransportCycles() {
   return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 || (gEngineEvents.load() & kEngineCueCycling) != 0;
@@ -383,7 +407,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     }
     MoveNodeEnd(node, endTick);
     node->streamState.store(uint8_t(streamState));
-    if (streamState != kStreamEditApplied || SwapAutomationList(node, GetTrackAudioStream(data))) return noErr;
+    if (streamState != kStreamEditApplied || ResyncNodeAutomation(data)) return noErr;
     return kMsgAudioHardwareMissing;
   }
 
@@ -435,6 +459,6 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     status = kMsgAudioHardwareMissing;
   }
   // The automation follows at once.
-  if (!SwapAutomationList(node, GetTrackAudioStream(data)) && status == noErr) status = kMsgAudioHardwareMissing;
+  if (!ResyncNodeAutomation(data) && status == noErr) status = kMsgAudioHardwareMissing;
   return status;
 }

@@ -7,6 +7,7 @@
 #include "model/position_record.h"
 #include "platform/types.h"
 
+struct AudioChannelData;
 struct AudioChannelNode;
 
 // Start, current, loop and end frames of the node from ticks at the rate.
@@ -31,5 +32,16 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 // its node plays. Every wait is bounded; a wait that runs out ends the edit
 // with kMsgAudioHardwareMissing.
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
+// The node's automation list becomes `list` (0: none) at its current
+// position, once the fader stage's walk lets go of the busy flag (bounded);
+// false when the wait ran out and the node kept its list.
+bool SwapAutomationList(AudioChannelNode* node, Handle list);
+// Hands the channel's automation list, as it stands after an edit, to the
+// node that plays it (true at once when none does) (scaled when the node's rate differs from its
+// driver's): from its next block on the node plays the edited list. The
+// list is never edited while a node holds it: an edit builds a new list,
+// stores it in the record and then calls this. False when the node's walk
+// kept the flag too long (the node plays its old list).
+bool ResyncNodeAutomation(AudioChannelData* data);
 // The transport cycles over the cue locators.
 bool TransportCycles();

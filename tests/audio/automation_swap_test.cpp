@@ -2,19 +2,26 @@
 // rendering thread runs the node's fader stage block after block. The
 // busy flag is the only lock: the renderer never waits (a list being
 // swapped is skipped for its block), the swapper spins until the block
-// lets go, and the renderer follows every new list.
+// lets go, and the renderer follows every new list. An edited list handed
+// to a node at another rate than its driver's plays scaled.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "audio/devices/driver_record.h"
+#include "audio/engine_start.h"
 #include "audio/graph/bus_mixing.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/fader_stage.h"
+#include "audio/streams/region_stream.h"
+#include "audio/streams/stream_positions.h"
 #include "docs/automation_list.h"
 #include "midi/clock/tick_scheduler.h"
+#include "model/audio_records.h"
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
 #include "platform/memory.h"
@@ -93,6 +100,54 @@ TEST(AutomationSwap, TheRendererFollowsEveryNewListWithoutWaiting) {
   for (Handle h : retired) TbHandleDispose(h);
   TbHandleDispose(node->automationList);
   __atomic_store_n(&gSettingsBlock[kSettingAutomation], savedSwitch, __ATOMIC_RELAXED);
+}
+
+// An edited list handed to a playing node whose rate differs from its
+// driver's: the node plays it scaled to the driver's rate, as its start
+// gave it the list, from the first event at or after its position; the
+// owner's list stays as stored, and each hand-over frees the copy before.
+TEST(AutomationSwap, AnEditedListReachesANodeAtAnotherRateScaled) {
+  struct Case {
+    float listRate, driverRate;
+  } const cases[] = {{44100.0f, 48000.0f}, {48000.0f, 48000.0f}, {96000.0f, 44100.0f}};
+  for (const Case& c : cases) {
+    AudioDriverOps driver{};
+    driver.sampleRate = c.driverRate;
+    auto node = std::make_unique<AudioChannelNode>();
+    node->driver = &driver;
+    node->rate = c.listRate;
+    node->playPosition = 40000;
+    AudioChannelData data{};
+    data.sampleRate = c.listRate;
+    SetChannelDataNode(&data, node.get());
+    const std::vector<uint32_t> times = {0, 44100, 88200};
+    for (int32_t edit = 0; edit < 2; ++edit) {
+      std::vector<AutomationEvent> events;
+      for (uint32_t t : times) {
+        events.push_back(AutomationEvent{t + uint32_t(edit), 0.0f, uint16_t(100 + edit), 0, kAutomationVolume, 0, 0});
+      }
+      events.push_back(AutomationEvent{kAutomationEnd, 0.0f, 0, 0, 0, 0, 0});
+      Handle list = 0;
+      ASSERT_EQ(TbHandleFromBytes(events.data(), &list, int32_t(events.size() * sizeof(AutomationEvent))), 0);
+      const Handle old = data.automation;
+      data.automation = list;
+      ASSERT_TRUE(ResyncNodeAutomation(&data));
+      if (old != 0) TbHandleDispose(old);
+      const auto* played = static_cast<const AutomationEvent*>(TbHandleDeref(node->automationList));
+      const auto* stored = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+      size_t next = times.size();
+      for (size_t i = 0; i < times.size(); ++i) {
+        const uint32_t scaled = uint32_t(std::floor(double(times[i] + edit) * c.driverRate / c.listRate));
+        EXPECT_EQ(played[i].time, scaled) << c.listRate << " to " << c.driverRate;
+        EXPECT_EQ(stored[i].time, times[i] + uint32_t(edit));
+        if (next == times.size() && scaled >= 40000) next = i;
+      }
+      EXPECT_EQ(node->currentEvent, played + next);
+      EXPECT_EQ(node->automationList == list, c.listRate == c.driverRate);
+    }
+    ReleaseAutomationCopy(node.get());
+    TbHandleDispose(data.automation);
+  }
 }
 
 }  // namespace

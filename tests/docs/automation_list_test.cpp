@@ -1,7 +1,9 @@
 // Automation lists: the binary search every reader starts from, and the
-// one routine that opens a record (and makes the list with its terminator).
+// one routine that opens a record (and makes the list with its terminator),
+// the match rules, the rescale, the range cut and the stable sort.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "docs/automation_list.h"
@@ -160,6 +162,144 @@ TEST(InsertAutomationEvent, GoesAfterItsTimeOrOverwritesTheSameTarget) {
   ASSERT_EQ(InsertAutomationEvent(&made, EffectEvent(5, 0, 0, 1.0f), kAutomationOverwrite), noErr);
   EXPECT_EQ(TimesOf(made), (std::vector<uint32_t>{5, kAutomationEnd}));
   TbHandleDispose(made);
+}
+
+TEST(AutomationEventsMatch, SameKindAndTheSameParameterOrSend) {
+  auto event = [](uint8_t kind, uint16_t volume, uint16_t pan, uint16_t index) {
+    return AutomationEvent{100, 0.0f, volume, pan, kind, 0, index};
+  };
+  struct Case {
+    const char* name;
+    AutomationEvent a, b;
+    bool match;
+  } const cases[] = {
+      {"volume at other levels", event(kAutomationVolume, 10, 64, 0), event(kAutomationVolume, 900, 3, 7), true},
+      {"pan", event(kAutomationPan, 0, 1, 0), event(kAutomationPan, 0, 120, 2), true},
+      {"kind 0 like volume", event(0, 1, 2, 3), event(0, 4, 5, 6), true},
+      {"volume against pan", event(kAutomationVolume, 0, 0, 0), event(kAutomationPan, 0, 0, 0), false},
+      {"same send", event(kAutomationSendVolume, 5, 0, 2), event(kAutomationSendVolume, 9, 0, 2), true},
+      {"other send", event(kAutomationSendPan, 0, 5, 2), event(kAutomationSendPan, 0, 5, 3), false},
+      {"same parameter and effect", EffectEvent(0, 7, 3, 0.1f), EffectEvent(0, 7, 3, 0.9f), true},
+      {"other effect", EffectEvent(0, 7, 3, 0.1f), EffectEvent(0, 8, 3, 0.1f), false},
+      {"other parameter", EffectEvent(0, 7, 3, 0.1f), EffectEvent(0, 7, 4, 0.1f), false},
+      {"kind 6 never, even itself", event(6, 1, 1, 1), event(6, 1, 1, 1), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AutomationEventsMatch(c.a, c.b), c.match) << c.name;
+    EXPECT_EQ(AutomationEventsMatch(c.b, c.a), c.match) << c.name;
+  }
+  // Two events of kind 6 at one time are both kept.
+  Handle list = 0;
+  ASSERT_EQ(InsertAutomationEvent(&list, event(6, 1, 1, 1), kAutomationOverwrite), noErr);
+  ASSERT_EQ(InsertAutomationEvent(&list, event(6, 1, 1, 1), kAutomationOverwrite), noErr);
+  EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{100, 100, kAutomationEnd}));
+  TbHandleDispose(list);
+}
+
+TEST(AddAutomationPoint, StoresTheLowWordOfTheTimeAndOverwritesItsKind) {
+  Handle list = 0;
+  const int64_t late = (int64_t(1) << 32) + 500;
+  ASSERT_EQ(AddAutomationPoint(&list, 1234, 500, 0, kAutomationVolume, 0), noErr);
+  ASSERT_EQ(AddAutomationPoint(&list, 0, 500, 20, kAutomationPan, 0), noErr);
+  ASSERT_EQ(AddAutomationPoint(&list, 777, late, 0, kAutomationVolume, 0), noErr);  // same time as the first
+  ASSERT_EQ(AddAutomationPoint(&list, 55, 400, 0, kAutomationSendVolume, 3), noErr);
+  ASSERT_EQ(TimesOf(list), (std::vector<uint32_t>{400, 500, 500, kAutomationEnd}));
+  const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  EXPECT_EQ(e[0].index, 3);
+  EXPECT_EQ(e[0].kind, kAutomationSendVolume);
+  EXPECT_EQ(e[1].volume, 777);  // overwritten
+  EXPECT_EQ(e[1].kind, kAutomationVolume);
+  EXPECT_EQ(e[2].pan, 20);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(e[i].value, 0.0f);
+    EXPECT_EQ(e[i].flags, 0);
+  }
+  TbHandleDispose(list);
+}
+
+TEST(FindLastEffectValueBefore, TheLastValueOfTheParameterBeforeTheTime) {
+  Handle list = 0;
+  for (const AutomationEvent& e : {EffectEvent(0, 1, 2, 0.25f), EffectEvent(100, 1, 3, 0.5f),
+                                   EffectEvent(200, 9, 2, 0.6f), EffectEvent(300, 1, 2, 0.75f)}) {
+    ASSERT_EQ(InsertAutomationEvent(&list, e, kAutomationOverwrite), noErr);
+  }
+  struct Case {
+    const char* name;
+    int64_t time;
+    float value;  // -1: none before
+    uint32_t returned;
+  } const cases[] = {
+      {"at the first event", 0, -1.0f, 0},
+      // The list's first event is the value in force after it.
+      {"after the first event", 150, 0.25f, 0},
+      {"past another effect and parameter", 300, 0.25f, 0},
+      {"after the later value", 301, 0.75f, 300},
+      {"far beyond", int64_t(1) << 40, 0.75f, 300},
+  };
+  for (const Case& c : cases) {
+    float value = -1.0f;
+    const AutomationEvent* found = FindLastEffectValueBefore(list, 1, 2, c.time, &value);
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+    EXPECT_EQ(found->time, c.returned) << c.name;
+  }
+  float value = -1.0f;
+  EXPECT_EQ(FindLastEffectValueBefore(0, 1, 2, 10, &value), nullptr);
+  TbHandleDispose(list);
+}
+
+TEST(RescaleAutomationTimes, FramesAtOneRateBecomeFramesAtTheOther) {
+  const std::vector<uint32_t> times = {0, 1, 44100, 88200, 1000003};
+  struct Case {
+    double from, to;
+  } const cases[] = {{44100.0, 44100.0}, {44100.0, 48000.0}, {48000.0, 44100.0}, {96000.0, 44100.0}};
+  for (const Case& c : cases) {
+    Handle list = ListOfTimes(times);
+    RescaleAutomationTimes(list, c.from, c.to);
+    std::vector<uint32_t> expected;
+    for (uint32_t t : times) expected.push_back(uint32_t(std::floor(double(t) * c.to / c.from)));
+    expected.push_back(kAutomationEnd);
+    EXPECT_EQ(TimesOf(list), expected) << c.from << " to " << c.to;
+    TbHandleDispose(list);
+  }
+  Handle list = ListOfTimes({44100});
+  RescaleAutomationTimes(list, 44100.0, 48000.0);
+  EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{48000, kAutomationEnd}));
+  TbHandleDispose(list);
+}
+
+TEST(CutAutomationRange, TakesOutTheKeysEventsInTheRangeOnly) {
+  Handle list = 0;
+  const AutomationEvent volume{0, 0.0f, 100, 0, kAutomationVolume, 0, 0};
+  const AutomationEvent sendOne{0, 0.0f, 100, 0, kAutomationSendVolume, 0, 1};
+  for (uint32_t t : {10u, 20u, 30u, 40u}) {
+    AutomationEvent v = volume, s = sendOne;
+    v.time = s.time = t;
+    ASSERT_EQ(InsertAutomationEvent(&list, v, kAutomationOverwrite), noErr);
+    ASSERT_EQ(InsertAutomationEvent(&list, s, kAutomationOverwrite), noErr);
+  }
+  CutAutomationRange(list, 20, 40, volume);
+  ASSERT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 10, 20, 30, 40, 40, kAutomationEnd}));
+  const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  EXPECT_EQ(e[2].kind, kAutomationSendVolume);
+  EXPECT_EQ(e[3].kind, kAutomationSendVolume);
+  EXPECT_EQ(e[6].kind, kAutomationTerminatorKind);
+  TbHandleDispose(list);
+}
+
+TEST(SortAutomationList, ByTimeKeepingTheOrderOfEqualTimes) {
+  std::vector<AutomationEvent> events = {
+      {30, 0.0f, 1, 0, kAutomationVolume, 0, 0}, {10, 0.0f, 2, 0, kAutomationVolume, 0, 0},
+      {30, 0.0f, 3, 0, kAutomationVolume, 0, 0}, {20, 0.0f, 4, 0, kAutomationVolume, 0, 0},
+      {kAutomationEnd, 0.0f, 0, 0, kAutomationTerminatorKind, 0, 0}};
+  Handle list = 0;
+  ASSERT_EQ(TbHandleFromBytes(events.data(), &list, int32_t(events.size() * sizeof(AutomationEvent))), noErr);
+  SortAutomationList(list);
+  EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 20, 30, 30, kAutomationEnd}));
+  const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  EXPECT_EQ(e[2].volume, 1);
+  EXPECT_EQ(e[3].volume, 3);
+  TbHandleDispose(list);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Between a data lane's values and its pixel rows: the lane's scale runs
+// from its bottom, less a margin, up to its top, below a margin of the same
+// size, so that the largest value and the smallest both stay visible.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Rows kept free at the lane's top (and at its bottom, under value 0).
+constexpr int16_t kLaneScaleMargin = 4;
+
+// The pane's lane with its top moved down by the margin: the rectangle the
+// mapping works in.
+Rect LaneScaleRect(int16_t slot);
+// The row of a value: the scale's top for the maximum and above, else
+// counted up from the bottom less the margin, rounded to the nearest row.
+int32_t ValueToLaneY(double value, double maximum, const Rect& scale);
+// The value of a row, 0 to maximum. The EFX lane's scale reaches one unit
+// further; the pitch-bend lane's rows at its centre give the centre
+// exactly.
+double LaneYToValue(int32_t y, double maximum, uint8_t laneKind, const Rect& scale);
+// The whole value of a row for a lane whose values run below `maximum`.
+int32_t LaneYToIntValue(int32_t y, double maximum, uint8_t laneKind, const Rect& scale);

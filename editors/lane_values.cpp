@@ -1,0 +1,449 @@
+// The data lanes' values: collected from the track or the automation list,
+// drawn as a step line, drawn over with the mouse and written back.
+#include "editors/lane_values.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/user_feedback.h"
+#include "docs/automation_list.h"
+#include "editors/automation_lanes.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/lane_kinds.h"
+#include "editors/lane_value_mapping.h"
+#include "editors/note_lanes.h"
+#include "editors/scheme_drawing.h"
+#include "midi/playback/edit_while_playing.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/midi_bytes.h"
+#include "model/event_list.h"
+#include "model/event_list_merge.h"
+#include "model/tempo_samples.h"
+#include "model/track_end.h"
+#include "model/time_ruler.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "platform/win/manager/activation.h"
+#include "ui/editor_slot_state.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+
+LaneValuePixelBuffer gLaneValues;
+
+namespace {
+
+// The maxima by value index; index 13 and above use the last.
+constexpr uint16_t kLaneMaxima[] = {16384, 128, 128, 128, 128, 128, 2400, 1, 32769, 128, 16384, 32769, 128, 128};
+constexpr int16_t kValueIndexOffset = 2;
+constexpr int16_t kValuePen = 2;
+
+// The MIDI status kind a lane shows (0: none), and whether it also names a
+// controller or key by its first data byte.
+uint8_t LaneEventKind(uint8_t laneKind) {
+  switch (laneKind) {
+    case kLanePitchBend: return kEventKindPitchBend;
+    case kLaneController: return kEventKindController;
+    case kLaneAfterTouch: return kEventKindChannelPressure;
+    case kLaneProgramChange: return kEventKindProgram;
+    case kLanePolyAfterTouch: return kEventKindPolyPressure;
+    default: return 0;
+  }
+}
+bool NamesByFirstByte(uint8_t eventKind) {
+  return eventKind == kEventKindController || eventKind == kEventKindPolyPressure;
+}
+bool IsMixerLaneKind(uint8_t laneKind) {
+  return laneKind == kLaneAudioVolume || laneKind == kLaneAudioPan || laneKind == kLaneSendVolume ||
+         laneKind == kLaneSendPan;
+}
+bool IsPanLaneKind(uint8_t laneKind) { return laneKind == kLaneAudioPan || laneKind == kLaneSendPan; }
+
+// What a lane's events are: their kind and the controller or key.
+struct LaneEventMatch {
+  uint8_t kind;
+  int16_t parameter;
+};
+bool IsLaneEvent(const TrackEvent* event, const void* context) {
+  const auto* match = static_cast<const LaneEventMatch*>(context);
+  if ((event->status & 0xF0) != match->kind) return false;
+  return !NamesByFirstByte(match->kind) || reinterpret_cast<const ShortEvent*>(event)->data1 == match->parameter;
+}
+uint16_t LaneEventValue(const ShortEvent* event, uint8_t kind) {
+  switch (kind) {
+    case kEventKindPitchBend: return uint16_t(event->data2 * kMidiDataRange + event->data1);
+    case kEventKindController:
+    case kEventKindPolyPressure: return event->data2;
+    default: return event->data1;
+  }
+}
+
+Track* SlotTrackOf(const EditorTrackSlot& entry) {
+  return entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
+}
+
+// Holds `value` over the columns from *from up to (not including) `to`.
+void HoldValue(int32_t* from, int32_t to, uint16_t value, uint8_t channel) {
+  const int32_t width = int32_t(gLaneValues.values.size());
+  for (int32_t c = std::max(*from, 0); c < std::min(to, width); ++c) {
+    gLaneValues.values[size_t(c)] = value;
+    gLaneValues.channels[size_t(c)] = channel;
+  }
+  *from = std::max(*from, to);
+}
+
+void CollectTrackValues(const Track* track, uint8_t laneKind, int16_t parameter) {
+  if (track == nullptr || track->eventList == 0) return;
+  const LaneEventMatch match{LaneEventKind(laneKind), parameter};
+  const EventBlock block = EventBlockOf(track->eventList);
+  const uint16_t none = LaneMaximum(laneKind);
+  uint16_t held = none;
+  uint8_t heldChannel = 0;
+  int32_t from = 0;
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* event = reinterpret_cast<TrackEvent*>(at);
+    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (length <= 0) break;
+    if (IsLaneEvent(event, &match)) {
+      const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
+      HoldValue(&from, column, held, heldChannel);
+      held = LaneEventValue(reinterpret_cast<const ShortEvent*>(event), match.kind);
+      heldChannel = uint8_t(event->status & 0x0F);
+    }
+    at += length;
+  }
+  HoldValue(&from, int32_t(gLaneValues.values.size()), held, heldChannel);
+}
+
+// An automation time (frames at the owner's rate) as a lane x.
+int32_t FramesToLaneX(uint32_t frames, float rate) {
+  if (EditorAxisCountsSamples()) return MsToEditorX(frames);
+  ConductorState state{};
+  return ClocksToEditorX(SamplesToClocks(&state, gCurrentSection, frames, rate), gViewStartTick);
+}
+// A lane x as an automation time at the owner's rate.
+int64_t LaneXToFrames(int32_t x, float rate) {
+  if (EditorAxisCountsSamples()) return EditorXToMs(x);
+  return ClocksToMs(EditorXToClocks(x, true), gCurrentSection, rate);
+}
+
+// The rate the owner's automation times count at; a record that never
+// took one counts at the device's.
+float OwnerRate(const AudioChannelData* owner) {
+  return owner->sampleRate > 0.0f ? owner->sampleRate : gAudioEngine.AudioDeviceSampleRate();
+}
+
+void CollectAutomationValues(int16_t slot, uint8_t laneKind) {
+  AutomationEvent key{};
+  const AudioChannelData* owner = AudioChannelDataOf(GetAutomationListOwner(slot));
+  const Handle list = GetAutomationList(slot);
+  if (owner == nullptr || list == 0 || MakeLaneAutomationKey(slot, &key) != noErr) return;
+  int32_t size = 0;
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
+  uint16_t held = LaneMaximum(laneKind);
+  int32_t from = 0;
+  for (int32_t i = 0; i < size / kAutomationEventSize && events[i].time < kAutomationScanLimit; ++i) {
+    if (!AutomationEventsMatch(events[i], key)) continue;
+    HoldValue(&from, FramesToLaneX(events[i].time, OwnerRate(owner)) - gLaneValues.left, held, 0);
+    held = IsPanLaneKind(laneKind) ? events[i].pan : events[i].volume;
+  }
+  HoldValue(&from, int32_t(gLaneValues.values.size()), held, 0);
+}
+
+// The column's time as the lane's events count it.
+int32_t ColumnTick(int32_t column) { return EditorXToClocks(gLaneValues.left + column, true); }
+
+// The value before column c, as the written events must continue it.
+uint16_t ValueBefore(int32_t column) {
+  return column > 0 ? gLaneValues.values[size_t(column - 1)] : LaneMaximum(gLaneValues.laneKind);
+}
+
+// A sorted event list (with its end record) of one event per column of
+// left..right whose value differs from the column's before it.
+Handle BuildLaneEvents(int32_t left, int32_t right, uint8_t kind, int16_t parameter, uint8_t trackChannel) {
+  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
+  std::vector<uint8_t> bytes;
+  for (int32_t c = left; c <= right; ++c) {
+    const uint16_t value = gLaneValues.values[size_t(c)];
+    if (value == none || value == ValueBefore(c)) continue;
+    ShortEvent event{ColumnTick(c), 0, uint8_t(kind | (trackChannel & 0x0F)), 0, 0};
+    switch (kind) {
+      case kEventKindPitchBend:
+        event.data1 = uint8_t(value & kMidiDataMask);
+        event.data2 = uint8_t(value >> kMidiDataBits);
+        break;
+      case kEventKindController:
+      case kEventKindPolyPressure:
+        event.data1 = uint8_t(parameter);
+        event.data2 = uint8_t(value);
+        break;
+      default:
+        event.data1 = uint8_t(value);
+        event.data2 = kMidiDataRange;
+        break;
+    }
+    const auto* raw = reinterpret_cast<const uint8_t*>(&event);
+    bytes.insert(bytes.end(), raw, raw + kShortEventSize);
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle list = 0;
+  return TbHandleFromBytes(bytes.data(), &list, int32_t(bytes.size())) == noErr ? list : 0;
+}
+
+// The drawing to write, for the undoable operation.
+struct PendingLaneEdit {
+  int16_t slot;
+  int32_t left, right;  // columns
+  OSErr status;
+};
+PendingLaneEdit gPendingLaneEdit{};
+
+void WriteLaneEventsFromBuffer() {
+  PendingLaneEdit& edit = gPendingLaneEdit;
+  const EditorTrackSlot entry = EditorSlotEntry(edit.slot);
+  const uint8_t kind = LaneEventKind(entry.laneKind);
+  const Handle events = BuildLaneEvents(edit.left, edit.right, kind, entry.parameter, gCurrentTrack->channel);
+  if (events == 0) {
+    edit.status = kErrMemFull;
+    return;
+  }
+  const LaneEventMatch match{kind, entry.parameter};
+  BeginTrackEdit();
+  const int32_t end = ColumnTick(edit.right + 1);
+  edit.status = MergeEventsReplacing(ColumnTick(edit.left), end, events, IsLaneEvent, &match);
+  // A drawing past the track's end takes the end along.
+  if (edit.status == noErr) ExtendTrackEnd(end);
+  EndTrackEdit();
+  TbHandleDispose(events);
+}
+
+void WriteMixerAutomationFromBuffer() {
+  PendingLaneEdit& edit = gPendingLaneEdit;
+  AutomationEvent key{};
+  const Handle owner = GetOrCreateAutomationTarget(edit.slot);
+  if (owner == 0 || MakeLaneAutomationKey(edit.slot, &key) != noErr) {
+    edit.status = kErrMemFull;
+    return;
+  }
+  const float rate = OwnerRate(AudioChannelDataOf(owner));
+  Handle list = 0;
+  const Handle current = GetAutomationList(edit.slot);
+  if (current != 0 && TbHandleDuplicate(current, &list) != noErr) {
+    edit.status = kErrMemFull;
+    return;
+  }
+  const int32_t x = gLaneValues.left;
+  CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate));
+  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
+  const bool pan = IsPanLaneKind(gLaneValues.laneKind);
+  OSErr status = noErr;
+  for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
+    const uint16_t value = gLaneValues.values[size_t(c)];
+    if (value == none || value == ValueBefore(c)) continue;
+    status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
+                                key.index);
+  }
+  if (status != noErr) {
+    // Nothing half-written: the owner keeps its list.
+    if (list != 0) TbHandleDispose(list);
+    edit.status = status;
+    return;
+  }
+  edit.status = ReplaceLaneAutomation(owner, list);
+}
+
+void ApplyPendingLaneEdit() {
+  if (IsMixerLaneKind(gLaneValues.laneKind)) {
+    WriteMixerAutomationFromBuffer();
+  } else {
+    WriteLaneEventsFromBuffer();
+  }
+}
+
+// The buffer as a step line in the pane.
+void StrokeLaneValues(int16_t slot) {
+  const Rect scale = LaneScaleRect(slot);
+  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
+  SetSchemeForeColor(kEditorTextColor);
+  TbPenSize(kValuePen, kValuePen);
+  int32_t previousY = -1;
+  for (size_t c = 0; c < gLaneValues.values.size(); ++c) {
+    const uint16_t value = gLaneValues.values[c];
+    if (value == none) {
+      previousY = -1;
+      continue;
+    }
+    const int16_t x = int16_t(gLaneValues.left + int32_t(c));
+    const int16_t y = int16_t(std::min<int32_t>(ValueToLaneY(value, none, scale), scale.bottom - kValuePen));
+    if (previousY < 0) TbPenMoveTo(x, y);
+    else if (previousY != y) TbPenLineTo(x, y);
+    TbPenLineTo(x, y);
+    previousY = y;
+  }
+  TbPenSize(1, 1);
+}
+
+}  // namespace
+
+int16_t GetLaneValueIndex(uint8_t laneKind) {
+  if (laneKind == kLaneDrumBars || laneKind == kLaneDrumPolyrhythms) return int16_t(kLaneNotes - kValueIndexOffset);
+  return int16_t(laneKind - kValueIndexOffset);
+}
+
+uint16_t LaneMaximum(uint8_t laneKind) {
+  constexpr int16_t kLast = int16_t(sizeof kLaneMaxima / sizeof kLaneMaxima[0]) - 1;
+  const int16_t index = GetLaneValueIndex(laneKind);
+  return index < 0 ? 0 : kLaneMaxima[std::min(index, kLast)];
+}
+
+bool IsValueLaneKind(uint8_t laneKind) { return LaneEventKind(laneKind) != 0 || IsMixerLaneKind(laneKind); }
+
+void CollectLaneValues(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  const Rect lane = EditorLaneRect(slot);
+  const size_t width = size_t(std::max(0, lane.right - lane.left));
+  gLaneValues.slot = slot;
+  gLaneValues.laneKind = entry.laneKind;
+  gLaneValues.parameter = entry.parameter;
+  gLaneValues.viewStart = gViewStartTick;
+  gLaneValues.left = lane.left;
+  const Track* track = SlotTrackOf(entry);
+  gLaneValues.track = track != nullptr ? entry.trackNumber : -1;
+  gLaneValues.values.assign(width, LaneMaximum(entry.laneKind));
+  gLaneValues.channels.assign(width, 0);
+  if (IsMixerLaneKind(entry.laneKind)) {
+    CollectAutomationValues(slot, entry.laneKind);
+  } else if (LaneEventKind(entry.laneKind) != 0) {
+    CollectTrackValues(track, entry.laneKind, entry.parameter);
+  }
+}
+
+void DrawLaneValues(int16_t slot) {
+  if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind)) return;
+  CollectLaneValues(slot);
+  StrokeLaneValues(slot);
+}
+
+void LaneToolClick(int16_t slot, Point where, bool straight) { DrawLaneValuesWithMouse(slot, where, straight); }
+
+void DrawLaneValuesWithMouse(int16_t slot, Point where, bool straight) {
+  const Rect lane = EditorLaneRect(slot);
+  if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return;
+  CollectLaneValues(slot);
+  const Rect scale = LaneScaleRect(slot);
+  const uint8_t kind = gLaneValues.laneKind;
+  const uint16_t none = LaneMaximum(kind);
+  const std::vector<uint16_t> before = gLaneValues.values;
+  std::vector<bool> touched(before.size(), false);
+  auto valueAt = [&](int16_t y) { return uint16_t(LaneYToIntValue(y, none, kind, scale)); };
+  auto put = [&](int32_t column, uint16_t value) {
+    gLaneValues.values[size_t(column)] = value;
+    gLaneValues.channels[size_t(column)] = gCurrentTrack != nullptr ? gCurrentTrack->channel : 0;
+    touched[size_t(column)] = true;
+  };
+  const int32_t start = where.h - lane.left;
+  const uint16_t startValue = valueAt(where.v);
+  int32_t previous = start, low = start, high = start;
+  put(start, startValue);
+
+  // A pointer position in the lane drawn into the buffer.
+  auto drawTo = [&](Point p) {
+    if (!TbPointInRect(p, &lane)) return;
+    const int32_t column = p.h - lane.left;
+    const uint16_t value = valueAt(p.v);
+    if (straight) {
+      for (int32_t c = low; c <= high; ++c) {
+        gLaneValues.values[size_t(c)] = before[size_t(c)];
+        touched[size_t(c)] = false;
+      }
+      const int32_t n = std::abs(column - start);
+      const int32_t step = column >= start ? 1 : -1;
+      for (int32_t i = 0; i <= n; ++i) {
+        put(start + i * step, uint16_t(startValue + (int32_t(value) - int32_t(startValue)) * i / std::max(n, 1)));
+      }
+      low = std::min(start, column);
+      high = std::max(start, column);
+    } else {
+      // From the column after the previous one: the previous keeps its value.
+      const int32_t step = column >= previous ? 1 : -1;
+      for (int32_t c = column == previous ? column : previous + step; c != column + step; c += step) put(c, value);
+      low = std::min(low, column);
+      high = std::max(high, column);
+      // Program changes are drawn as flat segments: the value goes on over
+      // the columns that held the same program as the one drawn over.
+      if (kind == kLaneProgramChange) {
+        const uint16_t old = before[size_t(column)];
+        for (int32_t c = column + 1; c < int32_t(before.size()) && before[size_t(c)] == old && !touched[size_t(c)];
+             ++c) {
+          put(c, value);
+          high = std::max(high, c);
+        }
+      }
+    }
+    previous = column;
+    DrawLaneBackground(slot);
+    StrokeLaneValues(slot);
+  };
+
+  const HWND window = CurrentPortWindow();
+  if (window != 0) SetCapture(window);
+  Point last = where;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    if (gMousePoint.h == last.h && gMousePoint.v == last.v) continue;
+    last = gMousePoint;
+    drawTo(last);
+  }
+  // Where the button came up.
+  UpdateMousePosition();
+  if (gMousePoint.h != last.h || gMousePoint.v != last.v) drawTo(gMousePoint);
+  if (window != 0) ReleaseCapture();
+  for (int32_t c = low; c <= high; ++c) {
+    if (touched[size_t(c)]) continue;
+    // An EFX lane keeps its values at the maximum.
+    const bool keep = kind == kLaneEffect && before[size_t(c)] == none;
+    if (!keep) gLaneValues.values[size_t(c)] = none;
+  }
+  ApplyDrawnLaneValues(slot, int16_t(lane.left + low), int16_t(lane.left + high));
+}
+
+OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  const int32_t width = int32_t(gLaneValues.values.size());
+  gPendingLaneEdit = {slot, std::max(0, left - gLaneValues.left), std::min(width - 1, right - gLaneValues.left),
+                      noErr};
+  if (gPendingLaneEdit.left > gPendingLaneEdit.right) return noErr;
+  uint8_t taken = 0;
+  if (entry.slotKind == kSlotTrack) {
+    SelectTrackNumber(entry.trackNumber);
+    taken = RunUndoableCurrentTrack(ApplyPendingLaneEdit);
+  } else {
+    taken = RunUndoableKeepLocators(ApplyPendingLaneEdit);
+  }
+  if (taken != 0) {
+    // The Undo item names what was drawn.
+    if (entry.laneKind == kLanePitchBend) {
+      SetUndoKindPitchBend();
+    } else {
+      SetUndoKindContinuous();
+    }
+  }
+  // The wrapper has shown why it could not take the step; a write that
+  // failed inside it is shown here (the track or list is as it was).
+  const OSErr status = taken == 0 ? kErrMemFull : gPendingLaneEdit.status;
+  if (taken != 0 && status != noErr) ReportError(status);
+  ForgetFirstVisibleEvents();
+  gEditors.MarkEditorSlotsDirty();
+  return status;
+}

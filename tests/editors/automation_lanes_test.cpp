@@ -1,0 +1,131 @@
+// Which channel record a pane's data lanes automate and which events of its
+// list a lane shows: the key of each lane kind, a track's own record when
+// it has a rack, else the one of the output it plays through when that has
+// one, the track's own list whatever the target, the aux bus's and the
+// master's record for their panes, and a missing record made once.
+#include "editors/automation_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include "docs/window_layout.h"
+#include "editors/lane_kinds.h"
+#include "core/memory_helpers.h"
+#include "model/audio_records.h"
+#include "model/outputs_table_records.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "tests/model/track_song_fixture.h"
+#include "ui/editor_slot_state.h"
+
+namespace {
+
+constexpr int32_t kMainOutputs = 2, kAuxBusses = 1;
+constexpr uint64_t kSomeRack = 0x1234;  // never walked: only its presence counts
+
+class AutomationTargets : public TrackSong {
+ protected:
+  void SetUp() override {
+    MakeSong(2);
+    if (HasFatalFailure()) return;
+    MakeOutputs(kMainOutputs, kAuxBusses);
+    for (int32_t i = 0; i < 2; ++i) {
+      TrackAt(i)->number = uint8_t(i);
+      gTrackNumberMap[i] = uint8_t(i);
+    }
+    gEditorTrackSlots = TbHandleNewZeroed(kEditorTrackSlotsSize);
+    gEditorTrackSlotCount = 1;
+  }
+  void TearDown() override {
+    for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) {
+      OutputChannel* output = GetOutputRecord(i);
+      if (output != nullptr && output->audioData != 0) DisposeHandleAndClear(&output->audioData);
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+      if (TrackAt(i)->audioData != 0) StoreField<uint64_t>(TbHandleDeref(TrackAt(i)->audioData), kAudioDataRack, 0);
+    }
+    DisposeHandleAndClear(&gEditorTrackSlots);
+    gEditorTrackSlotCount = 0;
+    TrackSong::TearDown();
+  }
+
+  static void ShowInSlot(uint8_t slotKind, uint8_t track, uint8_t laneKind, int16_t parameter) {
+    uint8_t state = 0;
+    EditorTrackSlot* slot = LockEditorTrackSlots(&state);
+    slot[0].slotKind = slotKind;
+    slot[0].trackNumber = track;
+    slot[0].laneKind = laneKind;
+    slot[0].parameter = parameter;
+    RestoreEditorTrackSlots(state);
+  }
+  static Handle Record(bool withRack) {
+    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    if (withRack) StoreField<uint64_t>(TbHandleDeref(data), kAudioDataRack, kSomeRack);
+    return data;
+  }
+};
+
+TEST_F(AutomationTargets, EachMixerLaneHasItsKeyAndOtherLanesNone) {
+  struct Case {
+    uint8_t lane;
+    int16_t parameter;
+    OSErr status;
+    uint8_t kind;
+    uint16_t index;
+  } const cases[] = {
+      {kLaneAudioVolume, 0, noErr, kAutomationVolume, 0},
+      {kLaneAudioPan, 0, noErr, kAutomationPan, 0},
+      {kLaneEffect, 5, noErr, kAutomationEffect, 5},
+      {kLaneSendVolume, 2, noErr, kAutomationSendVolume, 2},
+      {kLaneSendPan, 3, noErr, kAutomationSendPan, 3},
+      {kLaneController, 7, kErrUnimplemented, 0, 0},
+      {kLaneNotes, 0, kErrUnimplemented, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ShowInSlot(kSlotTrack, 0, c.lane, c.parameter);
+    AutomationEvent key{};
+    EXPECT_EQ(MakeLaneAutomationKey(0, &key), c.status) << int(c.lane);
+    EXPECT_EQ(key.kind, c.kind) << int(c.lane);
+    EXPECT_EQ(key.index, c.index) << int(c.lane);
+  }
+}
+
+TEST_F(AutomationTargets, ATrackAutomatesItsOwnRackOrTheOneItPlaysThrough) {
+  OnOutput(0, 1);
+  GetOutputRecord(1)->audioData = Record(true);
+  const Handle output = GetOutputRecord(1)->audioData;
+  ShowInSlot(kSlotTrack, 0, kLaneEffect, 0);
+
+  // No record of its own: the output's rack, but no list owner.
+  EXPECT_EQ(GetAutomationTargetEffects(0), output);
+  EXPECT_EQ(GetAutomationListOwner(0), Handle(0));
+  // A record without a rack: still the output's rack, the list its own.
+  TrackAt(0)->audioData = Record(false);
+  const Handle own = TrackAt(0)->audioData;
+  EXPECT_EQ(GetAutomationTargetEffects(0), output);
+  EXPECT_EQ(GetAutomationListOwner(0), own);
+  // A rack of its own wins.
+  StoreField<uint64_t>(TbHandleDeref(own), kAudioDataRack, kSomeRack);
+  EXPECT_EQ(GetAutomationTargetEffects(0), own);
+  // An output without a rack leaves the track's own record.
+  StoreField<uint64_t>(TbHandleDeref(own), kAudioDataRack, 0);
+  StoreField<uint64_t>(TbHandleDeref(output), kAudioDataRack, 0);
+  EXPECT_EQ(GetAutomationTargetEffects(0), own);
+}
+
+TEST_F(AutomationTargets, MixerPanesAutomateTheirChannelAndAMissingRecordIsMadeOnce) {
+  for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) GetOutputRecord(i)->audioData = Record(false);
+  ShowInSlot(kSlotFirstOutput, 0, kLaneAudioVolume, 0);
+  EXPECT_EQ(GetAutomationListOwner(0), GetOutputRecord(kMainOutputs)->audioData);
+  ShowInSlot(kSlotMaster, 0, kLaneAudioVolume, 0);
+  EXPECT_EQ(GetAutomationListOwner(0), GetMasterOutput()->audioData);
+
+  ShowInSlot(kSlotTrack, 1, kLaneAudioVolume, 0);
+  ASSERT_EQ(TrackAt(1)->audioData, Handle(0));
+  const Handle made = GetOrCreateAutomationTarget(0);
+  ASSERT_NE(made, Handle(0));
+  EXPECT_EQ(TrackAt(1)->audioData, made);
+  EXPECT_EQ(GetOrCreateAutomationTarget(0), made);
+  EXPECT_EQ(GetAutomationList(0), Handle(0));
+}
+
+}  // namespace

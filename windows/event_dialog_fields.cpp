@@ -1,0 +1,82 @@
+// Shared fields of the event dialogs.
+#include "windows/event_dialog_fields.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "editors/note_edit_times.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_event.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+#include "platform/win/dialogs/dialog.h"
+#include "ui/modal_dialogs.h"
+
+namespace {
+
+constexpr int32_t kMaxFieldText = 32;
+constexpr int32_t kBeatItemOffset = 1, kClockItemOffset = 2;
+
+// The meter in force at the tick.
+NoteEditMeter MeterAt(int32_t tick) {
+  ConductorState state{};
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClockInSection(gCurrentSection, &state, std::max(tick, 1), &bar, &beat, &clock);
+  return {std::max(state.beatsPerBar, 1), std::max(state.clocksPerBeat, 1)};
+}
+
+}  // namespace
+
+std::string DialogItemString(HWND dialog, int32_t item) {
+  char text[kMaxFieldText];
+  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+  return text;
+}
+
+void ShowStartItems(HWND dialog, int32_t barItem, int32_t tick) {
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(tick, &bar, &beat, &clock);
+  SetDlgItemInt(dialog, barItem, UINT(bar + 1), false);
+  SetDlgItemInt(dialog, barItem + kBeatItemOffset, UINT(beat + 1), false);
+  SetDlgItemInt(dialog, barItem + kClockItemOffset, UINT(clock), false);
+}
+
+int32_t ReadStartItems(HWND dialog, int32_t barItem, bool* clamped) {
+  const std::string bar = DialogItemString(dialog, barItem);
+  const int32_t barStart = BarBeatClockToTicks(std::max(std::atoi(bar.c_str()), 1) - 1, 0, 0);
+  const BarBeatClockFields start =
+      ReadNoteEditStart(bar.c_str(), DialogItemString(dialog, barItem + kBeatItemOffset).c_str(),
+                        DialogItemString(dialog, barItem + kClockItemOffset).c_str(), MeterAt(barStart), clamped);
+  return BarBeatClockToTicks(start.bar - 1, start.beat - 1, start.clock);
+}
+
+void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t tick) {
+  const BarBeatClockFields fields = NoteEditDurationFields(duration, MeterAt(tick));
+  SetDlgItemInt(dialog, barsItem, UINT(fields.bar), false);
+  SetDlgItemInt(dialog, barsItem + kBeatItemOffset, UINT(fields.beat), false);
+  SetDlgItemInt(dialog, barsItem + kClockItemOffset, UINT(fields.clock), false);
+}
+
+int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped) {
+  return ReadNoteEditDuration(DialogItemString(dialog, barsItem).c_str(),
+                              DialogItemString(dialog, barsItem + kBeatItemOffset).c_str(),
+                              DialogItemString(dialog, barsItem + kClockItemOffset).c_str(), MeterAt(tick), clamped);
+}
+
+int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped) {
+  const int32_t value = GetDialogItemNumber(dialog, item);
+  const int32_t kept = std::clamp(value, low, high);
+  if (kept != value) *clamped = true;
+  return kept;
+}
+
+void RemoveTrackEventAt(int32_t offset, int32_t size) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr || offset < 0 || offset + size > block.end - block.start) return;
+  gCurrentEvent = reinterpret_cast<TrackEvent*>(block.start + offset);
+  DeleteCurrentEvent();
+  TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - size);
+  CacheTrackEventBytes(nullptr);
+}

@@ -1,0 +1,135 @@
+// The Note Edit dialog: the edited note is read from the items on OK,
+// Delete or Duplicate and written in one undo step.
+#include "windows/note_edit_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/note_names.h"
+#include "core/user_feedback.h"
+#include "midi/playback/edit_while_playing.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/midi_bytes.h"
+#include "model/track_end.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "platform/win/dialogs/dialog.h"
+#include "ui/modal_dialogs.h"
+#include "windows/event_dialog_fields.h"
+
+namespace {
+
+constexpr int16_t kClampBeep = 1;
+constexpr int32_t kFirstChannel = 1;
+// The velocity byte's top bit is kept as it was; the flags' spelling bits.
+constexpr uint8_t kVelocityFlag = 0x80;
+constexpr uint8_t kSpellingShift = 4, kSpellingMask = 0x70;
+constexpr size_t kMaxNameLength = 31;
+
+struct NoteEdit {
+  int32_t offset;  // of the edited note in the track's list
+  NoteEvent note;
+  int32_t action;
+};
+NoteEdit gNoteEdit{};
+
+void FillNoteDialog(HWND dialog) {
+  const NoteEvent& note = gNoteEdit.note;
+  ShowStartItems(dialog, kNoteBarItem, note.time);
+  ShowDurationItems(dialog, kNoteBarsItem, note.duration, note.time);
+  uint8_t name[kMaxNameLength + 1] = {};
+  FormatNoteName(name, note.pitch, int16_t((note.flags & kSpellingMask) >> kSpellingShift));
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  SetDlgItemText(dialog, kNoteNameItem, text.c_str());
+  SetDlgItemInt(dialog, kNoteVelocityItem, UINT(note.velocity & kMidiDataMask), false);
+  SetDlgItemInt(dialog, kNoteReleaseItem, UINT(note.releaseVelocity), false);
+  SetDlgItemInt(dialog, kNoteChannelItem, UINT((note.status & 0x0F) + kFirstChannel), false);
+}
+
+// Every item read within its range; a beep when one was not.
+void ReadNoteDialog(HWND dialog) {
+  NoteEvent& note = gNoteEdit.note;
+  bool clamped = false;
+  note.time = ReadStartItems(dialog, kNoteBarItem, &clamped);
+  note.duration = uint16_t(ReadDurationItems(dialog, kNoteBarsItem, note.time, &clamped));
+  const int32_t channel = ReadClampedItem(dialog, kNoteChannelItem, kFirstChannel, kMidiChannelCount, &clamped);
+  const int32_t velocity = ReadClampedItem(dialog, kNoteVelocityItem, 0, kMidiDataMask, &clamped);
+  note.velocity = uint8_t((note.velocity & kVelocityFlag) | velocity);
+  note.releaseVelocity = uint8_t(ReadClampedItem(dialog, kNoteReleaseItem, 0, kMidiDataMask, &clamped));
+  const std::string text = DialogItemString(dialog, kNoteNameItem).substr(0, kMaxNameLength);
+  uint8_t typed[kMaxNameLength + 1] = {uint8_t(text.size())};
+  std::memcpy(typed + 1, text.data(), text.size());
+  int16_t spelling = 0;
+  const int32_t pitch = ParseNoteName(typed, &spelling);
+  const int32_t keptPitch = std::clamp(pitch, 0, kMidiDataMask);
+  clamped |= keptPitch != pitch;
+  note.pitch = uint8_t(keptPitch);
+  note.status = uint8_t(kEventKindNote | (channel - kFirstChannel));
+  note.flags = uint8_t(note.flags & ~kSpellingMask);
+  if (clamped) SignalBeep(kClampBeep);
+}
+
+void ApplyNoteEdit() {
+  const NoteEdit& edit = gNoteEdit;
+  BeginTrackEdit();
+  OSErr status = noErr;
+  if (edit.action != kProgramDuplicateItem) RemoveTrackEventAt(edit.offset, kLongEventSize);
+  if (edit.action != kProgramDeleteItem) {
+    static_assert(sizeof gEventTemplate == sizeof edit.note);
+    std::memcpy(&gEventTemplate, &edit.note, sizeof edit.note);
+    status = InsertTemplateEventAt(edit.note.time);
+    if (status == noErr) ExtendTrackEnd(edit.note.time + std::max<int32_t>(edit.note.duration, 1) - 1);
+  }
+  EndTrackEdit();
+  if (edit.action == kProgramDeleteItem) {
+    SetUndoKindDelete();
+  } else {
+    SetUndoKindDrag();
+  }
+  gEditors.MarkEditorSlotsDirty();
+  if (status != noErr) ReportError(status);
+}
+
+}  // namespace
+
+intptr_t NoteEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    FillNoteDialog(dialog);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  switch (const int32_t item = LOWORD(wParam); item) {
+    case kItemOk:
+    case kProgramDeleteItem:
+    case kProgramDuplicateItem:
+      ReadNoteDialog(dialog);
+      gNoteEdit.action = item;
+      EndDialog(dialog, item);
+      break;
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int32_t OpenNoteEditDialog() {
+  const EventBlock block = CurrentTrackEventBlock();
+  auto* at = reinterpret_cast<uint8_t*>(gCurrentEvent);
+  if (block.start == nullptr || at < block.start || at + kLongEventSize > block.end ||
+      (gCurrentEvent->status & 0xF0) != kEventKindNote) {
+    return kItemCancel;
+  }
+  gNoteEdit.offset = int32_t(at - block.start);
+  std::memcpy(&gNoteEdit.note, at, sizeof gNoteEdit.note);
+  gNoteEdit.action = kItemCancel;
+  const int32_t item = RunModalDialog(kNoteEditDialog, NoteEditDialogProc, nullptr);
+  if (item != kItemCancel) RunUndoableCurrentTrack(ApplyNoteEdit);
+  return item;
+}
