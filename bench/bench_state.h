@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "model/outputs_table_records.h"
@@ -41,14 +42,18 @@ class ScratchFolder {
   std::string path_;
 };
 
-// This process's environment with `name` set to `value`, for a child.
-inline std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+// This process's environment with each name set to its value, for a child.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& settings) {
   std::vector<std::string> out;
-  const std::string prefix = name + "=";
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) out.emplace_back(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : settings) {
+      const std::string prefix = name + "=";
+      replaced = replaced || std::strncmp(*e, prefix.c_str(), prefix.size()) == 0;
+    }
+    if (!replaced) out.emplace_back(*e);
   }
-  out.push_back(prefix + value);
+  for (const auto& [name, value] : settings) out.push_back(name + "=" + value);
   return out;
 }
 

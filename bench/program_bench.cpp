@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,9 +42,18 @@ namespace {
 // the benchmark starts and removed when it ends.
 const ScratchFolder* gHome = nullptr;
 
+// The programs run take this empty folder for every system plug-in
+// folder: the benchmarks measure the program, not a first start's scan of
+// the machine's plug-ins (which alone can outlast a start's bounds).
+constexpr char kNoPluginsFolder[] = "/no-plugins";
+
 struct ProgramHome {
   ScratchFolder folder{"kestel-bench"};
-  ProgramHome() { gHome = &folder; }
+  ProgramHome() {
+    gHome = &folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.Path() + kNoPluginsFolder, ignored);
+  }
   ~ProgramHome() { gHome = nullptr; }
 };
 
@@ -60,7 +71,9 @@ pid_t Spawn(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string home = gHomeOverride != nullptr ? *gHomeOverride : gHome != nullptr ? gHome->Path() : "";
-  std::vector<std::string> environment = EnvironmentWith("KESTEL_HOME", home);
+  const std::string noPlugins = gHome != nullptr ? gHome->Path() + kNoPluginsFolder : "";
+  std::vector<std::string> environment = EnvironmentWith(
+      {{"KESTEL_HOME", home}, {"VST_PATH", noPlugins}, {"LXVST_PATH", noPlugins}, {"CLAP_PATH", noPlugins}});
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

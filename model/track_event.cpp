@@ -43,24 +43,3 @@ int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub) {
   const int64_t clocks = sub->defaultClocksPerBeat ? sub->defaultClocksPerBeat : 1;
   return int32_t(std::min<int64_t>(bars * beats * clocks, kLastTick));
 }
-
-bool EventHeadInBlock(const TrackEvent* e, const uint8_t* blockEnd) {
-  const auto* p = reinterpret_cast<const uint8_t*>(e);
-  return p < blockEnd && blockEnd - p >= int32_t(sizeof(TrackEvent));
-}
-
-int32_t CheckedEventLength(const TrackEvent* e, const uint8_t* blockEnd) {
-  if (!EventHeadInBlock(e, blockEnd)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(e);
-  const int64_t room = blockEnd - p;
-  int64_t length;
-  if (KindIndex(e) == (kEventKindSysex >> 4)) {
-    if (room < kSysexHeadSize) return 0;
-    length = reinterpret_cast<const SysexEventHead*>(e)->totalSize;
-    if (length < kSysexMinSize) return 0;
-  } else {
-    length = kEventSizeTable[KindIndex(e)];
-    if (length == 0) return 0;
-  }
-  return length <= room ? int32_t(length) : 0;
-}

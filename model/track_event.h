@@ -139,8 +139,26 @@ int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub);
 // the block. CheckedEventLength gives the size of the record at e (not the
 // end record) when it lies wholly inside [e, blockEnd); 0 when the record is
 // damaged: kind 0, a SysEx size below the minimum, or a size past the block.
-bool EventHeadInBlock(const TrackEvent* e, const uint8_t* blockEnd);
-int32_t CheckedEventLength(const TrackEvent* e, const uint8_t* blockEnd);
+// Both are inline: the clock's tick steps through every due event with them.
+inline bool EventHeadInBlock(const TrackEvent* e, const uint8_t* blockEnd) {
+  const auto* p = reinterpret_cast<const uint8_t*>(e);
+  return p < blockEnd && blockEnd - p >= int32_t(sizeof(TrackEvent));
+}
+inline int32_t CheckedEventLength(const TrackEvent* e, const uint8_t* blockEnd) {
+  if (!EventHeadInBlock(e, blockEnd)) return 0;
+  const int64_t room = blockEnd - reinterpret_cast<const uint8_t*>(e);
+  const uint8_t kind = e->status & 0xF0;
+  int64_t length;
+  if (kind == kEventKindSysex) {
+    if (room < kSysexHeadSize) return 0;
+    length = reinterpret_cast<const SysexEventHead*>(e)->totalSize;
+    if (length < kSysexMinSize) return 0;
+  } else {
+    length = kEventSizeTable[kind >> 4];
+    if (length == 0) return 0;
+  }
+  return length <= room ? int32_t(length) : 0;
+}
 inline TrackEvent* EventAfter(TrackEvent* e, int32_t length) {
   return reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
 }

@@ -48,12 +48,4 @@ void RefreshTrackWakes() {
   }
 }
 
-EventBlock WakeEventBlock(const Track* track, TrackWake* wake) {
-  if (wake->list != track->eventList || wake->list == 0) {
-    wake->list = track->eventList;
-    wake->block = EventBlockOf(track->eventList);
-  }
-  return wake->block;
-}
-
 void ForgetTrackWakes() { gWakesForgotten.fetch_add(1, std::memory_order_acq_rel); }

@@ -38,5 +38,12 @@ void RefreshTrackWakes();
 // Any thread: every track is looked at again from the next tick on.
 void ForgetTrackWakes();
 // Clock thread: the block of the track's list, kept in its wake (found
-// again when the track's list is another one).
-EventBlock WakeEventBlock(const Track* track, TrackWake* wake);
+// again when the track's list is another one). Inline: every playing
+// track asks it every tick.
+inline EventBlock WakeEventBlock(const Track* track, TrackWake* wake) {
+  if (wake->list != track->eventList || wake->list == 0) {
+    wake->list = track->eventList;
+    wake->block = EventBlockOf(track->eventList);
+  }
+  return wake->block;
+}

@@ -4,12 +4,16 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 struct DrawSurface {
   cairo_surface_t* image = nullptr;
   uint32_t owner = 0;
+  // Whether anything may have drawn on the pixels: set whenever cairo's
+  // surface is handed out or filled. Until then every pixel is zero.
+  bool drawn = false;
 };
 
 namespace {
@@ -96,7 +100,18 @@ bool DrawSurfaceResize(DrawSurface* surface, int32_t width, int32_t height) {
   if (width == DrawSurfaceWidth(surface) && height == DrawSurfaceHeight(surface)) return true;
   cairo_surface_t* image = NewImage(width, height);
   if (image == nullptr) return false;
+  // Most windows are resized several times while the program lays them out
+  // at start-up, before anything is drawn on them: zeroes need no copy.
+  if (!surface->drawn) {
+    cairo_surface_destroy(surface->image);
+    surface->image = image;
+    return true;
+  }
+  // Only the overlap is copied: the rest of the new pixels is zeroed
+  // already, and painting it would touch pages nothing has drawn on.
   cairo_t* cr = cairo_create(image);
+  cairo_rectangle(cr, 0, 0, std::min(width, DrawSurfaceWidth(surface)), std::min(height, DrawSurfaceHeight(surface)));
+  cairo_clip(cr);
   cairo_set_source_surface(cr, surface->image, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
@@ -114,7 +129,11 @@ int32_t DrawSurfaceHeight(const DrawSurface* surface) {
   return surface != nullptr ? cairo_image_surface_get_height(surface->image) : 0;
 }
 
-cairo_surface_t* DrawSurfaceCairo(DrawSurface* surface) { return surface != nullptr ? surface->image : nullptr; }
+cairo_surface_t* DrawSurfaceCairo(DrawSurface* surface) {
+  if (surface == nullptr) return nullptr;
+  surface->drawn = true;
+  return surface->image;
+}
 
 void DrawSurfaceSetOwner(DrawSurface* surface, uint32_t owner) {
   if (surface != nullptr) surface->owner = owner;
@@ -135,6 +154,7 @@ uint32_t DrawSurfacePixel(DrawSurface* surface, int32_t x, int32_t y) {
 
 void DrawSurfaceFill(DrawSurface* surface, uint32_t argb) {
   if (surface == nullptr) return;
+  surface->drawn = true;
   cairo_t* cr = cairo_create(surface->image);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,

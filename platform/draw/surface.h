@@ -24,6 +24,8 @@ bool DrawSurfaceResize(DrawSurface* surface, int32_t width, int32_t height);
 
 int32_t DrawSurfaceWidth(const DrawSurface* surface);
 int32_t DrawSurfaceHeight(const DrawSurface* surface);
+// Cairo's surface, to draw on or read: from then on a resize copies what
+// the surface holds (one never handed out holds only transparent black).
 cairo_surface_t* DrawSurfaceCairo(DrawSurface* surface);
 
 void DrawSurfaceSetOwner(DrawSurface* surface, uint32_t owner);

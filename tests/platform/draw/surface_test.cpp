@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
@@ -61,6 +62,32 @@ TEST(DrawSurfaces, SmallAndLargeSurfacesStartClearAndKeepTheirPixels) {
     EXPECT_EQ(DrawSurfacePixel(surface, side * 2 - 1, side * 2 - 1), 0u) << side;
     DrawSurfaceFree(surface);
   }
+}
+
+// What is drawn through cairo's own surface, not only a fill, is kept by a
+// resize; a surface nothing drew on comes out clear.
+TEST(DrawSurfaces, PixelsDrawnThroughCairoSurviveAResizeAndAnUntouchedSurfaceStaysClear) {
+  DrawSurface* untouched = DrawSurfaceNew(300, 300);
+  ASSERT_NE(untouched, nullptr);
+  ASSERT_TRUE(DrawSurfaceResize(untouched, 310, 290));
+  EXPECT_EQ(DrawSurfacePixel(untouched, 150, 150), 0u);
+  DrawSurfaceFree(untouched);
+
+  DrawSurface* surface = DrawSurfaceNew(300, 300);
+  ASSERT_NE(surface, nullptr);
+  cairo_t* cr = cairo_create(DrawSurfaceCairo(surface));
+  cairo_set_source_rgb(cr, 0.0, 1.0, 0.0);
+  cairo_rectangle(cr, 100, 100, 50, 50);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  for (const auto& [width, height] : {std::pair{310, 290}, std::pair{200, 400}, std::pair{160, 160}}) {
+    ASSERT_TRUE(DrawSurfaceResize(surface, width, height));
+    EXPECT_EQ(DrawSurfacePixel(surface, 120, 120), 0xFF00FF00u) << width << "x" << height;
+    EXPECT_EQ(DrawSurfacePixel(surface, 90, 90), 0u) << width << "x" << height;
+  }
+  ASSERT_TRUE(DrawSurfaceResize(surface, 300, 300));
+  EXPECT_EQ(DrawSurfacePixel(surface, 170, 170), 0u);  // cut off by the smaller size, clear when grown back
+  DrawSurfaceFree(surface);
 }
 
 // A port follows its surface's size; a clip that was the whole port grows
