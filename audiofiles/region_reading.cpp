@@ -11,6 +11,10 @@
 #include "docs/file_layer.h"
 #include "platform/memory.h"
 
+bool RegionReadsSilence(const AudioRegion& region) {
+  return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
+}
+
 OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,
                        int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
   *framesRead = 0;
@@ -23,7 +27,7 @@ OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* r
                                                     uint64_t(INT32_MAX / bytesPerFrame)}));
   int32_t bytes = count * bytesPerFrame;
   uint8_t* at = buffer + byteOffset;
-  if (region->flags & (kRegionGap | kRegionSilenced)) {
+  if (RegionReadsSilence(*region)) {
     std::memset(at, 0, size_t(bytes));
     *framesRead = count;
     if (silent != nullptr) *silent = 1;

@@ -8,10 +8,14 @@
 #include "model/audio_records.h"
 #include "platform/types.h"
 
+// Gaps, silenced regions and regions whose file was offline when the run
+// started hold no file data for any reader: they read as silence.
+bool RegionReadsSilence(const AudioRegion& region);
+
 // Reads up to frameCount frames of the region, from frame `frameInRegion`,
 // into buffer + byteOffset; the count is cut to the frames left in the
-// region. Gaps and silenced regions give zeros and *silent 1 (silent may be
-// null). Frames the region claims past its file's end read as zeros, so
+// region. Regions that read as silence give zeros and *silent 1 (silent may
+// be null). Frames the region claims past its file's end read as zeros, so
 // *framesRead is every frame placed in the buffer; a read error gives its
 // status and 0 frames. -909 for a region without a frame size.
 OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,

@@ -68,10 +68,6 @@ int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
   return index >= 0 && index < view.count ? int32_t(index) : -1;
 }
 
-bool PlaysZeros(const AudioRegion& region) {
-  return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
-}
-
 // The transport's cycle is on and the node follows it. A node that plays
 // backwards (the scrub's reverse run over the whole song) plays straight
 // through it, as its play position does.
@@ -106,7 +102,7 @@ uint8_t SilenceByte(const AudioChannelNode* node) {
 // sets them whole before it is posted, the file from the region's entry.
 void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioRegion* region, void* buffer,
                 int64_t offset) {
-  const AudioFileEntry* entry = PlaysZeros(*region) ? nullptr : AudioFileEntryAt(region->fileIndex);
+  const AudioFileEntry* entry = RegionReadsSilence(*region) ? nullptr : AudioFileEntryAt(region->fileIndex);
   request->file = entry != nullptr ? entry->file : kNoNativeFile;
   request->buffer = buffer;
   request->owner = node;
@@ -122,7 +118,7 @@ void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioReg
 bool SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
                 int64_t part, int32_t half, WorkerNode* worker) {
   AimRequest(request, node, region, buffer, node->fillPosition);
-  if (PlaysZeros(*region)) {
+  if (RegionReadsSilence(*region)) {
     std::memset(buffer, SilenceByte(node), size_t(part));
     FreeReadRequest(request);
     return true;
@@ -181,7 +177,7 @@ void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) 
   SetNodeRegion(node, region);
   const int64_t into = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   node->regionBytesLeft = RegionBytes(*region) - into;
-  node->fillPosition = PlaysZeros(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
+  node->fillPosition = RegionReadsSilence(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
 }
 
 // A resampled stream starts afresh at a new place: no surplus output, no
@@ -370,7 +366,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
-    if (FollowsTransportLoop(node) && (PlaysZeros(last) || last.length == 0)) return 0;
+    if (FollowsTransportLoop(node) && (RegionReadsSilence(last) || last.length == 0)) return 0;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -939,7 +935,7 @@ void PreloadShortRegions(Handle table) {
   if (mark != nullptr) *mark = PreloadMark{table, TbTicks()};
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
-    if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
+    if (RegionReadsSilence(region) || (region.flags & kRegionInMemory) != 0) continue;
     const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if (entry == nullptr || (entry->flags & kEntryLinkMissing) != 0 || entry->file == kNoNativeFile) {
       region.flags |= kRegionOfflineForRun;

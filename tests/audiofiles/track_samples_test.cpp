@@ -231,6 +231,32 @@ TEST_F(TrackSamples, ReadsStayInsideTheBufferAndRefuseRegionsWithoutAFrameSize) 
   EXPECT_EQ(filled, std::vector<uint8_t>(20, 0));
 }
 
+// A region that holds no file data for any reader reads as zeros, never as
+// the frames of the file it names, however readable that file is.
+TEST_F(TrackSamples, RegionsWithoutFileDataReadAsSilence) {
+  const std::vector<uint8_t> a = Ramp(120, 40);
+  const uint16_t fileA = AddFile(a);
+  for (const uint16_t flag : {kRegionGap, kRegionSilenced, kRegionOfflineForRun}) {
+    SCOPED_TRACE(flag);
+    const Handle table = Table({{fileA, 0, 30, 0}, {fileA, 60, 40, flag}, {fileA, 160, 20, 0}});
+    std::vector<uint8_t> buffer(180, 0xEE);
+    ASSERT_EQ(ReadRegionTableRange(buffer.data(), table, 0, 90, 180), noErr);
+    std::vector<uint8_t> want(180, 0);
+    std::memcpy(want.data(), a.data(), 60);
+    std::memcpy(want.data() + 140, a.data() + 160, 40);
+    EXPECT_EQ(buffer, want);
+
+    const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
+    std::vector<uint8_t> one(20, 0xEE);
+    int32_t framesRead = 0;
+    uint8_t silent = 0;
+    EXPECT_EQ(ReadRegionFrames(one.data(), 0, &regions[1], 5, 10, &framesRead, &silent), noErr);
+    EXPECT_EQ(framesRead, 10);
+    EXPECT_EQ(silent, 1);
+    EXPECT_EQ(one, std::vector<uint8_t>(20, 0));
+  }
+}
+
 TEST_F(TrackSamples, SegmentsAreFoundByTheirRunningStartAndEnd) {
   const Handle table = Table({{0, 0, 100, kRegionGap}, {0, 0, 50, kRegionGap}});
   struct Case {
