@@ -15,6 +15,16 @@ bool RegionReadsSilence(const AudioRegion& region) {
   return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
 }
 
+int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
+  int64_t bytes = 0;
+  if (frames > uint64_t(INT64_MAX) || __builtin_mul_overflow(int64_t(frames), int64_t(bytesPerFrame), &bytes)) {
+    return INT64_MAX;
+  }
+  return bytes;
+}
+
+int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
+
 OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,
                        int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
   *framesRead = 0;
@@ -43,34 +53,87 @@ OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* r
   return noErr;
 }
 
+RegionWalk WalkOfTable(Handle table, RegionOrder order, bool loopsRepeat) {
+  RegionWalk walk;
+  int32_t bytes = 0;
+  walk.regions = static_cast<const AudioRegion*>(table != 0 ? TbHandleDerefSized(table, &bytes) : nullptr);
+  walk.count = walk.regions != nullptr ? bytes / kRegionSize : 0;
+  walk.order = order;
+  walk.loopsRepeat = loopsRepeat;
+  return walk;
+}
+
+bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
+
+int32_t NextRegionRecord(const RegionWalk& walk, int32_t index, int16_t* loopCounter) {
+  if (walk.order == RegionOrder::kTimeline) return index + 1 < walk.count ? index + 1 : kRegionWalkEnded;
+  const AudioRegion& region = walk.regions[index];
+  if (EndsCountedLoop(region)) {
+    bool again = walk.loopsRepeat;
+    if (!again) {
+      if (*loopCounter <= 0) *loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+      *loopCounter -= 1;
+      again = *loopCounter > 0;
+    }
+    if (again) return int64_t(index) + region.loopJump >= 0 ? index + region.loopJump : kRegionWalkLeftTable;
+  }
+  if (region.step <= 0) {
+    const int64_t back = int64_t(index) + region.step;
+    return back >= 0 && back < walk.count ? int32_t(back) : kRegionWalkLeftTable;
+  }
+  if ((region.flags & kRegionLast) != 0) return kRegionWalkEnded;
+  return index + 1 < walk.count ? index + 1 : kRegionWalkEnded;
+}
+
+namespace {
+
+// The sample access's side of the walk: whole frames, read on the calling
+// thread into the next free byte of the buffer, as many as are wanted.
+struct TimelineReader {
+  uint8_t* buffer;
+  int32_t bufferBytes;
+  int32_t used;
+  int32_t wanted;
+  OSErr status;
+
+  int64_t Take(const AudioRegion& region, int64_t byteInRegion, int64_t bytes) {
+    const int32_t bytesPerFrame = region.bytesPerFrame;
+    const int64_t frames = std::min<int64_t>({bytes / bytesPerFrame, wanted, (bufferBytes - used) / bytesPerFrame});
+    int32_t got = 0;
+    status = ReadRegionFrames(buffer, used, &region, byteInRegion / bytesPerFrame, int32_t(frames), &got, nullptr);
+    if (status != noErr) return 0;
+    used += got * bytesPerFrame;
+    wanted -= got;
+    return int64_t(got) * bytesPerFrame;
+  }
+  void Enter(int32_t) {}
+};
+
+}  // namespace
+
 OSErr ReadRegionTableRange(uint8_t* buffer, Handle table, int64_t start, int32_t frameCount, int32_t bufferBytes) {
-  int32_t used = 0;
-  OSErr status = noErr;
+  TimelineReader reader{buffer, bufferBytes, 0, frameCount, noErr};
   int64_t regionStart = 0;
   int64_t regionEnd = 0;
   const int32_t first = frameCount > 0 ? FindSegmentAtPosition(&regionStart, &regionEnd, start, table) : -1;
   if (first >= 0) {
-    int32_t tableBytes = 0;
-    const auto* regions = static_cast<const AudioRegion*>(TbHandleDerefSized(table, &tableBytes));
-    const int32_t count = tableBytes / kRegionSize;
-    int64_t inRegion = start - regionStart;
-    int32_t wanted = frameCount;
-    for (int32_t i = first; i < count && wanted > 0; ++i, inRegion = 0) {
-      const AudioRegion* region = &regions[i];
-      const int32_t bytesPerFrame = region->bytesPerFrame;
-      if (bytesPerFrame == 0) {
-        status = kErrNoFrameSize;
-        break;
-      }
-      const int32_t room = (bufferBytes - used) / bytesPerFrame;
-      if (room <= 0) break;
-      int32_t got = 0;
-      status = ReadRegionFrames(buffer, used, region, inRegion, std::min(wanted, room), &got, nullptr);
-      if (status != noErr) break;
-      used += got * bytesPerFrame;
-      wanted -= got;
+    const RegionWalk walk = WalkOfTable(table, RegionOrder::kTimeline, false);
+    const AudioRegion& region = walk.regions[first];
+    const int32_t bytesPerFrame = region.bytesPerFrame;
+    RegionWalkPlace place;
+    place.index = first;
+    place.bytesLeft = FrameBytes(region.length - uint64_t(start - regionStart), bytesPerFrame);
+    // The walk counts bytes: the frames asked for, as far as the buffer
+    // holds them whole, at the frame size the range starts with.
+    const int64_t budget =
+        bytesPerFrame > 0 ? int64_t(std::min(frameCount, bufferBytes / bytesPerFrame)) * bytesPerFrame : 0;
+    int64_t taken = 0;
+    // In table order no link leads out of the table or round in circles:
+    // only a record without a frame size stops the walk as damaged.
+    if (bytesPerFrame == 0 || WalkRegionTable(walk, &place, budget, &taken, reader) == RegionWalkStop::kDamaged) {
+      reader.status = kErrNoFrameSize;
     }
   }
-  if (bufferBytes > used) std::memset(buffer + used, 0, size_t(bufferBytes - used));
-  return status;
+  if (bufferBytes > reader.used) std::memset(buffer + reader.used, 0, size_t(bufferBytes - reader.used));
+  return reader.status;
 }

@@ -115,7 +115,7 @@ void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioReg
 // submission (a copy from memory or a disk read). False when the worker's
 // ring refused the read: nothing of the part comes, and the request is
 // handed back.
-bool SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
+bool SubmitPart(AudioChannelNode* node, const AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
                 int64_t part, int32_t half, WorkerNode* worker) {
   AimRequest(request, node, region, buffer, node->fillPosition);
   if (RegionReadsSilence(*region)) {
@@ -156,16 +156,6 @@ void SilenceHalf(AudioChannelNode* node, int32_t half) {
   node->partialFill = {};
 }
 
-// Frames of a stored region as bytes; a length no file could hold
-// saturates (its reads then fail with a status).
-int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
-  int64_t bytes = 0;
-  if (frames > uint64_t(INT64_MAX) || __builtin_mul_overflow(int64_t(frames), int64_t(bytesPerFrame), &bytes)) {
-    return INT64_MAX;
-  }
-  return bytes;
-}
-int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
 int64_t SaturatingAdd(int64_t a, int64_t b) {
   int64_t sum = 0;
   return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
@@ -212,31 +202,6 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
     return &node->request;
   }
   return AllocReadRequest();
-}
-
-bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
-
-// Where the walk goes after record `index` is used up: the next record,
-// a step back, or the first record of a counted loop. -1 when the table
-// ends; -2 when a link leaves the table.
-int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  AudioRegion& region = view.first[index];
-  const bool transportLoop = FollowsTransportLoop(node);
-  if (EndsCountedLoop(region)) {
-    bool again = transportLoop;
-    if (!again) {
-      if (node->loopCounter <= 0) node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
-      node->loopCounter -= 1;
-      again = node->loopCounter > 0;
-    }
-    if (again) return int64_t(index) + region.loopJump >= 0 ? index + region.loopJump : -2;
-  }
-  if (region.step <= 0) {
-    const int64_t back = int64_t(index) + region.step;
-    return back >= 0 && back < view.count ? int32_t(back) : -2;
-  }
-  if ((region.flags & kRegionLast) != 0) return -1;
-  return index + 1 < view.count ? index + 1 : -1;
 }
 
 // The backward walk reaches record `index` from the record after it. When
@@ -469,6 +434,45 @@ HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
           int64_t(node->conversion.halfFrames) * node->conversion.inputFrameSize};
 }
 
+// Where the node's walk stands in the table: its current record (-1 when
+// it plays none of the table's), the bytes left of it, and the passes left
+// of its counted loop.
+RegionWalkPlace PlaceOfNode(const AudioChannelNode* node, const RegionView& view) {
+  RegionWalkPlace place;
+  place.index = node->hasRegions ? CurrentIndex(node, view) : -1;
+  place.bytesLeft = node->regionBytesLeft;
+  place.loopCounter = node->loopCounter;
+  return place;
+}
+
+// The stream's side of the region walk: each part goes to the pool's
+// submission (a copy from memory, zeros, or a disk read) at the next free
+// byte of the half, each with a request of its own; a part the worker's
+// ring refuses stops the walk there.
+struct StreamPartReader {
+  AudioChannelNode* node;
+  AudioRegion* regions;
+  uint8_t* destination;
+  const int64_t* used;
+  int32_t half;
+  WorkerNode* diskWorker;
+  DiskReadRequest* request;  // the fill's first request, until a part takes it
+  bool readAny;
+
+  // The node keeps the file position of its parts itself (fillPosition).
+  int64_t Take(const AudioRegion& region, int64_t /*byteInRegion*/, int64_t bytes) {
+    if (request == nullptr) request = AllocReadRequest();
+    const bool submitted =
+        request != nullptr && SubmitPart(node, &region, request, destination + *used, bytes, half, diskWorker);
+    request = nullptr;
+    if (!submitted) return 0;
+    node->fillPosition = SaturatingAdd(node->fillPosition, bytes);
+    readAny = true;
+    return bytes;
+  }
+  void Enter(int32_t index) { EnterRegion(node, &regions[index], 0); }
+};
+
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   WorkerNode* const worker = serviceWorker != nullptr ? serviceWorker : diskWorker;
@@ -512,13 +516,11 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   const int64_t halfBytes = target.bytes;
 
   const RegionView view = ViewRegions(node->regionTable);
-  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  bool readAny = resumes && partial.readAny != 0;
-  bool damaged = node->hasRegions && index < 0;
-  // Records passed without a byte taken from them; a walk that passes more
-  // than the table could lead it through on its own goes round in circles.
-  int32_t idleSteps = 0;
-  const int32_t idleLimit = 4 * view.count + 16;
+  const RegionWalk walk{view.first, view.count, RegionOrder::kPlayback, FollowsTransportLoop(node)};
+  RegionWalkPlace place = PlaceOfNode(node, view);
+  bool damaged = node->hasRegions && place.index < 0;
+  StreamPartReader reader{node, view.first, destination, &used, half, diskWorker, request,
+                          resumes && partial.readAny != 0};
   // While the transport loops, the stream turns back at the cycle's end by
   // itself, in the middle of a half if need be, so that no frame of the
   // span is missing or doubled where it repeats. Frames of the node's rate
@@ -531,13 +533,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // The frame at byte materialFrom.
   int64_t materialStart = resumes ? partial.materialStart : node->halfRegionPosition[half];
   bool stoppedShort = false;
-  while (index >= 0 && used < halfBytes) {
-    AudioRegion* region = &view.first[index];
-    if (region->bytesPerFrame == 0) {
-      damaged = true;
-      break;
-    }
-    int64_t room = halfBytes - used;
+  while (place.index >= 0 && used < halfBytes) {
+    int64_t end = halfBytes;
     if (cycles) {
       const int64_t at = materialStart + (used - materialFrom) / frameBytes;
       if (at >= cycleEnd) {
@@ -545,67 +542,53 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
           break;
         if (leadInOnTimeline) node->leadInBytes = std::max<int64_t>(0, -cycleStart) * frameBytes;
         materialStart = cycleStart - (used - materialFrom) / frameBytes;
-        index = CurrentIndex(node, view);
+        // The walk goes on from the seek's place; its idle steps count on.
+        place.index = CurrentIndex(node, view);
+        place.bytesLeft = node->regionBytesLeft;
+        place.loopCounter = node->loopCounter;
         continue;
       }
-      room = std::min(room, (cycleEnd - at) * frameBytes);
+      // The walk stops at the cycle's end, to turn back there.
+      end = std::min(end, used + (cycleEnd - at) * frameBytes);
     }
     if (leadInOnTimeline && node->leadInBytes > 0) {
-      const int64_t silence = std::min(node->leadInBytes, room);
+      const int64_t silence = std::min(node->leadInBytes, end - used);
       std::memset(destination + used, SilenceByte(node), size_t(silence));
       node->leadInBytes -= silence;
       used += silence;
       continue;
     }
-    if (node->regionBytesLeft > 0) {
-      const int64_t part = std::min(node->regionBytesLeft, room);
-      if (request == nullptr) request = AllocReadRequest();
-      const bool submitted =
-          request != nullptr && SubmitPart(node, region, request, destination + used, part, half, diskWorker);
-      request = nullptr;
-      if (!submitted) {
-        stoppedShort = true;
-        break;
-      }
-      node->fillPosition = SaturatingAdd(node->fillPosition, part);
-      node->regionBytesLeft -= part;
-      used += part;
-      readAny = true;
-      idleSteps = 0;
-      if (node->regionBytesLeft > 0) {
-        if (used == halfBytes) break;
-        continue;  // the cycle's end: the walk turns back
-      }
-    } else if (++idleSteps > idleLimit) {
+    const RegionWalkStop stop = WalkRegionTable(walk, &place, end, &used, reader);
+    node->regionBytesLeft = place.bytesLeft;
+    node->loopCounter = place.loopCounter;
+    if (stop == RegionWalkStop::kBudgetTaken) continue;
+    if (stop == RegionWalkStop::kPartRefused) {
+      stoppedShort = true;
+      break;
+    }
+    if (stop == RegionWalkStop::kDamaged) {
       damaged = true;
       break;
     }
-    const int32_t next = NextRegionIndex(node, view, index);
-    if (next == -2) {
-      damaged = true;
-      break;
+    // Material that ends inside the cycle is not the node's end: it plays
+    // silence up to the cycle's end, where the walk turns back to the
+    // material (the last record stays the walk's place meanwhile).
+    // Material that ended before the cycle's start has nothing more to
+    // play in it.
+    const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
+    if (cycles && at > cycleStart) {
+      const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
+      std::memset(destination + used, SilenceByte(node), size_t(silence));
+      used += silence;
+      continue;
     }
-    if (next < 0) {
-      // Material that ends inside the cycle is not the node's end: it
-      // plays silence up to the cycle's end, where the walk turns back to
-      // the material (the last record stays the walk's place meanwhile).
-      // Material that ended before the cycle's start has nothing more to
-      // play in it.
-      const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
-      if (cycles && at > cycleStart) {
-        const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
-        std::memset(destination + used, SilenceByte(node), size_t(silence));
-        used += silence;
-        continue;
-      }
-      SetNodeRegion(node, nullptr);
-      node->regionBytesLeft = 0;
-      break;
-    }
-    index = next;
-    EnterRegion(node, &view.first[index], 0);
+    SetNodeRegion(node, nullptr);
+    node->regionBytesLeft = 0;
+    break;
   }
-  if (request != nullptr) FreeReadRequest(request);
+  DiskReadRequest* const unused = reader.request;
+  const bool readAny = reader.readAny;
+  if (unused != nullptr) FreeReadRequest(unused);
   if (stoppedShort) {
     // The rest of the half, and its service, come with the retry.
     node->partialFill = {used, materialFrom, materialStart, half + 1, uint8_t(readAny ? 1 : 0)};

@@ -4,6 +4,7 @@
 // audio accessors and the edit selection as frame positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -254,6 +255,61 @@ TEST_F(TrackSamples, RegionsWithoutFileDataReadAsSilence) {
     EXPECT_EQ(framesRead, 10);
     EXPECT_EQ(silent, 1);
     EXPECT_EQ(one, std::vector<uint8_t>(20, 0));
+  }
+}
+
+// The walk over a table: the records it enters and the bytes it takes from
+// each, in table order and in the order the song plays. Records 0 to 4 of
+// 10 bytes each; record 2 ends a loop of three passes back to record 1,
+// record 3 is marked last.
+TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
+  static constexpr int32_t kRecordBytes = 10;
+  const Handle table = Table({{0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap},
+                              {0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap}});
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+  regions[2].loopJump = -1;
+  regions[2].loopCount = 3;
+  regions[3].flags |= kRegionLast;
+  // Every record a part of its own, each taken whole.
+  struct Recorder {
+    std::vector<int32_t> entered{0};
+    int64_t Take(const AudioRegion&, int64_t byteInRegion, int64_t bytes) {
+      EXPECT_EQ(byteInRegion, 0);
+      EXPECT_EQ(bytes, kRecordBytes);
+      return bytes;
+    }
+    void Enter(int32_t index) { entered.push_back(index); }
+  };
+  struct Case {
+    RegionOrder order;
+    bool loopsRepeat;
+    int32_t step3;  // record 3's step: 1 goes on, less jumps back
+    // The records entered in turn; a walk that used its budget up with a
+    // record has already stepped to the next one.
+    std::vector<int32_t> records;
+    RegionWalkStop stop;
+  };
+  const Case cases[] = {
+      {RegionOrder::kTimeline, false, 1, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kTimeline, true, -3, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, false, 1, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, true, 1, {0, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -3, {0, 1, 2, 1, 2, 1, 2, 3, 0, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -4, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kDamaged},
+  };
+  constexpr size_t kBudgetRecords = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.order) << " " << c.loopsRepeat << " " << c.step3);
+    regions[3].step = c.step3;
+    const RegionWalk walk = WalkOfTable(table, c.order, c.loopsRepeat);
+    RegionWalkPlace place;
+    place.index = 0;
+    place.bytesLeft = RegionBytes(regions[0]);
+    Recorder recorder;
+    int64_t taken = 0;
+    EXPECT_EQ(WalkRegionTable(walk, &place, int64_t(kBudgetRecords) * kRecordBytes, &taken, recorder), c.stop);
+    EXPECT_EQ(recorder.entered, c.records);
+    EXPECT_EQ(taken, int64_t(std::min(c.records.size(), kBudgetRecords)) * kRecordBytes);
   }
 }
 
