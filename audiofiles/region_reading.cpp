@@ -65,15 +65,51 @@ RegionWalk WalkOfTable(Handle table, RegionOrder order, bool loopsRepeat) {
 
 bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
 
-int32_t NextRegionRecord(const RegionWalk& walk, int32_t index, int16_t* loopCounter) {
+int32_t EnterFromAbove(const RegionWalk& walk, int32_t index, RegionWalkPlace* place) {
+  const AudioRegion& region = walk.regions[index];
+  if (!EndsCountedLoop(region)) return 0;
+  if (int64_t(index) + region.loopJump < 0) return kRegionWalkLeftTable;
+  place->loopEndPlus1 = index + 1;
+  place->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+  return 0;
+}
+
+namespace {
+
+// The song's steps in reverse: at the first record of the counted loop the
+// walk came down into, back to the loop's last record while passes are
+// left (always while loops repeat); else the record before.
+int32_t PreviousRegionRecord(const RegionWalk& walk, RegionWalkPlace* place) {
+  const int32_t index = place->index;
+  const int32_t loopEnd = place->loopEndPlus1 - 1;
+  if (loopEnd >= index && loopEnd < walk.count && loopEnd + walk.regions[loopEnd].loopJump == index) {
+    bool again = walk.loopsRepeat;
+    if (!again && place->loopCounter > 1) {
+      place->loopCounter -= 1;
+      again = true;
+    }
+    if (again) return loopEnd;
+    place->loopEndPlus1 = 0;
+    place->loopCounter = 0;
+  }
+  if (index == 0) return kRegionWalkEnded;
+  return EnterFromAbove(walk, index - 1, place) < 0 ? kRegionWalkLeftTable : index - 1;
+}
+
+}  // namespace
+
+int32_t NextRegionRecord(const RegionWalk& walk, RegionWalkPlace* place) {
+  const int32_t index = place->index;
   if (walk.order == RegionOrder::kTimeline) return index + 1 < walk.count ? index + 1 : kRegionWalkEnded;
+  if (walk.order == RegionOrder::kPlaybackReversed) return PreviousRegionRecord(walk, place);
   const AudioRegion& region = walk.regions[index];
   if (EndsCountedLoop(region)) {
     bool again = walk.loopsRepeat;
     if (!again) {
-      if (*loopCounter <= 0) *loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
-      *loopCounter -= 1;
-      again = *loopCounter > 0;
+      int16_t& passes = place->loopCounter;
+      if (passes <= 0) passes = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+      passes -= 1;
+      again = passes > 0;
     }
     if (again) return int64_t(index) + region.loopJump >= 0 ? index + region.loopJump : kRegionWalkLeftTable;
   }

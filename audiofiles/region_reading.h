@@ -47,6 +47,11 @@ enum class RegionOrder : uint8_t {
   // The order the song plays: each record's step (one of 0 or less jumps
   // back), its counted loop, and the end at the record marked last.
   kPlayback,
+  // The song's order in reverse, towards the table's first record: a
+  // counted loop the walk comes down into runs its passes down from its
+  // last record; a walk that starts inside a loop's span is in its first
+  // pass.
+  kPlaybackReversed,
 };
 
 struct RegionWalk {
@@ -54,18 +59,21 @@ struct RegionWalk {
   int32_t count = 0;
   RegionOrder order = RegionOrder::kTimeline;
   // Counted loops repeat without counting their passes (the transport
-  // cycles over them); kPlayback only.
+  // cycles over them); the song's orders only.
   bool loopsRepeat = false;
 };
 RegionWalk WalkOfTable(Handle table, RegionOrder order, bool loopsRepeat);
 
 // A walk's place: the record, the bytes still to take from it, the passes
-// left of the counted loop it runs in (0 until it reaches the loop's end),
-// and the records passed in a row without a byte taken from them.
+// left of the counted loop it runs in (0 until it reaches the loop's end;
+// in reverse, from the loop's last record on), in reverse the loop's last
+// record + 1 (0: none), and the records passed in a row without a byte
+// taken from them.
 struct RegionWalkPlace {
   int32_t index = -1;
   int64_t bytesLeft = 0;
   int16_t loopCounter = 0;
+  int32_t loopEndPlus1 = 0;
   int32_t idleSteps = 0;
 };
 
@@ -74,11 +82,15 @@ constexpr int32_t kRegionWalkEnded = -1;
 constexpr int32_t kRegionWalkLeftTable = -2;
 
 bool EndsCountedLoop(const AudioRegion& region);
-// Where the walk goes after record `index` is used up, in the walk's order:
-// the next record, kRegionWalkEnded at the table's end, kRegionWalkLeftTable
-// when a link leads out of the table. Counts the passes of a counted loop
-// in *loopCounter.
-int32_t NextRegionRecord(const RegionWalk& walk, int32_t index, int16_t* loopCounter);
+// Where the walk goes after the place's record is used up, in the walk's
+// order: the next record, kRegionWalkEnded at the table's end (its start
+// in reverse), kRegionWalkLeftTable when a link leads out of the table.
+// Counts the passes of a counted loop in the place.
+int32_t NextRegionRecord(const RegionWalk& walk, RegionWalkPlace* place);
+// In reverse, the walk comes down to record `index` from the record after
+// it: when that record ends a counted loop, the walk is in the loop's last
+// pass. 0, or kRegionWalkLeftTable when the loop's jump leaves the table.
+int32_t EnterFromAbove(const RegionWalk& walk, int32_t index, RegionWalkPlace* place);
 
 enum class RegionWalkStop : uint8_t {
   kBudgetTaken,  // the bytes asked for were taken
@@ -93,7 +105,9 @@ enum class RegionWalkStop : uint8_t {
 // returns the bytes it took (fewer ends the walk, the place still on the
 // part); reader.Enter(int32_t index) follows every step to another record,
 // whose bytes are then all still to take. The caller keeps *taken across calls
-// when it splits one run into several.
+// when it splits one run into several. byteInRegion counts from the
+// record's start, in the song's order (a reversed walk takes a record's
+// bytes from its end: its reader keeps its own place in the file).
 template <typename Reader>
 RegionWalkStop WalkRegionTable(const RegionWalk& walk, RegionWalkPlace* place, int64_t budget, int64_t* taken,
                                Reader& reader) {
@@ -115,7 +129,7 @@ RegionWalkStop WalkRegionTable(const RegionWalk& walk, RegionWalkPlace* place, i
     } else if (++place->idleSteps > idleLimit) {
       return RegionWalkStop::kDamaged;
     }
-    const int32_t next = NextRegionRecord(walk, place->index, &place->loopCounter);
+    const int32_t next = NextRegionRecord(walk, place);
     if (next == kRegionWalkLeftTable) return RegionWalkStop::kDamaged;
     if (next == kRegionWalkEnded) return RegionWalkStop::kTableEnded;
     place->index = next;

@@ -204,38 +204,28 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
   return AllocReadRequest();
 }
 
-// The backward walk reaches record `index` from the record after it. When
-// that record ends a counted loop, the walk is in the loop's last pass: it
-// runs the loop's passes down from there.
-int32_t EnterFromAbove(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  const AudioRegion& region = view.first[index];
-  if (!EndsCountedLoop(region)) return 0;
-  if (int64_t(index) + region.loopJump < 0) return -2;
-  node->backwardLoopEndPlus1 = index + 1;
-  node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
-  return 0;
+// The node's walk over its table, in the song's order or, for a node
+// played backwards, in reverse.
+RegionWalk WalkOfNode(const AudioChannelNode* node, const RegionView& view) {
+  return RegionWalk{view.first, view.count, node->backward ? RegionOrder::kPlaybackReversed : RegionOrder::kPlayback,
+                    FollowsTransportLoop(node)};
 }
 
-// Where the backward walk goes after record `index` is used up, the
-// forward walk's steps in reverse: at the first record of the counted loop
-// it came down into, back to the loop's last record while passes are left
-// (always while the transport loops, as forwards); else the record before.
-// A walk that landed inside a loop's span is in its first pass and leaves
-// it downwards. -1 at the table's start; -2 when a link leaves the table.
-int32_t PreviousRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  const int32_t loopEnd = node->backwardLoopEndPlus1 - 1;
-  if (loopEnd >= index && loopEnd < view.count && loopEnd + view.first[loopEnd].loopJump == index) {
-    bool again = FollowsTransportLoop(node);
-    if (!again && node->loopCounter > 1) {
-      node->loopCounter -= 1;
-      again = true;
-    }
-    if (again) return loopEnd;
-    node->backwardLoopEndPlus1 = 0;
-    node->loopCounter = 0;
-  }
-  if (index == 0) return -1;
-  return EnterFromAbove(node, view, index - 1) < 0 ? -2 : index - 1;
+// Where the node's walk stands in the table: its current record (-1 when
+// it plays none of the table's), the bytes left of it, and its place in a
+// counted loop.
+RegionWalkPlace PlaceOfNode(const AudioChannelNode* node, const RegionView& view) {
+  RegionWalkPlace place;
+  place.index = node->hasRegions ? CurrentIndex(node, view) : -1;
+  place.bytesLeft = node->regionBytesLeft;
+  place.loopCounter = node->loopCounter;
+  place.loopEndPlus1 = node->backwardLoopEndPlus1;
+  return place;
+}
+void KeepPlace(AudioChannelNode* node, const RegionWalkPlace& place) {
+  node->regionBytesLeft = place.bytesLeft;
+  node->loopCounter = place.loopCounter;
+  node->backwardLoopEndPlus1 = place.loopEndPlus1;
 }
 
 // The start of every fill: a read error the node's own request holds ends
@@ -327,7 +317,10 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       ResetResampling(node);
       // From past the end every pass of a loop that ends the table is to
       // play (one whose jump leaves the table is walked down as plain records).
-      EnterFromAbove(node, view, view.count - 1);
+      RegionWalkPlace place;
+      EnterFromAbove(WalkOfNode(node, view), view.count - 1, &place);
+      node->loopCounter = place.loopCounter;
+      node->backwardLoopEndPlus1 = place.loopEndPlus1;
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
@@ -434,43 +427,42 @@ HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
           int64_t(node->conversion.halfFrames) * node->conversion.inputFrameSize};
 }
 
-// Where the node's walk stands in the table: its current record (-1 when
-// it plays none of the table's), the bytes left of it, and the passes left
-// of its counted loop.
-RegionWalkPlace PlaceOfNode(const AudioChannelNode* node, const RegionView& view) {
-  RegionWalkPlace place;
-  place.index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  place.bytesLeft = node->regionBytesLeft;
-  place.loopCounter = node->loopCounter;
-  return place;
-}
-
 // The stream's side of the region walk: each part goes to the pool's
-// submission (a copy from memory, zeros, or a disk read) at the next free
-// byte of the half, each with a request of its own; a part the worker's
-// ring refuses stops the walk there.
+// submission (a copy from memory, zeros, or a disk read), each with a
+// request of its own; a part the worker's ring refuses stops the walk
+// there. Forwards the half fills from its start, backwards from its end,
+// a record's bytes from its end down (the node keeps the file position of
+// its parts itself, fillPosition).
 struct StreamPartReader {
   AudioChannelNode* node;
   AudioRegion* regions;
   uint8_t* destination;
-  const int64_t* used;
+  int64_t halfBytes;
+  const int64_t* filled;  // the bytes of the half filled so far
   int32_t half;
   WorkerNode* diskWorker;
   DiskReadRequest* request;  // the fill's first request, until a part takes it
   bool readAny;
 
-  // The node keeps the file position of its parts itself (fillPosition).
   int64_t Take(const AudioRegion& region, int64_t /*byteInRegion*/, int64_t bytes) {
     if (request == nullptr) request = AllocReadRequest();
-    const bool submitted =
-        request != nullptr && SubmitPart(node, &region, request, destination + *used, bytes, half, diskWorker);
+    const bool backward = node->backward != 0;
+    uint8_t* const at = backward ? destination + (halfBytes - *filled - bytes) : destination + *filled;
+    if (backward) node->fillPosition -= bytes;
+    const bool submitted = request != nullptr && SubmitPart(node, &region, request, at, bytes, half, diskWorker);
     request = nullptr;
-    if (!submitted) return 0;
-    node->fillPosition = SaturatingAdd(node->fillPosition, bytes);
+    if (!submitted) {
+      if (backward) node->fillPosition += bytes;
+      return 0;
+    }
+    if (!backward) node->fillPosition = SaturatingAdd(node->fillPosition, bytes);
     readAny = true;
     return bytes;
   }
-  void Enter(int32_t index) { EnterRegion(node, &regions[index], 0); }
+  void Enter(int32_t index) {
+    AudioRegion* region = &regions[index];
+    EnterRegion(node, region, node->backward ? int64_t(region->length) : 0);
+  }
 };
 
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
@@ -516,11 +508,11 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   const int64_t halfBytes = target.bytes;
 
   const RegionView view = ViewRegions(node->regionTable);
-  const RegionWalk walk{view.first, view.count, RegionOrder::kPlayback, FollowsTransportLoop(node)};
+  const RegionWalk walk = WalkOfNode(node, view);
   RegionWalkPlace place = PlaceOfNode(node, view);
   bool damaged = node->hasRegions && place.index < 0;
-  StreamPartReader reader{node, view.first, destination, &used, half, diskWorker, request,
-                          resumes && partial.readAny != 0};
+  StreamPartReader reader{node,     view.first, destination, halfBytes, &used, half, diskWorker,
+                          request, resumes && partial.readAny != 0};
   // While the transport loops, the stream turns back at the cycle's end by
   // itself, in the middle of a half if need be, so that no frame of the
   // span is missing or doubled where it repeats. Frames of the node's rate
@@ -546,6 +538,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
         place.index = CurrentIndex(node, view);
         place.bytesLeft = node->regionBytesLeft;
         place.loopCounter = node->loopCounter;
+        place.loopEndPlus1 = node->backwardLoopEndPlus1;
         continue;
       }
       // The walk stops at the cycle's end, to turn back there.
@@ -559,8 +552,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       continue;
     }
     const RegionWalkStop stop = WalkRegionTable(walk, &place, end, &used, reader);
-    node->regionBytesLeft = place.bytesLeft;
-    node->loopCounter = place.loopCounter;
+    KeepPlace(node, place);
     if (stop == RegionWalkStop::kBudgetTaken) continue;
     if (stop == RegionWalkStop::kPartRefused) {
       stoppedShort = true;
@@ -586,9 +578,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     node->regionBytesLeft = 0;
     break;
   }
-  DiskReadRequest* const unused = reader.request;
   const bool readAny = reader.readAny;
-  if (unused != nullptr) FreeReadRequest(unused);
+  if (reader.request != nullptr) FreeReadRequest(reader.request);
   if (stoppedShort) {
     // The rest of the half, and its service, come with the retry.
     node->partialFill = {used, materialFrom, materialStart, half + 1, uint8_t(readAny ? 1 : 0)};
@@ -651,52 +642,20 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half, WorkerNode* diskW
   // The half fills from its end towards its start, region by region
   // towards the table's first record.
   const RegionView view = ViewRegions(node->regionTable);
-  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  bool damaged = node->hasRegions && index < 0;
+  RegionWalkPlace place = PlaceOfNode(node, view);
+  bool damaged = node->hasRegions && place.index < 0;
   bool stoppedShort = false;
-  // Records passed without a byte taken from them, bounded as forwards.
-  int32_t idleSteps = 0;
-  const int32_t idleLimit = 4 * view.count + 16;
-  while (index >= 0 && room > 0) {
-    AudioRegion* region = &view.first[index];
-    if (region->bytesPerFrame == 0) {
-      damaged = true;
-      break;
-    }
-    if (node->regionBytesLeft > 0) {
-      const int64_t part = std::min(node->regionBytesLeft, room);
-      if (request == nullptr) request = AllocReadRequest();
-      node->fillPosition -= part;
-      const bool submitted =
-          request != nullptr && SubmitPart(node, region, request, destination + room - part, part, half, diskWorker);
-      request = nullptr;
-      if (!submitted) {
-        node->fillPosition += part;
-        stoppedShort = true;
-        break;
-      }
-      room -= part;
-      node->regionBytesLeft -= part;
-      idleSteps = 0;
-      if (node->regionBytesLeft > 0) break;
-    } else if (++idleSteps > idleLimit) {
-      damaged = true;
-      break;
-    }
-    const int32_t previous = PreviousRegionIndex(node, view, index);
-    if (previous == -2) {
-      damaged = true;
-      break;
-    }
-    if (previous < 0) {
-      SetNodeRegion(node, nullptr);
-      break;
-    }
-    index = previous;
-    EnterRegion(node, &view.first[index], int64_t(view.first[index].length));
-    node->regionBytesLeft = RegionBytes(view.first[index]);
+  int64_t filled = halfBytes - room;
+  StreamPartReader reader{node, view.first, destination, halfBytes, &filled, half, diskWorker, request, false};
+  if (place.index >= 0) {
+    const RegionWalkStop stop = WalkRegionTable(WalkOfNode(node, view), &place, halfBytes, &filled, reader);
+    KeepPlace(node, place);
+    stoppedShort = stop == RegionWalkStop::kPartRefused;
+    damaged = stop == RegionWalkStop::kDamaged;
+    if (stop == RegionWalkStop::kTableEnded) SetNodeRegion(node, nullptr);
   }
-  if (request != nullptr) FreeReadRequest(request);
+  room = halfBytes - filled;
+  if (reader.request != nullptr) FreeReadRequest(reader.request);
   if (stoppedShort) {
     node->partialFill = {halfBytes - room, 0, 0, half + 1, 1};
     node->readFailed.store(1);

@@ -259,9 +259,9 @@ TEST_F(TrackSamples, RegionsWithoutFileDataReadAsSilence) {
 }
 
 // The walk over a table: the records it enters and the bytes it takes from
-// each, in table order and in the order the song plays. Records 0 to 4 of
-// 10 bytes each; record 2 ends a loop of three passes back to record 1,
-// record 3 is marked last.
+// each, in table order, in the order the song plays and in its reverse.
+// Records 0 to 4 of 10 bytes each; record 2 ends a loop of three passes
+// back to record 1, record 3 is marked last.
 TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
   static constexpr int32_t kRecordBytes = 10;
   const Handle table = Table({{0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap},
@@ -272,7 +272,7 @@ TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
   regions[3].flags |= kRegionLast;
   // Every record a part of its own, each taken whole.
   struct Recorder {
-    std::vector<int32_t> entered{0};
+    std::vector<int32_t> entered;
     int64_t Take(const AudioRegion&, int64_t byteInRegion, int64_t bytes) {
       EXPECT_EQ(byteInRegion, 0);
       EXPECT_EQ(bytes, kRecordBytes);
@@ -284,18 +284,21 @@ TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
     RegionOrder order;
     bool loopsRepeat;
     int32_t step3;  // record 3's step: 1 goes on, less jumps back
+    int32_t first;
     // The records entered in turn; a walk that used its budget up with a
     // record has already stepped to the next one.
     std::vector<int32_t> records;
     RegionWalkStop stop;
   };
   const Case cases[] = {
-      {RegionOrder::kTimeline, false, 1, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
-      {RegionOrder::kTimeline, true, -3, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
-      {RegionOrder::kPlayback, false, 1, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kTableEnded},
-      {RegionOrder::kPlayback, true, 1, {0, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, RegionWalkStop::kBudgetTaken},
-      {RegionOrder::kPlayback, false, -3, {0, 1, 2, 1, 2, 1, 2, 3, 0, 1, 2}, RegionWalkStop::kBudgetTaken},
-      {RegionOrder::kPlayback, false, -4, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kDamaged},
+      {RegionOrder::kTimeline, false, 1, 0, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kTimeline, true, -3, 0, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, false, 1, 0, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, true, 1, 0, {0, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -3, 0, {0, 1, 2, 1, 2, 1, 2, 3, 0, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -4, 0, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kDamaged},
+      {RegionOrder::kPlaybackReversed, false, 1, 3, {3, 2, 1, 2, 1, 2, 1, 0}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlaybackReversed, true, 1, 3, {3, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1}, RegionWalkStop::kBudgetTaken},
   };
   constexpr size_t kBudgetRecords = 10;
   for (const Case& c : cases) {
@@ -303,9 +306,10 @@ TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
     regions[3].step = c.step3;
     const RegionWalk walk = WalkOfTable(table, c.order, c.loopsRepeat);
     RegionWalkPlace place;
-    place.index = 0;
-    place.bytesLeft = RegionBytes(regions[0]);
+    place.index = c.first;
+    place.bytesLeft = RegionBytes(regions[c.first]);
     Recorder recorder;
+    recorder.entered.push_back(c.first);
     int64_t taken = 0;
     EXPECT_EQ(WalkRegionTable(walk, &place, int64_t(kBudgetRecords) * kRecordBytes, &taken, recorder), c.stop);
     EXPECT_EQ(recorder.entered, c.records);
