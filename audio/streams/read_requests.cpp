@@ -4,6 +4,7 @@
 
 #include "audio/streams/disk_read_request.h"
 #include "audio/graph/worker_threads.h"
+#include "audiofiles/region_reading.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
@@ -105,7 +106,7 @@ OSErr SubmitRegionRead(const AudioRegion* region, DiskReadRequest* request, int3
     FreeReadRequest(request);
     return status;
   }
-  if ((region->flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0) {
+  if (RegionReadsSilence(*region)) {
     std::memset(request->buffer, 0, size_t(bytes));
     FreeReadRequest(request);
     return noErr;

@@ -68,10 +68,6 @@ int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
   return index >= 0 && index < view.count ? int32_t(index) : -1;
 }
 
-bool PlaysZeros(const AudioRegion& region) {
-  return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
-}
-
 // The transport's cycle is on and the node follows it. A node that plays
 // backwards (the scrub's reverse run over the whole song) plays straight
 // through it, as its play position does.
@@ -106,7 +102,7 @@ uint8_t SilenceByte(const AudioChannelNode* node) {
 // sets them whole before it is posted, the file from the region's entry.
 void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioRegion* region, void* buffer,
                 int64_t offset) {
-  const AudioFileEntry* entry = PlaysZeros(*region) ? nullptr : AudioFileEntryAt(region->fileIndex);
+  const AudioFileEntry* entry = RegionReadsSilence(*region) ? nullptr : AudioFileEntryAt(region->fileIndex);
   request->file = entry != nullptr ? entry->file : kNoNativeFile;
   request->buffer = buffer;
   request->owner = node;
@@ -119,10 +115,10 @@ void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioReg
 // submission (a copy from memory or a disk read). False when the worker's
 // ring refused the read: nothing of the part comes, and the request is
 // handed back.
-bool SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
+bool SubmitPart(AudioChannelNode* node, const AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
                 int64_t part, int32_t half, WorkerNode* worker) {
   AimRequest(request, node, region, buffer, node->fillPosition);
-  if (PlaysZeros(*region)) {
+  if (RegionReadsSilence(*region)) {
     std::memset(buffer, SilenceByte(node), size_t(part));
     FreeReadRequest(request);
     return true;
@@ -160,16 +156,6 @@ void SilenceHalf(AudioChannelNode* node, int32_t half) {
   node->partialFill = {};
 }
 
-// Frames of a stored region as bytes; a length no file could hold
-// saturates (its reads then fail with a status).
-int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
-  int64_t bytes = 0;
-  if (frames > uint64_t(INT64_MAX) || __builtin_mul_overflow(int64_t(frames), int64_t(bytesPerFrame), &bytes)) {
-    return INT64_MAX;
-  }
-  return bytes;
-}
-int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
 int64_t SaturatingAdd(int64_t a, int64_t b) {
   int64_t sum = 0;
   return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
@@ -181,7 +167,7 @@ void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) 
   SetNodeRegion(node, region);
   const int64_t into = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   node->regionBytesLeft = RegionBytes(*region) - into;
-  node->fillPosition = PlaysZeros(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
+  node->fillPosition = RegionReadsSilence(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
 }
 
 // A resampled stream starts afresh at a new place: no surplus output, no
@@ -218,63 +204,28 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
   return AllocReadRequest();
 }
 
-bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
-
-// Where the walk goes after record `index` is used up: the next record,
-// a step back, or the first record of a counted loop. -1 when the table
-// ends; -2 when a link leaves the table.
-int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  AudioRegion& region = view.first[index];
-  const bool transportLoop = FollowsTransportLoop(node);
-  if (EndsCountedLoop(region)) {
-    bool again = transportLoop;
-    if (!again) {
-      if (node->loopCounter <= 0) node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
-      node->loopCounter -= 1;
-      again = node->loopCounter > 0;
-    }
-    if (again) return int64_t(index) + region.loopJump >= 0 ? index + region.loopJump : -2;
-  }
-  if (region.step <= 0) {
-    const int64_t back = int64_t(index) + region.step;
-    return back >= 0 && back < view.count ? int32_t(back) : -2;
-  }
-  if ((region.flags & kRegionLast) != 0) return -1;
-  return index + 1 < view.count ? index + 1 : -1;
+// The node's walk over its table, in the song's order or, for a node
+// played backwards, in reverse.
+RegionWalk WalkOfNode(const AudioChannelNode* node, const RegionView& view) {
+  return RegionWalk{view.first, view.count, node->backward ? RegionOrder::kPlaybackReversed : RegionOrder::kPlayback,
+                    FollowsTransportLoop(node)};
 }
 
-// The backward walk reaches record `index` from the record after it. When
-// that record ends a counted loop, the walk is in the loop's last pass: it
-// runs the loop's passes down from there.
-int32_t EnterFromAbove(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  const AudioRegion& region = view.first[index];
-  if (!EndsCountedLoop(region)) return 0;
-  if (int64_t(index) + region.loopJump < 0) return -2;
-  node->backwardLoopEndPlus1 = index + 1;
-  node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
-  return 0;
+// Where the node's walk stands in the table: its current record (-1 when
+// it plays none of the table's), the bytes left of it, and its place in a
+// counted loop.
+RegionWalkPlace PlaceOfNode(const AudioChannelNode* node, const RegionView& view) {
+  RegionWalkPlace place;
+  place.index = node->hasRegions ? CurrentIndex(node, view) : -1;
+  place.bytesLeft = node->regionBytesLeft;
+  place.loopCounter = node->loopCounter;
+  place.loopEndPlus1 = node->backwardLoopEndPlus1;
+  return place;
 }
-
-// Where the backward walk goes after record `index` is used up, the
-// forward walk's steps in reverse: at the first record of the counted loop
-// it came down into, back to the loop's last record while passes are left
-// (always while the transport loops, as forwards); else the record before.
-// A walk that landed inside a loop's span is in its first pass and leaves
-// it downwards. -1 at the table's start; -2 when a link leaves the table.
-int32_t PreviousRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
-  const int32_t loopEnd = node->backwardLoopEndPlus1 - 1;
-  if (loopEnd >= index && loopEnd < view.count && loopEnd + view.first[loopEnd].loopJump == index) {
-    bool again = FollowsTransportLoop(node);
-    if (!again && node->loopCounter > 1) {
-      node->loopCounter -= 1;
-      again = true;
-    }
-    if (again) return loopEnd;
-    node->backwardLoopEndPlus1 = 0;
-    node->loopCounter = 0;
-  }
-  if (index == 0) return -1;
-  return EnterFromAbove(node, view, index - 1) < 0 ? -2 : index - 1;
+void KeepPlace(AudioChannelNode* node, const RegionWalkPlace& place) {
+  node->regionBytesLeft = place.bytesLeft;
+  node->loopCounter = place.loopCounter;
+  node->backwardLoopEndPlus1 = place.loopEndPlus1;
 }
 
 // The start of every fill: a read error the node's own request holds ends
@@ -366,11 +317,14 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       ResetResampling(node);
       // From past the end every pass of a loop that ends the table is to
       // play (one whose jump leaves the table is walked down as plain records).
-      EnterFromAbove(node, view, view.count - 1);
+      RegionWalkPlace place;
+      EnterFromAbove(WalkOfNode(node, view), view.count - 1, &place);
+      node->loopCounter = place.loopCounter;
+      node->backwardLoopEndPlus1 = place.loopEndPlus1;
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
-    if (FollowsTransportLoop(node) && (PlaysZeros(last) || last.length == 0)) return 0;
+    if (FollowsTransportLoop(node) && (RegionReadsSilence(last) || last.length == 0)) return 0;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -473,6 +427,44 @@ HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
           int64_t(node->conversion.halfFrames) * node->conversion.inputFrameSize};
 }
 
+// The stream's side of the region walk: each part goes to the pool's
+// submission (a copy from memory, zeros, or a disk read), each with a
+// request of its own; a part the worker's ring refuses stops the walk
+// there. Forwards the half fills from its start, backwards from its end,
+// a record's bytes from its end down (the node keeps the file position of
+// its parts itself, fillPosition).
+struct StreamPartReader {
+  AudioChannelNode* node;
+  AudioRegion* regions;
+  uint8_t* destination;
+  int64_t halfBytes;
+  const int64_t* filled;  // the bytes of the half filled so far
+  int32_t half;
+  WorkerNode* diskWorker;
+  DiskReadRequest* request;  // the fill's first request, until a part takes it
+  bool readAny;
+
+  int64_t Take(const AudioRegion& region, int64_t /*byteInRegion*/, int64_t bytes) {
+    if (request == nullptr) request = AllocReadRequest();
+    const bool backward = node->backward != 0;
+    uint8_t* const at = backward ? destination + (halfBytes - *filled - bytes) : destination + *filled;
+    if (backward) node->fillPosition -= bytes;
+    const bool submitted = request != nullptr && SubmitPart(node, &region, request, at, bytes, half, diskWorker);
+    request = nullptr;
+    if (!submitted) {
+      if (backward) node->fillPosition += bytes;
+      return 0;
+    }
+    if (!backward) node->fillPosition = SaturatingAdd(node->fillPosition, bytes);
+    readAny = true;
+    return bytes;
+  }
+  void Enter(int32_t index) {
+    AudioRegion* region = &regions[index];
+    EnterRegion(node, region, node->backward ? int64_t(region->length) : 0);
+  }
+};
+
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   WorkerNode* const worker = serviceWorker != nullptr ? serviceWorker : diskWorker;
@@ -516,13 +508,11 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   const int64_t halfBytes = target.bytes;
 
   const RegionView view = ViewRegions(node->regionTable);
-  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  bool readAny = resumes && partial.readAny != 0;
-  bool damaged = node->hasRegions && index < 0;
-  // Records passed without a byte taken from them; a walk that passes more
-  // than the table could lead it through on its own goes round in circles.
-  int32_t idleSteps = 0;
-  const int32_t idleLimit = 4 * view.count + 16;
+  const RegionWalk walk = WalkOfNode(node, view);
+  RegionWalkPlace place = PlaceOfNode(node, view);
+  bool damaged = node->hasRegions && place.index < 0;
+  StreamPartReader reader{node,     view.first, destination, halfBytes, &used, half, diskWorker,
+                          request, resumes && partial.readAny != 0};
   // While the transport loops, the stream turns back at the cycle's end by
   // itself, in the middle of a half if need be, so that no frame of the
   // span is missing or doubled where it repeats. Frames of the node's rate
@@ -535,13 +525,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // The frame at byte materialFrom.
   int64_t materialStart = resumes ? partial.materialStart : node->halfRegionPosition[half];
   bool stoppedShort = false;
-  while (index >= 0 && used < halfBytes) {
-    AudioRegion* region = &view.first[index];
-    if (region->bytesPerFrame == 0) {
-      damaged = true;
-      break;
-    }
-    int64_t room = halfBytes - used;
+  while (place.index >= 0 && used < halfBytes) {
+    int64_t end = halfBytes;
     if (cycles) {
       const int64_t at = materialStart + (used - materialFrom) / frameBytes;
       if (at >= cycleEnd) {
@@ -549,67 +534,52 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
           break;
         if (leadInOnTimeline) node->leadInBytes = std::max<int64_t>(0, -cycleStart) * frameBytes;
         materialStart = cycleStart - (used - materialFrom) / frameBytes;
-        index = CurrentIndex(node, view);
+        // The walk goes on from the seek's place; its idle steps count on.
+        place.index = CurrentIndex(node, view);
+        place.bytesLeft = node->regionBytesLeft;
+        place.loopCounter = node->loopCounter;
+        place.loopEndPlus1 = node->backwardLoopEndPlus1;
         continue;
       }
-      room = std::min(room, (cycleEnd - at) * frameBytes);
+      // The walk stops at the cycle's end, to turn back there.
+      end = std::min(end, used + (cycleEnd - at) * frameBytes);
     }
     if (leadInOnTimeline && node->leadInBytes > 0) {
-      const int64_t silence = std::min(node->leadInBytes, room);
+      const int64_t silence = std::min(node->leadInBytes, end - used);
       std::memset(destination + used, SilenceByte(node), size_t(silence));
       node->leadInBytes -= silence;
       used += silence;
       continue;
     }
-    if (node->regionBytesLeft > 0) {
-      const int64_t part = std::min(node->regionBytesLeft, room);
-      if (request == nullptr) request = AllocReadRequest();
-      const bool submitted =
-          request != nullptr && SubmitPart(node, region, request, destination + used, part, half, diskWorker);
-      request = nullptr;
-      if (!submitted) {
-        stoppedShort = true;
-        break;
-      }
-      node->fillPosition = SaturatingAdd(node->fillPosition, part);
-      node->regionBytesLeft -= part;
-      used += part;
-      readAny = true;
-      idleSteps = 0;
-      if (node->regionBytesLeft > 0) {
-        if (used == halfBytes) break;
-        continue;  // the cycle's end: the walk turns back
-      }
-    } else if (++idleSteps > idleLimit) {
+    const RegionWalkStop stop = WalkRegionTable(walk, &place, end, &used, reader);
+    KeepPlace(node, place);
+    if (stop == RegionWalkStop::kBudgetTaken) continue;
+    if (stop == RegionWalkStop::kPartRefused) {
+      stoppedShort = true;
+      break;
+    }
+    if (stop == RegionWalkStop::kDamaged) {
       damaged = true;
       break;
     }
-    const int32_t next = NextRegionIndex(node, view, index);
-    if (next == -2) {
-      damaged = true;
-      break;
+    // Material that ends inside the cycle is not the node's end: it plays
+    // silence up to the cycle's end, where the walk turns back to the
+    // material (the last record stays the walk's place meanwhile).
+    // Material that ended before the cycle's start has nothing more to
+    // play in it.
+    const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
+    if (cycles && at > cycleStart) {
+      const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
+      std::memset(destination + used, SilenceByte(node), size_t(silence));
+      used += silence;
+      continue;
     }
-    if (next < 0) {
-      // Material that ends inside the cycle is not the node's end: it
-      // plays silence up to the cycle's end, where the walk turns back to
-      // the material (the last record stays the walk's place meanwhile).
-      // Material that ended before the cycle's start has nothing more to
-      // play in it.
-      const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
-      if (cycles && at > cycleStart) {
-        const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
-        std::memset(destination + used, SilenceByte(node), size_t(silence));
-        used += silence;
-        continue;
-      }
-      SetNodeRegion(node, nullptr);
-      node->regionBytesLeft = 0;
-      break;
-    }
-    index = next;
-    EnterRegion(node, &view.first[index], 0);
+    SetNodeRegion(node, nullptr);
+    node->regionBytesLeft = 0;
+    break;
   }
-  if (request != nullptr) FreeReadRequest(request);
+  const bool readAny = reader.readAny;
+  if (reader.request != nullptr) FreeReadRequest(reader.request);
   if (stoppedShort) {
     // The rest of the half, and its service, come with the retry.
     node->partialFill = {used, materialFrom, materialStart, half + 1, uint8_t(readAny ? 1 : 0)};
@@ -672,52 +642,20 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half, WorkerNode* diskW
   // The half fills from its end towards its start, region by region
   // towards the table's first record.
   const RegionView view = ViewRegions(node->regionTable);
-  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  bool damaged = node->hasRegions && index < 0;
+  RegionWalkPlace place = PlaceOfNode(node, view);
+  bool damaged = node->hasRegions && place.index < 0;
   bool stoppedShort = false;
-  // Records passed without a byte taken from them, bounded as forwards.
-  int32_t idleSteps = 0;
-  const int32_t idleLimit = 4 * view.count + 16;
-  while (index >= 0 && room > 0) {
-    AudioRegion* region = &view.first[index];
-    if (region->bytesPerFrame == 0) {
-      damaged = true;
-      break;
-    }
-    if (node->regionBytesLeft > 0) {
-      const int64_t part = std::min(node->regionBytesLeft, room);
-      if (request == nullptr) request = AllocReadRequest();
-      node->fillPosition -= part;
-      const bool submitted =
-          request != nullptr && SubmitPart(node, region, request, destination + room - part, part, half, diskWorker);
-      request = nullptr;
-      if (!submitted) {
-        node->fillPosition += part;
-        stoppedShort = true;
-        break;
-      }
-      room -= part;
-      node->regionBytesLeft -= part;
-      idleSteps = 0;
-      if (node->regionBytesLeft > 0) break;
-    } else if (++idleSteps > idleLimit) {
-      damaged = true;
-      break;
-    }
-    const int32_t previous = PreviousRegionIndex(node, view, index);
-    if (previous == -2) {
-      damaged = true;
-      break;
-    }
-    if (previous < 0) {
-      SetNodeRegion(node, nullptr);
-      break;
-    }
-    index = previous;
-    EnterRegion(node, &view.first[index], int64_t(view.first[index].length));
-    node->regionBytesLeft = RegionBytes(view.first[index]);
+  int64_t filled = halfBytes - room;
+  StreamPartReader reader{node, view.first, destination, halfBytes, &filled, half, diskWorker, request, false};
+  if (place.index >= 0) {
+    const RegionWalkStop stop = WalkRegionTable(WalkOfNode(node, view), &place, halfBytes, &filled, reader);
+    KeepPlace(node, place);
+    stoppedShort = stop == RegionWalkStop::kPartRefused;
+    damaged = stop == RegionWalkStop::kDamaged;
+    if (stop == RegionWalkStop::kTableEnded) SetNodeRegion(node, nullptr);
   }
-  if (request != nullptr) FreeReadRequest(request);
+  room = halfBytes - filled;
+  if (reader.request != nullptr) FreeReadRequest(reader.request);
   if (stoppedShort) {
     node->partialFill = {halfBytes - room, 0, 0, half + 1, 1};
     node->readFailed.store(1);
@@ -939,7 +877,7 @@ void PreloadShortRegions(Handle table) {
   if (mark != nullptr) *mark = PreloadMark{table, TbTicks()};
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
-    if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
+    if (RegionReadsSilence(region) || (region.flags & kRegionInMemory) != 0) continue;
     const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if (entry == nullptr || (entry->flags & kEntryLinkMissing) != 0 || entry->file == kNoNativeFile) {
       region.flags |= kRegionOfflineForRun;

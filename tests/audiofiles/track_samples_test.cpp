@@ -4,6 +4,7 @@
 // audio accessors and the edit selection as frame positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -229,6 +230,91 @@ TEST_F(TrackSamples, ReadsStayInsideTheBufferAndRefuseRegionsWithoutAFrameSize) 
   std::vector<uint8_t> filled(20, 0xEE);
   EXPECT_EQ(ReadRegionTableRange(filled.data(), table, 0, 10, 20), kErrNoFrameSize);
   EXPECT_EQ(filled, std::vector<uint8_t>(20, 0));
+}
+
+// A region that holds no file data for any reader reads as zeros, never as
+// the frames of the file it names, however readable that file is.
+TEST_F(TrackSamples, RegionsWithoutFileDataReadAsSilence) {
+  const std::vector<uint8_t> a = Ramp(120, 40);
+  const uint16_t fileA = AddFile(a);
+  for (const uint16_t flag : {kRegionGap, kRegionSilenced, kRegionOfflineForRun}) {
+    SCOPED_TRACE(flag);
+    const Handle table = Table({{fileA, 0, 30, 0}, {fileA, 60, 40, flag}, {fileA, 160, 20, 0}});
+    std::vector<uint8_t> buffer(180, 0xEE);
+    ASSERT_EQ(ReadRegionTableRange(buffer.data(), table, 0, 90, 180), noErr);
+    std::vector<uint8_t> want(180, 0);
+    std::memcpy(want.data(), a.data(), 60);
+    std::memcpy(want.data() + 140, a.data() + 160, 40);
+    EXPECT_EQ(buffer, want);
+
+    const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
+    std::vector<uint8_t> one(20, 0xEE);
+    int32_t framesRead = 0;
+    uint8_t silent = 0;
+    EXPECT_EQ(ReadRegionFrames(one.data(), 0, &regions[1], 5, 10, &framesRead, &silent), noErr);
+    EXPECT_EQ(framesRead, 10);
+    EXPECT_EQ(silent, 1);
+    EXPECT_EQ(one, std::vector<uint8_t>(20, 0));
+  }
+}
+
+// The walk over a table: the records it enters and the bytes it takes from
+// each, in table order, in the order the song plays and in its reverse.
+// Records 0 to 4 of 10 bytes each; record 2 ends a loop of three passes
+// back to record 1, record 3 is marked last.
+TEST_F(TrackSamples, TheWalkOrderDecidesWhichRecordFollows) {
+  static constexpr int32_t kRecordBytes = 10;
+  const Handle table = Table({{0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap},
+                              {0, 0, 5, kRegionGap}, {0, 0, 5, kRegionGap}});
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+  regions[2].loopJump = -1;
+  regions[2].loopCount = 3;
+  regions[3].flags |= kRegionLast;
+  // Every record a part of its own, each taken whole.
+  struct Recorder {
+    std::vector<int32_t> entered;
+    int64_t Take(const AudioRegion&, int64_t byteInRegion, int64_t bytes) {
+      EXPECT_EQ(byteInRegion, 0);
+      EXPECT_EQ(bytes, kRecordBytes);
+      return bytes;
+    }
+    void Enter(int32_t index) { entered.push_back(index); }
+  };
+  struct Case {
+    RegionOrder order;
+    bool loopsRepeat;
+    int32_t step3;  // record 3's step: 1 goes on, less jumps back
+    int32_t first;
+    // The records entered in turn; a walk that used its budget up with a
+    // record has already stepped to the next one.
+    std::vector<int32_t> records;
+    RegionWalkStop stop;
+  };
+  const Case cases[] = {
+      {RegionOrder::kTimeline, false, 1, 0, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kTimeline, true, -3, 0, {0, 1, 2, 3, 4}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, false, 1, 0, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlayback, true, 1, 0, {0, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -3, 0, {0, 1, 2, 1, 2, 1, 2, 3, 0, 1, 2}, RegionWalkStop::kBudgetTaken},
+      {RegionOrder::kPlayback, false, -4, 0, {0, 1, 2, 1, 2, 1, 2, 3}, RegionWalkStop::kDamaged},
+      {RegionOrder::kPlaybackReversed, false, 1, 3, {3, 2, 1, 2, 1, 2, 1, 0}, RegionWalkStop::kTableEnded},
+      {RegionOrder::kPlaybackReversed, true, 1, 3, {3, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1}, RegionWalkStop::kBudgetTaken},
+  };
+  constexpr size_t kBudgetRecords = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.order) << " " << c.loopsRepeat << " " << c.step3);
+    regions[3].step = c.step3;
+    const RegionWalk walk = WalkOfTable(table, c.order, c.loopsRepeat);
+    RegionWalkPlace place;
+    place.index = c.first;
+    place.bytesLeft = RegionBytes(regions[c.first]);
+    Recorder recorder;
+    recorder.entered.push_back(c.first);
+    int64_t taken = 0;
+    EXPECT_EQ(WalkRegionTable(walk, &place, int64_t(kBudgetRecords) * kRecordBytes, &taken, recorder), c.stop);
+    EXPECT_EQ(recorder.entered, c.records);
+    EXPECT_EQ(taken, int64_t(std::min(c.records.size(), kBudgetRecords)) * kRecordBytes);
+  }
 }
 
 TEST_F(TrackSamples, SegmentsAreFoundByTheirRunningStartAndEnd) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "audio/streams/stream_positions.h"
 #include "audio/render/track_render.h"
 #include "audio/graph/worker_threads.h"
+#include "audiofiles/region_reading.h"
 #include "audiofiles/sample_formats.h"
 #include "core/ui_hooks.h"
 #include "midi/clock/midi_packet.h"
@@ -453,6 +455,67 @@ TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
   EXPECT_EQ(node_->finished.load(), 1);
   EXPECT_EQ(node_->subBlockCountdown, 0);
   EXPECT_EQ(ReadRequestsInUse(), 0);
+}
+
+// The stream and the sample access read a table through the same walk.
+// Where the song plays its records in table order they read the same
+// samples from any start, silence included: a region whose file was offline
+// when the run started is silent for both. They differ where the playing
+// order leaves table order alone: the sample access reads a counted loop's
+// records once, and reads on past a record marked last.
+TEST_F(RegionStream, StreamAndSampleAccessReadTheSameTableAlike) {
+  // The samples the sample access reads: `frames` frames of the table's
+  // timeline from `start`.
+  const auto timeline = [this](int64_t start, int32_t frames) {
+    std::vector<int16_t> samples(size_t(frames), int16_t(0x5555));
+    EXPECT_EQ(ReadRegionTableRange(reinterpret_cast<uint8_t*>(samples.data()), table_, start, frames,
+                                   frames * kBytesPerFrame),
+              noErr);
+    return samples;
+  };
+  struct Case {
+    std::vector<RegionSpec> table;
+    std::vector<SampleRun> played;  // what the song plays from the start
+    std::vector<SampleRun> timeline;  // the records in table order
+  };
+  const RegionSpec offline{70, 2000, kRegionOfflineForRun};
+  const RegionSpec silenced{90, 1000, kRegionSilenced};
+  const RegionSpec marked{40, 700, kRegionLast};
+  const RegionSpec loopEnd{25, 3000, 0, 1, -1, 3};
+  const Case cases[] = {
+      {{{120, 300}, Gap(40), silenced, offline, {150, 4000}},
+       {{300, 120}, {-1, 40 + 90 + 70}, {4000, 150}},
+       {{300, 120}, {-1, 40 + 90 + 70}, {4000, 150}}},
+      {{{50, 0}, {30, 1000}, loopEnd, {20, 5000}},
+       {{0, 50}, {1000, 30}, {3000, 25}, {1000, 30}, {3000, 25}, {1000, 30}, {3000, 25}, {5000, 20}},
+       {{0, 50}, {1000, 30}, {3000, 25}, {5000, 20}}},
+      {{{60, 100}, marked, {80, 9000}}, {{100, 60}, {700, 40}}, {{100, 60}, {700, 40}, {9000, 80}}},
+  };
+  constexpr int32_t kHalfFrames = 64;
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(n);
+    const Case& c = cases[n];
+    MakeTable(c.table);
+    const std::vector<int16_t> played = Expected(c.played);
+    const std::vector<int16_t> inTableOrder = Expected(c.timeline);
+    PrepareNode(kHalfFrames);
+    int32_t ended = -2;
+    const std::vector<int16_t> stream = Play(0, 64, &ended);
+    ASSERT_GE(ended, 0);
+    EXPECT_EQ(Head(stream, played.size()), played);
+    EXPECT_EQ(timeline(0, int32_t(inTableOrder.size())), inTableOrder);
+    // The same table order in both: the same samples from every start.
+    if (c.played.size() == c.timeline.size()) {
+      for (const int64_t start : {int64_t(1), int64_t(119), int64_t(130), int64_t(250), int64_t(400)}) {
+        SCOPED_TRACE(start);
+        PrepareNode(kHalfFrames);
+        const int32_t frames = int32_t(played.size() - size_t(start));
+        EXPECT_EQ(Head(Play(start, 64), size_t(frames)), timeline(start, frames));
+      }
+    }
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
 }
 
 // The node's position counts frames at its own rate, the table at the
