@@ -7,9 +7,8 @@
 #include "ui/colour_resources.h"
 
 // STAND-IN(editors): the editors have no contents yet: they draw their
-// background, presses and keys change nothing, no editor view follows playback or
-// has an idle step (the Graphic Editor has no tool chosen). The track rows
-// are redrawn with the track views.
+// background, keys change nothing and no editor view follows playback.
+// The track rows are redrawn with the track views.
 uint8_t gFollowViewBits = 0x80;
 // No front item to step and no transport key to act on yet.
 void StepFrontWindowItem(int16_t) {}
@@ -18,15 +17,12 @@ void HandleTransportKey(uint8_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
 void HandleKeyEvent(uint16_t, EventRecord*) {}
-int16_t GraphicEditorToolMode() { return 0; }
-void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
