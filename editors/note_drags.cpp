@@ -69,29 +69,41 @@ void PutListBack(const std::vector<uint8_t>& bytes) {
 // deltas (and, in a copy, their originals kept), sorted by time with
 // records of equal time in their order.
 void ApplyDeltas(int32_t dt, int32_t dp) {
+  // Each record of the new list: where its bytes come from and, for a
+  // dragged note's moved copy, its new time.
   struct Placed {
     int32_t time;
-    std::vector<uint8_t> bytes;
+    int32_t record;  // index into gDrag.records
+    bool moved;
   };
   std::vector<Placed> placed;
   placed.reserve(gDrag.records.size() * (gDrag.copy ? 2 : 1));
-  for (const Record& r : gDrag.records) {
-    const uint8_t* at = gDrag.original.data() + r.offset;
-    if (!r.dragged || gDrag.copy) placed.push_back({r.time, std::vector<uint8_t>(at, at + r.length)});
-    if (!r.dragged) continue;
-    NoteEvent moved{};
-    std::memcpy(&moved, at, sizeof moved);
-    moved.time = std::max(1, r.time + dt);
-    moved.pitch = uint8_t(std::clamp<int32_t>(moved.pitch + dp, 0, kHighestMidiPitch));
-    moved.flags = uint8_t(moved.flags & ~kEventWorkMarks);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&moved);
-    placed.push_back({moved.time, std::vector<uint8_t>(bytes, bytes + sizeof moved)});
+  int32_t bytes = 0;
+  for (int32_t k = 0; k < int32_t(gDrag.records.size()); ++k) {
+    const Record& r = gDrag.records[size_t(k)];
+    if (!r.dragged || gDrag.copy) {
+      placed.push_back({r.time, k, false});
+      bytes += r.length;
+    }
+    if (r.dragged) {
+      placed.push_back({std::max(1, r.time + dt), k, true});
+      bytes += r.length;
+    }
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.time < b.time; });
-  std::vector<uint8_t> list;
-  list.reserve(gDrag.original.size() + (gDrag.copy ? gDrag.original.size() : 0));
-  for (const Placed& p : placed) list.insert(list.end(), p.bytes.begin(), p.bytes.end());
-  list.resize(list.size() + kEventEndRecordSize, 0);
+  std::vector<uint8_t> list(size_t(bytes + kEventEndRecordSize), 0);
+  uint8_t* out = list.data();
+  for (const Placed& p : placed) {
+    const Record& r = gDrag.records[size_t(p.record)];
+    std::memcpy(out, gDrag.original.data() + r.offset, size_t(r.length));
+    if (p.moved) {
+      auto* note = reinterpret_cast<NoteEvent*>(out);
+      note->time = p.time;
+      note->pitch = uint8_t(std::clamp<int32_t>(note->pitch + dp, 0, kHighestMidiPitch));
+      note->flags = uint8_t(note->flags & ~kEventWorkMarks);
+    }
+    out += r.length;
+  }
   PutListBack(list);
   gDrag.dt = dt;
   gDrag.dp = dp;
