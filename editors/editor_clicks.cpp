@@ -38,6 +38,15 @@ bool ArrowToolClick(uint16_t modifiers) {
   return true;
 }
 
+bool ClickInLane(uint16_t modifiers) {
+  int16_t value = 0;
+  switch (HitTestLaneEvents(kHitNotes | kHitVelocityStalks, &value)) {
+    case kLaneHitNote: ClickOnNote(modifiers); return true;
+    case kLaneHitVelocityStalk: DragNoteVelocity(); return true;
+    default: return false;
+  }
+}
+
 void SelectTool(int16_t index) {
   if (index == kToolArrow || index == kToolPencil) ResetHeldKeys();
   if (index == kToolStepEntry && gNoteFilterMode != kToolStepEntry) ResetStepEntry();
@@ -71,6 +80,9 @@ void HandleGraphicEditorClick(const EventRecord* click) {
       break;
     case kToolArrow:
       if (noteLane) ArrowToolClick(click->modifiers);
+      break;
+    case kToolVelocity:
+      if (noteLane && !ClickInLane(click->modifiers)) ArrowToolClick(click->modifiers);
       break;
     default: break;
   }

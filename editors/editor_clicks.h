@@ -31,5 +31,8 @@ void SelectTool(int16_t index);
 void ClickOnNote(uint16_t modifiers);
 // The arrow's press in a note lane; false when it met no note.
 bool ArrowToolClick(uint16_t modifiers);
+// The velocity tool's press: a note is clicked, a velocity stalk dragged;
+// false when it met neither.
+bool ClickInLane(uint16_t modifiers);
 // The window's press routine.
 void HandleGraphicEditorClick(const EventRecord* click);

@@ -294,3 +294,58 @@ void NoteDragClick(uint16_t modifiers) {
   else
     DragNotes(copy);
 }
+
+namespace {
+
+// Velocity units one pixel of a stalk drag is worth.
+constexpr int32_t kVelocityPerPixel = 4;
+constexpr uint8_t kVelocityValueBits = 0x7F;
+int32_t gVelocityChange = 0;
+
+void ChangeVelocity(NoteEvent* note) {
+  const int32_t value = std::clamp<int32_t>((note->velocity & kVelocityValueBits) + gVelocityChange, 0,
+                                            kVelocityValueBits);
+  note->velocity = uint8_t((note->velocity & ~kVelocityValueBits) | value);
+}
+
+void ApplyVelocityChange() {
+  SetCurrentUndoKind(kUndoKindGrow);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return;
+  if (!gLengthOfSelection) {
+    ChangeVelocity(reinterpret_cast<NoteEvent*>(block.start + gClickedOffset));
+    return;
+  }
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if ((e->status & kStatusKindMask) == kEventKindNote && (e->flags & kEventSelected) != 0)
+      ChangeVelocity(reinterpret_cast<NoteEvent*>(e));
+    e = EventAfter(e, length);
+  }
+}
+
+}  // namespace
+
+OSErr DragNoteVelocity() {
+  if (gCurrentEvent == nullptr || gCurrentTrack == nullptr) return kErrParam;
+  const EventBlock block = CurrentTrackEventBlock();
+  gClickedOffset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
+  gLengthOfSelection = (gCurrentEvent->flags & kEventSelected) != 0;
+  const int16_t startY = gMousePoint.v;  // the press
+  int16_t y = startY;
+  bool held = true;
+  while (held) {
+    held = IsMouseButtonStillDown();
+    if (EscapePressed()) return kErrDragCancelled;
+    UpdateMousePosition();
+    y = gMousePoint.v;
+    if (held) held = HoldButtonForTicks(1);
+  }
+  gVelocityChange = (startY - y) * kVelocityPerPixel;
+  if (gVelocityChange == 0) return noErr;
+  if (RunUndoableCurrentTrack(ApplyVelocityChange) == 0) return kErrMemFull;
+  gDocumentDirty = 1;
+  RedrawEditor();
+  return noErr;
+}

@@ -12,6 +12,11 @@
 // The edge a length drag moves.
 enum NoteEdge : int16_t { kNoteStartEdge = 3, kNoteEndEdge = 4 };
 
+// A drag of the velocity stalk of the note in gCurrentEvent from the press
+// in gMousePoint: each pixel up raises the velocity by 4 (down lowers it),
+// for every selected note when the note is selected, within 0..127 (the
+// byte's top bit kept); one undo step on release, nothing on Escape.
+OSErr DragNoteVelocity();
 // A press on the note in gCurrentEvent (of the current pane's track) with
 // the press's modifiers: Shift without Option drags its length, anything
 // else moves it (Option: copies).

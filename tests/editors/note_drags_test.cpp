@@ -159,6 +159,31 @@ TEST_F(NoteDrags, ASelectedNoteTakesTheWholeSelectionAlong) {
   EXPECT_EQ(UndoSteps(), 1);
 }
 
+TEST_F(NoteDrags, AVelocityStalkDraggedChangesFourAPixelWithinTheRange) {
+  struct Case {
+    int16_t pixelsUp;
+    uint8_t from;
+  };
+  const Case cases[] = {{10, 100}, {-5, 100}, {-40, 30}, {3, 50}};
+  SelectTool(kToolVelocity);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pixelsUp << " from " << int(c.from));
+    const PaintedNote start{BarStart(2), ShownPitch(9), c.from, kSixteenth};
+    const PaintedNote other{BarStart(3), ShownPitch(9), uint8_t(c.from - 20), kSixteenth};
+    ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), {start, other}, {true, true}));
+    // On the stalk, a few pixels above the note's left edge.
+    const int16_t rowTop = int16_t(LaneTop(0) + (131 - start.pitch) * gOctaveHeight / 12);
+    const int16_t x0 = XOf(start.time), y0 = int16_t(rowTop - 6);
+    Press({x0, y0}, {{x0, int16_t(y0 - c.pixelsUp)}});
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].velocity, std::clamp(c.from + 4 * c.pixelsUp, 0, 127));
+    EXPECT_EQ(notes[1].velocity, std::clamp(c.from - 20 + 4 * c.pixelsUp, 0, 127)) << "the selection goes along";
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_EQ(NotesOf(0)[0].velocity, c.from);
+  }
+}
+
 TEST_F(NoteDrags, EscapePutsEverythingBack) {
   const PaintedNote start{BarStart(2), ShownPitch(6), 90, kSixteenth};
   ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), {start}, {false}));
