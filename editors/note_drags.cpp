@@ -245,8 +245,11 @@ OSErr DragNoteEdge(int32_t* change, int16_t edge) {
 
 namespace {
 
+// What the undoable length and velocity changes apply (they take no
+// arguments): the change, the clicked note's offset in the list, and
+// whether the selection goes along.
 int32_t gLengthChange = 0;
-bool gLengthOfSelection = false;
+bool gChangeWholeSelection = false;
 int32_t gClickedOffset = 0;
 
 void ChangeLength(NoteEvent* note) {
@@ -254,21 +257,27 @@ void ChangeLength(NoteEvent* note) {
   note->duration = uint16_t(std::clamp<int32_t>(note->duration + gLengthChange, 1, kLongestNoteDuration));
 }
 
-void ApplyLengthChange() {
-  SetCurrentUndoKind(kUndoKindGrow);
+// The change applied to the clicked note, or to every selected note when
+// the clicked one is selected.
+void ChangeClickedOrSelectedNotes(void (*change)(NoteEvent*)) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr) return;
-  if (!gLengthOfSelection) {
-    ChangeLength(reinterpret_cast<NoteEvent*>(block.start + gClickedOffset));
+  if (!gChangeWholeSelection) {
+    change(reinterpret_cast<NoteEvent*>(block.start + gClickedOffset));
     return;
   }
   for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
     const int32_t length = CheckedEventLength(e, block.end);
     if (length == 0) break;
     if ((e->status & kStatusKindMask) == kEventKindNote && (e->flags & kEventSelected) != 0)
-      ChangeLength(reinterpret_cast<NoteEvent*>(e));
+      change(reinterpret_cast<NoteEvent*>(e));
     e = EventAfter(e, length);
   }
+}
+
+void ApplyLengthChange() {
+  SetCurrentUndoKind(kUndoKindGrow);
+  ChangeClickedOrSelectedNotes(ChangeLength);
 }
 
 }  // namespace
@@ -277,7 +286,7 @@ OSErr DragNoteLengthCommand() {
   if (gCurrentEvent == nullptr || gCurrentTrack == nullptr) return kErrParam;
   const EventBlock block = CurrentTrackEventBlock();
   gClickedOffset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
-  gLengthOfSelection = (gCurrentEvent->flags & kEventSelected) != 0;
+  gChangeWholeSelection = (gCurrentEvent->flags & kEventSelected) != 0;
   const OSErr status = DragNoteEdge(&gLengthChange, kNoteEndEdge);
   if (status != noErr || gLengthChange == 0) return status;
   if (RunUndoableCurrentTrack(ApplyLengthChange) == 0) return kErrMemFull;
@@ -310,19 +319,7 @@ void ChangeVelocity(NoteEvent* note) {
 
 void ApplyVelocityChange() {
   SetCurrentUndoKind(kUndoKindGrow);
-  const EventBlock block = CurrentTrackEventBlock();
-  if (block.start == nullptr) return;
-  if (!gLengthOfSelection) {
-    ChangeVelocity(reinterpret_cast<NoteEvent*>(block.start + gClickedOffset));
-    return;
-  }
-  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0) break;
-    if ((e->status & kStatusKindMask) == kEventKindNote && (e->flags & kEventSelected) != 0)
-      ChangeVelocity(reinterpret_cast<NoteEvent*>(e));
-    e = EventAfter(e, length);
-  }
+  ChangeClickedOrSelectedNotes(ChangeVelocity);
 }
 
 }  // namespace
@@ -331,7 +328,7 @@ OSErr DragNoteVelocity() {
   if (gCurrentEvent == nullptr || gCurrentTrack == nullptr) return kErrParam;
   const EventBlock block = CurrentTrackEventBlock();
   gClickedOffset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
-  gLengthOfSelection = (gCurrentEvent->flags & kEventSelected) != 0;
+  gChangeWholeSelection = (gCurrentEvent->flags & kEventSelected) != 0;
   const int16_t startY = gMousePoint.v;  // the press
   int16_t y = startY;
   bool held = true;
