@@ -89,6 +89,7 @@ void InsertStepRest() {
 }
 
 OSErr EnterStepNote(uint8_t pitch, uint8_t velocity) {
+  if (gCurrentTrack == nullptr) return kErrParam;
   gPendingNote = {gSelectionStartTick, pitch, velocity, kErrParam};
   if (RunUndoableCurrentTrack(InsertPendingNote) == 0) return kErrMemFull;
   if (gPendingNote.status != noErr) return gPendingNote.status;
