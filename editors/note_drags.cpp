@@ -12,6 +12,7 @@
 #include "editors/note_insertion.h"
 #include "editors/pitch_grid.h"
 #include "editors/tool_drag.h"
+#include "editors/track_list_edits.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -57,10 +58,14 @@ struct NoteDrag {
 // The list back to its bytes before the drag.
 void PutListBack(const std::vector<uint8_t>& bytes) {
   const Handle list = gCurrentTrack->eventList;
-  if (TbHandleSize(list) != int32_t(bytes.size())) TbHandleResize(list, int32_t(bytes.size()));
-  if (TbMemoryLastError() != noErr || TbHandleSize(list) != int32_t(bytes.size())) return;
-  std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-  gCurrentTrack->eventBytes = int32_t(bytes.size());
+  const bool written = EditCurrentTrackList([&] {
+    if (TbHandleSize(list) != int32_t(bytes.size())) TbHandleResize(list, int32_t(bytes.size()));
+    if (TbMemoryLastError() != noErr || TbHandleSize(list) != int32_t(bytes.size())) return false;
+    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
+    gCurrentTrack->eventBytes = int32_t(bytes.size());
+    return true;
+  });
+  if (!written) return;
   ForgetEventListIndex(list);
   gEditors.MarkEditorSlotsDirty();
 }
@@ -277,7 +282,7 @@ void ChangeClickedOrSelectedNotes(void (*change)(NoteEvent*)) {
 
 void ApplyLengthChange() {
   SetCurrentUndoKind(kUndoKindGrow);
-  ChangeClickedOrSelectedNotes(ChangeLength);
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeLength); });
 }
 
 }  // namespace
@@ -319,7 +324,7 @@ void ChangeVelocity(NoteEvent* note) {
 
 void ApplyVelocityChange() {
   SetCurrentUndoKind(kUndoKindGrow);
-  ChangeClickedOrSelectedNotes(ChangeVelocity);
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeVelocity); });
 }
 
 }  // namespace

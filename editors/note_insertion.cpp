@@ -5,6 +5,7 @@
 
 #include "editors/grid_snapping.h"
 #include "editors/step_entry_values.h"
+#include "editors/track_list_edits.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
@@ -22,19 +23,21 @@ OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swi
   if (gCurrentTrack == nullptr) return kErrParam;
   if (length < 0) length = int32_t(GridLengthAt(tick, swing) * float(gStepLegatoPercent) / float(kPercentWhole));
   length = std::clamp(length, 1, kLongestNoteDuration);
-  if (gCurrentTrack->eventList == 0) {
-    const OSErr made = CreateTrackEventList();
-    if (made != noErr) return made;
-  }
   const uint8_t status = uint8_t(kEventKindNote | (gCurrentTrack->channel & kStatusChannelMask));
   const NoteEvent note{tick, 0, status, pitch, velocity, kDefaultReleaseVelocity, 0, 0, kEventLongMarker,
                        uint16_t(length)};
   static_assert(sizeof note == sizeof gEventTemplate);
   std::memcpy(&gEventTemplate, &note, sizeof note);
-  const OSErr inserted = InsertTemplateEventAt(tick);
-  if (inserted != noErr) return inserted;
-  ExtendTrackEnd(tick + length);
-  return noErr;
+  return EditCurrentTrackList([&]() -> OSErr {
+    if (gCurrentTrack->eventList == 0) {
+      const OSErr made = CreateTrackEventList();
+      if (made != noErr) return made;
+    }
+    const OSErr inserted = InsertTemplateEventAt(tick);
+    if (inserted != noErr) return inserted;
+    ExtendTrackEnd(tick + length);
+    return noErr;
+  });
 }
 
 NoteEvent* FindNoteInCurrentTrack(int32_t time, uint8_t pitch) {

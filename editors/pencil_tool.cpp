@@ -12,6 +12,7 @@
 #include "editors/pitch_grid.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
+#include "editors/track_list_edits.h"
 #include "generators/chord_voicing.h"
 #include "midi/clock/timed_events.h"
 #include "model/current_state.h"
@@ -56,7 +57,7 @@ void PaintPendingNotes() {
 }
 void DeleteCurrentNote() {
   SetCurrentUndoKind(kUndoKindDelete);
-  DeleteCurrentEvent();
+  EditCurrentTrackList(DeleteCurrentEvent);
 }
 
 // One press's undo step: opened by its first change, which runs inside it.
@@ -155,7 +156,8 @@ int32_t PencilTool(bool velocityMode) {
       NoteEvent* note = held > kVelocityHoldTicks ? FindNoteInCurrentTrack(t, uint8_t(pitch)) : nullptr;
       if (note != nullptr) {
         const int32_t rise = std::max<int32_t>(1, int32_t((held - kVelocityHoldTicks) / kVelocityRiseDivisor));
-        note->velocity = uint8_t(std::clamp<int32_t>(note->velocity + rise, 0, kHighestVelocity));
+        EditCurrentTrackList(
+            [&] { note->velocity = uint8_t(std::clamp<int32_t>(note->velocity + rise, 0, kHighestVelocity)); });
         ChangedNotes();
       }
       continue;

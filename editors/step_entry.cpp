@@ -9,6 +9,7 @@
 #include "editors/grid_snapping.h"
 #include "editors/note_insertion.h"
 #include "editors/step_entry_values.h"
+#include "editors/track_list_edits.h"
 #include "midi/input/input_queues.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -51,7 +52,7 @@ void InsertPendingNote() {
       InsertNoteEvent(gPendingNote.tick, gPendingNote.pitch, gPendingNote.velocity, CurrentPageSwing(), -1);
 }
 
-void RemoveStepNotes() {
+void RemoveLastStepNotes() {
   while (!gEnteredSteps.empty() && gEnteredSteps.back().step == gRemovedStep) {
     const NoteEvent removed = gEnteredSteps.back().event;
     gEnteredSteps.pop_back();
@@ -61,6 +62,8 @@ void RemoveStepNotes() {
   }
   RecalcTrackEnd(true);
 }
+
+void RemoveStepNotes() { EditCurrentTrackList(RemoveLastStepNotes); }
 
 void RemoveStepNotesUndoably() {
   SetCurrentUndoKind(kUndoKindDelete);

@@ -50,18 +50,15 @@ struct PaintedNote {
   uint16_t duration;
 };
 
-class NoteEditing : public TrackSong, public EditorPanesWindow {
+// The editor of the note tools' tests over whichever song the fixture
+// made, and the presses scripted into it.
+class NoteToolsEditor : public EditorPanesWindow {
  protected:
-  static void SetUpTestSuite() { OpenProgramResources(&resources_, "note-editing"); }
-  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
-  static inline ResFileRef resources_ = -1;
-
-  void SetUp() override {
-    MakeSong(2);
-    if (HasFatalFailure()) return;
+  // After the song is made: the three panes with the sixteenth grid, an
+  // undo store and the pencil.
+  void OpenNoteToolsEditor() {
     gCurrentSection->defaultBeatsPerBar = 4;
     gCurrentSection->defaultClocksPerBeat = kQuarter;
-    gCurrentSection->sectionLength = BarStart(40);
     frame_ = OpenDialogFrame();
     ApplyZoomStep(0);
     gListRowHeight = 15;
@@ -81,7 +78,8 @@ class NoteEditing : public TrackSong, public EditorPanesWindow {
     SelectTool(kToolPencil);
     ResetStepEntry();
   }
-  void TearDown() override {
+  // Before the song goes.
+  void CloseNoteToolsEditor() {
     DropUndoRecords(1, false);
     for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
     gMidiInputList = nullptr;
@@ -90,7 +88,6 @@ class NoteEditing : public TrackSong, public EditorPanesWindow {
     RecomputeStepLengths(false);
     CloseEditor();
     CloseDialogFrame();
-    TrackSong::TearDown();
   }
 
   static int16_t RowMiddle(int16_t slot, uint8_t pitch) {
@@ -130,6 +127,26 @@ class NoteEditing : public TrackSong, public EditorPanesWindow {
     return p;
   }
 
+  HWND frame_ = 0;
+};
+
+class NoteEditing : public TrackSong, public NoteToolsEditor {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "note-editing"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  static inline ResFileRef resources_ = -1;
+
+  void SetUp() override {
+    MakeSong(2);
+    if (HasFatalFailure()) return;
+    gCurrentSection->sectionLength = BarStart(40);
+    ASSERT_NO_FATAL_FAILURE(OpenNoteToolsEditor());
+  }
+  void TearDown() override {
+    CloseNoteToolsEditor();
+    TrackSong::TearDown();
+  }
+
   // Every record of track 0, notes as notes, anything else flagged.
   std::vector<PaintedNote> NotesOf(int32_t track, bool* onlyNotes = nullptr) {
     std::vector<PaintedNote> notes;
@@ -157,6 +174,4 @@ class NoteEditing : public TrackSong, public EditorPanesWindow {
     }
     return n;
   }
-
-  HWND frame_ = 0;
 };
