@@ -9,6 +9,7 @@
 #include "editors/note_drags.h"
 #include "editors/pencil_tool.h"
 #include "editors/step_entry.h"
+#include "editors/track_list_edits.h"
 #include "model/current_state.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
@@ -24,7 +25,7 @@ void ClickOnNote(uint16_t modifiers) {
   if (gCurrentEvent == nullptr) return;
   const uint16_t moveKeys = kModifierOption | kModifierShift;
   if ((modifiers & kModifierCommand) != 0 && (modifiers & moveKeys) == 0) {
-    gCurrentEvent->flags ^= kEventSelected;
+    EditCurrentTrackList([] { gCurrentEvent->flags ^= kEventSelected; });
     RedrawEditor();
     return;
   }

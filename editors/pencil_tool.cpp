@@ -76,7 +76,7 @@ struct PressUndo {
 
 void ChangedNotes() {
   gDocumentDirty = 1;
-  DeselectTrackEvents();
+  EditCurrentTrackList(DeselectTrackEvents);
   gEditors.MarkEditorSlotsDirty();
   if (GraphicEditorShown()) InvalidateWindowContent(gGraphicEditorWindow);
 }

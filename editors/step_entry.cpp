@@ -80,7 +80,7 @@ void AdvanceStepEntry() {
   SetRangeTicks(next, next);
   EnsureSelectionStartVisible();
   ++gStepCount;
-  DeselectTrackEvents();
+  EditCurrentTrackList(DeselectTrackEvents);
   InvalidateEditor();
 }
 
