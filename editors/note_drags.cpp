@@ -213,7 +213,7 @@ OSErr DragNotes(bool copy) {
     return status == noErr ? noErr : kErrDragCancelled;
   }
   if (RunUndoableCurrentTrack(ApplyFinalDeltas) == 0) return kErrMemFull;
-  RecalcTrackEnd(true);
+  RecalcTrackEndUnderEngineLock();
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;
@@ -295,7 +295,7 @@ OSErr DragNoteLengthCommand() {
   const OSErr status = DragNoteEdge(&gLengthChange, kNoteEndEdge);
   if (status != noErr || gLengthChange == 0) return status;
   if (RunUndoableCurrentTrack(ApplyLengthChange) == 0) return kErrMemFull;
-  RecalcTrackEnd(true);
+  RecalcTrackEndUnderEngineLock();
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "editors/grid_snapping.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_list_edits.h"
@@ -35,6 +36,8 @@ OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swi
     }
     const OSErr inserted = InsertTemplateEventAt(tick);
     if (inserted != noErr) return inserted;
+    // The clock reads every track's end at each tick, bracket or not.
+    const EngineEditScope edit;
     ExtendTrackEnd(tick + length);
     return noErr;
   });

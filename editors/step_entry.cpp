@@ -60,7 +60,7 @@ void RemoveLastStepNotes() {
     if (removed.status == 0) continue;
     if (FindNoteInCurrentTrack(removed.time, removed.pitch) != nullptr) DeleteCurrentEvent();
   }
-  RecalcTrackEnd(true);
+  RecalcTrackEndUnderEngineLock();
 }
 
 void RemoveStepNotes() { EditCurrentTrackList(RemoveLastStepNotes); }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "core/engine_lock.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
+#include "model/track_end.h"
 
 namespace {
 // Changes under way; the outermost one opened the bracket when there was a
@@ -22,4 +24,9 @@ void CloseTrackListEdit() {
   if (--gOpenChanges != 0 || !gBracketOpen) return;
   gBracketOpen = false;
   EndTrackEdit();
+}
+
+void RecalcTrackEndUnderEngineLock() {
+  const EngineEditScope edit;
+  RecalcTrackEnd(true);
 }

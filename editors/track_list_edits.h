@@ -13,6 +13,10 @@ void OpenTrackListEdit();
 // Closes the bracket when the outermost change ends.
 void CloseTrackListEdit();
 
+// The track's end found again under the engine lock: the clock reads every
+// track's end at each tick, inside the bracket or not.
+void RecalcTrackEndUnderEngineLock();
+
 template <typename Change>
 auto EditCurrentTrackList(Change&& change) {
   struct Bracket {
