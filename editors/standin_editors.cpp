@@ -8,9 +8,8 @@
 #include "ui/colour_resources.h"
 
 // STAND-IN(editors): the editors have no contents yet: they draw their
-// background, presses and keys change nothing, no editor view follows playback or
-// has an idle step (the Graphic Editor has no tool chosen). The track rows
-// are redrawn with the track views.
+// background, keys change nothing and no editor view follows playback.
+// The track rows are redrawn with the track views.
 uint8_t gFollowViewBits = 0x80;
 // No front item to step yet.
 void StepFrontWindowItem(int16_t) {}
@@ -18,14 +17,11 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
 void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
-int16_t GraphicEditorToolMode() { return 0; }
-void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
@@ -50,8 +46,7 @@ void DropEditorSelection() {}
 void RunTrackBankBox() {}
 void RunTrackProgramBox() {}
 
-// STAND-IN(edit-tools): step entry is built with the editor's tools; until
-// then its keys are not taken (they do nothing) and nothing was entered to
-// take back.
+// STAND-IN(edit-tools): the step-entry keys choose note values and tools
+// with the editor's header band; until then they are not taken (they do
+// nothing).
 bool HandleStepEntryKey(uint8_t, uint16_t) { return false; }
-void StepEntryBackspace() {}

@@ -26,9 +26,6 @@ uint16_t NoteValueSetInUse();
 // modifiers, 'Q', 'W', 'S' and 'E' choose the arrow, pencil, step-entry and
 // velocity tools, 'R' enters a rest. True when the key was one of them.
 bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
-// Backspace with an empty selection in the editor: the last step entered
-// is taken back.
-void StepEntryBackspace();
 
 // The length of a set in clocks: clocks-per-whole >> i summed over the
 // note-value bits i, times 3 with the dot else 2, divided by 7, 5 or 3 for

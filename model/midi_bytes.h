@@ -4,6 +4,8 @@
 #include <cstdint>
 
 constexpr int32_t kMidiChannelCount = 16;
+constexpr uint8_t kStatusKindMask = 0xF0;   // a status byte's kind
+constexpr uint8_t kStatusChannelMask = 0x0F;  // and its channel
 constexpr uint8_t kNoteOffStatus = 0x80;  // the program's note events are kEventKindNote
 constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kQuarterFrame = 0xF1;  // MIDI time code

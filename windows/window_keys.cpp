@@ -15,6 +15,7 @@
 #include "editors/locate_views.h"
 #include "editors/marker_search.h"
 #include "editors/marker_strip.h"
+#include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/transport_state.h"

@@ -1,0 +1,34 @@
+// Dragging notes with the arrow: a note (with the whole selection when it
+// is selected) moved in time and pitch, copied with Option, or its end
+// stretched with Shift. The notes follow the pointer on the grid, the view
+// scrolls when the pointer rests at an edge, and the drag ends in one
+// undoable step, or puts everything back when it is cancelled (Escape, or
+// leaving the editor). User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+
+// The edge a length drag moves.
+enum NoteEdge : int16_t { kNoteStartEdge = 3, kNoteEndEdge = 4 };
+
+// A drag of the velocity stalk of the note in gCurrentEvent from the press
+// in gMousePoint: each pixel up raises the velocity by 4 (down lowers it),
+// for every selected note when the note is selected, within 0..127 (the
+// byte's top bit kept); one undo step on release, nothing on Escape.
+OSErr DragNoteVelocity();
+// A press on the note in gCurrentEvent (of the current pane's track) with
+// the press's modifiers: Shift without Option drags its length, anything
+// else moves it (Option: copies).
+void NoteDragClick(uint16_t modifiers);
+// The move or copy drag; noErr when the notes moved (one undo step),
+// kErrDragCancelled when they were put back.
+OSErr DragNotes(bool copy);
+// Tracks the pointer with the cursor hidden and gives the snapped change of
+// the note's edge in clocks; the cursor is shown again however the drag
+// ends. noErr, or kErrDragCancelled on Escape (no change).
+OSErr DragNoteEdge(int32_t* change, int16_t edge);
+// The end drag applied to the clicked note, or to every selected note when
+// the clicked one is selected: durations within 1..65535, long notes (0)
+// kept; one undo step.
+OSErr DragNoteLengthCommand();

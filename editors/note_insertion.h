@@ -1,0 +1,21 @@
+// A note put into the current track's event list at a tick: the editors'
+// tools and the event list's insert command make their notes here.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "model/track_event.h"
+#include "platform/types.h"
+
+// The longest duration a note record holds.
+constexpr int32_t kLongestNoteDuration = 65535;
+
+// Inserts a note of the current track's channel at tick; a negative length
+// means the grid length at the tick with that swing times the header's
+// legato percent. The track gets an event list when it has none and its end
+// grows to the note's end. noErr, or why nothing was inserted.
+OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swing, int32_t length);
+
+// The note of the current track at time with that pitch (any channel), or
+// null; it becomes gCurrentEvent.
+NoteEvent* FindNoteInCurrentTrack(int32_t time, uint8_t pitch);

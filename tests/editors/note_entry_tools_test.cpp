@@ -1,0 +1,204 @@
+// The pencil and step entry of the graphic editor, pressed by scripted
+// mouse input on the headless desktop and the virtual clock: notes painted
+// at snapped times and pitches, a drag across the grid, a chord, a press on
+// a note that takes it away, the velocity raised by holding, each press one
+// undoable step; step entry from clicks on the keyboard strip and from
+// MIDI input, its insertion point advancing by the note value, rests and
+// Backspace. Geometry from the definitions: x = origin + (tick - view
+// start) / 16 at zoom level 4, a pitch's row top (131 - pitch) x octave /
+// 12 below the lane's top; a time snaps to round((t - bar start) / step) x
+// step from its bar's start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "core/ui_hooks.h"
+#include "editors/editor_clicks.h"
+#include "editors/grid_snapping.h"
+#include "editors/pencil_tool.h"
+#include "editors/slot_header.h"
+#include "editors/step_entry.h"
+#include "editors/step_entry_values.h"
+#include "midi/input/input_queues.h"
+#include "model/event_list.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "tests/editors/note_editing_fixture.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/drawing_fonts.h"
+
+namespace {
+
+using NoteEntryTools = NoteEditing;
+
+TEST_F(NoteEntryTools, ThePencilPaintsAtSnappedTimesAndPitchesOneUndoStepEach) {
+  struct Case {
+    int32_t tick;  // under the pointer
+    uint8_t pitch;
+  };
+  const Case cases[] = {{BarStart(1) + 40, ShownPitch(2)},
+                        {BarStart(1) + 500, ShownPitch(5)},
+                        {BarStart(2) + 1530, ShownPitch(8)},  // snaps to the next bar line
+                        {BarStart(2) + 200, ShownPitch(3)}};
+  std::vector<PaintedNote> expected;
+  for (const Case& c : cases) {
+    Press({XOf(c.tick), RowMiddle(0, c.pitch)}, {});
+    expected.push_back({Snapped(TickAtX(XOf(c.tick)), kSixteenth), c.pitch, gStepVelocity, kSixteenth});
+  }
+  std::sort(expected.begin(), expected.end(), [](const PaintedNote& a, const PaintedNote& b) { return a.time < b.time; });
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].time, expected[k].time);
+    EXPECT_EQ(notes[k].pitch, expected[k].pitch);
+    EXPECT_EQ(notes[k].velocity, expected[k].velocity);
+    EXPECT_EQ(notes[k].duration, expected[k].duration);
+  }
+  EXPECT_EQ(UndoSteps(), int32_t(std::size(cases)));
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(NoteEntryTools, ADragPaintsOneNotePerGridStepAndAPressOnANoteTakesItAway) {
+  const uint8_t pitch = ShownPitch(4);
+  const int32_t from = BarStart(2) + 1, to = BarStart(2) + 5 * kSixteenth;
+  Press({XOf(from), RowMiddle(0, pitch)}, {{XOf(to), RowMiddle(0, pitch)}});
+  std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 6u);
+  for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(notes[k].time, Snapped(from, kSixteenth) + int32_t(k) * kSixteenth);
+  // The third note pressed again goes away, as a step of its own.
+  Press({int16_t(XOf(from + 2 * kSixteenth) + 2), RowMiddle(0, pitch)}, {});
+  notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 5u);
+  for (const PaintedNote& n : notes) EXPECT_NE(n.time, Snapped(from, kSixteenth) + 2 * kSixteenth);
+  EXPECT_EQ(UndoSteps(), 2);
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(NoteEntryTools, ACommandPressPaintsTheChordAsOneStep) {
+  const uint8_t root = ShownPitch(12);
+  const int32_t tick = BarStart(3) + 2 * kSixteenth;
+  Press({XOf(tick), RowMiddle(0, root)}, {}, kModifierCommand);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  // The chord chooser's chord: a major triad on the pitch under the pointer.
+  const uint8_t expected[] = {root, uint8_t(root + 4), uint8_t(root + 7)};
+  ASSERT_EQ(notes.size(), std::size(expected));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_EQ(notes[k].time, tick);
+    EXPECT_EQ(notes[k].pitch, expected[k]);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(NoteEntryTools, HoldingOnThePaintedNoteRaisesItsVelocity) {
+  struct Case {
+    uint32_t holdMs;
+    bool raised;
+  };
+  const Case cases[] = {{500, false}, {2000, true}};
+  int32_t bar = 2;
+  for (const Case& c : cases) {
+    const int32_t tick = BarStart(bar++);
+    const POINT at{XOf(tick), RowMiddle(0, ShownPitch(6))};
+    Press(at, std::vector<POINT>(c.holdMs / 20, at));
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_FALSE(notes.empty());
+    const PaintedNote& held = notes.back();
+    EXPECT_EQ(held.time, tick);
+    if (c.raised) {
+      EXPECT_GT(held.velocity, gStepVelocity) << c.holdMs;
+      EXPECT_LE(held.velocity, 127);
+    } else {
+      EXPECT_EQ(held.velocity, gStepVelocity) << c.holdMs;
+    }
+  }
+  EXPECT_EQ(UndoSteps(), 2);
+}
+
+// Step entry: the keyboard strip's clicks and the MIDI input enter notes at
+// the insertion point, which advances by the note value; quintuplet
+// eighths (2/5 of an eighth) add up to whole clocks without drifting.
+TEST_F(NoteEntryTools, KeyboardStripClicksEnterStepsThatAdvanceByTheNoteValue) {
+  SelectTool(kToolStepEntry);
+  gNoteValueButtons = kEighthButton | kNoteValueQuintuplet;
+  RecomputeStepLengths(false);
+  const double step = (kQuarter / 2) * 2.0 / 5.0;
+  const int32_t start = BarStart(2);
+  SetRangeTicks(start, start);
+  const int16_t keyX = kOrigin - 10;
+  for (int k = 1; k <= 5; ++k) Press({keyX, RowMiddle(0, ShownPitch(k))}, {});
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(notes[size_t(k)].time, start + int32_t(std::floor(k * step + 1e-6))) << k;
+    EXPECT_EQ(notes[size_t(k)].pitch, ShownPitch(k + 1));
+  }
+  EXPECT_EQ(gSelectionStartTick, start + kQuarter / 2 * 2);  // five of 2/5 eighth: two eighths
+  // A rest advances without an event; Backspace takes the rest back, then
+  // the last note, putting the point where each began.
+  InsertStepRest();
+  bool onlyNotes = false;
+  EXPECT_EQ(NotesOf(0, &onlyNotes).size(), 5u);
+  EXPECT_TRUE(onlyNotes) << "a rest never enters the track";
+  StepEntryBackspace();
+  EXPECT_EQ(gSelectionStartTick, start + kQuarter);
+  StepEntryBackspace();
+  EXPECT_EQ(NotesOf(0).size(), 4u);
+  EXPECT_EQ(gSelectionStartTick, notes[4].time);
+}
+
+TEST_F(NoteEntryTools, AChordPlayedOnTheInputLandsOnOneStepThatAdvancesWhenEveryKeyIsUp) {
+  SelectTool(kToolStepEntry);
+  std::array<InputRingSlot, 64> slots{};
+  MidiInputQueue queue{};
+  ASSERT_EQ(InputRingInit(&queue.ring, slots.data(), int32_t(slots.size())), noErr);
+  gMidiInputList = &queue;
+  const int32_t start = BarStart(3);
+  SetRangeTicks(start, start);
+  auto send = [&](uint8_t status, uint8_t key, uint8_t velocity) {
+    const InputEvent e{0, status, key, velocity, 0, 0, {}};
+    QueueInputEvent(&queue, &e);
+  };
+  const uint8_t chord[] = {60, 64, 67};
+  for (uint8_t key : chord) send(0x90, key, 80);
+  StepEntryFromMidiInputs();
+  std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 3u);
+  for (const PaintedNote& n : notes) {
+    EXPECT_EQ(n.time, start);
+    EXPECT_EQ(n.velocity, 80);
+  }
+  EXPECT_EQ(gSelectionStartTick, start) << "no step while keys are held";
+  send(0x80, 60, 0);
+  send(0x90, 64, 0);  // a note-on of velocity 0 is a release
+  StepEntryFromMidiInputs();
+  EXPECT_EQ(gSelectionStartTick, start);
+  send(0x80, 67, 0);
+  StepEntryFromMidiInputs();
+  EXPECT_EQ(gSelectionStartTick, start + kSixteenth);
+  // The next note goes in at the new point; Backspace takes it, then the
+  // chord, out again.
+  send(0x90, 72, 70);
+  send(0x80, 72, 0);
+  StepEntryFromMidiInputs();
+  EXPECT_EQ(NotesOf(0).back().time, start + kSixteenth);
+  StepEntryBackspace();
+  StepEntryBackspace();
+  EXPECT_TRUE(NotesOf(0).empty());
+  EXPECT_EQ(gSelectionStartTick, start);
+}
+
+}  // namespace
