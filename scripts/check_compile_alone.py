@@ -179,7 +179,12 @@ def make_standard_header(arguments: list, folder: str, number: int):
     with open(header, "w") as out:
         out.writelines(f"#include <{name}>\n" for name in STANDARD_HEADERS)
     output = header + ".pch"
-    result = subprocess.run(list(arguments) + ["-w", "-x", "c++-header", header, "-o", output], capture_output=True)
+    # The templates the headers' own code uses are instantiated once, in
+    # the precompiled header, instead of again by every file that starts
+    # from it: that made loading it cost more than a small source's check.
+    instantiate = ["-Xclang", "-fpch-instantiate-templates"]
+    result = subprocess.run(list(arguments) + instantiate + ["-w", "-x", "c++-header", header, "-o", output],
+                            capture_output=True)
     return output if result.returncode == 0 else None
 
 
