@@ -7,7 +7,8 @@ two files of a batch would collide. So every file is included inside a
 named namespace of its own, and every header the files include is included
 first, outside any namespace: each header is guarded, so a file's own
 includes, met again inside its namespace, add nothing there. Includes under
-a preprocessor condition are hoisted with their conditions.
+a preprocessor condition are hoisted with their conditions. The macros a
+file defines end with it.
 
 Usage: merge_sources.py OUTPUT SOURCE...
 """
@@ -17,6 +18,7 @@ import sys
 
 DIRECTIVE = re.compile(r"^\s*#\s*(include|if|ifdef|ifndef|elif|else|endif)\b")
 NAME_CHARACTERS = re.compile(r"[^A-Za-z0-9_]")
+DEFINE = re.compile(r"^\s*#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)", re.MULTILINE)
 
 
 def hoisted_includes(source: pathlib.Path) -> list:
@@ -47,6 +49,7 @@ def batch_text(sources: list) -> str:
         lines += hoisted_includes(source)
     for source in sources:
         lines += [f"namespace {namespace_of(source)} {{", f'#include "{source}"', "}"]
+        lines += [f"#undef {name}" for name in sorted(set(DEFINE.findall(source.read_text())))]
     return "\n".join(lines) + "\n"
 
 
