@@ -99,23 +99,62 @@ function(kestel_without_fuzz_coverage)
   set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
 endfunction()
 
+# kestel_merged_sources(<target> <variable> sources...): the test or
+# benchmark files of a binary merged, KESTEL_FILE_BATCH at a time, into
+# generated translation units (scripts/merge_sources.py), each file inside a
+# namespace of its own so that the file-local names of two files never meet:
+# the headers they share are compiled once per batch instead of once per
+# file. The files themselves stay in the target, compiled only through
+# their batch.
+set(KESTEL_FILE_BATCH 8 CACHE STRING "Test or benchmark files per merged translation unit in a unity build")
+function(kestel_merged_sources target variable)
+  set(batches "")
+  set(members "")
+  set(number 0)
+  set(sources ${ARGN})
+  list(LENGTH sources count)
+  foreach(source IN LISTS sources)
+    list(APPEND members ${source})
+    list(LENGTH members size)
+    math(EXPR number "${number} + 1")
+    if(size EQUAL KESTEL_FILE_BATCH OR number EQUAL count)
+      list(LENGTH batches index)
+      set(batch ${CMAKE_CURRENT_BINARY_DIR}/MergedSources/${target}_${index}.cpp)
+      set(merge ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/merge_sources.py ${batch} ${members})
+      # Written now, so that scripts/check_compile_alone.py finds what each
+      # batch holds before the build begins, and again when a file changes.
+      execute_process(COMMAND ${merge} COMMAND_ERROR_IS_FATAL ANY)
+      add_custom_command(OUTPUT ${batch} COMMAND ${merge}
+        DEPENDS ${members} ${CMAKE_SOURCE_DIR}/scripts/merge_sources.py
+        COMMENT "Merging files into ${target}_${index}.cpp")
+      list(APPEND batches ${batch})
+      set(members "")
+    endif()
+  endforeach()
+  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${variable} ${batches} PARENT_SCOPE)
+endfunction()
+
 # kestel_test_binary(<target> <name> <sources> <label> libraries...): one
 # test binary from <sources>, and a CTest test per source file. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
 # a suite named in two files of one binary would run twice and stops the
 # configure.
 function(kestel_test_binary target name sources label)
-  add_executable(${target} ${sources})
+  if(KESTEL_UNITY)
+    kestel_merged_sources(${target} batches ${sources})
+    add_executable(${target} ${batches} ${sources})
+    # GoogleTest's headers, which every test file reads, are compiled once
+    # for every test binary, by the support library (see
+    # tests/CMakeLists.txt).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    target_precompile_headers(${target} REUSE_FROM kestel_test_support)
+  else()
+    add_executable(${target} ${sources})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
   # Tests read the program's own resources and run the program itself.
   add_dependencies(${target} kestel_resources kestel)
-  if(KESTEL_UNITY)
-    # Test files keep their own file-local fixtures: each is compiled alone,
-    # with the GoogleTest headers they all read compiled once for every test
-    # binary, by the support library (see tests/CMakeLists.txt).
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    target_precompile_headers(${target} REUSE_FROM kestel_test_support)
-  endif()
   if(label STREQUAL "threaded")
     add_dependencies(kestel_threaded_tests ${target})
   endif()

@@ -11,22 +11,23 @@ from the build folder's compile_commands.json (configure with
 
 What is checked:
 - every source that the build compiles inside a unity batch after other
-  sources (the libraries, the Metronome's code, the tests' support library),
-  each with its batch's flags: the first of a batch is compiled as alone by
-  the build itself, unless it starts from a precompiled header. A source
-  the build compiles on its own (a test, a benchmark, a fuzz target, a test
-  plug-in) is proven by the build
-  itself and left out, unless --all-sources asks for every source (the way
+  sources (the libraries, the Metronome's code, the tests' support library,
+  the test and benchmark files that scripts/merge_sources.py merges), each
+  with its batch's flags: the first of a batch is compiled as alone by the
+  build itself, unless it starts from a precompiled header. A source the
+  build compiles on its own (a fuzz target, a test plug-in) is proven by the
+  build itself and left out, unless --all-sources asks for every source (the way
   to check a build folder configured without unity batches);
 - every header of the repository, as a file that includes only it, with the
   flags of a source of its own folder (or of the nearest folder above),
   except the first include of a source the build compiled as alone.
 
-The standard library's common C++ headers are read once per set of flags,
-into a precompiled header that the sources (not the headers) start from,
-which makes the check several times cheaper: a source is checked for the
-program's own includes (what it takes from the standard library is then
-taken as given), a header for every include, the standard library's too.
+The standard library's common C++ headers and GoogleTest's are read once
+per set of flags, into a precompiled header that the sources (not the
+headers) start from, which makes the check several times cheaper: a source
+is checked for the program's own includes (what it takes from the standard
+library and GoogleTest is then taken as given), a header for every include,
+the standard library's too.
 
 Usage: check_compile_alone.py [--all-sources] BUILD_FOLDER [JOBS]
 """
@@ -41,6 +42,9 @@ import sys
 import tempfile
 
 UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"\s*$', re.MULTILINE)
+# A file in a batch of scripts/merge_sources.py: included inside a
+# namespace of its own, after the headers of the whole batch.
+MERGED_FILE = re.compile(r'^namespace merged_file_\w+ \{\n#include "([^"]+)"$', re.MULTILINE)
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 FIRST_INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]', re.MULTILINE)
 COMPILER_LAUNCHERS = {"ccache", "sccache"}
@@ -51,7 +55,8 @@ PRECOMPILED_HEADER = ("-include-pch", "-include")
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
 # The standard headers the sources include most, and whose parse costs most.
 STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
-                    "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector")
+                    "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector", "gtest/gtest.h",
+                    "gmock/gmock.h")
 
 
 def compile_arguments(entry: dict) -> list:
@@ -95,6 +100,8 @@ def sources_of(entry: dict) -> list:
     """The files an entry compiles: the one it names, or those a unity
     batch includes."""
     path = pathlib.Path(entry["directory"], entry["file"])
+    if "/MergedSources/" in str(path):
+        return [pathlib.Path(name) for name in MERGED_FILE.findall(path.read_text())]
     if "/Unity/unity_" in str(path):
         return [pathlib.Path(name) for name in UNITY_INCLUDE.findall(path.read_text())]
     return [path]
@@ -172,7 +179,12 @@ def make_standard_header(arguments: list, folder: str, number: int):
     with open(header, "w") as out:
         out.writelines(f"#include <{name}>\n" for name in STANDARD_HEADERS)
     output = header + ".pch"
-    result = subprocess.run(list(arguments) + ["-w", "-x", "c++-header", header, "-o", output], capture_output=True)
+    # The templates the headers' own code uses are instantiated once, in
+    # the precompiled header, instead of again by every file that starts
+    # from it: that made loading it cost more than a small source's check.
+    instantiate = ["-Xclang", "-fpch-instantiate-templates"]
+    result = subprocess.run(list(arguments) + instantiate + ["-w", "-x", "c++-header", header, "-o", output],
+                            capture_output=True)
     return output if result.returncode == 0 else None
 
 
