@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "core/user_feedback.h"
 #include "model/current_state.h"
@@ -41,11 +42,16 @@ bool TakeUndoSnapshot(UndoCopyContext* context, bool withPluginState) {
   gPluginHost.CapturePluginWindowPlacements(&placements);
   record->pluginPlacements = placements;
   StoreSelectionInSection();
-  SnapshotSectionForUndo(record, context);
-  if (!context->failed) {
-    SaveUndoLocators(record);
-    context->destination = record->snapshotSection;
-    ForEachTrackRecord(SnapshotTrackForUndo, context, true);
+  {
+    // The clock writes the section's and the tracks' play fields on every
+    // tick while a song plays: the copy is taken between two of its steps.
+    EngineEditScope edit;
+    SnapshotSectionForUndo(record, context);
+    if (!context->failed) {
+      SaveUndoLocators(record);
+      context->destination = record->snapshotSection;
+      ForEachTrackRecord(SnapshotTrackForUndo, context, true);
+    }
   }
   if (!context->failed && withPluginState) {
     Handle state = NewHandleChecked(0);
