@@ -2,6 +2,9 @@
 // with it.
 #include "midi/playback/section_activation.h"
 
+#include <cstddef>
+
+#include "core/packed_words.h"
 #include "core/ui_hooks.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/time_base.h"
@@ -153,7 +156,8 @@ void SetSectionLength(int32_t endTick) {
   Section* s = gCurrentSection;
   if (s == nullptr) return;
   const bool changed = s->sectionLength != endTick;
-  s->sectionLength = endTick;
+  // The audio thread reads the length through the tempo map as it plays.
+  StorePackedWord(s, offsetof(Section, sectionLength), endTick);
   if (gPlaying != 0 && changed && gCurrentSectionHandle == gPlaySectionHandle && gCycleOn == 0) {
     ComputePlayEndTick();
     SetPlayPosition(gPlayEndTick);
