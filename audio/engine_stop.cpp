@@ -258,10 +258,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   FreeEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;
   node->destination = nullptr;
-  FreeBufferPair(node->streamBuffers);
-  FreeEngineBuffer(node->silentSubBlock);
-  node->silentSubBlock = nullptr;
-  FreeBufferPair(node->renderBuffers);
+  FreeNodeStreamBuffers(node);
   FreeBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
   // let go once it is free, or once a device thread that hangs holding it
@@ -360,10 +357,7 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   SetDriverSubBlocks(0);
   // The stream is set up afresh with buffers of its own: the drained node's
   // are let go first.
-  FreeBufferPair(node->streamBuffers);
-  FreeBufferPair(node->renderBuffers);
-  FreeEngineBuffer(node->silentSubBlock);
-  node->silentSubBlock = nullptr;
+  FreeNodeStreamBuffers(node);
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {
     // The next block reads the first sub-block of buffer 0 (the walk steps

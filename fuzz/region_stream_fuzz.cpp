@@ -53,11 +53,10 @@ NativeFile SampleFile() {
 int32_t BlockFrames() { return 64; }
 
 void FreeNodeBuffers(AudioChannelNode* node) {
-  for (void** buffers : {node->streamBuffers, node->renderBuffers, node->outputBuffers}) {
-    for (int32_t half = 0; half < 2; ++half) {
-      FreeEngineBuffer(buffers[half]);
-      buffers[half] = nullptr;
-    }
+  FreeNodeStreamBuffers(node);
+  for (void*& buffer : node->outputBuffers) {
+    FreeEngineBuffer(buffer);
+    buffer = nullptr;
   }
   FreeEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;

@@ -1088,6 +1088,17 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   return noErr;
 }
 
+void FreeNodeStreamBuffers(AudioChannelNode* node) {
+  for (void** pair : {node->streamBuffers, node->renderBuffers}) {
+    for (int32_t half = 0; half < 2; ++half) {
+      FreeEngineBuffer(pair[half]);
+      pair[half] = nullptr;
+    }
+  }
+  FreeEngineBuffer(node->silentSubBlock);
+  node->silentSubBlock = nullptr;
+}
+
 OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver, int32_t mode,
                      int32_t startTick, int32_t endTick, bool preload) {
   AudioChannelData* data = node->channelData != nullptr ? node->channelData : AudioChannelDataOf(GetTrackAudioHandle());

@@ -63,6 +63,9 @@ struct StartReadDeadline {
 // node (kMsgThruFormatMismatch), -108 without memory.
 OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver, int32_t mode,
                      int32_t startTick, int32_t endTick, bool preload);
+// Lets go of the buffers InitNodeStream gave the node (its stream and render
+// halves and the silent sub-block a late half plays from).
+void FreeNodeStreamBuffers(AudioChannelNode* node);
 // Picks the engine format, the conversion of a half, the half size and the
 // rate-conversion ratio for the node's source. -50 for engine bits 0.
 OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32_t engineBits, int32_t mode,

@@ -192,14 +192,11 @@ class RegionStream : public ::testing::Test {
     return status;
   }
   void ReleaseStartedNode() {
-    for (void** buffers : {node_->streamBuffers, node_->renderBuffers, node_->outputBuffers}) {
-      for (int32_t half = 0; half < 2; ++half) {
-        FreeEngineBuffer(buffers[half]);
-        buffers[half] = nullptr;
-      }
+    FreeNodeStreamBuffers(node_.get());
+    for (void*& buffer : node_->outputBuffers) {
+      FreeEngineBuffer(buffer);
+      buffer = nullptr;
     }
-    FreeEngineBuffer(node_->silentSubBlock);
-    node_->silentSubBlock = nullptr;
     ReleaseNodeReader(node_.get(), true);
     started_ = false;
   }
