@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "editors/note_edit_times.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
+#include "model/undo_menu.h"
 #include "platform/memory.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/modal_dialogs.h"
+#include "windows/program_edit_dialog.h"
 
 namespace {
 
@@ -79,4 +84,32 @@ void RemoveTrackEventAt(int32_t offset, int32_t size) {
   DeleteCurrentEvent();
   TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - size);
   CacheTrackEventBytes(nullptr);
+}
+
+intptr_t EventDialogCommand(HWND dialog, int32_t item, void (*readItems)(HWND), int32_t* action) {
+  switch (item) {
+    case kItemOk:
+    case kProgramDeleteItem:
+    case kProgramDuplicateItem:
+      readItems(dialog);
+      *action = item;
+      EndDialog(dialog, item);
+      break;
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void FinishEventDialogEdit(int32_t action, OSErr status) {
+  if (action == kProgramDeleteItem) {
+    SetUndoKindDelete();
+  } else {
+    SetUndoKindDrag();
+  }
+  gEditors.MarkEditorSlotsDirty();
+  if (status != noErr) ReportError(status);
 }

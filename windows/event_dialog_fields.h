@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
 #include "platform/win/manager/win_types.h"
 
 // The item's text.
@@ -21,6 +22,14 @@ void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t 
 int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped);
 // A number item within low..high.
 int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped);
+
+// A command of an event dialog: OK, Delete and Duplicate read the items
+// (readItems), keep the item as *action and end the dialog; Cancel ends it.
+// 1: the command was the dialog's.
+intptr_t EventDialogCommand(HWND dialog, int32_t item, void (*readItems)(HWND), int32_t* action);
+// After the edit's change to the track: the undo step named for a deletion
+// or a change, the editor's panes redrawn, a failure reported.
+void FinishEventDialogEdit(int32_t action, OSErr status);
 
 // The current track's event at the byte offset (of `size` bytes) taken out
 // of its list, which shrinks by that much.

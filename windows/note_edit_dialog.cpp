@@ -10,12 +10,10 @@
 #include "core/user_feedback.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
-#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
-#include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/modal_dialogs.h"
@@ -85,13 +83,7 @@ void ApplyNoteEdit() {
     if (status == noErr) ExtendTrackEnd(edit.note.time + std::max<int32_t>(edit.note.duration, 1) - 1);
   }
   EndTrackEdit();
-  if (edit.action == kProgramDeleteItem) {
-    SetUndoKindDelete();
-  } else {
-    SetUndoKindDrag();
-  }
-  gEditors.MarkEditorSlotsDirty();
-  if (status != noErr) ReportError(status);
+  FinishEventDialogEdit(edit.action, status);
 }
 
 }  // namespace
@@ -102,21 +94,7 @@ intptr_t NoteEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return 1;
   }
   if (message != WM_COMMAND) return 0;
-  switch (const int32_t item = LOWORD(wParam); item) {
-    case kItemOk:
-    case kProgramDeleteItem:
-    case kProgramDuplicateItem:
-      ReadNoteDialog(dialog);
-      gNoteEdit.action = item;
-      EndDialog(dialog, item);
-      break;
-    case kItemCancel:
-      EndDialog(dialog, item);
-      break;
-    default:
-      break;
-  }
-  return 1;
+  return EventDialogCommand(dialog, LOWORD(wParam), ReadNoteDialog, &gNoteEdit.action);
 }
 
 int32_t OpenNoteEditDialog() {

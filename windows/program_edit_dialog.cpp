@@ -5,12 +5,10 @@
 #include "core/user_feedback.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
-#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
-#include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/modal_dialogs.h"
@@ -58,13 +56,7 @@ void ApplyProgramEdit() {
     if (status == noErr) ExtendTrackEnd(edit.time);
   }
   EndTrackEdit();
-  if (edit.action == kProgramDeleteItem) {
-    SetUndoKindDelete();
-  } else {
-    SetUndoKindDrag();
-  }
-  gEditors.MarkEditorSlotsDirty();
-  if (status != noErr) ReportError(status);
+  FinishEventDialogEdit(edit.action, status);
 }
 
 }  // namespace
@@ -75,21 +67,7 @@ intptr_t ProgramDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return 1;
   }
   if (message != WM_COMMAND) return 0;
-  switch (const int32_t item = LOWORD(wParam); item) {
-    case kItemOk:
-    case kProgramDeleteItem:
-    case kProgramDuplicateItem:
-      ReadProgramDialog(dialog);
-      gProgramEdit.action = item;
-      EndDialog(dialog, item);
-      break;
-    case kItemCancel:
-      EndDialog(dialog, item);
-      break;
-    default:
-      break;
-  }
-  return 1;
+  return EventDialogCommand(dialog, LOWORD(wParam), ReadProgramDialog, &gProgramEdit.action);
 }
 
 int32_t OpenProgramEditDialog() {
