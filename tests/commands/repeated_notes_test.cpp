@@ -14,6 +14,7 @@
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/track_lists.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ class RepeatedNotes : public SectionFixture {
       const auto* b = reinterpret_cast<const uint8_t*>(&note);
       bytes.insert(bytes.end(), b, b + sizeof note);
     }
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-    gCurrentTrack->eventList = list;
-    gCurrentTrack->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
   }
   static std::vector<Start> Notes() {
     std::vector<Start> notes;

@@ -43,6 +43,7 @@
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
@@ -108,12 +109,7 @@ class EditorHitTests : public TrackSong, public EditorPanesWindow {
         std::memcpy(&bytes[bytes.size() - kShortEventSize], &tick, sizeof tick);
       }
     }
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-    TrackAt(0)->eventList = list;
-    TrackAt(0)->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
   }
 
   static int16_t RowTop(int16_t slot, uint8_t pitch) {

@@ -27,6 +27,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/track_lists.h"
 
 namespace {
 
@@ -98,12 +99,7 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     const ShortEvent other{inside, 0, kEventKindController, kOtherController, 6};
     const ShortEvent later{after, 0, kEventKindController, kDrawnController, 7};
     for (const ShortEvent* e : {&replaced, &other, &later}) append(e, kShortEventSize);
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-    TrackAt(0)->eventList = list;
-    TrackAt(0)->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
   }
 
   // Press at the path's first point, moves through the others, release at

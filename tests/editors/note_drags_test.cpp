@@ -38,6 +38,7 @@
 #include "tests/editors/note_editing_fixture.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
 #include "ui/scroll_bars.h"
@@ -57,12 +58,7 @@ void GiveNotes(Track* track, const std::vector<PaintedNote>& notes, const std::v
     const auto* b = reinterpret_cast<const uint8_t*>(&note);
     bytes.insert(bytes.end(), b, b + sizeof note);
   }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-  ASSERT_NE(list, 0u);
-  std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-  track->eventList = list;
-  track->eventBytes = int32_t(bytes.size());
+  ASSERT_TRUE(AttachTrackEvents(track, bytes));
 }
 
 bool Same(const PaintedNote& a, const PaintedNote& b) {

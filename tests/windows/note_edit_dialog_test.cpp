@@ -20,6 +20,7 @@
 #include "platform/memory.h"
 #include "platform/win/backend/beep.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -67,13 +68,8 @@ class NoteEditDialog : public TrackSong {
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&controller),
                  reinterpret_cast<const uint8_t*>(&controller) + kShortEventSize);
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&note), reinterpret_cast<const uint8_t*>(&note + 1));
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
     SetCurrentTrackIndex(0);
-    gCurrentTrack->eventList = list;
-    gCurrentTrack->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
   }
   void TearDown() override {
     CloseDialogFrame();

@@ -18,6 +18,7 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -58,13 +59,8 @@ class ProgramDialog : public TrackSong {
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&note), reinterpret_cast<const uint8_t*>(&note + 1));
     bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&change),
                  reinterpret_cast<const uint8_t*>(&change) + kShortEventSize);
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
     SetCurrentTrackIndex(0);
-    gCurrentTrack->eventList = list;
-    gCurrentTrack->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
   }
   void TearDown() override {
     CloseDialogFrame();

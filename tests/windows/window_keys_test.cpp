@@ -23,6 +23,7 @@
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/track_lists.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ class WindowKeys : public TrackSong {
       const auto* b = reinterpret_cast<const uint8_t*>(&note);
       bytes.insert(bytes.end(), b, b + sizeof note);
     }
-    bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-    const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-    ASSERT_NE(list, 0u);
-    std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-    gCurrentTrack->eventList = list;
-    gCurrentTrack->eventBytes = int32_t(bytes.size());
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
     // The track is selected: stepping deselects its other events.
     SelectTrackRange(0, 0);
     LocateSongPosition(1);
