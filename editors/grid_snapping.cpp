@@ -37,11 +37,6 @@ int32_t SnapTimeToGrid(int32_t t, bool round, float step, int16_t swing) {
   return BarBeatClockToTicks(bars, 0, int32_t(snapped));
 }
 
-// STAND-IN(arpeggiators): the keyboard window's arpeggiator records and
-// their pages come with the arpeggiators; until then every page plays
-// straight.
-int16_t CurrentPageSwing() { return kStraightSwing; }
-
 float EditorGridValue() {
   if (gBarGridStep > 0.0f) return gBarGridStep;
   if (gQuantizeLength > 0) return float(gQuantizeLength);

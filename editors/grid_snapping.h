@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "generators/keyboard_window.h"
+
 // Whether pointer times snap to the grid (the editor's grid setting).
 extern bool gSnapToGridOn;
 // Subtracted before snapping and added back after: the distance between
@@ -21,15 +23,10 @@ enum DragAxisMode : int16_t {
 };
 extern int16_t gDragAxisMode;
 
-// Swing percent of straight time.
-constexpr int16_t kStraightSwing = 50;
-
 // t snapped to a grid of `step` clocks that restarts at t's bar line; with
 // round the nearest grid point, else the one at or before t. Odd grid
 // points move by (2 x swing / 100 - 1) x step.
 int32_t SnapTimeToGrid(int32_t t, bool round, float step, int16_t swing);
-// The swing of the current arpeggiator page (kStraightSwing when none).
-int16_t CurrentPageSwing();
 // The editor's current grid step in clocks: the bar-grid step of a drag
 // when set, else the quantize length when set, else the note length.
 float EditorGridValue();

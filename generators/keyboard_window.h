@@ -11,3 +11,7 @@ bool IsKeyboardWindowLocked();
 // 1 the song's current selection, with 0 the current section as just
 // imported. Returns 0 or a status.
 OSErr CaptureSelectionIntoArp(int16_t fromSelection);
+// Swing percent of straight time.
+constexpr int16_t kStraightSwing = 50;
+// The swing of the current arpeggiator page (kStraightSwing when none).
+int16_t CurrentPageSwing();
