@@ -9,7 +9,7 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
-#include "editors/editor_time_axis.h"
+#include "editors/editor_scrolling.h"
 #include "editors/hover_state.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/current_state.h"
@@ -62,6 +62,11 @@ bool TimeScrollOf(int16_t kind, int32_t (**get)(), void (**set)(int32_t)) {
 }
 
 OSErr ScrollTimeBy(int16_t kind, int32_t delta) {
+  // The editor's view moves with its bar.
+  if (kind == kKindGraphicEditor) {
+    ScrollEditorInTime(delta);
+    return noErr;
+  }
   int32_t (*get)() = nullptr;
   void (*set)(int32_t) = nullptr;
   if (!TimeScrollOf(kind, &get, &set)) return kErrNotHandled;
@@ -100,12 +105,22 @@ bool ScrollsRowsVertically(int16_t kind) {
   }
 }
 
-// A vertical bar's request: the bar takes the new first row and the
-// window, whose code draws its rows from the bar, is redrawn. While the
-// song plays the views that follow it are brought up to date around it.
-void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, const SCROLLINFO& info) {
-  if (!ScrollsRowsVertically(kind)) return;
-  if (gPlaying) gPlayViews.RefreshEditingViews(1);
+// A bar's request as its part code; 0 for one that moves nothing.
+int16_t ScrollPartOf(uint16_t request) {
+  switch (request) {
+    case SB_LINEUP: return kPartLineUp;
+    case SB_LINEDOWN: return kPartLineDown;
+    case SB_PAGEUP: return kPartPageUp;
+    case SB_PAGEDOWN: return kPartPageDown;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: return kPartThumb;
+    default: return 0;
+  }
+}
+
+// A list's bar takes the new first row and the window, whose code draws
+// its rows from the bar, is redrawn.
+void ScrollRows(HWND window, HWND control, uint16_t request, const SCROLLINFO& info) {
   const int32_t page = info.nPage > 0 ? int32_t(info.nPage) : 1;
   int32_t value = info.nPos;
   switch (request) {
@@ -123,15 +138,30 @@ void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, co
     SetScrollBarValue(ProgramWindowRecord(TbPortFromHwnd(window)), control, kAxisVertical, value);
     InvalidateRect(window, nullptr, false);
   }
+}
+
+// A vertical bar's request. While the song plays the views that follow it
+// are brought up to date around it.
+void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, const SCROLLINFO& info) {
+  if (!ScrollsRowsVertically(kind)) return;
+  if (gPlaying) gPlayViews.RefreshEditingViews(1);
+  if (kind == kKindGraphicEditor) {
+    // The editor's panes scroll by their own rules.
+    EditorVerticalScroll(control, ScrollPartOf(request), info.nTrackPos);
+  } else {
+    ScrollRows(window, control, request, info);
+  }
   if (gPlaying) gPlayViews.RunIdleTasks(1);
 }
 
 }  // namespace
 
 OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
-  // The editor's audio view steps by many frames at once.
-  const int32_t line = kind == kKindGraphicEditor ? EditorLineScrollStep() : 1;
-  const int32_t amount = (part == kPartPageUp || part == kPartPageDown) ? (page > 0 ? page : 1) : line;
+  if (kind == kKindGraphicEditor) {
+    EditorHorizontalScroll(part, 0);
+    return noErr;
+  }
+  const int32_t amount = (part == kPartPageUp || part == kPartPageDown) ? std::max(page, 1) : 1;
   return ScrollTimeBy(kind, (part == kPartLineUp || part == kPartPageUp) ? -amount : amount);
 }
 
@@ -140,6 +170,7 @@ OSErr ScrollWindowToThumb(int32_t position, int16_t kind) {
   void (*set)(int32_t) = nullptr;
   if (!TimeScrollOf(kind, &get, &set)) return kErrNotHandled;
   if (get() == position) return kViewStayed;
+  if (kind == kKindGraphicEditor) return EditorHorizontalScroll(kPartThumb, position) ? noErr : kViewStayed;
   set(position);
   return noErr;
 }
@@ -178,14 +209,11 @@ void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM 
     ScrollListBar(window, kind, control, request, info);
     return;
   }
-  switch (request) {
-    case SB_LINEUP: ScrollWindowByPart(kind, kPartLineUp, 0); break;
-    case SB_LINEDOWN: ScrollWindowByPart(kind, kPartLineDown, 0); break;
-    case SB_PAGEUP: ScrollWindowByPart(kind, kPartPageUp, int32_t(info.nPage)); break;
-    case SB_PAGEDOWN: ScrollWindowByPart(kind, kPartPageDown, int32_t(info.nPage)); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: ScrollWindowToThumb(info.nTrackPos, kind); break;
-    default: break;
+  const int16_t part = ScrollPartOf(request);
+  if (part == kPartThumb) {
+    ScrollWindowToThumb(info.nTrackPos, kind);
+  } else if (part != 0) {
+    ScrollWindowByPart(kind, part, int32_t(info.nPage));
   }
 }
 

@@ -7,9 +7,7 @@
 
 #include "platform/status.h"
 #include "platform/win/manager/win_types.h"
-
-// Scroll-bar requests as the classic part codes.
-constexpr int16_t kPartLineUp = 20, kPartLineDown = 21, kPartPageUp = 22, kPartPageDown = 23;
+#include "ui/scroll_bars.h"
 
 // Scrolls the window of the kind in time by a line (1) or a page of the
 // bar's page size; kErrNotHandled for a kind that does not scroll so.

@@ -3,6 +3,7 @@
 #include "editors/editor_pane_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -24,6 +25,8 @@
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
+#include "platform/draw/region.h"
+#include "ui/toolkit/outline_drag.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
@@ -354,6 +357,34 @@ void DistributePaneHeights() {
   }
   LayoutEditorLanes();
   for (int16_t i = 0; i < count; ++i) CentreUsedPitches(i);
+}
+
+bool DragSlotHeight(int16_t slot) {
+  if (slot <= 0 || slot >= EditorPaneCount() || gGraphicEditorWindow == nullptr || ZoomedSlot() >= 0) return false;
+  EditorTrackSlot* slots = EditorSlotAt(0);
+  if (slots == nullptr) return false;
+  const int16_t top = slots[slot].laneTop;
+  // Each of the two panes keeps its header row.
+  const int16_t highest = int16_t(slots[slot - 1].laneTop + gLaneHeaderRowHeight);
+  const int16_t lowest = int16_t(EditorSlotBottom(slot) - gLaneHeaderRowHeight);
+  SetPortToWindow(gGraphicEditorWindow);
+  TbRegion* outline = TbRegionNew();
+  if (outline == nullptr) return false;
+  const Rect boundary{top, 0, int16_t(top + 1), EditorLanesRight()};
+  TbRegionSetRect(outline, &boundary);
+  const Rect port = EditorPortRect();
+  const Rect limit{EditorPanesTop(), 0, gEditorPanesEnd, port.right};
+  int16_t dh = 0, dv = 0;
+  TrackMouseDrag(outline, &limit, gMousePoint, kOutlineDragUpDown, nullptr, &dh, &dv, 1);
+  TbRegionDispose(outline);
+  if (dv == kOutlineDragCancelled || std::abs(dv) < kSmallestPaneDrag || highest > lowest) return false;
+  const int16_t moved = std::clamp<int16_t>(int16_t(top + dv), highest, lowest);
+  if (moved == top) return false;
+  slots[slot].laneTop = moved;
+  LayoutEditorLanes();
+  UpdateAllLaneScrollBars();
+  gEditors.InvalidateGraphicEditor();
+  return true;
 }
 
 void ComputeEditorTimeOrigin() {

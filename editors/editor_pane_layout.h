@@ -45,6 +45,14 @@ void ClosePane();
 void ToggleSlotZoom(int16_t slot);
 // The panes share the height below the header equally.
 void DistributePaneHeights();
+// A press on the pane's header row (in gMousePoint) drags the boundary
+// above it, an outline following the mouse up and down: on release the
+// pane above ends there and this one starts there, each keeping at least
+// its header row; then the lanes are laid out again with their bars. The
+// first pane has no boundary to drag. False when nothing changed: a move
+// of less than kSmallestPaneDrag pixels only selects the pane.
+bool DragSlotHeight(int16_t slot);
+constexpr int16_t kSmallestPaneDrag = 2;
 // The time origin: the widest left column the panes ask for.
 void ComputeEditorTimeOrigin();
 // The track chosen for the current pane: a tempo pane becomes a notes

@@ -13,6 +13,10 @@
 
 constexpr int16_t kAxisVertical = 0, kAxisHorizontal = 1;
 
+// Scroll-bar requests as the classic part codes: the arrows, the page
+// areas and the thumb.
+constexpr int16_t kPartLineUp = 20, kPartLineDown = 21, kPartPageUp = 22, kPartPageDown = 23, kPartThumb = 129;
+
 // The window to call and the bar kind (SB_CTL, SB_VERT or SB_HORZ).
 HWND ResolveScrollBar(const WindowRecord* record, HWND control, int16_t axis, int32_t* barKind);
 

@@ -8,6 +8,7 @@
 #include "app/window_scrolling.h"
 #include "editors/editor_time_axis.h"
 #include "model/editors_hooks.h"
+#include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 #include "app/program_shell.h"
 #include "platform/win/manager/activation.h"
@@ -81,6 +82,7 @@ TEST_F(WindowScrolling, TheTimeBarsArrowsPagesAndThumbMoveTheView) {
   const HWND bar = CreateWindowEx(0, "ScrollBar", nullptr, WS_CHILD | WS_VISIBLE, 0, 180, 300, 16, editor->window, 0,
                                   0, nullptr);
   ASSERT_NE(bar, 0u);
+  editor->control2 = bar;  // the editor's time bar is its record's second control
   SCROLLINFO info{sizeof info, SIF_ALL, 0, 1000, 10, 42, 42};
   SetScrollInfo(bar, SB_CTL, &info, false);
   const struct {
@@ -93,6 +95,7 @@ TEST_F(WindowScrolling, TheTimeBarsArrowsPagesAndThumbMoveTheView) {
     SCOPED_TRACE(c.request);
     SendMessage(editor->window, WM_HSCROLL, MAKEWPARAM(c.request, 0), LPARAM(bar));
     EXPECT_EQ(gEditorValue, c.value);
+    EXPECT_EQ(gViewStartTick, EditorScrollToTick()) << "the view moves with the bar";
   }
   EXPECT_EQ(ScrollWindowToThumb(42, kKindGraphicEditor), 129);  // already there
   EXPECT_EQ(ScrollWindowToThumb(7, kKindMarkers), kErrNotHandled);
@@ -102,6 +105,7 @@ TEST_F(WindowScrolling, TheTimeBarsArrowsPagesAndThumbMoveTheView) {
   SendMessage(editor->window, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), LPARAM(bar));
   EXPECT_EQ(gEditorValue, 42 + (1 << 7));
   SetEditorZoom(level, 0.0);
+  editor->control2 = 0;
 }
 
 TEST_F(WindowScrolling, TheScrollingButtonsScrollInTimeWhileHeld) {

@@ -20,6 +20,7 @@
 #include "editors/editor_header_layout.h"
 #include "editors/editor_help_tags.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_scrolling.h"
 #include "editors/editor_follow.h"
@@ -28,6 +29,7 @@
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
 #include "editors/marker_strip.h"
+#include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
 #include "editors/slot_header.h"
 #include "midi/clock/transport_state.h"
@@ -40,6 +42,9 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/text.h"
 #include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
@@ -59,6 +64,7 @@ struct TestNote {
   uint16_t duration;
   uint8_t pitch;
 };
+constexpr int32_t kBarClocks = 4 * 384;  // 4/4 at 384 clocks a quarter
 constexpr TestNote kFirst{1 + 768, 384, 120}, kSecond{1 + 1536, 96, 124};
 
 class EditorHitTests : public TrackSong, public EditorPanesWindow {
@@ -479,6 +485,153 @@ TEST_F(EditorHitTests, KeysScrollTheViewAndTheCurrentPane) {
   DestroyWindow(paneBar);
   DestroyWindow(bar);
   gEditors.SetEditorScrollRange(0, 0);
+  TimeUseVirtualClock(false);
+}
+
+// The editor's own bars. The horizontal one moves the view with its value:
+// in bars of 4/4 at 384 clocks a quarter, value v shows tick 1 + v x 1536
+// at the time origin, so a note's x is origin + (time - that tick) / 16. A
+// pane's bar moves its rows by one, by twelve (an octave) or to the thumb,
+// within the bar; a bar that belongs to no pane moves nothing.
+TEST_F(EditorHitTests, TheEditorsBarsMoveTheViewAndThePaneRows) {
+  gCurrentSection->sectionLength = 1 + 200 * kBarClocks;
+  gCurrentSection->lastBarLow = 200;
+  gCurrentSection->lastBarHigh = 0;
+  constexpr int32_t kMaximum = 150, kPage = 12, kStart = 40;
+  const HWND bar = CreateScrollBarControl(editor_.port, 1);
+  ASSERT_NE(bar, HWND(0));
+  editor_.control2 = bar;
+  gEditors.SetEditorScrollRange(kMaximum, kPage);
+  SetScrollBarMax(&editor_, 0, kAxisHorizontal, kMaximum);
+  SetScrollBarPage(&editor_, 0, kAxisHorizontal, kPage);
+  ASSERT_EQ(GetScrollBarPage(&editor_, 0, kAxisHorizontal), kPage);
+  gEditors.SetEditorScrollValue(kStart);
+  SyncViewStartFromScroll();
+  const int32_t step = EditorLineScrollStep();
+  struct TimeCase {
+    const char* what;
+    int16_t part;
+    int32_t thumb, value;
+  };
+  const TimeCase times[] = {
+      {"an arrow right", kPartLineDown, 0, kStart + step},
+      {"an arrow left", kPartLineUp, 0, kStart},
+      {"a page right", kPartPageDown, 0, kStart + kPage},
+      {"a page left", kPartPageUp, 0, kStart},
+      {"the thumb", kPartThumb, 90, 90},
+      {"the thumb past the end", kPartThumb, 1000, kMaximum},
+      {"the thumb to the start", kPartThumb, 0, 0},
+      {"a page left at the start", kPartPageUp, 0, 0},
+  };
+  for (const TimeCase& c : times) {
+    SCOPED_TRACE(c.what);
+    EditorHorizontalScroll(c.part, c.thumb);
+    EXPECT_EQ(gEditors.GetEditorScrollValue(), c.value);
+    const int32_t shown = 1 + c.value * kBarClocks;
+    EXPECT_EQ(gViewStartTick, shown) << "the view moves with the bar";
+    EXPECT_EQ(ClocksToEditorX(shown + 32 * 16, gViewStartTick), kOrigin + 32);
+    EXPECT_EQ(gCurrentSection->editorScroll, c.value) << "the section keeps the scroll";
+  }
+  EXPECT_FALSE(EditorHorizontalScroll(kPartThumb, 0)) << "already there";
+
+  constexpr int32_t kRows = 60, kRowsPage = 10;
+  const HWND paneBar = CreateScrollBarControl(editor_.port, 0);
+  const HWND strayBar = CreateScrollBarControl(editor_.port, 0);
+  ASSERT_NE(paneBar, HWND(0));
+  ASSERT_NE(strayBar, HWND(0));
+  gEditorLaneWindows[1] = paneBar;
+  for (const HWND b : {paneBar, strayBar}) {
+    SetScrollBarPage(&editor_, b, kAxisVertical, kRowsPage);
+    SetScrollBarMax(&editor_, b, kAxisVertical, kRows - kRowsPage);
+  }
+  const int32_t largest = GetScrollBarMax(&editor_, paneBar, kAxisVertical);
+  struct RowCase {
+    const char* what;
+    int16_t part;
+    int32_t from, thumb, to;
+  };
+  const RowCase rows[] = {
+      {"an arrow down", kPartLineDown, 20, 0, 21},  {"an arrow up", kPartLineUp, 20, 0, 19},
+      {"a page down", kPartPageDown, 20, 0, 32},    {"a page up", kPartPageUp, 20, 0, 8},
+      {"a page up at the top", kPartPageUp, 5, 0, 0}, {"a page down at the end", kPartPageDown, largest - 3, 0, largest},
+      {"the thumb", kPartThumb, 20, 33, 33},        {"the thumb past the end", kPartThumb, 20, 500, largest},
+  };
+  for (const RowCase& c : rows) {
+    SCOPED_TRACE(c.what);
+    SetScrollBarValue(&editor_, paneBar, kAxisVertical, c.from);
+    SetScrollBarValue(&editor_, strayBar, kAxisVertical, c.from);
+    EditorVerticalScroll(paneBar, c.part, c.thumb);
+    EXPECT_EQ(NotePaneFirstRow(1), c.to);
+    EditorVerticalScroll(strayBar, c.part, c.thumb);
+    EXPECT_EQ(GetScrollBarValue(&editor_, strayBar, kAxisVertical), c.from) << "no pane's bar";
+  }
+  gEditorLaneWindows[1] = 0;
+  editor_.control2 = 0;
+  for (const HWND b : {paneBar, strayBar, bar}) DestroyWindow(b);
+  gEditors.SetEditorScrollRange(0, 0);
+}
+
+// Dragging a pane's header row moves the boundary above it: the pane above
+// ends where the mouse is let go and this one starts there, each keeping
+// its header row, and the pane's bar follows its lane. The first pane has
+// no boundary above it; a move of a pixel changes nothing.
+TEST_F(EditorHitTests, DraggingAPanesHeaderMovesTheBoundaryAboveIt) {
+  TimeUseVirtualClock(true);
+  const HWND paneBar = CreateScrollBarControl(editor_.port, 0);
+  ASSERT_NE(paneBar, HWND(0));
+  gEditorLaneWindows[1] = paneBar;
+  const auto Drag = [&](int16_t slot, int16_t by) {
+    // A point of the pane's header row where it now lies.
+    Point from = HeaderStripPoint(slot);
+    from.v = int16_t(EditorSlotRect(slot).top + 5);
+    uint32_t at = TimeMilliseconds() + 10;
+    POINT p{from.h, from.v};
+    ClientToScreen(editor_.window, &p);
+    WinScriptMouseMove(at, p.x, p.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    WinScriptMouseMove(at += 20, p.x, p.y + by / 2);
+    WinScriptMouseMove(at += 20, p.x, p.y + by);
+    WinScriptButton(at + 20, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    gMousePoint = from;
+    TbPortCurrentSet(editor_.port);
+    return DragSlotHeight(slot);
+  };
+  struct Case {
+    const char* what;
+    int16_t slot, by;
+    bool moved;
+    int16_t top1;  // the second pane's top afterwards
+  };
+  const int16_t header = gLaneHeaderRowHeight;
+  const Case cases[] = {
+      {"down", 1, 20, true, int16_t(PaneTop(1) + 20)},
+      {"back up", 1, -20, true, PaneTop(1)},
+      {"a pixel", 1, 1, false, PaneTop(1)},
+      {"up past the pane above", 1, -kPaneHeight, true, int16_t(PaneTop(0) + header)},
+      {"down past its own lane", 1, 120, true, int16_t(PaneTop(2) - header)},
+      {"the first pane", 0, 20, false, int16_t(PaneTop(2) - header)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int16_t topBefore = EditorSlotRect(1).top;
+    EXPECT_EQ(Drag(c.slot, c.by), c.moved);
+    EXPECT_EQ(EditorSlotRect(1).top, c.moved ? c.top1 : topBefore);
+    EXPECT_EQ(EditorSlotRect(0).bottom, EditorSlotRect(1).top) << "the pane above ends there";
+    EXPECT_EQ(EditorSlotRect(2).top, PaneTop(2)) << "the pane below stays";
+    // The bar beside the lane, hidden when the lane has no height left.
+    const Rect lane = EditorLaneRect(1);
+    EXPECT_EQ(IsWindowVisible(paneBar), lane.bottom - lane.top > kSmallestLaneWithBar);
+    RECT placed{};
+    GetWindowRect(paneBar, &placed);
+    POINT barTop{placed.left, placed.top};
+    ScreenToClient(editor_.window, &barTop);
+    if (IsWindowVisible(paneBar)) EXPECT_EQ(barTop.y, lane.top) << "the bar beside the lane";
+  }
+  gEditorLaneWindows[1] = 0;
+  DestroyWindow(paneBar);
+  WinInputReset();
   TimeUseVirtualClock(false);
 }
 
