@@ -8,6 +8,10 @@
 OSErr DoEditMenuCommand(int16_t item);
 // An Options item; `fromKey` when a key command runs it.
 void RunOptionsCommand(int16_t item, int16_t fromKey);
+// The Options items only keys send, with a direction (-1 or +1) as the
+// argument: the nudge of the selection in time, and the transpose of the
+// selection by that many semitones (a negative count raising the pitches).
+constexpr int16_t kOptionsNudge = 0, kOptionsKeyTranspose = 12;
 void ExpandCommand(int16_t item);
 // Chooses the target of the edit commands from the front window and gives
 // its kind (0 none); mode 1 as a menu command asks.
@@ -22,6 +26,12 @@ void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length)
 void LayoutEventListColumns();
 // The "Nudging" dialog (544).
 void RunNudgingDialog();
+// The nudge in clocks for a direction (negative for 0 or less): the
+// Nudging dialog's time, or the clocks one pixel covers at the editor's
+// zoom (1 in the audio view) when it asks for a pixel.
+int32_t GetNudgeAmount(int32_t direction);
+// The Nudging dialog's velocity step (1..127) of the arrow keys.
+uint8_t GetNudgeVelocity();
 // The "Drum Set Editor" dialog (537).
 void RunDrumSetEditor();
 // "Continuous Audio Data" on an automation lane of the graphic editor (its

@@ -18,6 +18,7 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_index.h"
+#include "model/iterators.h"
 #include "model/midi_bytes.h"
 #include "model/section.h"
 #include "model/time_ruler.h"
@@ -347,6 +348,40 @@ OSErr DragNoteVelocity() {
   gVelocityChange = (startY - y) * kVelocityPerPixel;
   if (gVelocityChange == 0) return noErr;
   if (RunUndoableCurrentTrack(ApplyVelocityChange) == 0) return kErrMemFull;
+  gDocumentDirty = 1;
+  RedrawEditor();
+  return noErr;
+}
+
+OSErr ChangeSelectedNoteLengths(int32_t change) {
+  if (gCurrentTrack == nullptr || change == 0) return kErrParam;
+  gChangeWholeSelection = true;
+  gLengthChange = change;
+  if (RunUndoableCurrentTrack(ApplyLengthChange) == 0) return kErrMemFull;
+  RecalcTrackEndUnderEngineLock();
+  gDocumentDirty = 1;
+  RedrawEditor();
+  return noErr;
+}
+
+namespace {
+
+void ChangeTrackVelocities(void*) {
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeVelocity); });
+}
+
+void ApplySelectedTracksVelocityChange() {
+  SetCurrentUndoKind(kUndoKindGrow);
+  ForEachSelectedTrackWithEvents(ChangeTrackVelocities, nullptr);
+}
+
+}  // namespace
+
+OSErr ChangeSelectedTracksVelocities(int32_t change) {
+  if (change == 0) return kErrParam;
+  gChangeWholeSelection = true;
+  gVelocityChange = change;
+  if (RunUndoable(ApplySelectedTracksVelocityChange) == 0) return kErrMemFull;
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;

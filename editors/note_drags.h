@@ -32,3 +32,12 @@ OSErr DragNoteEdge(int32_t* change, int16_t edge);
 // the clicked one is selected: durations within 1..65535, long notes (0)
 // kept; one undo step.
 OSErr DragNoteLengthCommand();
+// The current track's selected notes a change longer (shorter when
+// negative), each within 1..65535, long notes (0) kept; one undo step.
+OSErr ChangeSelectedNoteLengths(int32_t change);
+// Every selected note of the selected tracks a change louder (softer when
+// negative), each within 0..127 (the byte's top bit kept); one undo step.
+OSErr ChangeSelectedTracksVelocities(int32_t change);
+// The selection of the current track duplicated in place as one undo step
+// (the copies selected); noErr when it was.
+OSErr DuplicateAndDragCommand();

@@ -7,14 +7,17 @@
 
 #include <cctype>
 
+#include "commands/edit_commands.h"
 #include "core/ui_hooks.h"
 #include "editors/adjacent_notes.h"
+#include "editors/editor_follow.h"
 #include "editors/editor_scrolling.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
 #include "editors/marker_search.h"
 #include "editors/marker_strip.h"
+#include "editors/note_drags.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
@@ -30,13 +33,20 @@
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window.h"
 #include "platform/win/manager/win_messages.h"
 #include "ui/numeric_entry.h"
+#include "ui/record_dialogs.h"
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/marker_dialogs.h"
+#include "windows/sections_window.h"
+#include "windows/track_list_clicks.h"
+#include "windows/transport_counters.h"
 #include "windows/transport_window.h"
 
 namespace {
@@ -163,6 +173,79 @@ void StepKey(int32_t direction) {
   }
 }
 
+bool IsKeypadKey(uint8_t keyCode) { return keyCode >= VK_NUMPAD0 && keyCode <= VK_DIVIDE; }
+
+// Left and right (direction -1 and +1): the movie window shows the play
+// position in the editor; with the command key the selected notes grow or
+// shrink by the nudge; otherwise the windows that show events nudge their
+// selection in time.
+bool SideArrowKey(int32_t direction, uint16_t modifiers) {
+  const int16_t kind = FrontKind();
+  if (kind == kKindMovie) {
+    ScrollEditorToPlayPosition();
+    return true;
+  }
+  if (Held(modifiers, kModifierCommand)) {
+    ChangeSelectedNoteLengths(GetNudgeAmount(direction));
+    return true;
+  }
+  if (kind != kKindTracks && kind != kKindEventEditor && kind != kKindGraphicEditor) return false;
+  RunOptionsCommand(kOptionsNudge, int16_t(direction));
+  return true;
+}
+
+// Up and down (direction -1 and +1): with Alt the Tracks window's row
+// selection moves; with the command key the selection is transposed by a
+// semitone (up raises it), duplicated in place first with shift, where
+// notes are shown; plain, the editor's selected notes get louder (up) or
+// softer, the Sections window steps through the sections, and elsewhere
+// the Tracks window's row selection moves.
+bool UpDownArrowKey(int32_t direction, uint16_t modifiers) {
+  const int16_t kind = FrontKind();
+  if (Held(modifiers, kModifierOption)) {
+    SelectTrackByOffset(int16_t(direction), false);
+    return true;
+  }
+  if (Held(modifiers, kModifierCommand)) {
+    const bool showsNotes = kind == kKindTracks || kind == kKindEventEditor ||
+                            (kind == kKindGraphicEditor && IsNoteLaneShown(gLaneKind));
+    if (!showsNotes) return false;
+    // Without the copies there is nothing to transpose.
+    if (Held(modifiers, kModifierShift) && DuplicateAndDragCommand() != noErr) return true;
+    RunOptionsCommand(kOptionsKeyTranspose, int16_t(direction));
+    return true;
+  }
+  switch (kind) {
+    case kKindGraphicEditor:
+      ChangeSelectedTracksVelocities(-direction * int32_t(GetNudgeVelocity()));
+      break;
+    case kKindSections:
+      AdvanceSection(direction);
+      break;
+    case kKindMovie:
+      break;
+    default:
+      SelectTrackByOffset(int16_t(direction), false);
+      break;
+  }
+  return true;
+}
+
+// The apostrophe: the Keyboard window comes forward, unless it has the focus.
+bool KeyboardWindowKey() {
+  WindowRecord* keyboard = GetWindowByKind(kKindKeyboard);
+  if (keyboard == nullptr || keyboard->window == 0 || GetFocus() == keyboard->window) return false;
+  ShowAndActivateWindow(keyboard);
+  return true;
+}
+
+// The backslash: the Punch In/Out dialog over the time selection (or the stored
+// punch times); the transport's counter shows what it set.
+void PunchKey() {
+  EditPunchTimes();
+  DrawTransportCounters(true);
+}
+
 void DeselectEventsOfTrack(void*) { DeselectTrackEvents(); }
 
 void DeselectAll() {
@@ -205,11 +288,18 @@ uint16_t HandleSpecialKeyCode(uint8_t code, uint16_t modifiers) {
   return code;
 }
 
-uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers) {
+uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers, uint8_t keyCode) {
   const uint16_t character = typed < 0x80 ? uint16_t(std::toupper(typed)) : typed;
   const bool shift = Held(modifiers, kModifierShift);
   if (character >= 0x80) return character <= 0xFF ? HandleSpecialKeyCode(uint8_t(character), modifiers) : 0;
   if (LaneKindKey(character)) return typed;
+  if (IsKeypadKey(keyCode)) {
+    if (character == '/') {
+      ToggleTrackRecordArm(shift, true);
+      return typed;
+    }
+    if (character == '.') return HandleSpecialKeyCode(kSpecialCounterBar, modifiers) != 0 ? typed : 0;
+  }
   switch (character) {
     case kKeyHome:
       LocateViewsToTime(1, kLocateAllViews);
@@ -238,6 +328,17 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers) {
       return typed;
     case kKeyEscape:
       DeselectAll();
+      return typed;
+    case kKeyLeft:
+    case kKeyRight:
+      return SideArrowKey(character == kKeyLeft ? -1 : 1, modifiers) ? typed : 0;
+    case kKeyUp:
+    case kKeyDown:
+      return UpDownArrowKey(character == kKeyUp ? -1 : 1, modifiers) ? typed : 0;
+    case '\'':
+      return KeyboardWindowKey() ? typed : 0;
+    case '\\':
+      PunchKey();
       return typed;
     case '*':
       PressTransportButton(kTransportButtonRecord, 0);
@@ -281,7 +382,11 @@ void DispatchKeyDown(uint16_t character, EventRecord* event) {
     NumericEntryKey(uint8_t(character));
     return;
   }
-  HandleWindowKey(character, event != nullptr ? event->modifiers : 0);
+  HandleWindowKey(character, event != nullptr ? event->modifiers : 0, EventKeyCode(event));
+}
+
+uint8_t EventKeyCode(const EventRecord* event) {
+  return event != nullptr ? uint8_t((event->message >> kEventKeyCodeShift) & kEventKeyCodeMask) : 0;
 }
 
 void HandleKeyEvent(uint16_t character, EventRecord* event) { DispatchKeyDown(character, event); }

@@ -18,6 +18,13 @@ constexpr uint8_t kSpecialCue = 141, kSpecialSolo = 167, kSpecialRecord = 168, k
                   kSpecialMuteOrSolo = 181, kSpecialNothing = 185, kSpecialReturn = 189, kSpecialPlayStop = 202,
                   kSpecialMuteOrSoloAlt = 229, kSpecialSoloAlt = 234;
 
+// The key code a key event's message carries beside its character, in
+// bits 8 to 15: the virtual key that typed it, which tells the keypad's
+// keys from the main keyboard's.
+constexpr uint32_t kEventKeyCodeShift = 8, kEventKeyCodeMask = 0xFF;
+// The key code of a key event.
+uint8_t EventKeyCode(const EventRecord* event);
+
 // The entry of a typed character: an in-window number being typed takes it
 // first, then the front window's key commands.
 void DispatchKeyDown(uint16_t character, EventRecord* event);
@@ -25,8 +32,9 @@ void DispatchKeyDown(uint16_t character, EventRecord* event);
 // procedure's entry).
 void HandleKeyEvent(uint16_t character, EventRecord* event);
 // The key commands for the front window; the character when the key did
-// something, 0 when not.
-uint16_t HandleWindowKey(uint16_t character, uint16_t modifiers);
+// something, 0 when not. keyCode is the key that typed it (0 when not
+// known): '/' and '.' act so only from the keypad.
+uint16_t HandleWindowKey(uint16_t character, uint16_t modifiers, uint8_t keyCode = 0);
 // The codes above the characters; the code when handled, 0 when not.
 uint16_t HandleSpecialKeyCode(uint8_t code, uint16_t modifiers);
 // A transport command of the frame's menus as its special key code.

@@ -2,16 +2,22 @@
 // the song position (Home, End, the bar keys, Tab between markers, which
 // highlights the marker it went to), and
 // '[' and ']' step the selection from note to note, wrapping at the ends,
-// a chord counting as one place. Bar starts come from the meter: 4/4 at
+// a chord counting as one place. The arrows act on the selected notes by
+// the front window: louder or softer in the editor by the nudge velocity,
+// longer or shorter with the command key by a pixel's worth of clocks;
+// the keypad's '/' arms the track, the apostrophe brings the Keyboard
+// window forward. Bar starts come from the meter: 4/4 at
 // 384 clocks a quarter, a bar 1536 clocks from tick 1.
 #include "windows/window_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "commands/edit_commands.h"
 #include "core/ui_hooks.h"
 #include "editors/marker_strip.h"
 #include "midi/clock/transport_state.h"
@@ -21,9 +27,18 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "model/editors_hooks.h"
+#include "model/time_ruler.h"
+#include "model/track_records.h"
+#include "platform/draw/port.h"
 #include "platform/memory.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -156,6 +171,161 @@ TEST_F(WindowKeys, TheHelpKeysOpenTheFrontWindowsHelp) {
     EXPECT_EQ(opened, before + 1);
   }
   gUserInterface.OpenHelpForFrontWindow = saved;
+}
+
+// The keys that act by the front window: a child of the frame of each kind
+// comes to the front in turn.
+class WindowKeysInFront : public WindowKeys {
+ protected:
+  void SetUp() override {
+    WindowKeys::SetUp();
+    if (HasFatalFailure()) return;
+    frame_ = OpenDialogFrame();
+  }
+  void TearDown() override {
+    for (WindowRecord& record : records_) UnlinkWindowRecord(&record);
+    gKeyboardWindow = nullptr;
+    gLaneKind = 0;
+    CloseDialogFrame();
+    WindowKeys::TearDown();
+  }
+  // A window of the kind, a child of the frame in front of the others, or
+  // a hidden pop-up for a floating one.
+  WindowRecord* Window(int16_t kind, bool floating = false) {
+    WindowRecord& record = records_.emplace_back();
+    const uint32_t style = floating ? WS_POPUP : WS_CHILD | WS_VISIBLE;
+    record.window = CreateWindowEx(0, "Static", "W", style, 10, 10, 200, 150, frame_, 0, 0, nullptr);
+    record.port = TbPortCreateForWindow(record.window, nullptr, 0);
+    record.kind = kind;
+    LinkWindowRecord(&record);
+    if (!floating) BringWindowToTop(record.window);
+    return &record;
+  }
+  static void SelectNotes(const std::vector<size_t>& which) {
+    for (size_t i = 0; i < std::size(kNoteTimes); ++i) {
+      auto* note = const_cast<NoteEvent*>(Note(i));
+      note->flags = uint8_t(note->flags & ~kEventSelected);
+    }
+    for (const size_t i : which) const_cast<NoteEvent*>(Note(i))->flags |= kEventSelected;
+  }
+
+  HWND frame_ = 0;
+  std::deque<WindowRecord> records_;
+};
+
+TEST_F(WindowKeysInFront, TheArrowsChangeTheSelectedNotes) {
+  Window(kKindGraphicEditor);
+  const double savedScale = gEditorPixelsPerClock;
+  gEditorPixelsPerClock = 1.0 / 8;
+  const std::vector<size_t> chosen{1, 3};
+  SelectNotes(chosen);
+  const int32_t step = GetNudgeVelocity();
+  // A pixel's worth of clocks at the editor's zoom.
+  const int32_t pixel = int32_t(1.0 / gEditorPixelsPerClock);
+  struct Case {
+    const char* what;
+    uint16_t key, modifiers;
+    int32_t velocity, duration;  // of a selected note afterwards
+  };
+  const Case cases[] = {
+      {"up: louder", kKeyUp, 0, 100 + step, 96},
+      {"up again", kKeyUp, 0, 100 + 2 * step, 96},
+      {"down: softer", kKeyDown, 0, 100 + step, 96},
+      {"command-right: longer", kKeyRight, kModifierCommand, 100 + step, 96 + pixel},
+      {"command-left: shorter", kKeyLeft, kModifierCommand, 100 + step, 96},
+      {"command-left again", kKeyLeft, kModifierCommand, 100 + step, 96 - pixel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HandleWindowKey(c.key, c.modifiers), c.key);
+    for (size_t i = 0; i < std::size(kNoteTimes); ++i) {
+      const bool selected = i == chosen[0] || i == chosen[1];
+      EXPECT_EQ(Note(i)->velocity, selected ? c.velocity : 100) << "note " << i;
+      EXPECT_EQ(Note(i)->duration, selected ? c.duration : 96) << "note " << i;
+    }
+  }
+  gEditorPixelsPerClock = savedScale;
+}
+
+// Velocities stay within 0..127 whatever the step.
+TEST_F(WindowKeysInFront, VelocitiesStayWithinTheirRange) {
+  Window(kKindGraphicEditor);
+  SelectNotes({0});
+  const int32_t step = GetNudgeVelocity();
+  const int32_t upTo = (127 - 100 + step - 1) / step + 1;  // more than enough to reach the top
+  for (int32_t i = 0; i < upTo; ++i) HandleWindowKey(kKeyUp, 0);
+  EXPECT_EQ(Note(0)->velocity, 127);
+  for (int32_t i = 0; i < 127 / step + 2; ++i) HandleWindowKey(kKeyDown, 0);
+  EXPECT_EQ(Note(0)->velocity, 0);
+  EXPECT_EQ(Note(1)->velocity, 100);
+}
+
+// Where the arrows have nothing to do they are not taken: left and right
+// in a window that shows no events, the command key's transpose in a data
+// lane. Shift with command first duplicates the selection; nothing is
+// transposed without the copies.
+TEST_F(WindowKeysInFront, TheArrowsAreTakenOnlyWhereTheyAct) {
+  SelectNotes({0});
+  struct Case {
+    const char* what;
+    int16_t front;
+    uint8_t lane;
+    uint16_t key, modifiers;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"right in the mixer", kKindMixer, 0, kKeyRight, 0, false},
+      {"right in the tracks window", kKindTracks, 0, kKeyRight, 0, true},
+      {"left in the editor", kKindGraphicEditor, 0, kKeyLeft, 0, true},
+      {"command-up in a controller lane", kKindGraphicEditor, 3, kKeyUp, kModifierCommand, false},
+      {"command-up in a note lane", kKindGraphicEditor, 0, kKeyUp, kModifierCommand, true},
+      {"command-shift-down in a note lane", kKindGraphicEditor, 0, kKeyDown, kModifierCommand | kModifierShift, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window(c.front);
+    gLaneKind = c.lane;
+    EXPECT_EQ(HandleWindowKey(c.key, c.modifiers), c.taken ? c.key : 0);
+    EXPECT_EQ(Note(0)->pitch, 60) << "the stand-in commands change nothing";
+    EXPECT_EQ(Note(0)->time, kNoteTimes[0]);
+  }
+}
+
+// The keypad's '/' arms the current track (and disarms it again); the
+// main keyboard's '/' does not. The key code comes with the key event.
+TEST_F(WindowKeysInFront, TheKeypadSlashArmsTheTrack) {
+  const auto Armed = [] { return (gCurrentTrack->stateFlags & kTrackStateArmed) != 0; };
+  struct Case {
+    const char* what;
+    uint8_t keyCode;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"the main keyboard's", uint8_t(VK_OEM_2), false},
+      {"the keypad's", uint8_t(VK_DIVIDE), true},
+      {"the keypad's again", uint8_t(VK_DIVIDE), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventRecord event{};
+    event.message = uint32_t('/') | uint32_t(c.keyCode) << kEventKeyCodeShift;
+    EXPECT_EQ(EventKeyCode(&event), c.keyCode);
+    DispatchKeyDown('/', &event);
+    EXPECT_EQ(Armed(), c.armed);
+  }
+}
+
+// The apostrophe brings the Keyboard window forward, unless it has the
+// focus already.
+TEST_F(WindowKeysInFront, TheApostropheShowsTheKeyboardWindow) {
+  Window(kKindTracks);
+  WindowRecord* keyboard = Window(kKindKeyboard, true);
+  gKeyboardWindow = keyboard;
+  ASSERT_FALSE(IsWindowVisible(keyboard->window));
+  EXPECT_EQ(HandleWindowKey('\'', 0), '\'');
+  EXPECT_TRUE(IsWindowVisible(keyboard->window));
+  SetFocus(keyboard->window);
+  EXPECT_EQ(HandleWindowKey('\'', 0), 0);
 }
 
 }  // namespace
