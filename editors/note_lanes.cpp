@@ -24,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/loops.h"
 #include "commands/sysex_text.h"
 #include "model/menu_switches.h"
 #include "model/section.h"
@@ -415,6 +416,64 @@ void PaintLoopedTrack(NotePass& pass, int32_t loopLength) {
   pass.view.loopOffset = 0;
 }
 
+// The ghosts start afresh for each repeat, as the looped track's do.
+void NextGhostRepeat(NotePass& pass) {
+  if (!pass.cache.ghost) {
+    EnterGhostPaint(&pass.cache);
+  } else {
+    ReplaceCacheObject(&pass.cache, 0, NewGhostPatternBrush());
+  }
+}
+
+// Paints the list's events from tick `from` up to (not at) tick `to`,
+// shifted by the pass's loop offset; false once the walk went past the
+// lane's right edge.
+bool PaintListSpan(NotePass& pass, int32_t from, int32_t to) {
+  auto* listStart = reinterpret_cast<TrackEvent*>(const_cast<uint8_t*>(pass.blockStart));
+  const TrackEvent* first = FindEventAtOrAfter(listStart, pass.blockEnd, from);
+  if (first == nullptr) return true;
+  return PaintEventsFrom(pass, first, to, nullptr) != nullptr;
+}
+
+// A track with a loop list plays as its loops say: each loop's first pass
+// is the track's own events, its further passes repeat them (in ghost
+// colours) over what the list holds there, which does not play; outside
+// the loops the track's own events play.
+void PaintSegmentedTrack(NotePass& pass, const LoopRecordView& loops) {
+  int32_t ownFrom = 0;
+  for (int32_t i = 0; i < loops.count; ++i) {
+    const LoopEntry& entry = loops.entries[i];
+    const int32_t length = entry.end - entry.start;
+    if (length <= 0 || entry.end < ownFrom) continue;
+    if (pass.cache.ghost) LeaveGhostPaint(&pass.cache);
+    pass.view.loopOffset = 0;
+    if (!PaintListSpan(pass, ownFrom, entry.end)) return;
+    // Where its repeats end, from its count (0: never).
+    const int64_t spanEnd =
+        entry.count == 0 ? int64_t(INT32_MAX) : int64_t(entry.start) + int64_t(length) * entry.count;
+    // The repeat holding the view start comes first.
+    const int64_t first = std::max<int64_t>(1, (int64_t(pass.viewStart) - entry.start) / length);
+    for (int64_t offset = first * length; entry.start + offset < spanEnd; offset += length) {
+      if (entry.start + offset > pass.rightLimit) {
+        pass.view.loopOffset = 0;
+        return;
+      }
+      NextGhostRepeat(pass);
+      pass.view.loopOffset = int32_t(offset);
+      const int32_t passEnd = int32_t(std::min<int64_t>(entry.end, spanEnd - offset));
+      if (!PaintListSpan(pass, entry.start, passEnd)) {
+        pass.view.loopOffset = 0;
+        return;
+      }
+    }
+    pass.view.loopOffset = 0;
+    if (spanEnd >= INT32_MAX) return;
+    ownFrom = int32_t(spanEnd);
+  }
+  if (pass.cache.ghost) LeaveGhostPaint(&pass.cache);
+  PaintListSpan(pass, ownFrom, INT32_MAX);
+}
+
 void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   const EventBlock block = EventBlockOf(track->eventList);
   if (block.start == nullptr) return;
@@ -442,7 +501,7 @@ void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
     pass.bendScale = (gOctaveHeight * track->bendRange + kPitchClasses / 2) / kPitchClasses;
   }
 
-  static const HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  const HRGN saved = CreateRectRgn(0, 0, 0, 0);
   const bool hadClip = GetClipRgn(pass.dc, saved) == 1;
   IntersectClipRect(pass.dc, area.left, area.top, area.right, area.bottom);
   // The marks and blocks drawn through the port keep to the lane too.
@@ -456,7 +515,10 @@ void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   TbClipSet(laneClip);
 
   const int32_t loopLength = TrackEndTickOf(track) - 1;
-  if ((track->playFlags & kTrackLoops) != 0 && track->loopRecord == 0 && loopLength > 0) {
+  const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+  if (loops.count > 0) {
+    PaintSegmentedTrack(pass, loops);
+  } else if ((track->playFlags & kTrackLoops) != 0 && loopLength > 0) {
     PaintLoopedTrack(pass, loopLength);
     const int32_t loopEndX = TickX(loopLength);
     if (loopEndX >= area.left && loopEndX < area.right) {
@@ -466,8 +528,6 @@ void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
       TbPenLineTo(int16_t(loopEndX), int16_t(area.bottom - 1));
     }
   } else {
-    // STAND-IN(editors): a track with a loop record paints its own events
-    // once; the repeats of its loop list are not shown as ghosts yet.
     const uint32_t stamp = ListStamp(track);
     const TrackEvent* firstShown = nullptr;
     PaintEventsFrom(pass, FirstVisibleEvent(slot, pass, stamp), INT32_MAX, &firstShown);
@@ -479,6 +539,7 @@ void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   TbRegionDispose(laneClip);
   RestoreDrawingState(&drawing);
   SelectClipRgn(pass.dc, hadClip ? saved : 0);
+  DeleteObject(saved);
   if (pass.cache.slots[kNotePaintPenSlot] != 0) {
     SelectObject(pass.dc, pass.cache.slots[kNotePaintOldPenSlot]);
     DeleteObject(pass.cache.slots[kNotePaintPenSlot]);

@@ -37,6 +37,12 @@ void EnterGhostPaint(NotePaintCache* cache) {
   ReplaceCacheObject(cache, 0, NewGhostPatternBrush());
 }
 
+void LeaveGhostPaint(NotePaintCache* cache) {
+  ReleaseNotePaintCache(cache);
+  cache->ghost = false;
+  cache->colourIndex = -1;
+}
+
 HBRUSH NewGhostPatternBrush() {
   const TbPattern& source = gScreenDepth > 2 ? gZeroPattern : kTbPatternGray;
   // One-bit rows are padded to 16 bits. The brush keeps its own copy of the

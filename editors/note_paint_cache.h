@@ -32,6 +32,9 @@ COLORREF GhostColour();
 // Ghost mode: the ghost colour as the context's text colour and in the
 // colour slot, and a pattern brush of it in slot 0.
 void EnterGhostPaint(NotePaintCache* cache);
+// Back to the own colours: the brushes go, to be made again for the
+// colour asked for next.
+void LeaveGhostPaint(NotePaintCache* cache);
 // A pattern brush of an 8 x 2 one-bit pattern: a flat fill on displays
 // deeper than 2 bits, a checker of text and background colour otherwise.
 HBRUSH NewGhostPatternBrush();

@@ -4,7 +4,8 @@
 // the lane's left edge, very short notes two pixels wide, nothing painted
 // right of the lane, the same pixels whether the paint starts from the
 // remembered first event or from the list's start, bent notes following
-// the channel's bend, a looped track's repeats in the ghost colour, and
+// the channel's bend, a looped track's repeats in the ghost colour, a loop
+// list's repeats as ghosts over the notes they cover, and
 // the header column's piano keys at their rows.
 #include "editors/note_lanes.h"
 
@@ -23,6 +24,7 @@
 #include "editors/pitch_keyboard.h"
 #include "midi/files/smf_import.h"
 #include "midi/ports/midi_settings.h"
+#include "model/loops.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
 #include "model/time_ruler.h"
@@ -312,6 +314,54 @@ TEST_F(NoteLanes, ALoopedTracksRepeatsAreGhosts) {
   EXPECT_EQ(PixelAt(XOf(4608 + 385, 3) - 1, RowTop(64)), kWhite);
   // The first repeat's note is cut at the lane's left edge, a ghost too.
   EXPECT_EQ(PixelAt(28, RowTop(64)), ghostPixel);
+}
+
+// A track with a loop list: the loop over 385..1536 plays twice, so its
+// second pass (from 1537 to 2688) repeats the note at 385 as a ghost at
+// 385 + 1152, while the list's own note at 1537, which that repeat covers,
+// does not play and is not shown; after the loop, from 2689, the track's
+// own notes play again in their colours.
+TEST_F(NoteLanes, ALoopListsRepeatsAreGhostsOverWhatTheyCover) {
+  ASSERT_NO_FATAL_FAILURE(ImportAndShow(ThreeTracks(), 72));
+  constexpr int32_t kStart = 385, kEnd = 1537, kCount = 2, kLength = kEnd - kStart;
+  track_->loopRecord = TbHandleNewZeroed(kLoopRecordHeaderSize + kLoopEntrySize);
+  ASSERT_NE(track_->loopRecord, Handle(0));
+  const LoopRecordView loops = ViewLoopRecord(track_->loopRecord);
+  loops.header->count = 1;
+  loops.entries[0].start = kStart;
+  loops.entries[0].end = kEnd;
+  loops.entries[0].count = kCount;
+  ComputeLoopSpan(&loops.entries[0]);
+  constexpr int kLevel = 3;
+  SetEditorZoom(kLevel, 0);
+  gViewStartTick = 1;
+  Repaint();
+  const COLORREF ghost = GhostColour();
+  const uint32_t ghostPixel =
+      0xFF000000u | uint32_t(GetRValue(ghost)) << 16 | uint32_t(GetGValue(ghost)) << 8 | GetBValue(ghost);
+  const std::vector<SongNote> notes = Notes();
+  ASSERT_EQ(notes.size(), 4u);
+  struct Case {
+    const char* what;
+    int32_t tick;
+    int pitch;
+    uint32_t pixel;
+  };
+  const Case cases[] = {
+      {"the first note, before the loop", notes[0].time, notes[0].pitch, ChannelPixel(notes[0].channel)},
+      {"the loop's own pass", notes[1].time, notes[1].pitch, ChannelPixel(notes[1].channel)},
+      {"its repeat", notes[1].time + kLength, notes[1].pitch, ghostPixel},
+      {"the note the repeat covers", notes[2].time, notes[2].pitch, kWhite},
+      {"the note after the loop", notes[3].time, notes[3].pitch, ChannelPixel(notes[3].channel)},
+  };
+  ASSERT_EQ(notes[2].time, kEnd);
+  ASSERT_EQ(notes[3].time, kStart + kLength * kCount);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PixelAt(XOf(c.tick, kLevel), RowTop(c.pitch)), c.pixel);
+  }
+  TbHandleDispose(track_->loopRecord);
+  track_->loopRecord = 0;
 }
 
 TEST_F(NoteLanes, TheHeaderKeysLieAtTheirRows) {

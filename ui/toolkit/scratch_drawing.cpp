@@ -73,6 +73,22 @@ void InsetScratchRect(int16_t d) { TbRectInset(&gScratchRect, d, d); }
 
 void FrameRect(const Rect* rect) { TbRectFrame(rect); }
 
+void DrawCrossInScratchRect() {
+  const Rect& r = gScratchRect;
+  if (TbRectIsEmpty(&r)) return;
+  TbPenState saved;
+  TbPenStateGet(&saved);
+  TbPenReset();
+  // The pen hangs below and right of its point: the last pixel of each
+  // diagonal is the rectangle's last column and row.
+  const int16_t right = int16_t(r.right - 1), bottom = int16_t(r.bottom - 1);
+  TbPenMoveTo(r.left, r.top);
+  TbPenLineTo(right, bottom);
+  TbPenMoveTo(right, r.top);
+  TbPenLineTo(r.left, bottom);
+  TbPenStateSet(&saved);
+}
+
 bool IsMouseInScratchRect() { return TbPointInRect(gMousePoint, &gScratchRect); }
 
 HWND CurrentPortWindow() {

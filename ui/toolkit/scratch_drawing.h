@@ -39,6 +39,10 @@ void SetScratchRect(int16_t left, int16_t top, int16_t width, int16_t height);
 void InsetScratchRect(int16_t d);
 // The rectangle's outline, drawn with the pen.
 void FrameRect(const Rect* rect);
+// The two diagonals of gScratchRect, corner pixel to corner pixel, with a
+// plain one-pixel pen in the foreground colour (an empty cell's mark); the
+// pen is left as it was. Nothing for an empty rectangle.
+void DrawCrossInScratchRect();
 bool IsMouseInScratchRect();
 // The window the current port draws for; 0 for an offscreen port or none.
 HWND CurrentPortWindow();

@@ -1,11 +1,12 @@
 // Drawing around the scratch rectangle: strings fitted to a width, numbers
-// in right-aligned columns, centred captions, text drawn only where it can
-// show, the mouse sampled in a window port's local coordinates, the
-// cursor kinds and the beep.
+// in right-aligned columns, centred captions, the cross of an empty cell,
+// text drawn only where it can show, the mouse sampled in a window port's
+// local coordinates, the cursor kinds and the beep.
 #include "ui/toolkit/scratch_drawing.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,37 @@ TEST_F(ScratchDrawing, FrameRectOutlinesWithThePen) {
   EXPECT_EQ(DrawSurfacePixel(surface_, 49, 29), kBlack);
   EXPECT_EQ(DrawSurfacePixel(surface_, 20, 20), kWhite);
   EXPECT_EQ(DrawSurfacePixel(surface_, 50, 30), kWhite);
+}
+
+// A square's diagonals go corner pixel to corner pixel: pixel (left + i,
+// top + i) and (right - 1 - i, top + i), in the foreground colour, and
+// nothing else; the pen is as it was.
+TEST_F(ScratchDrawing, TheCrossIsTheScratchRectanglesDiagonals) {
+  constexpr int16_t kLeft = 40, kTop = 12, kSide = 21;
+  const TbRGBColor red{0xFFFF, 0, 0};
+  TbColorForeSet(&red);
+  TbPenSize(3, 3);
+  TbPenMoveTo(5, 6);
+  TbPenState before;
+  TbPenStateGet(&before);
+  SetScratchRect(kLeft, kTop, kSide, kSide);
+  DrawCrossInScratchRect();
+  constexpr uint32_t kRed = 0xFFFF0000;
+  for (int32_t y = 0; y < 80; ++y) {
+    for (int32_t x = 0; x < 300; ++x) {
+      const int32_t i = y - kTop;
+      const bool onCross = i >= 0 && i < kSide && (x == kLeft + i || x == kLeft + kSide - 1 - i);
+      ASSERT_EQ(DrawSurfacePixel(surface_, x, y), onCross ? kRed : kWhite) << x << "," << y;
+    }
+  }
+  TbPenState after;
+  TbPenStateGet(&after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  // An empty rectangle draws nothing.
+  DrawSurfaceFill(surface_, kWhite);
+  SetScratchRect(kLeft, kTop, 0, kSide);
+  DrawCrossInScratchRect();
+  for (int32_t x = 0; x < 300; ++x) EXPECT_EQ(DrawSurfacePixel(surface_, x, kTop), kWhite);
 }
 
 TEST_F(ScratchDrawing, NumbersArePaddedToRightAlignedColumns) {
