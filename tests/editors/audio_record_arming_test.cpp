@@ -2,6 +2,8 @@
 // tracks count as audio inputs, the input list and the record track that
 // preparing a recording leaves, the drivers' input monitoring switched with
 // the record files opened first, and nothing switched while the song plays.
+// The hook tables the audio engine's and the editors' wiring fill go back
+// to what they held, so that the tests after these find them as before.
 #include "editors/audio_record_arming.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +16,29 @@
 #include "audio/devices/audio_drivers.h"
 #include "audio/devices/driver_record.h"
 #include "audio/wiring.h"
+#include "audiofiles/disk_worker.h"
 #include "audiofiles/record_files.h"
+#include "audiofiles/track_audio.h"
 #include "core/note_names.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "editors/wiring.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/play_views_hooks.h"
+#include "midi/playback/section_view_hooks.h"
 #include "midi/ports/midi_settings.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_hooks.h"
+#include "ui/control_drawing_hooks.h"
+#include "ui/editor_lane_hooks.h"
 
 namespace {
 
@@ -41,6 +53,35 @@ void RecordMonitoring(AudioInputRecord* input) {
   gMonitoringCalls.push_back({input, input->inputActive, input->recordFile != kNoNativeFile});
 }
 int32_t BlockFrames() { return 256; }
+
+// The tables WireAudioEngine and WireEditors fill, as they were.
+struct WiredTables {
+  AudioEngineHooks audioEngine = gAudioEngine;
+  AudioNodeHooks audioNodes = gAudioNodeHooks;
+  DiskWorkerHooks diskWorker = gDiskWorkerHooks;
+  PluginHostHooks pluginHost = gPluginHost;
+  EditorsHooks editors = gEditors;
+  EditorLaneHooks editorLanes = gEditorLanes;
+  PlayViewsHooks playViews = gPlayViews;
+  SectionViewHooks sectionView = gSectionView;
+  SchemeDrawingHooks schemeDrawing = gSchemeDrawing;
+  SchemeLayoutHooks schemeLayout = gSchemeLayout;
+  UserInterfaceHooks userInterface = gUserInterface;
+
+  void Restore() const {
+    gAudioEngine = audioEngine;
+    gAudioNodeHooks = audioNodes;
+    gDiskWorkerHooks = diskWorker;
+    gPluginHost = pluginHost;
+    gEditors = editors;
+    gEditorLanes = editorLanes;
+    gPlayViews = playViews;
+    gSectionView = sectionView;
+    gSchemeDrawing = schemeDrawing;
+    gSchemeLayout = schemeLayout;
+    gUserInterface = userInterface;
+  }
+};
 
 class AudioRecordArming : public TrackSong {
  protected:
@@ -78,6 +119,7 @@ class AudioRecordArming : public TrackSong {
     gNoteNameOptions = savedOptions_;
     gSaveSpec = FileSpec{};
     gMediaFolderSpec = FileSpec{};
+    wired_.Restore();
     TrackSong::TearDown();
   }
 
@@ -95,6 +137,7 @@ class AudioRecordArming : public TrackSong {
   std::string folder_;
   AudioDriverOps driver_{};
   uint8_t savedDefaultType_ = gDefaultDeviceType;
+  WiredTables wired_;
   uint8_t savedOptions_ = gNoteNameOptions;
 };
 
