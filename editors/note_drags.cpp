@@ -1,6 +1,7 @@
 #include "editors/note_drags.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -382,6 +383,56 @@ OSErr ChangeSelectedTracksVelocities(int32_t change) {
   gChangeWholeSelection = true;
   gVelocityChange = change;
   if (RunUndoable(ApplySelectedTracksVelocityChange) == 0) return kErrMemFull;
+  gDocumentDirty = 1;
+  RedrawEditor();
+  return noErr;
+}
+
+namespace {
+
+// The current track's list with a copy after each selected note: the copy
+// stays selected, the note it was made from no longer is.
+void DuplicateSelectedNotes() {
+  SetCurrentUndoKind(kUndoKindDrag);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return;
+  std::vector<uint8_t> list;
+  list.reserve(size_t(block.end - block.start));
+  const uint8_t* e = block.start;
+  while (EventHeadInBlock(reinterpret_cast<const TrackEvent*>(e), block.end)) {
+    auto* event = reinterpret_cast<TrackEvent*>(const_cast<uint8_t*>(e));
+    if (event->time == 0) break;
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (length == 0) return;  // a damaged list is left as it is
+    const size_t at = list.size();
+    list.insert(list.end(), e, e + length);
+    if ((event->status & kStatusKindMask) == kEventKindNote && (event->flags & kEventSelected) != 0) {
+      list[at + offsetof(TrackEvent, flags)] &= uint8_t(~kEventSelected);
+      list.insert(list.end(), e, e + length);
+    }
+    e += length;
+  }
+  list.insert(list.end(), e, static_cast<const uint8_t*>(block.end));  // the end record
+  PutListBack(list);
+}
+
+bool HasSelectedNote() {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return false;
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) return false;
+    if ((e->status & kStatusKindMask) == kEventKindNote && (e->flags & kEventSelected) != 0) return true;
+    e = EventAfter(e, length);
+  }
+  return false;
+}
+
+}  // namespace
+
+OSErr DuplicateAndDragCommand() {
+  if (gCurrentTrack == nullptr || !HasSelectedNote()) return kErrParam;
+  if (RunUndoableCurrentTrack(DuplicateSelectedNotes) == 0) return kErrMemFull;
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;

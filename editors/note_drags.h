@@ -38,6 +38,7 @@ OSErr ChangeSelectedNoteLengths(int32_t change);
 // Every selected note of the selected tracks a change louder (softer when
 // negative), each within 0..127 (the byte's top bit kept); one undo step.
 OSErr ChangeSelectedTracksVelocities(int32_t change);
-// The selection of the current track duplicated in place as one undo step
-// (the copies selected); noErr when it was.
+// Every selected note of the current track duplicated in place as one undo
+// step: each copy follows its note in the list and is selected instead of
+// it. kErrParam when no note is selected.
 OSErr DuplicateAndDragCommand();

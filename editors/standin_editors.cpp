@@ -3,7 +3,6 @@
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
-#include "editors/note_drags.h"
 #include "editors/step_entry_values.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
@@ -51,7 +50,3 @@ void RunTrackProgramBox() {}
 // with the editor's header band; until then they are not taken (they do
 // nothing).
 bool HandleStepEntryKey(uint8_t, uint16_t) { return false; }
-
-// STAND-IN(edit-tools): duplicating the selection in place is not built
-// yet: nothing is duplicated and the caller is told so.
-OSErr DuplicateAndDragCommand() { return kErrNotHandled; }

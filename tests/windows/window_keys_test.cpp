@@ -201,8 +201,10 @@ class WindowKeysInFront : public WindowKeys {
     if (!floating) BringWindowToTop(record.window);
     return &record;
   }
+  // Exactly these notes of the list (all of its records are notes) selected.
   static void SelectNotes(const std::vector<size_t>& which) {
-    for (size_t i = 0; i < std::size(kNoteTimes); ++i) {
+    const size_t count = size_t(TbHandleSize(gCurrentTrack->eventList) - kEventEndRecordSize) / sizeof(NoteEvent);
+    for (size_t i = 0; i < count; ++i) {
       auto* note = const_cast<NoteEvent*>(Note(i));
       note->flags = uint8_t(note->flags & ~kEventSelected);
     }
@@ -262,8 +264,7 @@ TEST_F(WindowKeysInFront, VelocitiesStayWithinTheirRange) {
 
 // Where the arrows have nothing to do they are not taken: left and right
 // in a window that shows no events, the command key's transpose in a data
-// lane. Shift with command first duplicates the selection; nothing is
-// transposed without the copies.
+// lane.
 TEST_F(WindowKeysInFront, TheArrowsAreTakenOnlyWhereTheyAct) {
   SelectNotes({0});
   struct Case {
@@ -279,7 +280,6 @@ TEST_F(WindowKeysInFront, TheArrowsAreTakenOnlyWhereTheyAct) {
       {"left in the editor", kKindGraphicEditor, 0, kKeyLeft, 0, true},
       {"command-up in a controller lane", kKindGraphicEditor, 3, kKeyUp, kModifierCommand, false},
       {"command-up in a note lane", kKindGraphicEditor, 0, kKeyUp, kModifierCommand, true},
-      {"command-shift-down in a note lane", kKindGraphicEditor, 0, kKeyDown, kModifierCommand | kModifierShift, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +289,36 @@ TEST_F(WindowKeysInFront, TheArrowsAreTakenOnlyWhereTheyAct) {
     EXPECT_EQ(Note(0)->pitch, 60) << "the stand-in commands change nothing";
     EXPECT_EQ(Note(0)->time, kNoteTimes[0]);
   }
+}
+
+// Command-shift with an arrow first duplicates the selected notes in place:
+// each copy follows its note and is selected instead of it (the transpose
+// that follows is the Options handler's), one undo step.
+TEST_F(WindowKeysInFront, CommandShiftDuplicatesTheSelectedNotesInPlace) {
+  Window(kKindGraphicEditor);
+  gLaneKind = 0;
+  SelectNotes({1, 3});
+  EXPECT_EQ(HandleWindowKey(kKeyUp, kModifierCommand | kModifierShift), kKeyUp);
+  ASSERT_EQ(TbHandleSize(gCurrentTrack->eventList), int32_t((std::size(kNoteTimes) + 2) * sizeof(NoteEvent) +
+                                                            kEventEndRecordSize));
+  // The list: 100, 500 (now plain), its selected copy, 500, 900 (plain), its copy.
+  const struct {
+    int32_t time;
+    uint8_t pitch;
+    bool selected;
+  } expected[] = {{100, 60, false}, {500, 61, false}, {500, 61, true},
+                  {500, 62, false}, {900, 63, false}, {900, 63, true}};
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Note(i)->time, expected[i].time);
+    EXPECT_EQ(Note(i)->pitch, expected[i].pitch);
+    EXPECT_EQ((Note(i)->flags & kEventSelected) != 0, expected[i].selected);
+  }
+  // Nothing selected: nothing to duplicate, and nothing to transpose.
+  SelectNotes({});
+  const int32_t before = TbHandleSize(gCurrentTrack->eventList);
+  HandleWindowKey(kKeyUp, kModifierCommand | kModifierShift);
+  EXPECT_EQ(TbHandleSize(gCurrentTrack->eventList), before);
 }
 
 // The keypad's '/' arms the current track (and disarms it again); the
