@@ -140,6 +140,10 @@ class NoteLanes : public DocumentSong {
     return all;
   }
   static uint32_t ChannelPixel(int c) { return 0xFF000000u | uint32_t(0x20 + 8 * c) << 16 | 0x90u << 8 | uint32_t(0x40 + c); }
+  static uint32_t GhostPixel() {
+    const COLORREF ghost = GhostColour();
+    return 0xFF000000u | uint32_t(GetRValue(ghost)) << 16 | uint32_t(GetGValue(ghost)) << 8 | GetBValue(ghost);
+  }
   static uint32_t EntryPixel(int n) { return 0xFF000000u | uint32_t(n) << 16 | 7u << 8 | uint32_t(255 - n); }
 
   // The formulas: x of a tick at 2^-level pixels per clock from the origin;
@@ -305,9 +309,7 @@ TEST_F(NoteLanes, ALoopedTracksRepeatsAreGhosts) {
   // The repeat holding the view start begins at 3072, the next at 4608:
   // its note at 64 (tick 385 of the track) lies at 4608 + 385, in the
   // ghost colour.
-  const COLORREF ghost = GhostColour();
-  const uint32_t ghostPixel =
-      0xFF000000u | uint32_t(GetRValue(ghost)) << 16 | uint32_t(GetGValue(ghost)) << 8 | GetBValue(ghost);
+  const uint32_t ghostPixel = GhostPixel();
   const SongNote second = Notes()[1];
   ASSERT_EQ(second.time, 385);
   EXPECT_EQ(PixelAt(XOf(4608 + 385, 3), RowTop(64)), ghostPixel);
@@ -336,9 +338,7 @@ TEST_F(NoteLanes, ALoopListsRepeatsAreGhostsOverWhatTheyCover) {
   SetEditorZoom(kLevel, 0);
   gViewStartTick = 1;
   Repaint();
-  const COLORREF ghost = GhostColour();
-  const uint32_t ghostPixel =
-      0xFF000000u | uint32_t(GetRValue(ghost)) << 16 | uint32_t(GetGValue(ghost)) << 8 | GetBValue(ghost);
+  const uint32_t ghostPixel = GhostPixel();
   const std::vector<SongNote> notes = Notes();
   ASSERT_EQ(notes.size(), 4u);
   struct Case {
