@@ -64,12 +64,8 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     TimeUseVirtualClock(true);
     WinInputReset();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kPaneTracks));
-    uint8_t state = 0;
-    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[kControllerPane].laneKind = kLaneController;
-    slots[kControllerPane].parameter = kDrawnController;
-    slots[kBendPane].laneKind = kLanePitchBend;
-    RestoreEditorTrackSlots(state);
+    SetLane(kControllerPane, kSlotTrack, kLaneController, kDrawnController);
+    SetLane(kBendPane, kSlotTrack, kLanePitchBend);
     TrackAt(0)->channel = kTrackChannel;
     TrackAt(1)->channel = kTrackChannel;
   }
