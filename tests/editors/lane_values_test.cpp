@@ -21,6 +21,7 @@
 #include "editors/lane_kinds.h"
 #include "model/audio_records.h"
 #include "model/conductor_list.h"
+#include "model/tempo_samples.h"
 #include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
@@ -401,6 +402,11 @@ TEST_F(LaneDrawing, TheConductorLanesWriteTemposAndMasterVolumes) {
   Draw(kConductorPane, {{yA, kOrigin}, {yA, int16_t(kOrigin + 10)}, {yB, int16_t(kOrigin + 20)}}, false);
   EXPECT_EQ(gCurrentSection->defaultTempo, a);
   EXPECT_EQ(listed(kConductorTempo), (std::vector<Tempo>{{TickOf(kOrigin + 11), uint16_t(b)}, {later, 700}}));
+  // The song now plays by them: a clock lasts 60 / (BPM x 384) seconds.
+  constexpr double kRate = 48000.0;
+  const int32_t change = TickOf(kOrigin + 11), probe = TickOf(kOrigin + 60);
+  const double seconds = (change - 1) * 600.0 / (a * 384.0) + (probe - change) * 600.0 / (b * 384.0);
+  EXPECT_NEAR(double(ClocksToMs(probe, gCurrentSection, kRate)), seconds * kRate, 2.0);
   UndoLastStep();
   EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
   EXPECT_EQ(listed(kConductorTempo), (std::vector<Tempo>{{inside, 900}, {later, 700}}));
