@@ -57,7 +57,6 @@ constexpr uint16_t kStyleBlockFrom = 1376;
 constexpr uint16_t kLayoutCarriedFrom = 1408;
 constexpr uint16_t kNotePadRtfAfter = 1617;
 constexpr int32_t kMinimumSlotCount = 32;
-constexpr int32_t kLargestResolution = 0xFFFF;  // sections keep it in 16 bits
 constexpr int32_t kDefaultGridDivision = 4;
 
 struct HeaderPiece {

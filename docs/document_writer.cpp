@@ -20,6 +20,7 @@
 #include "model/iterators.h"
 #include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
+#include "model/resolution.h"
 #include "model/section.h"
 #include "model/time_code.h"
 #include "platform/bytes.h"
@@ -29,6 +30,8 @@ namespace {
 OSErr WriteHeader() {
   DocumentHeader file = gDocHeader;
   file.versionWord = kDocumentWrittenVersion;
+  // The resolution the written ticks are counted in.
+  file.clocksPerQuarter = uint32_t(gDocClocksPerQuarter);
   // Whether the sections were read is the open document's state, not the file's.
   file.documentFlags &= uint8_t(~kDocFlagSectionsRead);
   for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) {
@@ -112,6 +115,9 @@ OSErr WriteSectionSlots() {
 
 OSErr WriteDocument() {
   gWalkAbort = 0;
+  // A file without a resolution could never be read back: nothing is
+  // written.
+  if (gDocClocksPerQuarter <= 0 || gDocClocksPerQuarter > kLargestResolution) return kErrParam;
   if (OSErr fits = CheckSongFitsTheFormat(); fits != noErr) return fits;
   gDocHeader.currentSectionIndex = uint16_t(gCurrentSectionIndex);
   gDocHeader.smpteFormat = uint8_t(gSmpteFormat);

@@ -6,6 +6,8 @@
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
+#include "editors/loop_brackets.h"
 #include "editors/note_drags.h"
 #include "editors/pencil_tool.h"
 #include "editors/step_entry.h"
@@ -64,6 +66,8 @@ void HandleGraphicEditorClick(const EventRecord* click) {
   if (HitTestEditorTracks(&slot) != kPaneInside) return;
   gCurrentEditorTrackSlot = slot;
   const EditorTrackSlot entry = EditorSlotEntry(slot);
+  // Data lanes (the tempo's and the master's too) take the data tools.
+  if (LaneToolClick(slot, gMousePoint, click->modifiers)) return;
   if (entry.slotKind != kSlotTrack) return;
   SelectTrackNumber(entry.trackNumber);
   const bool noteLane = IsNoteLaneShown(entry.laneKind);
@@ -71,6 +75,7 @@ void HandleGraphicEditorClick(const EventRecord* click) {
   if ((click->modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
   if ((click->modifiers & kModifierControl) != 0) tool = kToolForceps;
   gEditorScrollX = 0;
+  if (tool == kToolArrow && ClickTrackLoopBracket(slot, gMousePoint)) return;
   switch (tool) {
     case kToolPencil:
       if (noteLane) PencilTool(false);

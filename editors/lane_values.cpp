@@ -3,11 +3,13 @@
 #include "editors/lane_values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/user_feedback.h"
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
+#include "editors/conductor_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/graphic_editor_window.h"
@@ -35,11 +37,13 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/manager/activation.h"
+#include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
 LaneValuePixelBuffer gLaneValues;
+int16_t gDataLaneTool = kDataToolPencil;
 
 namespace {
 
@@ -68,6 +72,9 @@ bool IsMixerLaneKind(uint8_t laneKind) {
          laneKind == kLaneSendPan;
 }
 bool IsPanLaneKind(uint8_t laneKind) { return laneKind == kLaneAudioPan || laneKind == kLaneSendPan; }
+// The lanes whose values live in the pane's automation list.
+bool IsAutomationLaneKind(uint8_t laneKind) { return IsMixerLaneKind(laneKind) || laneKind == kLaneEffect; }
+bool IsConductorLaneKind(uint8_t laneKind) { return laneKind == kLaneTempo || laneKind == kLaneMasterVolume; }
 
 // What a lane's events are: their kind and the controller or key.
 struct LaneEventMatch {
@@ -92,22 +99,11 @@ Track* SlotTrackOf(const EditorTrackSlot& entry) {
   return entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
 }
 
-// Holds `value` over the columns from *from up to (not including) `to`.
-void HoldValue(int32_t* from, int32_t to, uint16_t value, uint8_t channel) {
-  const int32_t width = int32_t(gLaneValues.values.size());
-  for (int32_t c = std::max(*from, 0); c < std::min(to, width); ++c) {
-    gLaneValues.values[size_t(c)] = value;
-    gLaneValues.channels[size_t(c)] = channel;
-  }
-  *from = std::max(*from, to);
-}
-
 void CollectTrackValues(const Track* track, uint8_t laneKind, int16_t parameter) {
   if (track == nullptr || track->eventList == 0) return;
   const LaneEventMatch match{LaneEventKind(laneKind), parameter};
   const EventBlock block = EventBlockOf(track->eventList);
-  const uint16_t none = LaneMaximum(laneKind);
-  uint16_t held = none;
+  uint16_t held = kLaneNoValue;
   uint8_t heldChannel = 0;
   int32_t from = 0;
   for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
@@ -117,13 +113,40 @@ void CollectTrackValues(const Track* track, uint8_t laneKind, int16_t parameter)
     if (length <= 0) break;
     if (IsLaneEvent(event, &match)) {
       const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
-      HoldValue(&from, column, held, heldChannel);
+      HoldLaneValue(&from, column, held, heldChannel);
       held = LaneEventValue(reinterpret_cast<const ShortEvent*>(event), match.kind);
       heldChannel = uint8_t(event->status & 0x0F);
     }
     at += length;
   }
-  HoldValue(&from, int32_t(gLaneValues.values.size()), held, heldChannel);
+  HoldLaneValue(&from, int32_t(gLaneValues.values.size()), held, heldChannel);
+}
+
+// Each note's velocity in its first column; notes that start in one column
+// show their average there.
+void CollectVelocityValues(const Track* track) {
+  if (track == nullptr || track->eventList == 0) return;
+  const EventBlock block = EventBlockOf(track->eventList);
+  const size_t width = gLaneValues.values.size();
+  std::vector<int32_t> sums(width, 0), counts(width, 0);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* event = reinterpret_cast<TrackEvent*>(at);
+    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (length <= 0) break;
+    if ((event->status & 0xF0) == kEventKindNote) {
+      const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
+      if (column >= 0 && size_t(column) < width) {
+        sums[size_t(column)] += reinterpret_cast<const NoteEvent*>(event)->velocity;
+        ++counts[size_t(column)];
+        gLaneValues.channels[size_t(column)] = uint8_t(event->status & 0x0F);
+      }
+    }
+    at += length;
+  }
+  for (size_t c = 0; c < width; ++c) {
+    if (counts[c] > 0) gLaneValues.values[c] = uint16_t(sums[c] / counts[c]);
+  }
 }
 
 // An automation time (frames at the owner's rate) as a lane x.
@@ -151,33 +174,29 @@ void CollectAutomationValues(int16_t slot, uint8_t laneKind) {
   if (owner == nullptr || list == 0 || MakeLaneAutomationKey(slot, &key) != noErr) return;
   int32_t size = 0;
   const auto* events = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
-  uint16_t held = LaneMaximum(laneKind);
+  const double maximum = LaneMaximum(laneKind);
+  uint16_t held = kLaneNoValue;
   int32_t from = 0;
   for (int32_t i = 0; i < size / kAutomationEventSize && events[i].time < kAutomationScanLimit; ++i) {
     if (!AutomationEventsMatch(events[i], key)) continue;
-    HoldValue(&from, FramesToLaneX(events[i].time, OwnerRate(owner)) - gLaneValues.left, held, 0);
-    held = IsPanLaneKind(laneKind) ? events[i].pan : events[i].volume;
+    HoldLaneValue(&from, FramesToLaneX(events[i].time, OwnerRate(owner)) - gLaneValues.left, held, 0);
+    if (laneKind == kLaneEffect) {
+      held = uint16_t(std::lround(std::clamp(double(events[i].value), 0.0, 1.0) * maximum));
+    } else {
+      held = IsPanLaneKind(laneKind) ? events[i].pan : events[i].volume;
+    }
   }
-  HoldValue(&from, int32_t(gLaneValues.values.size()), held, 0);
-}
-
-// The column's time as the lane's events count it.
-int32_t ColumnTick(int32_t column) { return EditorXToClocks(gLaneValues.left + column, true); }
-
-// The value before column c, as the written events must continue it.
-uint16_t ValueBefore(int32_t column) {
-  return column > 0 ? gLaneValues.values[size_t(column - 1)] : LaneMaximum(gLaneValues.laneKind);
+  HoldLaneValue(&from, int32_t(gLaneValues.values.size()), held, 0);
 }
 
 // A sorted event list (with its end record) of one event per column of
 // left..right whose value differs from the column's before it.
 Handle BuildLaneEvents(int32_t left, int32_t right, uint8_t kind, int16_t parameter, uint8_t trackChannel) {
-  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
   std::vector<uint8_t> bytes;
   for (int32_t c = left; c <= right; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
-    if (value == none || value == ValueBefore(c)) continue;
-    ShortEvent event{ColumnTick(c), 0, uint8_t(kind | (trackChannel & 0x0F)), 0, 0};
+    if (value == kLaneNoValue || value == LaneValueBefore(c)) continue;
+    ShortEvent event{LaneColumnTick(c), 0, uint8_t(kind | (trackChannel & 0x0F)), 0, 0};
     switch (kind) {
       case kEventKindPitchBend:
         event.data1 = uint8_t(value & kMidiDataMask);
@@ -220,8 +239,8 @@ void WriteLaneEventsFromBuffer() {
   }
   const LaneEventMatch match{kind, entry.parameter};
   BeginTrackEdit();
-  const int32_t end = ColumnTick(edit.right + 1);
-  edit.status = MergeEventsReplacing(ColumnTick(edit.left), end, events, IsLaneEvent, &match);
+  const int32_t end = LaneColumnTick(edit.right + 1);
+  edit.status = MergeEventsReplacing(LaneColumnTick(edit.left), end, events, IsLaneEvent, &match);
   // A drawing past the track's end takes the end along.
   if (edit.status == noErr) ExtendTrackEnd(end);
   EndTrackEdit();
@@ -245,14 +264,22 @@ void WriteMixerAutomationFromBuffer() {
   }
   const int32_t x = gLaneValues.left;
   CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate));
-  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
   const bool pan = IsPanLaneKind(gLaneValues.laneKind);
+  const bool effect = gLaneValues.laneKind == kLaneEffect;
+  const double maximum = LaneMaximum(gLaneValues.laneKind);
   OSErr status = noErr;
   for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
-    if (value == none || value == ValueBefore(c)) continue;
-    status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
-                                key.index);
+    if (value == kLaneNoValue || value == LaneValueBefore(c)) continue;
+    if (effect) {
+      AutomationEvent event = key;
+      event.time = uint32_t(LaneXToFrames(x + c, rate));
+      event.value = float(std::min(double(value) / maximum, 1.0));
+      status = InsertAutomationEvent(&list, event, kAutomationOverwrite);
+    } else {
+      status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
+                                  key.index);
+    }
   }
   if (status != noErr) {
     // Nothing half-written: the owner keeps its list.
@@ -263,29 +290,87 @@ void WriteMixerAutomationFromBuffer() {
   edit.status = ReplaceLaneAutomation(owner, list);
 }
 
+// Each note starting in the drawn columns takes the column's value. A
+// velocity of 0 would make the note a note-off: the least is 1.
+void SetVelocitiesFromBuffer() {
+  PendingLaneEdit& edit = gPendingLaneEdit;
+  Track* track = gCurrentTrack;
+  if (track == nullptr || track->eventList == 0) return;
+  BeginTrackEdit();
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* event = reinterpret_cast<TrackEvent*>(at);
+    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (length <= 0) break;
+    const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
+    if ((event->status & 0xF0) == kEventKindNote && column >= edit.left && column <= edit.right) {
+      const uint16_t value = gLaneValues.values[size_t(column)];
+      if (value != kLaneNoValue) {
+        reinterpret_cast<NoteEvent*>(event)->velocity = uint8_t(std::clamp<int32_t>(value, 1, kMidiDataMask));
+      }
+    }
+    at += length;
+  }
+  EndTrackEdit();
+}
+
 void ApplyPendingLaneEdit() {
-  if (IsMixerLaneKind(gLaneValues.laneKind)) {
+  const uint8_t kind = gLaneValues.laneKind;
+  const PendingLaneEdit& edit = gPendingLaneEdit;
+  if (IsAutomationLaneKind(kind)) {
     WriteMixerAutomationFromBuffer();
+  } else if (kind == kLaneAverageVelocity) {
+    SetVelocitiesFromBuffer();
+  } else if (kind == kLaneTempo) {
+    gPendingLaneEdit.status = WriteTempoFromBuffer(edit.left, edit.right);
+  } else if (kind == kLaneMasterVolume) {
+    gPendingLaneEdit.status = WriteMasterVolumeFromBuffer(edit.left, edit.right);
   } else {
     WriteLaneEventsFromBuffer();
   }
 }
 
-// The buffer as a step line in the pane.
-void StrokeLaneValues(int16_t slot) {
+// The velocity lane's values as bars up from the lane's bottom, one per
+// run of columns of one value.
+void StrokeVelocityBars(int16_t slot) {
   const Rect scale = LaneScaleRect(slot);
-  const uint16_t none = LaneMaximum(gLaneValues.laneKind);
+  const double maximum = LaneMaximum(gLaneValues.laneKind);
+  SetSchemeForeColor(kEditorTextColor);
+  const size_t width = gLaneValues.values.size();
+  for (size_t c = 0; c < width;) {
+    const uint16_t value = gLaneValues.values[c];
+    size_t run = c + 1;
+    while (run < width && gLaneValues.values[run] == value) ++run;
+    if (value != kLaneNoValue) {
+      const int16_t top = int16_t(ValueToLaneY(value, maximum, scale));
+      const Rect bar{top, int16_t(gLaneValues.left + int32_t(c)), scale.bottom,
+                     int16_t(gLaneValues.left + int32_t(run))};
+      TbRectPaint(&bar);
+    }
+    c = run;
+  }
+}
+
+// The buffer as a step line in the pane (the velocity lane as bars).
+void StrokeLaneValues(int16_t slot) {
+  if (gLaneValues.laneKind == kLaneAverageVelocity) {
+    StrokeVelocityBars(slot);
+    return;
+  }
+  const Rect scale = LaneScaleRect(slot);
+  const double maximum = LaneMaximum(gLaneValues.laneKind);
   SetSchemeForeColor(kEditorTextColor);
   TbPenSize(kValuePen, kValuePen);
   int32_t previousY = -1;
   for (size_t c = 0; c < gLaneValues.values.size(); ++c) {
     const uint16_t value = gLaneValues.values[c];
-    if (value == none) {
+    if (value == kLaneNoValue) {
       previousY = -1;
       continue;
     }
     const int16_t x = int16_t(gLaneValues.left + int32_t(c));
-    const int16_t y = int16_t(std::min<int32_t>(ValueToLaneY(value, none, scale), scale.bottom - kValuePen));
+    const int16_t y = int16_t(std::min<int32_t>(ValueToLaneY(value, maximum, scale), scale.bottom - kValuePen));
     if (previousY < 0) TbPenMoveTo(x, y);
     else if (previousY != y) TbPenLineTo(x, y);
     TbPenLineTo(x, y);
@@ -307,7 +392,25 @@ uint16_t LaneMaximum(uint8_t laneKind) {
   return index < 0 ? 0 : kLaneMaxima[std::min(index, kLast)];
 }
 
-bool IsValueLaneKind(uint8_t laneKind) { return LaneEventKind(laneKind) != 0 || IsMixerLaneKind(laneKind); }
+bool IsValueLaneKind(uint8_t laneKind) {
+  return LaneEventKind(laneKind) != 0 || IsAutomationLaneKind(laneKind) || IsConductorLaneKind(laneKind) ||
+         laneKind == kLaneAverageVelocity;
+}
+
+void HoldLaneValue(int32_t* from, int32_t to, uint16_t value, uint8_t channel) {
+  const int32_t width = int32_t(gLaneValues.values.size());
+  for (int32_t c = std::max(*from, 0); c < std::min(to, width); ++c) {
+    gLaneValues.values[size_t(c)] = value;
+    gLaneValues.channels[size_t(c)] = channel;
+  }
+  *from = std::max(*from, to);
+}
+
+int32_t LaneColumnTick(int32_t column) { return EditorXToClocks(gLaneValues.left + column, true); }
+
+uint16_t LaneValueBefore(int32_t column) {
+  return column > 0 ? gLaneValues.values[size_t(column - 1)] : kLaneNoValue;
+}
 
 void CollectLaneValues(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
@@ -320,10 +423,14 @@ void CollectLaneValues(int16_t slot) {
   gLaneValues.left = lane.left;
   const Track* track = SlotTrackOf(entry);
   gLaneValues.track = track != nullptr ? entry.trackNumber : -1;
-  gLaneValues.values.assign(width, LaneMaximum(entry.laneKind));
+  gLaneValues.values.assign(width, kLaneNoValue);
   gLaneValues.channels.assign(width, 0);
-  if (IsMixerLaneKind(entry.laneKind)) {
+  if (IsAutomationLaneKind(entry.laneKind)) {
     CollectAutomationValues(slot, entry.laneKind);
+  } else if (entry.laneKind == kLaneAverageVelocity) {
+    CollectVelocityValues(track);
+  } else if (IsConductorLaneKind(entry.laneKind)) {
+    CollectConductorValues(entry.laneKind);
   } else if (LaneEventKind(entry.laneKind) != 0) {
     CollectTrackValues(track, entry.laneKind, entry.parameter);
   }
@@ -335,18 +442,49 @@ void DrawLaneValues(int16_t slot) {
   StrokeLaneValues(slot);
 }
 
-void LaneToolClick(int16_t slot, Point where, bool straight) { DrawLaneValuesWithMouse(slot, where, straight); }
+bool LaneToolClick(int16_t slot, Point where, uint16_t modifiers) {
+  const Rect lane = EditorLaneRect(slot);
+  if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return false;
+  switch (gDataLaneTool) {
+    case kDataToolPencil:
+      // Shift constrains the pencil to a line.
+      DrawLaneValuesWithMouse(slot, where,
+                              (modifiers & kModifierShift) != 0 ? LaneStroke::kLine : LaneStroke::kFreehand);
+      return true;
+    case kDataToolLine: DrawLaneValuesWithMouse(slot, where, LaneStroke::kLine); return true;
+    case kDataToolCurveSteep: DrawLaneCurveWithMouse(slot, where, false); return true;
+    case kDataToolCurveFlat: DrawLaneCurveWithMouse(slot, where, true); return true;
+    default: return false;
+  }
+}
 
-void DrawLaneValuesWithMouse(int16_t slot, Point where, bool straight) {
+void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress) {
+  DrawLaneValuesWithMouse(slot, where, flatAtPress ? LaneStroke::kCurveFlat : LaneStroke::kCurveSteep);
+}
+
+double LaneCurveFraction(LaneStroke stroke, double u) {
+  u = std::clamp(u, 0.0, 1.0);
+  switch (stroke) {
+    // A quarter ellipse whose centre lies level with the press point,
+    // below or above the end: it leaves the press point upright.
+    case LaneStroke::kCurveSteep: return std::sqrt(1.0 - (1.0 - u) * (1.0 - u));
+    // Centred below or above the press point, level with the end: it
+    // leaves the press point level.
+    case LaneStroke::kCurveFlat: return 1.0 - std::sqrt(1.0 - u * u);
+    default: return u;
+  }
+}
+
+void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const Rect lane = EditorLaneRect(slot);
   if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return;
   CollectLaneValues(slot);
   const Rect scale = LaneScaleRect(slot);
   const uint8_t kind = gLaneValues.laneKind;
-  const uint16_t none = LaneMaximum(kind);
+  const double maximum = LaneMaximum(kind);
   const std::vector<uint16_t> before = gLaneValues.values;
   std::vector<bool> touched(before.size(), false);
-  auto valueAt = [&](int16_t y) { return uint16_t(LaneYToIntValue(y, none, kind, scale)); };
+  auto valueAt = [&](int16_t y) { return uint16_t(LaneYToIntValue(y, maximum, kind, scale)); };
   auto put = [&](int32_t column, uint16_t value) {
     gLaneValues.values[size_t(column)] = value;
     gLaneValues.channels[size_t(column)] = gCurrentTrack != nullptr ? gCurrentTrack->channel : 0;
@@ -362,15 +500,20 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, bool straight) {
     if (!TbPointInRect(p, &lane)) return;
     const int32_t column = p.h - lane.left;
     const uint16_t value = valueAt(p.v);
-    if (straight) {
+    if (stroke != LaneStroke::kFreehand) {
+      // The shape from the press point to the pointer replaces the last.
       for (int32_t c = low; c <= high; ++c) {
         gLaneValues.values[size_t(c)] = before[size_t(c)];
         touched[size_t(c)] = false;
       }
       const int32_t n = std::abs(column - start);
       const int32_t step = column >= start ? 1 : -1;
+      const int32_t rise = int32_t(value) - int32_t(startValue);
       for (int32_t i = 0; i <= n; ++i) {
-        put(start + i * step, uint16_t(startValue + (int32_t(value) - int32_t(startValue)) * i / std::max(n, 1)));
+        const int32_t offset = stroke == LaneStroke::kLine
+                                   ? rise * i / std::max(n, 1)
+                                   : int32_t(std::lround(rise * LaneCurveFraction(stroke, double(i) / std::max(n, 1))));
+        put(start + i * step, uint16_t(int32_t(startValue) + offset));
       }
       low = std::min(start, column);
       high = std::max(start, column);
@@ -410,10 +553,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, bool straight) {
   if (gMousePoint.h != last.h || gMousePoint.v != last.v) drawTo(gMousePoint);
   if (window != 0) ReleaseCapture();
   for (int32_t c = low; c <= high; ++c) {
-    if (touched[size_t(c)]) continue;
-    // An EFX lane keeps its values at the maximum.
-    const bool keep = kind == kLaneEffect && before[size_t(c)] == none;
-    if (!keep) gLaneValues.values[size_t(c)] = none;
+    if (!touched[size_t(c)]) gLaneValues.values[size_t(c)] = kLaneNoValue;
   }
   ApplyDrawnLaneValues(slot, int16_t(lane.left + low), int16_t(lane.left + high));
 }
@@ -425,7 +565,10 @@ OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right) {
                       noErr};
   if (gPendingLaneEdit.left > gPendingLaneEdit.right) return noErr;
   uint8_t taken = 0;
-  if (entry.slotKind == kSlotTrack) {
+  if (IsConductorLaneKind(entry.laneKind)) {
+    // The section's header and lists hold the conductor's events.
+    taken = RunUndoable(ApplyPendingLaneEdit);
+  } else if (entry.slotKind == kSlotTrack) {
     SelectTrackNumber(entry.trackNumber);
     taken = RunUndoableCurrentTrack(ApplyPendingLaneEdit);
   } else {
@@ -435,6 +578,8 @@ OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right) {
     // The Undo item names what was drawn.
     if (entry.laneKind == kLanePitchBend) {
       SetUndoKindPitchBend();
+    } else if (entry.laneKind == kLaneTempo) {
+      SetUndoKindTempo();
     } else {
       SetUndoKindContinuous();
     }

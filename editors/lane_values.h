@@ -1,13 +1,31 @@
-// The graphic editor's data lanes: continuous MIDI data and mixer
-// automation shown as one value per pixel column, drawn with the mouse
-// (freehand or as a straight line) and turned back into events of the
-// lane's kind on release, one undoable step per drawing.
+// The graphic editor's data lanes: continuous MIDI data, note velocities,
+// the conductor's tempo and master volume, mixer and effect automation,
+// shown as one value per pixel column, drawn with the mouse (freehand, as a
+// straight line or as a quarter ellipse) and turned back into events of
+// the lane's kind on release, one undoable step per drawing.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
+
+// Marks a column without a value. Above every lane's maximum, so that a
+// value drawn at the top of a lane whose scale reaches its maximum (the
+// EFX lane's) is never taken for "no value".
+constexpr uint16_t kLaneNoValue = 0xFFFF;
+
+// The data lanes' tools (gDataLaneTool), numbered as the note lanes' tools
+// whose palette places they take: the pencil draws freehand, the two curve
+// tools draw a quarter ellipse from the press point (steep at the press
+// point or flat there), the line tool a straight line; the arrow draws
+// nothing.
+constexpr int16_t kDataToolArrow = 0, kDataToolPencil = 1, kDataToolCurveSteep = 3, kDataToolCurveFlat = 4,
+                  kDataToolLine = 6;
+extern int16_t gDataLaneTool;
+
+// The shape a drawing gives the columns between the press and the pointer.
+enum class LaneStroke : uint8_t { kFreehand, kLine, kCurveSteep, kCurveFlat };
 
 // One value per column of the lane's area (kLaneNoValue: none there), and
 // the MIDI channel of each value; which pane, track, lane and view start
@@ -25,11 +43,21 @@ struct LaneValuePixelBuffer {
 extern LaneValuePixelBuffer gLaneValues;
 
 // The lane's value index (kind - 2; the drum views read as notes: -2 and
-// below) and its maximum, the value that marks "no value" in the buffer.
+// below) and its maximum: drawn values run below it (the EFX lane's up to
+// it).
 int16_t GetLaneValueIndex(uint8_t laneKind);
 uint16_t LaneMaximum(uint8_t laneKind);
 // Whether a lane kind draws values (rather than notes or audio regions).
 bool IsValueLaneKind(uint8_t laneKind);
+
+// Holds `value` (and its channel) over the columns of gLaneValues from
+// *from up to, not including, `to`; *from moves on to `to`.
+void HoldLaneValue(int32_t* from, int32_t to, uint16_t value, uint8_t channel);
+// The tick of a column of gLaneValues, as the lane's events count it.
+int32_t LaneColumnTick(int32_t column);
+// The value of the column before, as written events must continue it
+// (kLaneNoValue before the first).
+uint16_t LaneValueBefore(int32_t column);
 
 // Fills gLaneValues for the pane: each event of the lane's kind holds its
 // value from its column up to the next one's, the last to the right edge.
@@ -37,12 +65,23 @@ void CollectLaneValues(int16_t slot);
 // The pane's values as a step line, over its background (in the port).
 void DrawLaneValues(int16_t slot);
 
-// A press in the pane's lane: draws its values while the button is held
-// (freehand, or with `straight` a line from the press point) and applies
-// them on release. Modal: holds the mouse capture until the release.
-void LaneToolClick(int16_t slot, Point where, bool straight);
-void DrawLaneValuesWithMouse(int16_t slot, Point where, bool straight);
+// A press in the pane's data lane with gDataLaneTool: the pencil (Shift
+// constrains it to a line), the line or a curve draws the lane's values
+// while the button is held and applies them on release. False when the
+// press is not the data lane's to take (no value lane, the arrow, outside
+// the lane). Modal: holds the mouse capture until the release.
+bool LaneToolClick(int16_t slot, Point where, uint16_t modifiers);
+void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke);
+// The curve tools' drawing: a quarter ellipse from the press point to the
+// pointer, steep at the press point or flat there.
+void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress);
+// The fraction of the way from the press value to the pointer's value that
+// a curve reaches at fraction u (0..1) of the way across.
+double LaneCurveFraction(LaneStroke stroke, double u);
 // The drawn columns left..right of gLaneValues as events of the lane's
 // kind in their time range, one undoable step; 0 or the status, which has
-// been shown to the user.
+// been shown to the user. The velocity lane sets the velocities of the
+// notes starting in the range instead; the tempo and master-volume lanes
+// write the conductor's events (a tempo drawn at the section's first tick
+// is the section's tempo).
 OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right);

@@ -11,10 +11,12 @@
 #include "editors/scheme_drawing.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/loops.h"
 #include "model/section.h"
 #include "model/section_flags.h"
 #include "model/time_ruler.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -119,4 +121,13 @@ int32_t HitTrackLoopBracket(int16_t slot, Point where) {
     if (TbPointInRect(where, &end) || TbPointInRect(where, &start)) return i;
   }
   return -1;
+}
+
+bool ClickTrackLoopBracket(int16_t slot, Point where) {
+  const int32_t loop = HitTrackLoopBracket(slot, where);
+  if (loop < 0) return false;
+  SelectTrackNumber(EditorSlotEntry(slot).trackNumber);
+  gWindows.RunLoopDialogForLoop(loop);
+  gEditors.MarkEditorSlotsDirty();
+  return true;
 }

@@ -1,7 +1,7 @@
 // A looped track's loops in its editor pane: a start bracket at each
 // loop's start and an end bracket before its end, the loop's count beside
 // the end bracket and, while the song plays inside the loop, the pass
-// playing beside the start bracket; a click on a bracket names its loop.
+// playing beside the start bracket; a click on a bracket edits its loop.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -21,3 +21,7 @@ Rect LoopEndBracketRect(int16_t slot, int32_t endTick);
 void DrawTrackLoopBrackets(int16_t slot);
 // The loop whose bracket holds the point, the later loop first; -1 none.
 int32_t HitTrackLoopBracket(int16_t slot, Point where);
+// A press on one of the pane's loop brackets opens the Looping Options
+// dialog for that loop of the pane's track; false when no bracket holds
+// the point.
+bool ClickTrackLoopBracket(int16_t slot, Point where);

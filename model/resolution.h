@@ -16,6 +16,8 @@ extern int32_t gResolutionBefore;      // the old resolution during a conversion
 // The last tick a song position may take (0x7FFFFFFF ends the lists).
 constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kDefaultClocksPerQuarter = 384;
+// The finest resolution a document holds: sections keep it in 16 bits.
+constexpr int32_t kLargestResolution = 0xFFFF;
 constexpr int32_t kDefaultTempo = 1100;  // 110.0 BPM
 
 // When gConductorState has no clocks per beat, the default meter 4/4 at the

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/hook_slots.h"
+#include "core/ui_hooks.h"
 #include "model/section.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -103,6 +104,8 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
 
 // Without the dialog the song keeps its destinations as they are.
 bool RunChangePortsDialogStandIn(int16_t) { return false; }
+// Without the dialog a loop stays as it is: the click is cancelled.
+int32_t RunLoopDialogForLoopStandIn(int32_t) { return kItemCancel; }
 
 // Without the effects window no parameter edit is ever pending.
 void FlushParameterEditRecordingStandIn() {}
@@ -162,6 +165,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
   slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
   slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
+  slot("RunLoopDialogForLoop", &WindowsHooks::RunLoopDialogForLoop, RunLoopDialogForLoopStandIn);
   slot("FlushParameterEditRecording", &WindowsHooks::FlushParameterEditRecording,
        FlushParameterEditRecordingStandIn);
   slot("WritePendingAutomationRange", &WindowsHooks::WritePendingAutomationRange,

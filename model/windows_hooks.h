@@ -104,6 +104,9 @@ struct WindowsHooks {
   // The Change Ports dialog with its flags (bit 2: the proposals for the
   // missing destinations applied at once); whether the song changed.
   bool (*RunChangePortsDialog)(int16_t flags);
+  // The Looping Options dialog for loop `loop` of the current track (a
+  // click on its bracket in the graphic editor); the item that ended it.
+  int32_t (*RunLoopDialogForLoop)(int32_t loop);
 
   // The effects side's pending parameter edit ends: its range is written
   // into the edited instance's automation list and the edit is cleared.

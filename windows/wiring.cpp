@@ -13,6 +13,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
+#include "windows/looping_options_dialog.h"
 #include "windows/markers_window.h"
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
@@ -38,6 +39,7 @@ void WireWindows() {
   gWindows.InvalidateTransportRecordButton = InvalidateTransportRecordButton;
   gWindows.UpdateTempoSlider = UpdateTempoSlider;
   gWindows.RunChangePortsDialog = RunChangePortsDialog;
+  gWindows.RunLoopDialogForLoop = RunLoopDialogForLoop;
   // A table that cannot grow has shown the memory alert already.
   gWindows.AssignOutputToTrack = [](Track* track, int32_t type, int32_t port, bool forSlot7) {
     AssignOutputToTrack(track, uint8_t(type), uint8_t(port), forSlot7);

@@ -207,6 +207,18 @@ void MarkSectionForRelink() {
 
 }  // namespace
 
+void BeginConductorEdit() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
+
+void EndConductorEdit(int32_t reseekTick) {
+  Section* first = gPlayChainStart.load();
+  if (gPlaying != 0 && first != nullptr && first == gCurrentSection) {
+    SetChainConductorPosition(first, nullptr);
+    gConductorReseekTick.store(reseekTick);
+    first->sectionFlags |= kChainSectionReseekConductor;
+  }
+  ReleaseSpinLock(&gEngineLock);
+}
+
 void StopPlaybackForEdit(int32_t force) {
   const Rect scratch = gScratchRect;
   const bool audioActive = gAudioEngine.AudioEngineMode() >= 0;

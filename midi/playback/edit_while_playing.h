@@ -22,6 +22,11 @@ void ResyncTrackPlayPointer(void* data);
 void ApplyToPlayedSectionCopy(void (*callback)(void* data), void* data);
 void BeginTrackEdit();
 void EndTrackEdit();
+// The bracket around a change of the current section's conductor list: the
+// list changes under the engine lock, and when the section plays the clock
+// seeks its place in the list again from reseekTick at its next tick.
+void BeginConductorEdit();
+void EndConductorEdit(int32_t reseekTick);
 void EndTrackEditWithAudio(void* data);
 void TakeCurrentEvent(uint8_t* buffer, int32_t length);
 bool TakeMatchingEvent(uint8_t* event);

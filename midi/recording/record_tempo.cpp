@@ -7,12 +7,12 @@
 // it.
 #include <cstring>
 
-#include "core/engine_lock.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/tick_scheduler_fields.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "midi/playback/edit_while_playing.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/recording/recording.h"
 #include "midi/sync/sync_input.h"
@@ -55,20 +55,8 @@ bool TakeRecordedTempo(MidiInputQueue* queue, const InputEvent& event) {
 namespace {
 
 // A loop recording merges while the song plays and the clock walks the
-// conductor list: the list changes under the engine lock, and the clock
-// then seeks its place in it again from the punch-in.
-void BeginConductorEdit() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
-
-void EndConductorEdit(int32_t reseekTick) {
-  Section* first = gPlayChainStart.load();
-  if (gPlaying != 0 && first != nullptr && first == gCurrentSection) {
-    SetChainConductorPosition(first, nullptr);
-    gConductorReseekTick.store(reseekTick);
-    first->sectionFlags |= kChainSectionReseekConductor;
-  }
-  ReleaseSpinLock(&gEngineLock);
-}
-
+// conductor list: the list changes inside the conductor edit bracket, and
+// the clock then seeks its place in it again from the punch-in.
 void SetRecordedTempos(const RecordPart& part, int32_t punchIn) {
   gConductorEditStart = punchIn;
   gConductorEditEnd = gPunchOutLocator.tick - 1;

@@ -2,6 +2,7 @@
 // (compared through a semantic dump) and the two files are byte-identical;
 // the file's blocks match the committed list of blocks. With
 // KESTEL_UPDATE_GOLDEN=1 the test rewrites that list and the fuzzing seed.
+#include <cstddef>
 #include <cstdlib>
 
 #include "docs/document_read_bounds.h"
@@ -241,6 +242,35 @@ TEST_F(DocumentRoundTrip, SectionTooLargeForItsSizeFieldIsRefused) {
   SelectSectionByIndex(0);
   RelockCurrentSection();
   EXPECT_EQ(WriteTo(MakeTestFolder("large") + "/song.bysq"), kErrRecordBadSize);
+}
+
+// The file's resolution is the one the written ticks are counted in: a
+// header that never took one (0) still writes a document that reads back;
+// without a working resolution nothing is written and the old file stays.
+TEST_F(DocumentRoundTrip, TheFileTakesTheWorkingResolution) {
+  BuildSong();
+  const std::string path = MakeTestFolder("resolution") + "/song.bysq";
+  gDocHeader.clocksPerQuarter = 0;
+  ASSERT_EQ(WriteTo(path), noErr);
+  const std::vector<uint8_t> written = FileBytes(path);
+  ASSERT_GE(written.size(), size_t(12));
+  EXPECT_EQ(ReadBE32(written.data() + offsetof(DocumentHeader, clocksPerQuarter)), uint32_t(gDocClocksPerQuarter));
+  // Read back, the song is as it was with its header holding the resolution.
+  gDocHeader.clocksPerQuarter = uint32_t(gDocClocksPerQuarter);
+  const std::string before = Dump();
+  ReadFrom(path);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(Dump(), before);
+
+  const int32_t working = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 0;
+  const FileSpec spec = SpecOf(path);
+  ASSERT_EQ(OpenSpecAsCurrentFile(&spec), noErr);
+  EXPECT_EQ(WriteDocument(), kErrParam);
+  CloseFile(gCurrentFile);
+  gCurrentFile = kNoNativeFile;
+  gDocClocksPerQuarter = working;
+  EXPECT_EQ(FileBytes(path), written);
 }
 
 TEST_F(DocumentRoundTrip, TenSectionsAllLoad) {

@@ -90,7 +90,7 @@ class LaneAutomationRender : public EngineSong, public EditorPanesWindow {
     MSG message{};
     while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
     TbPortCurrentSet(editor_.port);
-    LaneToolClick(kVolumePane, Point{y, fromX}, false);
+    LaneToolClick(kVolumePane, Point{y, fromX}, 0);
   }
 };
 

@@ -1,8 +1,11 @@
 // Data lanes of the graphic editor drawn with scripted mouse input on the
-// virtual clock: a controller lane drawn freehand and as a straight line,
-// and a pitch-bend lane, become events of the lane's kind, one per column
-// whose value changes, at the times of their columns; the track's other
-// events stay; each drawing is one undo step.
+// virtual clock: a controller lane drawn freehand, as a straight line and
+// as either curve, and a pitch-bend lane, become events of the lane's kind,
+// one per column whose value changes, at the times of their columns; the
+// track's other events stay; the velocity lane sets the velocities of the
+// notes under the drawing; the tempo and master-volume lanes write the
+// conductor's events; an EFX lane its effect automation; each drawing is
+// one undo step.
 #include "editors/lane_values.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +17,11 @@
 
 #include "core/memory_helpers.h"
 #include "docs/automation_list.h"
+#include "editors/automation_lanes.h"
 #include "editors/lane_kinds.h"
 #include "model/audio_records.h"
+#include "model/conductor_list.h"
+#include "model/tempo_samples.h"
 #include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
@@ -59,12 +65,8 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     TimeUseVirtualClock(true);
     WinInputReset();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kPaneTracks));
-    uint8_t state = 0;
-    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[kControllerPane].laneKind = kLaneController;
-    slots[kControllerPane].parameter = kDrawnController;
-    slots[kBendPane].laneKind = kLanePitchBend;
-    RestoreEditorTrackSlots(state);
+    SetLane(kControllerPane, kSlotTrack, kLaneController, kDrawnController);
+    SetLane(kBendPane, kSlotTrack, kLanePitchBend);
     TrackAt(0)->channel = kTrackChannel;
     TrackAt(1)->channel = kTrackChannel;
   }
@@ -77,6 +79,7 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
       if (list != 0) TbHandleDispose(list);
       DisposeHandleAndClear(&output->audioData);
     }
+    gDataLaneTool = kDataToolPencil;
     WinInputReset();
     TimeUseVirtualClock(false);
     DropUndoRecords(1, false);
@@ -102,9 +105,12 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
   }
 
-  // Press at the path's first point, moves through the others, release at
-  // the last; the press is taken and the lane's click runs.
   void Draw(int16_t slot, const std::vector<Point>& path, bool straight) {
+    DrawWith(straight ? kDataToolLine : kDataToolPencil, slot, path);
+  }
+  // Press at the path's first point, moves through the others, release at
+  // the last; the press is taken and the lane's click runs with the tool.
+  void DrawWith(int16_t tool, int16_t slot, const std::vector<Point>& path) {
     uint32_t at = TimeMilliseconds() + 10;
     auto screen = [&](Point p) {
       POINT s{p.h, p.v};
@@ -127,7 +133,16 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     MSG message{};
     while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
     TbPortCurrentSet(editor_.port);
-    LaneToolClick(slot, path.front(), straight);
+    gDataLaneTool = tool;
+    EXPECT_TRUE(LaneToolClick(slot, path.front(), 0));
+  }
+  void SetLane(int16_t slot, uint8_t slotKind, uint8_t laneKind, int16_t parameter = 0) {
+    uint8_t state = 0;
+    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+    slots[slot].slotKind = slotKind;
+    slots[slot].laneKind = laneKind;
+    slots[slot].parameter = parameter;
+    RestoreEditorTrackSlots(state);
   }
 
   // The value of a row: the scale runs from 4 rows above the pane's bottom
@@ -271,6 +286,173 @@ TEST_F(LaneDrawing, AnAuxBussVolumeDrawnIsItsAutomationInOneUndoStep) {
   const Handle after = GetOutputRecord(kMainOutputs)->audioData;
   const Handle undone = after != 0 ? AudioChannelDataOf(after)->automation : Handle(0);
   EXPECT_EQ(undone, Handle(0));
+}
+
+TEST_F(LaneDrawing, TheCurvesFollowAQuarterEllipseSteepOrFlatAtThePressPoint) {
+  constexpr int32_t kMaximum = 128;
+  const int16_t x0 = kOrigin + 40, n = 24;
+  const int16_t low = int16_t(PaneTop(kControllerPane + 1) - 10), high = int16_t(LaneTop(kControllerPane) + 8);
+  const int32_t from = RowValue(kControllerPane, low, kMaximum), to = RowValue(kControllerPane, high, kMaximum);
+  const uint8_t status = kEventKindController | kTrackChannel;
+  struct Case {
+    int16_t tool;
+    // The ellipse's centre: level with the press point (below or above
+    // the end), or below or above the press point (level with the end).
+    bool centreLevelWithPress;
+  } const cases[] = {{kDataToolCurveSteep, true}, {kDataToolCurveFlat, false}};
+  for (const Case& c : cases) {
+    DrawWith(c.tool, kControllerPane, {{low, x0}, {high, int16_t(x0 + n)}});
+    std::vector<Event> expected;
+    int32_t previous = -1;
+    for (int32_t i = 0; i <= n; ++i) {
+      // On the ellipse through both points with its axes along the lane:
+      // ((x - cx) / n)^2 + ((v - cv) / (to - from))^2 = 1.
+      const double dx = c.centreLevelWithPress ? double(i - n) / n : double(i) / n;
+      const double along = std::sqrt(1.0 - dx * dx);
+      const double v = c.centreLevelWithPress ? from + (to - from) * along : to - (to - from) * along;
+      const int32_t value = int32_t(std::lround(v));
+      if (value != previous) expected.push_back({TickOf(x0 + i), status, kDrawnController, uint8_t(value)});
+      previous = value;
+    }
+    EXPECT_EQ(EventsOf(0, kEventKindController), expected) << "tool " << c.tool;
+    UndoLastStep();
+    EXPECT_TRUE(EventsOf(0, kEventKindController).empty());
+  }
+}
+
+TEST_F(LaneDrawing, TheVelocityLaneSetsTheNotesDrawnOverAndNeverMakesOneSilent) {
+  constexpr int32_t kMaximum = 128;
+  SetLane(kControllerPane, kSlotTrack, kLaneAverageVelocity);
+  const int16_t x0 = kOrigin + 30;
+  struct Placed {
+    int32_t time;
+    uint8_t velocity;
+  };
+  const std::vector<Placed> notes = {{TickOf(x0 + 2), 40}, {TickOf(x0 + 2), 80}, {TickOf(x0 + 10), 100},
+                                     {TickOf(x0 + 40), 20}};
+  std::vector<uint8_t> bytes;
+  for (const Placed& p : notes) {
+    const NoteEvent note{p.time, 0, kEventKindNote, 60, p.velocity, 64, 0, 0, kEventLongMarker, 48};
+    const auto* b = reinterpret_cast<const uint8_t*>(&note);
+    bytes.insert(bytes.end(), b, b + sizeof note);
+  }
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
+  auto velocities = [&] {
+    std::vector<int32_t> out;
+    const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
+    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
+      if ((e->status & 0xF0) == kEventKindNote) out.push_back(reinterpret_cast<NoteEvent*>(e)->velocity);
+      const int32_t length = CheckedEventLength(e, block.end);
+      if (length <= 0) break;
+      e = EventAfter(e, length);
+    }
+    return out;
+  };
+
+  // Notes that start in one column show their average there; columns
+  // without a note show nothing.
+  TbPortCurrentSet(editor_.port);
+  CollectLaneValues(kControllerPane);
+  EXPECT_EQ(gLaneValues.values[size_t(x0 + 2 - kOrigin)], (40 + 80) / 2);
+  EXPECT_EQ(gLaneValues.values[size_t(x0 + 10 - kOrigin)], 100);
+  EXPECT_EQ(gLaneValues.values[size_t(x0 + 3 - kOrigin)], kLaneNoValue);
+
+  const int16_t y = int16_t(LaneTop(kControllerPane) + 20);
+  const int32_t drawn = RowValue(kControllerPane, y, kMaximum);
+  Draw(kControllerPane, {{y, x0}, {y, int16_t(x0 + 20)}}, false);
+  EXPECT_EQ(velocities(), (std::vector<int32_t>{drawn, drawn, drawn, 20}));
+  // Drawn at the lane's bottom, a note keeps the least velocity that sounds.
+  const int16_t bottom = int16_t(PaneTop(kControllerPane + 1) - 2);
+  ASSERT_EQ(RowValue(kControllerPane, bottom, kMaximum), 0);
+  Draw(kControllerPane, {{bottom, int16_t(x0 + 8)}, {bottom, int16_t(x0 + 12)}}, false);
+  EXPECT_EQ(velocities(), (std::vector<int32_t>{drawn, drawn, 1, 20}));
+
+  UndoLastStep();
+  EXPECT_EQ(velocities(), (std::vector<int32_t>{drawn, drawn, drawn, 20}));
+  UndoLastStep();
+  EXPECT_EQ(velocities(), (std::vector<int32_t>{40, 80, 100, 20}));
+}
+
+TEST_F(LaneDrawing, TheConductorLanesWriteTemposAndMasterVolumes) {
+  constexpr int16_t kConductorPane = kAuxPane;
+  struct Tempo {
+    int32_t time;
+    uint16_t value;
+    bool operator==(const Tempo& other) const { return time == other.time && value == other.value; }
+  };
+  auto listed = [](uint8_t type) {
+    std::vector<Tempo> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e) {
+      if (e->type == type) out.push_back({e->time, e->value});
+    }
+    return out;
+  };
+  const int16_t yA = int16_t(LaneTop(kConductorPane) + 10), yB = int16_t(LaneMiddle(kConductorPane));
+
+  // The tempo lane from the section's first tick: the first value is the
+  // section's own tempo; a tempo inside the drawing goes, one after it stays.
+  SetLane(kConductorPane, kSlotTempo, kLaneTempo);
+  constexpr int32_t kTempoMaximum = 2400;
+  const int32_t a = RowValue(kConductorPane, yA, kTempoMaximum), b = RowValue(kConductorPane, yB, kTempoMaximum);
+  ASSERT_GT(b, kMinTempo);
+  ASSERT_NE(a, b);
+  const int32_t inside = TickOf(kOrigin + 5), later = TickOf(kOrigin + 100);
+  ASSERT_EQ(SetTempoAt(inside, 900), noErr);
+  ASSERT_EQ(SetTempoAt(later, 700), noErr);
+  Draw(kConductorPane, {{yA, kOrigin}, {yA, int16_t(kOrigin + 10)}, {yB, int16_t(kOrigin + 20)}}, false);
+  EXPECT_EQ(gCurrentSection->defaultTempo, a);
+  EXPECT_EQ(listed(kConductorTempo), (std::vector<Tempo>{{TickOf(kOrigin + 11), uint16_t(b)}, {later, 700}}));
+  // The song now plays by them: a clock lasts 60 / (BPM x 384) seconds.
+  constexpr double kRate = 48000.0;
+  const int32_t change = TickOf(kOrigin + 11), probe = TickOf(kOrigin + 60);
+  const double seconds = (change - 1) * 600.0 / (a * 384.0) + (probe - change) * 600.0 / (b * 384.0);
+  EXPECT_NEAR(double(ClocksToMs(probe, gCurrentSection, kRate)), seconds * kRate, 2.0);
+  UndoLastStep();
+  EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
+  EXPECT_EQ(listed(kConductorTempo), (std::vector<Tempo>{{inside, 900}, {later, 700}}));
+
+  // The master pane's volume: one event where the drawing starts.
+  SetLane(kConductorPane, kSlotMaster, kLaneMasterVolume);
+  constexpr int32_t kVolumeMaximum = 128;
+  const int16_t x0 = kOrigin + 50;
+  Draw(kConductorPane, {{yB, x0}, {yB, int16_t(x0 + 30)}}, false);
+  EXPECT_EQ(listed(kConductorMasterVolume),
+            (std::vector<Tempo>{{TickOf(x0), uint16_t(RowValue(kConductorPane, yB, kVolumeMaximum))}}));
+  UndoLastStep();
+  EXPECT_TRUE(listed(kConductorMasterVolume).empty());
+}
+
+TEST_F(LaneDrawing, AnEffectParameterDrawnAtTheTopIsWrittenAsItsFullValue) {
+  constexpr int16_t kParameter = 5;
+  constexpr int32_t kMaximum = 16384;
+  SetLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
+  const int16_t x0 = kOrigin + 48;
+  const int16_t top = int16_t(LaneTop(kControllerPane) + 1), y = LaneMiddle(kControllerPane);
+  Draw(kControllerPane, {{top, x0}, {top, int16_t(x0 + 4)}, {y, int16_t(x0 + 12)}}, false);
+
+  const Handle owner = TrackAt(0)->audioData;
+  ASSERT_NE(owner, Handle(0));
+  AudioChannelData* record = AudioChannelDataOf(owner);
+  const Handle list = record->automation;
+  ASSERT_NE(list, Handle(0));
+  ASSERT_EQ(TbHandleSize(list), 3 * kAutomationEventSize);
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+  auto frame = [&](int32_t x) { return uint32_t(std::floor(double(TickOf(x) - 1) / 768.0 * record->sampleRate + 0.5)); };
+  // The EFX lane's scale reaches its maximum, one unit above the others'.
+  const int32_t bottom = PaneTop(kControllerPane + 1) - 4, scaleTop = LaneTop(kControllerPane) + 4;
+  const int32_t middle = int32_t(double(bottom - y) * kMaximum / double(bottom - scaleTop));
+  EXPECT_EQ(events[0].time, frame(x0));
+  EXPECT_EQ(events[0].value, 1.0f);
+  EXPECT_EQ(events[1].time, frame(x0 + 5));
+  EXPECT_EQ(events[1].value, float(double(middle) / kMaximum));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(events[i].kind, kAutomationEffect);
+    EXPECT_EQ(events[i].index, kParameter);
+    EXPECT_EQ(AutomationEffectPosition(events[i]), 0u);
+  }
+  EXPECT_EQ(events[2].time, kAutomationEnd);
+  record->automation = 0;
+  TbHandleDispose(list);
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 // from 1 up to the loop's count only while the song plays inside the loop,
 // the brackets drawn at the x of the loop's start and before its end (the
 // lane's ground left elsewhere), and a click on two loops' shared bracket
-// area naming the later loop.
+// area naming the later loop, whose Looping Options dialog it opens.
 #include "editors/loop_brackets.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "editors/editor_hit_tests.h"
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
 #include "model/loops.h"
 #include "model/section_flags.h"
+#include "core/ui_hooks.h"
+#include "model/windows_hooks.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -99,6 +103,22 @@ TEST_F(LoopBrackets, BracketsDrawnAtTheLoopAndClickedLaterLoopFirst) {
   EXPECT_EQ(HitTestLaneEvents(kHitLoopBrackets, &loop), kLaneHitLoopBracket);
   EXPECT_EQ(loop, 1);
   EXPECT_EQ(HitTestLaneEvents(kHitNotes, &loop), kLaneHitNothing);
+
+  // A press on the shared area opens the dialog for the later loop of the
+  // pane's track; a press beside the brackets opens nothing.
+  static std::vector<int32_t> opened;
+  opened.clear();
+  const auto saved = gWindows.RunLoopDialogForLoop;
+  gWindows.RunLoopDialogForLoop = [](int32_t l) {
+    opened.push_back(l);
+    return int32_t(kItemCancel);
+  };
+  gCurrentTrackNumber = 1;
+  EXPECT_TRUE(ClickTrackLoopBracket(0, shared));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_FALSE(ClickTrackLoopBracket(0, Point{int16_t(LaneTop(0) + 40), int16_t(startX + 2)}));
+  gWindows.RunLoopDialogForLoop = saved;
+  EXPECT_EQ(opened, (std::vector<int32_t>{1}));
 }
 
 }  // namespace

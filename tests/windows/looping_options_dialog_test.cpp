@@ -3,7 +3,9 @@
 // whole section) proposed as the span with as many passes as fit before
 // the section's end, OK adding the loop to every selected track in one
 // undo step (counted or endless), an empty span refused, and Cancel
-// adding nothing.
+// adding nothing; an existing loop shown with its span fixed, its count
+// changed (the track's later events following its played length with
+// Insert / Delete Time) or made endless, each in one undo step.
 #include "windows/looping_options_dialog.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +85,10 @@ class LoopingOptions : public TrackSong {
   }
 
   // Types and clicks, presses `press`, and, with `thenCancel`, Cancel (for
-  // a press the dialog refuses, which leaves it open).
+  // a press the dialog refuses, which leaves it open). With `existing` the
+  // dialog runs for that loop of the current track.
   int32_t Run(const std::vector<std::pair<int32_t, std::string>>& typed, std::vector<int32_t> clicks, int32_t press,
-              std::vector<std::string>* shown = nullptr, bool thenCancel = false) {
+              std::vector<std::string>* shown = nullptr, bool thenCancel = false, int32_t existing = -1) {
     AnswerLiveDialog(kLoopingOptionsDialog, [&](HWND dialog) {
       if (shown != nullptr) {
         for (int32_t item : {kLoopFromItem, kLoopFromItem + 1, kLoopFromItem + 2, kLoopToItem, kLoopToItem + 1,
@@ -95,6 +98,7 @@ class LoopingOptions : public TrackSong {
           shown->push_back(text);
         }
         shown->push_back(IsDlgButtonChecked(dialog, kLoopTimesRadio) ? "times" : "endless");
+        shown->push_back(IsWindowEnabled(GetDlgItem(dialog, kLoopFromItem)) ? "span" : "fixed span");
       }
       for (const auto& [item, text] : typed) SetDlgItemText(dialog, item, text.c_str());
       for (int32_t item : clicks) SendDlgItemMessage(dialog, item, BM_CLICK, 0, 0);
@@ -102,7 +106,7 @@ class LoopingOptions : public TrackSong {
       SendMessage(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), LPARAM(GetDlgItem(dialog, press)));
       return int32_t(kItemCancel);
     });
-    return RunNewLoopDialog();
+    return existing >= 0 ? RunLoopDialogForLoop(existing) : RunNewLoopDialog();
   }
 
   static inline ResFileRef program_ = -1;
@@ -115,7 +119,7 @@ TEST_F(LoopingOptions, TheEditRangeBecomesALoopOnTheSelectedTracks) {
   const int32_t passes = (kSectionLength - (1 + kBar)) / kBar;
   std::vector<std::string> shown;
   ASSERT_EQ(Run({}, {}, kItemOk, &shown), kItemOk);
-  EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "0", "3", "1", "0", std::to_string(passes), "times"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "0", "3", "1", "0", std::to_string(passes), "times", "span"}));
   const std::vector<Loop> added = {{1 + kBar, 1 + 2 * kBar, passes}};
   EXPECT_EQ(LoopsOf(0), added);
   EXPECT_TRUE(LoopsOf(1).empty());
@@ -134,7 +138,7 @@ TEST_F(LoopingOptions, TypedSpansEndlessLoopsEmptySpansAndCancel) {
   EXPECT_EQ(shown, (std::vector<std::string>{"1", "1", "0", std::to_string(last / kBar + 1),
                                              std::to_string(last % kBar / 384 + 1), std::to_string(last % 384),
                                              std::to_string(ProposedLoopPasses(1, kSectionLength, kSectionLength)),
-                                             "times"}));
+                                             "times", "span"}));
   EXPECT_TRUE(LoopsOf(0).empty());
 
   // Typed as a decimal fraction of a bar, for many hours.
@@ -148,6 +152,42 @@ TEST_F(LoopingOptions, TypedSpansEndlessLoopsEmptySpansAndCancel) {
   ASSERT_EQ(Run({{kLoopFromItem, "2"}, {kLoopToItem, "2"}}, {}, kItemOk, nullptr, true), kItemCancel);
   EXPECT_FALSE(BeepJournalRead().empty());
   EXPECT_EQ(LoopsOf(0).size(), 1u);
+}
+
+TEST_F(LoopingOptions, AnExistingLoopsCountChangesAndItsTrackFollowsWithInsertDeleteTime) {
+  const LoopParameters loop{1 + kBar, 1 + 2 * kBar, 2};
+  ASSERT_EQ(AddLoopEntry(&loop, TrackAt(0)), 0);
+  SetCurrentTrackIndex(0);
+  // A note after the loop's two passes.
+  const int32_t after = 1 + 4 * kBar;
+  ASSERT_NE(AttachList({Note(after, 60, 96)}), Handle(0));
+  auto noteTime = [&] { return ListOf(TrackAt(0)->eventList).at(0).first; };
+
+  // The span shown but fixed; Cancel keeps the loop.
+  std::vector<std::string> shown;
+  ASSERT_EQ(Run({{kLoopCountItem, "9"}}, {}, kItemCancel, &shown, false, 0), kItemCancel);
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "0", "3", "1", "0", "2", "times", "fixed span"}));
+  EXPECT_EQ(LoopsOf(0), (std::vector<Loop>{{loop.start, loop.end, 2}}));
+
+  // Five passes with Insert / Delete Time: the note after the loop moves by
+  // the three passes added.
+  ASSERT_EQ(Run({{kLoopCountItem, "5"}}, {kLoopInsertTimeItem}, kItemOk, nullptr, false, 0), kItemOk);
+  EXPECT_EQ(LoopsOf(0), (std::vector<Loop>{{loop.start, loop.end, 5}}));
+  EXPECT_EQ(noteTime(), after + 3 * (loop.end - loop.start));
+  // For many hours: the events stay where they are.
+  ASSERT_EQ(Run({}, {kLoopEndlessRadio}, kItemOk, nullptr, false, 0), kItemOk);
+  EXPECT_EQ(LoopsOf(0), (std::vector<Loop>{{loop.start, loop.end, 0}}));
+  EXPECT_EQ(noteTime(), after + 3 * (loop.end - loop.start));
+
+  // Each change is one undo step.
+  UndoLastStep();
+  EXPECT_EQ(LoopsOf(0), (std::vector<Loop>{{loop.start, loop.end, 5}}));
+  UndoLastStep();
+  EXPECT_EQ(LoopsOf(0), (std::vector<Loop>{{loop.start, loop.end, 2}}));
+  EXPECT_EQ(noteTime(), after);
+
+  // A loop the track does not have opens nothing.
+  EXPECT_EQ(RunLoopDialogForLoop(1), kItemCancel);
 }
 
 }  // namespace
