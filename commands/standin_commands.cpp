@@ -1,11 +1,9 @@
-// STAND-IN(commands): the editing commands do not exist yet: Edit and
-// Options items and their dialogs do nothing. A subsection event is not expanded into the events
+// STAND-IN(commands): the Edit menu's commands do nothing yet. A subsection event is not expanded into the events
 // of its section yet: it stays as it is. Automation lanes keep their
 // automation.
 #include "commands/edit_commands.h"
 
 OSErr DoEditMenuCommand(int16_t) { return noErr; }
-void RunOptionsCommand(int16_t, int16_t) {}
 void ExpandCommand(int16_t) {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void LayoutEventListColumns() {}
