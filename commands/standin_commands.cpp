@@ -1,9 +1,9 @@
-// STAND-IN(commands): the Edit menu's commands do nothing yet. A subsection event is not expanded into the events
-// of its section yet: it stays as it is. Automation lanes keep their
-// automation.
+// STAND-IN(commands): the Expand menu, the nudging and drum set dialogs
+// and continuous automation data are not built yet: a subsection event is
+// not expanded into the events of its section, it stays as it is, and
+// automation lanes keep their automation.
 #include "commands/edit_commands.h"
 
-OSErr DoEditMenuCommand(int16_t) { return noErr; }
 void ExpandCommand(int16_t) {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void LayoutEventListColumns() {}
