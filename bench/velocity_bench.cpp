@@ -21,15 +21,11 @@ namespace {
 
 constexpr int32_t kNoteSpacing = 24;
 
-// The current track of a one-track section holds n notes, 24 clocks apart.
+// The one track of a tempo song holds n notes, 24 clocks apart.
 void PrepareNotes(int32_t n) {
   if (!TbLayerStarted()) TbLayerInit(0x47);
-  static const Handle section = [] {
-    const Handle h = NewOneTrackSection();
-    TbHandleLock(h);
-    return h;
-  }();
-  SetCurrentSection(section);
+  static const Handle song = MakeTempoSong();
+  SetCurrentSection(song);
   SetCurrentTrackIndex(0);
   if (gCurrentTrack->eventList != 0) TbHandleDispose(gCurrentTrack->eventList);
   const int32_t size = n * kLongEventSize + kEventEndRecordSize;

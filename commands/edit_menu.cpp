@@ -69,16 +69,9 @@ EditRun gEditRun;
 void ClearLaneOfCurrentTrack(void*) {
   const int16_t lane = gEditFocusHooks.LaneValueIndex();
   if (lane == kLaneIndexVelocity) {
-    SeekSelectionStart();
-    const EventBlock block = CurrentTrackEventBlock();
-    while (gCurrentEvent != nullptr) {
-      const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
-      if (length == 0) break;
-      const int32_t t = SplitEventStatus(gCurrentEvent);
-      if (t == 0 || t >= gSelectionEndTick) break;
+    WalkEditRange([](int32_t) {
       if (IsNoteInRange()) reinterpret_cast<NoteEvent*>(gCurrentEvent)->velocity = kClearedVelocity;
-      gCurrentEvent = EventAfter(gCurrentEvent, length);
-    }
+    });
     return;
   }
   RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsLaneEvent);

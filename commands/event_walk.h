@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "model/event_list.h"
+#include "model/selection_range.h"
 #include "model/track_event.h"
 #include "platform/types.h"
 
@@ -25,9 +27,9 @@ extern uint8_t* gEventWritePos;
 // Asked for gCurrentEvent with its kind split into gEventKind and
 // gEventChannel; true to act on it.
 using EventWalkFilter = bool (*)();
-extern EventWalkFilter gEventWalkFilter;   // primary: what note commands touch
-extern EventWalkFilter gEventWalkFilter2;  // secondary: what range commands touch
-extern EventWalkFilter gEventSelectFilter; // what selecting operations select
+extern EventWalkFilter gEventWalkFilter;    // primary: what note commands touch
+extern EventWalkFilter gEventWalkFilter2;   // secondary: what range commands touch
+extern EventWalkFilter gEventSelectFilter;  // what selecting operations select
 
 // Filter parameters.
 extern int32_t gLaneController;  // controller number of the editor's data lane
@@ -135,6 +137,12 @@ OSErr AppendEventRecord(const void* record, int32_t size);
 // gCurrentEvent on the first kept record; the bytes removed (the block
 // keeps its size: ShrinkTrackEventsBy).
 int32_t RemoveEventRun();
+// Visits the current track's events from the edit range's start while their
+// time lies before its end (visit(t) with gCurrentEvent on the event and its
+// kind split); stops at the end record or a damaged record. The visit may
+// change the record in place but not its size.
+template <class Visit>
+void WalkEditRange(Visit visit);
 // Shrinks the current track's block by n bytes; marks the editor rows.
 void ShrinkTrackEventsBy(int32_t n);
 
@@ -159,3 +167,19 @@ void ClearEventRange(const ClearRangeContext* context);
 // Removes every record with from <= time < to that the predicate accepts
 // (the installed filters are not asked); compacts in place.
 void RemoveEventsWhere(int32_t from, int32_t to, EventWalkFilter predicate);
+
+// ---- Template definitions ----------------------------------------------------
+
+template <class Visit>
+void WalkEditRange(Visit visit) {
+  SeekSelectionStart();
+  const EventBlock block = CurrentTrackEventBlock();
+  while (gCurrentEvent != nullptr) {
+    const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
+    if (length == 0) break;
+    const int32_t t = SplitEventStatus(gCurrentEvent);
+    if (t == 0 || t >= gSelectionEndTick) break;
+    visit(t);
+    gCurrentEvent = EventAfter(gCurrentEvent, length);
+  }
+}

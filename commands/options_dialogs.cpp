@@ -53,7 +53,8 @@ void DialogCommand(HWND dialog, WPARAM wParam, const FieldRadio (&groups)[Groups
   }
   // A group is first..last of radio buttons, given as {first, last}.
   for (const FieldRadio& group : groups) {
-    if (item >= group.field && item <= group.radio && code == BN_CLICKED) CheckRadioOf(dialog, group.field, group.radio, item);
+    if (item >= group.field && item <= group.radio && code == BN_CLICKED)
+      CheckRadioOf(dialog, group.field, group.radio, item);
   }
   if (code == EN_CHANGE || code == EN_SETFOCUS) {
     for (const FieldRadio& b : bindings) {
@@ -63,6 +64,15 @@ void DialogCommand(HWND dialog, WPARAM wParam, const FieldRadio (&groups)[Groups
       }
     }
   }
+}
+
+// A dialog procedure: the fields filled on opening, the commands handled
+// by DialogCommand with the dialog's radio groups and field bindings.
+template <void (*Fill)(HWND), const auto& Groups, const auto& Bindings, void (*Store)(HWND)>
+intptr_t SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) Fill(dialog);
+  if (message == WM_COMMAND) DialogCommand(dialog, wParam, Groups, Bindings, Store);
+  return message == WM_INITDIALOG || message == WM_COMMAND;
 }
 
 // ---- Limit ---------------------------------------------------------------
@@ -86,12 +96,7 @@ void StoreLimit(HWND dialog) {
   s.low = ClampMidi7(ReadInt(dialog, kLimitLowField));
   s.high = ClampMidi7(ReadInt(dialog, kLimitHighField));
   gDataFilterFlags = GetDialogCheck(dialog, kLimitOnly) ? uint8_t(gDataFilterFlags | kDataFilterOnlyController)
-                                                       : uint8_t(gDataFilterFlags & ~kDataFilterOnlyController);
-}
-intptr_t LimitProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) FillLimit(dialog);
-  if (message == WM_COMMAND) DialogCommand(dialog, wParam, kLimitGroups, kLimitBindings, StoreLimit);
-  return message == WM_INITDIALOG || message == WM_COMMAND;
+                                                        : uint8_t(gDataFilterFlags & ~kDataFilterOnlyController);
 }
 
 // ---- Velocity --------------------------------------------------------------
@@ -100,10 +105,11 @@ constexpr int32_t kVelocitySetField = 10, kVelocityAddField = 11, kVelocityScale
 constexpr int32_t kVelocityFromField = 13, kVelocityToField = 14, kVelocityPercentFromField = 15,
                   kVelocityPercentToField = 16;
 constexpr int32_t kVelocityMarkCheck = 21, kVelocityFixed = 22, kVelocityRandom = 23;
-constexpr FieldRadio kVelocityGroups[] = {
-    {kVelocityAttack, kVelocityReleaseRadio}, {kVelocityRuleFirst, kVelocityRuleLast}, {kVelocityFixed, kVelocityRandom}};
+constexpr FieldRadio kVelocityGroups[] = {{kVelocityAttack, kVelocityReleaseRadio},
+                                          {kVelocityRuleFirst, kVelocityRuleLast},
+                                          {kVelocityFixed, kVelocityRandom}};
 constexpr FieldRadio kVelocityBindings[] = {
-    {kVelocitySetField, 5}, {kVelocityAddField, 6}, {kVelocityScaleField, 7}, {kVelocityFromField, 8},
+    {kVelocitySetField, 5}, {kVelocityAddField, 6},         {kVelocityScaleField, 7},    {kVelocityFromField, 8},
     {kVelocityToField, 8},  {kVelocityPercentFromField, 9}, {kVelocityPercentToField, 9}};
 
 void FillVelocity(HWND dialog) {
@@ -119,7 +125,8 @@ void FillVelocity(HWND dialog) {
   SetDialogItemInt64(dialog, kVelocityPercentFromField, s.percentFrom);
   SetDialogItemInt64(dialog, kVelocityPercentToField, s.percentTo);
   SetDialogCheck(dialog, kVelocityMarkCheck, s.flags & kVelocitySetsRandomMark);
-  CheckRadioOf(dialog, kVelocityFixed, kVelocityRandom, (s.flags & kVelocityRandomMarkOn) ? kVelocityRandom : kVelocityFixed);
+  CheckRadioOf(dialog, kVelocityFixed, kVelocityRandom,
+               (s.flags & kVelocityRandomMarkOn) ? kVelocityRandom : kVelocityFixed);
 }
 void StoreVelocity(HWND dialog) {
   VelocitySettings& s = gVelocitySettings;
@@ -136,11 +143,6 @@ void StoreVelocity(HWND dialog) {
   s.gradualTo = ReadInt(dialog, kVelocityToField);
   s.percentFrom = ReadInt(dialog, kVelocityPercentFromField);
   s.percentTo = ReadInt(dialog, kVelocityPercentToField);
-}
-intptr_t VelocityProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) FillVelocity(dialog);
-  if (message == WM_COMMAND) DialogCommand(dialog, wParam, kVelocityGroups, kVelocityBindings, StoreVelocity);
-  return message == WM_INITDIALOG || message == WM_COMMAND;
 }
 
 // ---- Thin Data -------------------------------------------------------------
@@ -169,12 +171,7 @@ void StoreThin(HWND dialog) {
   s.valueDistance = uint8_t(ClampMidi7(ReadInt(dialog, kThinValueField)));
   s.timeDistance = uint8_t(std::clamp(ReadInt(dialog, kThinTimeField), 0, kThinTimeLimit));
   gDataFilterFlags = GetDialogCheck(dialog, kThinOnly) ? uint8_t(gDataFilterFlags | kDataFilterOnlyController)
-                                                      : uint8_t(gDataFilterFlags & ~kDataFilterOnlyController);
-}
-intptr_t ThinProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) FillThin(dialog);
-  if (message == WM_COMMAND) DialogCommand(dialog, wParam, kThinGroups, kThinBindings, StoreThin);
-  return message == WM_INITDIALOG || message == WM_COMMAND;
+                                                       : uint8_t(gDataFilterFlags & ~kDataFilterOnlyController);
 }
 
 // ---- Channel -----------------------------------------------------------------
@@ -186,11 +183,7 @@ constexpr FieldRadio kNoBindings[] = {{0, 0}};
 void StoreChannel(HWND dialog) {
   gEditChannel = std::clamp(ReadInt(dialog, kChannelField) - kFirstChannelShown, 0, kMidiChannelCount - 1);
 }
-intptr_t ChannelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) SetDialogItemInt64(dialog, kChannelField, gEditChannel + kFirstChannelShown);
-  if (message == WM_COMMAND) DialogCommand(dialog, wParam, kNoGroups, kNoBindings, StoreChannel);
-  return message == WM_INITDIALOG || message == WM_COMMAND;
-}
+void FillChannel(HWND dialog) { SetDialogItemInt64(dialog, kChannelField, gEditChannel + kFirstChannelShown); }
 
 // ---- Duration ----------------------------------------------------------------
 constexpr int32_t kDurationModeFirst = 3, kDurationModeLast = 7;
@@ -200,9 +193,9 @@ constexpr int32_t kDurationSetField = 8, kDurationScaleFromField = 9, kDurationA
 constexpr int32_t kDurationConcatenateCheck = 18, kDurationTrimCheck = 19;
 constexpr FieldRadio kDurationGroups[] = {{kDurationModeFirst, kDurationModeLast}};
 // Radio n + 3 is mode n.
-constexpr FieldRadio kDurationBindings[] = {{kDurationSetField, 3},          {kDurationScaleFromField, 4},
-                                            {kDurationAddField, 6},          {kDurationScaleFromEndField, 4},
-                                            {kDurationChordField, 5},        {kDurationScaleToField, 7}};
+constexpr FieldRadio kDurationBindings[] = {{kDurationSetField, 3},   {kDurationScaleFromField, 4},
+                                            {kDurationAddField, 6},   {kDurationScaleFromEndField, 4},
+                                            {kDurationChordField, 5}, {kDurationScaleToField, 7}};
 
 void FillDuration(HWND dialog) {
   const DurationParameters& s = gDurationSettings;
@@ -231,11 +224,6 @@ void StoreDuration(HWND dialog) {
   s.flags = uint8_t((GetDialogCheck(dialog, kDurationConcatenateCheck) ? kDurationConcatenate : 0) |
                     (GetDialogCheck(dialog, kDurationTrimCheck) ? kDurationTrim : 0));
 }
-intptr_t DurationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) FillDuration(dialog);
-  if (message == WM_COMMAND) DialogCommand(dialog, wParam, kDurationGroups, kDurationBindings, StoreDuration);
-  return message == WM_INITDIALOG || message == WM_COMMAND;
-}
 
 void RunDialogThen(int16_t templateId, DialogProc proc, void (*command)()) {
   if (RunModalDialog(templateId, proc, nullptr) == kItemOk) command();
@@ -243,8 +231,20 @@ void RunDialogThen(int16_t templateId, DialogProc proc, void (*command)()) {
 
 }  // namespace
 
-void RunLimitDialog() { RunDialogThen(kLimitDialog, LimitProc, RunLimit); }
-void RunVelocityDialog() { RunDialogThen(kVelocityDialog, VelocityProc, RunVelocity); }
-void RunThinDataDialog() { RunDialogThen(kThinDataDialog, ThinProc, RunThinData); }
-void RunChannelDialog() { RunDialogThen(kChannelDialog, ChannelProc, RunChannel); }
-void RunDurationDialog() { RunDialogThen(kDurationDialog, DurationProc, RunDuration); }
+void RunLimitDialog() {
+  RunDialogThen(kLimitDialog, SettingsDialogProc<FillLimit, kLimitGroups, kLimitBindings, StoreLimit>, RunLimit);
+}
+void RunVelocityDialog() {
+  RunDialogThen(kVelocityDialog, SettingsDialogProc<FillVelocity, kVelocityGroups, kVelocityBindings, StoreVelocity>,
+                RunVelocity);
+}
+void RunThinDataDialog() {
+  RunDialogThen(kThinDataDialog, SettingsDialogProc<FillThin, kThinGroups, kThinBindings, StoreThin>, RunThinData);
+}
+void RunChannelDialog() {
+  RunDialogThen(kChannelDialog, SettingsDialogProc<FillChannel, kNoGroups, kNoBindings, StoreChannel>, RunChannel);
+}
+void RunDurationDialog() {
+  RunDialogThen(kDurationDialog, SettingsDialogProc<FillDuration, kDurationGroups, kDurationBindings, StoreDuration>,
+                RunDuration);
+}

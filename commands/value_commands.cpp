@@ -16,7 +16,6 @@
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
-#include "ui/track_rows.h"
 
 LimitSettings gLimitSettings;
 uint8_t gDataFilterFlags = 0;
@@ -39,23 +38,6 @@ constexpr int32_t kNoValueYet = -1;
 
 NoteEvent* CurrentNote() { return reinterpret_cast<NoteEvent*>(gCurrentEvent); }
 ShortEvent* CurrentShort() { return reinterpret_cast<ShortEvent*>(gCurrentEvent); }
-
-// Steps through the current track's events from the range start while the
-// time lies before the range end, calling visit for each with its kind
-// split; stops at the end record or a damaged record.
-template <class Visit>
-void WalkRange(Visit visit) {
-  SeekSelectionStart();
-  const EventBlock block = CurrentTrackEventBlock();
-  while (gCurrentEvent != nullptr) {
-    const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
-    if (length == 0) break;
-    const int32_t t = SplitEventStatus(gCurrentEvent);
-    if (t == 0 || t >= gSelectionEndTick) break;
-    visit(t);
-    gCurrentEvent = EventAfter(gCurrentEvent, length);
-  }
-}
 
 // The views that show values: the graphic editor and its lanes, the event
 // list.
@@ -127,25 +109,13 @@ void RunValueWalk(UndoOperation operation, int32_t controller) {
   RedrawValueViews();
 }
 
-void LimitOperation() {
-  SetCurrentUndoKind(kUndoKindLimit);
+// The undo step's operation: the kind named, the walker over every selected
+// track with events.
+template <int32_t Kind, TrackWalkFn Walker>
+void ValueOperation() {
+  SetCurrentUndoKind(Kind);
   gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(LimitTrackValues, nullptr);
-}
-void VelocityOperation() {
-  SetCurrentUndoKind(kUndoKindVelocity);
-  gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(ChangeTrackVelocities, nullptr);
-}
-void ThinOperation() {
-  SetCurrentUndoKind(kUndoKindThin);
-  gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(ThinTrackData, nullptr);
-}
-void ChannelOperation() {
-  SetCurrentUndoKind(kUndoKindChannel);
-  gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(SetTrackChannel, nullptr);
+  ForEachSelectedTrackWithEvents(Walker, nullptr);
 }
 
 }  // namespace
@@ -155,7 +125,7 @@ int32_t ClampMidi7(int32_t v) { return std::clamp(v, 0, kMidiDataMask); }
 void LimitTrackValues(void*) {
   const LimitSettings& s = gLimitSettings;
   const bool onlyOne = (gDataFilterFlags & kDataFilterOnlyController) != 0;
-  WalkRange([&](int32_t) {
+  WalkEditRange([&](int32_t) {
     if (!gEventWalkFilter2()) return;
     uint8_t* byte = nullptr;
     switch (s.mode) {
@@ -182,7 +152,7 @@ void LimitTrackValues(void*) {
 
 void ChangeTrackVelocities(void*) {
   const uint8_t flags = gVelocitySettings.flags;
-  WalkRange([&](int32_t t) {
+  WalkEditRange([&](int32_t t) {
     if (gEventKind != kEventKindNote || !gEventWalkFilter()) return;
     NoteEvent* note = CurrentNote();
     uint8_t& byte = (flags & kVelocityRelease) ? note->releaseVelocity : note->velocity;
@@ -246,22 +216,14 @@ void ThinTrackData(void*) {
 }
 
 void SetTrackChannel(void*) {
-  SeekSelectionStart();
-  const EventBlock block = CurrentTrackEventBlock();
-  while (gCurrentEvent != nullptr) {
-    const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
-    if (length == 0) break;
-    const int32_t t = SplitEventStatus(gCurrentEvent);
-    if (!IsTickInSelection(t)) break;
-    if (gEventKind != kEventKindSubsection && gEventWalkFilter2()) {
-      gEventChannel = uint8_t(gEditChannel & kStatusChannelMask);
-      InitEventTemplate(gCurrentEvent, t);
-    }
-    gCurrentEvent = EventAfter(gCurrentEvent, length);
-  }
+  WalkEditRange([](int32_t t) {
+    if (gEventKind == kEventKindSubsection || !gEventWalkFilter2()) return;
+    gEventChannel = uint8_t(gEditChannel & kStatusChannelMask);
+    InitEventTemplate(gCurrentEvent, t);
+  });
 }
 
-void RunLimit() { RunValueWalk(LimitOperation, gLimitSettings.controller); }
-void RunVelocity() { RunValueWalk(VelocityOperation, gLaneController); }
-void RunThinData() { RunValueWalk(ThinOperation, gThinSettings.controller); }
-void RunChannel() { RunValueWalk(ChannelOperation, gLaneController); }
+void RunLimit() { RunValueWalk(ValueOperation<kUndoKindLimit, LimitTrackValues>, gLimitSettings.controller); }
+void RunVelocity() { RunValueWalk(ValueOperation<kUndoKindVelocity, ChangeTrackVelocities>, gLaneController); }
+void RunThinData() { RunValueWalk(ValueOperation<kUndoKindThin, ThinTrackData>, gThinSettings.controller); }
+void RunChannel() { RunValueWalk(ValueOperation<kUndoKindChannel, SetTrackChannel>, gLaneController); }

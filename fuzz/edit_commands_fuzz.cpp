@@ -17,6 +17,7 @@
 #include "commands/value_commands.h"
 #include "core/ui_hooks.h"
 #include "fuzz/event_list_checks.h"
+#include "fuzz/fuzz_reader.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/markers_list.h"
@@ -37,15 +38,6 @@ constexpr int32_t kTracks = 3;
 constexpr int32_t kMaxSteps = 24;
 // Edit menu items that change or copy the song.
 constexpr int16_t kEditItems[] = {4, 5, 6, 7, 8, 17, 19, 20, 22};
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool More() const { return at < size; }
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
-};
 
 void Start() {
   static bool started = false;
@@ -80,7 +72,7 @@ void MakeSong() {
 }
 
 // Sorted records from the reader: notes and short events.
-void GiveEvents(Reader& r, Track* track) {
+void GiveEvents(FuzzReader& r, Track* track) {
   std::vector<uint8_t> bytes;
   int32_t time = 1;
   for (int32_t count = r.Byte() % 40; count > 0 && r.More(); --count) {
@@ -118,7 +110,7 @@ std::vector<std::vector<uint8_t>> AllLists() {
   return all;
 }
 
-void RunOptions(Reader& r) {
+void RunOptions(FuzzReader& r) {
   switch (r.Byte() % 5) {
     case 0:
       gVelocitySettings = {uint8_t(r.Byte() & 0x77), r.Byte(), int8_t(r.Byte()), float(r.Word() % 400),
@@ -151,7 +143,7 @@ void RunOptions(Reader& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Start();
-  Reader r{data, size};
+  FuzzReader r{data, size};
   MakeSong();
   for (int32_t i = 0; i < kTracks; ++i) GiveEvents(r, GetTrackByIndex(i));
   for (int32_t step = 0; step < kMaxSteps && r.More(); ++step) {
