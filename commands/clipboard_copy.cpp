@@ -53,23 +53,18 @@ CopiedNote NoteCopy(const NoteEvent* note, int32_t t) {
 // sections.
 template <class Take>
 void WalkCopiedEvents(Take take) {
-  SeekWalkStart();
-  const EventBlock block = CurrentTrackEventBlock();
-  while (gCurrentEvent != nullptr) {
-    const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
-    if (length == 0) break;
-    const int32_t t = SplitEventStatus(gCurrentEvent);
-    if (t == 0 || t >= gSelectionEndTick) break;
-    if (gEventKind != kEventKindSubsection && gEventWalkFilter2()) {
-      if (gEventKind == kEventKindNote) {
-        const CopiedNote copy = NoteCopy(reinterpret_cast<const NoteEvent*>(gCurrentEvent), t);
-        if (copy.duration > 0) take(gCurrentEvent, length, copy);
-      } else if (IsTickInSelection(t)) {
-        take(gCurrentEvent, length, CopiedNote{t, 0});
-      }
-    }
-    gCurrentEvent = EventAfter(gCurrentEvent, length);
-  }
+  WalkEditRange(
+      [&](int32_t t) {
+        if (gEventKind == kEventKindSubsection || !gEventWalkFilter2()) return;
+        const int32_t length = GetEventLength(gCurrentEvent);
+        if (gEventKind == kEventKindNote) {
+          const CopiedNote copy = NoteCopy(reinterpret_cast<const NoteEvent*>(gCurrentEvent), t);
+          if (copy.duration > 0) take(gCurrentEvent, length, copy);
+        } else if (IsTickInSelection(t)) {
+          take(gCurrentEvent, length, CopiedNote{t, 0});
+        }
+      },
+      true);
 }
 
 // The copied events of the current track as a new event list (sorted: a

@@ -137,12 +137,13 @@ OSErr AppendEventRecord(const void* record, int32_t size);
 // gCurrentEvent on the first kept record; the bytes removed (the block
 // keeps its size: ShrinkTrackEventsBy).
 int32_t RemoveEventRun();
-// Visits the current track's events from the edit range's start while their
-// time lies before its end (visit(t) with gCurrentEvent on the event and its
-// kind split); stops at the end record or a damaged record. The visit may
-// change the record in place but not its size.
+// Visits the current track's events from the edit range's start (with
+// fromWalkStart, from where SeekWalkStart starts) while their time lies
+// before its end (visit(t) with gCurrentEvent on the event and its kind
+// split); stops at the end record or a damaged record. The visit may change
+// the record in place but not its size.
 template <class Visit>
-void WalkEditRange(Visit visit);
+void WalkEditRange(Visit visit, bool fromWalkStart = false);
 // Shrinks the current track's block by n bytes; marks the editor rows.
 void ShrinkTrackEventsBy(int32_t n);
 
@@ -171,8 +172,12 @@ void RemoveEventsWhere(int32_t from, int32_t to, EventWalkFilter predicate);
 // ---- Template definitions ----------------------------------------------------
 
 template <class Visit>
-void WalkEditRange(Visit visit) {
-  SeekSelectionStart();
+void WalkEditRange(Visit visit, bool fromWalkStart) {
+  if (fromWalkStart) {
+    SeekWalkStart();
+  } else {
+    SeekSelectionStart();
+  }
   const EventBlock block = CurrentTrackEventBlock();
   while (gCurrentEvent != nullptr) {
     const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
