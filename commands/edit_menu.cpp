@@ -1,6 +1,6 @@
 // The Edit menu's commands, routed by what the front window edits (the edit
 // focus, chosen anew for every command): Cut, Copy, Duplicate, Paste,
-// Clear, Merge Data, Delete Time, Insert Time and Select All. Each command
+// Clear, Delete Track, Merge Data, Delete Time, Insert Time and Select All. Each command
 // that changes the song is one undo step.
 #include <algorithm>
 #include <cstring>
@@ -17,12 +17,15 @@
 #include "model/event_list.h"
 #include "model/event_list_merge.h"
 #include "model/event_list_selection.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/markers.h"
 #include "model/section.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
+#include "model/track_numbers.h"
+#include "model/track_records.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
@@ -40,6 +43,7 @@ enum EditCommandId : int16_t {
   kEditDuplicate = 1105,
   kEditPaste = 1106,
   kEditClear = 1107,
+  kEditDeleteTrack = 1108,
   kEditMergeData = 1116,
   kEditDeleteTime = 1118,
   kEditInsertTime = 1119,
@@ -237,6 +241,33 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   return gEditRun.ok;
 }
 
+// ---- Delete Track ------------------------------------------------------------
+
+// The selected tracks go, from the last to the first, with everything they
+// hold; a section keeps one track, so when every track is selected the
+// first stays, emptied.
+void DeleteTracksOperation() {
+  SetCurrentUndoKind(kUndoKindDelete);
+  for (int32_t i = gCurrentSection->trackCount - 1; i >= 0; --i) {
+    SetCurrentTrackIndex(i);
+    if (!IsTrackSelected(gCurrentTrack)) continue;
+    ClearTrackContents(nullptr);
+    if (gCurrentSection->trackCount > 1) DeleteCurrentTrack();
+  }
+  SetCurrentTrackIndex(0);
+  RebuildTrackNumberMap();
+  CountRecordArmedTracks();
+  UpdateSectionEndBar();
+  gDocumentDirty = 1;
+}
+
+void DeleteSelectedTracks() {
+  if (gCurrentSection == nullptr) return;
+  gGenerators.ConfirmGeneratorTrackChange();
+  RunUndoableOnAllSections(DeleteTracksOperation, false);
+  gEditors.RedrawTrackViews(true);
+}
+
 // ---- Cut, Duplicate, Select All ---------------------------------------------
 
 void CutSelection() {
@@ -291,6 +322,7 @@ OSErr DoEditMenuCommand(int16_t item) {
     case kEditDuplicate: DuplicateSelection(); break;
     case kEditPaste: PasteClipboard(false, kUndoKindPaste, true); break;
     case kEditClear: ClearSelection(kUndoKindClear); break;
+    case kEditDeleteTrack: DeleteSelectedTracks(); break;
     case kEditMergeData: PasteClipboard(true, kUndoKindMergeData, true); break;
     case kEditDeleteTime: DeleteTime(kUndoKindDelete); break;
     case kEditInsertTime: InsertTime(); break;

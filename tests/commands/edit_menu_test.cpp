@@ -21,7 +21,7 @@
 namespace {
 
 // Edit menu items.
-constexpr int16_t kCut = 4, kCopy = 5, kDuplicate = 6, kPaste = 7, kClear = 8, kMerge = 17, kDeleteTime = 19,
+constexpr int16_t kCut = 4, kCopy = 5, kDuplicate = 6, kPaste = 7, kClear = 8, kDeleteTrack = 9, kMerge = 17, kDeleteTime = 19,
                   kInsertTime = 20, kSelectAll = 22;
 
 constexpr int32_t S = 1001, E = 1801;  // the copied range
@@ -275,6 +275,27 @@ TEST_F(EditMenu, AClipPastesIntoAnotherSong) {
   DoEditMenuCommand(kPaste);
   ASSERT_NE(ClipboardTrackOfNumber(0), nullptr);
   EXPECT_EQ(Read(1), Placed(clip, S, 5001));
+  EXPECT_EQ(Read(0), std::vector<Ev>{});
+}
+
+TEST_F(EditMenu, DeleteTrackRemovesTheSelectedTracksInOneUndoStep) {
+  Give(2, Song(40));
+  Give(3, Song(50));
+  const auto before = AllBytes();
+  Select(1, 2, S, E);
+  DoEditMenuCommand(kDeleteTrack);
+  ASSERT_EQ(gCurrentSection->trackCount, 2);
+  EXPECT_EQ(TrackAt(0)->number, 0);
+  EXPECT_EQ(TrackAt(1)->number, 3);
+  EXPECT_EQ(Read(0), Song(60));
+  EXPECT_EQ(Read(1), Song(50));
+  UndoLastStep();
+  ASSERT_EQ(gCurrentSection->trackCount, 4);
+  EXPECT_EQ(AllBytes(), before);
+  // Every track selected: the section keeps its first, emptied.
+  Select(0, 3, S, E);
+  DoEditMenuCommand(kDeleteTrack);
+  ASSERT_EQ(gCurrentSection->trackCount, 1);
   EXPECT_EQ(Read(0), std::vector<Ev>{});
 }
 
