@@ -5,9 +5,11 @@
 // tracks set through the Velocity dialog and Edit ▸ Undo (its command,
 // whose text names the step) taken; the song the program saved is read
 // back here and compared with the song it saved before the commands,
-// changed by each command's rule.
+// changed by each command's rule. The Limit, Channel and Duration dialogs
+// are answered the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,42 @@ TEST_F(EditCommandsScript, CutPasteAndVelocityThroughTheMenusChangeWhatTheirRule
     }
     EXPECT_EQ(after[notes[0]], expectA);
     EXPECT_EQ(after[notes[1]], expectB);
+  }
+}
+
+TEST_F(EditCommandsScript, TheOptionsDialogsAnsweredLikeAUserChangeTheRangeByTheirRules) {
+  const std::vector<std::vector<Row>> before = RunAndRead("");
+  const std::vector<size_t> notes = NoteTracks(before);
+  ASSERT_EQ(notes.size(), 2u);
+  const std::string first = std::to_string(notes[0] + 1);
+  const std::string range = "select tracks " + first + " " + first + "\nselect bars 2 3\n";
+  struct Case {
+    const char* name;
+    std::string steps;
+    void (*rule)(Row& note);
+  };
+  const Case cases[] = {
+      {"Limit note on velocities to 50..60",
+       "answer radio 3\nanswer radio 7\nanswer field 10 50\nanswer field 11 60\nmenu Options \"Limit...\"\n",
+       [](Row& r) { std::get<3>(r) = std::clamp(std::get<3>(r), 50, 60); }},
+      {"Channel 5", "answer field 3 5\nmenu Options \"Channel...\"\n",
+       [](Row& r) { std::get<1>(r) = 0x90 | 4; }},
+      {"Duration set to 100", "answer radio 3\nanswer field 8 100\nmenu Options \"Duration...\"\n",
+       [](Row& r) { std::get<4>(r) = 100; }},
+      {"Duration scaled to 50 %", "answer radio 7\nanswer field 15 50\nmenu Options \"Duration...\"\n",
+       [](Row& r) { std::get<4>(r) = (std::get<4>(r) * 50 + 50) / 100; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::vector<Row>> after = RunAndRead(range + c.steps);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<Row> expected;
+    for (Row r : before[notes[0]]) {
+      if (std::get<0>(r) >= BarStart(2) && std::get<0>(r) < BarStart(4)) c.rule(r);
+      expected.push_back(r);
+    }
+    EXPECT_EQ(after[notes[0]], expected);
+    EXPECT_EQ(after[notes[1]], before[notes[1]]) << "a track not selected stays";
   }
 }
 
