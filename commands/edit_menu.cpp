@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/clipboard_copy.h"
+#include "commands/edit_menu.h"
 #include "commands/edit_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/edit_targets.h"
@@ -215,31 +216,6 @@ void PasteOperation() {
   ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
 }
 
-// Paste (replace) or Merge Data at the range start into the selected
-// tracks, each copied track going to the track as far below the first
-// selected one as it lay below the first copied one. With Option the clip's
-// length is first opened as time. withUndo false runs inside the caller's
-// step.
-bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
-  gEditOptions &= uint8_t(~(kEditOptionPasteMapsPitch | kEditOptionPasteRepeats));
-  const ClipboardInfo* info = GetClipboardInfo();
-  if (info == nullptr || info->kind != kClipboardTracks) return false;
-  if (gEditFocusKind == kFocusMarkers || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusSectionEventEditor ||
-      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox) {
-    return false;
-  }
-  gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
-                gTrackSelection.first - info->trackSelection.first};
-  gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
-  if (withUndo) {
-    if (!RunUndoable(PasteOperation)) return false;
-  } else {
-    PasteOperation();
-  }
-  if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
-  gEditors.RedrawTrackViews(true);
-  return gEditRun.ok;
-}
 
 // ---- Delete Track ------------------------------------------------------------
 
@@ -313,6 +289,32 @@ void SelectAll() {
 }
 
 }  // namespace
+
+// Paste (replace) or Merge Data at the range start into the selected
+// tracks, each copied track going to the track as far below the first
+// selected one as it lay below the first copied one. With Option the clip's
+// length is first opened as time. withUndo false runs inside the caller's
+// step.
+bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
+  gEditOptions &= uint8_t(~(kEditOptionPasteMapsPitch | kEditOptionPasteRepeats));
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks) return false;
+  if (gEditFocusKind == kFocusMarkers || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusSectionEventEditor ||
+      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox) {
+    return false;
+  }
+  gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
+                gTrackSelection.first - info->trackSelection.first};
+  gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
+  if (withUndo) {
+    if (!RunUndoable(PasteOperation)) return false;
+  } else {
+    PasteOperation();
+  }
+  if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
+  gEditors.RedrawTrackViews(true);
+  return gEditRun.ok;
+}
 
 OSErr DoEditMenuCommand(int16_t item) {
   GetEditFocusKind(1);

@@ -11,6 +11,7 @@
 
 #include "commands/clipboard_copy.h"
 #include "commands/edit_commands.h"
+#include "commands/event_moves.h"
 #include "core/ui_hooks.h"
 #include "model/clipboard.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -297,6 +298,35 @@ TEST_F(EditMenu, DeleteTrackRemovesTheSelectedTracksInOneUndoStep) {
   DoEditMenuCommand(kDeleteTrack);
   ASSERT_EQ(gCurrentSection->trackCount, 1);
   EXPECT_EQ(Read(0), std::vector<Ev>{});
+}
+
+TEST_F(EditMenu, ADraggedSelectionMovesOrWithAltCopiesInOneUndoStep) {
+  for (const uint16_t modifiers : {uint16_t(0), kModifierOption, uint16_t(kModifierOption | kModifierControl)}) {
+    SCOPED_TRACE(modifiers);
+    Give(0, Song(60));
+    Give(1, Song(70));
+    Give(2, Song(40));
+    Give(3, Song(50));
+    const auto before = AllBytes();
+    Select(0, 1, S, E);
+    gKeyModifiers = modifiers;
+    const PositionRecord start{3001, 0, 0.0f}, end{3001 + (E - S), 0, 0.0f};
+    EXPECT_EQ(MoveSelectedEvents(2, 3, &start, &end, false), noErr);
+    gKeyModifiers = 0;
+    const bool copies = modifiers == kModifierOption;
+    for (int32_t k : {0, 1}) {
+      const std::vector<Ev> song = k == 0 ? Song(60) : Song(70);
+      EXPECT_EQ(Read(k), copies ? song : ClearedOf(song, S, E, 0)) << "source " << k;
+      const std::vector<Ev> target = k == 0 ? Song(40) : Song(50);
+      EXPECT_EQ(Read(2 + k), Merged(ClearedOf(target, 3001, 3001 + (E - S), 0), Placed(ClipOf(song, S, E), S, 3001)))
+          << "target " << 2 + k;
+    }
+    EXPECT_EQ(gSelectionStartTick, 3001);
+    EXPECT_EQ(gSelectionEndTick, 3001 + (E - S));
+    EXPECT_EQ(gTrackSelection.first, 2);
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before) << "one undo takes back both the tracks left and the tracks landed on";
+  }
 }
 
 TEST_F(EditMenu, NothingSelectedChangesNothing) {
