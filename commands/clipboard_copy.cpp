@@ -23,8 +23,6 @@ uint8_t gClipboardValid = 0;
 
 namespace {
 
-constexpr int32_t kLongestDuration = 0xFFFF;
-
 // One record of the copy: where it comes from and, for a cut note, its new
 // time and duration.
 struct CopiedNote {
@@ -81,7 +79,7 @@ Handle CopyTrackEvents() {
     auto* copied = reinterpret_cast<TrackEvent*>(out);
     if ((copied->status & 0xF0) == kEventKindNote) {
       copied->time = copy.time;
-      reinterpret_cast<NoteEvent*>(copied)->duration = uint16_t(std::min(copy.duration, kLongestDuration));
+      reinterpret_cast<NoteEvent*>(copied)->duration = uint16_t(std::min(copy.duration, kLongestNoteDuration));
     }
     out += length;
   });

@@ -23,15 +23,13 @@ DurationParameters gDurationSettings;
 
 namespace {
 
-constexpr int32_t kPercent = 100;
-constexpr int32_t kLongestDuration = 0xFFFF;
 constexpr int32_t kNoNote = -1;
 
 NoteEvent* NoteAt(const EventBlock& block, int32_t offset) {
   return reinterpret_cast<NoteEvent*>(block.start + offset);
 }
 
-int32_t ClampDuration(int64_t n) { return int32_t(std::clamp<int64_t>(n, 1, kLongestDuration)); }
+int32_t ClampDuration(int64_t n) { return int32_t(std::clamp<int64_t>(n, 1, kLongestNoteDuration)); }
 
 // Mode 2: the start of the next note the primary filter accepts that lies
 // more than the chord window after t (notes closer belong to t's chord);
@@ -100,7 +98,7 @@ void ChangeTrackDurations(const DurationParameters* p) {
         const int32_t percent = p->mode == kDurationScaleTo
                                     ? p->scaleTo
                                     : p->scaleFrom + MulDivRounded(t - start, p->scaleFromEnd - p->scaleFrom, end - start);
-        duration = ClampDuration(MulDivRounded(old, percent, kPercent));
+        duration = ClampDuration(MulDivRounded(old, percent, kWholePercent));
         break;
       }
       case kDurationExtend: {
@@ -125,7 +123,7 @@ void ChangeTrackDurations(const DurationParameters* p) {
       removed += kLongEventSize;
       continue;
     }
-    note->duration = uint16_t(std::min(duration, kLongestDuration));
+    note->duration = uint16_t(std::min(duration, kLongestNoteDuration));
 
     if (concatenate) {
       if (firstNote) {

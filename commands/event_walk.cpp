@@ -23,7 +23,6 @@ namespace {
 
 // Kinds from here up carry a channel in the status's low nibble.
 constexpr uint8_t kFirstChannelKind = 0x80;
-constexpr int32_t kLongestDuration = 0xFFFF;
 // Drum lanes filter notes by their drum rows.
 constexpr uint8_t kDrumLaneKinds[] = {1, 16, 17};
 // The editor's lane kind that shows audio regions rather than data.
@@ -210,7 +209,7 @@ void InitEventTemplate(TrackEvent* e, int32_t time) {
   e->status = gEventKind >= kFirstChannelKind ? uint8_t(gEventKind | gEventChannel) : gEventKind;
 }
 
-void SetNoteDuration(NoteEvent* note, int32_t n) { note->duration = uint16_t(std::clamp(n, 1, kLongestDuration)); }
+void SetNoteDuration(NoteEvent* note, int32_t n) { note->duration = uint16_t(std::clamp(n, 1, kLongestNoteDuration)); }
 
 OSErr AppendEventRecord(const void* record, int32_t size) {
   if (gCurrentTrack->eventList == 0) return kErrNilHandle;

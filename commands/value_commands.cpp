@@ -25,8 +25,7 @@ int32_t gEditChannel = 0;
 
 namespace {
 
-constexpr int32_t kPercent = 100;
-constexpr int32_t kHalfPercent = kPercent / 2;
+constexpr int32_t kHalfPercent = kWholePercent / 2;
 // Thin Data keeps a history per class: pitch bend, channel pressure, poly
 // aftertouch, then one per controller number.
 constexpr int32_t kThinClassPitchBend = 0;
@@ -62,7 +61,7 @@ int32_t VelocityByRule(int32_t v, int32_t t) {
     case kVelocityGradualPercent: {
       const int32_t p = s.percentFrom + MulDivRounded(t - gSelectionStartTick, s.percentTo - s.percentFrom, span);
       const int32_t scaled = p * v;
-      return (scaled + (scaled >= 0 ? kHalfPercent : -kHalfPercent)) / kPercent;
+      return (scaled + (scaled >= 0 ? kHalfPercent : -kHalfPercent)) / kWholePercent;
     }
     default: return v;
   }
