@@ -31,6 +31,7 @@
 #include "audio/devices/device_notification.h"
 #include "audio/devices/win_audio_driver.h"
 #include "commands/edit_commands.h"
+#include "commands/event_walk.h"
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
 #include "core/stored_records.h"

@@ -13,8 +13,9 @@ void RunOptionsCommand(int16_t item, int16_t fromKey);
 // selection by that many semitones (a negative count raising the pitches).
 constexpr int16_t kOptionsNudge = 0, kOptionsKeyTranspose = 12;
 void ExpandCommand(int16_t item);
-// Chooses the target of the edit commands from the front window and gives
-// its kind (0 none); mode 1 as a menu command asks.
+// Chooses what the edit commands act on from the front window, stores it in
+// gEditFocusKind, installs the walk's filters for it and gives it; mode 1
+// as a menu command asks.
 int16_t GetEditFocusKind(int16_t mode);
 // True when a time range is selected; otherwise "Nothing Selected!" shows.
 bool RequireTimeSelection();
@@ -40,5 +41,3 @@ void RunDrumSetEditor();
 // scaled by percent (2) or replaced by a ramp from `from` to `to` (3). A
 // negative `from` starts from the lane's value at the selection start.
 void ChangeAutomationData(uint8_t laneKind, int32_t parameter, int16_t mode, double from, double to);
-// The walkers' event filters for input: any note first, then any event.
-void InstallInputEventFilter();

@@ -1,9 +1,7 @@
-// STAND-IN(commands): the editing commands do not exist yet: Edit and
-// Options items and their dialogs do nothing, no window is an edit
-// target, the selection is empty and no walker filters events, so there
-// are none to install. A subsection event is not expanded into the events
-// of its section yet: it stays as it is. Automation lanes keep their
-// automation.
+// STAND-IN(commands): the Expand menu, the nudging and drum set dialogs
+// and continuous automation data are not built yet: a subsection event is
+// not expanded into the events of its section, it stays as it is, and
+// automation lanes keep their automation.
 #include "commands/edit_commands.h"
 
 #include <algorithm>
@@ -11,15 +9,11 @@
 #include "model/editors_hooks.h"
 #include "model/time_ruler.h"
 
-OSErr DoEditMenuCommand(int16_t) { return noErr; }
-void RunOptionsCommand(int16_t, int16_t) {}
 void ExpandCommand(int16_t) {}
-int16_t GetEditFocusKind(int16_t) { return 0; }
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void LayoutEventListColumns() {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
-void InstallInputEventFilter() {}
 void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}
 
 // STAND-IN(cmds-time): the nudge settings come with the Nudging dialog;

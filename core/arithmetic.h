@@ -11,6 +11,8 @@ int32_t DivRounded(int32_t d, int32_t n);
 int32_t DivModRounded(int32_t a, int32_t b, int32_t* remainder);
 // a*b/c with a 64-bit product, rounded half away from zero.
 int32_t MulDivRounded(int32_t a, int32_t b, int32_t c);
+// A whole as a percentage.
+constexpr int32_t kWholePercent = 100;
 // Sets (flag non-zero) or clears bit `bit` (0..7) of *byte; the new byte.
 uint8_t SetBitInByte(uint8_t* byte, int16_t bit, int16_t flag);
 

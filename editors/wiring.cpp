@@ -1,12 +1,14 @@
 // Every slot the editors fill, by name.
 #include "editors/wiring.h"
 
+#include "commands/edit_focus_hooks.h"
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/audition_wake.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
+#include "editors/lane_values.h"
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
 #include "editors/editor_views.h"
@@ -73,4 +75,5 @@ void WireEditors() {
     TakeEditorZoomFromSection();
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
+  gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
 }

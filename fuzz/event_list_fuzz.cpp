@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_reader.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
@@ -25,15 +26,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool More() const { return at < size; }
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
-};
 
 // A track record of its own, made current through a one-track section.
 void MakeCurrentTrack() {
@@ -84,7 +76,7 @@ void CheckInvariants(Handle list, bool backward) {
 
 // Appends one valid record chosen by the reader (kinds with a marker that
 // steps back: notes, subsections, SysEx, and 8-byte kinds 0xA0..0xE0).
-void AppendRecord(Reader& r, std::vector<uint8_t>* bytes) {
+void AppendRecord(FuzzReader& r, std::vector<uint8_t>* bytes) {
   const uint8_t choice = r.Byte();
   const int32_t time = 1 + (r.Word() & 0x3FF);
   std::vector<uint8_t> rec;
@@ -125,7 +117,7 @@ Handle Attach(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-void RawMode(Reader& r) {
+void RawMode(FuzzReader& r) {
   std::vector<uint8_t> bytes(r.data + r.at, r.data + r.size);
   if (bytes.empty()) return;
   const Handle list = Attach(bytes);
@@ -165,7 +157,7 @@ void RawMode(Reader& r) {
   gCurrentTrack->eventList = 0;
 }
 
-void EditMode(Reader& r) {
+void EditMode(FuzzReader& r) {
   std::vector<uint8_t> bytes;
   const int32_t count = r.Byte() % 40;
   for (int32_t i = 0; i < count; ++i) AppendRecord(r, &bytes);
@@ -223,7 +215,7 @@ void EditMode(Reader& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeCurrentTrack();
-  Reader r{data, size};
+  FuzzReader r{data, size};
   if (r.Byte() & 1) {
     RawMode(r);
   } else {

@@ -27,8 +27,9 @@ class RepeatedNotes : public SectionFixture {
  protected:
   void SetUp() override { MakeSection(1); }
   void TearDown() override {
-    gEventWalkFilter2 = AcceptEveryEvent;
+    gEventWalkFilter2 = AcceptAnyEvent;
     gRepeatNoteWindow = 0;
+    gSelectionStartTick = gSelectionEndTick = 1;
     SectionFixture::TearDown();
   }
 

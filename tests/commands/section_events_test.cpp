@@ -34,7 +34,7 @@ class SectionEvents : public SectionFixture {
  protected:
   void SetUp() override { MakeSection(1); }
   void TearDown() override {
-    gEventWalkFilter2 = AcceptEveryEvent;
+    gEventWalkFilter2 = AcceptAnyEvent;
     SectionFixture::TearDown();
   }
 

@@ -1,0 +1,74 @@
+// Options ▸ Velocity's walk over a track of 250,000 to 1,000,000 notes (a
+// gradual-percentage rule, the costliest of the five), beside one plain
+// pass over the same packed records that adds 1 to every velocity: the
+// walk should stay within three times the pass and grow linearly with the
+// notes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "commands/event_walk.h"
+#include "commands/value_commands.h"
+#include "model/current_state.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "platform/layer.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+
+namespace {
+
+constexpr int32_t kNoteSpacing = 24;
+
+// The one track of a tempo song holds n notes, 24 clocks apart.
+void PrepareNotes(int32_t n) {
+  if (!TbLayerStarted()) TbLayerInit(0x47);
+  static const Handle song = MakeTempoSong();
+  SetCurrentSection(song);
+  SetCurrentTrackIndex(0);
+  if (gCurrentTrack->eventList != 0) TbHandleDispose(gCurrentTrack->eventList);
+  const int32_t size = n * kLongEventSize + kEventEndRecordSize;
+  gCurrentTrack->eventList = TbHandleNewZeroed(size);
+  gCurrentTrack->eventBytes = size;
+  auto* notes = static_cast<NoteEvent*>(TbHandleDeref(gCurrentTrack->eventList));
+  for (int32_t i = 0; i < n; ++i) {
+    notes[i] = NoteEvent{1 + i * kNoteSpacing, 0, kEventKindNote, uint8_t(i % 128), uint8_t(i % 127), 64, 0, 0,
+                         kEventLongMarker, 12};
+  }
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 1 + n * kNoteSpacing;
+  InstallTrackFilters();
+}
+
+void BM_VelocityGradualPercent(benchmark::State& state) {
+  PrepareNotes(int32_t(state.range(0)));
+  gVelocitySettings = VelocitySettings{kVelocityGradualPercent, 0, 0, 100.0f, 0, 0, 50, 150};
+  for (auto _ : state) {
+    ChangeTrackVelocities(nullptr);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_VelocityGradualPercent)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_VelocityPlainPassBaseline(benchmark::State& state) {
+  PrepareNotes(int32_t(state.range(0)));
+  for (auto _ : state) {
+    auto* at = static_cast<uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+    for (;;) {
+      auto* e = reinterpret_cast<TrackEvent*>(at);
+      if (e->time == 0) break;
+      if ((e->status & 0xF0) == kEventKindNote) {
+        auto* note = reinterpret_cast<NoteEvent*>(e);
+        note->velocity = uint8_t((note->velocity + 1) & 0x7F);
+      }
+      at += GetEventLength(e);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_VelocityPlainPassBaseline)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,18 @@
+// What the event filters need to know of the graphic editor, which lies
+// above the commands: whether its pitch filter narrows the notes, which
+// value its data lane shows and whether a note lies in its selected drum
+// rows. The editors fill gEditFocusHooks at start-up; until then the
+// defaults answer (see commands/standin_editors.cpp).
+#pragma once
+#include <cstdint>
+
+struct EditFocusHooks {
+  // The graphic editor is in front, shows a note-like lane and its pitch
+  // filter (drum rows, filter mode, a narrowed pitch range) is on.
+  bool (*IsNoteFilterActive)();
+  // The value index of the editor's current lane (see IsLaneEvent).
+  int16_t (*LaneValueIndex)();
+  // gCurrentEvent is a note of a drum track whose row is selected.
+  bool (*IsNoteInSelectedRows)();
+};
+extern EditFocusHooks gEditFocusHooks;

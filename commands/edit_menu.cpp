@@ -1,0 +1,336 @@
+// The Edit menu's commands, routed by what the front window edits (the edit
+// focus, chosen anew for every command): Cut, Copy, Duplicate, Paste,
+// Clear, Delete Track, Merge Data, Delete Time, Insert Time and Select All. Each command
+// that changes the song is one undo step.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/clipboard_copy.h"
+#include "commands/edit_menu.h"
+#include "commands/edit_commands.h"
+#include "commands/edit_focus_hooks.h"
+#include "commands/edit_targets.h"
+#include "commands/event_walk.h"
+#include "commands/track_time.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/event_list_merge.h"
+#include "model/event_list_selection.h"
+#include "model/generators_hooks.h"
+#include "model/iterators.h"
+#include "model/markers.h"
+#include "model/section.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/track_end.h"
+#include "model/track_numbers.h"
+#include "model/track_records.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "platform/memory.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/toolkit/key_map.h"
+
+namespace {
+
+// Edit menu item n is command 1100 + n - 1.
+constexpr int16_t kFirstEditCommand = 1100;
+enum EditCommandId : int16_t {
+  kEditCut = 1103,
+  kEditCopy = 1104,
+  kEditDuplicate = 1105,
+  kEditPaste = 1106,
+  kEditClear = 1107,
+  kEditDeleteTrack = 1108,
+  kEditMergeData = 1116,
+  kEditDeleteTime = 1118,
+  kEditInsertTime = 1119,
+  kEditSelectAll = 1121,
+};
+// The jukebox's own commands for Clear and Select All.
+constexpr int16_t kJukeboxClear = 1000;
+constexpr int16_t kJukeboxSelectAll = 1003;
+// The velocity a cleared velocity lane leaves on its notes.
+constexpr uint8_t kClearedVelocity = 64;
+
+bool OptionHeld() { return (gKeyModifiers & kModifierOption) != 0; }
+
+// ---- Clear -------------------------------------------------------------------
+
+// The per-command state the undo operations read (they take no arguments).
+struct EditRun {
+  int32_t undoKind = kUndoKindClear;
+  int32_t shift = 0;
+  bool merge = false;
+  bool ok = true;
+};
+EditRun gEditRun;
+
+// The data lane's events of the range: the lane's kind removed, or on the
+// velocity lane the notes' velocities set to the middle.
+void ClearLaneOfCurrentTrack(void*) {
+  const int16_t lane = gEditFocusHooks.LaneValueIndex();
+  if (lane == kLaneIndexVelocity) {
+    WalkEditRange([](int32_t) {
+      if (IsNoteInRange()) reinterpret_cast<NoteEvent*>(gCurrentEvent)->velocity = kClearedVelocity;
+    });
+    return;
+  }
+  RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsLaneEvent);
+}
+
+void ClearTrackOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  gDocumentDirty = 1;
+  if (gEditFocusKind == kFocusDataLane) {
+    ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+  } else {
+    ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
+  }
+}
+
+void ClearMarkersOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  DeleteSelectedMarkers();
+  gDocumentDirty = 1;
+}
+
+// Clear by focus; the undo kind names the step (Clear, or Cut for a cut).
+void ClearSelection(int32_t undoKind) {
+  gEditRun.undoKind = undoKind;
+  gEditRun.shift = 0;
+  switch (gEditFocusKind) {
+    case kFocusNoteLane:
+    case kFocusTracks:
+    case kFocusSections:
+    case kFocusDataLane:
+    case kFocusEventEditor:
+    case kFocusKind15Window:
+      if (RequireTimeSelection()) RunUndoable(ClearTrackOperation);
+      break;
+    case kFocusSectionEventEditor: ClearSelectedConductorEvents(); break;
+    case kFocusRemoteControl: ClearRemoteControlEntries(); break;
+    case kFocusMixer: ClearSelectedAuxChannels(); break;
+    case kFocusMarkers: RunUndoable(ClearMarkersOperation); break;
+    case kFocusEffects: ClearEffectsRackSelection(); break;
+    case kFocusJukebox: RunJukeboxCommand(kJukeboxClear); break;
+    default: break;  // the Note Pad and windows 16 and 21 have nothing to clear
+  }
+  gEditors.RedrawTrackViews(true);
+}
+
+// ---- Delete Time and Insert Time --------------------------------------------
+
+void DeleteTimeOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  gDocumentDirty = 1;
+  ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
+}
+
+void DeleteTime(int32_t undoKind) {
+  if (!RequireTimeSelection()) return;
+  gEditRun.undoKind = undoKind;
+  gEditRun.shift = gSelectionStartTick - gSelectionEndTick;
+  RunUndoable(DeleteTimeOperation);
+  gEditors.RedrawTrackViews(true);
+}
+
+void InsertTimeOperation() {
+  SetCurrentUndoKind(kUndoKindInsert);
+  gDocumentDirty = 1;
+  ForEachSelectedTrackInPlace(
+      [](void*) { InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick); }, nullptr);
+}
+
+void InsertTime() {
+  if (!RequireTimeSelection()) return;
+  RunUndoable(InsertTimeOperation);
+  gEditors.RedrawTrackViews(true);
+}
+
+// ---- Paste ---------------------------------------------------------------------
+
+// The clipboard track's events in the clip, moved to the paste point; a
+// note reaching past the pasted span is cut at its end. 0 without memory.
+Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
+  if (source->eventList == 0) return 0;
+  Handle placed = 0;
+  if (TbHandleFromBytes(TbHandleDeref(source->eventList), &placed, TbHandleSize(source->eventList)) != noErr) {
+    return 0;
+  }
+  const EventBlock block = EventBlockOf(placed);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start);;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0) break;
+    e->time = std::max(1, e->time + (pasteStart - clipStart));
+    if ((e->status & 0xF0) == kEventKindNote) {
+      auto* note = reinterpret_cast<NoteEvent*>(e);
+      if (pasteEnd > pasteStart && e->time + note->duration > pasteEnd) SetNoteDuration(note, pasteEnd - e->time);
+    }
+    e = EventAfter(e, length);
+  }
+  return placed;
+}
+
+struct PastePlan {
+  int32_t clipStart;
+  int32_t clipLength;
+  int32_t trackOffset;  // destination number - clipboard track number
+};
+PastePlan gPastePlan;
+
+void PasteIntoCurrentTrack(void*) {
+  const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
+  if (source == nullptr) return;
+  const int32_t start = gSelectionStartTick;
+  const int32_t end = start + gPastePlan.clipLength;
+  if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
+  if (!gEditRun.merge && gPastePlan.clipLength > 0) {
+    const int32_t keptEnd = gSelectionEndTick;
+    gSelectionEndTick = end;
+    ClearEventRange(nullptr);
+    gSelectionEndTick = keptEnd;
+  }
+  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, end);
+  if (placed == 0) {
+    if (source->eventList != 0) gEditRun.ok = false;
+    return;
+  }
+  const OSErr status = MergeEventsInRange(0, 0, placed, false);
+  TbHandleDispose(placed);
+  if (status != noErr) {
+    gEditRun.ok = false;
+    gWalkAbort = 1;
+    return;
+  }
+  DeselectTrackEvents();
+  ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  gDocumentDirty = 1;
+}
+
+void PasteOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
+}
+
+
+// ---- Delete Track ------------------------------------------------------------
+
+// The selected tracks go, from the last to the first, with everything they
+// hold; a section keeps one track, so when every track is selected the
+// first stays, emptied.
+void DeleteTracksOperation() {
+  SetCurrentUndoKind(kUndoKindDelete);
+  for (int32_t i = gCurrentSection->trackCount - 1; i >= 0; --i) {
+    SetCurrentTrackIndex(i);
+    if (!IsTrackSelected(gCurrentTrack)) continue;
+    ClearTrackContents(nullptr);
+    if (gCurrentSection->trackCount > 1) DeleteCurrentTrack();
+  }
+  SetCurrentTrackIndex(0);
+  RebuildTrackNumberMap();
+  CountRecordArmedTracks();
+  UpdateSectionEndBar();
+  gDocumentDirty = 1;
+}
+
+void DeleteSelectedTracks() {
+  if (gCurrentSection == nullptr) return;
+  gGenerators.ConfirmGeneratorTrackChange();
+  RunUndoableOnAllSections(DeleteTracksOperation, false);
+  gEditors.RedrawTrackViews(true);
+}
+
+// ---- Cut, Duplicate, Select All ---------------------------------------------
+
+void CutSelection() {
+  if (!CopySelection()) return;
+  if (OptionHeld()) {
+    DeleteTime(kUndoKindCut);
+  } else {
+    ClearSelection(kUndoKindCut);
+  }
+}
+
+struct DuplicateRun {
+  int32_t start, end;
+  bool ok;
+};
+DuplicateRun gDuplicate;
+
+void DuplicateOperation() {
+  SetCurrentUndoKind(kUndoKindDuplicate);
+  const SavedClipboard saved = SaveClipboard();
+  gDuplicate.ok = false;
+  if (CopySelection()) {
+    SetRangeTicks(gDuplicate.end, gDuplicate.end);
+    gDuplicate.ok = PasteClipboard(false, kUndoKindDuplicate, false);
+  }
+  RestoreClipboard(saved);
+}
+
+void DuplicateSelection() {
+  if (!RequireTimeSelection()) return;
+  gDuplicate = {gSelectionStartTick, gSelectionEndTick, false};
+  RunUndoable(DuplicateOperation);
+  // The new copy is the selection.
+  SetRangeTicks(gDuplicate.end, 2 * gDuplicate.end - gDuplicate.start);
+}
+
+void SelectAll() {
+  if (gEditFocusKind == kFocusJukebox) {
+    RunJukeboxCommand(kJukeboxSelectAll);
+    return;
+  }
+  if (gCurrentSection != nullptr) SetRangeTicks(1, std::max(gCurrentSection->sectionLength, 1));
+}
+
+}  // namespace
+
+// Paste (replace) or Merge Data at the range start into the selected
+// tracks, each copied track going to the track as far below the first
+// selected one as it lay below the first copied one. With Option the clip's
+// length is first opened as time. withUndo false runs inside the caller's
+// step.
+bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
+  gEditOptions &= uint8_t(~(kEditOptionPasteMapsPitch | kEditOptionPasteRepeats));
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks) return false;
+  if (gEditFocusKind == kFocusMarkers || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusSectionEventEditor ||
+      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox) {
+    return false;
+  }
+  gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
+                gTrackSelection.first - info->trackSelection.first};
+  gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
+  if (withUndo) {
+    if (!RunUndoable(PasteOperation)) return false;
+  } else {
+    PasteOperation();
+  }
+  if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
+  gEditors.RedrawTrackViews(true);
+  return gEditRun.ok;
+}
+
+OSErr DoEditMenuCommand(int16_t item) {
+  GetEditFocusKind(1);
+  switch (kFirstEditCommand + item - 1) {
+    case kEditCut: CutSelection(); break;
+    case kEditCopy: CopySelection(); break;
+    case kEditDuplicate: DuplicateSelection(); break;
+    case kEditPaste: PasteClipboard(false, kUndoKindPaste, true); break;
+    case kEditClear: ClearSelection(kUndoKindClear); break;
+    case kEditDeleteTrack: DeleteSelectedTracks(); break;
+    case kEditMergeData: PasteClipboard(true, kUndoKindMergeData, true); break;
+    case kEditDeleteTime: DeleteTime(kUndoKindDelete); break;
+    case kEditInsertTime: InsertTime(); break;
+    case kEditSelectAll: SelectAll(); break;
+    default: break;
+  }
+  gEditors.MarkEditorSlotsDirty();
+  return noErr;
+}

@@ -1,0 +1,10 @@
+// The Edit menu's paste, which the moves of dragged selections share.
+#pragma once
+#include <cstdint>
+
+// Paste (replace) or Merge Data of the clipboard at the range start into the
+// selected tracks, each copied track going to the track as far below the
+// first selected one as it lay below the first copied one; with Alt (and an
+// undo step of its own) the clip's length is first opened as time. With
+// withUndo false it runs inside the caller's undo step. True when it pasted.
+bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo);

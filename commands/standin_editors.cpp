@@ -1,0 +1,21 @@
+// STAND-IN(editors): until the editors fill gEditFocusHooks, no pitch
+// filter narrows the notes, the data lane shows nothing a filter accepts
+// and no drum row is selected, so the walks act on the whole track.
+#include "commands/edit_focus_hooks.h"
+#include "core/hook_slots.h"
+
+namespace {
+
+bool IsNoteFilterActiveStandIn() { return false; }
+int16_t LaneValueIndexStandIn() { return -1; }
+bool IsNoteInSelectedRowsStandIn() { return false; }
+
+constexpr auto kEditFocusSlots = [](auto&& slot) {
+  slot("IsNoteFilterActive", &EditFocusHooks::IsNoteFilterActive, IsNoteFilterActiveStandIn);
+  slot("LaneValueIndex", &EditFocusHooks::LaneValueIndex, LaneValueIndexStandIn);
+  slot("IsNoteInSelectedRows", &EditFocusHooks::IsNoteInSelectedRows, IsNoteInSelectedRowsStandIn);
+};
+
+}  // namespace
+
+KESTEL_RECORD_OF_STAND_INS(EditFocusHooks, gEditFocusHooks, kEditFocusSlots);

@@ -1,0 +1,348 @@
+// The Edit menu in front of the Tracks window on a four-track song: Cut,
+// Copy, Paste, Merge Data, Clear, Duplicate, Delete Time and Insert Time
+// move the events the clipping rule (written out here) says, between tracks
+// and into another song, each change one undo step that gives every list
+// back byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "commands/clipboard_copy.h"
+#include "commands/edit_commands.h"
+#include "commands/event_moves.h"
+#include "core/ui_hooks.h"
+#include "model/clipboard.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "tests/commands/command_song_fixture.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/window_records.h"
+
+namespace {
+
+// Edit menu items.
+constexpr int16_t kCut = 4, kCopy = 5, kDuplicate = 6, kPaste = 7, kClear = 8, kDeleteTrack = 9, kMerge = 17, kDeleteTime = 19,
+                  kInsertTime = 20, kSelectAll = 22;
+
+constexpr int32_t S = 1001, E = 1801;  // the copied range
+
+int16_t gFrontKind = kKindTracks;
+
+class EditMenu : public CommandSong {
+ protected:
+  void SetUp() override {
+    savedFront_ = gUserInterface.GetFrontWindowKind;
+    gUserInterface.GetFrontWindowKind = [] { return gFrontKind; };
+    gFrontKind = kKindTracks;
+    gKeyModifiers = 0;
+    MakeCommandSong(4);
+    if (HasFatalFailure()) return;
+    Give(0, Song(60));
+    Give(1, Song(70));
+  }
+  void TearDown() override {
+    gKeyModifiers = 0;
+    ClearClipboardSection(0);
+    gClipboardValid = 0;
+    gUserInterface.GetFrontWindowKind = savedFront_;
+    CommandSong::TearDown();
+  }
+  // Notes before, across and inside the range and after it, a controller
+  // inside it.
+  static std::vector<Ev> Song(uint8_t pitch) {
+    return {NoteEv(500, pitch, 90, 100),       NoteEv(900, uint8_t(pitch + 1), 91, 400),
+            NoteEv(1001, uint8_t(pitch + 2), 92, 96), ShortEv(1200, 0xB0, 7, 100),
+            NoteEv(1700, uint8_t(pitch + 3), 93, 300), NoteEv(2000, uint8_t(pitch + 4), 94, 50)};
+  }
+  void Select(int32_t first, int32_t last, int32_t start, int32_t end) {
+    gTrackSelection = TrackSelection{};
+    SelectTrackRange(first, last);
+    SelectRange(start, end);
+  }
+  std::vector<std::vector<uint8_t>> AllBytes() {
+    std::vector<std::vector<uint8_t>> all;
+    for (int32_t i = 0; i < 4; ++i) all.push_back(ListBytes(i));
+    return all;
+  }
+
+  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
+};
+
+// What a copy of start..end holds of a track: notes cut to the range, a
+// note from before it starting at its start.
+std::vector<Ev> ClipOf(const std::vector<Ev>& song, int32_t start, int32_t end) {
+  std::vector<Ev> clip;
+  for (Ev e : song) {
+    const int32_t noteEnd = e.time + e.duration;
+    if (e.time >= start && e.time < end) {
+      if (e.IsNote()) e.duration = std::min(noteEnd, end) - e.time;
+      clip.push_back(e);
+    } else if (e.IsNote() && e.time < start && noteEnd > start) {
+      e.time = start;
+      e.duration = std::min(noteEnd, end) - start;
+      clip.push_back(e);
+    }
+  }
+  std::stable_sort(clip.begin(), clip.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  return clip;
+}
+// A track after Clear of start..end (shift 0) or Delete Time (shift < 0).
+std::vector<Ev> ClearedOf(const std::vector<Ev>& song, int32_t start, int32_t end, int32_t shift) {
+  std::vector<Ev> out, tails;
+  for (Ev e : song) {
+    const int32_t noteEnd = e.time + e.duration;
+    if (e.time >= start && e.time < end) {
+      if (e.IsNote() && noteEnd > end) out.push_back({end + shift, e.status, e.data1, e.data2, e.release, noteEnd - end});
+    } else if (e.time >= end) {
+      e.time += shift;
+      out.push_back(e);
+    } else {
+      if (e.IsNote() && noteEnd > start) {
+        if (noteEnd <= end) {
+          e.duration = start - e.time;
+        } else if (shift != 0) {
+          e.duration += shift;
+        } else {
+          tails.push_back({end, e.status, e.data1, e.data2, e.release, noteEnd - end});
+          e.duration = start - e.time;
+        }
+      }
+      out.push_back(e);
+    }
+  }
+  out.insert(out.end(), tails.begin(), tails.end());
+  std::stable_sort(out.begin(), out.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  return out;
+}
+// The clip moved from its start to `at`, cut to its length there.
+std::vector<Ev> Placed(std::vector<Ev> clip, int32_t clipStart, int32_t at) {
+  for (Ev& e : clip) e.time += at - clipStart;
+  return clip;
+}
+// `track` with the placed clip merged in (the track's events first at equal
+// times).
+std::vector<Ev> Merged(std::vector<Ev> track, const std::vector<Ev>& placed) {
+  track.insert(track.end(), placed.begin(), placed.end());
+  std::stable_sort(track.begin(), track.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  return track;
+}
+std::vector<Ev> Inserted(const std::vector<Ev>& song, int32_t at, int32_t length) {
+  std::vector<Ev> out, tails;
+  for (Ev e : song) {
+    if (e.time >= at) {
+      e.time += length;
+    } else if (e.IsNote() && e.time + e.duration > at) {
+      tails.push_back({at + length, e.status, e.data1, e.data2, e.release, e.time + e.duration - at});
+      e.duration = at - e.time;
+    }
+    out.push_back(e);
+  }
+  out.insert(out.end(), tails.begin(), tails.end());
+  std::stable_sort(out.begin(), out.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  return out;
+}
+
+TEST_F(EditMenu, CutAndPasteMoveTheRangeBetweenTracksInOneUndoStepEach) {
+  struct Case {
+    const char* name;
+    int16_t pasteItem;
+    uint16_t modifiers;
+    int32_t firstTarget;  // tracks firstTarget, firstTarget + 1 take tracks 0 and 1
+    int32_t at;
+  };
+  const Case cases[] = {
+      {"paste two tracks lower", kPaste, 0, 2, 3001},
+      {"paste over the same tracks later", kPaste, 0, 0, 1501},
+      {"merge data two tracks lower", kMerge, 0, 2, 1901},
+      {"paste opening a gap", kPaste, kModifierOption, 2, 1901},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, Song(60));
+    Give(1, Song(70));
+    Give(2, Song(40));
+    Give(3, Song(50));
+    const auto original = AllBytes();
+    std::vector<std::vector<Ev>> songs = {Song(60), Song(70), Song(40), Song(50)};
+
+    Select(0, 1, S, E);
+    DoEditMenuCommand(kCut);
+    for (int32_t i : {0, 1}) {
+      EXPECT_EQ(Read(i), ClearedOf(songs[size_t(i)], S, E, 0)) << "cut track " << i;
+      songs[size_t(i)] = ClearedOf(songs[size_t(i)], S, E, 0);
+    }
+    const auto afterCut = AllBytes();
+
+    Select(c.firstTarget, c.firstTarget + 1, c.at, c.at + 10);
+    gKeyModifiers = c.modifiers;
+    DoEditMenuCommand(c.pasteItem);
+    gKeyModifiers = 0;
+    const int32_t length = E - S;
+    for (int32_t k : {0, 1}) {
+      const int32_t target = c.firstTarget + k;
+      const std::vector<Ev> clip = Placed(ClipOf(k == 0 ? Song(60) : Song(70), S, E), S, c.at);
+      std::vector<Ev> expected = songs[size_t(target)];
+      if (c.modifiers & kModifierOption) expected = Inserted(expected, c.at, length);
+      if (c.pasteItem == kPaste) expected = ClearedOf(expected, c.at, c.at + length, 0);
+      EXPECT_EQ(Read(target), Merged(expected, clip)) << "target " << target;
+    }
+    EXPECT_EQ(gSelectionStartTick, c.at);
+    EXPECT_EQ(gSelectionEndTick, c.at + length) << "the range is the pasted span";
+
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), afterCut) << "one undo takes the paste back";
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), original) << "a second undo takes the cut back";
+  }
+}
+
+TEST_F(EditMenu, CopyTakesOnlyThePartOfANoteInsideTheRange) {
+  for (const bool byStart : {false, true}) {
+    SCOPED_TRACE(byStart ? "notes by their start" : "notes cut at the range");
+    gEditOptions = byStart ? kEditOptionByStart : 0;
+    Select(0, 0, S, E);
+    DoEditMenuCommand(kCopy);
+    std::vector<Ev> expected;
+    if (byStart) {
+      for (const Ev& e : Song(60)) {
+        if (e.time >= S && e.time < E) expected.push_back(e);
+      }
+    } else {
+      expected = ClipOf(Song(60), S, E);
+    }
+    ASSERT_NE(ClipboardTrackOfNumber(0), nullptr);
+    EXPECT_EQ(Read(ClipboardTrackOfNumber(0)), expected);
+    EXPECT_EQ(Read(0), Song(60)) << "a copy changes nothing";
+  }
+}
+
+TEST_F(EditMenu, ClearDeleteTimeAndInsertTimeEachTakeOneUndoStep) {
+  struct Case {
+    const char* name;
+    int16_t item;
+    uint16_t modifiers;
+    std::vector<Ev> (*expected)(const std::vector<Ev>& song);
+  };
+  const Case cases[] = {
+      {"clear", kClear, 0, [](const std::vector<Ev>& s) { return ClearedOf(s, S, E, 0); }},
+      {"delete time", kDeleteTime, 0, [](const std::vector<Ev>& s) { return ClearedOf(s, S, E, S - E); }},
+      {"cut with option closes the gap", kCut, kModifierOption,
+       [](const std::vector<Ev>& s) { return ClearedOf(s, S, E, S - E); }},
+      {"insert time", kInsertTime, 0, [](const std::vector<Ev>& s) { return Inserted(s, S, E - S); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, Song(60));
+    Give(1, Song(70));
+    const auto before = AllBytes();
+    Select(0, 0, S, E);
+    gKeyModifiers = c.modifiers;
+    DoEditMenuCommand(c.item);
+    gKeyModifiers = 0;
+    EXPECT_EQ(Read(0), c.expected(Song(60)));
+    EXPECT_EQ(Read(1), Song(70)) << "an unselected track stays";
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before);
+  }
+}
+
+TEST_F(EditMenu, DuplicatePutsACopyAfterTheRangeAndKeepsTheClipboard) {
+  Select(1, 1, 400, 1000);
+  DoEditMenuCommand(kCopy);  // the user's clipboard: track 1 at 400..1000
+  const std::vector<Ev> userClip = Read(ClipboardTrackOfNumber(1));
+  ASSERT_EQ(userClip, ClipOf(Song(70), 400, 1000));
+  Select(0, 0, S, E);
+  const auto before = AllBytes();
+  DoEditMenuCommand(kDuplicate);
+  const std::vector<Ev> clip = Placed(ClipOf(Song(60), S, E), S, E);
+  EXPECT_EQ(Read(0), Merged(ClearedOf(Song(60), E, E + (E - S), 0), clip));
+  EXPECT_EQ(gSelectionStartTick, E);
+  EXPECT_EQ(gSelectionEndTick, 2 * E - S) << "the copy is selected";
+  ASSERT_NE(ClipboardTrackOfNumber(1), nullptr);
+  EXPECT_EQ(Read(ClipboardTrackOfNumber(1)), userClip) << "the user's clipboard is as it was";
+  UndoLastStep();
+  EXPECT_EQ(AllBytes(), before);
+}
+
+TEST_F(EditMenu, AClipPastesIntoAnotherSong) {
+  Select(0, 0, S, E);
+  DoEditMenuCommand(kCopy);
+  const std::vector<Ev> clip = ClipOf(Song(60), S, E);
+  // Another song: every section of the first goes, the clipboard stays.
+  CommandSong::TearDown();
+  MakeCommandSong(2);
+  Select(1, 1, 5001, 5001);
+  DoEditMenuCommand(kPaste);
+  ASSERT_NE(ClipboardTrackOfNumber(0), nullptr);
+  EXPECT_EQ(Read(1), Placed(clip, S, 5001));
+  EXPECT_EQ(Read(0), std::vector<Ev>{});
+}
+
+TEST_F(EditMenu, DeleteTrackRemovesTheSelectedTracksInOneUndoStep) {
+  Give(2, Song(40));
+  Give(3, Song(50));
+  const auto before = AllBytes();
+  Select(1, 2, S, E);
+  DoEditMenuCommand(kDeleteTrack);
+  ASSERT_EQ(gCurrentSection->trackCount, 2);
+  EXPECT_EQ(TrackAt(0)->number, 0);
+  EXPECT_EQ(TrackAt(1)->number, 3);
+  EXPECT_EQ(Read(0), Song(60));
+  EXPECT_EQ(Read(1), Song(50));
+  UndoLastStep();
+  ASSERT_EQ(gCurrentSection->trackCount, 4);
+  EXPECT_EQ(AllBytes(), before);
+  // Every track selected: the section keeps its first, emptied.
+  Select(0, 3, S, E);
+  DoEditMenuCommand(kDeleteTrack);
+  ASSERT_EQ(gCurrentSection->trackCount, 1);
+  EXPECT_EQ(Read(0), std::vector<Ev>{});
+}
+
+TEST_F(EditMenu, ADraggedSelectionMovesOrWithAltCopiesInOneUndoStep) {
+  for (const uint16_t modifiers : {uint16_t(0), kModifierOption, uint16_t(kModifierOption | kModifierControl)}) {
+    SCOPED_TRACE(modifiers);
+    Give(0, Song(60));
+    Give(1, Song(70));
+    Give(2, Song(40));
+    Give(3, Song(50));
+    const auto before = AllBytes();
+    Select(0, 1, S, E);
+    gKeyModifiers = modifiers;
+    const PositionRecord start{3001, 0, 0.0f}, end{3001 + (E - S), 0, 0.0f};
+    EXPECT_EQ(MoveSelectedEvents(2, 3, &start, &end, false), noErr);
+    gKeyModifiers = 0;
+    const bool copies = modifiers == kModifierOption;
+    for (int32_t k : {0, 1}) {
+      const std::vector<Ev> song = k == 0 ? Song(60) : Song(70);
+      EXPECT_EQ(Read(k), copies ? song : ClearedOf(song, S, E, 0)) << "source " << k;
+      const std::vector<Ev> target = k == 0 ? Song(40) : Song(50);
+      EXPECT_EQ(Read(2 + k), Merged(ClearedOf(target, 3001, 3001 + (E - S), 0), Placed(ClipOf(song, S, E), S, 3001)))
+          << "target " << 2 + k;
+    }
+    EXPECT_EQ(gSelectionStartTick, 3001);
+    EXPECT_EQ(gSelectionEndTick, 3001 + (E - S));
+    EXPECT_EQ(gTrackSelection.first, 2);
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before) << "one undo takes back both the tracks left and the tracks landed on";
+  }
+}
+
+TEST_F(EditMenu, NothingSelectedChangesNothing) {
+  const auto before = AllBytes();
+  for (const int16_t item : {kCut, kCopy, kClear, kDeleteTime, kInsertTime, kDuplicate}) {
+    SCOPED_TRACE(item);
+    Select(0, 1, S, S);
+    DoEditMenuCommand(item);
+    EXPECT_EQ(AllBytes(), before);
+  }
+  EXPECT_EQ(GetClipboardInfo(), nullptr);
+  Select(0, 1, S, S);
+  DoEditMenuCommand(kSelectAll);
+  EXPECT_EQ(gSelectionStartTick, 1);
+  const int32_t length = gCurrentSection->sectionLength;
+  EXPECT_EQ(gSelectionEndTick, length);
+}
+
+}  // namespace
