@@ -27,14 +27,11 @@ bool EventEditorIdle() { return false; }
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
 
 // STAND-IN(editors): no tool has a cursor of its own yet, so every
-// window shows the arrow; with no rows there is no selected track whose
-// events to select again.
+// window shows the arrow.
 bool ChoosePointerShape(HWND, int16_t* cursor) {
   if (cursor != nullptr) *cursor = 0;
   return false;
 }
-
-void ReselectEventsOfSelectedTracks() {}
 
 // STAND-IN(editors): the graphic editor has no selection to drag yet, so a
 // dropped one places nothing.

@@ -12,6 +12,11 @@ constexpr uint16_t kNoteValueDot = 0x200;
 constexpr uint16_t kNoteValueQuintuplet = 0x400;  // "5"
 constexpr uint16_t kNoteValueSeptuplet = 0x800;   // "7"
 constexpr int kNoteValueBitCount = 7;              // whole (bit 0) to sixty-fourth (bit 6)
+// The modifiers in the order of the header band's boxes.
+constexpr uint16_t kDurationModifierBits[] = {kNoteValueTriplet, kNoteValueDot, kNoteValueQuintuplet,
+                                              kNoteValueSeptuplet};
+constexpr uint16_t kAllDurationModifiers =
+    kNoteValueTriplet | kNoteValueDot | kNoteValueQuintuplet | kNoteValueSeptuplet;
 
 extern uint16_t gNoteValueButtons;
 extern uint16_t gQuantizeValueButtons;
@@ -39,6 +44,10 @@ extern float gStepRemainder;
 // cleared; from the quantize set: gQuantizeLength in whole clocks, 0 when
 // it equals the step length.
 void RecomputeStepLengths(bool quantize);
+// A modifier of the note set (or of the quantize set, which starts as a
+// copy of the note set when it is empty) turned on or off, the set's other
+// modifiers off; the lengths follow.
+void ToggleDurationModifier(uint16_t modifier, bool quantizeSet);
 
 // The header band's velocity (0..127) and legato (percent of the grid
 // length a new note lasts, 1..200).

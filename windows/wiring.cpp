@@ -2,6 +2,7 @@
 #include "windows/wiring.h"
 
 #include "audio/audio_dialog_hooks.h"
+#include "editors/editor_dialog_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
@@ -13,7 +14,9 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
+#include "windows/marker_dialogs.h"
 #include "windows/markers_window.h"
+#include "windows/note_edit_dialog.h"
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
 #include "windows/render_dialog.h"
@@ -71,4 +74,8 @@ void WireWindows() {
   gAudioDialogs.RunAsioSetupDialog = RunAsioSetupDialog;
   gAudioDialogs.ShowProfileReport = RunProfileReportDialog;
   WireRenderProgress();
+  gEditorDialogs.OpenNoteEditDialog = OpenNoteEditDialog;
+  gEditorDialogs.EditMarker = [](int32_t time, int32_t index, bool existing) {
+    EditMarker(time, index, existing, false);
+  };
 }

@@ -48,19 +48,6 @@ namespace {
 using NoteDrags = NoteEditing;
 
 
-// Track 0 gets these notes (the selected ones flagged) before each drag.
-void GiveNotes(Track* track, const std::vector<PaintedNote>& notes, const std::vector<bool>& selected) {
-  std::vector<uint8_t> bytes;
-  for (size_t k = 0; k < notes.size(); ++k) {
-    const PaintedNote& n = notes[k];
-    const NoteEvent note{n.time, uint8_t(selected[k] ? kEventSelected : 0), kEventKindNote, n.pitch, n.velocity,
-                         64, 0, 0, kEventLongMarker, n.duration};
-    const auto* b = reinterpret_cast<const uint8_t*>(&note);
-    bytes.insert(bytes.end(), b, b + sizeof note);
-  }
-  ASSERT_TRUE(AttachTrackEvents(track, bytes));
-}
-
 bool Same(const PaintedNote& a, const PaintedNote& b) {
   return a.time == b.time && a.pitch == b.pitch && a.duration == b.duration && a.velocity == b.velocity;
 }

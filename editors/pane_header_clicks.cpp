@@ -1,0 +1,149 @@
+#include "editors/pane_header_clicks.h"
+
+#include "core/win32_helpers.h"
+#include "editors/editor_hit_tests.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_popups.h"
+#include "editors/editor_rows.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/lane_kinds.h"
+#include "editors/slot_header.h"
+#include "editors/track_toggles.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/selection.h"
+#include "model/windows_hooks.h"
+#include "platform/draw/shapes.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/editor_slot_state.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/scratch_drawing.h"
+
+namespace {
+
+void InvertPressedBox(intptr_t box, bool) { TbRectInvert(reinterpret_cast<const Rect*>(box)); }
+
+bool PressHeaderPart(int16_t slot, int16_t part) {
+  Rect box{};
+  if (!GetHeaderPartRect(slot, part, &box)) return false;
+  gScratchRect = box;
+  return PressEditorBox();
+}
+
+// A press in the lane: a pane shown selected becomes current, any other is
+// selected with its track and drawn again at once.
+void ClickInsidePane(int16_t slot, uint16_t modifiers) {
+  if ((gTrackRowMask & (1u << slot)) != 0) {
+    SelectEditorTrackSlot(slot);
+    return;
+  }
+  SelectPaneRow(slot, modifiers);
+  RedrawEditor();
+}
+
+void ToggleRecordArm(bool shiftHeld) { ToggleTrackRecordArm(shiftHeld, true); }
+void ToggleMuteOrSolo(bool exclusive) { ToggleTrackMuteOrSolo(exclusive); }
+void ToggleSolo(bool exclusive) { ToggleTrackSolo(exclusive); }
+void ToggleLoop(bool) { ToggleTrackLoop(); }
+
+void RunHeaderToggle(int16_t slot, int16_t part, uint16_t modifiers) {
+  const bool shift = (modifiers & kModifierShift) != 0, option = (modifiers & kModifierOption) != 0;
+  const int16_t previous = gCurrentEditorTrackSlot;
+  gCurrentEditorTrackSlot = slot;
+  switch (part) {
+    case kPaneRecordButton: RunPaneButton(ToggleRecordArm, previous, shift); break;
+    case kPaneMuteButton: RunPaneButton(ToggleMuteOrSolo, previous, option); break;
+    case kPaneSoloButton: RunPaneButton(ToggleSolo, previous, option); break;
+    default: RunPaneButton(ToggleLoop, previous, false); break;
+  }
+}
+
+// The track selector of the pane's heading: the pane's track (-1 the
+// tempo) checked; a chosen track is assigned to the pane.
+void RunPaneTrackPopup(int16_t slot) {
+  SelectEditorTrackSlot(slot);
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  const int16_t current = entry.slotKind == kSlotTempo ? int16_t(-1) : int16_t(entry.trackNumber);
+  if (RunTrackSelectorPopup(current, nullptr, kSelectorNewTrack) == kSelectorTrackAssigned) RedrawEditor();
+}
+
+}  // namespace
+
+bool PressEditorBox() {
+  const Rect box = gScratchRect;
+  const bool inside = TrackMousePress(nullptr, InvertPressedBox, reinterpret_cast<intptr_t>(&box));
+  if (inside) InvertPressedBox(reinterpret_cast<intptr_t>(&box), false);
+  return inside;
+}
+
+void SelectPaneRow(int16_t slot, uint16_t modifiers) {
+  SelectEditorTrackSlot(slot);
+  const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);
+  const uint32_t bit = 1u << gCurrentEditorTrackSlot;
+  const bool shift = (modifiers & kModifierShift) != 0;
+  if (entry.slotKind != kSlotTrack) {
+    gTrackRowMask = shift ? gTrackRowMask | bit : bit;
+  } else if (shift) {
+    gTrackRowMask |= bit;
+    SetTrackSelectedBit(entry.trackNumber);
+    RecomputeSelectionBounds(&gTrackSelection, true);
+  } else {
+    gTrackRowMask = bit;
+    SelectTracksByTest(entry.trackNumber, entry.trackNumber);
+    StoreSelectionInSection();
+    RebuildEditorSlotMask();
+  }
+  gEditors.InvalidateGraphicEditor();
+}
+
+void RunPaneButton(PaneToggleRoutine trackRoutine, int16_t previousSlot, bool argument) {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  SelectEditorTrackSlot(slot);
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.slotKind == kSlotTrack && entry.laneKind != kLaneTempo) {
+    trackRoutine(argument);
+    gWindows.InvalidateTracksWindow();
+    DrawTrackToggles(slot);
+  }
+  SelectEditorTrackSlot(previousSlot);
+}
+
+bool HandlePaneHeaderClick(uint16_t modifiers) {
+  int16_t slot = 0;
+  const int16_t part = HitTestEditorTracks(&slot);
+  if (part == kPaneNone) return false;
+  switch (part) {
+    case kPaneInside: ClickInsidePane(slot, modifiers); return true;
+    case kPaneHeaderStrip:
+      // A press that does not move selects the pane.
+      SelectEditorTrackSlot(slot);
+      break;
+    case kPaneCloseBox:
+      if (PressHeaderPart(slot, part)) {
+        gCurrentEditorTrackSlot = slot;
+        ClosePane();
+        RedrawEditor();
+      }
+      break;
+    case kPaneTrackPopup: RunPaneTrackPopup(slot); break;
+    case kPaneViewPopup:
+      SelectEditorTrackSlot(slot);
+      RunLaneKindPopup();
+      return false;
+    case kPaneRecordButton:
+    case kPaneMuteButton:
+    case kPaneSoloButton:
+    case kPaneLoopButton: RunHeaderToggle(slot, part, modifiers); return false;
+    case kPaneSelectBox:
+      if (PressHeaderPart(slot, part)) {
+        ToggleSlotZoom(slot);
+        RedrawEditor();
+      }
+      break;
+    default: return false;
+  }
+  SelectPaneRow(gCurrentEditorTrackSlot, modifiers);
+  gWindows.InvalidateTracksWindow();
+  return false;
+}
