@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/win32_helpers.h"
-#include "editors/editor_dialog_hooks.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -77,7 +77,7 @@ PressedNote CurrentNotePlace() {
 
 void OpenNoteEdit() {
   gLastPressedNote = PressedNote{};
-  gEditorDialogs.OpenNoteEditDialog();
+  gEditorWindows.OpenNoteEditDialog();
   RedrawEditor();
 }
 

@@ -1,6 +1,6 @@
 #include "editors/marker_drag.h"
 
-#include "editors/editor_dialog_hooks.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
@@ -77,9 +77,9 @@ void ClickMarkerStrip(bool doubleClick) {
   const Point where = gMousePoint;
   int32_t index = -1;
   if (!MarkerUnderMouse(where.h, &index)) {
-    gEditorDialogs.EditMarker(SnappedTimeAt(where.h), -1, false);
+    gEditorWindows.EditMarker(SnappedTimeAt(where.h), -1, false);
     return;
   }
   bool moved = false;
-  if (DragMarker(where, index, doubleClick, &moved) || !moved) gEditorDialogs.EditMarker(GetMarker(index)->time, index, true);
+  if (DragMarker(where, index, doubleClick, &moved) || !moved) gEditorWindows.EditMarker(GetMarker(index)->time, index, true);
 }

@@ -5,6 +5,7 @@
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_popups.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
@@ -57,6 +58,20 @@ void RunHeaderToggle(int16_t slot, int16_t part, uint16_t modifiers) {
     case kPaneSoloButton: RunPaneButton(ToggleSolo, previous, option); break;
     default: RunPaneButton(ToggleLoop, previous, false); break;
   }
+}
+
+// A press with the right button on the header strip selects the pane and
+// opens its track's context menu (the tempo pane has none).
+void RunPaneContextMenu(int16_t slot) {
+  SelectEditorTrackSlot(slot);
+  if ((gTrackRowMask & (1u << slot)) == 0) SelectPaneRow(slot, 0);
+  RedrawEditor();
+  if (EditorSlotEntry(slot).slotKind == kSlotTrack) gEditorWindows.RunTrackContextMenu();
+}
+
+bool IsTrackPane(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  return entry.slotKind == kSlotTrack && entry.laneKind != kLaneTempo;
 }
 
 // The track selector of the pane's heading: the pane's track (-1 the
@@ -116,6 +131,10 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
   switch (part) {
     case kPaneInside: ClickInsidePane(slot, modifiers); return true;
     case kPaneHeaderStrip:
+      if ((modifiers & kModifierControl) != 0) {
+        RunPaneContextMenu(slot);
+        return false;
+      }
       // A press that does not move selects the pane.
       SelectEditorTrackSlot(slot);
       break;
@@ -127,6 +146,16 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
       }
       break;
     case kPaneTrackPopup: RunPaneTrackPopup(slot); break;
+    case kPaneOutputPopup:
+      if (!IsTrackPane(slot) || !GetHeaderPartRect(slot, part, &gScratchRect)) return false;
+      SelectEditorTrackSlot(slot);
+      gEditorWindows.RunTrackOutputPopup();
+      break;
+    case kPanePluginBox:
+      if (!IsTrackPane(slot)) return false;
+      SelectEditorTrackSlot(slot);
+      gEditorWindows.RunTrackInsertPluginMenu(EditorSlotEntry(slot).trackNumber, (modifiers & kModifierShift) != 0);
+      break;
     case kPaneViewPopup:
       SelectEditorTrackSlot(slot);
       RunLaneKindPopup();

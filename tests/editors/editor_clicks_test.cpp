@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "editors/editor_clicks.h"
-#include "editors/editor_dialog_hooks.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
@@ -28,6 +28,7 @@
 #include "editors/wiring.h"
 #include "editors/editor_zoom.h"
 #include "model/editors_hooks.h"
+#include "model/current_state.h"
 #include "model/markers.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -53,6 +54,10 @@ struct DialogCalls {
   int32_t noteEdits = 0;
   int32_t noteTime = 0;
   uint8_t notePitch = 0;
+  int32_t contextMenus = 0, outputPopups = 0, pluginMenus = 0;
+  int32_t pluginTrack = -1;
+  bool pluginShift = false;
+  int32_t menuTrack = -1;  // the current track when a menu opened
   int32_t markerEdits = 0;
   int32_t markerTime = 0, markerIndex = 0;
   bool markerExisting = false;
@@ -65,6 +70,24 @@ int32_t RecordNoteEdit() {
   gCalls.noteTime = note->time;
   gCalls.notePitch = note->pitch;
   return 0;
+}
+
+bool RecordContextMenu() {
+  ++gCalls.contextMenus;
+  gCalls.menuTrack = gCurrentTrackNumber;
+  return false;
+}
+
+bool RecordOutputPopup() {
+  ++gCalls.outputPopups;
+  gCalls.menuTrack = gCurrentTrackNumber;
+  return false;
+}
+
+void RecordPluginMenu(int32_t track, bool shift) {
+  ++gCalls.pluginMenus;
+  gCalls.pluginTrack = track;
+  gCalls.pluginShift = shift;
 }
 
 void RecordMarkerEdit(int32_t time, int32_t index, bool existing) {
@@ -83,14 +106,17 @@ class EditorClicks : public NoteEditing {
     gRulerHeight = int16_t(kPanesTop - kBandHeight);
     LayoutEditorHeader(0, 0, kWidth);
     gTrackRowMask = 1;
-    keptDialogs_ = gEditorDialogs;
-    gEditorDialogs.OpenNoteEditDialog = RecordNoteEdit;
-    gEditorDialogs.EditMarker = RecordMarkerEdit;
+    keptDialogs_ = gEditorWindows;
+    gEditorWindows.OpenNoteEditDialog = RecordNoteEdit;
+    gEditorWindows.EditMarker = RecordMarkerEdit;
+    gEditorWindows.RunTrackContextMenu = RecordContextMenu;
+    gEditorWindows.RunTrackOutputPopup = RecordOutputPopup;
+    gEditorWindows.RunTrackInsertPluginMenu = RecordPluginMenu;
     gCalls = DialogCalls{};
     SelectTool(kToolArrow);
   }
   void TearDown() override {
-    gEditorDialogs = keptDialogs_;
+    gEditorWindows = keptDialogs_;
     gNoteRangeLow = kNoPitchRangeLow;
     gNoteRangeHigh = kNoPitchRangeHigh;
     gEditorDrawVelocityStems = 0;
@@ -123,7 +149,7 @@ class EditorClicks : public NoteEditing {
     return times;
   }
 
-  EditorDialogHooks keptDialogs_{};
+  EditorWindowHooks keptDialogs_{};
 };
 
 TEST_F(EditorClicks, AHeaderToggleActsOnThePanesTrackAndKeepsTheCurrentPane) {
@@ -160,6 +186,33 @@ TEST_F(EditorClicks, AHeaderToggleActsOnThePanesTrackAndKeepsTheCurrentPane) {
     ASSERT_NO_FATAL_FAILURE(PressHeaderPart(2, c.part));
     EXPECT_EQ(TrackAt(1)->*c.field & c.bit, 0);
   }
+}
+
+TEST_F(EditorClicks, TheHeadersMenusOpenOnThePanesTrack) {
+  SelectEditorTrackSlot(0);
+  ASSERT_NO_FATAL_FAILURE(PressHeaderPart(2, kPaneOutputPopup));
+  EXPECT_EQ(gCalls.outputPopups, 1);
+  EXPECT_EQ(gCalls.menuTrack, kPaneTracks[2]);
+  ASSERT_NO_FATAL_FAILURE(PressHeaderPart(0, kPanePluginBox, kModifierShift));
+  EXPECT_EQ(gCalls.pluginMenus, 1);
+  EXPECT_EQ(gCalls.pluginTrack, kPaneTracks[0]);
+  EXPECT_TRUE(gCalls.pluginShift);
+  // The right button on the header row where no box lies: the pane is
+  // selected and its track's context menu opens.
+  const Rect row = HeaderRowRect(1);
+  POINT strip{-1, (row.top + row.bottom) / 2 + 1};
+  for (int16_t x = row.left; x < row.right && strip.x < 0; ++x) {
+    gMousePoint = Point{int16_t(strip.y), x};
+    int16_t slot = -1;
+    if (HitTestEditorTracks(&slot) == kPaneHeaderStrip && slot == 1) strip.x = x;
+  }
+  ASSERT_GE(strip.x, 0);
+  gTrackRowMask = 0b001;
+  Click(strip, kModifierControl);
+  EXPECT_EQ(gCalls.contextMenus, 1);
+  EXPECT_EQ(gCalls.menuTrack, kPaneTracks[1]);
+  EXPECT_EQ(gCurrentEditorTrackSlot, 1);
+  EXPECT_EQ(gTrackRowMask & 0b111, 0b110u);
 }
 
 TEST_F(EditorClicks, TheZoomBoxFillsTheWindowWithThePaneAndTheCloseBoxClosesIt) {
