@@ -1,5 +1,8 @@
 #include "editors/pane_header_clicks.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/win32_helpers.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
@@ -15,10 +18,13 @@
 #include "model/editors_hooks.h"
 #include "model/selection.h"
 #include "model/windows_hooks.h"
+#include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
 #include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/outline_drag.h"
 #include "ui/toolkit/scratch_drawing.h"
 
 namespace {
@@ -85,6 +91,35 @@ void RunPaneTrackPopup(int16_t slot) {
 
 }  // namespace
 
+bool DragSlotHeight(int16_t slot) {
+  if (slot <= 0 || slot >= EditorPaneCount()) return false;
+  EditorTrackSlot* entry = EditorSlotAt(slot);
+  const EditorTrackSlot* above = EditorSlotAt(int16_t(slot - 1));
+  if (entry == nullptr || above == nullptr) return false;
+  const int16_t top = entry->laneTop;
+  // Both panes keep at least their header rows.
+  const int16_t highest = int16_t(above->laneTop + gLaneHeaderRowHeight);
+  const int16_t lowest = int16_t(EditorSlotBottom(slot) - gLaneHeaderRowHeight);
+  if (highest > lowest) return false;
+  const Rect window = EditorPortRect();
+  const Rect boundary{top, window.left, int16_t(top + 1), window.right};
+  const Rect limit{highest, window.left, int16_t(lowest + 1), window.right};
+  TbRegion* outline = TbRegionNew();
+  if (outline == nullptr) return false;
+  TbRegionSetRect(outline, &boundary);
+  int16_t dh = 0, dv = 0;
+  TrackMouseDrag(outline, &limit, gMousePoint, kOutlineDragUpDown, nullptr, &dh, &dv, 1);
+  TbRegionDispose(outline);
+  if (dv == kOutlineDragCancelled || std::abs(dv) < kSmallestPaneResize) return false;
+  entry = EditorSlotAt(slot);
+  if (entry == nullptr) return false;
+  entry->laneTop = std::clamp<int16_t>(int16_t(top + dv), highest, lowest);
+  LayoutEditorLanes();
+  UpdateAllLaneScrollBars();
+  RedrawEditor();
+  return true;
+}
+
 bool PressEditorBox() {
   const Rect box = gScratchRect;
   const bool inside = TrackMousePress(nullptr, InvertPressedBox, reinterpret_cast<intptr_t>(&box));
@@ -136,6 +171,7 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
         return false;
       }
       // A press that does not move selects the pane.
+      DragSlotHeight(slot);
       SelectEditorTrackSlot(slot);
       break;
     case kPaneCloseBox:

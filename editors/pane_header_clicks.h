@@ -22,6 +22,14 @@ void RunPaneButton(PaneToggleRoutine trackRoutine, int16_t previousSlot, bool ar
 // tool, false when the header took it (or no pane lies under it).
 bool HandlePaneHeaderClick(uint16_t modifiers);
 
+// A move of the header row shorter than this only selects the pane.
+constexpr int16_t kSmallestPaneResize = 2;
+// The header row of the pane dragged up or down from the press at
+// gMousePoint: its top, the boundary with the pane above, follows the
+// pointer while both panes keep at least their header rows; the panes are
+// laid out again. False when nothing moved (the first pane's top stays).
+bool DragSlotHeight(int16_t slot);
+
 // A press on a box of the editor: the box in gScratchRect is shown pressed
 // while the mouse is over it; true when the button was let go inside.
 bool PressEditorBox();

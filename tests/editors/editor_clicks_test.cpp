@@ -135,6 +135,18 @@ class EditorClicks : public NoteEditing {
     Click(Centre(box), modifiers);
   }
 
+  // A point of the pane's header row where no box lies; x -1 when none.
+  static POINT HeaderStripPoint(int16_t pane) {
+    const Rect row = HeaderRowRect(pane);
+    POINT strip{-1, (row.top + row.bottom) / 2 + 1};
+    for (int16_t x = row.left; x < row.right && strip.x < 0; ++x) {
+      gMousePoint = Point{int16_t(strip.y), x};
+      int16_t slot = -1;
+      if (HitTestEditorTracks(&slot) == kPaneHeaderStrip && slot == pane) strip.x = x;
+    }
+    return strip;
+  }
+
   // The times of the track's notes whose selection flag is set.
   std::vector<int32_t> SelectedTimes(int32_t track) {
     std::vector<int32_t> times;
@@ -199,13 +211,7 @@ TEST_F(EditorClicks, TheHeadersMenusOpenOnThePanesTrack) {
   EXPECT_TRUE(gCalls.pluginShift);
   // The right button on the header row where no box lies: the pane is
   // selected and its track's context menu opens.
-  const Rect row = HeaderRowRect(1);
-  POINT strip{-1, (row.top + row.bottom) / 2 + 1};
-  for (int16_t x = row.left; x < row.right && strip.x < 0; ++x) {
-    gMousePoint = Point{int16_t(strip.y), x};
-    int16_t slot = -1;
-    if (HitTestEditorTracks(&slot) == kPaneHeaderStrip && slot == 1) strip.x = x;
-  }
+  const POINT strip = HeaderStripPoint(1);
   ASSERT_GE(strip.x, 0);
   gTrackRowMask = 0b001;
   Click(strip, kModifierControl);
@@ -227,6 +233,40 @@ TEST_F(EditorClicks, TheZoomBoxFillsTheWindowWithThePaneAndTheCloseBoxClosesIt) 
   }
   ASSERT_NO_FATAL_FAILURE(PressHeaderPart(2, kPaneCloseBox));
   EXPECT_EQ(EditorPaneCount(), kPaneCount - 1);
+}
+
+TEST_F(EditorClicks, TheBoxLeftOfTheRulerAddsAPaneWhenLetGoInside) {
+  const POINT box{kOrigin / 2, (kBandHeight + kPanesTop) / 2};
+  Press(box, {{kOrigin + 40, kRulerY}});  // let go outside: nothing
+  EXPECT_EQ(EditorPaneCount(), kPaneCount);
+  Click(box);
+  ASSERT_EQ(EditorPaneCount(), kPaneCount + 1);
+  // The new pane comes last and shows a track no other pane shows.
+  EXPECT_EQ(EditorSlotEntry(kPaneCount).trackNumber, 2);
+}
+
+TEST_F(EditorClicks, DraggingAHeaderRowMovesTheBoundaryWithThePaneAbove) {
+  struct Case {
+    int16_t dy;
+    int16_t expectedMove;  // of pane 1's top
+  };
+  const Case cases[] = {
+      {15, 15},
+      {-25, -25},
+      {1, 0},                            // too short: only selects
+      {int16_t(-kPaneHeight), 0},        // above pane 0's header row: cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dy);
+    const int16_t before = EditorSlotEntry(1).laneTop;
+    const POINT strip = HeaderStripPoint(1);
+    ASSERT_GE(strip.x, 0);
+    Press(strip, {{strip.x, strip.y + c.dy / 2}, {strip.x, strip.y + c.dy}});
+    EXPECT_EQ(EditorSlotEntry(1).laneTop, before + c.expectedMove);
+    EXPECT_EQ(EditorSlotEntry(0).laneTop, PaneTop(0));
+    EXPECT_EQ(EditorSlotEntry(2).laneTop, PaneTop(2));
+    EXPECT_EQ(gCurrentEditorTrackSlot, 1);
+  }
 }
 
 TEST_F(EditorClicks, APressInALaneSelectsItsPaneAndShiftAddsOne) {
