@@ -45,6 +45,9 @@ void ClosePane();
 void ToggleSlotZoom(int16_t slot);
 // The panes share the height below the header equally.
 void DistributePaneHeights();
+// The drum name column's width: the section's, the default while it stores
+// none.
+int16_t StoredDrumNameWidth();
 // The time origin: the widest left column the panes ask for.
 void ComputeEditorTimeOrigin();
 // The track chosen for the current pane: a tempo pane becomes a notes

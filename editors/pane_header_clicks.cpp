@@ -8,24 +8,29 @@
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_popups.h"
-#include "editors/editor_window_hooks.h"
 #include "editors/editor_rows.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/slot_header.h"
 #include "editors/track_toggles.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/section.h"
 #include "model/selection.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/outline_drag.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -120,6 +125,35 @@ bool DragSlotHeight(int16_t slot) {
   return true;
 }
 
+void DragDrumNameEdge() {
+  Section* section = gCurrentSection;
+  if (section == nullptr) return;
+  const int16_t before = StoredDrumNameWidth();
+  const int16_t widest = int16_t(EditorPortRect().right / 2);
+  int16_t width = before;
+  const HWND window = CurrentPortWindow();
+  if (window != 0) SetCapture(window);
+  SetCursorKind(kDrumEdgeCursor);
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    // Left of the narrowest origin the column keeps its width.
+    const int16_t x = gMousePoint.h;
+    const int16_t wanted = x < kBaseTimeOrigin ? width : std::min(x, widest);
+    if (wanted == width) {
+      if (!HoldButtonForTicks(1)) break;
+      continue;
+    }
+    width = wanted;
+    section->drumNameWidthLow = uint8_t(width & 0xFF);
+    section->drumNameWidthHigh = uint8_t(width >> 8);
+    ComputeEditorTimeOrigin();
+    RedrawEditor();
+  }
+  if (window != 0 && GetCapture() == window) ReleaseCapture();
+  ShowArrowCursor();
+  if (width != before) gDocumentDirty = 1;
+}
+
 bool PressEditorBox() {
   const Rect box = gScratchRect;
   const bool inside = TrackMousePress(nullptr, InvertPressedBox, reinterpret_cast<intptr_t>(&box));
@@ -206,6 +240,7 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
         RedrawEditor();
       }
       break;
+    case kPaneDrumNameEdge: DragDrumNameEdge(); return false;
     default: return false;
   }
   SelectPaneRow(gCurrentEditorTrackSlot, modifiers);

@@ -30,6 +30,14 @@ constexpr int16_t kSmallestPaneResize = 2;
 // laid out again. False when nothing moved (the first pane's top stays).
 bool DragSlotHeight(int16_t slot);
 
+// The cursor shown while a drum pane's name column is sized.
+constexpr int16_t kDrumEdgeCursor = 507;
+// The edge of the drum panes' name column dragged from the press: the
+// column reaches to the pointer (kept while the pointer is left of the
+// narrowest time origin, at most half the window wide) and the time origin
+// follows; the document is marked changed when the width changed.
+void DragDrumNameEdge();
+
 // A press on a box of the editor: the box in gScratchRect is shown pressed
 // while the mouse is over it; true when the button was let go inside.
 bool PressEditorBox();

@@ -22,6 +22,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
+#include "editors/lane_kinds.h"
 #include "editors/marker_strip.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
@@ -29,6 +30,7 @@
 #include "editors/editor_zoom.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/markers.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -267,6 +269,35 @@ TEST_F(EditorClicks, DraggingAHeaderRowMovesTheBoundaryWithThePaneAbove) {
     EXPECT_EQ(EditorSlotEntry(2).laneTop, PaneTop(2));
     EXPECT_EQ(gCurrentEditorTrackSlot, 1);
   }
+}
+
+TEST_F(EditorClicks, TheDrumNameEdgeSetsTheColumnsWidthWithinItsLimits) {
+  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+  gCurrentSection->drumNameWidthLow = gCurrentSection->drumNameWidthHigh = 0;
+  ComputeEditorTimeOrigin();
+  ASSERT_EQ(gEditorTimeOrigin, kDefaultDrumNameWidth);
+  struct Case {
+    int16_t toX;
+    int16_t expectedWidth;
+  };
+  const Case cases[] = {
+      {150, 150},
+      {int16_t(kBaseTimeOrigin - 8), 150},  // left of the narrowest origin: kept
+      {int16_t(kWidth - 20), kWidth / 2},   // at most half the window
+      {60, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toX);
+    gDocumentDirty = 0;
+    const int16_t before = gEditorTimeOrigin;
+    const POINT edge{before - 2, LaneMiddle(0)};
+    Press(edge, {{int16_t((edge.x + c.toX) / 2), edge.y}, {c.toX, edge.y}});
+    EXPECT_EQ(StoredDrumNameWidth(), c.expectedWidth);
+    EXPECT_EQ(gEditorTimeOrigin, std::max<int16_t>(c.expectedWidth, kBaseTimeOrigin));
+    EXPECT_EQ(gDocumentDirty != 0, c.expectedWidth != before);
+  }
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gCurrentSection->drumNameWidthLow = gCurrentSection->drumNameWidthHigh = 0;
 }
 
 TEST_F(EditorClicks, APressInALaneSelectsItsPaneAndShiftAddsOne) {
