@@ -3,7 +3,6 @@
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
-#include "editors/step_entry_values.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -42,8 +41,3 @@ void DropEditorSelection() {}
 // built.
 void RunTrackBankBox() {}
 void RunTrackProgramBox() {}
-
-// STAND-IN(edit-tools): the step-entry keys choose note values and tools
-// with the editor's header band; until then they are not taken (they do
-// nothing).
-bool HandleStepEntryKey(uint8_t, uint16_t) { return false; }

@@ -27,10 +27,15 @@ extern int32_t gQuantizeLength;
 uint16_t NoteValueSetInUse();
 
 // The step-entry keys of the graphic editor's key commands: '1', '2', '4',
-// '8' and '6' choose the note value, '3', '5', '7' and '.' toggle its
-// modifiers, 'Q', 'W', 'S' and 'E' choose the arrow, pencil, step-entry and
-// velocity tools, 'R' enters a rest. True when the key was one of them.
+// '8' and '6' choose the note value (with shift added to the values), '3',
+// '5', '7' and '.' toggle its modifiers, 'Q', 'W', 'S' and 'E' choose the
+// arrow, pencil, step-entry and velocity tools, 'R' enters a rest while
+// step entry is the tool. Keys with Command or Control are not taken. True
+// when the key was one of them.
 bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
+// The note value of the bit (0 whole .. 6 sixty-fourth) chosen: alone with
+// the modifiers kept, or added to the values; the lengths follow.
+void SetNoteValueButton(int valueBit, bool addToSet);
 
 // The length of a set in clocks: clocks-per-whole >> i summed over the
 // note-value bits i, times 3 with the dot else 2, divided by 7, 5 or 3 for

@@ -394,6 +394,44 @@ TEST_F(EditorClicks, DurationModifierBoxesToggleOneModifierOfTheNoteValue) {
   }
 }
 
+TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {
+  // Lengths from the meter: a whole of four quarters halved per value.
+  const auto valueLength = [](int bit) { return float(4 * kQuarter >> bit); };
+  struct Case {
+    uint8_t key;
+    uint16_t modifiers;
+    bool taken;
+    uint16_t expectedSet;
+    float expectedLength;
+  };
+  const Case cases[] = {
+      {'8', 0, true, 0x08, valueLength(3)},
+      {'3', 0, true, 0x08 | kNoteValueTriplet, valueLength(3) * 2 / 3},
+      {'4', 0, true, 0x04 | kNoteValueTriplet, valueLength(2) * 2 / 3},  // the modifier stays
+      {'3', 0, true, 0x04, valueLength(2)},
+      {'6', kModifierShift, true, 0x14, valueLength(2) + valueLength(4)},  // added: a tied value
+      {'.', 0, true, 0x14 | kNoteValueDot, (valueLength(2) + valueLength(4)) * 3 / 2},
+      {'1', kModifierCommand, false, 0x14 | kNoteValueDot, (valueLength(2) + valueLength(4)) * 3 / 2},
+      {'x', 0, false, 0x14 | kNoteValueDot, (valueLength(2) + valueLength(4)) * 3 / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers);
+    EXPECT_EQ(HandleStepEntryKey(c.key, c.modifiers), c.taken);
+    EXPECT_EQ(gNoteValueButtons, c.expectedSet);
+    EXPECT_FLOAT_EQ(gStepNoteLength, c.expectedLength);
+  }
+  const struct {
+    uint8_t key;
+    int16_t tool;
+  } tools[] = {{'w', kToolPencil}, {'S', kToolStepEntry}, {'e', kToolVelocity}, {'Q', kToolArrow}};
+  for (const auto& t : tools) {
+    EXPECT_TRUE(HandleStepEntryKey(t.key, 0)) << t.key;
+    EXPECT_EQ(gNoteFilterMode, t.tool) << t.key;
+  }
+  // A rest is taken only while step entry is the tool.
+  EXPECT_FALSE(HandleStepEntryKey('r', 0));
+}
+
 TEST_F(EditorClicks, TheRulerSelectsWholeBarsOrBeats) {
   const auto inBar = [](int32_t bar) { return int16_t(XOf(BarStart(bar) + kBar / 3)); };
   struct Case {
