@@ -501,6 +501,35 @@ TEST_F(EditorClicks, TheRubberBandSelectsTheNotesInsideItsRangeInTheSelectedPane
   EXPECT_EQ(SelectedTimes(1), expectedIn(start2, end2));
 }
 
+TEST_F(EditorClicks, ControlOrAltWithThePencilSelectsInsteadOfPaintingAndCommandMerges) {
+  SelectTool(kToolPencil);
+  const uint8_t high = ShownPitch(4), low = ShownPitch(9);
+  const int16_t x0 = XOf(BarStart(2) + 100), x1 = XOf(BarStart(2) + kQuarter + 300);
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth), end = Snapped(TickAtX(x1), kSixteenth);
+  // Control: the forceps, selecting the pitches between press and release.
+  Press({x0, RowMiddle(0, low)}, {{x1, RowMiddle(0, high)}}, kModifierControl);
+  EXPECT_TRUE(NotesOf(0).empty());
+  EXPECT_EQ(gSelectionStartTick, start);
+  EXPECT_EQ(gSelectionEndTick, end);
+  EXPECT_EQ(gNoteRangeLow, low);
+  EXPECT_EQ(gNoteRangeHigh, high);
+  EXPECT_EQ(gNoteFilterMode, kToolPencil);
+  // Alt: the arrow, which selects time alone.
+  ResetPitchRange();
+  const int16_t x2 = XOf(BarStart(3) + 50), x3 = XOf(BarStart(3) + kQuarter + 20);
+  const int32_t start2 = Snapped(TickAtX(x2), kSixteenth), end2 = Snapped(TickAtX(x3), kSixteenth);
+  Press({x2, RowMiddle(0, low)}, {{x3, RowMiddle(0, high)}}, kModifierOption);
+  EXPECT_TRUE(NotesOf(0).empty());
+  EXPECT_EQ(gSelectionStartTick, start2);
+  EXPECT_EQ(gSelectionEndTick, end2);
+  EXPECT_EQ(gNoteRangeLow, kNoPitchRangeLow);
+  EXPECT_EQ(gNoteRangeHigh, kNoPitchRangeHigh);
+  // Command with Alt: the range dragged is merged into the one before.
+  Press({x0, RowMiddle(0, low)}, {{x1, RowMiddle(0, low)}}, kModifierOption | kModifierCommand);
+  EXPECT_EQ(gSelectionStartTick, start);
+  EXPECT_EQ(gSelectionEndTick, end2);
+}
+
 TEST_F(EditorClicks, TheSelectionDragScrollsWhileThePointerRestsRightOfTheLanes) {
   // The editor's time scroll bar, a bar a step.
   WireEditors();
