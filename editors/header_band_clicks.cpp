@@ -11,6 +11,8 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/midi_input_drain.h"
+#include "editors/pane_header_clicks.h"
+#include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
 #include "editors/value_drag.h"
 #include "model/editors_hooks.h"
@@ -82,6 +84,11 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
   for (int16_t button = 0; button < kZoomButtons; ++button) {
     if (!Inside(h.zoom[button])) continue;
     RunZoomButton(button, modifiers);
+    return true;
+  }
+  if (Inside(h.pitchBendView)) {
+    gScratchRect = h.pitchBendView;
+    if (PressEditorBox()) ToggleBentNotes();
     return true;
   }
   if (IsNoteLaneShown(gLaneKind)) {

@@ -1,7 +1,8 @@
 // What a press on the graphic editor's header band does: its tool buttons
 // choose the tool, its zoom buttons zoom (step by step while shift holds
-// them), its duration-modifier boxes toggle "3", ".", "5" and "7", and its
-// velocity and legato fields are dragged. User-interface thread only.
+// them), its pitch-bend button bends the current pane's notes or not, its
+// duration-modifier boxes toggle "3", ".", "5" and "7", and its velocity
+// and legato fields are dragged. User-interface thread only.
 #pragma once
 #include <cstdint>
 

@@ -24,6 +24,7 @@
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
 #include "editors/marker_strip.h"
+#include "editors/note_lanes.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
@@ -368,6 +369,19 @@ TEST_F(EditorClicks, ZoomButtonsStepTheZoomAndShiftZoomsByOnePercentPerStepWhile
   EXPECT_NEAR(steps, std::round(steps), 1e-3);
   EXPECT_EQ(gEditorZoomLevel, level);
   gEditorRowZoom = rowZoom;
+}
+
+TEST_F(EditorClicks, ThePitchBendButtonBendsTheCurrentPanesNotesWhenLetGoInside) {
+  SelectEditorTrackSlot(1);
+  const bool before = SlotShowsBentNotes(1);
+  const POINT button = Centre(gEditorHeader.pitchBendView);
+  Press(button, {{button.x, kPanesTop + 30}});  // let go outside
+  EXPECT_EQ(SlotShowsBentNotes(1), before);
+  Click(button);
+  EXPECT_EQ(SlotShowsBentNotes(1), !before);
+  EXPECT_EQ(SlotShowsBentNotes(0), false);
+  Click(button);
+  EXPECT_EQ(SlotShowsBentNotes(1), before);
 }
 
 TEST_F(EditorClicks, DurationModifierBoxesToggleOneModifierOfTheNoteValue) {
