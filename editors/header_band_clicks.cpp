@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kLowestLegato = 1.0f, kHighestLegato = 200.0f;
 
-bool Inside(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
+bool PointerIn(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
 
 void ChooseTool(int16_t tool) {
   // The arrow and the pencil take no notes from the inputs: what waits
@@ -77,34 +77,34 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
   LayoutEditorHeader(0, 0, EditorPortRect().right);
   const EditorHeaderLayout& h = gEditorHeader;
   for (int16_t tool = 0; tool < int16_t(std::size(h.tools)); ++tool) {
-    if (!Inside(h.tools[tool])) continue;
+    if (!PointerIn(h.tools[tool])) continue;
     ChooseTool(tool);
     return true;
   }
   for (int16_t button = 0; button < kZoomButtons; ++button) {
-    if (!Inside(h.zoom[button])) continue;
+    if (!PointerIn(h.zoom[button])) continue;
     RunZoomButton(button, modifiers);
     return true;
   }
-  if (Inside(h.pitchBendView)) {
+  if (PointerIn(h.pitchBendView)) {
     gScratchRect = h.pitchBendView;
     if (PressEditorBox()) ToggleBentNotes();
     return true;
   }
   if (IsNoteLaneShown(gLaneKind)) {
     for (size_t i = 0; i < std::size(h.durationModifiers); ++i) {
-      if (!Inside(h.durationModifiers[i])) continue;
+      if (!PointerIn(h.durationModifiers[i])) continue;
       ToggleDurationModifier(kDurationModifierBits[i], (modifiers & kModifierCommand) != 0);
       gEditors.InvalidateGraphicEditor();
       return true;
     }
   }
-  if (Inside(h.velocity[0])) {
+  if (PointerIn(h.velocity[0])) {
     gScratchRect = h.velocity[0];
     DragMidiValue(nullptr, gStepVelocity, StoreStepVelocity);
     return true;
   }
-  if (Inside(h.legato)) {
+  if (PointerIn(h.legato)) {
     gScratchRect = h.legato;
     TrackHiddenCursorDrag(nullptr, kLowestLegato, kHighestLegato, float(gStepLegatoPercent), StoreLegato);
     return true;

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int32_t kScrollLeft = -1, kScrollRight = 1;
 
-int16_t PitchUnderPointer() {
-  const int16_t slot = gCurrentEditorTrackSlot;
-  return PitchAtY(PitchAxisTop(EditorLaneRect(slot).top, NotePaneFirstRow(slot)), gMousePoint.v);
-}
-
 bool SelectsPitches() { return gNoteFilterMode == kToolForceps || gNoteFilterMode == kToolVelocity; }
 
 // The pointer's pane joins the selected panes (its track the selected
@@ -79,7 +74,7 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
   const int32_t oldStart = gSelectionStartTick, oldEnd = gSelectionEndTick;
   const int16_t oldLow = gNoteRangeLow, oldHigh = gNoteRangeHigh;
   const bool pitches = SelectsPitches() && !inRuler;
-  const int16_t startPitch = pitches ? PitchUnderPointer() : int16_t(0);
+  const int16_t startPitch = pitches ? PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v) : int16_t(0);
 
   // The selection as drawn now goes; the band shows the dragged one.
   EraseSelectionForSlots();
@@ -120,7 +115,7 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     SelectFromRulerDrag(anchor, EditorMouseXToClocks(), inRuler, inRuler && shift);
     gMousePoint = pointer;
     if (pitches) {
-      const int16_t pitch = PitchUnderPointer();
+      const int16_t pitch = PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v);
       gNoteRangeLow = std::min(startPitch, pitch);
       gNoteRangeHigh = std::max(startPitch, pitch);
     }
