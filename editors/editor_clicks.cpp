@@ -83,11 +83,16 @@ void OpenNoteEdit() {
 
 // A tool's press in a pane, or the arrow's in the ruler.
 void ClickWithTool(uint16_t modifiers) {
+  // The ruler selects time whatever the current lane shows.
+  if (gPress.inRuler) {
+    ArrowToolClick(modifiers);
+    return;
+  }
   const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);
   if (entry.slotKind != kSlotTrack) return;
   const bool noteLane = IsNoteLaneShown(entry.laneKind);
   int16_t tool = gNoteFilterMode;
-  if (gPress.inRuler || ((modifiers & kModifierOption) != 0 && noteLane)) tool = kToolArrow;
+  if ((modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
   if ((modifiers & kModifierControl) != 0) tool = kToolForceps;
   if (!noteLane) return;
   switch (tool) {

@@ -470,6 +470,14 @@ TEST_F(EditorClicks, TheRulerSelectsWholeBarsOrBeats) {
     EXPECT_EQ(gSelectionStartTick, BarStart(c.firstBar));
     EXPECT_EQ(gSelectionEndTick, BarStart(c.endBar));
   }
+  // The same with a controller lane current.
+  EditorSlotAt(0)->laneKind = kLaneController;
+  SelectEditorTrackSlot(0);
+  Click({inBar(2), kRulerY});
+  EXPECT_EQ(gSelectionStartTick, BarStart(2));
+  EXPECT_EQ(gSelectionEndTick, BarStart(3));
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  SelectEditorTrackSlot(0);
   // Zoomed in so far that a beat is 48 pixels: the ruler selects beats.
   constexpr int16_t kCloseLevel = 3;
   SetEditorZoom(kCloseLevel, 0.0);
