@@ -216,7 +216,7 @@ void HandleGraphicEditorClick(const EventRecord* click) {
   gEditorScrollX = 0;
   const Rect strip = MarkerStripRect(), ruler = EditorRulerRect();
   if (TbPointInRect(where, &strip)) {
-    ClickMarkerStrip(gPress.doubleClick);
+    ClickMarkerStrip(gPress.doubleClick, modifiers);
     return;
   }
   gPress.inRuler = TbPointInRect(where, &ruler);

@@ -3,6 +3,7 @@
 #include "editors/editor_window_hooks.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/graphic_editor_window.h"
 #include "editors/grid_snapping.h"
 #include "editors/marker_strip.h"
 #include "model/markers.h"
@@ -11,6 +12,7 @@
 #include "model/undo_wrappers.h"
 #include "platform/draw/rect.h"
 #include "platform/win/manager/activation.h"
+#include "platform/win/manager/toolbox_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -73,7 +75,29 @@ bool DragMarker(Point where, int32_t index, bool doubleClick, bool* moved) {
   return false;
 }
 
-void ClickMarkerStrip(bool doubleClick) {
+std::vector<PopupChoice> MarkerFilterItems() {
+  static constexpr const char* kTexts[] = {"Show All Markers", "Show Only Selected Track Markers",
+                                           "Show Only Lyric Markers", "Show Only Copyright Markers"};
+  std::vector<PopupChoice> items;
+  for (int16_t filter = kMarkerFilterAll; filter <= kMarkerFilterCopyrights; ++filter) {
+    PopupChoice item;
+    item.text = kTexts[filter];
+    item.result = filter;
+    item.checked = filter == gMarkerFilter;
+    items.push_back(item);
+  }
+  return items;
+}
+
+void ClickMarkerStrip(bool doubleClick, uint16_t modifiers) {
+  if ((modifiers & kModifierControl) != 0) {
+    const std::vector<PopupChoice> items = MarkerFilterItems();
+    const int16_t chosen = RunPopupChoices(items);
+    if (chosen < 0 || items[size_t(chosen)].result == gMarkerFilter) return;
+    gMarkerFilter = uint8_t(items[size_t(chosen)].result);
+    RedrawEditor();
+    return;
+  }
   const Point where = gMousePoint;
   int32_t index = -1;
   if (!MarkerUnderMouse(where.h, &index)) {

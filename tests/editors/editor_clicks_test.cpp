@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "editors/editor_clicks.h"
@@ -23,6 +24,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
+#include "editors/marker_drag.h"
 #include "editors/marker_strip.h"
 #include "editors/note_lanes.h"
 #include "editors/slot_header.h"
@@ -612,6 +614,22 @@ TEST_F(EditorClicks, AMarkerDraggedAlongTheStripMovesAsOneUndoStep) {
   EXPECT_EQ(gCalls.markerEdits, 2);
   EXPECT_EQ(gCalls.markerTime, Snapped(TickAtX(empty), kSixteenth));
   EXPECT_FALSE(gCalls.markerExisting);
+}
+
+TEST_F(EditorClicks, TheMarkerFilterPopupOffersEachFilterWithTheOneInForceChecked) {
+  const std::vector<std::string> texts = {"Show All Markers", "Show Only Selected Track Markers",
+                                          "Show Only Lyric Markers", "Show Only Copyright Markers"};
+  for (uint8_t filter = kMarkerFilterAll; filter <= kMarkerFilterCopyrights; ++filter) {
+    gMarkerFilter = filter;
+    const std::vector<PopupChoice> items = MarkerFilterItems();
+    ASSERT_EQ(items.size(), texts.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].text, texts[i]);
+      EXPECT_EQ(items[i].result, int16_t(i));
+      EXPECT_EQ(items[i].checked, i == filter) << i;
+    }
+  }
+  gMarkerFilter = kMarkerFilterAll;
 }
 
 TEST_F(EditorClicks, ADoubleClickOrAControlClickOnANoteOpensNoteEdit) {
