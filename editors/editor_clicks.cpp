@@ -1,20 +1,36 @@
 #include "editors/editor_clicks.h"
 
+#include <cstdlib>
+
+#include "core/win32_helpers.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_hit_tests.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/header_band_clicks.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_values.h"
 #include "editors/loop_brackets.h"
+#include "editors/marker_drag.h"
 #include "editors/note_drags.h"
+#include "editors/pane_header_clicks.h"
 #include "editors/pencil_tool.h"
+#include "editors/selection_drag.h"
+#include "editors/slot_cursors.h"
 #include "editors/step_entry.h"
 #include "editors/track_list_edits.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/menu_switches.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
+#include "platform/draw/rect.h"
+#include "platform/win/manager/input.h"
+#include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/port_windows.h"
@@ -23,8 +39,116 @@
 
 int16_t gNoteFilterMode = kToolArrow;
 
+namespace {
+
+// What the press being handled is: where and when it came, whether it
+// came soon enough after the last one and near enough to it to count as a
+// double click, and whether it lies in the ruler.
+struct EditorPress {
+  Point where{};
+  uint32_t when = 0;
+  bool doubleClick = false;
+  bool inRuler = false;
+};
+EditorPress gPress;
+EditorPress gLastPress;
+// Two presses this far apart in either direction are no double click.
+constexpr int16_t kDoubleClickSlop = 4;
+// A press this far left of the time origin is the key column's.
+constexpr int16_t kKeyColumnGap = 2;
+
+// The note the last press on a note hit, by its place: a second press on
+// the same note's place soon after opens the Note Edit dialog.
+struct PressedNote {
+  int32_t time = 0;
+  uint8_t pitch = 0;
+  bool valid = false;
+};
+PressedNote gLastPressedNote;
+
+bool IsDoubleClickAfter(const EditorPress& last, const EditorPress& now) {
+  return last.when != 0 && now.when >= last.when && now.when - last.when <= GetDoubleClickTime() &&
+         std::abs(now.where.h - last.where.h) <= kDoubleClickSlop &&
+         std::abs(now.where.v - last.where.v) <= kDoubleClickSlop;
+}
+
+PressedNote CurrentNotePlace() {
+  const auto* note = reinterpret_cast<const NoteEvent*>(gCurrentEvent);
+  return PressedNote{note->time, note->pitch, true};
+}
+
+void OpenNoteEdit() {
+  gLastPressedNote = PressedNote{};
+  gEditorWindows.OpenNoteEditDialog();
+  RedrawEditor();
+}
+
+// A tool's press in a pane, or the arrow's in the ruler.
+void ClickWithTool(uint16_t modifiers) {
+  // The ruler selects time whatever the current lane shows.
+  if (gPress.inRuler) {
+    ArrowToolClick(modifiers);
+    return;
+  }
+  // Data lanes (the tempo's and the master's too) take the data tools.
+  if (LaneToolClick(gCurrentEditorTrackSlot, gMousePoint, modifiers)) return;
+  const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);
+  if (entry.slotKind != kSlotTrack) return;
+  const bool noteLane = IsNoteLaneShown(entry.laneKind);
+  int16_t tool = gNoteFilterMode;
+  if ((modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
+  if ((modifiers & kModifierControl) != 0) tool = kToolForceps;
+  if (tool == kToolArrow && ClickTrackLoopBracket(gCurrentEditorTrackSlot, gMousePoint)) return;
+  if (!noteLane) return;
+  switch (tool) {
+    case kToolPencil: PencilTool(false); break;
+    case kToolStepEntry:
+      // In the key column a press enters a note by mouse.
+      if (gMousePoint.h < gEditorTimeOrigin) {
+        PencilTool(false);
+      } else {
+        ArrowToolClick(modifiers);
+      }
+      break;
+    case kToolForceps: {
+      // The arrow's press selecting by pitch rows while it lasts.
+      const int16_t kept = gNoteFilterMode;
+      gNoteFilterMode = kToolForceps;
+      ArrowToolClick(modifiers);
+      gNoteFilterMode = kept;
+      break;
+    }
+    case kToolVelocity:
+      if (!ClickInLane(modifiers)) ArrowToolClick(modifiers);
+      break;
+    case kToolArrow:
+    case kToolBarMove: ArrowToolClick(modifiers); break;
+    default: break;
+  }
+}
+
+// The box left of the ruler: a press let go inside adds a pane below the
+// last one.
+void ClickAddPaneBox() {
+  const int16_t last = int16_t(EditorPaneCount() - 1);
+  gScratchRect = Rect{gEditorHeaderHeight, 0, EditorPanesTop(), gEditorTimeOrigin};
+  if (!PressEditorBox()) return;
+  const Rect pane = EditorSlotRect(last);
+  if (AddPane(int16_t((pane.top + pane.bottom) / 2), -1, false)) RedrawEditor();
+}
+
+}  // namespace
+
 void ClickOnNote(uint16_t modifiers) {
   if (gCurrentEvent == nullptr) return;
+  const PressedNote place = CurrentNotePlace();
+  const bool sameNote = gLastPressedNote.valid && gLastPressedNote.time == place.time &&
+                        gLastPressedNote.pitch == place.pitch;
+  if ((modifiers & kModifierControl) != 0 || (gPress.doubleClick && sameNote)) {
+    OpenNoteEdit();
+    return;
+  }
+  gLastPressedNote = place;
   const uint16_t moveKeys = kModifierOption | kModifierShift;
   if ((modifiers & kModifierCommand) != 0 && (modifiers & moveKeys) == 0) {
     EditCurrentTrackList([] { gCurrentEvent->flags ^= kEventSelected; });
@@ -32,12 +156,27 @@ void ClickOnNote(uint16_t modifiers) {
     return;
   }
   NoteDragClick(modifiers);
+  // A press that dragged the note away is no first half of a double click.
+  UpdateMousePosition();
+  if (std::abs(gMousePoint.h - gPress.where.h) > kDoubleClickSlop ||
+      std::abs(gMousePoint.v - gPress.where.v) > kDoubleClickSlop) {
+    gLastPressedNote = PressedNote{};
+  }
 }
 
 bool ArrowToolClick(uint16_t modifiers) {
-  int16_t value = 0;
-  if (HitTestLaneEvents(kHitNotes, &value) != kLaneHitNote) return false;
-  ClickOnNote(modifiers);
+  if (gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap) return false;
+  if (!gPress.inRuler) {
+    int16_t value = 0;
+    const int16_t hit = HitTestLaneEvents(kHitNotes, &value);
+    if (hit == kLaneHitNote) {
+      ClickOnNote(modifiers);
+      return true;
+    }
+    if (hit != kLaneHitNothing) return true;
+  }
+  gLastPressedNote = PressedNote{};
+  DragEditorSelection(modifiers, gPress.inRuler);
   return true;
 }
 
@@ -54,6 +193,16 @@ void SelectTool(int16_t index) {
   if (index == kToolArrow || index == kToolPencil) ResetHeldKeys();
   if (index == kToolStepEntry && gNoteFilterMode != kToolStepEntry) ResetStepEntry();
   gNoteFilterMode = index;
+  ApplyToolSideEffects(index);
+}
+
+void ApplyToolSideEffects(int16_t index) {
+  // The velocity tool works on the stalks, so it shows them whatever the
+  // menu says; any other tool shows what the menu says.
+  gEditorDrawVelocityStems = index == kToolVelocity ? 1 : gVelocityStems;
+  const bool keepsPitchRange = index == kToolStepEntry || index == kToolForceps || index == kToolVelocity;
+  if (!keepsPitchRange) ResetPitchRange();
+  gEditors.InvalidateGraphicEditor();
 }
 
 void HandleGraphicEditorClick(const EventRecord* click) {
@@ -62,36 +211,29 @@ void HandleGraphicEditorClick(const EventRecord* click) {
   Point where = click->where;
   MapPointToPortWindow(&where, false);
   gMousePoint = where;
-  int16_t slot = 0;
-  if (HitTestEditorTracks(&slot) != kPaneInside) return;
-  gCurrentEditorTrackSlot = slot;
-  const EditorTrackSlot entry = EditorSlotEntry(slot);
-  // Data lanes (the tempo's and the master's too) take the data tools.
-  if (LaneToolClick(slot, gMousePoint, click->modifiers)) return;
-  if (entry.slotKind != kSlotTrack) return;
-  SelectTrackNumber(entry.trackNumber);
-  const bool noteLane = IsNoteLaneShown(entry.laneKind);
-  int16_t tool = gNoteFilterMode;
-  if ((click->modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
-  if ((click->modifiers & kModifierControl) != 0) tool = kToolForceps;
+  const Rect window = EditorPortRect();
+  if (!TbPointInRect(where, &window)) return;
+  gLastPress = gPress;
+  gPress = EditorPress{where, click->when, false, false};
+  gPress.doubleClick = IsDoubleClickAfter(gLastPress, gPress);
+  EraseAllSlotCursors();
+  const uint16_t modifiers = click->modifiers;
   gEditorScrollX = 0;
-  if (tool == kToolArrow && ClickTrackLoopBracket(slot, gMousePoint)) return;
-  switch (tool) {
-    case kToolPencil:
-      if (noteLane) PencilTool(false);
-      break;
-    case kToolStepEntry:
-      // In the key column a press enters a note by mouse.
-      if (noteLane && gMousePoint.h < gEditorTimeOrigin) PencilTool(false);
-      break;
-    case kToolArrow:
-      if (noteLane) ArrowToolClick(click->modifiers);
-      break;
-    case kToolVelocity:
-      if (noteLane && !ClickInLane(click->modifiers)) ArrowToolClick(click->modifiers);
-      break;
-    default: break;
+  const Rect strip = MarkerStripRect(), ruler = EditorRulerRect();
+  if (TbPointInRect(where, &strip)) {
+    ClickMarkerStrip(gPress.doubleClick, modifiers);
+    return;
   }
+  gPress.inRuler = TbPointInRect(where, &ruler);
+  if (gPress.inRuler || where.v >= EditorPanesTop()) {
+    if (gPress.inRuler || HandlePaneHeaderClick(modifiers)) ClickWithTool(modifiers);
+    return;
+  }
+  if (where.v < gEditorHeaderHeight) {
+    HandleHeaderBandClick(modifiers);
+    return;
+  }
+  if (where.h < gEditorTimeOrigin) ClickAddPaneBox();
 }
 
 void ClickGraphicEditor(EventRecord* event) { HandleGraphicEditorClick(event); }

@@ -1,6 +1,9 @@
-// What a mouse press in the graphic editor does: the pane under it becomes
-// current with its track, and the tool of the lane takes the press.
-// User-interface thread only.
+// What a mouse press in the graphic editor does: in the marker strip it
+// drags or edits a marker; on a pane's header row it runs the part under
+// it; in a lane the pane becomes current with its track and the lane's
+// tool takes the press; in the ruler the arrow selects bars or beats; on
+// the header band it runs the band's buttons and fields; the box left of
+// the ruler adds a pane. User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -26,10 +29,17 @@ extern int16_t gNoteFilterMode;
 // step-entry keys and what waits in the inputs; step entry starts a new
 // run of steps.
 void SelectTool(int16_t index);
-// A press on the note in gCurrentEvent: Command alone flips its selection,
-// anything else drags it.
+// What choosing a tool changes beside it: the velocity tool shows the
+// velocity stalks (the others what the menu sets), and tools that select
+// no pitches forget the pitch range.
+void ApplyToolSideEffects(int16_t index);
+// A press on the note in gCurrentEvent: Control, or a double click on the
+// note the last press hit, opens the Note Edit dialog on it; Command alone
+// flips its selection; anything else drags it.
 void ClickOnNote(uint16_t modifiers);
-// The arrow's press in a note lane; false when it met no note.
+// The arrow's press in a note lane or the ruler: a note is clicked, empty
+// lane space or the ruler starts a selection drag; false when the press is
+// the key column's.
 bool ArrowToolClick(uint16_t modifiers);
 // The velocity tool's press: a note is clicked, a velocity stalk dragged;
 // false when it met neither.

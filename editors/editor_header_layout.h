@@ -8,7 +8,14 @@
 
 constexpr int16_t kToolColumns = 4;              // tools per row, two rows
 constexpr int16_t kDrumVelocityButtons = 6;
-constexpr int16_t kZoomButtons = 4;              // rows out, rows in, time out, time in
+constexpr int16_t kZoomButtons = 4;
+// The zoom buttons in their order in the band: the upper row zooms in.
+enum EditorZoomButton : int16_t {
+  kZoomTimeIn = 0,
+  kZoomRowsIn = 1,
+  kZoomTimeOut = 2,
+  kZoomRowsOut = 3,
+};
 constexpr int16_t kSectionButtonSide = 20;
 
 struct EditorHeaderLayout {

@@ -387,9 +387,15 @@ bool DragSlotHeight(int16_t slot) {
   return true;
 }
 
+int16_t StoredDrumNameWidth() {
+  const Section* section = gCurrentSection;
+  if (section == nullptr) return kDefaultDrumNameWidth;
+  const int16_t stored = int16_t(section->drumNameWidthLow | (section->drumNameWidthHigh << 8));
+  return stored >= kSmallestStoredDrumNameWidth ? stored : kDefaultDrumNameWidth;
+}
+
 void ComputeEditorTimeOrigin() {
   int16_t origin = kBaseTimeOrigin;
-  const Section* section = gCurrentSection;
   for (int16_t i = 0; i < EditorPaneCount(); ++i) {
     const EditorTrackSlot* slot = EditorSlotAt(i);
     if (slot == nullptr || IsCollapsed(*slot)) continue;
@@ -398,12 +404,7 @@ void ComputeEditorTimeOrigin() {
       origin = std::max(origin, DrawLaneValueScale(i, true));
       continue;
     }
-    int16_t width = kDefaultDrumNameWidth;
-    if (section != nullptr) {
-      const int16_t stored = int16_t(section->drumNameWidthLow | (section->drumNameWidthHigh << 8));
-      if (stored >= kSmallestStoredDrumNameWidth) width = stored;
-    }
-    origin = std::max(origin, width);
+    origin = std::max(origin, StoredDrumNameWidth());
   }
   if (origin != gEditorTimeOrigin) {
     gEditorTimeOrigin = origin;

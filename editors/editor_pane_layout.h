@@ -53,6 +53,9 @@ void DistributePaneHeights();
 // of less than kSmallestPaneDrag pixels only selects the pane.
 bool DragSlotHeight(int16_t slot);
 constexpr int16_t kSmallestPaneDrag = 2;
+// The drum name column's width: the section's, the default while it stores
+// none.
+int16_t StoredDrumNameWidth();
 // The time origin: the widest left column the panes ask for.
 void ComputeEditorTimeOrigin();
 // The track chosen for the current pane: a tempo pane becomes a notes

@@ -107,8 +107,9 @@ void PressLaneParameter(int16_t slot, uint8_t kind) {
   DragMidiValue(nullptr, uint8_t(std::clamp<int16_t>(entry->parameter, 0, kHighestKey)), SetDraggedLaneKey);
 }
 
-// Runs the items at the mouse: the chosen item's index, -1 when none.
-int16_t RunChoices(const std::vector<PopupChoice>& items) {
+}  // namespace
+
+int16_t RunPopupChoices(const std::vector<PopupChoice>& items) {
   ResetPopupMenu();
   int16_t initial = 0;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -124,8 +125,6 @@ int16_t RunChoices(const std::vector<PopupChoice>& items) {
   if (RunPopupMenu(gEventRecord.where.v, gEventRecord.where.h, initial, false) == 0) return -1;
   return gPopupSelection >= 0 && gPopupSelection < int16_t(items.size()) ? gPopupSelection : -1;
 }
-
-}  // namespace
 
 std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags) {
   std::vector<PopupChoice> items;
@@ -194,7 +193,7 @@ std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags)
 
 int16_t RunTrackSelectorPopup(int16_t currentTrack, TrackChoice callback, int16_t flags) {
   const std::vector<PopupChoice> items = TrackSelectorItems(currentTrack, flags);
-  const int16_t chosen = RunChoices(items);
+  const int16_t chosen = RunPopupChoices(items);
   if (chosen < 0) return kSelectorCancelled;
   const PopupChoice& item = items[size_t(chosen)];
   int16_t track = item.track;
@@ -259,7 +258,7 @@ void RunLaneKindPopup() {
   }
   const std::vector<PopupChoice> items = LaneKindItems();
   if (items.empty()) return;
-  const int16_t chosen = RunChoices(items);
+  const int16_t chosen = RunPopupChoices(items);
   if (chosen < 0) return;
   const uint8_t kind = uint8_t(items[size_t(chosen)].result);
   EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);

@@ -12,6 +12,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/event_list_selection.h"
 #include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
@@ -129,6 +130,24 @@ void RefreshEditorRowsForTrack(bool select) {
   });
   if (relayout) gEditorLanes.LayoutEditorLanes();
   if (select) RebuildEditorSlotMask();
+}
+
+void ReselectEventsOfSelectedTracks() {
+  const int32_t kept = gCurrentTrackNumber;
+  uint32_t done = 0;  // one bit per track number
+  WithRows([&done](int16_t row, const EditorTrackSlot& slot) {
+    if ((gTrackRowMask & (1u << row)) == 0 || slot.slotKind != kTrackRowType) return false;
+    if (slot.trackNumber > kMaxTrackNumber) return false;
+    const uint32_t trackBit = 1u << slot.trackNumber;
+    if ((done & trackBit) != 0) return false;
+    done |= trackBit;
+    SelectTrackNumber(slot.trackNumber);
+    if (!HasCurrentTrack() || gCurrentTrack->number != slot.trackNumber) return false;
+    DeselectTrackEvents();
+    SelectFilteredEvents(false);
+    return false;
+  });
+  SelectTrackNumber(kept);
 }
 
 void RebuildEditorSlotMask() {

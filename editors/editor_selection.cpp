@@ -27,10 +27,7 @@ namespace {
 
 constexpr int16_t kSelectionBackColor = 27;
 constexpr int16_t kKeyRowBackColor = 65;
-// A pitch range of all pitches is no range.
-constexpr int16_t kNoRangeLow = 0, kNoRangeHigh = 127;
-
-bool HasPitchRange() { return gNoteRangeLow != kNoRangeLow || gNoteRangeHigh != kNoRangeHigh; }
+bool HasPitchRange() { return gNoteRangeLow != kNoPitchRangeLow || gNoteRangeHigh != kNoPitchRangeHigh; }
 
 int16_t TimeToEditorX(int32_t tick, int64_t sample) {
   return int16_t(EditorAxisCountsSamples() ? MsToEditorX(sample) : ClocksToEditorX(tick, gViewStartTick));

@@ -29,8 +29,8 @@ namespace {
 // The note values, whole to sixty-fourth, in bits 0 to 6 of a button set.
 constexpr int32_t kNoteValueCount = 7;
 // The modifiers after the values, in the order of their boxes.
-constexpr uint16_t kModifierBits[] = {kNoteValueTriplet, 0x200, 0x400, 0x800};
 constexpr const char* kModifierLabels[] = {"3", ".", "5", "7"};
+static_assert(std::size(kModifierLabels) == std::size(kDurationModifierBits), "one label per modifier");
 constexpr uint8_t kMidiValues = 128;
 constexpr int16_t kTextInset = 3;
 // The tool buttons and the legato and swing boxes are narrow: their text
@@ -93,10 +93,10 @@ void DrawHeaderValues(const Track* track) {
   SetSchemeForeColor(kEditorTextColor);
   const uint16_t notes = NoteValueSetInUse();
   DrawInBox(gEditorHeader.noteDuration, NoteValueText(notes), true);
-  for (size_t i = 0; i < std::size(kModifierBits); ++i) {
+  for (size_t i = 0; i < std::size(kDurationModifierBits); ++i) {
     const Rect& box = gEditorHeader.durationModifiers[i];
     DrawInBox(box, kModifierLabels[i], true);
-    if ((notes & kModifierBits[i]) != 0) TbRectInvert(&box);
+    if ((notes & kDurationModifierBits[i]) != 0) TbRectInvert(&box);
   }
   if (track == nullptr) return;
   int32_t port = 0, type = 0, channel = 0;

@@ -51,6 +51,11 @@ int32_t NextPassing(int32_t index, int32_t count) {
   return count;
 }
 
+// The short form has no flags: its byte 5 is its name's length.
+bool IsHilited(const Marker* marker) {
+  return marker->kind != kMarkerKindShort && (marker->flags & kMarkerHilited) != 0;
+}
+
 bool IsPlainMark(const Marker* marker) {
   return marker->kind == kMarkerKindShort || marker->kind == kMarkerKindMarker;
 }
@@ -75,7 +80,7 @@ void DrawMarkerLabels(int16_t mode) {
   for (int32_t i = NextPassing(-1, count); i < count; i = NextPassing(i, count)) {
     const Marker* marker = GetMarker(i);
     if (!InView(marker)) continue;
-    if (mode >= 0 && ((marker->flags & kMarkerHilited) != 0) != (mode != 0)) continue;
+    if (mode >= 0 && IsHilited(marker) != (mode != 0)) continue;
     const int32_t next = NextPassing(i, count);
     Rect label{strip.top, TickToX(marker->time), strip.bottom, right};
     if (mode < 0 && next < count && GetMarker(next)->time <= kLastDrawnTime) label.right = TickToX(GetMarker(next)->time);
@@ -109,6 +114,7 @@ void HighlightMarker(int32_t index) {
   const int32_t count = GetMarkerCount();
   for (int32_t i = 0; i < count; ++i) {
     Marker* marker = GetMarker(i);
+    if (marker->kind == kMarkerKindShort) continue;
     marker->flags = uint8_t(i == index ? marker->flags | kMarkerHilited : marker->flags & ~kMarkerHilited);
   }
   gEditors.InvalidateGraphicEditor();

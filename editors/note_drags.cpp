@@ -121,11 +121,6 @@ void ApplyFinalDeltas() {
   ApplyDeltas(gDrag.dt, gDrag.dp);
 }
 
-int16_t PitchAt(int16_t slot, int16_t y) {
-  const Rect lane = EditorLaneRect(slot);
-  return std::min(PitchAtY(PitchAxisTop(lane.top, NotePaneFirstRow(slot)), y), kHighestMidiPitch);
-}
-
 void FollowPointer(void*, Point p) {
   int32_t dt = 0, dp = 0;
   if (gDragAxisMode != kDragPitchOnly) {
@@ -133,7 +128,7 @@ void FollowPointer(void*, Point p) {
     dt = start - gDrag.grabbedTime;
   }
   if (gDragAxisMode != kDragTimeOnly && gDragAxisMode != kDragUndecided)
-    dp = PitchAt(gDrag.slot, p.v) - gDrag.grabbedPitch;
+    dp = PitchAtPaneY(gDrag.slot, p.v) - gDrag.grabbedPitch;
   if (dt == gDrag.dt && dp == gDrag.dp) return;
   ApplyDeltas(dt, dp);
   RedrawEditor();
@@ -191,7 +186,7 @@ OSErr DragNotes(bool copy) {
   gDrag.slot = gCurrentEditorTrackSlot;
   gDrag.grabbedTime = gCurrentEvent->time;
   const Point start = gMousePoint;  // the press
-  gDrag.grabbedPitch = PitchAt(gDrag.slot, start.v);
+  gDrag.grabbedPitch = PitchAtPaneY(gDrag.slot, start.v);
   if (!TakeRecords(clickedOffset)) return kErrRecordBadSize;
   // The grab's distance from the note's start keeps the start on the grid.
   gSnapOrigin = EditorXToClocks(start.h, true) - gDrag.grabbedTime;

@@ -81,12 +81,6 @@ void ChangedNotes() {
   if (GraphicEditorShown()) InvalidateWindowContent(gGraphicEditorWindow);
 }
 
-int16_t PitchUnderPointer(int16_t slot) {
-  const Rect lane = EditorLaneRect(slot);
-  const int16_t pitch = PitchAtY(PitchAxisTop(lane.top, NotePaneFirstRow(slot)), gMousePoint.v);
-  return std::min(pitch, kHighestMidiPitch);
-}
-
 // Paints at a time unless the pitch has a note there; false when the undo
 // step could not be opened.
 bool PaintAt(PressUndo* undo, int32_t time, int16_t pitch, bool chord) {
@@ -128,7 +122,7 @@ int32_t PencilTool(bool velocityMode) {
   // pointer is.
   do {
     if (!first) UpdateMousePosition();
-    const int16_t pitch = PitchUnderPointer(slot);
+    const int16_t pitch = PitchAtPaneY(slot, gMousePoint.v);
     if (gMousePoint.h < gEditorTimeOrigin) {
       // The keyboard strip: a note at the insertion point, which advances.
       if (first && !velocityMode) {

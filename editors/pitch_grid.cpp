@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docs/section_records.h"
+#include "editors/editor_panes.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
@@ -58,4 +59,9 @@ Rect KeyboardStripRect(const Rect& lane) { return Rect{lane.top, 0, lane.bottom,
 int32_t NotePaneFirstRow(int16_t slot) {
   if (slot < 0 || slot >= kEditorTrackSlotCount || gEditorLaneWindows[slot] == 0) return 0;
   return GetScrollBarValue(gGraphicEditorWindow, gEditorLaneWindows[slot], kAxisVertical);
+}
+
+int16_t PitchAtPaneY(int16_t slot, int32_t y) {
+  const int32_t axisTop = PitchAxisTop(EditorLaneRect(slot).top, NotePaneFirstRow(slot));
+  return std::min(PitchAtY(axisTop, y), kHighestMidiPitch);
 }

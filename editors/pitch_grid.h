@@ -55,6 +55,9 @@ int16_t TopKeyOfLane(int32_t firstRow);
 // the window's left to the lane's left edge, as high as the lane.
 Rect KeyboardStripRect(const Rect& lane);
 
+// The pitch (0 to 127) whose row holds y in the note pane of the slot.
+int16_t PitchAtPaneY(int16_t slot, int32_t y);
+
 // The first visible pitch row of a note pane: the value of its vertical
 // scroll bar (the live bar of the slot; 0 when it has none).
 int32_t NotePaneFirstRow(int16_t slot);

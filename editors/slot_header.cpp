@@ -20,6 +20,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
 #include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "editors/track_output_labels.h"
@@ -305,6 +306,14 @@ void HeaderButtonRect(int16_t slot, int16_t offset, int16_t width) {
 Rect HeaderColorChipRect(int16_t slot) {
   const Rect row = HeaderRowRect(slot);
   return Rect{int16_t(row.top + 1), int16_t(row.left + 1), int16_t(row.bottom - 1), int16_t(row.left + 1 + kChipWidth)};
+}
+
+void ToggleBentNotes() {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.slotKind == kSlotTempo || entry.laneKind == kLaneTempo) return;
+  SetSlotBentNotes(slot, !SlotShowsBentNotes(slot));
+  gEditors.InvalidateGraphicEditor();
 }
 
 void ChooseSlotColor(int16_t slot) {

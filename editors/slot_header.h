@@ -53,6 +53,9 @@ Rect HeaderColorChipRect(int16_t slot);
 // colour; a colour confirmed becomes the track's, shown in the Tracks
 // window and the editor. Nothing for a pane that shows no track.
 void ChooseSlotColor(int16_t slot);
+// The bent-note button's action: the current pane's notes drawn bent by
+// the pitch bend, or straight again (never in the tempo pane).
+void ToggleBentNotes();
 // The part of the pane's heading field that its lane kind's name covers, as
 // the current port's font draws it; right of it lies the lane's parameter.
 Rect LaneHeadingTextRect(int16_t slot);

@@ -3,7 +3,6 @@
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/header_boxes.h"
-#include "editors/step_entry_values.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -27,14 +26,11 @@ bool EventEditorIdle() { return false; }
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
 
 // STAND-IN(editors): no tool has a cursor of its own yet, so every
-// window shows the arrow; with no rows there is no selected track whose
-// events to select again.
+// window shows the arrow.
 bool ChoosePointerShape(HWND, int16_t* cursor) {
   if (cursor != nullptr) *cursor = 0;
   return false;
 }
-
-void ReselectEventsOfSelectedTracks() {}
 
 // STAND-IN(editors): the graphic editor has no selection to drag yet, so a
 // dropped one places nothing.
@@ -45,8 +41,3 @@ void DropEditorSelection() {}
 // built.
 void RunTrackBankBox() {}
 void RunTrackProgramBox() {}
-
-// STAND-IN(edit-tools): the step-entry keys choose note values and tools
-// with the editor's header band; until then they are not taken (they do
-// nothing).
-bool HandleStepEntryKey(uint8_t, uint16_t) { return false; }

@@ -36,3 +36,10 @@ void RecomputeStepLengths(bool quantize) {
 
 uint8_t gStepVelocity = kDefaultStepVelocity;
 int16_t gStepLegatoPercent = kFullLegato;
+
+void ToggleDurationModifier(uint16_t modifier, bool quantizeSet) {
+  uint16_t& set = quantizeSet ? gQuantizeValueButtons : gNoteValueButtons;
+  if (quantizeSet && set == 0) set = gNoteValueButtons;
+  set = uint16_t((set ^ modifier) & ~(kAllDurationModifiers & ~modifier));
+  RecomputeStepLengths(quantizeSet);
+}

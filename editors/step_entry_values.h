@@ -12,6 +12,11 @@ constexpr uint16_t kNoteValueDot = 0x200;
 constexpr uint16_t kNoteValueQuintuplet = 0x400;  // "5"
 constexpr uint16_t kNoteValueSeptuplet = 0x800;   // "7"
 constexpr int kNoteValueBitCount = 7;              // whole (bit 0) to sixty-fourth (bit 6)
+// The modifiers in the order of the header band's boxes.
+constexpr uint16_t kDurationModifierBits[] = {kNoteValueTriplet, kNoteValueDot, kNoteValueQuintuplet,
+                                              kNoteValueSeptuplet};
+constexpr uint16_t kAllDurationModifiers =
+    kNoteValueTriplet | kNoteValueDot | kNoteValueQuintuplet | kNoteValueSeptuplet;
 
 extern uint16_t gNoteValueButtons;
 extern uint16_t gQuantizeValueButtons;
@@ -22,10 +27,15 @@ extern int32_t gQuantizeLength;
 uint16_t NoteValueSetInUse();
 
 // The step-entry keys of the graphic editor's key commands: '1', '2', '4',
-// '8' and '6' choose the note value, '3', '5', '7' and '.' toggle its
-// modifiers, 'Q', 'W', 'S' and 'E' choose the arrow, pencil, step-entry and
-// velocity tools, 'R' enters a rest. True when the key was one of them.
+// '8' and '6' choose the note value (with shift added to the values), '3',
+// '5', '7' and '.' toggle its modifiers, 'Q', 'W', 'S' and 'E' choose the
+// arrow, pencil, step-entry and velocity tools, 'R' enters a rest while
+// step entry is the tool. Keys with Command or Control are not taken. True
+// when the key was one of them.
 bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
+// The note value of the bit (0 whole .. 6 sixty-fourth) chosen: alone with
+// the modifiers kept, or added to the values; the lengths follow.
+void SetNoteValueButton(int valueBit, bool addToSet);
 
 // The length of a set in clocks: clocks-per-whole >> i summed over the
 // note-value bits i, times 3 with the dot else 2, divided by 7, 5 or 3 for
@@ -39,6 +49,10 @@ extern float gStepRemainder;
 // cleared; from the quantize set: gQuantizeLength in whole clocks, 0 when
 // it equals the step length.
 void RecomputeStepLengths(bool quantize);
+// A modifier of the note set (or of the quantize set, which starts as a
+// copy of the note set when it is empty) turned on or off, the set's other
+// modifiers off; the lengths follow.
+void ToggleDurationModifier(uint16_t modifier, bool quantizeSet);
 
 // The header band's velocity (0..127) and legato (percent of the grid
 // length a new note lasts, 1..200).

@@ -53,8 +53,7 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
     return;
   }
   SetRangeTicks(m.start.tick, m.end.tick);
-  gNoteRangeHigh = 127;
-  gNoteRangeLow = 0;
+  ResetPitchRange();
   PositionRecord start, end;
   GetSelectionLocators(&start, &end);
   SetCurrentRange(&start, &end);

@@ -14,12 +14,17 @@ int32_t gSelectionEndTick = 1;
 int64_t gSelectionStartSample = 0;
 int64_t gSelectionEndSample = 0;
 float gSelectionSampleRate = 0.0f;
-int16_t gNoteRangeLow = 0;
-int16_t gNoteRangeHigh = 127;
+int16_t gNoteRangeLow = kNoPitchRangeLow;
+int16_t gNoteRangeHigh = kNoPitchRangeHigh;
 
 namespace {
 float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandle()); }
 }  // namespace
+
+void ResetPitchRange() {
+  gNoteRangeLow = kNoPitchRangeLow;
+  gNoteRangeHigh = kNoPitchRangeHigh;
+}
 
 bool IsSelectionNonEmpty() { return gSelectionStartTick < gSelectionEndTick; }
 

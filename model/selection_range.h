@@ -16,8 +16,11 @@ extern float gSelectionSampleRate;  // of both sample positions; 0 when not set
 constexpr float kDefaultRangeSampleRate = 44100.0f;
 
 // The pitch range selected in the editors; high 127 and low 0 mean none.
+constexpr int16_t kNoPitchRangeLow = 0, kNoPitchRangeHigh = 127;
 extern int16_t gNoteRangeLow;
 extern int16_t gNoteRangeHigh;
+// No pitch range: every pitch.
+void ResetPitchRange();
 
 // Whether the range holds any time: start before end.
 bool IsSelectionNonEmpty();

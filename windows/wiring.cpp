@@ -2,8 +2,10 @@
 #include "windows/wiring.h"
 
 #include "audio/audio_dialog_hooks.h"
+#include "editors/editor_window_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
+#include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_hooks.h"
@@ -14,12 +16,17 @@
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
+#include "windows/marker_dialogs.h"
 #include "windows/markers_window.h"
+#include "windows/note_edit_dialog.h"
+#include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
+#include "windows/track_context_menu.h"
 #include "windows/track_meters.h"
+#include "windows/track_output_popup.h"
 #include "windows/track_overviews.h"
 #include "windows/track_row_drags.h"
 #include "windows/tracks_bars_area.h"
@@ -73,4 +80,13 @@ void WireWindows() {
   gAudioDialogs.RunAsioSetupDialog = RunAsioSetupDialog;
   gAudioDialogs.ShowProfileReport = RunProfileReportDialog;
   WireRenderProgress();
+  gEditorWindows.OpenNoteEditDialog = OpenNoteEditDialog;
+  gEditorWindows.EditMarker = [](int32_t time, int32_t index, bool existing) {
+    EditMarker(time, index, existing, false);
+  };
+  gEditorWindows.RunTrackContextMenu = [] { return RunTrackContextMenu(kTrackMenuFromTracks) == kTrackMenuRename; };
+  gEditorWindows.RunTrackOutputPopup = RunTrackOutputPopup;
+  gEditorWindows.RunTrackInsertPluginMenu = [](int32_t track, bool shift) {
+    RunInsertPluginMenu(kInsertTargetTrack, track, shift);
+  };
 }

@@ -16,8 +16,11 @@
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
+#include "editors/wiring.h"
 #include "midi/input/input_queues.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -28,8 +31,10 @@
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/scroll_bars.h"
 
 constexpr int16_t kPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
 constexpr int32_t kQuarter = 384;
@@ -49,6 +54,19 @@ struct PaintedNote {
   uint8_t pitch, velocity;
   uint16_t duration;
 };
+
+// The track gets these notes (the selected ones flagged) as its whole list.
+inline void GiveNotes(Track* track, const std::vector<PaintedNote>& notes, const std::vector<bool>& selected) {
+  std::vector<uint8_t> bytes;
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const PaintedNote& n = notes[k];
+    const NoteEvent note{n.time, uint8_t(selected[k] ? kEventSelected : 0), kEventKindNote, n.pitch, n.velocity,
+                         64, 0, 0, kEventLongMarker, n.duration};
+    const auto* b = reinterpret_cast<const uint8_t*>(&note);
+    bytes.insert(bytes.end(), b, b + sizeof note);
+  }
+  ASSERT_TRUE(AttachTrackEvents(track, bytes));
+}
 
 // The editor of the note tools' tests over whichever song the fixture
 // made, and the presses scripted into it.
@@ -105,6 +123,7 @@ class NoteToolsEditor : public EditorPanesWindow {
   // the last, with the modifiers; the editor takes the press.
   void Press(POINT from, const std::vector<POINT>& through, uint16_t modifiers = 0, uint32_t stepMs = 20) {
     uint32_t at = TimeMilliseconds() + 10;
+    const uint32_t pressedAt = at;
     const POINT start = Screen(from);
     WinScriptMouseMove(at, start.x, start.y);
     WinScriptButton(at, WinButton::kLeft, true);
@@ -118,9 +137,26 @@ class NoteToolsEditor : public EditorPanesWindow {
     gEventRecord = EventRecord{};
     gEventRecord.where = {int16_t(start.y), int16_t(start.x)};  // on the screen
     gEventRecord.modifiers = modifiers;
+    gEventRecord.when = pressedAt;
     HandleGraphicEditorClick(&gEventRecord);
     // The release waits in the queue no longer.
     while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  }
+  // The editor's time scroll bar over a song of 40 bars, a bar a step,
+  // scrolled to its start.
+  void GiveTimeScrollBar() {
+    WireEditors();
+    gCurrentSection->lastBarLow = 40;
+    editor_.control2 = CreateScrollBarControl(editor_.port, 1);
+    ASSERT_NE(editor_.control2, HWND(0));
+    gEditors.SetEditorScrollRange(1000, 10);
+    gEditors.SetEditorScrollValue(0);
+    SyncViewStartFromScroll();
+  }
+  void RemoveTimeScrollBar() {
+    gEditors.SetEditorScrollRange(0, 0);
+    DestroyWindow(editor_.control2);
+    editor_.control2 = 0;
   }
   POINT Screen(POINT p) const {
     ClientToScreen(editor_.window, &p);

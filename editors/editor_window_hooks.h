@@ -1,0 +1,25 @@
+// What the graphic editor's presses open in the window layer above the
+// editors: the Note Edit dialog on the note a double click hit, the marker
+// dialog on a marker of the strip or on a new one, and the current track's
+// context menu, output popup and insert-plug-in menu from a pane's header.
+// The windows fill gEditorWindows at start-up; until then the defaults
+// answer (editors/standin_editor_windows.cpp).
+#pragma once
+#include <cstdint>
+
+struct EditorWindowHooks {
+  // The Note Edit dialog on gCurrentEvent of the current track; the item
+  // that ended it.
+  int32_t (*OpenNoteEditDialog)();
+  // The marker dialog for the marker of the index (existing) or for a new
+  // marker at the time.
+  void (*EditMarker)(int32_t time, int32_t index, bool existing);
+  // The current track's context menu; true when its Rename was chosen.
+  bool (*RunTrackContextMenu)();
+  // The current track's output popup over gScratchRect (the current
+  // port's); true when the track's outputs changed.
+  bool (*RunTrackOutputPopup)();
+  // The insert-plug-in menu of the track's rack, shift passed on.
+  void (*RunTrackInsertPluginMenu)(int32_t track, bool shift);
+};
+extern EditorWindowHooks gEditorWindows;

@@ -1,0 +1,113 @@
+#include "editors/header_band_clicks.h"
+
+#include <iterator>
+
+#include "core/win32_helpers.h"
+#include "editors/editor_clicks.h"
+#include "editors/editor_header_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_zoom.h"
+#include "editors/follow_views.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/lane_kinds.h"
+#include "editors/midi_input_drain.h"
+#include "editors/pane_header_clicks.h"
+#include "editors/slot_header.h"
+#include "editors/step_entry_values.h"
+#include "editors/value_drag.h"
+#include "model/editors_hooks.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+
+namespace {
+
+constexpr float kLowestLegato = 1.0f, kHighestLegato = 200.0f;
+
+bool PointerIn(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
+
+void ChooseTool(int16_t tool) {
+  // The arrow and the pencil take no notes from the inputs: what waits
+  // there would otherwise be entered as steps later.
+  if (tool == kToolArrow || tool == kToolPencil) DrainAllMidiInputs();
+  SelectTool(tool);
+}
+
+// A zoom button held down: without shift one step at the press; with
+// shift fine steps while it is held, each wait half the one before.
+void RunZoomButton(int16_t button, uint16_t modifiers) {
+  const bool out = button == kZoomTimeOut || button == kZoomRowsOut;
+  const bool vertical = button == kZoomRowsIn || button == kZoomRowsOut || (modifiers & kModifierOption) != 0;
+  const Rect box = gEditorHeader.zoom[button];
+  if ((modifiers & kModifierShift) == 0) {
+    ZoomEditor(vertical, out, false);
+    RedrawEditor();
+    TbRectInvert(&box);
+    while (IsMouseButtonStillDown()) HoldButtonForTicks(1);
+  } else {
+    uint32_t wait = kFirstZoomRepeatWait;
+    do {
+      ZoomEditor(vertical, out, true);
+      RedrawEditor();
+      TbRectInvert(&box);
+      RunIdleTasks(1);
+      if (!HoldButtonForTicks(wait)) break;
+      wait /= 2;
+    } while (IsMouseButtonStillDown());
+  }
+  gEditors.InvalidateGraphicEditor();
+}
+
+void StoreStepVelocity(float value) {
+  gStepVelocity = uint8_t(value);
+  gEditors.InvalidateGraphicEditor();
+}
+
+void StoreLegato(float value) {
+  gStepLegatoPercent = int16_t(value);
+  gEditors.InvalidateGraphicEditor();
+}
+
+}  // namespace
+
+bool HandleHeaderBandClick(uint16_t modifiers) {
+  // The band as it is drawn now.
+  LayoutEditorHeader(0, 0, EditorPortRect().right);
+  const EditorHeaderLayout& h = gEditorHeader;
+  for (int16_t tool = 0; tool < int16_t(std::size(h.tools)); ++tool) {
+    if (!PointerIn(h.tools[tool])) continue;
+    ChooseTool(tool);
+    return true;
+  }
+  for (int16_t button = 0; button < kZoomButtons; ++button) {
+    if (!PointerIn(h.zoom[button])) continue;
+    RunZoomButton(button, modifiers);
+    return true;
+  }
+  if (PointerIn(h.pitchBendView)) {
+    gScratchRect = h.pitchBendView;
+    if (PressEditorBox()) ToggleBentNotes();
+    return true;
+  }
+  if (IsNoteLaneShown(gLaneKind)) {
+    for (size_t i = 0; i < std::size(h.durationModifiers); ++i) {
+      if (!PointerIn(h.durationModifiers[i])) continue;
+      ToggleDurationModifier(kDurationModifierBits[i], (modifiers & kModifierCommand) != 0);
+      gEditors.InvalidateGraphicEditor();
+      return true;
+    }
+  }
+  if (PointerIn(h.velocity[0])) {
+    gScratchRect = h.velocity[0];
+    DragMidiValue(nullptr, gStepVelocity, StoreStepVelocity);
+    return true;
+  }
+  if (PointerIn(h.legato)) {
+    gScratchRect = h.legato;
+    TrackHiddenCursorDrag(nullptr, kLowestLegato, kHighestLegato, float(gStepLegatoPercent), StoreLegato);
+    return true;
+  }
+  return false;
+}

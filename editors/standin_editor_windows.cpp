@@ -1,0 +1,24 @@
+// STAND-IN(windows): the editor's dialogs and menus until the window layer
+// fills gEditorWindows at start-up: nothing opens, so a double click on a
+// note or a marker, and the header's menus, change nothing.
+#include "core/hook_slots.h"
+#include "editors/editor_window_hooks.h"
+
+namespace {
+
+int32_t NoNoteEditDialog() { return 0; }
+void NoMarkerDialog(int32_t, int32_t, bool) {}
+bool NoMenu() { return false; }
+void NoPluginMenu(int32_t, bool) {}
+
+constexpr auto kEditorWindowSlots = [](auto&& slot) {
+  slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
+  slot("EditMarker", &EditorWindowHooks::EditMarker, NoMarkerDialog);
+  slot("RunTrackContextMenu", &EditorWindowHooks::RunTrackContextMenu, NoMenu);
+  slot("RunTrackOutputPopup", &EditorWindowHooks::RunTrackOutputPopup, NoMenu);
+  slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
+};
+
+}  // namespace
+
+KESTEL_RECORD_OF_STAND_INS(EditorWindowHooks, gEditorWindows, kEditorWindowSlots);
