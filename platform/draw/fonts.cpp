@@ -15,6 +15,19 @@
 
 #include "platform/text.h"
 
+// Whether the leak checker runs in this build (AddressSanitizer carries it).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTEL_LEAK_CHECKER 1
+#endif
+#endif
+#if !defined(KESTEL_LEAK_CHECKER) && defined(__SANITIZE_ADDRESS__)
+#define KESTEL_LEAK_CHECKER 1
+#endif
+#ifdef KESTEL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 struct NumberedFont {
@@ -133,6 +146,27 @@ std::string NameOf(int16_t number) {
   return index >= 0 && index < int32_t(learned.size()) ? learned[size_t(index)] : std::string();
 }
 
+// fontconfig reads the system's configuration at its first call, once per
+// process, and loses a pattern for good while it parses it. Reported at the
+// exit of a checked build, that loss costs every process that drew text a
+// symbolizer run over the whole program (the suppression names the library,
+// which the report reaches only after symbolizing the allocator's frame in
+// the program): a third of the processor time of a headless start. The
+// configuration is read here first, with the leak checker looking away;
+// nothing of the program's own is allocated inside.
+void LoadFontConfiguration() {
+  [[maybe_unused]] static const bool loaded = [] {
+#ifdef KESTEL_LEAK_CHECKER
+    __lsan_disable();
+#endif
+    const bool read = FcInit() == FcTrue;
+#ifdef KESTEL_LEAK_CHECKER
+    __lsan_enable();
+#endif
+    return read;
+  }();
+}
+
 cairo_font_face_t* FaceFor(const std::string& face, bool bold, bool italic) {
   // Kept for the whole run (never destroyed), so the faces stay reachable
   // until the process ends.
@@ -140,6 +174,7 @@ cairo_font_face_t* FaceFor(const std::string& face, bool bold, bool italic) {
   const auto key = std::make_tuple(face, bold, italic);
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
+  LoadFontConfiguration();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -198,6 +233,7 @@ std::string FontFaceFor(const std::string& name) {
 std::vector<std::string> FontFamilyNames() {
   std::vector<std::string> names;
   for (const NumberedFont& font : kFontTable) names.push_back(font.name);
+  LoadFontConfiguration();
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
   if (FcFontSet* fonts = FcFontList(nullptr, pattern, wanted)) {
