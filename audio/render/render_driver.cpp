@@ -1,6 +1,8 @@
 // The render driver: the pseudo device a render runs the mixing graph
 // against. It has no device behind it; its node-list operation is the render
 // loop, which returns once the whole range is in the files.
+#include <cstdlib>
+
 #include "audio/devices/audio_drivers.h"
 #include "audio/graph/channel_node.h"
 #include "audio/devices/driver_record.h"
@@ -32,6 +34,8 @@ namespace {
 
 constexpr float kRenderFallbackRate = 44100.0f;
 constexpr uint8_t kRenderFallbackBits = 16;
+// The state the C library's shared generator starts a process in.
+constexpr unsigned kSharedGeneratorStartSeed = 1;
 // The bus node a freeze sinks through skips its bus plug-ins: a frozen
 // track holds the track's own sound, not the master's processing.
 constexpr uint32_t kFreezeSinkBit = kStageSkipBusPlugins;
@@ -53,6 +57,13 @@ OSErr RenderDriverApplySettings(AudioChannelNode*) {
     gRenderDriver.sampleRate = kRenderFallbackRate;
     gRenderDriver.sampleBits = kRenderFallbackBits;
   }
+  // Some plug-ins draw on the C library's one generator while they process
+  // (Dragonfly's reverbs at every block), and anything else in the process
+  // may have drawn from it or seeded it before: another plug-in's blocks,
+  // an earlier render, the JACK library's database seeding it from the
+  // clock. Each run starts it where a fresh process finds it, before the
+  // racks' set-up blocks, so that the same song mixes the same samples.
+  std::srand(kSharedGeneratorStartSeed);
   // A freeze holds the track at its own level, whatever the master does;
   // the loop gives the master its level back when it ends.
   gRenderSavedMasterVolume = GetMasterOutputVolume();

@@ -345,11 +345,11 @@ TEST_F(RenderScript, AnAnswerTheDialogCannotTakeCancelsItAndFailsTheScript) {
 // B and ZynAddSubFX playing notes on the sixth track, each with parameters
 // the script changed. A first run puts the plug-ins in, mixes, and saves
 // the song under a new name; a second opens that song and mixes it again.
-// (Two runs of the unsaved song mix the same samples: none of these
-// plug-ins draws on anything that changes from run to run. ZynAddSubFX
-// through a reverb is left out: on a starved machine the instrument's first
-// notes differ by some 1e-18 from run to run, which the reverb's feedback
-// carries into the mix.)
+// (Two runs of the unsaved song mix the same samples: Dragonfly draws on
+// the C library's one generator at every block, which each render starts
+// afresh. ZynAddSubFX through a reverb is left out: on a starved machine
+// the instrument's first notes differ by some 1e-18 from run to run, which
+// the reverb's feedback carries into the mix.)
 TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
   SetCurrentTrackIndex(kEngineTrackCount);
   DisposeHandleAndClear(&gCurrentTrack->eventList);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -282,6 +284,36 @@ TEST_F(SynthRender, InstrumentOnAuxBusPlaysTheTrackPointedAtIt) {
   // The bus's strip and the master at unity pass the instrument's output
   // as it is.
   ExpectImpulses(mix, 1.0);
+}
+
+// A plug-in that draws on the C library's one generator while it
+// processes (tp_gain adding each draw, as a reverb's modulation or a
+// dither does) mixes the same samples whatever else in the process drew
+// from the generator or seeded it before the render: another library
+// seeding it from the clock and drawing, or the render before.
+TEST_F(SynthRender, APluginDrawingOnTheSharedGeneratorMixesTheSameWhateverDrewBefore) {
+  setenv(kTpGainDrawsEnv, "1", 1);
+  InstrumentOnTrack(1.0f);
+  unsetenv(kTpGainDrawsEnv);
+  if (HasFatalFailure()) return;
+  std::vector<float> first;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kMidiTrack, kMidiTrack, &first));
+  std::srand(unsigned(std::time(nullptr)));
+  for (int32_t i = 0; i < 3; ++i) std::rand();
+  std::vector<float> second;
+  ASSERT_NO_FATAL_FAILURE(RenderMixLeft(kMidiTrack, kMidiTrack, &second));
+  ASSERT_EQ(first.size(), second.size());
+  int64_t differing = 0, firstDifference = -1;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (std::memcmp(&first[i], &second[i], sizeof(float)) == 0) continue;
+    if (differing++ == 0) firstDifference = int64_t(i);
+  }
+  EXPECT_EQ(differing, 0) << "first at sample " << firstDifference;
+  // The draws sound between the notes, below the largest a draw adds.
+  const size_t between = size_t(NoteSample(kNotes[0].tick)) + 1;
+  ASSERT_LT(between, first.size());
+  EXPECT_GT(first[between], 0.0f);
+  EXPECT_LT(first[between], kTpGainDrawScale);
 }
 
 TEST_F(SynthRender, ReverbOnAuxBusRingsOnPastTheDryEndUntilSilence) {

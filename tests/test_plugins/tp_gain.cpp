@@ -4,7 +4,9 @@
 // well as reports: from creation, from its first processReplacing, or set
 // by the test through effVendorSpecific. Logs every dispatcher call and
 // every host answer, and its first processed block. Its vendor and vendor
-// version, and its unique id when set, are what the environment sets.
+// version, and its unique id when set, are what the environment sets, and
+// so is whether it adds the C library generator's draws to its output.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct GainPlugin : tp::Plugin {
   float chunk = 0;
   int32_t lateLatency = 0;
   bool lateIoChanged = false;
+  bool draws = false;
   bool processed = false;
   int32_t vendorVersion = 0;
   std::string vendor = "Kestel Tests";
@@ -43,6 +46,7 @@ struct GainPlugin : tp::Plugin {
     vendorVersion = tp::EnvInt(kTpGainVendorVersionEnv, 0);
     if (const char* text = getenv(kTpGainVendorEnv); text != nullptr) vendor = text;
     lateIoChanged = tp::EnvFlag(kTpGainLateIoChangedEnv);
+    draws = tp::EnvFlag(kTpGainDrawsEnv);
     const int32_t latency = tp::EnvInt(kTpGainLatencyEnv, 0);
     for (std::vector<float>& line : lines) line.assign(size_t(kMaxLatency) + 1, 0.0f);
     SetLatency(latency);
@@ -129,6 +133,7 @@ struct GainPlugin : tp::Plugin {
       const size_t readAt = (writeAt + size - delay) % size;
       for (int32_t channel = 0; channel < 2; ++channel) {
         lines[channel][writeAt] = inputs[channel][frame] * gain;
+        if (draws) lines[channel][writeAt] += float(std::rand()) / float(RAND_MAX) * kTpGainDrawScale;
         outputs[channel][frame] = lines[channel][readAt];
       }
       writeAt = (writeAt + 1) % size;

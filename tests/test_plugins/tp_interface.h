@@ -35,6 +35,11 @@ constexpr const char* kTpGainVendorVersionEnv = "TP_GAIN_VENDOR_VERSION";
 constexpr const char* kTpGainVendorEnv = "TP_GAIN_VENDOR";
 // tp_gain: the unique id it reports, in decimal (kTpGainId at first).
 constexpr const char* kTpGainUniqueIdEnv = "TP_GAIN_UNIQUE_ID";
+// tp_gain: 1 adds to every sample it writes the C library generator's next
+// draw, scaled into [0, kTpGainDrawScale), as plug-ins that dither or
+// modulate with rand() do.
+constexpr const char* kTpGainDrawsEnv = "TP_GAIN_DRAWS";
+constexpr float kTpGainDrawScale = 1.0f / 1024.0f;
 // tp_proxy: 1 makes BridgeMain answer no effect.
 constexpr const char* kTpProxyRefuseEnv = "TP_PROXY_REFUSE";
 // tp_proxy: the output count of the effect BridgeMain makes (2 at first).
