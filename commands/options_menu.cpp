@@ -5,6 +5,7 @@
 #include "commands/options_dialogs.h"
 #include "commands/quantize_dialog.h"
 #include "commands/shift_events.h"
+#include "commands/time_dialogs.h"
 #include "commands/transpose.h"
 #include "model/editors_hooks.h"
 
@@ -18,8 +19,13 @@ enum OptionsItem : int16_t {
   kOptionsVelocity = 4,
   kOptionsChannel = 5,
   kOptionsLimit = 9,
+  kOptionsShift = 6,
   kOptionsThin = 10,
-  kOptionsTransposeBy = 12,
+  // The menu counts its separator: "Tempo..." is item 12 and "Time & Key
+  // Signatures..." item 13. The editors' up and down keys send item 12
+  // too, with the semitones as a non-zero argument.
+  kOptionsTempoOrTranspose = 12,
+  kOptionsSignatures = 13,
 };
 
 // The commands that need a range and open a dialog first.
@@ -34,14 +40,22 @@ void RunOptionsCommand(int16_t item, int16_t argument) {
   switch (item) {
     case kOptionsNudge: NudgeSelection(argument); break;
     case kOptionsQuantize: QuantizeFromOptionsMenu(); break;
-    case kOptionsTransposeBy: TransposeBySemitones(argument); break;
+    case kOptionsShift: RequireRangeThen([] { RunShiftEventsDialog(); }); break;
+    case kOptionsTempoOrTranspose:
+      if (argument != 0) {
+        TransposeBySemitones(argument);
+      } else {
+        RunTempoDialog();
+      }
+      break;
+    case kOptionsSignatures: RunTimeKeySignatureDialog(); break;
     case kOptionsDuration: RequireRangeThen(RunDurationDialog); break;
     case kOptionsVelocity: RequireRangeThen(RunVelocityDialog); break;
     case kOptionsChannel: RequireRangeThen(RunChannelDialog); break;
     case kOptionsLimit: RequireRangeThen(RunLimitDialog); break;
     case kOptionsThin: RequireRangeThen(RunThinDataDialog); break;
-    // The Transpose and Shift dialogs, continuous data, pitch bend, the
-    // tempo and signature dialogs and the phrase shuffle are still to come.
+    // The Transpose dialog, continuous data, pitch bend and the phrase
+    // shuffle are still to come.
     default: break;
   }
   gEditors.MarkEditorSlotsDirty();
