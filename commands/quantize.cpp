@@ -9,6 +9,8 @@
 #include "core/arithmetic.h"
 #include "core/user_feedback.h"
 #include "model/conductor_bars.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -65,6 +67,41 @@ struct RangeWalk {
     return nullptr;
   }
 };
+
+// The bar a quantized tick lies in, kept between calls: consecutive notes
+// mostly share a bar. Bars are counted from the meter in force (from its
+// own tick), so finding one costs a walk over the meters only, not over the
+// bars before it. The span ends at the bar's end or at the next meter and
+// holds while the section and its conductor list stay the same.
+struct BarSpan {
+  const Section* section;
+  uint32_t generation;
+  int32_t start;
+  int32_t end;
+  int32_t clocksPerBar;
+};
+BarSpan gBarSpan{};
+
+const BarSpan& BarOf(int32_t tick) {
+  if (gBarSpan.section == gCurrentSection && gBarSpan.generation == ConductorListGeneration() &&
+      tick >= gBarSpan.start && tick < gBarSpan.end) {
+    return gBarSpan;
+  }
+  ConductorState meter{};
+  int32_t meterStart = 1;
+  ConductorEvent* next = FirstTimeSignatureEvent(gCurrentSection, &meter);
+  while (next->type != kConductorEnd && next->time <= tick) {
+    ApplyConductorEvent(next, &meter);
+    meterStart = next->time;
+    next = NextTimeSignatureEvent(next);
+  }
+  const int32_t clocksPerBar = std::max(meter.clocksPerBar, 1);
+  const int32_t start = meterStart + (tick - meterStart) / clocksPerBar * clocksPerBar;
+  int64_t end = int64_t(start) + clocksPerBar;
+  if (next->type != kConductorEnd) end = std::min<int64_t>(end, next->time);
+  gBarSpan = {gCurrentSection, ConductorListGeneration(), start, int32_t(end), meter.clocksPerBar};
+  return gBarSpan;
+}
 
 bool IsNote(const TrackEvent* e) { return (e->status & 0xF0) == kEventKindNote; }
 NoteEvent* AsNote(TrackEvent* e) { return reinterpret_cast<NoteEvent*>(e); }
@@ -202,10 +239,9 @@ int32_t SwingOffsetOf(const QuantizeSettings& s) { return MulDivRounded(s.grid, 
 
 int32_t QuantizeTime(const QuantizeSettings& s, int32_t tick, int32_t swingOffset) {
   const int32_t grid = std::max(s.grid, 1);
-  int32_t bars = 0;
-  int32_t r = 0;
-  TicksToBarsAndRemainder(tick, &bars, &r);
-  const int32_t barStart = tick - r;
+  const BarSpan& bar = BarOf(tick);
+  const int32_t barStart = bar.start;
+  const int32_t r = tick - barStart;
   const int32_t index = DivRounded(grid, r);
   int32_t best = kFarthestCandidate;
   int32_t position = grid * index;
@@ -222,7 +258,7 @@ int32_t QuantizeTime(const QuantizeSettings& s, int32_t tick, int32_t swingOffse
     const int32_t tripletGrid = 2 * grid / 3;
     if (tripletGrid > 0) consider(tripletGrid * DivRounded(tripletGrid, r), false);
   }
-  consider(gConductorState.clocksPerBar, false);
+  consider(bar.clocksPerBar, false);
   // Swing delays the odd positions of the straight grid only: a triplet or
   // the next bar line that wins keeps its own place (adding the offset there
   // would throw a recognised triplet off the beat it was recognised on).

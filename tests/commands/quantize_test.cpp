@@ -14,6 +14,7 @@
 
 #include "commands/event_walk.h"
 #include "core/message_journal.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
@@ -146,6 +147,25 @@ TEST_F(Quantize, TheEdgeCasesThatNameTheRule) {
   const QuantizeSettings triplets = Settings({96, 66, true, 100}, kQuantizeAttacks);
   // 4 from the triplet line at 64, 36 from 96: the triplet stays unswung.
   EXPECT_EQ(QuantizeTime(triplets, 1 + 60, SwingOffsetOf(triplets)), 1 + 64);
+}
+
+TEST_F(Quantize, BarsAreCountedFromTheMeterInForce) {
+  // 3/4 from bar 3 (tick 3073): a 1152-clock bar, whose next bar line is a
+  // candidate of its own.
+  gConductorState.beatsPerBar = 3;
+  gConductorState.clocksPerBeat = 384;
+  gConductorState.clocksPerBar = 1152;
+  ASSERT_EQ(SetTimeSignatureAt(2 * kBar + 1), noErr);
+  const QuantizeSettings s = Settings({256, 50, false, 100}, kQuantizeAttacks);
+  for (int32_t tick : {100, 1500, 3000, 3073, 3200, 4000, 4200, 4300, 5000, 6000}) {
+    const int32_t meterStart = tick < 2 * kBar + 1 ? 1 : 2 * kBar + 1;
+    const int32_t barLength = tick < 2 * kBar + 1 ? kBar : 1152;
+    const int32_t barStart = meterStart + (tick - meterStart) / barLength * barLength;
+    const int32_t r = tick - barStart;
+    int64_t position = RoundHalfAway(double(r) / 256) * 256;
+    if (std::llabs(r - barLength) <= std::llabs(r - position)) position = barLength;
+    EXPECT_EQ(QuantizeTime(s, tick, 0), barStart + position) << tick;
+  }
 }
 
 TEST_F(Quantize, AttacksAndReleasesOfTheRangeMoveOnTheTrack) {
