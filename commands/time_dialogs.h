@@ -6,8 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "core/ui_hooks.h"
-
 constexpr int16_t kShiftEventsDialog = 509;
 constexpr int32_t kShiftBarsItem = 3, kShiftBeatsItem = 4, kShiftClocksItem = 5;
 constexpr int32_t kShiftBehindItem = 6, kShiftAheadItem = 7;
