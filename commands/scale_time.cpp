@@ -5,6 +5,7 @@
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
+#include "commands/track_walks.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
@@ -61,15 +62,8 @@ void ScaleTrackTime(void* data) {
 }  // namespace
 
 void ScaleEventTimes(double factor) {
-  SeekSelectionStart();
-  if (gCurrentEvent == nullptr) return;
   const int32_t start = gSelectionStartTick;
-  const uint8_t* const blockEnd = CurrentTrackEventBlock().end;
-  for (TrackEvent* e = gCurrentEvent; EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time < gSelectionEndTick;) {
-    const int32_t length = CheckedEventLength(e, blockEnd);
-    if (length == 0) break;
-    gCurrentEvent = e;
-    const int32_t time = SplitEventStatus(e);
+  ForEachEventInRange([&](TrackEvent* e, int32_t time) {
     if (gEventWalkFilter2()) {
       e->time = int32_t(std::clamp(std::trunc((time - start) * factor + start), 1.0, double(INT32_MAX - 1)));
       if (gEventKind == kEventKindNote) {
@@ -83,8 +77,7 @@ void ScaleEventTimes(double factor) {
         sub->marker = kSubsectionMarker;
       }
     }
-    e = EventAfter(e, length);
-  }
+  });
   SortTrackEvents(gCurrentTrack->eventList);
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
+#include "commands/track_walks.h"
 #include "commands/time_commands_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -65,24 +66,16 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 }
 
 void ShiftTrackEvents(int32_t distance) {
-  SeekSelectionStart();
-  if (gCurrentEvent == nullptr) return;
-  const uint8_t* const blockEnd = CurrentTrackEventBlock().end;
   bool first = true;
   int32_t latestEnd = 0;
-  for (TrackEvent* e = gCurrentEvent; EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time < gSelectionEndTick;) {
-    const int32_t length = CheckedEventLength(e, blockEnd);
-    if (length == 0) break;
-    gCurrentEvent = e;
-    const int32_t time = SplitEventStatus(e);
+  ForEachEventInRange([&](TrackEvent* e, int32_t time) {
     if (gEventWalkFilter2()) {
       InitEventTemplate(e, int32_t(std::clamp<int64_t>(int64_t(time) + distance, 1, INT32_MAX - 1)));
       if (first) gFirstShiftedTime = e->time;
       first = false;
       latestEnd = std::max(latestEnd, EventEnd(e));
     }
-    e = EventAfter(e, length);
-  }
+  });
   SortTrackEvents(gCurrentTrack->eventList);
   if (first) gFirstShiftedTime = gSelectionStartTick;
   if (latestEnd > 0) ShrinkTrackEndIfPast(latestEnd);

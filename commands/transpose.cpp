@@ -188,14 +188,7 @@ void BuildDrumRowMap(const DrumRows& rows, int32_t n) {
 
 void TransposeEventsWithMap() {
   gLastTransposed.fill({0, 0, 0});
-  SeekSelectionStart();
-  if (gCurrentEvent == nullptr) return;
-  const uint8_t* const blockEnd = CurrentTrackEventBlock().end;
-  for (TrackEvent* e = gCurrentEvent; EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time < gSelectionEndTick;) {
-    const int32_t length = CheckedEventLength(e, blockEnd);
-    if (length == 0) break;
-    gCurrentEvent = e;
-    const int32_t time = SplitEventStatus(e);
+  ForEachEventInRange([&](TrackEvent* e, int32_t time) {
     if (IsNoteKind() && gEventWalkFilter()) {
       auto* note = reinterpret_cast<NoteEvent*>(e);
       const uint8_t old = note->pitch & (kPitchCount - 1);
@@ -211,8 +204,7 @@ void TransposeEventsWithMap() {
         pressure->data1 = sounding.pitch;
       }
     }
-    e = EventAfter(e, length);
-  }
+  });
 }
 
 void RunTransposeCommand() {
