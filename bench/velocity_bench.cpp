@@ -5,41 +5,17 @@
 // notes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
+#include "bench/note_track.h"
 #include "commands/event_walk.h"
 #include "commands/value_commands.h"
-#include "model/current_state.h"
-#include "model/selection_range.h"
 #include "model/track_event.h"
-#include "platform/layer.h"
 #include "platform/memory.h"
-#include "tests/support/song_support.h"
 
 namespace {
 
 constexpr int32_t kNoteSpacing = 24;
 
-// The one track of a tempo song holds n notes, 24 clocks apart.
-void PrepareNotes(int32_t n) {
-  if (!TbLayerStarted()) TbLayerInit(0x47);
-  static const Handle song = MakeTempoSong();
-  SetCurrentSection(song);
-  SetCurrentTrackIndex(0);
-  if (gCurrentTrack->eventList != 0) TbHandleDispose(gCurrentTrack->eventList);
-  const int32_t size = n * kLongEventSize + kEventEndRecordSize;
-  gCurrentTrack->eventList = TbHandleNewZeroed(size);
-  gCurrentTrack->eventBytes = size;
-  auto* notes = static_cast<NoteEvent*>(TbHandleDeref(gCurrentTrack->eventList));
-  for (int32_t i = 0; i < n; ++i) {
-    notes[i] = NoteEvent{1 + i * kNoteSpacing, 0, kEventKindNote, uint8_t(i % 128), uint8_t(i % 127), 64, 0, 0,
-                         kEventLongMarker, 12};
-  }
-  gSelectionStartTick = 1;
-  gSelectionEndTick = 1 + n * kNoteSpacing;
-  InstallTrackFilters();
-}
+void PrepareNotes(int32_t n) { PrepareNoteTrack(n, kNoteSpacing); }
 
 void BM_VelocityGradualPercent(benchmark::State& state) {
   PrepareNotes(int32_t(state.range(0)));

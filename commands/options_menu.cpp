@@ -3,17 +3,29 @@
 // editors' rows are redrawn after it.
 #include "commands/edit_commands.h"
 #include "commands/options_dialogs.h"
+#include "commands/quantize_dialog.h"
+#include "commands/shift_events.h"
+#include "commands/time_dialogs.h"
+#include "commands/transpose.h"
 #include "model/editors_hooks.h"
 
 namespace {
 
 // The menu's items by position (the keys send their own items).
 enum OptionsItem : int16_t {
+  kOptionsNudge = 0,
+  kOptionsQuantize = 1,
   kOptionsDuration = 2,
   kOptionsVelocity = 4,
   kOptionsChannel = 5,
   kOptionsLimit = 9,
+  kOptionsShift = 6,
   kOptionsThin = 10,
+  // The menu counts its separator: "Tempo..." is item 12 and "Time & Key
+  // Signatures..." item 13. The editors' up and down keys send item 12
+  // too, with the semitones as a non-zero argument.
+  kOptionsTempoOrTranspose = 12,
+  kOptionsSignatures = 13,
 };
 
 // The commands that need a range and open a dialog first.
@@ -23,17 +35,27 @@ void RequireRangeThen(void (*dialog)()) {
 
 }  // namespace
 
-void RunOptionsCommand(int16_t item, int16_t) {
+void RunOptionsCommand(int16_t item, int16_t argument) {
   GetEditFocusKind(1);
   switch (item) {
+    case kOptionsNudge: NudgeSelection(argument); break;
+    case kOptionsQuantize: QuantizeFromOptionsMenu(); break;
+    case kOptionsShift: RequireRangeThen([] { RunShiftEventsDialog(); }); break;
+    case kOptionsTempoOrTranspose:
+      if (argument != 0) {
+        TransposeBySemitones(argument);
+      } else {
+        RunTempoDialog();
+      }
+      break;
+    case kOptionsSignatures: RunTimeKeySignatureDialog(); break;
     case kOptionsDuration: RequireRangeThen(RunDurationDialog); break;
     case kOptionsVelocity: RequireRangeThen(RunVelocityDialog); break;
     case kOptionsChannel: RequireRangeThen(RunChannelDialog); break;
     case kOptionsLimit: RequireRangeThen(RunLimitDialog); break;
     case kOptionsThin: RequireRangeThen(RunThinDataDialog); break;
-    // Quantize, Transpose, Shift, continuous data, pitch bend, the tempo
-    // and signature dialogs, the nudge and the phrase shuffle are the time
-    // commands' items.
+    // The Transpose dialog, continuous data, pitch bend and the phrase
+    // shuffle are still to come.
     default: break;
   }
   gEditors.MarkEditorSlotsDirty();

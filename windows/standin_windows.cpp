@@ -27,12 +27,10 @@ void UpdateEffectsWindowDisplays() {}
 // item opens nothing and changes no setting.
 void RunThruPopup() {}
 
-// STAND-IN(windows): the Tempo and Time & Key Signatures dialogs and
-// the drags and popups that change the stored tempo and meter do not exist
-// yet; a click on their items changes nothing.
-void RunTempoDialog() {}
+// STAND-IN(windows): the drag and the popup that change the stored tempo
+// and meter from the Transport window do not exist yet; a click on their
+// items changes nothing.
 void DragTransportTempo(Point, bool) {}
-void RunTimeKeySignatureDialog() {}
 void RunTimeSignaturePresetPopup(const Rect*) {}
 
 // STAND-IN(windows): the Mixer and Effects windows have no contents to

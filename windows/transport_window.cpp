@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "commands/time_dialogs.h"
 #include "core/arithmetic.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"

@@ -1,0 +1,47 @@
+// The track the edit commands' benchmarks walk: the current track of a
+// one-track section holding n notes `spacing` clocks apart (pitch i mod
+// 128, velocity i mod 127, 12 clocks long), the edit range over all of
+// them and the track filters installed; the section is in 4/4 at 384
+// clocks per quarter with a conductor list, as a song is.
+#pragma once
+#include <cstdint>
+
+#include "commands/event_walk.h"
+#include "model/conductor_list.h"
+#include "model/current_state.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "platform/layer.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+
+constexpr uint8_t kBenchBeatsPerBar = 4;
+constexpr uint16_t kBenchClocksPerBeat = 384;
+
+inline void PrepareNoteTrack(int32_t n, int32_t spacing) {
+  if (!TbLayerStarted()) TbLayerInit(0x47);
+  static const Handle section = [] {
+    const Handle h = NewOneTrackSection();
+    TbHandleLock(h);
+    return h;
+  }();
+  SetCurrentSection(section);
+  if (gCurrentSection->conductorList == 0) {
+    gCurrentSection->defaultBeatsPerBar = kBenchBeatsPerBar;
+    gCurrentSection->defaultClocksPerBeat = kBenchClocksPerBeat;
+    CreateConductorList();
+  }
+  SetCurrentTrackIndex(0);
+  if (gCurrentTrack->eventList != 0) TbHandleDispose(gCurrentTrack->eventList);
+  const int32_t size = n * kLongEventSize + kEventEndRecordSize;
+  gCurrentTrack->eventList = TbHandleNewZeroed(size);
+  gCurrentTrack->eventBytes = size;
+  auto* notes = static_cast<NoteEvent*>(TbHandleDeref(gCurrentTrack->eventList));
+  for (int32_t i = 0; i < n; ++i) {
+    notes[i] = NoteEvent{1 + i * spacing, 0, kEventKindNote, uint8_t(i % 128), uint8_t(i % 127), 64, 0, 0,
+                         kEventLongMarker, 12};
+  }
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 1 + n * spacing;
+  InstallTrackFilters();
+}

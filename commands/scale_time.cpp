@@ -1,0 +1,107 @@
+#include "commands/scale_time.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "commands/edit_commands.h"
+#include "commands/event_walk.h"
+#include "commands/track_walks.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_event.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/event_list_sort.h"
+#include "model/iterators.h"
+#include "model/markers.h"
+#include "model/section.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/track_end.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+
+namespace {
+
+constexpr int32_t kLongestDuration = 65535;
+constexpr int32_t kLongestSubsection = 0xFFFFFF;
+constexpr int32_t kSubsectionLowBits = 16;
+constexpr uint8_t kSubsectionMarker = 1;
+// Every conductor event type: time signatures, tempos, keys, master volume.
+constexpr uint32_t kAllConductorTypes = (1u << kConductorTimeSignature) | (1u << kConductorTempo) |
+                                        (1u << kConductorKeySignature) | (1u << kConductorMasterVolume);
+
+int32_t ScaledLength(int32_t length, double factor, int32_t longest) {
+  return int32_t(std::clamp(std::trunc(length * factor), 1.0, double(longest)));
+}
+
+bool EveryTrackSelected() {
+  const int32_t count = gCurrentSection->trackCount;
+  for (int32_t i = 0; i < count; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t != nullptr && !IsTrackSelected(t)) return false;
+  }
+  return count > 0;
+}
+
+void ScaleTrackTime(void* data) {
+  const double factor = *static_cast<const double*>(data);
+  const int32_t endBefore = gCurrentTrack->endTick;
+  ScaleEventTimes(factor);
+  const int32_t last = endBefore - 1;
+  if (gSelectionStartTick < last && last < gSelectionEndTick) {
+    const double scaled = std::trunc((last - gSelectionStartTick) * factor + gSelectionStartTick);
+    SetTrackEndRoundedToBar(int32_t(std::clamp(scaled, 1.0, double(INT32_MAX - 1))), false);
+  } else {
+    RecalcTrackEnd(true);
+  }
+}
+
+}  // namespace
+
+void ScaleEventTimes(double factor) {
+  const int32_t start = gSelectionStartTick;
+  ForEachEventInRange([&](TrackEvent* e, int32_t time) {
+    if (gEventWalkFilter2()) {
+      e->time = int32_t(std::clamp(std::trunc((time - start) * factor + start), 1.0, double(INT32_MAX - 1)));
+      if (gEventKind == kEventKindNote) {
+        auto* note = reinterpret_cast<NoteEvent*>(e);
+        if (note->duration != 0) note->duration = uint16_t(ScaledLength(note->duration, factor, kLongestDuration));
+      } else if (gEventKind == kEventKindSubsection) {
+        auto* sub = reinterpret_cast<SubsectionEvent*>(e);
+        const int32_t scaled = ScaledLength(SubsectionEventLength(e), factor, kLongestSubsection);
+        sub->lengthLow = uint16_t(scaled);
+        sub->lengthHigh = uint8_t(scaled >> kSubsectionLowBits);
+        sub->marker = kSubsectionMarker;
+      }
+    }
+  });
+  SortTrackEvents(gCurrentTrack->eventList);
+}
+
+void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
+  if (denominator == 0 || gCurrentSection == nullptr) return;
+  double factor = double(numerator) / double(denominator);
+  if (!(factor > 0.0) || !std::isfinite(factor)) return;
+  ForEachSelectedTrackWithEvents(ScaleTrackTime, &factor);
+  if (EveryTrackSelected()) {
+    ScaleMarkerTimes(factor);
+    if (scaleConductor) ScaleConductorTimes(kAllConductorTypes, factor);
+  }
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
+}
+
+namespace {
+
+void SetUndoKindScaleTime() { SetCurrentUndoKind(kUndoKindScaleTime); }
+
+}  // namespace
+
+void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
+  if (!RequireTimeSelection()) return;
+  if (RunUndoable(SetUndoKindScaleTime) == 0) return;
+  ScaleTime(numerator, denominator, scaleConductor);
+}

@@ -1,0 +1,115 @@
+#include "commands/shift_events.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "commands/edit_commands.h"
+#include "commands/event_walk.h"
+#include "commands/track_walks.h"
+#include "commands/time_commands_hooks.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/event_list_sort.h"
+#include "model/iterators.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/track_end.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
+#include "model/undo_wrappers.h"
+
+int32_t gShiftDistance = 0;
+uint32_t gNudgeTime = 24;
+int32_t gFirstShiftedTime = 0;
+
+namespace {
+
+constexpr uint32_t kNudgeClocksMask = 0x7FFFFFFFu;
+
+// The section whose shift the current undo step holds.
+Handle gShiftStepSection = 0;
+
+void SetUndoKindShift() { SetCurrentUndoKind(kUndoKindShift); }
+
+// A shift continues the undo step of the one before it when nothing came
+// between and it moves the same tracks of the same section: the step's
+// snapshot then still holds everything this one changes. Never after an
+// undo: the redo record would no longer fit the song.
+bool ContinuesShiftStep() {
+  const UndoRecord* record = GetCurrentUndoRecord();
+  return record != nullptr && !CanRedo() && record->kind == kUndoKindShift && gShiftStepSection == gCurrentSectionHandle &&
+         std::memcmp(&record->selection, &gTrackSelection, sizeof gTrackSelection) == 0;
+}
+
+int32_t EventEnd(const TrackEvent* e) {
+  switch (e->status & 0xF0) {
+    case kEventKindNote:
+      return e->time + reinterpret_cast<const NoteEvent*>(e)->duration;
+    case kEventKindSubsection:
+      return e->time + SubsectionEventLength(e);
+    default:
+      return e->time;
+  }
+}
+
+void ShiftStep(void* data) { ShiftTrackEvents(*static_cast<const int32_t*>(data)); }
+
+}  // namespace
+
+int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, bool ahead) {
+  const int32_t position = BarBeatClockToTicks(bars, beats, clocks);
+  return ahead ? 1 - position : position - 1;
+}
+
+void ShiftTrackEvents(int32_t distance) {
+  bool first = true;
+  int32_t latestEnd = 0;
+  ForEachEventInRange([&](TrackEvent* e, int32_t time) {
+    if (gEventWalkFilter2()) {
+      InitEventTemplate(e, int32_t(std::clamp<int64_t>(int64_t(time) + distance, 1, INT32_MAX - 1)));
+      if (first) gFirstShiftedTime = e->time;
+      first = false;
+      latestEnd = std::max(latestEnd, EventEnd(e));
+    }
+  });
+  SortTrackEvents(gCurrentTrack->eventList);
+  if (first) gFirstShiftedTime = gSelectionStartTick;
+  if (latestEnd > 0) ShrinkTrackEndIfPast(latestEnd);
+}
+
+void MoveSelectionBy(int32_t distance) {
+  SetRangeTicks(int32_t(std::max<int64_t>(1, int64_t(gSelectionStartTick) + distance)),
+                int32_t(std::max<int64_t>(1, int64_t(gSelectionEndTick) + distance)));
+}
+
+void RunShift(int32_t distance) {
+  if (!ContinuesShiftStep()) {
+    if (RunUndoable(SetUndoKindShift) == 0) return;
+    gShiftStepSection = gCurrentSectionHandle;
+  }
+  gFirstShiftedTime = 0;
+  ForEachSelectedTrackWithEvents(ShiftStep, &distance);
+  MoveSelectionBy(distance);
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
+}
+
+int32_t GetNudgeAmount(int32_t direction) {
+  const int32_t amount = (gNudgeTime & kNudgeByPixel) != 0 ? std::max(gTimeCommandsHooks.ClocksPerEditorPixel(), 1)
+                                                           : int32_t(gNudgeTime & kNudgeClocksMask);
+  return direction <= 0 ? -amount : amount;
+}
+
+void NudgeSelection(int32_t direction) {
+  const int32_t distance = GetNudgeAmount(direction);
+  gFirstShiftedTime = 0;
+  if (IsSelectionNonEmpty()) {
+    RunShift(distance);
+  } else {
+    MoveSelectionBy(distance);
+  }
+}

@@ -1,0 +1,31 @@
+// Tempo changes over a range of ticks as the Tempo dialog and the
+// transport's tempo field make them: one tempo, a gradual change one
+// sixteenth at a time, and a tempo put only where it differs from the one
+// in force. Tempos are in tenths of a beat per minute. User-interface
+// thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// At tick 1 the section's default tempo, elsewhere a tempo event; nothing
+// when the tempo equals the one in force at the tick.
+OSErr SetTempoIfChanged(int32_t tempo, int32_t tick);
+
+// The choices that rewrite the tempos of [start, end): "To" one tempo, or a
+// change from one tempo to another.
+struct TempoChange {
+  int32_t start;
+  int32_t end;
+  bool gradual;
+  int32_t from;  // the one tempo of "To", or the first of the change
+  int32_t to;    // the last of the change
+};
+// Inside the caller's undo step: the range's tempo events are replaced by
+// the change, the tempo that followed the range is put back at its end
+// (unless the range reaches the section's end), the tempo scale returns to
+// 1.0 and the section length and marker times follow.
+void ApplyTempoChange(const TempoChange& change);
+// One undo step named "Tempo" over the edit range (the whole section
+// without one).
+void RunTempoChange(TempoChange change);

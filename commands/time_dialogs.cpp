@@ -1,0 +1,264 @@
+#include "commands/time_dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/shift_events.h"
+#include "commands/signatures.h"
+#include "commands/tempo_changes.h"
+#include "core/key_signatures.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "model/section.h"
+#include "model/selection_range.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
+#include "ui/modal_dialogs.h"
+
+namespace {
+
+constexpr int32_t kSemitones = 12;
+constexpr int32_t kMiddleOctaveC = 60;
+constexpr int32_t kFifthsPerStep = 7;     // a circle-of-fifths step is 7 semitones
+constexpr int32_t kMinorBelowMajor = 9;   // a minor tonic lies 3 below its major's
+constexpr uint8_t kKeyPositionMask = 0x3F;
+constexpr uint8_t kKeyMinor = 0x80;
+constexpr int32_t kQuartersPerWhole = 4;
+constexpr double kTenthsPerBeat = 10.0;
+constexpr size_t kFieldTextSize = 32;
+
+bool Checked(HWND dialog, int32_t item) { return IsDlgButtonChecked(dialog, item) != 0; }
+
+std::string FieldText(HWND dialog, int32_t item) {
+  char text[kFieldTextSize] = {};
+  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+  return text;
+}
+
+// A tempo in tenths shown as beats per minute with one decimal.
+void SetTempoField(HWND dialog, int32_t item, int32_t tenths) {
+  char text[kFieldTextSize];
+  std::snprintf(text, sizeof text, "%d.%d", tenths / 10, tenths % 10);
+  SetDlgItemText(dialog, item, text);
+}
+int32_t TempoField(HWND dialog, int32_t item) {
+  return int32_t(std::lround(std::strtod(FieldText(dialog, item).c_str(), nullptr) * kTenthsPerBeat));
+}
+
+int32_t TempoInForce(int32_t tick) {
+  ConductorState state{};
+  GetConductorStateAt(tick, gCurrentSection, &state);
+  return state.tempo;
+}
+
+// The tempo dialog's span: the edit range, or the whole section.
+void TempoSpan(int32_t* start, int32_t* end) {
+  *start = gSelectionStartTick;
+  *end = gSelectionEndTick;
+  if (*end <= *start) {
+    *start = 1;
+    *end = std::max(gCurrentSection->sectionLength, 2);
+  }
+}
+
+// ---- Shift Events ----------------------------------------------------------
+
+intptr_t ShiftEventsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    int32_t bar = 0, beat = 0, clock = 0;
+    TicksToBarBeatClock(std::abs(gShiftDistance) + 1, &bar, &beat, &clock);
+    SetDlgItemInt(dialog, kShiftBarsItem, UINT(bar), false);
+    SetDlgItemInt(dialog, kShiftBeatsItem, UINT(beat), false);
+    SetDlgItemInt(dialog, kShiftClocksItem, UINT(clock), false);
+    CheckDlgButton(dialog, gShiftDistance < 0 ? kShiftAheadItem : kShiftBehindItem, 1);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  switch (const int32_t item = LOWORD(wParam); item) {
+    case kShiftBehindItem:
+    case kShiftAheadItem:
+      CheckDlgButton(dialog, kShiftBehindItem, item == kShiftBehindItem ? 1 : 0);
+      CheckDlgButton(dialog, kShiftAheadItem, item == kShiftAheadItem ? 1 : 0);
+      break;
+    case kItemOk:
+      gShiftDistance = ShiftDistanceFromFields(std::max(GetDialogItemNumber(dialog, kShiftBarsItem), 0),
+                                               std::max(GetDialogItemNumber(dialog, kShiftBeatsItem), 0),
+                                               std::max(GetDialogItemNumber(dialog, kShiftClocksItem), 0),
+                                               Checked(dialog, kShiftAheadItem));
+      EndDialog(dialog, item);
+      break;
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+// ---- Tempo -----------------------------------------------------------------
+
+intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    int32_t start = 0, end = 0;
+    TempoSpan(&start, &end);
+    SetTempoField(dialog, kTempoValueItem, TempoInForce(start));
+    SetTempoField(dialog, kTempoFromItem, TempoInForce(start));
+    SetTempoField(dialog, kTempoToItem, TempoInForce(end));
+    CheckDlgButton(dialog, kTempoSetItem, 1);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  // Typing into a tempo field chooses its way of changing.
+  if (lParam != 0 && HIWORD(wParam) == EN_CHANGE) {
+    const bool gradual = item == kTempoFromItem || item == kTempoToItem;
+    if (gradual || item == kTempoValueItem) {
+      CheckDlgButton(dialog, kTempoSetItem, gradual ? 0 : 1);
+      CheckDlgButton(dialog, kTempoGradualItem, gradual ? 1 : 0);
+    }
+    return 1;
+  }
+  switch (item) {
+    case kTempoSetItem:
+    case kTempoGradualItem:
+      CheckDlgButton(dialog, kTempoSetItem, item == kTempoSetItem ? 1 : 0);
+      CheckDlgButton(dialog, kTempoGradualItem, item == kTempoGradualItem ? 1 : 0);
+      break;
+    case kItemOk: {
+      TempoChange change{};
+      TempoSpan(&change.start, &change.end);
+      change.gradual = Checked(dialog, kTempoGradualItem);
+      change.from = TempoField(dialog, change.gradual ? kTempoFromItem : kTempoValueItem);
+      change.to = TempoField(dialog, kTempoToItem);
+      EndDialog(dialog, item);
+      RunTempoChange(change);
+      break;
+    }
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+// ---- Time & Key Signatures --------------------------------------------------
+
+uint8_t gSignatureChecks = 0;  // which of the three boxes were on last time
+constexpr uint8_t kCheckMeter = 0x02, kCheckKey = 0x04, kCheckPattern = 0x08;
+std::vector<int32_t> gSignaturePattern;
+bool gDialogMinor = false;
+
+void ShowMode(HWND dialog) { SetDlgItemText(dialog, kSignatureModeItem, gDialogMinor ? "Minor" : "Major"); }
+
+// The tonic of a key byte as a note of the middle octave.
+int32_t TonicNoteOfKey(uint8_t key) {
+  const int32_t major = (key & kKeyPositionMask) * kFifthsPerStep % kSemitones;
+  return kMiddleOctaveC + ((key & kKeyMinor) != 0 ? (major + kMinorBelowMajor) % kSemitones : major);
+}
+
+void FillSignatureDialog(HWND dialog) {
+  int32_t fromBar = 0;
+  int32_t toBar = TicksToBarCeil(gCurrentSection->sectionLength);
+  if (IsSelectionNonEmpty()) {
+    fromBar = TicksToBarFloor(gSelectionStartTick);
+    toBar = TicksToBarCeil(gSelectionEndTick);
+  }
+  SetDlgItemInt(dialog, kSignatureFromBarItem, UINT(fromBar + 1), false);
+  SetDlgItemInt(dialog, kSignatureToBarItem, UINT(toBar + 1), false);
+  ConductorState state{};
+  GetConductorStateAt(BarToTicks(fromBar), gCurrentSection, &state);
+  const int32_t whole = kQuartersPerWhole * gDocClocksPerQuarter;
+  SetDlgItemInt(dialog, kSignatureNumeratorItem, UINT(state.beatsPerBar), false);
+  SetDlgItemInt(dialog, kSignatureDenominatorItem, UINT(state.clocksPerBeat > 0 ? whole / state.clocksPerBeat : 4), false);
+  if ((gSignatureChecks & kCheckPattern) != 0 && !gSignaturePattern.empty()) {
+    int32_t sum = 0;
+    for (size_t i = 0; i < gSignaturePattern.size(); ++i) {
+      SetDlgItemInt(dialog, kSignatureFirstPatternItem + int32_t(i), UINT(gSignaturePattern[i]), false);
+      sum += gSignaturePattern[i];
+    }
+    SetDlgItemInt(dialog, kSignatureNumeratorItem, UINT(sum), false);
+  }
+  const uint8_t key = GetKeyAt(BarToTicks(fromBar), &state);
+  gDialogMinor = (key & kKeyMinor) != 0;
+  SetDlgItemInt(dialog, kSignatureKeyNoteItem, UINT(TonicNoteOfKey(key)), false);
+  ShowMode(dialog);
+  CheckDlgButton(dialog, kSignatureSetMeterItem, (gSignatureChecks & kCheckMeter) ? 1 : 0);
+  CheckDlgButton(dialog, kSignatureSetKeyItem, (gSignatureChecks & kCheckKey) ? 1 : 0);
+  CheckDlgButton(dialog, kSignaturePatternCheckItem, (gSignatureChecks & kCheckPattern) ? 1 : 0);
+}
+
+SignatureChange ReadSignatureDialog(HWND dialog) {
+  SignatureChange c{};
+  c.fromBar = GetDialogItemNumber(dialog, kSignatureFromBarItem);
+  c.toBar = GetDialogItemNumber(dialog, kSignatureToBarItem);
+  c.setMeter = Checked(dialog, kSignatureSetMeterItem);
+  c.numerator = GetDialogItemNumber(dialog, kSignatureNumeratorItem);
+  c.denominator = GetDialogItemNumber(dialog, kSignatureDenominatorItem);
+  if (Checked(dialog, kSignaturePatternCheckItem)) {
+    for (int32_t item = kSignatureFirstPatternItem; item <= kSignatureLastPatternItem; ++item) {
+      const int32_t n = GetDialogItemNumber(dialog, item);
+      if (n <= 0) break;
+      c.pattern.push_back(n);
+    }
+  }
+  c.setKey = Checked(dialog, kSignatureSetKeyItem);
+  c.keyNote = GetDialogItemNumber(dialog, kSignatureKeyNoteItem);
+  c.minor = gDialogMinor;
+  return c;
+}
+
+intptr_t SignatureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    FillSignatureDialog(dialog);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  switch (const int32_t item = LOWORD(wParam); item) {
+    case kSignatureModeItem:
+      gDialogMinor = !gDialogMinor;
+      ShowMode(dialog);
+      break;
+    case kItemOk: {
+      const SignatureChange change = ReadSignatureDialog(dialog);
+      gSignatureChecks = uint8_t((change.setMeter ? kCheckMeter : 0) | (change.setKey ? kCheckKey : 0) |
+                                 (change.pattern.empty() ? 0 : kCheckPattern));
+      gSignaturePattern = change.pattern;
+      EndDialog(dialog, item);
+      RunSignatureChange(change);
+      break;
+    }
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t RunShiftEventsDialog() {
+  const int32_t item = RunModalDialog(kShiftEventsDialog, ShiftEventsDialogProc, nullptr);
+  if (item == kItemOk) RunShift(gShiftDistance);
+  return item;
+}
+
+void RunTempoDialog() {
+  if (gCurrentSection != nullptr) RunModalDialog(kTempoDialog, TempoDialogProc, nullptr);
+}
+
+void RunTimeKeySignatureDialog() {
+  if (gCurrentSection != nullptr) RunModalDialog(kSignaturesDialog, SignatureDialogProc, nullptr);
+}

@@ -1,0 +1,36 @@
+// The walk the range commands of the Options menu share: a command's step
+// runs on each selected track that has events, then on the tracks of the
+// sections that the track's subsection events play inside the edit range
+// (with the range in that section's own ticks). gWalkAbort stops it.
+#pragma once
+#include <cstdint>
+
+#include "commands/event_walk.h"
+#include "model/event_list.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+
+using TrackStep = void (*)(void* data);
+
+void ForEachSelectedTrackDeep(TrackStep step, void* data);
+
+// Visits the current track's events of the edit range in list order, from
+// the first at or after its start while their time lies before its end:
+// each becomes gCurrentEvent with its kind split (gEventKind,
+// gEventChannel) and visit(event, time) runs. The list must neither grow
+// nor shrink meanwhile; a visit may re-time the event. Stops at the end
+// record or at a damaged record.
+template <class Visit>
+void ForEachEventInRange(Visit visit) {
+  SeekSelectionStart();
+  if (gCurrentEvent == nullptr) return;
+  const uint8_t* const blockEnd = CurrentTrackEventBlock().end;
+  for (TrackEvent* e = gCurrentEvent; EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time < gSelectionEndTick;) {
+    const int32_t length = CheckedEventLength(e, blockEnd);
+    if (length == 0) break;
+    gCurrentEvent = e;
+    const int32_t time = SplitEventStatus(e);
+    visit(e, time);
+    e = EventAfter(e, length);
+  }
+}

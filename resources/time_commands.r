@@ -1,0 +1,82 @@
+# The Options menu's dialogs that move notes in time. Quantize: items 3 and
+# 4 choose what moves (attacks, releases), 7 recognises triplets, 8 is the
+# grid mode, 11 the grid in clocks, 13 the strength in percent (0 to 200),
+# 14 the swing in percent (50 straight).
+
+resource 'KDLG' 500 "Quantize" {
+  bounds 0 0 236 320
+  title "Quantize"
+  item 3 checkbox rect 16 16 36 150 "Attacks"
+  item 4 checkbox rect 16 160 36 304 "Releases"
+  item 8 radio rect 48 16 68 150 "Quantize to:"
+  item 11 edit rect 48 160 68 230 ""
+  item 9 static rect 48 238 68 304 "clocks"
+  item 7 checkbox rect 76 16 96 304 "Recognize Triplets"
+  item 12 static rect 108 16 128 150 "Strength %"
+  item 13 edit rect 108 160 128 230 ""
+  item 15 static rect 136 16 156 150 "Swing %"
+  item 14 edit rect 136 160 156 230 ""
+  item 2 button rect 196 132 220 212 "Cancel"
+  item 1 button rect 196 220 220 300 "OK" default
+}
+
+# Shift Events: the distance as bar, beat and clock (3 to 5, a position
+# counted from the song's start) and its direction (6 later, 7 earlier).
+resource 'KDLG' 509 "Shift Events" {
+  bounds 0 0 176 320
+  title "Shift Events"
+  item 8 static rect 16 16 34 96 "Bars"
+  item 9 static rect 16 112 34 192 "Beats"
+  item 10 static rect 16 208 34 288 "Clocks"
+  item 3 edit rect 40 16 60 96 ""
+  item 4 edit rect 40 112 60 192 ""
+  item 5 edit rect 40 208 60 288 ""
+  item 6 radio rect 72 16 92 304 "Behind (to the right)"
+  item 7 radio rect 96 16 116 304 "Ahead  (to the left)"
+  item 2 button rect 136 132 160 212 "Cancel"
+  item 1 button rect 136 220 160 300 "OK" default
+}
+
+# Tempo: 3 one tempo (field 6), 4 a gradual change from field 7 to field 8;
+# tempos in beats per minute with one decimal.
+resource 'KDLG' 524 "Tempo" {
+  bounds 0 0 152 360
+  title "Tempo"
+  item 3 radio rect 16 16 36 200 "To"
+  item 6 edit rect 16 208 36 280 ""
+  item 4 radio rect 48 16 68 200 "To change gradually from"
+  item 7 edit rect 48 208 68 280 ""
+  item 11 static rect 76 168 96 200 "to"
+  item 8 edit rect 76 208 96 280 ""
+  item 2 button rect 112 172 136 252 "Cancel"
+  item 1 button rect 112 260 136 340 "OK" default
+}
+
+# Time & Key Signatures: bars 3 to 4 (the "to" bar keeps its own), 5 sets
+# the meter of 6 over 7, 16 lays the pattern of 17 to 23 (bar numerators),
+# 9 sets the key of note 10 in the mode 12 shows (a click toggles it).
+resource 'KDLG' 502 "Time & Key Signatures" {
+  bounds 0 0 248 440
+  title "Time & Key Signatures"
+  item 13 static rect 16 16 36 96 "From bar"
+  item 3 edit rect 16 104 36 168 ""
+  item 14 static rect 16 184 36 248 "to bar"
+  item 4 edit rect 16 256 36 320 ""
+  item 5 checkbox rect 48 16 68 200 "Set Time Signature to:"
+  item 6 edit rect 48 208 68 248 ""
+  item 15 static rect 48 252 68 264 "/"
+  item 7 edit rect 48 268 68 308 ""
+  item 16 checkbox rect 80 16 100 200 "Use repeating pattern of:"
+  item 17 edit rect 80 208 100 232 ""
+  item 18 edit rect 80 236 100 260 ""
+  item 19 edit rect 80 264 100 288 ""
+  item 20 edit rect 80 292 100 316 ""
+  item 21 edit rect 80 320 100 344 ""
+  item 22 edit rect 80 348 100 372 ""
+  item 23 edit rect 80 376 100 400 ""
+  item 9 checkbox rect 120 16 140 200 "Set Key Signature to:"
+  item 10 edit rect 120 208 140 248 ""
+  item 12 button rect 120 256 140 336 "Major"
+  item 2 button rect 208 252 232 332 "Cancel"
+  item 1 button rect 208 340 232 420 "OK" default
+}

@@ -1,0 +1,102 @@
+// Scaling the time of a range on a 4/4 song at 384 clocks per quarter: event
+// times, note durations and subsection lengths of the selected tracks, and
+// with every track selected the markers and tempo events of the range; each
+// value computed here from the rule (start + truncate((t - start) x n / d),
+// lengths truncated but at least 1).
+#include "commands/scale_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
+#include "model/markers.h"
+#include "tests/commands/command_song_fixture.h"
+
+namespace {
+
+int32_t Scaled(int32_t t, int32_t start, int32_t n, int32_t d) {
+  return start + int32_t(std::trunc(double(t - start) * n / d));
+}
+int32_t ScaledLength(int32_t l, int32_t n, int32_t d) {
+  return std::max(1, int32_t(std::trunc(double(l) * n / d)));
+}
+
+class ScaleTimeTest : public CommandSong {
+ protected:
+  void SetUp() override { MakeCommandSong(2); }
+};
+
+TEST_F(ScaleTimeTest, EventsOfTheRangeOnSelectedTracksScaleByTheRatio) {
+  struct Case {
+    int32_t start, end, n, d;
+  };
+  const std::vector<Ev> given = {NoteEv(100, 60, 90, 96), NoteEv(385, 62, 90, 96), ShortEv(600, 0xB0, 7, 100),
+                                 NoteEv(1000, 64, 90, 2),  NoteEv(1536, 65, 90, 0), NoteEv(3000, 67, 90, 50)};
+  const Case cases[] = {{1, 1537, 2, 1}, {1, 1537, 1, 3}, {300, 1200, 3, 2}, {101, 2000, 5, 7}};
+  for (const Case& c : cases) {
+    Give(0, given);
+    Give(1, given);
+    SelectTrackRange(0, 0);
+    SelectRange(c.start, c.end);
+    RunScaleTime(c.n, c.d, false);
+    std::vector<Ev> expected;
+    for (Ev e : given) {
+      if (e.time >= c.start && e.time < c.end) {
+        e.time = Scaled(e.time, c.start, c.n, c.d);
+        if (e.IsNote() && e.duration != 0) e.duration = ScaledLength(e.duration, c.n, c.d);
+      }
+      expected.push_back(e);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    EXPECT_EQ(Read(0), expected) << c.n << "/" << c.d << " over " << c.start << ".." << c.end;
+    EXPECT_EQ(Read(1), given);
+    UndoLastStep();
+    EXPECT_EQ(Read(0), given);
+    DisposeHandleAndClear(&TrackAt(0)->eventList);
+    DisposeHandleAndClear(&TrackAt(1)->eventList);
+  }
+  // The cases of the rule's own words.
+  EXPECT_EQ(Scaled(385, 1, 2, 1), 769);
+  EXPECT_EQ(Scaled(101, 1, 1, 3), 34);
+  EXPECT_EQ(ScaledLength(2, 1, 3), 1);
+}
+
+TEST_F(ScaleTimeTest, SubsectionLengthsMarkersAndTempoEventsFollowWhenEveryTrackIsSelected) {
+  SetCurrentTrackIndex(0);
+  SelectTrackRange(0, 1);
+  SelectRange(1, 3073);
+  // A placement 70,000 clocks long (its length's bits 16-23 in their own byte).
+  const SubsectionEvent placement{400, 0, kEventKindSubsection, 0, 0, 1, 0, kEventLongMarker, uint16_t(70000 & 0xFFFF)};
+  const auto* b = reinterpret_cast<const uint8_t*>(&placement);
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), std::vector<uint8_t>(b, b + sizeof placement)));
+  ASSERT_EQ(AddMarker(PStringLiteral("Verse"), 769, 0, false, 0), noErr);
+  ASSERT_EQ(AddMarker(PStringLiteral("Coda"), 5000, 0, false, 0), noErr);
+  ASSERT_EQ(SetTempoAt(1537, 1000), noErr);
+  RunScaleTime(3, 2, true);
+  const auto* sub = static_cast<const SubsectionEvent*>(TbHandleDeref(TrackAt(0)->eventList));
+  EXPECT_EQ(int32_t{sub->time}, Scaled(400, 1, 3, 2));
+  EXPECT_EQ(SubsectionEventLength(reinterpret_cast<const TrackEvent*>(sub)), ScaledLength(70000, 3, 2));
+  EXPECT_EQ(int32_t{GetMarker(0)->time}, Scaled(769, 1, 3, 2));
+  EXPECT_EQ(int32_t{GetMarker(1)->time}, 5000);  // beyond the range
+  const ConductorEvent* tempo = GetConductorList(gCurrentSection);
+  ASSERT_EQ(tempo->type, kConductorTempo);
+  EXPECT_EQ(int32_t{tempo->time}, Scaled(1537, 1, 3, 2));
+}
+
+TEST_F(ScaleTimeTest, AZeroDenominatorOrAnEmptyRangeChangesNothing) {
+  const std::vector<Ev> given = {NoteEv(100, 60, 90, 96)};
+  Give(0, given);
+  SelectTrackRange(0, 0);
+  SelectRange(1, 1537);
+  RunScaleTime(2, 0, false);
+  EXPECT_EQ(Read(0), given);
+  SelectRange(50, 50);
+  RunScaleTime(2, 1, false);
+  EXPECT_EQ(Read(0), given);
+}
+
+}  // namespace
