@@ -11,7 +11,6 @@ void RunOptionsCommand(int16_t, int16_t) {}
 void ExpandCommand(int16_t) {}
 int16_t GetEditFocusKind(int16_t) { return 0; }
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
-void LayoutEventListColumns() {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void InstallInputEventFilter() {}
