@@ -39,6 +39,7 @@
 #include "ui/numeric_entry.h"
 #include "ui/popup_menus.h"
 #include "ui/scroll_bars.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/shell_commands.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
@@ -53,7 +54,7 @@ constexpr int16_t kGotoBarGap = 3, kGotoBarRightPadding = 8, kBoxTextInset = 3;
 constexpr int16_t kLabelInset = 4;
 constexpr int16_t kHeaderGap = 2;
 constexpr int16_t kInsertTitleEntry = 19, kFilterTitleEntry = 20, kShowAllButEntry = 21, kFilterAllButEntry = 22;
-constexpr int16_t kInsertLabelEntry = 16, kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", from 0
+constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", from 0
 constexpr int16_t kLastBar = 9999, kBarDigits = 4;
 // The scheme's colours of the event lists.
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
@@ -78,15 +79,6 @@ Rect ListBounds() {
 
 int16_t BoxesBottom() { return int16_t(kInsertBoxTop + RowHeight() + RowHeight() + kBoxExtraHeight); }
 
-void DrawText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit) {
-  uint8_t fitted[256];
-  TbPenMoveTo(x, baseline);
-  TbTextDraw(limit > 0 ? FitPStringToWidth(text, fitted, limit, false) : text);
-}
-void DrawRightAligned(int16_t right, int16_t baseline, ConstStringPtr text) {
-  TbPenMoveTo(int16_t(right - TbTextWidth(text)), baseline);
-  TbTextDraw(text);
-}
 
 StringPtr MiscString(int16_t entry, StringPtr text) { return GetMiscString(entry, text); }
 StringPtr ListString(int16_t entry, StringPtr text) {
@@ -99,7 +91,7 @@ void DrawBox(EventHeaderBox which, ConstStringPtr text) {
   GetEventHeaderBox(which, &box);
   TbRectErase(&box);
   TbRectFrame(&box);
-  DrawText(int16_t(box.left + kBoxTextInset), int16_t(box.bottom - kBoxTextInset - gListTextHeight), text,
+  DrawListText(int16_t(box.left + kBoxTextInset), int16_t(box.bottom - kBoxTextInset - gListTextHeight), text,
            int16_t(box.right - box.left - 2 * kBoxTextInset));
 }
 
@@ -120,12 +112,12 @@ void DrawHeader() {
   std::memcpy(text + text[0] + 1, name + 1, size_t(n));
   text[0] = uint8_t(text[0] + n);
   DrawBox(kBoxTrack, text);
-  DrawBox(kBoxInsert, MiscString(kInsertLabelEntry, text));
+  DrawBox(kBoxInsert, MiscString(kMiscInsertLabel, text));
   DrawBox(kBoxFilter, MiscString(kFilterLabelEntry, text));
   // "Goto Bar" and its value: the bar of the first visible row.
   Rect gotoBox{};
   GetEventHeaderBox(kBoxGotoBar, &gotoBox);
-  DrawText(gEventListColumns[kColumnBar].left, int16_t(gotoBox.bottom - kBoxTextInset - gListTextHeight),
+  DrawListText(gEventListColumns[kColumnBar].left, int16_t(gotoBox.bottom - kBoxTextInset - gListTextHeight),
            MiscString(kGotoBarLabelEntry, text), 0);
   TbRectErase(&gotoBox);
   TbRectFrame(&gotoBox);
@@ -138,24 +130,17 @@ void DrawHeader() {
   }
   std::snprintf(reinterpret_cast<char*>(text + 1), 250, "%d", bar + 1);
   text[0] = uint8_t(std::strlen(reinterpret_cast<char*>(text + 1)));
-  DrawRightAligned(int16_t(gotoBox.right - kBoxTextInset), int16_t(gotoBox.bottom - kBoxTextInset - gListTextHeight),
+  DrawListTextRight(int16_t(gotoBox.right - kBoxTextInset), int16_t(gotoBox.bottom - kBoxTextInset - gListTextHeight),
                    text);
   // The column titles, one list line above the rows.
   const int16_t baseline = int16_t(EventListTop() - 1 - gListTextHeight);
   const EventListColumnEdges* c = gEventListColumns;
-  if (gDocHeader.eventListDisplay != 0) {
-    for (int16_t i = 0; i < 5; ++i) DrawText(c[kColumnBar + i].left, baseline, ListString(kEntryTimeTitles + 3 + i, text), 0);
-  } else if (gEventListLabelsFit) {
-    for (int16_t i = 0; i < 3; ++i) DrawText(c[kColumnBar + i].left, baseline, ListString(kEntryTimeTitles + i, text), 0);
-  } else {
-    DrawText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text), 0);
-  }
-  DrawText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, ListString(kEntryEventTitle, text), 0);
+  DrawTimeColumnTitles(baseline);
   if (gEventListLabelsFit) {
-    DrawText(c[kColumnChannel].left, baseline, ListString(kEntryChannelTitle, text), 0);
-    DrawText(c[kColumnValue1].left, baseline, ListString(kEntryPitchTitle, text), 0);
-    DrawText(c[kColumnValue2].left, baseline, ListString(kEntryVelocitiesTitle, text), 0);
-    DrawText(c[kColumnLength].left, baseline, ListString(kEntryDurationTitle, text), 0);
+    DrawListText(c[kColumnChannel].left, baseline, ListString(kEntryChannelTitle, text), 0);
+    DrawListText(c[kColumnValue1].left, baseline, ListString(kEntryPitchTitle, text), 0);
+    DrawListText(c[kColumnValue2].left, baseline, ListString(kEntryVelocitiesTitle, text), 0);
+    DrawListText(c[kColumnLength].left, baseline, ListString(kEntryDurationTitle, text), 0);
   }
   TbPenMoveTo(bounds.left, int16_t(EventListTop() - 1));
   TbPenLineTo(bounds.right, int16_t(EventListTop() - 1));
@@ -172,27 +157,17 @@ void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
   FormatEventRow(event, &cells);
   const int16_t baseline = int16_t(band.bottom - gListTextHeight);
   const EventListColumnEdges* c = gEventListColumns;
-  if (cells.selected) {
-    static const uint8_t kMark[] = {3, 0xE2, 0x80, 0xA2};
-    DrawText(c[kColumnMark].left, baseline, kMark, 0);
-  }
-  static const uint8_t kColon[] = {1, ':'};
-  const int16_t lastTime = gDocHeader.eventListDisplay != 0 ? kColumnSubframes : kColumnClock;
-  for (int16_t column = kColumnBar; column <= lastTime; ++column) {
-    DrawRightAligned(c[column].right, baseline, cells.text[column]);
-    if (column < lastTime) DrawText(c[column].right, baseline, kColon, 0);
-  }
-  DrawText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, cells.text[kColumnLabel], 0);
+  DrawTimeAndLabelCells(cells, baseline);
   for (int16_t column = kColumnChannel; column < kEventListColumnCount; ++column) {
     if (cells.text[column][0] == 0) continue;
     const int16_t last = cells.spanTo[column];
     if (last > column) {
-      DrawText(c[column].left, baseline, cells.text[column], int16_t(c[last].right - c[column].left));
+      DrawListText(c[column].left, baseline, cells.text[column], int16_t(c[last].right - c[column].left));
     } else if (column == kColumnValue1 && (event->status & 0xF0) != kEventKindController &&
                (event->status & 0xF0) != kEventKindProgram && (event->status & 0xF0) != kEventKindChannelPressure) {
-      DrawText(c[column].left, baseline, cells.text[column], int16_t(c[column].right - c[column].left));
+      DrawListText(c[column].left, baseline, cells.text[column], int16_t(c[column].right - c[column].left));
     } else {
-      DrawRightAligned(c[column].right, baseline, cells.text[column]);
+      DrawListTextRight(c[column].right, baseline, cells.text[column]);
     }
   }
 }
@@ -316,6 +291,47 @@ int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, int16_t first,
 }
 
 }  // namespace
+
+void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit) {
+  uint8_t fitted[256];
+  TbPenMoveTo(x, baseline);
+  TbTextDraw(limit > 0 ? FitPStringToWidth(text, fitted, limit, false) : text);
+}
+
+void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text) {
+  TbPenMoveTo(int16_t(right - TbTextWidth(text)), baseline);
+  TbTextDraw(text);
+}
+
+void DrawTimeColumnTitles(int16_t baseline) {
+  Str255 text;
+  const EventListColumnEdges* c = gEventListColumns;
+  if (gDocHeader.eventListDisplay != 0) {
+    for (int16_t i = 0; i < kTimeFieldCount; ++i)
+      DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + 3 + i), text), 0);
+  } else if (gEventListLabelsFit) {
+    for (int16_t i = 0; i < 3; ++i)
+      DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + i), text), 0);
+  } else {
+    DrawListText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text), 0);
+  }
+  DrawListText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, ListString(kEntryEventTitle, text), 0);
+}
+
+void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline) {
+  const EventListColumnEdges* c = gEventListColumns;
+  if (cells.selected) {
+    static const uint8_t kMark[] = {3, 0xE2, 0x80, 0xA2};
+    DrawListText(c[kColumnMark].left, baseline, kMark, 0);
+  }
+  static const uint8_t kColon[] = {1, ':'};
+  const int16_t lastTime = gDocHeader.eventListDisplay != 0 ? kColumnSubframes : kColumnClock;
+  for (int16_t column = kColumnBar; column <= lastTime; ++column) {
+    DrawListTextRight(c[column].right, baseline, cells.text[column]);
+    if (column < lastTime) DrawListText(c[column].right, baseline, kColon, 0);
+  }
+  DrawListText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, cells.text[kColumnLabel], 0);
+}
 
 void GetEventHeaderBox(EventHeaderBox box, Rect* out) {
   const Rect content = ListBounds();

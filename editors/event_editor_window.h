@@ -10,6 +10,19 @@
 #include "platform/draw/port.h"
 #include "platform/types.h"
 
+struct EventRowCells;
+
+// What both event lists draw, in the list font: a text at x on the
+// baseline (cut to limit pixels when limit > 0), one ending at right, the
+// time columns' titles, and a row's selection mark, time and label.
+void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit);
+void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text);
+void DrawTimeColumnTitles(int16_t baseline);
+void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline);
+
+// The "Misc" entry of the Insert boxes' word (index from 0).
+constexpr int16_t kMiscInsertLabel = 16;
+
 // The header boxes, local to the window.
 enum EventHeaderBox : int16_t { kBoxTrack, kBoxInsert, kBoxGotoBar, kBoxFilter };
 void GetEventHeaderBox(EventHeaderBox box, Rect* out);

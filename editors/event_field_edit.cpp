@@ -48,7 +48,6 @@ constexpr int32_t kDropFrameLowest = 2, kDropFrameFormat = 2, kMinutesPerDropCyc
 
 bool Smpte() { return gDocHeader.eventListDisplay != 0; }
 int16_t LastTimeColumn() { return Smpte() ? kColumnSubframes : kColumnClock; }
-bool IsTimeColumn(int16_t column) { return column >= kColumnBar && column <= LastTimeColumn(); }
 
 TrackEvent* Head() { return reinterpret_cast<TrackEvent*>(gEventEdit.event); }
 ShortEvent* Short() { return reinterpret_cast<ShortEvent*>(gEventEdit.event); }
@@ -56,25 +55,9 @@ NoteEvent* Note() { return reinterpret_cast<NoteEvent*>(gEventEdit.event); }
 SubsectionEvent* Sub() { return reinterpret_cast<SubsectionEvent*>(gEventEdit.event); }
 uint8_t Kind() { return gEventEdit.isEnd ? 0 : uint8_t(Head()->status & 0xF0); }
 
-// The time fields of a tick, in the meter or the time code at it.
-void SplitTime(int32_t tick) {
-  int32_t* t = gEventEdit.time;
-  if (Smpte()) {
-    SmpteFields f{};
-    SubframesToSmpteByFormat(TicksToSubframes(std::max(tick, 1)) + gTimecodeOffset.load(), &f);
-    t[0] = f.hours, t[1] = f.minutes, t[2] = f.seconds, t[3] = f.frames, t[4] = f.subframes;
-    return;
-  }
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClock(std::max(tick, 1), &bar, &beat, &clock);
-  t[0] = bar + 1, t[1] = beat + 1, t[2] = clock;
-}
+void SplitTime(int32_t tick) { SplitTimeFields(tick, gEventEdit.time); }
 
-void ReadMeterAt(int32_t tick) {
-  GetCurrentConductorStateAt(std::max(tick, 1));
-  gEventEdit.beatsPerBar = std::max<int32_t>(gConductorState.beatsPerBar, 1);
-  gEventEdit.clocksPerBeat = std::max<int32_t>(gConductorState.clocksPerBeat, 1);
-}
+void ReadMeterAt(int32_t tick) { ReadMeterFieldsAt(tick, &gEventEdit.beatsPerBar, &gEventEdit.clocksPerBeat); }
 
 int32_t ClampToField(int16_t column, int32_t value) {
   const EventFieldRange range = EventFieldRangeOf(column);
@@ -208,6 +191,48 @@ void ContinueAt(int32_t row, int16_t column, bool lastField) {
 
 }  // namespace
 
+bool IsTimeFieldColumn(int16_t column) { return column >= kColumnBar && column <= LastTimeColumn(); }
+
+void SplitTimeFields(int32_t tick, int32_t* t) {
+  if (Smpte()) {
+    SmpteFields f{};
+    SubframesToSmpteByFormat(TicksToSubframes(std::max(tick, 1)) + gTimecodeOffset.load(), &f);
+    t[0] = f.hours, t[1] = f.minutes, t[2] = f.seconds, t[3] = f.frames, t[4] = f.subframes;
+    return;
+  }
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(std::max(tick, 1), &bar, &beat, &clock);
+  t[0] = bar + 1, t[1] = beat + 1, t[2] = clock;
+}
+
+int32_t TimeFieldsToTick(const int32_t* t) {
+  if (Smpte()) {
+    const SmpteTime fields = {uint8_t(t[0]), uint8_t(t[1]), uint8_t(t[2]), uint8_t(t[3])};
+    return std::max(SubframesToTicks(SmpteToSubframes(&fields, t[4]) - gTimecodeOffset.load()), 1);
+  }
+  return std::max(BarBeatClockToTicks(t[0] - 1, t[1] - 1, t[2]), 1);
+}
+
+void ReadMeterFieldsAt(int32_t tick, int32_t* beatsPerBar, int32_t* clocksPerBeat) {
+  GetCurrentConductorStateAt(std::max(tick, 1));
+  *beatsPerBar = std::max<int32_t>(gConductorState.beatsPerBar, 1);
+  *clocksPerBeat = std::max<int32_t>(gConductorState.clocksPerBeat, 1);
+}
+
+EventFieldRange TimeFieldRange(int16_t column, const int32_t* t, int32_t beatsPerBar, int32_t clocksPerBeat) {
+  const int index = column - kColumnBar;
+  if (Smpte()) {
+    int32_t lowest = 0;
+    // Frames 0 and 1 do not exist in a drop-frame minute not divisible by 10.
+    if (index == 3 && gSmpteFormat == kDropFrameFormat && t[2] == 0 && t[1] % kMinutesPerDropCycle != 0)
+      lowest = kDropFrameLowest;
+    return {lowest, kSmpteMaxima[index], 2};
+  }
+  if (index == 0) return {1, kLastBar, 4};
+  if (index == 1) return {1, beatsPerBar, 2};
+  return {0, clocksPerBeat, 3};
+}
+
 int16_t SetupEventRowFields(const TrackEvent* event, int16_t* columns) {
   int16_t n = 0;
   for (int16_t c = kColumnBar; c <= LastTimeColumn(); ++c) columns[n++] = c;
@@ -229,20 +254,8 @@ int16_t SetupEventRowFields(const TrackEvent* event, int16_t* columns) {
 }
 
 EventFieldRange EventFieldRangeOf(int16_t column) {
-  if (IsTimeColumn(column)) {
-    const int index = column - kColumnBar;
-    if (Smpte()) {
-      int32_t lowest = 0;
-      // Frames 0 and 1 do not exist in a drop-frame minute not divisible by 10.
-      if (index == 3 && gSmpteFormat == kDropFrameFormat && gEventEdit.time[2] == 0 &&
-          gEventEdit.time[1] % kMinutesPerDropCycle != 0)
-        lowest = kDropFrameLowest;
-      return {lowest, kSmpteMaxima[index], 2};
-    }
-    if (index == 0) return {1, kLastBar, 4};
-    if (index == 1) return {1, gEventEdit.beatsPerBar, 2};
-    return {0, gEventEdit.clocksPerBeat, 3};
-  }
+  if (IsTimeFieldColumn(column))
+    return TimeFieldRange(column, gEventEdit.time, gEventEdit.beatsPerBar, gEventEdit.clocksPerBeat);
   const uint8_t kind = Kind();
   switch (column) {
     case kColumnChannel: return {1, kMidiChannelCount, 2};
@@ -263,7 +276,7 @@ EventFieldRange EventFieldRangeOf(int16_t column) {
 }
 
 int32_t EventFieldValue(int16_t column) {
-  if (IsTimeColumn(column)) return gEventEdit.time[column - kColumnBar];
+  if (IsTimeFieldColumn(column)) return gEventEdit.time[column - kColumnBar];
   const uint8_t kind = Kind();
   switch (column) {
     case kColumnChannel: return (Head()->status & 0x0F) + 1;
@@ -282,7 +295,7 @@ int32_t EventFieldValue(int16_t column) {
 
 void StoreEventField(int16_t column, int32_t value) {
   value = ClampToField(column, value);
-  if (IsTimeColumn(column)) {
+  if (IsTimeFieldColumn(column)) {
     int32_t& field = gEventEdit.time[column - kColumnBar];
     if (field != value) gEventEdit.timeChanged = true;
     field = value;
@@ -321,14 +334,7 @@ void StoreEventField(int16_t column, int32_t value) {
   }
 }
 
-int32_t EventEditTime() {
-  const int32_t* t = gEventEdit.time;
-  if (Smpte()) {
-    const SmpteTime fields = {uint8_t(t[0]), uint8_t(t[1]), uint8_t(t[2]), uint8_t(t[3])};
-    return std::max(SubframesToTicks(SmpteToSubframes(&fields, t[4]) - gTimecodeOffset.load()), 1);
-  }
-  return std::max(BarBeatClockToTicks(t[0] - 1, t[1] - 1, t[2]), 1);
-}
+int32_t EventEditTime() { return TimeFieldsToTick(gEventEdit.time); }
 
 bool BeginEventFieldEdit(int32_t row, int16_t column) {
   if (IsEventFieldEditOpen()) CommitEventEdit();

@@ -11,6 +11,8 @@
 #include "model/track_event.h"
 #include "platform/types.h"
 
+constexpr int kTimeFieldCount = 5;
+
 // The copy being edited and the event as it was.
 struct EventEditCopy {
   int32_t offset = -1;  // in the list; -1: no edit
@@ -18,7 +20,7 @@ struct EventEditCopy {
   uint8_t saved[kLongEventSize] = {};
   int32_t size = 0;  // of the edited record
   bool isEnd = false;
-  int32_t time[5] = {};  // bar, beat, clock (1-based) or h, m, s, frames, subframes
+  int32_t time[kTimeFieldCount] = {};  // bar, beat, clock (1-based) or h, m, s, frames, subframes
   int32_t beatsPerBar = 1, clocksPerBeat = 1;
   int16_t column = 0;  // the field being edited
   uint8_t lastKey = 0;  // the key that ended its entry
@@ -32,6 +34,15 @@ struct EventFieldRange {
   int32_t maximum;
   int16_t digits;
 };
+
+// The time fields both lists edit: a tick split into bar, beat and clock
+// (from 1) or into the time code's five fields, and back; the meter at a
+// tick; a time field's range.
+void SplitTimeFields(int32_t tick, int32_t* fields);
+int32_t TimeFieldsToTick(const int32_t* fields);
+void ReadMeterFieldsAt(int32_t tick, int32_t* beatsPerBar, int32_t* clocksPerBeat);
+EventFieldRange TimeFieldRange(int16_t column, const int32_t* fields, int32_t beatsPerBar, int32_t clocksPerBeat);
+bool IsTimeFieldColumn(int16_t column);
 
 // The editable columns of a row in Tab order (at most kEventListColumnCount),
 // their number returned.

@@ -17,8 +17,6 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void DrawSectionEventEditor() { DrawEmptyWindow(); }
-void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
 bool EventEditorIdle() { return false; }
 
