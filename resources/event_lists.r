@@ -65,3 +65,22 @@ resource 'STR#' 142 "Modes" {
   "Major",
   "Minor",
 }
+
+# System Exclusive Event Edit: one SysEx event of the current track, its
+# name, its start as bar, beat and clock, and its message as hexadecimal
+# text from F0 to F7; the size counts the F0.
+resource 'KDLG' 583 "System Exclusive Event Edit" {
+  bounds 0 0 260 420
+  title "System Exclusive Event Edit"
+  item 21 static rect 12 16 30 96 "Name:"
+  item 3 edit rect 12 104 30 264 ""
+  item 22 static rect 40 16 58 96 "Start Time:"
+  item 4 edit rect 40 104 58 160 ""
+  item 5 edit rect 40 168 58 208 ""
+  item 6 edit rect 40 216 58 264 ""
+  item 20 static rect 40 280 58 404 ""
+  item 17 edit rect 68 16 204 404 ""
+  item 18 button rect 220 16 244 136 "Save As Arp..."
+  item 2 button rect 220 256 244 328 "Cancel"
+  item 1 button rect 220 336 244 404 "OK" default
+}

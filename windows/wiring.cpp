@@ -2,6 +2,7 @@
 #include "windows/wiring.h"
 
 #include "audio/audio_dialog_hooks.h"
+#include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
@@ -18,6 +19,7 @@
 #include "windows/profile_report_dialog.h"
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
+#include "windows/sysex_edit_dialog.h"
 #include "windows/track_meters.h"
 #include "windows/track_overviews.h"
 #include "windows/track_row_drags.h"
@@ -31,6 +33,7 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
