@@ -16,6 +16,7 @@
 #include "editors/event_inserts.h"
 #include "editors/event_list_rows.h"
 #include "editors/scheme_drawing.h"
+#include "editors/section_event_editor.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -614,4 +615,16 @@ void ChooseEventEditorTrack() {
   ClientToScreen(gEventEditorWindow->window, &corner);
   if (RunPopupMenu(int16_t(corner.y), int16_t(corner.x), current, false) == 0) return;
   if (gPopupSelection >= 0 && gPopupSelection < count) ShowTrackInEventEditor(numbers[gPopupSelection]);
+}
+
+void CommitEventListEdits() {
+  if (IsEventFieldEditOpen()) CommitEventEdit();
+  if (IsConductorEditOpen()) CommitConductorEdit();
+}
+
+void RefreshEventListsAfterEdit() {
+  InvalidateEventListCache();
+  RedrawEventEditor();
+  if (gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr)
+    RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
 }

@@ -67,6 +67,12 @@ void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers);
 void RunViewFilterPopup();
 // Goto Bar: the song position to the bar's start and the list with it.
 void GotoBarFromEventEditor(int32_t bar);
+// The Edit and Options commands with either event list in front: a value
+// being typed is written back before the command (its own undo step), and
+// afterwards both lists are drawn again from the changed events.
+void CommitEventListEdits();
+void RefreshEventListsAfterEdit();
+
 // The track box: the track of that number becomes the current one.
 void ShowTrackInEventEditor(int32_t trackNumber);
 void ChooseEventEditorTrack();
