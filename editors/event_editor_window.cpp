@@ -311,8 +311,12 @@ void DrawTimeColumnTitles(int16_t baseline) {
     for (int16_t i = 0; i < kTimeFieldCount; ++i)
       DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + 3 + i), text), 0);
   } else if (gEventListLabelsFit) {
-    for (int16_t i = 0; i < 3; ++i)
-      DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + i), text), 0);
+    // "Beat" starts left of its narrow column, as the layout's fit test
+    // allows it.
+    for (int16_t i = 0; i < 3; ++i) {
+      const int16_t x = int16_t(c[kColumnBar + i].left - (kColumnBar + i == kColumnBeat ? kBeatTitleShift : 0));
+      DrawListText(x, baseline, ListString(int16_t(kEntryTimeTitles + i), text), 0);
+    }
   } else {
     DrawListText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text), 0);
   }

@@ -41,7 +41,7 @@ namespace {
 constexpr int16_t kMarkColumnLeft = 4, kMarkPadding = 10;
 constexpr int16_t kNoteNamePadding = 4;
 constexpr int16_t kFlatStyleExtra = 80, kListWidthPadding = 16;
-constexpr int16_t kLabelSlack = 7, kClockLabelSlack = 4;
+constexpr int16_t kClockBeatTitleShift = 4;
 constexpr int32_t kBendCentre = 8192;
 constexpr int32_t kDataBits = 7;
 constexpr uint8_t kSpellingShift = 4, kSpellingMask = 0x70;
@@ -249,11 +249,11 @@ void LayoutEventListColumns() {
   gEventListWidth = std::max<int16_t>(int16_t(c[kColumnLength].right + w3 + w2), filterRight);
   gEventListWidth = int16_t(gEventListWidth + kFlatStyleExtra + kListWidthPadding);
   gEventListLabelsFit = gDocHeader.eventListDisplay == 0 &&
-                        c[kColumnBar].left + ListStringWidth(kEntryTimeTitles) <= c[kColumnBeat].left - kLabelSlack &&
-                        c[kColumnBeat].left - kLabelSlack + ListStringWidth(kEntryTimeTitles + 1) <=
+                        c[kColumnBar].left + ListStringWidth(kEntryTimeTitles) <= c[kColumnBeat].left - kBeatTitleShift &&
+                        c[kColumnBeat].left - kBeatTitleShift + ListStringWidth(kEntryTimeTitles + 1) <=
                             c[kColumnClock].left &&
                         c[kColumnClock].left + ListStringWidth(kEntryTimeTitles + 2) <=
-                            c[kColumnLabel].left + kClockLabelSlack;
+                            c[kColumnLabel].left + kClockBeatTitleShift;
 }
 
 int32_t PitchBendValue(uint8_t data1, uint8_t data2) { return (data2 << kDataBits) + data1 - kBendCentre; }

@@ -37,6 +37,8 @@ extern EventListColumnEdges gEventListColumns[kEventListColumnCount];
 // The list's width, and whether "Bar", "Beat" and "Clock" fit their columns.
 extern int16_t gEventListWidth;
 extern bool gEventListLabelsFit;
+// How far left of its column the "Beat" title starts.
+constexpr int16_t kBeatTitleShift = 7;
 // Lays the columns out in the current port's font (the list font) for the
 // time format shown (bar:beat:clock or time code).
 void LayoutEventListColumns();
