@@ -7,7 +7,7 @@
 
 #include "app/program_shell.h"
 #include "windows/jukebox_window.h"
-#include "commands/edit_commands.h"
+#include "editors/event_list_rows.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
 #include "model/current_state.h"

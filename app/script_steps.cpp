@@ -25,6 +25,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
+#include "editors/event_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/pitch_grid.h"
 #include "editors/track_toggles.h"
@@ -55,6 +56,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
@@ -781,6 +783,25 @@ StepResult EditorOpenStep(const Words& a) {
   return StepDone();
 }
 
+StepResult EventEditorOpenStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
+  WindowRecord* list = GetWindowByKind(kKindEventEditor);
+  if (list == nullptr) return StepFailed("the program has no Event Editor");
+  ShowAndActivateWindow(list);
+  ShowTrackInEventEditor(number);
+  return StepDone();
+}
+
+StepResult SectionEventsOpenStep(const Words&) {
+  WindowRecord* list = GetWindowByKind(kKindSectionEventEditor);
+  if (list == nullptr) return StepFailed("the program has no Section Event Editor");
+  ShowAndActivateWindow(list);
+  InvalidateWindowContent(list);
+  return StepDone();
+}
+
 StepResult EditorZoomStep(const Words& a) {
   const std::string word = Lower(a[0]);
   if (word == "in" || word == "out") {
@@ -1083,6 +1104,10 @@ constexpr ScriptStep kScriptSteps[] = {
      "the Graphic Editor's time zoom: LEVEL 0 is a pixel a clock, each level up halves it (up to 12, 9 at 96 "
      "clocks a quarter, 8 at 48, 7 at 24), levels -5 to -1 count audio frames (1 to 1/16 pixel a frame) and -6 is "
      "four pixels a frame; `in` and `out` step one level as the Zoom menu commands do"},
+    {"event-editor", "open", "TRACK", 1, EventEditorOpenStep,
+     "the Event Editor shown in front on track TRACK (numbered from 1), from its first event"},
+    {"section-events", "open", "", 0, SectionEventsOpenStep,
+     "the Section Event Editor shown in front on the current section's conductor events"},
     {"plugin", "insert", "RACK FILE POSITION", 3, PluginInsertStep,
      "the VST 2 plug-in FILE (`FILE#ID`: the member of a shell with that unique id, a number or four "
      "characters) goes into RACK as the Plug-ins window's insert commands put it, one undoable step: RACK is "

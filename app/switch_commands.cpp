@@ -6,7 +6,7 @@
 #include "app/switch_commands.h"
 
 #include "app/menu_commands.h"
-#include "commands/edit_commands.h"
+#include "editors/event_list_rows.h"
 #include "core/note_names.h"
 #include "editors/editor_views.h"
 #include "midi/clock/midi_clock.h"

@@ -23,8 +23,6 @@ bool RequireTimeSelection();
 // from its tick 1 over the length, into the current track at the time; the
 // track's event list may move.
 void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length);
-// The event list's columns laid out again after the time display changed.
-void LayoutEventListColumns();
 // The "Nudging" dialog (544).
 void RunNudgingDialog();
 // The nudge in clocks for a direction (negative for 0 or less): the

@@ -11,7 +11,6 @@
 
 void ExpandCommand(int16_t) {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
-void LayoutEventListColumns() {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}

@@ -102,36 +102,12 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
   return noErr;
 }
 
-OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
-  int32_t length = 0;
-  const auto* text = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
-  if (text == nullptr) length = 0;
-  SysExPlaceholders found;
-  std::vector<uint8_t> message;
-  bool bad = false;
-  const int32_t bytes = (length + 1) / kCharsPerByte;
-  for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) {
-    if (notePlaceholders) {
-      int32_t* position = IsPlaceholder(text, length, i, 'V')   ? &found.value
-                          : IsPlaceholder(text, length, i, 'N') ? &found.channel
-                          : IsPlaceholder(text, length, i, 'S') ? &found.checksum
-                                                                : nullptr;
-      if (position != nullptr) {
-        *position = i;
-        message.push_back(0);
-        at += kCharsPerByte;
-        continue;
-      }
-    }
-    message.push_back(ParseHexByte(text, length, &at, &bad));
-  }
-  if (notePlaceholders) gSysExPlaceholders = found;
-  if (bad || !IsWholeMessage(message)) {
-    ShowAppMessage(kMsgSysexInvalid);
-    return kMsgSysexInvalid;
-  }
-  const int32_t offset = FindSysExAt(tick);
-  if (offset < 0) return kErrParam;
+namespace {
+
+// The SysEx record at the offset rewritten to hold the message (F0 first),
+// keeping its time, flags and name field; the list grows or shrinks by the
+// difference.
+OSErr WriteSysExMessageAt(int32_t offset, const std::vector<uint8_t>& message) {
   const Handle list = gCurrentTrack->eventList;
   const EventBlock block = CurrentTrackEventBlock();
   auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
@@ -140,7 +116,7 @@ OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
   std::vector<uint8_t> record(size_t(SysexRecordSize(count)));
   SysexMessageHead kept;
   std::memcpy(&kept, event, sizeof kept);
-  WriteSysexRecord(record.data(), tick, message.data() + 1, count);
+  WriteSysexRecord(record.data(), kept.time, message.data() + 1, count);
   // The event keeps its flags and its name field (which may carry more
   // than a name).
   SysexMessageHead head;
@@ -156,6 +132,66 @@ OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
   std::memcpy(TbHandleDeref(list), rebuilt.data(), rebuilt.size());
   CacheTrackEventBytes(nullptr);
   return noErr;
+}
+
+// The bytes gSysExText writes (placeholders read as 00 and noted when
+// asked); false for a text that is no whole message.
+bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
+  int32_t length = 0;
+  const auto* text = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
+  if (text == nullptr) length = 0;
+  SysExPlaceholders found;
+  bool bad = false;
+  const int32_t bytes = (length + 1) / kCharsPerByte;
+  for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) {
+    if (notePlaceholders) {
+      int32_t* position = IsPlaceholder(text, length, i, 'V')   ? &found.value
+                          : IsPlaceholder(text, length, i, 'N') ? &found.channel
+                          : IsPlaceholder(text, length, i, 'S') ? &found.checksum
+                                                                : nullptr;
+      if (position != nullptr) {
+        *position = i;
+        message->push_back(0);
+        at += kCharsPerByte;
+        continue;
+      }
+    }
+    message->push_back(ParseHexByte(text, length, &at, &bad));
+  }
+  if (notePlaceholders) gSysExPlaceholders = found;
+  return !bad && IsWholeMessage(*message);
+}
+
+}  // namespace
+
+bool IsSysExTextWhole() {
+  std::vector<uint8_t> message;
+  return ParseSysExText(false, &message);
+}
+
+OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
+  std::vector<uint8_t> message;
+  if (!ParseSysExText(notePlaceholders, &message)) {
+    ShowAppMessage(kMsgSysexInvalid);
+    return kMsgSysexInvalid;
+  }
+  const int32_t offset = FindSysExAt(tick);
+  if (offset < 0) return kErrParam;
+  return WriteSysExMessageAt(offset, message);
+}
+
+OSErr ApplySysExTextToEvent(int32_t offset) {
+  std::vector<uint8_t> message;
+  if (!ParseSysExText(false, &message)) {
+    ShowAppMessage(kMsgSysexInvalid);
+    return kMsgSysexInvalid;
+  }
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr || offset < 0 || offset >= block.end - block.start ||
+      (reinterpret_cast<const TrackEvent*>(block.start + offset)->status & 0xF0) != kEventKindSysex ||
+      CheckedEventLength(reinterpret_cast<const TrackEvent*>(block.start + offset), block.end) == 0)
+    return kErrParam;
+  return WriteSysExMessageAt(offset, message);
 }
 
 int32_t InsertSysExPlaceholder(int32_t tick) {

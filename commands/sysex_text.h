@@ -33,6 +33,13 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count);
 // below 0x80) shows "System exclusive message invalid!" and changes
 // nothing: kMsgSysexInvalid. kErrParam without such an event.
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders);
+// Whether gSysExText is a whole message.
+bool IsSysExTextWhole();
+// Parses gSysExText into the current track's SysEx event at the byte
+// offset, as PrepareSysExText does (without placeholders): the message
+// shown and kMsgSysexInvalid for a text that is no whole message,
+// kErrParam when no SysEx event is there.
+OSErr ApplySysExTextToEvent(int32_t offset);
 // Inserts an empty SysEx event (F0 00 F7) into the current track at the
 // tick: its byte offset in the list, or -1 when it could not be made.
 int32_t InsertSysExPlaceholder(int32_t tick);

@@ -5,6 +5,7 @@
 #include "editors/editor_follow.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/event_editor_window.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/time_ruler.h"
@@ -30,10 +31,8 @@ void LocateViewsToTime(int32_t tick, uint32_t viewMask) {
   }
   if ((viewMask & kLocateTracksWindow) != 0 && IsWindowRecordVisible(gTrackWindow))
     gWindows.RevealTracksTime(gSongPosition.tick);
-  // STAND-IN(event editors): the event list shows no position of its own
-  // yet; it is drawn again at the new one.
   if ((viewMask & kLocateEventList) != 0 && IsWindowRecordVisible(gEventEditorWindow))
-    RedrawWindowWith(gEventEditorWindow, DrawEventEditor);
+    LocateEventListToTime(gSongPosition.tick);
   if ((viewMask & kLocateConductorList) != 0 && IsWindowRecordVisible(gSectionEventEditorWindow))
     RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
   if ((viewMask & kLocateMarkersWindow) != 0 && IsWindowRecordVisible(gMarkersWindow)) gWindows.RedrawMarkersWindow();

@@ -16,10 +16,6 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void DrawEventEditor() { DrawEmptyWindow(); }
-void ClickEventEditor() {}
-void DrawSectionEventEditor() { DrawEmptyWindow(); }
-void ClickSectionEventEditor() {}
 void RedrawEditorReadout() {}
 bool EventEditorIdle() { return false; }
 

@@ -20,8 +20,6 @@ NumericEntryState gNumericEntry;
 
 namespace {
 
-constexpr uint8_t kCharEnter = 3, kCharBackspace = 8, kCharTab = 9, kCharReturn = 13, kCharShiftEnter = 14;
-constexpr uint8_t kCharEscape = 27, kCharDown = 31;
 constexpr int16_t kOutOfRangeBeepUnits = 5;  // 80 ms
 constexpr int32_t kBigStep = 10;
 

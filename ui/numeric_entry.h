@@ -24,6 +24,11 @@ using NumericEntryAfterEndRoutine = int32_t (*)();
 using NumericEntryFirstKeyRoutine = void (*)(int16_t textLength);
 using NumericEntryStepRoutine = void (*)(int32_t value);
 
+// The characters that end or edit an entry, as the keys arrive; the
+// ending one is kept in the flags (kNumericEntryEndKeyMask).
+constexpr uint8_t kCharEnter = 3, kCharBackspace = 8, kCharTab = 9, kCharReturn = 13, kCharShiftEnter = 14;
+constexpr uint8_t kCharEscape = 27, kCharLeft = 28, kCharRight = 29, kCharUp = 30, kCharDown = 31;
+
 // Typing modes of an in-window entry.
 constexpr uint8_t kEntryNotTyping = 0;    // keys go to the first-key routine
 constexpr uint8_t kEntryTypingRight = 1;  // digits typed, text right-aligned

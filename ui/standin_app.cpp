@@ -91,10 +91,8 @@ HWND GetTextEditTarget(int16_t* kind) {
   return field;
 }
 
-// STAND-IN(app): the scroll bars of the list windows do not exist yet and
-// do nothing. Windows-menu items are known for the fixed windows; no
+// STAND-IN(app): Windows-menu items are known for the fixed windows; no
 // plug-in editor window exists yet.
-void UpdateEventEditorScrollBar() {}
 
 int16_t WindowMenuItem(const TbPort* port) {
   switch (GetWindowKindProp(TbHwndFromPort(port))) {

@@ -3,6 +3,7 @@
 
 #include "audio/audio_dialog_hooks.h"
 #include "editors/editor_window_hooks.h"
+#include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
@@ -25,6 +26,7 @@
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
+#include "windows/sysex_edit_dialog.h"
 #include "windows/track_meters.h"
 #include "windows/track_output_popup.h"
 #include "windows/track_overviews.h"
@@ -39,6 +41,7 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;

@@ -95,6 +95,7 @@ std::string StepProblem(const std::string& text) {
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
       "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, rows, editor, "
+      "event-editor, section-events, "
       "plugin, picture, dump-editor, dump-windows, dump-place, expect-text, dump-text, expect-sent, dump-sent, dump-ports, dump-audio, "
       "fail, quit";
   const std::string waits = "passes, ms, bar, stopped, document, rendered";

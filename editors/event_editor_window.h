@@ -1,0 +1,78 @@
+// The Event Editor window: a header with the track box and the "Insert",
+// "Goto Bar" and "Filter" boxes, a line of column titles, and the rows of
+// the current track's events (editors/event_list_rows.h) from the first
+// visible row, which its vertical scroll bar holds. DrawEventEditor and
+// ClickEventEditor are declared with the other views (editors/editor_views.h).
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/types.h"
+
+struct EventRowCells;
+
+// What both event lists draw, in the list font: a text at x on the
+// baseline (cut to limit pixels when limit > 0), one ending at right, the
+// time columns' titles, and a row's selection mark, time and label.
+void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit);
+void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text);
+void DrawTimeColumnTitles(int16_t baseline);
+void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline);
+
+// The "Misc" entry of the Insert boxes' word (index from 0).
+constexpr int16_t kMiscInsertLabel = 16;
+
+// The header boxes, local to the window.
+enum EventHeaderBox : int16_t { kBoxTrack, kBoxInsert, kBoxGotoBar, kBoxFilter };
+void GetEventHeaderBox(EventHeaderBox box, Rect* out);
+// The top of the rows, and how many whole rows fit.
+int16_t EventListTop();
+int32_t VisibleEventRows();
+// The first visible row (an index among the shown events).
+int32_t EventListFirstRow();
+void SetEventListFirstRow(int32_t row);
+// The window's port (null when it is not open) and a cell of a visible row
+// (false when the row is out of view).
+TbPort* EventEditorPort();
+bool EventCellRect(int32_t row, int16_t column, Rect* out);
+// Scrolls so that the row is visible, by one row when it is just outside.
+void RevealEventRow(int32_t row);
+// The list drawn again (now, when the window can be drawn).
+void RedrawEventEditor();
+void DrawEventRows();
+
+// Scrolling by part code: a line, a page (visible rows - 1) or to the
+// scroll bar's thumb; refused at either end.
+enum EventListScroll : int16_t {
+  kEventScrollLineUp = 20,
+  kEventScrollLineDown = 21,
+  kEventScrollPageUp = 22,
+  kEventScrollPageDown = 23,
+  kEventScrollThumb = 129,
+};
+void ScrollEventList(int16_t part);
+// The first row becomes the first shown event at or after the tick.
+void LocateEventListToTime(int32_t tick);
+
+// The header's commands, as their popups and fields choose them.
+// Insert: a choice of "ListEvents" kinds (kEntryNote .. kEntrySysEx), at
+// the start of the edit range.
+void InsertEventFromEditor(int16_t entry);
+void RunEventInsertCommand();
+// Filter: a choice (entries kEntryNote .. kEntryNote + 7) with the
+// modifiers (none toggles the kind, shift shows all but it, option hides
+// all but it).
+void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers);
+void RunViewFilterPopup();
+// Goto Bar: the song position to the bar's start and the list with it.
+void GotoBarFromEventEditor(int32_t bar);
+// The Edit and Options commands with either event list in front: a value
+// being typed is written back before the command (its own undo step), and
+// afterwards both lists are drawn again from the changed events.
+void CommitEventListEdits();
+void RefreshEventListsAfterEdit();
+
+// The track box: the track of that number becomes the current one.
+void ShowTrackInEventEditor(int32_t trackNumber);
+void ChooseEventEditorTrack();

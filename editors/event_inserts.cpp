@@ -1,0 +1,114 @@
+// Each insertion runs as one undoable operation on the current track: the
+// operation reads what to insert from one record filled just before.
+#include "editors/event_inserts.h"
+
+#include <algorithm>
+
+#include "commands/sysex_text.h"
+#include "core/engine_lock.h"
+#include "editors/note_insertion.h"
+#include "editors/track_list_edits.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/midi_bytes.h"
+#include "model/track_end.h"
+#include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+
+uint8_t gLastInsertedController = kFirstInsertedController;
+
+namespace {
+
+constexpr int32_t kNoSecondByte = 0x80;
+constexpr uint8_t kBendCentreHigh = 64;
+constexpr int16_t kDefaultSwing = 0;
+constexpr int32_t kGridLength = -1;
+
+struct PendingInsert {
+  int32_t tick;
+  int16_t kind;
+  uint8_t data1;
+  uint8_t data2;
+  bool select;
+  OSErr status;
+};
+PendingInsert gPending{};
+
+uint8_t KindStatus(int16_t kind) {
+  switch (kind) {
+    case kInsertPolyPressure: return kEventKindPolyPressure;
+    case kInsertController: return kEventKindController;
+    case kInsertProgram: return kEventKindProgram;
+    case kInsertChannelPressure: return kEventKindChannelPressure;
+    case kInsertPitchBend: return kEventKindPitchBend;
+    default: return 0;
+  }
+}
+
+void InsertPending() {
+  SetUndoKindInsert();
+  PendingInsert& p = gPending;
+  int32_t offset = -1;
+  if (p.kind == kInsertNote) {
+    p.status = InsertNoteEvent(p.tick, p.data1, p.data2, kDefaultSwing, kGridLength);
+    offset = gInsertedEventOffset;
+  } else if (p.kind == kInsertSysEx) {
+    offset = EditCurrentTrackList([&] {
+      if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return -1;
+      return InsertSysExPlaceholder(p.tick);
+    });
+    p.status = offset >= 0 ? noErr : kErrMemFull;
+  } else {
+    const uint8_t channel = uint8_t(gCurrentTrack->channel & kStatusChannelMask);
+    p.status = EditCurrentTrackList([&] { return InsertShortEvent(p.tick, KindStatus(p.kind), channel, p.data1, p.data2); });
+    offset = gInsertedEventOffset;
+    if (p.status == noErr) {
+      const EngineEditScope edit;
+      ExtendTrackEnd(p.tick);
+    }
+  }
+  if (p.status != noErr) return;
+  const EventBlock block = CurrentTrackEventBlock();
+  if (p.select && block.start != nullptr && offset >= 0 && offset < block.end - block.start) {
+    reinterpret_cast<TrackEvent*>(block.start + offset)->flags |= kEventSelected;
+    gInsertedEventOffset = offset;
+  }
+  gDocumentDirty = 1;
+  gEditors.MarkEditorSlotsDirty();
+}
+
+}  // namespace
+
+OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt) {
+  if (data1 < 0 || data1 > kMidiDataMask || kind < kInsertNote || kind > kInsertSysEx) return kErrParam;
+  if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
+  gPending = {std::max(tick, 1), kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, kNoSecondByte)), selectIt,
+              noErr};
+  if (kind == kInsertController) gLastInsertedController = uint8_t(data1);
+  if (RunUndoableCurrentTrack(InsertPending) == 0) return kErrMemFull;
+  gEditors.InvalidateGraphicEditor();
+  return gPending.status;
+}
+
+OSErr InsertDefaultEvent(int32_t tick, int16_t kind) {
+  constexpr uint8_t kMiddleC = 60;
+  switch (kind) {
+    case kInsertNote: return InsertEventOfType(tick, kind, kMiddleC, kInsertedNoteVelocity, true);
+    case kInsertPolyPressure: return InsertEventOfType(tick, kind, kMiddleC, 0, true);
+    case kInsertController: {
+      const uint8_t controller = gLastInsertedController <= kMidiDataMask ? gLastInsertedController
+                                                                          : kFirstInsertedController;
+      return InsertEventOfType(tick, kind, controller, 0, true);
+    }
+    case kInsertProgram:
+      return InsertEventOfType(tick, kind, gCurrentTrack->program <= kMidiDataMask ? gCurrentTrack->program : 0,
+                               kNoSecondByte, true);
+    case kInsertChannelPressure: return InsertEventOfType(tick, kind, 0, kNoSecondByte, true);
+    case kInsertPitchBend: return InsertEventOfType(tick, kind, 0, kBendCentreHigh, true);
+    case kInsertSysEx: return InsertEventOfType(tick, kind, 0, 0, true);
+    default: return kErrParam;
+  }
+}

@@ -1,0 +1,595 @@
+// The conductor list is short (a few events a bar at most), so rows are
+// found by index straight from the list; the first visible row is the
+// window's scroll bar value, as in the Event Editor.
+#include "editors/section_event_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/key_signatures.h"
+#include "core/number_formatting.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "editors/editor_rows.h"
+#include "editors/editor_views.h"
+#include "editors/event_editor_window.h"
+#include "editors/event_field_edit.h"
+#include "editors/event_list_rows.h"
+#include "editors/scheme_drawing.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/song_position.h"
+#include "model/audiofiles_hooks.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/markers.h"
+#include "model/midi_bytes.h"
+#include "model/resolution.h"
+#include "model/selection_range.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/drawing_fonts.h"
+#include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
+#include "ui/popup_menus.h"
+#include "ui/scroll_bars.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int16_t kModeStrings = 142;
+constexpr int16_t kInsertSectionStrings = 135;
+constexpr int32_t kLowestTempo = 120, kHighestTempo = 4500;
+constexpr int32_t kMostBeats = 64, kLargestDenominator = 64;
+constexpr int32_t kQuartersPerWhole = 4;
+constexpr int32_t kDefaultInsertedTempo = 1100;
+constexpr int32_t kFirstInsertTick = 2;  // tick 1 holds the section's defaults
+constexpr uint8_t kMinorKey = 0x80;
+constexpr int32_t kPitchClasses = 12;
+constexpr int16_t kHeaderRows = 2, kBoxGap = 6;
+constexpr int16_t kEventListGround = 34, kEventListText = 37;
+
+int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
+bool WindowOpen() { return gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr; }
+int16_t ListTop() { return int16_t((kHeaderRows + 1) * RowHeight() + kBoxGap); }
+
+int32_t VisibleRows() {
+  if (!WindowOpen()) return 0;
+  Rect bounds{};
+  GetPortBoundsLocal(gSectionEventEditorWindow->port, &bounds);
+  return std::max<int32_t>((bounds.bottom - ListTop()) / RowHeight(), 0);
+}
+int32_t FirstRow() {
+  if (!WindowOpen()) return 0;
+  return std::max<int32_t>(GetScrollBarValue(gSectionEventEditorWindow, 0, kAxisVertical), 0);
+}
+void UpdateBar() {
+  if (!WindowOpen()) return;
+  const int32_t visible = VisibleRows();
+  SetScrollBarPage(gSectionEventEditorWindow, 0, kAxisVertical, visible);
+  SetScrollBarMax(gSectionEventEditorWindow, 0, kAxisVertical, std::max<int32_t>(CountConductorRows() - visible, 0));
+}
+
+void SetNumberText(uint8_t* cell, int32_t value) {
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%d", value);
+  cell[0] = uint8_t(n);
+  std::memcpy(cell + 1, text, size_t(n));
+}
+void SetPString(uint8_t* cell, ConstStringPtr text) {
+  const int n = std::min<int>(text[0], kEventCellLength - 1);
+  cell[0] = uint8_t(n);
+  std::memcpy(cell + 1, text + 1, size_t(n));
+}
+int32_t ClocksPerWhole() { return kQuartersPerWhole * std::max(gDocClocksPerQuarter, 1); }
+// The tonic's pitch class of a key byte: the circle-of-fifths position
+// (bits 0-5) seven semitones a step.
+int32_t TonicOfKey(uint8_t key) {
+  constexpr uint8_t kFifthsMask = 0x3F;
+  constexpr int32_t kFifth = 7;
+  return ((key & kFifthsMask) * kFifth) % kPitchClasses;
+}
+
+// The edit in progress: the copy, its index and its time fields.
+struct ConductorEdit {
+  int32_t row = -1;
+  ConductorEvent copy{};
+  ConductorEvent saved{};
+  int32_t time[kTimeFieldCount] = {};
+  int32_t beatsPerBar = 1, clocksPerBeat = 1;
+  int16_t column = 0;
+  bool timeChanged = false;
+  int32_t numerator = 1, denominator = 1;
+};
+ConductorEdit gEdit;
+
+EventFieldRange RangeOf(int16_t column) {
+  if (IsTimeFieldColumn(column)) return TimeFieldRange(column, gEdit.time, gEdit.beatsPerBar, gEdit.clocksPerBeat);
+  switch (gEdit.copy.type) {
+    case kConductorTempo: return {kLowestTempo, kHighestTempo, 6};
+    case kConductorTimeSignature:
+      return column == kColumnValue1 ? EventFieldRange{1, kMostBeats, 2} : EventFieldRange{1, kLargestDenominator, 2};
+    default: return {0, kMidiDataMask, 3};
+  }
+}
+int32_t ValueOf(int16_t column) {
+  if (IsTimeFieldColumn(column)) return gEdit.time[column - kColumnBar];
+  switch (gEdit.copy.type) {
+    case kConductorTempo: return gEdit.copy.value;
+    case kConductorTimeSignature: return column == kColumnValue1 ? gEdit.numerator : gEdit.denominator;
+    case kConductorKeySignature: return TonicOfKey(ConductorKeyByte(&gEdit.copy));
+    default: return gEdit.copy.value;
+  }
+}
+// The meter of a fraction: the denominator taken down to a power of two.
+void StoreMeter() {
+  int32_t power = 1;
+  while (power * 2 <= gEdit.denominator) power *= 2;
+  const int32_t clocksPerBeat = ClocksPerWhole() / power;
+  gEdit.copy.flags = uint8_t((gEdit.copy.flags & kConductorMarkBit) | (gEdit.numerator & kConductorBeatsMask));
+  gEdit.copy.value = uint16_t(clocksPerBeat);
+  gEdit.copy.clocksPerBar = uint16_t(gEdit.numerator * clocksPerBeat);
+}
+void Store(int16_t column, int32_t value) {
+  const EventFieldRange range = RangeOf(column);
+  value = std::clamp(value, range.minimum, range.maximum);
+  if (IsTimeFieldColumn(column)) {
+    int32_t& field = gEdit.time[column - kColumnBar];
+    if (field != value) gEdit.timeChanged = true;
+    field = value;
+    return;
+  }
+  switch (gEdit.copy.type) {
+    case kConductorTimeSignature:
+      (column == kColumnValue1 ? gEdit.numerator : gEdit.denominator) = value;
+      StoreMeter();
+      break;
+    case kConductorKeySignature: {
+      const uint8_t minor = uint8_t(ConductorKeyByte(&gEdit.copy) & kMinorKey);
+      gEdit.copy.value = uint16_t((gEdit.copy.value & 0xFF00) | uint8_t(KeySignatureFromPitchClass(value) | minor));
+      break;
+    }
+    default: gEdit.copy.value = uint16_t(value); break;
+  }
+}
+
+// The copy replaces its event, or moves to its time (an event of its type
+// already there is replaced); whatever follows the conductor is told.
+void WriteBack() {
+  ConductorEvent* at = ConductorRowEvent(gEdit.row);
+  if (at == nullptr) return;
+  const int32_t time = gEdit.timeChanged ? TimeFieldsToTick(gEdit.time) : at->time;
+  if (time == at->time) {
+    *at = gEdit.copy;
+    NoteConductorListChanged();
+  } else {
+    DeleteConductorEvent(at);
+    PutConductorEvent(time, &gEdit.copy);
+  }
+  if (gEdit.copy.type == kConductorTempo) {
+    SetUndoKindTempo();
+    gAudioFilesHooks.RelocateAudioAfterTempoChange();
+    UpdateMarkerTimes(true);
+  } else {
+    SetUndoKindDrag();
+    if (gEdit.copy.type == kConductorTimeSignature) UpdateMarkerTimes(false);
+  }
+  gDocumentDirty = 1;
+}
+
+void AfterConductorChange() {
+  GetCurrentConductorStateAt(std::max(gSongPosition.tick, 1));
+  gWindows.UpdateTempoSlider();
+  gWindows.RefreshTransportPart();
+  gEditors.RedrawTrackViews(true);
+  if (WindowOpen()) {
+    UpdateBar();
+    RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+  }
+}
+
+void EntryCommitted();
+int32_t EntryEnded();
+uint8_t gLastKey = 0;
+
+void OpenEntry(int16_t column) {
+  gEdit.column = column;
+  NumericEntryState& e = gNumericEntry;
+  e = NumericEntryState{};
+  const EventFieldRange range = RangeOf(column);
+  e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
+  if (gEdit.copy.type == kConductorTempo && column == kColumnValue1) e.flags |= kNumericEntryTempo;
+  e.typingMode = kEntryTypingRight;
+  e.minimum = range.minimum;
+  e.maximum = range.maximum;
+  e.maxTextLength = range.digits;
+  if (WindowOpen()) {
+    e.port = gSectionEventEditorWindow->port;
+    const int16_t top = int16_t(ListTop() + (gEdit.row - FirstRow()) * RowHeight());
+    e.field = {top, gEventListColumns[column].left, int16_t(top + RowHeight()), gEventListColumns[column].right};
+    e.font = e.port->textFont;
+    e.size = e.port->textSize;
+  }
+  e.commit = EntryCommitted;
+  e.afterEnd = EntryEnded;
+  SetNumericEntryValue(ValueOf(column));
+}
+
+void EntryCommitted() {
+  gLastKey = uint8_t((gNumericEntry.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift);
+  if (gLastKey != kCharEscape) Store(gEdit.column, gNumericEntry.value);
+}
+
+// The fields of the edited row in Tab order.
+int16_t RowFields(int16_t* columns) {
+  int16_t n = 0;
+  const int16_t last = gDocHeader.eventListDisplay != 0 ? kColumnSubframes : kColumnClock;
+  for (int16_t c = kColumnBar; c <= last; ++c) columns[n++] = c;
+  columns[n++] = kColumnValue1;
+  if (gEdit.copy.type == kConductorTimeSignature) columns[n++] = kColumnValue2;
+  return n;
+}
+
+int32_t EntryEnded() {
+  int16_t columns[kEventListColumnCount];
+  const int16_t n = RowFields(columns);
+  int16_t index = 0;
+  while (index < n && columns[index] != gEdit.column) ++index;
+  const bool shift = (gEventRecord.modifiers & kModifierShift) != 0;
+  if (gLastKey == kCharEscape) {
+    gEdit.row = -1;
+  } else if ((gLastKey == kCharTab && !shift) || gLastKey == kCharRight) {
+    if (index + 1 < n) {
+      OpenEntry(columns[index + 1]);
+    } else {
+      const int32_t next = gEdit.row + 1 < CountConductorRows() ? gEdit.row + 1 : 0;
+      CommitConductorEdit();
+      BeginConductorFieldEdit(next, kColumnBar);
+    }
+  } else if ((gLastKey == kCharTab && shift) || gLastKey == kCharLeft) {
+    if (index > 0) OpenEntry(columns[index - 1]);
+  } else {
+    CommitConductorEdit();
+  }
+  return 0;
+}
+
+// The popup of the conductor types; the type chosen, or 0.
+uint8_t ChooseInsertType() {
+  static const uint8_t kTypes[] = {kConductorTempo, kConductorKeySignature, kConductorTimeSignature,
+                                   kConductorMasterVolume};
+  ResetPopupMenu();
+  Str255 text;
+  for (int16_t i = 0; i <= int16_t(sizeof kTypes); ++i) {
+    text[0] = 0;
+    AddPopupItem(AppendIndexedString(kInsertSectionStrings, i, text));
+  }
+  DisablePopupItem(0);
+  POINT corner{gEventListColumns[kColumnValue1].left, RowHeight() + kBoxGap};
+  ClientToScreen(gSectionEventEditorWindow->window, &corner);
+  if (RunPopupMenu(int16_t(corner.y), int16_t(corner.x), 1, true) == 0 || gPopupSelection < 1 ||
+      gPopupSelection > int16_t(sizeof kTypes))
+    return 0;
+  return kTypes[gPopupSelection - 1];
+}
+
+struct PendingInsert {
+  ConductorEvent event;
+  int32_t tick;
+};
+PendingInsert gInsert{};
+void InsertPending() {
+  SetUndoKindInsert();
+  PutConductorEvent(gInsert.tick, &gInsert.event);
+  if (gInsert.event.type != kConductorMasterVolume) UpdateMarkerTimes(gInsert.event.type == kConductorTempo);
+  if (gInsert.event.type == kConductorTempo) gAudioFilesHooks.RelocateAudioAfterTempoChange();
+  gDocumentDirty = 1;
+}
+
+int32_t gDefaultValue = 0;
+void StoreDefaultTempo() {
+  SetUndoKindTempo();
+  gCurrentSection->defaultTempo = uint16_t(gDefaultValue);
+  NoteConductorListChanged();
+  gAudioFilesHooks.RelocateAudioAfterTempoChange();
+  UpdateMarkerTimes(true);
+  gDocumentDirty = 1;
+}
+void StoreDefaultMeter() {
+  SetUndoKindDrag();
+  SetMeterAt(1);
+  UpdateMarkerTimes(false);
+  gDocumentDirty = 1;
+}
+
+void DrawHeader() {
+  Rect bounds{};
+  GetPortBoundsLocal(gSectionEventEditorWindow->port, &bounds);
+  Rect area = {0, bounds.left, ListTop(), bounds.right};
+  TbRectErase(&area);
+  ConductorState state{};
+  InitMeterFromSection(gCurrentSection, &state);
+  const int16_t baseline = int16_t(RowHeight() + kBoxGap - gListTextHeight);
+  char text[96];
+  Str255 key;
+  CopyPascalString(FormatKeyName(TonicOfKey(gCurrentSection->defaultKey)), key);
+  Str255 mode = {0};
+  AppendIndexedString(kModeStrings, (gCurrentSection->defaultKey & kMinorKey) != 0 ? 1 : 0, mode);
+  Str255 tempo;
+  FormatTenthsWithPoint(gCurrentSection->defaultTempo, tempo);
+  const int n = std::snprintf(text, sizeof text, "%d/%d  %.*s %.*s  %.*s", state.beatsPerBar,
+                              ClocksPerWhole() / std::max(state.clocksPerBeat, 1), key[0], key + 1, mode[0], mode + 1,
+                              tempo[0], tempo + 1);
+  Str255 line = {uint8_t(std::clamp(n, 0, 255))};
+  std::memcpy(line + 1, text, line[0]);
+  DrawListText(gEventListColumns[kColumnBar].left, baseline, line, 0);
+  Str255 insert;
+  GetMiscString(kMiscInsertLabel, insert);
+  DrawListText(gEventListColumns[kColumnValue1].left, baseline, insert, 0);
+  const int16_t titles = int16_t(ListTop() - 1 - gListTextHeight);
+  DrawTimeColumnTitles(titles);
+  Str255 value = {0};
+  AppendIndexedString(kListEventsStrings, kEntryDataValueTitle, value);
+  DrawListText(gEventListColumns[kColumnValue1].left, titles, value, 0);
+  TbPenMoveTo(bounds.left, int16_t(ListTop() - 1));
+  TbPenLineTo(bounds.right, int16_t(ListTop() - 1));
+}
+
+}  // namespace
+
+int32_t CountConductorRows() {
+  if (gCurrentSection == nullptr) return 0;
+  int32_t count = 0;
+  for (ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd;
+       e = NextConductorEvent(e))
+    ++count;
+  return count;
+}
+
+ConductorEvent* ConductorRowEvent(int32_t row) {
+  if (gCurrentSection == nullptr || row < 0) return nullptr;
+  ConductorEvent* e = GetConductorList(gCurrentSection);
+  for (int32_t i = 0; e != nullptr && e->type != kConductorEnd; ++i, e = NextConductorEvent(e))
+    if (i == row) return e;
+  return nullptr;
+}
+
+void FormatConductorRow(const ConductorEvent* event, EventRowCells* out) {
+  std::memset(out, 0, sizeof *out);
+  for (int column = 0; column < kEventListColumnCount; ++column) out->spanTo[column] = int8_t(column);
+  out->selected = (event->flags & kConductorMarkBit) != 0;
+  FormatTimeCells(event->time, out);
+  Str255 label = {0};
+  AppendIndexedString(kConductorListStrings, int16_t(event->type - 1), label);
+  SetPString(out->text[kColumnLabel], label);
+  switch (event->type) {
+    case kConductorTimeSignature:
+      SetNumberText(out->text[kColumnValue1], event->flags & kConductorBeatsMask);
+      SetNumberText(out->text[kColumnValue2], ClocksPerWhole() / std::max<int32_t>(event->value, 1));
+      break;
+    case kConductorTempo: {
+      Str255 tenths;
+      SetPString(out->text[kColumnValue1], FormatTenthsWithPoint(event->value, tenths));
+      break;
+    }
+    case kConductorKeySignature: {
+      const uint8_t key = ConductorKeyByte(event);
+      SetPString(out->text[kColumnValue1], FormatKeyName(TonicOfKey(key)));
+      Str255 mode = {0};
+      SetPString(out->text[kColumnValue2], AppendIndexedString(kModeStrings, (key & kMinorKey) != 0 ? 1 : 0, mode));
+      break;
+    }
+    case kConductorMasterVolume: SetNumberText(out->text[kColumnValue1], event->value); break;
+    default: break;
+  }
+}
+
+bool BeginConductorFieldEdit(int32_t row, int16_t column) {
+  if (IsConductorEditOpen()) CommitConductorEdit();
+  ConductorEvent* e = ConductorRowEvent(row);
+  if (e == nullptr || column < kColumnBar) return false;
+  gEdit = ConductorEdit{};
+  gEdit.row = row;
+  gEdit.copy = gEdit.saved = *e;
+  gEdit.numerator = std::max(e->flags & kConductorBeatsMask, 1);
+  gEdit.denominator = ClocksPerWhole() / std::max<int32_t>(e->value, 1);
+  ReadMeterFieldsAt(e->time, &gEdit.beatsPerBar, &gEdit.clocksPerBeat);
+  SplitTimeFields(e->time, gEdit.time);
+  if (e->type == kConductorKeySignature && column == kColumnValue2) {
+    // The mode toggles at a press, the tonic kept.
+    gEdit.copy.value = uint16_t(gEdit.copy.value ^ kMinorKey);
+    CommitConductorEdit();
+    return true;
+  }
+  int16_t columns[kEventListColumnCount];
+  const int16_t n = RowFields(columns);
+  int16_t chosen = 0;
+  for (int16_t i = 0; i < n; ++i)
+    if (columns[i] <= column) chosen = columns[i];
+  if (chosen == 0) {
+    gEdit.row = -1;
+    return false;
+  }
+  OpenEntry(chosen);
+  return true;
+}
+
+void CommitConductorEdit() {
+  if (!IsConductorEditOpen()) return;
+  if (gNumericEntry.flags != 0 && gNumericEntry.commit == EntryCommitted) {
+    gNumericEntry.afterEnd = nullptr;
+    CommitNumericEntry();
+    if (gLastKey == kCharEscape) {
+      gEdit.row = -1;
+      return;
+    }
+  }
+  const bool changed = std::memcmp(&gEdit.copy, &gEdit.saved, sizeof gEdit.copy) != 0 || gEdit.timeChanged;
+  if (changed) RunUndoable(WriteBack);
+  gEdit.row = -1;
+  if (changed) AfterConductorChange();
+}
+
+bool IsConductorEditOpen() { return gEdit.row >= 0; }
+
+void InsertConductorEventOfType(uint8_t type) {
+  if (gCurrentSection == nullptr) return;
+  ConductorEvent e{};
+  e.type = type;
+  e.flags = kConductorMarkBit;
+  switch (type) {
+    case kConductorTempo: e.value = kDefaultInsertedTempo; break;
+    case kConductorKeySignature: e.value = 0; break;
+    case kConductorTimeSignature: {
+      constexpr int32_t kBeats = 4;
+      e.flags |= kBeats;
+      e.value = uint16_t(std::max(gDocClocksPerQuarter, 1));
+      e.clocksPerBar = uint16_t(ClocksPerWhole());
+      break;
+    }
+    case kConductorMasterVolume:
+      GetCurrentConductorStateAt(std::max(gSelectionStartTick, 1));
+      e.value = uint16_t(std::clamp<int32_t>(gConductorState.masterVolume, 0, kMidiDataMask));
+      break;
+    default: return;
+  }
+  gInsert = {e, std::max(gSelectionStartTick, kFirstInsertTick)};
+  RunUndoable(InsertPending);
+  AfterConductorChange();
+}
+
+void RunConductorInsertCommand() {
+  const uint8_t type = ChooseInsertType();
+  if (type != 0) InsertConductorEventOfType(type);
+}
+
+void SetRangeToSelectedConductorEvents() {
+  int32_t first = 1, last = 0;
+  bool any = false;
+  for (int32_t row = 0, count = CountConductorRows(); row < count; ++row) {
+    const ConductorEvent* e = ConductorRowEvent(row);
+    if ((e->flags & kConductorMarkBit) == 0) continue;
+    if (!any) first = e->time;
+    last = e->time;
+    any = true;
+  }
+  SetRangeTicks(first, any ? last + 1 : 1);
+}
+
+void SetSectionDefaultMeter(int32_t numerator, int32_t denominator) {
+  if (gCurrentSection == nullptr) return;
+  gEdit.numerator = std::clamp<int32_t>(numerator, 1, kMostBeats);
+  gEdit.denominator = std::clamp<int32_t>(denominator, 1, kLargestDenominator);
+  gEdit.copy = ConductorEvent{};
+  StoreMeter();
+  gConductorState.beatsPerBar = gEdit.numerator;
+  gConductorState.clocksPerBar = gEdit.copy.clocksPerBar;
+  RunUndoable(StoreDefaultMeter);
+  AfterConductorChange();
+}
+
+void SetSectionDefaultTempo(int32_t tenths) {
+  if (gCurrentSection == nullptr) return;
+  gDefaultValue = std::clamp<int32_t>(tenths, kLowestTempo, kHighestTempo);
+  RunUndoable(StoreDefaultTempo);
+  AfterConductorChange();
+}
+
+void ScrollSectionEventEditor(int16_t part) {
+  const int32_t first = FirstRow();
+  const int32_t page = std::max<int32_t>(VisibleRows() - 1, 1);
+  int32_t wanted = first;
+  switch (part) {
+    case kEventScrollLineUp: wanted = first - 1; break;
+    case kEventScrollLineDown: wanted = first + 1; break;
+    case kEventScrollPageUp: wanted = first - page; break;
+    case kEventScrollPageDown: wanted = first + page; break;
+    default: break;
+  }
+  UpdateBar();
+  wanted = std::clamp<int32_t>(wanted, 0, std::max<int32_t>(CountConductorRows() - VisibleRows(), 0));
+  if (!WindowOpen()) return;
+  SetScrollBarValue(gSectionEventEditorWindow, 0, kAxisVertical, wanted);
+  RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+}
+
+void DrawSectionEventEditor() {
+  if (!WindowOpen() || gCurrentSection == nullptr) return;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(gSectionEventEditorWindow->port);
+  UseListFont();
+  LayoutEventListColumns();
+  SetSchemeBackColor(kEventListGround);
+  SetSchemeForeColor(kEventListText);
+  UpdateBar();
+  DrawHeader();
+  Rect bounds{};
+  GetPortBoundsLocal(gSectionEventEditorWindow->port, &bounds);
+  const int32_t first = FirstRow();
+  const int32_t visible = VisibleRows();
+  int32_t drawn = 0;
+  for (int32_t row = first; row < CountConductorRows() && drawn < visible; ++row, ++drawn) {
+    const int16_t top = int16_t(ListTop() + drawn * RowHeight());
+    Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
+    TbRectErase(&band);
+    EventRowCells cells;
+    FormatConductorRow(ConductorRowEvent(row), &cells);
+    const int16_t baseline = int16_t(band.bottom - gListTextHeight);
+    DrawTimeAndLabelCells(cells, baseline);
+    for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
+      DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
+  }
+  Rect rest = {int16_t(ListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
+  if (rest.top < rest.bottom) TbRectErase(&rest);
+  if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gSectionEventEditorWindow->port)
+    DrawNumericEntry();
+  TbPortCurrentSet(saved);
+}
+
+void ClickSectionEventEditor() {
+  if (!WindowOpen()) return;
+  if (gNumericEntry.flags != 0) CommitNumericEntry();
+  if (IsConductorEditOpen()) CommitConductorEdit();
+  TbPortCurrentSet(gSectionEventEditorWindow->port);
+  UseListFont();
+  LayoutEventListColumns();
+  Point point = gEventRecord.where;
+  MapPointToPortWindow(&point, false);
+  if (point.v < ListTop()) {
+    if (point.h >= gEventListColumns[kColumnValue1].left) RunConductorInsertCommand();
+    return;
+  }
+  const int32_t row = FirstRow() + (point.v - ListTop()) / RowHeight();
+  ConductorEvent* e = ConductorRowEvent(row);
+  if (e == nullptr) return;
+  int16_t column = kColumnMark;
+  for (int16_t c = kEventListColumnCount - 1; c >= 0; --c)
+    if (point.h >= gEventListColumns[c].left) {
+      column = c;
+      break;
+    }
+  if (column != kColumnMark) {
+    BeginConductorFieldEdit(row, column);
+    return;
+  }
+  // The selection column: the row alone selected (command toggles it).
+  if ((gEventRecord.modifiers & kModifierCommand) == 0) {
+    for (int32_t i = 0, count = CountConductorRows(); i < count; ++i)
+      ConductorRowEvent(i)->flags &= uint8_t(~kConductorMarkBit);
+  }
+  e->flags ^= kConductorMarkBit;
+  LocateSongPosition(e->time);
+  SetRangeToSelectedConductorEvents();
+  RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+}

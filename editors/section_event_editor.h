@@ -1,0 +1,40 @@
+// The Section Event Editor: the current section's conductor events (time
+// signatures, tempos, key signatures, master volumes) one row each, with
+// the section's default meter, tempo and key in its header. It shares the
+// Event Editor's columns, time cells and in-place typing; each edit and
+// each insertion is one undo step, after which the tempo map, the markers'
+// times and the Transport follow. DrawSectionEventEditor and
+// ClickSectionEventEditor are declared with the other views
+// (editors/editor_views.h). User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "model/conductor_event.h"
+
+// The rows: the conductor events but the end record.
+int32_t CountConductorRows();
+ConductorEvent* ConductorRowEvent(int32_t row);
+struct EventRowCells;
+void FormatConductorRow(const ConductorEvent* event, EventRowCells* out);
+
+// Starts typing into a field (time columns, 8 the value or numerator, 9
+// the denominator) of a row; a press on a key signature's mode toggles it
+// at once. False when the row has no such field.
+bool BeginConductorFieldEdit(int32_t row, int16_t column);
+// Writes the edited copy back (one undo step) and ends the edit.
+void CommitConductorEdit();
+bool IsConductorEditOpen();
+
+// Inserts a conductor event of the type with its default value at the
+// edit range start (never before tick 2: tick 1 holds the defaults),
+// selected, as one undo step.
+void InsertConductorEventOfType(uint8_t type);
+void RunConductorInsertCommand();
+// The edit range from the first selected event to the last + 1 (1 .. 1
+// when none is selected).
+void SetRangeToSelectedConductorEvents();
+// The header's defaults: the meter (numerator, denominator up to a power of
+// two), the tempo in tenths and the key's tonic, one undo step each.
+void SetSectionDefaultMeter(int32_t numerator, int32_t denominator);
+void SetSectionDefaultTempo(int32_t tenths);
+void ScrollSectionEventEditor(int16_t part);

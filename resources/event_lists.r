@@ -1,0 +1,86 @@
+# The Event Editor and the Section Event Editor: the labels of their rows,
+# their column titles and the words of their header boxes and popups. The
+# comment after each text is its index as the program asks for it (entry
+# number less one).
+
+resource 'STR#' 141 "ListEvents" {
+  "Note",  # 0: the kinds, as Insert and Filter list them
+  "Poly AfterTouch",  # 1
+  "Controller",  # 2
+  "Program",  # 3
+  "After Touch",  # 4
+  "Pitch Bend",  # 5
+  "SysEx",  # 6
+  "SubSection",  # 7
+  "RNote",  # 8: row labels
+  "PAft",  # 9
+  "Ctrl",  # 10
+  "Pgm ",  # 11
+  "AftT",  # 12
+  "PitB",  # 13
+  "Sect ",  # 14
+  "End\xC2\xA0\xC2\xA0",  # 15
+  "???",  # 16
+  "Bar",  # 17: time column titles
+  "Beat",  # 18
+  "Clock",  # 19
+  "Hr",  # 20
+  "Mn",  # 21
+  "Sc",  # 22
+  "Fr",  # 23
+  "Bt",  # 24
+  "Time",  # 25
+  "Track#",  # 26
+  "Event ",  # 27
+  "Ch.",  # 28
+  "Pitch",  # 29
+  "Velocities",  # 30
+  "Duration",  # 31
+  "Data Value",  # 32
+  "Bank Select",  # 33
+  "Specify Controllers...",  # 34
+  "Show MIDI Data",  # 35
+  "Show Audio and Effects Automation",  # 36
+}
+
+# The conductor events' labels, by type - 1.
+resource 'STR#' 140 "Clist" {
+  "Time Sig.",
+  "Tempo\xC2\xA0\xC2\xA0\xC2\xA0",
+  "Key\xC2\xA0Sig.\xC2\xA0\xC2\xA0",
+  "M. Vol.",
+}
+
+# The Section Event Editor's Insert popup: its title, then the kinds.
+resource 'STR#' 135 "InsertSection" {
+  "«…Insert Section Event…»",
+  "Tempo",
+  "Key Signature",
+  "Time Signature",
+  "Master Volume",
+}
+
+# The modes of a key.
+resource 'STR#' 142 "Modes" {
+  "Major",
+  "Minor",
+}
+
+# System Exclusive Event Edit: one SysEx event of the current track, its
+# name, its start as bar, beat and clock, and its message as hexadecimal
+# text from F0 to F7; the size counts the F0.
+resource 'KDLG' 583 "System Exclusive Event Edit" {
+  bounds 0 0 260 420
+  title "System Exclusive Event Edit"
+  item 21 static rect 12 16 30 96 "Name:"
+  item 3 edit rect 12 104 30 264 ""
+  item 22 static rect 40 16 58 96 "Start Time:"
+  item 4 edit rect 40 104 58 160 ""
+  item 5 edit rect 40 168 58 208 ""
+  item 6 edit rect 40 216 58 264 ""
+  item 20 static rect 40 280 58 404 ""
+  item 17 edit rect 68 16 204 404 ""
+  item 18 button rect 220 16 244 136 "Save As Arp..."
+  item 2 button rect 220 256 244 328 "Cancel"
+  item 1 button rect 220 336 244 404 "OK" default
+}

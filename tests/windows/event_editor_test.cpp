@@ -1,0 +1,410 @@
+// The Event Editor on a real window of the headless window layer, over a
+// 4/4 song at 384 clocks a quarter whose track holds one event of every
+// kind: each row's cells as the list formats them, rows and header drawn,
+// fields typed in place (Tab, Return, Escape, arrows) changing exactly that
+// event in one undo step, values kept within their fields, the End row's
+// time moving the track end instead of its terminator, the header's
+// Insert, Goto Bar, Filter and track boxes, and scrolling.
+#include "editors/event_editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/note_names.h"
+#include "editors/editor_views.h"
+#include "editors/event_field_edit.h"
+#include "editors/event_inserts.h"
+#include "editors/event_list_rows.h"
+#include "model/document_header.h"
+#include "model/event_list.h"
+#include "model/track_end.h"
+#include "model/track_event.h"
+#include "model/undo_exchange.h"
+#include "platform/memory.h"
+#include "platform/win/backend/beep.h"
+#include "tests/support/track_lists.h"
+#include "tests/windows/song_window_fixture.h"
+#include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
+
+namespace {
+
+constexpr int32_t kBeat = 384, kBar = 4 * kBeat;
+constexpr int32_t kRowHeight = 16;
+constexpr int16_t kWidth = 640, kRows = 5;
+
+int32_t TickOf(int32_t bar, int32_t beat, int32_t clock) { return 1 + (bar - 1) * kBar + (beat - 1) * kBeat + clock; }
+
+template <typename Record>
+void Append(std::vector<uint8_t>* bytes, const Record& r) {
+  bytes->insert(bytes->end(), reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r) + sizeof r);
+}
+
+// A SysEx record of the message after F0 (F7 included), named.
+std::vector<uint8_t> SysEx(int32_t time, const std::string& name, const std::vector<uint8_t>& message) {
+  const int32_t padded = int32_t(message.size() + (message.size() & 1));
+  const int32_t total = int32_t(sizeof(SysexMessageHead)) + padded + kSysexTailSize;
+  SysexMessageHead head{};
+  head.time = time;
+  head.status = kEventKindSysex;
+  head.totalSize = total;
+  head.messageLength = uint32_t(message.size());
+  head.name[0] = uint8_t(name.size());
+  std::memcpy(head.name + 1, name.data(), name.size());
+  std::vector<uint8_t> bytes;
+  Append(&bytes, head);
+  bytes.insert(bytes.end(), message.begin(), message.end());
+  bytes.resize(bytes.size() + size_t(padded) - message.size(), 0);
+  SysexEventTail tail{};
+  tail.totalSize = total;
+  tail.marker = kEventSysexMarker;
+  Append(&bytes, tail);
+  return bytes;
+}
+
+// The events of the track, one of every kind, in time order.
+const NoteEvent kNote{TickOf(1, 1, 0), 0, uint8_t(kEventKindNote | 2), 60, 0x85, 40, 0, 0, kEventLongMarker, 192};
+const ShortEvent kPoly{TickOf(1, 2, 0), 0, uint8_t(kEventKindPolyPressure | 0), 62, 33};
+const ShortEvent kController{TickOf(1, 3, 5), 0, uint8_t(kEventKindController | 0), 7, 100};
+const ShortEvent kProgram{TickOf(1, 4, 0), 0, uint8_t(kEventKindProgram | 0), 12, 0x80};
+const ShortEvent kAftertouch{TickOf(2, 1, 0), 0, uint8_t(kEventKindChannelPressure | 0), 50, 0x80};
+const ShortEvent kBend{TickOf(2, 2, 0), 0, uint8_t(kEventKindPitchBend | 0), 0, 64};
+const NoteEvent kShortNote{TickOf(3, 1, 0), kEventSelected, uint8_t(kEventKindNote | 0), 64, 70, 64, 0, 0,
+                           kEventLongMarker, 0};
+const int32_t kSysExTime = TickOf(2, 3, 0);
+const std::vector<uint8_t> kMessage = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+std::string Text(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+// A note's name as the program spells it in the current key.
+std::string Name(int16_t pitch) {
+  uint8_t name[32];
+  return Text(FormatNoteName(name, pitch, 0));
+}
+
+class EventEditorTest : public SongWindowFixture {
+ protected:
+  static void SetUpTestSuite() { OpenResources("event_editor"); }
+  static void TearDownTestSuite() { CloseResources(); }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(2));
+    gCurrentSection->sectionLength = 100000;
+    gListRowHeight = kRowHeight;
+    gDocHeader.eventListDisplay = 0;
+    gEventViewFilter = kEventViewAll;
+    SetAllControllersShown(true);
+    SetCurrentTrackIndex(0);
+    std::vector<uint8_t> bytes;
+    Append(&bytes, kNote);
+    Append(&bytes, kPoly);
+    Append(&bytes, kController);
+    Append(&bytes, kProgram);
+    Append(&bytes, kAftertouch);
+    Append(&bytes, kBend);
+    const std::vector<uint8_t> sysex = SysEx(kSysExTime, "Reset", kMessage);
+    bytes.insert(bytes.end(), sysex.begin(), sysex.end());
+    Append(&bytes, kShortNote);
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
+    SetTrackEndTick(TickOf(4, 1, 0));
+    InvalidateEventListCache();
+    const int32_t height = 3 * kRowHeight + 18 + kRows * kRowHeight;
+    OpenListWindow("Event Editor", kKindEventEditor, kWidth, height, &gEventEditorWindow);
+    gEventEdit = EventEditCopy{};
+    gNumericEntry = NumericEntryState{};
+    DrawnBy(DrawEventEditor);
+  }
+  void TearDown() override {
+    gNumericEntry = NumericEntryState{};
+    gEventEdit = EventEditCopy{};
+    SongWindowFixture::TearDown();
+  }
+
+  // The records of the list, the end record last.
+  static std::vector<std::vector<uint8_t>> Records() {
+    std::vector<std::vector<uint8_t>> out;
+    const EventBlock block = CurrentTrackEventBlock();
+    auto* e = reinterpret_cast<TrackEvent*>(block.start);
+    for (;;) {
+      if (e->time == 0) {
+        out.emplace_back(reinterpret_cast<uint8_t*>(e), reinterpret_cast<uint8_t*>(e) + kEventEndRecordSize);
+        return out;
+      }
+      const int32_t size = CheckedEventLength(e, block.end);
+      if (size == 0) return out;
+      out.emplace_back(reinterpret_cast<uint8_t*>(e), reinterpret_cast<uint8_t*>(e) + size);
+      e = EventAfter(e, size);
+    }
+  }
+  static std::vector<std::string> Row(int32_t row) {
+    const EventBlock block = CurrentTrackEventBlock();
+    EventRowCells cells;
+    FormatEventRow(reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row)), &cells);
+    std::vector<std::string> out;
+    for (int column = kColumnBar; column < kEventListColumnCount; ++column) out.push_back(Text(cells.text[column]));
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+  static void Type(const std::string& text, uint8_t key) {
+    for (char c : text) NumericEntryKey(uint8_t(c));
+    NumericEntryKey(key);
+  }
+  // Types into a field and ends the edit with Return.
+  static void Edit(int32_t row, int16_t column, const std::string& text) {
+    ASSERT_TRUE(BeginEventFieldEdit(row, column));
+    Type(text, kCharReturn);
+    ASSERT_FALSE(IsEventFieldEditOpen());
+  }
+  template <typename Record>
+  static std::vector<uint8_t> Bytes(const Record& r) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r + 1));
+  }
+};
+
+TEST_F(EventEditorTest, EveryKindShowsItsFields) {
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "01", "000", "RNote", "3", Name(60), "5", "40", "192"},
+      {"1", "02", "000", "PAft", "1", Name(62), "33"},
+      {"1", "03", "005", "Ctrl", "1", "7", "100"},
+      {"1", "04", "000", "Pgm ", "1", "12"},
+      {"2", "01", "000", "AftT", "1", "50"},
+      {"2", "02", "000", "PitB", "1", "0"},
+      {"2", "03", "000", "SysEx", "", "Reset (6)"},
+      {"3", "01", "000", "Note", "1", Name(64), "70", "64", "..."},
+      {"4", "01", "000", "End\xC2\xA0\xC2\xA0"},
+  };
+  ASSERT_EQ(CountShownEvents(), int32_t(expected.size()) - 1);
+  for (size_t row = 0; row < expected.size(); ++row) {
+    SCOPED_TRACE(row);
+    std::vector<std::string> cells = Row(int32_t(row));
+    // Bar, beat and clock are the first three cells: drop the two collapsed ones.
+    cells.erase(cells.begin() + 3, cells.begin() + 5);
+    EXPECT_EQ(cells, expected[row]);
+  }
+  // The selection mark belongs to the selected note alone.
+  EventRowCells cells;
+  const EventBlock block = CurrentTrackEventBlock();
+  FormatEventRow(reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(7)), &cells);
+  EXPECT_TRUE(cells.selected);
+  FormatEventRow(reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(0)), &cells);
+  EXPECT_FALSE(cells.selected);
+}
+
+TEST_F(EventEditorTest, ThePaintDrawsTheHeaderAndTheRows) {
+  const std::vector<std::string> drawn = DrawnBy(DrawEventEditor);
+  for (const char* text : {"Insert", "Filter", "Goto Bar", "Bar", "Beat", "Clock", "Event ", "RNote", "PAft", "Ctrl",
+                           "192"}) {
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end()) << text;
+  }
+  // The last rows, scrolled to.
+  ScrollEventList(kEventScrollPageDown);
+  ScrollEventList(kEventScrollPageDown);
+  const std::vector<std::string> last = DrawnBy(DrawEventEditor);
+  for (const char* text : {"Reset (6)", "End\xC2\xA0\xC2\xA0", "..."})
+    EXPECT_NE(std::find(last.begin(), last.end(), text), last.end()) << text;
+  // The track box names the track by its number.
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& s) { return s.rfind("Track# 1", 0) == 0; }));
+  // An empty track shows its End row alone, at 1:01:000 when it has no end.
+  gCurrentTrack->eventList = 0;
+  std::vector<uint8_t> none;
+  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, none));
+  SetTrackEndTick(0);
+  InvalidateEventListCache();
+  EXPECT_EQ(CountShownEvents(), 0);
+  std::vector<std::string> end = Row(0);
+  end.erase(end.begin() + 3, end.begin() + 5);
+  EXPECT_EQ(end, (std::vector<std::string>{"1", "01", "000", "End\xC2\xA0\xC2\xA0"}));
+}
+
+TEST_F(EventEditorTest, TypedFieldsChangeExactlyTheirEventInOneUndoStep) {
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    std::string typed;
+    int32_t record;  // the record that changes, by index
+    std::vector<std::pair<int, uint8_t>> bytes;  // its bytes after the edit
+  };
+  const std::vector<Case> cases = {
+      {"note channel", 0, kColumnChannel, "16", 0, {{5, 0x9F}}},
+      {"note pitch", 0, kColumnValue1, "72", 0, {{6, 72}}},
+      {"velocity keeps its top bit", 0, kColumnValue2, "10", 0, {{7, 0x8A}}},
+      {"release velocity", 0, kColumnValue3, "99", 0, {{8, 99}}},
+      {"duration", 0, kColumnLength, "1000", 0, {{12, 1000 & 0xFF}, {13, 1000 >> 8}}},
+      {"a velocity above 127 is kept at 127", 0, kColumnValue2, "300", 0, {{7, 0x80 | 127}}},
+      {"poly value", 1, kColumnValue2, "5", 1, {{7, 5}}},
+      {"controller number", 2, kColumnValue1, "10", 2, {{6, 10}}},
+      {"controller value", 2, kColumnValue2, "0", 2, {{7, 0}}},
+      {"program", 3, kColumnValue1, "99", 3, {{6, 99}}},
+      {"after touch", 4, kColumnValue1, "127", 4, {{6, 127}}},
+      {"bend lowest", 5, kColumnValue1, "-8192", 5, {{6, 0}, {7, 0}}},
+      {"bend highest", 5, kColumnValue1, "8191", 5, {{6, 127}, {7, 127}}},
+      {"bend centre", 5, kColumnValue1, "0", 5, {{6, 0}, {7, 64}}},
+      {"bend beyond its range", 5, kColumnValue1, "9000", 5, {{6, 127}, {7, 127}}},
+      {"clock within its beat", 2, kColumnClock, "9", 2, {{0, uint8_t(TickOf(1, 3, 9))}}},
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit(c.row, c.column, c.typed);
+    std::vector<std::vector<uint8_t>> expected = before;
+    for (const auto& [index, value] : c.bytes) expected[size_t(c.record)][size_t(index)] = value;
+    EXPECT_EQ(Records(), expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+  }
+}
+
+TEST_F(EventEditorTest, EscapeLeavesTheEventAndTabWalksTheFields) {
+  const std::vector<std::vector<uint8_t>> before = Records();
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  Type("1", kCharEscape);
+  EXPECT_FALSE(IsEventFieldEditOpen());
+  EXPECT_EQ(Records(), before);
+
+  // Tab moves along the note's fields, each value kept in the copy; the
+  // last field's Tab writes the row and opens the next row's first field.
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  Type("20", kCharTab);
+  EXPECT_EQ(gEventEdit.column, kColumnValue3);
+  Type("21", kCharTab);
+  EXPECT_EQ(gEventEdit.column, kColumnLength);
+  EXPECT_EQ(Records(), before);
+  Type("22", kCharTab);
+  EXPECT_TRUE(IsEventFieldEditOpen());
+  EXPECT_EQ(gEventEdit.column, kColumnBar);
+  EXPECT_EQ(ShownRowOfOffset(gEventEdit.offset), 1);
+  NumericEntryKey(kCharReturn);
+  const std::vector<std::vector<uint8_t>> edited = Records();
+  const auto* note = reinterpret_cast<const NoteEvent*>(edited[0].data());
+  EXPECT_EQ(note->velocity, 0x80 | 20);
+  EXPECT_EQ(note->releaseVelocity, 21);
+  EXPECT_EQ(note->duration, 22);
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+
+  // Down keeps the column on the next row.
+  ASSERT_TRUE(BeginEventFieldEdit(1, kColumnValue2));
+  NumericEntryKey(kCharDown);
+  EXPECT_EQ(ShownRowOfOffset(gEventEdit.offset), 2);
+  EXPECT_EQ(gEventEdit.column, kColumnValue2);
+  NumericEntryKey(kCharEscape);
+  EXPECT_EQ(Records(), before);
+}
+
+TEST_F(EventEditorTest, ANoteMovedInTimeIsSortedAgainInOneUndoStep) {
+  const std::vector<std::vector<uint8_t>> before = Records();
+  Edit(0, kColumnBar, "2");
+  const std::vector<std::vector<uint8_t>> after = Records();
+  ASSERT_EQ(after.size(), before.size());
+  // The note now sits after the program change at bar 1 and before bar 2's
+  // after touch... which is at the same tick: after the events at its tick.
+  NoteEvent moved = kNote;
+  moved.time = TickOf(2, 1, 0);
+  std::vector<std::vector<uint8_t>> expected = {before[1], before[2], before[3], before[4], Bytes(moved)};
+  expected.insert(expected.end(), before.begin() + 5, before.end());
+  EXPECT_EQ(after, expected);
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+}
+
+TEST_F(EventEditorTest, TheEndRowsTimeMovesTheTrackEndAndKeepsTheTerminator) {
+  const int32_t endRow = CountShownEvents();
+  const size_t records = Records().size();
+  Edit(endRow, kColumnBar, "20");
+  EXPECT_EQ(GetTrackEndTick(), TickOf(20, 1, 0));
+  std::vector<std::vector<uint8_t>> after = Records();
+  ASSERT_EQ(after.size(), records);
+  EXPECT_EQ(reinterpret_cast<const TrackEvent*>(after.back().data())->time, 0);
+  // The end never goes before the last event.
+  Edit(endRow, kColumnBar, "1");
+  EXPECT_GT(GetTrackEndTick(), kShortNote.time);
+  EXPECT_EQ(Records().size(), records);
+}
+
+TEST_F(EventEditorTest, TheFilterShowsOnlyTheKindsChosen) {
+  ApplyViewFilterChoice(kFilterController, 0);
+  EXPECT_EQ(CountShownEvents(), 7);
+  EXPECT_FALSE(IsControllerShown(7));
+  ApplyViewFilterChoice(kFilterController, 0);
+  EXPECT_TRUE(IsControllerShown(7));
+  // Option: only controllers.
+  ApplyViewFilterChoice(kFilterController, kModifierOption);
+  EXPECT_EQ(CountShownEvents(), 1);
+  EXPECT_EQ(Row(0)[5], "Ctrl");
+  EXPECT_EQ(Row(1)[5], "End\xC2\xA0\xC2\xA0");
+  // Shift: all but notes.
+  ApplyViewFilterChoice(kFilterNote, kModifierShift);
+  EXPECT_EQ(CountShownEvents(), 6);
+  EXPECT_EQ(Row(0)[5], "PAft");
+  // A hidden event is no longer selected.
+  const std::vector<std::vector<uint8_t>> records = Records();
+  const auto* note = reinterpret_cast<const NoteEvent*>(records[7].data());
+  EXPECT_EQ(note->flags & kEventSelected, 0);
+}
+
+TEST_F(EventEditorTest, InsertPutsEachKindAtTheRangeStart) {
+  struct Case {
+    int16_t entry;
+    std::vector<std::string> cells;  // label onwards
+  };
+  const std::vector<Case> cases = {
+      {kEntryNote, {"Note", "1", Name(60), "75", "64"}},
+      {kEntryNote + 1, {"PAft", "1", Name(60), "0"}},
+      {kEntryNote + 2, {"Ctrl", "1", "7", "0"}},
+      {kEntryNote + 3, {"Pgm ", "1", "0"}},
+      {kEntryNote + 4, {"AftT", "1", "0"}},
+      {kEntryNote + 5, {"PitB", "1", "0"}},
+      {kEntrySysEx, {"SysEx", "", "SysEx (3)"}},
+  };
+  gSelectionStartTick = TickOf(10, 2, 0);
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    InsertEventFromEditor(c.entry);
+    const int32_t row = ShownRowAtTime(gSelectionStartTick);
+    std::vector<std::string> cells = Row(row);
+    EXPECT_EQ((std::vector<std::string>{cells[0], cells[1], cells[2]}), (std::vector<std::string>{"10", "02", "000"}));
+    cells.erase(cells.begin(), cells.begin() + 5);
+    if (c.entry == kEntryNote) cells.resize(5);
+    EXPECT_EQ(cells, c.cells);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+  }
+}
+
+TEST_F(EventEditorTest, GotoBarTrackBoxAndScrolling) {
+  GotoBarFromEventEditor(2);
+  EXPECT_EQ(EventListFirstRow(), 4);
+  GotoBarFromEventEditor(1);
+  EXPECT_EQ(EventListFirstRow(), 0);
+  // Page down moves by the visible rows less one, as far as the End row.
+  const int32_t visible = VisibleEventRows();
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, 9);
+  ScrollEventList(kEventScrollLineDown);
+  EXPECT_EQ(EventListFirstRow(), 1);
+  ScrollEventList(kEventScrollPageDown);
+  EXPECT_EQ(EventListFirstRow(), std::min(1 + visible - 1, 9 - visible));
+  ScrollEventList(kEventScrollPageDown);
+  EXPECT_EQ(EventListFirstRow(), 9 - visible);
+  ScrollEventList(kEventScrollPageUp);
+  ScrollEventList(kEventScrollPageUp);
+  ScrollEventList(kEventScrollLineUp);
+  EXPECT_EQ(EventListFirstRow(), 0);
+
+  // The second track's list.
+  SetCurrentTrackIndex(1);
+  std::vector<uint8_t> bytes;
+  Append(&bytes, kController);
+  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
+  SetCurrentTrackIndex(0);
+  ShowTrackInEventEditor(GetTrackByIndex(1)->number);
+  EXPECT_EQ(CountShownEvents(), 1);
+  EXPECT_EQ(Row(0)[5], "Ctrl");
+}
+
+}  // namespace

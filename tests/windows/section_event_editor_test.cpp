@@ -1,0 +1,187 @@
+// The Section Event Editor on a real window of the headless window layer,
+// over a 4/4 song at 384 clocks a quarter and 120.0 BPM whose conductor
+// list holds a tempo, a time signature, a key signature and a master
+// volume: rows as the list formats them, values typed in place each one
+// undo step, the tempo map following a typed tempo, a denominator taken
+// down to a power of two, a tempo moved onto another replacing it, a key's
+// mode toggled, and insertions landing after the section's defaults.
+#include "editors/section_event_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editors/editor_views.h"
+#include "editors/event_list_rows.h"
+#include "model/conductor_list.h"
+#include "model/document_header.h"
+#include "model/selection_range.h"
+#include "model/tempo_map.h"
+#include "model/undo_exchange.h"
+#include "tests/windows/song_window_fixture.h"
+#include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
+
+namespace {
+
+constexpr int32_t kBeat = 384, kBar = 4 * kBeat;
+constexpr int32_t kRowHeight = 16;
+constexpr int32_t kSubframesPerSecond = 30 * 80;
+
+int32_t TickOfBar(int32_t bar) { return 1 + (bar - 1) * kBar; }
+// From bar 3 on the song counts 3/4.
+int32_t TickOfBarIn34(int32_t bar) { return TickOfBar(3) + (bar - 3) * 3 * kBeat; }
+std::string Text(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+struct Row {
+  std::string bar, label, value1, value2;
+  bool operator==(const Row& o) const {
+    return bar == o.bar && label == o.label && value1 == o.value1 && value2 == o.value2;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+  return out << "{" << r.bar << " " << r.label << " " << r.value1 << " " << r.value2 << "}";
+}
+
+class SectionEventEditorTest : public SongWindowFixture {
+ protected:
+  static void SetUpTestSuite() { OpenResources("section_event_editor"); }
+  static void TearDownTestSuite() { CloseResources(); }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(1));
+    gCurrentSection->sectionLength = 100000;
+    gListRowHeight = kRowHeight;
+    gDocHeader.eventListDisplay = 0;
+    Put(kConductorTempo, TickOfBar(2), 900);
+    ConductorEvent meter{};
+    meter.type = kConductorTimeSignature;
+    meter.flags = 3;
+    meter.value = kBeat;
+    meter.clocksPerBar = 3 * kBeat;
+    ASSERT_EQ(PutConductorEvent(TickOfBar(3), &meter), noErr);
+    Put(kConductorKeySignature, TickOfBarIn34(4), 1);  // G major
+    Put(kConductorMasterVolume, TickOfBarIn34(5), 100);
+    OpenListWindow("Section Event Editor", kKindSectionEventEditor, 480, 200, &gSectionEventEditorWindow);
+    gNumericEntry = NumericEntryState{};
+  }
+  void TearDown() override {
+    gNumericEntry = NumericEntryState{};
+    SongWindowFixture::TearDown();
+  }
+  static void Put(uint8_t type, int32_t tick, uint16_t value) {
+    ConductorEvent e{};
+    e.type = type;
+    e.value = value;
+    ASSERT_EQ(PutConductorEvent(tick, &e), noErr);
+  }
+  static std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (int32_t row = 0; row < CountConductorRows(); ++row) {
+      EventRowCells cells;
+      FormatConductorRow(ConductorRowEvent(row), &cells);
+      rows.push_back({Text(cells.text[kColumnBar]), Text(cells.text[kColumnLabel]), Text(cells.text[kColumnValue1]),
+                      Text(cells.text[kColumnValue2])});
+    }
+    return rows;
+  }
+  static void Type(int32_t row, int16_t column, const std::string& text) {
+    ASSERT_TRUE(BeginConductorFieldEdit(row, column));
+    for (char c : text) NumericEntryKey(uint8_t(c));
+    NumericEntryKey(kCharReturn);
+    ASSERT_FALSE(IsConductorEditOpen());
+  }
+};
+
+const std::string kTempoLabel = "Tempo\xC2\xA0\xC2\xA0\xC2\xA0";
+const std::string kMeterLabel = "Time Sig.";
+const std::string kKeyLabel = "Key\xC2\xA0Sig.\xC2\xA0\xC2\xA0";
+const std::string kVolumeLabel = "M. Vol.";
+
+TEST_F(SectionEventEditorTest, RowsShowEachTypeAndEditsAreUndoSteps) {
+  const std::vector<Row> opening = {{"2", kTempoLabel, "90.0", ""},
+                                    {"3", kMeterLabel, "3", "4"},
+                                    {"4", kKeyLabel, "G", "Major"},
+                                    {"5", kVolumeLabel, "100", ""}};
+  ASSERT_EQ(Rows(), opening);
+  const std::vector<std::string> drawn = DrawnBy(DrawSectionEventEditor);
+  for (const std::string& text : {kTempoLabel, kMeterLabel, std::string("90.0"), std::string("Data Value")})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end()) << text;
+
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    std::string typed;
+    Row expected;
+  };
+  const std::vector<Case> cases = {
+      {"tempo", 0, kColumnValue1, "150.0", {"2", kTempoLabel, "150.0", ""}},
+      {"tempo below its range", 0, kColumnValue1, "5.0", {"2", kTempoLabel, "12.0", ""}},
+      {"numerator", 1, kColumnValue1, "7", {"3", kMeterLabel, "7", "4"}},
+      {"a denominator of 12 is stored as 8", 1, kColumnValue2, "12", {"3", kMeterLabel, "3", "8"}},
+      {"master volume", 3, kColumnValue1, "64", {"5", kVolumeLabel, "64", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Type(c.row, c.column, c.typed);
+    // Another meter numbers the later bars anew: the edited row is compared.
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), opening.size());
+    EXPECT_EQ(rows[size_t(c.row)], c.expected);
+    UndoLastStep();
+    EXPECT_EQ(Rows(), opening);
+  }
+  // The meter of 3/8 counts 192 clocks a beat.
+  Type(1, kColumnValue2, "8");
+  const ConductorEvent meter = *ConductorRowEvent(1);
+  EXPECT_EQ(int32_t(meter.value), kBeat / 2);
+  EXPECT_EQ(int32_t(meter.clocksPerBar), 3 * kBeat / 2);
+  UndoLastStep();
+  // A press on the mode toggles it.
+  ASSERT_TRUE(BeginConductorFieldEdit(2, kColumnValue2));
+  EXPECT_EQ(Rows()[2], (Row{"4", kKeyLabel, "G", "Minor"}));
+}
+
+TEST_F(SectionEventEditorTest, TheTempoMapFollowsATypedTempo) {
+  const int32_t tempoTick = TickOfBar(2), probe = TickOfBar(3);
+  // Subframes from tick 1: a bar at 120.0 then a bar at the new tempo.
+  auto expected = [&](double bpm) {
+    const double ticksPerSecond120 = 120.0 * kBeat / 60.0, ticksPerSecond = bpm * kBeat / 60.0;
+    return (tempoTick - 1) / ticksPerSecond120 * kSubframesPerSecond + (probe - tempoTick) / ticksPerSecond * kSubframesPerSecond;
+  };
+  EXPECT_NEAR(TicksToSubframes(probe), expected(90.0), 1.0);
+  Type(0, kColumnValue1, "60.0");
+  EXPECT_NEAR(TicksToSubframes(probe), expected(60.0), 1.0);
+  UndoLastStep();
+  EXPECT_NEAR(TicksToSubframes(probe), expected(90.0), 1.0);
+}
+
+TEST_F(SectionEventEditorTest, MovesAndInsertions) {
+  // A second tempo at bar 7, moved onto the first's bar, replaces it.
+  Put(kConductorTempo, TickOfBarIn34(7), 1400);
+  ASSERT_EQ(CountConductorRows(), 5);
+  Type(4, kColumnBar, "2");
+  ASSERT_EQ(CountConductorRows(), 4);
+  EXPECT_EQ(Rows()[0], (Row{"2", kTempoLabel, "140.0", ""}));
+  UndoLastStep();
+  EXPECT_EQ(CountConductorRows(), 5);
+
+  // With the range at tick 1 an insertion lands at tick 2, selected.
+  gSelectionStartTick = 1;
+  InsertConductorEventOfType(kConductorTempo);
+  ASSERT_EQ(CountConductorRows(), 6);
+  const ConductorEvent inserted = *ConductorRowEvent(0);
+  EXPECT_EQ(int32_t(inserted.time), 2);
+  EXPECT_EQ(int32_t(inserted.value), 1100);
+  EXPECT_NE(inserted.flags & kConductorMarkBit, 0);
+  SetRangeToSelectedConductorEvents();
+  EXPECT_EQ(gSelectionStartTick, 2);
+  EXPECT_EQ(gSelectionEndTick, 3);
+  UndoLastStep();
+  EXPECT_EQ(CountConductorRows(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The text is checked when OK is pressed, before anything is written: the
+// dialog stays up on a text that is no whole message, and the event is
+// changed only once the dialog has ended, inside its undo step.
+#include "windows/sysex_edit_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/sysex_text.h"
+#include "core/user_feedback.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/window.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
+#include "model/undo_wrappers.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "platform/win/dialogs/dialog.h"
+#include "ui/modal_dialogs.h"
+#include "ui/toolkit/app_messages.h"
+#include "windows/event_dialog_fields.h"
+
+namespace {
+
+struct SysExEdit {
+  int32_t offset = -1;
+  std::string text;
+  std::string name;
+  int32_t time = 0;
+  OSErr status = noErr;
+};
+SysExEdit gSysExEdit;
+
+const SysexMessageHead* EventAt(int32_t offset) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr || offset < 0 || block.end - block.start - offset < int32_t(sizeof(SysexMessageHead)))
+    return nullptr;
+  const auto* e = reinterpret_cast<const TrackEvent*>(block.start + offset);
+  if (e->time == 0 || (e->status & 0xF0) != kEventKindSysex || CheckedEventLength(e, block.end) == 0) return nullptr;
+  return reinterpret_cast<const SysexMessageHead*>(e);
+}
+
+// gSysExText holds the text; false when memory ran out.
+bool SetSysExText(const std::string& text) {
+  if (gSysExText != 0) TbHandleDispose(gSysExText);
+  gSysExText = 0;
+  return TbHandleFromBytes(text.data(), &gSysExText, int32_t(text.size())) == noErr;
+}
+
+void FillDialog(HWND dialog) {
+  const SysexMessageHead* head = EventAt(gSysExEdit.offset);
+  const int nameLength = std::min<int>(head->name[0], kSysExNameLength);
+  SetDlgItemText(dialog, kSysExNameItem,
+                 std::string(reinterpret_cast<const char*>(head->name + 1), size_t(nameLength)).c_str());
+  ShowStartItems(dialog, kSysExBarItem, head->time);
+  SetDlgItemText(dialog, kSysExTextItem, gSysExEdit.text.c_str());
+  SetDlgItemInt(dialog, kSysExSizeItem, UINT(head->messageLength + 1), false);
+}
+
+// The whole text of the data field, however long the message.
+std::string DataText(HWND dialog) {
+  const HWND field = GetDlgItem(dialog, kSysExTextItem);
+  std::vector<char> text(size_t(std::max(GetWindowTextLength(field), 0)) + 1, 0);
+  GetDlgItemText(dialog, kSysExTextItem, text.data(), int32_t(text.size()));
+  return text.data();
+}
+
+// OK: the text checked first; the dialog stays up on one that is no whole
+// message, the data field focused.
+bool ReadDialog(HWND dialog) {
+  const std::string text = DataText(dialog);
+  if (!SetSysExText(text)) {
+    ReportError(kErrMemFull);
+    return false;
+  }
+  if (!IsSysExTextWhole()) {
+    ShowAppMessage(kMsgSysexInvalid);
+    SetFocus(GetDlgItem(dialog, kSysExTextItem));
+    return false;
+  }
+  gSysExEdit.text = text;
+  gSysExEdit.name = DialogItemString(dialog, kSysExNameItem).substr(0, kSysExNameLength);
+  bool clamped = false;
+  gSysExEdit.time = ReadStartItems(dialog, kSysExBarItem, &clamped);
+  return true;
+}
+
+// The message, the name and the time written into the event.
+void ApplyEdit() {
+  OSErr status = ApplySysExTextToEvent(gSysExEdit.offset);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (status == noErr && block.start != nullptr) {
+    auto* e = reinterpret_cast<TrackEvent*>(block.start + gSysExEdit.offset);
+    auto* head = reinterpret_cast<SysexMessageHead*>(e);
+    std::memset(head->name, 0, sizeof head->name);
+    head->name[0] = uint8_t(gSysExEdit.name.size());
+    std::memcpy(head->name + 1, gSysExEdit.name.data(), gSysExEdit.name.size());
+    if (gSysExEdit.time != e->time) {
+      // Deleting leaves the block its size, with room for the record at
+      // its new place.
+      const int32_t size = CheckedEventLength(e, block.end);
+      std::vector<uint8_t> record(reinterpret_cast<uint8_t*>(e), reinterpret_cast<uint8_t*>(e) + size);
+      reinterpret_cast<TrackEvent*>(record.data())->time = gSysExEdit.time;
+      gCurrentEvent = e;
+      DeleteCurrentEvent();
+      status = InsertEventBytes(gSysExEdit.time, record.data(), size);
+    }
+  }
+  FinishEventDialogEdit(kItemOk, status);
+  gSysExEdit.status = status;
+}
+
+}  // namespace
+
+intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    FillDialog(dialog);
+    // The arpeggiator dump conversion is not offered.
+    ShowWindow(GetDlgItem(dialog, kSysExSaveAsArpItem), SW_HIDE);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kItemOk) {
+    if (ReadDialog(dialog)) EndDialog(dialog, kItemOk);
+    return 1;
+  }
+  if (item == kItemCancel) {
+    EndDialog(dialog, kItemCancel);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t RunSysExEditDialog(int32_t eventOffset) {
+  const SysexMessageHead* head = EventAt(eventOffset);
+  if (head == nullptr) return kItemCancel;
+  Handle text = 0;
+  int32_t count = 0;
+  if (SysExEventToHexText(reinterpret_cast<const uint8_t*>(head), &text, &count) != noErr) {
+    ReportError(kErrMemFull);
+    return kItemCancel;
+  }
+  int32_t length = 0;
+  const auto* chars = static_cast<const char*>(TbHandleDerefSized(text, &length));
+  gSysExEdit = SysExEdit{};
+  gSysExEdit.offset = eventOffset;
+  gSysExEdit.text.assign(chars, size_t(length));
+  TbHandleDispose(text);
+  const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, nullptr);
+  if (item == kItemOk) RunUndoableCurrentTrack(ApplyEdit);
+  if (gSysExText != 0) TbHandleDispose(gSysExText);
+  gSysExText = 0;
+  return item;
+}
