@@ -25,10 +25,6 @@ bool RequireTimeSelection();
 void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length);
 // The "Nudging" dialog (544).
 void RunNudgingDialog();
-// The nudge in clocks for a direction (negative for 0 or less): the
-// Nudging dialog's time, or the clocks one pixel covers at the editor's
-// zoom (1 in the audio view) when it asks for a pixel.
-int32_t GetNudgeAmount(int32_t direction);
 // The Nudging dialog's velocity step (1..127) of the arrow keys.
 uint8_t GetNudgeVelocity();
 // The "Drum Set Editor" dialog (537).

@@ -11,9 +11,9 @@
 
 namespace {
 
-// The menu's items by position (the keys send their own items).
+// The menu's items by position (the keys send their own items, declared
+// with the dispatch).
 enum OptionsItem : int16_t {
-  kOptionsNudge = 0,
   kOptionsQuantize = 1,
   kOptionsDuration = 2,
   kOptionsVelocity = 4,
@@ -24,7 +24,7 @@ enum OptionsItem : int16_t {
   // The menu counts its separator: "Tempo..." is item 12 and "Time & Key
   // Signatures..." item 13. The editors' up and down keys send item 12
   // too, with the semitones as a non-zero argument.
-  kOptionsTempoOrTranspose = 12,
+  kOptionsTempoOrTranspose = kOptionsKeyTranspose,
   kOptionsSignatures = 13,
 };
 

@@ -139,3 +139,8 @@ int64_t EditorXToMs(int32_t x) {
   if (gEditorPixelsPerClock <= 0.0) return gViewStartSample;
   return int64_t(std::trunc(double(dx) / gEditorPixelsPerClock)) + gViewStartSample;
 }
+
+int32_t ClocksPerEditorPixel() {
+  if (EditorAxisCountsSamples() || gEditorPixelsPerClock <= 0.0) return 1;
+  return std::max(1, int32_t(1.0 / gEditorPixelsPerClock));
+}

@@ -22,6 +22,9 @@ extern int16_t gPlayCursorWidth;  // the play cursor's width in pixels at this z
 
 // Whether the axis counts sample frames (the zoom level is negative).
 bool EditorAxisCountsSamples();
+// The clocks one pixel covers at the zoom, at least 1 (1 while the axis
+// counts sample frames): the arrow keys' nudge by a pixel.
+int32_t ClocksPerEditorPixel();
 // The most zoomed-out level: 7, 8 or 9 at 24, 48 or 96 clocks per quarter
 // note, else 12.
 int16_t LargestEditorZoomLevel();

@@ -2,10 +2,12 @@
 #include "editors/wiring.h"
 
 #include "commands/edit_focus_hooks.h"
+#include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/audition_wake.h"
 #include "editors/editor_pane_layout.h"
+#include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_values.h"
@@ -75,5 +77,6 @@ void WireEditors() {
     TakeEditorZoomFromSection();
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
+  gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
 }

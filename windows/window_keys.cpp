@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "commands/edit_commands.h"
+#include "commands/shift_events.h"
 #include "core/ui_hooks.h"
 #include "editors/adjacent_notes.h"
 #include "editors/editor_follow.h"
