@@ -14,5 +14,10 @@ struct EditFocusHooks {
   int16_t (*LaneValueIndex)();
   // gCurrentEvent is a note of a drum track whose row is selected.
   bool (*IsNoteInSelectedRows)();
+  // Before an Edit or Options command: a value being typed in an event
+  // list is written back, so the command sees it.
+  void (*CommitEventListEdits)();
+  // After the command: the event lists show the events as they are now.
+  void (*RefreshEventListsAfterEdit)();
 };
 extern EditFocusHooks gEditFocusHooks;

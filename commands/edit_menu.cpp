@@ -317,6 +317,7 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
 }
 
 OSErr DoEditMenuCommand(int16_t item) {
+  gEditFocusHooks.CommitEventListEdits();
   GetEditFocusKind(1);
   switch (kFirstEditCommand + item - 1) {
     case kEditCut: CutSelection(); break;
@@ -332,5 +333,6 @@ OSErr DoEditMenuCommand(int16_t item) {
     default: break;
   }
   gEditors.MarkEditorSlotsDirty();
+  gEditFocusHooks.RefreshEventListsAfterEdit();
   return noErr;
 }

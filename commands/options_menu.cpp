@@ -2,6 +2,7 @@
 // filters) is chosen from the front window before every command, and the
 // editors' rows are redrawn after it.
 #include "commands/edit_commands.h"
+#include "commands/edit_focus_hooks.h"
 #include "commands/options_dialogs.h"
 #include "commands/quantize_dialog.h"
 #include "commands/shift_events.h"
@@ -36,6 +37,7 @@ void RequireRangeThen(void (*dialog)()) {
 }  // namespace
 
 void RunOptionsCommand(int16_t item, int16_t argument) {
+  gEditFocusHooks.CommitEventListEdits();
   GetEditFocusKind(1);
   switch (item) {
     case kOptionsNudge: NudgeSelection(argument); break;
@@ -59,4 +61,5 @@ void RunOptionsCommand(int16_t item, int16_t argument) {
     default: break;
   }
   gEditors.MarkEditorSlotsDirty();
+  gEditFocusHooks.RefreshEventListsAfterEdit();
 }

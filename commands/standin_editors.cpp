@@ -1,6 +1,7 @@
 // STAND-IN(editors): until the editors fill gEditFocusHooks, no pitch
 // filter narrows the notes, the data lane shows nothing a filter accepts
-// and no drum row is selected, so the walks act on the whole track.
+// and no drum row is selected, so the walks act on the whole track; no
+// event list has a value being typed or rows to refresh.
 #include "commands/edit_focus_hooks.h"
 #include "core/hook_slots.h"
 
@@ -9,11 +10,14 @@ namespace {
 bool IsNoteFilterActiveStandIn() { return false; }
 int16_t LaneValueIndexStandIn() { return -1; }
 bool IsNoteInSelectedRowsStandIn() { return false; }
+void NoEventListsStandIn() {}
 
 constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("IsNoteFilterActive", &EditFocusHooks::IsNoteFilterActive, IsNoteFilterActiveStandIn);
   slot("LaneValueIndex", &EditFocusHooks::LaneValueIndex, LaneValueIndexStandIn);
   slot("IsNoteInSelectedRows", &EditFocusHooks::IsNoteInSelectedRows, IsNoteInSelectedRowsStandIn);
+  slot("CommitEventListEdits", &EditFocusHooks::CommitEventListEdits, NoEventListsStandIn);
+  slot("RefreshEventListsAfterEdit", &EditFocusHooks::RefreshEventListsAfterEdit, NoEventListsStandIn);
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
+#include "editors/event_editor_window.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_values.h"
 #include "editors/editor_rows.h"
@@ -78,5 +79,7 @@ void WireEditors() {
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
   gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
+  gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
+  gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
 }
