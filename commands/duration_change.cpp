@@ -29,7 +29,6 @@ NoteEvent* NoteAt(const EventBlock& block, int32_t offset) {
   return reinterpret_cast<NoteEvent*>(block.start + offset);
 }
 
-int32_t ClampDuration(int64_t n) { return int32_t(std::clamp<int64_t>(n, 1, kLongestNoteDuration)); }
 
 // Mode 2: the start of the next note the primary filter accepts that lies
 // more than the chord window after t (notes closer belong to t's chord);
@@ -92,13 +91,13 @@ void ChangeTrackDurations(const DurationParameters* p) {
     int32_t duration = old;
     switch (p->mode) {
       case kDurationSet: duration = p->setValue; break;
-      case kDurationAdd: duration = ClampDuration(int64_t(old) + p->addValue); break;
+      case kDurationAdd: duration = ClampNoteDuration(int64_t(old) + p->addValue); break;
       case kDurationScaleFrom:
       case kDurationScaleTo: {
         const int32_t percent = p->mode == kDurationScaleTo
                                     ? p->scaleTo
                                     : p->scaleFrom + MulDivRounded(t - start, p->scaleFromEnd - p->scaleFrom, end - start);
-        duration = ClampDuration(MulDivRounded(old, percent, kWholePercent));
+        duration = ClampNoteDuration(MulDivRounded(old, percent, kWholePercent));
         break;
       }
       case kDurationExtend: {
@@ -106,14 +105,14 @@ void ChangeTrackDurations(const DurationParameters* p) {
         if (next == kNoNote) {
           // The last chord of the range reaches the range end; it takes no
           // part in the concatenation or the trim.
-          if (!(p->flags & kDurationNoStretchToEnd) && old < end - t) note->duration = uint16_t(ClampDuration(end - t));
+          if (!(p->flags & kDurationNoStretchToEnd) && old < end - t) note->duration = uint16_t(ClampNoteDuration(end - t));
           latestEnd = std::max(latestEnd, t + note->duration);
           gCurrentEvent = EventAfter(gCurrentEvent, length);
           continue;
         }
         // A gap longer than a note can last gives the longest note, not a
         // wrapped short one.
-        duration = ClampDuration(next - t);
+        duration = ClampNoteDuration(next - t);
         break;
       }
       default: break;
@@ -153,7 +152,7 @@ void ChangeTrackDurations(const DurationParameters* p) {
           } else {
             previous->duration = uint16_t(shortened);
           }
-          if (here + note->duration < previousEnd) note->duration = uint16_t(ClampDuration(previousEnd - here));
+          if (here + note->duration < previousEnd) note->duration = uint16_t(ClampNoteDuration(previousEnd - here));
         }
       }
       last = offset;

@@ -29,7 +29,6 @@ constexpr uint8_t kDrumLaneKinds[] = {1, 16, 17};
 constexpr uint8_t kAudioLaneKind = 9;
 
 uint8_t* Bytes(TrackEvent* e) { return reinterpret_cast<uint8_t*>(e); }
-NoteEvent* AsNote(TrackEvent* e) { return reinterpret_cast<NoteEvent*>(e); }
 
 bool IsDrumLaneKind(uint8_t kind) {
   return std::find(std::begin(kDrumLaneKinds), std::end(kDrumLaneKinds), kind) != std::end(kDrumLaneKinds);

@@ -122,8 +122,6 @@ void AdvanceEventWalk();
 // The event takes the time (at least 1) and a status rebuilt from
 // gEventKind, with gEventChannel for the channel kinds.
 void InitEventTemplate(TrackEvent* e, int32_t time);
-// The longest a note lasts: its duration field's largest value.
-constexpr int32_t kLongestNoteDuration = 0xFFFF;
 // Duration n clamped to 1..kLongestNoteDuration.
 void SetNoteDuration(NoteEvent* note, int32_t n);
 // An 8-byte record (flags 0) over the end record and a new end record after

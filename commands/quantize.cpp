@@ -33,13 +33,11 @@ bool gQuantizeWrapsToRangeStart = false;
 namespace {
 
 constexpr int32_t kFarthestCandidate = 32767;
-constexpr int32_t kLongestDuration = 65535;
 constexpr int32_t kHighestVelocity = 127;
 // A groove's averages take the notes within an eighth of a sixteenth.
 constexpr int32_t kSixteenthsPerQuarter = 4;
 constexpr int32_t kGrooveNeighbourhoodDivisor = 8;
 
-int32_t ClampDuration(int64_t d) { return int32_t(std::clamp<int64_t>(d, 1, kLongestDuration)); }
 
 // The notes of one walk over the range that the filter accepts, visited in
 // list order; the list neither grows nor shrinks while it runs.
@@ -104,8 +102,7 @@ const BarSpan& BarOf(int32_t tick) {
 }
 
 bool IsNote(const TrackEvent* e) { return (e->status & 0xF0) == kEventKindNote; }
-NoteEvent* AsNote(TrackEvent* e) { return reinterpret_cast<NoteEvent*>(e); }
-int32_t NoteEnd(TrackEvent* e) { return e->time + (IsNote(e) ? AsNote(e)->duration : 0); }
+int32_t EventEnd(TrackEvent* e) { return e->time + (IsNote(e) ? AsNote(e)->duration : 0); }
 
 // The list back in time order and the track long enough for its last note.
 void FinishQuantizedTrack(int32_t latestEnd) {
@@ -125,7 +122,7 @@ int32_t QuantizeChordGroup(const QuantizeSettings& s, int32_t swingOffset, const
   int32_t latest = 0;
   for (TrackEvent* e : group) {
     e->time = std::max(e->time + (target - average), 1);
-    latest = std::max(latest, NoteEnd(e));
+    latest = std::max(latest, EventEnd(e));
   }
   return latest;
 }
@@ -155,9 +152,9 @@ void QuantizeTrackToGrid(const QuantizeSettings& s, int32_t swingOffset) {
     if ((s.flags & kQuantizeReleases) != 0 && IsNote(e)) {
       NoteEvent* note = AsNote(e);
       const int32_t end = QuantizeTime(s, e->time + note->duration, swingOffset);
-      note->duration = uint16_t(ClampDuration(int64_t(end) - e->time));
+      note->duration = uint16_t(ClampNoteDuration(int64_t(end) - e->time));
     }
-    latestEnd = std::max(latestEnd, NoteEnd(e));
+    latestEnd = std::max(latestEnd, EventEnd(e));
   }
   latestEnd = std::max(latestEnd, QuantizeChordGroup(s, swingOffset, group, 0));
   FinishQuantizedTrack(latestEnd);
@@ -214,7 +211,7 @@ void AverageGrooveNotes(const GroovePlace& place, int64_t n, int32_t* velocity, 
 void ApplyGrooveAmounts(const QuantizeSettings& s, NoteEvent* note, int32_t averageVelocity, int32_t averageDuration) {
   if (s.durationAmount != 0) {
     const int32_t d = note->duration;
-    note->duration = uint16_t(ClampDuration(d - int64_t(MulDivRounded(d - averageDuration, s.durationAmount, 100))));
+    note->duration = uint16_t(ClampNoteDuration(d - int64_t(MulDivRounded(d - averageDuration, s.durationAmount, 100))));
   }
   if (s.velocityAmount != 0) {
     const int32_t v = note->velocity;
@@ -347,7 +344,7 @@ int32_t GrooveQuantize(const QuantizeSettings& s, bool loop, const std::vector<G
     }
     for (TrackEvent* member : group) {
       if (IsNote(member)) ApplyGrooveAmounts(s, AsNote(member), averageVelocity, averageDuration);
-      latestEnd = std::max(latestEnd, NoteEnd(member));
+      latestEnd = std::max(latestEnd, EventEnd(member));
     }
     e = after;
   }

@@ -12,7 +12,6 @@ uint8_t gRepeatNoteWindow = 0;
 
 namespace {
 
-constexpr int32_t kPitchCount = 128;
 // The last kept start of each pitch in this run; 0: none yet.
 std::array<int32_t, kPitchCount> gLastNoteStart{};
 

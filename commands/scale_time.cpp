@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kLongestDuration = 65535;
 constexpr int32_t kLongestSubsection = 0xFFFFFF;
 constexpr int32_t kSubsectionLowBits = 16;
 constexpr uint8_t kSubsectionMarker = 1;
@@ -68,7 +67,7 @@ void ScaleEventTimes(double factor) {
       e->time = int32_t(std::clamp(std::trunc((time - start) * factor + start), 1.0, double(INT32_MAX - 1)));
       if (gEventKind == kEventKindNote) {
         auto* note = reinterpret_cast<NoteEvent*>(e);
-        if (note->duration != 0) note->duration = uint16_t(ScaledLength(note->duration, factor, kLongestDuration));
+        if (note->duration != 0) note->duration = uint16_t(ScaledLength(note->duration, factor, kLongestNoteDuration));
       } else if (gEventKind == kEventKindSubsection) {
         auto* sub = reinterpret_cast<SubsectionEvent*>(e);
         const int32_t scaled = ScaledLength(SubsectionEventLength(e), factor, kLongestSubsection);

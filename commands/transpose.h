@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "model/track_event.h"
 #include "platform/types.h"
 
-constexpr int32_t kPitchCount = 128;
 constexpr int32_t kSemitonesPerOctave = 12;
 // An entry of the map not filled yet while it is built.
 constexpr uint8_t kUnmappedPitch = 0xFF;

@@ -52,11 +52,11 @@ namespace {
 constexpr int16_t kTrackBoxTop = 5, kTrackBoxLeft = 44, kTrackBoxBottomGap = 4, kTrackBoxRightGap = 2;
 constexpr int16_t kInsertBoxTop = 12, kGotoBarTop = 13, kBoxExtraHeight = 3;
 constexpr int16_t kGotoBarGap = 3, kGotoBarRightPadding = 8, kBoxTextInset = 3;
-constexpr int16_t kLabelInset = 4;
+constexpr int16_t kEventLabelInset = 4;
 constexpr int16_t kHeaderGap = 2;
 constexpr int16_t kInsertTitleEntry = 19, kFilterTitleEntry = 20, kShowAllButEntry = 21, kFilterAllButEntry = 22;
 constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", from 0
-constexpr int16_t kLastBar = 9999, kBarDigits = 4;
+constexpr int16_t kBarDigits = 4;
 // The scheme's colours of the event lists.
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
@@ -256,7 +256,7 @@ void BeginGotoBarEntry() {
   e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
   e.typingMode = kEntryTypingRight;
   e.minimum = 1;
-  e.maximum = kLastBar;
+  e.maximum = kLastEventListBar;
   e.maxTextLength = kBarDigits;
   e.port = gEventEditorWindow->port;
   e.field = box;
@@ -320,7 +320,7 @@ void DrawTimeColumnTitles(int16_t baseline) {
   } else {
     DrawListText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text), 0);
   }
-  DrawListText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, ListString(kEntryEventTitle, text), 0);
+  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, ListString(kEntryEventTitle, text), 0);
 }
 
 void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline) {
@@ -335,7 +335,7 @@ void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline) {
     DrawListTextRight(c[column].right, baseline, cells.text[column]);
     if (column < lastTime) DrawListText(c[column].right, baseline, kColon, 0);
   }
-  DrawListText(int16_t(c[kColumnLabel].left + kLabelInset), baseline, cells.text[kColumnLabel], 0);
+  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, cells.text[kColumnLabel], 0);
 }
 
 void GetEventHeaderBox(EventHeaderBox box, Rect* out) {
@@ -573,7 +573,7 @@ void RunViewFilterPopup() {
 }
 
 void GotoBarFromEventEditor(int32_t bar) {
-  bar = std::clamp<int32_t>(bar, 1, kLastBar);
+  bar = std::clamp<int32_t>(bar, 1, kLastEventListBar);
   const int32_t tick = BarToTicks(bar - 1);
   if (tick < 0) return;
   LocateSongPosition(tick);

@@ -11,6 +11,7 @@
 
 #include "core/engine_lock.h"
 #include "editors/event_editor_window.h"
+#include "editors/event_list_rows.h"
 #include "editors/track_list_edits.h"
 #include "midi/clock/time_base_smpte.h"
 #include "model/conductor_bars.h"
@@ -36,12 +37,9 @@ EventEditCopy gEventEdit;
 
 namespace {
 
-constexpr int32_t kLastBar = 9999;
 constexpr int32_t kLongestSubsection = 0xFFFFFF;
 constexpr int32_t kLongestDuration = 0xFFFF;
 constexpr int32_t kBendLowest = -8192, kBendHighest = 8191;
-constexpr uint8_t kVelocityFlag = 0x80;
-constexpr uint8_t kSpellingMask = 0x70;
 // Time-code field maxima: hours, minutes, seconds, frames, subframes.
 constexpr int32_t kSmpteMaxima[5] = {31, 59, 59, 29, 79};
 constexpr int32_t kDropFrameLowest = 2, kDropFrameFormat = 2, kMinutesPerDropCycle = 10;
@@ -228,7 +226,7 @@ EventFieldRange TimeFieldRange(int16_t column, const int32_t* t, int32_t beatsPe
       lowest = kDropFrameLowest;
     return {lowest, kSmpteMaxima[index], 2};
   }
-  if (index == 0) return {1, kLastBar, 4};
+  if (index == 0) return {1, kLastEventListBar, 4};
   if (index == 1) return {1, beatsPerBar, 2};
   return {0, clocksPerBeat, 3};
 }

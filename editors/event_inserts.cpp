@@ -6,6 +6,7 @@
 
 #include "commands/sysex_text.h"
 #include "core/engine_lock.h"
+#include "editors/event_list_rows.h"
 #include "editors/note_insertion.h"
 #include "editors/track_list_edits.h"
 #include "model/current_state.h"
@@ -22,7 +23,6 @@ uint8_t gLastInsertedController = kFirstInsertedController;
 
 namespace {
 
-constexpr int32_t kNoSecondByte = 0x80;
 constexpr uint8_t kBendCentreHigh = 64;
 constexpr int16_t kDefaultSwing = 0;
 constexpr int32_t kGridLength = -1;
@@ -85,7 +85,7 @@ void InsertPending() {
 OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt) {
   if (data1 < 0 || data1 > kMidiDataMask || kind < kInsertNote || kind > kInsertSysEx) return kErrParam;
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
-  gPending = {std::max(tick, 1), kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, kNoSecondByte)), selectIt,
+  gPending = {std::max(tick, 1), kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, int32_t(kNoSecondByte))), selectIt,
               noErr};
   if (kind == kInsertController) gLastInsertedController = uint8_t(data1);
   if (RunUndoableCurrentTrack(InsertPending) == 0) return kErrMemFull;

@@ -44,9 +44,6 @@ constexpr int16_t kFlatStyleExtra = 80, kListWidthPadding = 16;
 constexpr int16_t kClockBeatTitleShift = 4;
 constexpr int32_t kBendCentre = 8192;
 constexpr int32_t kDataBits = 7;
-constexpr uint8_t kSpellingShift = 4, kSpellingMask = 0x70;
-constexpr uint8_t kVelocityFlag = 0x80;
-constexpr uint8_t kNoSecondByte = 0x80;
 constexpr uint8_t kSelectionMaskBits = 0x0D;  // selected, neither work mark
 constexpr int kComparedBytes = 8;
 

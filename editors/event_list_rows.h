@@ -15,6 +15,14 @@
 // minutes, seconds, frames, subframes), 6 the label, 7 the channel, 8-11
 // the values.
 constexpr int kEventListColumnCount = 12;
+// A note's stored velocity byte keeps a flag in its top bit; the release
+// byte keeps the pitch's spelling in bits 4-6.
+constexpr uint8_t kVelocityFlag = 0x80;
+constexpr uint8_t kSpellingShift = 4, kSpellingMask = 0x70;
+// A data byte of this value (or above) is a kind's missing second byte.
+constexpr uint8_t kNoSecondByte = 0x80;
+// The highest bar a list's time fields take.
+constexpr int32_t kLastEventListBar = 9999;
 enum EventListColumn : int16_t {
   kColumnMark = 0,
   kColumnBar = 1,

@@ -7,8 +7,6 @@
 #include "model/track_event.h"
 #include "platform/types.h"
 
-// The longest duration a note record holds.
-constexpr int32_t kLongestNoteDuration = 65535;
 
 // Inserts a note of the current track's channel at tick; a negative length
 // means the grid length at the tick with that swing times the header's

@@ -57,12 +57,12 @@ constexpr int32_t kDefaultInsertedTempo = 1100;
 constexpr int32_t kFirstInsertTick = 2;  // tick 1 holds the section's defaults
 constexpr uint8_t kMinorKey = 0x80;
 constexpr int32_t kPitchClasses = 12;
-constexpr int16_t kHeaderRows = 2, kBoxGap = 6;
+constexpr int16_t kHeaderRows = 2, kHeaderBoxGap = 6;
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 bool WindowOpen() { return gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr; }
-int16_t ListTop() { return int16_t((kHeaderRows + 1) * RowHeight() + kBoxGap); }
+int16_t ListTop() { return int16_t((kHeaderRows + 1) * RowHeight() + kHeaderBoxGap); }
 
 int32_t VisibleRows() {
   if (!WindowOpen()) return 0;
@@ -276,7 +276,7 @@ uint8_t ChooseInsertType() {
     AddPopupItem(AppendIndexedString(kInsertSectionStrings, i, text));
   }
   DisablePopupItem(0);
-  POINT corner{gEventListColumns[kColumnValue1].left, RowHeight() + kBoxGap};
+  POINT corner{gEventListColumns[kColumnValue1].left, RowHeight() + kHeaderBoxGap};
   ClientToScreen(gSectionEventEditorWindow->window, &corner);
   if (RunPopupMenu(int16_t(corner.y), int16_t(corner.x), 1, true) == 0 || gPopupSelection < 1 ||
       gPopupSelection > int16_t(sizeof kTypes))
@@ -320,7 +320,7 @@ void DrawHeader() {
   TbRectErase(&area);
   ConductorState state{};
   InitMeterFromSection(gCurrentSection, &state);
-  const int16_t baseline = int16_t(RowHeight() + kBoxGap - gListTextHeight);
+  const int16_t baseline = int16_t(RowHeight() + kHeaderBoxGap - gListTextHeight);
   char text[96];
   Str255 key;
   CopyPascalString(FormatKeyName(TonicOfKey(gCurrentSection->defaultKey)), key);

@@ -106,6 +106,16 @@ struct EventTemplate {
   uint8_t data[8];
 };
 #pragma pack(pop)
+
+// The MIDI pitches, 0..127.
+constexpr int32_t kPitchCount = 128;
+// A note record's duration is 16 bits: no note lasts longer.
+constexpr int32_t kLongestNoteDuration = 0xFFFF;
+// A duration kept within what a note record holds, at least 1.
+inline int32_t ClampNoteDuration(int64_t clocks) {
+  return int32_t(clocks < 1 ? 1 : clocks > kLongestNoteDuration ? kLongestNoteDuration : clocks);
+}
+inline NoteEvent* AsNote(TrackEvent* e) { return reinterpret_cast<NoteEvent*>(e); }
 static_assert(sizeof(TrackEvent) == 6);
 static_assert(sizeof(NoteEvent) == kLongEventSize);
 static_assert(sizeof(ShortEvent) == kShortEventSize);
