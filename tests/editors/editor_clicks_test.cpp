@@ -555,14 +555,7 @@ TEST_F(EditorClicks, ControlOrAltWithThePencilSelectsInsteadOfPaintingAndCommand
 }
 
 TEST_F(EditorClicks, TheSelectionDragScrollsWhileThePointerRestsRightOfTheLanes) {
-  // The editor's time scroll bar, a bar a step.
-  WireEditors();
-  gCurrentSection->lastBarLow = 40;
-  editor_.control2 = CreateScrollBarControl(editor_.port, 1);
-  ASSERT_NE(editor_.control2, HWND(0));
-  gEditors.SetEditorScrollRange(1000, 10);
-  gEditors.SetEditorScrollValue(0);
-  SyncViewStartFromScroll();
+  ASSERT_NO_FATAL_FAILURE(GiveTimeScrollBar());
   ASSERT_EQ(gViewStartTick, 1);
   const int16_t y = RowMiddle(0, ShownPitch(8));
   const int16_t x0 = kOrigin + 20;
@@ -573,9 +566,7 @@ TEST_F(EditorClicks, TheSelectionDragScrollsWhileThePointerRestsRightOfTheLanes)
   EXPECT_GT(gViewStartTick, 1);
   EXPECT_EQ(gSelectionStartTick, start);
   EXPECT_GT(gSelectionEndTick, lastShownTick);
-  gEditors.SetEditorScrollRange(0, 0);
-  DestroyWindow(editor_.control2);
-  editor_.control2 = 0;
+  RemoveTimeScrollBar();
   gViewStartTick = 1;
 }
 

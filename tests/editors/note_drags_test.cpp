@@ -188,14 +188,7 @@ TEST_F(NoteDrags, ThePointerRestingAtTheRightEdgeScrollsTheViewAndTheNoteFollows
   const PaintedNote start{BarStart(2), ShownPitch(6), 90, kSixteenth};
   ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), {start}, {false}));
   SelectTool(kToolArrow);
-  // The editor's time scroll bar, a bar a step.
-  WireEditors();
-  gCurrentSection->lastBarLow = 40;
-  editor_.control2 = CreateScrollBarControl(editor_.port, 1);
-  ASSERT_NE(editor_.control2, HWND(0));
-  gEditors.SetEditorScrollRange(1000, 10);
-  gEditors.SetEditorScrollValue(0);
-  SyncViewStartFromScroll();
+  ASSERT_NO_FATAL_FAILURE(GiveTimeScrollBar());
   const int32_t viewBefore = gViewStartTick;
   const int16_t x0 = int16_t(XOf(start.time) + 2), y0 = RowMiddle(0, start.pitch);
   const int16_t edge = int16_t(LanesRight() + 4);  // in the zone past the lane
@@ -207,9 +200,7 @@ TEST_F(NoteDrags, ThePointerRestingAtTheRightEdgeScrollsTheViewAndTheNoteFollows
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].time, Snapped(TickAtX(edge) - grab, kSixteenth));
   EXPECT_EQ(UndoSteps(), 1);
-  gEditors.SetEditorScrollRange(0, 0);
-  DestroyWindow(editor_.control2);
-  editor_.control2 = 0;
+  RemoveTimeScrollBar();
 }
 
 }  // namespace

@@ -16,8 +16,11 @@
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
+#include "editors/wiring.h"
 #include "midi/input/input_queues.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -31,6 +34,7 @@
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/scroll_bars.h"
 
 constexpr int16_t kPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
 constexpr int32_t kQuarter = 384;
@@ -137,6 +141,22 @@ class NoteToolsEditor : public EditorPanesWindow {
     HandleGraphicEditorClick(&gEventRecord);
     // The release waits in the queue no longer.
     while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  }
+  // The editor's time scroll bar over a song of 40 bars, a bar a step,
+  // scrolled to its start.
+  void GiveTimeScrollBar() {
+    WireEditors();
+    gCurrentSection->lastBarLow = 40;
+    editor_.control2 = CreateScrollBarControl(editor_.port, 1);
+    ASSERT_NE(editor_.control2, HWND(0));
+    gEditors.SetEditorScrollRange(1000, 10);
+    gEditors.SetEditorScrollValue(0);
+    SyncViewStartFromScroll();
+  }
+  void RemoveTimeScrollBar() {
+    gEditors.SetEditorScrollRange(0, 0);
+    DestroyWindow(editor_.control2);
+    editor_.control2 = 0;
   }
   POINT Screen(POINT p) const {
     ClientToScreen(editor_.window, &p);

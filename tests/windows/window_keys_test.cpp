@@ -81,6 +81,7 @@ TEST_F(WindowKeys, LocatingKeysMoveTheSongPosition) {
     int32_t highlighted;  // the marker Tab found, shown in bold (-1 none)
   };
   const int32_t length = gCurrentSection->sectionLength;
+  const int32_t shortSize = MarkerSize(GetMarker(2));
   const Case cases[] = {
       {"Home", 2000, kKeyHome, 0, 1, -1},
       {"End", 1, kKeyEnd, 0, length - 1, -1},
@@ -101,8 +102,14 @@ TEST_F(WindowKeys, LocatingKeysMoveTheSongPosition) {
     ASSERT_EQ(gSongPosition.tick, c.from);
     EXPECT_EQ(HandleWindowKey(c.key, c.modifiers), c.key);
     EXPECT_EQ(gSongPosition.tick, c.to);
-    for (int32_t i = 0; i < GetMarkerCount(); ++i)
+    ASSERT_EQ(GetMarkerCount(), 3);
+    for (int32_t i = 0; i < GetMarkerCount(); ++i) {
+      // The short form has no flags byte (its byte 5 is its name's
+      // length): it is found, never marked.
+      if (GetMarker(i)->kind == kMarkerKindShort) continue;
       EXPECT_EQ((GetMarker(i)->flags & kMarkerHilited) != 0, i == c.highlighted) << "marker " << i;
+    }
+    EXPECT_EQ(MarkerSize(GetMarker(2)), shortSize);
   }
 }
 
