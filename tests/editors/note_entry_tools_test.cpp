@@ -201,4 +201,87 @@ TEST_F(NoteEntryTools, AChordPlayedOnTheInputLandsOnOneStepThatAdvancesWhenEvery
   EXPECT_EQ(gSelectionStartTick, start);
 }
 
+// A phrase typed as the musician types it: the value keys before each step
+// choose its length, the notes come from the MIDI input, 'R' rests. Each
+// note's time is the test's own sum: within a run of one value the point is
+// the run's start plus the whole clocks of n exact lengths (the fractions
+// carried, so quintuplets and septuplets close on the beat); a new value
+// starts a run from the point reached.
+TEST_F(NoteEntryTools, AStepEnteredPhraseTypedWithTheKeysLandsWhereItsValuesAddUp) {
+  std::array<InputRingSlot, 64> slots{};
+  MidiInputQueue queue{};
+  ASSERT_EQ(InputRingInit(&queue.ring, slots.data(), int32_t(slots.size())), noErr);
+  gMidiInputList = &queue;
+  constexpr int kRest = -1;
+  constexpr uint8_t kVelocity = 77;
+  const double whole = 4.0 * kQuarter;
+  struct Step {
+    const char* keys;  // typed before the step
+    int pitch;         // or a rest
+    double length;     // what those keys make the value, in clocks
+  };
+  const Step phrase[] = {
+      {"S4", 60, whole / 4},
+      {"8.", 62, whole / 8 * 3 / 2},
+      {".6", 64, whole / 16},
+      {"5", 65, whole / 16 * 2 / 5},  // quintuplet sixteenths
+      {"", 66, whole / 16 * 2 / 5},
+      {"", kRest, whole / 16 * 2 / 5},
+      {"", 67, whole / 16 * 2 / 5},
+      {"", 68, whole / 16 * 2 / 5},
+      {"87", 69, whole / 8 * 2 / 7},  // the value keeps its modifier; '7' replaces '5'
+      {"", 70, whole / 8 * 2 / 7},
+      {"", 71, whole / 8 * 2 / 7},
+      {"", 72, whole / 8 * 2 / 7},
+      {"", 73, whole / 8 * 2 / 7},
+      {"", 74, whole / 8 * 2 / 7},
+      {"", 75, whole / 8 * 2 / 7},
+      {"723", kRest, whole / 2 * 2 / 3},  // a half triplet rest
+      {"31", 76, whole},
+  };
+  const int32_t start = BarStart(2);
+  SetRangeTicks(start, start);
+  std::vector<PaintedNote> expected;
+  int32_t runStart = start, runSteps = 0;
+  int32_t point = start;
+  for (const Step& step : phrase) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << step.keys << "\" pitch " << step.pitch);
+    if (*step.keys != '\0') {
+      runStart = point;
+      runSteps = 0;
+    }
+    for (const char* key = step.keys; *key != '\0'; ++key) ASSERT_TRUE(HandleStepEntryKey(uint8_t(*key), 0));
+    ASSERT_EQ(gSelectionStartTick, point);
+    if (step.pitch == kRest) {
+      ASSERT_TRUE(HandleStepEntryKey('R', 0));
+    } else {
+      const InputEvent on{0, 0x90, uint8_t(step.pitch), kVelocity, 0, 0, {}};
+      const InputEvent off{0, 0x80, uint8_t(step.pitch), 0, 0, 0, {}};
+      QueueInputEvent(&queue, &on);
+      QueueInputEvent(&queue, &off);
+      StepEntryFromMidiInputs();
+      const auto duration = uint16_t(step.length * gStepLegatoPercent / 100);
+      expected.push_back({point, uint8_t(step.pitch), kVelocity, duration});
+    }
+    ++runSteps;
+    point = runStart + int32_t(std::floor(runSteps * step.length + 1e-6));
+    EXPECT_EQ(gSelectionStartTick, point);
+  }
+  bool onlyNotes = false;
+  const std::vector<PaintedNote> notes = NotesOf(0, &onlyNotes);
+  EXPECT_TRUE(onlyNotes) << "rests never enter the track";
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_EQ(notes[k].time, expected[k].time) << k;
+    EXPECT_EQ(notes[k].pitch, expected[k].pitch) << k;
+    EXPECT_EQ(notes[k].velocity, expected[k].velocity) << k;
+    EXPECT_EQ(notes[k].duration, expected[k].duration) << k;
+  }
+  // Five quintuplet sixteenths and seven septuplet eighths each close on
+  // the beat: the phrase ends two quarters, a half triplet and a whole
+  // after its first three steps.
+  const double firstThree = whole / 4 + whole / 8 * 3 / 2 + whole / 16;
+  EXPECT_EQ(point, start + int32_t(firstThree + whole / 8 + whole / 4 + whole / 3 + whole));
+}
+
 }  // namespace

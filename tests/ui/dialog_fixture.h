@@ -12,6 +12,7 @@
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "midi/playback/section_view_hooks.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/win/dialogs/dialog.h"
@@ -19,8 +20,12 @@
 #include "platform/win/manager/window.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
+#include "ui/bitmap_hooks.h"
+#include "ui/colour_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/wiring.h"
 
 // An item of a 'KDLG' template built in a test.
@@ -73,9 +78,37 @@ inline void CloseDialogFrame() {
   TimeUseVirtualClock(false);
 }
 
+// The hook tables WireUi and the dialog tests' beep fill, kept to be put
+// back: a suite leaves them as it found them for the suites after it in
+// the same process.
+struct DialogHookTables {
+  ModalDialogHooks modalDialogs;
+  UserInterfaceHooks userInterface;
+  SectionViewHooks sectionView;
+  WindowLayoutHooks windowLayout;
+  BitmapDrawingHooks bitmapDrawing;
+  SchemeLayoutHooks schemeLayout;
+  UserFeedbackHooks userFeedback;
+
+  static DialogHookTables Current() {
+    return {gModalDialogs, gUserInterface, gSectionView, gWindowLayoutHooks, gBitmapDrawing, gSchemeLayout,
+            gUserFeedback};
+  }
+  void Restore() const {
+    gModalDialogs = modalDialogs;
+    gUserInterface = userInterface;
+    gSectionView = sectionView;
+    gWindowLayoutHooks = windowLayout;
+    gBitmapDrawing = bitmapDrawing;
+    gSchemeLayout = schemeLayout;
+    gUserFeedback = userFeedback;
+  }
+};
+
 class DialogFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    savedHooks_ = DialogHookTables::Current();
     WireUi();
     // A clamp beep that settings code signals sounds as the shell makes it.
     gUserFeedback.Beep = PlayBeep;
@@ -87,6 +120,7 @@ class DialogFixture : public ::testing::Test {
     if (tests_ != -1) TbResourceFileClose(tests_);
     tests_ = -1;
     CloseProgramResources(&program_);
+    savedHooks_.Restore();
   }
   void SetUp() override {
     ASSERT_NE(tests_, -1);
@@ -115,6 +149,7 @@ class DialogFixture : public ::testing::Test {
     return text;
   }
 
+  static inline DialogHookTables savedHooks_{};
   static inline ResFileRef program_ = -1;
   static inline ResFileRef tests_ = -1;
   HWND frame_ = 0;

@@ -452,6 +452,9 @@ TEST_F(MarkersWindowTest, AnEditWithoutRoomForItsUndoStepChangesNothing) {
   TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(Markers(), before);
   EXPECT_FALSE(CanUndo());
+  EXPECT_NE(gMemoryErrorPending, 0) << "the memory alert was shown";
+  // The alert is answered: a save after this test must not meet it.
+  gMemoryErrorPending = 0;
 }
 
 TEST_F(MarkersWindowTest, AMarkerOfAnOlderDocumentShowsItsTickAsTimeCode) {

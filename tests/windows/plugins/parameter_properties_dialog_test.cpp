@@ -37,6 +37,9 @@ class ParameterPropertiesDialog : public DialogFixture {
   }
   void TearDown() override {
     if (head_ != nullptr) ReleasePluginInstance(head_);
+    // The entry the test added goes, so that the tests after it find the
+    // plug-in list as it was.
+    DisposePluginList(gPluginCount);
     gAudioEngine = savedEngine_;
     DialogFixture::TearDown();
   }
