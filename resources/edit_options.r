@@ -44,7 +44,7 @@ resource 'KDLG' 511 "Velocity" {
   item 16 edit rect 140 248 158 298 ""
   item 21 checkbox rect 176 16 194 300 "Change all selected notes to:"
   item 22 radio rect 200 32 218 180 "Fixed (Note)" group
-  item 23 radio rect 200 200 218 380 "Random velocity (RNote)"
+  item 23 radio rect 200 200 218 410 "Random velocity (RNote)"
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
 }
@@ -83,7 +83,7 @@ resource 'KDLG' 513 "Channel" {
 # Duration: one of five ways to change the lengths of the notes, then the
 # optional concatenation and trim.
 resource 'KDLG' 503 "Duration" {
-  bounds 0 0 320 460
+  bounds 0 0 320 480
   title "Duration"
   item 3 radio rect 12 16 30 220 "Set durations to:" group
   item 8 edit rect 12 228 30 288 ""
@@ -95,13 +95,13 @@ resource 'KDLG' 503 "Duration" {
   item 5 radio rect 60 16 78 300 "Extend durations to next note"
   item 17 static rect 84 32 102 220 "Consider notes within"
   item 12 edit rect 84 228 102 288 ""
-  item 21 static rect 84 296 102 440 "clocks to be chords."
+  item 21 static rect 84 296 102 468 "clocks to be chords."
   item 6 radio rect 108 16 126 220 "Add"
   item 10 edit rect 108 228 126 288 ""
   item 7 radio rect 132 16 150 220 "Scale to"
   item 15 edit rect 132 228 150 288 ""
   item 18 checkbox rect 164 16 182 440 "Concatenate notes."
-  item 19 checkbox rect 188 16 206 330 "Trim overlapping notes to leave a minimum"
+  item 19 checkbox rect 188 16 206 364 "Trim overlapping notes to leave a minimum"
   item 22 static rect 212 32 230 100 "gap of"
   item 13 edit rect 212 108 230 168 ""
   item 23 static rect 212 176 230 240 "clocks."

@@ -11,6 +11,7 @@
 // snapped to the nearest sixteenth from their bar's start.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -251,15 +252,18 @@ TEST_F(EditorClicks, TheBoxLeftOfTheRulerAddsAPaneWhenLetGoInside) {
 }
 
 TEST_F(EditorClicks, DraggingAHeaderRowMovesTheBoundaryWithThePaneAbove) {
+  // Pane 0 keeps at least its header row.
+  const int16_t highest = int16_t(PaneTop(0) + gLaneHeaderRowHeight);
   struct Case {
     int16_t dy;
-    int16_t expectedMove;  // of pane 1's top
+    int16_t expectedMove;  // of pane 1's top; kToHighest: up to pane 0's header row
   };
+  constexpr int16_t kToHighest = INT16_MIN;
   const Case cases[] = {
       {15, 15},
       {-25, -25},
-      {1, 0},                            // too short: only selects
-      {int16_t(-kPaneHeight), 0},        // above pane 0's header row: cancelled
+      {1, 0},                              // too short: only selects
+      {int16_t(-kPaneHeight), kToHighest}, // above pane 0's header row: stops there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dy);
@@ -267,7 +271,7 @@ TEST_F(EditorClicks, DraggingAHeaderRowMovesTheBoundaryWithThePaneAbove) {
     const POINT strip = HeaderStripPoint(1);
     ASSERT_GE(strip.x, 0);
     Press(strip, {{strip.x, strip.y + c.dy / 2}, {strip.x, strip.y + c.dy}});
-    EXPECT_EQ(EditorSlotEntry(1).laneTop, before + c.expectedMove);
+    EXPECT_EQ(EditorSlotEntry(1).laneTop, c.expectedMove == kToHighest ? highest : before + c.expectedMove);
     EXPECT_EQ(EditorSlotEntry(0).laneTop, PaneTop(0));
     EXPECT_EQ(EditorSlotEntry(2).laneTop, PaneTop(2));
     EXPECT_EQ(gCurrentEditorTrackSlot, 1);

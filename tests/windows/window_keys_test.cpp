@@ -4,7 +4,7 @@
 // '[' and ']' step the selection from note to note, wrapping at the ends,
 // a chord counting as one place. The arrows act on the selected notes by
 // the front window: louder or softer in the editor by the nudge velocity,
-// longer or shorter with the command key by a pixel's worth of clocks;
+// longer or shorter with the command key by the nudge amount;
 // the keypad's '/' arms the track, the apostrophe brings the Keyboard
 // window forward. Bar starts come from the meter: 4/4 at
 // 384 clocks a quarter, a bar 1536 clocks from tick 1.
@@ -18,6 +18,7 @@
 
 #include "core/pascal_strings.h"
 #include "commands/edit_commands.h"
+#include "commands/shift_events.h"
 #include "core/ui_hooks.h"
 #include "editors/marker_strip.h"
 #include "midi/clock/transport_state.h"
@@ -224,13 +225,13 @@ class WindowKeysInFront : public WindowKeys {
 
 TEST_F(WindowKeysInFront, TheArrowsChangeTheSelectedNotes) {
   Window(kKindGraphicEditor);
-  const double savedScale = gEditorPixelsPerClock;
-  gEditorPixelsPerClock = 1.0 / 8;
+  const uint32_t savedNudge = gNudgeTime;
+  // The nudge amount set to a number of clocks.
+  gNudgeTime = 12;
+  const int32_t nudge = 12;
   const std::vector<size_t> chosen{1, 3};
   SelectNotes(chosen);
   const int32_t step = GetNudgeVelocity();
-  // A pixel's worth of clocks at the editor's zoom.
-  const int32_t pixel = int32_t(1.0 / gEditorPixelsPerClock);
   struct Case {
     const char* what;
     uint16_t key, modifiers;
@@ -240,9 +241,9 @@ TEST_F(WindowKeysInFront, TheArrowsChangeTheSelectedNotes) {
       {"up: louder", kKeyUp, 0, 100 + step, 96},
       {"up again", kKeyUp, 0, 100 + 2 * step, 96},
       {"down: softer", kKeyDown, 0, 100 + step, 96},
-      {"command-right: longer", kKeyRight, kModifierCommand, 100 + step, 96 + pixel},
+      {"command-right: longer", kKeyRight, kModifierCommand, 100 + step, 96 + nudge},
       {"command-left: shorter", kKeyLeft, kModifierCommand, 100 + step, 96},
-      {"command-left again", kKeyLeft, kModifierCommand, 100 + step, 96 - pixel},
+      {"command-left again", kKeyLeft, kModifierCommand, 100 + step, 96 - nudge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +254,7 @@ TEST_F(WindowKeysInFront, TheArrowsChangeTheSelectedNotes) {
       EXPECT_EQ(Note(i)->duration, selected ? c.duration : 96) << "note " << i;
     }
   }
-  gEditorPixelsPerClock = savedScale;
+  gNudgeTime = savedNudge;
 }
 
 // Velocities stay within 0..127 whatever the step.
@@ -294,7 +295,7 @@ TEST_F(WindowKeysInFront, TheArrowsAreTakenOnlyWhereTheyAct) {
     gLaneKind = c.lane;
     EXPECT_EQ(HandleWindowKey(c.key, c.modifiers), c.taken ? c.key : 0);
     EXPECT_EQ(Note(0)->pitch, 60) << "the stand-in commands change nothing";
-    EXPECT_EQ(Note(0)->time, kNoteTimes[0]);
+    EXPECT_EQ(int32_t(Note(0)->time), kNoteTimes[0]);
   }
 }
 
@@ -317,7 +318,7 @@ TEST_F(WindowKeysInFront, CommandShiftDuplicatesTheSelectedNotesInPlace) {
                   {500, 62, false}, {900, 63, false}, {900, 63, true}};
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(Note(i)->time, expected[i].time);
+    EXPECT_EQ(int32_t(Note(i)->time), expected[i].time);
     EXPECT_EQ(Note(i)->pitch, expected[i].pitch);
     EXPECT_EQ((Note(i)->flags & kEventSelected) != 0, expected[i].selected);
   }
