@@ -73,7 +73,7 @@ resource 'KDLG' 502 "Time & Key Signatures" {
   item 20 edit rect 80 316 100 340 ""
   item 21 edit rect 80 344 100 368 ""
   item 22 edit rect 80 372 100 396 ""
-  item 23 edit rect 80 376 100 400 ""
+  item 23 edit rect 80 400 100 424 ""
   item 9 checkbox rect 120 16 140 200 "Set Key Signature to:"
   item 10 edit rect 120 208 140 248 ""
   item 12 button rect 120 256 140 336 "Major"
