@@ -45,3 +45,16 @@ inline void PrepareNoteTrack(int32_t n, int32_t spacing) {
   gSelectionEndTick = 1 + n * spacing;
   InstallTrackFilters();
 }
+
+// The baseline the commands are measured beside: one plain pass over the
+// current track's records, touching each note.
+template <class Touch>
+void TouchEveryNote(Touch touch) {
+  auto* at = static_cast<uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+  for (;;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    if (e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote) touch(reinterpret_cast<NoteEvent*>(e));
+    at += GetEventLength(e);
+  }
+}

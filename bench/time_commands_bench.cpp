@@ -54,13 +54,7 @@ BENCHMARK(BM_TransposeScaleMap)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMil
 void BM_TimePlainPassBaseline(benchmark::State& state) {
   PrepareNotes(int32_t(state.range(0)));
   for (auto _ : state) {
-    auto* at = static_cast<uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
-    for (;;) {
-      auto* e = reinterpret_cast<TrackEvent*>(at);
-      if (e->time == 0) break;
-      if ((e->status & 0xF0) == kEventKindNote) e->time += 1;
-      at += GetEventLength(e);
-    }
+    TouchEveryNote([](NoteEvent* note) { note->time += 1; });
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -31,16 +31,7 @@ BENCHMARK(BM_VelocityGradualPercent)->Arg(250000)->Arg(1000000)->Unit(benchmark:
 void BM_VelocityPlainPassBaseline(benchmark::State& state) {
   PrepareNotes(int32_t(state.range(0)));
   for (auto _ : state) {
-    auto* at = static_cast<uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
-    for (;;) {
-      auto* e = reinterpret_cast<TrackEvent*>(at);
-      if (e->time == 0) break;
-      if ((e->status & 0xF0) == kEventKindNote) {
-        auto* note = reinterpret_cast<NoteEvent*>(e);
-        note->velocity = uint8_t((note->velocity + 1) & 0x7F);
-      }
-      at += GetEventLength(e);
-    }
+    TouchEveryNote([](NoteEvent* note) { note->velocity = uint8_t((note->velocity + 1) & 0x7F); });
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
