@@ -9,7 +9,6 @@
 
 #include "commands/section_events.h"
 #include "core/pascal_strings.h"
-#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section.h"
@@ -171,7 +170,7 @@ void DisposeSubsectionRef(int32_t index) {
   PopCurrentSection();
 }
 
-OSErr ApplyChange() {
+OSErr ApplySubsectionChange() {
   SubsectionEvent* e = SubsectionEventAt(gSubsectionEdit.offset);
   if (e == nullptr) return kErrParam;
   StoreNameAndColour(ReferencedBlock(gSubsectionEdit.refIndex));
@@ -182,7 +181,7 @@ OSErr ApplyChange() {
   return MoveTrackEventTo(gSubsectionEdit.offset, gSubsectionEdit.time);
 }
 
-OSErr ApplyDuplicate() {
+OSErr ApplySubsectionDuplicate() {
   int32_t made = 0;
   OSErr status = CopySubsectionRef(gSubsectionEdit.refIndex, &made);
   if (status != noErr) return status;
@@ -193,17 +192,17 @@ OSErr ApplyDuplicate() {
   return status;
 }
 
-void ApplyDelete() {
+void ApplySubsectionDelete() {
   RemoveTrackEventAt(gSubsectionEdit.offset, kLongEventSize);
   if (!TrackPlaysRef(gSubsectionEdit.refIndex)) DisposeSubsectionRef(gSubsectionEdit.refIndex);
 }
 
-void ApplyEdit() {
+void ApplySubsectionEdit() {
   OSErr status = noErr;
   switch (gSubsectionEdit.action) {
-    case kSubsectionDeleteItem: ApplyDelete(); break;
-    case kSubsectionDuplicateItem: status = ApplyDuplicate(); break;
-    default: status = ApplyChange(); break;
+    case kSubsectionDeleteItem: ApplySubsectionDelete(); break;
+    case kSubsectionDuplicateItem: status = ApplySubsectionDuplicate(); break;
+    default: status = ApplySubsectionChange(); break;
   }
   if (gSubsectionEdit.action != kSubsectionDeleteItem)
     ShrinkTrackEndIfPast(gSubsectionEdit.time + gSubsectionEdit.length);
@@ -211,7 +210,7 @@ void ApplyEdit() {
   if (gSubsectionEdit.action == kSubsectionDuplicateItem) SetUndoKindInsert();
 }
 
-void FillDialog(HWND dialog) {
+void FillSubsectionDialog(HWND dialog) {
   const SubsectionEvent* e = SubsectionEventAt(gSubsectionEdit.offset);
   const std::string name =
       gSubsectionEdit.linked ? StringFromPascal(GetSubsectionEventName(e->referenceWord)) : gSubsectionEdit.name;
@@ -225,7 +224,7 @@ void FillDialog(HWND dialog) {
   ShowWindow(GetDlgItem(dialog, kSubsectionGetEventsItem), SW_HIDE);
 }
 
-void ReadDialog(HWND dialog) {
+void ReadSubsectionDialog(HWND dialog) {
   if (!gSubsectionEdit.linked)
     gSubsectionEdit.name = DialogItemString(dialog, kSubsectionNameItem).substr(0, kSubsectionNameLength);
   bool clamped = false;
@@ -235,7 +234,7 @@ void ReadDialog(HWND dialog) {
   gSubsectionEdit.barOffset = ReadClampedItem(dialog, kSubsectionOffsetItem, 0, kSubsectionLastOffset, &clamped);
 }
 
-void DrawSwatch(const DRAWITEMSTRUCT* item) {
+void DrawSubsectionSwatch(const DRAWITEMSTRUCT* item) {
   const Rgb8& colour = gSubsectionEdit.colour;
   const HBRUSH fill = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
   const HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
@@ -250,12 +249,12 @@ void DrawSwatch(const DRAWITEMSTRUCT* item) {
 intptr_t SubsectionEventDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      FillDialog(dialog);
+      FillSubsectionDialog(dialog);
       return 1;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item->CtlID != uint32_t(kSubsectionColourItem)) return 0;
-      DrawSwatch(item);
+      DrawSubsectionSwatch(item);
       return 1;
     }
     case WM_COMMAND: {
@@ -269,7 +268,7 @@ intptr_t SubsectionEventDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         EndDialog(dialog, item);
         return 1;
       }
-      return EventDialogCommand(dialog, item, ReadDialog, &gSubsectionEdit.action);
+      return EventDialogCommand(dialog, item, ReadSubsectionDialog, &gSubsectionEdit.action);
     }
     default:
       return 0;
@@ -296,7 +295,7 @@ int32_t RunSubsectionEventDialog(int32_t eventOffset) {
   } else if (item == kSubsectionDuplicateItem && DuplicateRefusal(gSubsectionEdit.refIndex) != 0) {
     ShowAppMessage(DuplicateRefusal(gSubsectionEdit.refIndex));
   } else if (item != kItemCancel) {
-    RunUndoableCurrentTrack(ApplyEdit);
+    RunUndoableCurrentTrack(ApplySubsectionEdit);
   }
   return item;
 }
