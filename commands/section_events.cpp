@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t kUndoKindGetSectionEvents = 35;
-constexpr uint16_t kReferenceWordScale = 4;
 
 const Section* SectionOf(Handle block) { return static_cast<const Section*>(TbHandleDeref(block)); }
 
@@ -30,7 +29,7 @@ void SetUndoKindGetSectionEvents() { SetCurrentUndoKind(kUndoKindGetSectionEvent
 }  // namespace
 
 ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
-  const int32_t index = referenceWord / kReferenceWordScale;
+  const int32_t index = referenceWord / kSubsectionReferenceScale;
   if (index >= gCurrentTrack->subsectionRefCount) return NameOrDefault(nullptr);
   const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
   if (block == 0) return NameOrDefault(nullptr);

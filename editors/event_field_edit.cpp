@@ -37,7 +37,6 @@ EventEditCopy gEventEdit;
 
 namespace {
 
-constexpr int32_t kLongestSubsection = 0xFFFFFF;
 constexpr int32_t kLongestDuration = 0xFFFF;
 constexpr int32_t kBendLowest = -8192, kBendHighest = 8191;
 // Time-code field maxima: hours, minutes, seconds, frames, subframes.
@@ -267,7 +266,7 @@ EventFieldRange EventFieldRangeOf(int16_t column) {
     case kColumnValue2:
     case kColumnValue3: return {0, kMidiDataMask, 3};
     case kColumnLength:
-      if (kind == kEventKindSubsection) return {0, kLongestSubsection, 8};
+      if (kind == kEventKindSubsection) return {0, kLongestSubsectionLength, 8};
       return {0, kLongestDuration, 5};
     default: return {0, 0, 1};
   }
@@ -320,10 +319,7 @@ void StoreEventField(int16_t column, int32_t value) {
     case kColumnValue3: Note()->releaseVelocity = uint8_t(value); break;
     case kColumnLength:
       if (kind == kEventKindSubsection) {
-        const int32_t length = std::max(value, 1);
-        Sub()->lengthLow = uint16_t(length & 0xFFFF);
-        Sub()->lengthHigh = uint8_t(length >> 16);
-        Sub()->marker = kEventLongMarker;
+        SetSubsectionEventLength(Sub(), value);
       } else {
         Note()->duration = uint16_t(value);
       }

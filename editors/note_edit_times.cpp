@@ -59,7 +59,7 @@ BarBeatClockFields ReadNoteEditStart(const char* bar, const char* beat, const ch
 }
 
 int32_t ReadNoteEditDuration(const char* bars, const char* beats, const char* clocks, NoteEditMeter meter,
-                             bool* clamped) {
+                             bool* clamped, int32_t longest) {
   // A duration's fraction of a bar counts its beats from 0: half a bar of
   // 4/4 is two beats.
   BarBeatClockFields fields = ReadFields(bars, beats, clocks, meter, 0);
@@ -68,7 +68,7 @@ int32_t ReadNoteEditDuration(const char* bars, const char* beats, const char* cl
   fields.beat = Clamp(fields.beat, 0, meter.beatsPerBar, clamped);
   fields.clock = Clamp(fields.clock, 0, meter.clocksPerBeat, clamped);
   const int64_t duration = int64_t(fields.bar) * clocksPerBar + int64_t(fields.beat) * meter.clocksPerBeat + fields.clock;
-  return Clamp(int32_t(std::min<int64_t>(duration, INT32_MAX)), 0, kNoteEditLongestDuration, clamped);
+  return Clamp(int32_t(std::min<int64_t>(duration, INT32_MAX)), 0, longest, clamped);
 }
 
 BarBeatClockFields NoteEditDurationFields(int32_t duration, NoteEditMeter meter) {

@@ -29,9 +29,9 @@ constexpr int32_t kNoteEditLongestDuration = 65535;
 BarBeatClockFields ReadNoteEditStart(const char* bar, const char* beat, const char* clock, NoteEditMeter meter,
                                      bool* clamped);
 // A duration typed into the three fields, by the same rule counted from 0,
-// in clocks, at most kNoteEditLongestDuration (*clamped set when it was
-// more, or a field out of its range).
+// in clocks, at most `longest` (*clamped set when it was more, or a field
+// out of its range).
 int32_t ReadNoteEditDuration(const char* bars, const char* beats, const char* clocks, NoteEditMeter meter,
-                             bool* clamped);
+                             bool* clamped, int32_t longest = kNoteEditLongestDuration);
 // A duration as the three fields show it.
 BarBeatClockFields NoteEditDurationFields(int32_t duration, NoteEditMeter meter);

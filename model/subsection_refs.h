@@ -7,6 +7,9 @@
 #include "model/track_event.h"
 #include "platform/types.h"
 
+// The most subsection references a track holds.
+constexpr int32_t kMostSubsectionRefs = 64;
+
 extern int32_t gSubsectionRefTrackNumber;
 extern SubsectionRefEntry* gCurrentSubsectionRefEntry;
 extern uint8_t gFollowSectionLinks;

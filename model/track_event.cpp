@@ -37,8 +37,15 @@ int32_t SubsectionEventLength(const TrackEvent* e) {
   return int32_t(uint32_t(s->lengthHigh) << 16 | s->lengthLow);
 }
 
+void SetSubsectionEventLength(SubsectionEvent* record, int32_t length) {
+  const int32_t kept = std::clamp(length, 1, kLongestSubsectionLength);
+  record->lengthLow = uint16_t(kept & 0xFFFF);
+  record->lengthHigh = uint8_t(kept >> 16);
+  record->marker = kEventLongMarker;
+}
+
 int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub) {
-  const int64_t bars = record->valueLow | (record->valueHigh << 8);
+  const int64_t bars = SubsectionEventBarOffset(record);
   const int64_t beats = sub->defaultBeatsPerBar ? sub->defaultBeatsPerBar : 1;
   const int64_t clocks = sub->defaultClocksPerBeat ? sub->defaultClocksPerBeat : 1;
   return int32_t(std::min<int64_t>(bars * beats * clocks, kLastTick));

@@ -70,6 +70,8 @@ struct SysexEventHead {
   uint8_t status;
   int32_t totalSize;
 };
+// A subsection record's reference word is the reference index times this.
+constexpr int32_t kSubsectionReferenceScale = 4;
 struct SubsectionEvent {
   int32_t time;
   uint8_t flags;
@@ -139,6 +141,15 @@ int32_t GetEventLength(const TrackEvent* e);
 int32_t SplitEventStatus(const TrackEvent* e);
 // 24-bit length of a subsection record.
 int32_t SubsectionEventLength(const TrackEvent* e);
+// The longest a subsection record holds.
+constexpr int32_t kLongestSubsectionLength = 0xFFFFFF;
+// Stores the length, kept within 1..kLongestSubsectionLength, and the
+// record's marker byte.
+void SetSubsectionEventLength(SubsectionEvent* record, int32_t length);
+// The record's 16-bit offset in bars into the subsection.
+inline int32_t SubsectionEventBarOffset(const SubsectionEvent* record) {
+  return record->valueLow | (record->valueHigh << 8);
+}
 struct Section;
 // The tick offset of a SubSection event's start bar in the subsection's own
 // meter (beats and clocks read as 1 when 0), at most the last tick: the

@@ -84,3 +84,31 @@ resource 'KDLG' 583 "System Exclusive Event Edit" {
   item 2 button rect 220 256 244 328 "Cancel"
   item 1 button rect 220 336 244 404 "OK" default
 }
+
+# Subsection Event Edit: one subsection event of the current track, the
+# name and colour of the subsection it plays, its start as bar, beat and
+# clock, its duration as bars, beats and clocks and its offset in bars into
+# the subsection; Edit opens the subsection in the Tracks window.
+resource 'KDLG' 518 "Subsection Event Edit" {
+  bounds 0 0 236 440
+  title "Subsection Event Edit"
+  item 20 static rect 12 16 30 120 "Name:"
+  item 5 edit rect 12 128 30 376 ""
+  item 14 user rect 12 388 30 424 ""
+  item 21 static rect 40 16 58 120 "Starting at:"
+  item 6 edit rect 40 128 58 184 ""
+  item 7 edit rect 40 192 58 232 ""
+  item 8 edit rect 40 240 58 288 ""
+  item 22 static rect 68 16 86 120 "Duration of:"
+  item 9 edit rect 68 128 86 184 ""
+  item 10 edit rect 68 192 86 232 ""
+  item 11 edit rect 68 240 86 288 ""
+  item 23 static rect 96 16 114 120 "Offset:"
+  item 15 edit rect 96 128 114 184 ""
+  item 13 checkbox rect 124 16 142 424 "Get Sections Events From Subsection"
+  item 17 button rect 196 16 220 88 "Edit"
+  item 3 button rect 196 96 220 176 "Delete"
+  item 4 button rect 196 184 220 264 "Duplicate"
+  item 2 button rect 196 280 220 352 "Cancel"
+  item 1 button rect 196 360 220 424 "OK" default
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
@@ -64,10 +65,10 @@ void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t 
   SetDlgItemInt(dialog, barsItem + kClockItemOffset, UINT(fields.clock), false);
 }
 
-int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped) {
+int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped, int32_t longest) {
   return ReadNoteEditDuration(DialogItemString(dialog, barsItem).c_str(),
                               DialogItemString(dialog, barsItem + kBeatItemOffset).c_str(),
-                              DialogItemString(dialog, barsItem + kClockItemOffset).c_str(), MeterAt(tick), clamped);
+                              DialogItemString(dialog, barsItem + kClockItemOffset).c_str(), MeterAt(tick), clamped, longest);
 }
 
 int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped) {
@@ -84,6 +85,21 @@ void RemoveTrackEventAt(int32_t offset, int32_t size) {
   DeleteCurrentEvent();
   TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - size);
   CacheTrackEventBytes(nullptr);
+}
+
+OSErr MoveTrackEventTo(int32_t offset, int32_t time) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr || offset < 0 || offset >= block.end - block.start) return kErrParam;
+  auto* e = reinterpret_cast<TrackEvent*>(block.start + offset);
+  const int32_t size = CheckedEventLength(e, block.end);
+  if (size <= 0) return kErrRecordBadSize;
+  // Deleting leaves the block its size, with room for the record at its
+  // new place.
+  std::vector<uint8_t> record(reinterpret_cast<uint8_t*>(e), reinterpret_cast<uint8_t*>(e) + size);
+  reinterpret_cast<TrackEvent*>(record.data())->time = time;
+  gCurrentEvent = e;
+  DeleteCurrentEvent();
+  return InsertEventBytes(time, record.data(), size);
 }
 
 intptr_t EventDialogCommand(HWND dialog, int32_t item, void (*readItems)(HWND), int32_t* action) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editors/note_edit_times.h"
 #include "platform/status.h"
 #include "platform/win/manager/win_types.h"
 
@@ -19,7 +20,9 @@ void ShowStartItems(HWND dialog, int32_t barItem, int32_t tick);
 int32_t ReadStartItems(HWND dialog, int32_t barItem, bool* clamped);
 // A duration in the three items from barsItem on, in the meter at `tick`.
 void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t tick);
-int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped);
+// At most `longest` clocks.
+int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped,
+                          int32_t longest = kNoteEditLongestDuration);
 // A number item within low..high.
 int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped);
 
@@ -31,6 +34,9 @@ intptr_t EventDialogCommand(HWND dialog, int32_t item, void (*readItems)(HWND), 
 // or a change, the editor's panes redrawn, a failure reported.
 void FinishEventDialogEdit(int32_t action, OSErr status);
 
+// The current track's event at the byte offset moved to `time`, in time
+// order among the others.
+OSErr MoveTrackEventTo(int32_t offset, int32_t time);
 // The current track's event at the byte offset (of `size` bytes) taken out
 // of its list, which shrinks by that much.
 void RemoveTrackEventAt(int32_t offset, int32_t size);

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int32_t kMostSubsectionRefs = 64;
 constexpr int16_t kRowDragCursor = 505;
 
 // The slots the move gives, found before the undo step runs.

@@ -98,16 +98,7 @@ void ApplyEdit() {
     std::memset(head->name, 0, sizeof head->name);
     head->name[0] = uint8_t(gSysExEdit.name.size());
     std::memcpy(head->name + 1, gSysExEdit.name.data(), gSysExEdit.name.size());
-    if (gSysExEdit.time != e->time) {
-      // Deleting leaves the block its size, with room for the record at
-      // its new place.
-      const int32_t size = CheckedEventLength(e, block.end);
-      std::vector<uint8_t> record(reinterpret_cast<uint8_t*>(e), reinterpret_cast<uint8_t*>(e) + size);
-      reinterpret_cast<TrackEvent*>(record.data())->time = gSysExEdit.time;
-      gCurrentEvent = e;
-      DeleteCurrentEvent();
-      status = InsertEventBytes(gSysExEdit.time, record.data(), size);
-    }
+    if (gSysExEdit.time != e->time) status = MoveTrackEventTo(gSysExEdit.offset, gSysExEdit.time);
   }
   FinishEventDialogEdit(kItemOk, status);
   gSysExEdit.status = status;

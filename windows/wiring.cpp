@@ -26,6 +26,7 @@
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
+#include "windows/subsection_event_dialog.h"
 #include "windows/sysex_edit_dialog.h"
 #include "windows/track_meters.h"
 #include "windows/track_output_popup.h"
@@ -42,6 +43,7 @@
 
 void WireWindows() {
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
+  gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;

@@ -30,6 +30,8 @@
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
+#include "windows/sections_window.h"
+#include "windows/subsection_event_dialog.h"
 
 namespace {
 
@@ -405,6 +407,36 @@ TEST_F(EventEditorTest, GotoBarTrackBoxAndScrolling) {
   ShowTrackInEventEditor(GetTrackByIndex(1)->number);
   EXPECT_EQ(CountShownEvents(), 1);
   EXPECT_EQ(Row(0)[5], "Ctrl");
+}
+
+// A subsection row's name opens the subsection's dialog on the event
+// clicked.
+TEST_F(EventEditorTest, ASubsectionRowsNameOpensItsDialog) {
+  ASSERT_EQ(AddSection(), noErr);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(1);
+  std::vector<uint8_t> bytes;
+  Append(&bytes, kController);
+  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
+  ASSERT_EQ(DropSectionIntoEditor(1, TickOf(3, 2, 0), true), noErr);
+  SetCurrentTrackIndex(0);
+  ShowTrackInEventEditor(GetTrackByIndex(1)->number);
+  ASSERT_EQ(CountShownEvents(), 2);
+  std::vector<std::string> start;
+  AnswerLiveDialog(kSubsectionEventDialog, [&start](HWND dialog) {
+    for (int32_t item = kSubsectionStartItem; item < kSubsectionStartItem + 3; ++item) {
+      char text[16];
+      GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+      start.push_back(text);
+    }
+    return kItemCancel;
+  });
+  Rect cell;
+  ASSERT_TRUE(EventCellRect(1, kColumnValue1, &cell));
+  PlacePress(cell.left + 2, cell.top + 2, 0, 1000);
+  ClickEventEditor();
+  EXPECT_EQ(start, (std::vector<std::string>{"3", "2", "0"}));
 }
 
 }  // namespace
