@@ -5,6 +5,7 @@
 #include "commands/edit_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/options_dialogs.h"
+#include "commands/pitch_bend_dialog.h"
 #include "commands/quantize_dialog.h"
 #include "commands/shift_events.h"
 #include "commands/time_dialogs.h"
@@ -25,6 +26,7 @@ enum OptionsItem : int16_t {
   kOptionsLimit = 9,
   kOptionsShift = 6,
   kOptionsContinuousData = 7,
+  kOptionsPitchBend = 8,
   kOptionsThin = 10,
   // The menu counts its separator: "Tempo..." is item 12 and "Time & Key
   // Signatures..." item 13. The editors' up and down keys send item 12
@@ -62,7 +64,8 @@ void RunOptionsCommand(int16_t item, int16_t argument) {
     case kOptionsLimit: RequireRangeThen(RunLimitDialog); break;
     case kOptionsThin: RequireRangeThen(RunThinDataDialog); break;
     case kOptionsContinuousData: RunContinuousDataDialog(); break;
-    // Pitch bend and the phrase shuffle are still to come.
+    case kOptionsPitchBend: RunPitchBendDialog(); break;
+    // The phrase shuffle is still to come.
     default: break;
   }
   gEditors.MarkEditorSlotsDirty();

@@ -163,3 +163,27 @@ resource 'KDLG' 515 "Continuous Data" {
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
 }
+
+# Pitch Bend: the way of changing (3 set to field 7, 4 add field 8, 5
+# scale to field 9 percent, 6 a ramp from 10 to 11), all in cents, and 13
+# sets the output's bend range to field 12 semitones first.
+resource 'KDLG' 516 "Pitch Bend" {
+  bounds 0 0 280 440
+  title "Pitch Bend"
+  item 3 radio rect 12 16 30 200 "Set all values to" group
+  item 7 edit rect 12 208 30 268 ""
+  item 4 radio rect 36 16 54 200 "Add"
+  item 8 edit rect 36 208 54 268 ""
+  item 5 radio rect 60 16 78 200 "Change to"
+  item 9 edit rect 60 208 78 268 ""
+  item 15 static rect 60 274 78 298 "%"
+  item 6 radio rect 84 16 102 200 "Change gradually from"
+  item 10 edit rect 84 208 102 268 ""
+  item 16 static rect 84 274 102 298 "to"
+  item 11 edit rect 84 304 102 364 ""
+  item 13 checkbox rect 120 16 138 270 "Set pitch bend sensitivity to"
+  item 12 edit rect 120 276 138 326 ""
+  item 14 static rect 156 16 174 420 "Note: All values are in cents (100 cents = 1/2 step)"
+  item 2 button rect 240 260 264 340 "Cancel"
+  item 1 button rect 240 348 264 424 "OK" default
+}

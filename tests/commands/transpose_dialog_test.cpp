@@ -40,7 +40,7 @@ constexpr int32_t kRangeEnd = 2000;
 constexpr int32_t kOutsideTime = 3000;
 constexpr uint8_t kOutsidePitch = 64;
 
-int32_t Fold(int32_t p) {
+int32_t FoldedIntoPitches(int32_t p) {
   while (p > kPitches - 1) p -= kOctave;
   while (p < 0) p += kOctave;
   return p;
@@ -91,7 +91,7 @@ class TransposeDialog : public DialogFixture {
   }
   static std::vector<int32_t> Expected(int32_t (*rule)(int32_t)) {
     std::vector<int32_t> out;
-    for (uint8_t p : kGivenPitches) out.push_back(Fold(rule(p)));
+    for (uint8_t p : kGivenPitches) out.push_back(FoldedIntoPitches(rule(p)));
     out.push_back(kOutsidePitch);
     return out;
   }
