@@ -10,6 +10,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -36,7 +37,23 @@ void StoreNudging(HWND dialog) {
   gNudgeVelocity = uint8_t(std::clamp<int64_t>(GetDialogItemInt64(dialog, kNudgeVelocityItem), 1, kMostNudgeVelocity));
 }
 
-intptr_t NudgingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// The arrows step the field they serve within its range.
+void StepNudgeField(HWND dialog, int32_t field, int32_t delta, int32_t low, int32_t high) {
+  SetDialogItemInt64(dialog, field, std::clamp<int64_t>(GetDialogItemInt64(dialog, field) + delta, low, high));
+}
+
+intptr_t NudgingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  int32_t arrows = 0, delta = 0;
+  if (TakeArrowStep(message, lParam, &arrows, &delta)) {
+    if (arrows == kNudgeTimeArrowsItem) {
+      StepNudgeField(dialog, kNudgeTimeItem, delta, kLeastNudgeClocks, MostNudgeClocks());
+    } else if (arrows == kNudgeVelocityArrowsItem) {
+      StepNudgeField(dialog, kNudgeVelocityItem, delta, 1, kMostNudgeVelocity);
+    } else {
+      return 0;
+    }
+    return 1;
+  }
   if (message == WM_INITDIALOG) {
     FillNudging(dialog);
     return 1;

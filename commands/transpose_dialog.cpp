@@ -16,6 +16,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -160,7 +161,14 @@ void TransposeCommandItem(HWND dialog, int32_t item, int32_t code) {
   }
 }
 
-intptr_t TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+intptr_t TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  int32_t arrows = 0, delta = 0;
+  if (TakeArrowStep(message, lParam, &arrows, &delta)) {
+    if (arrows != kTransposeFromArrowsItem) return 0;
+    const int32_t note = std::clamp(NoteField(dialog, kTransposeFromNoteItem) + delta, 0, kTransposeHighestPitch);
+    SetDialogItemNoteName(dialog, int16_t(note), kTransposeFromNoteItem);
+    return 1;
+  }
   if (message == WM_INITDIALOG) {
     FillTranspose(dialog);
     return 1;

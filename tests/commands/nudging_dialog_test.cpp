@@ -12,6 +12,7 @@
 #include "commands/edit_commands.h"
 #include "commands/shift_events.h"
 #include "model/resolution.h"
+#include "platform/win/controls/common_controls.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -92,6 +93,37 @@ TEST_F(NudgingDialog, TypingAClockCountChoosesClocks) {
   RunNudgingDialog();
   EXPECT_TRUE(clocksChecked);
   EXPECT_EQ(gNudgeTime, 30u);
+}
+
+// The arrows step their field, within its range.
+TEST_F(NudgingDialog, TheArrowsStepTheirFields) {
+  struct Case {
+    int32_t arrows;
+    int32_t delta, steps;
+  };
+  const Case cases[] = {{kNudgeTimeArrowsItem, 1, 3},     {kNudgeTimeArrowsItem, -1, 20},
+                        {kNudgeTimeArrowsItem, 200, 3},   {kNudgeVelocityArrowsItem, 1, 2},
+                        {kNudgeVelocityArrowsItem, -1, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrows * 1000 + c.delta);
+    gNudgeTime = kNudgeByPixel | 10;
+    gNudgeVelocity = 4;
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kNudgingDialog) return 0;
+      const HWND arrows = GetDlgItem(dialog, c.arrows);
+      NMUPDOWN step{{arrows, uintptr_t(c.arrows), UDN_DELTAPOS}, 0, c.delta};
+      for (int32_t i = 0; i < c.steps; ++i) SendMessage(dialog, WM_NOTIFY, WPARAM(c.arrows), LPARAM(&step));
+      return kItemOk;
+    });
+    RunNudgingDialog();
+    // Stepping the clocks chooses clocks; stepping the velocity keeps the pixel.
+    const uint32_t pixel = c.arrows == kNudgeTimeArrowsItem ? 0u : kNudgeByPixel;
+    const uint32_t clocks = c.arrows == kNudgeTimeArrowsItem ? uint32_t(std::clamp(10 + c.delta * c.steps, 1, kQuarter))
+                                                             : 10u;
+    EXPECT_EQ(gNudgeTime, clocks | pixel);
+    EXPECT_EQ(GetNudgeVelocity(),
+              c.arrows == kNudgeVelocityArrowsItem ? std::clamp(4 + c.delta * c.steps, 1, 127) : 4);
+  }
 }
 
 TEST_F(NudgingDialog, CancelKeepsTheStoredNudge) {

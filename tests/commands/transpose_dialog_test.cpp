@@ -173,6 +173,25 @@ TEST_F(TransposeDialog, TheMapAsItStandsAndItsList) {
   EXPECT_EQ(Pitches(), Expected([](int32_t p) { return kPitches - 1 - p; }));
 }
 
+// The from-note's arrows step it within 0..127: from two above the to-note
+// the notes go down two semitones.
+TEST_F(TransposeDialog, TheFromNotesArrowsStepIt) {
+  constexpr int32_t kSteps = 2;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kTransposeDialog) return 0;
+    ChooseScale(dialog, kTransposeScaleItem, kScaleChoiceChromatic);
+    SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
+    SetDlgItemText(dialog, kTransposeToNoteItem, "60");
+    const HWND arrows = GetDlgItem(dialog, kTransposeFromArrowsItem);
+    NMUPDOWN step{{arrows, uintptr_t(kTransposeFromArrowsItem), UDN_DELTAPOS}, 0, 1};
+    for (int32_t i = 0; i < kSteps; ++i)
+      SendMessage(dialog, WM_NOTIFY, WPARAM(kTransposeFromArrowsItem), LPARAM(&step));
+    return kItemOk;
+  });
+  EXPECT_EQ(RunTransposeDialog(), kItemOk);
+  EXPECT_EQ(Pitches(), Expected([](int32_t p) { return p - kSteps; }));
+}
+
 TEST_F(TransposeDialog, CancelLeavesTheNotesTheMapAndTheChoices) {
   for (int32_t i = 0; i < kPitches; ++i) gTransposeMap[i] = uint8_t(i);
   gTransposeOptions = kTransposeUsingMap;
