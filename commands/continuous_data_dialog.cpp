@@ -9,6 +9,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -27,6 +28,33 @@ ContinuousChoice gContinuousChoice;
 
 // While the dialog fills its own fields their changes choose nothing.
 bool gContinuousDialogFilling = false;
+// The field the arrows step: the last one that took the focus.
+int32_t gContinuousArrowsField = kContinuousSetField;
+
+// The limits of a field the arrows step.
+struct ContinuousFieldLimits {
+  int32_t field;
+  int32_t low, high;
+};
+constexpr ContinuousFieldLimits kContinuousFieldLimits[] = {
+    {kContinuousNumberItem, 0, kContinuousHighestValue},
+    {kContinuousSetField, 0, kContinuousHighestValue},
+    {kContinuousAddField, -kMostContinuousAdd, kMostContinuousAdd},
+    {kContinuousPercentField, 0, int32_t(kMostContinuousPercent)},
+    {kContinuousFromField, 0, kContinuousHighestValue},
+    {kContinuousToField, 0, kContinuousHighestValue}};
+
+void StepContinuousField(HWND dialog, int32_t delta) {
+  for (const ContinuousFieldLimits& f : kContinuousFieldLimits) {
+    if (f.field != gContinuousArrowsField) continue;
+    const double stepped = std::clamp(GetDialogItemFloat(dialog, f.field) + delta, double(f.low), double(f.high));
+    if (f.field == kContinuousPercentField) {
+      SetDialogItemFloat(dialog, stepped, f.field);
+    } else {
+      SetDialogItemInt64(dialog, f.field, int64_t(stepped));
+    }
+  }
+}
 
 // A value field and the way of changing that typing into it chooses.
 struct ContinuousFieldMode {
@@ -45,6 +73,7 @@ int64_t ContinuousField(HWND dialog, int32_t item, int64_t low, int64_t high) {
 
 void FillContinuous(HWND dialog) {
   gContinuousDialogFilling = true;
+  gContinuousArrowsField = kContinuousSetField;
   const VelocitySettings& s = gVelocitySettings;
   SetDialogItemInt64(dialog, kContinuousNumberItem, gContinuousChoice.controller);
   SetDialogItemInt64(dialog, kContinuousSetField, ClampMidi7(s.setValue));
@@ -80,7 +109,13 @@ void CheckTypedField(HWND dialog, int32_t item) {
   }
 }
 
-intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  int32_t arrows = 0, delta = 0;
+  if (TakeArrowStep(message, lParam, &arrows, &delta)) {
+    if (arrows != kContinuousArrowsItem) return 0;
+    StepContinuousField(dialog, delta);
+    return 1;
+  }
   if (message == WM_INITDIALOG) {
     FillContinuous(dialog);
     return 1;
@@ -91,6 +126,8 @@ intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   if (item == kItemOk) StoreContinuous(dialog);
   if (item == kItemOk || item == kItemCancel) {
     EndDialog(dialog, item);
+  } else if (code == EN_SETFOCUS) {
+    gContinuousArrowsField = item;
   } else if (code == EN_CHANGE && !gContinuousDialogFilling) {
     CheckTypedField(dialog, item);
   } else if (code == BN_CLICKED && item >= kContinuousModulationItem && item <= kContinuousControllerItem) {

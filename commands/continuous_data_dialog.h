@@ -13,6 +13,7 @@ constexpr int32_t kContinuousSetItem = 7, kContinuousAddItem = 8, kContinuousPer
                   kContinuousRampItem = 10;
 constexpr int32_t kContinuousSetField = 11, kContinuousAddField = 12, kContinuousPercentField = 13,
                   kContinuousFromField = 14, kContinuousToField = 15;
+constexpr int32_t kContinuousArrowsItem = 17;
 // The controller modulation is.
 constexpr int32_t kModulationController = 1;
 

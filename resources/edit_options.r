@@ -141,7 +141,8 @@ resource 'KDLG' 530 "Transpose" {
 
 # Continuous Data: the data (3 modulation, 4 channel pressure, 5 the
 # controller of field 6) and the way of changing it (7 set to field 11, 8
-# add field 12, 9 scale to field 13 percent, 10 a ramp from 14 to 15).
+# add field 12, 9 scale to field 13 percent, 10 a ramp from 14 to 15);
+# arrows 17 step the field that last took the focus.
 resource 'KDLG' 515 "Continuous Data" {
   bounds 0 0 300 420
   title "Continuous Data"
@@ -160,6 +161,7 @@ resource 'KDLG' 515 "Continuous Data" {
   item 14 edit rect 144 208 162 258 ""
   item 19 static rect 144 264 162 288 "to"
   item 15 edit rect 144 296 162 346 ""
+  item 17 updown rect 72 360 162 376
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
 }

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "commands/value_commands.h"
 #include "model/selection.h"
+#include "platform/win/controls/common_controls.h"
 #include "tests/commands/command_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -128,6 +130,25 @@ TEST_F(ContinuousDataDialog, TheChosenDataChangesByTheChosenWay) {
     UndoLastStep();
     EXPECT_EQ(song_.ListBytes(0), before);
   }
+}
+
+// The arrows step the field that last took the focus, within its limits.
+TEST_F(ContinuousDataDialog, TheArrowsStepTheFocusedField) {
+  constexpr int32_t kTyped = 120, kUpSteps = 10;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kContinuousDataDialog) return 0;
+    SetDlgItemText(dialog, kContinuousNumberItem, "7");
+    SetFocus(GetDlgItem(dialog, kContinuousAddField));
+    SetDlgItemText(dialog, kContinuousAddField, std::to_string(kTyped).c_str());
+    const HWND arrows = GetDlgItem(dialog, kContinuousArrowsItem);
+    NMUPDOWN step{{arrows, uintptr_t(kContinuousArrowsItem), UDN_DELTAPOS}, 0, 1};
+    for (int32_t i = 0; i < kUpSteps; ++i)
+      SendMessage(dialog, WM_NOTIFY, WPARAM(kContinuousArrowsItem), LPARAM(&step));
+    return kItemOk;
+  });
+  EXPECT_EQ(RunContinuousDataDialog(), kItemOk);
+  EXPECT_EQ(gVelocitySettings.addValue, std::min(kTyped + kUpSteps, kHighest));
+  EXPECT_EQ(song_.Read(0), Rewritten(kController, 7, [](int32_t v) { return v + kHighest; }));
 }
 
 TEST_F(ContinuousDataDialog, CancelChangesNothing) {
