@@ -14,7 +14,9 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
 #include "ui/dialog_items.h"
+#include "ui/in_place_edit.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -113,6 +115,31 @@ void RebuildMap(HWND dialog) {
   ShowMap(dialog);
 }
 
+// A click on a row of the list edits its mapped note in place (a note name
+// or number) and chooses the map as it stands.
+void EditMapRow(HWND dialog) {
+  const HWND list = GetDlgItem(dialog, kTransposeMapListItem);
+  const auto row = int32_t(SendMessage(list, LB_GETCURSEL, 0, 0));
+  if (row < 0 || row > kTransposeHighestPitch) return;
+  const int32_t pitch = kTransposeHighestPitch - row;
+  CheckRadioButton(dialog, kTransposeInScaleItem, kTransposeUsingMapItem, kTransposeUsingMapItem);
+  RECT area{};
+  if (SendMessage(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&area)) == LB_ERR) return;
+  char text[sizeof(Str255)] = {};
+  const std::string mapped = StringFromPascal(FormatNoteName(nullptr, int16_t(gTransposeMap[pitch]), 0));
+  mapped.copy(text, sizeof text - 1);
+  EditLoopRecord edit;
+  edit.text = text;
+  edit.size = int32_t(sizeof text);
+  edit.lineHeight = area.bottom - area.top;
+  edit.endOnClickOutside = true;
+  edit.area = area;
+  if (RunEditLoop(list, 0, &edit) != kEditCommitted) return;
+  Str255 typed;
+  gTransposeMap[pitch] = ParseMidiNoteName(PascalFromString(text, typed), nullptr);
+  ShowMap(dialog);
+}
+
 void FillScalePopup(HWND dialog, int32_t item, int32_t choice) {
   for (const char* name : kScaleChoiceNames) SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(name));
   SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(choice), 0);
@@ -156,6 +183,8 @@ void TransposeCommandItem(HWND dialog, int32_t item, int32_t code) {
   } else if (item >= kTransposeInScaleItem && item <= kTransposeUsingMapItem && code == BN_CLICKED) {
     CheckRadioButton(dialog, kTransposeInScaleItem, kTransposeUsingMapItem, item);
     RebuildMap(dialog);
+  } else if (item == kTransposeMapListItem && code == LBN_SELCHANGE) {
+    EditMapRow(dialog);
   } else if ((item == kTransposeConstrainItem && code == BN_CLICKED) || code == CBN_SELCHANGE) {
     RebuildMap(dialog);
   }

@@ -1,6 +1,7 @@
 // The "Transpose" dialog of the Options menu: the pitch map built by one
 // of four modes (a shift by scale steps, one scale to another, one pitch
-// for all, or the map as it stands), shown as a list while it is set up.
+// for all, or the map as it stands), shown as a list while it is set up;
+// a click on a row of the list edits that entry in place.
 // OK runs the transpose over the edit range as one undo step; Cancel
 // leaves the map and the choices as they were. User-interface thread only.
 #pragma once

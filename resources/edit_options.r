@@ -112,7 +112,8 @@ resource 'KDLG' 503 "Duration" {
 # Transpose: the mode (25 steps in the scale of root 7 and scale 14 from
 # note 8 to note 9; 26 from root 10 in scale 15 to root 11 in scale 16; 27
 # every note to 12; 28 the map as it stands), 13 keeps pitches on the
-# scale, and list 23 shows the map, the highest pitch first.
+# scale, and list 23 shows the map, the highest pitch first (a click on
+# a row edits its entry).
 resource 'KDLG' 530 "Transpose" {
   bounds 0 0 360 586
   title "Transpose"

@@ -16,6 +16,9 @@
 #include "model/selection.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/commands/command_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -190,6 +193,33 @@ TEST_F(TransposeDialog, TheFromNotesArrowsStepIt) {
   });
   EXPECT_EQ(RunTransposeDialog(), kItemOk);
   EXPECT_EQ(Pitches(), Expected([](int32_t p) { return p - kSteps; }));
+}
+
+// A click on the row of pitch 64 edits its mapped note in place: typing 70
+// maps 64 to 70 and chooses the map as it stands, the one the dialog
+// opened with (every pitch to itself).
+TEST_F(TransposeDialog, AClickOnARowEditsItsMappedNote) {
+  constexpr int32_t kEdited = 64, kTypedNote = 70;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kTransposeDialog) return 0;
+    Choose(dialog, kTransposeInScaleItem);
+    ChooseScale(dialog, kTransposeScaleItem, kScaleChoiceChromatic);
+    SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
+    SetDlgItemText(dialog, kTransposeToNoteItem, "60");
+    uint32_t at = TimeMilliseconds() + 10;
+    for (const char key : std::to_string(kTypedNote)) {
+      WinScriptKey(at += 10, key, true, 0);
+      WinScriptKey(at += 10, key, false, 0);
+    }
+    WinScriptKey(at += 10, VK_RETURN, true, 0);
+    SendDlgItemMessage(dialog, kTransposeMapListItem, LB_SETCURSEL, WPARAM(kPitches - 1 - kEdited), 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kTransposeMapListItem, LBN_SELCHANGE),
+                LPARAM(GetDlgItem(dialog, kTransposeMapListItem)));
+    return kItemOk;
+  });
+  EXPECT_EQ(RunTransposeDialog(), kItemOk);
+  EXPECT_EQ(gTransposeOptions & kTransposeModeMask, kTransposeUsingMap);
+  EXPECT_EQ(Pitches(), Expected([](int32_t p) { return p == kEdited ? kTypedNote : p; }));
 }
 
 TEST_F(TransposeDialog, CancelLeavesTheNotesTheMapAndTheChoices) {
