@@ -5,6 +5,7 @@
 
 #include "commands/continuous_data.h"
 #include "commands/value_commands.h"
+#include "model/midi_bytes.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/dialog_items.h"

@@ -14,8 +14,6 @@ constexpr int32_t kContinuousSetItem = 7, kContinuousAddItem = 8, kContinuousPer
 constexpr int32_t kContinuousSetField = 11, kContinuousAddField = 12, kContinuousPercentField = 13,
                   kContinuousFromField = 14, kContinuousToField = 15;
 constexpr int32_t kContinuousArrowsItem = 17;
-// The controller modulation is.
-constexpr int32_t kModulationController = 1;
 
 // The item that ended the dialog.
 int32_t RunContinuousDataDialog();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/value_commands.h"
+#include "model/midi_bytes.h"
 #include "model/selection.h"
 #include "platform/win/controls/common_controls.h"
 #include "tests/commands/command_song_fixture.h"
