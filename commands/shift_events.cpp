@@ -24,11 +24,13 @@
 
 int32_t gShiftDistance = 0;
 uint32_t gNudgeTime = 24;
+uint8_t gNudgeVelocity = 1;
 int32_t gFirstShiftedTime = 0;
+
+uint8_t GetNudgeVelocity() { return gNudgeVelocity; }
 
 namespace {
 
-constexpr uint32_t kNudgeClocksMask = 0x7FFFFFFFu;
 
 // The section whose shift the current undo step holds.
 Handle gShiftStepSection = 0;

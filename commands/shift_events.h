@@ -10,6 +10,10 @@ extern int32_t gShiftDistance;
 // The nudge: clocks in bits 0-30, or one pixel of the editor with bit 31.
 extern uint32_t gNudgeTime;
 constexpr uint32_t kNudgeByPixel = 0x80000000u;
+constexpr uint32_t kNudgeClocksMask = 0x7FFFFFFFu;
+// The step of the editors' velocity nudge, 1..kMostNudgeVelocity.
+extern uint8_t gNudgeVelocity;
+constexpr uint8_t kMostNudgeVelocity = 127;
 // The new time of the first moved event of the last shift (the range start
 // when none moved); the editors follow the moved data with it.
 extern int32_t gFirstShiftedTime;

@@ -1,4 +1,4 @@
-// STAND-IN(commands): the Expand menu, the nudging and drum set dialogs
+// STAND-IN(commands): the Expand menu, the drum set dialog
 // and continuous automation data are not built yet: a subsection event is
 // not expanded into the events of its section, it stays as it is, and
 // automation lanes keep their automation.
@@ -6,10 +6,5 @@
 
 void ExpandCommand(int16_t) {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
-void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}
-
-// STAND-IN(cmds-time): the Nudging dialog comes with its settings; until
-// then the arrow keys' velocity step is 1.
-uint8_t GetNudgeVelocity() { return 1; }

@@ -17,6 +17,7 @@ constexpr uint8_t kStartByte = 0xFA;
 constexpr uint8_t kContinueByte = 0xFB;
 constexpr uint8_t kStopByte = 0xFC;
 constexpr uint8_t kControllerBankMsb = 0;
+constexpr uint8_t kModulationController = 1;
 constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kPanController = 10;
 constexpr uint8_t kControllerBankLsb = 32;

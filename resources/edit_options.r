@@ -108,3 +108,85 @@ resource 'KDLG' 503 "Duration" {
   item 2 button rect 280 280 304 360 "Cancel"
   item 1 button rect 280 368 304 444 "OK" default
 }
+
+# Transpose: the mode (25 steps in the scale of root 7 and scale 14 from
+# note 8 to note 9; 26 from root 10 in scale 15 to root 11 in scale 16; 27
+# every note to 12; 28 the map as it stands), 13 keeps pitches on the
+# scale, and list 23 shows the map, the highest pitch first (a click on
+# a row edits its entry).
+resource 'KDLG' 530 "Transpose" {
+  bounds 0 0 360 586
+  title "Transpose"
+  item 25 radio rect 12 16 32 176 "In the scale of" group
+  item 7 edit rect 12 182 32 232 ""
+  item 14 combo rect 12 240 132 360
+  item 30 static rect 40 32 60 80 "from"
+  item 8 edit rect 40 84 60 134 ""
+  item 17 updown rect 40 136 60 152
+  item 31 static rect 40 160 60 184 "to"
+  item 9 edit rect 40 188 60 238 ""
+  item 13 checkbox rect 68 32 88 334 "Constrain notes to scale"
+  item 26 radio rect 100 16 120 176 "From the scale of"
+  item 10 edit rect 100 182 120 232 ""
+  item 15 combo rect 100 240 220 360
+  item 32 static rect 128 32 148 176 "to the scale of"
+  item 11 edit rect 128 182 148 232 ""
+  item 16 combo rect 128 240 248 360
+  item 27 radio rect 160 16 180 176 "Set all notes to"
+  item 12 edit rect 160 182 180 232 ""
+  item 28 radio rect 188 16 208 176 "Using map"
+  item 23 list rect 12 378 300 566
+  item 2 button rect 320 386 344 466 "Cancel"
+  item 1 button rect 320 474 344 566 "OK" default
+}
+
+# Continuous Data: the data (3 modulation, 4 channel pressure, 5 the
+# controller of field 6) and the way of changing it (7 set to field 11, 8
+# add field 12, 9 scale to field 13 percent, 10 a ramp from 14 to 15);
+# arrows 17 step the field that last took the focus.
+resource 'KDLG' 515 "Continuous Data" {
+  bounds 0 0 300 420
+  title "Continuous Data"
+  item 3 radio rect 12 16 30 150 "Modulation" group
+  item 4 radio rect 12 160 30 290 "Aftertouch"
+  item 5 radio rect 36 16 54 150 "Controller #"
+  item 6 edit rect 36 160 54 210 ""
+  item 7 radio rect 72 16 90 200 "Set all values to" group
+  item 11 edit rect 72 208 90 258 ""
+  item 8 radio rect 96 16 114 200 "Add"
+  item 12 edit rect 96 208 114 258 ""
+  item 9 radio rect 120 16 138 200 "Change to"
+  item 13 edit rect 120 208 138 258 ""
+  item 18 static rect 120 264 138 288 "%"
+  item 10 radio rect 144 16 162 200 "Change gradually from"
+  item 14 edit rect 144 208 162 258 ""
+  item 19 static rect 144 264 162 288 "to"
+  item 15 edit rect 144 296 162 346 ""
+  item 17 updown rect 72 360 162 376
+  item 2 button rect 260 240 284 320 "Cancel"
+  item 1 button rect 260 328 284 404 "OK" default
+}
+
+# Pitch Bend: the way of changing (3 set to field 7, 4 add field 8, 5
+# scale to field 9 percent, 6 a ramp from 10 to 11), all in cents, and 13
+# sets the output's bend range to field 12 semitones first.
+resource 'KDLG' 516 "Pitch Bend" {
+  bounds 0 0 280 440
+  title "Pitch Bend"
+  item 3 radio rect 12 16 30 200 "Set all values to" group
+  item 7 edit rect 12 208 30 268 ""
+  item 4 radio rect 36 16 54 200 "Add"
+  item 8 edit rect 36 208 54 268 ""
+  item 5 radio rect 60 16 78 200 "Change to"
+  item 9 edit rect 60 208 78 268 ""
+  item 15 static rect 60 274 78 298 "%"
+  item 6 radio rect 84 16 102 200 "Change gradually from"
+  item 10 edit rect 84 208 102 268 ""
+  item 16 static rect 84 274 102 298 "to"
+  item 11 edit rect 84 304 102 364 ""
+  item 13 checkbox rect 120 16 138 270 "Set pitch bend sensitivity to"
+  item 12 edit rect 120 276 138 326 ""
+  item 14 static rect 156 16 174 420 "Note: All values are in cents (100 cents = 1/2 step)"
+  item 2 button rect 240 260 264 340 "Cancel"
+  item 1 button rect 240 348 264 424 "OK" default
+}

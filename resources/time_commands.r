@@ -80,3 +80,22 @@ resource 'KDLG' 502 "Time & Key Signatures" {
   item 2 button rect 208 252 232 332 "Cancel"
   item 1 button rect 208 340 232 420 "OK" default
 }
+
+# Nudging (the Setup menu): the arrow keys' nudge as clocks (3 with arrows
+# 6; radio 4 beside it) or one pixel of the editor (5), and the step of the
+# editors' velocity nudge (10 with arrows 11).
+resource 'KDLG' 544 "Nudging" {
+  bounds 0 0 176 340
+  title "Nudging"
+  item 7 static rect 16 16 34 160 "Nudge Time By"
+  item 4 radio rect 40 16 60 36 "" group
+  item 3 edit rect 40 40 60 100 ""
+  item 6 updown rect 40 104 60 120
+  item 8 static rect 40 128 60 200 "Clocks"
+  item 5 radio rect 68 16 88 320 "1 Pixel (Zoom Based)"
+  item 9 static rect 100 16 118 160 "Nudge Velocity By"
+  item 10 edit rect 100 168 118 228 ""
+  item 11 updown rect 100 232 118 248
+  item 2 button rect 136 160 160 240 "Cancel"
+  item 1 button rect 136 248 160 324 "OK" default
+}

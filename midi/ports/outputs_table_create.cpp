@@ -23,7 +23,6 @@ constexpr uint32_t kUnityGain = 0x8000;
 constexpr uint8_t kDefaultOutputVolume = 127;
 constexpr uint8_t kDefaultPanController = 10;
 constexpr uint8_t kCentrePan = 64;
-constexpr uint8_t kModulationController = 1;
 constexpr uint8_t kSendAudiblePostFader = 0x50;
 constexpr uint8_t kSynthNameHalf = 6;
 constexpr uint8_t kSynthNameMaximum = 12;
