@@ -1,10 +1,14 @@
-// STAND-IN(commands): the Expand menu, the nudging and drum set dialogs
-// and continuous automation data are not built yet: a subsection event is
-// not expanded into the events of its section, it stays as it is, and
-// automation lanes keep their automation.
+// STAND-IN(commands): the nudging and drum set dialogs and continuous
+// automation data are not built yet: automation lanes keep their
+// automation.
 #include "commands/edit_commands.h"
+#include "commands/expand_menu.h"
 
-void ExpandCommand(int16_t) {}
+// STAND-IN(expand-menu): writing subsection events out as events and
+// splitting a drum track by drum are not built yet: a subsection event
+// stays as it is and a drum track stays whole.
+void ExpandSubsections() {}
+void SplitDrumTrack() {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}

@@ -1,0 +1,191 @@
+// Edit ▸ Expand on songs built here: By Channel parts a track's events into
+// one new track per channel used, SysEx staying behind; Loops writes a
+// track's loops out as copies of their events. Each is one undo step that
+// gives the song back byte for byte, new tracks gone.
+#include "commands/expand_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/edit_commands.h"
+#include "model/current_state.h"
+#include "model/loops.h"
+#include "model/section_flags.h"
+#include "model/track_records.h"
+#include "tests/commands/command_song_fixture.h"
+
+namespace {
+
+constexpr int32_t kSongTracks = 3;
+
+class ExpandMenu : public CommandSong {
+ protected:
+  void SetUp() override { MakeCommandSong(kSongTracks); }
+
+  std::vector<std::vector<uint8_t>> AllLists() {
+    std::vector<std::vector<uint8_t>> lists;
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) lists.push_back(ListBytes(i));
+    return lists;
+  }
+  // One undo gives back the track count and every list byte for byte.
+  void ExpectUndoRestores(const std::vector<std::vector<uint8_t>>& before) {
+    UndoLastStep();
+    ASSERT_EQ(int32_t(gCurrentSection->trackCount), int32_t(before.size()));
+    for (int32_t i = 0; i < int32_t(before.size()); ++i) EXPECT_EQ(ListBytes(i), before[size_t(i)]) << "track " << i;
+  }
+};
+
+// The events of one channel, in their order.
+std::vector<Ev> OnChannel(const std::vector<Ev>& events, int32_t channel) {
+  std::vector<Ev> out;
+  for (const Ev& e : events)
+    if ((e.status & 0x0F) == channel) out.push_back(e);
+  return out;
+}
+
+TEST_F(ExpandMenu, ByChannelMakesOneTrackPerChannelInAscendingOrder) {
+  struct Case {
+    std::string name;
+    std::vector<Ev> song;
+  };
+  const std::vector<Case> cases = {
+      {"channels 1, 3 and 10 interleaved",
+       {NoteEv(10, 60, 100, 20, 9), NoteEv(10, 62, 90, 20, 0), ShortEv(15, 0xB2, 7, 100), NoteEv(20, 64, 80, 5, 2),
+        ShortEv(30, 0xE9, 0, 64), ShortEv(40, 0xC0, 5, 0)}},
+      {"one channel", {NoteEv(100, 40, 1, 7, 5), ShortEv(200, 0xD5, 33, 0)}},
+      {"every channel", [] {
+         std::vector<Ev> song;
+         for (int32_t c = 15; c >= 0; --c) song.push_back(NoteEv(1000 - 10 * c, uint8_t(40 + c), 64, 9, uint8_t(c)));
+         return song;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> events = Bytes(c.song);
+    const std::vector<uint8_t> sysex = Sysex(12, kSysexMinSize + 4);
+    // The SysEx sits among the events at its time.
+    events.insert(events.begin() + int32_t(Bytes({c.song[0]}).size()), sysex.begin(), sysex.end());
+    ASSERT_TRUE(AttachTrackEvents(TrackAt(0), events));
+    Give(1, {NoteEv(5, 50, 50, 5, 7)});
+    SelectTrackRange(0, 0);
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandByChannel);
+
+    std::set<int32_t> used;
+    for (const Ev& e : c.song) used.insert(e.status & 0x0F);
+    ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + int32_t(used.size()));
+    int32_t index = kSongTracks;
+    for (const int32_t channel : used) {
+      const Track* made = TrackAt(index);
+      EXPECT_EQ(int32_t(made->channel), channel);
+      EXPECT_EQ(int32_t(made->number), index) << "the first free numbers";
+      EXPECT_EQ(Read(made), OnChannel(c.song, channel));
+      EXPECT_TRUE(IsTrackSelected(made));
+      ++index;
+    }
+    std::vector<uint8_t> left = sysex;
+    left.resize(left.size() + kEventEndRecordSize, 0);
+    EXPECT_EQ(ListBytes(0), left) << "only the SysEx stays in the source";
+    EXPECT_EQ(ListBytes(1), before[1]) << "a track not selected stays";
+    EXPECT_TRUE(IsTrackSelected(TrackAt(0)));
+    EXPECT_FALSE(IsTrackSelected(TrackAt(1))) << "the widened range selects only the new tracks";
+
+    ExpectUndoRestores(before);
+    for (int32_t i = 0; i < kSongTracks; ++i) {
+      TbHandleDispose(TrackAt(i)->eventList);
+      TrackAt(i)->eventList = 0;
+    }
+  }
+}
+
+TEST_F(ExpandMenu, ByChannelSplitsEverySelectedTrack) {
+  Give(0, {NoteEv(10, 60, 100, 20, 0), NoteEv(20, 61, 100, 20, 1)});
+  Give(2, {ShortEv(30, 0xB4, 1, 2), ShortEv(40, 0xB4, 1, 3)});
+  SelectTrackRange(0, 2);
+  const auto before = AllLists();
+  ExpandCommand(kExpandByChannel);
+  ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + 3);
+  EXPECT_EQ(Read(3), (std::vector<Ev>{NoteEv(10, 60, 100, 20, 0)}));
+  EXPECT_EQ(Read(4), (std::vector<Ev>{NoteEv(20, 61, 100, 20, 1)}));
+  EXPECT_EQ(Read(5), (std::vector<Ev>{ShortEv(30, 0xB4, 1, 2), ShortEv(40, 0xB4, 1, 3)}));
+  for (int32_t i : {0, 2}) EXPECT_TRUE(Read(i).empty());
+  EXPECT_EQ(TrackAt(1)->eventList, Handle(0)) << "a track without events is skipped";
+  ExpectUndoRestores(before);
+}
+
+TEST_F(ExpandMenu, ByChannelStopsWhenNoTrackCanBeAddedAndLosesNothing) {
+  // A section already holding every track number: nothing can be added.
+  const std::vector<Ev> song = {NoteEv(10, 60, 100, 20, 0), NoteEv(20, 61, 100, 20, 1)};
+  Give(0, song);
+  for (int32_t i = 1; i < kSongTracks; ++i) Give(i, {NoteEv(5, 50, 50, 5)});
+  for (int32_t n = kSongTracks; n <= kMaxTrackNumber; ++n) {
+    gCurrentTrackNumber = n;
+    ASSERT_EQ(AppendTrack(kTrackRecordSize), 0);
+    Give(n, {NoteEv(5, 50, 50, 5)});
+    gTrackNumberMap[n] = uint8_t(n);
+  }
+  SelectTrackRange(0, 0);
+  ExpandCommand(kExpandByChannel);
+  EXPECT_EQ(int32_t(gCurrentSection->trackCount), kMaxTracksPerSection);
+  EXPECT_EQ(Read(0), song);
+}
+
+TEST_F(ExpandMenu, LoopsAreWrittenOutAsCopiesOfTheirEvents) {
+  struct Case {
+    std::string name;
+    int32_t start, end, count;
+  };
+  const std::vector<Ev> song = {NoteEv(100, 60, 90, 30), NoteEv(1600, 62, 91, 40), ShortEv(2000, 0xB0, 7, 99),
+                                NoteEv(3072, 64, 92, 10)};
+  for (const Case& c : {Case{"twice", 1537, 3073, 2}, Case{"three times", 1537, 3073, 3},
+                        Case{"once", 90, 200, 1}}) {
+    SCOPED_TRACE(c.name);
+    Give(0, song);
+    Give(1, song);
+    SelectTrackNumber(0);
+    LoopParameters loop{c.start, c.end, c.count};
+    ASSERT_EQ(AddLoopEntry(&loop, gCurrentTrack), 0);
+    SelectTrackRange(0, 0);
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandLoops);
+
+    // Each pass after the first repeats the loop's events one loop length
+    // later, right after the loop; a loop played once is still copied once.
+    const int32_t length = c.end - c.start;
+    const int32_t copies = std::max(c.count - 1, 1);
+    std::vector<Ev> want;
+    for (const Ev& e : song)
+      if (e.time < c.end) want.push_back(e);
+    for (int32_t k = 1; k <= copies; ++k)
+      for (Ev e : song)
+        if (e.time >= c.start && e.time < c.end) {
+          e.time += k * length;
+          want.push_back(e);
+        }
+    for (const Ev& e : song)
+      if (e.time >= c.end) want.push_back(e);
+    std::stable_sort(want.begin(), want.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    std::vector<Ev> got = Read(0);
+    std::stable_sort(got.begin(), got.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(TrackAt(0)->loopRecord, Handle(0));
+    EXPECT_EQ(Read(1), song) << "a track not selected stays";
+
+    ExpectUndoRestores(before);
+    EXPECT_NE(TrackAt(0)->loopRecord, Handle(0)) << "undo brings the loop back";
+    SelectTrackNumber(0);
+    RemoveLoopRecord();
+    for (int32_t i = 0; i < 2; ++i) {
+      TbHandleDispose(TrackAt(i)->eventList);
+      TrackAt(i)->eventList = 0;
+    }
+  }
+}
+
+}  // namespace
