@@ -1,17 +1,22 @@
 #include "commands/expand_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "commands/edit_commands.h"
+#include "commands/section_events.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_index.h"
 #include "model/iterators.h"
+#include "model/event_list_merge.h"
 #include "model/loops.h"
+#include "model/markers.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
@@ -148,6 +153,172 @@ void UnrollSelectedLoops() {
   ForEachSelectedTrackInPlace(UnrollLoopsOfCurrentTrack, nullptr);
 }
 
+// --- Subsections ---------------------------------------------------------
+
+// A subsection event of the current track, kept aside while it is written
+// out.
+struct Placement {
+  int32_t time;
+  uint16_t referenceWord;
+  int32_t length;
+};
+
+// A track made for the subsection tracks that play through one output.
+struct MadeTrack {
+  int32_t number;
+  uint8_t port, channel, deviceType;
+};
+std::vector<MadeTrack> gExpandMadeTracks;
+int32_t gExpandHomeNumber = 0;
+
+// One event at its new time, kept whole so the events can be put in time
+// order before they join a track.
+struct PlacedRecord {
+  int32_t time;
+  std::vector<uint8_t> bytes;
+};
+
+// The events of a subsection track as they play at the placement: its tick
+// t sounds at time + t - 1. A track that repeats over its own length (and
+// has no loops of its own) fills the placement one length after another.
+// Nothing past the placement's end is written; a note is cut there.
+// Subsection events of the subsection itself are left out: their
+// references belong to it.
+std::vector<PlacedRecord> PlaceTrackEvents(Track* source, const Placement& placement) {
+  std::vector<PlacedRecord> placed;
+  const EventBlock block = EventBlockOf(source->eventList);
+  int32_t endOffset = 0;
+  if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return placed;
+  const bool repeats = (source->playFlags & kTrackLoops) != 0 && source->loopRecord == 0 && source->endTick > 1;
+  const int32_t period = repeats ? source->endTick - 1 : placement.length;
+  const int32_t placementEnd = placement.time + placement.length;
+  for (int32_t offset = 0; offset < placement.length; offset += period) {
+    for (const uint8_t* at = block.start; at < block.start + endOffset;) {
+      const auto* e = reinterpret_cast<const TrackEvent*>(at);
+      const int32_t length = GetEventLength(e);
+      const int32_t time = placement.time + offset + e->time - 1;
+      if ((e->status & 0xF0) != kEventKindSubsection && e->time >= 1 && (!repeats || e->time - 1 < period) &&
+          time < placementEnd) {
+        PlacedRecord record{time, std::vector<uint8_t>(at, at + length)};
+        std::memcpy(record.bytes.data(), &time, sizeof time);
+        if ((e->status & 0xF0) == kEventKindNote) {
+          auto* note = reinterpret_cast<NoteEvent*>(record.bytes.data());
+          note->duration = uint16_t(std::min<int32_t>(note->duration, placementEnd - time));
+        }
+        placed.push_back(std::move(record));
+      }
+      at += length;
+    }
+  }
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const PlacedRecord& a, const PlacedRecord& b) { return a.time < b.time; });
+  return placed;
+}
+
+// The track of the current section the subsection track's events go to:
+// one made by this run with the same output, else a new one with the
+// subsection track's name and output. -1 when none can be added.
+int32_t DestinationFor(const Track* source) {
+  for (const MadeTrack& made : gExpandMadeTracks)
+    if (made.port == source->outputPort && made.channel == source->channel && made.deviceType == source->deviceType)
+      return made.number;
+  const Track settings = *source;
+  if (FindFreeTrackNumber() != 1 || AppendTrack(kTrackRecordSize) != 0) return -1;
+  const int32_t number = gCurrentTrackNumber;
+  RegisterTrackNumber(nullptr);
+  Track* track = gCurrentTrack;
+  std::memcpy(track->name, settings.name, sizeof track->name);
+  track->outputPort = settings.outputPort;
+  track->deviceType = settings.deviceType;
+  track->channel = settings.channel;
+  track->program = settings.program;
+  track->outputCount = settings.outputCount;
+  std::memcpy(track->outputs, settings.outputs, sizeof track->outputs);
+  track->laneKind = settings.laneKind;
+  gExpandMadeTracks.push_back({number, settings.outputPort, settings.channel, settings.deviceType});
+  return number;
+}
+
+// Merges the records, in time order, into the track of that number.
+bool MergeIntoTrack(int32_t number, const std::vector<PlacedRecord>& placed) {
+  if (placed.empty()) return true;
+  std::vector<uint8_t> bytes;
+  for (const PlacedRecord& record : placed) bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+  const Handle list = NewEventList(bytes);
+  if (list == 0) return false;
+  SelectTrackNumber(number);
+  const OSErr merged = MergeEventsInRange(0, 0, list, false);
+  TbHandleDispose(list);
+  if (merged != noErr) return false;
+  RecalcTrackEnd(true);
+  return true;
+}
+
+// Writes one placement of the home track out; false when a track or memory
+// could not be had.
+bool ExpandPlacement(const Placement& placement) {
+  SelectTrackNumber(gExpandHomeNumber);
+  const Section* played = SubsectionEventPlayedSection(placement.referenceWord);
+  if (played == nullptr) return true;
+  // The played section's block is another block than the current
+  // section's, so adding tracks here leaves it in place.
+  auto* section = const_cast<Section*>(played);
+  std::vector<uint8_t> name(played->name, played->name + 1 + played->name[0]);
+  Track* source = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i, source = NextTrackRecord(source)) {
+    if (source->eventList == 0) continue;
+    const std::vector<PlacedRecord> placed = PlaceTrackEvents(source, placement);
+    if (placed.empty()) continue;
+    const int32_t destination = DestinationFor(source);
+    if (destination < 0 || !MergeIntoTrack(destination, placed)) return false;
+  }
+  if (name[0] != 0 && AddMarker(name.data(), placement.time, kMarkerKindMarker, false, 0) != noErr) return false;
+  return true;
+}
+
+bool IsPlacement(const TrackEvent* e) { return (e->status & 0xF0) == kEventKindSubsection; }
+
+// The home track's events without the placements that were written out.
+bool RemovePlacements(const std::vector<bool>& written) {
+  SelectTrackNumber(gExpandHomeNumber);
+  std::vector<uint8_t> kept;
+  size_t index = 0;
+  ForEachRecord([&](const TrackEvent* e, int32_t length) {
+    if (IsPlacement(e) && written[index++]) return;
+    const auto* at = reinterpret_cast<const uint8_t*>(e);
+    kept.insert(kept.end(), at, at + length);
+  });
+  const Handle list = NewEventList(kept);
+  if (list == 0) return false;
+  ForgetEventListIndex(gCurrentTrack->eventList);
+  TbHandleDispose(gCurrentTrack->eventList);
+  gCurrentTrack->eventList = list;
+  gCurrentTrack->eventBytes = TbHandleSize(list);
+  RecalcTrackEnd(true);
+  return true;
+}
+
+void ExpandHomeTrackSubsections() {
+  SetUndoKindExpand();
+  gExpandMadeTracks.clear();
+  SelectTrackNumber(gExpandHomeNumber);
+  std::vector<Placement> placements;
+  const bool readable = ForEachRecord([&](const TrackEvent* e, int32_t) {
+    if (!IsPlacement(e)) return;
+    const auto* p = reinterpret_cast<const SubsectionEvent*>(e);
+    placements.push_back({p->time, p->referenceWord, SubsectionEventLength(e)});
+  });
+  if (!readable) return;
+  // A placement leaves the track only once its events are written: a run
+  // that stops keeps the rest as placements.
+  std::vector<bool> written(placements.size(), false);
+  for (size_t i = 0; i < placements.size(); ++i) {
+    if (!ExpandPlacement(placements[i])) break;
+    written[i] = true;
+  }
+  RemovePlacements(written);
+}
+
 }  // namespace
 
 void ExpandByChannel() {
@@ -171,6 +342,15 @@ void ExpandByChannel() {
     RecomputeSelectionBounds(&gTrackSelection, true);
   }
   SelectTrackNumber(home);
+  gEditors.RedrawTrackViews(false);
+}
+
+void ExpandSubsections() {
+  if (!HasCurrentTrack() || IsTrackEventListEmpty()) return;
+  gExpandHomeNumber = gCurrentTrackNumber;
+  RunUndoableAllTracks(ExpandHomeTrackSubsections);
+  SelectTrackNumber(gExpandHomeNumber);
+  UpdateSectionEndBar();
   gEditors.RedrawTrackViews(false);
 }
 

@@ -29,19 +29,24 @@ void SetUndoKindGetSectionEvents() { SetCurrentUndoKind(kUndoKindGetSectionEvent
 
 }  // namespace
 
-ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
+const Section* SubsectionEventPlayedSection(uint16_t referenceWord) {
   const int32_t index = referenceWord / kReferenceWordScale;
-  if (index >= gCurrentTrack->subsectionRefCount) return NameOrDefault(nullptr);
+  if (index >= gCurrentTrack->subsectionRefCount) return nullptr;
   const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
-  if (block == 0) return NameOrDefault(nullptr);
+  if (block == 0) return nullptr;
   const Section* section = SectionOf(block);
   if ((section->sectionFlags & kSectionIsSubsection) != 0) {
     int32_t slot = -1;
     const Handle linked = FindSectionByNumber(section->sectionNumber, &slot, false);
-    if (linked == 0) return NameOrDefault(nullptr);
+    if (linked == 0) return nullptr;
     section = SectionOf(linked);
   }
-  return NameOrDefault(section->name);
+  return section;
+}
+
+ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
+  const Section* section = SubsectionEventPlayedSection(referenceWord);
+  return NameOrDefault(section != nullptr ? section->name : nullptr);
 }
 
 void GetSectionEventsCommand() {

@@ -4,10 +4,9 @@
 #include "commands/edit_commands.h"
 #include "commands/expand_menu.h"
 
-// STAND-IN(expand-menu): writing subsection events out as events and
-// splitting a drum track by drum are not built yet: a subsection event
-// stays as it is and a drum track stays whole.
-void ExpandSubsections() {}
+// STAND-IN(expand-menu): splitting a drum track by drum and Get Section
+// Events' expansion into the current track are not built yet: a drum track
+// stays whole and the subsection event stays as it is.
 void SplitDrumTrack() {}
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void RunNudgingDialog() {}

@@ -1,7 +1,9 @@
 // Edit ▸ Expand on songs built here: By Channel parts a track's events into
 // one new track per channel used, SysEx staying behind; Loops writes a
 // track's loops out as copies of their events. Each is one undo step that
-// gives the song back byte for byte, new tracks gone.
+// gives the song back byte for byte, new tracks gone. Subsections writes a
+// track's subsection events out as the played section's events at their
+// times, in tracks made per output, with a marker naming the section.
 #include "commands/expand_menu.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,9 @@
 #include "commands/edit_commands.h"
 #include "model/current_state.h"
 #include "model/loops.h"
+#include "model/markers.h"
+#include "model/section_lifecycle.h"
+#include "model/subsection_refs.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"
 #include "tests/commands/command_song_fixture.h"
@@ -185,6 +190,133 @@ TEST_F(ExpandMenu, LoopsAreWrittenOutAsCopiesOfTheirEvents) {
       TbHandleDispose(TrackAt(i)->eventList);
       TrackAt(i)->eventList = 0;
     }
+  }
+}
+
+// --- Subsections ---------------------------------------------------------
+
+constexpr int32_t kPlacementTime = 1000;
+
+// The section the home track's reference 0 plays: "Chorus", two tracks on
+// different channels.
+struct SubTrack {
+  uint8_t channel;
+  std::vector<Ev> events;  // at the subsection's own ticks, from 1
+  int32_t repeatEnd;       // 0, or the end tick the track repeats to
+};
+
+class ExpandSubsectionsTest : public ExpandMenu {
+ protected:
+  void MakeSubsection(const std::vector<SubTrack>& tracks) {
+    SelectTrackNumber(0);
+    ResizeSubsectionRefs(1);
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(false), noErr);
+    ResetSectionTracks(int32_t(tracks.size()));
+    const std::string name = "Chorus";
+    gCurrentSection->name[0] = uint8_t(name.size());
+    std::copy(name.begin(), name.end(), gCurrentSection->name + 1);
+    for (int32_t i = 0; i < int32_t(tracks.size()); ++i) {
+      Track* t = GetTrackByIndex(i);
+      t->channel = tracks[size_t(i)].channel;
+      t->outputPort = uint8_t(i + 1);
+      ASSERT_TRUE(AttachTrackEvents(t, Bytes(tracks[size_t(i)].events)));
+      if (tracks[size_t(i)].repeatEnd != 0) {
+        t->playFlags |= kTrackLoops;
+        t->endTick = tracks[size_t(i)].repeatEnd;
+      }
+    }
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    gCurrentSubsectionRef = -1;
+    SetCurrentTrackIndex(0);
+  }
+  static std::vector<uint8_t> PlacementBytes(int32_t time, int32_t length) {
+    SubsectionEvent e = {time, 0, kEventKindSubsection, 0, 0, uint8_t(length >> 16), 0, kEventLongMarker,
+                         uint16_t(length & 0xFFFF)};
+    const auto* b = reinterpret_cast<const uint8_t*>(&e);
+    return {b, b + sizeof e};
+  }
+  static std::vector<std::pair<int32_t, std::string>> Markers() {
+    std::vector<std::pair<int32_t, std::string>> out;
+    ForEachMarker(
+        [](void* data, Marker* m) -> int32_t {
+          static_cast<std::vector<std::pair<int32_t, std::string>>*>(data)->emplace_back(
+              m->time, std::string(reinterpret_cast<const char*>(m->name + 1), m->name[0]));
+          return 0;
+        },
+        &out);
+    return out;
+  }
+};
+
+// The events a subsection track plays at a placement: tick t at time + t -
+// 1, once or every repeat length, nothing from the placement's end on, a
+// note cut there.
+std::vector<Ev> Played(const SubTrack& track, const std::vector<std::pair<int32_t, int32_t>>& placements) {
+  std::vector<Ev> out;
+  for (const auto& [time, length] : placements) {
+    const int32_t period = track.repeatEnd != 0 ? track.repeatEnd - 1 : length;
+    for (int32_t offset = 0; offset < length; offset += period)
+      for (Ev e : track.events) {
+        e.time = time + offset + e.time - 1;
+        if (e.time >= time + length) continue;
+        if (e.IsNote()) e.duration = std::min(e.duration, time + length - e.time);
+        out.push_back(e);
+      }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  return out;
+}
+
+TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
+  const SubTrack melody{0, {NoteEv(1, 60, 100, 50), NoteEv(100, 62, 90, 50), NoteEv(400, 64, 80, 50)}, 0};
+  const SubTrack drums{9, {ShortEv(1, 0xB9, 7, 100), ShortEv(200, 0xB9, 10, 64)}, 0};
+  const SubTrack repeating{3, {NoteEv(1, 48, 70, 600), NoteEv(250, 50, 70, 10)}, 501};
+  struct Case {
+    std::string name;
+    std::vector<SubTrack> tracks;
+    std::vector<std::pair<int32_t, int32_t>> placements;  // time, length
+  };
+  const std::vector<Case> cases = {
+      {"the whole section", {melody, drums}, {{kPlacementTime, 500}}},
+      {"a placement shorter than the section", {melody, drums}, {{kPlacementTime, 300}}},
+      {"a note cut at the placement's end", {melody, drums}, {{kPlacementTime, 120}}},
+      {"a repeating track fills a placement twice its length", {repeating, drums}, {{kPlacementTime, 1000}}},
+      {"two placements share the tracks made", {melody, drums}, {{kPlacementTime, 500}, {3000, 250}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MakeSubsection(c.tracks));
+    std::vector<uint8_t> home = Bytes({NoteEv(10, 70, 1, 5)});
+    for (const auto& [time, length] : c.placements) {
+      const std::vector<uint8_t> placement = PlacementBytes(time, length);
+      home.insert(home.end(), placement.begin(), placement.end());
+    }
+    const std::vector<uint8_t> last = Bytes({NoteEv(5000, 71, 2, 5)});
+    home.insert(home.end(), last.begin(), last.end());
+    ASSERT_TRUE(AttachTrackEvents(TrackAt(0), home));
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandSubsections);
+
+    std::vector<uint8_t> left = Bytes({NoteEv(10, 70, 1, 5), NoteEv(5000, 71, 2, 5)});
+    left.resize(left.size() + kEventEndRecordSize, 0);
+    EXPECT_EQ(ListBytes(0), left) << "the placements leave the home track";
+    ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + int32_t(c.tracks.size()));
+    for (int32_t i = 0; i < int32_t(c.tracks.size()); ++i) {
+      const Track* made = TrackAt(kSongTracks + i);
+      EXPECT_EQ(int32_t(made->channel), int32_t(c.tracks[size_t(i)].channel));
+      EXPECT_EQ(Read(made), Played(c.tracks[size_t(i)], c.placements)) << "subsection track " << i;
+    }
+    std::vector<std::pair<int32_t, std::string>> markers;
+    for (const auto& placement : c.placements) markers.emplace_back(placement.first, "Chorus");
+    EXPECT_EQ(Markers(), markers);
+
+    ExpectUndoRestores(before);
+    EXPECT_TRUE(Markers().empty());
+    TbHandleDispose(TrackAt(0)->eventList);
+    TrackAt(0)->eventList = 0;
   }
 }
 
