@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "commands/edit_commands.h"
@@ -46,6 +47,19 @@ Handle NewEventList(const std::vector<uint8_t>& records) {
   if (list == 0) return 0;
   if (!records.empty()) std::memcpy(TbHandleDeref(list), records.data(), records.size());
   return list;
+}
+
+// The current track's list replaced by one of the records; false, the
+// list kept, when memory runs out.
+bool ReplaceCurrentTrackEvents(const std::vector<uint8_t>& records) {
+  const Handle list = NewEventList(records);
+  if (list == 0) return false;
+  ForgetEventListIndex(gCurrentTrack->eventList);
+  TbHandleDispose(gCurrentTrack->eventList);
+  gCurrentTrack->eventList = list;
+  gCurrentTrack->eventBytes = TbHandleSize(list);
+  RecalcTrackEnd(true);
+  return true;
 }
 
 // The track numbers the split works on, taken before the undo snapshot
@@ -123,16 +137,7 @@ void SplitTrackByChannel(int32_t number) {
     const auto* at = reinterpret_cast<const uint8_t*>(e);
     kept.insert(kept.end(), at, at + length);
   });
-  const Handle list = NewEventList(kept);
-  if (list == 0) {
-    gWalkAbort = 1;
-    return;
-  }
-  ForgetEventListIndex(gCurrentTrack->eventList);
-  TbHandleDispose(gCurrentTrack->eventList);
-  gCurrentTrack->eventList = list;
-  gCurrentTrack->eventBytes = TbHandleSize(list);
-  RecalcTrackEnd(true);
+  if (!ReplaceCurrentTrackEvents(kept)) gWalkAbort = 1;
 }
 
 void ExpandSelectedTracksByChannel() {
@@ -278,6 +283,20 @@ bool ExpandPlacement(const Placement& placement) {
 
 bool IsPlacement(const TrackEvent* e) { return (e->status & 0xF0) == kEventKindSubsection; }
 
+// The played section's events at the placement, every track's together.
+std::vector<PlacedRecord> PlaceSectionEvents(const Section* played, const Placement& placement) {
+  std::vector<PlacedRecord> all;
+  auto* section = const_cast<Section*>(played);
+  Track* source = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i, source = NextTrackRecord(source)) {
+    if (source->eventList == 0) continue;
+    std::vector<PlacedRecord> placed = PlaceTrackEvents(source, placement);
+    std::move(placed.begin(), placed.end(), std::back_inserter(all));
+  }
+  std::stable_sort(all.begin(), all.end(), [](const PlacedRecord& a, const PlacedRecord& b) { return a.time < b.time; });
+  return all;
+}
+
 // The home track's events without the placements that were written out.
 bool RemovePlacements(const std::vector<bool>& written) {
   SelectTrackNumber(gExpandHomeNumber);
@@ -288,14 +307,7 @@ bool RemovePlacements(const std::vector<bool>& written) {
     const auto* at = reinterpret_cast<const uint8_t*>(e);
     kept.insert(kept.end(), at, at + length);
   });
-  const Handle list = NewEventList(kept);
-  if (list == 0) return false;
-  ForgetEventListIndex(gCurrentTrack->eventList);
-  TbHandleDispose(gCurrentTrack->eventList);
-  gCurrentTrack->eventList = list;
-  gCurrentTrack->eventBytes = TbHandleSize(list);
-  RecalcTrackEnd(true);
-  return true;
+  return ReplaceCurrentTrackEvents(kept);
 }
 
 void ExpandHomeTrackSubsections() {
@@ -320,6 +332,30 @@ void ExpandHomeTrackSubsections() {
 }
 
 }  // namespace
+
+void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length) {
+  if (!HasCurrentTrack()) return;
+  const Section* played = SubsectionEventPlayedSection(referenceWord);
+  if (played == nullptr) return;
+  const int32_t home = gCurrentTrackNumber;
+  // The events join the track before the subsection event leaves it, so
+  // that a merge without memory loses nothing.
+  if (!MergeIntoTrack(home, PlaceSectionEvents(played, {time, referenceWord, length}))) return;
+  SelectTrackNumber(home);
+  std::vector<uint8_t> kept;
+  bool removed = false;
+  ForEachRecord([&](const TrackEvent* e, int32_t size) {
+    if (!removed && IsPlacement(e) && e->time == time &&
+        reinterpret_cast<const SubsectionEvent*>(e)->referenceWord == referenceWord) {
+      removed = true;
+      return;
+    }
+    const auto* at = reinterpret_cast<const uint8_t*>(e);
+    kept.insert(kept.end(), at, at + size);
+  });
+  if (!removed) return;
+  ReplaceCurrentTrackEvents(kept);
+}
 
 void ExpandByChannel() {
   gExpandSourceNumbers.clear();

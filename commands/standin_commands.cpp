@@ -4,11 +4,9 @@
 #include "commands/edit_commands.h"
 #include "commands/expand_menu.h"
 
-// STAND-IN(expand-menu): splitting a drum track by drum and Get Section
-// Events' expansion into the current track are not built yet: a drum track
-// stays whole and the subsection event stays as it is.
+// STAND-IN(expand-menu): splitting a drum track by drum is not built yet:
+// a drum track stays whole.
 void SplitDrumTrack() {}
-void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}

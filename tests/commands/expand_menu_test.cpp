@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/edit_commands.h"
+#include "commands/section_events.h"
 #include "model/current_state.h"
 #include "model/loops.h"
 #include "model/markers.h"
@@ -318,6 +320,48 @@ TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
     TbHandleDispose(TrackAt(0)->eventList);
     TrackAt(0)->eventList = 0;
   }
+}
+
+TEST_F(ExpandSubsectionsTest, GetSectionEventsReplacesEachPlacementInTheRangeInTheCurrentTrack) {
+  const SubTrack melody{0, {NoteEv(1, 60, 100, 50), NoteEv(100, 62, 90, 50)}, 0};
+  const SubTrack drums{9, {ShortEv(1, 0xB9, 7, 100), ShortEv(200, 0xB9, 10, 64)}, 0};
+  ASSERT_NO_FATAL_FAILURE(MakeSubsection({melody, drums}));
+  // Two placements back to back at the same time, one after the range.
+  const std::vector<std::pair<int32_t, int32_t>> inRange = {{kPlacementTime, 300}, {kPlacementTime, 150}};
+  std::vector<uint8_t> home;
+  for (const auto& [time, length] : inRange) {
+    const std::vector<uint8_t> placement = PlacementBytes(time, length);
+    home.insert(home.end(), placement.begin(), placement.end());
+  }
+  const std::vector<uint8_t> after = PlacementBytes(4000, 300);
+  home.insert(home.end(), after.begin(), after.end());
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), home));
+  SelectTrackRange(0, 0);
+  SelectRange(kPlacementTime, 2000);
+  const auto before = AllLists();
+
+  GetSectionEventsCommand();
+
+  std::vector<Ev> want;
+  for (const auto& placement : inRange)
+    for (const SubTrack& track : {melody, drums})
+      for (const Ev& e : Played(track, {placement})) want.push_back(e);
+  std::stable_sort(want.begin(), want.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  std::vector<Ev> got = Read(0);
+  auto byTimeThenBytes = [](std::vector<Ev> v) {
+    std::sort(v.begin(), v.end(), [](const Ev& a, const Ev& b) {
+      return std::tie(a.time, a.status, a.data1, a.duration) < std::tie(b.time, b.status, b.data1, b.duration);
+    });
+    return v;
+  };
+  EXPECT_EQ(byTimeThenBytes(got), byTimeThenBytes(want));
+  std::vector<uint8_t> expectedBytes = Bytes(got);
+  expectedBytes.insert(expectedBytes.end(), after.begin(), after.end());
+  expectedBytes.resize(expectedBytes.size() + kEventEndRecordSize, 0);
+  EXPECT_EQ(ListBytes(0), expectedBytes) << "only the placement after the range stays";
+  EXPECT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks) << "no track is made";
+
+  ExpectUndoRestores(before);
 }
 
 }  // namespace
