@@ -8,6 +8,7 @@
 
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
+#include "midi/files/port_changes.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
@@ -103,6 +104,14 @@ bool AppendChannelTrack(int32_t sourceNumber, uint8_t channel, const std::vector
   track->outputPort = source->outputPort;
   track->deviceType = source->deviceType;
   track->channel = channel;
+  track->playFlags &= uint8_t(~kTrackMultiOutput);
+  // The track plays through the output of its port and channel, one made
+  // for it when there is none yet.
+  const int32_t output = FindMainOutput(track->deviceType, track->outputPort, channel);
+  if (output >= 0)
+    RouteTrackThroughOutput(track, output, track->deviceType);
+  else
+    AssignNewOutputToTrack(track, track->deviceType, track->outputPort, channel);
   track->eventList = list;
   track->eventBytes = TbHandleSize(list);
   RecalcTrackEnd(true);

@@ -17,7 +17,10 @@
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
 #include "model/current_state.h"
+#include "midi/ports/outputs_table.h"
+#include "model/device_types.h"
 #include "model/loops.h"
+#include "model/outputs_table_records.h"
 #include "model/markers.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
@@ -193,6 +196,45 @@ TEST_F(ExpandMenu, LoopsAreWrittenOutAsCopiesOfTheirEvents) {
       TrackAt(i)->eventList = 0;
     }
   }
+}
+
+TEST_F(ExpandMenu, ByChannelPlaysEachNewTrackThroughTheOutputOfItsPortAndChannel) {
+  constexpr uint8_t kPort = 1;
+  constexpr uint8_t kMatchedChannel = 2, kNewChannel = 5;
+  ASSERT_EQ(SetOutputCount(1), noErr);
+  RefreshOutputsPointer();
+  ASSERT_EQ(gMainOutputCount, 1);
+  InitOutputRecord(GetOutputRecord(0), kMatchedChannel, kDeviceTypeMidiPort, kPort, nullptr, 0);
+  const int32_t outputsBefore = gMainOutputCount;
+  Track* source = TrackAt(0);
+  source->outputPort = kPort;
+  source->deviceType = kDeviceTypeMidiPort;
+  Give(0, {NoteEv(10, 60, 100, 20, kMatchedChannel), NoteEv(20, 61, 100, 20, kNewChannel)});
+  SelectTrackRange(0, 0);
+  const auto before = AllLists();
+
+  ExpandCommand(kExpandByChannel);
+
+  ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + 2);
+  struct Want {
+    uint8_t channel;
+    int32_t output;
+  };
+  for (const Want& w : {Want{kMatchedChannel, 0}, Want{kNewChannel, outputsBefore}}) {
+    SCOPED_TRACE(int(w.channel));
+    const Track* made = TrackAt(kSongTracks + (w.channel == kMatchedChannel ? 0 : 1));
+    EXPECT_EQ(int32_t(made->channel), int32_t(w.channel));
+    EXPECT_TRUE(made->playFlags & kTrackMultiOutput);
+    EXPECT_EQ(made->outputs[0] >> 8, w.output);
+    const OutputChannel* output = GetOutputRecord(w.output);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(int32_t(output->slotPort[0]), int32_t(kPort));
+    EXPECT_EQ(int32_t(output->slotChannel[0]), int32_t(w.channel));
+  }
+  EXPECT_EQ(gMainOutputCount, outputsBefore + 1) << "an output only for the channel without one";
+
+  ExpectUndoRestores(before);
+  EXPECT_EQ(gMainOutputCount, outputsBefore);
 }
 
 // --- Subsections ---------------------------------------------------------
