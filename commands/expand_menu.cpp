@@ -19,6 +19,7 @@
 #include "model/markers.h"
 #include "model/section.h"
 #include "model/section_flags.h"
+#include "model/section_lifecycle.h"
 #include "model/selection.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
@@ -337,7 +338,13 @@ void ExpandHomeTrackSubsections() {
     if (!ExpandPlacement(placements[i])) break;
     written[i] = true;
   }
-  RemovePlacements(written);
+  if (!RemovePlacements(written)) return;
+  // With no subsection event left, the sections they played go with their
+  // references.
+  if (std::find(written.begin(), written.end(), false) != written.end()) return;
+  SelectTrackNumber(gExpandHomeNumber);
+  ForEachSubsectionRef(DisposeReferencedSection, nullptr);
+  ResizeSubsectionRefs(0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
 #include "model/current_state.h"
+#include "model/iterators.h"
 #include "midi/ports/outputs_table.h"
 #include "model/device_types.h"
 #include "model/loops.h"
@@ -253,6 +254,7 @@ class ExpandSubsectionsTest : public ExpandMenu {
  protected:
   void MakeSubsection(const std::vector<SubTrack>& tracks) {
     SelectTrackNumber(0);
+    ForEachSubsectionRef(DisposeReferencedSection, nullptr);
     ResizeSubsectionRefs(1);
     GetSubsectionRef(0);
     ASSERT_EQ(CreateSubsection(false), noErr);
@@ -356,9 +358,15 @@ TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
     std::vector<std::pair<int32_t, std::string>> markers;
     for (const auto& placement : c.placements) markers.emplace_back(placement.first, "Chorus");
     EXPECT_EQ(Markers(), markers);
+    EXPECT_EQ(int32_t(TrackAt(0)->subsectionRefCount), 0) << "the section no subsection event plays is released";
 
     ExpectUndoRestores(before);
     EXPECT_TRUE(Markers().empty());
+    ASSERT_EQ(int32_t(TrackAt(0)->subsectionRefCount), 1);
+    SelectTrackNumber(0);
+    const Section* played = SubsectionEventPlayedSection(0);
+    ASSERT_NE(played, nullptr) << "undo brings the section back";
+    EXPECT_EQ(int32_t(played->trackCount), int32_t(c.tracks.size()));
     TbHandleDispose(TrackAt(0)->eventList);
     TrackAt(0)->eventList = 0;
   }
