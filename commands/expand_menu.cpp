@@ -16,6 +16,7 @@
 #include "model/iterators.h"
 #include "model/event_list_merge.h"
 #include "model/loops.h"
+#include "model/midi_bytes.h"
 #include "model/markers.h"
 #include "model/section.h"
 #include "model/section_flags.h"
@@ -32,8 +33,6 @@
 namespace {
 
 constexpr int32_t kUndoKindExpand = 14;
-constexpr int32_t kMidiChannelCount = 16;
-constexpr uint8_t kChannelMask = 0x0F;
 
 void SetUndoKindExpand() { SetCurrentUndoKind(kUndoKindExpand); }
 
@@ -86,7 +85,7 @@ bool ForEachRecord(Visit visit) {
   return true;
 }
 
-uint8_t ChannelOf(const TrackEvent* e) { return e->status & kChannelMask; }
+uint8_t ChannelOf(const TrackEvent* e) { return e->status & kStatusChannelMask; }
 
 // Appends a track for one channel of the source (of that number), with the
 // source's port and device type, owning the events. False when no track
@@ -125,7 +124,7 @@ void SplitTrackByChannel(int32_t number) {
   if (!HasCurrentTrack() || gCurrentTrack->number != number || IsTrackEventListEmpty()) return;
   std::array<std::vector<uint8_t>, kMidiChannelCount> byChannel;
   const bool readable = ForEachRecord([&](const TrackEvent* e, int32_t length) {
-    if (StaysInSourceTrack(e->status & 0xF0)) return;
+    if (StaysInSourceTrack(e->status & kStatusKindMask)) return;
     const auto* at = reinterpret_cast<const uint8_t*>(e);
     byChannel[ChannelOf(e)].insert(byChannel[ChannelOf(e)].end(), at, at + length);
   });
@@ -143,7 +142,7 @@ void SplitTrackByChannel(int32_t number) {
   SelectTrackNumber(number);
   std::vector<uint8_t> kept;
   ForEachRecord([&](const TrackEvent* e, int32_t length) {
-    if (!StaysInSourceTrack(e->status & 0xF0) && moved[ChannelOf(e)]) return;
+    if (!StaysInSourceTrack(e->status & kStatusKindMask) && moved[ChannelOf(e)]) return;
     const auto* at = reinterpret_cast<const uint8_t*>(e);
     kept.insert(kept.end(), at, at + length);
   });
@@ -212,11 +211,11 @@ std::vector<PlacedRecord> PlaceTrackEvents(Track* source, const Placement& place
       const auto* e = reinterpret_cast<const TrackEvent*>(at);
       const int32_t length = GetEventLength(e);
       const int32_t time = placement.time + offset + e->time - 1;
-      if ((e->status & 0xF0) != kEventKindSubsection && e->time >= 1 && (!repeats || e->time - 1 < period) &&
+      if ((e->status & kStatusKindMask) != kEventKindSubsection && e->time >= 1 && (!repeats || e->time - 1 < period) &&
           time < placementEnd) {
         PlacedRecord record{time, std::vector<uint8_t>(at, at + length)};
         std::memcpy(record.bytes.data(), &time, sizeof time);
-        if ((e->status & 0xF0) == kEventKindNote) {
+        if ((e->status & kStatusKindMask) == kEventKindNote) {
           auto* note = reinterpret_cast<NoteEvent*>(record.bytes.data());
           note->duration = uint16_t(std::min<int32_t>(note->duration, placementEnd - time));
         }
@@ -291,7 +290,7 @@ bool ExpandPlacement(const Placement& placement) {
   return true;
 }
 
-bool IsPlacement(const TrackEvent* e) { return (e->status & 0xF0) == kEventKindSubsection; }
+bool IsPlacement(const TrackEvent* e) { return (e->status & kStatusKindMask) == kEventKindSubsection; }
 
 // The played section's events at the placement, every track's together.
 std::vector<PlacedRecord> PlaceSectionEvents(const Section* played, const Placement& placement) {

@@ -9,6 +9,7 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/midi_bytes.h"
 #include "model/section_lifecycle.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
@@ -37,7 +38,7 @@ int32_t CountSubsectionEventsAt(int32_t time, uint16_t referenceWord) {
        e != nullptr && EventHeadInBlock(e, block.end) && e->time == time;) {
     const int32_t length = CheckedEventLength(e, block.end);
     if (length <= 0) break;
-    if ((e->status & 0xF0) == kEventKindSubsection &&
+    if ((e->status & kStatusKindMask) == kEventKindSubsection &&
         reinterpret_cast<const SubsectionEvent*>(e)->referenceWord == referenceWord)
       ++count;
     e = EventAfter(e, length);
