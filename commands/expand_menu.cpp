@@ -198,13 +198,20 @@ struct PlacedRecord {
 // Nothing past the placement's end is written; a note is cut there.
 // Subsection events of the subsection itself are left out: their
 // references belong to it.
-std::vector<PlacedRecord> PlaceTrackEvents(Track* source, const Placement& placement) {
+// A track of a group repeats over the group's latest end.
+std::vector<PlacedRecord> PlaceTrackEvents(Section* section, Track* source, const Placement& placement) {
   std::vector<PlacedRecord> placed;
   const EventBlock block = EventBlockOf(source->eventList);
   int32_t endOffset = 0;
   if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return placed;
-  const bool repeats = (source->playFlags & kTrackLoops) != 0 && source->loopRecord == 0 && source->endTick > 1;
-  const int32_t period = repeats ? source->endTick - 1 : placement.length;
+  int32_t repeatEnd = source->endTick;
+  if (source->group != 0) {
+    Track* member = SectionFirstTrack(section);
+    for (int32_t i = 0; i < section->trackCount; ++i, member = NextTrackRecord(member))
+      if (member->group == source->group) repeatEnd = std::max(repeatEnd, member->endTick);
+  }
+  const bool repeats = (source->playFlags & kTrackLoops) != 0 && source->loopRecord == 0 && repeatEnd > 1;
+  const int32_t period = repeats ? repeatEnd - 1 : placement.length;
   const int32_t placementEnd = placement.time + placement.length;
   for (int32_t offset = 0; offset < placement.length; offset += period) {
     for (const uint8_t* at = block.start; at < block.start + endOffset;) {
@@ -281,7 +288,7 @@ bool ExpandPlacement(const Placement& placement) {
   Track* source = SectionFirstTrack(section);
   for (int32_t i = 0; i < section->trackCount; ++i, source = NextTrackRecord(source)) {
     if (source->eventList == 0) continue;
-    const std::vector<PlacedRecord> placed = PlaceTrackEvents(source, placement);
+    const std::vector<PlacedRecord> placed = PlaceTrackEvents(section, source, placement);
     if (placed.empty()) continue;
     const int32_t destination = DestinationFor(source);
     if (destination < 0 || !MergeIntoTrack(destination, placed)) return false;
@@ -299,7 +306,7 @@ std::vector<PlacedRecord> PlaceSectionEvents(const Section* played, const Placem
   Track* source = SectionFirstTrack(section);
   for (int32_t i = 0; i < section->trackCount; ++i, source = NextTrackRecord(source)) {
     if (source->eventList == 0) continue;
-    std::vector<PlacedRecord> placed = PlaceTrackEvents(source, placement);
+    std::vector<PlacedRecord> placed = PlaceTrackEvents(section, source, placement);
     std::move(placed.begin(), placed.end(), std::back_inserter(all));
   }
   std::stable_sort(all.begin(), all.end(), [](const PlacedRecord& a, const PlacedRecord& b) { return a.time < b.time; });

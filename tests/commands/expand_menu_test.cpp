@@ -248,6 +248,7 @@ struct SubTrack {
   uint8_t channel;
   std::vector<Ev> events;  // at the subsection's own ticks, from 1
   int32_t repeatEnd;       // 0, or the end tick the track repeats to
+  uint8_t group = 0;
 };
 
 class ExpandSubsectionsTest : public ExpandMenu {
@@ -267,6 +268,7 @@ class ExpandSubsectionsTest : public ExpandMenu {
       t->channel = tracks[size_t(i)].channel;
       t->outputPort = uint8_t(i + 1);
       ASSERT_TRUE(AttachTrackEvents(t, Bytes(tracks[size_t(i)].events)));
+      t->group = tracks[size_t(i)].group;
       if (tracks[size_t(i)].repeatEnd != 0) {
         t->playFlags |= kTrackLoops;
         t->endTick = tracks[size_t(i)].repeatEnd;
@@ -299,10 +301,12 @@ class ExpandSubsectionsTest : public ExpandMenu {
 // The events a subsection track plays at a placement: tick t at time + t -
 // 1, once or every repeat length, nothing from the placement's end on, a
 // note cut there.
-std::vector<Ev> Played(const SubTrack& track, const std::vector<std::pair<int32_t, int32_t>>& placements) {
+std::vector<Ev> Played(const SubTrack& track, const std::vector<std::pair<int32_t, int32_t>>& placements,
+                       int32_t groupEnd = 0) {
   std::vector<Ev> out;
+  const int32_t repeatEnd = std::max(track.repeatEnd, track.repeatEnd != 0 ? groupEnd : 0);
   for (const auto& [time, length] : placements) {
-    const int32_t period = track.repeatEnd != 0 ? track.repeatEnd - 1 : length;
+    const int32_t period = repeatEnd != 0 ? repeatEnd - 1 : length;
     for (int32_t offset = 0; offset < length; offset += period)
       for (Ev e : track.events) {
         e.time = time + offset + e.time - 1;
@@ -319,6 +323,9 @@ TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
   const SubTrack melody{0, {NoteEv(1, 60, 100, 50), NoteEv(100, 62, 90, 50), NoteEv(400, 64, 80, 50)}, 0};
   const SubTrack drums{9, {ShortEv(1, 0xB9, 7, 100), ShortEv(200, 0xB9, 10, 64)}, 0};
   const SubTrack repeating{3, {NoteEv(1, 48, 70, 600), NoteEv(250, 50, 70, 10)}, 501};
+  // Grouped with a track that ends later: both repeat over the later end.
+  const SubTrack groupedShort{4, {NoteEv(1, 36, 70, 10), NoteEv(150, 38, 70, 10)}, 301, 1};
+  const SubTrack groupedLong{5, {NoteEv(1, 40, 70, 10)}, 451, 1};
   struct Case {
     std::string name;
     std::vector<SubTrack> tracks;
@@ -330,6 +337,7 @@ TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
       {"a note cut at the placement's end", {melody, drums}, {{kPlacementTime, 120}}},
       {"a repeating track fills a placement twice its length", {repeating, drums}, {{kPlacementTime, 1000}}},
       {"two placements share the tracks made", {melody, drums}, {{kPlacementTime, 500}, {3000, 250}}},
+      {"a group repeats over its latest end", {groupedShort, groupedLong}, {{kPlacementTime, 1000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,7 +361,10 @@ TEST_F(ExpandSubsectionsTest, PlacementsBecomeTheSectionsEventsAtTheirTimes) {
     for (int32_t i = 0; i < int32_t(c.tracks.size()); ++i) {
       const Track* made = TrackAt(kSongTracks + i);
       EXPECT_EQ(int32_t(made->channel), int32_t(c.tracks[size_t(i)].channel));
-      EXPECT_EQ(Read(made), Played(c.tracks[size_t(i)], c.placements)) << "subsection track " << i;
+      int32_t groupEnd = 0;
+      for (const SubTrack& other : c.tracks)
+        if (other.group != 0 && other.group == c.tracks[size_t(i)].group) groupEnd = std::max(groupEnd, other.repeatEnd);
+      EXPECT_EQ(Read(made), Played(c.tracks[size_t(i)], c.placements, groupEnd)) << "subsection track " << i;
     }
     std::vector<std::pair<int32_t, std::string>> markers;
     for (const auto& placement : c.placements) markers.emplace_back(placement.first, "Chorus");
