@@ -85,12 +85,19 @@ bool ForEachRecord(Visit visit) {
   return true;
 }
 
-uint8_t ChannelOf(const TrackEvent* e) { return e->status & kStatusChannelMask; }
+// How a track is split: the part (0 .. kMaxSplitParts - 1) an event goes
+// to, or kStaysInSource; and the settings a new track takes for its part.
+constexpr int32_t kStaysInSource = -1;
+constexpr int32_t kMaxSplitParts = kMidiDataRange;
+struct TrackSplit {
+  int32_t (*partOf)(const TrackEvent* e);
+  void (*setUp)(Track* made, const Track* source, int32_t part);
+};
 
-// Appends a track for one channel of the source (of that number), with the
-// source's port and device type, owning the events. False when no track
-// can be added or memory runs out.
-bool AppendChannelTrack(int32_t sourceNumber, uint8_t channel, const std::vector<uint8_t>& events) {
+// Appends a track for one part of the source (of that number), owning the
+// events. False when no track can be added or memory runs out.
+bool AppendSplitTrack(const TrackSplit& split, int32_t sourceNumber, int32_t part,
+                      const std::vector<uint8_t>& events) {
   const Handle list = NewEventList(events);
   if (list == 0) return false;
   if (FindFreeTrackNumber() != 1 || AppendTrack(kTrackRecordSize) != 0) {
@@ -99,19 +106,8 @@ bool AppendChannelTrack(int32_t sourceNumber, uint8_t channel, const std::vector
   }
   const int32_t number = gCurrentTrackNumber;
   RegisterTrackNumber(nullptr);
-  const Track* source = GetTrackByNumber(sourceNumber);
   Track* track = gCurrentTrack;
-  track->outputPort = source->outputPort;
-  track->deviceType = source->deviceType;
-  track->channel = channel;
-  track->playFlags &= uint8_t(~kTrackMultiOutput);
-  // The track plays through the output of its port and channel, one made
-  // for it when there is none yet.
-  const int32_t output = FindMainOutput(track->deviceType, track->outputPort, channel);
-  if (output >= 0)
-    RouteTrackThroughOutput(track, output, track->deviceType);
-  else
-    AssignNewOutputToTrack(track, track->deviceType, track->outputPort, channel);
+  split.setUp(track, GetTrackByNumber(sourceNumber), part);
   track->eventList = list;
   track->eventBytes = TbHandleSize(list);
   RecalcTrackEnd(true);
@@ -119,21 +115,24 @@ bool AppendChannelTrack(int32_t sourceNumber, uint8_t channel, const std::vector
   return true;
 }
 
-void SplitTrackByChannel(int32_t number) {
+// Splits the track of that number into one new track per part its events
+// use, in ascending order; stops (gWalkAbort set) when no track can be had.
+void SplitTrack(const TrackSplit& split, int32_t number) {
   SelectTrackNumber(number);
   if (!HasCurrentTrack() || gCurrentTrack->number != number || IsTrackEventListEmpty()) return;
-  std::array<std::vector<uint8_t>, kMidiChannelCount> byChannel;
+  std::vector<std::vector<uint8_t>> parts(kMaxSplitParts);
   const bool readable = ForEachRecord([&](const TrackEvent* e, int32_t length) {
-    if (StaysInSourceTrack(e->status & kStatusKindMask)) return;
+    const int32_t part = split.partOf(e);
+    if (part == kStaysInSource) return;
     const auto* at = reinterpret_cast<const uint8_t*>(e);
-    byChannel[ChannelOf(e)].insert(byChannel[ChannelOf(e)].end(), at, at + length);
+    parts[size_t(part)].insert(parts[size_t(part)].end(), at, at + length);
   });
   if (!readable) return;
-  std::array<bool, kMidiChannelCount> moved{};
-  for (int32_t channel = 0; channel < kMidiChannelCount && gWalkAbort == 0; ++channel) {
-    if (byChannel[channel].empty()) continue;
-    if (AppendChannelTrack(number, uint8_t(channel), byChannel[channel]))
-      moved[channel] = true;
+  std::vector<bool> moved(kMaxSplitParts, false);
+  for (int32_t part = 0; part < kMaxSplitParts && gWalkAbort == 0; ++part) {
+    if (parts[size_t(part)].empty()) continue;
+    if (AppendSplitTrack(split, number, part, parts[size_t(part)]))
+      moved[size_t(part)] = true;
     else
       gWalkAbort = 1;
   }
@@ -142,20 +141,69 @@ void SplitTrackByChannel(int32_t number) {
   SelectTrackNumber(number);
   std::vector<uint8_t> kept;
   ForEachRecord([&](const TrackEvent* e, int32_t length) {
-    if (!StaysInSourceTrack(e->status & kStatusKindMask) && moved[ChannelOf(e)]) return;
+    const int32_t part = split.partOf(e);
+    if (part != kStaysInSource && moved[size_t(part)]) return;
     const auto* at = reinterpret_cast<const uint8_t*>(e);
     kept.insert(kept.end(), at, at + length);
   });
   if (!ReplaceCurrentTrackEvents(kept)) gWalkAbort = 1;
 }
 
+int32_t ChannelPartOf(const TrackEvent* e) {
+  return StaysInSourceTrack(e->status & kStatusKindMask) ? kStaysInSource : e->status & kStatusChannelMask;
+}
+
+// The source's port and device type and the channel; the track plays
+// through the output of its port and channel, one made for it when there is
+// none yet.
+void SetUpChannelTrack(Track* track, const Track* source, int32_t part) {
+  const auto channel = uint8_t(part);
+  track->outputPort = source->outputPort;
+  track->deviceType = source->deviceType;
+  track->channel = channel;
+  track->playFlags &= uint8_t(~kTrackMultiOutput);
+  const int32_t output = FindMainOutput(track->deviceType, track->outputPort, channel);
+  if (output >= 0)
+    RouteTrackThroughOutput(track, output, track->deviceType);
+  else
+    AssignNewOutputToTrack(track, track->deviceType, track->outputPort, channel);
+}
+
+constexpr TrackSplit kSplitByChannel = {ChannelPartOf, SetUpChannelTrack};
+
+int32_t DrumPartOf(const TrackEvent* e) {
+  return (e->status & kStatusKindMask) == kEventKindNote ? reinterpret_cast<const NoteEvent*>(e)->pitch & kMidiDataMask
+                                                         : kStaysInSource;
+}
+
+// The source's output and channel, so every drum sounds as it did.
+void SetUpDrumTrack(Track* track, const Track* source, int32_t) {
+  track->outputPort = source->outputPort;
+  track->deviceType = source->deviceType;
+  track->channel = source->channel;
+  track->outputCount = source->outputCount;
+  std::memcpy(track->outputs, source->outputs, sizeof track->outputs);
+  track->playFlags = uint8_t((track->playFlags & ~kTrackMultiOutput) | (source->playFlags & kTrackMultiOutput));
+  track->audioFlags = source->audioFlags;
+  track->kind = source->kind;
+  track->laneKind = source->laneKind;
+}
+
+constexpr TrackSplit kSplitByDrum = {DrumPartOf, SetUpDrumTrack};
+
 void ExpandSelectedTracksByChannel() {
   SetUndoKindExpand();
   gWalkAbort = 0;
   for (const int32_t number : gExpandSourceNumbers) {
     if (gWalkAbort != 0) break;
-    SplitTrackByChannel(number);
+    SplitTrack(kSplitByChannel, number);
   }
+}
+
+void SplitDrumsOfExpandSource() {
+  SetUndoKindExpand();
+  gWalkAbort = 0;
+  SplitTrack(kSplitByDrum, gExpandSourceNumbers.front());
 }
 
 void UnrollLoopsOfCurrentTrack(void*) {
@@ -409,6 +457,16 @@ void ExpandSubsections() {
   RunUndoableAllTracks(ExpandHomeTrackSubsections);
   SelectTrackNumber(gExpandHomeNumber);
   UpdateSectionEndBar();
+  gEditors.RedrawTrackViews(false);
+}
+
+void SplitDrumTrack() {
+  if (!HasCurrentTrack() || IsTrackEventListEmpty()) return;
+  gExpandSourceNumbers.assign(1, gCurrentTrackNumber);
+  gExpandCreatedNumbers.clear();
+  const int32_t home = gCurrentTrackNumber;
+  RunUndoableKeepLocators(SplitDrumsOfExpandSource);
+  SelectTrackNumber(home);
   gEditors.RedrawTrackViews(false);
 }
 

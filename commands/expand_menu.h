@@ -21,5 +21,6 @@ void ExpandByChannel();
 // The loops of every selected track written out as events, the loops
 // removed.
 void ExpandLoops();
-// The current drum track split into one track per drum.
+// The current track split into one new track per note pitch it uses
+// (ascending), each on the source's output and channel; other events stay.
 void SplitDrumTrack();

@@ -2,11 +2,7 @@
 // automation data are not built yet: automation lanes keep their
 // automation.
 #include "commands/edit_commands.h"
-#include "commands/expand_menu.h"
 
-// STAND-IN(expand-menu): splitting a drum track by drum is not built yet:
-// a drum track stays whole.
-void SplitDrumTrack() {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
 void ChangeAutomationData(uint8_t, int32_t, int16_t, double, double) {}

@@ -1,6 +1,7 @@
 // Edit ▸ Expand on songs built here: By Channel parts a track's events into
 // one new track per channel used, SysEx staying behind; Loops writes a
-// track's loops out as copies of their events. Each is one undo step that
+// track's loops out as copies of their events; Drums parts a track's notes
+// into one new track per pitch. Each is one undo step that
 // gives the song back byte for byte, new tracks gone. Subsections writes a
 // track's subsection events out as the played section's events at their
 // times, in tracks made per output, with a marker naming the section.
@@ -236,6 +237,55 @@ TEST_F(ExpandMenu, ByChannelPlaysEachNewTrackThroughTheOutputOfItsPortAndChannel
 
   ExpectUndoRestores(before);
   EXPECT_EQ(gMainOutputCount, outputsBefore);
+}
+
+TEST_F(ExpandMenu, DrumsMakesOneTrackPerPitchAndLeavesTheOtherEvents) {
+  struct Case {
+    std::string name;
+    std::vector<Ev> song;
+  };
+  const std::vector<Case> cases = {
+      {"kick, snare and hat with a controller",
+       {NoteEv(10, 36, 100, 20, 9), NoteEv(10, 42, 60, 5, 9), ShortEv(15, 0xB9, 7, 100), NoteEv(20, 38, 80, 5, 9),
+        NoteEv(30, 36, 90, 20, 9), NoteEv(40, 42, 61, 5, 9)}},
+      {"one pitch", {NoteEv(100, 49, 1, 7, 9), ShortEv(200, 0xE9, 0, 64)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, c.song);
+    Track* source = TrackAt(0);
+    source->channel = 9;
+    source->outputPort = 3;
+    SelectTrackNumber(0);
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandDrums);
+
+    std::set<int32_t> pitches;
+    std::vector<Ev> others;
+    for (const Ev& e : c.song) {
+      if (e.IsNote())
+        pitches.insert(e.data1);
+      else
+        others.push_back(e);
+    }
+    ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + int32_t(pitches.size()));
+    int32_t index = kSongTracks;
+    for (const int32_t pitch : pitches) {
+      const Track* made = TrackAt(index++);
+      std::vector<Ev> want;
+      for (const Ev& e : c.song)
+        if (e.IsNote() && e.data1 == pitch) want.push_back(e);
+      EXPECT_EQ(Read(made), want) << "pitch " << pitch;
+      EXPECT_EQ(int32_t(made->channel), 9);
+      EXPECT_EQ(int32_t(made->outputPort), 3);
+    }
+    EXPECT_EQ(Read(0), others);
+
+    ExpectUndoRestores(before);
+    TbHandleDispose(TrackAt(0)->eventList);
+    TrackAt(0)->eventList = 0;
+  }
 }
 
 // --- Subsections ---------------------------------------------------------
