@@ -22,6 +22,7 @@
 #include "midi/ports/outputs_table.h"
 #include "model/device_types.h"
 #include "model/loops.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/markers.h"
 #include "model/section_lifecycle.h"
@@ -55,16 +56,18 @@ class ExpandMenu : public CommandSong {
 std::vector<Ev> OnChannel(const std::vector<Ev>& events, int32_t channel) {
   std::vector<Ev> out;
   for (const Ev& e : events)
-    if ((e.status & 0x0F) == channel) out.push_back(e);
+    if ((e.status & kStatusChannelMask) == channel) out.push_back(e);
   return out;
 }
 
+// A named song of one track for a table of cases.
+struct SongCase {
+  std::string name;
+  std::vector<Ev> song;
+};
+
 TEST_F(ExpandMenu, ByChannelMakesOneTrackPerChannelInAscendingOrder) {
-  struct Case {
-    std::string name;
-    std::vector<Ev> song;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SongCase> cases = {
       {"channels 1, 3 and 10 interleaved",
        {NoteEv(10, 60, 100, 20, 9), NoteEv(10, 62, 90, 20, 0), ShortEv(15, 0xB2, 7, 100), NoteEv(20, 64, 80, 5, 2),
         ShortEv(30, 0xE9, 0, 64), ShortEv(40, 0xC0, 5, 0)}},
@@ -75,7 +78,7 @@ TEST_F(ExpandMenu, ByChannelMakesOneTrackPerChannelInAscendingOrder) {
          return song;
        }()},
   };
-  for (const Case& c : cases) {
+  for (const SongCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> events = Bytes(c.song);
     const std::vector<uint8_t> sysex = Sysex(12, kSysexMinSize + 4);
@@ -240,17 +243,13 @@ TEST_F(ExpandMenu, ByChannelPlaysEachNewTrackThroughTheOutputOfItsPortAndChannel
 }
 
 TEST_F(ExpandMenu, DrumsMakesOneTrackPerPitchAndLeavesTheOtherEvents) {
-  struct Case {
-    std::string name;
-    std::vector<Ev> song;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SongCase> cases = {
       {"kick, snare and hat with a controller",
        {NoteEv(10, 36, 100, 20, 9), NoteEv(10, 42, 60, 5, 9), ShortEv(15, 0xB9, 7, 100), NoteEv(20, 38, 80, 5, 9),
         NoteEv(30, 36, 90, 20, 9), NoteEv(40, 42, 61, 5, 9)}},
       {"one pitch", {NoteEv(100, 49, 1, 7, 9), ShortEv(200, 0xE9, 0, 64)}},
   };
-  for (const Case& c : cases) {
+  for (const SongCase& c : cases) {
     SCOPED_TRACE(c.name);
     Give(0, c.song);
     Track* source = TrackAt(0);
