@@ -389,6 +389,10 @@ void ExpandHomeTrackSubsections() {
   // that stops keeps the rest as placements.
   std::vector<bool> written(placements.size(), false);
   for (size_t i = 0; i < placements.size(); ++i) {
+    // One that plays no section (its reference or the linked section gone)
+    // stays as it is.
+    SelectTrackNumber(gExpandHomeNumber);
+    if (SubsectionEventPlayedSection(placements[i].referenceWord) == nullptr) continue;
     if (!ExpandPlacement(placements[i])) break;
     written[i] = true;
   }

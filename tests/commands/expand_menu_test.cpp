@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
@@ -472,6 +474,26 @@ TEST_F(ExpandSubsectionsTest, GetSectionEventsReplacesEachPlacementInTheRangeInT
   EXPECT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks) << "no track is made";
 
   ExpectUndoRestores(before);
+}
+
+TEST_F(ExpandSubsectionsTest, ASubsectionEventThatPlaysNoSectionStaysAndKeepsTheReferences) {
+  const SubTrack melody{0, {NoteEv(1, 60, 100, 50)}, 0};
+  ASSERT_NO_FATAL_FAILURE(MakeSubsection({melody}));
+  std::vector<uint8_t> home = PlacementBytes(kPlacementTime, 100);
+  std::vector<uint8_t> dangling = PlacementBytes(2000, 100);
+  constexpr uint16_t kMissingReferenceWord = 4;  // reference 1: the track has one
+  std::memcpy(dangling.data() + offsetof(SubsectionEvent, referenceWord), &kMissingReferenceWord,
+              sizeof kMissingReferenceWord);
+  home.insert(home.end(), dangling.begin(), dangling.end());
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), home));
+
+  ExpandCommand(kExpandSubsections);
+
+  EXPECT_EQ(Read(kSongTracks), Played(melody, {{kPlacementTime, 100}}));
+  std::vector<uint8_t> left = dangling;
+  left.resize(left.size() + kEventEndRecordSize, 0);
+  EXPECT_EQ(ListBytes(0), left);
+  EXPECT_EQ(int32_t(TrackAt(0)->subsectionRefCount), 1) << "a reference still named is kept";
 }
 
 }  // namespace
