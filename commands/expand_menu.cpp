@@ -435,8 +435,7 @@ void ExpandByChannel() {
   gExpandSourceNumbers.clear();
   gExpandCreatedNumbers.clear();
   for (int32_t n = 0; n <= kMaxTrackNumber; ++n)
-    if (GetTrackByNumber(n) != nullptr && IsSelectionBitSet(&gTrackSelection, n) && n >= gTrackSelection.first &&
-        n <= gTrackSelection.last)
+    if (const Track* track = GetTrackByNumber(n); track != nullptr && IsTrackSelected(track))
       gExpandSourceNumbers.push_back(n);
   if (gExpandSourceNumbers.empty()) return;
   const int32_t home = gCurrentTrackNumber;
@@ -445,7 +444,6 @@ void ExpandByChannel() {
     // The range widens to take in the new tracks; a track it newly spans
     // is selected only when it is one of them.
     TrackSelection widened{};
-    widened.first = widened.last = 0;
     for (const int32_t number : gExpandSourceNumbers) ToggleTrackSelected(&widened, number);
     for (const int32_t number : gExpandCreatedNumbers) ToggleTrackSelected(&widened, number);
     gTrackSelection = widened;
