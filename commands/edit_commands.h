@@ -20,8 +20,9 @@ int16_t GetEditFocusKind(int16_t mode);
 // True when a time range is selected; otherwise "Nothing Selected!" shows.
 bool RequireTimeSelection();
 // Puts the events of the section that the current track's reference plays,
-// from its tick 1 over the length, into the current track at the time; the
-// track's event list may move.
+// from its tick 1 over the length, into the current track at the time, in
+// place of the subsection event there with that reference word; the track's
+// event list may move.
 void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length);
 // The "Nudging" dialog (544).
 void RunNudgingDialog();

@@ -35,7 +35,6 @@ namespace {
 constexpr int32_t kFarthestCandidate = 32767;
 constexpr int32_t kHighestVelocity = 127;
 // A groove's averages take the notes within an eighth of a sixteenth.
-constexpr int32_t kSixteenthsPerQuarter = 4;
 constexpr int32_t kGrooveNeighbourhoodDivisor = 8;
 
 

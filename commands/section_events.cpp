@@ -9,6 +9,7 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/midi_bytes.h"
 #include "model/section_lifecycle.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
@@ -26,21 +27,44 @@ const Section* SectionOf(Handle block) { return static_cast<const Section*>(TbHa
 
 void SetUndoKindGetSectionEvents() { SetCurrentUndoKind(kUndoKindGetSectionEvents); }
 
+// The current track's subsection events at the time with the reference
+// word: fewer after an expansion means the one expanded was replaced.
+int32_t CountSubsectionEventsAt(int32_t time, uint16_t referenceWord) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return 0;
+  int32_t count = 0;
+  for (TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, time);
+       e != nullptr && EventHeadInBlock(e, block.end) && e->time == time;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    if ((e->status & kStatusKindMask) == kEventKindSubsection &&
+        reinterpret_cast<const SubsectionEvent*>(e)->referenceWord == referenceWord)
+      ++count;
+    e = EventAfter(e, length);
+  }
+  return count;
+}
+
 }  // namespace
 
-ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
+const Section* SubsectionEventPlayedSection(uint16_t referenceWord) {
   const int32_t index = referenceWord / kSubsectionReferenceScale;
-  if (index >= gCurrentTrack->subsectionRefCount) return NameOrDefault(nullptr);
+  if (index >= gCurrentTrack->subsectionRefCount) return nullptr;
   const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
-  if (block == 0) return NameOrDefault(nullptr);
+  if (block == 0) return nullptr;
   const Section* section = SectionOf(block);
   if ((section->sectionFlags & kSectionIsSubsection) != 0) {
     int32_t slot = -1;
     const Handle linked = FindSectionByNumber(section->sectionNumber, &slot, false);
-    if (linked == 0) return NameOrDefault(nullptr);
+    if (linked == 0) return nullptr;
     section = SectionOf(linked);
   }
-  return NameOrDefault(section->name);
+  return section;
+}
+
+ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
+  const Section* section = SubsectionEventPlayedSection(referenceWord);
+  return NameOrDefault(section != nullptr ? section->name : nullptr);
 }
 
 void GetSectionEventsCommand() {
@@ -56,14 +80,19 @@ void GetSectionEventsCommand() {
     if (SplitEventStatus(gCurrentEvent) != 0 && gEventKind == kEventKindSubsection) {
       const auto* placement = reinterpret_cast<const SubsectionEvent*>(gCurrentEvent);
       const ptrdiff_t offset = reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start;
-      ExpandSubsectionEvent(placement->referenceWord, placement->time, SubsectionEventLength(gCurrentEvent));
+      const uint16_t referenceWord = placement->referenceWord;
+      const int32_t time = placement->time;
+      const int32_t alike = CountSubsectionEventsAt(time, referenceWord);
+      ExpandSubsectionEvent(referenceWord, time, SubsectionEventLength(gCurrentEvent));
       gUserFeedback.AnimateBusyCursor();
       // The list may have moved or grown: the walk goes on from the same
-      // place in it.
+      // place in it. A subsection event that was replaced leaves the next
+      // event there, which is looked at in turn rather than stepped over.
       const EventBlock moved = CurrentTrackEventBlock();
       if (moved.start == nullptr || offset >= moved.end - moved.start) break;
       gCurrentEvent = reinterpret_cast<TrackEvent*>(moved.start + offset);
       if (!EventHeadInBlock(gCurrentEvent, moved.end) || gCurrentEvent->time == 0) break;
+      if (CountSubsectionEventsAt(time, referenceWord) < alike) continue;
     }
     const int32_t length = CheckedEventLength(gCurrentEvent, CurrentTrackEventBlock().end);
     if (length <= 0) break;

@@ -13,6 +13,11 @@
 // default name when that is empty, when the section is gone or when the
 // track has no such reference.
 ConstStringPtr GetSubsectionEventName(uint16_t referenceWord);
+// The section a subsection event of the current track with that reference
+// word plays (a subsection block's linked section, or the block itself);
+// null when the track has no such reference or the section is gone.
+struct Section;
+const Section* SubsectionEventPlayedSection(uint16_t referenceWord);
 // Edit ▸ Get Section Events: with a time range selected, one undo step in
 // which every subsection event in the range is replaced by the events of
 // the section it plays.

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kMaxBeatsPerBar = 64;
 constexpr int32_t kMaxDenominatorPower = 6;
-constexpr int32_t kQuartersPerWhole = 4;
 // A range end at or past the section's end stands for "to the end".
 constexpr int32_t kOpenRangeEnd = 0x7FFFFFFE;
 

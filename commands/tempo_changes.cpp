@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kSixteenthsPerQuarter = 4;
 
 int32_t TempoInForceAt(int32_t tick) {
   ConductorState state{};

@@ -31,7 +31,6 @@ constexpr int32_t kFifthsPerStep = 7;     // a circle-of-fifths step is 7 semito
 constexpr int32_t kMinorBelowMajor = 9;   // a minor tonic lies 3 below its major's
 constexpr uint8_t kKeyPositionMask = 0x3F;
 constexpr uint8_t kKeyMinor = 0x80;
-constexpr int32_t kQuartersPerWhole = 4;
 constexpr double kTenthsPerBeat = 10.0;
 constexpr size_t kFieldTextSize = 32;
 

@@ -52,7 +52,6 @@ constexpr int16_t kModeStrings = 142;
 constexpr int16_t kInsertSectionStrings = 135;
 constexpr int32_t kLowestTempo = 120, kHighestTempo = 4500;
 constexpr int32_t kMostBeats = 64, kLargestDenominator = 64;
-constexpr int32_t kQuartersPerWhole = 4;
 constexpr int32_t kDefaultInsertedTempo = 1100;
 constexpr int32_t kFirstInsertTick = 2;  // tick 1 holds the section's defaults
 constexpr uint8_t kMinorKey = 0x80;

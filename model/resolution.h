@@ -19,6 +19,9 @@ constexpr int32_t kDefaultClocksPerQuarter = 384;
 // The finest resolution a document holds: sections keep it in 16 bits.
 constexpr int32_t kLargestResolution = 0xFFFF;
 constexpr int32_t kDefaultTempo = 1100;  // 110.0 BPM
+// Note values against the quarter note.
+constexpr int32_t kQuartersPerWhole = 4;
+constexpr int32_t kSixteenthsPerQuarter = 4;
 
 // When gConductorState has no clocks per beat, the default meter 4/4 at the
 // working resolution (and gClocksPerQuarter) is set; a tempo outside

@@ -410,7 +410,12 @@ OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t c
     status = AddOutput(&record);
   }
   if (status != noErr || track == nullptr) return status;
-  track->outputs[0] = uint16_t((gMainOutputCount - 1) << 8);
+  RouteTrackThroughOutput(track, gMainOutputCount - 1, type);
+  return noErr;
+}
+
+void RouteTrackThroughOutput(Track* track, int32_t index, uint8_t type) {
+  track->outputs[0] = uint16_t(index << 8);
   if (track->outputCount == 0) track->outputCount = 1;
   track->playFlags |= kTrackMultiOutput;
   track->deviceType = type;
@@ -418,19 +423,22 @@ OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t c
   gCurrentTrack = track;
   UpdateTrackKind();
   gCurrentTrack = current;
-  return noErr;
+}
+
+int32_t FindMainOutput(uint8_t type, uint8_t port, uint8_t channel) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    if ((output->slotMask & 1) && output->slotType[0] == type && output->slotPort[0] == port &&
+        output->slotChannel[0] == channel)
+      return index;
+  }
+  return -1;
 }
 
 OSErr AssignOutputToTrack(Track* track, uint8_t type, uint8_t port, bool forSlot7) {
   int32_t channel = FindFreeChannel(type, port, true);
   if (channel < 0) channel = 0;
-  int32_t found = -1;
-  for (int32_t index = 0; index < gMainOutputCount && found < 0; ++index) {
-    const OutputChannel* output = GetOutputRecord(index);
-    if ((output->slotMask & 1) && output->slotType[0] == type && output->slotPort[0] == port &&
-        output->slotChannel[0] == channel)
-      found = index;
-  }
+  int32_t found = FindMainOutput(type, port, uint8_t(channel));
   if (found < 0) {
     const OSErr status = AssignNewOutputToTrack(nullptr, type, port, channel);
     if (status != noErr) return status;

@@ -84,3 +84,8 @@ bool GetTrackSlot7Destination(uint8_t* port, uint8_t* type, uint8_t* channel);
 // Appends an output of the destination and channel and, when a track is
 // given, puts the track on it.
 OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t channel);
+// Puts the track on main output `index` of the device type.
+void RouteTrackThroughOutput(Track* track, int32_t index, uint8_t type);
+// The first main output whose slot 0 plays the destination and channel, or
+// -1.
+int32_t FindMainOutput(uint8_t type, uint8_t port, uint8_t channel);
