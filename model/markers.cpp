@@ -99,9 +99,16 @@ OSErr AddMarker(ConstStringPtr name, int32_t time, uint8_t kind, bool locked, in
   Marker t = {};
   t.time = time;
   t.kind = kind;
-  t.flags = locked ? kMarkerLocked : 0;
-  t.realTime = realTime;
-  if (name) std::memcpy(t.name, name, size_t(name[0]) + 1);
+  // The short form has neither flags nor real time: its name starts where
+  // the full form keeps its flags, so it is written where that form reads it.
+  uint8_t* nameField = t.name;
+  if (kind == kMarkerKindShort) {
+    nameField = reinterpret_cast<ShortMarker*>(&t)->name;
+  } else {
+    t.flags = locked ? kMarkerLocked : 0;
+    t.realTime = realTime;
+  }
+  if (name) std::memcpy(nameField, name, size_t(name[0]) + 1);
   return InsertMarker(&t, nullptr, -1);
 }
 

@@ -113,7 +113,8 @@ bool IsMarkerTimeLocked(Marker* marker);
 // A callback must not add or delete markers.
 using MarkerCallback = int32_t (*)(void* data, Marker* marker);
 int32_t ForEachMarker(MarkerCallback callback, void* data);
-// A full-form marker from the values, inserted by time.
+// A marker from the values, inserted by time; the short form (kind 0) keeps
+// only time and name (never locked, no real time).
 OSErr AddMarker(ConstStringPtr name, int32_t time, uint8_t kind, bool locked, int32_t realTime);
 // With existing, the template replaces it in place; otherwise it is inserted
 // before marker index, or, with index negative, after the last marker whose

@@ -20,25 +20,20 @@
 #include "audiofiles/record_files.h"
 #include "audiofiles/track_audio.h"
 #include "core/note_names.h"
-#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "editors/wiring.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/play_views_hooks.h"
-#include "midi/playback/section_view_hooks.h"
 #include "midi/ports/midi_settings.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/editors_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
+#include "tests/editors/editor_wiring_kept.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/colour_hooks.h"
-#include "ui/control_drawing_hooks.h"
-#include "ui/editor_lane_hooks.h"
 
 namespace {
 
@@ -60,26 +55,14 @@ struct WiredTables {
   AudioNodeHooks audioNodes = gAudioNodeHooks;
   DiskWorkerHooks diskWorker = gDiskWorkerHooks;
   PluginHostHooks pluginHost = gPluginHost;
-  EditorsHooks editors = gEditors;
-  EditorLaneHooks editorLanes = gEditorLanes;
-  PlayViewsHooks playViews = gPlayViews;
-  SectionViewHooks sectionView = gSectionView;
-  SchemeDrawingHooks schemeDrawing = gSchemeDrawing;
-  SchemeLayoutHooks schemeLayout = gSchemeLayout;
-  UserInterfaceHooks userInterface = gUserInterface;
+  EditorWiringKept editorWiring;
 
   void Restore() const {
     gAudioEngine = audioEngine;
     gAudioNodeHooks = audioNodes;
     gDiskWorkerHooks = diskWorker;
     gPluginHost = pluginHost;
-    gEditors = editors;
-    gEditorLanes = editorLanes;
-    gPlayViews = playViews;
-    gSectionView = sectionView;
-    gSchemeDrawing = schemeDrawing;
-    gSchemeLayout = schemeLayout;
-    gUserInterface = userInterface;
+    editorWiring.Restore();
   }
 };
 

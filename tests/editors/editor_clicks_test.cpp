@@ -571,7 +571,6 @@ TEST_F(EditorClicks, TheSelectionDragScrollsWhileThePointerRestsRightOfTheLanes)
   EXPECT_EQ(gSelectionStartTick, start);
   EXPECT_GT(gSelectionEndTick, lastShownTick);
   RemoveTimeScrollBar();
-  gViewStartTick = 1;
 }
 
 TEST_F(EditorClicks, AMarkerDraggedAlongTheStripMovesAsOneUndoStep) {

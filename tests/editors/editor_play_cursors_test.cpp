@@ -18,6 +18,7 @@
 #include "model/menu_switches.h"
 #include "platform/time.h"
 #include "tests/editors/editor_panes_window.h"
+#include "tests/editors/editor_wiring_kept.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -46,6 +47,7 @@ class EditorPlayCursors : public TransportSong, public EditorPanesWindow {
     CloseEditor();
     CloseDialogFrame();
     TransportSong::TearDown();
+    keptWiring_.Restore();
   }
 
   // Whether the pane's strip at x, from its lane's top down to one pixel
@@ -76,6 +78,8 @@ class EditorPlayCursors : public TransportSong, public EditorPanesWindow {
 
   HWND frame_ = 0;
   uint8_t follow_ = 0;
+  // The hook tables as the test found them (one test wires the editors).
+  EditorWiringKept keptWiring_;
   std::vector<uint32_t> before_;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/editors/editor_panes_window.h"
+#include "tests/editors/editor_wiring_kept.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
@@ -106,6 +107,8 @@ class NoteToolsEditor : public EditorPanesWindow {
     RecomputeStepLengths(false);
     CloseEditor();
     CloseDialogFrame();
+    keptWiring_.Restore();
+    gViewStartTick = keptViewStartTick_;
   }
 
   static int16_t RowMiddle(int16_t slot, uint8_t pitch) {
@@ -143,7 +146,8 @@ class NoteToolsEditor : public EditorPanesWindow {
     while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
   }
   // The editor's time scroll bar over a song of 40 bars, a bar a step,
-  // scrolled to its start.
+  // scrolled to its start. The editors are wired for real to reach it; the
+  // closing gives the hook tables back.
   void GiveTimeScrollBar() {
     WireEditors();
     gCurrentSection->lastBarLow = 40;
@@ -164,6 +168,9 @@ class NoteToolsEditor : public EditorPanesWindow {
   }
 
   HWND frame_ = 0;
+  // The hook tables and the view's start as the test found them.
+  EditorWiringKept keptWiring_;
+  int32_t keptViewStartTick_ = gViewStartTick;
 };
 
 class NoteEditing : public TrackSong, public NoteToolsEditor {

@@ -188,6 +188,47 @@ TEST_F(Markers, InsertKeepsTimeOrderAndPutsEqualTimesAfter) {
   EXPECT_TRUE(Sound());
 }
 
+TEST_F(Markers, AddedMarkersOfEitherFormKeepTheirNamesThroughTheDocumentOrder) {
+  // The short form has no flags or real time: asking for a lock or a real
+  // time must not leak into its name.
+  struct Case {
+    int32_t time;
+    uint8_t kind;
+    const char* name;
+    bool locked;
+    int32_t realTime;
+  };
+  const Case cases[] = {
+      {100, kMarkerKindShort, "Verse", true, 777},
+      {200, kMarkerKindMarker, "Chorus", true, 0},
+      {300, kMarkerKindShort, "", false, 0},
+      {400, kMarkerKindLyric, "la", false, 4321},
+  };
+  std::vector<Entry> expected;
+  Listing names;
+  for (const Case& c : cases) {
+    ASSERT_EQ(AddMarker(P(c.name), c.time, c.kind, c.locked, c.realTime), noErr) << c.name;
+    Entry e = {c.time, c.kind, c.name};
+    if (c.kind != kMarkerKindShort) {
+      e.flags = c.locked ? kMarkerLocked : 0;
+      e.realTime = c.realTime != 0 ? c.realTime : TicksToSubframes(c.time);
+    }
+    expected.push_back(e);
+    names.emplace_back(c.time, c.name);
+  }
+  EXPECT_EQ(Listed(), names);
+  EXPECT_EQ(Block(), ListBytes(expected));
+  EXPECT_TRUE(Sound());
+  // Saved in the document's byte order and read back as a document is.
+  ASSERT_EQ(SwapMarkerList(gCurrentSection->markerList, true), noErr);
+  EXPECT_EQ(Block(), ListBytes(expected, true));
+  Handle list = gCurrentSection->markerList;
+  ASSERT_EQ(ConvertMarkerList(&list), noErr);
+  gCurrentSection->markerList = list;
+  EXPECT_EQ(Listed(), names);
+  EXPECT_EQ(Block(), ListBytes(expected));
+}
+
 TEST_F(Markers, ReplacingOrDeletingAShortMarkerKeepsTheListWalkable) {
   UseList(ListBytes(
       {{100, kMarkerKindShort, "abc"}, {200, kMarkerKindShort, "de"}, {300, kMarkerKindLyric, "la"}}));

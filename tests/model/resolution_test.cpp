@@ -99,6 +99,7 @@ class SongConversion : public TempoSong {
  protected:
   void SetUp() override {
     TempoSong::SetUp();
+    keptSectionHandles_ = gSectionHandles;
     gSectionHandles = slots_;
     slots_[0] = section_;
     gDocHeader = DocumentHeader{};
@@ -128,10 +129,12 @@ class SongConversion : public TempoSong {
   }
   void TearDown() override {
     TempoSong::TearDown();
-    gSectionHandles = nullptr;
+    gSectionHandles = keptSectionHandles_;
     gDocHeader = DocumentHeader{};
   }
   Handle slots_[1] = {0};
+  // The slot array the tests before this one made, given back untouched.
+  Handle* keptSectionHandles_ = nullptr;
 };
 
 TEST_F(SongConversion, EverythingMovesToTheWorkingResolution) {
