@@ -19,5 +19,8 @@ struct EditFocusHooks {
   void (*CommitEventListEdits)();
   // After the command: the event lists show the events as they are now.
   void (*RefreshEventListsAfterEdit)();
+  // Clear with the Section Event Editor in front: its selected conductor
+  // events, in one undo step.
+  void (*ClearSelectedConductorEvents)();
 };
 extern EditFocusHooks gEditFocusHooks;

@@ -111,12 +111,12 @@ void ClearSelection(int32_t undoKind) {
     case kFocusKind15Window:
       if (RequireTimeSelection()) RunUndoable(ClearTrackOperation);
       break;
-    case kFocusSectionEventEditor: ClearSelectedConductorEvents(); break;
-    case kFocusRemoteControl: ClearRemoteControlEntries(); break;
-    case kFocusMixer: ClearSelectedAuxChannels(); break;
+    case kFocusSectionEventEditor: gEditFocusHooks.ClearSelectedConductorEvents(); break;
+    case kFocusRemoteControl: gEditTargets.ClearRemoteControlEntries(); break;
+    case kFocusMixer: gEditTargets.ClearSelectedAuxChannels(); break;
     case kFocusMarkers: RunUndoable(ClearMarkersOperation); break;
-    case kFocusEffects: ClearEffectsRackSelection(); break;
-    case kFocusJukebox: RunJukeboxCommand(kJukeboxClear); break;
+    case kFocusEffects: gEditTargets.ClearEffectsRackSelection(); break;
+    case kFocusJukebox: gEditTargets.RunJukeboxCommand(kJukeboxClear); break;
     default: break;  // the Note Pad and windows 16 and 21 have nothing to clear
   }
   gEditors.RedrawTrackViews(true);
@@ -282,7 +282,7 @@ void DuplicateSelection() {
 
 void SelectAll() {
   if (gEditFocusKind == kFocusJukebox) {
-    RunJukeboxCommand(kJukeboxSelectAll);
+    gEditTargets.RunJukeboxCommand(kJukeboxSelectAll);
     return;
   }
   if (gCurrentSection != nullptr) SetRangeTicks(1, std::max(gCurrentSection->sectionLength, 1));

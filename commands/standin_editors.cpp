@@ -1,7 +1,8 @@
 // STAND-IN(editors): until the editors fill gEditFocusHooks, no pitch
 // filter narrows the notes, the data lane shows nothing a filter accepts
 // and no drum row is selected, so the walks act on the whole track; no
-// event list has a value being typed or rows to refresh.
+// event list has a value being typed or rows to refresh, and the Section
+// Event Editor's Clear leaves its conductor events as they are.
 #include "commands/edit_focus_hooks.h"
 #include "core/hook_slots.h"
 
@@ -18,6 +19,7 @@ constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("IsNoteInSelectedRows", &EditFocusHooks::IsNoteInSelectedRows, IsNoteInSelectedRowsStandIn);
   slot("CommitEventListEdits", &EditFocusHooks::CommitEventListEdits, NoEventListsStandIn);
   slot("RefreshEventListsAfterEdit", &EditFocusHooks::RefreshEventListsAfterEdit, NoEventListsStandIn);
+  slot("ClearSelectedConductorEvents", &EditFocusHooks::ClearSelectedConductorEvents, NoEventListsStandIn);
 };
 
 }  // namespace
