@@ -22,6 +22,16 @@ jack_client_t* OpenProbe(const char* name) {
   jack_set_info_function(Quiet);
   return jack_client_open(name, JackNoStartServer, nullptr);
 }
+
+// jackd takes clients before its driver has registered the "system" ports:
+// a client opened in between (PortAudio's device scan) finds no ports at
+// all, the more often the more loaded the machine is.
+bool DriverPortsRegistered(jack_client_t* client) {
+  const char** ports = jack_get_ports(client, "^system:", nullptr, 0);
+  const bool found = ports != nullptr && ports[0] != nullptr;
+  if (ports != nullptr) jack_free(ports);
+  return found;
+}
 }  // namespace
 
 bool PrivateJackServer::Installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
@@ -58,8 +68,9 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (jack_client_t* client = OpenProbe("kestel-test-wait")) {
+      const bool ready = DriverPortsRegistered(client);
       jack_client_close(client);
-      return true;
+      if (ready) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int status = 0;
