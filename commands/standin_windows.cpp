@@ -1,6 +1,7 @@
 // STAND-IN(windows): the Remote Control window, the mixer's aux-channel
-// Clear, the effects rack's Clear and the jukebox do not exist yet: Clear
-// and Select All in front of them change nothing.
+// Clear and the jukebox do not exist yet: Clear and Select All in front of
+// them change nothing. The effects rack's Clear is the windows' from
+// start-up (WireWindows).
 #include "commands/edit_targets.h"
 #include "core/hook_slots.h"
 

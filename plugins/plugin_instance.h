@@ -56,7 +56,9 @@ enum ClapState : int32_t {
   kClapStopped = 6,
 };
 
-// Option flags.
+// Option flags. The head's lock bit ties the rack's wet and dry levels
+// together (on for a new instance).
+constexpr uint32_t kInstanceOptionLockWetDry = 1u << 0;
 constexpr uint32_t kInstanceOptionRecordMidi = 1u << 4;
 constexpr uint32_t kInstanceOptionMarked = 1u << 5;
 constexpr uint32_t kInstanceOptionKeep = 1u << 2;
@@ -83,7 +85,7 @@ struct PluginInstance {
   int32_t listIndex = 0;
   int32_t pearlListIndex = 0;  // 1-based entry of the shell member; 0 none
   int32_t hostWord = 0;
-  uint32_t optionFlags = 1;
+  uint32_t optionFlags = kInstanceOptionLockWetDry;
   float intToFloat = 1.0f / 32768.0f;
   float floatToInt = 32768.0f;
   int32_t useCount = 0;
@@ -180,6 +182,8 @@ struct PluginInstance {
   uint8_t pinCount = 0;
   uint8_t synthPortId = 0;
   uint8_t rackColour = 0;
+  // The first parameter the effects window shows of the plug-in's knobs.
+  int32_t firstShownParameter = 0;
   void* midiOutputTarget = nullptr;
   std::recursive_mutex lock;  // always constructed, so any record can be destroyed
   PluginInstance* next = nullptr;

@@ -72,4 +72,5 @@ resource 'STR#' 501 "Undos" {
   "Duplicate",  # 60
   "Phase Invert",  # 61
   "Gap",  # 62
+  "Bypass",  # 63
 }

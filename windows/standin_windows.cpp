@@ -5,14 +5,12 @@
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Mixer and Effects
-// windows have no contents yet: they draw their background, presses are
-// taken without effect and their commands do nothing.
+// STAND-IN(windows): the Mixer window has no contents yet: it draws its
+// background, presses are taken without effect and its commands do
+// nothing.
 void DrawMixerWindow() { DrawEmptyWindow(); }
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
-void DrawEffectsWindow() { DrawEmptyWindow(); }
-void ClickEffectsWindow(int16_t) {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
@@ -33,11 +31,9 @@ void RunThruPopup() {}
 void DragTransportTempo(Point, bool) {}
 void RunTimeSignaturePresetPopup(const Rect*) {}
 
-// STAND-IN(windows): the Mixer and Effects windows have no contents to
-// drop on yet: the Mixer shows no drop place and a plug-in would go first
-// in the chain.
+// STAND-IN(windows): the Mixer has no contents to drop on yet: it shows
+// no drop place.
 void ShowMixerDropFeedback() {}
-int16_t GetPluginInsertIndex(int32_t) { return 0; }
 
 // STAND-IN(windows): the Jukebox window has no list or controls yet: it
 // takes no message, so its commands go on to the frame, and it has no

@@ -2,6 +2,7 @@
 #include "windows/wiring.h"
 
 #include "audio/audio_dialog_hooks.h"
+#include "commands/edit_targets.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
@@ -15,6 +16,7 @@
 #include "windows/audio_setup_dialogs.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
+#include "windows/effects_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -42,6 +44,7 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;

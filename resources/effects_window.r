@@ -1,0 +1,10 @@
+# The Effects window's labels: the fader names and the empty rack's
+# prompts, then the rack's own words.
+resource 'STR#' 151 "EFX" {
+  "Send", "Dry", "Wet", "Drag plug-in here.", "Select audio track then drag plug-in here."
+}
+
+resource 'STR#' 154 "Audio" {
+  "Power", "Edit", "", "Save Preset As...", "", "", "", "", "", "",
+  "", "", "", "", "", "", "", "", "Bypass"
+}

@@ -1,0 +1,463 @@
+// The Effects window over real plug-in racks: its geometry (row heights,
+// knob columns, what a point hits), the rack drawn, and presses as a user
+// makes them on a window of the headless window layer: bypass, power, the
+// wet/dry lock, faders and knobs dragged, values typed, pages, and a row
+// dragged to another place. Each edit is heard: a signal rendered through
+// the rack after the presses equals the same signal rendered through a
+// twin rack edited by the calls the script steps make; bypass and
+// reordering are each one undo step.
+#include "windows/effects_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "model/audio_hooks.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/window.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/plugin_removal.h"
+#include "plugins/synth_ports.h"
+#include "plugins/wiring.h"
+#include "tests/support/test_env.h"
+#include "tests/test_plugins/tp_interface.h"
+#include "tests/windows/song_window_fixture.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "windows/effects_layout.h"
+#include "windows/main_windows.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kBlock = 256, kBlocks = 8;
+constexpr int16_t kEffectsWindowHeight = 600;
+// Debian's plug-ins the racks are made of.
+const char* const kDebianPlugins[] = {"/usr/lib/vst/ZamComp-vst.so", "/usr/lib/vst/ZamEQ2-vst.so",
+                                      "/usr/lib/vst/ZamAutoSat-vst.so"};
+
+// Racks of bare instances for the geometry: parameter counts only.
+class BareRack {
+ public:
+  explicit BareRack(const std::vector<int32_t>& parameterCounts) {
+    for (int32_t count : parameterCounts) {
+      instances_.push_back(std::make_unique<PluginInstance>());
+      instances_.back()->parameters = count;
+      if (instances_.size() > 1) instances_[instances_.size() - 2]->next = instances_.back().get();
+    }
+  }
+  ~BareRack() {
+    for (auto& p : instances_) p->next = nullptr;
+  }
+  PluginInstance* head() const { return instances_.empty() ? nullptr : instances_.front().get(); }
+
+ private:
+  std::vector<std::unique_ptr<PluginInstance>> instances_;
+};
+
+int32_t ExpectedRowHeight(int32_t parameters) {
+  if (parameters == 0) return kEfxBareRowHeight;
+  const int32_t lines = (parameters + 11) / 12;
+  return lines * kEfxBareRowHeight - kEfxBareRowHeight + kEfxFirstGridRowHeight;
+}
+
+TEST(EffectsLayout, RowHeightsColumnsAndWindowSize) {
+  const std::vector<int32_t> counts = {0, 1, 12, 13, 24, 25, 100};
+  BareRack rack(counts);
+  int32_t top = kEfxRowsTop;
+  for (size_t n = 0; n < counts.size(); ++n) {
+    SCOPED_TRACE(counts[n]);
+    EXPECT_EQ(RackRowHeight(rack.head(), int32_t(n)), ExpectedRowHeight(counts[n]));
+    EXPECT_EQ(RackRowTop(rack.head(), int32_t(n)), top);
+    top += ExpectedRowHeight(counts[n]);
+  }
+  // Thirteen knobs take two lines: 2 * 64 - 64 + 86.
+  EXPECT_EQ(RackRowHeight(rack.head(), 3), 150);
+  // Past the end a row is bare.
+  EXPECT_EQ(RackRowHeight(rack.head(), int32_t(counts.size())), kEfxBareRowHeight);
+  int16_t width = 0, height = 0;
+  EfxWindowSizeForRack(rack.head(), &width, &height);
+  EXPECT_EQ(width, 3 * kEfxColumnWidth + 567);
+  EXPECT_EQ(height, top + kEfxBareRowHeight + kEfxBottomMargin);
+
+  const struct {
+    int16_t width;
+    int32_t columns;
+  } widths[] = {{kEfxWindowWidth, (kEfxWindowWidth - kEfxRackLeft - 20) / 55}, {2000, 12}, {100, 1}};
+  for (const auto& w : widths) EXPECT_EQ(ParameterColumnsPerRow(w.width), w.columns) << w.width;
+}
+
+TEST(EffectsLayout, EveryDrawnPartIsWhatAPressHits) {
+  BareRack rack({60, 0});
+  PluginInstance* first = rack.head();
+  first->firstShownParameter = 9;
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const int16_t top0 = RackRowTop(rack.head(), 0), top1 = RackRowTop(rack.head(), 1);
+  const auto centre = [](const Rect& r) { return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)}; };
+  const Rect cell = RackParameterCell(top0, columns, 4);
+  const struct {
+    const char* name;
+    Point point;
+    EfxPart part;
+    int32_t row;
+    int32_t index;
+  } cases[] = {
+      {"header", {2, 300}, EfxPart::kHeader, -1, -1},
+      {"power", centre(EfxPowerRect()), EfxPart::kPower, -1, -1},
+      {"lock", centre(EfxLockRect()), EfxPart::kLock, -1, -1},
+      {"wet fader", centre(EfxFaderRect(kEfxFaderWet)), EfxPart::kFader, -1, kEfxFaderWet},
+      {"send fader", centre(EfxFaderRect(kEfxFaderSend)), EfxPart::kFader, -1, kEfxFaderSend},
+      {"bypass of row 1", centre(RackBypassRect(top1)), EfxPart::kBypass, 1, -1},
+      {"name", centre(RackNameRect(top0)), EfxPart::kName, 0, -1},
+      {"preset", centre(RackPresetRect(top0)), EfxPart::kPreset, 0, -1},
+      {"editor", centre(RackEditorRect(top1)), EfxPart::kEditor, 1, -1},
+      {"knob 4 of the page from 9", centre(RackParameterKnob(cell)), EfxPart::kParameter, 0, 13},
+      {"its value", centre(RackParameterValueBand(cell)), EfxPart::kParameterValue, 0, 13},
+      {"previous page", centre(RackPreviousPageRect(top0)), EfxPart::kPreviousPage, 0, -1},
+      {"next page", centre(RackNextPageRect(top0, columns)), EfxPart::kNextPage, 0, -1},
+      {"below the rows", {int16_t(top1 + kEfxBareRowHeight + 5), 300}, EfxPart::kBelowRows, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EfxHit hit = HitEffectsWindow(rack.head(), c.point, kEfxWindowWidth);
+    EXPECT_EQ(int(hit.part), int(c.part));
+    EXPECT_EQ(hit.row, c.row);
+    EXPECT_EQ(hit.index, c.index);
+  }
+  // The first page shows no previous-page button; the last no next-page.
+  first->firstShownParameter = 0;
+  EXPECT_NE(int(HitEffectsWindow(rack.head(), centre(RackPreviousPageRect(top0)), kEfxWindowWidth).part),
+            int(EfxPart::kPreviousPage));
+  first->firstShownParameter = 59;
+  EXPECT_NE(int(HitEffectsWindow(rack.head(), centre(RackNextPageRect(top0, columns)), kEfxWindowWidth).part),
+            int(EfxPart::kNextPage));
+}
+
+TEST(EffectsLayout, PagesStepByTheColumnsLessOneWithinTheParameters) {
+  BareRack rack({30});
+  PluginInstance* p = rack.head();
+  const struct {
+    int32_t from;
+    bool forward;
+    int32_t columns;
+    int32_t to;
+  } cases[] = {{0, true, 9, 8}, {8, true, 9, 16}, {24, true, 9, 29}, {16, false, 9, 8}, {4, false, 9, 0},
+               {0, true, 1, 1},  {5, false, 1, 4}};
+  for (const auto& c : cases) {
+    p->firstShownParameter = c.from;
+    StepRackPage(p, c.forward, c.columns);
+    EXPECT_EQ(p->firstShownParameter, c.to) << c.from << (c.forward ? " forward" : " back") << " by " << c.columns;
+  }
+}
+
+class EffectsWindow : public SongWindowFixture {
+ protected:
+  static void SetUpTestSuite() { OpenResources("effects_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(3));
+    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
+    gAudioEngine.AudioDeviceSampleRate = [] { return kRate; };
+    WireSynthPorts();
+    WirePluginHost();
+    record_.window = CreateWindowEx(0, "Static", "Effects", WS_POPUP | WS_VISIBLE, 40, 30, kEfxWindowWidth, kEffectsWindowHeight, 0,
+                                    0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindEffects;
+    KeepRecordIn(&gEfxWindow);
+    gain_ = List(TestBinaryDir() + "/tp_gain.so");
+    gEfxPower = 1;
+    SelectTrackNumber(0);
+    gEfxTarget = {kEfxTargetTrack, 0};
+  }
+
+  void TearDown() override {
+    DropUndoStore();
+    for (int32_t track = 0; track < 3; ++track) {
+      Handle data = GetTrackByIndex(track)->audioData;
+      if (data != 0) RemoveAllPluginsOfChannel(data, nullptr);
+    }
+    gAudioEngine.AudioDeviceSampleRate = savedRate_;
+    CloseWindows();
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    DisposePluginList(gPluginCount);
+    gEfxTarget = {kEfxTargetUnset, 0};
+  }
+
+  static int32_t List(const std::string& path) {
+    const std::string file = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file.c_str()), path.c_str(), 0, 0.0),
+              noErr);
+    return gPluginCount - 1;
+  }
+
+  static Handle TrackData(int32_t track) {
+    SelectTrackNumber(track);
+    int32_t index = 0, assignment = 0;
+    return GetTargetChainForInsert(kInsertTargetTrack, -1, false, &index, &assignment);
+  }
+
+  // The plug-ins of the list put into a track's rack in that order, the
+  // rack made ready to play blocks of kBlock frames.
+  static Handle MakeRack(int32_t track, const std::vector<int32_t>& plugins) {
+    const Handle data = TrackData(track);
+    for (int32_t listIndex : plugins)
+      EXPECT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, listIndex, -1, kNotUndoable), noErr);
+    SetChainSampleRateAndBlockSize(ChannelRackHead(data), kRate, kBlock);
+    SelectTrackNumber(0);
+    return data;
+  }
+
+  // A stereo signal of two sines through the rack, both output channels
+  // one after the other; the rack's Send, Dry and Wet are the engine's and
+  // are read back apart.
+  static std::vector<float> Render(Handle data) {
+    PluginInstance* head = ChannelRackHead(data);
+    const ChainChannels channels = ReadChainChannels(head);
+    std::vector<std::vector<float>> in(size_t(std::max(channels.inputs, 2)), std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out(size_t(std::max(channels.outputs, 2)), std::vector<float>(kBlock));
+    std::vector<float*> inputs, outputs;
+    for (auto& b : in) inputs.push_back(b.data());
+    for (auto& b : out) outputs.push_back(b.data());
+    std::vector<float> rendered;
+    for (int32_t block = 0; block < kBlocks; ++block) {
+      for (int32_t f = 0; f < kBlock; ++f) {
+        const double t = double(block * kBlock + f) / kRate;
+        in[0][size_t(f)] = float(0.5 * std::sin(2.0 * M_PI * 220.0 * t));
+        in[1][size_t(f)] = float(0.25 * std::sin(2.0 * M_PI * 330.0 * t));
+      }
+      uint8_t produced = 0;
+      ProcessPluginChain(head, inputs.data(), outputs.data(), kBlock, 2, nullptr, &produced);
+      for (int32_t c = 0; c < 2; ++c) rendered.insert(rendered.end(), out[size_t(c)].begin(), out[size_t(c)].end());
+    }
+    return rendered;
+  }
+
+  // A press and release at a client point.
+  void Click(int16_t x, int16_t y, uint16_t modifiers = 0) {
+    PlacePress(x, y, modifiers, TimeMilliseconds());
+    ClickEffectsWindow(1);
+  }
+  static Point Centre(const Rect& r) { return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)}; }
+  void Click(Point p, uint16_t modifiers = 0) { Click(p.h, p.v, modifiers); }
+
+  // A press at a client point, moved through the points and released at
+  // the last, on the virtual clock; then taken by the window.
+  void Drag(Point from, const std::vector<Point>& through, uint16_t modifiers = 0) {
+    uint32_t at = TimeMilliseconds() + 10;
+    const POINT start = Screen(from.h, from.v);
+    WinScriptMouseMove(at, start.x, start.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    for (const Point& p : through) {
+      at += 20;
+      const POINT s = Screen(p.h, p.v);
+      WinScriptMouseMove(at, s.x, s.y);
+    }
+    WinScriptButton(at + 20, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(start.y), int16_t(start.x)};
+    gEventRecord.modifiers = modifiers;
+    gEventRecord.when = TimeMilliseconds();
+    ClickEffectsWindow(1);
+  }
+
+  std::vector<std::string> Drawn() { return DrawnBy(DrawEffectsWindow); }
+
+  static bool Holds(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
+  static PluginInstance* Rack(int32_t track) { return ChannelRackHead(GetTrackByIndex(track)->audioData); }
+
+  static std::vector<int32_t> RackIds(Handle data) {
+    std::vector<int32_t> ids;
+    for (PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next)
+      ids.push_back(p->effect != nullptr ? p->effect->uniqueID : 0);
+    return ids;
+  }
+
+  float (*savedRate_)() = nullptr;
+  int32_t gain_ = -1;
+};
+
+TEST_F(EffectsWindow, AnEmptyTrackAsksForAPlugInAndARackShowsItsRows) {
+  std::vector<std::string> texts = Drawn();
+  EXPECT_TRUE(Holds(texts, "Select audio track then drag plug-in here."));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("1: ", 0) == 0; }));
+  MakeRack(0, {gain_, gain_});
+  texts = Drawn();
+  for (const char* label : {"Send", "Dry", "Wet", "Power", "Bypass"}) EXPECT_TRUE(Holds(texts, label)) << label;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Edit"), 2) << "one row per plug-in";
+  EXPECT_FALSE(Holds(texts, "Select audio track then drag plug-in here."));
+  // An aux bus without a rack is only empty.
+  SetEfxTargetBus(0);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+  SetEfxTargetBus(-3);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+}
+
+// A knob dragged up over its whole travel, then typed; the twin rack gets
+// the same values through the script's road.
+TEST_F(EffectsWindow, AKnobDraggedOrTypedIsHeardAsTheScriptsValue) {
+  const Handle window = MakeRack(0, {gain_});
+  const Handle twin = MakeRack(1, {gain_});
+  PluginInstance* gain = ChannelRackHead(window);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const Point knob = Centre(RackParameterKnob(RackParameterCell(RackRowTop(gain, 0), columns, 0)));
+  const std::vector<float> unity = Render(window);
+  // 1.0 at first: 50 pixels down take a quarter of the 200-pixel travel.
+  Drag(knob, {{int16_t(knob.v + 25), knob.h}, {int16_t(knob.v + 50), knob.h}});
+  EXPECT_FLOAT_EQ(GetParameterValue(gain, 0), 0.75f);
+  ASSERT_EQ(SetPluginParameter(ChannelRackHead(twin), 0, 0.75f, ParameterSource::kScript), noErr);
+  const std::vector<float> dragged = Render(window);
+  EXPECT_EQ(dragged, Render(twin));
+  ASSERT_EQ(dragged.size(), unity.size());
+  for (size_t i = 0; i < dragged.size(); i += 97) EXPECT_FLOAT_EQ(dragged[i], unity[i] * 0.75f) << i;
+  // With shift the same 50 pixels move it by 50 / 10000.
+  Drag(knob, {{int16_t(knob.v - 50), knob.h}}, kModifierShift);
+  EXPECT_NEAR(GetParameterValue(gain, 0), 0.755f, 1e-6f);
+  // Typed: the plain 0 to 1 of a plug-in without host-side properties.
+  ASSERT_EQ(SetRackParameterFromText(gain, 0, "0.3"), noErr);
+  EXPECT_FLOAT_EQ(GetParameterValue(gain, 0), 0.3f);
+  EXPECT_EQ(SetRackParameterFromText(gain, 0, "loud"), kErrParam);
+  EXPECT_FLOAT_EQ(GetParameterValue(gain, 0), 0.3f);
+  EXPECT_EQ(gDocumentDirty, 1);
+}
+
+TEST_F(EffectsWindow, FadersFollowTheMouseAndTheLockTiesDryToWet) {
+  const Handle data = MakeRack(0, {gain_});
+  PluginInstance* head = ChannelRackHead(data);
+  ASSERT_NE(head->optionFlags & kInstanceOptionLockWetDry, 0u) << "a new rack locks wet and dry";
+  // Wet from 32768 down by half its travel moves Dry up by 128.
+  head->dryGain = 0;
+  const Point wet = Centre(EfxFaderKnobRect(kEfxFaderWet, GetRackFader(head, kEfxFaderWet)));
+  Drag(wet, {{int16_t(wet.v + kEfxFaderTravel / 2), wet.h}});
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderWet), 32768.0f - float(kEfxFaderTravel / 2) * 32768.0f / kEfxFaderTravel);
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderDry), 128.0f);
+  // Unlocked, Dry moves alone; the Send fader is never tied.
+  Click(Centre(EfxLockRect()));
+  EXPECT_EQ(head->optionFlags & kInstanceOptionLockWetDry, 0u);
+  const float wetBefore = GetRackFader(head, kEfxFaderWet);
+  SetRackFader(head, kEfxFaderDry, 40.0f);
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderWet), wetBefore);
+  // Locking again sets Dry from Wet: 256 - Wet / 128.
+  Click(Centre(EfxLockRect()));
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderDry), std::trunc(256.0f - wetBefore / 128.0f));
+  // Clamped at both ends.
+  SetRackFader(head, kEfxFaderSend, 1.0f);
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderSend), kEfxSendMaximum);
+  SetRackFader(head, kEfxFaderWet, -5.0f);
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderWet), 0.0f);
+  const ChainGains gains = ReadChainGains(head);
+  EXPECT_FLOAT_EQ(gains.wet, 0.0f);
+  EXPECT_EQ(gains.dry, uint16_t(GetRackFader(head, kEfxFaderDry)));
+  EXPECT_FLOAT_EQ(gains.inputScale, kEfxSendMaximum);
+}
+
+TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
+  std::vector<int32_t> plugins;
+  for (const char* path : kDebianPlugins) {
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+    plugins.push_back(List(path));
+  }
+  plugins.push_back(gain_);
+  Handle window = MakeRack(0, plugins);
+  const Handle twin = MakeRack(1, plugins);
+  ASSERT_EQ(CountPluginChain(ChannelRackHead(window)), 4);
+  // The tp_gain at the end at a quarter in both, so that order matters.
+  SetPluginParameter(GetNthPluginInChain(ChannelRackHead(window), 3), 0, 0.25f, ParameterSource::kScript);
+  SetPluginParameter(GetNthPluginInChain(ChannelRackHead(twin), 3), 0, 0.25f, ParameterSource::kScript);
+  ASSERT_EQ(Render(window), Render(twin));
+  const std::vector<int32_t> order = RackIds(window);
+
+  const std::vector<float> playing = Render(twin);
+  ClearUndoHistory();
+  Click(Centre(RackBypassRect(RackRowTop(ChannelRackHead(window), 1))));
+  EXPECT_EQ(GetNthPluginInChain(ChannelRackHead(window), 1)->bypassed.load(), 1);
+  SetPluginBypass(GetNthPluginInChain(ChannelRackHead(twin), 1), true, 0);
+  const std::vector<float> bypassed = Render(window);
+  EXPECT_EQ(bypassed, Render(twin));
+  EXPECT_NE(bypassed, playing);
+  ASSERT_TRUE(CanUndo());
+  // Undo gives the track back its channel data of before the step.
+  UndoLastStep();
+  EXPECT_EQ(GetNthPluginInChain(Rack(0), 1)->bypassed.load(), 0);
+  RedoNextStep();
+  EXPECT_EQ(GetNthPluginInChain(Rack(0), 1)->bypassed.load(), 1);
+  window = GetTrackByIndex(0)->audioData;
+
+  // The first row's name dragged onto the third row: it plays third.
+  PluginInstance* head = ChannelRackHead(window);
+  head->dryGain = 77;
+  const Point name = Centre(RackNameRect(RackRowTop(head, 0)));
+  const int16_t third = int16_t(RackRowTop(head, 2) + 5);
+  ClearUndoHistory();
+  Drag(name, {{int16_t(name.v + 20), name.h}, {third, name.h}});
+  const std::vector<int32_t> moved = {order[1], order[2], order[0], order[3]};
+  EXPECT_EQ(RackIds(window), moved);
+  EXPECT_EQ(ChannelRackHead(window)->dryGain, 77) << "the rack's levels stay with the rack";
+  PluginInstance* twinHead = ChannelRackHead(twin);
+  ASSERT_EQ(MovePluginInChain(&twinHead, 0, 2), noErr);
+  SetChannelRackHead(twin, twinHead);
+  const std::vector<float> reordered = Render(window);
+  EXPECT_EQ(reordered, Render(twin));
+  EXPECT_NE(reordered, bypassed);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
+  RedoNextStep();
+  EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), moved);
+}
+
+// An instrument may only lead a rack: a move that puts it after another
+// plug-in is refused with the host's status and the rack stays as it was.
+TEST_F(EffectsWindow, AMoveTheHostRefusesChangesNothing) {
+  const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
+  const Handle data = MakeRack(0, {synth, gain_});
+  const std::vector<int32_t> order = RackIds(data);
+  ASSERT_EQ(order.front(), kTpSynthId);
+  ClearUndoHistory();
+  EXPECT_EQ(MoveRackPlugin(data, 0, 1), 103);
+  EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
+  EXPECT_EQ(MoveRackPlugin(data, 0, 5), kErrParam);
+  EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
+}
+
+TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
+  const Handle data = MakeRack(0, {gain_, gain_, gain_});
+  Click(Centre(EfxPowerRect()));
+  EXPECT_EQ(gEfxPower, 0);
+  for (PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) EXPECT_EQ(p->processing, 0);
+  Click(Centre(EfxPowerRect()));
+  EXPECT_EQ(gEfxPower, 1);
+  for (PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) EXPECT_EQ(p->processing, 1);
+
+  PluginInstance* head = ChannelRackHead(data);
+  const Point second = Centre(RackNameRect(RackRowTop(head, 1)));
+  Click(second);
+  Click(Centre(RackNameRect(RackRowTop(head, 2))), kModifierCommand);
+  std::vector<bool> selected;
+  for (PluginInstance* p = head; p != nullptr; p = p->next) selected.push_back((p->optionFlags & kInstanceOptionMarked) != 0);
+  EXPECT_EQ(selected, (std::vector<bool>{false, true, true}));
+  ClearUndoHistory();
+  ClearEffectsRackSelection();
+  EXPECT_EQ(CountPluginChain(Rack(0)), 1);
+  UndoLastStep();
+  EXPECT_EQ(CountPluginChain(Rack(0)), 3);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Where everything of the Effects window lies: the header band, the
+// power switch and the wet/dry lock, the Send, Dry and Wet faders left of
+// the rack, and per plug-in row its bypass button, name, preset and editor
+// buttons, page buttons and the grid of parameter knobs. Only geometry:
+// the painting and the presses (effects_window.cpp) both ask here, so
+// that a press always lands on what was drawn. The window draws the
+// plain look of lines and text; the rows' heights are those of that look.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct PluginInstance;
+
+// The style's measures of the window: the width of a fader column and the
+// travel of a fader's knob (the mixer's fader travel).
+constexpr int16_t kEfxColumnWidth = 35;
+constexpr int16_t kEfxFaderTravel = 94;
+constexpr int16_t kEfxFaderKnobHeight = 8;
+constexpr int16_t kEfxHeaderHeight = 14;
+constexpr int16_t kEfxRowsTop = 33;
+// The rack's left edge: the three fader columns and a margin.
+constexpr int16_t kEfxRackLeft = 3 * kEfxColumnWidth + 15;
+// One parameter cell; at most this many cells on a line of a row.
+constexpr int16_t kEfxParameterCellWidth = 55;
+constexpr int32_t kEfxMaxParameterColumns = 12;
+// A row without a knob grid, and the grid's first line and further lines.
+constexpr int16_t kEfxBareRowHeight = 64;
+constexpr int16_t kEfxFirstGridRowHeight = 86;
+constexpr int16_t kEfxGridTop = 23;
+constexpr int16_t kEfxGridLineHeight = 64;
+// The window's width for a rack, and the room under the last row.
+constexpr int16_t kEfxWindowWidth = 3 * kEfxColumnWidth + 567;
+constexpr int16_t kEfxBottomMargin = 15;
+
+// The faders, left to right, with their maxima.
+enum EfxFader : int32_t { kEfxFaderSend = 0, kEfxFaderDry = 1, kEfxFaderWet = 2, kEfxFaderCount = 3 };
+constexpr float kEfxSendMaximum = 1.0f / 32768.0f;
+constexpr float kEfxDryMaximum = 256.0f;
+constexpr float kEfxWetMaximum = 32768.0f;
+float EfxFaderMaximum(int32_t fader);
+
+// Heights: row n of the chain (a row without parameters, or past the
+// chain's end, is bare) and the top of row n (rows 0..n-1 above it).
+int16_t RackRowHeight(PluginInstance* chain, int32_t n);
+int16_t RackRowTop(PluginInstance* chain, int32_t n);
+// Knob columns on one line of a row, for a window of that width.
+int32_t ParameterColumnsPerRow(int16_t windowWidth);
+// The lines a row's grid has: at least one, then one per twelve
+// parameters.
+int32_t ParameterLines(const PluginInstance* instance);
+// The window's size for the rack (FitEfxWindowToRack uses it).
+void EfxWindowSizeForRack(PluginInstance* chain, int16_t* width, int16_t* height);
+
+// The fixed controls.
+Rect EfxPowerRect();
+Rect EfxLockRect();
+// The track of fader f and its knob at a value.
+Rect EfxFaderRect(int32_t fader);
+Rect EfxFaderKnobRect(int32_t fader, float value);
+
+// The parts of a row whose top is rowTop.
+Rect RackBypassRect(int16_t rowTop);
+Rect RackNameRect(int16_t rowTop);
+Rect RackPresetRect(int16_t rowTop);
+Rect RackEditorRect(int16_t rowTop);
+Rect RackPreviousPageRect(int16_t rowTop);
+Rect RackNextPageRect(int16_t rowTop, int32_t columns);
+// Cell `shown` (0 = the page's first parameter) of a row's grid, its knob
+// and the band of its value text under the knob.
+Rect RackParameterCell(int16_t rowTop, int32_t columns, int32_t shown);
+Rect RackParameterKnob(const Rect& cell);
+Rect RackParameterValueBand(const Rect& cell);
+
+// What a press in the window hits.
+enum class EfxPart : uint8_t {
+  kNothing,
+  kHeader,
+  kPower,
+  kLock,
+  kFader,           // index: the fader
+  kBypass,          // row: the plug-in
+  kName,
+  kPreset,
+  kEditor,
+  kPreviousPage,
+  kNextPage,
+  kParameter,       // index: the parameter
+  kParameterValue,  // index: the parameter, its value text
+  kBelowRows,
+};
+struct EfxHit {
+  EfxPart part = EfxPart::kNothing;
+  int32_t row = -1;
+  int32_t index = -1;
+};
+// The part under a window-local point, for a rack shown in a window of
+// that width (each row's page starts at its firstShownParameter).
+EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

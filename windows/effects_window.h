@@ -1,0 +1,81 @@
+// The Effects window: one plug-in rack at a time (a track's, an aux
+// bus's, the master's or a main output's), with the rack's power switch,
+// its Send, Dry and Wet faders and per plug-in a row with bypass, name,
+// preset and editor buttons and the knobs of its parameters. Painting and
+// presses; DrawEffectsWindow and ClickEffectsWindow are declared with the
+// other main windows (windows/main_windows.h). Every value reaches the
+// plug-in through SetPluginParameter; bypass and reordering are undo
+// steps. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct PluginInstance;
+
+// Which rack the window shows: a track (number = track number), an aux
+// bus (number = aux index + 1; the aux count names the master), a track's
+// plug-in output (number = track number) or a main output (number =
+// output index).
+enum EfxTargetKind : uint8_t {
+  kEfxTargetUnset = 0,
+  kEfxTargetTrack = 1,
+  kEfxTargetAux = 2,
+  kEfxTargetTrackOutput = 3,
+  kEfxTargetMainOutput = 4,
+};
+struct EfxTarget {
+  uint8_t kind;
+  int32_t number;
+};
+extern EfxTarget gEfxTarget;
+// The global power switch (on by default): off suspends the shown rack.
+extern uint8_t gEfxPower;
+
+// The target's kind; an unset target becomes the current track first.
+uint8_t GetEfxTargetKind();
+// Aux bus a (0 .. the aux count, the count naming the master); any other
+// number shows the current track.
+void SetEfxTargetBus(int32_t aux);
+void SetEfxTargetMainOutput(int32_t output);
+// The channel data of the target, 0 when it has none (or no driver).
+Handle GetEfxTargetAudioData();
+// The rack shown: the target channel's chain head; null when none.
+PluginInstance* GetEfxRack();
+
+// The window sized for its rack (kept as it is when the target has none).
+void FitEfxWindowToRack();
+
+// Edits as a press makes them, usable by any caller.
+// Toggles the power switch: on sets the rack's rate and block size (which
+// switches its plug-ins on), off suspends them.
+void ToggleEfxPower();
+// Toggles the head's wet/dry lock; locking sets Dry = 256 - Wet / 128.
+void ToggleWetDryLock(PluginInstance* head);
+// The value of fader f of the rack's head.
+float GetRackFader(const PluginInstance* head, int32_t fader);
+// Sets fader f (clamped to its range); with the lock on, moving Dry or Wet
+// moves the other by the whole change scaled to its maximum.
+void SetRackFader(PluginInstance* head, int32_t fader, float value);
+// Bypass of rack position n toggled as one undo step; noErr or the status.
+OSErr ToggleRackBypass(Handle channelData, int32_t n);
+// Sets a parameter through the one parameter road; the row's preset is
+// no longer the one shown, and the document is changed.
+OSErr SetRackParameter(PluginInstance* instance, int32_t parameter, float value);
+// The value typed for a parameter: a number in the parameter's range as
+// the host knows it, set through the same road as a knob's.
+OSErr SetRackParameterFromText(PluginInstance* instance, int32_t parameter, const char* text);
+// Moves the page of a row's knobs by one step (the columns shown less one).
+void StepRackPage(PluginInstance* instance, bool forward, int32_t columns);
+// Moves the plug-in at position `from` to position `to` as one undo step
+// ("Drag"), the rack's own levels and routing staying with the rack; a
+// move the host refuses is undone and its status returned.
+OSErr MoveRackPlugin(Handle channelData, int32_t from, int32_t to);
+// Row n alone selected (with `add` the others keep their selection).
+void SelectRackPlugin(PluginInstance* head, int32_t n, bool add);
+// The plug-ins selected in the shown rack removed as one undo step (the
+// Edit menu's Clear with the Effects window in front).
+void ClearEffectsRackSelection();
+
+// Painting of the whole window, into the current port.
+void DrawEfxWindow();
