@@ -22,6 +22,7 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
@@ -383,6 +384,12 @@ TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
   SetPluginParameter(GetNthPluginInChain(ChannelRackHead(twin), 3), 0, 0.25f, ParameterSource::kScript);
   ASSERT_EQ(Render(window), Render(twin));
   const std::vector<int32_t> order = RackIds(window);
+  // The rack as the window draws it, kept as a picture.
+  FitEfxWindowToRack();
+  DrawnBy(DrawEffectsWindow);
+  const std::string picture = MakeTestFolder("effects_window") + "/effects-window.png";
+  ASSERT_TRUE(WinWritePng(record_.window, picture.c_str()));
+  EXPECT_GT(std::filesystem::file_size(picture), 0u);
 
   const std::vector<float> playing = Render(twin);
   ClearUndoHistory();
