@@ -6,5 +6,6 @@ resource 'STR#' 151 "EFX" {
 
 resource 'STR#' 154 "Audio" {
   "Power", "Edit", "", "Save Preset As...", "", "", "", "", "", "",
-  "", "", "", "", "", "", "", "", "Bypass"
+  "", "", "", "", "", "", "", "", "Bypass", "",
+  "", "", "", "Save Factory Slots as Bank...", "-- Factory Slots --", "-- Additional Banks and Programs --"
 }

@@ -48,6 +48,7 @@
 #include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 #include "windows/name_cell_edit.h"
 #include "windows/plugins/plugin_menus.h"
@@ -622,6 +623,7 @@ void ClickEffectsWindow(int16_t) {
       if (const OSErr status = ToggleRackBypass(data, hit.row); status != noErr) ShowErrorAlert(status);
       break;
     case EfxPart::kName: HandleRackNameClick(data, head, hit.row); return;
+    case EfxPart::kPreset: RunPresetPopup(instance, gEventRecord.where.h, gEventRecord.where.v); break;
     case EfxPart::kEditor: OpenPluginEditorWindow(instance); break;
     case EfxPart::kPreviousPage:
     case EfxPart::kNextPage:

@@ -22,6 +22,7 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
@@ -32,11 +33,15 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
+#include "tests/support/dialog_answers.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/file_choosers.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 
 namespace {
@@ -442,6 +447,61 @@ TEST_F(EffectsWindow, AMoveTheHostRefusesChangesNothing) {
   EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
   EXPECT_EQ(MoveRackPlugin(data, 0, 5), kErrParam);
   EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
+}
+
+// The preset button saves the plug-in's values through the save chooser
+// into its preset folder, and the file chosen later from the same popup
+// gives them back; a damaged file in the folder is refused with an alert
+// and changes nothing.
+TEST_F(EffectsWindow, ThePresetButtonSavesAndLoadsPresetFiles) {
+  if (!std::filesystem::exists(kDebianPlugins[0])) GTEST_SKIP() << kDebianPlugins[0] << " is not installed";
+  const int32_t comp = List(kDebianPlugins[0]);
+  const Handle window = MakeRack(0, {comp});
+  const Handle twin = MakeRack(1, {comp});
+  PluginInstance* instance = ChannelRackHead(window);
+  const std::string folder = PluginPresetFolder(instance);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto parameters = [](PluginInstance* p) {
+    std::vector<float> values;
+    for (int32_t i = 0; i < p->parameters; ++i) values.push_back(GetParameterValue(p, i));
+    return values;
+  };
+  for (int32_t i = 0; i < instance->parameters; ++i)
+    SetPluginParameter(instance, i, std::fmod(0.2f + 0.31f * float(i), 1.0f), ParameterSource::kScript);
+  const std::vector<float> saved = parameters(instance);
+  const Point button = Centre(RackPresetRect(RackRowTop(instance, 0)));
+
+  const auto chooser = InstallSaveChooser();
+  gSaveChooser.target = folder + "/Mine.fxp";
+  WinMenuAnswerNextPopup(kPresetSaveItem);
+  Click(button);
+  gUserInterface.ChooseFileToSave = chooser;
+  ASSERT_EQ(gSaveChooser.proposed.size(), 1u);
+  EXPECT_EQ(gSaveChooser.slots.front(), kPresetFolderSlot);
+  ASSERT_TRUE(std::filesystem::exists(folder + "/Mine.fxp"));
+
+  WriteFileBytes(folder + "/Broken.fxp", std::string("CcnK\x7f\x7f\x7f\x7f") + "FxCk");
+  const std::vector<std::string> files = ListPluginPresetFiles(folder);
+  ASSERT_EQ(files, (std::vector<std::string>{folder + "/Broken.fxp", folder + "/Mine.fxp"}));
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.5f, ParameterSource::kScript);
+  const std::vector<float> changed = parameters(instance);
+  ASSERT_NE(changed, saved);
+
+  int32_t alerts = 0;
+  CountDialogsMade(&alerts);
+  WinMenuAnswerNextPopup(kPresetFileItems + 0);
+  Click(button);
+  EXPECT_EQ(alerts, 1) << "the damaged file is reported";
+  EXPECT_EQ(parameters(instance), changed);
+  WinMenuAnswerNextPopup(kPresetFileItems + 1);
+  Click(button);
+  StopAnsweringDialogs();
+  EXPECT_EQ(alerts, 1);
+  EXPECT_EQ(parameters(instance), saved);
+  for (int32_t i = 0; i < instance->parameters; ++i)
+    SetPluginParameter(ChannelRackHead(twin), i, saved[size_t(i)], ParameterSource::kScript);
+  EXPECT_EQ(Render(window), Render(twin));
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {

@@ -1,0 +1,170 @@
+// The popup reads the plug-in's programs and the folder's files each time
+// it opens: a preset saved by another rack's button, or copied into the
+// folder meanwhile, is there the next time without a list to refresh.
+#include "windows/effects_presets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/pascal_strings.h"
+#include "core/program_folders.h"
+#include "core/ui_hooks.h"
+#include "model/document_header.h"
+#include "platform/files.h"
+#include "platform/status.h"
+#include "platform/win/manager/menu.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/preset_files.h"
+#include "ui/alerts.h"
+#include "ui/file_choosers.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int16_t kPresetLabels = 154;
+constexpr int16_t kPresetLabelSave = 4, kPresetLabelSaveBank = 24, kPresetLabelFactory = 25,
+                  kPresetLabelAdditional = 26;
+constexpr const char kPresetsFolderName[] = "Presets";
+constexpr const char kPluginPresetsSuffix[] = " Presets";
+constexpr int32_t kPresetScanDepth = 5;
+// The file types the save chooser offers: a preset, or a bank.
+constexpr OSType kPresetFileType = FourCC("FXP "), kBankFileType = FourCC("FXB ");
+
+std::string LabelText(int16_t entry) {
+  uint8_t text[256] = {};
+  AppendIndexedString(kPresetLabels, int16_t(entry - 1), text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool IsPresetFile(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return extension == ".fxp" || extension == ".fxb";
+}
+
+std::string PluginName(PluginInstance* instance) {
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  ConstStringPtr name = entry != nullptr ? PluginListEntryName(entry) : nullptr;
+  std::string text = name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
+  // A name is one folder: a slash in it would make another.
+  std::replace(text.begin(), text.end(), '/', '-');
+  return text.empty() ? std::string("Plug-in") : text;
+}
+
+// What the save chooser's routine needs of the save in progress.
+struct PendingSave {
+  PluginInstance* instance = nullptr;
+  bool bank = false;
+};
+PendingSave gPendingSave;
+
+OSErr WriteChosenPreset(FileReply* reply, uint8_t*) {
+  const std::string path = SpecPath(&reply->spec);
+  PresetFileContents contents;
+  OSErr status = CapturePluginPreset(gPendingSave.instance, gPendingSave.bank, PresetNameFromPath(path), &contents);
+  if (status == noErr) status = WritePresetFile(path, contents);
+  return status;
+}
+
+}  // namespace
+
+std::string PluginPresetFolder(PluginInstance* instance) {
+  FileSpec spec{};
+  GetCompanyFolderSpec(&spec, kPresetsFolderName, kCsidlPersonal);
+  const std::filesystem::path folder =
+      std::filesystem::path(SpecPath(&spec)) / (PluginName(instance) + kPluginPresetsSuffix);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return folder.string();
+}
+
+std::vector<std::string> ListPluginPresetFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::skip_permission_denied,
+                                                     error);
+  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    if (walk.depth() >= kPresetScanDepth) walk.disable_recursion_pending();
+    if (walk->is_regular_file(error) && IsPresetFile(walk->path())) files.push_back(walk->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path) {
+  if (instance == nullptr) return kErrParam;
+  // The list's id where it is known; the plug-in's own is checked before
+  // the file is given to it either way.
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  PresetFileContents contents;
+  std::string problem;
+  OSErr status = ReadPresetFile(path, entry != nullptr ? int32_t(entry->uniqueId) : 0, &contents, &problem);
+  if (status == noErr) {
+    status = ApplyPluginPreset(instance, contents, &problem);
+    if (status != noErr) problem = "The preset file \"" + path + "\" cannot be loaded: " + problem + ".";
+  }
+  if (status != noErr) {
+    ShowErrorString(problem);
+    return status;
+  }
+  gDocumentDirty = 1;
+  return noErr;
+}
+
+OSErr SavePluginPresetAs(PluginInstance* instance, bool bank) {
+  if (instance == nullptr) return kErrParam;
+  char program[kParameterTextSize];
+  GetCurrentProgramName(instance, program);
+  FileSpec start{};
+  TbPathToFileSpec((PluginPresetFolder(instance) + "/" + program).c_str(), &start);
+  gPendingSave = PendingSave{instance, bank};
+  const OSType type = bank ? kBankFileType : kPresetFileType;
+  FileReply reply{};
+  uint8_t context[4] = {};
+  const std::string proposed = std::string(program) + (bank ? ".fxb" : ".fxp");
+  const OSErr status = gUserInterface.ChooseFileToSave(&type, 1, 0, CStringToPascal(proposed.c_str()), &reply, &start,
+                                                       kPresetFolderSlot, WriteChosenPreset, context);
+  gPendingSave = {};
+  if (status != noErr && status != kErrUserCanceled) ShowErrorAlert(status);
+  return status;
+}
+
+bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) {
+  if (instance == nullptr) return false;
+  const HMENU menu = CreatePopupMenu();
+  if (menu == 0) return false;
+  AppendMenu(menu, MF_STRING, kPresetSaveItem, LabelText(kPresetLabelSave).c_str());
+  AppendMenu(menu, instance->programs > 1 ? MF_STRING : MF_GRAYED, kPresetSaveBankItem,
+             LabelText(kPresetLabelSaveBank).c_str());
+  AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelFactory).c_str());
+  const int32_t current = GetProgram(instance);
+  const int32_t programs = std::min(instance->programs, kPresetMenuLimit);
+  for (int32_t p = 0; p < programs; ++p) {
+    char name[kParameterTextSize];
+    GetProgramNameIndexed(instance, name, p);
+    AppendMenu(menu, p == current ? MF_CHECKED : MF_STRING, kPresetProgramItems + uint32_t(p), name);
+  }
+  const std::vector<std::string> files = ListPluginPresetFiles(PluginPresetFolder(instance));
+  const size_t listed = std::min<size_t>(files.size(), kPresetFileItems);
+  if (listed > 0) AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelAdditional).c_str());
+  for (size_t f = 0; f < listed; ++f)
+    AppendMenu(menu, MF_STRING, kPresetFileItems + uint32_t(f), std::filesystem::path(files[f]).filename().c_str());
+  const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD, screenX, screenY, 0,
+                                              gEfxWindow != nullptr ? gEfxWindow->window : 0, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kPresetSaveItem || chosen == kPresetSaveBankItem) {
+    SavePluginPresetAs(instance, chosen == kPresetSaveBankItem);
+    return false;
+  }
+  if (chosen >= kPresetFileItems && chosen - kPresetFileItems < listed)
+    return LoadPluginPresetFile(instance, files[chosen - kPresetFileItems]) == noErr;
+  if (chosen >= kPresetProgramItems && int32_t(chosen - kPresetProgramItems) < programs) {
+    SetProgram(instance, int32_t(chosen - kPresetProgramItems));
+    gDocumentDirty = 1;
+    return true;
+  }
+  return false;
+}

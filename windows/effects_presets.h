@@ -1,0 +1,34 @@
+// A rack row's preset button: its popup lists the plug-in's own programs
+// and the preset and bank files saved for it, and saves the current
+// program as a preset or every program as a bank. User-interface thread
+// only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+struct PluginInstance;
+
+// The popup's command ids: the two saves, then one id per program from
+// kPresetProgramItems, one per file from kPresetFileItems.
+constexpr uint32_t kPresetSaveItem = 1, kPresetSaveBankItem = 2;
+constexpr uint32_t kPresetProgramItems = 0x100, kPresetFileItems = 0x4000;
+// At most this many programs are listed.
+constexpr int32_t kPresetMenuLimit = 1024;
+
+// The folder the plug-in's presets are saved in: "Presets" in the
+// company folder, then the plug-in's name and " Presets" (made when
+// missing).
+std::string PluginPresetFolder(PluginInstance* instance);
+// The preset and bank files in that folder and below it (five levels), by
+// name.
+std::vector<std::string> ListPluginPresetFiles(const std::string& folder);
+// Reads the file and gives it to the plug-in; a file refused is reported
+// naming it and the plug-in keeps its values.
+OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path);
+// The save chooser for a preset (or, with bank, every program), starting
+// in the plug-in's preset folder and proposing the program's name.
+OSErr SavePluginPresetAs(PluginInstance* instance, bool bank);
+// The popup at the screen point; true when it changed the plug-in.
+bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY);
