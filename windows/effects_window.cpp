@@ -19,6 +19,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/undo_menu.h"
@@ -30,6 +31,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_insert.h"
@@ -114,6 +116,14 @@ std::string PluginDisplayName(const PluginInstance* instance) {
   return name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
 }
 
+// The name of a row of the outputs table, after a colon; empty without one.
+std::string OutputNameSuffix(int32_t row) {
+  const OutputChannel* output = GetOutputRecord(row);
+  if (output == nullptr || output->name[0] == 0) return {};
+  return ": " + std::string(reinterpret_cast<const char*>(output->name + 1),
+                            std::min<size_t>(output->name[0], sizeof output->name - 1));
+}
+
 std::string HeaderText() {
   switch (GetEfxTargetKind()) {
     case kEfxTargetTrack:
@@ -124,9 +134,10 @@ std::string HeaderText() {
     }
     case kEfxTargetAux: {
       const bool master = gEfxTarget.number - 1 >= gAuxChannelCount;
-      return master ? std::string("MA") : "AO" + std::to_string(gEfxTarget.number);
+      return (master ? std::string("MA") : "AO" + std::to_string(gEfxTarget.number)) +
+             OutputNameSuffix(gMainOutputCount + gEfxTarget.number - 1);
     }
-    case kEfxTargetMainOutput: return "OU" + std::to_string(gEfxTarget.number + 1);
+    case kEfxTargetMainOutput: return "OU" + std::to_string(gEfxTarget.number + 1) + OutputNameSuffix(gEfxTarget.number);
     default: return {};
   }
 }
@@ -402,6 +413,46 @@ void EditRackParameterText(PluginInstance* instance, int32_t parameter, const Re
   RedrawEfxNow();
 }
 
+// The rack a press on the header chooses: every track of the section, the
+// aux busses and the master, the main outputs.
+void RunEfxTargetPopup() {
+  const HMENU menu = CreatePopupMenu();
+  if (menu == 0) return;
+  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  for (int32_t t = 0; t < tracks; ++t) {
+    const Track* track = GetTrackByIndex(t);
+    if (track == nullptr) continue;
+    const bool shown = gEfxTarget.kind == kEfxTargetTrack && gEfxTarget.number == t;
+    AppendMenu(menu, shown ? MF_CHECKED : MF_STRING, kEfxTargetTrackItems + uint32_t(t),
+               (std::to_string(t + 1) + " " + TrimmedTrackName(track)).c_str());
+  }
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  for (int32_t a = 0; a <= gAuxChannelCount; ++a) {
+    const bool shown = gEfxTarget.kind == kEfxTargetAux && gEfxTarget.number == a + 1;
+    const std::string name = a == gAuxChannelCount ? std::string("MA") : "AO" + std::to_string(a + 1);
+    AppendMenu(menu, shown ? MF_CHECKED : MF_STRING, kEfxTargetAuxItems + uint32_t(a), name.c_str());
+  }
+  for (int32_t o = 0; o < gMainOutputCount; ++o) {
+    const bool shown = gEfxTarget.kind == kEfxTargetMainOutput && gEfxTarget.number == o;
+    AppendMenu(menu, shown ? MF_CHECKED : MF_STRING, kEfxTargetOutputItems + uint32_t(o),
+               ("OU" + std::to_string(o + 1)).c_str());
+  }
+  const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD, gEventRecord.where.h, gEventRecord.where.v, 0,
+                                              gEfxWindow->window, nullptr));
+  DestroyMenu(menu);
+  if (chosen >= kEfxTargetOutputItems) {
+    SetEfxTargetMainOutput(int32_t(chosen - kEfxTargetOutputItems));
+  } else if (chosen >= kEfxTargetAuxItems) {
+    SetEfxTargetBus(int32_t(chosen - kEfxTargetAuxItems));
+  } else if (chosen >= kEfxTargetTrackItems) {
+    SelectTrackNumber(int32_t(chosen - kEfxTargetTrackItems));
+    gEfxTarget = {kEfxTargetTrack, int32_t(chosen - kEfxTargetTrackItems)};
+  } else {
+    return;
+  }
+  FitEfxWindowToRack();
+}
+
 }  // namespace
 
 uint8_t GetEfxTargetKind() {
@@ -614,6 +665,7 @@ void ClickEffectsWindow(int16_t) {
   const EfxHit hit = HitEffectsWindow(head, point, width);
   PluginInstance* instance = hit.row >= 0 ? GetNthPluginInChain(head, hit.row) : nullptr;
   switch (hit.part) {
+    case EfxPart::kHeader: RunEfxTargetPopup(); break;
     case EfxPart::kPower: ToggleEfxPower(); break;
     case EfxPart::kLock: ToggleWetDryLock(head); break;
     case EfxPart::kFader:

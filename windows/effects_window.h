@@ -32,6 +32,10 @@ extern EfxTarget gEfxTarget;
 // The global power switch (on by default): off suspends the shown rack.
 extern uint8_t gEfxPower;
 
+// The command ids of the header's popup: a track, an aux bus (the aux
+// count: the master), a main output.
+constexpr uint32_t kEfxTargetTrackItems = 0x100, kEfxTargetAuxItems = 0x200, kEfxTargetOutputItems = 0x300;
+
 // The target's kind; an unset target becomes the current track first.
 uint8_t GetEfxTargetKind();
 // Aux bus a (0 .. the aux count, the count naming the master); any other

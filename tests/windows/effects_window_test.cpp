@@ -19,6 +19,8 @@
 
 #include "core/pascal_strings.h"
 #include "model/audio_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/win/manager/input.h"
@@ -194,6 +196,13 @@ class EffectsWindow : public SongWindowFixture {
     for (int32_t track = 0; track < 3; ++track) {
       Handle data = GetTrackByIndex(track)->audioData;
       if (data != 0) RemoveAllPluginsOfChannel(data, nullptr);
+    }
+    for (int32_t row = 0; gOutputsHandle != 0 && row < OutputRecordCount(); ++row) {
+      Handle data = GetOutputRecord(row)->audioData;
+      if (data == 0) continue;
+      RemoveAllPluginsOfChannel(data, nullptr);
+      ReleaseAudioData(&data);
+      GetOutputRecord(row)->audioData = 0;
     }
     gAudioEngine.AudioDeviceSampleRate = savedRate_;
     CloseWindows();
@@ -502,6 +511,42 @@ TEST_F(EffectsWindow, ThePresetButtonSavesAndLoadsPresetFiles) {
   for (int32_t i = 0; i < instance->parameters; ++i)
     SetPluginParameter(ChannelRackHead(twin), i, saved[size_t(i)], ParameterSource::kScript);
   EXPECT_EQ(Render(window), Render(twin));
+}
+
+// The header's popup shows another rack: an aux bus's, the master's, or
+// another track's, which becomes the current track.
+TEST_F(EffectsWindow, TheHeaderChoosesTheRackShown) {
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 2));
+  int32_t index = 0, assignment = 0;
+  const Handle aux = GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount + 1, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, aux, gain_, -1, kNotUndoable), noErr);
+  MakeRack(2, {gain_, gain_});
+  const struct {
+    const char* name;
+    uint32_t item;
+    EfxTarget target;
+    int32_t rows;
+    const char* header;
+  } cases[] = {
+      {"the second aux bus", kEfxTargetAuxItems + 1, {kEfxTargetAux, 2}, 1, "AO2"},
+      {"the master", kEfxTargetAuxItems + 2, {kEfxTargetAux, 3}, 0, "MA"},
+      {"track 3", kEfxTargetTrackItems + 2, {kEfxTargetTrack, 2}, 2, "3: "},
+      {"nothing chosen", 0, {kEfxTargetTrack, 2}, 2, "3: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WinMenuAnswerNextPopup(c.item);
+    Click(300, 5);
+    EXPECT_EQ(gEfxTarget.kind, c.target.kind);
+    EXPECT_EQ(gEfxTarget.number, c.target.number);
+    EXPECT_EQ(CountPluginChain(GetEfxRack()), c.rows);
+    const std::vector<std::string> texts = Drawn();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Edit"), c.rows);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.rfind(c.header, 0) == 0; }));
+  }
+  EXPECT_EQ(gCurrentTrackNumber, 2);
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
