@@ -9,3 +9,9 @@ resource 'STR#' 154 "Audio" {
   "", "", "", "", "", "", "", "", "Bypass", "",
   "", "", "", "Save Factory Slots as Bank...", "-- Factory Slots --", "-- Additional Banks and Programs --"
 }
+
+# A plug-in row's context menu: its title, then the commands.
+resource 'STR#' 7502 "EContext" {
+  "EContext", "Clear", "Clear All Automation", "MIDI Filter/Options...", "Get Info...", "Record MIDI",
+  "Show In Plug-ins"
+}

@@ -43,6 +43,7 @@
 #include "ui/alerts.h"
 #include "ui/colour_resources.h"
 #include "ui/drawing_fonts.h"
+#include "ui/menu_popups.h"
 #include "ui/numeric_entry.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -330,6 +331,22 @@ void MoveOperation() {
   gDocumentDirty = 1;
 }
 
+void ClearAutomationOperation() {
+  SetCurrentUndoKind(kUndoKindClear);
+  const AudioChannelData* channel = AudioChannelDataOf(gRackEdit.channelData);
+  PluginInstance* instance = GetNthPluginInChain(ChannelRackHead(gRackEdit.channelData), gRackEdit.from);
+  if (channel == nullptr || instance == nullptr || channel->automation == 0) return;
+  const Handle list = channel->automation;
+  AutomationEvent key{};
+  key.kind = kAutomationEffect;
+  SetAutomationEffectPosition(&key, uint32_t(gRackEdit.from));
+  for (int32_t i = 0; i < instance->parameters; ++i) {
+    key.index = uint16_t(i);
+    CutAutomationRange(list, 0, kAutomationScanLimit, key);
+  }
+  gDocumentDirty = 1;
+}
+
 void RemoveSelectedOperation() {
   SetCurrentUndoKind(kUndoKindClear);
   for (;;) {
@@ -378,8 +395,26 @@ void DragRackFader(PluginInstance* head, int32_t fader) {
   }
 }
 
+// The row's context menu: what it can do for this plug-in is enabled
+// (Record MIDI for instruments only); the dialogs it names are not built.
+void RunRackPluginMenu(Handle channelData, PluginInstance* instance, int32_t n) {
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const bool instrument = entry != nullptr && (entry->optionFlags & kPluginOptionInstrument) != 0;
+  uint32_t enabled = 1u << kRackCommandClear | 1u << kRackCommandClearAutomation;
+  if (instrument) enabled |= 1u << kRackCommandRecordMidi;
+  const HMENU menu = BuildMenuFromStringList(kRackPluginMenuList, enabled, 0);
+  if (menu == 0) return;
+  if ((instance->optionFlags & kInstanceOptionRecordMidi) != 0)
+    CheckMenuItem(menu, UINT(kRackCommandRecordMidi), MF_BYCOMMAND | MF_CHECKED);
+  Point at = gMousePoint;
+  const Rect place{at.v, at.h, int16_t(at.v + 1), int16_t(at.h + 1)};
+  const int16_t command = RunStringListPopup(menu, kRackPluginMenuList, enabled, &place, false);
+  DestroyPopupMenu(menu);
+  if (command > 0) RunRackPluginCommand(channelData, n, command);
+}
+
 // A press on a row's name selects it and, held and moved to another row,
-// moves the plug-in there.
+// moves the plug-in there; the right button opens its context menu.
 void HandleRackNameClick(Handle channelData, PluginInstance* head, int32_t n) {
   const uint16_t modifiers = gEventRecord.modifiers;
   PluginInstance* instance = GetNthPluginInChain(head, n);
@@ -390,6 +425,10 @@ void HandleRackNameClick(Handle channelData, PluginInstance* head, int32_t n) {
   }
   if ((instance->optionFlags & kInstanceOptionMarked) == 0) SelectRackPlugin(head, n, (modifiers & kModifierShift) != 0);
   RedrawEfxNow();
+  if ((modifiers & kModifierControl) != 0) {
+    RunRackPluginMenu(channelData, instance, n);
+    return;
+  }
   while (IsMouseButtonStillDown()) UpdateMousePosition();
   const EfxHit drop = HitEffectsWindow(head, gMousePoint, EfxWindowWidth());
   const int32_t count = CountPluginChain(head);
@@ -582,6 +621,32 @@ OSErr MoveRackPlugin(Handle channelData, int32_t from, int32_t to) {
   gRackEdit = RackEdit{channelData, from, to, noErr};
   if (RunUndoableKeepLocators(MoveOperation) == 0) return kErrMemFull;
   return gRackEdit.status;
+}
+
+OSErr ClearRackPluginAutomation(Handle channelData, int32_t n) {
+  if (GetNthPluginInChain(ChannelRackHead(channelData), n) == nullptr) return kErrParam;
+  gRackEdit = RackEdit{channelData, n, n, noErr};
+  return RunUndoableKeepLocators(ClearAutomationOperation) != 0 ? noErr : OSErr(kErrMemFull);
+}
+
+void RunRackPluginCommand(Handle channelData, int32_t n, int16_t command) {
+  PluginInstance* head = ChannelRackHead(channelData);
+  PluginInstance* instance = GetNthPluginInChain(head, n);
+  if (instance == nullptr) return;
+  switch (command) {
+    case kRackCommandClear:
+      SelectRackPlugin(head, n, false);
+      ClearEffectsRackSelection();
+      break;
+    case kRackCommandClearAutomation:
+      if (const OSErr status = ClearRackPluginAutomation(channelData, n); status != noErr) ShowErrorAlert(status);
+      break;
+    case kRackCommandRecordMidi:
+      instance->optionFlags ^= kInstanceOptionRecordMidi;
+      gDocumentDirty = 1;
+      break;
+    default: break;
+  }
 }
 
 void SelectRackPlugin(PluginInstance* head, int32_t n, bool add) {

@@ -81,5 +81,21 @@ void SelectRackPlugin(PluginInstance* head, int32_t n, bool add);
 // Edit menu's Clear with the Effects window in front).
 void ClearEffectsRackSelection();
 
+// The commands of a plug-in row's context menu (string list 7502).
+constexpr int16_t kRackPluginMenuList = 7502;
+enum RackPluginCommand : int16_t {
+  kRackCommandClear = 1,
+  kRackCommandClearAutomation = 2,
+  kRackCommandMidiFilter = 3,
+  kRackCommandInfo = 4,
+  kRackCommandRecordMidi = 5,
+  kRackCommandShowInPlugins = 6,
+};
+// Runs a command of the row's context menu on rack position n.
+void RunRackPluginCommand(Handle channelData, int32_t n, int16_t command);
+// Every automation event of rack position n's parameters removed from the
+// channel, as one undo step ("Clear").
+OSErr ClearRackPluginAutomation(Handle channelData, int32_t n);
+
 // Painting of the whole window, into the current port.
 void DrawEfxWindow();

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "docs/automation_list.h"
 #include "model/audio_hooks.h"
+#include "model/audio_records.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
@@ -547,6 +549,58 @@ TEST_F(EffectsWindow, TheHeaderChoosesTheRackShown) {
                             [&](const std::string& t) { return t.rfind(c.header, 0) == 0; }));
   }
   EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+// The right button on a row's name: Clear takes the plug-in out, Clear
+// All Automation its parameters' automation alone, each one undo step;
+// Record MIDI is offered to an instrument only.
+TEST_F(EffectsWindow, ARowsContextMenuClearsThePlugInOrItsAutomation) {
+  const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
+  MakeRack(0, {synth, gain_, gain_});
+  const auto data = [] { return GetTrackByIndex(0)->audioData; };
+  // Automation of a parameter at each position, three points each.
+  Handle list = 0;
+  for (uint32_t position = 0; position < 3; ++position)
+    for (uint32_t t = 0; t < 3; ++t) {
+      AutomationEvent event{};
+      event.time = 1000 * (t + 1) + position;
+      event.kind = kAutomationEffect;
+      event.value = 0.5f;
+      SetAutomationEffectPosition(&event, position);
+      ASSERT_EQ(InsertAutomationEvent(&list, event, kAutomationOverwrite), noErr);
+    }
+  AudioChannelDataOf(data())->automation = list;
+  const auto positions = [&] {
+    std::vector<uint32_t> found;
+    const Handle automation = AudioChannelDataOf(data())->automation;
+    const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(automation));
+    for (int32_t i = 0; i < TbHandleSize(automation) / kAutomationEventSize; ++i) {
+      if (events[i].time >= kAutomationScanLimit) break;
+      found.push_back(AutomationEffectPosition(events[i]));
+    }
+    return found;
+  };
+  ASSERT_EQ(positions(), (std::vector<uint32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+  const auto rightClickName = [&](int32_t row, int16_t command) {
+    WinMenuAnswerNextPopup(UINT(command));
+    Click(Centre(RackNameRect(RackRowTop(Rack(0), row))), kModifierControl);
+  };
+  ClearUndoHistory();
+  rightClickName(1, kRackCommandClearAutomation);
+  EXPECT_EQ(positions(), (std::vector<uint32_t>{0, 2, 0, 2, 0, 2}));
+  UndoLastStep();
+  EXPECT_EQ(positions(), (std::vector<uint32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+
+  rightClickName(0, kRackCommandRecordMidi);
+  EXPECT_NE(Rack(0)->optionFlags & kInstanceOptionRecordMidi, 0u);
+  rightClickName(1, kRackCommandRecordMidi);
+  EXPECT_EQ(GetNthPluginInChain(Rack(0), 1)->optionFlags & kInstanceOptionRecordMidi, 0u) << "greyed for an effect";
+
+  ClearUndoHistory();
+  rightClickName(2, kRackCommandClear);
+  EXPECT_EQ(CountPluginChain(Rack(0)), 2);
+  UndoLastStep();
+  EXPECT_EQ(CountPluginChain(Rack(0)), 3);
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
