@@ -41,6 +41,7 @@
 #include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
+#include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/file_choosers.h"
@@ -52,6 +53,7 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 constexpr int32_t kBlock = 256, kBlocks = 8;
+constexpr uint32_t kDragStepMs = 20;
 constexpr int16_t kEffectsWindowHeight = 600;
 // Debian's plug-ins the racks are made of.
 const char* const kDebianPlugins[] = {"/usr/lib/vst/ZamComp-vst.so", "/usr/lib/vst/ZamEQ2-vst.so",
@@ -273,22 +275,9 @@ class EffectsWindow : public SongWindowFixture {
   // A press at a client point, moved through the points and released at
   // the last, on the virtual clock; then taken by the window.
   void Drag(Point from, const std::vector<Point>& through, uint16_t modifiers = 0) {
-    uint32_t at = TimeMilliseconds() + 10;
-    const POINT start = Screen(from.h, from.v);
-    WinScriptMouseMove(at, start.x, start.y);
-    WinScriptButton(at, WinButton::kLeft, true);
-    for (const Point& p : through) {
-      at += 20;
-      const POINT s = Screen(p.h, p.v);
-      WinScriptMouseMove(at, s.x, s.y);
-    }
-    WinScriptButton(at + 20, WinButton::kLeft, false);
-    MSG message{};
-    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(start.y), int16_t(start.x)};
-    gEventRecord.modifiers = modifiers;
-    gEventRecord.when = TimeMilliseconds();
+    std::vector<POINT> points;
+    for (const Point& p : through) points.push_back(POINT{p.h, p.v});
+    ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, points, modifiers, kDragStepMs);
     ClickEffectsWindow(1);
   }
 

@@ -26,6 +26,7 @@
 #include "model/current_state.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
+#include "tests/windows/scripted_press.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/drawing_ports.h"
@@ -135,30 +136,9 @@ class TracksBarsWindow {
   // released at the last, scripted on the virtual clock `stepMs` apart,
   // then taken by the bars area as the window takes a press.
   void Drag(POINT from, const std::vector<POINT>& through, uint16_t modifiers = 0, uint32_t stepMs = 20) {
-    uint32_t at = TimeMilliseconds() + 10;
-    const POINT start = Screen(from);
-    WinScriptMouseMove(at, start.x, start.y);
-    WinScriptButton(at, WinButton::kLeft, true);
-    for (const POINT& p : through) {
-      at += stepMs;
-      const POINT s = Screen(p);
-      WinScriptMouseMove(at, s.x, s.y);
-    }
-    WinScriptButton(at + stepMs, WinButton::kLeft, false);
-    MSG message{};
-    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
-    gEventRecord = EventRecord{};
-    gEventRecord.where = {int16_t(start.y), int16_t(start.x)};
-    gEventRecord.modifiers = modifiers;
-    gEventRecord.when = TimeMilliseconds();
+    ScriptPressAndDrag(record_.window, from, through, modifiers, stepMs);
     HandleTracksBarsClick();
   }
 
   WindowRecord record_;
-
- private:
-  POINT Screen(POINT p) const {
-    ClientToScreen(record_.window, &p);
-    return p;
-  }
 };
