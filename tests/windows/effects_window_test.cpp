@@ -41,6 +41,7 @@
 #include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
+#include "tests/windows/name_editor_input.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -336,7 +337,16 @@ TEST_F(EffectsWindow, AKnobDraggedOrTypedIsHeardAsTheScriptsValue) {
   // With shift the same 50 pixels move it by 50 / 10000.
   Drag(knob, {{int16_t(knob.v - 50), knob.h}}, kModifierShift);
   EXPECT_NEAR(GetParameterValue(gain, 0), 0.755f, 1e-6f);
-  // Typed: the plain 0 to 1 of a plug-in without host-side properties.
+  // Typed over the value under the knob: the plain 0 to 1 of a plug-in
+  // without host-side properties.
+  const Point value = Centre(RackParameterValueBand(RackParameterCell(RackRowTop(gain, 0), columns, 0)));
+  ScriptPressAndDrag(record_.window, POINT{value.h, value.v}, {}, 0, kDragStepMs);
+  UserInput typing;
+  typing.Pause().Key(VK_END);
+  for (int32_t i = 0; i < 32; ++i) typing.Key(VK_BACK);
+  typing.Type("0.4").Key(VK_RETURN);
+  ClickEffectsWindow(1);
+  EXPECT_FLOAT_EQ(GetParameterValue(gain, 0), 0.4f);
   ASSERT_EQ(SetRackParameterFromText(gain, 0, "0.3"), noErr);
   EXPECT_FLOAT_EQ(GetParameterValue(gain, 0), 0.3f);
   EXPECT_EQ(SetRackParameterFromText(gain, 0, "loud"), kErrParam);
@@ -590,6 +600,28 @@ TEST_F(EffectsWindow, ARowsContextMenuClearsThePlugInOrItsAutomation) {
   EXPECT_EQ(CountPluginChain(Rack(0)), 2);
   UndoLastStep();
   EXPECT_EQ(CountPluginChain(Rack(0)), 3);
+}
+
+// A plug-in dropped at a height goes before the row there, or last below
+// the rows; the page buttons step through the knobs of a long row.
+TEST_F(EffectsWindow, DropPlacesAndPageButtonsFollowTheRows) {
+  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
+  MakeRack(0, {gain_, params});
+  PluginInstance* head = Rack(0);
+  for (int32_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(GetPluginInsertIndex(RackRowTop(head, n)), n);
+    EXPECT_EQ(GetPluginInsertIndex(RackRowTop(head, n) + RackRowHeight(head, n) - 1), n);
+  }
+  EXPECT_EQ(GetPluginInsertIndex(RackRowTop(head, 2) + 5), 2);
+  PluginInstance* wide = GetNthPluginInChain(head, 1);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const int32_t shown = columns * ParameterLines(wide);
+  if (wide->parameters <= shown) GTEST_SKIP() << "tp_params shows all its knobs at once";
+  const int16_t top = RackRowTop(head, 1);
+  Click(Centre(RackNextPageRect(top, columns)));
+  EXPECT_EQ(wide->firstShownParameter, columns - 1);
+  Click(Centre(RackPreviousPageRect(top)));
+  EXPECT_EQ(wide->firstShownParameter, 0);
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
