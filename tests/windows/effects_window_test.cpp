@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +48,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/file_choosers.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_midi_filter.h"
 #include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 
@@ -622,6 +624,69 @@ TEST_F(EffectsWindow, DropPlacesAndPageButtonsFollowTheRows) {
   EXPECT_EQ(wide->firstShownParameter, columns - 1);
   Click(Centre(RackPreviousPageRect(top)));
   EXPECT_EQ(wide->firstShownParameter, 0);
+}
+
+// The MIDI filter dialog from a row's context menu: the boxes make the
+// kind mask bit by bit (note-off with notes), and a mask that would pass
+// everything is stored as -1 unless presets are mapped.
+TEST_F(EffectsWindow, TheMidiFilterDialogSetsWhatAPlugInTakes) {
+  const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
+  MakeRack(0, {synth});
+  PluginInstance* p = Rack(0);
+  ASSERT_NE(p->wantsMidi, 0);
+  const auto bit = [](int32_t n) { return int16_t(1 << n); };
+  const int16_t allKinds = int16_t(bit(4) | bit(8) | bit(9) | bit(10) | bit(11) | bit(12) | bit(13) | bit(14));
+  const struct {
+    const char* name;
+    std::vector<int32_t> uncheck;
+    std::vector<int32_t> check;
+    std::vector<int32_t> press;
+    int16_t kinds;
+    uint16_t channels;
+    bool everyController;
+    bool mapped;
+  } cases[] = {
+      {"everything passes", {}, {}, {}, -1, 0xFFFF, true, false},
+      {"no notes", {kMidiFilterFirstKindItem}, {}, {}, int16_t(allKinds & ~(bit(8) | bit(9))), 0xFFFF, true, false},
+      {"no SysEx", {kMidiFilterSysexItem}, {}, {}, int16_t(allKinds & ~bit(4)), 0xFFFF, true, false},
+      {"channels 1 and 16 only", {}, {}, {kMidiFilterNoChannelsItem}, allKinds, 0x8001, true, false},
+      {"no controller", {}, {}, {kMidiFilterNoControllersItem}, allKinds, 0xFFFF, false, false},
+      {"presets mapped", {}, {kMidiFilterMapItem}, {}, allKinds, 0xFFFF, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->midiKindFilter = -1;
+    p->midiChannelMask = -1;
+    p->midiOptions = 0;
+    std::memset(p->controllerMask, 0xFF, sizeof p->controllerMask);
+    const bool channelsOneAndSixteen = std::string(c.name) == "channels 1 and 16 only";
+    AnswerLiveDialog(kMidiFilterDialog, [&](HWND dialog) {
+      for (int32_t item : c.press) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED), LPARAM(GetDlgItem(dialog, item)));
+      if (channelsOneAndSixteen) {
+        CheckDlgButton(dialog, kMidiFilterFirstChannelItem, 1);
+        CheckDlgButton(dialog, kMidiFilterFirstChannelItem + 15, 1);
+      }
+      for (int32_t item : c.uncheck) CheckDlgButton(dialog, item, 0);
+      for (int32_t item : c.check) CheckDlgButton(dialog, item, 1);
+      return int32_t(IDOK);
+    });
+    WinMenuAnswerNextPopup(UINT(kRackCommandMidiFilter));
+    Click(Centre(RackNameRect(RackRowTop(p, 0))), kModifierControl);
+    StopAnsweringDialogs();
+    EXPECT_EQ(p->midiKindFilter, c.kinds);
+    EXPECT_EQ(uint16_t(p->midiChannelMask), c.channels);
+    EXPECT_EQ(std::all_of(std::begin(p->controllerMask), std::end(p->controllerMask), [](uint8_t b) { return b == 0xFF; }),
+              c.everyController);
+    EXPECT_EQ((p->midiOptions & kMidiOptionProgramToHost) != 0, c.mapped);
+  }
+  // Every box as the user left it, with presets mapped, reads as a mask.
+  MidiFilterChoice all{};
+  std::fill(std::begin(all.kinds), std::end(all.kinds), true);
+  all.sysex = all.allControllers = true;
+  all.channels = 0xFFFF;
+  EXPECT_EQ(MidiFilterKindMask(all), -1);
+  all.mapToPresets = true;
+  EXPECT_EQ(MidiFilterKindMask(all), allKinds);
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
