@@ -55,3 +55,16 @@ resource 'KDLG' 581 "EFX MIDI Filter and Options" {
   item 2 button rect 264 292 288 372 "Cancel"
   item 1 button rect 264 380 288 444 "OK" default
 }
+
+# A rack plug-in's facts; the title is the plug-in's name.
+resource 'KDLG' 802 "Info" {
+  bounds 0 0 144 300
+  title "Info"
+  item 40 static rect 16 16 34 170 "Latency (samples):"
+  item 3 static rect 16 176 34 284 ""
+  item 41 static rect 40 16 58 170 "Instances:"
+  item 4 static rect 40 176 58 284 ""
+  item 42 static rect 64 16 82 170 "Unique ID:"
+  item 5 static rect 64 176 82 284 ""
+  item 1 button rect 104 204 128 284 "OK" default
+}

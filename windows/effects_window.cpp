@@ -52,6 +52,7 @@
 #include "ui/window_records.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_midi_filter.h"
+#include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 #include "windows/name_cell_edit.h"
@@ -398,13 +399,14 @@ void DragRackFader(PluginInstance* head, int32_t fader) {
 
 // The row's context menu: what it can do for this plug-in is enabled
 // (Record MIDI for instruments, the MIDI filter for plug-ins that take
-// MIDI); Get Info and Show In Plug-ins have no window to show yet.
+// MIDI); Show In Plug-ins has no window to show yet.
 void RunRackPluginMenu(Handle channelData, PluginInstance* instance, int32_t n) {
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
   const bool instrument = entry != nullptr && (entry->optionFlags & kPluginOptionInstrument) != 0;
   uint32_t enabled = 1u << kRackCommandClear | 1u << kRackCommandClearAutomation;
   if (instrument) enabled |= 1u << kRackCommandRecordMidi;
   if (instance->wantsMidi != 0) enabled |= 1u << kRackCommandMidiFilter;
+  enabled |= 1u << kRackCommandInfo;
   const HMENU menu = BuildMenuFromStringList(kRackPluginMenuList, enabled, 0);
   if (menu == 0) return;
   if ((instance->optionFlags & kInstanceOptionRecordMidi) != 0)
@@ -645,6 +647,7 @@ void RunRackPluginCommand(Handle channelData, int32_t n, int16_t command) {
       if (const OSErr status = ClearRackPluginAutomation(channelData, n); status != noErr) ShowErrorAlert(status);
       break;
     case kRackCommandMidiFilter: RunMidiFilterDialog(instance); break;
+    case kRackCommandInfo: RunPluginInfoDialog(instance); break;
     case kRackCommandRecordMidi:
       instance->optionFlags ^= kInstanceOptionRecordMidi;
       gDocumentDirty = 1;

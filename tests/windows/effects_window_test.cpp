@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "ui/file_choosers.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_midi_filter.h"
+#include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 
@@ -687,6 +689,35 @@ TEST_F(EffectsWindow, TheMidiFilterDialogSetsWhatAPlugInTakes) {
   EXPECT_EQ(MidiFilterKindMask(all), -1);
   all.mapToPresets = true;
   EXPECT_EQ(MidiFilterKindMask(all), allKinds);
+}
+
+// Get Info shows the plug-in's latency, its live instances and its id.
+TEST_F(EffectsWindow, GetInfoShowsThePlugInsFacts) {
+  MakeRack(0, {gain_, gain_});
+  PluginInstance* p = Rack(0);
+  p->latency = 64;
+  std::map<int32_t, std::string> shown;
+  std::string title;
+  AnswerLiveDialog(kPluginInfoDialog, [&](HWND dialog) {
+    char text[256] = {};
+    for (int32_t item : {kPluginInfoLatencyItem, kPluginInfoInstancesItem, kPluginInfoIdItem}) {
+      GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+      shown[item] = text;
+    }
+    GetWindowText(dialog, text, int32_t(sizeof text));
+    title = text;
+    return int32_t(IDOK);
+  });
+  WinMenuAnswerNextPopup(UINT(kRackCommandInfo));
+  Click(Centre(RackNameRect(RackRowTop(p, 0))), kModifierControl);
+  StopAnsweringDialogs();
+  EXPECT_EQ(shown[kPluginInfoLatencyItem], "64");
+  EXPECT_EQ(shown[kPluginInfoInstancesItem], std::to_string(PluginEntryAt(gain_)->liveInstances));
+  EXPECT_EQ(shown[kPluginInfoIdItem], "TpGn");
+  ConstStringPtr listName = PluginListEntryName(PluginEntryAt(gain_));
+  EXPECT_EQ(title, std::string(reinterpret_cast<const char*>(listName + 1), listName[0]));
+  EXPECT_NE(title.find("tp_gain"), std::string::npos);
+  EXPECT_EQ(UniqueIdText(0x41000142u), "A  B");
 }
 
 TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
