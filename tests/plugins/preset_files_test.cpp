@@ -209,6 +209,42 @@ TEST_F(PresetFiles, APresetOrBankSavedAndLoadedRestoresThePlugIn) {
   }
 }
 
+// ZynAddSubFX keeps its programs as a chunk: its preset and bank files are
+// the chunk forms, read back to the same bytes, and a fresh instance that
+// loads one gives back the chunk it was saved with.
+TEST_F(PresetFiles, AChunkPlugInSavesAndLoadsItsChunk) {
+  const char* const zyn = "/usr/lib/vst/ZynAddSubFX.so";
+  if (!std::filesystem::exists(zyn)) GTEST_SKIP() << zyn << " is not installed";
+  PluginInstance* source = Make(zyn);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(source->hostFlags & kHostProgramChunks, 0) << "ZynAddSubFX keeps its programs as a chunk";
+  for (int32_t i = 0; i < 3; ++i) SetPluginParameter(source, i, 0.2f + 0.25f * float(i), ParameterSource::kScript);
+  for (const bool bank : {false, true}) {
+    SCOPED_TRACE(bank ? "bank" : "preset");
+    PresetFileContents saved;
+    const std::string path = Path(bank ? "Zyn.fxb" : "Zyn.fxp");
+    ASSERT_EQ(CapturePluginPreset(source, bank, "Zyn", &saved), noErr);
+    ASSERT_TRUE(saved.chunk);
+    ASSERT_EQ(WritePresetFile(path, saved), noErr);
+    const std::vector<uint8_t> written = FileBytes(path);
+    EXPECT_EQ(std::string(written.begin() + 8, written.begin() + 12), bank ? "FBCh" : "FPCh");
+    const size_t chunkAt = bank ? 160 : 60;
+    ASSERT_EQ(written.size(), chunkAt + saved.chunkBytes.size());
+    EXPECT_EQ(ReadBE32(written.data() + chunkAt - 4), saved.chunkBytes.size());
+    PresetFileContents read;
+    std::string problem;
+    ASSERT_EQ(ReadPresetFile(path, source->effect->uniqueID, &read, &problem), noErr) << problem;
+    EXPECT_EQ(read.chunkBytes, saved.chunkBytes);
+    PluginInstance* loaded = Make(zyn);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(ApplyPluginPreset(loaded, read, &problem), noErr) << problem;
+    void* data = nullptr;
+    const int32_t size = GetPluginState(loaded, &data, bank);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size), saved.chunkBytes);
+  }
+}
+
 // Each damage of a good file is refused by name, and the plug-in the file
 // was to be loaded into keeps every value.
 TEST_F(PresetFiles, DamagedAndHostileFilesAreRefusedAndChangeNothing) {
