@@ -84,14 +84,7 @@ class PluginParameters : public ::testing::Test {
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    for (PluginInstance*& head : heads_) {
-      while (head != nullptr) {
-        PluginInstance* next = head->next;
-        head->next = nullptr;
-        ReleasePluginInstance(head);
-        head = next;
-      }
-    }
+    ReleasePluginChains(&heads_);
     gAudioEngine = savedEngine_;
   }
   // A new instance of the library, through its own list entry.

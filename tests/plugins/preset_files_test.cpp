@@ -41,14 +41,7 @@ class PresetFiles : public ::testing::Test {
     folder_ = MakeTestFolder("preset_files");
   }
   void TearDown() override {
-    for (PluginInstance* head : heads_) {
-      while (head != nullptr) {
-        PluginInstance* next = head->next;
-        head->next = nullptr;
-        ReleasePluginInstance(head);
-        head = next;
-      }
-    }
+    ReleasePluginChains(&heads_);
     gAudioEngine = savedEngine_;
   }
 

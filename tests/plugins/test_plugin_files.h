@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/program_folders.h"
 #include "docs/file_layer.h"
 #include "platform/status.h"
+#include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_clap_interface.h"
@@ -43,6 +45,19 @@ inline std::string TpParamsPropertyFilePath() {
 inline int32_t AddPluginEntry(const std::string& path, uint8_t kind = kPluginKindVst, uint32_t memberId = 0) {
   EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kind, 0, nullptr, path.c_str(), memberId, 0), noErr) << path;
   return gPluginCount - 1;
+}
+
+// Releases every instance of the chains a test made; each head is left
+// null.
+inline void ReleasePluginChains(std::vector<PluginInstance*>* heads) {
+  for (PluginInstance*& head : *heads) {
+    while (head != nullptr) {
+      PluginInstance* next = head->next;
+      head->next = nullptr;
+      ReleasePluginInstance(head);
+      head = next;
+    }
+  }
 }
 
 // The log of a loaded test plug-in library ("" when it is not loaded).

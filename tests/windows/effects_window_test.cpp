@@ -39,6 +39,7 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
+#include "tests/plugins/test_plugin_files.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
@@ -220,12 +221,7 @@ class EffectsWindow : public SongWindowFixture {
     gEfxTarget = {kEfxTargetUnset, 0};
   }
 
-  static int32_t List(const std::string& path) {
-    const std::string file = path.substr(path.rfind('/') + 1);
-    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file.c_str()), path.c_str(), 0, 0.0),
-              noErr);
-    return gPluginCount - 1;
-  }
+  static int32_t List(const std::string& path) { return AddPluginEntry(path); }
 
   static Handle TrackData(int32_t track) {
     SelectTrackNumber(track);
