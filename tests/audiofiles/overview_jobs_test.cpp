@@ -1,0 +1,178 @@
+// Overviews built on the builder thread: the same overview as a build in
+// place, collected only by the user-interface thread; a stop drops queued
+// and unfinished work and leaves the tracks asking again; an edit while a
+// build is pending cancels it rather than patching what is not there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_jobs.h"
+#include "audiofiles/overview_upkeep.h"
+#include "audiofiles/sample_formats.h"
+#include "docs/file_layer.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+class OverviewJobs : public ::testing::Test {
+ protected:
+  void SetUp() override { song_ = MakeTempoSong(); }
+  void TearDown() override {
+    WaitForOverviewBuilder();
+    for (Handle data : data_) {
+      DropTrackOverview(data);
+      TbHandleDispose(AudioChannelDataOf(data)->regions);
+      TbHandleDispose(data);
+    }
+    for (int32_t i = 0; i < gAudioFileCount; ++i) {
+      if (AudioFileEntry* entry = AudioFileEntryAt(i); entry && entry->file != kNoNativeFile) CloseFile(entry->file);
+    }
+    if (gAudioFiles) TbHandleDispose(gAudioFiles);
+    gAudioFiles = 0;
+    gAudioFileCount = 0;
+    FreeTempoSong(song_);
+  }
+
+  // Mono 16-bit audio data over a file of a ramp of `frames` frames.
+  Handle RampAudio(int32_t frames, int32_t step) {
+    std::string bytes;
+    for (int32_t f = 0; f < frames; ++f) {
+      const uint16_t v = uint16_t(int16_t((f * step) % 60000 - 30000));
+      bytes.push_back(char(v >> 8));
+      bytes.push_back(char(v));
+    }
+    const int32_t index = gAudioFileCount;
+    const std::string path = MakeTestFolder("jobs" + std::to_string(index)) + "/ramp.raw";
+    WriteFileBytes(path, bytes);
+    const FileSpec spec = SpecOfPath(path);
+    NativeFile file = kNoNativeFile;
+    EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+    gAudioFiles = gAudioFiles ? gAudioFiles : TbHandleNewZeroed(kAudioFileEntrySize);
+    TbHandleResize(gAudioFiles, (index + 1) * kAudioFileEntrySize);
+    gAudioFileCount = index + 1;
+    AudioFileEntry* entry = AudioFileEntryAt(index);
+    std::memset(entry, 0, sizeof *entry);
+    entry->file = file;
+    entry->useCount = 1;
+
+    const Handle table = TbHandleNewZeroed(kRegionSize);
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table));
+    region->fileIndex = uint16_t(index);
+    region->length = uint64_t(frames);
+    region->channels = 1;
+    region->bits = 16;
+    region->bytesPerFrame = 2;
+    region->step = 1;
+    region->sampleRate = 44100.0f;
+    region->flags = kRegionLast;
+    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    auto* channel = AudioChannelDataOf(data);
+    channel->sampleRate = 44100.0f;
+    channel->format.code = kSampleTwos;
+    channel->format.channels = 1;
+    channel->format.bits = 16;
+    channel->regions = table;
+    data_.push_back(data);
+    return data;
+  }
+
+  static std::vector<uint8_t> Bytes(Handle block) {
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(block));
+    return at ? std::vector<uint8_t>(at, at + TbHandleSize(block)) : std::vector<uint8_t>{};
+  }
+
+  static std::vector<uint8_t> BuiltInPlace(Handle data) {
+    OSErr status = 1;
+    const Handle block = BuildTrackOverview(data, 1, 0, &status);
+    EXPECT_EQ(status, noErr);
+    std::vector<uint8_t> bytes = Bytes(block);
+    if (block != 0) TbHandleDispose(block);
+    return bytes;
+  }
+
+  // Packed fields, read by value.
+  static Handle OverviewOf(Handle data) { return Handle(AudioChannelDataOf(data)->overview); }
+  static int8_t StateOf(Handle data) { return int8_t(AudioChannelDataOf(data)->overviewState); }
+
+  static void WaitUntilBuilderIdle() {
+    while (IsOverviewBuildRunning()) std::this_thread::yield();
+  }
+
+  Handle song_ = 0;
+  std::vector<Handle> data_;
+};
+
+TEST_F(OverviewJobs, BackgroundBuildsEqualBuildsInPlaceAndWaitToBeCollected) {
+  const Handle a = RampAudio(200000, 7);
+  const Handle b = RampAudio(90000, 13);
+  const std::vector<uint8_t> wantA = BuiltInPlace(a);
+  const std::vector<uint8_t> wantB = BuiltInPlace(b);
+  ASSERT_FALSE(wantA.empty());
+
+  ASSERT_EQ(QueueOverviewJob(a), noErr);
+  ASSERT_EQ(QueueOverviewJob(b), noErr);
+  EXPECT_EQ(StateOf(a), kOverviewStateBuilding);
+  WaitUntilBuilderIdle();
+  EXPECT_EQ(OverviewOf(a), 0u) << "nothing is stored from the builder thread";
+  EXPECT_TRUE(IsOverviewJobPending(a));
+  EXPECT_EQ(CollectBuiltOverviews(), 2);
+  EXPECT_EQ(StateOf(a), kOverviewStateReady);
+  EXPECT_EQ(Bytes(OverviewOf(a)), wantA);
+  EXPECT_EQ(Bytes(OverviewOf(b)), wantB);
+  EXPECT_FALSE(IsOverviewJobPending(a));
+
+  // A job queued after the thread ended starts a new one.
+  DropTrackOverview(b);
+  ASSERT_EQ(QueueOverviewJob(b), noErr);
+  WaitUntilBuilderIdle();
+  EXPECT_EQ(CollectBuiltOverviews(), 1);
+  EXPECT_EQ(Bytes(OverviewOf(b)), wantB);
+}
+
+TEST_F(OverviewJobs, AStopLeavesNothingHalfDoneAndTheTracksAskAgain) {
+  std::vector<Handle> tracks;
+  for (int i = 0; i < 4; ++i) tracks.push_back(RampAudio(400000, 3 + i));
+  for (Handle data : tracks) ASSERT_EQ(QueueOverviewJob(data), noErr);
+  WaitForOverviewBuilder();
+  EXPECT_FALSE(IsOverviewBuildRunning());
+  EXPECT_EQ(CollectBuiltOverviews(), 0);
+  for (Handle data : tracks) {
+    EXPECT_EQ(StateOf(data), kOverviewStateReady);
+    EXPECT_EQ(OverviewOf(data), 0u);
+    EXPECT_FALSE(IsOverviewJobPending(data));
+  }
+  // The builder works again after a stop.
+  ASSERT_EQ(QueueOverviewJob(tracks[0]), noErr);
+  WaitUntilBuilderIdle();
+  EXPECT_EQ(CollectBuiltOverviews(), 1);
+  EXPECT_NE(OverviewOf(tracks[0]), 0u);
+}
+
+TEST_F(OverviewJobs, AnEditWhileABuildIsPendingCancelsIt) {
+  const Handle data = RampAudio(300000, 5);
+  ASSERT_EQ(QueueOverviewJob(data), noErr);
+  OverviewInsertTicks(data, 10, 20);
+  EXPECT_FALSE(IsOverviewJobPending(data));
+  EXPECT_EQ(OverviewOf(data), 0u);
+  EXPECT_EQ(StateOf(data), kOverviewStateReady);
+  EXPECT_EQ(CollectBuiltOverviews(), 0);
+}
+
+TEST_F(OverviewJobs, UnreadableFormatsAreMarkedAndNotQueued) {
+  const Handle data = RampAudio(1000, 1);
+  AudioChannelDataOf(data)->format.code = FourCC("MAC3");
+  EXPECT_EQ(QueueOverviewJob(data), kErrUnreadableSamples);
+  EXPECT_EQ(StateOf(data), kOverviewStateUnreadable);
+  EXPECT_FALSE(IsOverviewJobPending(data));
+}
+
+}  // namespace
