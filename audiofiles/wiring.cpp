@@ -4,6 +4,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
@@ -23,4 +24,6 @@ void WireAudioFiles() {
   gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
   gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
   gAudioFilesHooks.WaitForEngineIdle = WaitForOverviewBuilder;
+  gAudioFilesHooks.SaveOverviewFiles = SaveOverviewFiles;
+  gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
 }
