@@ -17,6 +17,7 @@
 #include "core/memory_helpers.h"
 #include "core/standin_user_feedback.h"
 #include "core/win32_helpers.h"
+#include "docs/file_layer.h"
 #include "editors/scheme_drawing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -445,32 +446,67 @@ TEST_F(TrackOverviewsDrawn, ASpanStartingFarLeftOfTheViewStillCoversIt) {
   EXPECT_EQ(PixelAt(kBarsLeft - 1, y), Colour(0xFFFF, 0xFFFF, 0xFFFF));
 }
 
-TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsAndNotItsGaps) {
+TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsWaveformsAndNotItsGaps) {
   // Track 2 plays audio at 44100 Hz: a second of audio, a second of gap,
-  // half a second of audio. At 120.0 BPM a second is 768 clocks.
+  // half a second of audio. At 120.0 BPM a second is 768 clocks. The file
+  // swings between -30000 and 30000 every ten frames, so every column of
+  // the regions holds a stroke across almost the whole lane.
   SetCurrentTrackIndex(2);
   DisposeList(gCurrentTrack->eventList);
   ASSERT_NO_FATAL_FAILURE(GiveAudioData(2, 44100.0f));
   gCurrentTrack->kind = kTrackKindAudio;
+  std::string samples;
+  for (int32_t f = 0; f < 44100; ++f) {
+    const uint16_t v = uint16_t(int16_t(f / 10 % 2 ? 30000 : -30000));
+    samples.push_back(char(v >> 8));
+    samples.push_back(char(v));
+  }
+  const std::string path = MakeTestFolder("tracks_waveform") + "/swing.raw";
+  WriteFileBytes(path, samples);
+  const FileSpec spec = SpecOfPath(path);
+  NativeFile file = kNoNativeFile;
+  ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+  gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+  gAudioFileCount = 1;
+  AudioFileEntryAt(0)->file = file;
   const uint64_t lengths[] = {44100, 44100, 22050};
   const Handle table = TbHandleNewZeroed(3 * kRegionSize);
   ASSERT_NE(table, 0u);
   for (int32_t i = 0; i < 3; ++i) {
-    auto* region = static_cast<uint8_t*>(TbHandleDeref(table)) + i * kRegionSize;
-    StoreField<uint64_t>(region, kRegionLength, lengths[i]);
-    StoreField<uint16_t>(region, kRegionFlags, uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0)));
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table)) + i;
+    region->length = lengths[i];
+    region->flags = uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0));
+    region->channels = 1;
+    region->bits = 16;
+    region->bytesPerFrame = 2;
+    region->step = 1;
+    region->sampleRate = 44100.0f;
   }
-  StoreField<Handle>(TbHandleDeref(gCurrentTrack->audioData), kAudioDataRegions, table);
+  AudioChannelData* data = AudioChannelDataOf(gCurrentTrack->audioData);
+  data->regions = table;
+  data->format.code = FourCC("twos");
+  data->format.channels = 1;
+  data->format.bits = 16;
+  // Drawn from the samples each time: no overview is built in the
+  // background here.
+  data->overviewState = -1;
   DrawRows(14);
-  const int32_t y = RowTop(2, 14) + 6;
+  // The lane lies a pixel inside the row's data area (rows 3..10 of the
+  // row); the strokes reach from its row 0 to row 5, the zero line lies on
+  // row 3 and runs through the gap too. Row 2 of the lane is a stroke's
+  // alone.
+  const int32_t y = RowTop(2, 14) + 5;
   const uint32_t audio = Colour(0x0200, 0xFFFF, 0x0200), white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
   const auto x = [](int32_t tick) { return kBarsLeft + ((tick - gTracksFirstTick) >> 3); };
-  // Inside each region (its frame aside) the region's colour; the gap stays
-  // the bars area's.
   EXPECT_EQ(RunColour(x(1) + 1, x(1 + 768) - 1, y), audio);
   EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y), white);
   EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
   EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
+  EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y + 1), audio) << "the zero line across the gap";
+  CloseFile(file);
+  TbHandleDispose(gAudioFiles);
+  gAudioFiles = 0;
+  gAudioFileCount = 0;
 }
 
 // A paint that covers only strips of the rows (as a scroll by a bar leaves:
