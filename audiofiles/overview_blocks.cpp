@@ -177,6 +177,28 @@ Handle PackOverviewChannels(const std::vector<OverviewChannel>& channels) {
   return block;
 }
 
+void StampOverview(Handle block, uint32_t fingerprint) {
+  int32_t size = 0;
+  auto* bytes = static_cast<uint8_t*>(block != 0 ? TbHandleDerefSized(block, &size) : nullptr);
+  for (int64_t offset = 0; bytes != nullptr && size - offset >= kOverviewHeaderBytes;) {
+    AudioOverviewHeader header;
+    std::memcpy(&header, bytes + offset, sizeof header);
+    header.fingerprint = fingerprint;
+    std::memcpy(bytes + offset, &header, sizeof header);
+    offset += kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+    if (header.link == 0) break;
+  }
+}
+
+uint32_t OverviewStamp(Handle block) {
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(block != 0 ? TbHandleDerefSized(block, &size) : nullptr);
+  if (bytes == nullptr || size < kOverviewHeaderBytes) return 0;
+  AudioOverviewHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  return header.fingerprint;
+}
+
 bool UnpackOverviewChannels(const uint8_t* bytes, int64_t size, std::vector<OverviewChannel>* channels,
                             int16_t* trackChannels) {
   std::vector<OverviewChannel> found;

@@ -23,7 +23,7 @@
 struct AudioOverviewHeader {
   uint16_t channels;       // 0: the track's channel count when the overview was built
   uint16_t reserved2;      // 2
-  uint32_t reserved4;      // 4
+  uint32_t fingerprint;    // 4: of the audio and tempo map it was built from
   uint32_t count;          // 8: entries readers walk (the closing entry not counted)
   uint32_t peakTick;       // 12: the tick last asked of the peak reader
   uint32_t peakEntry;      // 16: the entry it reached
@@ -91,6 +91,10 @@ int64_t OverviewTickCount(const OverviewChannel& channel);
 // The overview block of the channels (1 or 2), caches cleared; 0 when out
 // of memory.
 Handle PackOverviewChannels(const std::vector<OverviewChannel>& channels);
+// The fingerprint every channel header of the block carries (0 for none).
+void StampOverview(Handle block, uint32_t fingerprint);
+uint32_t OverviewStamp(Handle block);
+
 // The channels of an overview block. False, with nothing taken, for a block
 // that breaks the layout: fewer than 80 bytes to a header, a count its
 // bytes do not hold, a channel count other than 1 or 2, more channel

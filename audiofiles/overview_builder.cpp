@@ -14,6 +14,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
+#include "model/tempo_table.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 
@@ -113,7 +114,60 @@ struct TickExtremes {
   }
 };
 
+// FNV-1a, 32 bits: a change anywhere in the bytes changes the result.
+class OverviewHash {
+ public:
+  void Add(const void* bytes, size_t count) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i) value_ = (value_ ^ at[i]) * kPrime;
+  }
+  template <typename T>
+  void AddValue(T value) {
+    Add(&value, sizeof value);
+  }
+  uint32_t Value() const { return value_ != 0 ? value_ : 1; }  // 0 stands for no stamp
+
+ private:
+  static constexpr uint32_t kOffsetBasis = 2166136261u;
+  static constexpr uint32_t kPrime = 16777619u;
+  uint32_t value_ = kOffsetBasis;
+};
+
 }  // namespace
+
+uint32_t OverviewFingerprint(Handle audioData, const Section* section) {
+  OverviewHash hash;
+  const AudioChannelData* data = AudioChannelDataOf(audioData);
+  if (data == nullptr) return hash.Value();
+  const AudioChannelData channel = *data;
+  hash.AddValue(channel.format.code);
+  hash.AddValue(channel.format.bits);
+  hash.AddValue(channel.format.channels);
+  hash.AddValue(GetAudioDataSampleRate(audioData));
+  int32_t tableBytes = 0;
+  const auto* regions =
+      static_cast<const AudioRegion*>(channel.regions != 0 ? TbHandleDerefSized(channel.regions, &tableBytes) : nullptr);
+  for (int32_t i = 0; regions != nullptr && i < tableBytes / kRegionSize; ++i) {
+    const AudioRegion region = regions[i];
+    hash.AddValue(region.fileIndex);
+    hash.AddValue(region.byteOffset);
+    hash.AddValue(region.length);
+    hash.AddValue(uint16_t(region.flags & (kRegionGap | kRegionSilenced)));
+    hash.AddValue(region.bytesPerFrame);
+  }
+  if (section != nullptr) {
+    hash.AddValue(section->defaultTempo);
+    hash.AddValue(gTempoScale.load(std::memory_order_relaxed));
+    hash.AddValue(gClocksPerQuarter);
+    const Handle list = section->conductorList;
+    int32_t listBytes = 0;
+    const void* events = list != 0 ? TbHandleDerefSized(list, &listBytes) : nullptr;
+    const int32_t bytesUsed = section->conductorBytesUsed;
+    const int32_t used = std::clamp<int32_t>(bytesUsed, 0, listBytes);
+    if (events != nullptr) hash.Add(events, size_t(used));
+  }
+  return hash.Value();
+}
 
 OSErr OverviewSourceOf(Handle audioData, const Section* section, OverviewSource* source) {
   const AudioChannelData* data = AudioChannelDataOf(audioData);
@@ -195,6 +249,7 @@ Handle BuildTrackOverview(Handle audioData, int32_t first, int32_t last, OSErr* 
     if (result == noErr) {
       block = PackOverviewChannels(channels);
       if (block == 0) result = kErrMemFull;
+      StampOverview(block, OverviewFingerprint(audioData, gCurrentSection));
     }
   }
   if (status != nullptr) *status = result;

@@ -44,8 +44,14 @@ OSErr BuildOverviewChannels(const OverviewSource& source, int32_t first, int32_t
 // region that is not a gap, never below 1.
 int32_t OverviewLastTick(Handle audioData);
 
+// What an overview depends on, as one number: the regions of the table
+// (their files, offsets, lengths and kinds), the sample layout and rate,
+// and the section's tempo map. An overview whose stamp differs no longer
+// shows the track's audio, whatever changed it.
+uint32_t OverviewFingerprint(Handle audioData, const Section* section);
+
 // On the user-interface thread, through the current section: the overview
 // of ticks first .. last (last 0 or beyond the audio's end: up to the end)
-// of the audio data as a block, 0 when it cannot be built (the status in
+// of the audio data as a block stamped with its fingerprint, 0 when it cannot be built (the status in
 // *status when given; a class-0 format also sets the overview state -2).
 Handle BuildTrackOverview(Handle audioData, int32_t first, int32_t last, OSErr* status);

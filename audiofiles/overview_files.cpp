@@ -29,7 +29,7 @@ constexpr int32_t kBlockCountBytes = 4;
 constexpr size_t kHeaderShortFields[] = {offsetof(AudioOverviewHeader, channels),
                                          offsetof(AudioOverviewHeader, reserved2)};
 constexpr size_t kHeaderLongFields[] = {
-    offsetof(AudioOverviewHeader, reserved4), offsetof(AudioOverviewHeader, count),
+    offsetof(AudioOverviewHeader, fingerprint), offsetof(AudioOverviewHeader, count),
     offsetof(AudioOverviewHeader, peakTick),  offsetof(AudioOverviewHeader, peakEntry),
     offsetof(AudioOverviewHeader, drawTick),  offsetof(AudioOverviewHeader, drawEntry),
     offsetof(AudioOverviewHeader, link)};
@@ -174,7 +174,12 @@ OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overvi
   int16_t trackChannels = 0;
   if (!UnpackOverviewChannels(packed.data(), int64_t(packed.size()), &found, &trackChannels)) return kErrEndOfFile;
   if (trackChannels != channels) return kErrParam;
+  AudioOverviewHeader first;
+  std::memcpy(&first, packed.data(), sizeof first);
   *overview = PackOverviewChannels(found);
+  // The stamp goes along: a file from before the audio or the tempo map
+  // changed is then known as such when the track is drawn.
+  StampOverview(*overview, first.fingerprint);
   return *overview != 0 ? noErr : kErrMemFull;
 }
 

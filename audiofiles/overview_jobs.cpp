@@ -35,6 +35,7 @@ struct OverviewJob {
   Section section{};         // a copy of the section, pointing at that list
   OverviewSource source;
   int32_t lastTick = 1;
+  uint32_t fingerprint = 0;  // of the audio and tempo map the copies hold
   OSErr status = noErr;
   std::vector<OverviewChannel> channels;
 
@@ -106,6 +107,7 @@ std::unique_ptr<OverviewJob> MakeOverviewJob(Handle audioData, OSErr* status) {
   *status = OverviewSourceOf(audioData, &job->section, &job->source);
   if (*status != noErr) return nullptr;
   job->lastTick = OverviewLastTick(audioData);
+  job->fingerprint = OverviewFingerprint(audioData, gCurrentSection);
   if ((*status = TbHandleDuplicate(job->source.regions, &job->regions)) != noErr) return nullptr;
   job->source.regions = job->regions;
   if (gCurrentSection->conductorList != 0) {
@@ -168,6 +170,7 @@ int32_t CollectBuiltOverviews() {
     AudioChannelData* data = AudioChannelDataOf(job->audioData);
     if (data == nullptr || data->overviewState != kOverviewStateBuilding) continue;
     const Handle block = job->status == noErr ? PackOverviewChannels(job->channels) : 0;
+    StampOverview(block, job->fingerprint);
     StoreBuiltOverview(job->audioData, block);
     if (block != 0) ++stored;
   }

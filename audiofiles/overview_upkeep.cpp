@@ -35,6 +35,7 @@ void StorePatchedOverview(Handle audioData, const std::vector<OverviewChannel>& 
     DropTrackOverview(audioData);
     return;
   }
+  StampOverview(block, OverviewFingerprint(audioData, gCurrentSection));
   AudioChannelData* data = AudioChannelDataOf(audioData);
   if (data->overview != 0) TbHandleDispose(data->overview);
   data->overview = block;

@@ -205,6 +205,12 @@ bool DrawTrackWaveform(Handle audioData, const WaveformView& view) {
     return false;
   }
   data = AudioChannelDataOf(audioData);
+  // An overview from before the regions or the tempo map changed (by an
+  // edit, an undo, a recording or a file read) is built again.
+  if (data->overview != 0 && OverviewStamp(data->overview) != OverviewFingerprint(audioData, gCurrentSection)) {
+    DropTrackOverview(audioData);
+    data = AudioChannelDataOf(audioData);
+  }
   if (data->overview != 0) {
     DrawOverviewWaveform(data->overview, view);
     return false;

@@ -14,6 +14,7 @@
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/sample_formats.h"
+#include "audiofiles/waveform_drawing.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -173,6 +174,40 @@ TEST_F(OverviewJobs, UnreadableFormatsAreMarkedAndNotQueued) {
   EXPECT_EQ(QueueOverviewJob(data), kErrUnreadableSamples);
   EXPECT_EQ(StateOf(data), kOverviewStateUnreadable);
   EXPECT_FALSE(IsOverviewJobPending(data));
+}
+
+// An overview is stamped with what it was built from: after the regions
+// or the tempo map change, by whatever means, the lane builds it again
+// rather than showing the old audio.
+TEST_F(OverviewJobs, AnOverviewOfChangedAudioOrTempoIsBuiltAgain) {
+  const Handle data = RampAudio(120000, 11);
+  WaveformView view;
+  view.lane = Rect{0, 0, 40, 200};
+  view.endTick = 5000;
+  for (int change = 0; change < 3; ++change) {
+    SCOPED_TRACE("change " + std::to_string(change));
+    const std::vector<uint8_t> want = BuiltInPlace(data);
+    StoreBuiltOverview(data, BuildTrackOverview(data, 1, 0, nullptr));
+    const Handle current = OverviewOf(data);
+    EXPECT_EQ(Bytes(current), want);
+    EXPECT_FALSE(DrawTrackWaveform(data, view)) << "a current overview is drawn as it is";
+    EXPECT_EQ(OverviewOf(data), current);
+    if (change == 0) {
+      static_cast<AudioRegion*>(TbHandleDeref(AudioChannelDataOf(data)->regions))->length = 60000;
+    } else if (change == 1) {
+      static_cast<AudioRegion*>(TbHandleDeref(AudioChannelDataOf(data)->regions))->byteOffset = 2000;
+    } else {
+      gCurrentSection->defaultTempo = 900;
+    }
+    const std::vector<uint8_t> changed = BuiltInPlace(data);
+    ASSERT_NE(changed, want);
+    EXPECT_TRUE(DrawTrackWaveform(data, view)) << "built again in the background";
+    EXPECT_EQ(OverviewOf(data), 0u);
+    WaitUntilBuilderIdle();
+    EXPECT_EQ(CollectBuiltOverviews(), 1);
+    EXPECT_EQ(Bytes(OverviewOf(data)), changed);
+    DropTrackOverview(data);
+  }
 }
 
 }  // namespace
