@@ -1,0 +1,12 @@
+// The graphic editor's audio lane: the track's waveform over the editor's
+// time view. User-interface thread only.
+#pragma once
+
+#include "platform/draw/port.h"
+
+struct Track;
+
+// Draws the track's audio into the lane at the editor's zoom (nothing for a
+// track without audio, and nothing yet while the axis counts sample
+// frames).
+void PaintAudioLane(const Track* track, const Rect& lane);

@@ -1,0 +1,157 @@
+// The graphic editor's audio lane: the track's waveform at the editor's
+// zoom and view start, each tick at the editor's own x for it, nothing left
+// of the time axis' origin, and nothing for a track without audio.
+#include "editors/audio_lane_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/sample_formats.h"
+#include "audiofiles/waveform_drawing.h"
+#include "docs/file_layer.h"
+#include "editors/editor_time_axis.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/time_ruler.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 60;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kFrames = 50000;
+
+class AudioLane : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song_ = MakeTempoSong();
+    const Rect bounds{0, 0, kHeight, kWidth};
+    ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
+    TbPortCurrentSet(port_);
+    std::string bytes;
+    for (int f = 0; f < kFrames; ++f) {
+      const int v = int(std::lround(std::sin(f * 0.003) * 20000 * (f % 7000) / 7000.0)) | 1;
+      bytes.push_back(char(uint16_t(v) >> 8));
+      bytes.push_back(char(uint16_t(v)));
+    }
+    const std::string path = MakeTestFolder("audio_lane") + "/mono.raw";
+    WriteFileBytes(path, bytes);
+    const FileSpec spec = SpecOfPath(path);
+    NativeFile file = kNoNativeFile;
+    ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+    gAudioFileCount = 1;
+    AudioFileEntryAt(0)->file = file;
+    const Handle table = TbHandleNewZeroed(kRegionSize);
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table));
+    region->length = kFrames;
+    region->channels = 1;
+    region->bits = 16;
+    region->bytesPerFrame = 2;
+    region->step = 1;
+    region->sampleRate = 44100.0f;
+    region->flags = kRegionLast;
+    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    AudioChannelData* d = AudioChannelDataOf(data);
+    d->sampleRate = 44100.0f;
+    d->format.code = kSampleTwos;
+    d->format.channels = 1;
+    d->format.bits = 16;
+    d->regions = table;
+    d->colour[0] = 0x10;
+    d->colour[1] = 0x80;
+    d->colour[2] = 0x30;
+    // Drawn from the samples each time: no builder thread here.
+    d->overviewState = kOverviewStateNone;
+    track_ = SectionFirstTrack(gCurrentSection);
+    track_->audioData = data;
+    savedOrigin_ = gEditorTimeOrigin;
+    savedStart_ = gViewStartTick;
+  }
+  void TearDown() override {
+    gEditorTimeOrigin = savedOrigin_;
+    gViewStartTick = savedStart_;
+    SetEditorZoom(0, 0.0);
+    TbHandleDispose(AudioChannelDataOf(track_->audioData)->regions);
+    TbHandleDispose(track_->audioData);
+    track_->audioData = 0;
+    CloseFile(AudioFileEntryAt(0)->file);
+    TbHandleDispose(gAudioFiles);
+    gAudioFiles = 0;
+    gAudioFileCount = 0;
+    TbPortCurrentSet(nullptr);
+    TbOffscreenDispose(port_);
+    FreeTempoSong(song_);
+  }
+
+  std::vector<uint32_t> Pixels() const {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) all.push_back(DrawSurfacePixel(port_->surface, x, y));
+    return all;
+  }
+
+  Handle song_ = 0;
+  TbPort* port_ = nullptr;
+  Track* track_ = nullptr;
+  int16_t savedOrigin_ = 0;
+  int32_t savedStart_ = 0;
+};
+
+TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
+  const Rect lane{10, 0, 50, kWidth};
+  struct Case {
+    int16_t level;  // 2^-level pixels per clock
+    int32_t viewStart;
+  };
+  for (const Case c : {Case{0, 1}, Case{0, 200}, Case{2, 1}, Case{3, 150}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " from tick " + std::to_string(c.viewStart));
+    SetEditorZoom(c.level, 0.0);
+    gEditorTimeOrigin = 30;
+    gViewStartTick = c.viewStart;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    const std::vector<uint32_t> drawn = Pixels();
+    // The same waveform drawn where the test places the view: tick t at
+    // 30 + (t - view start) x 2^-level, right of x 30 only.
+    WaveformView view;
+    view.lane = Rect{lane.top, 30, lane.bottom, lane.right};
+    view.firstTick = c.viewStart;
+    view.endTick = 1 << 20;
+    view.originX = 30;
+    view.pixelsPerTick = std::ldexp(1.0, -c.level);
+    view.colour = TbRGBColor{0x1010, 0x8080, 0x3030};
+    DrawSurfaceFill(port_->surface, kWhite);
+    ASSERT_EQ(DrawWaveformFromSamples(track_->audioData, view), noErr);
+    EXPECT_TRUE(drawn == Pixels());
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const bool ink = drawn[size_t(y * kWidth + x)] != kWhite;
+        inked += ink;
+        if (x < 30 || y < lane.top || y >= lane.bottom) EXPECT_FALSE(ink) << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, kWidth / 2);
+  }
+}
+
+TEST_F(AudioLane, ATrackWithoutAudioDrawsNothing) {
+  const Handle data = track_->audioData;
+  track_->audioData = 0;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, Rect{10, 0, 50, kWidth});
+  track_->audioData = data;
+  for (uint32_t pixel : Pixels()) ASSERT_EQ(pixel, kWhite);
+}
+
+}  // namespace
