@@ -49,8 +49,16 @@ class OverviewFrameWindow {
          index >= 0 && index < count && filled < framesPerChunk_; ++index) {
       int32_t read = 0;
       uint8_t silent = 0;
-      const OSErr status = ReadRegionFrames(buffer_, filled * FrameBytes(), &regions[index], frame + filled - start,
-                                            framesPerChunk_ - filled, &read, &silent);
+      const int32_t at = filled * FrameBytes();
+      const int64_t inRegion = frame + filled - start;
+      const int32_t wanted = framesPerChunk_ - filled;
+      OSErr status = noErr;
+      if (source_.regionFiles == nullptr) {
+        status = ReadRegionFrames(buffer_, at, &regions[index], inRegion, wanted, &read, &silent);
+      } else {
+        const NativeFile file = index < source_.regionFileCount ? source_.regionFiles[index] : kNoNativeFile;
+        status = ReadRegionFramesFrom(file, buffer_, at, &regions[index], inRegion, wanted, &read, &silent);
+      }
       if (status != noErr) return status;
       if (silent) FillZeroLevel(filled, read);
       filled += read;

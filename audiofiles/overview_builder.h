@@ -9,6 +9,7 @@
 
 #include "audiofiles/overview_blocks.h"
 #include "model/section.h"
+#include "platform/files.h"
 #include "platform/types.h"
 
 // What a build reads: the region table, the samples' layout and the tempo
@@ -20,6 +21,10 @@ struct OverviewSource {
   int16_t formatClass = 0;
   float rate = 0.0f;
   const Section* section = nullptr;
+  // The file of each record of the table, taken from the audio file table
+  // beforehand, for a build on another thread; null: looked up there.
+  const NativeFile* regionFiles = nullptr;
+  int32_t regionFileCount = 0;
 };
 
 // The read buffer of a build: 64 KB, the size of the chunks read.

@@ -34,6 +34,7 @@ struct OverviewJob {
   Handle conductorList = 0;  // a copy of the section's tempo events
   Section section{};         // a copy of the section, pointing at that list
   OverviewSource source;
+  std::vector<NativeFile> files;  // of each region, taken from the audio file table
   int32_t lastTick = 1;
   uint32_t fingerprint = 0;  // of the audio and tempo map the copies hold
   OSErr status = noErr;
@@ -110,6 +111,16 @@ std::unique_ptr<OverviewJob> MakeOverviewJob(Handle audioData, OSErr* status) {
   job->fingerprint = OverviewFingerprint(audioData, gCurrentSection);
   if ((*status = TbHandleDuplicate(job->source.regions, &job->regions)) != noErr) return nullptr;
   job->source.regions = job->regions;
+  // The builder never looks into the audio file table, which an import may
+  // move while it runs: each region's file is taken here.
+  int32_t tableBytes = 0;
+  const auto* regions = static_cast<const AudioRegion*>(TbHandleDerefSized(job->regions, &tableBytes));
+  for (int32_t i = 0; regions != nullptr && i < tableBytes / kRegionSize; ++i) {
+    const AudioFileEntry* entry = AudioFileEntryAt(regions[i].fileIndex);
+    job->files.push_back(entry != nullptr ? NativeFile(entry->file) : kNoNativeFile);
+  }
+  job->source.regionFiles = job->files.data();
+  job->source.regionFileCount = int32_t(job->files.size());
   if (gCurrentSection->conductorList != 0) {
     if ((*status = TbHandleDuplicate(gCurrentSection->conductorList, &job->conductorList)) != noErr) return nullptr;
   }
