@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "docs/file_layer.h"
 #include "editors/editor_time_axis.h"
 #include "model/audio_records.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
@@ -132,7 +135,18 @@ TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
     view.colour = TbRGBColor{0x1010, 0x8080, 0x3030};
     DrawSurfaceFill(port_->surface, kWhite);
     ASSERT_EQ(DrawWaveformFromSamples(track_->audioData, view), noErr);
-    EXPECT_TRUE(drawn == Pixels());
+    // Beside the waveform the lane holds only the region's frame, whose top
+    // edge runs along the lane's second row.
+    const std::vector<uint32_t> waveform = Pixels();
+    const uint32_t frameColour = drawn[size_t((lane.top + 1) * kWidth + 40)];
+    EXPECT_NE(frameColour, kWhite);
+    int framePixels = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i] == waveform[i]) continue;
+      ++framePixels;
+      EXPECT_EQ(drawn[i], frameColour) << "at " << i % kWidth << "," << i / kWidth;
+    }
+    EXPECT_GT(framePixels, 0);
     int inked = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -143,6 +157,69 @@ TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
     }
     EXPECT_GT(inked, kWidth / 2);
   }
+}
+
+// Two regions with a gap between them: each region framed across the lane
+// from its first tick's x to its last's, its name inside at the bottom
+// left; the gap has no frame.
+TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
+  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+  const uint64_t lengths[] = {20000, 10000, 20000};
+  for (int i = 0; i < 3; ++i) {
+    regions[i].length = lengths[i];
+    regions[i].channels = 1;
+    regions[i].bits = 16;
+    regions[i].bytesPerFrame = 2;
+    regions[i].step = 1;
+    regions[i].sampleRate = 44100.0f;
+    regions[i].byteOffset = uint32_t(i == 2 ? 40000 : 0);
+  }
+  regions[1].flags = kRegionGap;
+  regions[2].flags = kRegionLast;
+  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+  const Handle whole = data->regions;
+  data->regions = table;
+  SetEditorZoom(3, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  const Rect lane{10, 0, 50, kWidth};
+  auto paint = [&](const char* name) {
+    auto* first = static_cast<AudioRegion*>(TbHandleDeref(table));
+    first->name[0] = uint8_t(std::strlen(name));
+    std::memcpy(first->name + 1, name, first->name[0]);
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    return Pixels();
+  };
+  const std::vector<uint32_t> unnamed = paint("");
+  const std::vector<uint32_t> named = paint("Verse");
+  ConductorState state = {};
+  auto xOf = [&](int64_t frame) {
+    return 30 + int(std::floor((SamplesToClocks(&state, frame, 44100.0f) - 1) / 8.0));
+  };
+  const int aEnd = xOf(20000), bStart = xOf(30000), bEnd = xOf(50000);
+  auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y * kWidth + x)]; };
+  const int frameRow = lane.top + 1;
+  // The top edge of each frame (clear of its rounded corners), none over the gap.
+  EXPECT_NE(at(unnamed, 40, frameRow), kWhite);
+  EXPECT_NE(at(unnamed, bStart + 10, frameRow), kWhite);
+  for (int x = aEnd + 2; x < bStart - 1; ++x) EXPECT_EQ(at(unnamed, x, frameRow), kWhite) << x;
+  // The right edge of the second region down the lane's middle rows.
+  EXPECT_NE(at(unnamed, bEnd, lane.top + 12), kWhite);
+  // The name changes pixels only inside the first region, near its bottom.
+  int changed = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (at(named, x, y) == at(unnamed, x, y)) continue;
+      ++changed;
+      EXPECT_TRUE(x > 30 && x <= aEnd && y > lane.top + 10 && y < lane.bottom) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 10) << "the name is drawn";
+  data = AudioChannelDataOf(track_->audioData);
+  data->regions = whole;
+  TbHandleDispose(table);
 }
 
 TEST_F(AudioLane, ATrackWithoutAudioDrawsNothing) {
