@@ -7,11 +7,9 @@
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/overview_jobs.h"
-#include "audiofiles/track_audio.h"
 #include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/section.h"
 #include "platform/memory.h"
 
 namespace {
@@ -77,20 +75,6 @@ void DropTrackOverview(Handle audioData) {
   if (data->overview != 0) TbHandleDispose(data->overview);
   data->overview = 0;
   data->overviewState = kOverviewStateReady;
-}
-
-void DropAllOverviews() {
-  if (gCurrentSection == nullptr) return;
-  WaitForOverviewBuilder();
-  Track* track = SectionFirstTrack(gCurrentSection);
-  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i, track = NextTrackRecord(track)) {
-    const Handle audioData = GetTrackAudioData(track);
-    DropTrackOverview(audioData);
-    if (AudioChannelData* data = AudioChannelDataOf(audioData); data != nullptr && data->overviewAlias != 0) {
-      TbHandleDispose(data->overviewAlias);
-      data->overviewAlias = 0;
-    }
-  }
 }
 
 bool CancelTrackOverviewBuild(Handle audioData) {

@@ -19,11 +19,6 @@ void StoreBuiltOverview(Handle audioData, Handle overview);
 // nothing built, so that the next drawing asks for one.
 void DropTrackOverview(Handle audioData);
 
-// Drops every overview of the current section's tracks and the overview
-// files they were read from (after the tempo map or the audio files
-// changed: they no longer match).
-void DropAllOverviews();
-
 // When a build of the audio data's overview is queued or running: stops the
 // builder, drops the overview, true. False when none is.
 bool CancelTrackOverviewBuild(Handle audioData);

@@ -14,12 +14,12 @@
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/sample_formats.h"
-#include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -116,66 +116,21 @@ class OverviewBuild : public ::testing::Test {
  protected:
   void SetUp() override { song_ = MakeTempoSong(); }
   void TearDown() override {
-    for (int32_t i = 0; i < gAudioFileCount; ++i) {
-      if (AudioFileEntry* entry = AudioFileEntryAt(i); entry && entry->file != kNoNativeFile) CloseFile(entry->file);
-    }
-    if (gAudioFiles) TbHandleDispose(gAudioFiles);
-    gAudioFiles = 0;
-    gAudioFileCount = 0;
+    ReleaseTestAudioFiles();
     for (Handle h : blocks_) TbHandleDispose(h);
     FreeTempoSong(song_);
   }
 
   uint16_t AddFile(const std::vector<uint8_t>& bytes) {
-    const int32_t index = gAudioFileCount;
-    const std::string path = MakeTestFolder("overview" + std::to_string(index)) + "/samples.raw";
-    WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-    const FileSpec spec = SpecOfPath(path);
-    NativeFile file = kNoNativeFile;
-    EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-    if (gAudioFiles == 0) {
-      gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    } else {
-      TbHandleResize(gAudioFiles, (index + 1) * kAudioFileEntrySize);
-    }
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    std::memset(entry, 0, sizeof *entry);
-    entry->file = file;
-    entry->useCount = 1;
-    return uint16_t(index);
+    return EnterTestAudioFile("overview", std::string(bytes.begin(), bytes.end()));
   }
 
-  // Audio data of one region over the file, or regions given as
-  // (byte offset, frames, gap) records.
-  struct Piece {
-    uint32_t byteOffset;
-    uint64_t frames;
-    bool gap;
-  };
-  Handle AudioData(const Layout& l, int16_t channels, float rate, uint16_t file, const std::vector<Piece>& pieces) {
-    const Handle table = TbHandleNewZeroed(int32_t(pieces.size()) * kRegionSize);
-    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      AudioRegion& r = regions[i];
-      r.fileIndex = file;
-      r.byteOffset = pieces[i].byteOffset;
-      r.length = pieces[i].frames;
-      r.flags = pieces[i].gap ? kRegionGap : 0;
-      r.channels = channels;
-      r.bits = uint8_t(l.bits);
-      r.bytesPerFrame = uint8_t(channels * (l.bits / 8));
-      r.step = 1;
-      r.sampleRate = rate;
-    }
-    regions[pieces.size() - 1].flags |= kRegionLast;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
-    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
-    channel->sampleRate = rate;
-    channel->format.code = l.code;
-    channel->format.channels = channels;
-    channel->format.bits = l.bits;
-    channel->regions = table;
+  // Audio data over a table of the records.
+  Handle AudioData(const Layout& l, int16_t channels, float rate, uint16_t file, const std::vector<TestRegion>& pieces) {
+    std::vector<TestRegion> records = pieces;
+    for (TestRegion& r : records) r.file = file;
+    const Handle table = NewTestRegionTable(records, channels, l.bits, rate);
+    const Handle data = NewTestAudioData(table, l.code, channels, l.bits, rate);
     blocks_.push_back(table);
     blocks_.push_back(data);
     return data;
@@ -238,8 +193,8 @@ TEST_F(OverviewBuild, EveryLayoutGivesTheLowestAndHighestSampleOfEachTick) {
         const uint16_t file = AddFile(bytes);
         const uint32_t frameBytes = uint32_t(channels * l.bits / 8);
         const Handle data =
-            AudioData(l, channels, rate, file, {{0, uint64_t(frames), false}, {0, 4000, true},
-                                                {1000 * frameBytes, uint64_t(frames - 1000), false}});
+            AudioData(l, channels, rate, file, {{file, 0, uint64_t(frames), false}, {file, 0, 4000, true},
+                                                {file, 1000 * frameBytes, uint64_t(frames - 1000), false}});
         std::vector<double> timeline(values);
         timeline.insert(timeline.end(), size_t(4000 * channels), ZeroOf(l));
         timeline.insert(timeline.end(), values.begin() + 1000 * channels, values.end());
@@ -344,7 +299,7 @@ TEST_F(OverviewBuild, PatchesMatchARebuild) {
   for (double v : values) AppendSample(&bytes, l, v);
   const uint16_t file = AddFile(bytes);
   const uint32_t frameBytes = uint32_t(channels * l.bits / 8);
-  const Handle whole = AudioData(l, channels, rate, file, {{0, uint64_t(frames), false}});
+  const Handle whole = AudioData(l, channels, rate, file, {{file, 0, uint64_t(frames), false}});
   const std::vector<OverviewChannel> original = Build(whole);
 
   struct PatchCase {
@@ -366,9 +321,9 @@ TEST_F(OverviewBuild, PatchesMatchARebuild) {
     const uint64_t moved = uint64_t(p.count * framesPerTick);
     const Handle edited =
         p.insert ? AudioData(l, channels, rate, file,
-                             {{0, at, false}, {0, moved, true}, {at * frameBytes, uint64_t(frames) - at, false}})
+                             {{file, 0, at, false}, {file, 0, moved, true}, {file, at * frameBytes, uint64_t(frames) - at, false}})
                  : AudioData(l, channels, rate, file,
-                             {{0, at, false}, {uint32_t((at + moved) * frameBytes), uint64_t(frames) - at - moved, false}});
+                             {{file, 0, at, false}, {file, uint32_t((at + moved) * frameBytes), uint64_t(frames) - at - moved, false}});
     const std::vector<OverviewChannel> rebuilt = Build(edited);
     for (int16_t c = 0; c < channels; ++c) {
       OverviewChannel patched = original[size_t(c)];
@@ -385,9 +340,9 @@ TEST_F(OverviewBuild, PatchesMatchARebuild) {
 
   // Samples changed in ticks 40..80 (the range rebuilt and spliced in).
   const Handle changed = AudioData(l, channels, rate, file,
-                                   {{0, 39 * framesPerTick, false},
-                                    {uint32_t(10000 * frameBytes), 41 * framesPerTick, false},
-                                    {uint32_t(80 * framesPerTick * frameBytes), uint64_t(frames - 80 * framesPerTick), false}});
+                                   {{file, 0, 39 * framesPerTick, false},
+                                    {file, uint32_t(10000 * frameBytes), 41 * framesPerTick, false},
+                                    {file, uint32_t(80 * framesPerTick * frameBytes), uint64_t(frames - 80 * framesPerTick), false}});
   const std::vector<OverviewChannel> rebuilt = Build(changed);
   const std::vector<OverviewChannel> range = Build(changed, 40, 80);
   for (int16_t c = 0; c < channels; ++c) {

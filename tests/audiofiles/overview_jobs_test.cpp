@@ -15,11 +15,11 @@
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
-#include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -34,54 +34,17 @@ class OverviewJobs : public ::testing::Test {
       TbHandleDispose(AudioChannelDataOf(data)->regions);
       TbHandleDispose(data);
     }
-    for (int32_t i = 0; i < gAudioFileCount; ++i) {
-      if (AudioFileEntry* entry = AudioFileEntryAt(i); entry && entry->file != kNoNativeFile) CloseFile(entry->file);
-    }
-    if (gAudioFiles) TbHandleDispose(gAudioFiles);
-    gAudioFiles = 0;
-    gAudioFileCount = 0;
+    ReleaseTestAudioFiles();
     FreeTempoSong(song_);
   }
 
   // Mono 16-bit audio data over a file of a ramp of `frames` frames.
   Handle RampAudio(int32_t frames, int32_t step) {
-    std::string bytes;
-    for (int32_t f = 0; f < frames; ++f) {
-      const uint16_t v = uint16_t(int16_t((f * step) % 60000 - 30000));
-      bytes.push_back(char(v >> 8));
-      bytes.push_back(char(v));
-    }
-    const int32_t index = gAudioFileCount;
-    const std::string path = MakeTestFolder("jobs" + std::to_string(index)) + "/ramp.raw";
-    WriteFileBytes(path, bytes);
-    const FileSpec spec = SpecOfPath(path);
-    NativeFile file = kNoNativeFile;
-    EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-    gAudioFiles = gAudioFiles ? gAudioFiles : TbHandleNewZeroed(kAudioFileEntrySize);
-    TbHandleResize(gAudioFiles, (index + 1) * kAudioFileEntrySize);
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    std::memset(entry, 0, sizeof *entry);
-    entry->file = file;
-    entry->useCount = 1;
-
-    const Handle table = TbHandleNewZeroed(kRegionSize);
-    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table));
-    region->fileIndex = uint16_t(index);
-    region->length = uint64_t(frames);
-    region->channels = 1;
-    region->bits = 16;
-    region->bytesPerFrame = 2;
-    region->step = 1;
-    region->sampleRate = 44100.0f;
-    region->flags = kRegionLast;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
-    auto* channel = AudioChannelDataOf(data);
-    channel->sampleRate = 44100.0f;
-    channel->format.code = kSampleTwos;
-    channel->format.channels = 1;
-    channel->format.bits = 16;
-    channel->regions = table;
+    std::vector<int> values;
+    for (int32_t f = 0; f < frames; ++f) values.push_back(int(int16_t((f * step) % 60000 - 30000)));
+    const uint16_t file = EnterTestAudioFile("jobs", BigEndian16(values));
+    const Handle table = NewTestRegionTable({{file, 0, uint64_t(frames), false}}, 1, 16, 44100.0f);
+    const Handle data = NewTestAudioData(table, kSampleTwos, 1, 16, 44100.0f);
     data_.push_back(data);
     return data;
   }

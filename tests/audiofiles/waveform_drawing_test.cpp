@@ -16,7 +16,6 @@
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
-#include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
@@ -24,6 +23,7 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -44,7 +44,6 @@ class WaveformDrawing : public ::testing::Test {
     TbPortCurrentSet(port_);
     // A stereo 16-bit signal: channel 1 the mirror of channel 0 at half
     // size, and digital silence from frame 20000 to 26000.
-    std::string bytes;
     for (int f = 0; f < kFrames; ++f) {
       const bool silent = f >= 20000 && f < 26000;
       const double wave = std::sin(f * 0.0021) * (0.3 + 0.7 * std::fabs(std::sin(f * 0.00013)));
@@ -52,45 +51,15 @@ class WaveformDrawing : public ::testing::Test {
       const int right = silent ? 0 : -left / 2 - 1;
       samples_.push_back(left);
       samples_.push_back(right);
-      for (int v : {left, right}) {
-        bytes.push_back(char(uint16_t(v) >> 8));
-        bytes.push_back(char(uint16_t(v)));
-      }
     }
-    const std::string path = MakeTestFolder("waveform") + "/stereo.raw";
-    WriteFileBytes(path, bytes);
-    const FileSpec spec = SpecOfPath(path);
-    NativeFile file = kNoNativeFile;
-    ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    gAudioFileCount = 1;
-    AudioFileEntryAt(0)->file = file;
-    AudioFileEntryAt(0)->useCount = 1;
-    const Handle table = TbHandleNewZeroed(kRegionSize);
-    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table));
-    region->length = kFrames;
-    region->channels = 2;
-    region->bits = 16;
-    region->bytesPerFrame = 4;
-    region->step = 1;
-    region->sampleRate = kRate;
-    region->flags = kRegionLast;
-    data_ = TbHandleNewZeroed(kAudioDataSize);
-    AudioChannelData* data = AudioChannelDataOf(data_);
-    data->sampleRate = kRate;
-    data->format.code = kSampleTwos;
-    data->format.channels = 2;
-    data->format.bits = 16;
-    data->regions = table;
+    const uint16_t file = EnterTestAudioFile("waveform", BigEndian16(samples_));
+    data_ = NewTestAudioData(NewTestRegionTable({{file, 0, kFrames, false}}, 2, 16, kRate), kSampleTwos, 2, 16, kRate);
   }
   void TearDown() override {
     DropTrackOverview(data_);
     TbHandleDispose(AudioChannelDataOf(data_)->regions);
     TbHandleDispose(data_);
-    CloseFile(AudioFileEntryAt(0)->file);
-    TbHandleDispose(gAudioFiles);
-    gAudioFiles = 0;
-    gAudioFileCount = 0;
+    ReleaseTestAudioFiles();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
     FreeTempoSong(song_);

@@ -14,7 +14,6 @@
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
-#include "docs/file_layer.h"
 #include "editors/editor_time_axis.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
@@ -25,6 +24,7 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -40,36 +40,14 @@ class AudioLane : public ::testing::Test {
     const Rect bounds{0, 0, kHeight, kWidth};
     ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
     TbPortCurrentSet(port_);
-    std::string bytes;
+    std::vector<int> values;
     for (int f = 0; f < kFrames; ++f) {
-      const int v = int(std::lround(std::sin(f * 0.003) * 20000 * (f % 7000) / 7000.0)) | 1;
-      bytes.push_back(char(uint16_t(v) >> 8));
-      bytes.push_back(char(uint16_t(v)));
+      values.push_back(int(std::lround(std::sin(f * 0.003) * 20000 * (f % 7000) / 7000.0)) | 1);
     }
-    const std::string path = MakeTestFolder("audio_lane") + "/mono.raw";
-    WriteFileBytes(path, bytes);
-    const FileSpec spec = SpecOfPath(path);
-    NativeFile file = kNoNativeFile;
-    ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    gAudioFileCount = 1;
-    AudioFileEntryAt(0)->file = file;
-    const Handle table = TbHandleNewZeroed(kRegionSize);
-    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table));
-    region->length = kFrames;
-    region->channels = 1;
-    region->bits = 16;
-    region->bytesPerFrame = 2;
-    region->step = 1;
-    region->sampleRate = 44100.0f;
-    region->flags = kRegionLast;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    const uint16_t file = EnterTestAudioFile("audio_lane", BigEndian16(values));
+    const Handle data =
+        NewTestAudioData(NewTestRegionTable({{file, 0, kFrames, false}}, 1, 16, 44100.0f), kSampleTwos, 1, 16, 44100.0f);
     AudioChannelData* d = AudioChannelDataOf(data);
-    d->sampleRate = 44100.0f;
-    d->format.code = kSampleTwos;
-    d->format.channels = 1;
-    d->format.bits = 16;
-    d->regions = table;
     d->colour[0] = 0x10;
     d->colour[1] = 0x80;
     d->colour[2] = 0x30;
@@ -87,10 +65,7 @@ class AudioLane : public ::testing::Test {
     TbHandleDispose(AudioChannelDataOf(track_->audioData)->regions);
     TbHandleDispose(track_->audioData);
     track_->audioData = 0;
-    CloseFile(AudioFileEntryAt(0)->file);
-    TbHandleDispose(gAudioFiles);
-    gAudioFiles = 0;
-    gAudioFileCount = 0;
+    ReleaseTestAudioFiles();
     TbPortCurrentSet(nullptr);
     TbOffscreenDispose(port_);
     FreeTempoSong(song_);
@@ -163,20 +138,8 @@ TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
 // from its first tick's x to its last's, its name inside at the bottom
 // left; the gap has no frame.
 TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
-  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
-  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
-  const uint64_t lengths[] = {20000, 10000, 20000};
-  for (int i = 0; i < 3; ++i) {
-    regions[i].length = lengths[i];
-    regions[i].channels = 1;
-    regions[i].bits = 16;
-    regions[i].bytesPerFrame = 2;
-    regions[i].step = 1;
-    regions[i].sampleRate = 44100.0f;
-    regions[i].byteOffset = uint32_t(i == 2 ? 40000 : 0);
-  }
-  regions[1].flags = kRegionGap;
-  regions[2].flags = kRegionLast;
+  const Handle table =
+      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
   AudioChannelData* data = AudioChannelDataOf(track_->audioData);
   const Handle whole = data->regions;
   data->regions = table;

@@ -17,7 +17,6 @@
 #include "core/memory_helpers.h"
 #include "core/standin_user_feedback.h"
 #include "core/win32_helpers.h"
-#include "docs/file_layer.h"
 #include "editors/scheme_drawing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -36,6 +35,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/model/section_fixture.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
@@ -455,33 +455,11 @@ TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsWaveformsAndNotItsGaps) {
   DisposeList(gCurrentTrack->eventList);
   ASSERT_NO_FATAL_FAILURE(GiveAudioData(2, 44100.0f));
   gCurrentTrack->kind = kTrackKindAudio;
-  std::string samples;
-  for (int32_t f = 0; f < 44100; ++f) {
-    const uint16_t v = uint16_t(int16_t(f / 10 % 2 ? 30000 : -30000));
-    samples.push_back(char(v >> 8));
-    samples.push_back(char(v));
-  }
-  const std::string path = MakeTestFolder("tracks_waveform") + "/swing.raw";
-  WriteFileBytes(path, samples);
-  const FileSpec spec = SpecOfPath(path);
-  NativeFile file = kNoNativeFile;
-  ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-  gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-  gAudioFileCount = 1;
-  AudioFileEntryAt(0)->file = file;
-  const uint64_t lengths[] = {44100, 44100, 22050};
-  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
-  ASSERT_NE(table, 0u);
-  for (int32_t i = 0; i < 3; ++i) {
-    auto* region = static_cast<AudioRegion*>(TbHandleDeref(table)) + i;
-    region->length = lengths[i];
-    region->flags = uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0));
-    region->channels = 1;
-    region->bits = 16;
-    region->bytesPerFrame = 2;
-    region->step = 1;
-    region->sampleRate = 44100.0f;
-  }
+  std::vector<int> swing;
+  for (int32_t f = 0; f < 44100; ++f) swing.push_back(f / 10 % 2 ? 30000 : -30000);
+  const uint16_t file = EnterTestAudioFile("tracks_waveform", BigEndian16(swing));
+  const Handle table =
+      NewTestRegionTable({{file, 0, 44100, false}, {file, 0, 44100, true}, {file, 0, 22050, false}}, 1, 16, 44100.0f);
   AudioChannelData* data = AudioChannelDataOf(gCurrentTrack->audioData);
   data->regions = table;
   data->format.code = FourCC("twos");
@@ -503,10 +481,7 @@ TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsWaveformsAndNotItsGaps) {
   EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
   EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
   EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y + 1), audio) << "the zero line across the gap";
-  CloseFile(file);
-  TbHandleDispose(gAudioFiles);
-  gAudioFiles = 0;
-  gAudioFileCount = 0;
+  ReleaseTestAudioFiles();
 }
 
 // A paint that covers only strips of the rows (as a scroll by a bar leaves:
