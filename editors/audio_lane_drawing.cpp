@@ -31,6 +31,8 @@ constexpr uint16_t kColourByteToComponent = 257;
 constexpr int16_t kRegionCorner = 6;      // the rounded frame's corner size
 constexpr int16_t kRegionNameInset = 2;   // the name's distance from the frame's left and bottom
 constexpr int32_t kRegionNameBytes = 31;  // a name's longest length
+constexpr int16_t kChannelLetterLeft = 8;  // from the left of the lane's header strip
+constexpr int16_t kStereoChannels = 2;
 
 // Drawing confined to a rectangle for as long as it lives, the port's clip
 // as it was afterwards.
@@ -90,12 +92,34 @@ void DrawRegionFrames(const Track* track, const WaveformView& view) {
   }
 }
 
+// "L" and "R" in bold in the header strip left of a stereo lane, each
+// centred on its channel's half of the lane.
+void DrawChannelLetters(const Rect& lane) {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  const int16_t savedStyle = port->textStyle;
+  TbTextStyleSet(kTbStyleBold);
+  SetSchemeForeColor(kEditorLineColor);
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const int32_t half = (lane.bottom - lane.top) / kStereoChannels;
+  const char letters[kStereoChannels] = {'L', 'R'};
+  for (int32_t c = 0; c < kStereoChannels; ++c) {
+    const int32_t middle = lane.top + c * half + half / 2;
+    TbPenMoveTo(kChannelLetterLeft, int16_t(middle + (font.ascent - font.descent) / 2));
+    TbTextDrawChar(letters[c]);
+  }
+  TbTextStyleSet(savedStyle);
+}
+
 }  // namespace
 
 void PaintAudioLane(const Track* track, const Rect& lane) {
   if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
-  if (EditorAxisCountsSamples() || !(gEditorPixelsPerClock > 0.0)) return;
   const AudioChannelData* data = AudioChannelDataOf(track->audioData);
+  if (data->format.channels == kStereoChannels) DrawChannelLetters(lane);
+  if (EditorAxisCountsSamples() || !(gEditorPixelsPerClock > 0.0)) return;
+  data = AudioChannelDataOf(track->audioData);
   WaveformView view;
   view.lane = lane;
   view.lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);

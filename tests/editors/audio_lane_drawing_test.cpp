@@ -185,6 +185,34 @@ TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
   TbHandleDispose(table);
 }
 
+// A stereo track's lane has "L" and "R" in its header strip, one on each
+// half of the lane; a mono track's strip stays empty.
+TEST_F(AudioLane, AStereoLaneNamesItsChannelsInItsHeaderStrip) {
+  const Rect lane{10, 30, 50, kWidth};
+  SetEditorZoom(0, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  auto strip = [&](int top, int bottom) {
+    int inked = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 30; ++x) inked += DrawSurfacePixel(port_->surface, x, y) != kWhite;
+    return inked;
+  };
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, lane);
+  EXPECT_EQ(strip(0, kHeight), 0) << "mono";
+  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+  data->format.channels = 2;
+  data->overviewState = kOverviewStateUnreadable;  // the letters alone
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, lane);
+  EXPECT_GT(strip(lane.top, 30), 5) << "L on the upper half";
+  EXPECT_GT(strip(30, lane.bottom), 5) << "R on the lower half";
+  EXPECT_EQ(strip(0, lane.top) + strip(lane.bottom, kHeight), 0);
+  data = AudioChannelDataOf(track_->audioData);
+  data->format.channels = 1;
+}
+
 TEST_F(AudioLane, ATrackWithoutAudioDrawsNothing) {
   const Handle data = track_->audioData;
   track_->audioData = 0;
