@@ -162,6 +162,15 @@ uint32_t OverviewFingerprint(Handle audioData, const Section* section) {
     hash.AddValue(region.length);
     hash.AddValue(uint16_t(region.flags & (kRegionGap | kRegionSilenced)));
     hash.AddValue(region.bytesPerFrame);
+    // The file behind the entry as the table describes it: a relink to
+    // another file tells in its length or layout.
+    if (const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex); entry != nullptr) {
+      const AudioFileEntry file = *entry;
+      hash.AddValue(file.frames);
+      hash.AddValue(file.dataOffset);
+      hash.AddValue(file.bits);
+      hash.AddValue(file.channels);
+    }
   }
   if (section != nullptr) {
     hash.AddValue(section->defaultTempo);

@@ -50,9 +50,10 @@ OSErr BuildOverviewChannels(const OverviewSource& source, int32_t first, int32_t
 int32_t OverviewLastTick(Handle audioData);
 
 // What an overview depends on, as one number: the regions of the table
-// (their files, offsets, lengths and kinds), the sample layout and rate,
-// and the section's tempo map. An overview whose stamp differs no longer
-// shows the track's audio, whatever changed it.
+// (their files as their entries describe them, offsets, lengths and
+// kinds), the sample layout and rate, and the section's tempo map. An
+// overview whose stamp differs no longer shows the track's audio, whatever
+// changed it.
 uint32_t OverviewFingerprint(Handle audioData, const Section* section);
 
 // On the user-interface thread, through the current section: the overview
