@@ -25,8 +25,12 @@ int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
 
 int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
 
-OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,
-                       int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
+namespace {
+
+// The read of both forms; `file` null: the region's file from the audio
+// file table.
+OSErr ReadRegionFramesOf(const NativeFile* file, uint8_t* buffer, int32_t byteOffset, const AudioRegion* region,
+                         int64_t frameInRegion, int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
   *framesRead = 0;
   if (silent != nullptr) *silent = 0;
   const int32_t bytesPerFrame = region->bytesPerFrame;
@@ -43,14 +47,32 @@ OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* r
     if (silent != nullptr) *silent = 1;
     return noErr;
   }
-  const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
-  if (entry == nullptr) return kErrParam;
+  NativeFile source = kNoNativeFile;
+  if (file != nullptr) {
+    source = *file;
+  } else {
+    const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
+    if (entry == nullptr) return kErrParam;
+    source = entry->file;
+  }
   const int64_t position = int64_t(region->byteOffset) + int64_t(bytesPerFrame) * frameInRegion;
   // A short read has zero-filled the frames the file lacks.
-  const OSErr status = ReadFileAtLocked(entry->file, position, &bytes, at);
+  const OSErr status = ReadFileAtLocked(source, position, &bytes, at);
   if (status != noErr && status != kErrEndOfFile) return status;
   *framesRead = count;
   return noErr;
+}
+
+}  // namespace
+
+OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,
+                       int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
+  return ReadRegionFramesOf(nullptr, buffer, byteOffset, region, frameInRegion, frameCount, framesRead, silent);
+}
+
+OSErr ReadRegionFramesFrom(NativeFile file, uint8_t* buffer, int32_t byteOffset, const AudioRegion* region,
+                           int64_t frameInRegion, int32_t frameCount, int32_t* framesRead, uint8_t* silent) {
+  return ReadRegionFramesOf(&file, buffer, byteOffset, region, frameInRegion, frameCount, framesRead, silent);
 }
 
 RegionWalk WalkOfTable(Handle table, RegionOrder order, bool loopsRepeat) {

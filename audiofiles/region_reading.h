@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "model/audio_records.h"
+#include "platform/files.h"
 #include "platform/types.h"
 
 // Gaps, silenced regions and regions whose file was offline when the run
@@ -31,6 +32,12 @@ int64_t RegionBytes(const AudioRegion& region);
 OSErr ReadRegionFrames(uint8_t* buffer, int32_t byteOffset, const AudioRegion* region, int64_t frameInRegion,
                        int32_t frameCount, int32_t* framesRead, uint8_t* silent);
 
+// The same from the file given rather than the region's entry of the
+// audio file table: for a reader on another thread, which takes the files
+// while the user-interface thread holds still and then never looks into
+// the table, which that thread may move.
+OSErr ReadRegionFramesFrom(NativeFile file, uint8_t* buffer, int32_t byteOffset, const AudioRegion* region,
+                           int64_t frameInRegion, int32_t frameCount, int32_t* framesRead, uint8_t* silent);
 // Reads frameCount frames of the table's timeline from frame `start` into
 // the buffer, region after region in table order, each at the byte where
 // the previous one ended; stops at the table's end, when the buffer is

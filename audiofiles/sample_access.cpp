@@ -60,6 +60,22 @@ int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int1
   return LoadSignedSample(data + SampleByteOffset(bytesPerSample, channels, channel, frame), bytesPerSample, true);
 }
 
+double ReadFloatSample(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame,
+                       bool bigEndian) {
+  const uint8_t* at = data + SampleByteOffset(bytesPerSample, channels, channel, frame);
+  const int16_t width = bytesPerSample == 8 ? 8 : 4;
+  uint8_t ordered[8];
+  for (int16_t k = 0; k < width; ++k) ordered[k] = bigEndian ? at[width - 1 - k] : at[k];
+  if (width == 8) {
+    double value;
+    std::memcpy(&value, ordered, 8);
+    return value;
+  }
+  float value;
+  std::memcpy(&value, ordered, 4);
+  return value;
+}
+
 void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
                      int16_t channels, int16_t channel, int32_t frame) {
   const bool littleEndian = formatClass == kClassLittleEndianInt || formatClass == kClassLittleEndianFloat;

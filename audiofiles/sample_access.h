@@ -22,6 +22,10 @@ int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t
 int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
                                int32_t frame);
 
+// An IEEE float sample as a double: 8-byte samples are doubles, any other
+// size a 4-byte float; big-endian for format class 3, little-endian else.
+double ReadFloatSample(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame,
+                       bool bigEndian);
 // Stores an edited value: integers truncated toward zero (values beyond the
 // 32-bit range saturate first) and cut to the sample's bytes, little-endian
 // for format classes 4 and 5, big-endian otherwise; float data over 16 bits

@@ -10,6 +10,10 @@ bool IsFloatSampleFormat(OSType code) {
   return code == kSampleFl32 || code == kSample23lf || code == kSampleFl64;
 }
 
+bool IsFloatFormatClass(int16_t formatClass) {
+  return formatClass == kClassBigEndianFloat || formatClass == kClassLittleEndianFloat;
+}
+
 int16_t GetSampleFormatClass(OSType code, int16_t bits) {
   if (code == FourCC("ACE2") || code == FourCC("ACE8") || code == FourCC("MAC3") || code == FourCC("MAC6")) {
     return kClassUnreadable;

@@ -44,6 +44,8 @@ enum SampleFormatClass : int16_t {
   kClassLittleEndianFloat = 5,
 };
 
+// True for the float classes 3 and 5.
+bool IsFloatFormatClass(int16_t formatClass);
 // True for the codes of little-endian data: '23lf', 'sowt', '23ni', '42ni'
 // and 'FLAC'.
 bool IsLittleEndianSampleFormat(OSType code);

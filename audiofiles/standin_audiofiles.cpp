@@ -28,8 +28,7 @@ int32_t CountLinkedFiles() { return 0; }
 void RunLinksDialog(int32_t) {}
 void RunAudioEditCommand(int16_t) {}
 
-// STAND-IN(audiofiles): nothing plays in the jukebox, no audio preview runs
-// and no waveform overview is built.
+// STAND-IN(audiofiles): nothing plays in the jukebox and no audio preview
+// runs.
 int32_t gJukeboxPlayState = 0;
 int64_t gAudioPreviewPosition = 0;
-bool IsOverviewBuildRunning() { return false; }

@@ -4,6 +4,8 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/overview_files.h"
+#include "audiofiles/overview_jobs.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 
@@ -21,4 +23,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.LastAudioRegionEnd = LastAudioRegionEnd;
   gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
   gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
+  gAudioFilesHooks.WaitForEngineIdle = WaitForOverviewBuilder;
+  gAudioFilesHooks.SaveOverviewFiles = SaveOverviewFiles;
+  gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
 }

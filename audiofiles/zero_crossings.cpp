@@ -4,7 +4,6 @@
 #include "audiofiles/zero_crossings.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -22,31 +21,14 @@ constexpr int32_t kSnapWindowBytes = 16384;
 constexpr int32_t kNarrowThresholds[4] = {0, 127, 5, 1};
 constexpr int32_t kWideThresholds[4] = {0, 32767, 64, 1};
 
-bool IsFloatClass(int16_t formatClass) {
-  return formatClass == kClassBigEndianFloat || formatClass == kClassLittleEndianFloat;
-}
-
 // The first channel of frame i relative to its zero level.
 double FirstChannelValue(const uint8_t* window, int32_t i, int16_t bits, int16_t channels, int16_t formatClass) {
   const int16_t bytes = int16_t((bits + 7) / 8);
   if (formatClass == kClassUnsigned) {
     return double(ReadUnsignedSample(window, bits, channels, 0, i)) - (bits <= 8 ? 128.0 : 32768.0);
   }
-  if (IsFloatClass(formatClass)) {
-    const uint8_t* at = window + int64_t(i) * channels * bytes;
-    uint8_t ordered[8];
-    const int16_t width = bytes == 8 ? 8 : 4;
-    for (int16_t k = 0; k < width; ++k) {
-      ordered[k] = formatClass == kClassBigEndianFloat ? at[width - 1 - k] : at[k];
-    }
-    if (width == 8) {
-      double value;
-      std::memcpy(&value, ordered, 8);
-      return value;
-    }
-    float value;
-    std::memcpy(&value, ordered, 4);
-    return value;
+  if (IsFloatFormatClass(formatClass)) {
+    return ReadFloatSample(window, bytes, channels, 0, i, formatClass == kClassBigEndianFloat);
   }
   if (formatClass == kClassLittleEndianInt) return ReadSampleLittleEndian(window, bytes, channels, 0, i);
   return ReadSampleBigEndian(window, bytes, channels, 0, i);
@@ -58,7 +40,7 @@ int32_t FindZeroCrossing(const uint8_t* window, int32_t index, int16_t direction
                          int16_t channels, int32_t threshold, int16_t formatClass) {
   if (index < 0 || index >= frames) return -1;
   double limit = threshold;
-  if (IsFloatClass(formatClass)) {
+  if (IsFloatFormatClass(formatClass)) {
     limit = double(float(threshold) / 32767.0f);
   } else if (bits > 16) {
     limit = double(threshold) * 256.0;

@@ -27,6 +27,7 @@
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
 #include "docs/recent_files.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
@@ -348,6 +349,7 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   // The racks are played again once every track and channel is in place
   // (the document's version still tells how their images were stored).
   gPluginHost.RestoreSavedRacks(gDocHeader.versionWord);
+  gAudioFilesHooks.LoadOverviewFiles();
   if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
 }
 

@@ -69,7 +69,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
 OSErr SaveDocument(FileReply* reply, uint8_t noBackup) {
   if (GetExtensionType(&reply->spec, nullptr) == kBundleType) return SaveAsDialog();
   gPlayEngine.StopPlaybackForEdit(0);
-  gAudioFilesHooks.SaveOverviewFiles();
+  gAudioFilesHooks.SaveOverviewFiles(&reply->spec);
   OSErr status = reply->spec.name[0] == 0 ? kErrNoSaveName : SaveDocumentWithBackup(reply, noBackup);
   if (gCurrentFile != kNoNativeFile) {
     CloseFile(gCurrentFile);

@@ -7,6 +7,7 @@
 
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
+#include "editors/audio_lane_drawing.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_ruler.h"
 #include "editors/editor_time_axis.h"
@@ -648,10 +649,12 @@ void DrawLaneBackground(int16_t slot) {
 
 void PaintLaneContent(int16_t slot) {
   DrawLaneBackground(slot);
-  // STAND-IN(editors): drum strikes, tempo, velocity, effect values and
-  // audio regions have no painters yet; their lanes show only their
-  // background.
+  // STAND-IN(editors): drum strikes, tempo, velocity and effect values have
+  // no painters yet; their lanes show only their background.
   PaintTrackEvents(slot);
+  if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassAudio) {
+    PaintAudioLane(SlotTrack(slot), EditorLaneRect(slot));
+  }
   DrawLaneValues(slot);
   DrawTrackLoopBrackets(slot);
 }

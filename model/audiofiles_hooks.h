@@ -71,11 +71,13 @@ struct AudioFilesHooks {
   // samples in the 28-byte format record; the samples follow it.
   OSErr (*WriteAudioFileHeader)(NativeFile file, const uint8_t* format, uint32_t dataBytes, uint8_t caf);
 
-  // A save writes the overview files of the current section's audio tracks
-  // beside the document (and deletes stale ones), and prepares the audio
-  // file table that the writer stores as the links block.
-  void (*SaveOverviewFiles)();
+  // A save writes the overview files of the song's audio tracks beside the
+  // document it is saved as (and deletes that document's stale ones), and
+  // prepares the audio file table that the writer stores as the links
+  // block; a read takes the overviews back from their files.
+  void (*SaveOverviewFiles)(const FileSpec* document);
   void (*BuildAudioLinks)();
+  void (*LoadOverviewFiles)();
 
   // Stops the jukebox's players when they run and refreshes its window.
   void (*StopJukeboxAndRefresh)();

@@ -4,9 +4,10 @@
 // audio data cannot be inspected and so is always kept, no region follows a
 // tempo change, the audio file table is empty and no engine reads it, so a
 // bundle brings its song and no media (files that nothing can describe are
-// refused rather than written wrongly), a save has no overviews to write and
-// its links need no preparing, no jukebox player ever runs, and a FLAC file is
-// known by its stream marker and an Ogg file by its two file types. Times are
+// refused rather than written wrongly), a save has no overviews to write (nor
+// a read any to take back) and its links need no preparing, no jukebox player
+// ever runs, and a FLAC file is known by its stream marker and an Ogg file by
+// its two file types. Times are
 // formatted as the subsystem will format them, since the progress window shows
 // them already.
 #include "core/hook_slots.h"
@@ -56,7 +57,8 @@ uint8_t MakeDerivedFileSpecStandIn(FileReply* reply, ConstStringPtr, ConstString
 }
 OSErr WriteAudioFileHeaderStandIn(NativeFile, const uint8_t*, uint32_t, uint8_t) { return kErrUnimplemented; }
 
-void SaveOverviewFilesStandIn() {}
+void SaveOverviewFilesStandIn(const FileSpec*) {}
+void LoadOverviewFilesStandIn() {}
 void BuildAudioLinksStandIn() {}
 
 void StopJukeboxAndRefreshStandIn() {}
@@ -122,6 +124,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("WriteAudioFileHeader", &AudioFilesHooks::WriteAudioFileHeader, WriteAudioFileHeaderStandIn);
   slot("SaveOverviewFiles", &AudioFilesHooks::SaveOverviewFiles, SaveOverviewFilesStandIn);
   slot("BuildAudioLinks", &AudioFilesHooks::BuildAudioLinks, BuildAudioLinksStandIn);
+  slot("LoadOverviewFiles", &AudioFilesHooks::LoadOverviewFiles, LoadOverviewFilesStandIn);
   slot("StopJukeboxAndRefresh", &AudioFilesHooks::StopJukeboxAndRefresh, StopJukeboxAndRefreshStandIn);
   slot("StopJukeboxPlayers", &AudioFilesHooks::StopJukeboxPlayers, StopJukeboxPlayersStandIn);
   slot("IsFlacFile", &AudioFilesHooks::IsFlacFile, IsFlacFileStandIn);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audiofiles/waveform_drawing.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "editors/play_position.h"
@@ -41,6 +42,7 @@ constexpr int16_t kNoteRowEntry = 46, kNoteRowLineEntry = 47;
 constexpr int16_t kRegionFrameEntry = 73;
 constexpr uint8_t kStyleOptionEraseData = 0x20, kStyleOptionFrameData = 0x40;
 constexpr int16_t kDataInset = 2;  // the swatchless layout's margin, and the cell frame's
+constexpr int16_t kSmallestWaveformLane = 3;  // a lane lower than this has no room for a waveform
 constexpr int16_t kMessageLeft = 4, kMessageAbove = 3;
 constexpr auto kOutOfMemoryText = PStringLiteral("Display Disabled (Out of memory).");
 
@@ -379,7 +381,9 @@ void DrawAudioRegions() {
   ConductorState walk = {};
   const int32_t lastTick = TracksLastVisibleTick();
   int64_t frame = 0;
-  // The regions tile the timeline from frame 0, in order.
+  // Each region's frame; the gaps between them stay empty. The regions tile
+  // the timeline from frame 0, in order.
+  SetSchemeForeColor(kRegionFrameEntry);
   for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
     const auto* region = static_cast<const uint8_t*>(TbHandleDeref(table)) + at;
     // Lengths stay below 2^32 frames in a table (the edits keep them so).
@@ -390,17 +394,24 @@ void DrawAudioRegions() {
     frame += length;
     if ((flags & kRegionGap) == 0 && length > 0) {
       const int32_t endTick = SamplesToClocks(&walk, frame, rate);
-      if (endTick >= gTracksFirstTick) {
-        Rect r;
-        if (SpanRect(paint, TickToTracksX(startTick), TickToTracksX(endTick), row.top, row.bottom, &r)) {
-          TbColorForeSet(&colour);
-          TbRectPaint(&r);
-          SetSchemeForeColor(kRegionFrameEntry);
-          gScratchRect = r;
-          TbRectFrame(&gScratchRect);
-        }
+      Rect r;
+      if (endTick >= gTracksFirstTick &&
+          SpanRect(paint, TickToTracksX(startTick), TickToTracksX(endTick), row.top, row.bottom, &r)) {
+        gScratchRect = r;
+        TbRectFrame(&gScratchRect);
       }
     }
     if (flags & kRegionLast) break;
   }
+  // The waveform inside the frames, at the bars area's zoom.
+  WaveformView view;
+  view.lane = Rect{int16_t(row.top + 1), ClampTracksCoordinate(std::max<int32_t>(BarsLeft(), paint.Left())),
+                   int16_t(row.bottom - 1), ClampTracksCoordinate(std::min<int32_t>(BarsRight(), paint.Right()))};
+  if (view.lane.left >= view.lane.right || view.lane.bottom - view.lane.top < kSmallestWaveformLane) return;
+  view.firstTick = gTracksFirstTick;
+  view.endTick = lastTick + 1;
+  view.originX = TickToTracksX(gTracksFirstTick);
+  view.pixelsPerTick = std::ldexp(1.0, -std::clamp<int16_t>(gTracksZoomShift, 0, 30));
+  view.colour = colour;
+  DrawTrackWaveform(t->audioData, view);
 }

@@ -35,6 +35,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/model/section_fixture.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/platform/win/win_fixture.h"
@@ -445,32 +446,42 @@ TEST_F(TrackOverviewsDrawn, ASpanStartingFarLeftOfTheViewStillCoversIt) {
   EXPECT_EQ(PixelAt(kBarsLeft - 1, y), Colour(0xFFFF, 0xFFFF, 0xFFFF));
 }
 
-TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsAndNotItsGaps) {
+TEST_F(TrackOverviewsDrawn, AnAudioTrackShowsItsRegionsWaveformsAndNotItsGaps) {
   // Track 2 plays audio at 44100 Hz: a second of audio, a second of gap,
-  // half a second of audio. At 120.0 BPM a second is 768 clocks.
+  // half a second of audio. At 120.0 BPM a second is 768 clocks. The file
+  // swings between -30000 and 30000 every ten frames, so every column of
+  // the regions holds a stroke across almost the whole lane.
   SetCurrentTrackIndex(2);
   DisposeList(gCurrentTrack->eventList);
   ASSERT_NO_FATAL_FAILURE(GiveAudioData(2, 44100.0f));
   gCurrentTrack->kind = kTrackKindAudio;
-  const uint64_t lengths[] = {44100, 44100, 22050};
-  const Handle table = TbHandleNewZeroed(3 * kRegionSize);
-  ASSERT_NE(table, 0u);
-  for (int32_t i = 0; i < 3; ++i) {
-    auto* region = static_cast<uint8_t*>(TbHandleDeref(table)) + i * kRegionSize;
-    StoreField<uint64_t>(region, kRegionLength, lengths[i]);
-    StoreField<uint16_t>(region, kRegionFlags, uint16_t((i == 1 ? kRegionGap : 0) | (i == 2 ? kRegionLast : 0)));
-  }
-  StoreField<Handle>(TbHandleDeref(gCurrentTrack->audioData), kAudioDataRegions, table);
+  std::vector<int> swing;
+  for (int32_t f = 0; f < 44100; ++f) swing.push_back(f / 10 % 2 ? 30000 : -30000);
+  const uint16_t file = EnterTestAudioFile("tracks_waveform", BigEndian16(swing));
+  const Handle table =
+      NewTestRegionTable({{file, 0, 44100, false}, {file, 0, 44100, true}, {file, 0, 22050, false}}, 1, 16, 44100.0f);
+  AudioChannelData* data = AudioChannelDataOf(gCurrentTrack->audioData);
+  data->regions = table;
+  data->format.code = FourCC("twos");
+  data->format.channels = 1;
+  data->format.bits = 16;
+  // Drawn from the samples each time: no overview is built in the
+  // background here.
+  data->overviewState = -1;
   DrawRows(14);
-  const int32_t y = RowTop(2, 14) + 6;
+  // The lane lies a pixel inside the row's data area (rows 3..10 of the
+  // row); the strokes reach from its row 0 to row 5, the zero line lies on
+  // row 3 and runs through the gap too. Row 2 of the lane is a stroke's
+  // alone.
+  const int32_t y = RowTop(2, 14) + 5;
   const uint32_t audio = Colour(0x0200, 0xFFFF, 0x0200), white = Colour(0xFFFF, 0xFFFF, 0xFFFF);
   const auto x = [](int32_t tick) { return kBarsLeft + ((tick - gTracksFirstTick) >> 3); };
-  // Inside each region (its frame aside) the region's colour; the gap stays
-  // the bars area's.
   EXPECT_EQ(RunColour(x(1) + 1, x(1 + 768) - 1, y), audio);
   EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y), white);
   EXPECT_EQ(RunColour(x(1 + 1536) + 1, x(1 + 1536 + 384) - 1, y), audio);
   EXPECT_EQ(PixelAt(x(1 + 1536 + 384) + 1, y), white);
+  EXPECT_EQ(RunColour(x(1 + 768) + 1, x(1 + 1536), y + 1), audio) << "the zero line across the gap";
+  ReleaseTestAudioFiles();
 }
 
 // A paint that covers only strips of the rows (as a scroll by a bar leaves:

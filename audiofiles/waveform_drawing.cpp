@@ -1,0 +1,241 @@
+// Waveform drawing. Samples drawn directly are first measured into an
+// overview of the visible ticks, so both ways give the same pixels and share
+// one walk over entries.
+#include "audiofiles/waveform_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_jobs.h"
+#include "audiofiles/overview_upkeep.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/menu_switches.h"
+#include "model/tempo_samples.h"
+#include "model/track_outputs_audio.h"
+#include "platform/draw/shapes.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int32_t kLaneRowMargin = 2;  // rows of a sub-lane no level reaches
+constexpr int32_t kLevelRounding = 128;
+constexpr int32_t kLevelShift = 8;
+constexpr uint8_t kFastOverviewsBit = 0x01;
+
+// The entries of one channel as the walk reads them.
+struct ChannelEntries {
+  const uint8_t* entries = nullptr;
+  int32_t count = 0;
+  int32_t firstTick = 1;  // the tick of entry 0
+};
+
+// Fills a one-pixel column or row span of the lane; nothing outside it.
+void PaintSpan(const WaveformView& view, int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  left = std::max<int32_t>(left, view.lane.left);
+  right = std::min<int32_t>(right, view.lane.right);
+  if (left >= right || top >= bottom) return;
+  const Rect r{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+  TbRectPaint(&r);
+}
+
+// Draws one channel's entries from entry `index` (whose first tick is
+// `tick`) into the sub-lane.
+void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, const WaveformView& view, int16_t top,
+                 int16_t height) {
+  // The zero line under the audio the entries cover in view.
+  int64_t coveredEnd = tick;
+  for (int32_t i = index; i < channel.count && coveredEnd < view.endTick; ++i) {
+    coveredEnd += OverviewEntryTicks(channel.entries[2 * i], channel.entries[2 * i + 1]);
+  }
+  const int32_t zeroStart = WaveformTickToX(view, std::max(view.firstTick, channel.firstTick));
+  const int32_t zeroEnd = WaveformTickToX(view, int32_t(std::min<int64_t>(coveredEnd, view.endTick)));
+  const int32_t zeroRow = OverviewValueToY(top, height, kOverviewZeroLine);
+  PaintSpan(view, zeroStart, zeroEnd, zeroRow, zeroRow + 1);
+
+  int32_t column = INT32_MIN;
+  int32_t low = 0;
+  int32_t high = 0;
+  auto flush = [&] {
+    if (column == INT32_MIN) return;
+    PaintSpan(view, column, column + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
+  };
+  for (; index < channel.count && tick < view.endTick; ++index) {
+    const uint8_t lo = channel.entries[2 * index];
+    const uint8_t b = channel.entries[2 * index + 1];
+    const int32_t ticks = OverviewEntryTicks(lo, b);
+    if (!IsOverviewRun(lo, b) && tick >= view.firstTick) {
+      const int32_t x = WaveformTickToX(view, tick);
+      if (x >= view.lane.right) break;
+      if (x != column) {
+        flush();
+        column = x;
+        low = lo;
+        high = lo + b;
+      } else {
+        low = std::min<int32_t>(low, lo);
+        high = std::max<int32_t>(high, lo + b);
+      }
+    }
+    tick += ticks;
+  }
+  flush();
+}
+
+// Each channel block of a packed overview; false for a block that breaks
+// the layout (a damaged overview is not drawn).
+bool ChannelBlocks(uint8_t* bytes, int32_t size, std::vector<uint8_t*>* blocks) {
+  int64_t offset = 0;
+  while (size - offset >= kOverviewHeaderBytes && blocks->size() < size_t(kOverviewMaxChannels)) {
+    AudioOverviewHeader header;
+    std::memcpy(&header, bytes + offset, sizeof header);
+    const int64_t length = kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+    if (length > size - offset) return false;
+    blocks->push_back(bytes + offset);
+    offset += length;
+    if (header.link == 0) break;
+  }
+  return !blocks->empty();
+}
+
+int16_t SubLaneHeight(const WaveformView& view, size_t channels) {
+  const int32_t height = view.lane.bottom - view.lane.top;
+  return int16_t(channels > 1 ? height / 2 : height);
+}
+
+class ForeColourSwap {
+ public:
+  explicit ForeColourSwap(const TbRGBColor& colour) {
+    TbColorForeGet(&saved_);
+    TbColorForeSet(&colour);
+  }
+  ~ForeColourSwap() { TbColorForeSet(&saved_); }
+  ForeColourSwap(const ForeColourSwap&) = delete;
+  ForeColourSwap& operator=(const ForeColourSwap&) = delete;
+
+ private:
+  TbRGBColor saved_{};
+};
+
+}  // namespace
+
+int16_t OverviewValueToY(int16_t top, int16_t height, int32_t value) {
+  return int16_t(top + ((value * (height - kLaneRowMargin) + kLevelRounding) >> kLevelShift));
+}
+
+int32_t WaveformTickToX(const WaveformView& view, int32_t tick) {
+  const double x = view.originX + std::floor((double(tick) - view.firstTick) * view.pixelsPerTick);
+  return int32_t(std::clamp(x, double(INT16_MIN), double(INT16_MAX)));
+}
+
+void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
+  int32_t size = 0;
+  auto* bytes = static_cast<uint8_t*>(overview != 0 ? TbHandleDerefSized(overview, &size) : nullptr);
+  std::vector<uint8_t*> blocks;
+  if (bytes == nullptr || !ChannelBlocks(bytes, size, &blocks)) return;
+  const ForeColourSwap colour(view.colour);
+  const int16_t height = SubLaneHeight(view, blocks.size());
+  for (size_t c = 0; c < blocks.size(); ++c) {
+    AudioOverviewHeader header;
+    std::memcpy(&header, blocks[c], sizeof header);
+    const ChannelEntries channel{blocks[c] + kOverviewHeaderBytes, int32_t(header.count), 1};
+    // From the cached entry when it is not past the view's first tick.
+    int32_t index = 0;
+    int32_t tick = 1;
+    if (header.drawTick != 0 && int64_t(header.drawTick) <= view.firstTick && header.drawEntry <= header.count) {
+      index = int32_t(header.drawEntry);
+      tick = int32_t(header.drawTick);
+    }
+    while (index < channel.count) {
+      const int32_t ticks = OverviewEntryTicks(channel.entries[2 * index], channel.entries[2 * index + 1]);
+      if (tick + ticks > view.firstTick) break;
+      tick += ticks;
+      ++index;
+    }
+    header.drawTick = uint32_t(tick);
+    header.drawEntry = uint32_t(index);
+    std::memcpy(blocks[c], &header, sizeof header);
+    DrawChannel(channel, index, tick, view, int16_t(view.lane.top + int32_t(c) * height), height);
+  }
+}
+
+OSErr DrawWaveformFromSamples(Handle audioData, const WaveformView& view) {
+  OverviewSource source;
+  const OSErr readable = OverviewSourceOf(audioData, gCurrentSection, &source);
+  if (readable == kErrUnreadableSamples) return readable;
+  if (readable != noErr) return kErrAudioDataSize;
+  const int32_t last = std::min(view.endTick - 1, OverviewLastTick(audioData));
+  if (last < view.firstTick) return noErr;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kOverviewReadBufferBytes]);
+  if (!buffer) return kErrMemFull;
+  std::vector<OverviewChannel> channels;
+  const OSErr status =
+      BuildOverviewChannels(source, view.firstTick, last, nullptr, buffer.get(), kOverviewReadBufferBytes, &channels);
+  if (status != noErr) return status;
+  const ForeColourSwap colour(view.colour);
+  const int16_t height = SubLaneHeight(view, channels.size());
+  for (size_t c = 0; c < channels.size(); ++c) {
+    const ChannelEntries entries{channels[c].entries.data(), channels[c].EntryCount(), view.firstTick};
+    DrawChannel(entries, 0, view.firstTick, view, int16_t(view.lane.top + int32_t(c) * height), height);
+  }
+  return noErr;
+}
+
+bool DrawTrackWaveform(Handle audioData, const WaveformView& view) {
+  CollectBuiltOverviews();
+  AudioChannelData* data = AudioChannelDataOf(audioData);
+  if (data == nullptr || data->regions == 0) return false;
+  if (data->overviewState == kOverviewStateUnreadable) return false;
+  const int32_t bits = data->format.bits;
+  const int32_t channels = data->format.channels;
+  int64_t frames = 0;
+  LastAudioRegionEnd(audioData, &frames);
+  const int64_t frameBytes = std::max<int64_t>(int64_t((bits + 7) / 8) * channels, 1);
+  const bool fast = (gSettingsBlock[kSettingOverviews] & kFastOverviewsBit) != 0;
+  if (!fast && frames > kLargestOverviewedAudioBytes / frameBytes) {
+    if (!CancelTrackOverviewBuild(audioData)) DropTrackOverview(audioData);
+    DrawWaveformFromSamples(audioData, view);
+    return false;
+  }
+  data = AudioChannelDataOf(audioData);
+  // An overview from before the regions or the tempo map changed (by an
+  // edit, an undo, a recording or a file read) is built again.
+  if (data->overview != 0 && OverviewStamp(data->overview) != OverviewFingerprint(audioData, gCurrentSection)) {
+    DropTrackOverview(audioData);
+    data = AudioChannelDataOf(audioData);
+  }
+  if (data->overview != 0) {
+    DrawOverviewWaveform(data->overview, view);
+    return false;
+  }
+  if (data->overviewState == kOverviewStateNone) {
+    DrawWaveformFromSamples(audioData, view);
+    return false;
+  }
+  if (data->overviewState != kOverviewStateBuilding || !IsOverviewJobPending(audioData)) {
+    const OSErr queued = QueueOverviewJob(audioData);
+    if (queued == kErrUnreadableSamples) return false;
+    if (queued != noErr) {
+      // No builder to be had: the overview is built here and now.
+      OSErr status = noErr;
+      const Handle built = BuildTrackOverview(audioData, 1, 0, &status);
+      StoreBuiltOverview(audioData, built);
+      data = AudioChannelDataOf(audioData);
+      if (data->overview != 0) {
+        DrawOverviewWaveform(data->overview, view);
+      } else {
+        DrawWaveformFromSamples(audioData, view);
+      }
+      return false;
+    }
+  }
+  DrawWaveformFromSamples(audioData, view);
+  return true;
+}

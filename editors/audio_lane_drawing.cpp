@@ -1,0 +1,137 @@
+// The audio lane draws through the waveform drawing of the audio files,
+// which keeps the track's overview and builds it when missing, and frames
+// the regions over it.
+#include "editors/audio_lane_drawing.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "audiofiles/waveform_drawing.h"
+#include "editors/editor_time_axis.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/scheme_drawing.h"
+#include "model/audio_records.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/section.h"
+#include "model/tempo_samples.h"
+#include "model/time_ruler.h"
+#include "model/track_outputs_audio.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/region.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+
+namespace {
+
+// The waveform colour of audio data that has none of its own.
+constexpr TbRGBColor kUncolouredWaveform{0x0000, 0x6000, 0x2000};
+constexpr uint16_t kColourByteToComponent = 257;
+constexpr int16_t kRegionCorner = 6;      // the rounded frame's corner size
+constexpr int16_t kRegionNameInset = 2;   // the name's distance from the frame's left and bottom
+constexpr int32_t kRegionNameBytes = 31;  // a name's longest length
+constexpr int16_t kChannelLetterLeft = 8;  // from the left of the lane's header strip
+constexpr int16_t kStereoChannels = 2;
+
+// Drawing confined to a rectangle for as long as it lives, the port's clip
+// as it was afterwards.
+class ClipTo {
+ public:
+  explicit ClipTo(const Rect& r) : saved_(TbRegionNew()) {
+    if (saved_ != nullptr) TbClipGet(saved_);
+    TbClipRectSet(&r);
+  }
+  ~ClipTo() {
+    if (saved_ == nullptr) return;
+    TbClipSet(saved_);
+    TbRegionDispose(saved_);
+  }
+  ClipTo(const ClipTo&) = delete;
+  ClipTo& operator=(const ClipTo&) = delete;
+
+ private:
+  TbRegion* saved_;
+};
+
+// Each region that holds audio (gaps have none) framed with rounded corners
+// across the lane, its name inside at the bottom left.
+void DrawRegionFrames(const Track* track, const WaveformView& view) {
+  const AudioChannelData* data = AudioChannelDataOf(track->audioData);
+  const Handle table = data->regions;
+  const float rate = GetAudioDataSampleRate(track->audioData);
+  int32_t tableBytes = 0;
+  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr || !(rate > 0.0f)) return;
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const ClipTo lane(view.lane);
+  SetSchemeForeColor(kEditorLineColor);
+  ConductorState walk = {};
+  int64_t frame = 0;
+  for (int32_t i = 0; i < tableBytes / kRegionSize; ++i) {
+    // The table may move while text is drawn: each record is copied.
+    const AudioRegion region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
+    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
+    frame += int64_t(std::min<uint64_t>(region.length, uint64_t(INT64_MAX - frame)));
+    if (startTick >= view.endTick) break;
+    if ((region.flags & kRegionGap) == 0 && region.length > 0) {
+      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
+      const Rect r{int16_t(view.lane.top + 1), int16_t(WaveformTickToX(view, startTick)), view.lane.bottom,
+                   int16_t(WaveformTickToX(view, endTick) + 1)};
+      if (r.right > view.lane.left && r.left < view.lane.right) {
+        TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
+        const int32_t nameLength = std::min<int32_t>(region.name[0], kRegionNameBytes);
+        if (nameLength > 0) {
+          const ClipTo inside(Rect{r.top, std::max(r.left, view.lane.left), r.bottom, std::min(r.right, view.lane.right)});
+          TbPenMoveTo(int16_t(r.left + kRegionNameInset), int16_t(r.bottom - font.descent - kRegionNameInset));
+          TbTextDrawBytes(region.name + 1, nameLength);
+        }
+      }
+    }
+    if (region.flags & kRegionLast) break;
+  }
+}
+
+// "L" and "R" in bold in the header strip left of a stereo lane, each
+// centred on its channel's half of the lane.
+void DrawChannelLetters(const Rect& lane) {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  const int16_t savedStyle = port->textStyle;
+  TbTextStyleSet(kTbStyleBold);
+  SetSchemeForeColor(kEditorLineColor);
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const int32_t half = (lane.bottom - lane.top) / kStereoChannels;
+  const char letters[kStereoChannels] = {'L', 'R'};
+  for (int32_t c = 0; c < kStereoChannels; ++c) {
+    const int32_t middle = lane.top + c * half + half / 2;
+    TbPenMoveTo(kChannelLetterLeft, int16_t(middle + (font.ascent - font.descent) / 2));
+    TbTextDrawChar(letters[c]);
+  }
+  TbTextStyleSet(savedStyle);
+}
+
+}  // namespace
+
+void PaintAudioLane(const Track* track, const Rect& lane) {
+  if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
+  const AudioChannelData* data = AudioChannelDataOf(track->audioData);
+  if (data->format.channels == kStereoChannels) DrawChannelLetters(lane);
+  if (EditorAxisCountsSamples() || !(gEditorPixelsPerClock > 0.0)) return;
+  data = AudioChannelDataOf(track->audioData);
+  WaveformView view;
+  view.lane = lane;
+  view.lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
+  if (view.lane.left >= view.lane.right) return;
+  view.firstTick = std::max(gViewStartTick, 1);
+  view.originX = int16_t(ClocksToEditorX(view.firstTick, gViewStartTick));
+  view.pixelsPerTick = gEditorPixelsPerClock;
+  view.endTick = EditorXToClocks(lane.right, false) + 1;
+  view.colour = TbRGBColor{uint16_t(data->colour[0] * kColourByteToComponent),
+                           uint16_t(data->colour[1] * kColourByteToComponent),
+                           uint16_t(data->colour[2] * kColourByteToComponent)};
+  if (view.colour.red == 0 && view.colour.green == 0 && view.colour.blue == 0) view.colour = kUncolouredWaveform;
+  DrawTrackWaveform(track->audioData, view);
+  DrawRegionFrames(track, view);
+}

@@ -1,0 +1,200 @@
+// Overview files: written and read back to the same overview; a damaged
+// file refused whole; a save gives every track a file of its own, deletes
+// only this document's files that no track uses, and a read takes each
+// track's overview back while a missing or damaged file leaves the track to
+// be rebuilt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_files.h"
+#include "audiofiles/overview_upkeep.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/track_records.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(Handle block) {
+  const auto* at = static_cast<const uint8_t*>(TbHandleDeref(block));
+  return at ? std::vector<uint8_t>(at, at + TbHandleSize(block)) : std::vector<uint8_t>{};
+}
+
+std::string ReadBytes(const std::string& path) {
+  NativeFile in = kNoNativeFile;
+  if (NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &in) !=
+      noErr) {
+    return {};
+  }
+  int64_t size = 0;
+  NativeFileSize(in, &size);
+  std::string bytes(size_t(size), '\0');
+  int32_t got = 0;
+  NativeFileRead(in, bytes.data(), int32_t(size), &got);
+  NativeFileClose(in);
+  return bytes;
+}
+
+// An overview of `channels` channels whose ticks differ by channel and seed.
+Handle SomeOverview(int16_t channels, int seed) {
+  std::vector<OverviewChannel> built(static_cast<size_t>(channels));
+  for (int16_t c = 0; c < channels; ++c) {
+    for (int t = 0; t < 40; ++t) {
+      const int lo = (t * 7 + seed + c * 31) % 128;
+      AppendOverviewRun(&built[size_t(c)], 1 + (t % 5 == 0 ? 300 : 0), uint8_t(lo), uint8_t(lo + 60));
+    }
+  }
+  return PackOverviewChannels(built);
+}
+
+TEST(OverviewFiles, AFileReadsBackAsTheOverviewAndADamagedOneIsRefused) {
+  const std::string folder = MakeTestFolder("overview_file");
+  const std::string path = folder + "/one.ovv";
+  const Handle overview = SomeOverview(2, 3);
+  ASSERT_EQ(WriteOverviewFile(path, overview), noErr);
+  const std::string good = ReadBytes(path);
+  // The first block: its byte count, then its header with big-endian words.
+  ASSERT_GT(good.size(), 8u + 80u);
+  const uint32_t firstBlock = ReadBE32(good.data());
+  EXPECT_EQ(ReadBE16(good.data() + 4), 2) << "channel count";
+  EXPECT_EQ(firstBlock, 80u + (ReadBE32(good.data() + 4 + 8) + 1) * 2) << "count at +8";
+  EXPECT_NE(ReadBE32(good.data() + 4 + 72), 0u) << "the first block links to the second";
+
+  Handle back = 0;
+  ASSERT_EQ(ReadOverviewFile(path, 2, &back), noErr);
+  EXPECT_EQ(Bytes(back), Bytes(overview));
+  TbHandleDispose(back);
+
+  struct Damage {
+    const char* name;
+    size_t offset;  // where one byte is set
+    uint8_t value;
+    size_t keep;    // bytes kept of the file
+  };
+  const size_t second = 4 + firstBlock;
+  const Damage damages[] = {
+      {"byte count past the end", 0, 0x7f, good.size()},
+      {"byte count below a header", 3, 10, good.size()},
+      {"entry count past the block", 4 + 8, 0x40, good.size()},
+      {"three channels", 5, 3, good.size()},
+      {"cut in the second block", 0, 0, good.size() - 5},
+      {"cut in a byte count", 0, 0, second + 2},
+      {"the last block links on", second + 4 + 75, 1, good.size()},
+      {"empty", 0, 0, 0},
+  };
+  for (const Damage& d : damages) {
+    std::string bad = good.substr(0, d.keep);
+    if (d.offset < bad.size()) bad[d.offset] = char(d.value);
+    WriteFileBytes(path, bad);
+    Handle got = 1;
+    EXPECT_NE(ReadOverviewFile(path, 2, &got), noErr) << d.name;
+    EXPECT_EQ(got, 0u) << d.name;
+  }
+  WriteFileBytes(path, good);
+  Handle got = 1;
+  EXPECT_EQ(ReadOverviewFile(path, 1, &got), kErrParam) << "a stereo overview is not a mono track's";
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(ReadOverviewFile(folder + "/missing.ovv", 2, &got), kErrFileNotFound);
+  TbHandleDispose(overview);
+}
+
+class OverviewFilesOfSong : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshDocumentSection();
+    while (gCurrentSection->trackCount < 3) ASSERT_EQ(AppendTrack(kTrackRecordSize), 0) << "a track could not be added";
+  }
+  void TearDown() override {
+    Track* track = SectionFirstTrack(gCurrentSection);
+    for (int32_t t = 0; t < gCurrentSection->trackCount; ++t, track = NextTrackRecord(track)) {
+      if (track->audioData == 0) continue;
+      AudioChannelData* data = AudioChannelDataOf(track->audioData);
+      DropTrackOverview(track->audioData);
+      if (data->overviewAlias) TbHandleDispose(data->overviewAlias);
+      TbHandleDispose(data->regions);
+      TbHandleDispose(track->audioData);
+      track->audioData = 0;
+    }
+    DisposeEverySection();
+  }
+
+  Track* TrackAt(int32_t index) {
+    Track* track = SectionFirstTrack(gCurrentSection);
+    while (index-- > 0) track = NextTrackRecord(track);
+    return track;
+  }
+
+  // Audio data with a one-region table and the overview given.
+  Handle GiveAudio(int32_t index, int16_t channels, Handle overview) {
+    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    AudioChannelData* d = AudioChannelDataOf(data);
+    d->format.channels = channels;
+    d->format.bits = 16;
+    d->regions = TbHandleNewZeroed(kRegionSize);
+    d->overview = overview;
+    TrackAt(index)->audioData = data;
+    return data;
+  }
+
+  static Handle OverviewOf(Handle data) { return Handle(AudioChannelDataOf(data)->overview); }
+  static Handle AliasOf(Handle data) { return Handle(AudioChannelDataOf(data)->overviewAlias); }
+};
+
+TEST_F(OverviewFilesOfSong, EachTrackHasItsOwnFileAndOnlyThisSongsStaleFilesGo) {
+  const std::string folder = MakeTestFolder("overview_song");
+  const std::string document = folder + "/Song.kst";
+  WriteFileBytes(document, "song");
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec(document.c_str(), &spec), noErr);
+  const Handle mono = GiveAudio(0, 1, SomeOverview(1, 1));
+  const Handle stereo = GiveAudio(2, 2, SomeOverview(2, 2));
+  const std::vector<uint8_t> monoBytes = Bytes(OverviewOf(mono));
+  const std::vector<uint8_t> stereoBytes = Bytes(OverviewOf(stereo));
+  // Left over from before: a track this song no longer has, and files of
+  // other documents and of no document.
+  const std::vector<std::string> kept = {"Other.kst.1.1.ovv", "Song.kst.ovv", "Song.kst.x.2.ovv", "Song.kst2.1.1.ovv"};
+  for (const std::string& name : kept) WriteFileBytes(folder + "/" + name, "other");
+  WriteFileBytes(folder + "/Song.kst.1.9.ovv", "stale");
+
+  SaveOverviewFiles(&spec);
+  EXPECT_EQ(NativeFileExists((folder + "/" + OverviewFileName("Song.kst", 1, 1)).c_str()), noErr);
+  EXPECT_EQ(NativeFileExists((folder + "/" + OverviewFileName("Song.kst", 1, 3)).c_str()), noErr);
+  EXPECT_NE(NativeFileExists((folder + "/Song.kst.1.9.ovv").c_str()), noErr) << "this song's stale file goes";
+  for (const std::string& name : kept) {
+    EXPECT_EQ(ReadBytes(folder + "/" + name), "other") << name << " belongs to no track of this song";
+  }
+  EXPECT_NE(AliasOf(mono), 0u);
+  EXPECT_NE(AliasOf(stereo), 0u);
+
+  // As after a read: the overviews come from the files, each its own.
+  DropTrackOverview(mono);
+  DropTrackOverview(stereo);
+  LoadOverviewFiles();
+  EXPECT_EQ(Bytes(OverviewOf(mono)), monoBytes);
+  EXPECT_EQ(Bytes(OverviewOf(stereo)), stereoBytes);
+
+  // A damaged file is dropped with its alias; the other track keeps its own.
+  WriteFileBytes(folder + "/" + OverviewFileName("Song.kst", 1, 3), std::string(200, '\x7f'));
+  DropTrackOverview(mono);
+  DropTrackOverview(stereo);
+  LoadOverviewFiles();
+  EXPECT_EQ(OverviewOf(stereo), 0u);
+  EXPECT_EQ(AliasOf(stereo), 0u);
+  EXPECT_EQ(AudioChannelDataOf(stereo)->overviewState, kOverviewStateReady) << "built again when drawn";
+  EXPECT_EQ(Bytes(OverviewOf(mono)), monoBytes);
+
+  // A track without an overview keeps no file.
+  DropTrackOverview(mono);
+  SaveOverviewFiles(&spec);
+  EXPECT_NE(NativeFileExists((folder + "/" + OverviewFileName("Song.kst", 1, 1)).c_str()), noErr);
+  EXPECT_EQ(AliasOf(mono), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Audio for tests that read a track's samples: files the test writes,
+// entered in the document's audio file table, region tables of records
+// laid end to end, and channel data that holds such a table. Blocks made
+// here are the test's to free; ReleaseTestAudioFiles closes the files and
+// empties the table.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docs/file_layer.h"
+#include "model/audio_records.h"
+#include "platform/memory.h"
+#include "tests/support/test_env.h"
+
+// The bytes written to a new file in a folder of that name, opened
+// read-only and entered in the audio file table; its index.
+inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string& bytes) {
+  const int32_t index = gAudioFileCount;
+  const std::string path = MakeTestFolder(folder + std::to_string(index)) + "/samples.raw";
+  WriteFileBytes(path, bytes);
+  const FileSpec spec = SpecOfPath(path);
+  NativeFile file = kNoNativeFile;
+  EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+  if (gAudioFiles == 0) {
+    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+  } else {
+    TbHandleResize(gAudioFiles, (index + 1) * kAudioFileEntrySize);
+  }
+  gAudioFileCount = index + 1;
+  AudioFileEntry* entry = AudioFileEntryAt(index);
+  std::memset(entry, 0, sizeof *entry);
+  entry->file = file;
+  entry->useCount = 1;
+  return uint16_t(index);
+}
+
+inline void ReleaseTestAudioFiles() {
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    if (AudioFileEntry* entry = AudioFileEntryAt(i); entry && entry->file != kNoNativeFile) CloseFile(entry->file);
+  }
+  if (gAudioFiles) TbHandleDispose(gAudioFiles);
+  gAudioFiles = 0;
+  gAudioFileCount = 0;
+}
+
+// One record of a table: frames of an entry's file from a byte offset, or
+// a gap.
+struct TestRegion {
+  uint16_t file;
+  uint32_t byteOffset;
+  uint64_t frames;
+  bool gap;
+};
+
+// A table of the records, each of `channels` channels of `bits` bits at the
+// rate, the last one marked last.
+inline Handle NewTestRegionTable(const std::vector<TestRegion>& records, int16_t channels, int16_t bits, float rate) {
+  const Handle table = TbHandleNewZeroed(int32_t(records.size()) * kRegionSize);
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+  for (size_t i = 0; i < records.size(); ++i) {
+    AudioRegion& r = regions[i];
+    r.fileIndex = records[i].file;
+    r.byteOffset = records[i].byteOffset;
+    r.length = records[i].frames;
+    r.flags = records[i].gap ? kRegionGap : 0;
+    r.channels = channels;
+    r.bits = uint8_t(bits);
+    r.bytesPerFrame = uint8_t(channels * ((bits + 7) / 8));
+    r.step = 1;
+    r.sampleRate = rate;
+  }
+  if (!records.empty()) regions[records.size() - 1].flags |= kRegionLast;
+  return table;
+}
+
+// Channel data in the sample format `code` that holds the table.
+inline Handle NewTestAudioData(Handle table, OSType code, int16_t channels, int16_t bits, float rate) {
+  const Handle data = TbHandleNewZeroed(kAudioDataSize);
+  AudioChannelData* channel = AudioChannelDataOf(data);
+  channel->sampleRate = rate;
+  channel->format.code = code;
+  channel->format.channels = channels;
+  channel->format.bits = bits;
+  channel->regions = table;
+  return data;
+}
+
+// 16-bit big-endian samples of the values.
+inline std::string BigEndian16(const std::vector<int>& values) {
+  std::string bytes;
+  for (int v : values) {
+    bytes.push_back(char(uint16_t(v) >> 8));
+    bytes.push_back(char(uint16_t(v)));
+  }
+  return bytes;
+}

@@ -1,0 +1,185 @@
+// Waveforms drawn into an offscreen port: every pixel of a stereo lane at
+// three zooms against the test's own mapping of the samples to columns and
+// rows; the drawing straight from the samples gives the same pixels as the
+// overview; the overview's draw cache changes nothing when the view moves
+// back and forth; an unreadable format draws nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_upkeep.h"
+#include "audiofiles/sample_formats.h"
+#include "audiofiles/waveform_drawing.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/tempo_samples.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 41;  // two sub-lanes of 20 pixels
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kFrames = 60000;
+constexpr float kRate = 44100.0f;
+const TbRGBColor kInk{0x1000, 0x8000, 0x2000};
+
+class WaveformDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song_ = MakeTempoSong();
+    const Rect bounds{0, 0, kHeight, kWidth};
+    ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
+    TbPortCurrentSet(port_);
+    // A stereo 16-bit signal: channel 1 the mirror of channel 0 at half
+    // size, and digital silence from frame 20000 to 26000.
+    for (int f = 0; f < kFrames; ++f) {
+      const bool silent = f >= 20000 && f < 26000;
+      const double wave = std::sin(f * 0.0021) * (0.3 + 0.7 * std::fabs(std::sin(f * 0.00013)));
+      const int left = silent ? 0 : int(std::lround(wave * 32000)) | 1;
+      const int right = silent ? 0 : -left / 2 - 1;
+      samples_.push_back(left);
+      samples_.push_back(right);
+    }
+    const uint16_t file = EnterTestAudioFile("waveform", BigEndian16(samples_));
+    data_ = NewTestAudioData(NewTestRegionTable({{file, 0, kFrames, false}}, 2, 16, kRate), kSampleTwos, 2, 16, kRate);
+  }
+  void TearDown() override {
+    DropTrackOverview(data_);
+    TbHandleDispose(AudioChannelDataOf(data_)->regions);
+    TbHandleDispose(data_);
+    ReleaseTestAudioFiles();
+    TbPortCurrentSet(nullptr);
+    TbOffscreenDispose(port_);
+    FreeTempoSong(song_);
+  }
+
+  WaveformView View(int32_t firstTick, double pixelsPerTick) const {
+    WaveformView view;
+    view.lane = Rect{0, 0, kHeight, kWidth};
+    view.firstTick = firstTick;
+    view.endTick = 100000;
+    view.originX = 0;
+    view.pixelsPerTick = pixelsPerTick;
+    view.colour = kInk;
+    return view;
+  }
+
+  std::vector<bool> Painted() const {
+    std::vector<bool> painted;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) painted.push_back(DrawSurfacePixel(port_->surface, x, y) != kWhite);
+    return painted;
+  }
+
+  void Clear() { DrawSurfaceFill(port_->surface, kWhite); }
+
+  // The pixels the lane must show, by the test's own mapping: tick t covers
+  // the frames from its sample position to the next tick's and lies on
+  // column floor((t - first) x pixels per tick); a column spans the rows of
+  // the lowest and highest level of the sounding ticks on it (level
+  // floor(v x 256 / 65536) + 128, row top + ((level x 18 + 128) >> 8)), and
+  // the zero row runs under all the audio in view.
+  std::vector<bool> Expected(int32_t first, double pixelsPerTick) const {
+    std::vector<bool> painted(size_t(kWidth * kHeight), false);
+    const int sub = kHeight / 2;
+    auto row = [&](int c, int level) { return c * sub + ((level * (sub - 2) + 128) >> 8); };
+    auto level = [](int v) { return int(std::floor(v * 256.0 / 65536.0)) + 128; };
+    std::vector<int> low(size_t(kWidth * 2), 1000), high(size_t(kWidth * 2), -1000);
+    int lastColumn = -1;
+    for (int32_t t = first;; ++t) {
+      const int64_t from = ClocksToMs(t, gCurrentSection, kRate);
+      if (from >= kFrames) break;
+      const int64_t to = std::min<int64_t>(ClocksToMs(t + 1, gCurrentSection, kRate), kFrames);
+      const int x = int(std::floor((t - first) * pixelsPerTick));
+      if (x >= kWidth) break;
+      lastColumn = int(std::floor((t + 1 - first) * pixelsPerTick));
+      for (int c = 0; c < 2; ++c) {
+        int lo = 1 << 20, hi = -(1 << 20);
+        for (int64_t f = from; f < to; ++f) {
+          lo = std::min(lo, samples_[size_t(f * 2 + c)]);
+          hi = std::max(hi, samples_[size_t(f * 2 + c)]);
+        }
+        if (lo == 0 && hi == 0) continue;
+        low[size_t(x * 2 + c)] = std::min(low[size_t(x * 2 + c)], level(lo));
+        high[size_t(x * 2 + c)] = std::max(high[size_t(x * 2 + c)], level(hi));
+      }
+    }
+    for (int c = 0; c < 2; ++c) {
+      for (int x = 0; x < std::min(lastColumn, kWidth); ++x) painted[size_t(row(c, 128) * kWidth + x)] = true;
+      for (int x = 0; x < kWidth; ++x) {
+        if (high[size_t(x * 2 + c)] < 0) continue;
+        for (int y = row(c, low[size_t(x * 2 + c)]); y <= row(c, high[size_t(x * 2 + c)]); ++y) {
+          painted[size_t(y * kWidth + x)] = true;
+        }
+      }
+    }
+    return painted;
+  }
+
+  Handle song_ = 0;
+  TbPort* port_ = nullptr;
+  Handle data_ = 0;
+  std::vector<int> samples_;
+};
+
+TEST_F(WaveformDrawing, EveryPixelFollowsTheSamplesAtEachZoom) {
+  ASSERT_EQ(OverviewValueToY(0, 20, 128), 9) << "a 20-pixel sub-lane's zero line";
+  OSErr status = 1;
+  StoreBuiltOverview(data_, BuildTrackOverview(data_, 1, 0, &status));
+  ASSERT_EQ(status, noErr);
+  struct Zoom {
+    int32_t first;
+    double pixelsPerTick;
+  };
+  // Eight ticks a pixel (the tracks window's closest zoom), a tick a
+  // pixel, and four pixels a tick, from the song's start and from later.
+  for (const Zoom& z : {Zoom{1, 0.125}, Zoom{1, 1.0}, Zoom{300, 1.0}, Zoom{1, 4.0}, Zoom{250, 4.0}}) {
+    SCOPED_TRACE("first tick " + std::to_string(z.first) + ", pixels per tick " + std::to_string(z.pixelsPerTick));
+    const std::vector<bool> want = Expected(z.first, z.pixelsPerTick);
+    Clear();
+    DrawOverviewWaveform(AudioChannelDataOf(data_)->overview, View(z.first, z.pixelsPerTick));
+    const std::vector<bool> fromOverview = Painted();
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); ++i) wrong += want[i] != fromOverview[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(std::count(want.begin(), want.end(), true), 2 * kWidth + 100) << "strokes, not only zero lines";
+    Clear();
+    EXPECT_EQ(DrawWaveformFromSamples(data_, View(z.first, z.pixelsPerTick)), noErr);
+    EXPECT_TRUE(Painted() == fromOverview) << "drawn from the samples";
+  }
+}
+
+TEST_F(WaveformDrawing, TheDrawCacheGivesTheSamePixelsWhereverTheViewWasBefore) {
+  OSErr status = 1;
+  StoreBuiltOverview(data_, BuildTrackOverview(data_, 1, 0, &status));
+  for (int32_t start : {700, 100, 700, 1, 1200, 650}) {
+    Clear();
+    DrawOverviewWaveform(AudioChannelDataOf(data_)->overview, View(start, 1.0));
+    EXPECT_TRUE(Painted() == Expected(start, 1.0)) << "from tick " << start;
+  }
+}
+
+TEST_F(WaveformDrawing, AnUnreadableFormatDrawsNothing) {
+  AudioChannelDataOf(data_)->format.code = FourCC("MAC6");
+  Clear();
+  EXPECT_EQ(DrawWaveformFromSamples(data_, View(1, 1.0)), kErrUnreadableSamples);
+  DrawTrackWaveform(data_, View(1, 1.0));
+  EXPECT_EQ(AudioChannelDataOf(data_)->overviewState, kOverviewStateUnreadable);
+  DrawTrackWaveform(data_, View(1, 1.0));
+  const std::vector<bool> painted = Painted();
+  EXPECT_TRUE(std::none_of(painted.begin(), painted.end(), [](bool p) { return p; }));
+}
+
+}  // namespace

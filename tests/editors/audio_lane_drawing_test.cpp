@@ -1,0 +1,225 @@
+// The graphic editor's audio lane: the track's waveform at the editor's
+// zoom and view start, each tick at the editor's own x for it, nothing left
+// of the time axis' origin, and nothing for a track without audio.
+#include "editors/audio_lane_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/sample_formats.h"
+#include "audiofiles/waveform_drawing.h"
+#include "editors/editor_time_axis.h"
+#include "model/audio_records.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/tempo_samples.h"
+#include "model/time_ruler.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 60;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kFrames = 50000;
+
+class AudioLane : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song_ = MakeTempoSong();
+    const Rect bounds{0, 0, kHeight, kWidth};
+    ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
+    TbPortCurrentSet(port_);
+    std::vector<int> values;
+    for (int f = 0; f < kFrames; ++f) {
+      values.push_back(int(std::lround(std::sin(f * 0.003) * 20000 * (f % 7000) / 7000.0)) | 1);
+    }
+    const uint16_t file = EnterTestAudioFile("audio_lane", BigEndian16(values));
+    const Handle data =
+        NewTestAudioData(NewTestRegionTable({{file, 0, kFrames, false}}, 1, 16, 44100.0f), kSampleTwos, 1, 16, 44100.0f);
+    AudioChannelData* d = AudioChannelDataOf(data);
+    d->colour[0] = 0x10;
+    d->colour[1] = 0x80;
+    d->colour[2] = 0x30;
+    // Drawn from the samples each time: no builder thread here.
+    d->overviewState = kOverviewStateNone;
+    track_ = SectionFirstTrack(gCurrentSection);
+    track_->audioData = data;
+    savedOrigin_ = gEditorTimeOrigin;
+    savedStart_ = gViewStartTick;
+  }
+  void TearDown() override {
+    gEditorTimeOrigin = savedOrigin_;
+    gViewStartTick = savedStart_;
+    SetEditorZoom(0, 0.0);
+    TbHandleDispose(AudioChannelDataOf(track_->audioData)->regions);
+    TbHandleDispose(track_->audioData);
+    track_->audioData = 0;
+    ReleaseTestAudioFiles();
+    TbPortCurrentSet(nullptr);
+    TbOffscreenDispose(port_);
+    FreeTempoSong(song_);
+  }
+
+  std::vector<uint32_t> Pixels() const {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) all.push_back(DrawSurfacePixel(port_->surface, x, y));
+    return all;
+  }
+
+  Handle song_ = 0;
+  TbPort* port_ = nullptr;
+  Track* track_ = nullptr;
+  int16_t savedOrigin_ = 0;
+  int32_t savedStart_ = 0;
+};
+
+TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
+  const Rect lane{10, 0, 50, kWidth};
+  struct Case {
+    int16_t level;  // 2^-level pixels per clock
+    int32_t viewStart;
+  };
+  for (const Case c : {Case{0, 1}, Case{0, 200}, Case{2, 1}, Case{3, 150}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " from tick " + std::to_string(c.viewStart));
+    SetEditorZoom(c.level, 0.0);
+    gEditorTimeOrigin = 30;
+    gViewStartTick = c.viewStart;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    const std::vector<uint32_t> drawn = Pixels();
+    // The same waveform drawn where the test places the view: tick t at
+    // 30 + (t - view start) x 2^-level, right of x 30 only.
+    WaveformView view;
+    view.lane = Rect{lane.top, 30, lane.bottom, lane.right};
+    view.firstTick = c.viewStart;
+    view.endTick = 1 << 20;
+    view.originX = 30;
+    view.pixelsPerTick = std::ldexp(1.0, -c.level);
+    view.colour = TbRGBColor{0x1010, 0x8080, 0x3030};
+    DrawSurfaceFill(port_->surface, kWhite);
+    ASSERT_EQ(DrawWaveformFromSamples(track_->audioData, view), noErr);
+    // Beside the waveform the lane holds only the region's frame, whose top
+    // edge runs along the lane's second row.
+    const std::vector<uint32_t> waveform = Pixels();
+    const uint32_t frameColour = drawn[size_t((lane.top + 1) * kWidth + 40)];
+    EXPECT_NE(frameColour, kWhite);
+    int framePixels = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i] == waveform[i]) continue;
+      ++framePixels;
+      EXPECT_EQ(drawn[i], frameColour) << "at " << i % kWidth << "," << i / kWidth;
+    }
+    EXPECT_GT(framePixels, 0);
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const bool ink = drawn[size_t(y * kWidth + x)] != kWhite;
+        inked += ink;
+        if (x < 30 || y < lane.top || y >= lane.bottom) EXPECT_FALSE(ink) << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, kWidth / 2);
+  }
+}
+
+// Two regions with a gap between them: each region framed across the lane
+// from its first tick's x to its last's, its name inside at the bottom
+// left; the gap has no frame.
+TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
+  const Handle table =
+      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
+  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+  const Handle whole = data->regions;
+  data->regions = table;
+  SetEditorZoom(3, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  const Rect lane{10, 0, 50, kWidth};
+  auto paint = [&](const char* name) {
+    auto* first = static_cast<AudioRegion*>(TbHandleDeref(table));
+    first->name[0] = uint8_t(std::strlen(name));
+    std::memcpy(first->name + 1, name, first->name[0]);
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    return Pixels();
+  };
+  const std::vector<uint32_t> unnamed = paint("");
+  const std::vector<uint32_t> named = paint("Verse");
+  ConductorState state = {};
+  auto xOf = [&](int64_t frame) {
+    return 30 + int(std::floor((SamplesToClocks(&state, frame, 44100.0f) - 1) / 8.0));
+  };
+  const int aEnd = xOf(20000), bStart = xOf(30000), bEnd = xOf(50000);
+  auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y * kWidth + x)]; };
+  const int frameRow = lane.top + 1;
+  // The top edge of each frame (clear of its rounded corners), none over the gap.
+  EXPECT_NE(at(unnamed, 40, frameRow), kWhite);
+  EXPECT_NE(at(unnamed, bStart + 10, frameRow), kWhite);
+  for (int x = aEnd + 2; x < bStart - 1; ++x) EXPECT_EQ(at(unnamed, x, frameRow), kWhite) << x;
+  // The right edge of the second region down the lane's middle rows.
+  EXPECT_NE(at(unnamed, bEnd, lane.top + 12), kWhite);
+  // The name changes pixels only inside the first region, near its bottom.
+  int changed = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (at(named, x, y) == at(unnamed, x, y)) continue;
+      ++changed;
+      EXPECT_TRUE(x > 30 && x <= aEnd && y > lane.top + 10 && y < lane.bottom) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 10) << "the name is drawn";
+  data = AudioChannelDataOf(track_->audioData);
+  data->regions = whole;
+  TbHandleDispose(table);
+}
+
+// A stereo track's lane has "L" and "R" in its header strip, one on each
+// half of the lane; a mono track's strip stays empty.
+TEST_F(AudioLane, AStereoLaneNamesItsChannelsInItsHeaderStrip) {
+  const Rect lane{10, 30, 50, kWidth};
+  SetEditorZoom(0, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  auto strip = [&](int top, int bottom) {
+    int inked = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < 30; ++x) inked += DrawSurfacePixel(port_->surface, x, y) != kWhite;
+    return inked;
+  };
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, lane);
+  EXPECT_EQ(strip(0, kHeight), 0) << "mono";
+  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+  data->format.channels = 2;
+  data->overviewState = kOverviewStateUnreadable;  // the letters alone
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, lane);
+  EXPECT_GT(strip(lane.top, 30), 5) << "L on the upper half";
+  EXPECT_GT(strip(30, lane.bottom), 5) << "R on the lower half";
+  EXPECT_EQ(strip(0, lane.top) + strip(lane.bottom, kHeight), 0);
+  data = AudioChannelDataOf(track_->audioData);
+  data->format.channels = 1;
+}
+
+TEST_F(AudioLane, ATrackWithoutAudioDrawsNothing) {
+  const Handle data = track_->audioData;
+  track_->audioData = 0;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintAudioLane(track_, Rect{10, 0, 50, kWidth});
+  track_->audioData = data;
+  for (uint32_t pixel : Pixels()) ASSERT_EQ(pixel, kWhite);
+}
+
+}  // namespace
