@@ -397,6 +397,20 @@ class RenderBenchSong {
   bool ready_ = false;
 };
 
+// The first render of a call is compared with the sum of the sources
+// (`*checked` then holds); false with the benchmark's error set when they
+// differ.
+bool FirstMixIsRight(benchmark::State& state, const RenderBenchSong& song, const std::string& path, bool* checked,
+                     const char* which) {
+  if (*checked) return true;
+  if (const std::string difference = song.CheckMix(path); !difference.empty()) {
+    state.SkipWithError(("the " + std::string(which) + " is wrong: " + difference).c_str());
+    return false;
+  }
+  *checked = true;
+  return true;
+}
+
 // Renders once per iteration, each beside the read-and-sum baseline; the
 // render seconds (the benchmark's manual time), the mix checked once
 // against the sources. False with the benchmark's error set when a render
@@ -414,14 +428,7 @@ bool TimeRenders(benchmark::State& state, RenderBenchSong& song, int32_t blockFr
     }
     state.SetIterationTime(seconds);
     renders->push_back(seconds);
-    if (!checked) {
-      const std::string difference = song.CheckMix(path);
-      if (!difference.empty()) {
-        state.SkipWithError(("the mix is wrong: " + difference).c_str());
-        return false;
-      }
-      checked = true;
-    }
+    if (!FirstMixIsRight(state, song, path, &checked, "mix")) return false;
     unlink(path.c_str());
   }
   return true;
@@ -559,11 +566,7 @@ void BM_RenderBesideSoxAndCat(benchmark::State& state) {
     std::string path;
     const double render = song.Render(2048, kRenderQualityFastest, 0, &path);
     if (render < 0.0) return state.SkipWithError(("the render failed: " + std::to_string(int(-render))).c_str());
-    if (!checked) {
-      if (const std::string difference = song.CheckMix(path); !difference.empty())
-        return state.SkipWithError(("the mix is wrong: " + difference).c_str());
-      checked = true;
-    }
+    if (!FirstMixIsRight(state, song, path, &checked, "mix")) return;
     unlink(path.c_str());
     state.SetIterationTime(render);
     renderMs.push_back(render * 1e3);
@@ -637,11 +640,7 @@ void BM_RenderMixCores(benchmark::State& state) {
     sharedFirst = !sharedFirst;
     if (single < 0.0 || shared < 0.0)
       return state.SkipWithError(("the render failed: " + std::to_string(int(-std::min(single, shared)))).c_str());
-    if (!checked) {
-      if (const std::string difference = song.CheckMix(path); !difference.empty())
-        return state.SkipWithError(("the multi-core mix is wrong: " + difference).c_str());
-      checked = true;
-    }
+    if (!FirstMixIsRight(state, song, path, &checked, "multi-core mix")) return;
     unlink(path.c_str());
     state.SetIterationTime(shared);
     speedUps.push_back(single / shared);
