@@ -7,7 +7,9 @@
 //   float sum over the same samples.
 // - Growth with the number of tracks: the time per track.
 // - `sox -m` mixing the same source files (each at -v 1, so that it sums
-//   without scaling) to one file, timed beside the render.
+//   without scaling) to one file, timed beside the render; and for 8, 31
+//   and 64 tracks of 16- and 24-bit sources, beside both `sox -m` and a
+//   `cat` of the sources.
 // - Multi-core scaling: the 64-track song on 1, 2, 4 cores and every CPU
 //   the process may run on, packet sizes with two cores against one, and
 //   small and large songs and packets at Best quality on every CPU; each
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +87,11 @@ constexpr int64_t kSongFrames = int64_t(kSongSeconds * kRate);
 constexpr double kTicksPerSecond = 768.0;
 // Small enough that 64 tracks never saturate: the sum is exact.
 constexpr int32_t kSourcePeak = 400;
+// A 24-bit source holds the same walk in its upper 16 bits and a low byte
+// of its own, so that every byte of a sample takes part in the sum (which
+// still stays well inside 24 bits at 64 tracks).
+constexpr int32_t kLowByteScale = 256;
+constexpr int32_t kLowByteMask = 0xFF;
 
 // The CPUs this process may run on.
 int32_t ProcessCpus() {
@@ -93,15 +101,15 @@ int32_t ProcessCpus() {
   return std::max(CPU_COUNT(&set), 1);
 }
 
-// A song of `tracks` stereo 16-bit tracks at 48 kHz, a minute long, each
+// A song of `tracks` stereo 16- or 24-bit tracks at 48 kHz, a minute long, each
 // playing the whole of a big-endian AIFF of its own on an output of its
 // own (round the kMaxTracksPerSection outputs), every track selected; its
 // media folder, where the mix goes, is a folder of its own. Made and freed
 // around one benchmark call.
 class RenderBenchSong {
  public:
-  explicit RenderBenchSong(int32_t tracks)
-      : folder_("kestel-render-bench"), tracks_(tracks), frames_(kSongFrames) {
+  explicit RenderBenchSong(int32_t tracks, int16_t bits = 16)
+      : folder_("kestel-render-bench"), tracks_(tracks), bits_(bits), frames_(kSongFrames) {
     if (folder_.Path().empty()) return;
     if (!TbLayerStarted()) TbLayerInit(0x47);
     WireAudioEngine();
@@ -164,7 +172,8 @@ class RenderBenchSong {
   double Seconds() const { return double(frames_) / kRate; }
   const std::vector<std::string>& Sources() const { return sources_; }
   const std::string& Folder() const { return folder_.Path(); }
-  int64_t SourceBytes() const { return frames_ * 4 * tracks_; }
+  int64_t SourceBytes() const { return frames_ * FrameBytes() * tracks_; }
+  int16_t Bits() const { return bits_; }
 
   // Reads every source file once with read(): the page cache holds them
   // for what follows. The seconds it took.
@@ -206,7 +215,7 @@ class RenderBenchSong {
   // pipelined worker), to "Mix.caf" in the media folder. The seconds it
   // took, or a negative status.
   double Render(int32_t blockFrames, int32_t quality, int32_t cores, std::string* path) {
-    gRenderDriver.sampleBits = 16;
+    gRenderDriver.sampleBits = bits_;
     gRenderDriver.sampleRate = float(kRate);
     gRenderBlockFrames = blockFrames;
     gMixCoreCount = uint8_t(cores);
@@ -221,24 +230,26 @@ class RenderBenchSong {
   }
 
   // The first difference between the mix file at `path` and the
-  // saturating 16-bit sum of the sources (every gain is unity); empty
-  // when they agree.
+  // saturating sum of the sources at the song's bits (every gain is
+  // unity); empty when they agree.
   std::string CheckMix(const std::string& path) const {
     std::vector<uint8_t> file;
     if (!ReadFile(path, &file)) return "the mix file could not be read";
     const int64_t samples = frames_ * 2;
-    if (int64_t(file.size()) < samples * 2) return "the mix file is short";
-    const uint8_t* mix = file.data() + (int64_t(file.size()) - samples * 2);
+    const int64_t bytes = samples * SampleBytes();
+    if (int64_t(file.size()) < bytes) return "the mix file is short";
+    const uint8_t* mix = file.data() + (int64_t(file.size()) - bytes);
     std::vector<int32_t> sum(size_t(samples), 0);
     std::vector<uint8_t> source;
     for (int32_t t = 0; t < tracks_; ++t) {
-      if (!ReadFile(sources_[size_t(t)], &source) || int64_t(source.size()) < samples * 2) return "a source is short";
-      const uint8_t* s = source.data() + (int64_t(source.size()) - samples * 2);
-      for (int64_t i = 0; i < samples; ++i) sum[size_t(i)] += int16_t(ReadBE16(s + i * 2));
+      if (!ReadFile(sources_[size_t(t)], &source) || int64_t(source.size()) < bytes) return "a source is short";
+      const uint8_t* s = source.data() + (int64_t(source.size()) - bytes);
+      for (int64_t i = 0; i < samples; ++i) sum[size_t(i)] += SampleAt(s, i);
     }
+    const int32_t top = (1 << (bits_ - 1)) - 1;
     for (int64_t i = 0; i < samples; ++i) {
-      const int32_t want = std::clamp(sum[size_t(i)], -32768, 32767);
-      const int32_t got = int16_t(ReadBE16(mix + i * 2));
+      const int32_t want = std::clamp(sum[size_t(i)], -top - 1, top);
+      const int32_t got = SampleAt(mix, i);
       if (got != want)
         return "sample " + std::to_string(i) + " is " + std::to_string(got) + ", the sources sum to " +
                std::to_string(want);
@@ -247,6 +258,28 @@ class RenderBenchSong {
   }
 
  private:
+  int32_t SampleBytes() const { return bits_ / 8; }
+  int32_t FrameBytes() const { return 2 * SampleBytes(); }
+
+  // Sample `i` of big-endian samples of the song's bits.
+  int32_t SampleAt(const uint8_t* samples, int64_t i) const {
+    const uint8_t* p = samples + i * SampleBytes();
+    if (bits_ == 16) return int16_t(ReadBE16(p));
+    const auto upper = int32_t(int16_t(ReadBE16(p)));
+    return upper * kLowByteScale + p[2];
+  }
+
+  void StoreSample(uint8_t* p, int32_t value) const {
+    if (bits_ == 16) {
+      WriteBE16(p, uint16_t(int16_t(value)));
+      return;
+    }
+    // The upper 16 bits as a signed word, the low byte below it.
+    const int32_t upper = value >= 0 ? value / kLowByteScale : -((-value + kLowByteMask) / kLowByteScale);
+    WriteBE16(p, uint16_t(int16_t(upper)));
+    p[2] = uint8_t(value - upper * kLowByteScale);
+  }
+
   static bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
@@ -283,29 +316,34 @@ class RenderBenchSong {
   // run enters the same files in its file table.
   bool GiveTrackItsFile(Track* t, int32_t index, int32_t output) {
     static ScratchFolder sources("kestel-render-bench-sources");
-    static std::vector<int64_t> headerEnds;
+    // Per bits, then per track index.
+    static std::vector<int64_t> headerEnds[2];
     if (sources.Path().empty()) return false;
-    const std::string path = sources.Path() + "/track-" + std::to_string(index) + ".aif";
-    if (headerEnds.size() <= size_t(index)) headerEnds.resize(size_t(index) + 1, -1);
+    const std::string path =
+        sources.Path() + "/track-" + std::to_string(bits_) + "-" + std::to_string(index) + ".aif";
+    std::vector<int64_t>& ends = headerEnds[bits_ == 16 ? 0 : 1];
+    if (ends.size() <= size_t(index)) ends.resize(size_t(index) + 1, -1);
     FixtureFile file{};
-    if (headerEnds[size_t(index)] >= 0) {
-      if (EnterTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, headerEnds[size_t(index)], &file) !=
+    if (ends[size_t(index)] >= 0) {
+      if (EnterTrackAudioFile(path, kFileTypeAiff, 2, kRate, bits_, kSampleTwos, ends[size_t(index)], &file) !=
           noErr)
         return false;
     } else {
-      std::vector<uint8_t> samples(size_t(kSongFrames) * 4);
+      std::vector<uint8_t> samples(size_t(kSongFrames) * size_t(FrameBytes()));
       uint32_t seed = 0x9E3779B9u * uint32_t(index + 1);
-      for (size_t i = 0; i < samples.size(); i += 2) {
+      for (size_t i = 0; i < samples.size(); i += size_t(SampleBytes())) {
         seed = seed * 1664525u + 1013904223u;
         int32_t v = int32_t(seed >> 16) % (2 * kSourcePeak + 1) - kSourcePeak;
         if (v == 0) v = 1;
-        WriteBE16(samples.data() + i, uint16_t(int16_t(v)));
+        if (bits_ != 16) v = v * kLowByteScale + int32_t(seed & kLowByteMask);
+        StoreSample(samples.data() + i, v);
       }
-      if (WriteTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, samples, &file) != noErr) return false;
+      if (WriteTrackAudioFile(path, kFileTypeAiff, 2, kRate, bits_, kSampleTwos, samples, &file) != noErr)
+        return false;
       // On the disk before any render: the first render's own flush of its
       // file must not also write out the sources.
       if (!FlushToDisk(path)) return false;
-      headerEnds[size_t(index)] = file.headerEnd;
+      ends[size_t(index)] = file.headerEnd;
     }
     sources_.push_back(path);
     const Handle table = MakeRegionTable(file, {{file.index, 0, frames_}});
@@ -351,12 +389,27 @@ class RenderBenchSong {
 
   ScratchFolder folder_;
   int32_t tracks_;
+  int16_t bits_;
   int64_t frames_;
   int32_t endTick_ = 1;
   Handle subsection_ = 0;
   std::vector<std::string> sources_;
   bool ready_ = false;
 };
+
+// The first render of a call is compared with the sum of the sources
+// (`*checked` then holds); false with the benchmark's error set when they
+// differ.
+bool FirstMixIsRight(benchmark::State& state, const RenderBenchSong& song, const std::string& path, bool* checked,
+                     const char* which) {
+  if (*checked) return true;
+  if (const std::string difference = song.CheckMix(path); !difference.empty()) {
+    state.SkipWithError(("the " + std::string(which) + " is wrong: " + difference).c_str());
+    return false;
+  }
+  *checked = true;
+  return true;
+}
 
 // Renders once per iteration, each beside the read-and-sum baseline; the
 // render seconds (the benchmark's manual time), the mix checked once
@@ -375,14 +428,7 @@ bool TimeRenders(benchmark::State& state, RenderBenchSong& song, int32_t blockFr
     }
     state.SetIterationTime(seconds);
     renders->push_back(seconds);
-    if (!checked) {
-      const std::string difference = song.CheckMix(path);
-      if (!difference.empty()) {
-        state.SkipWithError(("the mix is wrong: " + difference).c_str());
-        return false;
-      }
-      checked = true;
-    }
+    if (!FirstMixIsRight(state, song, path, &checked, "mix")) return false;
     unlink(path.c_str());
   }
   return true;
@@ -442,12 +488,12 @@ BENCHMARK(BM_RenderMix)
 
 // ---- sox -m beside the render ----
 
-// Runs `sox -m -v 1 a -v 1 b ... out` (through a shell, which adds about
-// a millisecond); the seconds it took, negative when it failed.
-double RunSoxMix(const std::vector<std::string>& sources, const std::string& out) {
+// Runs `sox -m -v 1 a -v 1 b ... -b bits out` (through a shell, which adds
+// about a millisecond); the seconds it took, negative when it failed.
+double RunSoxMix(const std::vector<std::string>& sources, int16_t bits, const std::string& out) {
   std::string command = "sox -m";
   for (const std::string& source : sources) command += " -v 1 " + source;
-  command += " " + out;
+  command += " -b " + std::to_string(bits) + " " + out;
   const auto start = Clock::now();
   const ToolOutput run = RunTool(command);
   const double seconds = SecondsSince(start);
@@ -464,7 +510,7 @@ void BM_RenderBesideSoxMix(benchmark::State& state) {
   std::vector<double> soxSeconds;
   std::vector<double> soxOverRender;
   for (auto _ : state) {
-    const double sox = RunSoxMix(song.Sources(), soxOut);
+    const double sox = RunSoxMix(song.Sources(), song.Bits(), soxOut);
     if (sox < 0.0) return state.SkipWithError("sox -m failed (is sox installed?)");
     std::string path;
     const double render = song.Render(2048, kRenderQualityFastest, 0, &path);
@@ -479,6 +525,69 @@ void BM_RenderBesideSoxMix(benchmark::State& state) {
   ReportDistribution(state, "sox_over_render", soxOverRender);
 }
 BENCHMARK(BM_RenderBesideSoxMix)->Iterations(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The seconds a `cat` of the sources to /dev/null took (the time of
+// reading them), negative when it failed.
+double RunCat(const std::vector<std::string>& sources) {
+  std::string command = "cat";
+  for (const std::string& source : sources) command += " " + source;
+  command += " > /dev/null";
+  const auto start = Clock::now();
+  const ToolOutput run = RunTool(command);
+  const double seconds = SecondsSince(start);
+  return run.status == 0 ? seconds : -1.0;
+}
+
+// range(0) tracks of range(1) bits at packet 2048, quality Fastest,
+// multi-core off, mixed to a file of the sources' bits; each render beside
+// a `sox -m` of the same sources to a file of the same bits and a `cat` of
+// them, in the same iteration. Goals: sox over render 3 or more, render
+// over cat 2 or less. The 64-track song plays half its tracks from a
+// subsection, which a script cannot make: in process, the render is timed
+// without the program's start and the song's opening (the script
+// bench/render_beside_sox.sh times those too, up to 31 tracks).
+void BM_RenderBesideSoxAndCat(benchmark::State& state) {
+  RenderBenchSong song(int32_t(state.range(0)), int16_t(state.range(1)));
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
+  const std::string soxOut = song.Folder() + "/sox-mix.aif";
+  std::vector<double> renderMs;
+  std::vector<double> soxMs;
+  std::vector<double> catMs;
+  std::vector<double> soxOverRender;
+  std::vector<double> renderOverCat;
+  bool checked = false;
+  for (auto _ : state) {
+    const double cat = RunCat(song.Sources());
+    if (cat < 0.0) return state.SkipWithError("cat failed");
+    const double sox = RunSoxMix(song.Sources(), song.Bits(), soxOut);
+    if (sox < 0.0) return state.SkipWithError("sox -m failed (is sox installed?)");
+    unlink(soxOut.c_str());
+    std::string path;
+    const double render = song.Render(2048, kRenderQualityFastest, 0, &path);
+    if (render < 0.0) return state.SkipWithError(("the render failed: " + std::to_string(int(-render))).c_str());
+    if (!FirstMixIsRight(state, song, path, &checked, "mix")) return;
+    unlink(path.c_str());
+    state.SetIterationTime(render);
+    renderMs.push_back(render * 1e3);
+    soxMs.push_back(sox * 1e3);
+    catMs.push_back(cat * 1e3);
+    soxOverRender.push_back(sox / render);
+    renderOverCat.push_back(render / cat);
+  }
+  state.counters["source_MB"] = double(song.SourceBytes()) / 1e6;
+  ReportDistribution(state, "render_ms", renderMs);
+  ReportDistribution(state, "sox_ms", soxMs);
+  ReportDistribution(state, "cat_ms", catMs);
+  ReportDistribution(state, "sox_over_render", soxOverRender);
+  ReportDistribution(state, "render_over_cat", renderOverCat);
+}
+BENCHMARK(BM_RenderBesideSoxAndCat)
+    ->ArgNames({"tracks", "bits"})
+    ->ArgsProduct({{8, 31, 64}, {16, 24}})
+    ->Iterations(kRepeats)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- multi-core scaling ----
 
@@ -505,22 +614,33 @@ void BM_RenderMixCores(benchmark::State& state) {
   std::vector<double> speedUps;
   std::vector<double> cpuRatios;
   bool checked = false;
+  // A render's time depends on the one before it (the page cache, the
+  // disk's write-back of the last file): the two take turns at going first.
+  bool sharedFirst = false;
   for (auto _ : state) {
     std::string path;
-    double cpu = ProcessCpuSeconds();
-    const double single = song.Render(blockFrames, quality, 0, &path);
-    const double singleCpu = ProcessCpuSeconds() - cpu;
-    unlink(path.c_str());
-    cpu = ProcessCpuSeconds();
+    double single = 0.0;
+    double singleCpu = 0.0;
+    const auto renderSingle = [&] {
+      const double cpu = ProcessCpuSeconds();
+      single = song.Render(blockFrames, quality, 0, &path);
+      singleCpu = ProcessCpuSeconds() - cpu;
+      unlink(path.c_str());
+    };
+    if (!sharedFirst) renderSingle();
+    const double cpu = ProcessCpuSeconds();
     const double shared = song.Render(blockFrames, quality, cores, &path);
     const double sharedCpu = ProcessCpuSeconds() - cpu;
+    if (sharedFirst) {
+      const std::string sharedPath = path + ".shared";
+      rename(path.c_str(), sharedPath.c_str());
+      renderSingle();
+      path = sharedPath;
+    }
+    sharedFirst = !sharedFirst;
     if (single < 0.0 || shared < 0.0)
       return state.SkipWithError(("the render failed: " + std::to_string(int(-std::min(single, shared)))).c_str());
-    if (!checked) {
-      if (const std::string difference = song.CheckMix(path); !difference.empty())
-        return state.SkipWithError(("the multi-core mix is wrong: " + difference).c_str());
-      checked = true;
-    }
+    if (!FirstMixIsRight(state, song, path, &checked, "multi-core mix")) return;
     unlink(path.c_str());
     state.SetIterationTime(shared);
     speedUps.push_back(single / shared);

@@ -395,8 +395,20 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
   node->halfRegionPositionCopy[half] = position;
 }
 
-// Without a running disk worker the reads run on the calling thread.
-WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
+// An offline render's fills read and convert on the thread that fills:
+// its sources answer from the page cache in microseconds, while a hand-off
+// to the disk worker, which the render then waits for, costs a wake-up per
+// half, and on a busy machine a wait for a processor besides. The half is
+// then whole once the fill returns, as after a disk worker's walk,
+// whichever thread mixes the node's share next.
+bool FillsOnThisThread() { return gOfflineRenderActive.load(std::memory_order_relaxed) != 0; }
+
+// The worker a fill hands its reads to; null: they run on the calling
+// thread, as they do without a running disk worker.
+WorkerNode* FillReadWorker() {
+  if (FillsOnThisThread()) return nullptr;
+  return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr;
+}
 
 // True when the fill of `half` goes on from where the node's last fill
 // stopped (*partial), unless the node has moved since: a jump or an
@@ -779,13 +791,13 @@ int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskW
 
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half) {
   const int32_t ended =
-      FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfBackward(node, h, RunningDiskWorker()); });
+      FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfBackward(node, h, FillReadWorker()); });
   return EndOnThisThread(node, half, ended);
 }
 
 int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
   if (node->backward) return FetchStreamBlockBackward(node, half);
-  return FetchStreamBlock(node, half, RunningDiskWorker(), serviceWorker);
+  return FetchStreamBlock(node, half, FillReadWorker(), FillsOnThisThread() ? nullptr : serviceWorker);
 }
 
 Handle GetTrackAudioStream(AudioChannelData* channelData) {

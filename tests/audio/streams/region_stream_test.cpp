@@ -1231,6 +1231,46 @@ OSErr CountingService(AudioChannelNode*, int32_t, void*, uint8_t*) {
   return noErr;
 }
 
+// An offline render's fill reads and converts on the thread that asks,
+// though a disk worker runs and a mixing core names itself for the
+// service: the half is whole when the fill returns, while the worker is
+// held at a gate and could have done none of it. Forwards and backwards.
+TEST_F(RegionStream, AnOfflineFillIsWholeOnReturnWhileTheDiskWorkerWaits) {
+  constexpr int32_t kHalfFrames = 64;
+  constexpr int64_t kStart = 10;
+  ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &gDiskWorker, DiskWorkerThreadMain, 30), noErr);
+  AudioChannelNode gate{};
+  gate.bufferService = WaitAtGate;
+  gOfflineRenderActive.store(1);
+  for (const bool backward : {false, true}) {
+    SCOPED_TRACE(backward ? "backwards" : "forwards");
+    MakeTable({{1000, 0}});
+    PrepareNode(kHalfFrames);
+    node_->bufferService = CountingService;
+    node_->backward = backward ? 1 : 0;
+    const int64_t position = backward ? kStart + kHalfFrames : kStart;
+    node_->halfRegionPosition[1] = backward ? position + kHalfFrames : position - kHalfFrames;
+    ASSERT_EQ(SeekRegionStream(node_.get(), table_, position, 0), 0);
+    gServiceCalls = 0;
+    gWorkerGateShut.store(true);
+    ASSERT_EQ(PostWorkerCommand(&gate, kWorkerServiceHalf0, &gDiskWorker), noErr);
+    EXPECT_EQ(FetchStream(node_.get(), 0, &gDiskWorker), 0);
+    EXPECT_GE(node_->fills.completed[0].load(), node_->fills.requested[0].load()) << "every read has landed";
+    EXPECT_EQ(node_->fills.servicePending[0].load(), 0);
+    EXPECT_EQ(gServiceCalls, 1) << "the half was converted";
+    // Frames kStart to kStart + kHalfFrames of the file, in file order
+    // either way (a backward node turns its halves round as it plays them).
+    EXPECT_EQ(halves_[0], Expected({{kStart, kHalfFrames}}));
+    gWorkerGateShut.store(false);
+    while (!WorkerRingEmpty(&gDiskWorker)) std::this_thread::yield();
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
+  gOfflineRenderActive.store(0);
+  StopWorkerThread(&gDiskWorker);
+  EXPECT_EQ(TakeEngineError(), noErr);
+}
+
 // A node fed by a player stops with silent halves, no conversion or swap
 // left to run on them, and (when asked, for a node that is not held) the
 // sustain pedal let up on all 16 channels through the player's route.
