@@ -29,6 +29,7 @@
 #include "docs/recent_files.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
@@ -216,6 +217,10 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   }
   if (const Handle arpeggiators = ReadSlot(&DocumentHeader::arpeggiatorSlot, stored)) {
     if (CheckArpeggiatorBlock(arpeggiators) != noErr) DisposeHandleAndClear(&gDocHeader.arpeggiatorSlot.presence);
+  }
+  if (IsFileIoOk()) {
+    if (const OSErr taken = gGenerators.TakeArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence); taken != noErr)
+      NoteDocumentDamage(taken);
   }
   ReadSlot(&DocumentHeader::opaqueSlotA, stored);
   if (IsFileIoOk()) ReadMidiPortTable(stored);
