@@ -15,6 +15,7 @@
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
@@ -281,6 +282,12 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   if (walks && code != kStepRest && code != kStepTie && tones.count > 0)
     context.nextToneIndex = NextTone(state, method, tones.count);
   context.random = NextRandom(state);
+  if (code != kStepRest && code != kStepTie && tones.count > 0) {
+    if (StepNoteList* list = StepNoteListOf(arp, state->page, state->step)) {
+      context.hasRunPitch = true;
+      context.runPitch = StepPitchFromList(list);
+    }
+  }
   context.followingLengths = 0;
   // Ties that follow the step lengthen its notes.
   for (int32_t k = 1; k < context.stepCount; ++k) {

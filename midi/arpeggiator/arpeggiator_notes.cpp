@@ -158,7 +158,7 @@ int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNo
   const uint8_t mode = context.page[kPageVelocityModeAt];
   const int32_t length = NoteLength(code, context.stepLength + context.followingLengths, context);
   const bool staggered = context.page[kPageMethodAt] == kArpMethodChordsStaggered;
-  const int16_t offset = StepWord(step, kStepPitchAt);
+  const int32_t offset = context.hasRunPitch ? context.runPitch : StepWord(step, kStepPitchAt);
   const bool fixedPitch = (step[kStepFlagsAt] & kStepFixedPitch) != 0;
 
   int32_t count = 0;

@@ -43,6 +43,8 @@ struct StepContext {
   uint8_t outHigh;
   int32_t nextToneIndex;   // the method's next tone for a "Normal" step; -1 none
   uint32_t random;         // a fresh random word for the random selections
+  bool hasRunPitch;        // the step's run gives its pitch offset this time
+  int32_t runPitch;
 };
 
 // The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a

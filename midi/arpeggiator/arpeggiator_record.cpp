@@ -11,6 +11,7 @@
 
 #include "core/engine_lock.h"
 #include "docs/opaque_blocks.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/resolution.h"
 #include "platform/bytes.h"
 
@@ -281,6 +282,7 @@ Arpeggiator* LoadArpeggiatorRecord(const uint8_t* stored, int32_t size, int32_t 
   const uint16_t version = LoadField<uint16_t>(stored, kArpVersionAt);
   std::vector<uint8_t> image(kArpeggiatorRecordSize, 0);
   if (!WidenStoredRecord(stored, size, version, image.data())) return nullptr;
+  FreeStepNoteLists(slot, -1);
   {
     EngineEditScope edit;
     std::memcpy(record->bytes, image.data(), kArpeggiatorRecordSize);
@@ -294,6 +296,8 @@ Arpeggiator* LoadArpeggiatorRecord(const uint8_t* stored, int32_t size, int32_t 
   // the stored ticks: a record saved at another resolution is recomputed,
   // not scaled.
   RecomputeStepLengths(record, gDocClocksPerQuarter);
+  for (int32_t p = 0; p < ArpPageCount(record); ++p)
+    for (int32_t s = 0; s < kArpStepCount; ++s) BuildStepNoteList(slot, p, s);
   return record;
 }
 
@@ -314,6 +318,7 @@ void ResetArpeggiators() {
   for (int32_t i = 0; i < kArpeggiatorCount; ++i) {
     Arpeggiator* record = gArpeggiatorSlots[i].load(std::memory_order_acquire);
     if (record == nullptr) continue;
+    FreeStepNoteLists(i, -1);
     EngineEditScope edit;
     std::memset(record->bytes, 0, kArpeggiatorRecordSize);
     InitializePatternPage(record, 0, true);

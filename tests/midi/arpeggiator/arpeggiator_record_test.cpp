@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kV9Size = 8738;
 constexpr int32_t kV9Header = 34;
-constexpr int32_t kOldPages = 8;
 
 // The ticks of a note-length index at a resolution, from the table's
 // definition: weight x clocks per whole / the whole's weight.
