@@ -314,6 +314,14 @@ void SetPageMethod(Arpeggiator* record, int32_t page, uint8_t method) {
   }
 }
 
+void RotatePatternSteps(Arpeggiator* record, int32_t page, bool left) {
+  if (page < 0 || page >= kArpPageCount) return;
+  uint8_t* p = ArpPage(record, page);
+  uint8_t* first = ArpStep(p, 0);
+  uint8_t* end = ArpStep(p, std::clamp<int32_t>(p[kPageStepCountAt], 1, kArpStepCount));
+  std::rotate(first, left ? first + kArpStepSize : end - kArpStepSize, end);
+}
+
 void ResetArpeggiators() {
   for (int32_t i = 0; i < kArpeggiatorCount; ++i) {
     Arpeggiator* record = gArpeggiatorSlots[i].load(std::memory_order_acquire);

@@ -218,5 +218,9 @@ uint8_t GetArpeggiatorPresenceMask();
 // A page's method; the first time a page becomes "Fixed Note" without
 // pitches it gets a drum kit's common notes and plays all its tones.
 void SetPageMethod(Arpeggiator* record, int32_t page, uint8_t method);
+// Rotates the used steps of a page one place: left moves step 0 to the
+// last used step, right the last used step to step 0. The caller holds the
+// engine lock.
+void RotatePatternSteps(Arpeggiator* record, int32_t page, bool left);
 // Gives every existing slot its defaults, creating slot 0 (a new document).
 void ResetArpeggiators();

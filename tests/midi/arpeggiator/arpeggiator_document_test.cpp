@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint8_t kSlotMask = 0x09;  // arpeggiators 0 and 3
-constexpr char kName[] = "Bass line";
+constexpr char kArpName[] = "Bass line";
 
 class ArpeggiatorDocument : public DocumentSong {
  protected:
@@ -27,7 +27,7 @@ class ArpeggiatorDocument : public DocumentSong {
   static void ShapeArpeggiators() {
     Arpeggiator* third = NewArpeggiator(3);
     ASSERT_NE(third, nullptr);
-    std::memcpy(third->bytes + kArpNameAt, kName, sizeof kName);
+    std::memcpy(third->bytes + kArpNameAt, kArpName, sizeof kArpName);
     StoreField<uint32_t>(third->bytes, kArpPageCountAt, 2);
     InitializePatternPage(third, 1, false);
     uint8_t* page = ArpPage(third, 1);
@@ -52,7 +52,7 @@ TEST_F(ArpeggiatorDocument, SavedAndReopenedTheSameBytes) {
   EXPECT_EQ(GetArpeggiatorPresenceMask(), kSlotMask);
   const Arpeggiator* third = gArpeggiatorSlots[3].load();
   ASSERT_NE(third, nullptr);
-  EXPECT_STREQ(reinterpret_cast<const char*>(third->bytes + kArpNameAt), kName);
+  EXPECT_STREQ(reinterpret_cast<const char*>(third->bytes + kArpNameAt), kArpName);
   EXPECT_EQ(ArpPageCount(third), 2);
   const uint8_t* page = ArpPage(third, 1);
   EXPECT_EQ(page[kPageStepCountAt], 5);

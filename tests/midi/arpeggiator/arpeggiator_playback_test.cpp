@@ -45,7 +45,7 @@ int32_t ToneOfWalk(uint8_t method, int32_t j, int32_t n) {
   }
 }
 
-struct Expected {
+struct ExpectedNote {
   int32_t tick;
   uint8_t pitch;
   uint8_t velocity;
@@ -135,13 +135,13 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
-  static std::vector<Expected> Model(const PageCase& c, int32_t release) {
+  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release) {
     std::vector<uint8_t> tones;
     for (int32_t o = 0; o <= c.octaves; ++o)
       for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
     const int32_t first = c.swing == 50 ? kSixteenth : (kSixteenth * c.swing + 25) / 50;
     const int32_t second = 2 * kSixteenth - first;
-    std::vector<Expected> notes;
+    std::vector<ExpectedNote> notes;
     int32_t boundary = 1;
     int32_t walked = 0;
     const int32_t end = release != 0 ? release : kRunUntil;
@@ -161,9 +161,9 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes the loopback port received: each note-on with the ticks to
   // its note-off.
-  std::vector<Expected> Played() {
+  std::vector<ExpectedNote> Played() {
     const std::vector<SentMessage> sent = Sent(1);
-    std::vector<Expected> notes;
+    std::vector<ExpectedNote> notes;
     auto ours = [](const SentMessage& m) { return (m.bytes[0] & 0x0F) == kArpChannel; };
     for (size_t i = 0; i < sent.size(); ++i) {
       if (!IsNoteOn(sent[i]) || !ours(sent[i])) continue;
@@ -179,7 +179,7 @@ class ArpeggiatorPlayback : public TransportSong {
     return notes;
   }
 
-  static void ExpectSame(const std::vector<Expected>& played, const std::vector<Expected>& model, const char* what) {
+  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what) {
     ASSERT_EQ(played.size(), model.size()) << what;
     for (size_t i = 0; i < model.size(); ++i) {
       EXPECT_EQ(played[i].tick, model[i].tick) << what << " note " << i;
@@ -242,8 +242,8 @@ TEST_F(ArpeggiatorPlayback, AStalledClockKeepsTheGrid) {
   for (int32_t i = 0; i < 30; ++i) MmTimerStep(1);
   ReleaseSpinLock(&gEngineLock);
   RunClockToTick(kRunUntil);
-  const std::vector<Expected> played = Played();
-  const std::vector<Expected> model = Model(c, 0);
+  const std::vector<ExpectedNote> played = Played();
+  const std::vector<ExpectedNote> model = Model(c, 0);
   // Every note still starts on a tick of the grid, in the walk's order.
   ASSERT_EQ(played.size(), model.size());
   for (size_t i = 0; i < model.size(); ++i) {

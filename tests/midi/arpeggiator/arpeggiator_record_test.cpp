@@ -27,12 +27,12 @@ int32_t LengthAt(int32_t index, int32_t clocksPerQuarter) {
   return kNoteLengthWeights[index] * clocksPerQuarter * 4 / kNoteLengthWeights[0];
 }
 
-std::vector<uint8_t> BytesOf(Handle h) {
+std::vector<uint8_t> ArpBlockBytes(Handle h) {
   const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
   return {p, p + TbHandleSize(h)};
 }
 
-Handle HandleOf(const std::vector<uint8_t>& bytes) {
+Handle ArpHandleOf(const std::vector<uint8_t>& bytes) {
   Handle h = 0;
   EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
   return h;
@@ -75,7 +75,7 @@ class ArpeggiatorRecords : public ::testing::Test {
   static std::vector<uint8_t> Built() {
     Handle block = 0;
     EXPECT_EQ(BuildArpeggiatorBlock(&block), noErr);
-    std::vector<uint8_t> bytes = BytesOf(block);
+    std::vector<uint8_t> bytes = ArpBlockBytes(block);
     TbHandleDispose(block);
     return bytes;
   }
@@ -124,7 +124,7 @@ TEST_F(ArpeggiatorRecords, AVersion9BlockLoadsIntoItsSlotsAsVersion12) {
   std::vector<uint8_t> remote(2 * kRemoteControlEntrySize);
   for (size_t i = 0; i < remote.size(); ++i) remote[i] = uint8_t(i);
   block.insert(block.end(), remote.begin(), remote.end());
-  Handle h = HandleOf(block);
+  Handle h = ArpHandleOf(block);
   ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
   TbHandleDispose(h);
   EXPECT_EQ(GetArpeggiatorPresenceMask(), 0x09);
@@ -152,7 +152,7 @@ TEST_F(ArpeggiatorRecords, AVersion9BlockLoadsIntoItsSlotsAsVersion12) {
     EXPECT_EQ(step[kStepDurationCodeAt], 8);
   }
   ASSERT_NE(gArpRemoteListBytes, 0u);
-  EXPECT_EQ(BytesOf(gArpRemoteListBytes), remote);
+  EXPECT_EQ(ArpBlockBytes(gArpRemoteListBytes), remote);
 
   const std::vector<uint8_t> written = Built();
   ASSERT_EQ(written.size(), size_t(2 * kArpeggiatorRecordSize + 256));
@@ -181,7 +181,7 @@ TEST_F(ArpeggiatorRecords, AnOccupancyByteOfZeroReadsOneRecord) {
   std::vector<uint8_t> block = Built();
   block[kArpPresenceMaskAt] = 0;
   NewArpeggiator(5);
-  Handle h = HandleOf(block);
+  Handle h = ArpHandleOf(block);
   ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
   TbHandleDispose(h);
   EXPECT_EQ(gArpeggiatorSlots[0].load()->bytes[kArpNameAt], 'A');
@@ -211,7 +211,7 @@ TEST_F(ArpeggiatorRecords, WrittenBlocksHoldNoRunTimeBytesAndRepeat) {
       for (size_t i = 0; i < kStepNoteListBytes; ++i) ASSERT_EQ(first[at + i], 0) << p << " " << s;
     }
   }
-  Handle h = HandleOf(first);
+  Handle h = ArpHandleOf(first);
   ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
   TbHandleDispose(h);
   EXPECT_EQ(Built(), first);
@@ -231,7 +231,7 @@ TEST_F(ArpeggiatorRecords, TheModeByteHasOneMeaning) {
     EXPECT_EQ(block[kArpModesAt], c.byte8);
     SetRealTimeArpeggiatorOn(1 - c.realTime);
     gArpAccompanimentMode = uint8_t(1 - c.accompaniment);
-    Handle h = HandleOf(block);
+    Handle h = ArpHandleOf(block);
     ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
     TbHandleDispose(h);
     EXPECT_EQ(gRealTimeArpeggiatorOn.load(), c.realTime);
@@ -260,7 +260,7 @@ TEST_F(ArpeggiatorRecords, DamagedBlocksChangeNothing) {
   };
   for (const Case& c : cases) {
     NewArpeggiator(0)->bytes[kArpNameAt] = 'K';
-    Handle h = HandleOf(c.bytes);
+    Handle h = ArpHandleOf(c.bytes);
     EXPECT_EQ(ReadArpeggiatorBlock(h), kErrRecordBadSize) << c.what;
     TbHandleDispose(h);
     EXPECT_EQ(gArpeggiatorSlots[0].load()->bytes[kArpNameAt], 'K') << c.what;
