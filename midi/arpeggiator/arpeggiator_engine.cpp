@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/arithmetic.h"
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_notes.h"
@@ -347,6 +348,10 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   HeldNotes& held = gHeld[arp];
   ArpeggiatorRunState* state = &gRunStates[arp];
   if (ArpPageCount(record) <= 0) return;
+  if (held.resync.exchange(0, std::memory_order_relaxed) != 0) {
+    state->running = false;
+    state->delayedCount = 0;
+  }
   SendDueDelayedNotes(arp, state, tick);
   ArpTones tones;
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
@@ -355,7 +360,6 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     state->running = false;
     return;
   }
-  if (held.resync.exchange(0, std::memory_order_relaxed) != 0) state->running = false;
   if (!state->running) {
     state->running = true;
     state->chordsSeen = chords;
@@ -468,6 +472,11 @@ void StopInputStreams() {
   for (HeldNotes& held : gHeld) {
     ForgetHeldNotes(&held);
     held.resync.store(1, std::memory_order_relaxed);
+  }
+  {
+    // The notes the patterns left sounding end now.
+    EngineEditScope edit;
+    for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) FlushTimedEventsOf(OwnerOf(arp));
   }
   // While the switch is on, the streams take the next chord at once.
   if (gRealTimeArpeggiatorOn.load() != 0) gInputStreamsActive.store(1);

@@ -185,7 +185,9 @@ class ArpeggiatorPlayback : public TransportSong {
       EXPECT_EQ(played[i].tick, model[i].tick) << what << " note " << i;
       EXPECT_EQ(played[i].pitch, model[i].pitch) << what << " note " << i;
       EXPECT_EQ(played[i].velocity, model[i].velocity) << what << " note " << i;
-      if (played[i].length >= 0) EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
+      // A note still sounding when the transport stops ends with it.
+      if (played[i].length >= 0 && model[i].tick + model[i].length <= kRunUntil)
+        EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
     }
   }
 
@@ -263,6 +265,42 @@ TEST_F(ArpeggiatorPlayback, LatchKeepsTheChordUntilANewOneBegins) {
   ASSERT_NO_FATAL_FAILURE(Play(700));
   // Released at 700 but latched: the pattern plays on to the end.
   ExpectSame(Played(), Model(c, 0), "latched");
+}
+
+TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
+  const PageCase c = {"up", kArpMethodUp, 1, 50, 4, 0, 0, kNoRest};
+  SetPage(c);
+  {
+    EngineEditScope edit;
+    Page()[kPageFlagsAt] = kPageFlagRetrigger;
+  }
+  SetRealTimeArpeggiatorOn(1);
+  int32_t passes = 0;
+  // This thread is the input's: chords go down and up while the clock plays
+  // on its own thread.
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(1, kRunUntil, [&] {
+    if (++passes % 2 == 1) {
+      HoldChord();
+    } else {
+      ReleaseChord();
+    }
+  }));
+  ReleaseChord();
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  // Every note sent was one of the chord's tones, and every one ended.
+  int32_t sounding = 0;
+  for (const SentMessage& m : Sent(1)) {
+    if ((m.bytes[0] & 0x0F) != kArpChannel) continue;
+    if (IsNoteOn(m)) {
+      ++sounding;
+      const int32_t pitch = m.bytes[1];
+      EXPECT_TRUE(pitch == 60 || pitch == 64 || pitch == 67 || pitch == 72 || pitch == 76 || pitch == 79) << pitch;
+    } else if (IsNoteOff(m)) {
+      --sounding;
+    }
+  }
+  EXPECT_EQ(sounding, 0);
 }
 
 }  // namespace
