@@ -39,12 +39,14 @@
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
+#include "windows/remote_control_matching.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
+  gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;

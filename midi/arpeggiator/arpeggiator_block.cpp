@@ -10,10 +10,9 @@
 #include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/remote_control_entry.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-
-Handle gArpRemoteListBytes = 0;
 
 namespace {
 
@@ -51,7 +50,13 @@ uint8_t BlockModeBits() {
 
 OSErr BuildArpeggiatorBlock(Handle* out) {
   if (NewArpeggiator(0) == nullptr) return kErrMemFull;
-  const int32_t listBytes = gArpRemoteListBytes != 0 ? TbHandleSize(gArpRemoteListBytes) : 0;
+  // The list in file order: a copy taken while no editor changes it.
+  std::vector<uint8_t> list;
+  if (!LockRemoteLists(false)) return kErrRunAgain;
+  list = gRemoteLists[kRemoteListArpeggiator];
+  UnlockRemoteLists();
+  SwapRemoteControlList(list.data(), int32_t(list.size()));
+  const int32_t listBytes = int32_t(list.size());
   const uint8_t mask = GetArpeggiatorPresenceMask();
   std::vector<uint8_t> copy(kArpeggiatorRecordSize);
   Handle block = 0;
@@ -77,7 +82,7 @@ OSErr BuildArpeggiatorBlock(Handle* out) {
     first = false;
   }
   if (listBytes > 0) {
-    if (const OSErr appended = TbHandleAppendHandle(gArpRemoteListBytes, block); appended != noErr) {
+    if (const OSErr appended = TbHandleAppendBytes(list.data(), block, listBytes); appended != noErr) {
       TbHandleDispose(block);
       return appended;
     }
@@ -89,8 +94,12 @@ OSErr BuildArpeggiatorBlock(Handle* out) {
 
 OSErr ReadArpeggiatorBlock(Handle block) {
   if (block == 0) {
+    // A busy list only keeps the entries it has; the records are reset.
+    if (LockRemoteLists(true)) {
+      gRemoteLists[kRemoteListArpeggiator].clear();
+      UnlockRemoteLists();
+    }
     ResetArpeggiators();
-    DisposeHandleAndClear(&gArpRemoteListBytes);
     return noErr;
   }
   int32_t size = 0;
@@ -117,14 +126,19 @@ OSErr ReadArpeggiatorBlock(Handle block) {
     if (size < int32_t(kArpRemoteListLengthAt + 4)) return kErrRecordBadSize;
     const uint32_t stored = ReadBE32(bytes + kArpRemoteListLengthAt);
     if (stored > uint32_t(size - at)) return kErrRecordBadSize;
-    listBytes = int32_t(stored) / kRemoteControlEntrySize * kRemoteControlEntrySize;
+    listBytes = int32_t(stored) / kRemoteEntrySize * kRemoteEntrySize;
   }
   const uint8_t modes = bytes[kArpModesAt];
   // Older headers end before the current arpeggiator's byte.
   const uint8_t current = firstVersion >= kArpRemoteListVersion ? bytes[kArpCurrentIndexAt] : 0;
 
-  Handle list = 0;
-  if (listBytes > 0 && TbHandleFromBytes(bytes + at, &list, listBytes) != noErr) return kErrMemFull;
+  std::vector<uint8_t> list(bytes + at, bytes + at + listBytes);
+  SwapRemoteControlList(list.data(), listBytes);
+  // The list changes only while no matcher reads it; a busy list (the wait
+  // ran out) leaves the song unread rather than half read.
+  if (!LockRemoteLists(true)) return kErrRunAgain;
+  gRemoteLists[kRemoteListArpeggiator].swap(list);
+  UnlockRemoteLists();
   ResetArpeggiators();
   std::vector<uint8_t> record;
   for (const StoredArpRecord& stored : records) {
@@ -133,8 +147,6 @@ OSErr ReadArpeggiatorBlock(Handle block) {
     SwapArpeggiatorRecord(record.data(), stored.size, false);
     LoadArpeggiatorRecord(record.data(), stored.size, stored.slot);
   }
-  DisposeHandleAndClear(&gArpRemoteListBytes);
-  gArpRemoteListBytes = list;
   gArpAccompanimentMode = (modes & kArpModeAccompaniment) != 0 ? 1 : 0;
   SetRealTimeArpeggiatorOn((modes & kArpModeRealTimeOn) != 0 ? 1 : 0);
   if (current < kArpeggiatorCount && gArpeggiatorSlots[current].load(std::memory_order_acquire) != nullptr)

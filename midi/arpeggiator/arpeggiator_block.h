@@ -10,10 +10,8 @@
 // The block of the current arpeggiators in `*out` (the handle it held is
 // disposed). On failure `*out` is left as it was and a status returned.
 OSErr BuildArpeggiatorBlock(Handle* out);
-// Loads a document's block into the slots. A block whose records or list
-// run past its end is refused with kErrRecordBadSize and changes nothing.
+// Loads a document's block into the slots and its remote-control list into
+// the arpeggiators' list. A block whose records or list run past its end is
+// refused with kErrRecordBadSize and changes nothing; kErrBusy when the
+// list stayed in use.
 OSErr ReadArpeggiatorBlock(Handle block);
-// The remote-control list read with the block (file byte order, whole
-// entries), kept until the remote control takes it; 0 when none.
-extern Handle gArpRemoteListBytes;
-constexpr int32_t kRemoteControlEntrySize = 128;

@@ -11,6 +11,7 @@
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/remote_control_entry.h"
 #include "model/resolution.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -70,7 +71,7 @@ class ArpeggiatorRecords : public ::testing::Test {
   void TearDown() override {
     StopInputStreams();
     gArpAccompanimentMode = 0;
-    DisposeHandleAndClear(&gArpRemoteListBytes);
+    gRemoteLists[kRemoteListArpeggiator].clear();
   }
   static std::vector<uint8_t> Built() {
     Handle block = 0;
@@ -118,11 +119,14 @@ TEST_F(ArpeggiatorRecords, SwappingGivesBigEndianFieldsAndComesBack) {
 TEST_F(ArpeggiatorRecords, AVersion9BlockLoadsIntoItsSlotsAsVersion12) {
   // Arpeggiators 0 and 3, saved at 480 clocks per quarter, then two
   // remote-control entries.
-  std::vector<uint8_t> block = StoredV9(0x09, 2 * kRemoteControlEntrySize, 12, 7);
+  std::vector<uint8_t> block = StoredV9(0x09, 2 * kRemoteEntrySize, 12, 7);
   const std::vector<uint8_t> second = StoredV9(0, 0, 6, -3);
   block.insert(block.end(), second.begin(), second.end());
-  std::vector<uint8_t> remote(2 * kRemoteControlEntrySize);
+  std::vector<uint8_t> remote(2 * kRemoteEntrySize);
   for (size_t i = 0; i < remote.size(); ++i) remote[i] = uint8_t(i);
+  // The entries' run-time bytes are zero on disk.
+  for (size_t e = 0; e < remote.size(); e += kRemoteEntrySize)
+    std::memset(remote.data() + e + kRemoteRunTimeAt, 0, kRemoteRunTimeBytes);
   block.insert(block.end(), remote.begin(), remote.end());
   Handle h = ArpHandleOf(block);
   ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
@@ -151,8 +155,10 @@ TEST_F(ArpeggiatorRecords, AVersion9BlockLoadsIntoItsSlotsAsVersion12) {
     EXPECT_EQ(StepWord(step, kStepVelocityAt), 100);
     EXPECT_EQ(step[kStepDurationCodeAt], 8);
   }
-  ASSERT_NE(gArpRemoteListBytes, 0u);
-  EXPECT_EQ(ArpBlockBytes(gArpRemoteListBytes), remote);
+  ASSERT_EQ(gRemoteLists[kRemoteListArpeggiator].size(), remote.size());
+  // In memory order: the command word swapped.
+  EXPECT_EQ(RemoteCommand(gRemoteLists[kRemoteListArpeggiator].data() + kRemoteEntrySize),
+            uint16_t(remote[kRemoteEntrySize + 4] << 8 | remote[kRemoteEntrySize + 5]));
 
   const std::vector<uint8_t> written = Built();
   ASSERT_EQ(written.size(), size_t(2 * kArpeggiatorRecordSize + 256));
