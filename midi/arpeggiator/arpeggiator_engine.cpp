@@ -45,6 +45,7 @@ struct HeldNotes {
   std::atomic<uint8_t> velocity[128];  // 0: not held
   std::atomic<int32_t> keysDown;       // keys physically down
   std::atomic<uint32_t> chords;        // chords begun
+  std::atomic<int32_t> pitchesHeld;    // pitches whose velocity is not 0
   // Mirrors of the record's settings the input threads need.
   std::atomic<uint8_t> latch;
   std::atomic<uint8_t> inLow;
@@ -99,6 +100,7 @@ bool OutsideNotePasses(const HeldNotes& held) {
 void ForgetHeldNotes(HeldNotes* held) {
   for (auto& v : held->velocity) v.store(0, std::memory_order_relaxed);
   held->keysDown.store(0, std::memory_order_relaxed);
+  held->pitchesHeld.store(0, std::memory_order_release);
 }
 
 // --- Timing ---------------------------------------------------------------
@@ -138,12 +140,12 @@ int32_t PagePassLength(const uint8_t* page) {
 int32_t GatherTones(const HeldNotes& held, const uint8_t* page, ArpTones* tones) {
   tones->count = 0;
   const int32_t octaves = page[kPageOctavesAt];
-  for (int32_t octave = 0; octave <= octaves; ++octave) {
-    for (int32_t pitch = 0; pitch < 128; ++pitch) {
-      const uint8_t velocity = held.velocity[pitch].load(std::memory_order_relaxed);
+  for (int32_t pitch = 0; pitch < 128; ++pitch) {
+    const uint8_t velocity = held.velocity[pitch].load(std::memory_order_relaxed);
+    if (velocity == 0) continue;
+    for (int32_t octave = 0; octave <= octaves; ++octave) {
       const int32_t sounding = pitch + octave * kSemitonesPerOctave;
-      if (velocity == 0 || sounding > kTopPitch) continue;
-      AddTone(tones, uint8_t(sounding), velocity);
+      if (sounding <= kTopPitch) AddTone(tones, uint8_t(sounding), velocity);
     }
   }
   SortTones(tones);
@@ -353,13 +355,13 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     state->delayedCount = 0;
   }
   SendDueDelayedNotes(arp, state, tick);
-  ArpTones tones;
-  const uint32_t chords = held.chords.load(std::memory_order_acquire);
-  const uint8_t* startPage = ArpPage(record, std::min<int32_t>(state->running ? state->page : 0, kArpPageCount - 1));
-  if (GatherTones(held, startPage, &tones) == 0) {
+  // The held notes are gathered only for a step that sounds: most ticks
+  // fall between steps.
+  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0) {
     state->running = false;
     return;
   }
+  const uint32_t chords = held.chords.load(std::memory_order_acquire);
   if (!state->running) {
     state->running = true;
     state->chordsSeen = chords;
@@ -380,16 +382,15 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     const uint8_t* page = ArpPage(record, state->page);
     const bool passed = state->nextStepTick + SwungStepLength(page, state->stepCounter) <= tick;
     if (!passed) {
-      ArpTones stepTones;
-      const ArpTones* source = &tones;
+      ArpTones tones;
+      GatherTones(held, page, &tones);
       if (page[kPageMethodAt] == kArpMethodFixedNote) {
-        GatherFixedTones(page, tones, &stepTones);
-        source = &stepTones;
-      } else if (page != startPage) {
-        GatherTones(held, page, &stepTones);
-        source = &stepTones;
+        ArpTones fixed;
+        GatherFixedTones(page, tones, &fixed);
+        PlayStep(arp, record, state, fixed, tick);
+      } else {
+        PlayStep(arp, record, state, tones, tick);
       }
-      PlayStep(arp, record, state, *source, tick);
     }
     AdvanceStep(record, state);
   }
@@ -424,11 +425,14 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
   if (held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0) {
     // A new chord: a latched one is let go.
-    if (held.latch.load(std::memory_order_relaxed) != 0)
+    if (held.latch.load(std::memory_order_relaxed) != 0) {
       for (auto& v : held.velocity) v.store(0, std::memory_order_relaxed);
+      held.pitchesHeld.store(0, std::memory_order_relaxed);
+    }
     held.chords.fetch_add(1, std::memory_order_release);
   }
-  held.velocity[pitch].store(velocity != 0 ? velocity : 1, std::memory_order_release);
+  if (held.velocity[pitch].exchange(velocity != 0 ? velocity : 1, std::memory_order_release) == 0)
+    held.pitchesHeld.fetch_add(1, std::memory_order_release);
   return ArpeggiatedNotePasses(held);
 }
 
@@ -437,7 +441,8 @@ bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
   HeldNotes& held = gHeld[stream];
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
   if (held.keysDown.fetch_sub(1, std::memory_order_relaxed) <= 0) held.keysDown.store(0, std::memory_order_relaxed);
-  if (held.latch.load(std::memory_order_relaxed) == 0) held.velocity[pitch].store(0, std::memory_order_release);
+  if (held.latch.load(std::memory_order_relaxed) == 0 && held.velocity[pitch].exchange(0, std::memory_order_release) != 0)
+    held.pitchesHeld.fetch_sub(1, std::memory_order_release);
   return ArpeggiatedNotePasses(held);
 }
 
