@@ -9,6 +9,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
 #include "model/midi_bytes.h"
 #include "platform/bytes.h"
 #include "platform/status.h"
@@ -64,11 +65,11 @@ int32_t EntryValue(const uint8_t* entry, const InputEvent& event) {
 void QueueCommand(MidiInputQueue* destination, const InputEvent& event, uint16_t command, int32_t value, int32_t list,
                   int32_t index) {
   InputEvent record = event;
-  record.status = kRemoteCommandStatus;
+  record.status = kRemoteMarkerStatus;
   record.data1 = uint8_t(command);
   record.data2 = uint8_t(value);
-  record.spare = uint8_t(list);
-  StoreField<int32_t>(record.reserved, 0, index);
+  record.reserved[kCommandListAt] = uint8_t(list);
+  StoreField<uint16_t>(record.reserved, kCommandEntryAt, uint16_t(index));
   if (destination != nullptr) QueueInputEvent(destination, &record);
 }
 

@@ -6,6 +6,7 @@
 // allocates or waits; a list that an editor holds is skipped.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -13,9 +14,11 @@
 struct InputEvent;
 struct MidiInputQueue;
 
-// The status of a command record: data 1 the command, data 2 the value,
-// the spare byte the list and the reserved bytes the entry's index.
-constexpr uint8_t kRemoteCommandStatus = 0xFD;
+// A command record is a queued event of the status kRemoteMarkerStatus
+// (midi/recording/recording.h): data 1 the command, data 2 the value,
+// reserved byte 0 the list and bytes 1-2 the entry's index.
+constexpr size_t kCommandListAt = 0;
+constexpr size_t kCommandEntryAt = 1;
 
 // The remote-control states the entries' conditions test.
 extern std::atomic<uint8_t> gRemoteShiftState;

@@ -9,6 +9,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
 #include "platform/bytes.h"
 #include "platform/status.h"
 #include "windows/remote_control_matching.h"
@@ -53,7 +54,7 @@ class RemoteMatching : public ::testing::Test {
   std::vector<std::pair<int32_t, int32_t>> Queued() {
     std::vector<std::pair<int32_t, int32_t>> out;
     while (const InputEvent* e = ReadInputQueue(&queue_))
-      if (e->status == kRemoteCommandStatus) out.push_back({e->data1, e->data2});
+      if (e->status == kRemoteMarkerStatus) out.push_back({e->data1, e->data2});
     return out;
   }
   static constexpr int32_t kSlots = 64;
