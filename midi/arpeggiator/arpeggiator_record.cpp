@@ -134,12 +134,10 @@ bool WidenStoredRecord(const uint8_t* stored, int32_t size, uint16_t version, ui
   return true;
 }
 
-// Older duration words: codes of 5 and above below version 7 counted in
-// half steps; below version 11 the tone byte was kept apart (16 and above
-// meaning a tone chosen from the mask).
-constexpr uint16_t kArpDoubledDurationVersion = 7;
+// Below version 11 a step's tone byte stood apart from its duration code,
+// 16 and above meaning a tone chosen from the mask. (Versions below 7 keep
+// no steps this reader places, so their half-step codes never arrive.)
 constexpr uint16_t kArpDurationWordVersion = 11;
-constexpr uint8_t kOldDurationDoubledFrom = 5;
 constexpr uint8_t kOldToneMaskFrom = 16;
 
 void UpgradeDurationWords(Arpeggiator* record, uint16_t version) {
@@ -148,15 +146,11 @@ void UpgradeDurationWords(Arpeggiator* record, uint16_t version) {
     uint8_t* page = ArpPage(record, p);
     for (int32_t s = 0; s < kArpStepCount; ++s) {
       uint8_t* step = ArpStep(page, s);
-      uint8_t code = step[kStepDurationCodeAt];
-      if (version < kArpDoubledDurationVersion && code >= kOldDurationDoubledFrom && code <= kStepDurationLongest)
-        code = uint8_t(std::min<int32_t>(2 * code - kOldDurationDoubledFrom, kStepDurationLongest));
       uint8_t tone = step[kStepSelectionAt];
       if (tone >= kOldToneMaskFrom) {
         SetStepWord(step, kStepTonesAt, int16_t(tone - kOldToneMaskFrom));
         tone = kToneMask;
       }
-      step[kStepDurationCodeAt] = code;
       step[kStepSelectionAt] = tone;
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
@@ -270,6 +271,60 @@ TEST_F(ArpeggiatorRecords, DamagedBlocksChangeNothing) {
     EXPECT_EQ(ReadArpeggiatorBlock(h), kErrRecordBadSize) << c.what;
     TbHandleDispose(h);
     EXPECT_EQ(gArpeggiatorSlots[0].load()->bytes[kArpNameAt], 'K') << c.what;
+  }
+}
+
+// Versions 7 and 8 keep a 30-byte header and eight pages whose settings
+// come first and whose 32 steps of 32 bytes follow them; below version 7 a
+// page keeps its settings only. Below version 11 the step's duration word
+// holds the code and a tone byte apart.
+TEST_F(ArpeggiatorRecords, OlderVersionsAreWidened) {
+  struct Case {
+    uint16_t version;
+    int32_t pageBytes, settingsBytes;  // steps follow the settings; 0: none kept
+    uint8_t code, tone;
+    uint8_t wantCode, wantSelection;
+    int16_t wantTones;
+  };
+  const Case cases[] = {
+      {8, 1056, 32, 8, 2, 8, 2, 0},
+      {7, 1052, 28, 6, 18, 6, kToneMask, 2},
+      {6, 156, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const int32_t header = 30;
+    std::vector<uint8_t> stored(size_t(header + 8 * c.pageBytes), 0);
+    StoreField<uint16_t>(stored.data(), kArpVersionAt, c.version);
+    StoreField<uint32_t>(stored.data(), kArpPageCountAt, 2);
+    stored[kArpInLowAt] = 36;
+    stored[kArpInHighAt] = 60;
+    uint8_t* page1 = stored.data() + header + c.pageBytes;
+    page1[kPageSyncAt] = 6;
+    page1[kPageStepCountAt] = 12;
+    page1[kPageMethodAt] = kArpMethodDown;
+    if (c.settingsBytes != 0) {
+      uint8_t* step = page1 + c.settingsBytes + 3 * kArpStepSize;
+      SetStepWord(step, kStepPitchAt, -4);
+      step[kStepDurationCodeAt] = c.code;
+      step[kStepSelectionAt] = c.tone;
+    }
+    ASSERT_EQ(int32_t(stored.size()), ArpeggiatorRecordSize(c.version)) << c.version;
+    const Arpeggiator* record = LoadArpeggiatorRecord(stored.data(), int32_t(stored.size()), 4);
+    ASSERT_NE(record, nullptr) << c.version;
+    EXPECT_EQ(ArpVersion(record), kArpeggiatorVersion);
+    EXPECT_EQ(ArpPageCount(record), 2);
+    EXPECT_EQ(record->bytes[kArpInLowAt], 36);
+    EXPECT_EQ(record->bytes[kArpInHighAt], 60);
+    EXPECT_EQ(record->bytes[kArpOutHighAt], 127) << "no output range before version 10";
+    const uint8_t* page = ArpPage(record, 1);
+    EXPECT_EQ(page[kPageStepCountAt], 12) << c.version;
+    EXPECT_EQ(page[kPageMethodAt], kArpMethodDown) << c.version;
+    EXPECT_EQ(PageStepLength(page), LengthAt(6, 384)) << c.version;
+    const uint8_t* step = ArpStep(page, 3);
+    if (c.settingsBytes != 0) EXPECT_EQ(StepWord(step, kStepPitchAt), -4) << c.version;
+    EXPECT_EQ(step[kStepDurationCodeAt], c.wantCode) << c.version;
+    EXPECT_EQ(step[kStepSelectionAt], c.wantSelection) << c.version;
+    EXPECT_EQ(StepWord(step, kStepTonesAt), c.wantTones) << c.version;
   }
 }
 
