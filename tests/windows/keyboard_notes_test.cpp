@@ -6,7 +6,13 @@
 
 #include <vector>
 
+#include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/input/input_queues.h"
+#include "model/resolution.h"
 #include "platform/status.h"
 #include "windows/keyboard_notes.h"
 
@@ -110,6 +116,41 @@ TEST_F(KeyboardNotes, TheOctaveStaysWithinTheKeyboard) {
   SetKeyboardOctave(9);
   EXPECT_EQ(GetKeyboardOctave(), kKeyboardTopOctave);
   EXPECT_TRUE(Received().empty());
+}
+
+// The keys' notes feed an arpeggiator like a MIDI keyboard's: a chord on
+// the keys plays the default page (eighths up and down) from the song's grid.
+TEST_F(KeyboardNotes, AChordOnTheKeysIsArpeggiated) {
+  static std::vector<std::vector<uint8_t>> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  gDocClocksPerQuarter = 384;
+  ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    sent.emplace_back(packet->data, packet->data + MidiPacketByteCount(packet));
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  SetRealTimeArpeggiatorOn(1);
+  gTickCount.store(1);
+  SetKeyboardOctave(4);
+  for (int32_t code : {kQ, 14 /* E: E */, 17 /* T: G */}) Key(code, true);
+  EXPECT_TRUE(sent.empty()) << "arpeggiated notes do not also go thru";
+  const int32_t eighth = 384 / 2;
+  for (int32_t tick = 1; tick <= 4 * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  std::vector<int32_t> pitches;
+  for (const auto& m : sent)
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) pitches.push_back(m[1]);
+  EXPECT_EQ(pitches, (std::vector<int32_t>{48, 52, 55, 52}));
+  StopInputStreams();
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
 }
 
 }  // namespace
