@@ -177,26 +177,22 @@ int32_t NextTone(ArpeggiatorRunState* state, uint8_t method, int32_t n) {
       index = index <= 0 ? n - 1 : index - 1;
       break;
     case kArpMethodUpDown:
+    case kArpMethodUpDownEdges: {
       if (index < 0) {
         index = 0;
         state->toneDirection = 1;
-      } else if (index + state->toneDirection < 0 || index + state->toneDirection >= n) {
-        state->toneDirection = -state->toneDirection;
-        index += state->toneDirection;
-      } else {
-        index += state->toneDirection;
+        break;
       }
-      break;
-    case kArpMethodUpDownEdges:
-      if (index < 0) {
-        index = 0;
-        state->toneDirection = 1;
-      } else if (index + state->toneDirection < 0 || index + state->toneDirection >= n) {
-        state->toneDirection = -state->toneDirection;  // the edge tone plays twice
-      } else {
-        index += state->toneDirection;
+      const int32_t next = index + state->toneDirection;
+      if (next >= 0 && next < n) {
+        index = next;
+        break;
       }
+      // Up Down turns on the end tone; with edges the end tone plays again.
+      state->toneDirection = -state->toneDirection;
+      if (method == kArpMethodUpDown) index += state->toneDirection;
       break;
+    }
     default:
       index = index < 0 || index + 1 >= n ? 0 : index + 1;
       break;
