@@ -6,10 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "model/midi_bytes.h"
 #include "model/track_event.h"
 #include "platform/types.h"
 
-constexpr int32_t kSemitonesPerOctave = 12;
 // An entry of the map not filled yet while it is built.
 constexpr uint8_t kUnmappedPitch = 0xFF;
 

@@ -30,6 +30,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
@@ -217,6 +218,10 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   }
   if (const Handle arpeggiators = ReadSlot(&DocumentHeader::arpeggiatorSlot, stored)) {
     if (CheckArpeggiatorBlock(arpeggiators) != noErr) DisposeHandleAndClear(&gDocHeader.arpeggiatorSlot.presence);
+  }
+  if (IsFileIoOk()) {
+    if (const OSErr taken = gGenerators.TakeArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence); taken != noErr)
+      NoteDocumentDamage(taken);
   }
   ReadSlot(&DocumentHeader::opaqueSlotA, stored);
   if (IsFileIoOk()) ReadMidiPortTable(stored);

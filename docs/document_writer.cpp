@@ -17,6 +17,7 @@
 #include "docs/output_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
@@ -129,6 +130,9 @@ OSErr WriteDocument() {
   DisposeHandleAndClear(&gDocHeader.synthPortSlot.presence);
   gDocHeader.synthPortSlot.presence = gPluginHost.CopySynthPortsForDocument(&status);
 
+  // The arpeggiators as they are now; a block that cannot be built fails
+  // the save rather than leaving the song without them.
+  if (status == noErr) status = gGenerators.BuildArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence);
   if (status == noErr) status = WriteHeader();
   if (status == noErr) status = WriteSlotBlocks();
   if (status == noErr) status = WriteSectionSlots();

@@ -100,6 +100,8 @@ constexpr int32_t kArpeggiatorRemoteLength = 20;
 constexpr int32_t kNewestArpeggiatorSize = 34900;
 constexpr uint16_t kArpeggiatorRemoteFrom = 9;
 
+}  // namespace
+
 int32_t ArpeggiatorRecordSize(uint16_t version) {
   if (version <= 6) return 1278;
   if (version == 7) return 8446;
@@ -108,8 +110,6 @@ int32_t ArpeggiatorRecordSize(uint16_t version) {
   if (version <= 11) return 8756;
   return kNewestArpeggiatorSize;
 }
-
-}  // namespace
 
 OSErr CarryBlock(Handle* carried) {
   ReadBlock block;

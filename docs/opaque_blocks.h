@@ -26,6 +26,8 @@ OSErr CarryGeneratorBlock(Handle* carried, bool trackForm);
 OSErr CarryWindowLayout(Handle* carried);
 // A saved plug-in rack: the image, then the blocks its records announce.
 OSErr CarrySavedRack(Handle* carried);
+// The bytes a stored arpeggiator record of the version takes.
+int32_t ArpeggiatorRecordSize(uint16_t version);
 // The arpeggiator block: the records its mask announces and the appended
 // remote-control list must lie inside it.
 OSErr CheckArpeggiatorBlock(Handle block);

@@ -2,6 +2,7 @@
 // play engine.
 #include "midi/wiring.h"
 
+#include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/input/thru.h"
 #include "midi/playback/edit_while_playing.h"
@@ -25,4 +26,5 @@ void WireMidi() {
   gPlayEngine.SendShortToPortIndex = SendShortToPortIndex;
   gPlayEngine.ReleaseAllHeldNotes = ReleaseAllHeldNotes;
   gPlayEngine.SuspendSourceStreams = SuspendSourceStreams;
+  WireArpeggiators();
 }

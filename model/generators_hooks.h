@@ -40,7 +40,9 @@ struct GeneratorHooks {
   // Play starts and ends, as the generator follows them.
   void (*GeneratorPlayStarts)();
   void (*GeneratorPlayEnds)();
-  // Stops the arpeggiator input streams; gInputStreamsActive becomes 0.
+  // Stops the arpeggiator input streams' patterns and forgets their held
+  // notes; gInputStreamsActive stays set only while the real-time switch is
+  // on.
   void (*StopInputStreams)();
   // The remote control's part of a transport stop.
   void (*RemoteControlStopHook)();
@@ -55,6 +57,13 @@ struct GeneratorHooks {
 
   // Switches the keyboard window's real-time arpeggiator on (1) or off (0).
   void (*SetRealTimeArpeggiatorOn)(uint8_t on);
+  // The song document's arpeggiator block: built into *out just before the
+  // document is written (a block already there is replaced), and taken
+  // after the document was read (the block is disposed and *block cleared
+  // once its records are loaded; a null block gives every arpeggiator its
+  // defaults). A status when the block cannot be built or read.
+  OSErr (*BuildArpeggiatorBlock)(Handle* out);
+  OSErr (*TakeArpeggiatorBlock)(Handle* block);
 
   // The tonic pitch class of the scales of gKeyByte (three semitones below
   // the major tonic for a minor key); sets gSpellingPreference to flats or

@@ -28,3 +28,4 @@ constexpr uint8_t kSustainController = 64;
 constexpr int32_t kMidiDataBits = 7;
 constexpr int32_t kMidiDataRange = 1 << kMidiDataBits;
 constexpr int32_t kMidiDataMask = kMidiDataRange - 1;
+constexpr int32_t kSemitonesPerOctave = 12;

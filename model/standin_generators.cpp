@@ -38,6 +38,10 @@ void RemoteControlStopHookStandIn() {}
 void RefreshRemoteControlPortsStandIn(int32_t) {}
 int32_t MatchRemoteControlInputStandIn(MidiInputQueue*, InputEvent*) { return 1; }
 void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
+// STAND-IN(arpeggiators): no arpeggiator owns the document's block: the
+// block read is kept and written back unchanged.
+OSErr BuildArpeggiatorBlockStandIn(Handle*) { return noErr; }
+OSErr TakeArpeggiatorBlockStandIn(Handle*) { return noErr; }
 
 int16_t KeyFromKeySignatureStandIn() {
   constexpr int32_t kFifth = 7, kMajorToRelativeMinor = 9;
@@ -66,6 +70,8 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("RefreshRemoteControlPorts", &GeneratorHooks::RefreshRemoteControlPorts, RefreshRemoteControlPortsStandIn);
   slot("MatchRemoteControlInput", &GeneratorHooks::MatchRemoteControlInput, MatchRemoteControlInputStandIn);
   slot("SetRealTimeArpeggiatorOn", &GeneratorHooks::SetRealTimeArpeggiatorOn, SetRealTimeArpeggiatorOnStandIn);
+  slot("BuildArpeggiatorBlock", &GeneratorHooks::BuildArpeggiatorBlock, BuildArpeggiatorBlockStandIn);
+  slot("TakeArpeggiatorBlock", &GeneratorHooks::TakeArpeggiatorBlock, TakeArpeggiatorBlockStandIn);
   slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);
   slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
   slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);

@@ -6,6 +6,7 @@
 #include "editors/editor_window_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
+#include "model/generators_hooks.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
@@ -39,12 +40,16 @@
 #include "windows/tracks_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
+#include "windows/keyboard_notes.h"
+#include "windows/remote_control_matching.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
+  gGenerators.PollKeyboardMap = ScanComputerKeyboard;
+  gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gWindows.UpdateTransportStatus = UpdateTransportStatus;

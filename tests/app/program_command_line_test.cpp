@@ -127,9 +127,10 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gWindowLayoutHooks.SetTrackRowHeight", "gAudioFilesHooks.IsCurrentTrackAudio",
                             "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags",
                             "gAudioEngine.StartAudioEngine", "gAudioEngine.GetTrackOutputDriver",
-                            "gAudioEngine.AnyTrackNeedsAudioEngine", "gAudioFilesHooks.LastAudioRegionEnd"})
+                            "gAudioEngine.AnyTrackNeedsAudioEngine", "gAudioFilesHooks.LastAudioRegionEnd",
+                            "gAudioEngine.StepSourceStreams"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
-  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.StepSourceStreams"})
+  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
 
   home.environment.push_back("KESTEL_DEBUG=1");

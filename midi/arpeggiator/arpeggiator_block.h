@@ -1,0 +1,17 @@
+// The arpeggiators in a song document: the records of the occupied slots in
+// slot order, each in file byte order, then the arpeggiators' remote-control
+// list, whose byte length the first record carries. Nothing written holds a
+// pointer, so a song saved twice is the same bytes.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The block of the current arpeggiators in `*out` (the handle it held is
+// disposed). On failure `*out` is left as it was and a status returned.
+OSErr BuildArpeggiatorBlock(Handle* out);
+// Loads a document's block into the slots and its remote-control list into
+// the arpeggiators' list. A block whose records or list run past its end is
+// refused with kErrRecordBadSize and changes nothing; kErrBusy when the
+// list stayed in use.
+OSErr ReadArpeggiatorBlock(Handle block);

@@ -1,0 +1,500 @@
+// The arpeggiators' step engine and the input side that feeds it. The held
+// notes cross from the input threads to the clock thread as per-pitch
+// atomics and a chord counter; the play state belongs to the clock thread
+// alone; the records are read under the engine lock, which their editors
+// take too.
+#include "midi/arpeggiator/arpeggiator_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+
+#include "core/arithmetic.h"
+#include "core/engine_lock.h"
+#include "core/memory_helpers.h"
+#include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_notes.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/timed_events.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/thru.h"
+#include "midi/recording/recording_hooks.h"
+#include "model/audio_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/resolution.h"
+
+namespace {
+
+constexpr uint8_t kNoteOnStatus = 0x90;
+constexpr uint8_t kChannelMask = 0x0F;
+// The song's first tick: the grid of patterns without Retrigger counts from it.
+constexpr int32_t kSongFirstTick = 1;
+// Notes whose start a flam delays, per arpeggiator.
+constexpr int32_t kDelayedNoteCapacity = 16;
+// A flam is a percentage of the step length.
+constexpr int32_t kFlamScale = 100;
+
+// What the input threads write for one arpeggiator.
+struct HeldNotes {
+  std::atomic<uint8_t> velocity[128];  // 0: not held
+  std::atomic<int32_t> keysDown;       // keys physically down
+  std::atomic<uint32_t> chords;        // chords begun
+  std::atomic<int32_t> pitchesHeld;    // pitches whose velocity is not 0
+  // Mirrors of the record's settings the input threads need.
+  std::atomic<uint8_t> latch;
+  std::atomic<uint8_t> inLow;
+  std::atomic<uint8_t> inHigh;
+  std::atomic<uint8_t> playMode;
+  std::atomic<uint8_t> resync;
+};
+
+struct DelayedNote {
+  int32_t tick;
+  uint8_t pitch;
+  uint8_t velocity;
+  int32_t length;
+};
+
+// The clock thread's play state of one arpeggiator.
+struct ArpeggiatorRunState {
+  bool running;
+  uint32_t chordsSeen;
+  int32_t page;
+  int32_t step;          // within the page
+  int32_t stepCounter;   // since the pattern started: the swing pairs' parity
+  int32_t nextStepTick;
+  int32_t toneIndex;     // -1 before the first tone
+  int32_t toneDirection;
+  int32_t delayedCount;
+  DelayedNote delayed[kDelayedNoteCapacity];
+  uint32_t random;
+};
+
+HeldNotes gHeld[kArpeggiatorCount];
+ArpeggiatorRunState gRunStates[kArpeggiatorCount];
+
+bool InInputRange(const HeldNotes& held, uint8_t pitch) {
+  const uint8_t high = held.inHigh.load(std::memory_order_relaxed);
+  return high == 0 || (pitch >= held.inLow.load(std::memory_order_relaxed) && pitch <= high);
+}
+
+// Whether an arpeggiated note also goes thru: only the play modes "Play"
+// and "In Range Only" let it.
+bool ArpeggiatedNotePasses(const HeldNotes& held) {
+  const uint8_t mode = held.playMode.load(std::memory_order_relaxed);
+  return mode == kArpPlayAlways || mode == kArpPlayInRangeOnly;
+}
+
+// Whether a note outside the input range goes thru: in every mode but
+// "In Range Only".
+bool OutsideNotePasses(const HeldNotes& held) {
+  return held.playMode.load(std::memory_order_relaxed) != kArpPlayInRangeOnly;
+}
+
+void ForgetHeldNotes(HeldNotes* held) {
+  for (auto& v : held->velocity) v.store(0, std::memory_order_relaxed);
+  held->keysDown.store(0, std::memory_order_relaxed);
+  held->pitchesHeld.store(0, std::memory_order_release);
+}
+
+// --- Timing ---------------------------------------------------------------
+
+// A page's step length, from its sync index when none is stored.
+int32_t StepLengthOf(const uint8_t* page) {
+  const int32_t stored = PageStepLength(page);
+  if (stored > 0) return stored;
+  return std::max<int32_t>(1, int32_t(int64_t(kNoteLengthWeights[std::min<int32_t>(page[kPageSyncAt],
+                                                                                   kNoteLengthCount - 1)]) *
+                                      gDocClocksPerQuarter * kQuartersPerWhole / kNoteLengthWeights[0]));
+}
+
+// The length of the step of the pattern's step counter: the pairs of steps
+// alternate first length and 2 x base - first by the page's swing.
+int32_t SwungStepLength(const uint8_t* page, int32_t stepCounter) {
+  const int32_t base = StepLengthOf(page);
+  const int32_t swing = page[kPageSwingAt];
+  const int32_t first = swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
+  if (stepCounter % 2 == 0) return std::max(first, 1);
+  const int32_t second = 2 * base - first;
+  return second > 0 ? second : std::max(first, 1);
+}
+
+int32_t StepCountOf(const uint8_t* page) { return std::clamp<int32_t>(page[kPageStepCountAt], 1, kArpStepCount); }
+
+// The ticks one pass of a page takes, pairs included.
+int32_t PagePassLength(const uint8_t* page) {
+  int32_t ticks = 0;
+  for (int32_t k = 0; k < StepCountOf(page); ++k) ticks += SwungStepLength(page, k);
+  return ticks;
+}
+
+// --- Tones ------------------------------------------------------------------
+
+// The held notes in ascending order, each also in the page's octaves above.
+int32_t GatherTones(const HeldNotes& held, const uint8_t* page, ArpTones* tones) {
+  tones->count = 0;
+  const int32_t octaves = page[kPageOctavesAt];
+  for (int32_t pitch = 0; pitch < 128; ++pitch) {
+    const uint8_t velocity = held.velocity[pitch].load(std::memory_order_relaxed);
+    if (velocity == 0) continue;
+    for (int32_t octave = 0; octave <= octaves; ++octave) {
+      const int32_t sounding = pitch + octave * kSemitonesPerOctave;
+      if (sounding <= kTopPitch) AddTone(tones, uint8_t(sounding), velocity);
+    }
+  }
+  SortTones(tones);
+  return tones->count;
+}
+
+// The tones the method "Fixed Note" plays: the page's fixed pitches, all of
+// them or as many as keys are held, at the velocity of the loudest key.
+int32_t GatherFixedTones(const uint8_t* page, const ArpTones& held, ArpTones* tones) {
+  tones->count = 0;
+  uint8_t velocity = 0;
+  for (int32_t i = 0; i < held.count; ++i) velocity = std::max(velocity, held.velocity[i]);
+  const bool allTones = (page[kPageToneOptionsAt] & kPageAllTonesBit) != 0;
+  const int32_t count = allTones ? int32_t(kPageFixedPitchCount) : std::min<int32_t>(held.count, kPageFixedPitchCount);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t pitch = page[kPageFixedPitchesAt + size_t(i)];
+    if (pitch != 0 && pitch <= kTopPitch) AddTone(tones, pitch, velocity);
+  }
+  return tones->count;
+}
+
+// The next tone of the method's walk through n tones.
+int32_t NextTone(ArpeggiatorRunState* state, uint8_t method, int32_t n) {
+  if (n <= 1) return state->toneIndex = 0;
+  int32_t index = state->toneIndex;
+  if (index >= n) index = n - 1;
+  switch (method) {
+    case kArpMethodDown:
+      index = index <= 0 ? n - 1 : index - 1;
+      break;
+    case kArpMethodUpDown:
+    case kArpMethodUpDownEdges: {
+      if (index < 0) {
+        index = 0;
+        state->toneDirection = 1;
+        break;
+      }
+      const int32_t next = index + state->toneDirection;
+      if (next >= 0 && next < n) {
+        index = next;
+        break;
+      }
+      // Up Down turns on the end tone; with edges the end tone plays again.
+      state->toneDirection = -state->toneDirection;
+      if (method == kArpMethodUpDown) index += state->toneDirection;
+      break;
+    }
+    default:
+      index = index < 0 || index + 1 >= n ? 0 : index + 1;
+      break;
+  }
+  return state->toneIndex = index;
+}
+
+uint32_t NextRandom(ArpeggiatorRunState* state) {
+  uint32_t x = state->random != 0 ? state->random : 0x9E3779B9u;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return state->random = x;
+}
+
+// --- Output -----------------------------------------------------------------
+
+NoteOwner OwnerOf(int32_t arp) { return reinterpret_cast<NoteOwner>(&gRunStates[arp]); }
+
+// The note on the destination's thru route, its note-off queued first: a
+// note whose end cannot be queued is not sounded.
+void SendArpNote(MidiInputQueue* queue, int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
+  ThruSettings& thru = queue->thru;
+  const uint8_t channel = thru.forcedChannel < kThruChannelKept ? thru.forcedChannel : 0;
+  const uint32_t duration = uint32_t(std::max(length, 1));
+  if (thru.throughOutput) {
+    if (gOutputs == nullptr || thru.outputIndex < 0 || thru.outputIndex >= gMainOutputCount) return;
+    OutputChannel* output = &gOutputs[thru.outputIndex];
+    for (int32_t j = 0; j < kOutputSlots; ++j) {
+      if ((output->slotMask & (1u << j)) == 0) continue;
+      const uint8_t status = uint8_t(kNoteOnStatus | (output->slotChannel[j] & kChannelMask));
+      if (!QueueNoteOff(status, pitch, 0, output->slotPort[j], SendRoutineFromId(output->slotRoutine[j]), OwnerOf(arp),
+                        duration))
+        return;
+    }
+    SendThroughOutput(output, kNoteOnStatus, pitch, velocity);
+    return;
+  }
+  if (!QueueNoteOff(uint8_t(kNoteOnStatus | channel), pitch, 0, thru.port, thru.send, OwnerOf(arp), duration)) return;
+  SendToThru(queue, uint8_t(kNoteOnStatus | channel), pitch, velocity);
+}
+
+void SendToEveryInput(int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+    if (queue->thru.stream == arp) SendArpNote(queue, arp, pitch, velocity, length);
+}
+
+void DelayNote(ArpeggiatorRunState* state, int32_t tick, const ArpNote& note) {
+  if (state->delayedCount >= kDelayedNoteCapacity) return;
+  state->delayed[state->delayedCount++] = {tick, note.pitch, note.velocity, note.length};
+}
+
+void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < state->delayedCount; ++i) {
+    const DelayedNote& note = state->delayed[i];
+    if (note.tick <= tick) {
+      SendToEveryInput(arp, note.pitch, note.velocity, note.length);
+    } else {
+      state->delayed[kept++] = note;
+    }
+  }
+  state->delayedCount = kept;
+}
+
+// --- Steps ------------------------------------------------------------------
+
+// Plays one step: its notes now, or spread by the flam.
+void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
+              int32_t tick) {
+  const uint8_t* page = ArpPage(record, state->page);
+  const uint8_t* step = ArpStep(page, state->step);
+  StepContext context{};
+  context.page = page;
+  context.step = state->step;
+  context.stepCount = StepCountOf(page);
+  context.stepLength = SwungStepLength(page, state->stepCounter);
+  context.baseLength = StepLengthOf(page);
+  context.outLow = record->bytes[kArpOutLowAt];
+  context.outHigh = record->bytes[kArpOutHighAt];
+  context.nextToneIndex = -1;
+  const uint8_t selection = step[kStepSelectionAt];
+  const uint8_t method = page[kPageMethodAt];
+  const bool walks = selection == kToneNormal && method != kArpMethodChords && method != kArpMethodChordsStaggered;
+  const uint8_t code = step[kStepDurationCodeAt];
+  if (walks && code != kStepRest && code != kStepTie && tones.count > 0)
+    context.nextToneIndex = NextTone(state, method, tones.count);
+  context.random = NextRandom(state);
+  if (code != kStepRest && code != kStepTie && tones.count > 0) {
+    if (StepNoteList* list = StepNoteListOf(arp, state->page, state->step)) {
+      context.hasRunPitch = true;
+      context.runPitch = StepPitchFromList(list);
+    }
+  }
+  context.followingLengths = 0;
+  // Ties that follow the step lengthen its notes.
+  for (int32_t k = 1; k < context.stepCount; ++k) {
+    const uint8_t* next = ArpStep(page, (state->step + k) % context.stepCount);
+    if (next[kStepDurationCodeAt] != kStepTie) break;
+    context.followingLengths += SwungStepLength(page, state->stepCounter + k);
+  }
+  ArpNote notes[kArpStepNoteCapacity];
+  const int32_t count = ChooseStepNotes(context, tones, notes);
+  const int32_t flam = StepFlamPercent(page, step, state->step);
+  for (int32_t i = 0; i < count; ++i) {
+    // A negative flam walks down the tones.
+    const int32_t order = flam >= 0 ? i : count - 1 - i;
+    const int32_t delay = MulDivRounded(context.baseLength * order, std::abs(flam), kFlamScale);
+    if (delay == 0) {
+      SendToEveryInput(arp, notes[i].pitch, notes[i].velocity, notes[i].length);
+    } else {
+      DelayNote(state, tick + delay, notes[i]);
+    }
+  }
+}
+
+// Moves to the step after the current one, passing on to the page's
+// following page at its end.
+void AdvanceStep(const Arpeggiator* record, ArpeggiatorRunState* state) {
+  const uint8_t* page = ArpPage(record, state->page);
+  state->nextStepTick += SwungStepLength(page, state->stepCounter);
+  ++state->stepCounter;
+  if (++state->step < StepCountOf(page)) return;
+  state->step = 0;
+  const int32_t next = page[kPageNextAt];
+  if (next != 0 && next - 1 < ArpPageCount(record)) state->page = next - 1;
+}
+
+// Starts the pattern at the start page: at the tick itself with Retrigger,
+// else at the latest start of the song's grid of the page's pass length.
+void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t tick) {
+  state->page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  const uint8_t* page = ArpPage(record, state->page);
+  state->step = 0;
+  state->stepCounter = 0;
+  state->delayedCount = 0;
+  state->toneIndex = -1;
+  state->toneDirection = 1;
+  if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
+    state->nextStepTick = tick;
+    return;
+  }
+  // Two passes keep the swing pairs' parity on the grid whatever the count.
+  const int32_t grid = 2 * PagePassLength(page);
+  state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
+  // Steps already past on the grid are not played late.
+  while (state->nextStepTick < tick) AdvanceStep(record, state);
+}
+
+void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
+  HeldNotes& held = gHeld[arp];
+  ArpeggiatorRunState* state = &gRunStates[arp];
+  if (ArpPageCount(record) <= 0) return;
+  if (held.resync.exchange(0, std::memory_order_relaxed) != 0) {
+    state->running = false;
+    state->delayedCount = 0;
+  }
+  SendDueDelayedNotes(arp, state, tick);
+  // The held notes are gathered only for a step that sounds: most ticks
+  // fall between steps.
+  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0) {
+    state->running = false;
+    return;
+  }
+  const uint32_t chords = held.chords.load(std::memory_order_acquire);
+  if (!state->running) {
+    state->running = true;
+    state->chordsSeen = chords;
+    StartPattern(record, state, tick);
+  } else if (chords != state->chordsSeen) {
+    state->chordsSeen = chords;
+    const uint8_t* page = ArpPage(record, state->page);
+    if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
+      StartPattern(record, state, tick);
+    } else {
+      state->toneIndex = -1;
+      state->toneDirection = 1;
+    }
+  }
+  // Steps whose whole length passed while the clock stalled are skipped;
+  // the step under the tick plays now, late but in its place.
+  while (state->nextStepTick <= tick) {
+    const uint8_t* page = ArpPage(record, state->page);
+    const bool passed = state->nextStepTick + SwungStepLength(page, state->stepCounter) <= tick;
+    if (!passed) {
+      ArpTones tones;
+      GatherTones(held, page, &tones);
+      if (page[kPageMethodAt] == kArpMethodFixedNote) {
+        ArpTones fixed;
+        GatherFixedTones(page, tones, &fixed);
+        PlayStep(arp, record, state, fixed, tick);
+      } else {
+        PlayStep(arp, record, state, tones, tick);
+      }
+    }
+    AdvanceStep(record, state);
+  }
+}
+
+void WakeClockForStreams() {
+  if (gInputStreamsActive.load() != 0) WakeMidiClock();
+}
+
+}  // namespace
+
+void ArpeggiatorTick() {
+  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
+  const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+  uint32_t stepped = 0;
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+    const uint8_t arp = queue->thru.stream;
+    if (arp >= kArpeggiatorCount || (stepped & (1u << arp)) != 0) continue;
+    stepped |= 1u << arp;
+    if (const Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire))
+      StepArpeggiator(arp, record, tick);
+  }
+}
+
+void ResyncSourceStreams(int32_t) {
+  for (HeldNotes& held : gHeld) held.resync.store(1, std::memory_order_relaxed);
+}
+
+bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity) {
+  if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
+  HeldNotes& held = gHeld[stream];
+  if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
+  if (held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0) {
+    // A new chord: a latched one is let go.
+    if (held.latch.load(std::memory_order_relaxed) != 0) {
+      for (auto& v : held.velocity) v.store(0, std::memory_order_relaxed);
+      held.pitchesHeld.store(0, std::memory_order_relaxed);
+    }
+    held.chords.fetch_add(1, std::memory_order_release);
+  }
+  if (held.velocity[pitch].exchange(velocity != 0 ? velocity : 1, std::memory_order_release) == 0)
+    held.pitchesHeld.fetch_add(1, std::memory_order_release);
+  return ArpeggiatedNotePasses(held);
+}
+
+bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
+  if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
+  HeldNotes& held = gHeld[stream];
+  if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
+  if (held.keysDown.fetch_sub(1, std::memory_order_relaxed) <= 0) held.keysDown.store(0, std::memory_order_relaxed);
+  if (held.latch.load(std::memory_order_relaxed) == 0 && held.velocity[pitch].exchange(0, std::memory_order_release) != 0)
+    held.pitchesHeld.fetch_sub(1, std::memory_order_release);
+  return ArpeggiatedNotePasses(held);
+}
+
+// The pedal does not hold arpeggiated notes: the Latch switch does.
+void StreamPedalUp(uint8_t, ThruSettings*) {}
+
+void PublishArpeggiatorSettings(int32_t slot) {
+  if (slot < 0 || slot >= kArpeggiatorCount) return;
+  const Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
+  if (record == nullptr) return;
+  const Arpeggiator* ranges = record;
+  if (gArpAccompanimentMode != 0) {
+    if (const Arpeggiator* first = gArpeggiatorSlots[0].load(std::memory_order_acquire)) ranges = first;
+  }
+  HeldNotes& held = gHeld[slot];
+  const uint8_t* page0 = ArpPage(record, 0);
+  held.latch.store((page0[kPageFlagsAt] & kPageFlagLatch) != 0 ? 1 : 0, std::memory_order_relaxed);
+  held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
+  held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
+  held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);
+}
+
+void SetRealTimeArpeggiatorOn(uint8_t on) {
+  for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) PublishArpeggiatorSettings(slot);
+  gRealTimeArpeggiatorOn.store(on != 0 ? 1 : 0);
+  StopInputStreams();
+  WakeClockForStreams();
+}
+
+void StopInputStreams() {
+  gInputStreamsActive.store(0);
+  for (HeldNotes& held : gHeld) {
+    ForgetHeldNotes(&held);
+    held.resync.store(1, std::memory_order_relaxed);
+  }
+  {
+    // The notes the patterns left sounding end now.
+    EngineEditScope edit;
+    for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) FlushTimedEventsOf(OwnerOf(arp));
+  }
+  // While the switch is on, the streams take the next chord at once.
+  if (gRealTimeArpeggiatorOn.load() != 0) gInputStreamsActive.store(1);
+}
+
+void WireArpeggiators() {
+  gArpeggiatorStreams.StreamNoteOn = StreamNoteOn;
+  gArpeggiatorStreams.StreamNoteOff = StreamNoteOff;
+  gArpeggiatorStreams.StreamPedalUp = StreamPedalUp;
+  gAudioEngine.StepSourceStreams = ArpeggiatorTick;
+  gAudioEngine.ResyncSourceStreams = ResyncSourceStreams;
+  gGenerators.StopInputStreams = StopInputStreams;
+  gGenerators.SetRealTimeArpeggiatorOn = SetRealTimeArpeggiatorOn;
+  gGenerators.BuildArpeggiatorBlock = BuildArpeggiatorBlock;
+  gGenerators.TakeArpeggiatorBlock = [](Handle* block) {
+    const OSErr status = ReadArpeggiatorBlock(*block);
+    if (status == noErr) DisposeHandleAndClear(block);
+    return status;
+  };
+}

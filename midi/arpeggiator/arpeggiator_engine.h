@@ -1,0 +1,42 @@
+// The real-time arpeggiators: the notes held on the inputs that name an
+// arpeggiator become the pattern of its current page, played on the MIDI
+// clock thread once per tick. The input threads only mark notes held and
+// released (atomics); the clock thread walks the pages, chooses the notes of
+// each step and sends them with their note-offs queued. Nothing here
+// allocates, waits or calls up into another layer on those threads.
+//
+// Timing: a pattern's steps follow one another by their lengths from the
+// tick the pattern started, never from the tick the clock happens to run,
+// so a clock that stalls and catches up plays the later steps at their own
+// ticks. A page without Retrigger starts on the song's grid of its pattern
+// length (counted from tick 1); with Retrigger it starts at the tick a new
+// chord begins.
+#pragma once
+#include <cstdint>
+
+struct ThruSettings;
+
+// Clock thread, under the engine lock: one step of every arpeggiator that an
+// input destination names (each once, however many inputs name it).
+void ArpeggiatorTick();
+// Every playing arpeggiator starts its pattern again from the tick (a jump
+// of the transport).
+void ResyncSourceStreams(int32_t tick);
+
+// Input threads: a note of the destination's stream went down or up, or the
+// pedal went up. The note hooks answer whether the note also goes thru.
+bool StreamNoteOn(uint8_t stream, ThruSettings* settings, uint8_t pitch, uint8_t velocity);
+bool StreamNoteOff(uint8_t stream, ThruSettings* settings, uint8_t pitch);
+void StreamPedalUp(uint8_t stream, ThruSettings* settings);
+
+// The Keyboard window's "Real Time Arpeggiator On": the input streams run
+// while it is on. Switching it forgets the held notes.
+void SetRealTimeArpeggiatorOn(uint8_t on);
+// Forgets every held note (the patterns stop); the streams run on only
+// while the switch is on.
+void StopInputStreams();
+// The settings the input threads read from a record (latch, input range,
+// play mode), published again after the record changed.
+void PublishArpeggiatorSettings(int32_t slot);
+// Fills the hook records the engine and the input side call.
+void WireArpeggiators();

@@ -1,0 +1,186 @@
+// The note choice of one arpeggiator step. Runs on the clock thread: fixed
+// arrays only.
+#include "midi/arpeggiator/arpeggiator_notes.h"
+
+#include <algorithm>
+
+#include "core/arithmetic.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+
+namespace {
+
+// The held tones a step's selection takes, as indexes into the tones, and
+// the octave each is raised by.
+struct ChosenTones {
+  int32_t count = 0;
+  int32_t index[kArpToneCapacity] = {};
+  int32_t octaves[kArpToneCapacity] = {};
+  void Add(int32_t i, int32_t up = 0) {
+    if (count < kArpToneCapacity) {
+      index[count] = i;
+      octaves[count++] = up;
+    }
+  }
+};
+
+constexpr uint32_t kRandomChordBit = 0x01;
+constexpr int32_t kRandomMaskShift = 1;
+constexpr uint32_t kRandomMaskBits = 0x7F;
+constexpr int32_t kRandomPickShift = 8;
+constexpr int32_t kStepToneMaskBits = 16;
+
+void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, ChosenTones* chosen) {
+  const uint8_t method = context.page[kPageMethodAt];
+  auto all = [&] {
+    for (int32_t i = 0; i < n; ++i) chosen->Add(i);
+  };
+  auto one = [&] { chosen->Add(int32_t((context.random >> kRandomPickShift) % uint32_t(n))); };
+  switch (step[kStepSelectionAt]) {
+    case kToneNormal:
+      if (method == kArpMethodChords || method == kArpMethodChordsStaggered) {
+        all();
+      } else if (context.nextToneIndex >= 0) {
+        chosen->Add(std::min(context.nextToneIndex, n - 1));
+      }
+      break;
+    case kToneChord: all(); break;
+    case kToneLow: chosen->Add(0); break;
+    case kToneHigh: chosen->Add(n - 1); break;
+    case kToneRandom:
+      if ((context.random & kRandomChordBit) != 0) {
+        const uint32_t mask = (context.random >> kRandomMaskShift) & kRandomMaskBits;
+        for (int32_t i = 0; i < n && i < kMidiDataBits; ++i)
+          if ((mask & (1u << i)) != 0) chosen->Add(i);
+      }
+      if (chosen->count == 0) one();
+      break;
+    case kToneRandomSingle: one(); break;
+    case kToneInversions: {
+      const uint8_t skip = step[kStepSkipMaskAt];
+      const uint8_t up = step[kStepOctaveUpMaskAt];
+      for (int32_t i = 0; i < n; ++i) {
+        const bool masked = i < kArpMaskedTones;
+        if (masked && (skip & (1u << i)) != 0) continue;
+        chosen->Add(i, masked && (up & (1u << i)) != 0 ? 1 : 0);
+      }
+      break;
+    }
+    default: {
+      const uint16_t mask = uint16_t(StepWord(step, kStepTonesAt));
+      for (int32_t i = 0; i < n && i < kStepToneMaskBits; ++i)
+        if ((mask & (1u << i)) != 0) chosen->Add(i);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void AddTone(ArpTones* tones, uint8_t pitch, uint8_t velocity) {
+  if (tones->count >= kArpToneCapacity) return;
+  for (int32_t i = 0; i < tones->count; ++i)
+    if (tones->pitch[i] == pitch) return;
+  tones->pitch[tones->count] = pitch;
+  tones->velocity[tones->count++] = velocity;
+}
+
+void SortTones(ArpTones* tones) {
+  // Insertion sort: a few dozen tones at most, and no allocation.
+  for (int32_t i = 1; i < tones->count; ++i) {
+    const uint8_t pitch = tones->pitch[i];
+    const uint8_t velocity = tones->velocity[i];
+    int32_t j = i;
+    for (; j > 0 && tones->pitch[j - 1] > pitch; --j) {
+      tones->pitch[j] = tones->pitch[j - 1];
+      tones->velocity[j] = tones->velocity[j - 1];
+    }
+    tones->pitch[j] = pitch;
+    tones->velocity[j] = velocity;
+  }
+}
+
+int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high) {
+  if (high == 0) high = kTopPitch;
+  if (low <= high) {
+    if (pitch < low) {
+      pitch += kSemitonesPerOctave * ((low - pitch - 1) / kSemitonesPerOctave + 1);
+    } else if (pitch > high) {
+      pitch -= kSemitonesPerOctave * ((pitch - high - 1) / kSemitonesPerOctave + 1);
+    }
+  }
+  return std::clamp(pitch, 0, kTopPitch);
+}
+
+uint8_t StepVelocity(int32_t stepVelocity, int32_t played, uint8_t mode) {
+  int32_t velocity = played;
+  if (stepVelocity != 0) {
+    if (mode == kArpVelocityRelative) {
+      velocity = (stepVelocity + played) / 2;
+    } else if (mode == kArpVelocityAbsolute) {
+      velocity = stepVelocity;
+    }
+  }
+  return uint8_t(std::clamp(velocity, 0, kMidiDataMask));
+}
+
+int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context) {
+  int32_t ticks = length;
+  if (code >= 1 && code <= kStepDurationLongest) {
+    ticks = MulDivRounded(length, code, kStepDurationSixteenths);
+  } else if (code == kStepLegato) {
+    ticks = length + context.baseLength * (context.stepCount - context.step - 1) - 1;
+  }
+  return std::max(ticks, 1);
+}
+
+int32_t StepFlamPercent(const uint8_t* page, const uint8_t* step, int32_t stepIndex) {
+  if ((step[kStepFlagsAt] & kStepFlamOverride) != 0) return std::clamp<int32_t>(StepWord(step, kStepFlamAt), -99, 99);
+  const int32_t flam = int8_t(page[kPageFlamAt]);
+  const bool turned = (page[kPageFlagsAt] & kPageFlagAltFlam) != 0 && stepIndex % 2 == 1;
+  return turned ? -flam : flam;
+}
+
+int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNote* notes) {
+  const uint8_t* step = ArpStep(context.page, context.step);
+  const uint8_t code = step[kStepDurationCodeAt];
+  const int32_t n = tones.count;
+  if (code == kStepRest || code == kStepTie || n == 0) return 0;
+  ChosenTones chosen;
+  ChooseTones(context, step, n, &chosen);
+  const uint8_t extraTone = step[kStepExtraToneAt];
+  const int32_t extraPitch = extraTone != 0 && n >= extraTone ? tones.pitch[extraTone - 1] + int8_t(step[kStepExtraIntervalAt]) : -1;
+  if (chosen.count == 0 && extraPitch < 0) return 0;
+
+  const uint8_t velocitySteps = context.page[kPageVelocityStepsAt];
+  const uint8_t* velocityStep =
+      ArpStep(context.page, velocitySteps != 0 ? context.step % velocitySteps : context.step);
+  const int16_t stepVelocity = StepWord(velocityStep, kStepVelocityAt);
+  const uint8_t mode = context.page[kPageVelocityModeAt];
+  const int32_t length = NoteLength(code, context.stepLength + context.followingLengths, context);
+  const bool staggered = context.page[kPageMethodAt] == kArpMethodChordsStaggered;
+  const int32_t offset = context.hasRunPitch ? context.runPitch : StepWord(step, kStepPitchAt);
+  const bool fixedPitch = (step[kStepFlagsAt] & kStepFixedPitch) != 0;
+
+  int32_t count = 0;
+  auto emit = [&](int32_t pitch, uint8_t played) {
+    if (count >= kArpStepNoteCapacity) return;
+    const uint8_t velocity = StepVelocity(stepVelocity, played, mode);
+    if (velocity == 0) return;
+    const int32_t folded = FoldIntoRange(pitch, context.outLow, context.outHigh);
+    for (int32_t i = 0; i < count; ++i)
+      if (notes[i].pitch == folded) return;
+    notes[count] = {uint8_t(folded), velocity, staggered ? std::max(length - count, 1) : length};
+    ++count;
+  };
+  if (fixedPitch) {
+    // The step plays its own note, at the first chosen tone's velocity.
+    emit(offset, tones.velocity[chosen.count > 0 ? chosen.index[0] : 0]);
+    return count;
+  }
+  for (int32_t i = 0; i < chosen.count; ++i) {
+    const int32_t t = chosen.index[i];
+    emit(tones.pitch[t] + offset + kSemitonesPerOctave * chosen.octaves[i], tones.velocity[t]);
+  }
+  if (extraPitch >= 0) emit(extraPitch + offset, tones.velocity[extraTone - 1]);
+  return count;
+}

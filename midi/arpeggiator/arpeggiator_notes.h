@@ -1,0 +1,63 @@
+// What one arpeggiator step sounds: which of the held tones it takes (its
+// tone selection, mask, inversion and additional note), how each note is
+// transposed and folded into the output range, how loud and how long it
+// plays, and how a flam spreads the notes' starts. Pure functions over the
+// page bytes: the clock thread calls them, the tests compute with them.
+#pragma once
+#include <cstdint>
+
+#include "model/midi_bytes.h"
+
+constexpr int32_t kTopPitch = kMidiDataMask;
+// The tones a step chooses from: held notes with their octaves, ascending.
+constexpr int32_t kArpToneCapacity = 48;
+// The notes one step sends.
+constexpr int32_t kArpStepNoteCapacity = 16;
+// The tones the inversion masks and the tone masks of a step can name.
+constexpr int32_t kArpMaskedTones = 8;
+
+struct ArpTones {
+  int32_t count = 0;
+  uint8_t pitch[kArpToneCapacity] = {};
+  uint8_t velocity[kArpToneCapacity] = {};
+};
+// Appends a tone unless the list is full or holds the pitch already.
+void AddTone(ArpTones* tones, uint8_t pitch, uint8_t velocity);
+void SortTones(ArpTones* tones);
+
+struct ArpNote {
+  uint8_t pitch;
+  uint8_t velocity;
+  int32_t length;
+};
+
+// One step as the engine plays it.
+struct StepContext {
+  const uint8_t* page;
+  int32_t step;            // index within the page
+  int32_t stepCount;
+  int32_t stepLength;      // this step's swung length
+  int32_t baseLength;      // the page's step length
+  int32_t followingLengths;// the tie steps after it
+  uint8_t outLow;
+  uint8_t outHigh;
+  int32_t nextToneIndex;   // the method's next tone for a "Normal" step; -1 none
+  uint32_t random;         // a fresh random word for the random selections
+  bool hasRunPitch;        // the step's run gives its pitch offset this time
+  int32_t runPitch;
+};
+
+// The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a
+// tie, or when no tone is held.
+int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNote* notes);
+// A pitch moved by whole octaves into low..high.
+int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high);
+// The velocity of a step velocity and a played one in the page's mode.
+uint8_t StepVelocity(int32_t stepVelocity, int32_t played, uint8_t mode);
+// The length of a note of the duration code over `length` ticks (the step
+// and its ties): 0 the whole, 1-20 code/16 of it, legato the rest of the
+// page. At least 1.
+int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context);
+// The flam of a step in percent of the page's step length: its own
+// override, else the page's, turned round on odd steps under Alt Flam.
+int32_t StepFlamPercent(const uint8_t* page, const uint8_t* step, int32_t stepIndex);

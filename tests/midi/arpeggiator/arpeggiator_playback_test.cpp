@@ -1,0 +1,306 @@
+// Arpeggiators played by the clock: a chord held on an input destination
+// that names arpeggiator 0 comes out of the destination's thru route (the
+// loopback port 2) as the pattern of the page, each note at the tick the
+// page's step lengths and swing give from the song's grid, with the tone
+// the method's walk names and the step's length and velocity. The
+// expectations are computed here from the page's settings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/engine_lock.h"
+#include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/midi_devices_input.h"
+#include "tests/midi/playback_transport_fixture.h"
+
+namespace {
+
+constexpr int32_t kSixteenthSync = 12;  // the note-length table's sixteenth
+constexpr int32_t kSixteenth = 96;      // at 384 clocks per quarter
+constexpr int32_t kChordTick = 100;     // the chord goes down here
+constexpr int32_t kRunUntil = 1500;
+constexpr uint8_t kChord[] = {60, 64, 67};
+constexpr uint8_t kPlayed = 90;
+// The destination's forced channel: no track of the song plays on it.
+constexpr uint8_t kArpChannel = 15;
+
+// The tone the method's walk plays j-th over n tones, by the walk's shape.
+int32_t ToneOfWalk(uint8_t method, int32_t j, int32_t n) {
+  if (n == 1) return 0;
+  switch (method) {
+    case kArpMethodDown: return n - 1 - j % n;
+    case kArpMethodUpDown: {
+      const int32_t p = j % (2 * n - 2);
+      return p < n ? p : 2 * n - 2 - p;
+    }
+    case kArpMethodUpDownEdges: {
+      const int32_t p = j % (2 * n);
+      return p < n ? p : 2 * n - 1 - p;
+    }
+    default: return j % n;
+  }
+}
+
+struct ExpectedNote {
+  int32_t tick;
+  uint8_t pitch;
+  uint8_t velocity;
+  int32_t length;
+};
+
+struct PageCase {
+  const char* what;
+  uint8_t method;
+  uint8_t octaves;
+  uint8_t swing;
+  uint8_t steps;
+  uint8_t durationCode;  // of every step
+  int16_t stepVelocity;  // of every step, relative mode
+  uint8_t restStep;      // a step that rests; steps = none
+};
+
+class ArpeggiatorPlayback : public TransportSong {
+ protected:
+  void SetUp() override {
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kRingSlots), noErr);
+    queue_.inputFlags = kInputThruOn;
+    queue_.thru.send = SendToLoopback2;
+    queue_.thru.forcedChannel = kArpChannel;
+    queue_.thru.stream = 0;
+    gMidiInputList = &queue_;
+    keyboard_.hash = 7;
+    keyboard_.mode = kMidiModeRecord;
+  }
+  void TearDown() override {
+    StopInputStreams();
+    gMidiInputList = nullptr;
+    TransportSong::TearDown();
+  }
+
+  static uint8_t* Page() { return ArpPage(gArpeggiatorSlots[0].load(), 0); }
+
+  void SetPage(const PageCase& c) {
+    Arpeggiator* record = NewArpeggiator(0);
+    EngineEditScope edit;
+    uint8_t* page = ArpPage(record, 0);
+    page[kPageSyncAt] = kSixteenthSync;
+    StoreField<uint16_t>(page, kPageStepLengthAt, kSixteenth);
+    page[kPageMethodAt] = c.method;
+    page[kPageOctavesAt] = c.octaves;
+    page[kPageSwingAt] = c.swing;
+    page[kPageStepCountAt] = c.steps;
+    for (int32_t s = 0; s < c.steps; ++s) {
+      uint8_t* step = ArpStep(page, s);
+      step[kStepDurationCodeAt] = s == c.restStep ? kStepRest : c.durationCode;
+      SetStepWord(step, kStepVelocityAt, c.stepVelocity);
+    }
+  }
+
+  void Key(uint8_t status, uint8_t pitch, uint8_t velocity) {
+    MidiPacket packet = {};
+    packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+    packet.data[0] = status;
+    packet.data[1] = pitch;
+    packet.data[2] = velocity;
+    RouteMidiInput(&packet, &keyboard_, gTickCount.load());
+  }
+  void HoldChord() {
+    for (uint8_t pitch : kChord) Key(0x90, pitch, kPlayed);
+  }
+  void ReleaseChord() {
+    for (uint8_t pitch : kChord) Key(0x80, pitch, 0);
+  }
+
+  // Plays to the tick with the arpeggiator on, the chord held from
+  // kChordTick to `release` (0: never).
+  void Play(int32_t release) {
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    RunClockToTick(kChordTick);
+    HoldChord();
+    if (release != 0) {
+      RunClockToTick(release);
+      ReleaseChord();
+    }
+    RunClockToTick(kRunUntil);
+  }
+
+  // The notes of the page case for a chord held from kChordTick until
+  // `release`, from the page's own arithmetic.
+  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release) {
+    std::vector<uint8_t> tones;
+    for (int32_t o = 0; o <= c.octaves; ++o)
+      for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
+    const int32_t first = c.swing == 50 ? kSixteenth : (kSixteenth * c.swing + 25) / 50;
+    const int32_t second = 2 * kSixteenth - first;
+    std::vector<ExpectedNote> notes;
+    int32_t boundary = 1;
+    int32_t walked = 0;
+    const int32_t end = release != 0 ? release : kRunUntil;
+    for (int32_t k = 0; boundary < end; ++k) {
+      const int32_t length = k % 2 == 0 ? first : second;
+      const int32_t step = k % c.steps;
+      if (boundary >= kChordTick && step != c.restStep) {
+        const int32_t tone = ToneOfWalk(c.method, walked++, int32_t(tones.size()));
+        const int32_t velocity = c.stepVelocity == 0 ? kPlayed : (c.stepVelocity + kPlayed) / 2;
+        const int32_t duration = c.durationCode == 0 ? length : (length * c.durationCode + 8) / 16;
+        notes.push_back({boundary, tones[size_t(tone)], uint8_t(velocity), duration});
+      }
+      boundary += length;
+    }
+    return notes;
+  }
+
+  // The notes the loopback port received: each note-on with the ticks to
+  // its note-off.
+  std::vector<ExpectedNote> Played() {
+    const std::vector<SentMessage> sent = Sent(1);
+    std::vector<ExpectedNote> notes;
+    auto ours = [](const SentMessage& m) { return (m.bytes[0] & 0x0F) == kArpChannel; };
+    for (size_t i = 0; i < sent.size(); ++i) {
+      if (!IsNoteOn(sent[i]) || !ours(sent[i])) continue;
+      int32_t length = -1;
+      for (size_t j = i + 1; j < sent.size(); ++j) {
+        if (IsNoteOff(sent[j]) && ours(sent[j]) && sent[j].bytes[1] == sent[i].bytes[1]) {
+          length = sent[j].tick - sent[i].tick;
+          break;
+        }
+      }
+      notes.push_back({sent[i].tick, sent[i].bytes[1], sent[i].bytes[2], length});
+    }
+    return notes;
+  }
+
+  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what) {
+    ASSERT_EQ(played.size(), model.size()) << what;
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_EQ(played[i].tick, model[i].tick) << what << " note " << i;
+      EXPECT_EQ(played[i].pitch, model[i].pitch) << what << " note " << i;
+      EXPECT_EQ(played[i].velocity, model[i].velocity) << what << " note " << i;
+      // A note still sounding when the transport stops ends with it.
+      if (played[i].length >= 0 && model[i].tick + model[i].length <= kRunUntil)
+        EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
+    }
+  }
+
+  static constexpr int32_t kRingSlots = 64;
+  InputRingSlot slots_[kRingSlots] = {};
+  MidiInputQueue queue_ = {};
+  MidiDeviceRecord keyboard_ = {};
+};
+
+constexpr uint8_t kNoRest = 0xFF;
+
+TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
+  const PageCase cases[] = {
+      {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest},
+      {"down, one octave", kArpMethodDown, 1, 50, 8, 0, 0, kNoRest},
+      {"up and down", kArpMethodUpDown, 0, 50, 4, 0, 0, kNoRest},
+      {"up and down with edges, one octave", kArpMethodUpDownEdges, 1, 50, 16, 0, 0, kNoRest},
+      {"swing 66", kArpMethodUp, 0, 66, 4, 0, 0, kNoRest},
+      {"half-length notes, step velocity", kArpMethodUp, 0, 50, 4, 8, 100, kNoRest},
+      {"a resting step", kArpMethodUp, 0, 50, 4, 0, 0, 2},
+  };
+  for (const PageCase& c : cases) {
+    SetPage(c);
+    ClearSent();
+    LocateSongPosition(1);
+    ASSERT_NO_FATAL_FAILURE(Play(0));
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+    ExpectSame(Played(), Model(c, 0), c.what);
+  }
+}
+
+TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
+  const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
+  SetPage(c);
+  constexpr int32_t kRelease = 700;
+  ASSERT_NO_FATAL_FAILURE(Play(kRelease));
+  ExpectSame(Played(), Model(c, kRelease), "released at 700");
+}
+
+TEST_F(ArpeggiatorPlayback, AStalledClockKeepsTheGrid) {
+  const PageCase c = {"up", kArpMethodUp, 0, 66, 4, 0, 0, kNoRest};
+  SetPage(c);
+  SetRealTimeArpeggiatorOn(1);
+  Request(kTransportPlay);
+  RunClockToTick(kChordTick);
+  HoldChord();
+  RunClockToTick(400);
+  // The user-interface thread holds the engine lock for a while: the clock
+  // owes its ticks and catches up once the lock is free.
+  ASSERT_EQ(AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit), 0);
+  for (int32_t i = 0; i < 30; ++i) MmTimerStep(1);
+  ReleaseSpinLock(&gEngineLock);
+  RunClockToTick(kRunUntil);
+  const std::vector<ExpectedNote> played = Played();
+  const std::vector<ExpectedNote> model = Model(c, 0);
+  // Every note still starts on a tick of the grid, in the walk's order.
+  ASSERT_EQ(played.size(), model.size());
+  for (size_t i = 0; i < model.size(); ++i) {
+    EXPECT_EQ(played[i].tick, model[i].tick) << i;
+    EXPECT_EQ(played[i].pitch, model[i].pitch) << i;
+  }
+}
+
+TEST_F(ArpeggiatorPlayback, LatchKeepsTheChordUntilANewOneBegins) {
+  const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
+  SetPage(c);
+  {
+    EngineEditScope edit;
+    Page()[kPageFlagsAt] = kPageFlagLatch;
+  }
+  PublishArpeggiatorSettings(0);
+  ASSERT_NO_FATAL_FAILURE(Play(700));
+  // Released at 700 but latched: the pattern plays on to the end.
+  ExpectSame(Played(), Model(c, 0), "latched");
+}
+
+TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
+  const PageCase c = {"up", kArpMethodUp, 1, 50, 4, 0, 0, kNoRest};
+  SetPage(c);
+  {
+    EngineEditScope edit;
+    Page()[kPageFlagsAt] = kPageFlagRetrigger;
+  }
+  SetRealTimeArpeggiatorOn(1);
+  int32_t passes = 0;
+  // This thread is the input's: chords go down and up while the clock plays
+  // on its own thread.
+  ASSERT_NO_FATAL_FAILURE(PlayBesideAClockThread(1, kRunUntil, [&] {
+    if (++passes % 2 == 1) {
+      HoldChord();
+    } else {
+      ReleaseChord();
+    }
+  }));
+  ReleaseChord();
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  // Every note sent was one of the chord's tones, and every one ended.
+  int32_t sounding = 0;
+  for (const SentMessage& m : Sent(1)) {
+    if ((m.bytes[0] & 0x0F) != kArpChannel) continue;
+    if (IsNoteOn(m)) {
+      ++sounding;
+      const int32_t pitch = m.bytes[1];
+      EXPECT_TRUE(pitch == 60 || pitch == 64 || pitch == 67 || pitch == 72 || pitch == 76 || pitch == 79) << pitch;
+    } else if (IsNoteOff(m)) {
+      --sounding;
+    }
+  }
+  EXPECT_EQ(sounding, 0);
+}
+
+}  // namespace

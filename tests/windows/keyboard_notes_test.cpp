@@ -1,0 +1,156 @@
+// The computer's keys as notes: a key going down or up in the scanned map
+// reaches the input destinations as a note of the keyboard octave, the
+// release ends the note the key began, modifiers keep new notes out, and the
+// octave keys stay within the keyboard's octaves.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
+#include "midi/input/input_queues.h"
+#include "model/resolution.h"
+#include "platform/status.h"
+#include "windows/keyboard_notes.h"
+
+namespace {
+
+constexpr int32_t kQ = 12;
+constexpr int32_t kQuote = 39;
+constexpr int32_t kCloseBracket = 30;  // octave up
+constexpr int32_t kOpenBracket = 33;   // octave down
+constexpr uint8_t kKeyVelocity = 90;
+constexpr uint8_t kKeyChannel = 3;
+
+struct Heard {
+  uint8_t status, pitch, velocity;
+  bool operator==(const Heard& o) const { return status == o.status && pitch == o.pitch && velocity == o.velocity; }
+};
+
+class KeyboardNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kRingSlots), noErr);
+    gMidiInputList = &queue_;
+    ResetKeyboardScan();
+    SetKeyboardOctave(kKeyboardDefaultOctave);
+    gKeyboardVelocity.store(kKeyVelocity);
+    gKeyboardChannel.store(kKeyChannel);
+  }
+  void TearDown() override {
+    gMidiInputList = nullptr;
+    ResetKeyboardScan();
+  }
+  // Presses (down) or lets go of the key in the map and scans it.
+  int32_t Key(int32_t code, bool down) {
+    if (down) {
+      map_.words[code / 32] |= 1u << (code % 32);
+    } else {
+      map_.words[code / 32] &= ~(1u << (code % 32));
+    }
+    return ScanKeyMap(map_, 1);
+  }
+  std::vector<Heard> Received() {
+    std::vector<Heard> heard;
+    while (const InputEvent* e = ReadInputQueue(&queue_)) heard.push_back({e->status, e->data1, e->data2});
+    return heard;
+  }
+  static Heard On(int32_t note) { return {uint8_t(0x90 | kKeyChannel), uint8_t(note), kKeyVelocity}; }
+  static Heard Off(int32_t note) { return {uint8_t(0x90 | kKeyChannel), uint8_t(note), 0}; }
+
+  static constexpr int32_t kRingSlots = 64;
+  InputRingSlot slots_[kRingSlots] = {};
+  MidiInputQueue queue_ = {};
+  KeyMap map_ = {};
+};
+
+TEST_F(KeyboardNotes, KeysPlayTheirNotesInTheOctave) {
+  struct Case {
+    int32_t octave, code, note;
+  };
+  // note = table value + 12 x octave - 1.
+  for (const Case& c : {Case{0, kQ, 0}, Case{7, kQuote, 113}, Case{4, kQ, 48}, Case{4, 6 /* Z */, 60}}) {
+    SetKeyboardOctave(c.octave);
+    EXPECT_EQ(c.note, kKeyNoteTable[c.code] + 12 * c.octave - 1);
+    EXPECT_EQ(Key(c.code, true), noErr);
+    EXPECT_EQ(Key(c.code, false), noErr);
+    EXPECT_EQ(Received(), (std::vector<Heard>{On(c.note), Off(c.note)})) << c.code << " octave " << c.octave;
+  }
+}
+
+TEST_F(KeyboardNotes, AReleaseEndsTheNoteOfItsOwnOctave) {
+  Key(kQ, true);
+  Key(kCloseBracket, true);
+  Key(kCloseBracket, false);
+  EXPECT_EQ(GetKeyboardOctave(), kKeyboardDefaultOctave + 1);
+  Key(kQ, false);
+  Key(kQ, true);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(48), Off(48), On(60)}));
+}
+
+TEST_F(KeyboardNotes, ModifiersKeepNewNotesOutButNotReleases) {
+  Key(kQ, true);
+  Key(kKeyCodeCommand, true);
+  Key(kQuote, true);  // not played
+  Key(kQ, false);     // still ends its note
+  Key(kQuote, false);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(48), Off(48)}));
+}
+
+TEST_F(KeyboardNotes, TheOctaveStaysWithinTheKeyboard) {
+  struct Case {
+    int32_t from, key, to;
+  };
+  for (const Case& c : {Case{0, kOpenBracket, 0}, Case{1, kOpenBracket, 0}, Case{7, kCloseBracket, 7},
+                        Case{3, kCloseBracket, 4}}) {
+    SetKeyboardOctave(c.from);
+    Key(c.key, true);
+    Key(c.key, false);
+    EXPECT_EQ(GetKeyboardOctave(), c.to) << c.from;
+  }
+  SetKeyboardOctave(-1);
+  EXPECT_EQ(GetKeyboardOctave(), 0);
+  SetKeyboardOctave(9);
+  EXPECT_EQ(GetKeyboardOctave(), kKeyboardTopOctave);
+  EXPECT_TRUE(Received().empty());
+}
+
+// The keys' notes feed an arpeggiator like a MIDI keyboard's: a chord on
+// the keys plays the default page (eighths up and down) from the song's grid.
+TEST_F(KeyboardNotes, AChordOnTheKeysIsArpeggiated) {
+  static std::vector<std::vector<uint8_t>> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  gDocClocksPerQuarter = 384;
+  ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    sent.emplace_back(packet->data, packet->data + MidiPacketByteCount(packet));
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  SetRealTimeArpeggiatorOn(1);
+  gTickCount.store(1);
+  SetKeyboardOctave(4);
+  for (int32_t code : {kQ, 14 /* E: E */, 17 /* T: G */}) Key(code, true);
+  EXPECT_TRUE(sent.empty()) << "arpeggiated notes do not also go thru";
+  const int32_t eighth = 384 / 2;
+  for (int32_t tick = 1; tick <= 4 * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  std::vector<int32_t> pitches;
+  for (const auto& m : sent)
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) pitches.push_back(m[1]);
+  EXPECT_EQ(pitches, (std::vector<int32_t>{48, 52, 55, 52}));
+  StopInputStreams();
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Remote control matching: which entry of the three lists takes a message,
+// under which conditions and value windows, what it turns the message into,
+// and that a list an editor holds is never read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
+#include "windows/remote_control_matching.h"
+
+namespace {
+
+constexpr uint16_t kPlayCommand = 1;
+constexpr uint8_t kSource = 7;
+
+class RemoteMatching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kSlots), noErr);
+    for (auto& list : gRemoteLists) list.clear();
+    gRemoteShiftState.store(0);
+    gRemoteOptionBits.store(0);
+    gRemoteMode.store(0);
+    gTransportRequest.store(0);
+  }
+  void TearDown() override {
+    for (auto& list : gRemoteLists) list.clear();
+    gTransportRequest.store(0);
+  }
+  // The last entry added to the list.
+  static uint8_t* Last(int32_t list = kRemoteListGlobal) {
+    return gRemoteLists[list].data() + gRemoteLists[list].size() - kRemoteEntrySize;
+  }
+  static void Add(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t list = kRemoteListGlobal) {
+    ASSERT_EQ(AddRemoteControlEntry(status, data1, data2, command, 0, list), noErr);
+  }
+  int32_t Send(uint8_t status, uint8_t data1, uint8_t data2, InputEvent* out = nullptr) {
+    InputEvent event = {};
+    event.status = status;
+    event.data1 = data1;
+    event.data2 = data2;
+    event.source = kSource;
+    const int32_t result = MatchRemoteControl(&queue_, &event);
+    if (out != nullptr) *out = event;
+    return result;
+  }
+  // The command records queued: command and value.
+  std::vector<std::pair<int32_t, int32_t>> Queued() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    while (const InputEvent* e = ReadInputQueue(&queue_))
+      if (e->status == kRemoteMarkerStatus) out.push_back({e->data1, e->data2});
+    return out;
+  }
+  static constexpr int32_t kSlots = 64;
+  InputRingSlot slots_[kSlots] = {};
+  MidiInputQueue queue_ = {};
+};
+
+using CommandList = std::vector<std::pair<int32_t, int32_t>>;
+
+TEST_F(RemoteMatching, ANoteOnOfVelocityZeroIsTheNoteOff) {
+  Add(0x83, 60, kRemoteAnyData, kPlayCommand);
+  EXPECT_EQ(Send(0x93, 60, 0), 0);
+  EXPECT_EQ(Send(0x93, 61, 0), 1);
+  EXPECT_EQ(Send(0x92, 60, 0), 1) << "another channel";
+  EXPECT_EQ(Queued(), (CommandList{{kPlayCommand, 0}}));
+}
+
+TEST_F(RemoteMatching, ConditionsRangesAndOwners) {
+  Add(0xB0, 1, kRemoteAnyData, kPlayCommand);
+  SetRemoteField32(Last(), kRemoteInLowAt, 10);
+  SetRemoteField32(Last(), kRemoteInHighAt, 20);
+  struct Case {
+    uint8_t value;
+    int32_t result;
+  };
+  for (const Case& c : {Case{9, 1}, Case{10, 0}, Case{15, 0}, Case{20, 0}, Case{21, 1}})
+    EXPECT_EQ(Send(0xB0, 1, c.value), c.result) << int(c.value);
+  Queued();
+  gRemoteShiftState.store(1);
+  EXPECT_EQ(Send(0xB0, 1, 15), 1) << "the entry wants the shift state off";
+  gRemoteShiftState.store(0);
+  Last()[kRemoteConditionAt] = 0x04;  // option toggle 2
+  EXPECT_EQ(Send(0xB0, 1, 15), 1);
+  gRemoteOptionBits.store(0x02);
+  EXPECT_EQ(Send(0xB0, 1, 15), 0);
+  SetRemoteField32(Last(), kRemoteOwnerAt, 42);
+  EXPECT_EQ(Send(0xB0, 1, 15), 1) << "another input's entry";
+  SetRemoteField32(Last(), kRemoteOwnerAt, kSource);
+  EXPECT_EQ(Send(0xB0, 1, 15), 0);
+}
+
+TEST_F(RemoteMatching, ARelativeInputCountsDown) {
+  Add(0xB0, 2, kRemoteAnyData, kPlayCommand);
+  Last()[kRemoteFlagsAt] |= kRemoteRelativeInput;
+  SetRemoteField32(Last(), kRemoteInLowAt, -64);
+  SetRemoteField32(Last(), kRemoteInHighAt, 63);
+  EXPECT_EQ(Send(0xB0, 2, 66), 0);
+  EXPECT_EQ(Send(0xB0, 2, 3), 0);
+  EXPECT_EQ(Queued(), (CommandList{{kPlayCommand, uint8_t(-2)}, {kPlayCommand, 3}}));
+}
+
+TEST_F(RemoteMatching, PassOnLetsTheNextEntryFireAndListsGoInOrder) {
+  for (bool passOn : {true, false}) {
+    for (auto& list : gRemoteLists) list.clear();
+    Add(0xB0, 3, kRemoteAnyData, kPlayCommand);
+    if (passOn) Last()[kRemoteFlagsAt] |= kRemotePassOn;
+    Add(0xB0, 3, kRemoteAnyData, kPlayCommand + 1, kRemoteListArpeggiator);
+    EXPECT_EQ(Send(0xB0, 3, 9), 0);
+    const CommandList expected = passOn ? CommandList{{kPlayCommand, 9}, {kPlayCommand + 1, 9}} : CommandList{{kPlayCommand, 9}};
+    EXPECT_EQ(Queued(), expected) << passOn;
+  }
+}
+
+TEST_F(RemoteMatching, AControllerConversionTravelsOn) {
+  ASSERT_EQ(AddRemoteControlEntry(0x91, 64, kRemoteAnyData, kRemoteController, 7 << 16, kRemoteListDocument), noErr);
+  SetRemoteField32(Last(kRemoteListDocument), kRemoteOutHighAt, 100);
+  InputEvent event = {};
+  EXPECT_EQ(Send(0x91, 64, 127, &event), 1);
+  EXPECT_EQ(event.status, 0xB1);
+  EXPECT_EQ(event.data1, 7);
+  EXPECT_EQ(event.data2, 100) << "127 of 0..127 mapped into 0..100";
+}
+
+TEST_F(RemoteMatching, RecordAsksForRecordingNotAStop) {
+  Add(0x90, 36, kRemoteAnyData, kRemoteRecord);
+  EXPECT_EQ(Send(0x90, 36, 100), 0);
+  EXPECT_EQ(gTransportRequest.load(), kTransportRecordStart);
+  EXPECT_EQ(Queued(), (CommandList{{kRemoteRecord, 100}}));
+}
+
+TEST_F(RemoteMatching, AListAnEditorHoldsIsNotRead) {
+  Add(0xB0, 4, kRemoteAnyData, kPlayCommand);
+  ASSERT_TRUE(LockRemoteLists(true));
+  EXPECT_EQ(Send(0xB0, 4, 1), 1);
+  // Nor can a second editor take it meanwhile.
+  EXPECT_FALSE(LockRemoteLists(true));
+  UnlockRemoteLists();
+  EXPECT_EQ(Send(0xB0, 4, 1), 0);
+  EXPECT_EQ(gRemoteListBusy.load(), 0);
+}
+
+TEST(RemoteEntries, DefaultRangesSwapAndMapping) {
+  struct Case {
+    uint8_t status, flags;
+    uint16_t command;
+    int32_t inLow, inHigh, outLow, outHigh;
+  };
+  for (const Case& c : {Case{0xB0, 0, 1, 0, 127, 0, 127}, Case{0xE0, 0, 1, -8192, 8191, 0, 127},
+                        Case{0xB0, kRemoteRelativeInput, 1, -64, 63, -1, 1}, Case{0x90, 0, 28, 0, 127, -1, 1}}) {
+    uint8_t entry[kRemoteEntrySize] = {};
+    entry[kRemoteStatusAt] = c.status;
+    entry[kRemoteFlagsAt] = c.flags;
+    StoreField<uint16_t>(entry, kRemoteCommandAt, c.command);
+    SetDefaultRemoteRanges(entry);
+    EXPECT_EQ(RemoteField32(entry, kRemoteInLowAt), c.inLow) << int(c.status);
+    EXPECT_EQ(RemoteField32(entry, kRemoteInHighAt), c.inHigh) << int(c.status);
+    EXPECT_EQ(RemoteField32(entry, kRemoteOutLowAt), c.outLow) << int(c.status);
+    EXPECT_EQ(RemoteField32(entry, kRemoteOutHighAt), c.outHigh) << int(c.status);
+  }
+  uint8_t entry[kRemoteEntrySize] = {};
+  SetRemoteField32(entry, kRemoteInHighAt, 127);
+  SetRemoteField32(entry, kRemoteOutLowAt, 10);
+  SetRemoteField32(entry, kRemoteOutHighAt, 20);
+  for (int32_t x : {0, 1, 63, 64, 127}) EXPECT_EQ(MapRemoteValue(entry, x), 10 + (x * 10 * 2 + 127) / (2 * 127)) << x;
+  SetRemoteField32(entry, kRemoteOwnerAt, 0x01020304);
+  std::memset(entry + kRemoteRunTimeAt, 0xEE, kRemoteRunTimeBytes);
+  SwapRemoteControlList(entry, kRemoteEntrySize);
+  EXPECT_EQ(ReadBE32(entry + kRemoteOwnerAt), 0x01020304u);
+  EXPECT_EQ(ReadBE32(entry + kRemoteOutHighAt), 20u);
+  for (size_t i = 0; i < kRemoteRunTimeBytes; ++i) EXPECT_EQ(entry[kRemoteRunTimeAt + i], 0);
+}
+
+}  // namespace

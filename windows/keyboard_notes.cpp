@@ -1,0 +1,142 @@
+// The computer keyboard's notes. The scan is the MIDI timer thread's alone:
+// the map it froze, the notes it keeps per key and the octave are atomics or
+// its own, and the one record it changes (a rotated pattern) it changes only
+// when the engine lock is free at once.
+#include "windows/keyboard_notes.h"
+
+#include <algorithm>
+
+#include "core/engine_lock.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/input/midi_devices_input.h"
+#include "model/midi_bytes.h"
+#include "platform/status.h"
+
+// Q 2 W 3 E R 5 T 6 Y 7 U from the octave's C, I 9 O 0 P on; Z S X D C V G
+// B H N J M , L . ; / ' an octave higher; ] and [ the octave.
+const uint8_t kKeyNoteTable[kNoteKeyCodes] = {
+    0,  14, 16, 0,  21, 19, 13, 15, 17, 18, 0,  20, 1,  3,  5,  6,  10, 8,  0,  2,  4,  0,  9,  7,
+    0,  14, 11, 0,  0,  16, 254, 15, 12, 255, 13, 17, 0, 26, 23, 30, 0,  28, 0,  25, 29, 22, 24, 27};
+
+std::atomic<uint8_t> gKeyboardChannel{0};
+std::atomic<uint8_t> gKeyboardVelocity{100};
+std::atomic<uint8_t> gKeyboardOctaveChanged{0};
+
+namespace {
+
+std::atomic<uint8_t> gKeyboardOctave{kKeyboardDefaultOctave};
+// Per note key: the channel (low 4 bits) and octave (high 4 bits) it went
+// down with, so its release ends the same note.
+// A key that went down under a modifier began no note, and its release
+// ends none.
+constexpr uint8_t kNoKeyNote = 0xFF;
+uint8_t gKeyNoteMemory[kNoteKeyCodes] = {};
+constexpr uint8_t kMemoryChannelMask = 0x0F;
+constexpr int32_t kMemoryOctaveShift = 4;
+constexpr int32_t kKeyMapWordBits = 32;
+constexpr int32_t kArrowWord = 3;
+constexpr int32_t kArrowCodesFrom = 96;
+constexpr uint8_t kNoteOnStatus = 0x90;
+
+const MidiDeviceRecord kComputerKeyboardRecord = {kComputerKeyboardSource, 0, 0, kMidiModeRecord, "Computer keyboard"};
+
+bool IsDown(const KeyMap& map, int32_t code) {
+  return (map.words[code / kKeyMapWordBits] & (1u << (code % kKeyMapWordBits))) != 0;
+}
+
+void SendKeyNote(uint8_t channel, int32_t note, uint8_t velocity, int32_t tick) {
+  if (note < 0 || note > kMidiDataMask) return;
+  MidiPacket packet = {};
+  packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+  packet.data[0] = uint8_t(kNoteOnStatus | (channel & kMemoryChannelMask));
+  packet.data[1] = uint8_t(note);
+  packet.data[2] = velocity;
+  RouteMidiInput(&packet, &kComputerKeyboardRecord, tick);
+}
+
+// The arrow keys rotate the current arpeggiator's page, when the engine
+// lock is free now; otherwise the next scan tries again.
+bool RotateWithArrows(const KeyMap& fresh, const KeyMap& frozen) {
+  if (fresh.words[kArrowWord] == frozen.words[kArrowWord]) return true;
+  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return true;
+  if (!TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer)) return false;
+  Arpeggiator* record = gArpeggiatorSlots[0].load(std::memory_order_acquire);
+  const int32_t current = gCurrentArpeggiatorIndex;
+  if (current >= 0 && current < kArpeggiatorCount) record = gArpeggiatorSlots[current].load(std::memory_order_acquire);
+  for (int32_t code = kArrowCodesFrom; code < kArrowCodesFrom + kKeyMapWordBits && record != nullptr; ++code) {
+    if (!IsDown(fresh, code) || IsDown(frozen, code)) continue;
+    if (code == kKeyCodeLeftArrow || code == kKeyCodeRightArrow)
+      RotatePatternSteps(record, record->bytes[kArpCurrentPageAt], code == kKeyCodeLeftArrow);
+  }
+  ReleaseSpinLock(&gEngineLock);
+  return true;
+}
+
+}  // namespace
+
+int32_t GetKeyboardOctave() { return gKeyboardOctave.load(std::memory_order_relaxed); }
+
+void SetKeyboardOctave(int32_t octave) {
+  gKeyboardOctave.store(uint8_t(std::clamp(octave, 0, kKeyboardTopOctave)), std::memory_order_relaxed);
+  gKeyboardOctaveChanged.store(1, std::memory_order_relaxed);
+}
+
+int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
+  KeyMap frozen = {};
+  for (int32_t i = 0; i < 4; ++i) frozen.words[i] = gFrozenKeyMap[i].load(std::memory_order_relaxed);
+  const bool lowChanged = fresh.words[0] != frozen.words[0];
+  const bool highChanged = fresh.words[1] != frozen.words[1];
+  const int32_t from = lowChanged ? 0 : kKeyMapWordBits;
+  const int32_t to = highChanged ? kNoteKeyCodes : lowChanged ? kKeyMapWordBits : from;
+  KeyMap kept = frozen;
+  if (RotateWithArrows(fresh, frozen)) kept.words[kArrowWord] = fresh.words[kArrowWord];
+  int32_t result = kErrNotHandled;
+  const bool modifier = IsDown(fresh, kKeyCodeOption) || IsDown(fresh, kKeyCodeCommand) || IsDown(fresh, kKeyCodeControl);
+  for (int32_t code = from; code < to; ++code) {
+    const bool down = IsDown(fresh, code);
+    if (down == IsDown(frozen, code)) continue;
+    const uint8_t value = kKeyNoteTable[code];
+    if (down && modifier) {
+      gKeyNoteMemory[code] = kNoKeyNote;
+      continue;
+    }
+    if (value == kKeyOctaveUp || value == kKeyOctaveDown) {
+      if (down) SetKeyboardOctave(GetKeyboardOctave() + (value == kKeyOctaveUp ? 1 : -1));
+      result = noErr;
+      continue;
+    }
+    if (value == 0) continue;
+    uint8_t channel = 0;
+    int32_t octave = 0;
+    uint8_t velocity = 0;
+    if (down) {
+      channel = uint8_t(gKeyboardChannel.load(std::memory_order_relaxed) & kMemoryChannelMask);
+      octave = GetKeyboardOctave();
+      gKeyNoteMemory[code] = uint8_t(channel | octave << kMemoryOctaveShift);
+      velocity = uint8_t(std::clamp<int32_t>(gKeyboardVelocity.load(std::memory_order_relaxed), 1, kMidiDataMask));
+    } else {
+      if (gKeyNoteMemory[code] == kNoKeyNote) continue;
+      channel = gKeyNoteMemory[code] & kMemoryChannelMask;
+      octave = gKeyNoteMemory[code] >> kMemoryOctaveShift;
+    }
+    SendKeyNote(channel, value + kSemitonesPerOctave * octave - 1, velocity, tick);
+    result = noErr;
+  }
+  kept.words[0] = fresh.words[0];
+  kept.words[1] = fresh.words[1];
+  FreezeKeyMap(kept);
+  return result;
+}
+
+int32_t ScanComputerKeyboard() {
+  KeyMap fresh = {};
+  ReadKeyMap(&fresh);
+  return ScanKeyMap(fresh, gTickCount.load(std::memory_order_relaxed));
+}
+
+void ResetKeyboardScan() {
+  FreezeKeyMap(KeyMap{});
+  std::fill(std::begin(gKeyNoteMemory), std::end(gKeyNoteMemory), kNoKeyNote);
+}

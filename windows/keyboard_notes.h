@@ -1,0 +1,42 @@
+// The computer's keys as a small MIDI keyboard while the Keyboard window has
+// the focus: two rows of note keys a little over two octaves wide, the
+// bracket keys for the octave, and the arrow keys that rotate the current
+// arpeggiator page. The MIDI timer thread scans the key map once a period
+// and sends only its changes, as notes of an input of their own, so that
+// they are recorded, echoed and arpeggiated like notes from a MIDI
+// keyboard. Nothing here allocates or waits.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "ui/toolkit/key_map.h"
+
+// Key codes below this one may be note keys.
+constexpr int32_t kNoteKeyCodes = 48;
+// Values of the key table besides the notes (1-30: semitones + 1 above the
+// C of the keyboard octave).
+constexpr uint8_t kKeyOctaveUp = 254;
+constexpr uint8_t kKeyOctaveDown = 255;
+extern const uint8_t kKeyNoteTable[kNoteKeyCodes];
+
+constexpr int32_t kKeyboardTopOctave = 7;
+constexpr int32_t kKeyboardDefaultOctave = 4;
+// The Keyboard window's channel (0-15) and key velocity (1-127).
+extern std::atomic<uint8_t> gKeyboardChannel;
+extern std::atomic<uint8_t> gKeyboardVelocity;
+// The source id the computer keyboard's notes carry.
+constexpr uint32_t kComputerKeyboardSource = 0xFFFFFFFFu;
+
+int32_t GetKeyboardOctave();
+// Clamped to 0..7: a request below the lowest octave stays at octave 0.
+void SetKeyboardOctave(int32_t octave);
+// Set when the octave changed, for the window's idle pass to show it.
+extern std::atomic<uint8_t> gKeyboardOctaveChanged;
+
+// One scan against a fresh map at the tick: 0 when a key was handled,
+// kErrNotHandled otherwise. The map becomes the frozen one.
+int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick);
+// The MIDI timer's scan: the keys now at the engine's tick.
+int32_t ScanComputerKeyboard();
+// Forgets the notes and the map of the keys scanned (the focus moved).
+void ResetKeyboardScan();

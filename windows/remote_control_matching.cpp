@@ -1,0 +1,169 @@
+// Matching MIDI input against the remote-control lists.
+#include "windows/remote_control_matching.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
+#include "model/midi_bytes.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
+
+std::atomic<uint8_t> gRemoteShiftState{0};
+std::atomic<uint16_t> gRemoteOptionBits{0};
+std::atomic<uint16_t> gRemoteMode{0};
+
+namespace {
+
+constexpr uint8_t kSystemStatus = 0xF0;
+constexpr uint8_t kNoteOffKind = 0x80;
+constexpr uint8_t kNoteOnKind = 0x90;
+constexpr uint8_t kControllerKind = 0xB0;
+constexpr uint8_t kProgramKind = 0xC0;
+constexpr uint8_t kChannelPressureKind = 0xD0;
+constexpr uint8_t kBendKind = 0xE0;
+constexpr uint8_t kNoSecondByte = 0xFF;
+constexpr int32_t kRelativeHalf = 64;
+// A mode the entries do not require while the song plays.
+constexpr uint8_t kModeIgnoredWhilePlaying = 17;
+constexpr int32_t kOptionConditionBits = 7;
+
+bool HasSecondByte(uint8_t kind) { return kind != kProgramKind && kind != kChannelPressureKind; }
+
+bool ConditionsMet(const uint8_t* entry) {
+  const uint8_t condition = entry[kRemoteConditionAt];
+  if ((condition & kRemoteConditionShift) != gRemoteShiftState.load(std::memory_order_relaxed)) return false;
+  const uint8_t mode = entry[kRemoteModeAt];
+  if (mode != 0 && !(mode == kModeIgnoredWhilePlaying && IsMidiClockPlaying()) &&
+      mode != gRemoteMode.load(std::memory_order_relaxed))
+    return false;
+  const uint16_t options = gRemoteOptionBits.load(std::memory_order_relaxed);
+  for (int32_t n = 1; n <= kOptionConditionBits; ++n)
+    if ((condition & (1u << n)) != 0 && (options & (1u << (n - 1))) == 0) return false;
+  return true;
+}
+
+// The value an entry sees: data 2, the centred bend, or data 1 for a
+// message without a second byte; a relative input above 64 counts down.
+int32_t EntryValue(const uint8_t* entry, const InputEvent& event) {
+  const uint8_t kind = event.status & kStatusKindMask;
+  int32_t x = event.data2;
+  if (kind == kBendKind) {
+    x = (event.data1 | event.data2 << kMidiDataBits) - kRemoteBendCentre;
+  } else if (!HasSecondByte(kind) || event.data2 == kNoSecondByte) {
+    x = event.data1;
+  }
+  if ((entry[kRemoteFlagsAt] & kRemoteRelativeInput) != 0 && x > kRelativeHalf) x = kRelativeHalf - x;
+  return x;
+}
+
+void QueueCommand(MidiInputQueue* destination, const InputEvent& event, uint16_t command, int32_t value, int32_t list,
+                  int32_t index) {
+  InputEvent record = event;
+  record.status = kRemoteMarkerStatus;
+  record.data1 = uint8_t(command);
+  record.data2 = uint8_t(value);
+  record.reserved[kCommandListAt] = uint8_t(list);
+  StoreField<uint16_t>(record.reserved, kCommandEntryAt, uint16_t(index));
+  if (destination != nullptr) QueueInputEvent(destination, &record);
+}
+
+// The commands that change a switch of the remote control itself, or the
+// transport's record request, where they match.
+void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
+  switch (command) {
+    // The record request is its own bit: the stop bit is another.
+    case kRemoteRecord: SetTransportRequestBits(kTransportRecordStart); break;
+    case kRemoteShiftOn: gRemoteShiftState.store(1, std::memory_order_relaxed); break;
+    case kRemoteShiftOff: gRemoteShiftState.store(0, std::memory_order_relaxed); break;
+    case kRemoteToggleOption:
+      gRemoteOptionBits.fetch_xor(uint16_t(1u << (entry[kRemoteOptionBitAt] & 0x0F)), std::memory_order_relaxed);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue* destination,
+                        InputEvent* event) {
+  // A note-on of velocity 0 is the channel's note-off.
+  if ((event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0)
+    event->status = uint8_t(kNoteOffKind | (event->status & kStatusChannelMask));
+  for (int32_t index = 0; index * kRemoteEntrySize + kRemoteEntrySize <= bytes; ++index) {
+    const uint8_t* entry = entries + index * kRemoteEntrySize;
+    if ((entry[kRemoteFlagsAt] & kRemoteDisabled) != 0) continue;
+    const uint16_t command = RemoteCommand(entry);
+    const uint8_t status = entry[kRemoteStatusAt];
+    const bool feedback = status >= kRemoteFeedbackFirst && status <= kRemoteFeedbackLast;
+    const uint32_t owner = uint32_t(RemoteField32(entry, kRemoteOwnerAt));
+    if (owner != 0 && owner != event->source) continue;
+    const uint8_t kind = event->status & kStatusKindMask;
+    if (status == kRemoteNoteBlocker) {
+      if (kind == kNoteOnKind || kind == kNoteOffKind) return 0;
+      continue;
+    }
+    if (status != event->status && (command != kRemoteNote || feedback)) continue;
+    if (!ConditionsMet(entry)) continue;
+    if ((entry[kRemoteData1At] & kRemoteAnyData) == 0 && entry[kRemoteData1At] != event->data1) continue;
+    if ((entry[kRemoteData2At] & kRemoteAnyData) == 0 && entry[kRemoteData2At] != event->data2) continue;
+    const int32_t x = EntryValue(entry, *event);
+    if (x < RemoteField32(entry, kRemoteInLowAt) || x > RemoteField32(entry, kRemoteInHighAt)) continue;
+    if (command >= kRemoteFirstUnknown || command == kRemoteSysex) return 1;
+    if (command == kRemoteController) {
+      // Converted in place: later entries, and the route, see the controller.
+      event->status = uint8_t(kControllerKind | (event->status & kStatusChannelMask));
+      event->data1 = uint8_t(RemoteArgumentNumber(entry) & kMidiDataMask);
+      event->data2 = uint8_t(MapRemoteValue(entry, x) & kMidiDataMask);
+      if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
+      return 1;
+    }
+    RunImmediateCommand(entry, command);
+    const bool mapped = (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0;
+    QueueCommand(destination, *event, command, mapped ? MapRemoteValue(entry, x) : x, list, index);
+    if ((entry[kRemoteFlagsAt] & kRemotePassOn) == 0) return 0;
+  }
+  return 1;
+}
+
+int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event) {
+  if (event->status >= kSystemStatus) return 1;
+  int32_t result = 1;
+  // Only a sole holder matches: a list an editor holds is not read.
+  if (gRemoteListBusy.fetch_add(1, std::memory_order_acquire) == 0) {
+    for (int32_t list = 0; list < kRemoteListCount && result != 0; ++list) {
+      const std::vector<uint8_t>& entries = gRemoteLists[list];
+      result = MatchRemoteList(entries.data(), int32_t(entries.size()), list, destination, event);
+    }
+  }
+  UnlockRemoteLists();
+  return result;
+}
+
+OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t argument,
+                            int32_t list) {
+  if (list < 0 || list >= kRemoteListCount) return kErrParam;
+  uint8_t entry[kRemoteEntrySize] = {};
+  entry[kRemoteStatusAt] = status;
+  entry[kRemoteData1At] = data1;
+  entry[kRemoteData2At] = data2;
+  entry[kRemoteFlagsAt] = kRemoteMarked;
+  StoreField<uint16_t>(entry, kRemoteCommandAt, command);
+  SetRemoteField32(entry, kRemoteArgumentAt, argument);
+  SetDefaultRemoteRanges(entry);
+  if (!LockRemoteLists(true)) return kErrRunAgain;
+  OSErr added = noErr;
+  std::vector<uint8_t>& entries = gRemoteLists[list];
+  try {
+    entries.insert(entries.end(), entry, entry + kRemoteEntrySize);
+  } catch (const std::bad_alloc&) {
+    added = kErrMemFull;
+  }
+  UnlockRemoteLists();
+  return added;
+}
