@@ -22,6 +22,7 @@
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
@@ -50,6 +51,7 @@ void WireEditors() {
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
+  gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
   gEditors.MarkEditorSlotsDirty = [] {

@@ -13,6 +13,7 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
+#include "core/thread_roles.h"
 #include "model/resolution.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
@@ -382,10 +383,33 @@ bool RecomputeDrumRowAudibility(DrumSet* set) {
   bool anySilent = false;
   for (uint8_t& f : set->pitchFlags) {
     const bool silent = (anySolo && (f & kDrumPitchSolo) == 0) || (f & kDrumPitchMuted) != 0;
-    f = silent ? uint8_t(f & ~kDrumPitchAudible) : uint8_t(f | kDrumPitchAudible);
+    // The clock thread reads these bytes while they change.
+    __atomic_store_n(&f, silent ? uint8_t(f & ~kDrumPitchAudible) : uint8_t(f | kDrumPitchAudible),
+                     __ATOMIC_RELAXED);
     anySilent = anySilent || silent;
   }
   return anySilent;
+}
+
+bool IsDrumPitchAudible(Handle set, uint8_t pitch) {
+  AssertOnClockThread("IsDrumPitchAudible");
+  auto* d = static_cast<DrumSet*>(TbHandleDeref(set));
+  if (d == nullptr) return true;
+  auto flagsOf = [d](int32_t p) { return __atomic_load_n(&d->pitchFlags[p], __ATOMIC_RELAXED); };
+  const uint8_t own = flagsOf(pitch & 0x7F);
+  if ((own & kDrumPitchMuted) != 0) return false;
+  if ((own & kDrumPitchSolo) != 0) return true;
+  for (int32_t p = 0; p < kDrumPitchCount; ++p)
+    if ((flagsOf(p) & kDrumPitchSolo) != 0) return false;
+  return true;
+}
+
+void ToggleDrumRowFlag(Handle set, int32_t row, uint8_t flag) {
+  auto* d = static_cast<DrumSet*>(TbHandleDeref(set));
+  if (d == nullptr || row < 1 || row > std::min<int32_t>(d->rowCount, kMaxDrumRows)) return;
+  uint8_t& f = d->pitchFlags[d->rowToPitch[row] & 0x7F];
+  __atomic_store_n(&f, uint8_t(f ^ flag), __ATOMIC_RELAXED);
+  RecomputeDrumRowAudibility(d);
 }
 
 void DrumRemapTable(const DrumSet& from, const DrumSet& to, const std::vector<uint16_t>& weights,

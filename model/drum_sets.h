@@ -190,6 +190,13 @@ bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int
 // Per-row mute and solo: a row without solo is silent while any row is
 // soloed, a row muted by the user is silent; true when some row is silent.
 bool RecomputeDrumRowAudibility(DrumSet* set);
+// Whether the set lets the pitch's notes sound, by the same rule, read from
+// the mute and solo bits themselves (a set whose audible bits were never
+// computed still plays). Clock thread: reads the flags without a lock.
+bool IsDrumPitchAudible(Handle set, uint8_t pitch);
+// Toggles a row's mute or solo bit (kDrumPitchMuted or kDrumPitchSolo)
+// for the user-interface thread; the audible bits follow.
+void ToggleDrumRowFlag(Handle set, int32_t row, uint8_t flag);
 
 // The remap from one set to another by drum name: a pitch whose name index
 // the new set has moves to its first pitch of that index; otherwise to the

@@ -291,6 +291,15 @@ TEST_F(DrumSets, SoloAndMuteDecideWhichRowsSound) {
     SCOPED_TRACE(c.name);
     DrumSet d{};
     for (const auto& [pitch, flag] : c.flags) d.pitchFlags[pitch] = flag;
+    // Playback decides from the mute and solo bits alone, before the
+    // audible bits are computed as after.
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&d, &h, int32_t(sizeof d)), noErr);
+    for (const int pitch : {36, 38, 42}) {
+      const bool audible = std::find(c.audible.begin(), c.audible.end(), pitch) != c.audible.end();
+      EXPECT_EQ(IsDrumPitchAudible(h, uint8_t(pitch)), audible) << pitch;
+    }
+    TbHandleDispose(h);
     EXPECT_EQ(RecomputeDrumRowAudibility(&d), c.anySilent);
     for (const int pitch : {36, 38, 42}) {
       const bool audible = std::find(c.audible.begin(), c.audible.end(), pitch) != c.audible.end();
@@ -448,6 +457,28 @@ TEST_F(DrumSets, APolyrhythmRowsPulseAndCells) {
     EXPECT_EQ(SetDrumPolyCell(&set, 1, kPolyFirstAccentEvery, c.value, c.minimum), c.stored) << c.value;
     EXPECT_EQ(r[kPolyFirstAccentEvery], c.stored ? c.value : 7);
   }
+}
+
+TEST_F(DrumSets, ARowsMuteAndSoloCellsToggleItsBits) {
+  DrumSet rows = RowsOn({36, 38, 42});
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(&rows, &h, int32_t(sizeof rows)), noErr);
+  ToggleDrumRowFlag(h, 2, kDrumPitchSolo);
+  EXPECT_FALSE(IsDrumPitchAudible(h, 36));
+  EXPECT_TRUE(IsDrumPitchAudible(h, 38));
+  const DrumSet* d = Of(h);
+  EXPECT_EQ(d->pitchFlags[38] & kDrumPitchAudible, kDrumPitchAudible);
+  EXPECT_EQ(d->pitchFlags[36] & kDrumPitchAudible, 0);
+  ToggleDrumRowFlag(h, 2, kDrumPitchSolo);
+  ToggleDrumRowFlag(h, 3, kDrumPitchMuted);
+  EXPECT_TRUE(IsDrumPitchAudible(h, 36));
+  EXPECT_FALSE(IsDrumPitchAudible(h, 42));
+  EXPECT_EQ(Of(h)->pitchFlags[36] & kDrumPitchAudible, kDrumPitchAudible);
+  // A pitch without a row and the ends of the row range.
+  ToggleDrumRowFlag(h, 0, kDrumPitchMuted);
+  ToggleDrumRowFlag(h, 4, kDrumPitchMuted);
+  EXPECT_TRUE(IsDrumPitchAudible(h, 60));
+  TbHandleDispose(h);
 }
 
 }  // namespace
