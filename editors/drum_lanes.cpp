@@ -1,0 +1,130 @@
+// The drum panes' rows and strikes, drawn through the port. Rows come
+// from the track's drum set; a note whose pitch has no row is not drawn.
+#include "editors/drum_lanes.h"
+
+#include <algorithm>
+
+#include "editors/editor_time_axis.h"
+#include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
+#include "editors/scheme_drawing.h"
+#include "model/current_state.h"
+#include "model/drum_sets.h"
+#include "model/event_list.h"
+#include "model/time_ruler.h"
+#include "model/track_event.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "ui/colour_schemes.h"
+#include "ui/layout_sizes.h"
+
+namespace {
+
+// The velocity colours by step, loudest first (16 bits a component).
+constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
+    {0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0}, {0x7777, 0, 0}, {0x3333, 0, 0}, {0, 0, 0}};
+// A bar's velocity part is the strike colour made this much brighter.
+constexpr int32_t kBarBrightening = 6000;
+constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73;
+// The mute and solo cells: small boxes at the left of the header column.
+constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+constexpr TbRGBColor kDrumBlack = {0, 0, 0};
+
+const DrumSet* SetOf(const Track* track) {
+  return track == nullptr || track->drumSet == 0 ? nullptr : static_cast<const DrumSet*>(TbHandleDeref(track->drumSet));
+}
+
+uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
+
+// A cell box in the header column, filled when on.
+void DrawDrumCell(int16_t left, const Rect& row, bool on) {
+  const auto top = int16_t(row.top + (row.bottom - row.top - kDrumCellSize) / 2);
+  const Rect cell{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+  SetSchemeForeColor(kDrumCellColor);
+  if (on)
+    TbRectPaint(&cell);
+  else
+    TbRectFrame(&cell);
+}
+
+int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
+  return std::min<int32_t>(layout.set == nullptr ? 0 : layout.set->rowCount,
+                           DrumVisibleRowCount(layout, lane.bottom - lane.top));
+}
+
+// The beat length Drum Bars draws a strike over.
+int32_t DrumBarsStep() {
+  return gCurrentSection != nullptr && gCurrentSection->defaultClocksPerBeat > 0 ? gCurrentSection->defaultClocksPerBeat
+                                                                                   : 1;
+}
+
+}  // namespace
+
+TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
+
+DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
+  const bool raised = (gDrawFlags & kDrawFlagAltLayout) != 0;
+  SetDrumRowHeight(raised, laneKind);
+  return DrumRowLayout{gDrumRowHeight, raised, laneKind, SetOf(track)};
+}
+
+void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const int32_t last = LastVisibleRow(layout, lane);
+  for (int32_t row = 1; row <= last; ++row) {
+    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+    const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
+    const uint8_t flags = layout.set->pitchFlags[pitch];
+    DrawDrumCell(kDrumCellGap, r, (flags & kDrumPitchMuted) != 0);
+    DrawDrumCell(int16_t(2 * kDrumCellGap + kDrumCellSize), r, (flags & kDrumPitchSolo) != 0);
+    Str255 name;
+    DrumRowNameOfPitch(track->drumSet, pitch, name);
+    SetSchemeForeColor(kDrumNameColor);
+    TbPenMoveTo(int16_t(3 * kDrumCellGap + 2 * kDrumCellSize), int16_t(r.bottom - gSmallFontMeasures.descent));
+    TbTextDraw(name);
+    SetSchemeForeColor(kDrumRowLineColor);
+    TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+}
+
+void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return;
+  const int32_t last = LastVisibleRow(layout, lane);
+  const int32_t step = DrumBarsStep();
+  for (const uint8_t* at = block.start; at < block.start + endOffset;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    at += GetEventLength(e);
+    if ((e->status & 0xF0) != kEventKindNote) continue;
+    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
+    if (row == 0 || row > last || note->time < gViewStartTick) continue;
+    const int32_t x = TickX(note->time);
+    if (x > lane.right) break;
+    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*layout.set, note->velocity));
+    if (laneKind != kLaneDrumBars) {
+      const Rect box = StrikeRect(r, int16_t(x));
+      TbColorForeSet(&color);
+      TbRectPaint(&box);
+      continue;
+    }
+    const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
+    const Rect bar = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)),
+                                 int16_t(TickX(snapped + step)), note->velocity);
+    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
+    TbColorForeSet(&bright);
+    TbRectPaint(&bar);
+    const Rect frame{int16_t(r.top + 1), bar.left, r.bottom, bar.right};
+    TbColorForeSet(&color);
+    TbRectFrame(&frame);
+  }
+  TbColorForeSet(&kDrumBlack);
+}

@@ -1,0 +1,23 @@
+// Painting a drum pane of the graphic editor: the rows of the track's drum
+// set in the header column (mute and solo cells, the drum's name), a line
+// under every row, and the track's notes as strikes on their drum's row,
+// coloured by velocity step (Drum Strikes and Drum Polyrhythms), or as bars
+// of the beat's length whose height or colour tells the velocity (Drum
+// Bars). User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "editors/drum_rows.h"
+#include "model/section.h"
+#include "platform/draw/port.h"
+#include "platform/types.h"
+
+// The colour of a velocity step, loudest first.
+TbRGBColor StrikeColorOfStep(int32_t step);
+// The row layout of a track's pane of that lane kind (the track's set, or
+// none) at the editor's fonts and style.
+DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
+// The pane's rows: header column left of `lane` and a line under each row.
+void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
+// The track's strikes over the rows.
+void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);
