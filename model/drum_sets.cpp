@@ -118,6 +118,13 @@ bool AddPitchToDrumSet(DrumSet* set, uint8_t pitch) {
   return true;
 }
 
+int32_t AddAllNamedDrumRows(DrumSet* set) {
+  int32_t refused = 0;
+  for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch)
+    if (set->nameIndex[pitch] != kNoDrumName && !AddPitchToDrumSet(set, uint8_t(pitch))) ++refused;
+  return refused;
+}
+
 void RebuildPitchToRow(DrumSet* set) {
   std::memset(set->pitchToRow, 0, sizeof set->pitchToRow);
   const int32_t rows = std::min<int32_t>(set->rowCount, kMaxDrumRows);

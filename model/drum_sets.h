@@ -110,6 +110,9 @@ std::vector<uint8_t> StoredDrumSetBytes(Handle set);
 // Gives the pitch a row when it has none (the next row after the last);
 // true when it has one afterwards. With 127 rows a further pitch gets none.
 bool AddPitchToDrumSet(DrumSet* set, uint8_t pitch);
+// Gives every pitch with a drum name a row, in pitch order after the rows
+// there are; the count of named pitches left without one (no room).
+int32_t AddAllNamedDrumRows(DrumSet* set);
 // Refills pitch-to-row from row-to-pitch.
 void RebuildPitchToRow(DrumSet* set);
 // Rows 1..count ordered by pitch, pitch-to-row refilled.

@@ -481,4 +481,26 @@ TEST_F(DrumSets, ARowsMuteAndSoloCellsToggleItsBits) {
   TbHandleDispose(h);
 }
 
+TEST_F(DrumSets, AddAllDrumsGivesTheOtherNamedPitchesRowsInPitchOrder) {
+  std::vector<std::pair<int, uint8_t>> names;
+  for (int p = 35; p <= 81; ++p) names.push_back({p, uint8_t(1 + p % 5)});
+  const Handle set = Read(StoredSet(names, {}));
+  DrumSet* d = Of(set);
+  AddPitchToDrumSet(d, 38);
+  AddPitchToDrumSet(d, 36);
+  EXPECT_EQ(AddAllNamedDrumRows(d), 0);
+  std::vector<uint8_t> expected = {38, 36, 35};
+  for (int p = 37; p <= 81; ++p)
+    if (p != 38) expected.push_back(uint8_t(p));
+  ASSERT_EQ(d->rowCount, expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(d->rowToPitch[i + 1], expected[i]) << i;
+
+  // Every pitch named: the last one finds no room.
+  std::vector<std::pair<int, uint8_t>> all;
+  for (int p = 0; p < kDrumPitchCount; ++p) all.push_back({p, 1});
+  const Handle full = Read(StoredSet(all, {}));
+  EXPECT_EQ(AddAllNamedDrumRows(Of(full)), 1);
+  EXPECT_EQ(Of(full)->rowCount, kMaxDrumRows);
+}
+
 }  // namespace
