@@ -3,12 +3,15 @@
 #include "editors/drum_lanes.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
+#include "commands/transpose.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/time_ruler.h"
@@ -63,6 +66,16 @@ int32_t DrumBarsStep() {
 }  // namespace
 
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
+
+bool CurrentTrackDrumRows(DrumRows* rows) {
+  if (!IsDrumLaneKind(gLaneKind) || gCurrentTrack == nullptr) return false;
+  const DrumSet* set = SetOf(gCurrentTrack);
+  if (set == nullptr || set->rowCount == 0) return false;
+  rows->count = std::min<int32_t>(set->rowCount, kMaxDrumRows);
+  std::copy(std::begin(set->rowToPitch), std::end(set->rowToPitch), rows->pitchOfRow);
+  std::copy(std::begin(set->pitchToRow), std::end(set->pitchToRow), rows->rowOfPitch);
+  return true;
+}
 
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
   const bool raised = (gDrawFlags & kDrawFlagAltLayout) != 0;

@@ -19,5 +19,9 @@ TbRGBColor StrikeColorOfStep(int32_t step);
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
 // The pane's rows: header column left of `lane` and a line under each row.
 void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
+// The rows of the current track for the transpose (which then moves notes
+// by rows) when the current pane shows drums and the track has a set.
+struct DrumRows;
+bool CurrentTrackDrumRows(DrumRows* rows);
 // The track's strikes over the rows.
 void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);

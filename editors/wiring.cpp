@@ -22,6 +22,7 @@
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "editors/drum_lanes.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
@@ -81,6 +82,7 @@ void WireEditors() {
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
   gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
+  gTimeCommandsHooks.CurrentTrackDrumRows = CurrentTrackDrumRows;
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };

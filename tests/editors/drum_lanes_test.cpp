@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "docs/window_layout.h"
+#include "commands/transpose.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -23,6 +24,7 @@
 #include "midi/files/smf_import.h"
 #include "core/pascal_strings.h"
 #include "model/drum_sets.h"
+#include "model/editors_hooks.h"
 #include "model/menu_switches.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
@@ -244,6 +246,35 @@ TEST_F(DrumLanes, APictureOfTheWholePane) {
   const char* folder = std::getenv("KESTEL_PICTURES_DIR");
   if (folder != nullptr)
     EXPECT_TRUE(DrawSurfaceWritePng(port_->surface, (std::string(folder) + "/drum-editor.png").c_str()));
+}
+
+TEST_F(DrumLanes, TheTransposeMovesNotesByTheRowsOfADrumPane) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  Track* const savedTrack = gCurrentTrack;
+  const uint8_t savedKind = gLaneKind;
+  gCurrentTrack = track_;
+  struct Case {
+    uint8_t kind;
+    bool rows;
+  };
+  for (const Case c : {Case{kLaneDrumStrikes, true}, Case{kLaneDrumBars, true}, Case{kLaneNotes, false}}) {
+    gLaneKind = c.kind;
+    DrumRows rows{};
+    ASSERT_EQ(CurrentTrackDrumRows(&rows), c.rows) << int(c.kind);
+    if (!c.rows) continue;
+    EXPECT_EQ(rows.count, 3);
+    EXPECT_EQ(rows.pitchOfRow[1], 36);
+    EXPECT_EQ(rows.pitchOfRow[3], 42);
+    EXPECT_EQ(rows.rowOfPitch[38], 2);
+    // A step of one moves each drum to the next row's pitch, the last row
+    // wrapping to the first.
+    BuildDrumRowMap(rows, 1);
+    EXPECT_EQ(gTransposeMap[36], 38);
+    EXPECT_EQ(gTransposeMap[38], 42);
+    EXPECT_EQ(gTransposeMap[42], 36);
+  }
+  gLaneKind = savedKind;
+  gCurrentTrack = savedTrack;
 }
 
 }  // namespace
