@@ -23,6 +23,7 @@
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
+#include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
@@ -53,6 +54,7 @@ void WireEditors() {
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
+  gEditors.NoteNamesToDrumMap = MakeDrumSetFromNoteNames;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
   gEditors.MarkEditorSlotsDirty = [] {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "model/drum_sets.h"
@@ -170,4 +171,32 @@ OSErr DeleteDrumSet(int16_t id) {
   TbHandleDispose(removed);
   TbResourceFileUpdate(gPrefsResFile);
   return noErr;
+}
+
+OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
+  const int32_t masterCount = MasterDrumNameCount();
+  if (masterCount == 0) return kErrParam;
+  std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
+  OSErr err = noErr;
+  const Handle set = NewDrumSetFromStored(head.data(), int32_t(head.size()), 0, listName, &err);
+  if (set == 0) return err;
+  for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+    Str255 name, master;
+    GetPStringListItem(names, name, pitch);
+    if (name[0] == 0) continue;
+    uint8_t index = kNoDrumName;
+    for (int32_t m = 1; m < masterCount && index == kNoDrumName; ++m)
+      if (MasterDrumName(m, master) && PStringEqual(master, name)) index = uint8_t(m);
+    if (index == kNoDrumName) index = AddCustomDrumName(set, name);
+    if (index == kNoDrumName && static_cast<DrumSet*>(TbHandleDeref(set))->customNameCount < kMaxCustomDrumNames) {
+      TbHandleDispose(set);
+      return kErrMemFull;
+    }
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[pitch] = index;
+  }
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+  err = SaveDrumSet(set, listName, &id, &conflict, nullptr);
+  TbHandleDispose(set);
+  return err;
 }

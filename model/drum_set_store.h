@@ -45,3 +45,10 @@ using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
 OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
 // Removes the stored set of that id.
 OSErr DeleteDrumSet(int16_t id);
+
+// A set made from an instrument definition's note names (a string list of
+// 128 names, item n naming pitch n): a name the master list holds takes its
+// entry, any other becomes a custom name. Stored under the list's name,
+// replacing a set of that name (the instrument's set is brought up to
+// date). kErrParam without the master list.
+OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);

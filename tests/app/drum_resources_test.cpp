@@ -4,6 +4,7 @@
 // that is closed and opened again reads back the same.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,56 @@ TEST_F(DrumResources, AStoredSetSurvivesThePreferencesFileClosedAndOpenedAgain) 
   EXPECT_TRUE(DrumNameOfPitch(back, 20, drum));
   EXPECT_EQ(P(drum), "Click Noise");
   TbHandleDispose(back);
+  TbResourceFileClose(gPrefsResFile);
+  gPrefsResFile = -1;
+}
+
+TEST_F(DrumResources, AnInstrumentsNoteNamesBecomeASetOfMasterAndCustomNames) {
+  const std::string path = MakeTestFolder("drum-instrument") + "/prefs";
+  const FileSpec spec = SpecOfPath(path);
+  TbResourceFileCreate(&spec, FourCC("KSle"), FourCC("pref"));
+  gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
+  ASSERT_GE(gPrefsResFile, 0);
+  // The list as an instrument file's note names arrive: 128 items.
+  std::vector<std::string> items(kDrumPitchCount);
+  items[35] = "Bass Drum-2";
+  items[36] = "Kick";
+  items[38] = "Snare Drum-1";
+  items[39] = "Cajon";
+  std::vector<uint8_t> bytes(2);
+  const auto count = uint16_t(items.size());
+  std::memcpy(bytes.data(), &count, sizeof count);
+  for (const std::string& item : items) {
+    bytes.push_back(uint8_t(item.size()));
+    bytes.insert(bytes.end(), item.begin(), item.end());
+  }
+  Handle names = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &names, int32_t(bytes.size())), noErr);
+  Str255 listName;
+  PascalFromString("Drums", listName);
+  // Twice: the second replaces the first.
+  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
+  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
+  TbHandleDispose(names);
+  ASSERT_EQ(CountDrumSets(), 1);
+  int16_t id = 0;
+  Str255 name;
+  ASSERT_TRUE(DrumSetInfoByIndex(1, &id, name));
+  EXPECT_EQ(P(name), "Drums");
+  OSErr err = noErr;
+  const Handle set = LoadStoredDrumSet(id, &err);
+  ASSERT_NE(set, 0);
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(set));
+  EXPECT_EQ(d->nameIndex[35], MasterIndex("Bass Drum-2"));
+  EXPECT_EQ(d->nameIndex[38], MasterIndex("Snare Drum-1"));
+  EXPECT_EQ(d->nameIndex[36], kCustomDrumNameBase);
+  EXPECT_EQ(d->nameIndex[39], kCustomDrumNameBase + 1);
+  EXPECT_EQ(d->nameIndex[40], kNoDrumName);
+  for (const auto& [pitch, text] : {std::pair<uint8_t, const char*>{36, "Kick"}, {39, "Cajon"}}) {
+    EXPECT_TRUE(DrumNameOfPitch(set, pitch, name));
+    EXPECT_EQ(P(name), text);
+  }
+  TbHandleDispose(set);
   TbResourceFileClose(gPrefsResFile);
   gPrefsResFile = -1;
 }
