@@ -3,8 +3,10 @@
 #include "editors/drum_lanes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
+#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
@@ -21,6 +23,7 @@
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "ui/colour_schemes.h"
+#include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 
 namespace {
@@ -74,6 +77,18 @@ bool CurrentTrackDrumRows(DrumRows* rows) {
   rows->count = std::min<int32_t>(set->rowCount, kMaxDrumRows);
   std::copy(std::begin(set->rowToPitch), std::end(set->rowToPitch), rows->pitchOfRow);
   std::copy(std::begin(set->pitchToRow), std::end(set->pitchToRow), rows->rowOfPitch);
+  return true;
+}
+
+bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return false;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout.set == nullptr || layout.set->rowCount == 0 || layout.rowHeight <= 0) return false;
+  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
+  const int32_t row = DrumRowFromY(layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
+  *pitch = layout.set->rowToPitch[std::clamp<int32_t>(row, 1, rows)];
   return true;
 }
 

@@ -4,7 +4,8 @@
 // a note that takes it away, the velocity raised by holding, each press one
 // undoable step; step entry from clicks on the keyboard strip and from
 // MIDI input, its insertion point advancing by the note value, rests and
-// Backspace. Geometry from the definitions: x = origin + (tick - view
+// Backspace; on a drum pane the pencil paints the pitch of the row pressed.
+// Geometry from the definitions: x = origin + (tick - view
 // start) / 16 at zoom level 4, a pitch's row top (131 - pitch) x octave /
 // 12 below the lane's top; a time snaps to round((t - bar start) / step) x
 // step from its bar's start.
@@ -18,12 +19,15 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/editor_panes.h"
 #include "editors/grid_snapping.h"
+#include "editors/lane_kinds.h"
 #include "editors/pencil_tool.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "midi/input/input_queues.h"
+#include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -38,6 +42,7 @@
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/layout_sizes.h"
 
 namespace {
 
@@ -69,6 +74,32 @@ TEST_F(NoteEntryTools, ThePencilPaintsAtSnappedTimesAndPitchesOneUndoStepEach) {
   }
   EXPECT_EQ(UndoSteps(), int32_t(std::size(cases)));
   EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(NoteEntryTools, OnADrumPaneThePencilPaintsTheRowsPitch) {
+  DrumSet set{};
+  for (const uint8_t p : {36, 38, 42, 46}) AddPitchToDrumSet(&set, p);
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+  GetTrackByIndex(0)->drumSet = h;
+  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+  // Rows of the small font's height below a header row as high.
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  // The pane shows the first three rows.
+  for (int row = 1; row <= 3; ++row) {
+    const auto y = int16_t(LaneTop(0) + 1 + height * row + height / 2);
+    Press({XOf(tick + (row - 1) * kQuarter), y}, {});
+  }
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 3u);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(notes[size_t(row - 1)].pitch, set.rowToPitch[row]) << row;
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gSmallFontMeasures = keptFont;
+  TbHandleDispose(GetTrackByIndex(0)->drumSet);
+  GetTrackByIndex(0)->drumSet = 0;
 }
 
 TEST_F(NoteEntryTools, ADragPaintsOneNotePerGridStepAndAPressOnANoteTakesItAway) {
