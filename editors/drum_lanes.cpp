@@ -19,6 +19,7 @@
 #include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "platform/draw/port.h"
+#include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
@@ -44,10 +45,17 @@ const DrumSet* SetOf(const Track* track) {
 
 uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
 
-// A cell box in the header column, filled when on.
-void DrawDrumCell(int16_t left, const Rect& row, bool on) {
+enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1 };
+
+// A row's cell box in the header column, centred in the row.
+Rect DrumCellRect(const Rect& row, DrumRowCell cell) {
+  const auto left = int16_t(kDrumCellGap + cell * (kDrumCellGap + kDrumCellSize));
   const auto top = int16_t(row.top + (row.bottom - row.top - kDrumCellSize) / 2);
-  const Rect cell{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+  return Rect{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+}
+
+// A cell box, filled when on.
+void DrawDrumCell(const Rect& cell, bool on) {
   SetSchemeForeColor(kDrumCellColor);
   if (on)
     TbRectPaint(&cell);
@@ -92,6 +100,27 @@ bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
   return true;
 }
 
+bool ClickDrumRowHeader(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  const Rect lane = EditorLaneRect(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack || where.h >= lane.left) return false;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return false;
+  const int32_t row = DrumRowFromY(layout, lane.top, where.v);
+  if (row < 1 || row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) return false;
+  const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+  const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
+  if (TbPointInRect(where, &mute))
+    ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
+  else if (TbPointInRect(where, &solo))
+    ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
+  else
+    return false;
+  gEditors.InvalidateGraphicEditor();
+  return true;
+}
+
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
   const bool raised = (gDrawFlags & kDrawFlagAltLayout) != 0;
   SetDrumRowHeight(raised, laneKind);
@@ -106,8 +135,8 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
     const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
     const uint8_t flags = layout.set->pitchFlags[pitch];
-    DrawDrumCell(kDrumCellGap, r, (flags & kDrumPitchMuted) != 0);
-    DrawDrumCell(int16_t(2 * kDrumCellGap + kDrumCellSize), r, (flags & kDrumPitchSolo) != 0);
+    DrawDrumCell(DrumCellRect(r, kDrumMuteCell), (flags & kDrumPitchMuted) != 0);
+    DrawDrumCell(DrumCellRect(r, kDrumSoloCell), (flags & kDrumPitchSolo) != 0);
     Str255 name;
     DrumRowNameOfPitch(track->drumSet, pitch, name);
     SetSchemeForeColor(kDrumNameColor);

@@ -26,5 +26,9 @@ bool CurrentTrackDrumRows(DrumRows* rows);
 // The pitch of the drum row at y in a drum pane whose track has rows (the
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
+// A press in a drum pane's header column on a row's mute or solo cell
+// toggles it (the row's notes stop or start sounding); false when the
+// press was not on a cell.
+bool ClickDrumRowHeader(int16_t slot, Point where);
 // The track's strikes over the rows.
 void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);

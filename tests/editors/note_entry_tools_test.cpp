@@ -4,7 +4,8 @@
 // a note that takes it away, the velocity raised by holding, each press one
 // undoable step; step entry from clicks on the keyboard strip and from
 // MIDI input, its insertion point advancing by the note value, rests and
-// Backspace; on a drum pane the pencil paints the pitch of the row pressed.
+// Backspace; on a drum pane the pencil paints the pitch of the row pressed,
+// and a row's mute and solo cells decide whether its notes sound.
 // Geometry from the definitions: x = origin + (tick - view
 // start) / 16 at zoom level 4, a pitch's row top (131 - pitch) x octave /
 // 12 below the lane's top; a time snaps to round((t - bar start) / step) x
@@ -96,6 +97,44 @@ TEST_F(NoteEntryTools, OnADrumPaneThePencilPaintsTheRowsPitch) {
   const std::vector<PaintedNote> notes = NotesOf(0);
   ASSERT_EQ(notes.size(), 3u);
   for (int row = 1; row <= 3; ++row) EXPECT_EQ(notes[size_t(row - 1)].pitch, set.rowToPitch[row]) << row;
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gSmallFontMeasures = keptFont;
+  TbHandleDispose(GetTrackByIndex(0)->drumSet);
+  GetTrackByIndex(0)->drumSet = 0;
+}
+
+TEST_F(NoteEntryTools, ADrumRowsMuteAndSoloCellsToggleItsNotesSounding) {
+  DrumSet set{};
+  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+  GetTrackByIndex(0)->drumSet = h;
+  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  auto rowMiddle = [&](int row) { return int16_t(LaneTop(0) + 1 + height * row + height / 2); };
+  // The mute cell from x 2, the solo cell after it, 7 pixels each.
+  constexpr int16_t kMuteX = 5, kSoloX = 14;
+  struct Step {
+    int16_t x;
+    int row;
+    std::vector<int> audible;  // of 36, 38, 42
+  };
+  const Step steps[] = {
+      {kMuteX, 2, {36, 42}},  // mute the snare
+      {kSoloX, 3, {42}},      // solo the hat
+      {kSoloX, 3, {36, 42}},  // the solo off: the snare stays muted
+      {kMuteX, 2, {36, 38, 42}},
+  };
+  for (const Step& s : steps) {
+    Press({s.x, rowMiddle(s.row)}, {});
+    for (const int pitch : {36, 38, 42}) {
+      const bool audible = std::find(s.audible.begin(), s.audible.end(), pitch) != s.audible.end();
+      EXPECT_EQ(IsDrumPitchAudible(GetTrackByIndex(0)->drumSet, uint8_t(pitch)), audible) << pitch;
+    }
+  }
+  EXPECT_TRUE(NotesOf(0).empty());
   EditorSlotAt(0)->laneKind = kLaneNotes;
   gSmallFontMeasures = keptFont;
   TbHandleDispose(GetTrackByIndex(0)->drumSet);
