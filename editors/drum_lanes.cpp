@@ -148,40 +148,82 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
   }
 }
 
-void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+namespace {
+
+// Where a note shows in the pane: false when its pitch has no visible row
+// or it lies outside the view. *bar tells a Drum Bars bar (with its step's
+// frame in *frame).
+bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, Rect* shape, Rect* frame,
+                 bool* bar) {
+  const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
+  if (row == 0 || row > LastVisibleRow(layout, lane) || note->time < gViewStartTick) return false;
+  const int32_t x = TickX(note->time);
+  if (x > lane.right) return false;
+  const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+  *bar = layout.laneKind == kLaneDrumBars;
+  if (!*bar) {
+    *shape = StrikeRect(r, int16_t(x));
+    return true;
+  }
+  const int32_t step = DrumBarsStep();
+  const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
+  *shape = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)), int16_t(TickX(snapped + step)),
+                       note->velocity);
+  *frame = Rect{int16_t(r.top + 1), shape->left, r.bottom, shape->right};
+  return true;
+}
+
+// Calls visit(note, shape, frame, bar) for every note shown, in list order.
+template <typename Visit>
+void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit visit) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const EventBlock block = EventBlockOf(track->eventList);
   int32_t endOffset = 0;
   if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return;
-  const int32_t last = LastVisibleRow(layout, lane);
-  const int32_t step = DrumBarsStep();
-  for (const uint8_t* at = block.start; at < block.start + endOffset;) {
-    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+  for (uint8_t* at = block.start; at < block.start + endOffset;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
     at += GetEventLength(e);
     if ((e->status & 0xF0) != kEventKindNote) continue;
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
-    const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
-    if (row == 0 || row > last || note->time < gViewStartTick) continue;
-    const int32_t x = TickX(note->time);
-    if (x > lane.right) break;
-    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
-    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*layout.set, note->velocity));
-    if (laneKind != kLaneDrumBars) {
-      const Rect box = StrikeRect(r, int16_t(x));
+    Rect shape{}, frame{};
+    bool bar = false;
+    if (StrikeShape(layout, lane, note, &shape, &frame, &bar)) visit(e, shape, frame, bar);
+  }
+}
+
+}  // namespace
+
+void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumSet* set = SetOf(track);
+  if (set == nullptr) return;
+  ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*set, note->velocity));
+    if (!bar) {
       TbColorForeSet(&color);
-      TbRectPaint(&box);
-      continue;
+      TbRectPaint(&shape);
+      return;
     }
-    const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
-    const Rect bar = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)),
-                                 int16_t(TickX(snapped + step)), note->velocity);
     const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
     TbColorForeSet(&bright);
-    TbRectPaint(&bar);
-    const Rect frame{int16_t(r.top + 1), bar.left, r.bottom, bar.right};
+    TbRectPaint(&shape);
     TbColorForeSet(&color);
     TbRectFrame(&frame);
-  }
+  });
   TbColorForeSet(&kDrumBlack);
+}
+
+TrackEvent* HitDrumStrike(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return nullptr;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  if (track == nullptr || track->eventList == 0) return nullptr;
+  // The last one drawn is the one on top.
+  TrackEvent* hit = nullptr;
+  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind,
+                [&](TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+                  if (TbPointInRect(where, bar ? &frame : &shape)) hit = e;
+                });
+  return hit;
 }

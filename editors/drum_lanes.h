@@ -9,6 +9,7 @@
 
 #include "editors/drum_rows.h"
 #include "model/section.h"
+#include "model/track_event.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
 
@@ -32,3 +33,6 @@ bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 bool ClickDrumRowHeader(int16_t slot, Point where);
 // The track's strikes over the rows.
 void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);
+// The note whose strike (or bar's step) holds the point in the slot's drum
+// pane, the last drawn when several do; null when none.
+TrackEvent* HitDrumStrike(int16_t slot, Point where);

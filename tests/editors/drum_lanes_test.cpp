@@ -277,4 +277,35 @@ TEST_F(DrumLanes, TheTransposeMovesNotesByTheRowsOfADrumPane) {
   gCurrentTrack = savedTrack;
 }
 
+TEST_F(DrumLanes, APressOnAStrikeOrABarFindsItsNote) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars}) {
+    SCOPED_TRACE(int(kind));
+    Slot().laneKind = kind;
+    const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+    ASSERT_GT(beat, 0);
+    for (const Strike& s : Strikes()) {
+      // A strike's box, or the middle of the bar over the beat nearest it.
+      const int32_t tick = s.time + 1, snapped = 1 + (tick - 1 + beat / 2) / beat * beat;
+      const int32_t x = kind == kLaneDrumBars ? (XOf(snapped) + XOf(snapped + beat)) / 2 : XOf(tick) + 1;
+      const int32_t y = RowTop(s.pitch == 49 ? 36 : s.pitch, kRowHeight) + kRowHeight / 2;
+      const TrackEvent* hit = HitDrumStrike(0, Point{int16_t(y), int16_t(x)});
+      if (s.pitch == 49) {  // no row: the kick's row at its time holds nothing
+        EXPECT_EQ(hit, nullptr);
+        continue;
+      }
+      ASSERT_NE(hit, nullptr) << s.pitch;
+      // Copies: the records are packed.
+      const uint8_t pitch = reinterpret_cast<const NoteEvent*>(hit)->pitch;
+      const int32_t time = reinterpret_cast<const NoteEvent*>(hit)->time;
+      EXPECT_EQ(pitch, s.pitch);
+      if (kind == kLaneDrumStrikes) EXPECT_EQ(time, s.time + 1);
+    }
+    // The snare's row where it has no strike.
+    EXPECT_EQ(HitDrumStrike(0, Point{int16_t(RowTop(38, kRowHeight) + 2), int16_t(XOf(1) + 1)}), nullptr);
+  }
+}
+
 }  // namespace
