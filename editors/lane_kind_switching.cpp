@@ -11,6 +11,7 @@
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "model/drum_set_store.h"
+#include "model/drum_sets.h"
 #include "model/device_types.h"
 #include "model/event_list.h"
 #include "model/editors_hooks.h"
@@ -39,11 +40,14 @@ constexpr UINT kDrumRowsFullString = 3200;
 // from the stored sets (the factory sets copied in when there are none)
 // with a row for every pitch its notes use. Pitches past the last row are
 // refused and the user told.
-bool EnsureTrackDrumSet(Track* track) {
+bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
   if (track == nullptr) return false;
   if (track->drumSet == 0) InstallFactoryDrumSets();
   int32_t refused = 0;
   if (BuildTrackDrumSet(track, 0, &refused) != noErr) return track->drumSet != 0;
+  // The polyrhythm lane edits the rows' settings: rows that have none yet
+  // get their class's.
+  if (kind == kLaneDrumPolyrhythms) ClassifyUnsetDrumRows(track->drumSet);
   if (refused > 0) {
     char text[kMessageTextCapacity];
     LoadString(gAppInstance, kDrumRowsFullString, text, sizeof text);
@@ -176,7 +180,7 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
     if (IsDrumLaneKind(kind)) UpdateAllLaneScrollBars();
     return;
   }
-  if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack)) kind = gLaneKind = kLaneNotes;
+  if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack, kind)) kind = gLaneKind = kLaneNotes;
   slot->previousLaneKind = slot->laneKind;
   slot->laneKind = kind;
   // A controller lane standing in for an audio lane keeps the controller

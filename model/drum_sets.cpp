@@ -384,6 +384,16 @@ bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int
   return true;
 }
 
+void ClassifyUnsetDrumRows(Handle set) {
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(set));
+  if (d == nullptr) return;
+  const int32_t rows = std::min<int32_t>(d->rowCount, kMaxDrumRows);
+  for (int32_t row = 1; row <= rows; ++row) {
+    d = static_cast<const DrumSet*>(TbHandleDeref(set));
+    if (d->rowRecords[row - 1][kDrumRowStepDenominator] == 0) ClassifyDrumRow(set, row, false);
+  }
+}
+
 bool RecomputeDrumRowAudibility(DrumSet* set) {
   const bool anySolo = std::any_of(std::begin(set->pitchFlags), std::end(set->pitchFlags),
                                    [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });

@@ -149,6 +149,9 @@ DrumRowClass DrumClassOfName(ConstStringPtr name);
 // rides.
 void ClassifyDrumRow(Handle set, int32_t row, bool alternative);
 void ClassifyAllDrumRows(Handle set, bool alternative);
+// Classifies the rows whose record was never set (a step denominator of 0)
+// with the normal settings.
+void ClassifyUnsetDrumRows(Handle set);
 // The row's duration: with `scale` and a denominator, value × numerator ×
 // note length of the row's length index / denominator.
 void SetDrumRowDuration(DrumSet* set, int32_t row, int32_t value, bool scale);
