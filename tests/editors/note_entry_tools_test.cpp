@@ -77,43 +77,47 @@ TEST_F(NoteEntryTools, ThePencilPaintsAtSnappedTimesAndPitchesOneUndoStepEach) {
   EXPECT_TRUE(NotesOf(0).empty());
 }
 
-TEST_F(NoteEntryTools, OnADrumPaneThePencilPaintsTheRowsPitch) {
-  DrumSet set{};
-  for (const uint8_t p : {36, 38, 42, 46}) AddPitchToDrumSet(&set, p);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-  GetTrackByIndex(0)->drumSet = h;
-  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-  // Rows of the small font's height below a header row as high.
-  const TbFontInfo keptFont = gSmallFontMeasures;
-  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
-  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
-  const int32_t tick = BarStart(1) + 2 * kSixteenth;
-  // The pane shows the first three rows.
-  for (int row = 1; row <= 3; ++row) {
-    const auto y = int16_t(LaneTop(0) + 1 + height * row + height / 2);
-    Press({XOf(tick + (row - 1) * kQuarter), y}, {});
+// Pane 0 shows track 0 in the Drum Strikes lane, the track's drum set
+// with rows on 36, 38 and 42, rows of the small font's height below a
+// header row as high.
+class DrumPaneTools : public NoteEntryTools {
+ protected:
+  void SetUp() override {
+    NoteEntryTools::SetUp();
+    if (HasFatalFailure()) return;
+    for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set_, p);
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set_, &h, int32_t(sizeof set_)), noErr);
+    GetTrackByIndex(0)->drumSet = h;
+    EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+    keptFont_ = gSmallFontMeasures;
+    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
   }
+  void TearDown() override {
+    EditorSlotAt(0)->laneKind = kLaneNotes;
+    gSmallFontMeasures = keptFont_;
+    TbHandleDispose(GetTrackByIndex(0)->drumSet);
+    GetTrackByIndex(0)->drumSet = 0;
+    NoteEntryTools::TearDown();
+  }
+  static int16_t RowMiddle(int row) {
+    const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+    return int16_t(LaneTop(0) + 1 + height * row + height / 2);
+  }
+
+  DrumSet set_{};
+  TbFontInfo keptFont_{};
+};
+
+TEST_F(DrumPaneTools, ThePencilPaintsTheRowsPitch) {
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick + (row - 1) * kQuarter), RowMiddle(row)}, {});
   const std::vector<PaintedNote> notes = NotesOf(0);
   ASSERT_EQ(notes.size(), 3u);
-  for (int row = 1; row <= 3; ++row) EXPECT_EQ(notes[size_t(row - 1)].pitch, set.rowToPitch[row]) << row;
-  EditorSlotAt(0)->laneKind = kLaneNotes;
-  gSmallFontMeasures = keptFont;
-  TbHandleDispose(GetTrackByIndex(0)->drumSet);
-  GetTrackByIndex(0)->drumSet = 0;
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(notes[size_t(row - 1)].pitch, set_.rowToPitch[row]) << row;
 }
 
-TEST_F(NoteEntryTools, ADrumRowsMuteAndSoloCellsToggleItsNotesSounding) {
-  DrumSet set{};
-  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-  GetTrackByIndex(0)->drumSet = h;
-  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-  const TbFontInfo keptFont = gSmallFontMeasures;
-  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
-  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
-  auto rowMiddle = [&](int row) { return int16_t(LaneTop(0) + 1 + height * row + height / 2); };
+TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
   // The mute cell from x 2, the solo cell after it, 7 pixels each.
   constexpr int16_t kMuteX = 5, kSoloX = 14;
   struct Step {
@@ -128,17 +132,13 @@ TEST_F(NoteEntryTools, ADrumRowsMuteAndSoloCellsToggleItsNotesSounding) {
       {kMuteX, 2, {36, 38, 42}},
   };
   for (const Step& s : steps) {
-    Press({s.x, rowMiddle(s.row)}, {});
+    Press({s.x, RowMiddle(s.row)}, {});
     for (const int pitch : {36, 38, 42}) {
       const bool audible = std::find(s.audible.begin(), s.audible.end(), pitch) != s.audible.end();
       EXPECT_EQ(IsDrumPitchAudible(GetTrackByIndex(0)->drumSet, uint8_t(pitch)), audible) << pitch;
     }
   }
   EXPECT_TRUE(NotesOf(0).empty());
-  EditorSlotAt(0)->laneKind = kLaneNotes;
-  gSmallFontMeasures = keptFont;
-  TbHandleDispose(GetTrackByIndex(0)->drumSet);
-  GetTrackByIndex(0)->drumSet = 0;
 }
 
 TEST_F(NoteEntryTools, ADragPaintsOneNotePerGridStepAndAPressOnANoteTakesItAway) {
