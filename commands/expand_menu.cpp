@@ -10,6 +10,8 @@
 #include "commands/section_events.h"
 #include "midi/files/port_changes.h"
 #include "model/current_state.h"
+#include "model/drum_set_store.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_index.h"
@@ -24,6 +26,7 @@
 #include "model/selection.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
 #include "model/undo_menu.h"
@@ -176,8 +179,16 @@ int32_t DrumPartOf(const TrackEvent* e) {
                                                          : kStaysInSource;
 }
 
-// The source's output and channel, so every drum sounds as it did.
-void SetUpDrumTrack(Track* track, const Track* source, int32_t) {
+// The set the new drum tracks take their names from while a split runs:
+// the source's own, else the first stored set.
+Handle gSplitDrumNames = 0;
+
+// The source's output and channel, so every drum sounds as it did, and the
+// name of its drum (the note's name when the set names none).
+void SetUpDrumTrack(Track* track, const Track* source, int32_t part) {
+  Str255 name;
+  DrumRowNameOfPitch(gSplitDrumNames, uint8_t(part), name);
+  SetTrackName(track, name);
   track->outputPort = source->outputPort;
   track->deviceType = source->deviceType;
   track->channel = source->channel;
@@ -203,7 +214,14 @@ void ExpandSelectedTracksByChannel() {
 void SplitDrumsOfExpandSource() {
   SetUndoKindExpand();
   gWalkAbort = 0;
-  SplitTrack(kSplitByDrum, gExpandSourceNumbers.front());
+  const int32_t number = gExpandSourceNumbers.front();
+  const Track* source = GetTrackByNumber(number);
+  OSErr err = noErr;
+  const Handle loaded = source != nullptr && source->drumSet != 0 ? 0 : LoadStoredDrumSet(0, &err);
+  gSplitDrumNames = loaded != 0 ? loaded : source != nullptr ? source->drumSet : 0;
+  SplitTrack(kSplitByDrum, number);
+  gSplitDrumNames = 0;
+  if (loaded != 0) TbHandleDispose(loaded);
 }
 
 void UnrollLoopsOfCurrentTrack(void*) {

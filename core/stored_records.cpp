@@ -82,9 +82,6 @@ void SelectPrefsResourceFile() {
   if (gPrefsResFile != -1) TbResourceFileUse(gPrefsResFile);
 }
 
-namespace {
-// The resource of the type named `name` in the current file alone (a
-// resource of the same name further down the chain is not this file's).
 Handle FindNamedInCurrent(ResType type, ConstStringPtr name) {
   if (name == nullptr) return 0;
   const int16_t count = TbResourceCountInCurrent(type);
@@ -100,7 +97,6 @@ Handle FindNamedInCurrent(ResType type, ConstStringPtr name) {
   }
   return 0;
 }
-}  // namespace
 
 Handle RemoveResourceIfPresent(ResType type, int16_t id, ConstStringPtr name, bool byId) {
   Handle resource = byId ? TbResourceGetInCurrent(type, id) : FindNamedInCurrent(type, name);

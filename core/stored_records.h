@@ -12,6 +12,9 @@ extern ResFileRef gPrefsResFile;  // -1 while not open
 // Makes the preferences resource file current when it is open.
 void SelectPrefsResourceFile();
 
+// The resource of the type named `name` in the current file alone (a
+// resource of the same name further down the chain is not this file's), or 0.
+Handle FindNamedInCurrent(ResType type, ConstStringPtr name);
 // Takes the resource of `type` out of the current resource file: the one of
 // id `id` when byId, else the one named `name`. The removed block (now the
 // caller's), or 0 when there was none or it could not be removed.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/win32_helpers.h"
+#include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
@@ -90,6 +91,8 @@ void ClickWithTool(uint16_t modifiers) {
     ArrowToolClick(modifiers);
     return;
   }
+  // A drum pane's header column holds its rows' mute and solo cells.
+  if (ClickDrumRowHeader(gCurrentEditorTrackSlot, gMousePoint)) return;
   // Data lanes (the tempo's and the master's too) take the data tools.
   if (LaneToolClick(gCurrentEditorTrackSlot, gMousePoint, modifiers)) return;
   const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);

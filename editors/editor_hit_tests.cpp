@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -72,9 +73,12 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t* value) {
   const Track* track = entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
   int16_t result = kLaneHitNothing;
   if (track != nullptr && track->eventList != 0 && (mask & kHitNotes) != 0) {
-    // STAND-IN(drum views): drum panes show their strikes by rows, which
-    // the drum view lays out; until then their events are not hit.
-    if (IsDrumLaneKind(entry.laneKind)) return kLaneHitNothing;
+    // A drum pane shows its notes as strikes on their drums' rows.
+    if (IsDrumLaneKind(entry.laneKind)) {
+      TrackEvent* strike = HitDrumStrike(slot, where);
+      if (strike != nullptr) gCurrentEvent = strike;
+      return strike != nullptr ? kLaneHitNote : kLaneHitNothing;
+    }
     const EventBlock block = EventBlockOf(track->eventList);
     const int32_t tick = EditorXToClocks(where.h + kWalkStartPixels, false) + 1;
     auto* list = reinterpret_cast<TrackEvent*>(block.start);

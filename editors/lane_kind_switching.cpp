@@ -8,7 +8,10 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_kinds.h"
+#include "core/pascal_strings.h"
 #include "model/current_state.h"
+#include "model/drum_set_store.h"
+#include "model/drum_sets.h"
 #include "model/device_types.h"
 #include "model/event_list.h"
 #include "model/editors_hooks.h"
@@ -17,19 +20,41 @@
 #include "model/section_flags.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
+#include "platform/win/dialogs/string_table.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/window_creation.h"
 
 namespace {
 
 constexpr int16_t kLowestController = 0, kHighestController = 127;
 constexpr size_t kMidiControllerCount = kHighestController + 1;
 constexpr uint8_t kEventKindMask = 0xF0;
+constexpr int32_t kMessageTextCapacity = 256;
 // Without a controller of its own a lane shows the modulation wheel.
 constexpr int16_t kFirstChoiceController = 1;
 
-// STAND-IN(drum sets): a drum view needs the track's drum set, which only
-// drum set handling makes; until then a track has one only when its
-// document brought it.
-bool EnsureTrackDrumSet(Track* track) { return track != nullptr && track->drumSet != 0; }
+// The text shown when a track uses more pitches than a set has rows for.
+constexpr UINT kDrumRowsFullString = 3200;
+
+// A drum view needs the track's drum set: the track's own, else one built
+// from the stored sets (the factory sets copied in when there are none)
+// with a row for every pitch its notes use. Pitches past the last row are
+// refused and the user told.
+bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
+  if (track == nullptr) return false;
+  if (track->drumSet == 0) InstallFactoryDrumSets();
+  int32_t refused = 0;
+  if (BuildTrackDrumSet(track, 0, &refused) != noErr) return track->drumSet != 0;
+  // The polyrhythm lane edits the rows' settings: rows that have none yet
+  // get their class's.
+  if (kind == kLaneDrumPolyrhythms) ClassifyUnsetDrumRows(track->drumSet);
+  if (refused > 0) {
+    char text[kMessageTextCapacity];
+    LoadString(gAppInstance, kDrumRowsFullString, text, sizeof text);
+    ShowErrorText(CStringToPascal(text));
+  }
+  return true;
+}
 
 // The output record a pane of output slot kind shows (1-based aux busses,
 // the master after them).
@@ -155,7 +180,7 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
     if (IsDrumLaneKind(kind)) UpdateAllLaneScrollBars();
     return;
   }
-  if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack)) kind = gLaneKind = kLaneNotes;
+  if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack, kind)) kind = gLaneKind = kLaneNotes;
   slot->previousLaneKind = slot->laneKind;
   slot->laneKind = kind;
   // A controller lane standing in for an audio lane keeps the controller

@@ -8,6 +8,7 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/audio_lane_drawing.h"
+#include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_ruler.h"
 #include "editors/editor_time_axis.h"
@@ -105,9 +106,6 @@ TbRGBColor SettingsRgb(int32_t n) {
           LoadField<uint16_t>(gSettingsBlock, at + 4)};
 }
 
-int32_t TickX(int32_t tick) {
-  return std::clamp(ClocksToEditorX(tick, gViewStartTick), kEditorXLowest, kEditorXHighest);
-}
 
 uint32_t ListStamp(const Track* track) {
   // Any other list, another size of it, another section or an edit since
@@ -569,6 +567,10 @@ bool SlotShowsMixerChannel(int16_t slot) {
 
 }  // namespace
 
+int32_t TickX(int32_t tick) {
+  return std::clamp(ClocksToEditorX(tick, gViewStartTick), kEditorXLowest, kEditorXHighest);
+}
+
 int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel) {
   if (showsMixerChannel) return kLaneClassData;
   switch (laneKind) {
@@ -628,8 +630,18 @@ Rect NoteRect(const NoteLaneView& view, const NoteEvent* note, int32_t duration)
   return Rect{int16_t(top), int16_t(left), int16_t(top + NoteRowHeight()), int16_t(right)};
 }
 
+bool IsDrumLaneClass(int16_t laneClass) {
+  return laneClass == kLaneClassDrumStrikes || laneClass == kLaneClassDrumBars || laneClass == kLaneClassDrumPolyrhythms;
+}
+
 void PaintTrackEvents(int16_t slot) {
-  if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) != kLaneClassNotes) return;
+  const int16_t laneClass = LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot));
+  if (IsDrumLaneClass(laneClass)) {
+    const Track* track = SlotTrack(slot);
+    if (track != nullptr && track->eventList != 0) DrawDrumStrikes(EditorLaneRect(slot), track, SlotLaneKind(slot));
+    return;
+  }
+  if (laneClass != kLaneClassNotes) return;
   Track* track = SlotTrack(slot);
   if (track == nullptr || track->eventList == 0) return;
   PaintTrackNotes(slot, track, EditorLaneRect(slot));
@@ -640,17 +652,20 @@ void DrawLaneBackground(int16_t slot) {
   const Rect strip{lane.top, 0, lane.bottom, lane.right};
   SetSchemeBackColor(kLaneGroundColor);
   TbRectErase(&strip);
-  if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassNotes) {
+  const int16_t laneClass = LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot));
+  if (laneClass == kLaneClassNotes) {
     DrawLaneRowHeader(slot);
     DrawPitchGridLines(lane, PitchAxisTop(lane.top, NotePaneFirstRow(slot)), TopKeyOfLane(NotePaneFirstRow(slot)));
+  } else if (IsDrumLaneClass(laneClass)) {
+    DrawDrumRows(lane, SlotTrack(slot), SlotLaneKind(slot));
   }
   DrawLaneBeatGrid(lane, true);
 }
 
 void PaintLaneContent(int16_t slot) {
   DrawLaneBackground(slot);
-  // STAND-IN(editors): drum strikes, tempo, velocity and effect values have
-  // no painters yet; their lanes show only their background.
+  // STAND-IN(editors): tempo, velocity and effect values have no painters
+  // yet; their lanes show only their background.
   PaintTrackEvents(slot);
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassAudio) {
     PaintAudioLane(SlotTrack(slot), EditorLaneRect(slot));

@@ -17,6 +17,9 @@ constexpr int16_t kLaneClassNotes = 0, kLaneClassDrumStrikes = 1, kLaneClassData
                   kLaneClassDrumBars = 16, kLaneClassDrumPolyrhythms = 17;
 // A pane showing a mixer channel always shows data.
 int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel);
+bool IsDrumLaneClass(int16_t laneClass);
+// The x of a tick in the editor's view, kept within the drawable range.
+int32_t TickX(int32_t tick);
 
 // Notes framed in black, and those frames one pixel further right.
 extern bool gNoteOutlines;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docs/section_records.h"
+#include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -62,6 +63,8 @@ int32_t NotePaneFirstRow(int16_t slot) {
 }
 
 int16_t PitchAtPaneY(int16_t slot, int32_t y) {
+  // A drum pane's rows are its drums, one pitch each.
+  if (int16_t drum = 0; DrumPitchAtPaneY(slot, y, &drum)) return drum;
   const int32_t axisTop = PitchAxisTop(EditorLaneRect(slot).top, NotePaneFirstRow(slot));
   return std::min(PitchAtY(axisTop, y), kHighestMidiPitch);
 }

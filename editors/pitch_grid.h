@@ -55,7 +55,8 @@ int16_t TopKeyOfLane(int32_t firstRow);
 // the window's left to the lane's left edge, as high as the lane.
 Rect KeyboardStripRect(const Rect& lane);
 
-// The pitch (0 to 127) whose row holds y in the note pane of the slot.
+// The pitch (0 to 127) whose row holds y in the note pane of the slot; in a
+// drum pane the pitch of the drum row there.
 int16_t PitchAtPaneY(int16_t slot, int32_t y);
 
 // The first visible pitch row of a note pane: the value of its vertical

@@ -22,6 +22,9 @@
 #include "editors/scheme_drawing.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "editors/drum_lanes.h"
+#include "model/drum_set_store.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
@@ -50,6 +53,8 @@ void WireEditors() {
   gEditors.RedrawTrackViews = RedrawTrackViews;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
+  gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
+  gEditors.NoteNamesToDrumMap = MakeDrumSetFromNoteNames;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
   gEditors.MarkEditorSlotsDirty = [] {
@@ -79,6 +84,7 @@ void WireEditors() {
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
   gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
+  gTimeCommandsHooks.CurrentTrackDrumRows = CurrentTrackDrumRows;
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };

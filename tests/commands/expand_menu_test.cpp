@@ -19,7 +19,10 @@
 
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
+#include "core/note_names.h"
+#include "core/pascal_strings.h"
 #include "model/current_state.h"
+#include "model/drum_sets.h"
 #include "model/iterators.h"
 #include "midi/ports/outputs_table.h"
 #include "model/device_types.h"
@@ -286,6 +289,71 @@ TEST_F(ExpandMenu, DrumsMakesOneTrackPerPitchAndLeavesTheOtherEvents) {
     ExpectUndoRestores(before);
     TbHandleDispose(TrackAt(0)->eventList);
     TrackAt(0)->eventList = 0;
+  }
+}
+
+// The track's name without its padding blanks.
+std::string TrackName(const Track* track) {
+  std::string name(reinterpret_cast<const char*>(track->name), sizeof track->name);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// A drum set naming its pitches with names of its own.
+Handle DrumSetNaming(const std::vector<std::pair<uint8_t, std::string>>& names) {
+  std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
+  const auto count = uint16_t(names.size());
+  std::memcpy(stored.data(), &count, sizeof count);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const auto& [pitch, name] = names[k];
+    stored[size_t(kStoredDrumSetNameIndexOffset + pitch)] = uint8_t(kCustomDrumNameBase + k);
+    std::vector<uint8_t> entry(size_t(CustomDrumNameEntrySize(int32_t(name.size()))), 0);
+    entry[size_t(kCustomDrumNameLead)] = uint8_t(name.size());
+    std::memcpy(entry.data() + kCustomDrumNameLead + 1, name.data(), name.size());
+    stored.insert(stored.end(), entry.begin(), entry.end());
+  }
+  Str255 setName;
+  PascalFromString("Kit", setName);
+  OSErr err = noErr;
+  return NewDrumSetFromStored(stored.data(), int32_t(stored.size()), 1, setName, &err);
+}
+
+TEST_F(ExpandMenu, DrumTracksAreNamedAfterTheirDrums) {
+  const std::vector<Ev> song = {NoteEv(10, 36, 100, 20, 9), NoteEv(20, 38, 80, 5, 9), NoteEv(30, 42, 60, 5, 9)};
+  Str255 note;
+  FormatNoteName(note, 42, 0);
+  struct Case {
+    const char* name;
+    bool withSet;
+    std::vector<std::string> names;  // by ascending pitch
+  };
+  const Case cases[] = {
+      {"the track's set", true, {"Kick", "Snare", StringFromPascal(note)}},
+      {"no set", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, song);
+    if (c.withSet) TrackAt(0)->drumSet = DrumSetNaming({{36, "Kick"}, {38, "Snare"}});
+    SelectTrackNumber(0);
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandDrums);
+
+    ASSERT_EQ(int32_t(gCurrentSection->trackCount), kSongTracks + 3);
+    const int pitches[] = {36, 38, 42};
+    for (int i = 0; i < 3; ++i) {
+      Str255 want;
+      if (c.withSet)
+        PascalFromString(c.names[size_t(i)], want);
+      else
+        FormatNoteName(want, int16_t(pitches[i]), 0);
+      EXPECT_EQ(TrackName(TrackAt(kSongTracks + i)), StringFromPascal(want)) << pitches[i];
+    }
+    ExpectUndoRestores(before);
+    TbHandleDispose(TrackAt(0)->eventList);
+    TrackAt(0)->eventList = 0;
+    if (TrackAt(0)->drumSet != 0) TbHandleDispose(TrackAt(0)->drumSet);
+    TrackAt(0)->drumSet = 0;
   }
 }
 

@@ -5,11 +5,14 @@
 // the header band and the ruler and end at the horizontal scroll bar.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "audio/engine_warnings.h"
 #include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
 #include "docs/window_layout.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -21,6 +24,7 @@
 #include "editors/lane_kinds.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
+#include "model/drum_sets.h"
 #include "model/engine_warning_bits.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
@@ -30,8 +34,11 @@
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/memory.h"
+#include "platform/resources.h"
 #include "platform/win/backend/beep.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/support/track_lists.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
@@ -310,6 +317,42 @@ TEST_F(EditorPanesTest, SwitchingAPaneKeepsThePreviousKindAndFallsBackWithoutADr
   SetGraphicEditorLaneKind(kLaneDrumStrikes);
   EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneNotes);
   EXPECT_EQ(gLaneKind, kLaneNotes);
+}
+
+TEST_F(EditorPanesTest, ADrumViewGivesTheTrackASetWithARowPerPitchAndPolyrhythmsClassifyThem) {
+  MakePanes(1);
+  gCurrentTrack->kind = 0;
+  const ResFileRef keptPrefs = gPrefsResFile;
+  gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_view_prefs") + "/prefs.rsrc");
+  ASSERT_GE(gPrefsResFile, 0);
+  std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
+  Str255 name;
+  PascalFromString("Kit", name);
+  TbResourceAdd(h, kStoredDrumSetType, 200, name);
+  std::vector<uint8_t> notes;
+  for (const uint8_t pitch : {42, 36, 38}) {
+    const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
+                      kEventLongMarker, 10};
+    const auto* b = reinterpret_cast<const uint8_t*>(&n);
+    notes.insert(notes.end(), b, b + sizeof n);
+  }
+  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
+
+  SetGraphicEditorLaneKind(kLaneDrumPolyrhythms);
+  EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneDrumPolyrhythms);
+  const Handle set = gCurrentTrack->drumSet;
+  ASSERT_NE(set, 0u);
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(set));
+  ASSERT_EQ(d->rowCount, 3);
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(d->rowToPitch[row], (std::array<int, 3>{36, 38, 42}[size_t(row - 1)]));
+    EXPECT_EQ(d->rowRecords[row - 1][kDrumRowStepDenominator], 1) << row;
+    EXPECT_EQ(d->rowRecords[row - 1][kDrumRowVelocity], 100) << row;
+  }
+  TbResourceFileClose(gPrefsResFile);
+  gPrefsResFile = keptPrefs;
 }
 
 TEST_F(EditorPanesTest, ZoomStepsByLevelAndByOnePercentWithinTheLimits) {

@@ -4,7 +4,9 @@
 // a note that takes it away, the velocity raised by holding, each press one
 // undoable step; step entry from clicks on the keyboard strip and from
 // MIDI input, its insertion point advancing by the note value, rests and
-// Backspace. Geometry from the definitions: x = origin + (tick - view
+// Backspace; on a drum pane the pencil paints the pitch of the row pressed,
+// and a row's mute and solo cells decide whether its notes sound.
+// Geometry from the definitions: x = origin + (tick - view
 // start) / 16 at zoom level 4, a pitch's row top (131 - pitch) x octave /
 // 12 below the lane's top; a time snaps to round((t - bar start) / step) x
 // step from its bar's start.
@@ -18,12 +20,15 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/editor_panes.h"
 #include "editors/grid_snapping.h"
+#include "editors/lane_kinds.h"
 #include "editors/pencil_tool.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "midi/input/input_queues.h"
+#include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -38,6 +43,7 @@
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/layout_sizes.h"
 
 namespace {
 
@@ -68,6 +74,70 @@ TEST_F(NoteEntryTools, ThePencilPaintsAtSnappedTimesAndPitchesOneUndoStepEach) {
     EXPECT_EQ(notes[k].duration, expected[k].duration);
   }
   EXPECT_EQ(UndoSteps(), int32_t(std::size(cases)));
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+// Pane 0 shows track 0 in the Drum Strikes lane, the track's drum set
+// with rows on 36, 38 and 42, rows of the small font's height below a
+// header row as high.
+class DrumPaneTools : public NoteEntryTools {
+ protected:
+  void SetUp() override {
+    NoteEntryTools::SetUp();
+    if (HasFatalFailure()) return;
+    for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set_, p);
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set_, &h, int32_t(sizeof set_)), noErr);
+    GetTrackByIndex(0)->drumSet = h;
+    EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+    keptFont_ = gSmallFontMeasures;
+    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  }
+  void TearDown() override {
+    EditorSlotAt(0)->laneKind = kLaneNotes;
+    gSmallFontMeasures = keptFont_;
+    TbHandleDispose(GetTrackByIndex(0)->drumSet);
+    GetTrackByIndex(0)->drumSet = 0;
+    NoteEntryTools::TearDown();
+  }
+  static int16_t RowMiddle(int row) {
+    const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+    return int16_t(LaneTop(0) + 1 + height * row + height / 2);
+  }
+
+  DrumSet set_{};
+  TbFontInfo keptFont_{};
+};
+
+TEST_F(DrumPaneTools, ThePencilPaintsTheRowsPitch) {
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick + (row - 1) * kQuarter), RowMiddle(row)}, {});
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 3u);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(notes[size_t(row - 1)].pitch, set_.rowToPitch[row]) << row;
+}
+
+TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
+  // The mute cell from x 2, the solo cell after it, 7 pixels each.
+  constexpr int16_t kMuteX = 5, kSoloX = 14;
+  struct Step {
+    int16_t x;
+    int row;
+    std::vector<int> audible;  // of 36, 38, 42
+  };
+  const Step steps[] = {
+      {kMuteX, 2, {36, 42}},  // mute the snare
+      {kSoloX, 3, {42}},      // solo the hat
+      {kSoloX, 3, {36, 42}},  // the solo off: the snare stays muted
+      {kMuteX, 2, {36, 38, 42}},
+  };
+  for (const Step& s : steps) {
+    Press({s.x, RowMiddle(s.row)}, {});
+    for (const int pitch : {36, 38, 42}) {
+      const bool audible = std::find(s.audible.begin(), s.audible.end(), pitch) != s.audible.end();
+      EXPECT_EQ(IsDrumPitchAudible(GetTrackByIndex(0)->drumSet, uint8_t(pitch)), audible) << pitch;
+    }
+  }
   EXPECT_TRUE(NotesOf(0).empty());
 }
 

@@ -1,0 +1,229 @@
+// The drum panes' rows and strikes, drawn through the port. Rows come
+// from the track's drum set; a note whose pitch has no row is not drawn.
+#include "editors/drum_lanes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
+#include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
+#include "editors/scheme_drawing.h"
+#include "commands/transpose.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/drum_sets.h"
+#include "model/event_list.h"
+#include "model/time_ruler.h"
+#include "model/track_event.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "ui/colour_schemes.h"
+#include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
+
+namespace {
+
+// The velocity colours by step, loudest first (16 bits a component).
+constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
+    {0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0}, {0x7777, 0, 0}, {0x3333, 0, 0}, {0, 0, 0}};
+// A bar's velocity part is the strike colour made this much brighter.
+constexpr int32_t kBarBrightening = 6000;
+constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73;
+// The mute and solo cells: small boxes at the left of the header column.
+constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+constexpr TbRGBColor kDrumBlack = {0, 0, 0};
+
+const DrumSet* SetOf(const Track* track) {
+  return track == nullptr || track->drumSet == 0 ? nullptr : static_cast<const DrumSet*>(TbHandleDeref(track->drumSet));
+}
+
+uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
+
+enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1 };
+
+// A row's cell box in the header column, centred in the row.
+Rect DrumCellRect(const Rect& row, DrumRowCell cell) {
+  const auto left = int16_t(kDrumCellGap + cell * (kDrumCellGap + kDrumCellSize));
+  const auto top = int16_t(row.top + (row.bottom - row.top - kDrumCellSize) / 2);
+  return Rect{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+}
+
+// A cell box, filled when on.
+void DrawDrumCell(const Rect& cell, bool on) {
+  SetSchemeForeColor(kDrumCellColor);
+  if (on)
+    TbRectPaint(&cell);
+  else
+    TbRectFrame(&cell);
+}
+
+int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
+  return std::min<int32_t>(layout.set == nullptr ? 0 : layout.set->rowCount,
+                           DrumVisibleRowCount(layout, lane.bottom - lane.top));
+}
+
+// The beat length Drum Bars draws a strike over.
+int32_t DrumBarsStep() {
+  return gCurrentSection != nullptr && gCurrentSection->defaultClocksPerBeat > 0 ? gCurrentSection->defaultClocksPerBeat
+                                                                                   : 1;
+}
+
+}  // namespace
+
+TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
+
+bool CurrentTrackDrumRows(DrumRows* rows) {
+  if (!IsDrumLaneKind(gLaneKind) || gCurrentTrack == nullptr) return false;
+  const DrumSet* set = SetOf(gCurrentTrack);
+  if (set == nullptr || set->rowCount == 0) return false;
+  rows->count = std::min<int32_t>(set->rowCount, kMaxDrumRows);
+  std::copy(std::begin(set->rowToPitch), std::end(set->rowToPitch), rows->pitchOfRow);
+  std::copy(std::begin(set->pitchToRow), std::end(set->pitchToRow), rows->rowOfPitch);
+  return true;
+}
+
+bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return false;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout.set == nullptr || layout.set->rowCount == 0 || layout.rowHeight <= 0) return false;
+  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
+  const int32_t row = DrumRowFromY(layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
+  *pitch = layout.set->rowToPitch[std::clamp<int32_t>(row, 1, rows)];
+  return true;
+}
+
+bool ClickDrumRowHeader(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  const Rect lane = EditorLaneRect(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack || where.h >= lane.left) return false;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return false;
+  const int32_t row = DrumRowFromY(layout, lane.top, where.v);
+  if (row < 1 || row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) return false;
+  const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+  const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
+  if (TbPointInRect(where, &mute))
+    ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
+  else if (TbPointInRect(where, &solo))
+    ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
+  else
+    return false;
+  gEditors.InvalidateGraphicEditor();
+  return true;
+}
+
+DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
+  const bool raised = (gDrawFlags & kDrawFlagAltLayout) != 0;
+  SetDrumRowHeight(raised, laneKind);
+  return DrumRowLayout{gDrumRowHeight, raised, laneKind, SetOf(track)};
+}
+
+void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const int32_t last = LastVisibleRow(layout, lane);
+  for (int32_t row = 1; row <= last; ++row) {
+    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+    const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
+    const uint8_t flags = layout.set->pitchFlags[pitch];
+    DrawDrumCell(DrumCellRect(r, kDrumMuteCell), (flags & kDrumPitchMuted) != 0);
+    DrawDrumCell(DrumCellRect(r, kDrumSoloCell), (flags & kDrumPitchSolo) != 0);
+    Str255 name;
+    DrumRowNameOfPitch(track->drumSet, pitch, name);
+    SetSchemeForeColor(kDrumNameColor);
+    TbPenMoveTo(int16_t(3 * kDrumCellGap + 2 * kDrumCellSize), int16_t(r.bottom - gSmallFontMeasures.descent));
+    TbTextDraw(name);
+    SetSchemeForeColor(kDrumRowLineColor);
+    TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+}
+
+namespace {
+
+// Where a note shows in the pane: false when its pitch has no visible row
+// or it lies outside the view. *bar tells a Drum Bars bar (with its step's
+// frame in *frame).
+bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, Rect* shape, Rect* frame,
+                 bool* bar) {
+  const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
+  if (row == 0 || row > LastVisibleRow(layout, lane) || note->time < gViewStartTick) return false;
+  const int32_t x = TickX(note->time);
+  if (x > lane.right) return false;
+  const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+  *bar = layout.laneKind == kLaneDrumBars;
+  if (!*bar) {
+    *shape = StrikeRect(r, int16_t(x));
+    return true;
+  }
+  const int32_t step = DrumBarsStep();
+  const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
+  *shape = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)), int16_t(TickX(snapped + step)),
+                       note->velocity);
+  *frame = Rect{int16_t(r.top + 1), shape->left, r.bottom, shape->right};
+  return true;
+}
+
+// Calls visit(note, shape, frame, bar) for every note shown, in list order.
+template <typename Visit>
+void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit visit) {
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return;
+  for (uint8_t* at = block.start; at < block.start + endOffset;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    at += GetEventLength(e);
+    if ((e->status & 0xF0) != kEventKindNote) continue;
+    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    Rect shape{}, frame{};
+    bool bar = false;
+    if (StrikeShape(layout, lane, note, &shape, &frame, &bar)) visit(e, shape, frame, bar);
+  }
+}
+
+}  // namespace
+
+void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumSet* set = SetOf(track);
+  if (set == nullptr) return;
+  ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*set, note->velocity));
+    if (!bar) {
+      TbColorForeSet(&color);
+      TbRectPaint(&shape);
+      return;
+    }
+    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
+    TbColorForeSet(&bright);
+    TbRectPaint(&shape);
+    TbColorForeSet(&color);
+    TbRectFrame(&frame);
+  });
+  TbColorForeSet(&kDrumBlack);
+}
+
+TrackEvent* HitDrumStrike(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return nullptr;
+  const Track* track = GetTrackByNumber(entry.trackNumber);
+  if (track == nullptr || track->eventList == 0) return nullptr;
+  // The last one drawn is the one on top.
+  TrackEvent* hit = nullptr;
+  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind,
+                [&](TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+                  if (TbPointInRect(where, bar ? &frame : &shape)) hit = e;
+                });
+  return hit;
+}

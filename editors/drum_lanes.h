@@ -1,0 +1,38 @@
+// Painting a drum pane of the graphic editor: the rows of the track's drum
+// set in the header column (mute and solo cells, the drum's name), a line
+// under every row, and the track's notes as strikes on their drum's row,
+// coloured by velocity step (Drum Strikes and Drum Polyrhythms), or as bars
+// of the beat's length whose height or colour tells the velocity (Drum
+// Bars). User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "editors/drum_rows.h"
+#include "model/section.h"
+#include "model/track_event.h"
+#include "platform/draw/port.h"
+#include "platform/types.h"
+
+// The colour of a velocity step, loudest first.
+TbRGBColor StrikeColorOfStep(int32_t step);
+// The row layout of a track's pane of that lane kind (the track's set, or
+// none) at the editor's fonts and style.
+DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
+// The pane's rows: header column left of `lane` and a line under each row.
+void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
+// The rows of the current track for the transpose (which then moves notes
+// by rows) when the current pane shows drums and the track has a set.
+struct DrumRows;
+bool CurrentTrackDrumRows(DrumRows* rows);
+// The pitch of the drum row at y in a drum pane whose track has rows (the
+// first or last row above or below them); false in other panes.
+bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
+// A press in a drum pane's header column on a row's mute or solo cell
+// toggles it (the row's notes stop or start sounding); false when the
+// press was not on a cell.
+bool ClickDrumRowHeader(int16_t slot, Point where);
+// The track's strikes over the rows.
+void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);
+// The note whose strike (or bar's step) holds the point in the slot's drum
+// pane, the last drawn when several do; null when none.
+TrackEvent* HitDrumStrike(int16_t slot, Point where);

@@ -1,0 +1,62 @@
+// The spray tool's notes: for a pointer at a time and a pitch, the note the
+// Spray method places there, scattered in time within the maximum interval,
+// in pitch within the pitch interval (stepped in the scale, or among the
+// rows of a drum pane), with a length and a velocity from their ranges. A
+// length may also come from the random length table, whose rest codes
+// make a rest instead of a note. Random numbers come from the program's
+// generator, so a seeded run repeats. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "commands/transpose.h"
+#include "model/drum_sets.h"
+
+// Flags B of the settings.
+constexpr uint8_t kSprayConstrainToScale = 0x01;
+constexpr uint8_t kSprayQuantize = 0x02;
+constexpr uint8_t kSprayEditorDuration = 0x10;
+
+// The random length table: a percentage and a length code per entry. Codes
+// 0..17 are the note lengths (whole first); 18..23 rests of the lengths of
+// codes 0, 3, 6, 9, 12 and 15.
+constexpr int32_t kSprayLengthEntries = 4;
+constexpr uint8_t kSprayFirstRestCode = 18, kSprayLastRestCode = 23;
+struct SprayLength {
+  uint16_t percent;
+  uint8_t code;
+};
+
+struct SpraySettings {
+  uint8_t flagsB = kSprayConstrainToScale;
+  uint16_t allowedError = 0;     // clocks
+  int32_t maximumInterval = 0;   // clocks
+  uint8_t pitchInterval = 0;
+  uint16_t durationFrom = 0, durationTo = 0;
+  uint16_t velocityFrom = 0, velocityTo = 0;
+  SprayLength lengths[kSprayLengthEntries] = {};
+};
+
+// A length from the table (its percentages in order against one draw below
+// 100); the editor's length when no entry takes the draw. *rest tells a
+// rest code.
+int32_t RandomNoteLength(const SpraySettings& settings, int32_t editorLength, bool* rest);
+
+// Where the pointer is and what the pane shows.
+struct SprayPointer {
+  int32_t time;
+  int32_t pitch;             // in a note pane
+  int32_t row;               // in a drum pane (1-based)
+  const DrumSet* drums;      // the pane's drum set with rows, or null
+};
+// Snaps a time to the editor's grid with the note length given.
+using SpraySnap = int32_t (*)(int32_t time, int32_t length);
+
+struct SprayedNote {
+  int32_t time;
+  int32_t length;
+  uint8_t pitch;
+  uint8_t velocity;
+  bool rest;
+};
+SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer, const TransposeScale& scale,
+                      int32_t root, int32_t editorLength, SpraySnap snap);

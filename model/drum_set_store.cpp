@@ -1,0 +1,202 @@
+// The drum sets of the preferences file and a track's set built from one.
+// A stored set is never changed in place by a track: the track holds its
+// own copy, and only an explicit save writes a set back.
+#include "model/drum_set_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "core/pascal_string_lists.h"
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
+#include "model/drum_sets.h"
+#include "model/event_list.h"
+#include "model/section_flags.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+
+namespace {
+
+// Makes the preferences file current for the life of the object.
+class InPrefsFile {
+ public:
+  InPrefsFile() : before_(TbResourceFileCurrent()) { SelectPrefsResourceFile(); }
+  ~InPrefsFile() { TbResourceFileUse(before_); }
+  InPrefsFile(const InPrefsFile&) = delete;
+  InPrefsFile& operator=(const InPrefsFile&) = delete;
+  bool Open() const { return gPrefsResFile >= 0; }
+
+ private:
+  ResFileRef before_;
+};
+
+int16_t ResourceIdOf(Handle resource) {
+  int16_t id = 0;
+  ResType type = 0;
+  Str255 name;
+  TbResourceInfoGet(resource, &id, &type, name);
+  return id;
+}
+
+// Adds every pitch the list's notes use; the count of pitches that found
+// no row (each counted once).
+int32_t AddNotePitches(DrumSet* set, const uint8_t* start, const uint8_t* end) {
+  int32_t endOffset = 0;
+  if (start == nullptr || CheckEventList(start, end, &endOffset) != noErr) return 0;
+  bool refused[kDrumPitchCount] = {};
+  for (const uint8_t* at = start; at < start + endOffset;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    if ((e->status & 0xF0) == kEventKindNote) {
+      const uint8_t pitch = reinterpret_cast<const NoteEvent*>(e)->pitch & 0x7F;
+      if (!AddPitchToDrumSet(set, pitch)) refused[pitch] = true;
+    }
+    at += GetEventLength(e);
+  }
+  return int32_t(std::count(std::begin(refused), std::end(refused), true));
+}
+
+}  // namespace
+
+int32_t CountDrumSets() {
+  const InPrefsFile prefs;
+  return prefs.Open() ? TbResourceCountInCurrent(kStoredDrumSetType) : 0;
+}
+
+OSErr InstallFactoryDrumSets() {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  if (TbResourceCountInCurrent(kStoredDrumSetType) > 0) return noErr;
+  for (int16_t id = kFirstFactoryDrumSetId; id < kFirstFactoryDrumSetId + kFactoryDrumSetCount; ++id) {
+    // The chain reaches the program's resources behind the preferences file.
+    const Handle factory = TbResourceGet(kFactoryDrumSetType, id);
+    if (factory == 0) continue;
+    int16_t factoryId = 0;
+    ResType type = 0;
+    Str255 name;
+    TbResourceInfoGet(factory, &factoryId, &type, name);
+    Handle copy = 0;
+    OSErr err = TbHandleDuplicate(factory, &copy);
+    if (err == noErr) err = SaveResourceRecord(copy, kStoredDrumSetType, id, name, true);
+    if (copy != 0) TbHandleDispose(copy);
+    if (err != noErr) return err;
+  }
+  return noErr;
+}
+
+bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name) {
+  const InPrefsFile prefs;
+  name[0] = 0;
+  if (!prefs.Open() || index < 1 || index > TbResourceCountInCurrent(kStoredDrumSetType)) return false;
+  const Handle r = TbResourceGetIndexedInCurrent(kStoredDrumSetType, int16_t(index));
+  if (r == 0) return false;
+  ResType type = 0;
+  TbResourceInfoGet(r, id, &type, name);
+  return true;
+}
+
+Handle LoadStoredDrumSet(int16_t id, OSErr* err) {
+  const InPrefsFile prefs;
+  *err = kErrResNotFound;
+  if (!prefs.Open()) return 0;
+  Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, id);
+  if (stored == 0) stored = TbResourceGetIndexedInCurrent(kStoredDrumSetType, 1);
+  if (stored == 0) return 0;
+  int16_t storedId = 0;
+  ResType type = 0;
+  Str255 name;
+  TbResourceInfoGet(stored, &storedId, &type, name);
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
+  return NewDrumSetFromStored(bytes, size, storedId, name, err);
+}
+
+OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused) {
+  if (refused != nullptr) *refused = 0;
+  const bool isNew = track->drumSet == 0;
+  if (isNew) {
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(id, &err);
+    if (set == 0) return err;
+    track->drumSet = set;
+    track->stateFlags |= kTrackStateHasDrumSet;
+  }
+  auto* set = static_cast<DrumSet*>(TbHandleLock(track->drumSet));
+  if (set == nullptr) return kErrNilHandle;
+  const EventBlock block = EventBlockOf(track->eventList);
+  const int32_t withoutRow = AddNotePitches(set, block.start, block.end);
+  if (isNew) SortDrumRowsByPitch(set);
+  TbHandleUnlock(track->drumSet);
+  if (refused != nullptr) *refused = withoutRow;
+  return noErr;
+}
+
+OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  if (name[0] == 0) return kErrBadName;
+  const Handle existing = FindNamedInCurrent(kStoredDrumSetType, name);
+  if (existing != 0) {
+    if (*conflict == DrumSetConflict::kAsk) {
+      const DrumSetReplaceAnswer answer = ask(name);
+      if (answer.applyToAll) *conflict = answer.replace ? DrumSetConflict::kReplaceAll : DrumSetConflict::kCancelAll;
+      if (!answer.replace) return kErrUserCanceled;
+    } else if (*conflict == DrumSetConflict::kCancelAll) {
+      return kErrUserCanceled;
+    }
+  }
+  const std::vector<uint8_t> bytes = StoredDrumSetBytes(set);
+  if (bytes.empty()) return kErrNilHandle;
+  Handle block = 0;
+  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
+  if (err != noErr) return err;
+  const int16_t oldId = existing != 0 ? ResourceIdOf(existing) : 0;
+  const int16_t id = TbResourceUniqueId(kStoredDrumSetType);
+  err = SaveResourceRecord(block, kStoredDrumSetType, id, name, true);
+  TbHandleDispose(block);
+  if (err != noErr) return err;
+  *outId = id;
+  // The old set goes only once the new one is written.
+  if (existing != 0) err = DeleteDrumSet(oldId);
+  return err;
+}
+
+OSErr DeleteDrumSet(int16_t id) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  const Handle removed = RemoveResourceIfPresent(kStoredDrumSetType, id, nullptr, true);
+  if (removed == 0) return kErrResNotFound;
+  TbHandleDispose(removed);
+  TbResourceFileUpdate(gPrefsResFile);
+  return noErr;
+}
+
+OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
+  const int32_t masterCount = MasterDrumNameCount();
+  if (masterCount == 0) return kErrParam;
+  std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
+  OSErr err = noErr;
+  const Handle set = NewDrumSetFromStored(head.data(), int32_t(head.size()), 0, listName, &err);
+  if (set == 0) return err;
+  for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+    Str255 name, master;
+    GetPStringListItem(names, name, pitch);
+    if (name[0] == 0) continue;
+    uint8_t index = kNoDrumName;
+    for (int32_t m = 1; m < masterCount && index == kNoDrumName; ++m)
+      if (MasterDrumName(m, master) && PStringEqual(master, name)) index = uint8_t(m);
+    if (index == kNoDrumName) index = AddCustomDrumName(set, name);
+    if (index == kNoDrumName && static_cast<DrumSet*>(TbHandleDeref(set))->customNameCount < kMaxCustomDrumNames) {
+      TbHandleDispose(set);
+      return kErrMemFull;
+    }
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[pitch] = index;
+  }
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+  err = SaveDrumSet(set, listName, &id, &conflict, nullptr);
+  TbHandleDispose(set);
+  return err;
+}

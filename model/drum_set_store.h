@@ -1,0 +1,54 @@
+// The drum sets kept in the preferences file ('DSET', named), the factory
+// sets copied there on first use, and a track's set built from a stored one
+// and the pitches its notes use. The preferences file is made current for
+// each operation and the file current before is made current again.
+#pragma once
+#include <cstdint>
+
+#include "model/section.h"
+#include "platform/status.h"
+#include "platform/types.h"
+
+// The count of stored sets.
+int32_t CountDrumSets();
+// Copies the program's factory sets into the preferences file when it holds
+// none: every 'DSEt' as a 'DSET' of the same id and name. The status of the
+// first copy that failed.
+OSErr InstallFactoryDrumSets();
+// The stored set `index` (from 1, in the file's order): its id and name;
+// false when there is none.
+bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name);
+
+// A track's set from the stored set of that id (the first stored set when
+// it is missing), with no rows; 0 with *err set when there is none or it
+// is unreadable.
+Handle LoadStoredDrumSet(int16_t id, OSErr* err);
+// Gives the track its set when it has none (from the stored set `id`),
+// then a row to every pitch its notes use, in the order they appear; a new
+// set has its rows sorted by pitch. Rows past the last there is room for
+// are refused: *refused (when given) counts the pitches left without a row,
+// for the caller to tell the user.
+OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused);
+
+// Saving under a name that exists asks whether to replace it; an answer
+// given with "apply to all" holds for the rest of the operation.
+enum class DrumSetConflict : uint8_t { kAsk, kReplaceAll, kCancelAll };
+struct DrumSetReplaceAnswer {
+  bool replace = false;
+  bool applyToAll = false;
+};
+using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
+// Stores the track's set as a new 'DSET' named `name` under a fresh id
+// (*outId). When a set of that name exists, `ask` decides (unless *conflict
+// already holds an answer for all): replace removes the old set, cancel
+// saves nothing and returns kErrUserCanceled.
+OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
+// Removes the stored set of that id.
+OSErr DeleteDrumSet(int16_t id);
+
+// A set made from an instrument definition's note names (a string list of
+// 128 names, item n naming pitch n): a name the master list holds takes its
+// entry, any other becomes a custom name. Stored under the list's name,
+// replacing a set of that name (the instrument's set is brought up to
+// date). kErrParam without the master list.
+OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);

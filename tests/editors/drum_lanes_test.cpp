@@ -1,0 +1,311 @@
+// A General MIDI drum track from a small MIDI file painted in each drum
+// lane kind into a headless surface: every strike on its drum's row at the
+// x of its time, coloured by its velocity step (Drum Strikes, Drum
+// Polyrhythms), or as a bar over its beat (Drum Bars), the velocity's
+// share of a tall row's height; a note whose pitch has no row is not
+// drawn. KESTEL_PICTURES_DIR names a folder to keep a picture of the whole
+// pane in (the README's picture in screenshots/ is made so).
+#include "editors/drum_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docs/window_layout.h"
+#include "commands/transpose.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
+#include "editors/lane_kinds.h"
+#include "editors/note_lanes.h"
+#include "midi/files/smf_import.h"
+#include "core/pascal_strings.h"
+#include "model/drum_sets.h"
+#include "model/editors_hooks.h"
+#include "model/menu_switches.h"
+#include "model/time_ruler.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
+#include "tests/docs/document_test_song.h"
+#include "tests/midi/event_rows.h"
+#include "tests/midi/smf_file_builder.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
+
+namespace {
+
+constexpr int16_t kWidth = 506, kHeight = 320;
+constexpr int16_t kPaneTop = 20, kTimeOrigin = 28;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr TbFontInfo kSmallFont = {9, 3, 6, 0};
+constexpr int kRowHeight = 12;  // the small font's ascent and descent
+
+// The velocity colours by step, 16 bits a component, and a bar's
+// brightening.
+constexpr uint16_t kStepColors[6][3] = {{0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0},
+                                        {0x7777, 0, 0},           {0x3333, 0, 0}, {0, 0, 0}};
+constexpr int kBrightening = 6000;
+
+uint32_t Pixel(uint16_t r, uint16_t g, uint16_t b) { return 0xFF000000u | (r >> 8) << 16 | (g >> 8) << 8 | (b >> 8); }
+uint32_t StepPixel(int step, int add = 0) {
+  auto c = [&](int i) { return uint16_t(std::min(kStepColors[step][i] + add, 0xFFFF)); };
+  return Pixel(c(0), c(1), c(2));
+}
+int StepOf(int velocity) {
+  int step = 0;
+  for (int threshold : {122, 100, 78, 56, 34}) step += threshold > velocity ? 1 : 0;
+  return step;
+}
+
+struct Strike {
+  int32_t time;
+  int pitch, velocity;
+};
+
+class DrumLanes : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    BuildSong();
+    const Rect bounds{0, 0, kHeight, kWidth};
+    ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
+    TbPortCurrentSet(port_);
+    savedOptionBits_ = gOptionBits;
+    gOptionBits |= kOptionColorDrawing;
+    gScreenDepth = 32;
+    savedFont_ = gSmallFontMeasures;
+    gSmallFontMeasures = kSmallFont;
+    gDrawFlags = 0;
+    ApplyZoomStep(0);
+    gEditorTimeOrigin = kTimeOrigin;
+    gEditorPanesEnd = kHeight;
+    gEditorTrackSlots = TbHandleNewZeroed(kEditorTrackSlotsSize);
+    gEditorTrackSlotCount = 1;
+  }
+  void TearDown() override {
+    TbPortCurrentSet(nullptr);
+    TbOffscreenDispose(port_);
+    gOptionBits = savedOptionBits_;
+    gSmallFontMeasures = savedFont_;
+    TbHandleDispose(gEditorTrackSlots);
+    gEditorTrackSlots = 0;
+    gEditorTrackSlotCount = 0;
+    if (track_ != nullptr && track_->drumSet != 0) TbHandleDispose(track_->drumSet);
+    if (track_ != nullptr) track_->drumSet = 0;
+    DocumentSong::TearDown();
+  }
+
+  // A drum track on channel 10 from a file at 96 clocks per quarter (384
+  // in the song); the set has a row for 36, 38 and 42, not for 49.
+  void ImportDrums() {
+    FileSpec spec = {};
+    spec.name[0] = 9;
+    std::memcpy(spec.name + 1, "Drums.mid", 9);
+    SmfTrack drums;
+    int32_t at = 0;
+    for (const Strike& s : Strikes()) {
+      drums.Event(s.time / 4 - at, {0x99, uint8_t(s.pitch), uint8_t(s.velocity)}).Event(12, {0x89, uint8_t(s.pitch), 0});
+      at = s.time / 4 + 12;
+    }
+    const SmfBytes file = SmfFileOf(1, 96, {SmfTrack().Meta(0, 0x51, {0x07, 0xA1, 0x20}).Chunk(), drums.Chunk()});
+    ASSERT_EQ(ImportStandardMidiFile(file.data(), int32_t(file.size()), false, nullptr, 0, &spec), noErr);
+    track_ = nullptr;
+    for (int32_t n = 0; n < gCurrentSection->trackCount; ++n)
+      for (const Row& r : Rows(TrackAt(n)->eventList, 0, 0x7FFFFFFF))
+        if (std::get<1>(r) == 0x99) track_ = TrackAt(n);
+    ASSERT_NE(track_, nullptr);
+    DrumSet set{};
+    const uint8_t thresholds[] = {122, 100, 78, 56, 34};
+    std::copy(std::begin(thresholds), std::end(thresholds), set.strikeThresholds);
+    for (const uint8_t p : {42, 36, 38}) AddPitchToDrumSet(&set, p);
+    SortDrumRowsByPitch(&set);
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+    track_->drumSet = h;
+    Slot().trackNumber = track_->number;
+    Slot().slotKind = 0;
+    Slot().laneTop = kPaneTop;
+  }
+  static std::vector<Strike> Strikes() {
+    return {{0, 36, 127}, {192, 42, 90}, {384, 38, 121}, {576, 42, 33}, {768, 49, 100}, {960, 36, 60}};
+  }
+  static EditorTrackSlot& Slot() { return static_cast<EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[0]; }
+  DrumSet* Set() { return static_cast<DrumSet*>(TbHandleDeref(track_->drumSet)); }
+
+  void Paint(uint8_t kind) {
+    Slot().laneKind = kind;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintTrackEvents(0);
+  }
+  uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(port_->surface, x, y); }
+
+  // The formulas: x of a tick at one pixel per clock shifted by the zoom
+  // level from the origin; rows below the lane's top, a header row above
+  // them; the row of pitch p is its place among 36, 38, 42.
+  static int32_t XOf(int32_t tick) { return gEditorTimeOrigin + ((tick - gViewStartTick) >> gEditorZoomLevel); }
+  static int32_t LaneTop() { return EditorLaneRect(0).top; }
+  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : 3; }
+  int32_t RowTop(int pitch, int height) const {
+    int32_t top = LaneTop() + 1 + height * RowOf(pitch);
+    // Tall rows above take three more heights.
+    for (const int p : {36, 38})
+      if (RowOf(p) < RowOf(pitch) && (tallPitch_ == p)) top += 3 * height;
+    return top;
+  }
+
+  TbPort* port_ = nullptr;
+  uint8_t savedOptionBits_ = 0;
+  TbFontInfo savedFont_{};
+  Track* track_ = nullptr;
+  int tallPitch_ = -1;
+};
+
+TEST_F(DrumLanes, StrikesLieOnTheirRowsAtTheirTimesInTheirVelocityColours) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumPolyrhythms}) {
+    SCOPED_TRACE(int(kind));
+    const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
+    Paint(kind);
+    for (const Strike& s : Strikes()) {
+      const int32_t x = XOf(s.time + 1);
+      SCOPED_TRACE(testing::Message() << "pitch " << s.pitch << " at " << s.time);
+      if (s.pitch == 49) {  // no row: nothing drawn in any row's band
+        for (int y = LaneTop(); y < LaneTop() + 5 * height; ++y) EXPECT_EQ(PixelAt(x, y), kWhite) << y;
+        continue;
+      }
+      // The 8 x 8 box from x - 3, centred in the row.
+      const int32_t top = RowTop(s.pitch, height) + (height - 6) / 2;
+      EXPECT_EQ(PixelAt(x, top + 3), StepPixel(StepOf(s.velocity)));
+      EXPECT_EQ(PixelAt(x - 3, top), StepPixel(StepOf(s.velocity)));
+      EXPECT_EQ(PixelAt(x + 4, top + 7), StepPixel(StepOf(s.velocity)));
+      EXPECT_EQ(PixelAt(x + 5, top + 3), kWhite);
+      EXPECT_EQ(PixelAt(x - 4, top + 3), kWhite);
+    }
+  }
+}
+
+TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(3, 0);
+  tallPitch_ = 36;
+  Set()->pitchFlags[36] |= kDrumPitchTallRow;
+  Paint(kLaneDrumBars);
+  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+  ASSERT_GT(beat, 0);
+  for (const Strike& s : Strikes()) {
+    if (s.pitch == 49) continue;
+    SCOPED_TRACE(testing::Message() << "pitch " << s.pitch << " at " << s.time);
+    const int32_t tick = s.time + 1;
+    const int32_t snapped = 1 + (tick - 1 + beat / 2) / beat * beat;
+    const int32_t left = XOf(snapped) + 1, right = XOf(snapped + beat);
+    const int span = s.pitch == tallPitch_ ? 4 * kRowHeight : kRowHeight;
+    const int32_t rowTop = RowTop(s.pitch, kRowHeight), rowBottom = rowTop + span;
+    const int32_t barTop =
+        s.pitch == tallPitch_ ? rowBottom - (span * s.velocity + 63) / 127 : rowTop + 1;
+    const int step = StepOf(s.velocity);
+    // The velocity part in the brighter colour, inside the frame.
+    EXPECT_EQ(PixelAt((left + right) / 2, (barTop + rowBottom) / 2), StepPixel(step, kBrightening));
+    // The frame of the step in the plain colour.
+    EXPECT_EQ(PixelAt(left, rowBottom - 1), StepPixel(step));
+    EXPECT_EQ(PixelAt(right - 1, rowTop + 1), StepPixel(step));
+    if (s.pitch == tallPitch_ && barTop > rowTop + 2)
+      EXPECT_EQ(PixelAt((left + right) / 2, rowTop + 2), kWhite);  // above a softer bar
+  }
+}
+
+TEST_F(DrumLanes, APictureOfTheWholePane) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  Set()->pitchFlags[38] |= kDrumPitchSolo;
+  // The rows named as a drummer's set names them.
+  const char* names[] = {"Kick", "Snare", "Closed Hat"};
+  const uint8_t pitches[] = {36, 38, 42};
+  for (int i = 0; i < 3; ++i) {
+    Str255 name;
+    PascalFromString(names[i], name);
+    const uint8_t index = AddCustomDrumName(track_->drumSet, name);
+    Set()->nameIndex[pitches[i]] = index;
+  }
+  gEditorTimeOrigin = 96;
+  Slot().laneKind = kLaneDrumStrikes;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintLaneContent(0);
+  // The strike of the snare is where the other test finds it.
+  const int32_t top = RowTop(38, kRowHeight) + (kRowHeight - 6) / 2;
+  EXPECT_EQ(PixelAt(XOf(385), top + 3), StepPixel(StepOf(121)));
+  const char* folder = std::getenv("KESTEL_PICTURES_DIR");
+  if (folder != nullptr)
+    EXPECT_TRUE(DrawSurfaceWritePng(port_->surface, (std::string(folder) + "/drum-editor.png").c_str()));
+}
+
+TEST_F(DrumLanes, TheTransposeMovesNotesByTheRowsOfADrumPane) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  Track* const savedTrack = gCurrentTrack;
+  const uint8_t savedKind = gLaneKind;
+  gCurrentTrack = track_;
+  struct Case {
+    uint8_t kind;
+    bool rows;
+  };
+  for (const Case c : {Case{kLaneDrumStrikes, true}, Case{kLaneDrumBars, true}, Case{kLaneNotes, false}}) {
+    gLaneKind = c.kind;
+    DrumRows rows{};
+    ASSERT_EQ(CurrentTrackDrumRows(&rows), c.rows) << int(c.kind);
+    if (!c.rows) continue;
+    EXPECT_EQ(rows.count, 3);
+    EXPECT_EQ(rows.pitchOfRow[1], 36);
+    EXPECT_EQ(rows.pitchOfRow[3], 42);
+    EXPECT_EQ(rows.rowOfPitch[38], 2);
+    // A step of one moves each drum to the next row's pitch, the last row
+    // wrapping to the first.
+    BuildDrumRowMap(rows, 1);
+    EXPECT_EQ(gTransposeMap[36], 38);
+    EXPECT_EQ(gTransposeMap[38], 42);
+    EXPECT_EQ(gTransposeMap[42], 36);
+  }
+  gLaneKind = savedKind;
+  gCurrentTrack = savedTrack;
+}
+
+TEST_F(DrumLanes, APressOnAStrikeOrABarFindsItsNote) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars}) {
+    SCOPED_TRACE(int(kind));
+    Slot().laneKind = kind;
+    const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+    ASSERT_GT(beat, 0);
+    for (const Strike& s : Strikes()) {
+      // A strike's box, or the middle of the bar over the beat nearest it.
+      const int32_t tick = s.time + 1, snapped = 1 + (tick - 1 + beat / 2) / beat * beat;
+      const int32_t x = kind == kLaneDrumBars ? (XOf(snapped) + XOf(snapped + beat)) / 2 : XOf(tick) + 1;
+      const int32_t y = RowTop(s.pitch == 49 ? 36 : s.pitch, kRowHeight) + kRowHeight / 2;
+      const TrackEvent* hit = HitDrumStrike(0, Point{int16_t(y), int16_t(x)});
+      if (s.pitch == 49) {  // no row: the kick's row at its time holds nothing
+        EXPECT_EQ(hit, nullptr);
+        continue;
+      }
+      ASSERT_NE(hit, nullptr) << s.pitch;
+      // Copies: the records are packed.
+      const uint8_t pitch = reinterpret_cast<const NoteEvent*>(hit)->pitch;
+      const int32_t time = reinterpret_cast<const NoteEvent*>(hit)->time;
+      EXPECT_EQ(pitch, s.pitch);
+      if (kind == kLaneDrumStrikes) EXPECT_EQ(time, s.time + 1);
+    }
+    // The snare's row where it has no strike.
+    EXPECT_EQ(HitDrumStrike(0, Point{int16_t(RowTop(38, kRowHeight) + 2), int16_t(XOf(1) + 1)}), nullptr);
+  }
+}
+
+}  // namespace

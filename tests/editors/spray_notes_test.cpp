@@ -1,0 +1,150 @@
+// The spray tool's notes from a seeded generator: the random length table
+// by its percentages (a rest code making a rest), and each sprayed note
+// exactly as the tool's steps give it, drawn again here in the same order:
+// in the scale, within the ranges of time, length and velocity, and in a
+// drum pane always on a row's pitch.
+#include "editors/spray_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/arithmetic.h"
+#include "core/note_names.h"
+#include "core/random.h"
+#include "model/resolution.h"
+
+namespace {
+
+constexpr int32_t kClocksPerWhole = 4 * 384;
+constexpr double kSeed = 1.3e17;
+constexpr int32_t kEditorLength = 100;
+constexpr uint8_t kQuarterCode = 6, kEighthCode = 9, kSixteenthCode = 12, kQuarterRestCode = 20;
+const TransposeScale kMajor = {7, {0, 2, 4, 5, 7, 9, 11}};
+
+class SprayNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillNoteLengths(kClocksPerWhole);
+    SeedRandomFromFileTime(kSeed);
+  }
+};
+
+TEST_F(SprayNotes, TheLengthTableGoesByItsPercentagesAndTheEditorsLengthTakesTheRest) {
+  struct Case {
+    const char* name;
+    SprayLength table[kSprayLengthEntries];
+  };
+  const Case cases[] = {
+      {"summing to 100", {{50, kQuarterCode}, {30, kEighthCode}, {20, kSixteenthCode}, {0, 0}}},
+      {"summing to 60", {{30, kQuarterCode}, {30, kEighthCode}, {0, 0}, {0, 0}}},
+      {"a quarter rest", {{100, kQuarterRestCode}, {0, 0}, {0, 0}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings settings;
+    std::copy(std::begin(c.table), std::end(c.table), settings.lengths);
+    // The same draws again, for the expected lengths.
+    std::vector<int32_t> draws;
+    SeedRandomFromFileTime(kSeed);
+    for (int i = 0; i < 200; ++i) draws.push_back(RandomBelow(100));
+    SeedRandomFromFileTime(kSeed);
+    for (const int32_t draw : draws) {
+      int32_t left = draw, want = kEditorLength;
+      bool wantRest = false;
+      for (const SprayLength& e : c.table) {
+        if (left < e.percent) {
+          wantRest = e.code == kQuarterRestCode;
+          want = gNoteLengths[wantRest ? kQuarterCode : e.code];
+          break;
+        }
+        left -= e.percent;
+      }
+      bool rest = false;
+      ASSERT_EQ(RandomNoteLength(settings, kEditorLength, &rest), want) << draw;
+      EXPECT_EQ(rest, wantRest);
+    }
+  }
+}
+
+// The tool's steps for one note, drawn here in the tool's order.
+SprayedNote Expected(const SpraySettings& s, const SprayPointer& p) {
+  SprayedNote n{};
+  n.length = std::max(1, RandomBelow(uint16_t(s.durationTo - s.durationFrom)) + s.durationFrom);
+  const int32_t scattered = p.time + RandomSigned(int16_t(s.maximumInterval));
+  RandomNoteLength(s, kEditorLength, &n.rest);
+  n.time = std::max(1, scattered + RandomSigned(int16_t(s.allowedError)));
+  if (p.drums != nullptr) {
+    const int32_t rows = p.drums->rowCount;
+    const int32_t row = std::clamp(p.row + RandomSigned(int16_t(std::min<int32_t>(rows, s.pitchInterval))), 1, rows);
+    n.pitch = p.drums->rowToPitch[row];
+  } else {
+    const int32_t offset = RandomSigned(s.pitchInterval);
+    n.pitch = uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(p.pitch, offset / 2, kMajor, 0, true)));
+  }
+  n.velocity = uint8_t(std::clamp(RandomBelow(uint16_t(s.velocityTo - s.velocityFrom)) + s.velocityFrom, 0, 127));
+  return n;
+}
+
+TEST_F(SprayNotes, SprayedNotesFollowTheStepsAndStayInTheScaleAndRanges) {
+  SpraySettings s;
+  s.maximumInterval = 96;
+  s.allowedError = 5;
+  s.pitchInterval = 7;
+  s.durationFrom = 20, s.durationTo = 60;
+  s.velocityFrom = 70, s.velocityTo = 110;
+  s.lengths[0] = {100, kEighthCode};
+  DrumSet drums{};
+  for (const uint8_t p : {36, 38, 42, 46}) AddPitchToDrumSet(&drums, p);
+  struct Case {
+    const char* name;
+    SprayPointer pointer;
+  };
+  const Case cases[] = {
+      {"a note pane", {1000, 61, 0, nullptr}},
+      {"near the start", {3, 64, 0, nullptr}},
+      {"a drum pane", {1000, 0, 2, &drums}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SprayedNote> want;
+    SeedRandomFromFileTime(kSeed);
+    for (int i = 0; i < 100; ++i) want.push_back(Expected(s, c.pointer));
+    SeedRandomFromFileTime(kSeed);
+    for (const SprayedNote& w : want) {
+      const SprayedNote n = SprayNote(s, c.pointer, kMajor, 0, kEditorLength, nullptr);
+      ASSERT_EQ(n.time, w.time);
+      ASSERT_EQ(n.pitch, w.pitch);
+      ASSERT_EQ(n.length, w.length);
+      ASSERT_EQ(n.velocity, w.velocity);
+      EXPECT_GE(n.time, 1);
+      EXPECT_LE(std::abs(n.time - c.pointer.time), s.maximumInterval + s.allowedError);
+      EXPECT_GE(n.length, s.durationFrom);
+      EXPECT_LT(n.length, s.durationTo);
+      EXPECT_GE(n.velocity, s.velocityFrom);
+      EXPECT_LT(n.velocity, s.velocityTo);
+      if (c.pointer.drums != nullptr) {
+        EXPECT_NE(drums.pitchToRow[n.pitch], 0) << int(n.pitch);
+      } else {
+        const int pc = n.pitch % 12;
+        EXPECT_NE(std::find(kMajor.degrees, kMajor.degrees + kMajor.count, pc), kMajor.degrees + kMajor.count)
+            << int(n.pitch);
+      }
+    }
+  }
+}
+
+TEST_F(SprayNotes, WithoutAPitchIntervalEveryNoteLandsOnThePointersPitchInTheScale) {
+  SpraySettings s;
+  s.velocityFrom = 64, s.velocityTo = 65;
+  for (int i = 0; i < 20; ++i) {
+    // C sharp is not in C major: it goes to a neighbouring degree.
+    const SprayedNote n = SprayNote(s, {500, 61, 0, nullptr}, kMajor, 0, kEditorLength, nullptr);
+    EXPECT_EQ(n.pitch, StepPitchByScale(61, 0, kMajor, 0, true));
+    EXPECT_EQ(n.time, 500);
+    EXPECT_EQ(n.velocity, 64);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The drum sets of the preferences file: the factory sets copied in once,
+// a set saved under a name and read back, a name conflict answered (with
+// "apply to all" holding for later conflicts), a set deleted, and a track's
+// set built from the pitches its notes use, up to the last row there is
+// room for.
+#include "model/drum_set_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
+#include "model/drum_sets.h"
+#include "model/section_flags.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+std::vector<uint8_t> StoredSet(const std::vector<std::pair<int, uint8_t>>& indexes) {
+  std::vector<uint8_t> out(size_t(kStoredDrumSetHeadSize), 0);
+  for (const auto& [pitch, index] : indexes) out[size_t(kStoredDrumSetNameIndexOffset + pitch)] = index;
+  return out;
+}
+
+void AddNamed(ResType type, int16_t id, const std::string& name, const std::vector<uint8_t>& bytes) {
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+  Str255 pname;
+  PascalFromString(name, pname);
+  TbResourceAdd(h, type, id, pname);
+  ASSERT_EQ(TbResourceLastError(), noErr);
+}
+
+std::string P(ConstStringPtr p) { return StringFromPascal(p); }
+
+// Notes of the pitches in order, as a closed event list.
+Handle NoteList(const std::vector<int>& pitches) {
+  std::vector<uint8_t> bytes;
+  int32_t time = 1;
+  for (const int pitch : pitches) {
+    NoteEvent n{};
+    n.time = time++;
+    n.status = kEventKindNote | 9;
+    n.pitch = uint8_t(pitch);
+    n.velocity = 100;
+    n.marker = kEventLongMarker;
+    n.duration = 10;
+    const auto* at = reinterpret_cast<const uint8_t*>(&n);
+    bytes.insert(bytes.end(), at, at + sizeof n);
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle list = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &list, int32_t(bytes.size())), noErr);
+  return list;
+}
+
+class DrumSetStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = MakeTestFolder("drum_set_store");
+    // The program's resources below, the preferences file above them.
+    program_ = CreateResourceFile(folder + "/program.rsrc");
+    ASSERT_GE(program_, 0);
+    AddNamed(kFactoryDrumSetType, 128, "Default Drums", StoredSet({{36, 1}, {38, 3}}));
+    AddNamed(kFactoryDrumSetType, 132, "GMIDI Kit", StoredSet({{35, 2}, {36, 1}}));
+    gPrefsResFile = CreateResourceFile(folder + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+  }
+  void TearDown() override {
+    if (track_.eventList != 0) TbHandleDispose(track_.eventList);
+    if (track_.drumSet != 0) TbHandleDispose(track_.drumSet);
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = -1;
+    TbResourceFileClose(program_);
+  }
+
+  static std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= CountDrumSets(); ++i) {
+      int16_t id = 0;
+      Str255 name;
+      EXPECT_TRUE(DrumSetInfoByIndex(i, &id, name));
+      names.push_back(P(name));
+    }
+    return names;
+  }
+
+  int16_t program_ = -1;
+  Track track_{};
+};
+
+TEST_F(DrumSetStore, FactorySetsAreCopiedOnceIntoAnEmptyPreferencesFile) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Default Drums", "GMIDI Kit"}));
+  OSErr err = noErr;
+  const Handle set = LoadStoredDrumSet(132, &err);
+  ASSERT_NE(set, 0) << err;
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(set));
+  EXPECT_EQ(P(d->name), "GMIDI Kit");
+  EXPECT_EQ(d->setId, 132);
+  EXPECT_EQ(d->nameIndex[35], 2);
+  TbHandleDispose(set);
+
+  // A file that holds sets keeps them as they are.
+  ASSERT_EQ(DeleteDrumSet(128), noErr);
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"GMIDI Kit"}));
+}
+
+TEST_F(DrumSetStore, ASetSavedUnderANameReadsBackTheSame) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  OSErr err = noErr;
+  const Handle set = LoadStoredDrumSet(128, &err);
+  ASSERT_NE(set, 0);
+  static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[42] = 4;
+  Str255 custom;
+  PascalFromString("Cajon", custom);
+  const uint8_t index = AddCustomDrumName(set, custom);
+  static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[60] = index;
+
+  Str255 name;
+  PascalFromString("My Kit", name);
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kAsk;
+  ASSERT_EQ(SaveDrumSet(set, name, &id, &conflict, nullptr), noErr);
+  EXPECT_EQ(StoredNames().back(), "My Kit");
+
+  const Handle back = LoadStoredDrumSet(id, &err);
+  ASSERT_NE(back, 0);
+  EXPECT_EQ(StoredDrumSetBytes(back), StoredDrumSetBytes(set));
+  EXPECT_EQ(P(static_cast<const DrumSet*>(TbHandleDeref(back))->name), "My Kit");
+  Str255 drum;
+  EXPECT_TRUE(DrumNameOfPitch(back, 60, drum));
+  EXPECT_EQ(P(drum), "Cajon");
+  TbHandleDispose(back);
+  TbHandleDispose(set);
+}
+
+// The answers the replace prompt gives, in order, and how often it asked.
+std::vector<DrumSetReplaceAnswer> gAnswers;
+int gAsked = 0;
+DrumSetReplaceAnswer Answer(ConstStringPtr) { return gAnswers[size_t(gAsked++)]; }
+
+TEST_F(DrumSetStore, ANameConflictAsksUnlessAnAnswerWasGivenForAll) {
+  struct Case {
+    const char* name;
+    std::vector<DrumSetReplaceAnswer> answers;
+    int saves;
+    int asked;
+    std::vector<OSErr> results;
+    int setsOfTheName;  // after the saves
+  };
+  const Case cases[] = {
+      {"cancel", {{false, false}}, 1, 1, {kErrUserCanceled}, 1},
+      {"replace", {{true, false}}, 1, 1, {noErr}, 1},
+      {"replace, apply to all", {{true, true}}, 3, 1, {noErr, noErr, noErr}, 1},
+      {"cancel, apply to all", {{false, true}}, 3, 1, {kErrUserCanceled, kErrUserCanceled, kErrUserCanceled}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(132, &err);
+    ASSERT_NE(set, 0);
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[50] = 7;
+    Str255 name;
+    PascalFromString("Default Drums", name);
+    gAnswers = c.answers;
+    gAsked = 0;
+    DrumSetConflict conflict = DrumSetConflict::kAsk;
+    for (int i = 0; i < c.saves; ++i) {
+      int16_t id = 0;
+      EXPECT_EQ(SaveDrumSet(set, name, &id, &conflict, Answer), c.results[size_t(i)]) << i;
+    }
+    EXPECT_EQ(gAsked, c.asked);
+    const std::vector<std::string> names = StoredNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Default Drums"), c.setsOfTheName);
+    // The set under the name is the new one after a replace, the old one
+    // after a cancel.
+    int16_t id = 0;
+    Str255 found;
+    for (int32_t i = 1; DrumSetInfoByIndex(i, &id, found); ++i)
+      if (P(found) == "Default Drums") break;
+    const Handle stored = LoadStoredDrumSet(id, &err);
+    ASSERT_NE(stored, 0);
+    const bool replaced = c.results.front() == noErr;
+    EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(stored))->nameIndex[50], replaced ? 7 : 0);
+    TbHandleDispose(stored);
+    TbHandleDispose(set);
+    for (int32_t n = CountDrumSets(); n > 0; --n) {
+      ASSERT_TRUE(DrumSetInfoByIndex(1, &id, found));
+      ASSERT_EQ(DeleteDrumSet(id), noErr);
+    }
+  }
+}
+
+TEST_F(DrumSetStore, ATracksRowsAreThePitchesItsNotesUseInPitchOrder) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  track_.eventList = NoteList({42, 36, 38, 36, 42});
+  int32_t refused = -1;
+  ASSERT_EQ(BuildTrackDrumSet(&track_, 128, &refused), noErr);
+  EXPECT_EQ(refused, 0);
+  // Copies: the track record is packed.
+  const Handle built = track_.drumSet;
+  const uint8_t state = track_.stateFlags;
+  ASSERT_NE(built, 0u);
+  EXPECT_NE(state & kTrackStateHasDrumSet, 0);
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(track_.drumSet));
+  EXPECT_EQ(d->rowCount, 3);
+  const int rows[] = {36, 38, 42};
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(d->rowToPitch[row], rows[row - 1]);
+    EXPECT_EQ(d->pitchToRow[rows[row - 1]], row);
+  }
+  // A set the track has already keeps its rows; new pitches come after.
+  TbHandleDispose(track_.eventList);
+  track_.eventList = NoteList({40, 36});
+  ASSERT_EQ(BuildTrackDrumSet(&track_, 128, nullptr), noErr);
+  d = static_cast<const DrumSet*>(TbHandleDeref(track_.drumSet));
+  EXPECT_EQ(d->rowCount, 4);
+  EXPECT_EQ(d->rowToPitch[4], 40);
+}
+
+TEST_F(DrumSetStore, ATrackUsingEveryPitchGets127RowsAndTheRestIsCounted) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  std::vector<int> all;
+  for (int p = 0; p < kDrumPitchCount; ++p) all.push_back(p);
+  all.push_back(127);  // met again: still one pitch without a row
+  track_.eventList = NoteList(all);
+  int32_t refused = 0;
+  EXPECT_EQ(BuildTrackDrumSet(&track_, 128, &refused), noErr);
+  EXPECT_EQ(refused, 1);
+  const auto* d = static_cast<const DrumSet*>(TbHandleDeref(track_.drumSet));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->rowCount, kMaxDrumRows);
+  EXPECT_EQ(d->pitchToRow[127], 0);
+  for (const uint8_t flags : d->pitchFlags) ASSERT_EQ(flags, 0);
+}
+
+TEST_F(DrumSetStore, WithoutStoredSetsNothingIsBuilt) {
+  track_.eventList = NoteList({36});
+  EXPECT_EQ(BuildTrackDrumSet(&track_, 128, nullptr), kErrResNotFound);
+  const Handle none = track_.drumSet;
+  EXPECT_EQ(none, 0u);
+  EXPECT_EQ(DeleteDrumSet(128), kErrResNotFound);
+}
+
+}  // namespace
