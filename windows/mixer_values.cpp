@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "audio/mixer_gains.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/fader_law.h"
+#include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
 #include "core/user_feedback.h"
 
@@ -15,6 +17,18 @@ int32_t gMixerPage = 0;
 namespace {
 
 OutputChannel* CurrentStrip() { return GetOutputRecord(gCurrentOutputIndex); }
+
+int32_t OutputIndexOf(const OutputChannel* channel) {
+  if (channel == nullptr || gOutputs == nullptr || channel < gOutputs) return -1;
+  const auto index = int32_t(channel - gOutputs);
+  return index < OutputRecordCount() ? index : -1;
+}
+
+// The master volume scales every audio gain: each main output and aux bus
+// is given to the engine again, with its own values.
+void ReapplyOutputsAfterMaster() {
+  for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) PostOutputToEngine(i, 0);
+}
 
 bool IsMasterStrip() { return gCurrentOutputIndex == gMainOutputCount + gAuxChannelCount; }
 
@@ -25,9 +39,7 @@ OutputSend* PageSend(OutputChannel* channel) {
 void ApplyLevelChange(int32_t value) {
   StoreStripLevel(value, ShowsChannelValues());
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
-  // STAND-IN(mixer): the MIDI volume of a MIDI output is sent and recorded
-  // with the mixer's MIDI path (SendChannelVolume); until then the stored
-  // volume is what the next play start sends.
+  SendChannelVolume();
 }
 
 // Follows the group's links from the strip back to the first member.
@@ -82,6 +94,7 @@ void ChangeStripLevel(int32_t value, bool send) {
   value = std::clamp(value, 0, 127);
   if (IsMasterStrip()) {
     SetMasterVolume(value, true);
+    ReapplyOutputsAfterMaster();
     return;
   }
   if (send || gCurrentOutputIndex >= gMainOutputCount) {
@@ -112,17 +125,19 @@ void ChangeStripLevel(int32_t value, bool send) {
   gCurrentOutputIndex = clicked;
 }
 
-void ChangeStripPan(int32_t value, int32_t, bool, bool, bool send) {
-  uint8_t* pan = GetStripPanAddress(!send && ShowsChannelValues());
+void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {
+  const bool channelValues = !send && ShowsChannelValues();
+  uint8_t* pan = GetStripPanAddress(channelValues);
   if (pan == nullptr) return;
   const auto next = uint8_t(std::clamp(value, 0, 127));
   if (*pan == next) return;
   *pan = next;
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
-  // STAND-IN(mixer): the pan reaches MIDI outputs with the mixer's MIDI path.
+  if (sendMidi && channelValues) SendChannelPan();
 }
 
-// STAND-IN(mixer): the engine takes the stored gains and pans when it
-// starts (a render starts it afresh); a channel changed while it runs
-// reaches its nodes once the mixer's engine path is built.
-void ApplyChannelToEngine(OutputChannel*) {}
+void ApplyChannelToEngine(OutputChannel* channel) {
+  const int32_t index = OutputIndexOf(channel);
+  if (index < 0) return;
+  PostOutputToEngine(index, index < gMainOutputCount ? gMixerPage : 0);
+}

@@ -1,0 +1,176 @@
+// The mixer's faders, knobs and sends moved while the song plays: the
+// engine's capture follows each within one block, through the live path,
+// not at the next start. The float engine ramps a changed level over the
+// block that takes it, then plays the new gains exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "audio/graph/fader_stage.h"
+#include "model/fader_law.h"
+#include "model/outputs_table_records.h"
+#include "tests/audio/engine_song.h"
+#include "windows/mixer_values.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+// What a block renders reaches the capture two device blocks later: the
+// device plays one half while the engine renders the other, and the
+// capture takes the half the device has finished.
+constexpr int32_t kDeviceHalf = 2 * kBlock;
+constexpr double kGainUnit = 32768.0;
+
+class MixerLive : public EngineSong {
+ protected:
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Only C sends to aux bus 1, post-fader, switched on but at 0.
+    GetOutputRecord(kTrackA)->sends[0].value = 0;
+    OutputSend& send = GetOutputRecord(kTrackC)->sends[0];
+    send.value = 0;
+    send.pan = 64;
+    send.flags = 0x50;
+    gMixerPage = 0;
+  }
+  void TearDown() override {
+    gMixerPage = 0;
+    EngineSong::TearDown();
+  }
+
+  static AudioChannelNode* NodeOfTrack(int32_t track) {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      if (node != nullptr && node->trackIndex == track && node->section != 0) return node;
+    }
+    return nullptr;
+  }
+  static int64_t PlayTo(int64_t frames) {
+    for (int32_t b = 0; b < 4096 && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
+    return gCaptureDevice.capturedFrames.load();
+  }
+
+  // The first frame of the pair in [from, to) that is not the source times
+  // the gains (fixed point, master scale included), or "".
+  static std::string FirstOff(int32_t pair, int64_t from, int64_t to, int32_t left, int32_t right,
+                              double (*source)(int64_t)) {
+    for (int64_t k = from; k < to; ++k) {
+      const double want[2] = {source(k) * left / kGainUnit, source(k) * right / kGainUnit};
+      for (int32_t c = 0; c < 2; ++c) {
+        if (std::fabs(CapturedSample(pair, k, c) - want[c]) > 1e-5)
+          return "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") +
+                 std::to_string(CapturedSample(pair, k, c)) + " wanted " + std::to_string(want[c]);
+      }
+    }
+    return "";
+  }
+  // The block that took the change lies between the old and the new gains.
+  static std::string OffRamp(int32_t pair, int64_t from, int32_t oldLeft, int32_t oldRight, int32_t left,
+                             int32_t right, double (*source)(int64_t)) {
+    for (int64_t k = from; k < from + kBlock; ++k) {
+      const int32_t olds[2] = {oldLeft, oldRight};
+      const int32_t news[2] = {left, right};
+      for (int32_t c = 0; c < 2; ++c) {
+        const double a = source(k) * olds[c] / kGainUnit;
+        const double b = source(k) * news[c] / kGainUnit;
+        const double got = CapturedSample(pair, k, c);
+        if (got < std::min(a, b) - 1e-5 || got > std::max(a, b) + 1e-5)
+          return "ramp frame " + std::to_string(k) + " channel " + std::to_string(c) + ": " + std::to_string(got);
+      }
+    }
+    return "";
+  }
+};
+
+double TrackC(int64_t frame) { return TrackCSample(frame); }
+
+// The pan law and master scale as the rules give them, computed here.
+std::pair<int32_t, int32_t> Gains(int32_t fader, int32_t pan) {
+  const int32_t level = int32_t(gFaderLawTable[size_t(fader)]) * kMasterScale / 4096;
+  return ReferencePanGains(level, pan);
+}
+
+// A table of controls of C's strip and what the capture does a block later.
+TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  struct Control {
+    const char* name;
+    void (*move)();
+    int32_t fader, pan;  // C's own values afterwards
+    int32_t send;        // C's send to aux bus 1 afterwards
+  };
+  const Control controls[] = {
+      {"fader to 100", [] { ChangeStripLevel(100, false); }, 100, 64, 0},
+      {"pan hard left", [] { ChangeStripPan(0, 0, false, true, false); }, 100, 0, 0},
+      {"pan right of centre", [] { ChangeStripPan(96, 0, false, true, false); }, 100, 96, 0},
+      {"send on page 1 to 127",
+       [] {
+         SetMixerPage(1);
+         ChangeStripLevel(127, true);
+         SetMixerPage(0);
+       },
+       100, 96, 127},
+      {"fader to 0", [] { ChangeStripLevel(0, false); }, 0, 96, 127},
+  };
+  int32_t fader = 127, pan = 64, send = 0;
+  int64_t at = PlayTo(12 * kBlock);
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    const auto [oldLeft, oldRight] = Gains(fader, pan);
+    gCurrentOutputIndex = kTrackC;
+    control.move();
+    fader = control.fader;
+    pan = control.pan;
+    const auto [left, right] = Gains(fader, pan);
+    const int64_t changedAt = at;
+    // The very next block renders with the new gains.
+    StepCaptureBlocks(1);
+    const AudioChannelNode* node = NodeOfTrack(kTrackC);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->leftGain, left);
+    EXPECT_EQ(node->rightGain, right);
+    at = PlayTo(changedAt + 5 * kBlock);
+    ASSERT_GE(at, changedAt + 5 * kBlock);
+    const int64_t heard = changedAt + kDeviceHalf;
+    EXPECT_EQ(FirstOff(kTrackC, changedAt - kBlock, heard, oldLeft, oldRight, TrackC), "") << "before";
+    EXPECT_EQ(OffRamp(kTrackC, heard, oldLeft, oldRight, left, right, TrackC), "");
+    EXPECT_EQ(FirstOff(kTrackC, heard + kBlock, at, left, right, TrackC), "") << "after one block";
+    // The post-fader send takes C's output through the send's centred
+    // unity gains.
+    send = control.send;
+    if (send != 0) {
+      const int32_t unity = int32_t(gFaderLawTable[size_t(send)]);
+      const int64_t settled = heard + kBlock;
+      for (int64_t k = settled; k < at; ++k) {
+        ASSERT_NEAR(CapturedSample(kAuxPair, k, 0), CapturedSample(kTrackC, k, 0) * unity / kGainUnit, 1e-5) << k;
+      }
+    } else {
+      for (int64_t k = heard + kBlock; k < at; ++k) ASSERT_EQ(CapturedSample(kAuxPair, k, 0), 0.0f) << k;
+    }
+  }
+  StopPlaying();
+}
+
+// The master strip rescales every playing output at once.
+TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t changedAt = PlayTo(12 * kBlock);
+  gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
+  ChangeStripLevel(64, false);
+  const int64_t at = PlayTo(changedAt + 5 * kBlock);
+  const int32_t scale = gFaderLawTable[64] * 4096 / kUnityGain;
+  ASSERT_EQ(gMasterVolumeScale.load(), scale);
+  const int32_t gain = kUnityGain * scale / 4096;
+  EXPECT_EQ(FirstOff(kTrackC, changedAt + kDeviceHalf + kBlock, at, gain, gain, TrackC), "");
+  StopPlaying();
+  SetMasterVolume(127, false);
+}
+
+}  // namespace
