@@ -4,16 +4,21 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/user_feedback.h"
 #include "midi/ports/outputs_table_sends.h"
+#include "midi/ports/port_table.h"
 #include "midi/ports/sysex_send.h"
 #include "model/device_types.h"
 #include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
+#include "model/port_table_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "windows/assign_slider_dialog.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_values.h"
 
 namespace {
@@ -45,6 +50,44 @@ Handle KnobTemplate(const OutputChannel* channel, MixerKnob knob) {
 bool KnobSendsSysEx(const OutputChannel* channel, MixerKnob knob) {
   const uint8_t bit = knob == MixerKnob::kVolume ? kOutputVolumeByTemplate : kOutputPanByTemplate;
   return (channel->bankFlags & bit) != 0 && SliderTemplateEvent(KnobTemplate(channel, knob)) != nullptr;
+}
+
+// Options > MIDI Messages: the items that send a whole SysEx message or
+// silence every channel, and those that send one controller.
+enum MidiMessageItem : int16_t { kItemGeneralMidiOn = 1, kItemGsReset = 3, kItemXgOn = 5, kItemAllNotesOff = 7 };
+// The reset messages, whole (F0 through F7).
+constexpr uint8_t kGeneralMidiOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+constexpr uint8_t kXgOn[] = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+// How long a reset waits for the SysEx senders to take it, per port.
+constexpr uint64_t kResetSendMicroseconds = 1000000;
+
+struct ControllerReset {
+  int16_t item;
+  uint8_t controller;
+  uint8_t value;
+};
+constexpr ControllerReset kControllerResets[] = {
+    {8, 120, 0},  {10, 122, 0}, {11, 122, 127}, {13, 121, 0},
+    {15, 124, 0}, {16, 125, 0}, {17, 126, 0},   {18, 127, 0},
+};
+
+// The message to every open port; false when a port's senders stayed busy.
+template <size_t N>
+bool SendSysExToEveryPort(const uint8_t (&message)[N]) {
+  bool sent = true;
+  for (int32_t i = 0; const MidiPort* port = PortTableEntry(i); ++i) {
+    if (port->hash == 0) break;
+    if (!IsPortIndexOpen(i)) continue;
+    const uint64_t giveUp = TimeMicroseconds() + kResetSendMicroseconds;
+    while (!SendSysexBytes(message + 1, uint32_t(N - 1), i)) {
+      if (TimeMicroseconds() >= giveUp) {
+        sent = false;
+        break;
+      }
+    }
+  }
+  return sent;
 }
 
 }  // namespace
@@ -100,4 +143,19 @@ void SendChannelPan() {
   if (!ShowsChannelValues()) return;
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
   if (channel != nullptr) SendChannelControl(channel, MixerKnob::kPan, channel->pan);
+}
+
+void SendMidiMessageCommand(int16_t item) {
+  bool sent = true;
+  switch (item) {
+    case kItemGeneralMidiOn: sent = SendSysExToEveryPort(kGeneralMidiOn); break;
+    case kItemGsReset: sent = SendSysExToEveryPort(kGsReset); break;
+    case kItemXgOn: sent = SendSysExToEveryPort(kXgOn); break;
+    case kItemAllNotesOff: SendAllNotesOff(); break;
+    default:
+      for (const ControllerReset& reset : kControllerResets) {
+        if (reset.item == item) SendControllerToAllChannels(reset.controller, reset.value);
+      }
+  }
+  if (!sent) SignalBeep(1);
 }

@@ -26,6 +26,7 @@
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 #include "windows/assign_slider_dialog.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_midi.h"
 #include "windows/mixer_values.h"
 
@@ -254,6 +255,44 @@ TEST_F(MixerMidi, GroupDragMovesEveryMemberWithinTheDataRange) {
     EXPECT_EQ(Received(3), want) << "drag to " << c.to;
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gOutputs[i].volume, c.want[i]) << "member " << i;
   }
+}
+
+// Options > MIDI Messages: the three resets as whole SysEx messages, the
+// controller items on all 16 channels, other items nothing.
+TEST_F(MixerMidi, MidiMessageItemsSendTheirResets) {
+  const auto onEveryChannel = [](uint8_t controller, uint8_t value) {
+    std::vector<Bytes> all;
+    for (uint8_t channel = 0; channel < 16; ++channel) all.push_back({uint8_t(0xB0 | channel), controller, value});
+    return all;
+  };
+  struct Item {
+    int16_t item;
+    std::vector<Bytes> sent;
+  };
+  const Item items[] = {
+      {1, {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}},
+      {3, {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}},
+      {5, {{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}}},
+      {8, onEveryChannel(120, 0)},
+      {10, onEveryChannel(122, 0)},
+      {11, onEveryChannel(122, 127)},
+      {13, onEveryChannel(121, 0)},
+      {15, onEveryChannel(124, 0)},
+      {16, onEveryChannel(125, 0)},
+      {17, onEveryChannel(126, 0)},
+      {18, onEveryChannel(127, 0)},
+      {2, {}},
+      {9, {}},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.item);
+    MidiLoopbackClearSent(0);
+    SendMidiMessageCommand(item.item);
+    EXPECT_EQ(Received(int32_t(item.sent.size())), item.sent);
+  }
+  // The GS reset's checksum is the one the template filler computes.
+  const Bytes gs = items[1].sent[0];
+  EXPECT_EQ(gs[9], (128 - (gs[5] + gs[6] + gs[7] + gs[8]) % 128) % 128);
 }
 
 }  // namespace
