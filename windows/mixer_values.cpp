@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "audio/mixer_gains.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/fader_law.h"
+#include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
 #include "core/user_feedback.h"
@@ -36,10 +38,19 @@ OutputSend* PageSend(OutputChannel* channel) {
   return gMixerPage >= 1 && gMixerPage <= kMaxAuxBusses ? &channel->sends[gMixerPage - 1] : nullptr;
 }
 
+// While the song plays with recording on, the strip's move becomes a point
+// of its automation at the playing tick; a point that could not be kept is
+// signalled.
+void RecordStripMove(int32_t which) {
+  if (!IsAutomationRecording() || IsMasterStrip()) return;
+  if (!RecordMixerAutomation(gTickCount.load(), which)) SignalBeep(1);
+}
+
 void ApplyLevelChange(int32_t value) {
   StoreStripLevel(value, ShowsChannelValues());
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
   SendChannelVolume();
+  RecordStripMove(kRecordLevel);
 }
 
 // Follows the group's links from the strip back to the first member.
@@ -134,6 +145,7 @@ void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {
   *pan = next;
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
   if (sendMidi && channelValues) SendChannelPan();
+  RecordStripMove(kRecordPan);
 }
 
 void ApplyChannelToEngine(OutputChannel* channel) {

@@ -12,6 +12,11 @@
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "tests/audio/engine_song.h"
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
+#include "model/menu_switches.h"
+#include "platform/memory.h"
+#include "windows/mixer_automation.h"
 #include "windows/mixer_values.h"
 
 namespace {
@@ -41,13 +46,6 @@ class MixerLive : public EngineSong {
     EngineSong::TearDown();
   }
 
-  static AudioChannelNode* NodeOfTrack(int32_t track) {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-      AudioChannelNode* node = gTrackNodes[i];
-      if (node != nullptr && node->trackIndex == track && node->section != 0) return node;
-    }
-    return nullptr;
-  }
   static int64_t PlayTo(int64_t frames) {
     for (int32_t b = 0; b < 4096 && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
     return gCaptureDevice.capturedFrames.load();
@@ -171,6 +169,95 @@ TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
   EXPECT_EQ(FirstOff(kTrackC, changedAt + kDeviceHalf + kBlock, at, gain, gain, TrackC), "");
   StopPlaying();
   SetMasterVolume(127, false);
+}
+
+// The automation points of a track's list, terminator left out.
+std::vector<AutomationEvent> TrackAutomation(int32_t track) {
+  SetCurrentTrackIndex(track);
+  std::vector<AutomationEvent> events;
+  const auto* record = gCurrentTrack->audioData != 0
+                           ? static_cast<const AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))
+                           : nullptr;
+  if (record == nullptr || record->automation == 0) return events;
+  int32_t size = 0;
+  const auto* list = static_cast<const AutomationEvent*>(TbHandleDerefSized(record->automation, &size));
+  for (int32_t i = 0; i < size / int32_t(sizeof(AutomationEvent)) && list[i].time != kAutomationEnd; ++i)
+    events.push_back(list[i]);
+  return events;
+}
+
+// The frame a tick of the first two bars (120 BPM, 384 a quarter) falls
+// in: its time at 48 kHz, truncated.
+int64_t TickFrame(int32_t tick) {
+  EXPECT_LT(tick, kBar3);
+  return int64_t(std::floor(double(tick - 1) * kDeviceRate * 60.0 / (120.0 * 384.0)));
+}
+
+// Fader moves recorded while the song plays become points at their ticks'
+// frames; the song played again follows them, frame for frame.
+TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
+  InstallCapture(kBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_TRUE(IsAutomationRecording());
+  struct Move {
+    int32_t tick;
+    int32_t fader;
+    int32_t pan;
+  };
+  std::vector<Move> moves;
+  const auto moveAt = [&](int32_t tick, int32_t fader, int32_t pan) {
+    // The capture device gives the song no clock of its own (the song
+    // follows the audio clock): the device plays up to the tick's frame and
+    // the playing tick is set as the clock would have it.
+    PlayTo(TickFrame(tick));
+    gTickCount.store(tick);
+    gCurrentOutputIndex = kTrackC;
+    moves.push_back({gTickCount.load(), fader, pan});
+    ChangeStripLevel(fader, false);
+    ChangeStripPan(pan, 0, false, true, false);
+  };
+  moveAt(200, 90, 100);
+  moveAt(500, 40, 20);
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  EXPECT_FALSE(IsAutomationRecording());
+
+  // Two points per move, level then pan, each with the gain and the pan.
+  const std::vector<AutomationEvent> points = TrackAutomation(kTrackC);
+  ASSERT_EQ(points.size(), 2 * moves.size());
+  for (size_t m = 0; m < moves.size(); ++m) {
+    SCOPED_TRACE("move at tick " + std::to_string(moves[m].tick));
+    const auto frame = uint32_t(TickFrame(moves[m].tick));
+    for (size_t k = 0; k < 2; ++k) {
+      const AutomationEvent& p = points[2 * m + k];
+      EXPECT_EQ(p.time, frame);
+      EXPECT_EQ(p.kind, k == 0 ? kAutomationVolume : kAutomationPan);
+      EXPECT_EQ(p.volume, gFaderLawTable[size_t(moves[m].fader)]);
+      // The level point is written before the pan moves (a pan that did not
+      // change writes no point: each move here changes both).
+      EXPECT_EQ(p.pan, k == 1 ? moves[m].pan : m > 0 ? moves[m - 1].pan : 64);
+    }
+  }
+  EXPECT_TRUE(TrackAutomation(kTrackD).empty()) << "another strip's track took points";
+
+  // Played again: the strip's own values (the last move's) before the first
+  // point, then each move's from its frame on.
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  const int64_t last = TickFrame(moves.back().tick);
+  const int64_t end = PlayTo(last + 4 * kBlock);
+  StopPlaying();
+  int64_t from = 0;
+  const Move own = moves.back();
+  for (size_t m = 0; m <= moves.size(); ++m) {
+    const Move& in = m == 0 ? own : moves[m - 1];
+    const int64_t to = m < moves.size() ? TickFrame(moves[m].tick) : end;
+    const auto [left, right] = Gains(in.fader, in.pan);
+    EXPECT_EQ(FirstOff(kTrackC, from, to, left, right, TrackC), "") << "segment " << m;
+    from = to;
+  }
 }
 
 }  // namespace
