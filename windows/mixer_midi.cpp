@@ -136,7 +136,7 @@ void SendChannelControl(OutputChannel* channel, MixerKnob knob, int32_t value) {
 
 void SendChannelVolume() {
   if (!ShowsChannelValues()) return;
-  SendChannelControl(GetOutputRecord(gCurrentOutputIndex), MixerKnob::kVolume, GetStripLevel(true));
+  SendChannelControl(GetOutputRecord(gCurrentOutputIndex), MixerKnob::kVolume, GetCurrentChannelLevel(true));
 }
 
 void SendChannelPan() {

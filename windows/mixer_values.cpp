@@ -8,7 +8,10 @@
 #include "audio/mixer_gains.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
+#include "model/device_types.h"
+#include "model/document_header.h"
 #include "model/fader_law.h"
+#include "model/midi_bytes.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
@@ -61,6 +64,36 @@ int32_t FirstChannelOfGroup(int32_t index) {
     index = channel->groupPrevious - 1;
   }
   return index;
+}
+
+// A send's flags: audible, soloed, muted.
+constexpr uint8_t kSendAudible = 0x10;
+constexpr uint8_t kSendSoloed = 0x20;
+constexpr uint8_t kSendMuted = 0x80;
+
+// The strips a page holds: the main outputs and the aux busses.
+int32_t PageStripCount() { return gMainOutputCount + gAuxChannelCount; }
+
+// The mute, solo and audible bits the current strip shows: its channel's,
+// or its send's to the page's bus.
+struct StripSwitches {
+  uint8_t* byte;
+  uint8_t muted;
+  uint8_t soloed;
+  uint8_t* audibleByte;
+  uint8_t audible;
+};
+StripSwitches CurrentStripSwitches() {
+  OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return {};
+  if (OutputSend* send = ShowsChannelValues() ? nullptr : PageSend(channel))
+    return {&send->flags, kSendMuted, kSendSoloed, &send->flags, kSendAudible};
+  return {&channel->options, kOutputMuted, kOutputSoloed, &channel->flags, kOutputMadeByInit};
+}
+
+bool CurrentStripSoloed() {
+  const StripSwitches switches = CurrentStripSwitches();
+  return switches.byte != nullptr && (*switches.byte & switches.soloed) != 0;
 }
 
 }  // namespace
@@ -152,4 +185,78 @@ void ApplyChannelToEngine(OutputChannel* channel) {
   const int32_t index = OutputIndexOf(channel);
   if (index < 0) return;
   PostOutputToEngine(index, index < gMainOutputCount ? gMixerPage : 0);
+}
+
+int32_t GetCurrentChannelLevel(bool shown) {
+  const OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return 0;
+  if (!shown) return channel->volume;
+  const bool channelValues = ShowsChannelValues();
+  if (!channelValues) {
+    const OutputSend* send = PageSend(const_cast<OutputChannel*>(channel));
+    return send != nullptr && (send->flags & kSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
+  }
+  const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;
+  if (!volumeOnSeven) return channel->volume;
+  return (channel->flags & kOutputMadeByInit) != 0 ? std::clamp<int32_t>(channel->volume, 0, 127) : 0;
+}
+
+int32_t CountSoloStrips() {
+  const int32_t shown = gCurrentOutputIndex;
+  int32_t count = 0;
+  for (int32_t i = 0; i < PageStripCount(); ++i) {
+    gCurrentOutputIndex = i;
+    if (CurrentStripSoloed()) ++count;
+  }
+  gCurrentOutputIndex = shown;
+  return count;
+}
+
+void ToggleStripMute() {
+  if (IsMasterStrip()) return;
+  if (CountSoloStrips() > 0) {
+    ToggleStripSolo(false);
+    return;
+  }
+  const StripSwitches switches = CurrentStripSwitches();
+  if (switches.byte == nullptr) return;
+  *switches.byte ^= switches.muted;
+  ApplyMuteSolo();
+}
+
+void ToggleStripSolo(bool clearAll) {
+  if (IsMasterStrip()) return;
+  if (clearAll) {
+    const int32_t shown = gCurrentOutputIndex;
+    for (int32_t i = 0; i < PageStripCount(); ++i) {
+      gCurrentOutputIndex = i;
+      const StripSwitches switches = CurrentStripSwitches();
+      if (switches.byte != nullptr) *switches.byte &= uint8_t(~switches.soloed);
+    }
+    gCurrentOutputIndex = shown;
+  } else {
+    const StripSwitches switches = CurrentStripSwitches();
+    if (switches.byte == nullptr) return;
+    *switches.byte ^= switches.soloed;
+  }
+  ApplyMuteSolo();
+}
+
+void ApplyMuteSolo() {
+  const bool soloActive = CountSoloStrips() > 0;
+  const int32_t shown = gCurrentOutputIndex;
+  for (int32_t i = 0; i < PageStripCount(); ++i) {
+    gCurrentOutputIndex = i;
+    const StripSwitches switches = CurrentStripSwitches();
+    if (switches.byte == nullptr) continue;
+    const bool audible = soloActive ? (*switches.byte & switches.soloed) != 0 : (*switches.byte & switches.muted) == 0;
+    *switches.audibleByte = uint8_t(audible ? *switches.audibleByte | switches.audible
+                                            : *switches.audibleByte & ~switches.audible);
+    OutputChannel* channel = CurrentStrip();
+    ApplyChannelToEngine(channel);
+    const uint8_t type = channel->slotType[0];
+    if (type != kDeviceTypeSoftSynth && type != kDeviceTypeRewire) SendChannelVolume();
+  }
+  gCurrentOutputIndex = shown;
+  gDocumentDirty = 1;
 }

@@ -171,6 +171,43 @@ TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
   SetMasterVolume(127, false);
 }
 
+// A strip muted, and another soloed, while the song plays: the next block
+// renders the silenced strip at 0 and the audible one at its own gains.
+TEST_F(MixerLive, MuteAndSoloReachThePlayingEngineWithinOneBlock) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  PlayTo(12 * kBlock);
+  const AudioChannelNode* c = NodeOfTrack(kTrackC);
+  const AudioChannelNode* d = NodeOfTrack(kTrackD);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  const auto [left, right] = Gains(127, 64);
+  struct Press {
+    const char* name;
+    int32_t strip;
+    void (*press)();
+    bool cAudible, dAudible;
+  };
+  const Press presses[] = {
+      {"mute C", kTrackC, ToggleStripMute, false, true},
+      {"solo D", kTrackD, [] { ToggleStripSolo(false); }, false, true},
+      {"solo C too: C plays muted", kTrackC, ToggleStripMute, true, true},
+      {"clear the solos", kTrackC, [] { ToggleStripSolo(true); }, false, true},
+      {"unmute C", kTrackC, ToggleStripMute, true, true},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    gCurrentOutputIndex = p.strip;
+    p.press();
+    StepCaptureBlocks(1);
+    EXPECT_EQ(c->leftGain, p.cAudible ? left : 0);
+    EXPECT_EQ(c->rightGain, p.cAudible ? right : 0);
+    EXPECT_EQ(d->leftGain, p.dAudible ? left : 0);
+  }
+  StopPlaying();
+}
+
 // The automation points of a track's list, terminator left out.
 std::vector<AutomationEvent> TrackAutomation(int32_t track) {
   SetCurrentTrackIndex(track);

@@ -257,6 +257,59 @@ TEST_F(MixerMidi, GroupDragMovesEveryMemberWithinTheDataRange) {
   }
 }
 
+// Mute and solo presses and what every strip of the page sends afterwards:
+// a muted or unsoloed channel's volume goes out as 0 (not on controller 11,
+// which keeps its value), a soloed one plays whatever its mute.
+TEST_F(MixerMidi, MuteAndSoloSetTheAudibleStripsAndTheirVolumes) {
+  for (int32_t i = 0; i < 3; ++i) SetChannelVolume(&gOutputs[i], 100);
+  struct Press {
+    const char* name;
+    int32_t strip;
+    void (*press)();
+    std::vector<int32_t> audible;  // the three channels' volumes sent
+  };
+  const Press presses[] = {
+      {"mute 1", 0, ToggleStripMute, {0, 100, 100}},
+      {"solo 2", 1, [] { ToggleStripSolo(false); }, {0, 100, 0}},
+      {"mute while soloed solos 1", 0, ToggleStripMute, {100, 100, 0}},
+      {"clear every solo", 2, [] { ToggleStripSolo(true); }, {0, 100, 100}},
+      {"unmute 1", 0, ToggleStripMute, {100, 100, 100}},
+      {"solo 3", 2, [] { ToggleStripSolo(false); }, {0, 0, 100}},
+      {"unsolo 3", 2, [] { ToggleStripSolo(false); }, {100, 100, 100}},
+  };
+  const uint8_t statuses[] = {0xB2, 0xB5, 0xB9};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    MidiLoopbackClearSent(0);
+    gCurrentOutputIndex = p.strip;
+    p.press();
+    std::vector<Bytes> want;
+    for (int32_t i = 0; i < 3; ++i) {
+      want.push_back({statuses[i], 7, uint8_t(p.audible[size_t(i)])});
+      EXPECT_EQ((gOutputs[i].flags & kOutputMadeByInit) != 0, p.audible[size_t(i)] != 0) << "strip " << i;
+    }
+    EXPECT_EQ(Received(3), want);
+  }
+  // A channel on another controller keeps its value through a mute.
+  gOutputs[2].volumeController = 11;
+  MidiLoopbackClearSent(0);
+  gCurrentOutputIndex = 2;
+  ToggleStripMute();
+  EXPECT_EQ(Received(3), (std::vector<Bytes>{{0xB2, 7, 100}, {0xB5, 7, 100}, {0xB9, 11, 100}}));
+  EXPECT_EQ(gOutputs[2].flags & kOutputMadeByInit, 0);
+  // On an aux page the press mutes the send and sends no MIDI.
+  ToggleStripMute();
+  gOutputs[0].sends[0].flags = 0x10;
+  SetMixerPage(1);
+  MidiLoopbackClearSent(0);
+  gCurrentOutputIndex = 0;
+  ToggleStripMute();
+  SetMixerPage(0);
+  EXPECT_EQ(gOutputs[0].sends[0].flags, 0x80) << "muted, no longer audible";
+  EXPECT_EQ(gOutputs[0].flags & kOutputMadeByInit, kOutputMadeByInit);
+  EXPECT_EQ(Received(0), std::vector<Bytes>{});
+}
+
 // Options > MIDI Messages: the three resets as whole SysEx messages, the
 // controller items on all 16 channels, other items nothing.
 TEST_F(MixerMidi, MidiMessageItemsSendTheirResets) {
