@@ -12,6 +12,7 @@
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "tests/audio/engine_song.h"
+#include "tests/support/wait_until.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
 #include "model/menu_switches.h"
@@ -205,6 +206,31 @@ TEST_F(MixerLive, MuteAndSoloReachThePlayingEngineWithinOneBlock) {
     EXPECT_EQ(c->rightGain, p.cAudible ? right : 0);
     EXPECT_EQ(d->leftGain, p.dAudible ? left : 0);
   }
+  StopPlaying();
+}
+
+// A fader moved while the device's own thread renders: the blocks the
+// device renders from then on play the new level.
+TEST_F(MixerLive, FaderMovedWhileTheDeviceThreadRendersIsHeard) {
+  InstallCapture(kBlock, 32, true);
+  gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const auto captured = [] { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); };
+  const auto reaches = [&](int64_t frames) {
+    return WaitUntil([&] { return captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
+           captured() >= frames;
+  };
+  ASSERT_TRUE(reaches(24 * kBlock));
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(60, false);
+  const int64_t movedBy = captured();
+  // The move reaches the block after the one in flight, which the capture
+  // takes two device blocks later.
+  const int64_t heard = movedBy + 4 * kBlock;
+  ASSERT_TRUE(reaches(heard + 8 * kBlock));
+  const auto [left, right] = Gains(60, 64);
+  EXPECT_EQ(FirstOff(kTrackC, heard, heard + 8 * kBlock, left, right, TrackC), "");
   StopPlaying();
 }
 
