@@ -2,6 +2,8 @@
 // new list from the old one and hands it over (ReplaceLaneAutomation).
 #include "windows/mixer_automation.h"
 
+#include <algorithm>
+
 #include "audio/audio_time.h"
 #include "core/memory_helpers.h"
 #include "docs/automation_list.h"
@@ -10,9 +12,12 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/fader_law.h"
+#include "midi/playback/edit_while_playing.h"
+#include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
+#include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
@@ -63,6 +68,53 @@ void RecordTrack(void* data) {
   if (!RecordInto(&gCurrentTrack->audioData, *step)) step->failed = true;
 }
 
+// The current track's controller event of that status and number at the
+// tick, or null.
+ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return nullptr;
+  auto* first = reinterpret_cast<TrackEvent*>(block.start);
+  for (TrackEvent* e = FindEventAtOrAfter(first, block.end, tick); e != nullptr && EventHeadInBlock(e, block.end);) {
+    if (e->time != tick) break;
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    auto* event = reinterpret_cast<ShortEvent*>(e);
+    if (length == kShortEventSize && event->status == status && event->data1 == controller) return event;
+    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
+  }
+  return nullptr;
+}
+
+// A controller value into the current track at the tick: the event of the
+// same number already there takes the value, else a new one goes in.
+bool RecordController(int32_t tick, uint8_t channel, uint8_t controller, uint8_t value) {
+  const auto status = uint8_t(kEventKindController | (channel & 0x0F));
+  if (ShortEvent* event = ControllerAt(tick, status, controller)) {
+    event->data2 = value;
+    return true;
+  }
+  return InsertShortEvent(tick, kEventKindController, uint8_t(channel & 0x0F), controller, value) == noErr;
+}
+
+// A MIDI output's move as controller events of the tracks that play
+// through it, each edit bracketed so that the playing clock never walks a
+// list that moved.
+void RecordMidiTrack(void* data) {
+  auto* step = static_cast<RecordingStep*>(data);
+  if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
+  const OutputChannel* channel = step->channel;
+  const uint8_t midiChannel = channel->slotChannel[0];
+  BeginTrackEdit();
+  bool kept = true;
+  if ((step->which & kRecordLevel) != 0)
+    kept = RecordController(step->tick, midiChannel, channel->volumeController & 0x7F,
+                            uint8_t(std::clamp<int32_t>(channel->volume, 0, 127)));
+  if (kept && (step->which & kRecordPan) != 0)
+    kept = RecordController(step->tick, midiChannel, channel->panController & 0x7F, channel->pan & 0x7F);
+  EndTrackEdit();
+  if (!kept) step->failed = true;
+}
+
 }  // namespace
 
 bool IsAutomationRecording() {
@@ -71,8 +123,18 @@ bool IsAutomationRecording() {
 
 bool RecordMixerAutomation(int32_t tick, int32_t which) {
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
-  if (channel == nullptr || FindOutputDriver(channel->slotType[0]) == nullptr) return true;
+  if (channel == nullptr) return true;
   RecordingStep step{channel, tick, which, false};
+  if (FindOutputDriver(channel->slotType[0]) == nullptr) {
+    // MIDI has no sends, and a knob that sends its SysEx template records
+    // nothing here.
+    const uint8_t templateBits = (which & kRecordLevel ? kOutputVolumeByTemplate : 0) |
+                                 (which & kRecordPan ? kOutputPanByTemplate : 0);
+    if (gCurrentOutputIndex >= gMainOutputCount || !ShowsChannelValues() || (channel->bankFlags & templateBits) != 0)
+      return true;
+    ForEachTrack(RecordMidiTrack, &step);
+    return !step.failed;
+  }
   if ((channel->flags & kOutputAuxBuss) != 0 || gCurrentOutputIndex >= gMainOutputCount) {
     step.failed = !RecordInto(&channel->audioData, step);
   } else {

@@ -17,7 +17,11 @@
 #include "midi/ports/port_table.h"
 #include "midi/wiring.h"
 #include "model/device_types.h"
+#include "model/event_list.h"
 #include "model/fader_law.h"
+#include "model/menu_switches.h"
+#include "midi/clock/midi_clock.h"
+#include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/sysex_records.h"
 #include "model/track_event.h"
@@ -27,6 +31,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "windows/assign_slider_dialog.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
 #include "windows/mixer_values.h"
 
@@ -308,6 +313,53 @@ TEST_F(MixerMidi, MuteAndSoloSetTheAudibleStripsAndTheirVolumes) {
   EXPECT_EQ(gOutputs[0].sends[0].flags, 0x80) << "muted, no longer audible";
   EXPECT_EQ(gOutputs[0].flags & kOutputMadeByInit, kOutputMadeByInit);
   EXPECT_EQ(Received(0), std::vector<Bytes>{});
+}
+
+// The short events of a track: tick, status, data bytes.
+std::vector<std::vector<int32_t>> TrackShortEvents(const Track* track) {
+  std::vector<std::vector<int32_t>> events;
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0 || e->time == 0) break;
+    const auto* s = reinterpret_cast<const ShortEvent*>(e);
+    if (length == kShortEventSize) events.push_back({s->time, s->status, s->data1, s->data2});
+    at += length;
+  }
+  return events;
+}
+
+// Moves recorded while the song plays: each becomes the output's controller
+// event at the playing tick in the tracks that play through it; a second
+// move at the same tick updates that event; other outputs' tracks and a
+// send page take none.
+TEST_F(MixerMidi, MovesRecordedWhilePlayingBecomeControllerEvents) {
+  OnOutput(0, 0);
+  OnOutput(1, 0);
+  OnOutput(2, 1);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  ASSERT_TRUE(IsAutomationRecording());
+  gCurrentOutputIndex = 0;
+  gTickCount.store(100);
+  ChangeStripLevel(90, false);
+  ChangeStripLevel(80, false);
+  ChangeStripPan(20, 0, true, true, false);
+  gTickCount.store(200);
+  ChangeStripLevel(60, false);
+  SetMixerPage(1);
+  ChangeStripLevel(30, true);
+  SetMixerPage(0);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::vector<int32_t>> want = {{100, 0xB2, 7, 80}, {100, 0xB2, 10, 20}, {200, 0xB2, 7, 60}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+  // Not recording: a move changes no track.
+  ChangeStripLevel(10, false);
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
 }
 
 // Options > MIDI Messages: the three resets as whole SysEx messages, the
