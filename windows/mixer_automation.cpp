@@ -3,6 +3,7 @@
 #include "windows/mixer_automation.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "audio/audio_time.h"
 #include "core/memory_helpers.h"
@@ -17,10 +18,13 @@
 #include "model/iterators.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
+#include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
+#include "windows/assign_slider_dialog.h"
+#include "windows/mixer_midi.h"
 #include "windows/mixer_values.h"
 
 namespace {
@@ -96,21 +100,38 @@ bool RecordController(int32_t tick, uint8_t channel, uint8_t controller, uint8_t
   return InsertShortEvent(tick, kEventKindController, uint8_t(channel & 0x0F), controller, value) == noErr;
 }
 
-// A MIDI output's move as controller events of the tracks that play
-// through it, each edit bracketed so that the playing clock never walks a
-// list that moved.
+// A knob that sends its SysEx template records the filled message; a
+// template that cannot be filled records nothing.
+bool RecordTemplate(int32_t tick, const OutputChannel* channel, Handle knobTemplate, int32_t value) {
+  std::vector<uint8_t> message;
+  if (!FillSysExTemplate(SliderTemplateEvent(knobTemplate), value, channel->slotChannel[0], &message)) return true;
+  Handle bytes = 0;
+  if (TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())) != noErr) return false;
+  const bool kept = InsertSysexEvent(bytes, tick) >= 0;
+  TbHandleDispose(bytes);
+  return kept;
+}
+
+// One knob's value: its controller event, or its template's message.
+bool RecordKnob(int32_t tick, const OutputChannel* channel, MixerKnob knob) {
+  const bool volume = knob == MixerKnob::kVolume;
+  const int32_t value = volume ? std::clamp<int32_t>(channel->volume, 0, 127) : channel->pan & 0x7F;
+  const uint8_t templateBit = volume ? kOutputVolumeByTemplate : kOutputPanByTemplate;
+  if ((channel->bankFlags & templateBit) != 0)
+    return RecordTemplate(tick, channel, volume ? channel->storedSysex2 : channel->storedSysex, value);
+  const uint8_t controller = (volume ? channel->volumeController : channel->panController) & 0x7F;
+  return RecordController(tick, channel->slotChannel[0], controller, uint8_t(value));
+}
+
+// A MIDI output's move as events of the tracks that play through it, each
+// edit bracketed so that the playing clock never walks a list that moved.
 void RecordMidiTrack(void* data) {
   auto* step = static_cast<RecordingStep*>(data);
   if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
-  const OutputChannel* channel = step->channel;
-  const uint8_t midiChannel = channel->slotChannel[0];
   BeginTrackEdit();
   bool kept = true;
-  if ((step->which & kRecordLevel) != 0)
-    kept = RecordController(step->tick, midiChannel, channel->volumeController & 0x7F,
-                            uint8_t(std::clamp<int32_t>(channel->volume, 0, 127)));
-  if (kept && (step->which & kRecordPan) != 0)
-    kept = RecordController(step->tick, midiChannel, channel->panController & 0x7F, channel->pan & 0x7F);
+  if ((step->which & kRecordLevel) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kVolume);
+  if (kept && (step->which & kRecordPan) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kPan);
   EndTrackEdit();
   if (!kept) step->failed = true;
 }
@@ -126,12 +147,8 @@ bool RecordMixerAutomation(int32_t tick, int32_t which) {
   if (channel == nullptr) return true;
   RecordingStep step{channel, tick, which, false};
   if (FindOutputDriver(channel->slotType[0]) == nullptr) {
-    // MIDI has no sends, and a knob that sends its SysEx template records
-    // nothing here.
-    const uint8_t templateBits = (which & kRecordLevel ? kOutputVolumeByTemplate : 0) |
-                                 (which & kRecordPan ? kOutputPanByTemplate : 0);
-    if (gCurrentOutputIndex >= gMainOutputCount || !ShowsChannelValues() || (channel->bankFlags & templateBits) != 0)
-      return true;
+    // MIDI has no sends.
+    if (gCurrentOutputIndex >= gMainOutputCount || !ShowsChannelValues()) return true;
     ForEachTrack(RecordMidiTrack, &step);
     return !step.failed;
   }

@@ -19,7 +19,7 @@ bool IsAutomationRecording();
 // send level or pan with its send number), each carrying both the fader-
 // law gain and the pan. A MIDI output's own volume or pan becomes its
 // controller's event on its slot-0 channel (the event already at that tick
-// takes the new value); its sends and knobs that send a SysEx template
-// record nothing. False when a list could not grow or the engine kept
+// takes the new value), or the knob's filled SysEx template as a SysEx
+// event; its sends record nothing. False when a list could not grow or the engine kept
 // playing the old one: that owner keeps what it had.
 bool RecordMixerAutomation(int32_t tick, int32_t which);

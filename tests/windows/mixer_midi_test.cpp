@@ -330,6 +330,25 @@ std::vector<std::vector<int32_t>> TrackShortEvents(const Track* track) {
   return events;
 }
 
+// The whole messages of a track's SysEx events, by tick.
+std::vector<std::pair<int32_t, Bytes>> TrackSysex(const Track* track) {
+  std::vector<std::pair<int32_t, Bytes>> messages;
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0 || e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindSysex) {
+      const auto count = LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength));
+      Bytes message(1, 0xF0);
+      message.insert(message.end(), at + sizeof(SysexMessageHead), at + sizeof(SysexMessageHead) + count);
+      messages.emplace_back(e->time, message);
+    }
+    at += length;
+  }
+  return messages;
+}
+
 // Moves recorded while the song plays: each becomes the output's controller
 // event at the playing tick in the tracks that play through it; a second
 // move at the same tick updates that event; other outputs' tracks and a
@@ -360,6 +379,22 @@ TEST_F(MixerMidi, MovesRecordedWhilePlayingBecomeControllerEvents) {
   // Not recording: a move changes no track.
   ChangeStripLevel(10, false);
   EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+}
+
+// A volume knob that sends its SysEx template records the filled message.
+TEST_F(MixerMidi, ATemplateKnobRecordsItsFilledMessage) {
+  GiveVolumeTemplate();
+  OnOutput(2, 1);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  gCurrentOutputIndex = 1;
+  gTickCount.store(300);
+  ChangeStripLevel(70, false);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::pair<int32_t, Bytes>> want = {{300, ExpectedMessage(70, 0, 127, 5)}};
+  EXPECT_EQ(TrackSysex(TrackAt(2)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
 }
 
 // Options > MIDI Messages: the three resets as whole SysEx messages, the
