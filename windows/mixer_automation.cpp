@@ -11,6 +11,7 @@
 #include "editors/automation_lanes.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/fader_law.h"
 #include "midi/playback/edit_while_playing.h"
@@ -158,4 +159,23 @@ bool RecordMixerAutomation(int32_t tick, int32_t which) {
     ForEachTrack(RecordTrack, &step);
   }
   return !step.failed;
+}
+
+bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous) {
+  constexpr int32_t kFirstTick = 1;
+  if (gCurrentSection == nullptr) return false;
+  BeginConductorEdit();
+  bool earlier = false;
+  for (ConductorEvent* e = GetConductorList(gCurrentSection);; e = NextConductorEvent(e)) {
+    if (e->type == kConductorMasterVolume) break;
+    if (e->time > kFirstTick || e->type == kConductorEnd) {
+      earlier = true;
+      break;
+    }
+  }
+  OSErr status = noErr;
+  if (earlier && tick > kFirstTick) status = SetMasterVolumeAt(previous, kFirstTick);
+  if (status == noErr) status = SetMasterVolumeAt(volume, std::max(tick, kFirstTick));
+  EndConductorEdit(kFirstTick);
+  return status == noErr;
 }

@@ -23,3 +23,10 @@ bool IsAutomationRecording();
 // event; its sends record nothing. False when a list could not grow or the engine kept
 // playing the old one: that owner keeps what it had.
 bool RecordMixerAutomation(int32_t tick, int32_t which);
+// The master fader's move while recording: the volume goes into the
+// current section's conductor at the tick. When an event later than the
+// song's first tick comes before the list's first master volume, the
+// volume it had before the move (previous) goes in at the first tick
+// first, so that the song played from its start begins as it did. False
+// when the list could not grow.
+bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);

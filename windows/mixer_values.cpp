@@ -137,8 +137,10 @@ uint8_t* GetStripPanAddress(bool channelValues) {
 void ChangeStripLevel(int32_t value, bool send) {
   value = std::clamp(value, 0, 127);
   if (IsMasterStrip()) {
+    const int32_t previous = GetMasterOutputVolume();
     SetMasterVolume(value, true);
     ReapplyOutputsAfterMaster();
+    if (IsAutomationRecording() && !RecordMasterVolume(gTickCount.load(), value, previous)) SignalBeep(1);
     return;
   }
   if (send || gCurrentOutputIndex >= gMainOutputCount) {

@@ -17,6 +17,7 @@
 #include "midi/ports/port_table.h"
 #include "midi/wiring.h"
 #include "model/device_types.h"
+#include "model/conductor_list.h"
 #include "model/event_list.h"
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
@@ -379,6 +380,38 @@ TEST_F(MixerMidi, MovesRecordedWhilePlayingBecomeControllerEvents) {
   // Not recording: a move changes no track.
   ChangeStripLevel(10, false);
   EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+}
+
+// The master fader recorded while playing: its volumes go into the
+// conductor, the one it had before first at the song's first tick.
+TEST_F(MixerMidi, MasterMovesRecordedGoIntoTheConductor) {
+  const auto masterVolumes = [] {
+    std::vector<std::pair<int32_t, int32_t>> volumes;
+    for (ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; e = NextConductorEvent(e)) {
+      if (e->type == kConductorMasterVolume) volumes.emplace_back(int32_t(e->time), int32_t(e->value));
+    }
+    return volumes;
+  };
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
+  struct Move {
+    int32_t tick, volume;
+    std::vector<std::pair<int32_t, int32_t>> after;
+  };
+  const Move moves[] = {
+      {500, 100, {{1, 127}, {500, 100}}},
+      {800, 90, {{1, 127}, {500, 100}, {800, 90}}},
+      {800, 80, {{1, 127}, {500, 100}, {800, 80}}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.tick);
+    gTickCount.store(m.tick);
+    ChangeStripLevel(m.volume, false);
+    EXPECT_EQ(masterVolumes(), m.after);
+  }
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
 }
 
 // A volume knob that sends its SysEx template records the filled message.
