@@ -42,8 +42,6 @@ namespace {
 
 // The modes that build the busses and output nodes: 0, 5, 7 and 8.
 constexpr uint32_t kBusBuildingModes = 0x1A1;
-constexpr uint8_t kOutputSendEnabled = 0x10;
-constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
 
@@ -168,7 +166,7 @@ OutputLevel OutputChannelLevel(OutputChannel* output) {
 }
 
 int32_t OutputSendLevel(const OutputSend& slot) {
-  return (slot.flags & kOutputSendEnabled) != 0 ? gFaderLawTable[slot.value & 127] : 0;
+  return (slot.flags & kOutputSendAudible) != 0 ? gFaderLawTable[slot.value & 127] : 0;
 }
 
 bool OutputSendPostFader(const OutputSend& slot) { return (slot.flags & kOutputSendPostFader) != 0; }

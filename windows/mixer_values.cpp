@@ -66,11 +66,6 @@ int32_t FirstChannelOfGroup(int32_t index) {
   return index;
 }
 
-// A send's flags: audible, soloed, muted.
-constexpr uint8_t kSendAudible = 0x10;
-constexpr uint8_t kSendSoloed = 0x20;
-constexpr uint8_t kSendMuted = 0x80;
-
 // The strips a page holds: the main outputs and the aux busses.
 int32_t PageStripCount() { return gMainOutputCount + gAuxChannelCount; }
 
@@ -87,7 +82,7 @@ StripSwitches CurrentStripSwitches() {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return {};
   if (OutputSend* send = ShowsChannelValues() ? nullptr : PageSend(channel))
-    return {&send->flags, kSendMuted, kSendSoloed, &send->flags, kSendAudible};
+    return {&send->flags, kOutputSendMuted, kOutputSendSoloed, &send->flags, kOutputSendAudible};
   return {&channel->options, kOutputMuted, kOutputSoloed, &channel->flags, kOutputMadeByInit};
 }
 
@@ -196,7 +191,7 @@ int32_t GetCurrentChannelLevel(bool shown) {
   const bool channelValues = ShowsChannelValues();
   if (!channelValues) {
     const OutputSend* send = PageSend(const_cast<OutputChannel*>(channel));
-    return send != nullptr && (send->flags & kSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
+    return send != nullptr && (send->flags & kOutputSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
   }
   const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;
   if (!volumeOnSeven) return channel->volume;
