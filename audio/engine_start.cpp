@@ -42,8 +42,6 @@ namespace {
 
 // The modes that build the busses and output nodes: 0, 5, 7 and 8.
 constexpr uint32_t kBusBuildingModes = 0x1A1;
-constexpr uint8_t kOutputSendEnabled = 0x10;
-constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
 
@@ -153,6 +151,10 @@ OutputLevel ReadOutputLevel(AudioChannelNode* node) {
   OutputChannel* output = index >= 0 ? GetOutputRecord(index) : nullptr;
   if (output == nullptr) return {kUnityGain, kCentrePan, false};
   gCurrentOutputIndex = index;
+  return OutputChannelLevel(output);
+}
+
+OutputLevel OutputChannelLevel(OutputChannel* output) {
   OutputLevel result{0, int16_t(output->pan), true};
   // A new output is switched on.
   if ((output->flags & kOutputMadeByInit) != 0) {
@@ -162,6 +164,12 @@ OutputLevel ReadOutputLevel(AudioChannelNode* node) {
   }
   return result;
 }
+
+int32_t OutputSendLevel(const OutputSend& slot) {
+  return (slot.flags & kOutputSendAudible) != 0 ? gFaderLawTable[slot.value & 127] : 0;
+}
+
+bool OutputSendPostFader(const OutputSend& slot) { return (slot.flags & kOutputSendPostFader) != 0; }
 
 void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChannelNode* node) {
   OutputChannel* output = GetOutputRecord(outputIndex);
@@ -189,9 +197,9 @@ void BuildSendList(AudioChannelNode* node, int32_t outputIndex) {
       const OutputSend& slot = output->sends[j];
       NodeSend& send = node->sends[filled++];
       send.destination = uint8_t(j + 1);
-      send.preFader = (slot.flags & kOutputSendPostFader) == 0;
+      send.preFader = !OutputSendPostFader(slot);
       send.pan = slot.pan;
-      send.level = (slot.flags & kOutputSendEnabled) != 0 ? gFaderLawTable[slot.value & 127] : 0;
+      send.level = OutputSendLevel(slot);
       const StereoGains gains = PanGains(send.level, send.pan);
       send.leftGain = gains.left;
       send.rightGain = gains.right;

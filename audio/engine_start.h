@@ -14,6 +14,7 @@ struct AudioChannelData;
 struct AudioChannelNode;
 struct AudioDriverOps;
 struct OutputChannel;
+struct OutputSend;
 
 // Modes of StartAudioEngine.
 // Start flags: bit 0, the caller made the one track to play current.
@@ -113,6 +114,13 @@ struct OutputLevel {
 };
 // The fader level and pan of the node's output (or the current track's).
 OutputLevel ReadOutputLevel(AudioChannelNode* node);
+// The level and pan an output gives its nodes: its fader-law gain while it
+// is switched on, else 0.
+OutputLevel OutputChannelLevel(OutputChannel* output);
+// A send slot's level as a gain (0 unless the send is on), and whether it
+// is taken after the fader.
+int32_t OutputSendLevel(const OutputSend& slot);
+bool OutputSendPostFader(const OutputSend& slot);
 
 // With profile the nodes' CPU figures join the report of a stop for error
 // 52; without, they go to the debug output.

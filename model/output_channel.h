@@ -38,6 +38,12 @@ constexpr uint8_t kOutputVolumeByTemplate = 0x08;
 constexpr uint8_t kOutputBankLsbReceived = 0x20;
 constexpr uint8_t kOutputBankMsbReceived = 0x40;
 constexpr int16_t kOutputPanSlider = 2;
+// A send's flags (OutputSend::flags): audible (what its mute and solo
+// leave), soloed, taken after the fader, muted.
+constexpr uint8_t kOutputSendAudible = 0x10;
+constexpr uint8_t kOutputSendSoloed = 0x20;
+constexpr uint8_t kOutputSendPostFader = 0x40;
+constexpr uint8_t kOutputSendMuted = 0x80;
 constexpr uint8_t kNoProgram = 255;
 
 #pragma pack(push, 1)

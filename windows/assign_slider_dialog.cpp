@@ -67,15 +67,6 @@ uint8_t& FlagsByte(const SliderAssignContext& context) {
 }
 uint8_t SysExBit(const SliderAssignContext& context) { return uint8_t(1u << (context.sliderNumber & 7)); }
 
-// The template's SysEx event: the first record of its list when it is one.
-uint8_t* TemplateEvent(Handle list) {
-  int32_t size = 0;
-  auto* bytes = list != 0 ? static_cast<uint8_t*>(TbHandleDerefSized(list, &size)) : nullptr;
-  if (bytes == nullptr || size < int32_t(sizeof(SysexMessageHead)) + kSysexTailSize) return nullptr;
-  const auto* head = reinterpret_cast<const TrackEvent*>(bytes);
-  if ((head->status & 0xF0) != kEventKindSysex || CheckedEventLength(head, bytes + size) == 0) return nullptr;
-  return bytes;
-}
 
 std::string ItemText(HWND dialog, int32_t item) {
   std::string text(size_t(kTextRoom), '\0');
@@ -102,7 +93,7 @@ void FillDialog(HWND dialog, const SliderAssignContext& context) {
   if (gSysExFont != 0) SendDlgItemMessage(dialog, kAssignSysExItem, WM_SETFONT, WPARAM(gSysExFont), 0);
   SetDlgItemInt(dialog, kAssignControllerItem, ControllerByte(context), false);
   ShowControllerName(dialog);
-  const uint8_t* event = TemplateEvent(TemplateOf(context));
+  const uint8_t* event = SliderTemplateEvent(TemplateOf(context));
   if (event == nullptr) {
     SetDlgItemInt(dialog, kAssignLowestItem, 0, false);
     SetDlgItemInt(dialog, kAssignHighestItem, kHighestData, false);
@@ -159,7 +150,7 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
     return true;
   }
   Handle copy = 0;
-  if (TemplateEvent(TemplateOf(context)) != nullptr) {
+  if (SliderTemplateEvent(TemplateOf(context)) != nullptr) {
     if (CloneHandleChecked(TemplateOf(context), &copy) != noErr) return true;
   } else {
     copy = NewHandleChecked(kEventEndRecordSize);
@@ -168,11 +159,11 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
   }
   gCurrentTrack = &gDummyTrack;
   gDummyTrack.eventList = copy;
-  if (TemplateEvent(copy) == nullptr && InsertSysExPlaceholder(std::max(gSelectionStartTick, 1)) < 0) {
+  if (SliderTemplateEvent(copy) == nullptr && InsertSysExPlaceholder(std::max(gSelectionStartTick, 1)) < 0) {
     DisposeHandleAndClear(&gDummyTrack.eventList);
     return true;
   }
-  const int32_t tick = reinterpret_cast<const TrackEvent*>(TemplateEvent(gDummyTrack.eventList))->time;
+  const int32_t tick = reinterpret_cast<const TrackEvent*>(SliderTemplateEvent(gDummyTrack.eventList))->time;
   DisposeHandleAndClear(&gSysExText);
   TbHandleFromBytes(text.data(), &gSysExText, int32_t(text.size()));
   const OSErr parsed = PrepareSysExText(tick, true);
@@ -186,7 +177,7 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
     InvalidateRect(GetDlgItem(dialog, kAssignSysExItem), nullptr, true);
     return false;
   }
-  uint8_t* event = TemplateEvent(copy);
+  uint8_t* event = SliderTemplateEvent(copy);
   event[kSliderLowestOffset] = lowest;
   event[kSliderHighestOffset] = highest;
   if (parsed == noErr) {
@@ -204,6 +195,15 @@ bool AcceptAssignment(HWND dialog, const SliderAssignContext& context) {
 }
 
 }  // namespace
+
+uint8_t* SliderTemplateEvent(Handle list) {
+  int32_t size = 0;
+  auto* bytes = list != 0 ? static_cast<uint8_t*>(TbHandleDerefSized(list, &size)) : nullptr;
+  if (bytes == nullptr || size < int32_t(sizeof(SysexMessageHead)) + kSysexTailSize) return nullptr;
+  const auto* head = reinterpret_cast<const TrackEvent*>(bytes);
+  if ((head->status & 0xF0) != kEventKindSysex || CheckedEventLength(head, bytes + size) == 0) return nullptr;
+  return bytes;
+}
 
 SliderAssignContext PanKnobAssignContext(OutputChannel* output) {
   return {int32_t(offsetof(OutputChannel, storedSysex)), int32_t(offsetof(OutputChannel, panController)),

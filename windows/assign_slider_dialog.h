@@ -47,6 +47,9 @@ struct SliderAssignContext {
 };
 // The template flags' place in the record.
 constexpr size_t kSliderFlagsOffset = offsetof(OutputChannel, bankFlags);
+// The template's SysEx event: the first record of its list when it is
+// one, else null.
+uint8_t* SliderTemplateEvent(Handle list);
 // The assignment of an output's pan knob.
 SliderAssignContext PanKnobAssignContext(OutputChannel* output);
 

@@ -24,5 +24,11 @@ constexpr int32_t kMixerEntryTrack = 1, kMixerEntryAuxBus = 2, kMixerEntryTrackP
 
 // Opens what the entry names.
 void GoToMixerMenuEntry(const MixerMenuEntry& entry);
-// The fade-out of the mixer's current bus over the time selection.
+// The fade-out of the current strip's own level automation (an aux bus's)
+// over the time selection, as one undo step: the level points inside the
+// selection give way to a fall down the fader law from the level in force
+// at its start (the channel's own volume before any point) to silence at
+// its end, one point per fader position; the list then also starts with
+// that level at frame 0 unless it had a level there. Nothing from a level
+// of 0. A beep without a selection, or when the list could not be written.
 void AddMixerFadeout();

@@ -5,8 +5,15 @@
 
 #include <algorithm>
 
+#include "audio/mixer_gains.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
+#include "model/device_types.h"
+#include "model/document_header.h"
 #include "model/fader_law.h"
+#include "model/midi_bytes.h"
+#include "windows/mixer_automation.h"
+#include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
 #include "core/user_feedback.h"
 
@@ -16,18 +23,37 @@ namespace {
 
 OutputChannel* CurrentStrip() { return GetOutputRecord(gCurrentOutputIndex); }
 
+int32_t OutputIndexOf(const OutputChannel* channel) {
+  if (channel == nullptr || gOutputs == nullptr || channel < gOutputs) return -1;
+  const auto index = int32_t(channel - gOutputs);
+  return index < OutputRecordCount() ? index : -1;
+}
+
+// The master volume scales every audio gain: each main output and aux bus
+// is given to the engine again, with its own values.
+void ReapplyOutputsAfterMaster() {
+  for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) PostOutputToEngine(i, 0);
+}
+
 bool IsMasterStrip() { return gCurrentOutputIndex == gMainOutputCount + gAuxChannelCount; }
 
 OutputSend* PageSend(OutputChannel* channel) {
   return gMixerPage >= 1 && gMixerPage <= kMaxAuxBusses ? &channel->sends[gMixerPage - 1] : nullptr;
 }
 
+// While the song plays with recording on, the strip's move becomes a point
+// of its automation at the playing tick; a point that could not be kept is
+// signalled.
+void RecordStripMove(int32_t which) {
+  if (!IsAutomationRecording() || IsMasterStrip()) return;
+  if (!RecordMixerAutomation(gTickCount.load(), which)) SignalBeep(1);
+}
+
 void ApplyLevelChange(int32_t value) {
   StoreStripLevel(value, ShowsChannelValues());
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
-  // STAND-IN(mixer): the MIDI volume of a MIDI output is sent and recorded
-  // with the mixer's MIDI path (SendChannelVolume); until then the stored
-  // volume is what the next play start sends.
+  SendChannelVolume();
+  RecordStripMove(kRecordLevel);
 }
 
 // Follows the group's links from the strip back to the first member.
@@ -38,6 +64,31 @@ int32_t FirstChannelOfGroup(int32_t index) {
     index = channel->groupPrevious - 1;
   }
   return index;
+}
+
+// The strips a page holds: the main outputs and the aux busses.
+int32_t PageStripCount() { return gMainOutputCount + gAuxChannelCount; }
+
+// The mute, solo and audible bits the current strip shows: its channel's,
+// or its send's to the page's bus.
+struct StripSwitches {
+  uint8_t* byte;
+  uint8_t muted;
+  uint8_t soloed;
+  uint8_t* audibleByte;
+  uint8_t audible;
+};
+StripSwitches CurrentStripSwitches() {
+  OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return {};
+  if (OutputSend* send = ShowsChannelValues() ? nullptr : PageSend(channel))
+    return {&send->flags, kOutputSendMuted, kOutputSendSoloed, &send->flags, kOutputSendAudible};
+  return {&channel->options, kOutputMuted, kOutputSoloed, &channel->flags, kOutputMadeByInit};
+}
+
+bool CurrentStripSoloed() {
+  const StripSwitches switches = CurrentStripSwitches();
+  return switches.byte != nullptr && (*switches.byte & switches.soloed) != 0;
 }
 
 }  // namespace
@@ -81,7 +132,10 @@ uint8_t* GetStripPanAddress(bool channelValues) {
 void ChangeStripLevel(int32_t value, bool send) {
   value = std::clamp(value, 0, 127);
   if (IsMasterStrip()) {
+    const int32_t previous = GetMasterOutputVolume();
     SetMasterVolume(value, true);
+    ReapplyOutputsAfterMaster();
+    if (IsAutomationRecording() && !RecordMasterVolume(gTickCount.load(), value, previous)) SignalBeep(1);
     return;
   }
   if (send || gCurrentOutputIndex >= gMainOutputCount) {
@@ -112,17 +166,94 @@ void ChangeStripLevel(int32_t value, bool send) {
   gCurrentOutputIndex = clicked;
 }
 
-void ChangeStripPan(int32_t value, int32_t, bool, bool, bool send) {
-  uint8_t* pan = GetStripPanAddress(!send && ShowsChannelValues());
+void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {
+  const bool channelValues = !send && ShowsChannelValues();
+  uint8_t* pan = GetStripPanAddress(channelValues);
   if (pan == nullptr) return;
   const auto next = uint8_t(std::clamp(value, 0, 127));
   if (*pan == next) return;
   *pan = next;
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
-  // STAND-IN(mixer): the pan reaches MIDI outputs with the mixer's MIDI path.
+  if (sendMidi && channelValues) SendChannelPan();
+  RecordStripMove(kRecordPan);
 }
 
-// STAND-IN(mixer): the engine takes the stored gains and pans when it
-// starts (a render starts it afresh); a channel changed while it runs
-// reaches its nodes once the mixer's engine path is built.
-void ApplyChannelToEngine(OutputChannel*) {}
+void ApplyChannelToEngine(OutputChannel* channel) {
+  const int32_t index = OutputIndexOf(channel);
+  if (index < 0) return;
+  PostOutputToEngine(index, index < gMainOutputCount ? gMixerPage : 0);
+}
+
+int32_t GetCurrentChannelLevel(bool shown) {
+  const OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return 0;
+  if (!shown) return channel->volume;
+  const bool channelValues = ShowsChannelValues();
+  if (!channelValues) {
+    const OutputSend* send = PageSend(const_cast<OutputChannel*>(channel));
+    return send != nullptr && (send->flags & kOutputSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
+  }
+  const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;
+  if (!volumeOnSeven) return channel->volume;
+  return (channel->flags & kOutputMadeByInit) != 0 ? std::clamp<int32_t>(channel->volume, 0, 127) : 0;
+}
+
+int32_t CountSoloStrips() {
+  const int32_t shown = gCurrentOutputIndex;
+  int32_t count = 0;
+  for (int32_t i = 0; i < PageStripCount(); ++i) {
+    gCurrentOutputIndex = i;
+    if (CurrentStripSoloed()) ++count;
+  }
+  gCurrentOutputIndex = shown;
+  return count;
+}
+
+void ToggleStripMute() {
+  if (IsMasterStrip()) return;
+  if (CountSoloStrips() > 0) {
+    ToggleStripSolo(false);
+    return;
+  }
+  const StripSwitches switches = CurrentStripSwitches();
+  if (switches.byte == nullptr) return;
+  *switches.byte ^= switches.muted;
+  ApplyMuteSolo();
+}
+
+void ToggleStripSolo(bool clearAll) {
+  if (IsMasterStrip()) return;
+  if (clearAll) {
+    const int32_t shown = gCurrentOutputIndex;
+    for (int32_t i = 0; i < PageStripCount(); ++i) {
+      gCurrentOutputIndex = i;
+      const StripSwitches switches = CurrentStripSwitches();
+      if (switches.byte != nullptr) *switches.byte &= uint8_t(~switches.soloed);
+    }
+    gCurrentOutputIndex = shown;
+  } else {
+    const StripSwitches switches = CurrentStripSwitches();
+    if (switches.byte == nullptr) return;
+    *switches.byte ^= switches.soloed;
+  }
+  ApplyMuteSolo();
+}
+
+void ApplyMuteSolo() {
+  const bool soloActive = CountSoloStrips() > 0;
+  const int32_t shown = gCurrentOutputIndex;
+  for (int32_t i = 0; i < PageStripCount(); ++i) {
+    gCurrentOutputIndex = i;
+    const StripSwitches switches = CurrentStripSwitches();
+    if (switches.byte == nullptr) continue;
+    const bool audible = soloActive ? (*switches.byte & switches.soloed) != 0 : (*switches.byte & switches.muted) == 0;
+    *switches.audibleByte = uint8_t(audible ? *switches.audibleByte | switches.audible
+                                            : *switches.audibleByte & ~switches.audible);
+    OutputChannel* channel = CurrentStrip();
+    ApplyChannelToEngine(channel);
+    const uint8_t type = channel->slotType[0];
+    if (type != kDeviceTypeSoftSynth && type != kDeviceTypeRewire) SendChannelVolume();
+  }
+  gCurrentOutputIndex = shown;
+  gDocumentDirty = 1;
+}

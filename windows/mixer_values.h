@@ -31,3 +31,24 @@ void ChangeStripLevel(int32_t value, bool send);
 void ChangeStripPan(int32_t value, int32_t time, bool sendMidi, bool redraw, bool send);
 // The channel's current gains to the running audio engine.
 void ApplyChannelToEngine(OutputChannel* channel);
+
+// The current strip's level for the engine and MIDI: the level shown, or
+// with shown false the channel's volume. A channel that sends its volume
+// on controller 7 (aux busses and the master always count so) and shows
+// its own values gives 0 while it is not audible, and a value within
+// 0..127; with another controller the stored value goes as it is, so a
+// mute does not change it. A send that is not audible gives 0.
+int32_t GetCurrentChannelLevel(bool shown);
+
+// Mute and solo of the strips of the shown page: a strip's own (on the
+// main page, and always for aux busses) or its send to the page's bus.
+// The number of soloed strips of the page.
+int32_t CountSoloStrips();
+// While any strip of the page is soloed the press toggles the strip's
+// solo instead; else its mute. Not for the master.
+void ToggleStripMute();
+// Toggles the strip's solo; with clearAll every solo of the page goes.
+void ToggleStripSolo(bool clearAll);
+// Every strip of the page audible by the page's solos and mutes (soloed
+// ones alone while any is), handed to the engine and MIDI.
+void ApplyMuteSolo();

@@ -15,7 +15,6 @@ void HandleMixerToolbarButton(int16_t, int16_t) {}
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
-void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 // No meter or display moves yet.
 void UpdateMixerMeters() {}

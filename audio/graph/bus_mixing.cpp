@@ -11,6 +11,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_format.h"
 #include "audio/graph/fader_stage.h"
+#include "audio/graph/mixer_mailbox.h"
 #include "audio/graph/stereo_mix.h"
 #include "audio/render/track_render.h"
 #include "model/fader_law.h"
@@ -181,6 +182,7 @@ template <typename Sample>
 void FaderStage(AudioChannelNode* node, const Sample* source, int32_t half, bool hasSignal, int32_t channels,
                 bool deferRouting) {
   using Format = EngineFormat<Sample>;
+  TakeNodeMixerValues(node);
   const int32_t frames = node->framesPerBlock;
   auto* out = static_cast<Sample*>(node->outputBuffers[half]);
   const bool active = hasSignal && StageAllowed(node) && out != nullptr;
@@ -285,6 +287,7 @@ void RaisePeak(std::atomic<int32_t>* peak, int32_t value) {
 }  // namespace
 
 void ProcessBusNode(AudioChannelNode* node, int32_t half) {
+  TakeNodeMixerValues(node);
   void* out = node->outputBuffers[half];
   const int32_t frames = node->framesPerBlock;
   const bool outputNode = node->outputNumberPlus1 != 0;

@@ -302,6 +302,11 @@ struct AudioChannelNode {
   uint8_t deviceRestHalfPlus1;
 
   NodeRoute pendingRoute;
+
+  // The mixer's latest level and pan, and send per aux bus, posted while
+  // the node plays (audio/graph/mixer_mailbox.h); 0: nothing new.
+  std::atomic<uint64_t> mixerLevel;
+  std::atomic<uint64_t> mixerSends[kNodeSendCount];
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

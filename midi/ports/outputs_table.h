@@ -54,6 +54,11 @@ void RenumberOutputsForDelete(int32_t mode, int32_t bit);
 // Track and node output indexes at or above first move up by count; an index
 // of -1 becomes newIndex.
 void RenumberOutputsForInsert(int32_t first, int32_t count, int32_t newIndex);
+// Every reference to a main output (tracks, audio channel nodes, the
+// outputs' group links) as the record at `from` moves to `to` and those
+// between close up behind it; the records themselves are the caller's to
+// move.
+void RenumberOutputsForMove(int32_t from, int32_t to);
 // Tracks and outputs whose soft-synth port is gone get other destinations.
 void RemoveVanishedSynthOutputs();
 // Flags bit 4 on the soft-synth outputs of port (every one for port 0),

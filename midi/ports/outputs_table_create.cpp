@@ -23,7 +23,6 @@ constexpr uint32_t kUnityGain = 0x8000;
 constexpr uint8_t kDefaultOutputVolume = 127;
 constexpr uint8_t kDefaultPanController = 10;
 constexpr uint8_t kCentrePan = 64;
-constexpr uint8_t kSendAudiblePostFader = 0x50;
 constexpr uint8_t kSynthNameHalf = 6;
 constexpr uint8_t kSynthNameMaximum = 12;
 
@@ -70,7 +69,7 @@ void InitOutputRecord(OutputChannel* record, int32_t channel, int32_t type, int3
   record->vibratoController = kModulationController;
   for (OutputSend& send : record->sends) {
     send.pan = kCentrePan;
-    send.flags = kSendAudiblePostFader;
+    send.flags = uint8_t(kOutputSendAudible | kOutputSendPostFader);
   }
   Str255 synthName;
   if (type == kDeviceTypeSoftSynth && name != nullptr && name[0] > kSynthNameMaximum) {

@@ -102,6 +102,36 @@ int32_t RenumberNodeForInsert(AudioChannelNode* node, void* data) {
   return 0;
 }
 
+struct MoveRenumber {
+  int32_t from;
+  int32_t to;
+};
+
+// Where an index lands when the record at `from` moves to `to`: the moved
+// one at `to`, those it passed one step towards its old place.
+int32_t Moved(const MoveRenumber* r, int32_t index) {
+  if (index == r->from) return r->to;
+  if (r->from < r->to && index > r->from && index <= r->to) return index - 1;
+  if (r->to < r->from && index >= r->to && index < r->from) return index + 1;
+  return index;
+}
+
+void RenumberTrackForMove(Track* track, void* data) {
+  const auto* r = static_cast<const MoveRenumber*>(data);
+  if (!TrackUsesOutputsTable(track)) return;
+  ForEachTrackOutputEntry(track, [r](Track* t, int32_t i) {
+    if (t->outputs[i] == kNoOutputEntry) return;
+    t->outputs[i] = uint16_t(Moved(r, t->outputs[i] >> 8) << 8);
+  });
+}
+
+int32_t RenumberNodeForMove(AudioChannelNode* node, void* data) {
+  const auto* r = static_cast<const MoveRenumber*>(data);
+  const int16_t index = gPluginHost.GetAudioNodeOutputIndex(node);
+  if (index >= 0) gPluginHost.SetAudioNodeOutputIndex(node, int16_t(Moved(r, index)));
+  return 0;
+}
+
 bool HasVanishedSynth(int32_t type, int32_t port) {
   return type == kDeviceTypeSoftSynth && gPluginHost.FindSynthPortById(port, 0) == nullptr;
 }
@@ -147,6 +177,20 @@ void RenumberOutputsForInsert(int32_t first, int32_t count, int32_t newIndex) {
   InsertRenumber r{first, count, newIndex};
   ForEachSongTrack(RenumberTrackForInsert, &r);
   gPluginHost.ForEachAudioChannelNode(RenumberNodeForInsert, &r);
+}
+
+void RenumberOutputsForMove(int32_t from, int32_t to) {
+  MoveRenumber r{from, to};
+  ForEachSongTrack(RenumberTrackForMove, &r);
+  gPluginHost.ForEachAudioChannelNode(RenumberNodeForMove, &r);
+  // The group links hold index + 1.
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    OutputChannel* record = GetOutputRecord(i);
+    if (record == nullptr) break;
+    for (uint8_t* link : {&record->groupPrevious, &record->groupNext}) {
+      if (*link != 0 && *link <= gMainOutputCount) *link = uint8_t(Moved(&r, *link - 1) + 1);
+    }
+  }
 }
 
 void DeleteFlaggedOutputs(int32_t bit) {

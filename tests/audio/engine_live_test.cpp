@@ -20,15 +20,6 @@ namespace {
 
 class EngineLive : public EngineSong {
  protected:
-  // The node that plays a track in this run, or null.
-  static AudioChannelNode* NodeOfTrack(int32_t track) {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == track && gTrackNodes[i]->section != 0) {
-        return gTrackNodes[i];
-      }
-    }
-    return nullptr;
-  }
   static int64_t Captured() { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); }
   static bool CaptureReaches(int64_t frames) {
     return WaitUntil([&] { return Captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&

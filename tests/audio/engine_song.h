@@ -161,6 +161,15 @@ class EngineSong : public TransportSong {
     }
   }
 
+  // The node that plays a track in this run, or null.
+  static AudioChannelNode* NodeOfTrack(int32_t track) {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      if (node != nullptr && node->trackIndex == track && node->section != 0) return node;
+    }
+    return nullptr;
+  }
+
   // Starts the song from its first tick through the transport, as the
   // Transport window's play button does.
   void PlayFromStart() {

@@ -87,14 +87,6 @@ class LiveTrackEditSong : public EngineSong {
     }
   }
 
-  static AudioChannelNode* NodeOfTrack(int32_t track) {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-      AudioChannelNode* node = gTrackNodes[i];
-      if (node != nullptr && node->trackIndex == track && node->section != 0) return node;
-    }
-    return nullptr;
-  }
-
   // The node loops over the track's loop from tick 1, as the start gives a
   // looping track its loop once the playback copy carries the loop's links
   // (region table editing): the reader turns at the loop's end.

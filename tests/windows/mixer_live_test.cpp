@@ -1,0 +1,326 @@
+// The mixer's faders, knobs and sends moved while the song plays: the
+// engine's capture follows each within one block, through the live path,
+// not at the next start. The float engine ramps a changed level over the
+// block that takes it, then plays the new gains exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "audio/graph/fader_stage.h"
+#include "model/fader_law.h"
+#include "model/outputs_table_records.h"
+#include "tests/audio/engine_song.h"
+#include "tests/support/wait_until.h"
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
+#include "model/menu_switches.h"
+#include "platform/memory.h"
+#include "windows/mixer_automation.h"
+#include "windows/mixer_values.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+// What a block renders reaches the capture two device blocks later: the
+// device plays one half while the engine renders the other, and the
+// capture takes the half the device has finished.
+constexpr int32_t kDeviceHalf = 2 * kBlock;
+constexpr double kGainUnit = 32768.0;
+
+class MixerLive : public EngineSong {
+ protected:
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Only C sends to aux bus 1, post-fader, switched on but at 0.
+    GetOutputRecord(kTrackA)->sends[0].value = 0;
+    OutputSend& send = GetOutputRecord(kTrackC)->sends[0];
+    send.value = 0;
+    send.pan = 64;
+    send.flags = 0x50;
+    gMixerPage = 0;
+  }
+  void TearDown() override {
+    gMixerPage = 0;
+    EngineSong::TearDown();
+  }
+
+  static int64_t PlayTo(int64_t frames) {
+    for (int32_t b = 0; b < 4096 && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
+    return gCaptureDevice.capturedFrames.load();
+  }
+
+  // The first frame of the pair in [from, to) that is not the source times
+  // the gains (fixed point, master scale included), or "".
+  static std::string FirstOff(int32_t pair, int64_t from, int64_t to, int32_t left, int32_t right,
+                              double (*source)(int64_t)) {
+    for (int64_t k = from; k < to; ++k) {
+      const double want[2] = {source(k) * left / kGainUnit, source(k) * right / kGainUnit};
+      for (int32_t c = 0; c < 2; ++c) {
+        if (std::fabs(CapturedSample(pair, k, c) - want[c]) > 1e-5)
+          return "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") +
+                 std::to_string(CapturedSample(pair, k, c)) + " wanted " + std::to_string(want[c]);
+      }
+    }
+    return "";
+  }
+  // The block that took the change lies between the old and the new gains.
+  static std::string OffRamp(int32_t pair, int64_t from, int32_t oldLeft, int32_t oldRight, int32_t left,
+                             int32_t right, double (*source)(int64_t)) {
+    for (int64_t k = from; k < from + kBlock; ++k) {
+      const int32_t olds[2] = {oldLeft, oldRight};
+      const int32_t news[2] = {left, right};
+      for (int32_t c = 0; c < 2; ++c) {
+        const double a = source(k) * olds[c] / kGainUnit;
+        const double b = source(k) * news[c] / kGainUnit;
+        const double got = CapturedSample(pair, k, c);
+        if (got < std::min(a, b) - 1e-5 || got > std::max(a, b) + 1e-5)
+          return "ramp frame " + std::to_string(k) + " channel " + std::to_string(c) + ": " + std::to_string(got);
+      }
+    }
+    return "";
+  }
+};
+
+double TrackC(int64_t frame) { return TrackCSample(frame); }
+
+// The pan law and master scale as the rules give them, computed here.
+std::pair<int32_t, int32_t> Gains(int32_t fader, int32_t pan) {
+  const int32_t level = int32_t(gFaderLawTable[size_t(fader)]) * kMasterScale / 4096;
+  return ReferencePanGains(level, pan);
+}
+
+// A table of controls of C's strip and what the capture does a block later.
+TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  struct Control {
+    const char* name;
+    void (*move)();
+    int32_t fader, pan;  // C's own values afterwards
+    int32_t send;        // C's send to aux bus 1 afterwards
+  };
+  const Control controls[] = {
+      {"fader to 100", [] { ChangeStripLevel(100, false); }, 100, 64, 0},
+      {"pan hard left", [] { ChangeStripPan(0, 0, false, true, false); }, 100, 0, 0},
+      {"pan right of centre", [] { ChangeStripPan(96, 0, false, true, false); }, 100, 96, 0},
+      {"send on page 1 to 127",
+       [] {
+         SetMixerPage(1);
+         ChangeStripLevel(127, true);
+         SetMixerPage(0);
+       },
+       100, 96, 127},
+      {"fader to 0", [] { ChangeStripLevel(0, false); }, 0, 96, 127},
+  };
+  int32_t fader = 127, pan = 64, send = 0;
+  int64_t at = PlayTo(12 * kBlock);
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    const auto [oldLeft, oldRight] = Gains(fader, pan);
+    gCurrentOutputIndex = kTrackC;
+    control.move();
+    fader = control.fader;
+    pan = control.pan;
+    const auto [left, right] = Gains(fader, pan);
+    const int64_t changedAt = at;
+    // The very next block renders with the new gains.
+    StepCaptureBlocks(1);
+    const AudioChannelNode* node = NodeOfTrack(kTrackC);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->leftGain, left);
+    EXPECT_EQ(node->rightGain, right);
+    at = PlayTo(changedAt + 5 * kBlock);
+    ASSERT_GE(at, changedAt + 5 * kBlock);
+    const int64_t heard = changedAt + kDeviceHalf;
+    EXPECT_EQ(FirstOff(kTrackC, changedAt - kBlock, heard, oldLeft, oldRight, TrackC), "") << "before";
+    EXPECT_EQ(OffRamp(kTrackC, heard, oldLeft, oldRight, left, right, TrackC), "");
+    EXPECT_EQ(FirstOff(kTrackC, heard + kBlock, at, left, right, TrackC), "") << "after one block";
+    // The post-fader send takes C's output through the send's centred
+    // unity gains.
+    send = control.send;
+    if (send != 0) {
+      const int32_t unity = int32_t(gFaderLawTable[size_t(send)]);
+      const int64_t settled = heard + kBlock;
+      for (int64_t k = settled; k < at; ++k) {
+        ASSERT_NEAR(CapturedSample(kAuxPair, k, 0), CapturedSample(kTrackC, k, 0) * unity / kGainUnit, 1e-5) << k;
+      }
+    } else {
+      for (int64_t k = heard + kBlock; k < at; ++k) ASSERT_EQ(CapturedSample(kAuxPair, k, 0), 0.0f) << k;
+    }
+  }
+  StopPlaying();
+}
+
+// The master strip rescales every playing output at once.
+TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t changedAt = PlayTo(12 * kBlock);
+  gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
+  ChangeStripLevel(64, false);
+  const int64_t at = PlayTo(changedAt + 5 * kBlock);
+  const int32_t scale = gFaderLawTable[64] * 4096 / kUnityGain;
+  ASSERT_EQ(gMasterVolumeScale.load(), scale);
+  const int32_t gain = kUnityGain * scale / 4096;
+  EXPECT_EQ(FirstOff(kTrackC, changedAt + kDeviceHalf + kBlock, at, gain, gain, TrackC), "");
+  StopPlaying();
+  SetMasterVolume(127, false);
+}
+
+// A strip muted, and another soloed, while the song plays: the next block
+// renders the silenced strip at 0 and the audible one at its own gains.
+TEST_F(MixerLive, MuteAndSoloReachThePlayingEngineWithinOneBlock) {
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  PlayTo(12 * kBlock);
+  const AudioChannelNode* c = NodeOfTrack(kTrackC);
+  const AudioChannelNode* d = NodeOfTrack(kTrackD);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  const auto [left, right] = Gains(127, 64);
+  struct Press {
+    const char* name;
+    int32_t strip;
+    void (*press)();
+    bool cAudible, dAudible;
+  };
+  const Press presses[] = {
+      {"mute C", kTrackC, ToggleStripMute, false, true},
+      {"solo D", kTrackD, [] { ToggleStripSolo(false); }, false, true},
+      {"solo C too: C plays muted", kTrackC, ToggleStripMute, true, true},
+      {"clear the solos", kTrackC, [] { ToggleStripSolo(true); }, false, true},
+      {"unmute C", kTrackC, ToggleStripMute, true, true},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    gCurrentOutputIndex = p.strip;
+    p.press();
+    StepCaptureBlocks(1);
+    EXPECT_EQ(c->leftGain, p.cAudible ? left : 0);
+    EXPECT_EQ(c->rightGain, p.cAudible ? right : 0);
+    EXPECT_EQ(d->leftGain, p.dAudible ? left : 0);
+  }
+  StopPlaying();
+}
+
+// A fader moved while the device's own thread renders: the blocks the
+// device renders from then on play the new level.
+TEST_F(MixerLive, FaderMovedWhileTheDeviceThreadRendersIsHeard) {
+  InstallCapture(kBlock, 32, true);
+  gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const auto captured = [] { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); };
+  const auto reaches = [&](int64_t frames) {
+    return WaitUntil([&] { return captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
+           captured() >= frames;
+  };
+  ASSERT_TRUE(reaches(24 * kBlock));
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(60, false);
+  const int64_t movedBy = captured();
+  // The move reaches the block after the one in flight, which the capture
+  // takes two device blocks later.
+  const int64_t heard = movedBy + 4 * kBlock;
+  ASSERT_TRUE(reaches(heard + 8 * kBlock));
+  const auto [left, right] = Gains(60, 64);
+  EXPECT_EQ(FirstOff(kTrackC, heard, heard + 8 * kBlock, left, right, TrackC), "");
+  StopPlaying();
+}
+
+// The automation points of a track's list, terminator left out.
+std::vector<AutomationEvent> TrackAutomation(int32_t track) {
+  SetCurrentTrackIndex(track);
+  std::vector<AutomationEvent> events;
+  const auto* record = gCurrentTrack->audioData != 0
+                           ? static_cast<const AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))
+                           : nullptr;
+  if (record == nullptr || record->automation == 0) return events;
+  int32_t size = 0;
+  const auto* list = static_cast<const AutomationEvent*>(TbHandleDerefSized(record->automation, &size));
+  for (int32_t i = 0; i < size / int32_t(sizeof(AutomationEvent)) && list[i].time != kAutomationEnd; ++i)
+    events.push_back(list[i]);
+  return events;
+}
+
+// The frame a tick of the first two bars (120 BPM, 384 a quarter) falls
+// in: its time at 48 kHz, truncated.
+int64_t TickFrame(int32_t tick) {
+  EXPECT_LT(tick, kBar3);
+  return int64_t(std::floor(double(tick - 1) * kDeviceRate * 60.0 / (120.0 * 384.0)));
+}
+
+// Fader moves recorded while the song plays become points at their ticks'
+// frames; the song played again follows them, frame for frame.
+TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
+  InstallCapture(kBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_TRUE(IsAutomationRecording());
+  struct Move {
+    int32_t tick;
+    int32_t fader;
+    int32_t pan;
+  };
+  std::vector<Move> moves;
+  const auto moveAt = [&](int32_t tick, int32_t fader, int32_t pan) {
+    // The capture device gives the song no clock of its own (the song
+    // follows the audio clock): the device plays up to the tick's frame and
+    // the playing tick is set as the clock would have it.
+    PlayTo(TickFrame(tick));
+    gTickCount.store(tick);
+    gCurrentOutputIndex = kTrackC;
+    moves.push_back({gTickCount.load(), fader, pan});
+    ChangeStripLevel(fader, false);
+    ChangeStripPan(pan, 0, false, true, false);
+  };
+  moveAt(200, 90, 100);
+  moveAt(500, 40, 20);
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  EXPECT_FALSE(IsAutomationRecording());
+
+  // Two points per move, level then pan, each with the gain and the pan.
+  const std::vector<AutomationEvent> points = TrackAutomation(kTrackC);
+  ASSERT_EQ(points.size(), 2 * moves.size());
+  for (size_t m = 0; m < moves.size(); ++m) {
+    SCOPED_TRACE("move at tick " + std::to_string(moves[m].tick));
+    const auto frame = uint32_t(TickFrame(moves[m].tick));
+    for (size_t k = 0; k < 2; ++k) {
+      const AutomationEvent& p = points[2 * m + k];
+      EXPECT_EQ(p.time, frame);
+      EXPECT_EQ(p.kind, k == 0 ? kAutomationVolume : kAutomationPan);
+      EXPECT_EQ(p.volume, gFaderLawTable[size_t(moves[m].fader)]);
+      // The level point is written before the pan moves (a pan that did not
+      // change writes no point: each move here changes both).
+      EXPECT_EQ(p.pan, k == 1 ? moves[m].pan : m > 0 ? moves[m - 1].pan : 64);
+    }
+  }
+  EXPECT_TRUE(TrackAutomation(kTrackD).empty()) << "another strip's track took points";
+
+  // Played again: the strip's own values (the last move's) before the first
+  // point, then each move's from its frame on.
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  const int64_t last = TickFrame(moves.back().tick);
+  const int64_t end = PlayTo(last + 4 * kBlock);
+  StopPlaying();
+  int64_t from = 0;
+  const Move own = moves.back();
+  for (size_t m = 0; m <= moves.size(); ++m) {
+    const Move& in = m == 0 ? own : moves[m - 1];
+    const int64_t to = m < moves.size() ? TickFrame(moves[m].tick) : end;
+    const auto [left, right] = Gains(in.fader, in.pan);
+    EXPECT_EQ(FirstOff(kTrackC, from, to, left, right, TrackC), "") << "segment " << m;
+    from = to;
+  }
+}
+
+}  // namespace

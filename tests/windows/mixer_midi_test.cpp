@@ -1,0 +1,471 @@
+// A mixer strip's volume and pan reaching MIDI outputs through the loopback
+// ports: a table of controls and the message each sends, the System
+// Exclusive template filled with its value, channel and checksum, and a
+// group drag whose members' data bytes stay within 0..127.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "midi/clock/tick_scheduler.h"
+#include "midi/ports/device_names.h"
+#include "midi/ports/midi_devices.h"
+#include "midi/ports/outputs_table.h"
+#include "midi/ports/port_table.h"
+#include "midi/wiring.h"
+#include "model/device_types.h"
+#include "model/conductor_list.h"
+#include "model/event_list.h"
+#include "model/fader_law.h"
+#include "model/menu_switches.h"
+#include "midi/clock/midi_clock.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/sysex_records.h"
+#include "model/track_event.h"
+#include "model/track_outputs.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "tests/model/track_song_fixture.h"
+#include "windows/assign_slider_dialog.h"
+#include "windows/main_windows.h"
+#include "windows/mixer_automation.h"
+#include "windows/mixer_midi.h"
+#include "windows/mixer_values.h"
+
+namespace {
+
+constexpr char kLoop1[] = "Kestel Loopback 1";
+using Bytes = std::vector<uint8_t>;
+
+// A GS-style part message: F0 41 10 42 12, address 40 NN 06, the data
+// byte, the checksum, F7.
+const Bytes kTemplateMessage = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x06, 0x00, 0x00, 0xF7};
+constexpr int32_t kChannelAt = 6, kValueAt = 8, kChecksumAt = 9;
+
+// The template event (its list: the record and the list's end) with the
+// range and the placeholder positions in its name field.
+Bytes TemplateRecord(int32_t lowest, int32_t highest, int32_t valueAt, int32_t channelAt, int32_t checksumAt) {
+  const auto count = int32_t(kTemplateMessage.size() - 1);
+  Bytes record(size_t(SysexRecordSize(count) + kEventEndRecordSize), 0);
+  WriteSysexRecord(record.data(), 1, kTemplateMessage.data() + 1, count);
+  record[kSliderLowestOffset] = uint8_t(lowest);
+  record[kSliderHighestOffset] = uint8_t(highest);
+  StoreField<int32_t>(record.data(), kSliderValuePosition, valueAt);
+  StoreField<int32_t>(record.data(), kSliderChannelPosition, channelAt);
+  StoreField<int32_t>(record.data(), kSliderChecksumPosition, checksumAt);
+  return record;
+}
+
+// What the rules give, computed here: the value scaled and rounded half
+// away from zero, and the checksum over the address and data.
+Bytes ExpectedMessage(int32_t value, int32_t lowest, int32_t highest, int32_t channel) {
+  Bytes m = kTemplateMessage;
+  const double scaled = std::round(double(value) * double(highest - lowest) / 127.0) + lowest;
+  m[kValueAt] = uint8_t(std::min(std::max(scaled, 0.0), 127.0));
+  m[kChannelAt] = uint8_t(channel);
+  const int32_t sum = m[5] + m[6] + m[7] + m[8];
+  m[kChecksumAt] = uint8_t((128 - sum % 128) % 128);
+  return m;
+}
+
+TEST(MixerSysExTemplate, FillsValueChannelAndChecksum) {
+  struct Case {
+    int32_t value, lowest, highest, channel;
+  };
+  for (const Case& c : {Case{0, 0, 127, 0}, Case{127, 0, 127, 15}, Case{64, 0, 127, 3}, Case{1, 10, 20, 9},
+                        Case{64, 10, 20, 9}, Case{100, 127, 0, 1}, Case{19, 0, 100, 2}}) {
+    SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.lowest) + ".." + std::to_string(c.highest));
+    const Bytes record = TemplateRecord(c.lowest, c.highest, kValueAt, kChannelAt, kChecksumAt);
+    Bytes message;
+    ASSERT_TRUE(FillSysExTemplate(record.data(), c.value, c.channel, &message));
+    EXPECT_EQ(message, ExpectedMessage(c.value, c.lowest, c.highest, c.channel));
+  }
+  // The GS reset's own checksum comes out as the standard states it: 41.
+  const Bytes reset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x00, 0xF7};
+  Bytes record(size_t(SysexRecordSize(10) + kEventEndRecordSize), 0);
+  WriteSysexRecord(record.data(), 1, reset.data() + 1, 10);
+  StoreField<int32_t>(record.data(), kSliderValuePosition, -1);
+  StoreField<int32_t>(record.data(), kSliderChannelPosition, -1);
+  StoreField<int32_t>(record.data(), kSliderChecksumPosition, 9);
+  Bytes message;
+  ASSERT_TRUE(FillSysExTemplate(record.data(), 0, 0, &message));
+  EXPECT_EQ(message[9], 0x41);
+}
+
+// Positions on the F0, the F7, past the end or negative fill nothing, and
+// a range above the data bytes' stays a data byte.
+TEST(MixerSysExTemplate, HostilePositionsAndRangesStayInsideTheMessage) {
+  for (int32_t at : {0, 10, 11, 400, -1, int32_t(0x80000000)}) {
+    SCOPED_TRACE(at);
+    const Bytes record = TemplateRecord(0, 127, at, at, at);
+    Bytes message;
+    ASSERT_TRUE(FillSysExTemplate(record.data(), 90, 4, &message));
+    EXPECT_EQ(message, kTemplateMessage);
+  }
+  const Bytes record = TemplateRecord(200, 255, kValueAt, kChannelAt, kChecksumAt);
+  Bytes message;
+  ASSERT_TRUE(FillSysExTemplate(record.data(), 127, 4, &message));
+  EXPECT_EQ(message[kValueAt], 127);
+  Bytes notSysex(64, 0);
+  EXPECT_FALSE(FillSysExTemplate(notSysex.data(), 1, 1, &message));
+}
+
+class MixerMidi : public TrackSong {
+ protected:
+  void SetUp() override {
+    WireMidi();
+    MakeSong(3);
+    MidiLoopbackSetPresent(0, true);
+    MidiDevicesPoll();
+    std::memset(&gMidiSetup, 0, sizeof(gMidiSetup));
+    CountMidiDevices();
+    ASSERT_EQ(OpenMidiOutputs(), 0);
+    ReconcilePortTable(false);
+    port_ = PortIndexOf(kLoop1);
+    ASSERT_GE(port_, 0);
+    // Three MIDI outputs on channels 3, 6 and 10, an aux bus and the master.
+    MakeOutputs(3, 1);
+    const int32_t channels[] = {2, 5, 9};
+    for (int32_t i = 0; i < 3; ++i) InitOutputRecord(&gOutputs[i], channels[i], kDeviceTypeMidiPort, port_, nullptr, 0);
+    SetMasterVolume(127, false);
+    gMixerPage = 0;
+    MidiLoopbackClearSent(0);
+  }
+
+  void TearDown() override {
+    SetMasterVolume(127, false);
+    CloseMidiDevices();
+    if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
+    gMidiPorts = 0;
+    gMidiPortCount = 0;
+    gListedPortCount = 0;
+    MidiDevicesPoll();
+    for (int32_t i = 0; i < OutputRecordCount(); ++i) FreeChannelHandles(&gOutputs[i]);
+    TrackSong::TearDown();
+  }
+
+  static int32_t PortIndexOf(const char* name) {
+    for (int32_t i = 0; const MidiPort* port = PortTableEntry(i); ++i) {
+      if (port->hash == 0) break;
+      if (port->hash == HashDeviceName(name, false)) return i;
+    }
+    return -1;
+  }
+
+  // Everything the loopback received, once `count` messages are there.
+  static std::vector<Bytes> Received(int32_t count) {
+    std::vector<Bytes> all;
+    if (!MidiLoopbackWaitSent(0, count, 5000)) return all;
+    MidiLoopbackMessage message;
+    while (MidiLoopbackNextSent(0, &message)) all.push_back(message.bytes);
+    return all;
+  }
+
+  // The volume template on output 1, over the whole data range.
+  static void GiveVolumeTemplate() {
+    const Bytes record = TemplateRecord(0, 127, kValueAt, kChannelAt, kChecksumAt);
+    Handle list = 0;
+    ASSERT_EQ(TbHandleFromBytes(record.data(), &list, int32_t(record.size())), noErr);
+    gOutputs[1].storedSysex2 = list;
+    gOutputs[1].bankFlags |= kOutputVolumeByTemplate;
+  }
+
+  int32_t port_ = -1;
+};
+
+// Each control of a strip and the messages it sends.
+TEST_F(MixerMidi, EachControlSendsItsMessage) {
+  GiveVolumeTemplate();
+  struct Control {
+    const char* name;
+    std::function<void()> move;
+    std::vector<Bytes> sent;
+  };
+  const auto strip = [](int32_t index, std::function<void()> move) {
+    return [index, move] {
+      gCurrentOutputIndex = index;
+      move();
+    };
+  };
+  const Control controls[] = {
+      {"fader", strip(0, [] { ChangeStripLevel(100, false); }), {{0xB2, 7, 100}}},
+      {"pan", strip(0, [] { ChangeStripPan(0, 0, true, true, false); }), {{0xB2, 10, 0}}},
+      {"pan without MIDI", strip(0, [] { ChangeStripPan(30, 0, false, true, false); }), {}},
+      {"fader through controller 11",
+       strip(0,
+             [] {
+               gOutputs[0].volumeController = 11;
+               ChangeStripLevel(90, false);
+             }),
+       {{0xB2, 11, 90}}},
+      {"fader through the template", strip(1, [] { ChangeStripLevel(64, false); }),
+       {ExpectedMessage(64, 0, 127, 5)}},
+      {"pan beside the template", strip(1, [] { ChangeStripPan(20, 0, true, true, false); }), {{0xB5, 10, 20}}},
+      {"send page moves no MIDI",
+       strip(2,
+             [] {
+               SetMixerPage(1);
+               ChangeStripLevel(50, true);
+               SetMixerPage(0);
+             }),
+       {}},
+      {"master at 0 scales controller 7 to 0",
+       strip(2,
+             [] {
+               SetMasterVolume(0, false);
+               ChangeStripLevel(100, false);
+               SetMasterVolume(127, false);
+             }),
+       {{0xB9, 7, 0}}},
+      {"master at 64", strip(2, [] {
+         SetMasterVolume(64, false);
+         ChangeStripLevel(120, false);
+         SetMasterVolume(127, false);
+       }),
+       {{0xB9, 7, uint8_t(120 * ((64 * 4096 + 63) / 127) / 4096)}}},
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    MidiLoopbackClearSent(0);
+    control.move();
+    EXPECT_EQ(Received(int32_t(control.sent.size())), control.sent);
+  }
+}
+
+// A group of three, the third running against the others: a drag of the
+// first moves the second with it and the third the other way, each data
+// byte clamped to 0..127.
+TEST_F(MixerMidi, GroupDragMovesEveryMemberWithinTheDataRange) {
+  gOutputs[0].groupNext = 2;
+  gOutputs[1].groupPrevious = 1;
+  gOutputs[1].groupNext = 3;
+  gOutputs[2].groupPrevious = 2;
+  gOutputs[2].flags |= kOutputFaderNegative;
+  struct Case {
+    int32_t start[3];
+    int32_t to;
+    int32_t want[3];
+  };
+  for (const Case& c : {Case{{100, 50, 60}, 110, {110, 60, 50}}, Case{{100, 120, 5}, 120, {120, 127, 0}},
+                        Case{{20, 10, 120}, 0, {0, 0, 127}}}) {
+    for (int32_t i = 0; i < 3; ++i) SetChannelVolume(&gOutputs[i], c.start[i]);
+    MidiLoopbackClearSent(0);
+    gCurrentOutputIndex = 0;
+    ChangeStripLevel(c.to, false);
+    const std::vector<Bytes> want = {{0xB2, 7, uint8_t(c.want[0])}, {0xB5, 7, uint8_t(c.want[1])},
+                                     {0xB9, 7, uint8_t(c.want[2])}};
+    EXPECT_EQ(Received(3), want) << "drag to " << c.to;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gOutputs[i].volume, c.want[i]) << "member " << i;
+  }
+}
+
+// Mute and solo presses and what every strip of the page sends afterwards:
+// a muted or unsoloed channel's volume goes out as 0 (not on controller 11,
+// which keeps its value), a soloed one plays whatever its mute.
+TEST_F(MixerMidi, MuteAndSoloSetTheAudibleStripsAndTheirVolumes) {
+  for (int32_t i = 0; i < 3; ++i) SetChannelVolume(&gOutputs[i], 100);
+  struct Press {
+    const char* name;
+    int32_t strip;
+    void (*press)();
+    std::vector<int32_t> audible;  // the three channels' volumes sent
+  };
+  const Press presses[] = {
+      {"mute 1", 0, ToggleStripMute, {0, 100, 100}},
+      {"solo 2", 1, [] { ToggleStripSolo(false); }, {0, 100, 0}},
+      {"mute while soloed solos 1", 0, ToggleStripMute, {100, 100, 0}},
+      {"clear every solo", 2, [] { ToggleStripSolo(true); }, {0, 100, 100}},
+      {"unmute 1", 0, ToggleStripMute, {100, 100, 100}},
+      {"solo 3", 2, [] { ToggleStripSolo(false); }, {0, 0, 100}},
+      {"unsolo 3", 2, [] { ToggleStripSolo(false); }, {100, 100, 100}},
+  };
+  const uint8_t statuses[] = {0xB2, 0xB5, 0xB9};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    MidiLoopbackClearSent(0);
+    gCurrentOutputIndex = p.strip;
+    p.press();
+    std::vector<Bytes> want;
+    for (int32_t i = 0; i < 3; ++i) {
+      want.push_back({statuses[i], 7, uint8_t(p.audible[size_t(i)])});
+      EXPECT_EQ((gOutputs[i].flags & kOutputMadeByInit) != 0, p.audible[size_t(i)] != 0) << "strip " << i;
+    }
+    EXPECT_EQ(Received(3), want);
+  }
+  // A channel on another controller keeps its value through a mute.
+  gOutputs[2].volumeController = 11;
+  MidiLoopbackClearSent(0);
+  gCurrentOutputIndex = 2;
+  ToggleStripMute();
+  EXPECT_EQ(Received(3), (std::vector<Bytes>{{0xB2, 7, 100}, {0xB5, 7, 100}, {0xB9, 11, 100}}));
+  EXPECT_EQ(gOutputs[2].flags & kOutputMadeByInit, 0);
+  // On an aux page the press mutes the send and sends no MIDI.
+  ToggleStripMute();
+  gOutputs[0].sends[0].flags = 0x10;
+  SetMixerPage(1);
+  MidiLoopbackClearSent(0);
+  gCurrentOutputIndex = 0;
+  ToggleStripMute();
+  SetMixerPage(0);
+  EXPECT_EQ(gOutputs[0].sends[0].flags, 0x80) << "muted, no longer audible";
+  EXPECT_EQ(gOutputs[0].flags & kOutputMadeByInit, kOutputMadeByInit);
+  EXPECT_EQ(Received(0), std::vector<Bytes>{});
+}
+
+// The short events of a track: tick, status, data bytes.
+std::vector<std::vector<int32_t>> TrackShortEvents(const Track* track) {
+  std::vector<std::vector<int32_t>> events;
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0 || e->time == 0) break;
+    const auto* s = reinterpret_cast<const ShortEvent*>(e);
+    if (length == kShortEventSize) events.push_back({s->time, s->status, s->data1, s->data2});
+    at += length;
+  }
+  return events;
+}
+
+// The whole messages of a track's SysEx events, by tick.
+std::vector<std::pair<int32_t, Bytes>> TrackSysex(const Track* track) {
+  std::vector<std::pair<int32_t, Bytes>> messages;
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0 || e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindSysex) {
+      const auto count = LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength));
+      Bytes message(1, 0xF0);
+      message.insert(message.end(), at + sizeof(SysexMessageHead), at + sizeof(SysexMessageHead) + count);
+      messages.emplace_back(e->time, message);
+    }
+    at += length;
+  }
+  return messages;
+}
+
+// Moves recorded while the song plays: each becomes the output's controller
+// event at the playing tick in the tracks that play through it; a second
+// move at the same tick updates that event; other outputs' tracks and a
+// send page take none.
+TEST_F(MixerMidi, MovesRecordedWhilePlayingBecomeControllerEvents) {
+  OnOutput(0, 0);
+  OnOutput(1, 0);
+  OnOutput(2, 1);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  ASSERT_TRUE(IsAutomationRecording());
+  gCurrentOutputIndex = 0;
+  gTickCount.store(100);
+  ChangeStripLevel(90, false);
+  ChangeStripLevel(80, false);
+  ChangeStripPan(20, 0, true, true, false);
+  gTickCount.store(200);
+  ChangeStripLevel(60, false);
+  SetMixerPage(1);
+  ChangeStripLevel(30, true);
+  SetMixerPage(0);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::vector<int32_t>> want = {{100, 0xB2, 7, 80}, {100, 0xB2, 10, 20}, {200, 0xB2, 7, 60}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+  // Not recording: a move changes no track.
+  ChangeStripLevel(10, false);
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+}
+
+// The master fader recorded while playing: its volumes go into the
+// conductor, the one it had before first at the song's first tick.
+TEST_F(MixerMidi, MasterMovesRecordedGoIntoTheConductor) {
+  const auto masterVolumes = [] {
+    std::vector<std::pair<int32_t, int32_t>> volumes;
+    for (ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; e = NextConductorEvent(e)) {
+      if (e->type == kConductorMasterVolume) volumes.emplace_back(int32_t(e->time), int32_t(e->value));
+    }
+    return volumes;
+  };
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
+  struct Move {
+    int32_t tick, volume;
+    std::vector<std::pair<int32_t, int32_t>> after;
+  };
+  const Move moves[] = {
+      {500, 100, {{1, 127}, {500, 100}}},
+      {800, 90, {{1, 127}, {500, 100}, {800, 90}}},
+      {800, 80, {{1, 127}, {500, 100}, {800, 80}}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.tick);
+    gTickCount.store(m.tick);
+    ChangeStripLevel(m.volume, false);
+    EXPECT_EQ(masterVolumes(), m.after);
+  }
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+}
+
+// A volume knob that sends its SysEx template records the filled message.
+TEST_F(MixerMidi, ATemplateKnobRecordsItsFilledMessage) {
+  GiveVolumeTemplate();
+  OnOutput(2, 1);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  gCurrentOutputIndex = 1;
+  gTickCount.store(300);
+  ChangeStripLevel(70, false);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::pair<int32_t, Bytes>> want = {{300, ExpectedMessage(70, 0, 127, 5)}};
+  EXPECT_EQ(TrackSysex(TrackAt(2)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+}
+
+// Options > MIDI Messages: the three resets as whole SysEx messages, the
+// controller items on all 16 channels, other items nothing.
+TEST_F(MixerMidi, MidiMessageItemsSendTheirResets) {
+  const auto onEveryChannel = [](uint8_t controller, uint8_t value) {
+    std::vector<Bytes> all;
+    for (uint8_t channel = 0; channel < 16; ++channel) all.push_back({uint8_t(0xB0 | channel), controller, value});
+    return all;
+  };
+  struct Item {
+    int16_t item;
+    std::vector<Bytes> sent;
+  };
+  const Item items[] = {
+      {1, {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}},
+      {3, {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}},
+      {5, {{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}}},
+      {8, onEveryChannel(120, 0)},
+      {10, onEveryChannel(122, 0)},
+      {11, onEveryChannel(122, 127)},
+      {13, onEveryChannel(121, 0)},
+      {15, onEveryChannel(124, 0)},
+      {16, onEveryChannel(125, 0)},
+      {17, onEveryChannel(126, 0)},
+      {18, onEveryChannel(127, 0)},
+      {2, {}},
+      {9, {}},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.item);
+    MidiLoopbackClearSent(0);
+    SendMidiMessageCommand(item.item);
+    EXPECT_EQ(Received(int32_t(item.sent.size())), item.sent);
+  }
+  // The GS reset's checksum is the one the template filler computes.
+  const Bytes gs = items[1].sent[0];
+  EXPECT_EQ(gs[9], (128 - (gs[5] + gs[6] + gs[7] + gs[8]) % 128) % 128);
+}
+
+}  // namespace

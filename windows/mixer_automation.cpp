@@ -1,0 +1,181 @@
+// A playing node never sees its list change under it: each step builds a
+// new list from the old one and hands it over (ReplaceLaneAutomation).
+#include "windows/mixer_automation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/audio_time.h"
+#include "core/memory_helpers.h"
+#include "docs/automation_list.h"
+#include "editors/automation_lanes.h"
+#include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/conductor_list.h"
+#include "model/current_state.h"
+#include "model/fader_law.h"
+#include "midi/playback/edit_while_playing.h"
+#include "model/event_list.h"
+#include "model/iterators.h"
+#include "model/menu_switches.h"
+#include "model/outputs_table_records.h"
+#include "model/sysex_records.h"
+#include "model/track_event.h"
+#include "model/track_outputs.h"
+#include "platform/memory.h"
+#include "plugins/plugin_insert.h"
+#include "windows/assign_slider_dialog.h"
+#include "windows/mixer_midi.h"
+#include "windows/mixer_values.h"
+
+namespace {
+
+struct RecordingStep {
+  const OutputChannel* channel;
+  int32_t tick;
+  int32_t which;
+  bool failed;
+};
+
+// The points of one step into the owner's list; a missing channel data is
+// made first.
+bool RecordInto(Handle* owner, const RecordingStep& step) {
+  if (*owner == 0 && NewAudioChannelData(owner, gAudioEngine.AudioDeviceSampleRate()) != noErr) return false;
+  const auto* record = static_cast<const AudioChannelData*>(TbHandleDeref(*owner));
+  if (record == nullptr) return false;
+  const float rate = record->sampleRate;
+  Handle list = 0;
+  if (record->automation != 0 && CloneHandleChecked(record->automation, &list) != noErr) return false;
+  TickSamplePosition cache{};
+  const int64_t frame = TicksToSamples(step.tick, &cache, false, 0, rate);
+  const bool channelValues = ShowsChannelValues();
+  const auto gain = uint16_t(gFaderLawTable[size_t(GetStripLevel(channelValues) & 127)]);
+  const uint8_t* pan = GetStripPanAddress(channelValues);
+  const uint16_t panValue = pan != nullptr ? *pan : 64;
+  const auto send = uint16_t(channelValues ? 0 : gMixerPage - 1);
+  OSErr status = noErr;
+  if ((step.which & kRecordLevel) != 0)
+    status = AddAutomationPoint(&list, gain, frame, panValue,
+                                channelValues ? kAutomationVolume : kAutomationSendVolume, send);
+  if (status == noErr && (step.which & kRecordPan) != 0)
+    status = AddAutomationPoint(&list, gain, frame, panValue, channelValues ? kAutomationPan : kAutomationSendPan,
+                                send);
+  if (status != noErr) {
+    if (list != 0) TbHandleDispose(list);
+    return false;
+  }
+  return ReplaceLaneAutomation(*owner, list) == noErr;
+}
+
+void RecordTrack(void* data) {
+  auto* step = static_cast<RecordingStep*>(data);
+  if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
+  if (!RecordInto(&gCurrentTrack->audioData, *step)) step->failed = true;
+}
+
+// The current track's controller event of that status and number at the
+// tick, or null.
+ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return nullptr;
+  auto* first = reinterpret_cast<TrackEvent*>(block.start);
+  for (TrackEvent* e = FindEventAtOrAfter(first, block.end, tick); e != nullptr && EventHeadInBlock(e, block.end);) {
+    if (e->time != tick) break;
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    auto* event = reinterpret_cast<ShortEvent*>(e);
+    if (length == kShortEventSize && event->status == status && event->data1 == controller) return event;
+    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
+  }
+  return nullptr;
+}
+
+// A controller value into the current track at the tick: the event of the
+// same number already there takes the value, else a new one goes in.
+bool RecordController(int32_t tick, uint8_t channel, uint8_t controller, uint8_t value) {
+  const auto status = uint8_t(kEventKindController | (channel & 0x0F));
+  if (ShortEvent* event = ControllerAt(tick, status, controller)) {
+    event->data2 = value;
+    return true;
+  }
+  return InsertShortEvent(tick, kEventKindController, uint8_t(channel & 0x0F), controller, value) == noErr;
+}
+
+// A knob that sends its SysEx template records the filled message; a
+// template that cannot be filled records nothing.
+bool RecordTemplate(int32_t tick, const OutputChannel* channel, Handle knobTemplate, int32_t value) {
+  std::vector<uint8_t> message;
+  if (!FillSysExTemplate(SliderTemplateEvent(knobTemplate), value, channel->slotChannel[0], &message)) return true;
+  Handle bytes = 0;
+  if (TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())) != noErr) return false;
+  const bool kept = InsertSysexEvent(bytes, tick) >= 0;
+  TbHandleDispose(bytes);
+  return kept;
+}
+
+// One knob's value: its controller event, or its template's message.
+bool RecordKnob(int32_t tick, const OutputChannel* channel, MixerKnob knob) {
+  const bool volume = knob == MixerKnob::kVolume;
+  const int32_t value = volume ? std::clamp<int32_t>(channel->volume, 0, 127) : channel->pan & 0x7F;
+  const uint8_t templateBit = volume ? kOutputVolumeByTemplate : kOutputPanByTemplate;
+  if ((channel->bankFlags & templateBit) != 0)
+    return RecordTemplate(tick, channel, volume ? channel->storedSysex2 : channel->storedSysex, value);
+  const uint8_t controller = (volume ? channel->volumeController : channel->panController) & 0x7F;
+  return RecordController(tick, channel->slotChannel[0], controller, uint8_t(value));
+}
+
+// A MIDI output's move as events of the tracks that play through it, each
+// edit bracketed so that the playing clock never walks a list that moved.
+void RecordMidiTrack(void* data) {
+  auto* step = static_cast<RecordingStep*>(data);
+  if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
+  BeginTrackEdit();
+  bool kept = true;
+  if ((step->which & kRecordLevel) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kVolume);
+  if (kept && (step->which & kRecordPan) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kPan);
+  EndTrackEdit();
+  if (!kept) step->failed = true;
+}
+
+}  // namespace
+
+bool IsAutomationRecording() {
+  return (gSettingsBlock[kSettingAutomation] & kAutomationRecordingOn) != 0 && gPlaying != 0;
+}
+
+bool RecordMixerAutomation(int32_t tick, int32_t which) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (channel == nullptr) return true;
+  RecordingStep step{channel, tick, which, false};
+  if (FindOutputDriver(channel->slotType[0]) == nullptr) {
+    // MIDI has no sends.
+    if (gCurrentOutputIndex >= gMainOutputCount || !ShowsChannelValues()) return true;
+    ForEachTrack(RecordMidiTrack, &step);
+    return !step.failed;
+  }
+  if ((channel->flags & kOutputAuxBuss) != 0 || gCurrentOutputIndex >= gMainOutputCount) {
+    step.failed = !RecordInto(&channel->audioData, step);
+  } else {
+    ForEachTrack(RecordTrack, &step);
+  }
+  return !step.failed;
+}
+
+bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous) {
+  constexpr int32_t kFirstTick = 1;
+  if (gCurrentSection == nullptr) return false;
+  BeginConductorEdit();
+  bool earlier = false;
+  for (ConductorEvent* e = GetConductorList(gCurrentSection);; e = NextConductorEvent(e)) {
+    if (e->type == kConductorMasterVolume) break;
+    if (e->time > kFirstTick || e->type == kConductorEnd) {
+      earlier = true;
+      break;
+    }
+  }
+  OSErr status = noErr;
+  if (earlier && tick > kFirstTick) status = SetMasterVolumeAt(previous, kFirstTick);
+  if (status == noErr) status = SetMasterVolumeAt(volume, std::max(tick, kFirstTick));
+  EndConductorEdit(kFirstTick);
+  return status == noErr;
+}

@@ -1,0 +1,32 @@
+// Mixer moves recorded while the song plays: with the mixer's recording
+// switch on, each move of a strip's fader or pan knob writes a point into
+// the automation of what the strip mixes (the audio tracks playing through
+// a main output, or an aux bus's own list), or for a MIDI output a
+// controller event into the tracks that play through it, at the playing
+// tick.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+// What a recording step writes: the level, the pan, or both.
+constexpr int32_t kRecordLevel = 1;
+constexpr int32_t kRecordPan = 2;
+
+// The recording switch is on and the song plays.
+bool IsAutomationRecording();
+// The current strip's values as shown (its own, or the send of the page)
+// at the tick, as points of the strip's kind (level or pan, or the page's
+// send level or pan with its send number), each carrying both the fader-
+// law gain and the pan. A MIDI output's own volume or pan becomes its
+// controller's event on its slot-0 channel (the event already at that tick
+// takes the new value), or the knob's filled SysEx template as a SysEx
+// event; its sends record nothing. False when a list could not grow or the engine kept
+// playing the old one: that owner keeps what it had.
+bool RecordMixerAutomation(int32_t tick, int32_t which);
+// The master fader's move while recording: the volume goes into the
+// current section's conductor at the tick. When an event later than the
+// song's first tick comes before the list's first master volume, the
+// volume it had before the move (previous) goes in at the first tick
+// first, so that the song played from its start begins as it did. False
+// when the list could not grow.
+bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);
