@@ -63,3 +63,5 @@ void ReportAppMessage(int16_t n);
 // alert could be shown.
 uint16_t AskUser(int16_t alertId);
 void SignalBeep(int16_t units);
+// The short beep of a typed value a dialog kept within its range.
+constexpr int16_t kClampedValueBeep = 1;

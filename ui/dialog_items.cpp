@@ -170,6 +170,10 @@ void FillKeyChoiceList(HWND listBox) {
     if (LoadString(gAppInstance, id, text, kStringTableText) > 0) SendMessage(listBox, LB_ADDSTRING, 0, LPARAM(text));
 }
 
+void AddComboText(HWND dialog, int32_t item, const char* text) {
+  SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(text));
+}
+
 void FillPopupFromStringTable(HWND combo, int32_t first, int32_t last, int32_t index) {
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   char text[kStringTableText];

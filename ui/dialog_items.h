@@ -45,6 +45,7 @@ void FocusDialogItemText(HWND dialog, int32_t item);
 // number when one is selected and its text is shorter than 30 characters.
 int32_t GetDialogPopupIndex(HWND dialog, int32_t item);
 void SetDialogPopupIndex(HWND dialog, int32_t item, int32_t index);
+void AddComboText(HWND dialog, int32_t item, const char* text);
 double GetDialogPopupFloat(HWND dialog, int32_t item, double fallback);
 // Adds the name of every output of the outputs table to the combo box and
 // selects the first whose slot-0 device type and port are the keys.

@@ -41,10 +41,6 @@ constexpr int32_t kClockSourceRoom = 16;
 // Sizes the buffers are made with are whole multiples of this.
 constexpr int32_t kBufferSizeMultiple = 8;
 
-void AddComboText(HWND dialog, int32_t item, const char* text) {
-  SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(text));
-}
-
 // The number at the start of the buffer field's text ("256    - 5.33 MS").
 int32_t ShownBufferSize(HWND dialog) {
   char text[64] = {};

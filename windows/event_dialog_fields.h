@@ -23,6 +23,8 @@ void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t 
 // At most `longest` clocks.
 int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped,
                           int32_t longest = kNoteEditLongestDuration);
+// Channels are shown and typed from 1.
+constexpr int32_t kFirstShownChannel = 1;
 // A number item within low..high.
 int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped);
 

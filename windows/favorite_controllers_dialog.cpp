@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int16_t kMiscList = 129, kDefaultTitle = 94, kTitleSuffix = 95;
+constexpr int16_t kDefaultTitle = 94, kTitleSuffix = 95;
 constexpr int32_t kNumberWidth = 40, kMarkWidth = 20, kLeading = 2;
 
 struct FavoritesState {
@@ -193,10 +193,10 @@ void InitDialog(HWND dialog, FavoritesState* state) {
     title[0] = std::min<uint8_t>(name[0], kProgramNameLength);
     std::memcpy(title + 1, name + 1, title[0]);
   } else {
-    TbStringListGet(title, kMiscList, kDefaultTitle);
+    TbStringListGet(title, kMiscStringList, kDefaultTitle);
   }
   Str255 suffix;
-  TbStringListGet(suffix, kMiscList, kTitleSuffix);
+  TbStringListGet(suffix, kMiscStringList, kTitleSuffix);
   AppendPString(title, suffix);
   const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
   SetWindowText(dialog, text.c_str());

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int16_t kNoneEntry = 23;      // "None"
+constexpr int16_t kMiscNoneSource = 23;      // "None"
 constexpr int16_t kKeyboardEntry = 72;  // "Keyboard"
 constexpr int16_t kAllEntry = 103;      // "All"
 constexpr int32_t kMostMidiPlugins = 4;
@@ -125,7 +125,7 @@ void GetPortDisplayName(int32_t source, StringPtr out) {
 HMENU BuildInputSourceMenu(int32_t currentSource, uint16_t filter, bool menuContext, std::vector<int32_t>* sources) {
   MenuBuild build{CreatePopupMenuWithId(kInputSourceMenuId), sources, currentSource, filter, menuContext};
   Str255 text;
-  if (menuContext) AddSource(&build, build.menu, GetMiscString(kNoneEntry, text), kNoSource, false);
+  if (menuContext) AddSource(&build, build.menu, GetMiscString(kMiscNoneSource, text), kNoSource, false);
   for (const MidiDeviceRecord& record : gMidiSetup.inputs) {
     if (record.hash == 0 || record.handle == 0) continue;
     char name[sizeof record.name];

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int16_t kClampBeep = 1;
 constexpr int32_t kFirstTick = 1;
 
 LoopParameters gNewLoop{};
@@ -85,10 +84,10 @@ bool ReadLoopingDialog(HWND dialog) {
                        ? 0
                        : ReadClampedItem(dialog, kLoopCountItem, 1, kMostLoopPasses, &clamped);
   gInsertDeleteTime = IsDlgButtonChecked(dialog, kLoopInsertTimeItem) != 0;
-  if (clamped) SignalBeep(kClampBeep);
+  if (clamped) SignalBeep(kClampedValueBeep);
   if (gNewLoop.end > gNewLoop.start) return true;
   // A loop of no length would repeat nothing for ever.
-  SignalBeep(kClampBeep);
+  SignalBeep(kClampedValueBeep);
   return false;
 }
 

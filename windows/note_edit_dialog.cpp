@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int16_t kClampBeep = 1;
-constexpr int32_t kFirstChannel = 1;
 // The velocity byte's top bit is kept as it was; the flags' spelling bits.
 constexpr uint8_t kVelocityFlag = 0x80;
 constexpr uint8_t kSpellingShift = 4, kSpellingMask = 0x70;
@@ -45,7 +43,7 @@ void FillNoteDialog(HWND dialog) {
   SetDlgItemText(dialog, kNoteNameItem, text.c_str());
   SetDlgItemInt(dialog, kNoteVelocityItem, UINT(note.velocity & kMidiDataMask), false);
   SetDlgItemInt(dialog, kNoteReleaseItem, UINT(note.releaseVelocity), false);
-  SetDlgItemInt(dialog, kNoteChannelItem, UINT((note.status & 0x0F) + kFirstChannel), false);
+  SetDlgItemInt(dialog, kNoteChannelItem, UINT((note.status & 0x0F) + kFirstShownChannel), false);
 }
 
 // Every item read within its range; a beep when one was not.
@@ -54,7 +52,7 @@ void ReadNoteDialog(HWND dialog) {
   bool clamped = false;
   note.time = ReadStartItems(dialog, kNoteBarItem, &clamped);
   note.duration = uint16_t(ReadDurationItems(dialog, kNoteBarsItem, note.time, &clamped));
-  const int32_t channel = ReadClampedItem(dialog, kNoteChannelItem, kFirstChannel, kMidiChannelCount, &clamped);
+  const int32_t channel = ReadClampedItem(dialog, kNoteChannelItem, kFirstShownChannel, kMidiChannelCount, &clamped);
   const int32_t velocity = ReadClampedItem(dialog, kNoteVelocityItem, 0, kMidiDataMask, &clamped);
   note.velocity = uint8_t((note.velocity & kVelocityFlag) | velocity);
   note.releaseVelocity = uint8_t(ReadClampedItem(dialog, kNoteReleaseItem, 0, kMidiDataMask, &clamped));
@@ -66,9 +64,9 @@ void ReadNoteDialog(HWND dialog) {
   const int32_t keptPitch = std::clamp(pitch, 0, kMidiDataMask);
   clamped |= keptPitch != pitch;
   note.pitch = uint8_t(keptPitch);
-  note.status = uint8_t(kEventKindNote | (channel - kFirstChannel));
+  note.status = uint8_t(kEventKindNote | (channel - kFirstShownChannel));
   note.flags = uint8_t(note.flags & ~kSpellingMask);
-  if (clamped) SignalBeep(kClampBeep);
+  if (clamped) SignalBeep(kClampedValueBeep);
 }
 
 void ApplyNoteEdit() {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int16_t kClampBeep = 1;
-constexpr int32_t kFirstChannel = 1;
 
 // What the dialog edits and what it asks for.
 struct ProgramEdit {
@@ -31,7 +29,7 @@ ProgramEdit gProgramEdit{};
 
 void FillProgramDialog(HWND dialog) {
   ShowStartItems(dialog, kProgramBarItem, gProgramEdit.time);
-  SetDlgItemInt(dialog, kProgramChannelItem, UINT(gProgramEdit.channel + kFirstChannel), false);
+  SetDlgItemInt(dialog, kProgramChannelItem, UINT(gProgramEdit.channel + kFirstShownChannel), false);
   SetDlgItemInt(dialog, kProgramNumberItem, UINT(gProgramEdit.program), false);
 }
 
@@ -40,9 +38,9 @@ void ReadProgramDialog(HWND dialog) {
   bool clamped = false;
   gProgramEdit.time = ReadStartItems(dialog, kProgramBarItem, &clamped);
   gProgramEdit.channel =
-      uint8_t(ReadClampedItem(dialog, kProgramChannelItem, kFirstChannel, kMidiChannelCount, &clamped) - kFirstChannel);
+      uint8_t(ReadClampedItem(dialog, kProgramChannelItem, kFirstShownChannel, kMidiChannelCount, &clamped) - kFirstShownChannel);
   gProgramEdit.program = uint8_t(ReadClampedItem(dialog, kProgramNumberItem, 0, kMidiDataMask, &clamped));
-  if (clamped) SignalBeep(kClampBeep);
+  if (clamped) SignalBeep(kClampedValueBeep);
 }
 
 void ApplyProgramEdit() {

@@ -53,7 +53,7 @@ constexpr uint8_t kForPortMask = 143;
 // and outputs that are off).
 constexpr uint8_t kDeviceTypeLegacyMulti = 5;
 constexpr uint8_t kDialogFlagBits = kProgramFlagSortByName | kProgramFlagNumbersFromOne;
-constexpr int16_t kKeyDown = int16_t(0x8000);
+constexpr int16_t kKeyStateDown = int16_t(0x8000);
 
 struct NamesDialogState {
   uint8_t port, type, channel;  // the destination shown
@@ -201,7 +201,7 @@ void ChooseAssignedList(HWND dialog, NamesDialogState* state) {
   ProgramNameEntry* entry = CurrentEntry();
   if (entry != nullptr) StoreDialogIntoEntry(dialog, entry);
   UseDestination(*state);
-  const bool channelOnly = (GetKeyState(VK_MENU) & kKeyDown) != 0;
+  const bool channelOnly = (GetKeyState(VK_MENU) & kKeyStateDown) != 0;
   bool changed = false;
   const int32_t chosen = RunProgramListPopup(entry != nullptr ? entry->listId : 0, channelOnly, false, &changed);
   if (changed && chosen >= 0) SetCurrentProgramEntry(chosen);

@@ -53,10 +53,6 @@ constexpr uint8_t kItemsDuringRender[] = {2, 3, 4, 5, 6, 7, 10, 12, 13, 14};
 
 enum ContextFlag : int32_t { kContextGroup = 0, kContextFreeze = 1, kContextMp3 = 2 };
 
-void AddComboText(HWND dialog, int32_t item, const char* text) {
-  SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(text));
-}
-
 int32_t DestinationIndex() { return std::max(gRenderChoices.destinationAndBits & 0x0F, 1) - 1; }
 int32_t BitsIndex() {
   const int32_t index = gRenderChoices.destinationAndBits >> 4;

@@ -213,7 +213,7 @@ void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t fo
 
 namespace {
 
-constexpr int16_t kMiscAll = 103;           // "All", entry 104 of "Misc"
+constexpr int16_t kMiscAllTracks = 103;           // "All", entry 104 of "Misc"
 constexpr int16_t kMiscNone = 23;           // "None", entry 24
 constexpr int16_t kMiscMasterDirect = 42;   // "Output Master Direct ", entry 43
 constexpr int16_t kInputChannelLabels = 166;  // entries 2..4: "L", "R", "L+R"
@@ -234,7 +234,7 @@ static_assert(kInputSelectAudioItems + kNoneItem + 1 == kInputSelectMaxItems);
 // The text of destination `queue`: its input's name, or "All".
 void InputChoiceText(const MidiInputQueue* queue, StringPtr text) {
   if (queue->sourceId == 0) {
-    GetMiscString(kMiscAll, text);
+    GetMiscString(kMiscAllTracks, text);
   } else {
     GetPortDisplayName(int32_t(queue->sourceId), text);
   }

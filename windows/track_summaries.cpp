@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/user_feedback.h"
 #include "midi/playback/edit_while_playing.h"
@@ -29,7 +30,7 @@ constexpr int32_t kEntrySize = int32_t(sizeof(TrackSummaryEntry));
 // Every span is at least this wide, so that a lone event shows.
 constexpr int32_t kLeastSpanWidth = 2;
 
-constexpr int16_t kMiscList = 129, kMiscBadTrackData = 53;
+constexpr int16_t kMiscBadTrackData = 53;
 constexpr int16_t kListEventsList = 141, kListEventsTrack = 22;
 
 struct SummaryBuild {
@@ -55,7 +56,7 @@ void ReportBadTrackData() {
   static constexpr uint8_t kColon[] = {1, ':'};
   AppendPString(text, kColon);
   AppendPString(text, GetTrackNamePString());
-  TbStringListGet(part, kMiscList, kMiscBadTrackData);
+  TbStringListGet(part, kMiscStringList, kMiscBadTrackData);
   AppendPString(text, part);
   ReportErrorText(kMsgEventDataDamaged, text);
 }

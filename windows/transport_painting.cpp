@@ -41,7 +41,7 @@ uint8_t gTransportDoors = 0;
 namespace {
 
 constexpr int16_t kCountOffEntry = 15;  // entries 16 to 18, counted from 0
-constexpr int16_t kMiscAll = 83;        // "all"
+constexpr int16_t kMiscAllChannels = 83;        // "all"
 constexpr int16_t kMiscMulti = 97;      // "Multi"
 constexpr int16_t kStatusBackground = 2;
 constexpr int16_t kPanelBackground = 32;
@@ -166,7 +166,7 @@ void TransportCountOffText(int16_t mode, StringPtr out) {
 void FormatThruFieldText(StringPtr out, ConstStringPtr portName, int16_t channel, bool multi, StringPtr channelOut) {
   Str255 channelText;
   if (channel >= 16) {
-    GetMiscString(kMiscAll, channelText);
+    GetMiscString(kMiscAllChannels, channelText);
   } else {
     TbNumberToString(channel + 1, channelText);
   }

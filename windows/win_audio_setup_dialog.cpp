@@ -37,13 +37,9 @@ constexpr int32_t kControlPanelItem = 3, kBlockItem = 4, kInputDeviceItem = 5, k
                   kOutputPath32Item = 15, kMultiCoreItem = 16, kExclusiveItem = 17;
 constexpr int32_t kBlockChoices[] = {64, 128, 256, 512, 1024, 2048, 4096};
 // "None" of the input device list, and the priority names 120 to 125.
-constexpr int16_t kLabelsList = 138, kNoneEntry = 20;
+constexpr int16_t kLabelsList = 138, kLabelsNoneDevice = 20;
 constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125;
 constexpr int32_t kTrackSamplesItem = 3, kMidiSamplesItem = 4, kTrackPacketsItem = 13, kMidiPacketsItem = 14;
-
-void AddComboText(HWND dialog, int32_t item, const char* text) {
-  SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(text));
-}
 
 std::string ComboEntryText(HWND dialog, int32_t item, int32_t index) {
   char text[kWinAudioNameRoom + 8] = {};
@@ -58,7 +54,7 @@ void FillRecordChannels(HWND dialog) { FillRecordChannelCombos(dialog, gWinAudio
 void FillInputDevices(HWND dialog) {
   SendDlgItemMessage(dialog, kInputDeviceItem, CB_RESETCONTENT, 0, 0);
   Str255 none = {};
-  TbStringListGet(none, kLabelsList, kNoneEntry);
+  TbStringListGet(none, kLabelsList, kLabelsNoneDevice);
   char text[256];
   TbStringCopyPascalToC(none, text);
   AddComboText(dialog, kInputDeviceItem, text);
