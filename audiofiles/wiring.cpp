@@ -4,6 +4,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/conversions.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 
@@ -21,4 +22,5 @@ void WireAudioFiles() {
   gAudioFilesHooks.LastAudioRegionEnd = LastAudioRegionEnd;
   gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
   gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
+  gAudioFilesHooks.IsOggFile = IsOggType;
 }
