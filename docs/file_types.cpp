@@ -48,6 +48,7 @@ constexpr ExtensionType kExtensionTypes[] = {
     {".MID", FourCC("Midi")}, {".MIDI", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
     {".mp3", FourCC("MP3 ")}, {".ogg", FourCC("OggV")},  {".oga", FourCC("OggV")},   {".flac", FourCC("FLAC")},
+    {".m4a", FourCC("WMFT")}, {".aac", FourCC("WMFT")},  {".opus", FourCC("WMFT")},  {".wma", FourCC("WMFT")},
 };
 
 struct TypeClass {
@@ -65,6 +66,7 @@ constexpr TypeClass kTypeClasses[] = {
     {FourCC("WAVE"), kFileClassAudioFile}, {FourCC("caff"), kFileClassAudioFile},
     {FourCC("KJP "), kFileClassJukebox},   {FourCC("KDAV"), kFileClassNothing},
     {FourCC("MP3 "), kFileClassAudioFile}, {FourCC("mp3 "), kFileClassAudioFile},
+    {FourCC("WMFT"), kFileClassAudioFile},
     {FourCC("MooV"), kFileClassMovie},
 };
 

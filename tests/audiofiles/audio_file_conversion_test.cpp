@@ -141,7 +141,7 @@ class AudioFileConversion : public TrackSong {
 // samples its reference decoder gives: exactly where both use the same
 // library, within a stated error where the reference resamples its own way.
 TEST_F(AudioFileConversion, CompressedFilesImportWithTheReferenceDecodersSamples) {
-  for (const char* tool : {"lame", "mpg123", "flac", "oggenc", "oggdec"}) {
+  for (const char* tool : {"lame", "mpg123", "flac", "oggenc", "oggdec", "ffmpeg"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const std::string stereo = Tone("stereo.wav", 44100, 2, 16);
@@ -153,31 +153,48 @@ TEST_F(AudioFileConversion, CompressedFilesImportWithTheReferenceDecodersSamples
     std::string encode;     // makes the file from the tones
     std::string reference;  // decodes it into ref.wav
     double errorRatio;      // 0: bit-exact
+    OSType type;            // 0: the type the file's name gives
   };
-  const std::string ref = Path("ref.wav");
-  const std::string mpg123 = "mpg123 -q --stereo -r 44100 -w '" + ref + "' ";
+  const std::string ref = "'" + Path("ref.wav") + "'";
+  // "{}" stands for the file of the case.
+  const std::string mpg123 = "mpg123 -q --stereo -r 44100 -w " + ref + " {}";
+  const std::string flacReference = "flac -s -f -d -o " + ref + " {}";
+  const std::string ffmpegReference = "ffmpeg -v error -y -i {} -c:a pcm_s16le " + ref;
+  const auto ffmpeg = [](const std::string& input, const std::string& options) {
+    return "ffmpeg -v error -y -i '" + input + "' " + options + " {}";
+  };
   const Case cases[] = {
-      {"cbr.mp3", "lame --quiet -b 128 '" + stereo + "' ", mpg123, 0},
-      {"vbr.mp3", "lame --quiet -V 4 '" + stereo + "' ", mpg123, 0},
-      {"mono.mp3", "lame --quiet -b 64 '" + mono + "' ", mpg123, 0},
+      {"cbr.mp3", "lame --quiet -b 128 '" + stereo + "' {}", mpg123, 0, 0},
+      {"vbr.mp3", "lame --quiet -V 4 '" + stereo + "' {}", mpg123, 0, 0},
+      {"mono.mp3", "lame --quiet -b 64 '" + mono + "' {}", mpg123, 0, 0},
       // The engine's rate is twice the file's: both decoders resample.
-      {"low.mp3", "lame --quiet -b 64 '" + low + "' ", mpg123, 0.01},
-      {"cd.flac", "flac -s -f '" + stereo + "' -o ", "flac -s -f -d -o '" + ref + "' ", 0},
-      {"deep.flac", "flac -s -f '" + deep + "' -o ", "flac -s -f -d -o '" + ref + "' ", 0},
-      {"song.ogg", "oggenc -Q '" + stereo + "' -o ", "oggdec -Q -b 16 -o '" + ref + "' ", 0},
+      {"low.mp3", "lame --quiet -b 64 '" + low + "' {}", mpg123, 0.01, 0},
+      {"cd.flac", "flac -s -f '" + stereo + "' -o {}", flacReference, 0, 0},
+      {"deep.flac", "flac -s -f '" + deep + "' -o {}", flacReference, 0, 0},
+      {"vorbis.ogg", "oggenc -Q '" + stereo + "' -o {}", "oggdec -Q -b 16 -o " + ref + " {}", 0, 0},
+      {"aac.m4a", ffmpeg(stereo, "-c:a aac -b:a 128k"), ffmpegReference, 0, 0},
+      {"speech.opus", ffmpeg(stereo, "-c:a libopus"), ffmpegReference, 0, 0},
+      // A movie: its sound comes in like any other file's.
+      {"movie.mp4",
+       "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=1.5 -i '" + stereo +
+           "' -c:v mpeg4 -c:a aac -shortest {}",
+       ffmpegReference, 0, FourCC("WMFT")},
+  };
+  const auto withFile = [](std::string command, const std::string& path) {
+    return command.replace(command.find("{}"), 2, "'" + path + "'");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = Path(c.file);
-    Run(c.encode + "'" + path + "'");
-    Run(c.reference + "'" + path + "'");
+    Run(withFile(c.encode, path));
+    Run(withFile(c.reference, path));
     const FileSpec spec = SpecOfPath(path);
-    ASSERT_EQ(ImportAudioFile(&spec, false, false, false, true, 0, nullptr), noErr);
+    ASSERT_EQ(ImportAudioFile(&spec, false, false, false, true, c.type, nullptr), noErr);
     const std::string stem(c.file, std::strchr(c.file, '.'));
     EXPECT_EQ(TrackName(gCurrentTrack), stem);
     const std::string made = MadeFile(stem);
     ASSERT_FALSE(made.empty());
-    const std::vector<int32_t> expected = SamplesOf(ref);
+    const std::vector<int32_t> expected = SamplesOf(Path("ref.wav"));
     const std::vector<int32_t> decoded = SamplesOf(made);
     ASSERT_FALSE(expected.empty());
     if (c.errorRatio == 0) {
@@ -194,16 +211,18 @@ TEST_F(AudioFileConversion, CompressedFilesImportWithTheReferenceDecodersSamples
 // A damaged file is refused with a status (the import's caller names the
 // file in its message), within the time limit, and leaves no file behind.
 TEST_F(AudioFileConversion, DamagedFilesAreRefusedWithoutHangingOrLeavingFiles) {
-  for (const char* tool : {"lame", "flac", "oggenc"}) {
+  for (const char* tool : {"lame", "flac", "oggenc", "ffmpeg"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("ffmpeg -v error -y -i '" + tone + "' -c:a aac '" + Path("good.m4a") + "'");
   Run("lame --quiet -b 128 '" + tone + "' '" + Path("good.mp3") + "'");
   Run("flac -s -f '" + tone + "' -o '" + Path("good.flac") + "'");
   Run("oggenc -Q '" + tone + "' -o '" + Path("good.ogg") + "'");
   const std::string mp3 = ReadFileBytes(Path("good.mp3"));
   const std::string flac = ReadFileBytes(Path("good.flac"));
   const std::string ogg = ReadFileBytes(Path("good.ogg"));
+  const std::string m4a = ReadFileBytes(Path("good.m4a"));
 
   const auto truncated = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
   const auto corrupted = [](std::string bytes) {
@@ -234,6 +253,8 @@ TEST_F(AudioFileConversion, DamagedFilesAreRefusedWithoutHangingOrLeavingFiles) 
       {"lying.ogg", oggLyingChannels(ogg)},
       {"noise.mp3", std::string(20000, char(0x33))},
       {"header.mp3", mp3.substr(0, 200)},
+      {"cut.m4a", truncated(m4a)},
+      {"noise.m4a", std::string(20000, char(0x33))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
