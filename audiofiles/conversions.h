@@ -17,6 +17,7 @@ constexpr OSType kFileTypeOgg = FourCC("OggV");
 constexpr OSType kFileTypeMp3 = FourCC("MP3 ");
 // The "Progress" list's messages of conversions.
 constexpr int16_t kImportingAudioMessage = 24;
+constexpr int16_t kExportingAudioMessage = 26;
 constexpr int16_t kPreparingExportMessage = 27;
 constexpr int16_t kConvertingAudioMessage = 33;
 

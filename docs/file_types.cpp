@@ -47,7 +47,7 @@ constexpr ExtensionType kExtensionTypes[] = {
     {".FRZ", FourCC("AIFF")},
     {".MID", FourCC("Midi")}, {".MIDI", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
-    {".mp3", FourCC("MP3 ")}, {".ogg", FourCC("OggV")},  {".oga", FourCC("OggV")},   {".flac", FourCC("FLAC")},
+    {".mp3", FourCC("MP3 ")}, {".ogg", FourCC("OggV")},  {".oga", FourCC("OggV")},
     {".m4a", FourCC("WMFT")}, {".aac", FourCC("WMFT")},  {".opus", FourCC("WMFT")},  {".wma", FourCC("WMFT")},
 };
 

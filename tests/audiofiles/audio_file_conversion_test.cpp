@@ -17,10 +17,12 @@
 
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/mp3_encoder.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/standin_user_feedback.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
+#include "docs/media_import.h"
 #include "midi/files/setup_record.h"
 #include "model/audio_records.h"
 #include "platform/bytes.h"
@@ -321,6 +323,50 @@ TEST_F(AudioFileConversion, ExportsToFlacAndOggReadBackByTheReferenceTools) {
   }
   // Only the two exports of each source: the intermediates are gone.
   EXPECT_EQ(FilesIn(media_).size(), 2 * std::size(cases));
+}
+
+// MP3 exports through the encoder library: ffprobe reads the stream at the
+// export rate with the source's channels, and ffmpeg's own decoder gives
+// the source back within the codec's error. A render handed on for MP3
+// gets its file beside the render's in the media folder.
+TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
+  if (!HaveTool("ffprobe") || !LoadMp3Encoder()) GTEST_SKIP() << "ffprobe or the MP3 encoder library is missing";
+  struct Case {
+    const char* source;
+    int rate;
+    int channels;
+    int bits;
+  };
+  const Case cases[] = {
+      {"stereo16.wav", 44100, 2, 16},
+      {"mono24.aiff", 44100, 1, 24},
+      {"float48k.wav", 48000, 2, 32},  // resampled to the export rate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string source = Tone(c.source, c.rate, c.channels, c.bits);
+    if (c.bits == 32) {
+      const std::string floats = Path("floats.wav");
+      Run("sox '" + source + "' -e floating-point '" + floats + "'");
+      source = floats;
+    }
+    const FileSpec sourceSpec = SpecOfPath(source);
+    FileSpec mp3 = {};
+    ASSERT_EQ(ExportMp3(&sourceSpec, &mp3, kMp3DefaultBitRate), noErr);
+    const std::string mp3Path = SpecPath(&mp3);
+    EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" +
+                          mp3Path + "'")),
+              "mp3," + std::to_string(kMp3ExportRate) + "," + std::to_string(c.channels));
+    if (c.rate != kMp3ExportRate) continue;
+    const std::string decoded = Path("decoded.wav");
+    Run("ffmpeg -v error -y -i '" + mp3Path + "' -c:a pcm_s16le '" + decoded + "'");
+    EXPECT_LT(ErrorPowerRatio(SamplesOf(source), SamplesOf(decoded)), 0.01);
+  }
+  const std::string render = media_ + "/Mix.caf";
+  Run("sox '" + Path("stereo16.wav") + "' '" + render + "'");
+  const FileSpec renderSpec = SpecOfPath(render);
+  ASSERT_EQ(ExportRenderedFile(&renderSpec, true), noErr);
+  EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
 }
 
 // Plain conversions: mono doubled into stereo, stereo averaged into mono
