@@ -9,6 +9,7 @@
 
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/decoded_output.h"
+#include "audiofiles/plain_samples.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
 #include "core/ui_hooks.h"
@@ -20,7 +21,6 @@ constexpr int16_t kFlacShortBits = 16;
 constexpr int16_t kFlacLongBits = 24;
 constexpr int16_t kFlacMostChannels = 2;
 constexpr int16_t kFlacFewestEncodedBits = 8;
-constexpr int32_t kBitsPerByte = 8;
 constexpr uint32_t kFlacCompressionLevel = 8;
 constexpr uint32_t kFlacPaddingBytes = 1234;
 constexpr int32_t kFlacEncodeFrames = 16384;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kBitsPerByte = 8;
 constexpr int32_t kUnsignedZeroLevel = 0x80;
 
 double FullScale(int16_t bits) { return std::ldexp(1.0, bits - 1); }

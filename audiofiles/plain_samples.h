@@ -9,6 +9,8 @@
 #include "model/audio_records.h"
 #include "platform/types.h"
 
+constexpr int32_t kBitsPerByte = 8;
+
 // How a file stores its samples.
 struct PlainLayout {
   int16_t channels;

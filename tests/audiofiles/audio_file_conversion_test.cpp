@@ -272,6 +272,31 @@ TEST_F(AudioFileConversion, DamagedFilesAreRefusedWithoutHangingOrLeavingFiles) 
   }
 }
 
+// A disk that fills up while a file is decoded ends the import with the
+// write's status, whichever decoder runs, and no part-written file stays.
+TEST_F(AudioFileConversion, AFailedWriteEndsTheImportAndLeavesNoFile) {
+  for (const char* tool : {"lame", "flac", "oggenc", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  const std::string files[] = {"full.mp3", "full.flac", "full.ogg", "full.m4a"};
+  Run("lame --quiet '" + tone + "' '" + Path(files[0]) + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path(files[1]) + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path(files[2]) + "'");
+  Run("ffmpeg -v error -y -i '" + tone + "' '" + Path(files[3]) + "'");
+  // The header and a few blocks go through; then the disk is full.
+  constexpr int32_t kWritesBeforeFull = 4;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const FileSpec spec = SpecOfPath(Path(file));
+    InjectFileWriteFault(kWritesBeforeFull, kErrDiskFull);
+    const OSErr status = ImportAudioFile(&spec, false, false, false, true, 0, nullptr);
+    InjectFileWriteFault(0, noErr);
+    EXPECT_EQ(status, kErrDiskFull);
+    EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
+  }
+}
+
 // Exports: FLAC bit-exact with its source whatever the source's byte order,
 // with the tags the export set and no others; Ogg Vorbis valid for ogginfo,
 // with well-formed comments, close to its source.
