@@ -129,9 +129,26 @@ PlainLayout DestinationLayout(const PlainLayout& source, OSType destinationType,
   return layout;
 }
 
+// Layouts that differ at most in byte order: samples move as bytes.
+bool SameSamples(const PlainLayout& a, const PlainLayout& b) {
+  return a.channels == b.channels && a.bits == b.bits && a.isFloat == b.isFloat && a.isUnsigned == b.isUnsigned;
+}
+
 // One block of frames from the source layout into the destination's,
 // channels doubled or averaged on the way.
 void ConvertFrames(const uint8_t* in, const PlainLayout& from, int32_t frames, uint8_t* out, const PlainLayout& to) {
+  if (SameSamples(from, to)) {
+    const int32_t bytes = from.BytesPerSample();
+    const int32_t count = frames * from.channels;
+    if (from.littleEndian == to.littleEndian || bytes == 1) {
+      std::memcpy(out, in, size_t(count) * size_t(bytes));
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i, in += bytes, out += bytes) {
+      for (int32_t b = 0; b < bytes; ++b) out[b] = in[bytes - 1 - b];
+    }
+    return;
+  }
   for (int32_t frame = 0; frame < frames; ++frame) {
     const uint8_t* sample = in + frame * from.BytesPerFrame();
     for (int16_t channel = 0; channel < to.channels; ++channel) {
