@@ -297,6 +297,29 @@ TEST_F(AudioFileConversion, AFailedWriteEndsTheImportAndLeavesNoFile) {
   }
 }
 
+// With no folder to make the decoded file in (the media folder is gone and
+// the user chooses none), nothing is decoded and the import says so: never
+// a success without a file.
+TEST_F(AudioFileConversion, NoPlaceForTheDecodedFileIsNoSuccess) {
+  for (const char* tool : {"lame", "flac", "oggenc"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("lame --quiet '" + tone + "' '" + Path("a.mp3") + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path("a.flac") + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path("a.ogg") + "'");
+  const std::vector<std::string> listed = FilesIn(folder_);
+  const std::set<std::string> before(listed.begin(), listed.end());
+  ASSERT_EQ(TbPathToFileSpec((folder_ + "/gone").c_str(), &gMediaFolderSpec), noErr);
+  for (const char* file : {"a.mp3", "a.flac", "a.ogg"}) {
+    SCOPED_TRACE(file);
+    const FileSpec spec = SpecOfPath(Path(file));
+    EXPECT_NE(ImportAudioFile(&spec, false, false, false, true, 0, nullptr), noErr);
+    const std::vector<std::string> after = FilesIn(folder_);
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), before);
+  }
+}
+
 // Exports: FLAC bit-exact with its source whatever the source's byte order,
 // with the tags the export set and no others; Ogg Vorbis valid for ogginfo,
 // with well-formed comments, close to its source.
