@@ -1,5 +1,25 @@
-// The MP3 encoder library that MP3 export loads at run time.
+// MP3 export through the LAME encoder library, which is looked for at run
+// time: by the system's own search first, then where the preferences say
+// the user put it. User-interface thread only.
 #pragma once
+#include <cstdint>
 
-// Loads the encoder library and binds its entries; whether it is usable.
+#include "platform/types.h"
+
+// The encoder library's file name.
+constexpr const char* kMp3EncoderLibrary = "libmp3lame.so.0";
+// The bit rate, in kbit/s, of exports when the user set none.
+constexpr int32_t kMp3DefaultBitRate = 128;
+// Every MP3 export is at this rate; the encoder resamples other sources.
+constexpr int32_t kMp3ExportRate = 44100;
+
+// Whether the encoder library can be loaded and has every entry the export
+// calls.
 bool LoadMp3Encoder();
+
+// Encodes the plain samples of `source` (one or two channels) into the MP3
+// file `destination` (when it holds no name: a free ".mp3" name after the
+// source in the media folder, given back) at `bitRate` kbit/s. A source of
+// other channel counts gives kErrParam, a missing library kMsgNoConverter.
+// On failure no destination is left behind.
+OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate);

@@ -360,17 +360,14 @@ bool IsOwnAudioType(OSType type) {
          type == FourCC("AIF ") || type == FourCC("AIFC");
 }
 
-// Turns a file of another format into one the engine reads.
+// Turns a file of another format into one the engine reads: a text file
+// that the caller asks to decode is tried as Ogg Vorbis.
 OSErr DecodeForImport(const FileSpec* spec, OSType type, bool decodeText, FileReply* reply) {
-  if (gAudioFilesHooks.IsOggFile(type) || type == FourCC("UNKN") || (decodeText && type == FourCC("TEXT"))) {
-    return DecodeOggFile(spec, reply);
-  }
-  if (type == FourCC("FLAC") || type == FourCC("FLA ")) return DecodeFlacFile(spec, reply, 24);
-  static constexpr auto kAiffExtension = PStringLiteral(".AIF");
-  Str255 path;
-  GetLongPathPString(spec, path);
-  if (MakeDerivedFileSpec(reply, kAiffExtension, path, false) == 0) return kErrUserCanceled;
-  return ConvertFileThroughMovie(spec, &reply->spec, kConvertShowingSettings, nullptr);
+  if (gAudioFilesHooks.IsOggFile(type) || (decodeText && type == FourCC("TEXT"))) type = kFileTypeOgg;
+  reply->spec = FileSpec{};
+  const OSErr status = ConvertAudioFile(spec, &reply->spec, type, kImportingAudioMessage, nullptr);
+  reply->good = status == noErr;
+  return status;
 }
 
 // The file opened onto a scratch copy of the current track, then its region

@@ -4,6 +4,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/conversions.h"
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/track_audio.h"
@@ -26,4 +27,5 @@ void WireAudioFiles() {
   gAudioFilesHooks.WaitForEngineIdle = WaitForOverviewBuilder;
   gAudioFilesHooks.SaveOverviewFiles = SaveOverviewFiles;
   gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
+  gAudioFilesHooks.IsOggFile = IsOggType;
 }

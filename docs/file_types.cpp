@@ -47,6 +47,8 @@ constexpr ExtensionType kExtensionTypes[] = {
     {".FRZ", FourCC("AIFF")},
     {".MID", FourCC("Midi")}, {".MIDI", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
+    {".mp3", FourCC("MP3 ")}, {".ogg", FourCC("OggV")},  {".oga", FourCC("OggV")},
+    {".m4a", FourCC("WMFT")}, {".aac", FourCC("WMFT")},  {".opus", FourCC("WMFT")},  {".wma", FourCC("WMFT")},
 };
 
 struct TypeClass {
@@ -63,6 +65,8 @@ constexpr TypeClass kTypeClasses[] = {
     {FourCC("TEXT"), kFileClassAudioFile}, {FourCC("UNKN"), kFileClassAudioFile},
     {FourCC("WAVE"), kFileClassAudioFile}, {FourCC("caff"), kFileClassAudioFile},
     {FourCC("KJP "), kFileClassJukebox},   {FourCC("KDAV"), kFileClassNothing},
+    {FourCC("MP3 "), kFileClassAudioFile}, {FourCC("mp3 "), kFileClassAudioFile},
+    {FourCC("WMFT"), kFileClassAudioFile},
     {FourCC("MooV"), kFileClassMovie},
 };
 

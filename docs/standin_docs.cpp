@@ -7,10 +7,6 @@
 // the opener reports that nothing was imported.
 OSErr ImportMovieFile(const FileSpec*) { return kErrUnimplemented; }
 
-// STAND-IN(docs): no encoder or movie exporter is there to convert a render
-// to: the program's own file is the result, left as it is.
-OSErr ExportRenderedFile(const FileSpec*, bool) { return noErr; }
-
 // STAND-IN(docs): an open needs no finishing step until plug-in racks can
 // be rebuilt.
 void FinishDocumentOpen() {}

@@ -61,6 +61,7 @@ constexpr OSErr kWin32PathNotFound = 3, kWin32TooManyOpenFiles = 4, kWin32Access
 constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer cannot read as it is stored
 constexpr OSErr kErrNotRegularFile = -2115;   // a pipe, device or socket where a file was to be read
 constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate no part of the program plays
+constexpr OSErr kErrAudioStreamDamaged = -2117;  // a compressed audio file whose stream does not decode or breaks off
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;

@@ -28,4 +28,5 @@ resource 'SERR' 128 "Errors" {
   error -2114 "The audio data is compressed, or of a size or rate this program does not play."
   error -2115 "It is not a regular file: a pipe, a device or a socket is never read as one."
   error -2116 "The sample rate its header states is not one this program plays."
+  error -2117 "Its compressed audio is damaged or cut short and does not decode."
 }

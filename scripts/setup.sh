@@ -11,6 +11,8 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth
   sox ffmpeg
+  libmpg123-dev libflac++-dev libvorbis-dev libmp3lame-dev libavformat-dev libavcodec-dev libswresample-dev
+  flac vorbis-tools mpg123 lame
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst lsp-plugins-vst zynaddsubfx-vst
 )
 

@@ -140,17 +140,24 @@ TEST_F(TrackAudioFiles, TakeTempoGivesTheSectionTheRegionsTempo) {
   EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
 }
 
-// MS ADPCM (tag 2) is compressed: the user is asked to convert it; no
-// converter runs here, so both answers end with message 48 and leave no
-// audio data, no track and no entry behind.
+// MS ADPCM (tag 2) is compressed: the user is asked to convert it. "No"
+// ends with message 48; "yes" runs the converter, which refuses a file
+// whose blocks hold no bytes. Neither leaves audio data, a track or an
+// entry behind.
 TEST_F(TrackAudioFiles, ACompressedFileAsksToConvertAndEndsWith48) {
   const FileSpec spec = Write("adpcm.wav", WaveBytes(100, 1, 44100, 4, 2));
-  for (uint16_t answer : {uint16_t(2), uint16_t(1)}) {
+  constexpr uint16_t kConvert = 1, kKeep = 2;
+  for (uint16_t answer : {kKeep, kConvert}) {
     SCOPED_TRACE(answer);
     AnswerQuestionsWith(answer);
     const uint32_t asked = LastKeptQuestion().count;
     int32_t index = -1;
-    EXPECT_EQ(OpenTrackAudioFile(&spec, &index, false, 0, true, false, false), kMsgCompressedAudio);
+    const OSErr status = OpenTrackAudioFile(&spec, &index, false, 0, true, false, false);
+    if (answer == kConvert) {
+      EXPECT_NE(status, noErr);
+    } else {
+      EXPECT_EQ(status, kMsgCompressedAudio);
+    }
     EXPECT_EQ(LastKeptQuestion().count, asked + 1);
     EXPECT_EQ(LastKeptQuestion().alertId, 561);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(LastKeptQuestion().params[0] + 1),

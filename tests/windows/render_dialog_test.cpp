@@ -1,7 +1,7 @@
 // "Mix or Render Audio Tracks" (594) and "Freeze Tracks" (597) answered
 // like a user: what each control shows when the dialog opens from the kept
 // choices, the processor count and the track's group, "Mix" following
-// "Render Mixer Channels", and the MP3 entry without an encoder library.
+// "Render Mixer Channels", and the MP3 entry that looks for the encoder library.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "audio/devices/audio_drivers.h"
 #include "audio/devices/driver_record.h"
 #include "audio/render/render_job.h"
+#include "audiofiles/mp3_encoder.h"
 #include "audio/graph/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "platform/win/controls/common_controls.h"
@@ -153,14 +154,18 @@ TEST_F(RenderDialog, MixFollowsRenderMixerChannels) {
   });
 }
 
-TEST_F(RenderDialog, LocatingTheMissingMp3LibraryReturnsToTheFirstEntry) {
+// The fourth entry looks for the encoder library: found, it becomes the
+// MP3 destination and stays chosen; missing, the choice goes back to the
+// first entry.
+TEST_F(RenderDialog, LocatingTheMp3LibraryKeepsTheEntryOnlyWhenFound) {
   gRenderChoices.destinationAndBits = kRenderToFile;
-  Inspect(kRenderDialog, [](HWND dialog) {
+  const bool found = LoadMp3Encoder();
+  Inspect(kRenderDialog, [found](HWND dialog) {
     SetDialogPopupIndex(dialog, kRenderItemDestination, 3);
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kRenderItemDestination, CBN_SELCHANGE),
                 LPARAM(GetDlgItem(dialog, kRenderItemDestination)));
-    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemDestination), 0);
-    EXPECT_EQ(ComboText(dialog, kRenderItemDestination, 3), "Locate MP3 Library...");
+    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemDestination), found ? 3 : 0);
+    EXPECT_EQ(ComboText(dialog, kRenderItemDestination, 3), found ? "To MP3 File" : "Locate MP3 Library...");
   });
 }
 

@@ -1,0 +1,305 @@
+// The dispatch of conversions by file type and the conversion of plain
+// samples between layouts.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audiofiles/audio_headers.h"
+#include "audiofiles/conversions.h"
+#include "audiofiles/decoded_output.h"
+#include "audiofiles/flac_adapter.h"
+#include "audiofiles/media_decoder.h"
+#include "audiofiles/mp3_decoder.h"
+#include "audiofiles/ogg_adapter.h"
+#include "audiofiles/plain_source.h"
+#include "audiofiles/sample_formats.h"
+#include "core/pascal_strings.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
+#include "docs/media_folder.h"
+#include "model/current_state.h"
+#include "model/section.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
+#include "platform/text.h"
+
+namespace {
+
+// Plain data moves in blocks of about this many bytes, whole frames each.
+constexpr int32_t kConversionBlockBytes = 65536;
+constexpr auto kAiffFileExtension = PStringLiteral(".AIF");
+constexpr auto kCafFileExtension = PStringLiteral(".caf");
+constexpr auto kWaveFileExtension = PStringLiteral(".WAV");
+constexpr auto kFlacFileExtension = PStringLiteral(".flac");
+constexpr auto kOggFileExtension = PStringLiteral(".ogg");
+// A source whose name holds this is a scratch file: what is made from it is
+// named after the current track.
+constexpr const char* kScratchNameMark = "Temp";
+
+ConstStringPtr ExtensionOfType(OSType type) {
+  if (type == kFileTypeWave) return kWaveFileExtension.bytes;
+  if (type == kFileTypeFlac) return kFlacFileExtension.bytes;
+  if (type == kFileTypeOgg) return kOggFileExtension.bytes;
+  if (type == kFileTypeCaf) return kCafFileExtension.bytes;
+  return kAiffFileExtension.bytes;
+}
+
+// The name the made file is derived from, as a length-prefixed string, and
+// whether its extension is still to be stripped.
+bool DerivedBaseName(const FileSpec* source, const ExportSettings* settings, Str255 base) {
+  const std::string name = SpecFileName(source);
+  if ((settings == nullptr || !settings->keepName) && name.find(kScratchNameMark) != std::string::npos &&
+      gCurrentTrack != nullptr) {
+    std::string track(reinterpret_cast<const char*>(gCurrentTrack->name), kTrackNameLength);
+    track.erase(track.find_last_not_of(' ') + 1);
+    if (!track.empty()) {
+      TbStringCopyCToPascal(track.c_str(), base);
+      return false;
+    }
+  }
+  TbStringCopyCToPascal(name.c_str(), base);
+  return true;
+}
+
+OSErr DeriveSpec(ConstStringPtr base, bool strip, ConstStringPtr extension, FileSpec* out) {
+  FileReply reply = {};
+  if (MakeDerivedFileSpec(&reply, extension, base, strip) == 0) return kErrBadName;
+  *out = reply.spec;
+  return noErr;
+}
+
+// Creates the file (an existing one is reused) and opens it emptied, so
+// that nothing of what it held before survives a shorter conversion.
+OSErr CreateEmptyFile(const FileSpec* spec, OSType type, NativeFile* out) {
+  const OSErr created = TbFileCreate(spec, kKestelCreator, type);
+  if (created != noErr && created != kErrDuplicateFile) return created;
+  if (OSErr status = OpenFileSpec(spec, kOpenReadWrite, out); status != noErr) return status;
+  return SetFileLength(*out, 0);
+}
+
+// Decodes a compressed source into the open AIFF file.
+OSErr DecodeCompressed(const FileSpec* source, OSType type, NativeFile file, int16_t message) {
+  if (IsFlacType(type)) return DecodeFlacToAiff(source, file, message);
+  if (IsMp3Type(type)) return DecodeMp3WithMpg123(source, file, message, kFileTypeAiff);
+  if (IsOggType(type)) return DecodeOggToAiff(source, file, message);
+  return DecodeMediaToAiff(source, file, message);
+}
+
+// Runs `fill` on a new file of `type` at `spec`, closing it after; on
+// failure the file is deleted.
+template <typename Fill>
+OSErr MakeFile(const FileSpec* spec, OSType type, Fill fill) {
+  NativeFile file = kNoNativeFile;
+  OSErr status = CreateEmptyFile(spec, type, &file);
+  if (status == noErr) status = fill(file);
+  if (file != kNoNativeFile && CloseFile(file) != noErr && status == noErr) status = kErrIo;
+  if (status != noErr) TbFileDelete(spec);
+  return status;
+}
+
+// The sample-format code of a layout, as the headers of each file type
+// name it.
+OSType CodeOfLayout(const PlainLayout& layout) {
+  if (layout.isFloat) return layout.littleEndian ? kSample23lf : kSampleFl32;
+  if (!layout.littleEndian) return kSampleNone;
+  switch (layout.BytesPerSample()) {
+    case 1: return kSampleRaw;
+    case 2: return kSampleSowt;
+    case 3: return kSample42ni;
+    default: return kSample23ni;
+  }
+}
+
+constexpr int16_t kFloatBits = 32;
+constexpr int16_t kUnsignedBits = 8;
+
+PlainLayout DestinationLayout(const PlainLayout& source, OSType destinationType, const ExportSettings* settings) {
+  PlainLayout layout = source;
+  if (settings != nullptr) {
+    if (settings->channels != 0) layout.channels = settings->channels;
+    if (settings->bits != 0) layout.bits = settings->bits;
+    if (settings->code != 0) layout.isFloat = IsFloatSampleFormat(settings->code);
+  }
+  if (layout.isFloat) layout.bits = kFloatBits;
+  layout.littleEndian = destinationType == kFileTypeWave ||
+                        (settings != nullptr && settings->code != 0 && IsLittleEndianSampleFormat(settings->code));
+  // WAVE keeps 8-bit samples unsigned; the other types signed.
+  layout.isUnsigned = !layout.isFloat && layout.bits <= kUnsignedBits && destinationType == kFileTypeWave;
+  return layout;
+}
+
+// Layouts that differ at most in byte order: samples move as bytes.
+bool SameSamples(const PlainLayout& a, const PlainLayout& b) {
+  return a.channels == b.channels && a.bits == b.bits && a.isFloat == b.isFloat && a.isUnsigned == b.isUnsigned;
+}
+
+// One block of frames from the source layout into the destination's,
+// channels doubled or averaged on the way.
+void ConvertFrames(const uint8_t* in, const PlainLayout& from, int32_t frames, uint8_t* out, const PlainLayout& to) {
+  if (SameSamples(from, to)) {
+    const int32_t bytes = from.BytesPerSample();
+    const int32_t count = frames * from.channels;
+    if (from.littleEndian == to.littleEndian || bytes == 1) {
+      std::memcpy(out, in, size_t(count) * size_t(bytes));
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i, in += bytes, out += bytes) {
+      for (int32_t b = 0; b < bytes; ++b) out[b] = in[bytes - 1 - b];
+    }
+    return;
+  }
+  for (int32_t frame = 0; frame < frames; ++frame) {
+    const uint8_t* sample = in + frame * from.BytesPerFrame();
+    for (int16_t channel = 0; channel < to.channels; ++channel) {
+      double value = 0;
+      if (from.channels == to.channels) {
+        value = ReadPlainSample(sample + channel * from.BytesPerSample(), from);
+      } else if (from.channels == 1) {
+        value = ReadPlainSample(sample, from);
+      } else {
+        const double sum = ReadPlainSample(sample, from) + ReadPlainSample(sample + from.BytesPerSample(), from);
+        // Integers average toward zero in their own scale.
+        value = from.isFloat ? sum * 0.5 : std::trunc(sum / 2);
+      }
+      WritePlainSample(out, RescalePlainSample(value, from, to), to);
+      out += to.BytesPerSample();
+    }
+  }
+}
+
+// A file of the own kinds whose samples are plain; compressed WAVE data
+// goes to the media reader.
+bool HoldsPlainSamples(const FileSpec* spec) {
+  PlainSource probe;
+  return probe.Open(spec) == noErr;
+}
+
+}  // namespace
+
+OSType CanonicalAudioFileType(OSType type) {
+  if (type == FourCC("AIF ")) return kFileTypeAiff;
+  if (type == FourCC("CAF ")) return kFileTypeCaf;
+  if (type == FourCC("WAV ")) return kFileTypeWave;
+  return type;
+}
+bool IsWaveType(OSType type) { return type == FourCC("WAV ") || type == kFileTypeWave; }
+bool IsFlacType(OSType type) { return type == kFileTypeFlac || type == FourCC("FLA "); }
+bool IsOggType(OSType type) { return type == FourCC("OGG ") || type == kFileTypeOgg || type == FourCC("UNKN"); }
+bool IsMp3Type(OSType type) { return type == kFileTypeMp3 || type == FourCC("mp3 "); }
+
+OSErr ConvertAudioData(const FileSpec* source, NativeFile destination, OSType destinationType, int16_t message,
+                       ExportSettings* settings) {
+  PlainSource input;
+  if (OSErr status = input.Open(source); status != noErr) return status;
+  const PlainLayout& from = input.Layout();
+  const PlainLayout to = DestinationLayout(from, destinationType, settings);
+  const double rate = settings != nullptr && settings->sampleRate != 0 ? settings->sampleRate : input.Rate();
+  if (settings != nullptr) {
+    settings->bits = from.bits;
+    settings->channels = uint8_t(from.channels);
+  }
+  if (rate != double(input.Rate())) return kErrUnimplemented;
+  if (from.channels != to.channels && from.channels + to.channels != 3) return kErrUnimplemented;
+
+  DecodedOutput output(destination, destinationType);
+  const DecodedFormat format = {to.channels, rate, to.bits, CodeOfLayout(to)};
+  if (OSErr status = output.Begin(format, message, input.Frames() * to.BytesPerFrame()); status != noErr) {
+    return status;
+  }
+  const int32_t blockFrames = kConversionBlockBytes / from.BytesPerFrame();
+  std::vector<uint8_t> in(size_t(blockFrames) * size_t(from.BytesPerFrame()));
+  // Room for the block in the destination's layout, which may take twice
+  // the bytes (one channel into two) or more (a wider sample).
+  std::vector<uint8_t> out(size_t(blockFrames) * size_t(to.BytesPerFrame()));
+  for (int64_t first = 0; first < input.Frames();) {
+    int32_t got = 0;
+    if (OSErr status = input.ReadFrames(first, blockFrames, in.data(), &got); status != noErr) return status;
+    if (got == 0) break;
+    ConvertFrames(in.data(), from, got, out.data(), to);
+    if (OSErr status = output.Write(out.data(), got * to.BytesPerFrame()); status != noErr) return status;
+    first += got;
+  }
+  return output.Finish();
+}
+
+OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType type, int16_t message,
+                       ExportSettings* settings) {
+  type = CanonicalAudioFileType(type);
+  const OSType target = settings != nullptr ? CanonicalAudioFileType(settings->fileType) : OwnAudioFileType();
+  const bool encoded = target == kFileTypeFlac || target == kFileTypeOgg;
+  Str255 base;
+  const bool strip = DerivedBaseName(source, settings, base);
+  if (destination->name[0] == 0) {
+    if (OSErr status = DeriveSpec(base, strip, ExtensionOfType(target), destination); status != noErr) return status;
+  }
+  // The destination's name is taken before any intermediate is named.
+  NativeFile reserved = kNoNativeFile;
+  if (OSErr status = CreateEmptyFile(destination, target, &reserved); status != noErr) {
+    if (reserved != kNoNativeFile) CloseFile(reserved);
+    return status;
+  }
+  CloseFile(reserved);
+
+  std::vector<FileSpec> intermediates;
+  const auto intermediate = [&](ConstStringPtr extension, FileSpec* out) {
+    const OSErr status = DeriveSpec(base, strip, extension, out);
+    if (status == noErr) intermediates.push_back(*out);
+    return status;
+  };
+  OSErr status = noErr;
+  FileSpec plainSource = *source;
+  const bool ownSource = (type == kFileTypeAiff || type == kFileTypeCaf || type == kFileTypeWave) &&
+                         HoldsPlainSamples(source);
+  if (!ownSource) {
+    FileSpec decoded = {};
+    status = intermediate(kAiffFileExtension.bytes, &decoded);
+    if (status == noErr) {
+      status = MakeFile(&decoded, kFileTypeAiff, [&](NativeFile file) { return DecodeCompressed(source, type, file, message); });
+    }
+    plainSource = decoded;
+  }
+  // The samples in the destination's layout: the destination itself, or the
+  // intermediate an encoder reads.
+  FileSpec plain = *destination;
+  const OSType plainType = encoded ? kFileTypeCaf : target;
+  if (status == noErr && encoded) status = intermediate(kCafFileExtension.bytes, &plain);
+  if (status == noErr) {
+    const int16_t plainMessage = encoded ? kPreparingExportMessage : message;
+    status = MakeFile(&plain, plainType, [&](NativeFile file) {
+      return ConvertAudioData(&plainSource, file, plainType, plainMessage, settings);
+    });
+  }
+  if (status == noErr && target == kFileTypeFlac) {
+    status = EncodeFlacFile(destination, &plain, message, settings->tags);
+  } else if (status == noErr && target == kFileTypeOgg) {
+    TbFileDelete(destination);
+    status = EncodeOggFile(destination, &plain, message, settings->tags,
+                           settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
+  }
+  for (const FileSpec& spec : intermediates) TbFileDelete(&spec);
+  if (status != noErr) TbFileDelete(destination);
+  return status;
+}
+
+OSErr ConvertAudioToAiff(const FileSpec* source, FileReply* reply, const SoundDescription* format) {
+  OSType type = kFileTypeWave;
+  NativeFile file = kNoNativeFile;
+  if (OpenFileSpec(source, kOpenRead, &file) == noErr) {
+    uint8_t head[4] = {};
+    int32_t count = sizeof head;
+    if (ReadFileAtLocked(file, 0, &count, head) == noErr && ReadBE32(head) != FourCC("RIFF")) type = kFileTypeAiff;
+  }
+  if (file != kNoNativeFile) CloseFile(file);
+  ExportSettings settings = {};
+  settings.fileType = kFileTypeAiff;
+  settings.code = kSampleNone;
+  // A size the engine plays, or 16 bits.
+  settings.bits = format->bits >= kUnsignedBits && format->bits <= kFloatBits ? format->bits : kMediaDecodedBits;
+  settings.channels = uint8_t(format->channels);
+  reply->spec = FileSpec{};
+  reply->good = 0;
+  const OSErr status = ConvertAudioFile(source, &reply->spec, type, kConvertingAudioMessage, &settings);
+  reply->good = status == noErr;
+  return status;
+}

@@ -1,0 +1,198 @@
+#include "audiofiles/flac_adapter.h"
+
+#include <FLAC++/decoder.h>
+#include <FLAC++/encoder.h>
+#include <FLAC++/metadata.h>
+
+#include <string>
+#include <vector>
+
+#include "audiofiles/audio_headers.h"
+#include "audiofiles/decoded_output.h"
+#include "audiofiles/plain_samples.h"
+#include "audiofiles/plain_source.h"
+#include "audiofiles/sample_formats.h"
+#include "core/ui_hooks.h"
+#include "platform/status.h"
+
+namespace {
+
+constexpr int16_t kFlacShortBits = 16;
+constexpr int16_t kFlacLongBits = 24;
+constexpr int16_t kFlacMostChannels = 2;
+constexpr int16_t kFlacFewestEncodedBits = 8;
+constexpr uint32_t kFlacCompressionLevel = 8;
+constexpr uint32_t kFlacPaddingBytes = 1234;
+constexpr int32_t kFlacEncodeFrames = 16384;
+
+// Decodes a file into interleaved samples of the AIFF the import reads.
+class FlacFileDecoder : public FLAC::Decoder::File {
+ public:
+  FlacFileDecoder(NativeFile destination, int16_t message) : output_(destination, kFileTypeAiff), message_(message) {}
+
+  OSErr Status() const { return status_; }
+  bool SawDamage() const { return damaged_; }
+  uint64_t FramesDecoded() const { return framesDecoded_; }
+  uint64_t FramesStated() const { return framesStated_; }
+  OSErr Finish() { return output_.Finish(); }
+
+ protected:
+  ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
+                                                  const FLAC__int32* const buffer[]) override {
+    // A frame that disagrees with the stream's header is no part of it.
+    if (!begun_ || int16_t(frame->header.channels) != format_.channels ||
+        int16_t(frame->header.bits_per_sample) != format_.bits) {
+      return Abort(kErrAudioStreamDamaged);
+    }
+    const uint32_t frames = frame->header.blocksize;
+    const int32_t bytesPerSample = format_.bits / kBitsPerByte;
+    samples_.resize(size_t(frames) * size_t(format_.channels) * size_t(bytesPerSample));
+    uint8_t* at = samples_.data();
+    for (uint32_t i = 0; i < frames; ++i) {
+      for (int16_t channel = 0; channel < format_.channels; ++channel) {
+        const uint32_t value = uint32_t(buffer[channel][i]);
+        if (format_.bits == kFlacShortBits) {
+          *at++ = uint8_t(value);
+          *at++ = uint8_t(value >> 8);
+        } else {
+          *at++ = uint8_t(value >> 16);
+          *at++ = uint8_t(value >> 8);
+          *at++ = uint8_t(value);
+        }
+      }
+    }
+    if (OSErr status = output_.Write(samples_.data(), int32_t(samples_.size())); status != noErr) {
+      return Abort(status);
+    }
+    framesDecoded_ += frames;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  }
+
+  void metadata_callback(const ::FLAC__StreamMetadata* metadata) override {
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || begun_) return;
+    const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    const int16_t bits = int16_t(info.bits_per_sample);
+    if ((bits != kFlacShortBits && bits != kFlacLongBits) || info.channels > uint32_t(kFlacMostChannels)) {
+      status_ = kErrUnimplemented;
+      return;
+    }
+    // 16-bit samples keep the decoder's little-endian order (AIFC
+    // "little endian"); 24-bit samples are written big-endian.
+    format_ = {int16_t(info.channels), double(info.sample_rate), bits, bits == kFlacShortBits ? kSampleSowt : kSampleNone};
+    framesStated_ = info.total_samples;
+    const int64_t expected = int64_t(info.total_samples) * info.channels * (bits / kBitsPerByte);
+    status_ = output_.Begin(format_, message_, expected);
+    begun_ = status_ == noErr;
+  }
+
+  void error_callback(::FLAC__StreamDecoderErrorStatus) override { damaged_ = true; }
+
+ private:
+  ::FLAC__StreamDecoderWriteStatus Abort(OSErr status) {
+    if (status_ == noErr) status_ = status;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+
+  DecodedOutput output_;
+  int16_t message_;
+  DecodedFormat format_ = {};
+  std::vector<uint8_t> samples_;
+  OSErr status_ = noErr;
+  bool begun_ = false;
+  bool damaged_ = false;
+  uint64_t framesDecoded_ = 0;
+  uint64_t framesStated_ = 0;
+};
+
+// The file encoder; its callbacks have nothing to add.
+class FlacFileEncoder : public FLAC::Encoder::File {};
+
+// The tags as Vorbis comments; an empty block when no tag has a value.
+void AddTagComments(const AudioFileMetadata& tags, FLAC::Metadata::VorbisComment* block) {
+  const auto add = [block](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    block->append_comment(FLAC::Metadata::VorbisComment::Entry(key, value.c_str()));
+  };
+  const auto text = [](const uint8_t* pstring) { return std::string(reinterpret_cast<const char*>(pstring + 1), pstring[0]); };
+  add("TITLE", text(tags.title));
+  add("ARTIST", text(tags.artist));
+  add("ALBUM", text(tags.album));
+  if (tags.year != 0) add("DATE", std::to_string(tags.year));
+}
+
+OSErr EncodeSamples(FlacFileEncoder* encoder, const PlainSource& source, int16_t message) {
+  const PlainLayout& layout = source.Layout();
+  std::vector<uint8_t> block(size_t(kFlacEncodeFrames) * size_t(layout.BytesPerFrame()));
+  std::vector<FLAC__int32> samples(size_t(kFlacEncodeFrames) * size_t(layout.channels));
+  gUserInterface.BeginProgressDefault(message, 0, source.Frames(), 0);
+  OSErr status = noErr;
+  for (int64_t first = 0; status == noErr && first < source.Frames();) {
+    int32_t got = 0;
+    status = source.ReadFrames(first, kFlacEncodeFrames, block.data(), &got);
+    if (status != noErr || got == 0) break;
+    const int32_t count = got * layout.channels;
+    for (int32_t i = 0; i < count; ++i) {
+      samples[size_t(i)] = FLAC__int32(ReadPlainSample(block.data() + i * layout.BytesPerSample(), layout));
+    }
+    if (!encoder->process_interleaved(samples.data(), uint32_t(got))) status = kErrIo;
+    first += got;
+    if (status == noErr && gUserInterface.UpdateProgress(first) != noErr) status = kErrUserCanceled;
+  }
+  gUserInterface.EndProgress();
+  return status;
+}
+
+}  // namespace
+
+OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
+  FlacFileDecoder decoder(destination, message);
+  if (!decoder.is_valid()) return kErrMemFull;
+  decoder.set_md5_checking(true);
+  if (decoder.init(SpecPath(source)) != FLAC__STREAM_DECODER_INIT_STATUS_OK) return kErrParam;
+  const bool processed = decoder.process_until_end_of_stream();
+  // finish() compares the MD5 signature of what was decoded.
+  const bool signatureMatched = decoder.finish();
+  if (decoder.Status() != noErr) return decoder.Status();
+  if (!processed || !signatureMatched || decoder.SawDamage() || decoder.FramesDecoded() == 0 ||
+      (decoder.FramesStated() != 0 && decoder.FramesDecoded() != decoder.FramesStated())) {
+    return kErrAudioStreamDamaged;
+  }
+  return decoder.Finish();
+}
+
+OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_t message,
+                     const AudioFileMetadata* tags) {
+  PlainSource input;
+  if (OSErr status = input.Open(source); status != noErr) return status;
+  const PlainLayout& layout = input.Layout();
+  if (input.Frames() == 0) return kErrAudioStreamDamaged;
+  if (layout.isFloat || layout.bits < kFlacFewestEncodedBits || layout.bits > kFlacLongBits) return kErrUnimplemented;
+
+  FlacFileEncoder encoder;
+  if (!encoder.is_valid()) return kErrMemFull;
+  encoder.set_verify(true);
+  encoder.set_compression_level(kFlacCompressionLevel);
+  encoder.set_channels(uint32_t(layout.channels));
+  encoder.set_bits_per_sample(uint32_t(layout.bits));
+  encoder.set_sample_rate(uint32_t(input.Rate()));
+  encoder.set_total_samples_estimate(uint64_t(input.Frames()));
+
+  FLAC::Metadata::VorbisComment comments;
+  FLAC::Metadata::Padding padding(kFlacPaddingBytes);
+  if (tags != nullptr) AddTagComments(*tags, &comments);
+  FLAC::Metadata::Prototype* blocks[] = {&comments, &padding};
+  const bool withComments = comments.get_num_comments() > 0;
+  encoder.set_metadata(withComments ? blocks : blocks + 1, withComments ? 2 : 1);
+
+  const FLAC__StreamEncoderInitStatus init = encoder.init(SpecPath(destination));
+  if (init != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+    TbFileDelete(destination);
+    return init == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR ? kErrIo : kErrAudioDataSize;
+  }
+  OSErr status = EncodeSamples(&encoder, input, message);
+  // finish() writes the last frames and the final STREAMINFO, and checks
+  // them against the verifying decoder.
+  if (!encoder.finish() && status == noErr) status = kErrIo;
+  if (status != noErr) TbFileDelete(destination);
+  return status;
+}

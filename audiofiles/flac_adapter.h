@@ -1,0 +1,25 @@
+// FLAC files through libFLAC++: decoded into an AIFF file for import, and
+// encoded from a file of the program's own kinds for export. User-interface
+// thread only.
+#pragma once
+#include <cstdint>
+
+#include "audiofiles/audio_file_readers.h"
+#include "platform/files.h"
+#include "platform/types.h"
+
+// Decodes the FLAC file `source` into the open AIFF file `destination`:
+// 16-bit streams as little-endian AIFC, 24-bit streams as big-endian AIFF,
+// with `message` in the progress window. 0 only when every frame decoded
+// and the stream's MD5 signature (when it has one) matched: a damaged,
+// cut-off or lying file gives kErrAudioStreamDamaged, a stream of other
+// sizes or of more than two channels kErrUnimplemented.
+OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message);
+
+// Encodes the plain samples of `source` (integers of 8 to 24 bits, in
+// either byte order) into the new FLAC file `destination`, with `message`
+// in the progress window and, when `tags` is given, its non-empty title,
+// artist, album and year as Vorbis comments. On failure no destination is
+// left behind.
+OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_t message,
+                     const AudioFileMetadata* tags);

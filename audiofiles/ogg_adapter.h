@@ -1,0 +1,28 @@
+// Ogg Vorbis files through libvorbisfile (reading) and libvorbis,
+// libvorbisenc and libogg (writing). User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "audiofiles/audio_file_readers.h"
+#include "platform/files.h"
+#include "platform/types.h"
+
+// The bit rate, in kbit/s, an export aims at when the user set none; the
+// encoder's quality is the bit rate times kOggQualityPerKilobit.
+constexpr int32_t kOggDefaultBitRate = 128;
+constexpr double kOggQualityPerKilobit = 0.003125;
+
+// Decodes the Ogg Vorbis file `source` into the open AIFF file
+// `destination` as big-endian 16-bit samples, with `message` in the
+// progress window. kErrAudioDataSize when the file is no Ogg Vorbis stream;
+// kErrAudioStreamDamaged when its stream breaks (never a decode that loops
+// on a damaged file); kErrUnimplemented for more than two channels.
+OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t message);
+
+// Encodes the plain samples of `source` into the new Ogg Vorbis file
+// `destination` at the quality of `bitRate` kbit/s, with `message` in the
+// progress window. The comments name the encoder and, when `tags` is
+// given, carry its non-empty title, artist, album and year. On failure no
+// destination is left behind.
+OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t message,
+                    const AudioFileMetadata* tags, int32_t bitRate);

@@ -1,0 +1,482 @@
+// Compressed audio files in and out: files made in the test by the command-
+// line encoders (sox, lame, flac, oggenc) are imported and their samples
+// compared with those of the reference decoders (flac -d, mpg123, oggdec);
+// damaged files of each format are refused within a time limit, leaving
+// nothing behind; exports are checked by flac -t and ogginfo and decoded
+// again. Plain conversions between layouts are checked against values the
+// test computes.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audiofiles/audio_headers.h"
+#include "audiofiles/conversions.h"
+#include "audiofiles/mp3_encoder.h"
+#include "audiofiles/track_audio_files.h"
+#include "core/standin_user_feedback.h"
+#include "docs/document_save_state.h"
+#include "docs/file_layer.h"
+#include "docs/media_import.h"
+#include "midi/files/setup_record.h"
+#include "model/audio_records.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "tests/audiofiles/audio_test_files.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/feedback_answers.h"
+#include "tests/support/forked_child.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// A damaged file must be refused well within this; a decoder that loops on
+// it is stopped here.
+constexpr int kDamagedFileLimitMs = 60000;
+
+bool HaveTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
+
+// The samples of any file sox reads, as 32-bit integers (full scale 2^31),
+// interleaved.
+std::vector<int32_t> SamplesOf(const std::string& path) {
+  const ToolOutput raw = RunTool("sox '" + path + "' -t s32 -");
+  std::vector<int32_t> samples(raw.text.size() / sizeof(int32_t));
+  std::memcpy(samples.data(), raw.text.data(), samples.size() * sizeof(int32_t));
+  return samples;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// The ratio of the error's power to the signal's (0.01 is 20 dB below
+// it), at the shift of up to kLargestShift samples that gives the least:
+// resamplers of different designs delay the sound differently.
+double ErrorPowerRatio(const std::vector<int32_t>& reference, const std::vector<int32_t>& decoded) {
+  constexpr int kLargestShift = 256;
+  double best = 1.0;
+  for (int shift = -kLargestShift; shift <= kLargestShift; ++shift) {
+    double signal = 0, error = 0;
+    for (size_t i = kLargestShift; i + kLargestShift < std::min(reference.size(), decoded.size()); ++i) {
+      const double wanted = reference[i];
+      const double got = decoded[size_t(int64_t(i) + shift)];
+      signal += wanted * wanted;
+      error += (got - wanted) * (got - wanted);
+    }
+    if (signal > 0) best = std::min(best, error / signal);
+  }
+  return best;
+}
+
+class AudioFileConversion : public TrackSong {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTestFolder("conversion");
+    media_ = folder_ + "/media";
+    ASSERT_EQ(RunTool("mkdir -p '" + media_ + "'").status, 0);
+    ASSERT_EQ(TbPathToFileSpec(media_.c_str(), &gMediaFolderSpec), noErr);
+    savedRate_ = gAudioSampleRate;
+    gAudioSampleRate = kEngineRate;
+    MakeSong(1);
+    ClearKeptFeedback();
+  }
+
+  void TearDown() override {
+    gAudioSampleRate = savedRate_;
+    gMediaFolderSpec = FileSpec{};
+    TrackSong::TearDown();
+    ClearAudioFileTable();
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // Two sines (one per channel when stereo) made by sox.
+  std::string Tone(const std::string& name, int rate, int channels, int bits) const {
+    const std::string path = Path(name);
+    const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+                                std::to_string(bits) + " '" + path + "' synth 1.5 sine 440 sine 660 vol 0.5";
+    EXPECT_EQ(RunTool(command).status, 0) << command;
+    return path;
+  }
+
+  std::string Run(const std::string& command) const {
+    const ToolOutput out = RunTool(command);
+    EXPECT_EQ(out.status, 0) << command;
+    return out.text;
+  }
+
+  // The one file in the media folder whose name starts with `stem`.
+  std::string MadeFile(const std::string& stem) const {
+    for (const std::string& name : FilesIn(media_)) {
+      if (name.rfind(stem, 0) == 0) return media_ + "/" + name;
+    }
+    return "";
+  }
+
+  static std::string TrackName(const Track* t) {
+    std::string name(reinterpret_cast<const char*>(t->name), kTrackNameLength);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+  }
+
+  static constexpr float kEngineRate = 44100.0f;
+  std::string folder_;
+  std::string media_;
+  float savedRate_ = 0;
+};
+
+// Every compressed format lands on a track named after the file, with the
+// samples its reference decoder gives: exactly where both use the same
+// library, within a stated error where the reference resamples its own way.
+TEST_F(AudioFileConversion, CompressedFilesImportWithTheReferenceDecodersSamples) {
+  for (const char* tool : {"lame", "mpg123", "flac", "oggenc", "oggdec", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string stereo = Tone("stereo.wav", 44100, 2, 16);
+  const std::string mono = Tone("mono.wav", 44100, 1, 16);
+  const std::string low = Tone("low.wav", 22050, 2, 16);
+  const std::string deep = Tone("deep.wav", 48000, 2, 24);
+  struct Case {
+    const char* file;
+    std::string encode;     // makes the file from the tones
+    std::string reference;  // decodes it into ref.wav
+    double errorRatio;      // 0: bit-exact
+    OSType type;            // 0: the type the file's name gives
+  };
+  const std::string ref = "'" + Path("ref.wav") + "'";
+  // "{}" stands for the file of the case.
+  const std::string mpg123 = "mpg123 -q --stereo -r 44100 -w " + ref + " {}";
+  const std::string flacReference = "flac -s -f -d -o " + ref + " {}";
+  const std::string ffmpegReference = "ffmpeg -v error -y -i {} -c:a pcm_s16le " + ref;
+  const auto ffmpeg = [](const std::string& input, const std::string& options) {
+    return "ffmpeg -v error -y -i '" + input + "' " + options + " {}";
+  };
+  const Case cases[] = {
+      {"cbr.mp3", "lame --quiet -b 128 '" + stereo + "' {}", mpg123, 0, 0},
+      {"vbr.mp3", "lame --quiet -V 4 '" + stereo + "' {}", mpg123, 0, 0},
+      {"mono.mp3", "lame --quiet -b 64 '" + mono + "' {}", mpg123, 0, 0},
+      // The engine's rate is twice the file's: both decoders resample.
+      {"low.mp3", "lame --quiet -b 64 '" + low + "' {}", mpg123, 0.01, 0},
+      {"cd.flac", "flac -s -f '" + stereo + "' -o {}", flacReference, 0, 0},
+      {"deep.flac", "flac -s -f '" + deep + "' -o {}", flacReference, 0, 0},
+      {"vorbis.ogg", "oggenc -Q '" + stereo + "' -o {}", "oggdec -Q -b 16 -o " + ref + " {}", 0, 0},
+      {"aac.m4a", ffmpeg(stereo, "-c:a aac -b:a 128k"), ffmpegReference, 0, 0},
+      {"speech.opus", ffmpeg(stereo, "-c:a libopus"), ffmpegReference, 0, 0},
+      // A movie: its sound comes in like any other file's.
+      {"movie.mp4",
+       "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=1.5 -i '" + stereo +
+           "' -c:v mpeg4 -c:a aac -shortest {}",
+       ffmpegReference, 0, FourCC("WMFT")},
+  };
+  const auto withFile = [](std::string command, const std::string& path) {
+    return command.replace(command.find("{}"), 2, "'" + path + "'");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Path(c.file);
+    Run(withFile(c.encode, path));
+    Run(withFile(c.reference, path));
+    const FileSpec spec = SpecOfPath(path);
+    ASSERT_EQ(ImportAudioFile(&spec, false, false, false, true, c.type, nullptr), noErr);
+    const std::string stem(c.file, std::strchr(c.file, '.'));
+    EXPECT_EQ(TrackName(gCurrentTrack), stem);
+    const std::string made = MadeFile(stem);
+    ASSERT_FALSE(made.empty());
+    const std::vector<int32_t> expected = SamplesOf(Path("ref.wav"));
+    const std::vector<int32_t> decoded = SamplesOf(made);
+    ASSERT_FALSE(expected.empty());
+    if (c.errorRatio == 0) {
+      EXPECT_TRUE(decoded == expected) << decoded.size() << " samples against " << expected.size();
+    } else {
+      EXPECT_NEAR(double(decoded.size()), double(expected.size()), expected.size() * 0.01);
+      EXPECT_LT(ErrorPowerRatio(expected, decoded), c.errorRatio);
+    }
+  }
+  // Only the imported files are left: no intermediate stays behind.
+  EXPECT_EQ(FilesIn(media_).size(), std::size(cases));
+}
+
+// A damaged file is refused with a status (the import's caller names the
+// file in its message), within the time limit, and leaves no file behind.
+TEST_F(AudioFileConversion, DamagedFilesAreRefusedWithoutHangingOrLeavingFiles) {
+  for (const char* tool : {"lame", "flac", "oggenc", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("ffmpeg -v error -y -i '" + tone + "' -c:a aac '" + Path("good.m4a") + "'");
+  Run("lame --quiet -b 128 '" + tone + "' '" + Path("good.mp3") + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path("good.flac") + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path("good.ogg") + "'");
+  const std::string mp3 = ReadFileBytes(Path("good.mp3"));
+  const std::string flac = ReadFileBytes(Path("good.flac"));
+  const std::string ogg = ReadFileBytes(Path("good.ogg"));
+  const std::string m4a = ReadFileBytes(Path("good.m4a"));
+
+  const auto truncated = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+  const auto corrupted = [](std::string bytes) {
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(0x5A ^ i);
+    return bytes;
+  };
+  // FLAC's STREAMINFO after the marker and block header: the channel
+  // count sits in bits 4-6 of byte 20 of the file; Ogg's identification
+  // header gives the channels at byte 39 of the first page.
+  const auto flacLyingChannels = [](std::string bytes) {
+    bytes[20] = char(uint8_t(bytes[20]) | 0x0E);
+    return bytes;
+  };
+  const auto oggLyingChannels = [](std::string bytes) {
+    bytes[39] = char(1);
+    return bytes;
+  };
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut.flac", truncated(flac)},
+      {"corrupt.flac", corrupted(flac)},
+      {"lying.flac", flacLyingChannels(flac)},
+      {"cut.ogg", truncated(ogg).substr(0, 3000)},
+      {"corrupt.ogg", corrupted(ogg)},
+      {"lying.ogg", oggLyingChannels(ogg)},
+      {"noise.mp3", std::string(20000, char(0x33))},
+      {"header.mp3", mp3.substr(0, 200)},
+      {"cut.m4a", truncated(m4a)},
+      {"noise.m4a", std::string(20000, char(0x33))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFileBytes(Path(c.file), c.bytes);
+    const FileSpec spec = SpecOfPath(Path(c.file));
+    OSErr status = noErr;
+    ASSERT_TRUE(RunForkedChild(&status, sizeof status, kDamagedFileLimitMs, [&](int pipe) {
+      const OSErr result = ImportAudioFile(&spec, false, false, false, true, 0, nullptr);
+      (void)!write(pipe, &result, sizeof result);
+    })) << "the import did not end within the limit";
+    EXPECT_NE(status, noErr);
+    EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
+  }
+}
+
+// A disk that fills up while a file is decoded ends the import with the
+// write's status, whichever decoder runs, and no part-written file stays.
+TEST_F(AudioFileConversion, AFailedWriteEndsTheImportAndLeavesNoFile) {
+  for (const char* tool : {"lame", "flac", "oggenc", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  const std::string files[] = {"full.mp3", "full.flac", "full.ogg", "full.m4a"};
+  Run("lame --quiet '" + tone + "' '" + Path(files[0]) + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path(files[1]) + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path(files[2]) + "'");
+  Run("ffmpeg -v error -y -i '" + tone + "' '" + Path(files[3]) + "'");
+  // The header and a few blocks go through; then the disk is full.
+  constexpr int32_t kWritesBeforeFull = 4;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const FileSpec spec = SpecOfPath(Path(file));
+    InjectFileWriteFault(kWritesBeforeFull, kErrDiskFull);
+    const OSErr status = ImportAudioFile(&spec, false, false, false, true, 0, nullptr);
+    InjectFileWriteFault(0, noErr);
+    EXPECT_EQ(status, kErrDiskFull);
+    EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
+  }
+}
+
+// With no folder to make the decoded file in (the media folder is gone and
+// the user chooses none), nothing is decoded and the import says so: never
+// a success without a file.
+TEST_F(AudioFileConversion, NoPlaceForTheDecodedFileIsNoSuccess) {
+  for (const char* tool : {"lame", "flac", "oggenc"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("lame --quiet '" + tone + "' '" + Path("a.mp3") + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path("a.flac") + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path("a.ogg") + "'");
+  const std::vector<std::string> listed = FilesIn(folder_);
+  const std::set<std::string> before(listed.begin(), listed.end());
+  ASSERT_EQ(TbPathToFileSpec((folder_ + "/gone").c_str(), &gMediaFolderSpec), noErr);
+  for (const char* file : {"a.mp3", "a.flac", "a.ogg"}) {
+    SCOPED_TRACE(file);
+    const FileSpec spec = SpecOfPath(Path(file));
+    EXPECT_NE(ImportAudioFile(&spec, false, false, false, true, 0, nullptr), noErr);
+    const std::vector<std::string> after = FilesIn(folder_);
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), before);
+  }
+}
+
+// Exports: FLAC bit-exact with its source whatever the source's byte order,
+// with the tags the export set and no others; Ogg Vorbis valid for ogginfo,
+// with well-formed comments, close to its source.
+TEST_F(AudioFileConversion, ExportsToFlacAndOggReadBackByTheReferenceTools) {
+  for (const char* tool : {"flac", "metaflac", "ogginfo", "vorbiscomment", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  AudioFileMetadata tags = {};
+  TbStringCopyCToPascal("Song", tags.title);
+  TbStringCopyCToPascal("Band", tags.artist);
+  tags.year = 2026;
+  struct Case {
+    const char* source;
+    OSType sourceType;
+    int bits;
+  };
+  const Case cases[] = {
+      {"little16.wav", kFileTypeWave, 16},  // little-endian samples
+      {"big24.aiff", kFileTypeAiff, 24},    // big-endian samples
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = Tone(c.source, 44100, 2, c.bits);
+    const FileSpec sourceSpec = SpecOfPath(source);
+    ExportSettings settings = {};
+    settings.fileType = kFileTypeFlac;
+    settings.tags = &tags;
+    FileSpec flac = {};
+    ASSERT_EQ(ConvertAudioFile(&sourceSpec, &flac, c.sourceType, kPreparingExportMessage, &settings), noErr);
+    const std::string flacPath = SpecPath(&flac);
+    EXPECT_EQ(RunTool("flac -s -t '" + flacPath + "'").status, 0);
+    EXPECT_TRUE(SamplesOf(flacPath) == SamplesOf(source)) << "bit-exact";
+    const std::string flacTags = Run("metaflac --export-tags-to=- '" + flacPath + "'");
+    EXPECT_EQ(flacTags, "TITLE=Song\nARTIST=Band\nDATE=2026\n");
+
+    settings = {};
+    settings.fileType = kFileTypeOgg;
+    settings.tags = &tags;
+    FileSpec ogg = {};
+    ASSERT_EQ(ConvertAudioFile(&sourceSpec, &ogg, c.sourceType, kPreparingExportMessage, &settings), noErr);
+    const std::string oggPath = SpecPath(&ogg);
+    const ToolOutput info = RunTool("ogginfo '" + oggPath + "' 2>&1");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.text.find("WARNING"), std::string::npos) << info.text;
+    EXPECT_EQ(Run("vorbiscomment -l '" + oggPath + "'"), "ENCODER=Kestel\nTitle=Song\nArtist=Band\nYear=2026\n");
+    const std::string decoded = Path("decoded.wav");
+    Run("ffmpeg -v error -y -i '" + oggPath + "' -c:a pcm_s16le '" + decoded + "'");
+    EXPECT_LT(ErrorPowerRatio(SamplesOf(source), SamplesOf(decoded)), 0.01);
+  }
+  // Only the two exports of each source: the intermediates are gone.
+  EXPECT_EQ(FilesIn(media_).size(), 2 * std::size(cases));
+}
+
+// MP3 exports through the encoder library: ffprobe reads the stream at the
+// export rate with the source's channels, and ffmpeg's own decoder gives
+// the source back within the codec's error. A render handed on for MP3
+// gets its file beside the render's in the media folder.
+TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
+  if (!HaveTool("ffprobe") || !LoadMp3Encoder()) GTEST_SKIP() << "ffprobe or the MP3 encoder library is missing";
+  struct Case {
+    const char* source;
+    int rate;
+    int channels;
+    int bits;
+  };
+  const Case cases[] = {
+      {"stereo16.wav", 44100, 2, 16},
+      {"mono24.aiff", 44100, 1, 24},
+      {"float48k.wav", 48000, 2, 32},  // resampled to the export rate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string source = Tone(c.source, c.rate, c.channels, c.bits);
+    if (c.bits == 32) {
+      const std::string floats = Path("floats.wav");
+      Run("sox '" + source + "' -e floating-point '" + floats + "'");
+      source = floats;
+    }
+    const FileSpec sourceSpec = SpecOfPath(source);
+    FileSpec mp3 = {};
+    ASSERT_EQ(ExportMp3(&sourceSpec, &mp3, kMp3DefaultBitRate), noErr);
+    const std::string mp3Path = SpecPath(&mp3);
+    EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" +
+                          mp3Path + "'")),
+              "mp3," + std::to_string(kMp3ExportRate) + "," + std::to_string(c.channels));
+    if (c.rate != kMp3ExportRate) continue;
+    const std::string decoded = Path("decoded.wav");
+    Run("ffmpeg -v error -y -i '" + mp3Path + "' -c:a pcm_s16le '" + decoded + "'");
+    EXPECT_LT(ErrorPowerRatio(SamplesOf(source), SamplesOf(decoded)), 0.01);
+  }
+  const std::string render = media_ + "/Mix.caf";
+  Run("sox '" + Path("stereo16.wav") + "' '" + render + "'");
+  const FileSpec renderSpec = SpecOfPath(render);
+  ASSERT_EQ(ExportRenderedFile(&renderSpec, true), noErr);
+  EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
+}
+
+// Plain conversions: mono doubled into stereo, stereo averaged into mono
+// toward zero, sizes widened and narrowed, and a destination that held a
+// longer file keeps none of it.
+TEST_F(AudioFileConversion, PlainConversionsChangeChannelsAndSizesAsComputed) {
+  struct Case {
+    const char* name;
+    uint16_t channels;
+    uint16_t bits;
+    uint8_t toChannels;
+    int16_t toBits;
+  };
+  const Case cases[] = {
+      {"mono24.wav", 1, 24, 2, 24},
+      {"stereo16.wav", 2, 16, 1, 16},
+      {"widen.wav", 2, 16, 2, 24},
+      {"narrow.wav", 1, 24, 1, 16},
+  };
+  constexpr uint32_t kFrames = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = WaveBytes(kFrames, c.channels, 44100, c.bits);
+    const std::string ramp = Ramp(int(kFrames), c.channels, c.bits, true, false);
+    bytes.replace(kWaveHeaderBytes, ramp.size(), ramp);
+    WriteFileBytes(Path(c.name), bytes);
+    const FileSpec source = SpecOfPath(Path(c.name));
+    const std::string out = media_ + "/out.wav";
+    WriteFileBytes(out, std::string(1 << 20, char(0x7F)));  // a longer file was there
+    FileSpec destination = SpecOfPath(out);
+    ExportSettings settings = {};
+    settings.fileType = kFileTypeWave;
+    settings.channels = c.toChannels;
+    settings.bits = c.toBits;
+    ASSERT_EQ(ConvertAudioFile(&source, &destination, kFileTypeWave, kConvertingAudioMessage, &settings), noErr);
+    const std::string made = ReadFileBytes(out);
+    const int inBytes = c.bits / 8, outBytes = c.toBits / 8;
+    ASSERT_EQ(made.size(), kWaveHeaderBytes + size_t(kFrames) * c.toChannels * outBytes);
+    const auto sampleAt = [](const std::string& data, size_t offset, int size) {
+      int64_t value = 0;
+      for (int b = size - 1; b >= 0; --b) value = value * 256 + uint8_t(data[offset + size_t(b)]);
+      const int64_t top = int64_t(1) << (8 * size - 1);
+      return value >= top ? value - 2 * top : value;
+    };
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+      for (int channel = 0; channel < c.toChannels; ++channel) {
+        int64_t expected = 0;
+        const size_t in = kWaveHeaderBytes + size_t(frame) * c.channels * inBytes;
+        if (c.channels == 2 && c.toChannels == 1) {
+          expected = (sampleAt(bytes, in, inBytes) + sampleAt(bytes, in + size_t(inBytes), inBytes)) / 2;
+        } else {
+          expected = sampleAt(bytes, in + size_t(c.channels == 1 ? 0 : channel) * inBytes, inBytes);
+        }
+        // Sizes change by whole bytes: wider shifts up, narrower rounds down.
+        expected = c.toBits >= c.bits ? expected * (int64_t(1) << (c.toBits - c.bits))
+                                      : int64_t(std::floor(double(expected) / double(int64_t(1) << (c.bits - c.toBits))));
+        const size_t at = kWaveHeaderBytes + (size_t(frame) * c.toChannels + size_t(channel)) * outBytes;
+        ASSERT_EQ(sampleAt(made, at, outBytes), expected) << "frame " << frame << " channel " << channel;
+      }
+    }
+    EXPECT_EQ(settings.bits, int16_t(c.bits)) << "the source's size is handed back";
+  }
+}
+
+}  // namespace
