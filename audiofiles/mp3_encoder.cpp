@@ -14,6 +14,7 @@
 #include "docs/media_folder.h"
 #include "docs/media_import.h"
 #include "model/audiofiles_hooks.h"
+#include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/status.h"
 #include "platform/text.h"
@@ -81,12 +82,6 @@ struct EncoderLibrary {
   }
 };
 
-OSErr WriteAll(NativeFile file, const unsigned char* bytes, int32_t count) {
-  int32_t done = count;
-  if (OSErr status = WriteFileBytes(file, &done, bytes); status != noErr) return status;
-  return done == count ? noErr : kErrDiskFull;
-}
-
 // One block of source frames as 16-bit samples per channel: floats scaled
 // by 2^15 and cut toward zero, integers to 16 bits; both kept in range.
 void ToPcm16(const uint8_t* block, const PlainLayout& from, int32_t frames, std::vector<short>* left,
@@ -120,19 +115,19 @@ OSErr Encode(const LameEntries& lame, void* encoder, const PlainSource& input, N
     const int bytes = lame.encode(encoder, left.data(), layout.channels == 1 ? left.data() : right.data(), got,
                                   output.data(), int(output.size()));
     if (bytes < 0) return kErrIo;
-    if (OSErr status = WriteAll(file, output.data(), bytes); status != noErr) return status;
+    if (OSErr status = NativeFileWriteAll(file, output.data(), bytes); status != noErr) return status;
     first += got;
     if (gUserInterface.UpdateProgress(first) != noErr) return kErrUserCanceled;
   }
   const int bytes = lame.flush(encoder, output.data(), int(output.size()));
   if (bytes < 0) return kErrIo;
-  if (OSErr status = WriteAll(file, output.data(), bytes); status != noErr) return status;
+  if (OSErr status = NativeFileWriteAll(file, output.data(), bytes); status != noErr) return status;
   // The first frame holds the stream's summary (frames, bytes, delays),
   // known only now.
   const size_t tagBytes = lame.tagFrame(encoder, output.data(), output.size());
   if (tagBytes > 0 && tagBytes <= output.size()) {
     if (OSErr status = SeekFile(file, kSeekFromStart, 0); status != noErr) return status;
-    return WriteAll(file, output.data(), int32_t(tagBytes));
+    return NativeFileWriteAll(file, output.data(), int32_t(tagBytes));
   }
   return noErr;
 }

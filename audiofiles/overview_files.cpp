@@ -19,6 +19,7 @@
 #include "model/section_stack.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace {
@@ -46,19 +47,6 @@ int64_t ChannelBlockBytes(const uint8_t* at) {
   AudioOverviewHeader header;
   std::memcpy(&header, at, sizeof header);
   return kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
-}
-
-OSErr WriteAll(NativeFile file, const void* bytes, int64_t count) {
-  const auto* at = static_cast<const uint8_t*>(bytes);
-  while (count > 0) {
-    const int32_t part = count > INT32_MAX ? INT32_MAX : int32_t(count);
-    int32_t written = 0;
-    if (OSErr status = NativeFileWrite(file, at, part, &written); status != noErr) return status;
-    if (written <= 0) return kErrIo;
-    at += written;
-    count -= written;
-  }
-  return noErr;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -130,7 +118,7 @@ OSErr WriteOverviewFile(const std::string& path, Handle overview) {
   OSErr status =
       NativeFileOpen(partial.c_str(), FileAccess::Write, FileShare::None, FileDisposition::CreateAlways, &out);
   if (status != noErr) return status;
-  status = WriteAll(out, file.data(), int64_t(file.size()));
+  status = NativeFileWriteAll(out, file.data(), int64_t(file.size()));
   if (status == noErr) status = NativeFileFlush(out);
   const OSErr closed = NativeFileClose(out);
   if (status == noErr) status = closed;

@@ -479,6 +479,18 @@ OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_
   return WriteWhole(file, -1, buffer, count, written);
 }
 
+OSErr NativeFileWriteAll(NativeFile file, const void* buffer, int64_t count) {
+  if (buffer == nullptr || count < 0) return kErrParam;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (count > 0) {
+    const int32_t part = count > INT32_MAX ? INT32_MAX : int32_t(count);
+    if (const OSErr status = WriteWhole(file, -1, bytes, part, nullptr); status != noErr) return status;
+    bytes += part;
+    count -= part;
+  }
+  return noErr;
+}
+
 OSErr NativeFileWriteAt(NativeFile file, int64_t offset, const void* buffer, int32_t count, int32_t* written) {
   if (offset < 0) {
     if (written != nullptr) *written = 0;

@@ -67,6 +67,9 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
 // position, so readers on other threads never disturb each other.
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got);
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written);
+// The whole buffer, of any size, at the file's position: noErr only when
+// every byte was written (a full disk answers kErrDiskFull).
+OSErr NativeFileWriteAll(NativeFile file, const void* buffer, int64_t count);
 // The whole buffer at `offset`, leaving the file's position alone (pwrite):
 // a writer on another thread never moves a reader's position.
 OSErr NativeFileWriteAt(NativeFile file, int64_t offset, const void* buffer, int32_t count, int32_t* written);

@@ -118,13 +118,6 @@ bool DeviceName(bool outputs, int32_t n, char* name) {
   return true;
 }
 
-OSErr WriteAll(NativeFile file, const void* bytes, int32_t count) {
-  int32_t written = 0;
-  const OSErr status = NativeFileWrite(file, bytes, count, &written);
-  if (status != noErr) return status;
-  return written == count ? noErr : kErrDiskFull;
-}
-
 // Reads one list of the file. A length outside the cap or a short read is an
 // error that ends the reading; a list whose contents are damaged was read
 // whole, so it comes back as 0 with *damaged set and the next list follows.
@@ -280,12 +273,12 @@ OSErr WriteDeviceNamesFile() {
   header.version = kFileVersion;
   header.inputsPresent = gMidiInputNames != 0;
   header.outputsPresent = gMidiOutputNames != 0;
-  status = WriteAll(file, &header, sizeof(header));
+  status = NativeFileWriteAll(file, &header, sizeof(header));
   for (Handle list : {gMidiInputNames, gMidiOutputNames}) {
     if (list == 0 || status != noErr) continue;
     const uint32_t length = uint32_t(TbHandleSize(list));
-    status = WriteAll(file, &length, 4);
-    if (status == noErr) status = WriteAll(file, TbHandleDeref(list), int32_t(length));
+    status = NativeFileWriteAll(file, &length, 4);
+    if (status == noErr) status = NativeFileWriteAll(file, TbHandleDeref(list), int32_t(length));
   }
   if (status == noErr) status = NativeFileFlush(file);
   const OSErr closed = NativeFileClose(file);
