@@ -29,6 +29,13 @@ is checked for the program's own includes (what it takes from the standard
 library and GoogleTest is then taken as given), a header for every include,
 the standard library's too.
 
+Starting the compiler costs more than the syntax pass of a small file (its
+loader relocates the compiler's shared libraries at every start), so the
+files that share their flags go to one compiler front end together, which
+reads each of them with a preprocessor and syntax tree of its own: a file
+sees nothing of the one before it. Only a batch that fails is checked again
+file by file, to name the files that do not compile alone.
+
 Usage: check_compile_alone.py [--all-sources] BUILD_FOLDER [JOBS]
 """
 import concurrent.futures
@@ -54,6 +61,11 @@ DROPPED_FLAGS = {"-o": 1, "-c": 0, "-MD": 0, "-MMD": 0, "-MF": 1, "-MT": 1, "-MQ
 PRECOMPILED_HEADER = ("-include-pch", "-include")
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
 # The standard headers the sources include most, and whose parse costs most.
+# Files per front end run: enough that the compiler's start is paid rarely,
+# few enough that every job gets several batches and the last one to end
+# does not hold up the others (a batch is checked file by file if it fails).
+FILES_PER_FRONT_END = 24
+BATCHES_PER_JOB = 4
 STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
                     "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector", "gtest/gtest.h",
                     "gmock/gmock.h")
@@ -203,6 +215,57 @@ def check(path: pathlib.Path, arguments: list, precompiled) -> tuple:
     return path, result.returncode != 0, result.stderr
 
 
+def front_end_command(arguments: list, precompiled, folder: str):
+    """The compiler front end's own command for a syntax pass with these
+    flags, without its input file (any number of files may follow); None
+    when the driver names no single front end run (not clang), and each
+    file is then checked with a compiler start of its own."""
+    start = ["-include-pch", precompiled] if precompiled else []
+    placeholder = os.path.join(folder, "front_end_placeholder.cpp")
+    # The driver names only files that are there.
+    open(placeholder, "a").close()
+    result = subprocess.run(arguments + start + ["-fsyntax-only", "-w", placeholder, "-###"],
+                            capture_output=True, text=True)
+    runs = [shlex.split(line) for line in result.stderr.splitlines() if line.startswith(' "')]
+    if result.returncode != 0 or len(runs) != 1 or "-cc1" not in runs[0] or runs[0][-1] != placeholder:
+        return None
+    return runs[0][:-1]
+
+
+def including_file(header: pathlib.Path, folder: str, number: int) -> str:
+    """A source file that includes only the header, so that #pragma once
+    and the header's own includes behave as in any source file."""
+    name = os.path.join(folder, f"header_{number}.cpp")
+    with open(name, "w") as out:
+        out.write(f'#include "{header}"\n')
+    return name
+
+
+def check_batch(front_end, batch: list) -> list:
+    """The files of a batch that do not compile alone, each as (path,
+    failed, messages): one front end run for the whole batch, and only when
+    it fails, a run of each of its files."""
+    if front_end is not None and len(batch) > 1:
+        result = subprocess.run(front_end + [compiled for _, compiled, _, _ in batch], capture_output=True)
+        if result.returncode == 0:
+            return [(path, False, "") for path, _, _, _ in batch]
+    return [check(path, arguments, precompiled) for path, _, arguments, precompiled in batch]
+
+
+def batches_of(work: list, size: int) -> list:
+    """The work in batches of at most `size` files that share their flags
+    and precompiled header."""
+    groups = {}
+    for item in work:
+        _, _, arguments, precompiled = item
+        groups.setdefault((tuple(arguments), precompiled), []).append(item)
+    batches = []
+    for key, items in groups.items():
+        for first in range(0, len(items), size):
+            batches.append((key, items[first:first + size]))
+    return batches
+
+
 def main() -> int:
     words = sys.argv[1:]
     all_sources = "--all-sources" in words
@@ -219,13 +282,19 @@ def main() -> int:
         flag_sets = sorted({without_include_folders(arguments) for arguments in sources.values()})
         made = pool.map(lambda numbered: make_standard_header(numbered[1], folder, numbered[0]), enumerate(flag_sets))
         precompiled = dict(zip(flag_sets, made))
-        work = [(path, arguments, precompiled[without_include_folders(arguments)])
+        # (path, the file the compiler reads, flags, precompiled header)
+        work = [(path, str(path), arguments, precompiled[without_include_folders(arguments)])
                 for path, arguments in sorted(sources.items())]
-        work += [(path, arguments, None) for path, arguments in sorted(headers.items())]
-        for path, fault, messages in pool.map(lambda item: check(*item), work):
-            if fault:
-                failed.append(path)
-                print(f"{path.relative_to(root)} does not compile alone:\n{messages}", file=sys.stderr)
+        work += [(path, including_file(path, folder, number), arguments, None)
+                 for number, (path, arguments) in enumerate(sorted(headers.items()))]
+        batches = batches_of(work, max(1, min(FILES_PER_FRONT_END, len(work) // (jobs * BATCHES_PER_JOB))))
+        keys = sorted({key for key, _ in batches}, key=str)
+        front_ends = dict(zip(keys, pool.map(lambda key: front_end_command(list(key[0]), key[1], folder), keys)))
+        for answers in pool.map(lambda batch: check_batch(front_ends[batch[0]], batch[1]), batches):
+            for path, fault, messages in answers:
+                if fault:
+                    failed.append(path)
+                    print(f"{path.relative_to(root)} does not compile alone:\n{messages}", file=sys.stderr)
     print(f"{len(work) - len(failed)} of {len(work)} files compile alone "
           f"({len(sources)} sources, {len(headers)} headers)")
     return 1 if failed else 0
