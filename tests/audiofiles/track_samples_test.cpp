@@ -23,6 +23,7 @@
 #include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "platform/memory.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/support/song_support.h"
 #include "tests/support/test_env.h"
 
@@ -60,20 +61,7 @@ class TrackSamples : public ::testing::Test {
     return AddEntry(file);
   }
 
-  uint16_t AddEntry(NativeFile file) {
-    const int32_t index = gAudioFileCount;
-    if (gAudioFiles == 0) {
-      gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    } else {
-      TbHandleResize(gAudioFiles, (index + 1) * kAudioFileEntrySize);
-    }
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    std::memset(entry, 0, sizeof *entry);
-    entry->file = file;
-    entry->useCount = 1;
-    return uint16_t(index);
-  }
+  uint16_t AddEntry(NativeFile file) { return AddTestAudioFileEntry(file); }
 
   // A region table of 16-bit records of `channels` channels.
   Handle Table(const std::vector<RegionSpec>& specs, int32_t channels = 1, uint8_t bits = 16) {
