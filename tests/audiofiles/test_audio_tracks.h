@@ -16,15 +16,10 @@
 #include "platform/memory.h"
 #include "tests/support/test_env.h"
 
-// The bytes written to a new file in a folder of that name, opened
-// read-only and entered in the audio file table; its index.
-inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string& bytes) {
+// An open file entered in the audio file table (closed by
+// ReleaseTestAudioFiles); its index.
+inline uint16_t EnterTestAudioEntry(NativeFile file) {
   const int32_t index = gAudioFileCount;
-  const std::string path = MakeTestFolder(folder + std::to_string(index)) + "/samples.raw";
-  WriteFileBytes(path, bytes);
-  const FileSpec spec = SpecOfPath(path);
-  NativeFile file = kNoNativeFile;
-  EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
   if (gAudioFiles == 0) {
     gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
   } else {
@@ -36,6 +31,20 @@ inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string&
   entry->file = file;
   entry->useCount = 1;
   return uint16_t(index);
+}
+
+// The bytes written to a new file in a folder of that name, opened
+// read-only and entered in the audio file table; its index (and its path
+// when asked).
+inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string& bytes,
+                                   std::string* pathOut = nullptr) {
+  const std::string path = MakeTestFolder(folder + std::to_string(gAudioFileCount)) + "/samples.raw";
+  WriteFileBytes(path, bytes);
+  const FileSpec spec = SpecOfPath(path);
+  NativeFile file = kNoNativeFile;
+  EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+  if (pathOut != nullptr) *pathOut = path;
+  return EnterTestAudioEntry(file);
 }
 
 inline void ReleaseTestAudioFiles() {
