@@ -192,8 +192,12 @@ class AmplitudeEdits : public ::testing::TestWithParam<EditFormat> {
     return samples;
   }
 
+  // The edited table keeps every rule of a song's tables, and reads back as
+  // `expected`.
   void ExpectSamples(const std::vector<double>& expected) {
     const EditFormat& f = GetParam();
+    EXPECT_EQ(CheckRegionTable(AudioChannelDataOf(audio_)->regions, gAudioFileCount, RegionTableUse::kEdited),
+              RegionFault::kNone);
     const std::vector<double> actual = TrackSamples();
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
@@ -383,6 +387,32 @@ TEST_P(AmplitudeEdits, CombineMakesTheSelectionOneRegionOfTheNewFile) {
   EXPECT_EQ(regions[1].flags & (kRegionGap | kRegionSilenced), 0);
   EXPECT_EQ(regions[2].length, uint64_t(kTotalFrames - kSelectionEnd));
   EXPECT_EQ(output_.dataBytes, int64_t(kSelectionEnd - kSelectionStart) * BytesPerFrame(f));
+  ExpectOriginalFilesUnchanged();
+}
+
+TEST_P(AmplitudeEdits, AFailedWriteLeavesTheTableAsItWas) {
+  // An output that takes no writes: the edit stops with the file layer's
+  // status and the regions still name the files they named.
+  const std::string path = MakeTestFolder("amp_edit_readonly") + "/edit.raw";
+  WriteFileBytes(path, "");
+  NativeFile readOnly = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting,
+                           &readOnly),
+            noErr);
+  EditOutput output;
+  output.file = readOnly;
+  output.entryIndex = EnterTestAudioEntry(readOnly);
+  const Handle table = AudioChannelDataOf(audio_)->regions;
+  const std::string before(static_cast<const char*>(TbHandleDeref(table)), size_t(TbHandleSize(table)));
+  SampleScale scale;
+  ASSERT_EQ(SampleScaleOfChannel(audio_, &scale), noErr);
+  double divisors[2] = {};
+  ASSERT_TRUE(ScaleDivisors(scale, 50.0, divisors));
+  EXPECT_NE(ApplyDivisors(audio_, kSelectionStart, kSelectionEnd, divisors, &output), noErr);
+  EXPECT_NE(ApplyCombine(audio_, kSelectionStart, kSelectionEnd, &output), noErr);
+  const Handle after = AudioChannelDataOf(audio_)->regions;
+  ASSERT_EQ(after, table);
+  EXPECT_EQ(std::string(static_cast<const char*>(TbHandleDeref(table)), size_t(TbHandleSize(table))), before);
   ExpectOriginalFilesUnchanged();
 }
 
