@@ -41,7 +41,8 @@ RegionList CopyRegions(Handle table) {
 AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
   AudioRegion piece = region;
   ForgetRegionRunState(reinterpret_cast<uint8_t*>(&piece));
-  if ((region.flags & kRegionGap) == 0) piece.byteOffset = uint32_t(int64_t(region.byteOffset) + from * region.bytesPerFrame);
+  if ((region.flags & kRegionGap) == 0)
+    piece.byteOffset = uint32_t(int64_t(region.byteOffset) + from * region.bytesPerFrame);
   if (from > 0) {
     piece.anchorTick = 0;
     piece.anchorFrames = 0;

@@ -427,8 +427,8 @@ UndoEditRun gUndoEditRun;
 
 void ScaleCurrentTrackForUndo() {
   SetCurrentUndoKind(kUndoKindScaleAmplitude);
-  gUndoEditRun.status =
-      ApplyDivisors(gCurrentTrack->audioData, kSelectionStart, kSelectionEnd, gUndoEditRun.divisors, gUndoEditRun.output);
+  gUndoEditRun.status = ApplyDivisors(gCurrentTrack->audioData, kSelectionStart, kSelectionEnd,
+                                      gUndoEditRun.divisors, gUndoEditRun.output);
 }
 
 TEST_P(AmplitudeEdits, OneUndoStepRestoresTheTrack) {
