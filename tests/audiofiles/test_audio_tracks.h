@@ -16,8 +16,9 @@
 #include "platform/memory.h"
 #include "tests/support/test_env.h"
 
-// An open file entered in the audio file table as one in use; its index.
-inline uint16_t AddTestAudioFileEntry(NativeFile file) {
+// An open file entered in the audio file table (closed by
+// ReleaseTestAudioFiles); its index.
+inline uint16_t EnterTestAudioEntry(NativeFile file) {
   const int32_t index = gAudioFileCount;
   if (gAudioFiles == 0) {
     gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
@@ -33,15 +34,17 @@ inline uint16_t AddTestAudioFileEntry(NativeFile file) {
 }
 
 // The bytes written to a new file in a folder of that name, opened
-// read-only and entered in the audio file table; its index.
-inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string& bytes) {
-  const int32_t index = gAudioFileCount;
-  const std::string path = MakeTestFolder(folder + std::to_string(index)) + "/samples.raw";
+// read-only and entered in the audio file table; its index (and its path
+// when asked).
+inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string& bytes,
+                                   std::string* pathOut = nullptr) {
+  const std::string path = MakeTestFolder(folder + std::to_string(gAudioFileCount)) + "/samples.raw";
   WriteFileBytes(path, bytes);
   const FileSpec spec = SpecOfPath(path);
   NativeFile file = kNoNativeFile;
   EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
-  return AddTestAudioFileEntry(file);
+  if (pathOut != nullptr) *pathOut = path;
+  return EnterTestAudioEntry(file);
 }
 
 inline void ReleaseTestAudioFiles() {

@@ -61,7 +61,7 @@ class TrackSamples : public ::testing::Test {
     return AddEntry(file);
   }
 
-  uint16_t AddEntry(NativeFile file) { return AddTestAudioFileEntry(file); }
+  uint16_t AddEntry(NativeFile file) { return EnterTestAudioEntry(file); }
 
   // A region table of 16-bit records of `channels` channels.
   Handle Table(const std::vector<RegionSpec>& specs, int32_t channels = 1, uint8_t bits = 16) {

@@ -1,0 +1,355 @@
+#include "audiofiles/amplitude_edits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "audiofiles/audio_regions.h"
+#include "audiofiles/overview_upkeep.h"
+#include "audiofiles/region_reading.h"
+#include "audiofiles/sample_access.h"
+#include "audiofiles/sample_formats.h"
+#include "core/memory_helpers.h"
+#include "model/audio_records.h"
+#include "model/conductor_event.h"
+#include "model/region_table.h"
+#include "model/tempo_samples.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+
+namespace {
+
+// The edits read and write in pieces of this many bytes.
+constexpr int32_t kEditBufferBytes = 16384;
+constexpr int16_t kFloatEditBits = 32;
+// A region's byte offset is a 32-bit field: the output grows no larger.
+constexpr int64_t kLargestRegionOffset = int64_t(std::numeric_limits<uint32_t>::max());
+
+using RegionList = std::vector<AudioRegion>;
+
+RegionList CopyRegions(Handle table) {
+  RegionList records(size_t(RegionCount(table)));
+  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
+  return records;
+}
+
+// Frames [from, to) of the record (counted from its first frame) as a record
+// of their own; the part after the record's first frame is no longer
+// anchored where the record was.
+AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
+  AudioRegion piece = region;
+  ForgetRegionRunState(reinterpret_cast<uint8_t*>(&piece));
+  if ((region.flags & kRegionGap) == 0)
+    piece.byteOffset = uint32_t(int64_t(region.byteOffset) + from * region.bytesPerFrame);
+  if (from > 0) {
+    piece.anchorTick = 0;
+    piece.anchorFrames = 0;
+  }
+  piece.flags = uint16_t(piece.flags & ~kRegionLast);
+  const uint16_t gapFlag = uint16_t(region.flags & kRegionGap);
+  SetRegionLength(&piece, region.bytesPerFrame, uint32_t(to - from), true);
+  piece.flags = uint16_t(piece.flags | gapFlag);
+  if (gapFlag != 0) piece.byteLength = 0;
+  return piece;
+}
+
+double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
+  const auto bytes = int16_t((scale.bits + 7) / 8);
+  switch (scale.formatClass) {
+    case kClassUnsigned:
+      return double(ReadUnsignedSample(buffer, scale.bits, scale.channels, channel, frame));
+    case kClassBigEndianInt:
+      return double(ReadSampleBigEndian(buffer, bytes, scale.channels, channel, frame));
+    case kClassLittleEndianInt:
+      return double(ReadSampleLittleEndian(buffer, bytes, scale.channels, channel, frame));
+    default:
+      return ReadFloatSample(buffer, bytes, scale.channels, channel, frame, scale.formatClass == kClassBigEndianFloat);
+  }
+}
+
+// The frames [from, to) of the record through the edit (none: as they are)
+// into the output, frame `firstFrame` of the edit first. A record that
+// reads as silence gives the level of silence.
+OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int64_t firstFrame, SampleEditFn edit,
+                        void* data, const SampleScale& scale, EditOutput* output, uint8_t* buffer) {
+  const int64_t bytes = (to - from) * scale.bytesPerFrame;
+  if (output->dataStart + output->dataBytes + bytes > kLargestRegionOffset) return kErrDiskFull;
+  const bool silent = RegionReadsSilence(region);
+  const int32_t capacity = kEditBufferBytes / scale.bytesPerFrame;
+  for (int64_t at = from; at < to;) {
+    int32_t got = int32_t(std::min<int64_t>(capacity, to - at));
+    if (silent) {
+      for (int16_t channel = 0; channel < scale.channels; ++channel)
+        for (int32_t frame = 0; frame < got; ++frame)
+          WriteEditSample(scale.zero, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
+                          frame);
+    } else {
+      const int32_t wanted = got;
+      if (OSErr status = ReadRegionFrames(buffer, 0, &region, at, wanted, &got, nullptr); status != noErr)
+        return status;
+      if (got <= 0) return kErrEndOfFile;
+    }
+    for (int16_t channel = 0; edit != nullptr && channel < scale.channels; ++channel) {
+      for (int32_t frame = 0; frame < got; ++frame) {
+        const double value = ReadEditValue(buffer, scale, channel, frame);
+        double result = edit(value, channel, firstFrame + (at - from) + frame, scale, data);
+        // Integers are stored truncated: done here in double precision, so
+        // that samples of more than 24 bits keep their low bits.
+        if (!scale.floatData) result = std::trunc(result);
+        WriteEditSample(float(result), scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
+                        frame);
+      }
+    }
+    const int64_t offset = output->dataStart + output->dataBytes;
+    if (OSErr status = NativeFileWriteAt(output->file, offset, buffer, got * scale.bytesPerFrame, nullptr);
+        status != noErr)
+      return status;
+    output->dataBytes += int64_t(got) * scale.bytesPerFrame;
+    at += got;
+  }
+  return noErr;
+}
+
+// The record that names `frames` frames of the output ending where it ends
+// now, shaped after the frames from `from` on of `model`.
+AudioRegion OutputRegion(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output) {
+  AudioRegion made = PieceOfRegion(model, from, from + frames);
+  made.fileIndex = output.entryIndex;
+  made.byteOffset = uint32_t(output.dataStart + output.dataBytes - frames * model.bytesPerFrame);
+  made.flags = uint16_t(made.flags & ~(kRegionOwnFile | kRegionOfflineForRun | kRegionSilenced | kRegionGap));
+  made.pendingAlias = 0;
+  made.fileCopy = 0;
+  return made;
+}
+
+struct PeakMeasure {
+  double peaks[2] = {0, 0};
+};
+
+void MeasurePeakValue(double value, int16_t channel, const SampleScale& scale, PeakMeasure* measure) {
+  measure->peaks[channel] = std::max(measure->peaks[channel], std::fabs(value - scale.zero));
+}
+
+struct DivisorEdit {
+  double divisors[2];
+};
+
+double DivideSample(double value, int16_t channel, int64_t, const SampleScale& scale, void* data) {
+  return NormalizeSampleValue(value, scale, static_cast<DivisorEdit*>(data)->divisors[channel]);
+}
+
+int32_t TickOfFrame(int64_t frame, float rate) {
+  ConductorState state = gConductorState;
+  return SamplesToClocks(&state, frame, rate);
+}
+
+}  // namespace
+
+OSErr SampleScaleOfChannel(Handle audioData, SampleScale* scale) {
+  const AudioChannelData* channel = audioData ? AudioChannelDataOf(audioData) : nullptr;
+  if (channel == nullptr) return kErrParam;
+  const SoundDescription& format = channel->format;
+  if (format.channels < 1 || format.channels > 2 || format.bits < 1) return kErrNoFrameSize;
+  SampleScale s;
+  s.bits = format.bits;
+  s.channels = format.channels;
+  s.formatClass = GetSampleFormatClass(format.code, format.bits);
+  s.floatData = IsFloatFormatClass(s.formatClass);
+  if (s.formatClass == kClassUnreadable || (s.floatData && s.bits != kFloatEditBits) || s.bits > 32)
+    return kErrUnreadableSamples;
+  s.bytesPerFrame = int16_t((s.bits + 7) / 8 * s.channels);
+  s.half = s.floatData ? 1.0f : PowerOfTwo(s.bits) / 2;
+  s.zero = s.formatClass == kClassUnsigned ? s.half : 0.0f;
+  *scale = s;
+  return noErr;
+}
+
+OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double peaks[2]) {
+  SampleScale scale;
+  if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
+  const RegionList records = CopyRegions(AudioChannelDataOf(audioData)->regions);
+  std::vector<uint8_t> buffer(kEditBufferBytes);
+  PeakMeasure measure;
+  int64_t recordStart = 0;
+  for (const AudioRegion& region : records) {
+    const int64_t recordEnd = recordStart + int64_t(region.length);
+    const int64_t from = std::max(start, recordStart), to = std::min(end, recordEnd);
+    if (from < to && !RegionReadsSilence(region)) {
+      if (region.bytesPerFrame != scale.bytesPerFrame) return kErrParam;
+      const int32_t capacity = kEditBufferBytes / scale.bytesPerFrame;
+      for (int64_t at = from - recordStart; at < to - recordStart;) {
+        const auto wanted = int32_t(std::min<int64_t>(capacity, to - recordStart - at));
+        int32_t got = 0;
+        if (OSErr status = ReadRegionFrames(buffer.data(), 0, &region, at, wanted, &got, nullptr); status != noErr)
+          return status;
+        if (got <= 0) return kErrEndOfFile;
+        for (int16_t channel = 0; channel < scale.channels; ++channel)
+          for (int32_t frame = 0; frame < got; ++frame)
+            MeasurePeakValue(ReadEditValue(buffer.data(), scale, channel, frame), channel, scale, &measure);
+        at += got;
+      }
+    }
+    recordStart = recordEnd;
+  }
+  peaks[0] = measure.peaks[0];
+  peaks[1] = scale.channels > 1 ? measure.peaks[1] : measure.peaks[0];
+  return noErr;
+}
+
+OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn edit, void* data,
+                      EditOutput* output, EditLayout layout) {
+  SampleScale scale;
+  if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
+  if (end < start) return kErrParam;
+  const Handle table = AudioChannelDataOf(audioData)->regions;
+  const RegionList records = CopyRegions(table);
+  RegionList result;
+  std::vector<uint8_t> buffer(kEditBufferBytes);
+  const bool oneRegion = layout == EditLayout::kOneRegion;
+  // One region: where the whole range's record goes, and the first record
+  // it covers, whose shape it takes.
+  size_t combinedAt = 0;
+  const AudioRegion* combinedModel = nullptr;
+  int64_t combinedFrom = 0;
+  int64_t recordStart = 0;
+  for (const AudioRegion& region : records) {
+    const auto length = int64_t(region.length);
+    const int64_t recordEnd = recordStart + length;
+    const int64_t from = std::clamp(start, recordStart, recordEnd) - recordStart;
+    const int64_t to = std::clamp(end, recordStart, recordEnd) - recordStart;
+    const bool silent = RegionReadsSilence(region);
+    if (from >= to || (silent && !oneRegion)) {
+      // Outside the range, or kept as it is: a silenced region keeps its own
+      // file bytes rather than taking room in the output.
+      result.push_back(region);
+      recordStart = recordEnd;
+      continue;
+    }
+    if (!silent && region.bytesPerFrame != scale.bytesPerFrame) return kErrParam;
+    if (from > 0) result.push_back(PieceOfRegion(region, 0, from));
+    if (OSErr status = WriteEditedFrames(region, from, to, recordStart + from - start, edit, data, scale, output,
+                                         buffer.data());
+        status != noErr)
+      return status;
+    if (!oneRegion) {
+      result.push_back(OutputRegion(region, from, to - from, *output));
+    } else if (combinedModel == nullptr) {
+      combinedAt = result.size();
+      combinedModel = &region;
+      combinedFrom = from;
+    }
+    if (to < length) result.push_back(PieceOfRegion(region, to, length));
+    recordStart = recordEnd;
+  }
+  if (combinedModel != nullptr) {
+    // The range as records of the output, each as long as a record may be.
+    RegionList combined;
+    const int64_t frames = std::min(end, recordStart) - std::max<int64_t>(start, 0);
+    const int64_t firstByte = output->dataBytes - frames * scale.bytesPerFrame;
+    for (int64_t done = 0; done < frames;) {
+      const auto piece = std::min<int64_t>(frames - done, int64_t(kMaxRegionFrames));
+      EditOutput upTo = *output;
+      upTo.dataBytes = firstByte + (done + piece) * scale.bytesPerFrame;
+      AudioRegion made = OutputRegion(*combinedModel, combinedFrom, piece, upTo);
+      if (done > 0) {
+        made.anchorTick = 0;
+        made.anchorFrames = 0;
+      }
+      made.bits = uint8_t(scale.bits);
+      made.channels = scale.channels;
+      made.bytesPerFrame = uint8_t(scale.bytesPerFrame);
+      SetRegionLength(&made, scale.bytesPerFrame, uint32_t(piece), true);
+      made.flags = uint16_t(made.flags & ~kRegionGap);
+      made.name[0] = 0;
+      combined.push_back(made);
+      done += piece;
+    }
+    result.insert(result.begin() + long(combinedAt), combined.begin(), combined.end());
+  }
+  const auto bytes = int32_t(result.size() * sizeof(AudioRegion));
+  if (OSErr status = SetHandleSizeChecked(table, bytes); status != noErr) return status;
+  if (bytes > 0) std::memcpy(TbHandleDeref(table), result.data(), size_t(bytes));
+  MarkLastRegion(table);
+  AudioChannelDataOf(audioData)->regions = CoalesceRegions(table, false);
+  const float rate = AudioChannelDataOf(audioData)->sampleRate;
+  RefreshOverviewRange(audioData, TickOfFrame(start, rate), TickOfFrame(end, rate) + 1);
+  return noErr;
+}
+
+double NormalizeSampleValue(double value, const SampleScale& scale, double divisor) {
+  if (!(divisor > 0)) return value;
+  const double top = scale.floatData ? scale.half : scale.half - 1.0;
+  const double level = value - scale.zero;
+  double r = top * level / divisor;
+  if (!scale.floatData) r += level < 0 ? -0.5 : 0.5;
+  r = std::clamp(r, -double(scale.half), top);
+  return r + scale.zero;
+}
+
+bool NormalizeDivisors(const SampleScale& scale, const double peaks[2], double targetPercent, bool independent,
+                       double divisors[2]) {
+  if (!(targetPercent > 0)) return false;
+  double low = peaks[0] * 100 / targetPercent;
+  double high = peaks[1] * 100 / targetPercent;
+  // Digital silence has no peak to bring anywhere.
+  if (!(std::max(low, high) > 0)) return false;
+  if (!scale.floatData && std::fabs(low - scale.half) <= 1 && std::fabs(high - scale.half) <= 1) return false;
+  if (scale.channels < 2 || !independent) low = high = std::max(low, high);
+  divisors[0] = low;
+  divisors[1] = high;
+  return true;
+}
+
+bool ScaleDivisors(const SampleScale& scale, double percent, double divisors[2]) {
+  if (!(percent > 0)) return false;
+  const double divisor = scale.half * 100 / percent;
+  if (!scale.floatData && std::fabs(divisor - scale.half) <= 1) return false;
+  divisors[0] = divisors[1] = divisor;
+  return true;
+}
+
+OSErr ApplyDivisors(Handle audioData, int64_t start, int64_t end, const double divisors[2], EditOutput* output) {
+  DivisorEdit edit = {{divisors[0], divisors[1]}};
+  return ApplySampleEdit(audioData, start, end, DivideSample, &edit, output, EditLayout::kKeepRegions);
+}
+
+double FadeGain(const FadeShape& fade, int64_t position) {
+  const double f = fade.fromPercent, g = fade.toPercent;
+  const auto p = double(position), n = double(std::max<int64_t>(fade.frames, 1));
+  switch (fade.curve) {
+    case FadeCurve::kExponential1: {
+      const double s0 = std::sqrt(f / 100), s1 = std::sqrt(g / 100);
+      const double m = position < 0 ? 1.0 : s0 + p * (s1 - s0) / n;
+      return m * m;
+    }
+    case FadeCurve::kExponential2: {
+      const double e0 = std::expm1(f / kFadeExponentScale), e1 = std::expm1(g / kFadeExponentScale);
+      const double m = position < 0 ? 1.0 : e0 + p * (e1 - e0) / n;
+      return kFadeLogScale * std::log1p(m);
+    }
+    case FadeCurve::kLinear:
+    default:
+      return (f + p * (g - f) / n) / 100;
+  }
+}
+
+namespace {
+
+double FadeSample(double value, int16_t, int64_t frame, const SampleScale& scale, void* data) {
+  double r = (value - scale.zero) * FadeGain(*static_cast<const FadeShape*>(data), frame);
+  if (!scale.floatData) r = std::clamp(r, -double(scale.half), double(scale.half) - 1);
+  return scale.zero + r;
+}
+
+}  // namespace
+
+OSErr ApplyFade(Handle audioData, int64_t start, int64_t end, FadeShape fade, EditOutput* output) {
+  fade.frames = end - start;
+  return ApplySampleEdit(audioData, start, end, FadeSample, &fade, output, EditLayout::kKeepRegions);
+}
+
+OSErr ApplyCombine(Handle audioData, int64_t start, int64_t end, EditOutput* output) {
+  return ApplySampleEdit(audioData, start, end, nullptr, nullptr, output, EditLayout::kOneRegion);
+}
