@@ -284,4 +284,50 @@ TEST_F(InsertPopup, ClearTakesTheRacksOnlyPluginOutAsOneUndoableStep) {
   EXPECT_EQ(Rack(AuxData(0)), std::vector<int32_t>{gain_});
 }
 
+// Debian's compressor and instrument, listed as a scan lists them: the
+// effects rack's menu offers the compressor (and not the instrument) in the
+// submenu of the category it reports, and the command of that very item
+// puts it into the rack.
+TEST_F(InsertPopup, ADebianPluginChosenFromItsCategorysSubmenuGoesIntoTheRack) {
+  const int32_t comp = AddPluginEntry("/usr/lib/vst/ZamComp-vst.so");
+  const int32_t synth = AddPluginEntry("/usr/lib/vst/Kars-vst.so");
+  // Probed as a scan probes a new library: what each reports of itself.
+  std::vector<PluginInstance*> probed(2, nullptr);
+  EXPECT_EQ(InstantiatePlugin(nullptr, comp, kInsertMenuRate, EngineBlockFrames(), &probed[0],
+                              kInstantiateSilent | kInstantiateProbeOnly),
+            noErr);
+  EXPECT_EQ(InstantiatePlugin(nullptr, synth, kInsertMenuRate, EngineBlockFrames(), &probed[1],
+                              kInstantiateSilent | kInstantiateProbeOnly),
+            noErr);
+  ReleasePluginChains(&probed);
+  ASSERT_NE(PluginEntryAt(comp)->uniqueId, 0u);
+  ASSERT_NE(PluginEntryAt(synth)->stateFlags & kPluginStateInstrument, 0);
+  InsertFilterContext context;
+  context.mode = kInsertModeEffects;
+  const HMENU menu = CreatePopupMenu();
+  BuildPluginSubmenus(kPluginGroupingCategory, menu, InsertMenuFilter, &context);
+  Str255 category;
+  GetCategoryName(category, PluginEntryAt(comp)->category);
+  UINT command = 0;
+  bool synthListed = false;
+  for (int32_t group = 0; group < GetMenuItemCount(menu); ++group) {
+    const HMENU submenu = GetSubMenu(menu, group);
+    for (int32_t item = 0; item < GetMenuItemCount(submenu); ++item) {
+      MENUITEMINFO info = {};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA | MIIM_ID;
+      ASSERT_TRUE(GetMenuItemInfo(submenu, UINT(item), true, &info));
+      synthListed = synthListed || info.dwItemData == uintptr_t(synth);
+      if (info.dwItemData != uintptr_t(comp)) continue;
+      EXPECT_EQ(InsertMenuItemText(menu, group), StringFromPascal(category));
+      command = info.wID;
+    }
+  }
+  DestroyMenu(menu);
+  EXPECT_FALSE(synthListed);
+  ASSERT_NE(command, 0u);
+  ASSERT_EQ(Choose(command, kAssignAux, 0), comp);
+  EXPECT_EQ(Rack(AuxData(0)), std::vector<int32_t>{comp});
+}
+
 }  // namespace
