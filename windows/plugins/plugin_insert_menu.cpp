@@ -199,23 +199,11 @@ int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter fil
   return appended;
 }
 
-int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
-  const InsertRack rack = FindInsertRack(target, number);
-  if (rack.targetKind == 0) return -1;
-  PluginInstance* chain = ChannelRackHead(rack.data);
-  InsertFilterContext context;
-  context.chain = chain;
-  context.mode = rack.targetKind == kInsertTargetTrack && !IsCurrentTrackAudioOrRouted() ? kInsertModeSynths
-                                                                                         : kInsertModeEffects;
-  uint8_t view = CurrentMenuView();
-  if (shift && view <= kPluginMenuViewByManufacturer) view = uint8_t(view + kPluginMenuViewByManufacturer);
-  if (view >= kPluginMenuViewAllByCategory) context.mode = kInsertModeAll;
-
+HMENU BuildInsertPluginMenu(PluginInstance* chain, bool haveRack, InsertFilterContext* context, uint8_t view) {
   const HMENU menu = CreatePopupMenu();
-  if (menu == 0) return -1;
+  if (menu == 0) return 0;
   AppendMenu(menu, MF_GRAYED, 0,
-             InsertMenuText(context.mode == kInsertModeSynths ? kTextSelectSynth : kTextSelectPlugin).c_str());
-  const bool haveRack = rack.data != 0;
+             InsertMenuText(context->mode == kInsertModeSynths ? kTextSelectSynth : kTextSelectPlugin).c_str());
   AppendRackItems(menu, kTextEdit, chain, haveRack, kInsertMenuEditSingle, kInsertMenuEditBase);
   AppendRackItems(menu, kTextClear, chain, haveRack, kInsertMenuClearSingle, kInsertMenuClearBase);
   const HMENU views = CreatePopupMenu();
@@ -229,8 +217,24 @@ int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   const bool byCategory = view == kPluginMenuViewByCategory || view == kPluginMenuViewAllByCategory;
   BuildPluginSubmenus(byCategory ? kPluginGroupingCategory : kPluginGroupingManufacturer, menu, InsertMenuFilter,
-                      &context);
+                      context);
+  return menu;
+}
 
+int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
+  const InsertRack rack = FindInsertRack(target, number);
+  if (rack.targetKind == 0) return -1;
+  PluginInstance* chain = ChannelRackHead(rack.data);
+  InsertFilterContext context;
+  context.chain = chain;
+  context.mode = rack.targetKind == kInsertTargetTrack && !IsCurrentTrackAudioOrRouted() ? kInsertModeSynths
+                                                                                         : kInsertModeEffects;
+  uint8_t view = CurrentMenuView();
+  if (shift && view <= kPluginMenuViewByManufacturer) view = uint8_t(view + kPluginMenuViewByManufacturer);
+  if (view >= kPluginMenuViewAllByCategory) context.mode = kInsertModeAll;
+
+  const HMENU menu = BuildInsertPluginMenu(chain, rack.data != 0, &context, view);
+  if (menu == 0) return -1;
   POINT at{};
   GetCursorPos(&at);
   const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, gProgram.GetFrameWindow(), nullptr));

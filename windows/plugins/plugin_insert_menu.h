@@ -58,3 +58,10 @@ bool InsertMenuFilter(const PluginListEntry& entry, int32_t listIndex, void* con
 // plug-in's item command and its list index as data). The number of
 // plug-in items appended.
 int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter filter, void* context);
+
+// The insert popup of a rack (haveRack: the channel exists; an "All" view
+// lists every plug-in): a title, "Edit" and "Clear" of the rack's plug-ins,
+// the View submenu, the recently instantiated, recently discovered and most
+// instantiated plug-ins, and the plug-ins grouped as the view says. 0 when
+// no menu could be made.
+HMENU BuildInsertPluginMenu(PluginInstance* chain, bool haveRack, InsertFilterContext* context, uint8_t view);

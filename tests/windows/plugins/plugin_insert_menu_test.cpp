@@ -190,6 +190,59 @@ TEST_F(PluginMenuGroups, ItemsNameTheirPluginAndCheckWhatTheRackHolds) {
   first.next = nullptr;
 }
 
+TEST_F(PluginMenuGroups, ThePopupNamesTheRacksPluginsAndMarksTheView) {
+  PluginInstance rack[3];
+  const int32_t kRackIndexes[] = {1, 6, 0};  // Acme-Big Comp, Plain Delay, Zeta-Room
+  for (int32_t i = 0; i < 3; ++i) rack[i].listIndex = kRackIndexes[i];
+  const uint8_t savedView = gPluginWindowSettings.menuView;
+  gPluginWindowSettings.menuView = kPluginMenuViewByManufacturer;
+  const std::vector<std::string> kTail = {"View", "Recently Instantiated", "Recently Discovered",
+                                          "Most Instantiated", ""};
+  const struct {
+    int32_t rackLength;  // -1: no channel yet
+    int32_t mode;
+    std::vector<std::string> head;
+    bool rackItemsEnabled;
+  } kCases[] = {
+      {-1, kInsertModeEffects, {"Select a Plug-In", "Edit", "Clear"}, false},
+      {0, kInsertModeSynths, {"Select a Soft-Synth", "Edit", "Clear"}, false},
+      {1, kInsertModeEffects, {"Select a Plug-In", "Edit Acme-Big Comp", "Clear Acme-Big Comp"}, true},
+      {3, kInsertModeEffects, {"Select a Plug-In", "Edit", "Clear"}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rackLength);
+    for (int32_t i = 0; i < 3; ++i) rack[i].next = i + 1 < c.rackLength ? &rack[i + 1] : nullptr;
+    PluginInstance* chain = c.rackLength > 0 ? &rack[0] : nullptr;
+    InsertFilterContext context;
+    context.chain = chain;
+    context.mode = c.mode;
+    const HMENU menu = BuildInsertPluginMenu(chain, c.rackLength >= 0, &context, kPluginMenuViewByManufacturer);
+    ASSERT_NE(menu, HMENU(0));
+    std::vector<std::string> expected = c.head;
+    expected.insert(expected.end(), kTail.begin(), kTail.end());
+    std::vector<std::string> top;
+    for (int32_t i = 0; i < int32_t(expected.size()); ++i) top.push_back(InsertMenuItemText(menu, i));
+    EXPECT_EQ(top, expected);
+    EXPECT_NE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+    for (const UINT item : {1u, 2u})
+      EXPECT_EQ((GetMenuState(menu, item, MF_BYPOSITION) & MF_GRAYED) == 0, c.rackItemsEnabled) << item;
+    // A rack of several names each plug-in under "Edit" and "Clear".
+    const std::vector<std::string> names = {"Acme-Big Comp", "Plain Delay", "Zeta-Room"};
+    for (const int32_t item : {1, 2}) {
+      const HMENU submenu = GetSubMenu(menu, item);
+      EXPECT_EQ(submenu != 0, c.rackLength > 1);
+      if (submenu != 0) EXPECT_EQ(InsertMenuLines(submenu), names);
+    }
+    // The stored view is checked, whatever view the plug-ins are grouped by.
+    EXPECT_EQ(InsertMenuLines(GetSubMenu(menu, 3)),
+              (std::vector<std::string>{"By Category", "*By Manufacturer", "All By Category", "All By Manufacturer"}));
+    // The plug-ins follow the separator, grouped by manufacturer.
+    EXPECT_EQ(InsertMenuItemText(menu, int32_t(expected.size())), "(Other)");
+    DestroyMenu(menu);
+  }
+  gPluginWindowSettings.menuView = savedView;
+}
+
 // The popup over a song with the test plug-ins listed: the choice is
 // answered as the user's.
 class InsertPopup : public SongWindowFixture {
