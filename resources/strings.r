@@ -316,3 +316,10 @@ resource 'STR#' 211 "PICats" {
   "Speaker Sim.", "Synthesizer", "Surround", "Tester", "Tremolo", "Tuner", "Utility", "Vibrato",
   "Vocoder", "Workstation"
 }
+
+# The insert-plug-in menu's texts.
+resource 'STR#' 215 "PIStrings" {
+  "Select a Soft-Synth", "Edit", "Clear", "-", "", "", "Synths", "Plug-ins", "Select a Plug-In", "View",
+  "Recently Instantiated", "By Category", "By Manufacturer", "All By Category", "All By Manufacturer",
+  "Recently Discovered", "Most Instantiated"
+}

@@ -47,13 +47,17 @@ void AppendPluginMenuItem(HMENU menu, const PluginInstance* chain, int32_t chain
     checked = checked || chain->listIndex == listIndex;
   const std::string name(reinterpret_cast<const char*>(entry->name + 1),
                          std::min<size_t>(entry->name[0], sizeof(entry->name) - 1));
+  AppendPluginItem(menu, listIndex, name.c_str(), checked);
+}
+
+bool AppendPluginItem(HMENU menu, int32_t listIndex, const char* text, bool checked) {
   const UINT command = kPluginItemCommandBase + UINT(listIndex);
-  if (!AppendMenu(menu, MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED), command, name.c_str())) return;
+  if (!AppendMenu(menu, MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED), command, text)) return false;
   MENUITEMINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = MIIM_DATA;
   info.dwItemData = uintptr_t(listIndex);
-  SetMenuItemInfo(menu, UINT(GetMenuItemCount(menu) - 1), true, &info);
+  return SetMenuItemInfo(menu, UINT(GetMenuItemCount(menu) - 1), true, &info);
 }
 
 void AppendRecentlyInstantiatedItems(HMENU menu, const PluginInstance* chain, bool withChecks) {

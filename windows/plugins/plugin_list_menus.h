@@ -12,6 +12,9 @@ struct PluginInstance;
 // data holds the index as well).
 constexpr UINT kPluginItemCommandBase = 0x8000;
 
+// Appends an item of the plug-in with the text: its item command, its list
+// index as data, checked when asked; false when the menu took no item.
+bool AppendPluginItem(HMENU menu, int32_t listIndex, const char* text, bool checked);
 // Adds the plug-in (unless it is left out of the menus) with its name as
 // text, checked when one of the chain's first `chainCount` instances is it.
 void AppendPluginMenuItem(HMENU menu, const PluginInstance* chain, int32_t chainCount, int32_t listIndex);

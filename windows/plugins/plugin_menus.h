@@ -9,9 +9,12 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/menu.h"
 
-// The insert-plug-in menu for a rack (mode: kInsertTargetTrack with a track
-// number, kAssignAux with an aux number, kAssignMainOutput with an output
-// index); the chosen plug-in's list index, or -1.
+// The insert-plug-in popup for a rack (mode: kInsertTargetTrack for the
+// current track, kAssignAux with an aux number from 0, kAssignMainOutput
+// with an output index; shift lists every plug-in) and its choice carried
+// out: a plug-in goes into the rack as one undoable step (or, when the rack
+// holds it, its editor shows), "Edit" and "Clear" act on the rack's
+// plug-ins, a view is kept. The chosen plug-in's list index, or -1.
 int32_t RunInsertPluginMenu(int32_t mode, int32_t number, bool shift);
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);

@@ -1,10 +1,9 @@
-// STAND-IN(plugins): the plug-in manager comes later: no plug-in menu or
-// editor window, and an empty Plug-Ins window that draws its background.
+// STAND-IN(plugins): the plug-in manager comes later: no menu-bar plug-in
+// menu or editor window, and an empty Plug-Ins window that draws its
+// background.
 #include "ui/colour_resources.h"
 #include "windows/plugins/plugin_menus.h"
 
-// No insert menu is shown yet: nothing is chosen.
-int32_t RunInsertPluginMenu(int32_t, int32_t, bool) { return -1; }
 bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
 uint32_t GetPluginCategoryBits() { return 0; }
