@@ -223,6 +223,45 @@ bool MixerReleasedInside(const MixerView& view, const MixerPress& press, MixerCe
   return TbPointInRect(gMousePoint, &rect);
 }
 
+// Unless command or shift is held, no strip (busses and master too) stays
+// selected; true when one was.
+bool ClearMixerSelection() {
+  if ((gEventRecord.modifiers & (kModifierCommand | kModifierShift)) != 0) return false;
+  bool cleared = false;
+  for (int32_t index = 0; index <= MixerMasterIndex(); ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    if (channel == nullptr || (channel->flags & kOutputSelected) == 0) continue;
+    channel->flags &= uint8_t(~kOutputSelected);
+    cleared = true;
+  }
+  return cleared;
+}
+
+// The pressed strip alone, or with command added to or taken from the
+// others.
+void SelectMixerStrip(int32_t index) {
+  ClearMixerSelection();
+  if (OutputChannel* channel = GetOutputRecord(index)) channel->flags ^= kOutputSelected;
+}
+
+// With shift: the pressed strip toggles, and every main strip between the
+// first selected one and it takes its new state.
+void ExtendMixerSelection(int32_t index) {
+  OutputChannel* pressed = GetOutputRecord(index);
+  if (pressed == nullptr) return;
+  pressed->flags ^= kOutputSelected;
+  if (index >= gMainOutputCount) return;
+  const uint8_t state = pressed->flags & kOutputSelected;
+  int32_t first = -1;
+  for (int32_t main = 0; main < gMainOutputCount && first < 0; ++main)
+    if (main != index && (GetOutputRecord(main)->flags & kOutputSelected) != 0) first = main;
+  if (first < 0) return;
+  for (int32_t main = std::min(first, index); main <= std::max(first, index); ++main) {
+    OutputChannel* channel = GetOutputRecord(main);
+    channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
+  }
+}
+
 }  // namespace
 
 void DrawMixerWindow() {
@@ -244,7 +283,10 @@ int16_t ClickMixerWindow() {
   gMousePoint = point;
   const MixerView view = CurrentMixerView();
   const int32_t index = HitTestMixerStrip(view, point.h);
-  if (index < 0 || !IsMixerStripVisible(view, index)) return 1;
+  if (index < 0 || !IsMixerStripVisible(view, index)) {
+    if (ClearMixerSelection()) DrawMixerWindow();
+    return 1;
+  }
   const int32_t saved = gCurrentOutputIndex;
   gCurrentOutputIndex = index;
   const MixerPress press{index, point};
@@ -257,8 +299,13 @@ int16_t ClickMixerWindow() {
   } else if (!master && MixerPressInside(view, press, kMixerCellSolo)) {
     if (MixerReleasedInside(view, press, kMixerCellSolo))
       ToggleStripSolo((gEventRecord.modifiers & kModifierOption) != 0);
+  } else if (MixerPressInside(view, press, kMixerCellName)) {
+    if ((gEventRecord.modifiers & kModifierShift) != 0) ExtendMixerSelection(index);
+    else SelectMixerStrip(index);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
     DragStripPan(press);
+  } else {
+    ClearMixerSelection();
   }
   gCurrentOutputIndex = saved;
   DrawMixerWindow();

@@ -355,5 +355,37 @@ TEST_F(MixerWindow, DrawsEveryStripsValuesAndNames) {
     EXPECT_TRUE(WinWritePng(record_.window, (std::string(keep) + "/mixer.png").c_str()));
 }
 
+TEST_F(MixerWindow, NamePressesSelectStrips) {
+  // Presses in order on one song: the strip (-1 a press right of the
+  // master), the modifiers, and the selected strips after it as bits.
+  const struct {
+    int32_t index;
+    uint16_t modifiers;
+    uint32_t selected;
+  } presses[] = {
+      {1, 0, 0b000010},
+      {kMixerMains, 0, 0b001000},                     // a bus alone
+      {0, kModifierCommand, 0b001001},                // command adds
+      {0, kModifierCommand, 0b001000},                // and takes away
+      {0, 0, 0b000001},
+      {2, kModifierShift, 0b000111},                  // shift fills the main strips between
+      {-1, kModifierShift, 0b000111},                 // shift keeps the selection
+      {-1, 0, 0},                                     // a press on no strip clears it
+      {2, 0, 0b000100},
+      {0, kModifierShift, 0b000111},                  // towards the left too
+      {kMixerMaster, kModifierShift, 0b100111},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(testing::Message() << "strip " << p.index << " modifiers " << p.modifiers);
+    const Point at = p.index >= 0 ? Cell(p.index, kMixerCellName)
+                                  : Point{Knob(0).v, int16_t(StripColumnX(view_, kMixerMaster) + kMixerStripWidth + 3)};
+    PressAndRelease(at, at, p.modifiers);
+    uint32_t selected = 0;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) selected |= 1u << index;
+    EXPECT_EQ(selected, p.selected);
+  }
+}
+
 }  // namespace
 
