@@ -1,15 +1,10 @@
 // The stand-ins in windows/ for the routines and slots windows/ will own; each
 // part says what it answers until then.
-#include "ui/colour_resources.h"
 #include "windows/jukebox_window.h"
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Mixer window has no contents yet: it draws its
-// background, presses are taken without effect and its commands do
-// nothing.
-void DrawMixerWindow() { DrawEmptyWindow(); }
-int16_t ClickMixerWindow() { return 1; }
+// STAND-IN(windows): the Mixer's tool buttons do nothing yet.
 void HandleMixerToolbarButton(int16_t, int16_t) {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;

@@ -1,0 +1,391 @@
+// The Mixer window's geometry: where each strip and cell lies for a song's
+// outputs, and which strip a press at any x lands on, with nothing hit
+// left of the strips, in the empty column before the busses or right of
+// the master. Then presses as a user makes them on a window of the
+// headless window layer: faders and pan knobs dragged, mute and solo
+// clicked, each read back from the strip's output record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/fader_law.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "platform/draw/rect.h"
+#include "platform/time.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
+#include "tests/windows/scripted_press.h"
+#include "tests/windows/song_window_fixture.h"
+#include "ui/window_records.h"
+#include "windows/main_windows.h"
+#include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
+
+namespace {
+
+// The outputs table's counts for one case, the real ones back afterwards.
+class MixerCounts {
+ public:
+  MixerCounts(int32_t mains, int32_t busses) : mains_(gMainOutputCount), busses_(gAuxChannelCount) {
+    gMainOutputCount = mains;
+    gAuxChannelCount = busses;
+  }
+  ~MixerCounts() {
+    gMainOutputCount = mains_;
+    gAuxChannelCount = busses_;
+  }
+  MixerCounts(const MixerCounts&) = delete;
+  MixerCounts& operator=(const MixerCounts&) = delete;
+
+ private:
+  int32_t mains_, busses_;
+};
+
+struct StripCase {
+  int32_t mains, busses, scroll, visible;
+};
+const StripCase kStripCases[] = {
+    {1, 0, 0, 1}, {4, 2, 0, 4}, {4, 2, 0, 8}, {12, 8, 3, 6}, {12, 8, 11, 6}, {3, 1, 1, 2},
+};
+
+// Column c's left edge, from the label column's width and the strip width.
+int32_t ExpectedColumnX(int32_t column, bool bus) {
+  return kMixerLabelColumnWidth + column * kMixerStripWidth + (bus ? kMixerAuxGap : 0);
+}
+
+int32_t ExpectedStripX(const StripCase& c, int32_t index) {
+  if (index < c.mains) return ExpectedColumnX(index - c.scroll, false);
+  // One empty column separates the busses from the main strips shown.
+  return ExpectedColumnX(c.visible + 1 + (index - c.mains), true);
+}
+
+TEST(MixerLayout, StripsSitInTheirColumnsWithTheMasterLast) {
+  for (const StripCase& c : kStripCases) {
+    SCOPED_TRACE(testing::Message() << c.mains << " mains, " << c.busses << " busses, scroll " << c.scroll);
+    const MixerCounts counts(c.mains, c.busses);
+    const MixerView view{c.scroll, c.visible};
+    const int32_t master = c.mains + c.busses;
+    for (int32_t index = 0; index <= master; ++index) {
+      EXPECT_EQ(StripColumnX(view, index), ExpectedStripX(c, index)) << index;
+      const bool shown = index >= c.mains || (index >= c.scroll && index < c.scroll + c.visible);
+      EXPECT_EQ(IsMixerStripVisible(view, index), shown) << index;
+    }
+    // The master is the column after the last bus; an index past it is the
+    // master's.
+    EXPECT_EQ(StripColumnX(view, master), ExpectedColumnX(c.visible + 1 + c.busses, true));
+    EXPECT_EQ(StripColumnX(view, master + 5), StripColumnX(view, master));
+  }
+}
+
+TEST(MixerLayout, VisibleStripsFillTheWidthBesideTheBusses) {
+  const MixerCounts counts(20, 2);
+  const int32_t fixed = kMixerLabelColumnWidth + kMixerAuxGap + 4 * kMixerStripWidth;
+  for (int32_t strips : {1, 3, 10}) {
+    EXPECT_EQ(MixerVisibleStrips(int16_t(fixed + strips * kMixerStripWidth)), strips);
+    EXPECT_EQ(MixerVisibleStrips(int16_t(fixed + strips * kMixerStripWidth + kMixerStripWidth - 1)), strips);
+  }
+  // Too narrow a window still shows one strip.
+  EXPECT_EQ(MixerVisibleStrips(10), 1);
+}
+
+TEST(MixerLayout, EveryPixelOfAStripHitsThatStripAndNothingElseHitsOne) {
+  for (const StripCase& c : kStripCases) {
+    SCOPED_TRACE(testing::Message() << c.mains << " mains, " << c.busses << " busses, scroll " << c.scroll);
+    const MixerCounts counts(c.mains, c.busses);
+    const MixerView view{c.scroll, c.visible};
+    const int32_t master = c.mains + c.busses;
+    std::vector<int32_t> expected(size_t(ExpectedStripX(c, master) + 3 * kMixerStripWidth), -1);
+    for (int32_t index = 0; index <= master; ++index) {
+      if (index < c.mains && (index < c.scroll || index >= c.scroll + c.visible)) continue;
+      for (int32_t x = ExpectedStripX(c, index); x < ExpectedStripX(c, index) + kMixerStripWidth; ++x)
+        expected[size_t(x)] = index;
+    }
+    for (size_t x = 0; x < expected.size(); ++x) EXPECT_EQ(HitTestMixerStrip(view, int16_t(x)), expected[x]) << x;
+    // Far right of the master and left of the window hit nothing.
+    EXPECT_EQ(HitTestMixerStrip(view, INT16_MAX), -1);
+    EXPECT_EQ(HitTestMixerStrip(view, -kMixerStripWidth), -1);
+  }
+}
+
+TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
+  const MixerCounts counts(4, 1);
+  const MixerView view{0, 4};
+  const MixerCell inside[] = {kMixerCellPort,        kMixerCellChannel, kMixerCellBank,   kMixerCellProgram,
+                              kMixerCellPanValue,    kMixerCellPanKnob, kMixerCellVolumeValue,
+                              kMixerCellMute,        kMixerCellSolo,    kMixerCellFader,  kMixerCellClipLight,
+                              kMixerCellMeter};
+  for (int32_t index = 0; index <= 5; ++index) {
+    const int32_t x = StripColumnX(view, index);
+    for (MixerCell cell : inside) {
+      const Rect r = MixerCellRect(view, index, cell);
+      EXPECT_GE(r.left, x) << index << " cell " << cell;
+      EXPECT_LE(r.right, x + kMixerStripWidth) << index << " cell " << cell;
+      EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
+      EXPECT_LE(r.bottom, MixerContentHeight()) << index << " cell " << cell;
+      EXPECT_FALSE(TbRectIsEmpty(&r)) << index << " cell " << cell;
+    }
+    // Controls a press tells apart never overlap.
+    const MixerCell apart[] = {kMixerCellPanKnob, kMixerCellMute, kMixerCellSolo, kMixerCellFader, kMixerCellMeter};
+    for (MixerCell a : apart)
+      for (MixerCell b : apart) {
+        if (a == b) continue;
+        const Rect ra = MixerCellRect(view, index, a), rb = MixerCellRect(view, index, b);
+        Rect common{};
+        EXPECT_FALSE(TbRectIntersect(&ra, &rb, &common)) << index << ": " << a << " and " << b;
+      }
+    // The name is two strips wide less two pixels, centred on its strip,
+    // one line lower in odd columns.
+    const Rect name = MixerCellRect(view, index, kMixerCellName);
+    EXPECT_EQ(name.right - name.left, 2 * kMixerStripWidth - 2);
+    EXPECT_LE(std::abs((name.left + name.right) - (2 * x + kMixerStripWidth)), 1);
+    const int32_t column = index < 4 ? index : 4 + 1 + (index - 4);
+    const Rect even = MixerCellRect(view, 0, kMixerCellName);
+    EXPECT_EQ(name.top, even.top + (column % 2) * kMixerCellHeight) << index;
+  }
+}
+
+TEST(MixerLayout, FaderKnobRisesWithTheLevelOverTheTravel) {
+  const MixerCounts counts(2, 0);
+  const MixerView view{0, 2};
+  const Rect track = MixerCellRect(view, 1, kMixerCellFader);
+  EXPECT_EQ(track.bottom - track.top, kMixerFaderTravel + kMixerFaderKnobHeight);
+  for (int32_t level : {-5, 0, 1, 63, 64, 100, 126, 127, 200}) {
+    const int32_t clamped = std::min(std::max(level, 0), 127);
+    const auto want = int32_t(std::lround(track.top + kMixerFaderTravel - clamped * double(kMixerFaderTravel) / 127));
+    const Rect knob = MixerFaderKnobRect(view, 1, level);
+    EXPECT_EQ(knob.top, want) << level;
+    EXPECT_EQ(knob.bottom - knob.top, kMixerFaderKnobHeight);
+    EXPECT_GE(knob.top, track.top);
+    EXPECT_LE(knob.bottom, track.bottom);
+  }
+}
+
+// A song of three MIDI outputs, two aux busses and the master in a window
+// that shows all three main strips.
+constexpr int32_t kMixerMains = 3, kMixerBusses = 2, kMixerMaster = kMixerMains + kMixerBusses;
+constexpr uint32_t kMixerDragStepMs = 20;
+
+class MixerWindow : public SongWindowFixture {
+ protected:
+  static void SetUpTestSuite() { OpenResources("mixer_program"); }
+  static void TearDownTestSuite() { CloseResources(); }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(2));
+    ASSERT_NO_FATAL_FAILURE(MakeOutputs(kMixerMains, kMixerBusses));
+    ASSERT_EQ(gMainOutputCount, kMixerMains);
+    ASSERT_EQ(gAuxChannelCount, kMixerBusses);
+    // Every strip audible, at its own level and pan.
+    for (int32_t index = 0; index <= kMixerMaster; ++index) {
+      OutputChannel* channel = GetOutputRecord(index);
+      channel->flags |= kOutputMadeByInit;
+      channel->volume = int16_t(60 + 10 * index);
+      channel->gain = gFaderLawTable[size_t(channel->volume)];
+      channel->pan = 64;
+    }
+    gMixerPage = 0;
+    // Room right of the master, less than a strip.
+    const int32_t width = kMixerLabelColumnWidth + kMixerAuxGap + (kMixerBusses + 2 + kMixerMains) * kMixerStripWidth + 20;
+    record_.window =
+        CreateWindowEx(0, "Static", "Mixer", WS_POPUP | WS_VISIBLE, 40, 30, width, MixerContentHeight(), 0, 0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindMixer;
+    KeepRecordIn(&gMixerWindow);
+    view_ = MixerView{0, MixerVisibleStrips(int16_t(width))};
+    ASSERT_EQ(view_.visibleStrips, kMixerMains);
+  }
+  void TearDown() override {
+    gMixerPage = 0;
+    SongWindowFixture::TearDown();
+  }
+
+ public:
+
+  static Point Centre(const Rect& r) { return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)}; }
+  // A press at a point, moved by (0, dy) in steps and released there.
+  void Drag(Point from, int32_t dy) {
+    std::vector<POINT> points;
+    const int32_t steps = 4;
+    for (int32_t k = 1; k <= steps; ++k) {
+      POINT p{from.h, from.v};
+      p.y += dy * k / steps;
+      points.push_back(p);
+    }
+    ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, points, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+  }
+  // A press released at another point (the same one for a click).
+  void PressAndRelease(Point from, Point to, uint16_t modifiers = 0) {
+    ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, {POINT{to.h, to.v}}, modifiers, kMixerDragStepMs);
+    ClickMixerWindow();
+  }
+  Point Cell(int32_t index, MixerCell cell) const { return Centre(MixerCellRect(view_, index, cell)); }
+  Point Knob(int32_t index) const {
+    return Centre(MixerFaderKnobRect(view_, index, GetOutputRecord(index)->volume));
+  }
+
+  MixerView view_;
+};
+
+// The level after a fader drag of dy pixels (up is negative), by the
+// fader's travel, clamped.
+int32_t DraggedLevel(int32_t from, int32_t dy) {
+  const double moved = std::round(-dy * 127.0 / kMixerFaderTravel);
+  return std::min(127, std::max(0, from + int32_t(moved)));
+}
+int32_t DraggedPan(int32_t from, int32_t dy) {
+  const double moved = std::round(-dy * 128.0 / 200.0);
+  return std::min(127, std::max(0, from + int32_t(moved)));
+}
+
+TEST_F(MixerWindow, FadersOfEveryKindOfStripFollowTheDrag) {
+  const struct {
+    int32_t index, dy;
+  } cases[] = {{0, -47}, {1, 30}, {2, -200}, {kMixerMains, -11}, {kMixerMains + 1, 400}, {kMixerMaster, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "strip " << c.index << " by " << c.dy);
+    const int32_t before = GetOutputRecord(c.index)->volume;
+    Drag(Knob(c.index), c.dy);
+    const int32_t want = DraggedLevel(before, c.dy);
+    EXPECT_EQ(GetOutputRecord(c.index)->volume, want);
+    EXPECT_EQ(GetOutputRecord(c.index)->gain, gFaderLawTable[size_t(want)]);
+    // No other strip moved.
+    for (int32_t other = 0; other <= kMixerMaster; ++other)
+      if (other != c.index) EXPECT_EQ(GetOutputRecord(other)->volume, 60 + 10 * other) << other;
+    GetOutputRecord(c.index)->volume = int16_t(before);
+  }
+}
+
+TEST_F(MixerWindow, ControlsTakeTheirPressesAndNothingElseChanges) {
+  // Each control by a scripted press, with what it does to the record.
+  struct Case {
+    std::string control;
+    std::function<void(MixerWindow*)> press;
+    std::function<bool()> done;
+  };
+  const std::vector<Case> cases = {
+      {"pan knob up", [](MixerWindow* w) { w->Drag(w->Cell(1, kMixerCellPanKnob), -50); },
+       [] { return GetOutputRecord(1)->pan == DraggedPan(64, -50); }},
+      {"pan knob far down", [](MixerWindow* w) { w->Drag(w->Cell(0, kMixerCellPanKnob), 300); },
+       [] { return GetOutputRecord(0)->pan == 0; }},
+      {"bus pan", [](MixerWindow* w) { w->Drag(w->Cell(kMixerMains, kMixerCellPanKnob), -20); },
+       [] { return GetOutputRecord(kMixerMains)->pan == DraggedPan(64, -20); }},
+      {"mute", [](MixerWindow* w) { w->PressAndRelease(w->Cell(2, kMixerCellMute), w->Cell(2, kMixerCellMute)); },
+       [] {
+         const OutputChannel* c = GetOutputRecord(2);
+         return (c->options & kOutputMuted) != 0 && (c->flags & kOutputMadeByInit) == 0;
+       }},
+      {"solo", [](MixerWindow* w) { w->PressAndRelease(w->Cell(0, kMixerCellSolo), w->Cell(0, kMixerCellSolo)); },
+       [] {
+         return (GetOutputRecord(0)->options & kOutputSoloed) != 0 &&
+                (GetOutputRecord(0)->flags & kOutputMadeByInit) != 0 &&
+                (GetOutputRecord(1)->flags & kOutputMadeByInit) == 0;
+       }},
+      {"mute released outside",
+       [](MixerWindow* w) { w->PressAndRelease(w->Cell(1, kMixerCellMute), w->Cell(1, kMixerCellPanKnob)); },
+       [] { return (GetOutputRecord(1)->options & kOutputMuted) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    std::vector<OutputChannel> before;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) before.push_back(*GetOutputRecord(index));
+    c.press(this);
+    EXPECT_TRUE(c.done());
+    // Put the song back for the next case.
+    for (int32_t index = 0; index <= kMixerMaster; ++index) *GetOutputRecord(index) = before[size_t(index)];
+  }
+}
+
+TEST_F(MixerWindow, OnAnAuxPageTheFaderAndPanMoveTheSend) {
+  OutputChannel* strip = GetOutputRecord(0);
+  strip->sends[0] = OutputSend{50, 64, uint8_t(kOutputSendAudible | kOutputSendPostFader)};
+  gMixerPage = 1;
+  const Point knob = Centre(MixerFaderKnobRect(view_, 0, 50));
+  Drag(knob, -30);
+  EXPECT_EQ(strip->sends[0].value, DraggedLevel(50, -30));
+  EXPECT_EQ(strip->volume, 60);
+  Drag(Cell(0, kMixerCellPanKnob), 40);
+  EXPECT_EQ(strip->sends[0].pan, DraggedPan(64, 40));
+  EXPECT_EQ(strip->pan, 64);
+}
+
+TEST_F(MixerWindow, PressesOutsideTheStripsChangeNothing) {
+  std::vector<OutputChannel> before;
+  for (int32_t index = 0; index <= kMixerMaster; ++index) before.push_back(*GetOutputRecord(index));
+  const int16_t y = Knob(0).v;
+  // Left of the strips, in the empty column, and right of the master.
+  for (int16_t x : {int16_t(2), int16_t(StripColumnX(view_, kMixerMains) - kMixerAuxGap - kMixerStripWidth / 2),
+                    int16_t(StripColumnX(view_, kMixerMaster) + kMixerStripWidth + 3)}) {
+    Drag(Point{y, x}, -40);
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      EXPECT_EQ(std::memcmp(GetOutputRecord(index), &before[size_t(index)], sizeof(OutputChannel)), 0) << x;
+  }
+}
+
+TEST_F(MixerWindow, DrawsEveryStripsValuesAndNames) {
+  const char* const names[] = {"Piano", "Bass", "Drums", "Verb", "Delay", "Master"};
+  for (int32_t index = 0; index <= kMixerMaster; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    channel->name[0] = uint8_t(std::strlen(names[index]));
+    std::memcpy(channel->name + 1, names[index], channel->name[0]);
+    // Meters part-way up, one strip clipping.
+    channel->leftLevel = int16_t(gFaderLawTable[size_t(30 + 15 * index)]);
+    channel->clipFlag = index == 2 ? 1 : 0;
+  }
+  GetOutputRecord(1)->options |= kOutputMuted;
+  GetOutputRecord(2)->options |= kOutputSoloed;
+  GetOutputRecord(0)->pan = 20;
+  const std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
+  for (int32_t index = 0; index <= kMixerMaster; ++index) {
+    SCOPED_TRACE(names[index]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::to_string(60 + 10 * index)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), names[index]), texts.end());
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "20"), texts.end());
+  // KESTEL_PICTURES_DIR names a folder to keep the window's picture in
+  // (the README's is made so).
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR"))
+    EXPECT_TRUE(WinWritePng(record_.window, (std::string(keep) + "/mixer.png").c_str()));
+}
+
+TEST_F(MixerWindow, NamePressesSelectStrips) {
+  // Presses in order on one song: the strip (-1 a press right of the
+  // master), the modifiers, and the selected strips after it as bits.
+  const struct {
+    int32_t index;
+    uint16_t modifiers;
+    uint32_t selected;
+  } presses[] = {
+      {1, 0, 0b000010},
+      {kMixerMains, 0, 0b001000},                     // a bus alone
+      {0, kModifierCommand, 0b001001},                // command adds
+      {0, kModifierCommand, 0b001000},                // and takes away
+      {0, 0, 0b000001},
+      {2, kModifierShift, 0b000111},                  // shift fills the main strips between
+      {-1, kModifierShift, 0b000111},                 // shift keeps the selection
+      {-1, 0, 0},                                     // a press on no strip clears it
+      {2, 0, 0b000100},
+      {0, kModifierShift, 0b000111},                  // towards the left too
+      {kMixerMaster, kModifierShift, 0b100111},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(testing::Message() << "strip " << p.index << " modifiers " << p.modifiers);
+    const Point at = p.index >= 0 ? Cell(p.index, kMixerCellName)
+                                  : Point{Knob(0).v, int16_t(StripColumnX(view_, kMixerMaster) + kMixerStripWidth + 3)};
+    PressAndRelease(at, at, p.modifiers);
+    uint32_t selected = 0;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) selected |= 1u << index;
+    EXPECT_EQ(selected, p.selected);
+  }
+}
+
+}  // namespace
+

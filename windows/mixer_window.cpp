@@ -1,0 +1,313 @@
+// The Mixer window keeps no copy of the outputs: every paint and every
+// press reads the output records, so that a value changed by playback, a
+// script or another window is what the next press starts from. Every
+// change goes through the strip's value operations (mixer_values), which
+// reach the engine, MIDI, the group and automation recording.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/arithmetic.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "midi/ports/output_names.h"
+#include "midi/ports/output_type_labels.h"
+#include "model/fader_law.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/colour_resources.h"
+#include "ui/drawing_fonts.h"
+#include "ui/scroll_bars.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "ui/window_records.h"
+#include "windows/main_windows.h"
+#include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
+
+namespace {
+
+// Items of the mixer's label list.
+constexpr int32_t kMixerLabelPort = 1, kMixerLabelChannel = 2, kMixerLabelProgram = 3, kMixerLabelPan = 4,
+                  kMixerLabelData = 5, kMixerLabelSend = 6, kMixerLabelLayer = 11, kMixerLabelBank = 14,
+                  kMixerLabelNone = 20;
+// The centre of the pan range.
+constexpr int32_t kMixerPanCentre = 64;
+// Pixels of vertical mouse travel for the pan's 128 steps.
+constexpr int32_t kMixerPanSteps = 128, kMixerPanTravel = 200;
+// The pan pointer sweeps 270 degrees from the lower-left stop.
+constexpr double kMixerPanSweepDegrees = 270.0, kMixerPanStopDegrees = 135.0;
+constexpr int16_t kMixerLightInset = 2;
+
+bool SelectMixerPort() {
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return false;
+  TbPortCurrentSet(gMixerWindow->port);
+  return true;
+}
+
+MixerView CurrentMixerView() {
+  Rect bounds{};
+  if (gMixerWindow != nullptr && gMixerWindow->port != nullptr) GetPortBoundsLocal(gMixerWindow->port, &bounds);
+  const int32_t visible = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
+  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, gMainOutputCount - 1));
+  return MixerView{scroll, visible};
+}
+
+int16_t MixerBaseline(const Rect& rect) { return int16_t(rect.bottom - 2); }
+
+void DrawMixerText(const Rect& rect, const std::string& text) {
+  uint8_t fitted[256];
+  TbPenMoveTo(int16_t(rect.left + 1), MixerBaseline(rect));
+  TbTextDraw(FitPStringToWidth(CStringToPascal(text.c_str()), fitted, int16_t(rect.right - rect.left - 2), false));
+}
+
+std::string MixerLabelText(int32_t n) { return StringFromPascal(GetMixerLabel(n)); }
+
+void DrawMixerHeaderLabels(const MixerView& view) {
+  // The label column's lines are those of the first strip shown.
+  const int32_t first = gMainOutputCount > 0 ? view.scroll : gMainOutputCount;
+  const auto labelled = [&](MixerCell cell, int32_t label) {
+    Rect rect = MixerCellRect(view, first, cell);
+    rect.left = 0;
+    rect.right = kMixerLabelColumnWidth;
+    DrawMixerText(rect, MixerLabelText(label));
+  };
+  labelled(kMixerCellPort, kMixerLabelPort);
+  labelled(kMixerCellChannel, kMixerLabelChannel);
+  labelled(kMixerCellBank, kMixerLabelBank);
+  labelled(kMixerCellProgram, gMixerPage == 0 ? kMixerLabelProgram : kMixerLabelSend);
+  labelled(kMixerCellPanValue, kMixerLabelPan);
+  labelled(kMixerCellVolumeValue, kMixerLabelData);
+}
+
+void DrawMixerLight(const Rect& cell, bool on) {
+  TbRectErase(&cell);
+  TbRectFrame(&cell);
+  if (!on) return;
+  Rect light = cell;
+  TbRectInset(&light, kMixerLightInset, kMixerLightInset);
+  TbOvalPaint(&light);
+}
+
+// The pointer from the knob's centre, half the knob high, at the pan's
+// angle from the lower-left stop.
+void DrawMixerPanKnob(const Rect& knob, int32_t pan) {
+  TbRectErase(&knob);
+  TbOvalFrame(&knob);
+  const double degrees = double(DivRounded(kMixerTopValue, pan * int32_t(kMixerPanSweepDegrees)));
+  const double radians = (degrees - kMixerPanStopDegrees) * M_PI / 180.0;
+  const double radius = (knob.bottom - knob.top) / 2.0;
+  const auto cx = int16_t((knob.left + knob.right) / 2), cy = int16_t((knob.top + knob.bottom) / 2);
+  TbPenMoveTo(cx, cy);
+  TbPenLineTo(int16_t(cx + std::lround(std::sin(radians) * radius)),
+              int16_t(cy - std::lround(std::cos(radians) * radius)));
+}
+
+void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
+  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  TbRectErase(&track);
+  const auto middle = int16_t((track.left + track.right) / 2);
+  TbPenMoveTo(middle, track.top);
+  TbPenLineTo(middle, int16_t(track.bottom - 1));
+  const Rect knob = MixerFaderKnobRect(view, index, level);
+  TbRectPaint(&knob);
+}
+
+// The meter's lit part rises with the level by the fader law.
+void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& channel) {
+  const Rect cell = MixerCellRect(view, index, kMixerCellMeter);
+  TbRectErase(&cell);
+  const int32_t position = channel.leftLevel > 0 ? GainToFaderPosition(uint16_t(channel.leftLevel)) : 0;
+  const int32_t height = MulDivRounded(std::min(position, kMixerTopValue), cell.bottom - cell.top, kMixerTopValue);
+  Rect lit = cell;
+  lit.top = int16_t(cell.bottom - height);
+  if (height > 0) TbRectPaint(&lit);
+  Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
+  TbRectErase(&clip);
+  if (channel.clipFlag != 0) TbRectPaint(&clip);
+}
+
+std::string MixerPortText(const OutputChannel& channel) {
+  int32_t slots = 0;
+  for (int32_t slot = 0; slot < kOutputSlots; ++slot) slots += (channel.slotMask >> slot) & 1;
+  if (slots > 1) return std::to_string(slots) + MixerLabelText(kMixerLabelLayer);
+  if (slots == 0) return MixerLabelText(kMixerLabelNone);
+  return StringFromPascal(GetOutputTypeLabel(channel.slotType[0], channel.slotPort[0], false, 0));
+}
+
+std::string MixerProgramText(const OutputChannel& channel) {
+  if (channel.startProgram >= 128) return "--";
+  return std::to_string(channel.startProgram + ((channel.options & kOutputProgramsFromOne) != 0 ? 1 : 0));
+}
+
+void DrawMixerStrip(const MixerView& view, int32_t index) {
+  OutputChannel* channel = GetOutputRecord(index);
+  if (channel == nullptr) return;
+  gCurrentOutputIndex = index;
+  const bool own = ShowsChannelValues();
+  const int32_t level = std::clamp(GetStripLevel(own), 0, kMixerTopValue);
+  const uint8_t* pan = GetStripPanAddress(own);
+  const bool main = index < gMainOutputCount;
+  if (main) {
+    DrawMixerText(MixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
+    DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
+    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerProgramText(*channel));
+  }
+  if (index != MixerMasterIndex()) {
+    DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), std::to_string(pan != nullptr ? *pan : 0));
+    DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
+    const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
+    const bool muted = send != nullptr ? (send->flags & kOutputSendMuted) != 0 : (channel->options & kOutputMuted) != 0;
+    const bool soloed =
+        send != nullptr ? (send->flags & kOutputSendSoloed) != 0 : (channel->options & kOutputSoloed) != 0;
+    DrawMixerLight(MixerCellRect(view, index, kMixerCellMute), muted);
+    DrawMixerLight(MixerCellRect(view, index, kMixerCellSolo), soloed);
+  }
+  DrawMixerText(MixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(level));
+  DrawMixerFader(view, index, level);
+  DrawStripMeter(view, index, *channel);
+  const Rect name = MixerCellRect(view, index, kMixerCellName);
+  if ((channel->flags & kOutputSelected) != 0) TbRectInvert(&name);
+  DrawMixerText(name, StringFromPascal(channel->name));
+}
+
+// What a press holds on: the strip, its cell, and where the button went
+// down.
+struct MixerPress {
+  int32_t index;
+  Point where;
+};
+
+bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
+  const Rect rect = MixerCellRect(view, press.index, cell);
+  return TbPointInRect(press.where, &rect);
+}
+
+// The level follows the mouse's vertical travel over the fader's travel.
+void DragStripLevel(const MixerPress& press) {
+  const bool send = !ShowsChannelValues();
+  const int32_t atPress = GetStripLevel(!send);
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
+    const int32_t value = std::clamp(atPress + moved, 0, kMixerTopValue);
+    if (value != GetStripLevel(!send)) ChangeStripLevel(value, send);
+  }
+}
+
+// The pan follows the mouse's vertical travel, its whole range over the
+// pan's travel.
+void DragStripPan(const MixerPress& press) {
+  const bool send = !ShowsChannelValues();
+  const uint8_t* pan = GetStripPanAddress(!send);
+  if (pan == nullptr) return;
+  const int32_t atPress = *pan;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
+    ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
+  }
+}
+
+// A light acts as a button: it acts when the button comes up over it.
+bool MixerReleasedInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
+  while (IsMouseButtonStillDown()) UpdateMousePosition();
+  const Rect rect = MixerCellRect(view, press.index, cell);
+  return TbPointInRect(gMousePoint, &rect);
+}
+
+// Unless command or shift is held, no strip (busses and master too) stays
+// selected; true when one was.
+bool ClearMixerSelection() {
+  if ((gEventRecord.modifiers & (kModifierCommand | kModifierShift)) != 0) return false;
+  bool cleared = false;
+  for (int32_t index = 0; index <= MixerMasterIndex(); ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    if (channel == nullptr || (channel->flags & kOutputSelected) == 0) continue;
+    channel->flags &= uint8_t(~kOutputSelected);
+    cleared = true;
+  }
+  return cleared;
+}
+
+// The pressed strip alone, or with command added to or taken from the
+// others.
+void SelectMixerStrip(int32_t index) {
+  ClearMixerSelection();
+  if (OutputChannel* channel = GetOutputRecord(index)) channel->flags ^= kOutputSelected;
+}
+
+// With shift: the pressed strip toggles, and every main strip between the
+// first selected one and it takes its new state.
+void ExtendMixerSelection(int32_t index) {
+  OutputChannel* pressed = GetOutputRecord(index);
+  if (pressed == nullptr) return;
+  pressed->flags ^= kOutputSelected;
+  if (index >= gMainOutputCount) return;
+  const uint8_t state = pressed->flags & kOutputSelected;
+  int32_t first = -1;
+  for (int32_t main = 0; main < gMainOutputCount && first < 0; ++main)
+    if (main != index && (GetOutputRecord(main)->flags & kOutputSelected) != 0) first = main;
+  if (first < 0) return;
+  for (int32_t main = std::min(first, index); main <= std::max(first, index); ++main) {
+    OutputChannel* channel = GetOutputRecord(main);
+    channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
+  }
+}
+
+}  // namespace
+
+void DrawMixerWindow() {
+  if (!SelectMixerPort()) return;
+  DrawEmptyWindow();
+  UseListFont();
+  const MixerView view = CurrentMixerView();
+  DrawMixerHeaderLabels(view);
+  const int32_t saved = gCurrentOutputIndex;
+  for (int32_t index = 0; index <= MixerMasterIndex(); ++index)
+    if (IsMixerStripVisible(view, index)) DrawMixerStrip(view, index);
+  gCurrentOutputIndex = saved;
+}
+
+int16_t ClickMixerWindow() {
+  if (!SelectMixerPort() || gOutputs == nullptr) return 1;
+  Point point = gEventRecord.where;
+  MapPointToPortWindow(&point, false);
+  gMousePoint = point;
+  const MixerView view = CurrentMixerView();
+  const int32_t index = HitTestMixerStrip(view, point.h);
+  if (index < 0 || !IsMixerStripVisible(view, index)) {
+    if (ClearMixerSelection()) DrawMixerWindow();
+    return 1;
+  }
+  const int32_t saved = gCurrentOutputIndex;
+  gCurrentOutputIndex = index;
+  const MixerPress press{index, point};
+  const bool master = index == MixerMasterIndex();
+  const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
+  if (TbPointInRect(point, &knob)) {
+    DragStripLevel(press);
+  } else if (!master && MixerPressInside(view, press, kMixerCellMute)) {
+    if (MixerReleasedInside(view, press, kMixerCellMute)) ToggleStripMute();
+  } else if (!master && MixerPressInside(view, press, kMixerCellSolo)) {
+    if (MixerReleasedInside(view, press, kMixerCellSolo))
+      ToggleStripSolo((gEventRecord.modifiers & kModifierOption) != 0);
+  } else if (MixerPressInside(view, press, kMixerCellName)) {
+    if ((gEventRecord.modifiers & kModifierShift) != 0) ExtendMixerSelection(index);
+    else SelectMixerStrip(index);
+  } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
+    DragStripPan(press);
+  } else {
+    ClearMixerSelection();
+  }
+  gCurrentOutputIndex = saved;
+  DrawMixerWindow();
+  return 1;
+}

@@ -1,0 +1,119 @@
+// The cells are this program's own classic look: text lines of one height
+// above the pan knob, the fader's track as tall as its travel plus the knob,
+// and the meter in the strip's right margin beside the fader.
+#include "windows/mixer_window_layout.h"
+
+#include <algorithm>
+
+#include "core/arithmetic.h"
+#include "model/outputs_table_records.h"
+
+namespace {
+
+// A cell's place inside its strip, from the strip's left edge and top.
+struct MixerCellPlace {
+  int16_t left, top, width, height;
+};
+
+constexpr int16_t kMixerPanKnobSize = 28;
+constexpr int16_t kMixerButtonWidth = 16;
+constexpr int16_t kMixerMeterWidth = 3;
+constexpr int16_t kMixerClipLightHeight = 5;
+constexpr int16_t kMixerCellGap = 2;
+constexpr int16_t kMixerPanKnobTop = 5 * kMixerCellHeight;
+constexpr int16_t kMixerVolumeTop = kMixerPanKnobTop + kMixerPanKnobSize;
+constexpr int16_t kMixerButtonsTop = kMixerVolumeTop + kMixerCellHeight + 1;
+constexpr int16_t kMixerFaderTop = kMixerButtonsTop + kMixerCellHeight + kMixerCellGap;
+constexpr int16_t kMixerFaderHeight = kMixerFaderTravel + kMixerFaderKnobHeight;
+constexpr int16_t kMixerClipTop = kMixerFaderTop + kMixerFaderHeight + kMixerCellGap;
+constexpr int16_t kMixerNameTop = kMixerClipTop + kMixerClipLightHeight + kMixerCellGap;
+// The two name rows and a margin under them.
+constexpr int16_t kMixerBottomMargin = 6;
+
+MixerCellPlace PlaceOf(MixerCell cell) {
+  switch (cell) {
+    case kMixerCellPort: return {0, 0, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellChannel: return {0, kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellBank: return {0, 2 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellProgram: return {0, 3 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellPanValue: return {0, 4 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellPanKnob:
+      return {int16_t((kMixerStripWidth - kMixerPanKnobSize) / 2), kMixerPanKnobTop, kMixerPanKnobSize,
+              kMixerPanKnobSize};
+    case kMixerCellVolumeValue: return {0, kMixerVolumeTop, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellMute: return {1, kMixerButtonsTop, kMixerButtonWidth, kMixerCellHeight};
+    case kMixerCellSolo:
+      return {int16_t(kMixerStripWidth - 1 - kMixerButtonWidth), kMixerButtonsTop, kMixerButtonWidth,
+              kMixerCellHeight};
+    case kMixerCellFader: return {kMixerFaderLeft, kMixerFaderTop, kMixerFaderKnobWidth, kMixerFaderHeight};
+    case kMixerCellMeter:
+      return {int16_t(kMixerFaderLeft + kMixerFaderKnobWidth + 1), kMixerFaderTop, kMixerMeterWidth,
+              kMixerFaderHeight};
+    case kMixerCellClipLight: return {kMixerFaderLeft, kMixerClipTop, kMixerFaderKnobWidth, kMixerClipLightHeight};
+    case kMixerCellName:
+      return {int16_t((kMixerStripWidth - kMixerNameWidth) / 2), kMixerNameTop, kMixerNameWidth, kMixerCellHeight};
+  }
+  return {0, 0, 0, 0};
+}
+
+// The column a strip is drawn in, counted from the first column shown; a
+// bus's column counts the empty one before the busses.
+int32_t StripColumn(const MixerView& view, int32_t index) {
+  if (index < gMainOutputCount) return index - view.scroll;
+  return view.visibleStrips + 1 + (std::min(index, MixerMasterIndex()) - gMainOutputCount);
+}
+
+}  // namespace
+
+int32_t MixerMasterIndex() { return gMainOutputCount + gAuxChannelCount; }
+
+int16_t MixerContentHeight() { return kMixerStripTop + kMixerNameTop + 2 * kMixerCellHeight + kMixerBottomMargin; }
+
+int32_t MixerVisibleStrips(int16_t windowWidth) {
+  // Beside the busses, the master and the empty column before them.
+  const int32_t fixed = kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + 2) * kMixerStripWidth;
+  return std::max<int32_t>(1, (windowWidth - fixed) / kMixerStripWidth);
+}
+
+int16_t MixerStripX(int32_t column, bool aux) {
+  return int16_t(column * kMixerStripWidth + kMixerLabelColumnWidth + (aux ? kMixerAuxGap : 0));
+}
+
+int16_t StripColumnX(const MixerView& view, int32_t index) {
+  return MixerStripX(StripColumn(view, index), index >= gMainOutputCount);
+}
+
+bool IsMixerStripVisible(const MixerView& view, int32_t index) {
+  if (index >= gMainOutputCount) return true;
+  return index >= view.scroll && index <= view.scroll + view.visibleStrips - 1;
+}
+
+Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
+  MixerCellPlace place = PlaceOf(cell);
+  // Odd columns' names go one line lower than their neighbours'.
+  if (cell == kMixerCellName && (StripColumn(view, index) & 1) != 0) place.top += kMixerCellHeight;
+  const int16_t left = int16_t(StripColumnX(view, index) + place.left);
+  const int16_t top = int16_t(kMixerStripTop + place.top);
+  return Rect{top, left, int16_t(top + place.height), int16_t(left + place.width)};
+}
+
+Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level) {
+  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  const int32_t clamped = std::clamp(level, 0, kMixerTopValue);
+  const auto top = int16_t(track.top + kMixerFaderTravel - MulDivRounded(clamped, kMixerFaderTravel, kMixerTopValue));
+  return Rect{top, track.left, int16_t(top + kMixerFaderKnobHeight), track.right};
+}
+
+int32_t HitTestMixerStrip(const MixerView& view, int16_t x) {
+  const int16_t busEdge = MixerStripX(view.visibleStrips + 1, true);
+  if (x >= busEdge) {
+    // Nothing lies right of the master's strip.
+    const int32_t bus = (x - busEdge) / kMixerStripWidth;
+    return bus <= gAuxChannelCount ? gMainOutputCount + bus : -1;
+  }
+  if (x < kMixerLabelColumnWidth) return -1;
+  const int32_t column = (x - kMixerLabelColumnWidth) / kMixerStripWidth;
+  if (column >= view.visibleStrips) return -1;
+  const int32_t index = view.scroll + column;
+  return index < gMainOutputCount ? index : -1;
+}

@@ -1,0 +1,82 @@
+// Where everything of the Mixer window lies: the label column at the left,
+// one strip per main output from the horizontal scroll value on, then
+// (after one empty column and the aux gap) the aux busses and the master,
+// always shown. Inside a strip the cells stack from the top: port, MIDI
+// channel, bank, program, pan value, pan knob, volume value, mute and solo
+// side by side, the fader with its meter beside it, the clip light and the
+// name. Only geometry: the painting and the presses both ask here, so that
+// a press always lands on what was drawn.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The style's measures of a strip: its width, the travel of the fader's
+// knob in pixels, the knob's size and its x inside the strip.
+constexpr int16_t kMixerStripWidth = 35;
+constexpr int16_t kMixerFaderTravel = 94;
+constexpr int16_t kMixerFaderKnobWidth = 23;
+constexpr int16_t kMixerFaderKnobHeight = 11;
+constexpr int16_t kMixerFaderLeft = 7;
+// The highest level and pan a strip shows.
+constexpr int32_t kMixerTopValue = 127;
+// The label column left of the strips, the band between the main strips
+// and the busses, and the strips' top (below the tool buttons).
+constexpr int16_t kMixerLabelColumnWidth = 40;
+constexpr int16_t kMixerAuxGap = 6;
+constexpr int16_t kMixerStripTop = 26;
+// One line of text in a strip; the name cell is two strips wide less two
+// pixels, and odd columns put it one line lower so long names of
+// neighbours do not overlap.
+constexpr int16_t kMixerCellHeight = 12;
+constexpr int16_t kMixerNameWidth = 2 * kMixerStripWidth - 2;
+// The window's height: the strips' cells and both name rows.
+int16_t MixerContentHeight();
+
+// A strip's cells, in the style's order.
+enum MixerCell : int32_t {
+  kMixerCellPort = 0,
+  kMixerCellChannel = 1,
+  kMixerCellBank = 2,
+  kMixerCellProgram = 3,
+  kMixerCellPanValue = 4,
+  kMixerCellPanKnob = 6,
+  kMixerCellVolumeValue = 7,
+  kMixerCellMute = 8,
+  kMixerCellSolo = 9,
+  kMixerCellFader = 10,
+  kMixerCellClipLight = 11,
+  kMixerCellMeter = 12,
+  kMixerCellName = 14,
+};
+
+// What the window shows: the first main output shown and how many main
+// strips fit.
+struct MixerView {
+  int32_t scroll = 0;
+  int32_t visibleStrips = 0;
+};
+
+// The master's output index: the last record, after the busses.
+int32_t MixerMasterIndex();
+// The main strips that fit in a window of that width beside the busses
+// and the master (at least one).
+int32_t MixerVisibleStrips(int16_t windowWidth);
+// The left edge of strip column `column`, past the aux gap for a bus.
+int16_t MixerStripX(int32_t column, bool aux);
+// The left edge of output `index`'s strip: a main output at its column
+// from the scroll value, a bus or the master after the main strips shown
+// and the empty separating column; the index is taken at most as the
+// master's.
+int16_t StripColumnX(const MixerView& view, int32_t index);
+// Whether a main strip lies in the shown range; busses and the master
+// always do.
+bool IsMixerStripVisible(const MixerView& view, int32_t index);
+// Cell `cell` of output `index`'s strip in window coordinates.
+Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell);
+// The fader knob of output `index` at a level (0..127): at the bottom of
+// the track for 0, at its top for 127.
+Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);
+// The output under window x, or -1: left of the strips, in the empty
+// column, right of the master, or in a main column with no output.
+int32_t HitTestMixerStrip(const MixerView& view, int16_t x);
