@@ -510,6 +510,25 @@ TEST_F(RenderScript, AMissingAudioFileIsNamedAtOpeningAndByTheMixWhichFailsTheSc
   EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
 }
 
+// A song moved to another folder together with its audio files finds each
+// file beside it, where the song's links no longer point: nothing is asked
+// or reported missing, and the mix is the one made before the move.
+TEST_F(RenderScript, ASongMovedWithItsAudioFilesFindsThemBesideItAndMixesAlike) {
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  const std::string before = DataBytes(ReadRenderedFile(folder_ + "/Mix.caf"));
+  ASSERT_FALSE(before.empty()) << err;
+  const std::string moved = folder_ + "/moved song";
+  std::filesystem::create_directory(moved);
+  for (const char* suffix : {".wav", ".aif"})
+    for (const std::string& name : NamesEndingIn(folder_, suffix))
+      std::filesystem::rename(folder_ + "/" + name, moved + "/" + name);
+  std::filesystem::rename(folder_ + "/" + kSongName, moved + "/" + kSongName);
+  ASSERT_EQ(RunMixOf(moved + "/" + kSongName, "1 5", kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_EQ(err.find("cannot be opened"), std::string::npos) << err;
+  EXPECT_TRUE(DataBytes(ReadRenderedFile(moved + "/Mix.caf")) == before) << "the mix changed with the move";
+}
+
 // A song whose folder takes no file (the folder is not the user's to write:
 // root, who writes everywhere, runs the program as nobody) opens untitled,
 // so its mix goes into the media folder an untitled song has, under the
