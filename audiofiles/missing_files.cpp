@@ -21,7 +21,9 @@
 namespace {
 
 constexpr int16_t kNotFoundAlert = 543;  // "Can't load ^0 data file named "^1" because ^2." OK / Unlink
-constexpr uint16_t kNotFoundUnlink = 2;
+// Unlink is not item 2, which Escape and closing the alert answer: only a
+// click on it drops the link.
+constexpr uint16_t kNotFoundUnlink = 3;
 constexpr size_t kMostPathShown = 64;      // of the file's path in the question
 constexpr size_t kFolderLineLength = 40;   // the folder's path wraps after this many characters
 constexpr int16_t kMissingFolderSlot = 17; // the audio files' remembered folder

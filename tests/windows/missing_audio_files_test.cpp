@@ -152,6 +152,7 @@ TEST_F(MissingAudioFiles, SkippingLeavesTheLinkBrokenAndAnAnswerForAllIsRemember
       {"Unlink", kMissingUnlink, false, 2},
       {"Ignore All", kMissingIgnoreAll, true, 1},
       {"Unlink All", kMissingUnlinkAll, false, 1},
+      {"Keep Searching where the file is not, the warning closed with OK", kMissingKeepSearching, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
