@@ -45,6 +45,12 @@ bool IsRadioButton(HWND control) {
   return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
+bool IsPushButton(HWND control) {
+  if (!HasClass(control, WC_BUTTON)) return false;
+  const uint32_t kind = ButtonKind(control);
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
 std::string ComboText(HWND combo, int32_t index) {
   std::string text(size_t(std::max<LRESULT>(SendMessage(combo, CB_GETLBTEXTLEN, WPARAM(index), 0), 0)) + 1, '\0');
   SendMessage(combo, CB_GETLBTEXT, WPARAM(index), LPARAM(text.data()));
@@ -191,6 +197,10 @@ std::string GiveItemAnswer(HWND dialog, const ScriptItemAnswer& answer) {
     case ItemAnswerKind::kRadio: return GiveRadio(holder, control, answer);
     case ItemAnswerKind::kChoice: return GiveChoice(holder, control, answer);
     case ItemAnswerKind::kSlider: return GiveSlider(holder, control, answer);
+    case ItemAnswerKind::kPress:
+      if (!IsPushButton(control)) return ItemName(answer) + " is not a push button";
+      SendMessage(control, BM_CLICK, 0, 0);
+      return {};
   }
   return {};
 }

@@ -1,6 +1,7 @@
 // What a script gives the items of the next dialog before its button is
-// pressed: a text, a check box's state, a combo box's choice, a radio button
-// or a slider's position. Each is given through the messages a user's typing
+// pressed: a text, a check box's state, a combo box's choice, a radio button,
+// a slider's position or a click on a push button that does not end the
+// dialog (one that opens a chooser). Each is given through the messages a user's typing
 // or click produces, so the dialog procedure reacts as it does to a user.
 #pragma once
 #include <cstdint>
@@ -8,12 +9,12 @@
 
 #include "platform/win/manager/win_types.h"
 
-enum class ItemAnswerKind : uint8_t { kText, kCheck, kChoice, kRadio, kSlider };
+enum class ItemAnswerKind : uint8_t { kText, kCheck, kChoice, kRadio, kSlider, kPress };
 
 struct ScriptItemAnswer {
   ItemAnswerKind kind;
   int32_t item;
-  std::string value;  // the text, "on"/"off", the choice's text, unused, the position
+  std::string value;  // the text, "on"/"off", the choice's text, unused, the position, unused
   std::string page;   // the tab of a tabbed dialog's page that holds the item; empty: any
 };
 

@@ -444,6 +444,8 @@ StepResult AnswerChoiceStep(const Words& a) { return AnswerItem(ItemAnswerKind::
 
 StepResult AnswerRadioStep(const Words& a) { return AnswerItem(ItemAnswerKind::kRadio, a[0], ""); }
 
+StepResult AnswerPressStep(const Words& a) { return AnswerItem(ItemAnswerKind::kPress, a[0], ""); }
+
 StepResult AnswerSliderStep(const Words& a) {
   long position = 0;
   if (!ScriptNumber(a[1], &position)) return NotANumber(a[1]);
@@ -1052,6 +1054,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"answer", "radio", "ITEM", 1, AnswerRadioStep, "the next dialog's radio button ITEM is clicked"},
     {"answer", "slider", "ITEM N", 2, AnswerSliderStep,
      "the next dialog's slider ITEM is moved to position N, as a drag of its thumb ends there"},
+    {"answer", "press", "ITEM", 1, AnswerPressStep,
+     "the next dialog's push button ITEM is clicked and the dialog goes on (a button that opens a chooser)"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
     {"drop", "", "PATH", 1, DropStep,

@@ -1,14 +1,19 @@
 // Re-opening the file of a stored audio file table entry when a document is
 // read.
 #include <cstdint>
+#include <string>
 
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/missing_files.h"
 #include "core/alias_records.h"
 #include "core/pascal_strings.h"
+#include "core/user_feedback.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -16,8 +21,9 @@ constexpr int16_t kMiscCannotBeFound = 60;  // "it cannot be found"
 constexpr int16_t kMiscAudioFile = 61;      // "Audio file"
 
 // The entry takes the file when it has no format yet or the file's rate and
-// bits equal its own; the file then stays open in the entry.
-OSErr TakeFile(int32_t index, const FileSpec* spec) {
+// bits equal its own (and, with sameLength, its frames); the file then stays
+// open in the entry.
+OSErr TakeFile(int32_t index, const FileSpec* spec, bool sameLength = false) {
   NativeFile file = kNoNativeFile;
   if (OSErr status = OpenFileSpec(spec, kOpenRead, &file); status != noErr) return status;
   SoundDescription format = {};
@@ -32,6 +38,7 @@ OSErr TakeFile(int32_t index, const FileSpec* spec) {
   if (status == noErr && entry->rate != 0 && (entry->rate != rate || entry->bits != uint8_t(format.bits))) {
     status = kErrFileNotFound;
   }
+  if (status == noErr && sameLength && (entry->rate == 0 || entry->frames != uint32_t(frames))) status = kErrParam;
   if (status != noErr) {
     CloseFile(file);
     return status;
@@ -45,9 +52,33 @@ OSErr TakeFile(int32_t index, const FileSpec* spec) {
   return noErr;
 }
 
+// The folder of the document being read, "" when there is none.
+std::string DocumentFolder() {
+  const std::string path = SpecPath(&gDocumentSpec);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A moved file found by its name beside the document or in the alternate
+// folder is only the entry's file when it has the same format and length;
+// the alias then names it.
+bool TakeFileFoundByName(int32_t index, const std::string& folder, bool* changed) {
+  const Handle alias = AudioFileEntryAt(index)->alias;
+  FileSpec found{};
+  if (!FindMissingFileByName(folder.c_str(), alias, &found)) return false;
+  Handle renewed = 0;
+  if (TakeFile(index, &found, true) != noErr) return false;
+  if (OpenFileWithShortPathRetry(&found, &renewed) != noErr) return true;
+  AudioFileEntry* entry = AudioFileEntryAt(index);
+  TbHandleDispose(entry->alias);
+  entry->alias = renewed;
+  *changed = true;
+  return true;
+}
+
 }  // namespace
 
-OSErr CheckAudioFileEntry(int32_t index, bool* changed) {
+OSErr CheckAudioFileEntry(int32_t index, bool* changed, uint8_t* answers) {
   AudioFileEntry* entry = AudioFileEntryAt(index);
   if (entry == nullptr) return kErrParam;
   // A stored table never holds an open file (the links reader clears it);
@@ -61,13 +92,24 @@ OSErr CheckAudioFileEntry(int32_t index, bool* changed) {
   FileSpec spec = {};
   bool moved = false;
   OSErr status = ResolveAliasToSpec(entry->alias, &spec, &moved);
+  if (status == kErrParam) {
+    // The song's record of the link is damaged: there is no file to look
+    // for or to name, so the song is named, once, and the link stays broken.
+    entry->flags |= kEntryLinkMissing | kEntryNoAliasMatch;
+    *changed = true;
+    ReportFileError(&gDocumentSpec, kErrRecordBadSize);
+    return kErrFileNotFound;
+  }
+  const std::string folder = DocumentFolder();
+  const bool searchEvery = answers != nullptr && *answers == kMissingSearchEvery;
+  if (status != noErr && !searchEvery && TakeFileFoundByName(index, folder, changed)) return noErr;
   if (status != noErr) {
     Handle alias = entry->alias;
-    uint8_t answers = 0;
     Str255 kind;
     Str255 reason;
-    status = AskForMissingFile(nullptr, &alias, GetMiscString(kMiscAudioFile, kind),
-                               GetMiscString(kMiscCannotBeFound, reason), &answers);
+    status = AskForMissingFile(folder.empty() ? nullptr : folder.c_str(), &alias,
+                               GetMiscString(kMiscAudioFile, kind), GetMiscString(kMiscCannotBeFound, reason),
+                               answers);
     entry = AudioFileEntryAt(index);
     entry->alias = alias;
     if (status == noErr) status = ResolveAliasToSpec(alias, &spec, &moved);

@@ -40,8 +40,11 @@ void ClearAudioFileEntry(int32_t index);
 // reading and taken when its rate and bits equal the entry's (or the entry
 // has no rate yet); otherwise the link is marked broken (kEntryNoAliasMatch,
 // and kEntryLinkMissing when the file is gone) and *changed set. 0 or the
-// status of the failure.
-OSErr CheckAudioFileEntry(int32_t index, bool* changed);
+// status of the failure. A file that is gone is first looked for by name in
+// the document's folder and the alternate search folder, then asked for
+// (AskForMissingFile, under the document's remembered *answers; none
+// remembered when answers is null).
+OSErr CheckAudioFileEntry(int32_t index, bool* changed, uint8_t* answers = nullptr);
 
 // Snapshot of the sizes of the table's open files when the program goes to
 // the background, compared when it comes back: message 113 when a file that

@@ -1,13 +1,52 @@
-// What happens when a document's audio file cannot be found.
+// What happens when a document's audio file cannot be found: the
+// missing-file question (dialog 149) with its answers, and the search by
+// name in the document's folder and the alternate search folder.
+// User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
-// The missing-file question for the file of `alias` (kind and reason say
-// what it is and why it cannot be opened), under the answer remembered for
-// the document being read (*answers: 0 ask, 1 ignore all, 2 unlink all, 3
-// search all). 0 when the file was found (the alias then names it), -43
-// when it stays missing (an unlinked file's alias is disposed and cleared).
+constexpr int16_t kMissingFileDialog = 149;
+// Closing the dialog or Escape answers "Ignore", the answer that loses
+// nothing; Enter keeps searching.
+enum MissingFileItem : int32_t {
+  kMissingKeepSearching = 1,
+  kMissingIgnore = 2,
+  kMissingUnlink = 3,
+  kMissingIgnoreAll = 4,
+  kMissingUnlinkAll = 5,
+  kMissingSearchAll = 6,
+  kMissingSetFolder = 8,
+  kMissingFolderText = 9,
+  kMissingMessage = 10,
+};
+// The answers remembered for the rest of one document's reading.
+enum MissingFileAnswer : uint8_t {
+  kMissingAsk = 0,
+  kMissingIgnoreEvery = 1,
+  kMissingUnlinkEvery = 2,
+  kMissingSearchEvery = 3,
+};
+
+// The folder "Set..." chose for the rest of the run ("" while none): where
+// missing files are looked for after the document's folder.
+const std::string& AlternateSearchFolder();
+void SetAlternateSearchFolder(const std::string& folder);
+
+// The file of the alias's name in the folder, then in the alternate search
+// folder; false when neither holds it. The folder may be null.
+bool FindMissingFileByName(const char* folder, Handle alias, FileSpec* found);
+
+// The missing-file question for the file of `*alias` (kind and reason say
+// what it is and why it cannot be opened, as in "Cannot open Audio file
+// '...' because it cannot be found."), under the answer remembered for the
+// document being read (*answers, a MissingFileAnswer; null remembers
+// nothing). "Keep Searching" looks for the file by name in searchFolder
+// (the document's folder, or null) and the alternate folder; found, the
+// alias is made to name it and the answer is 0. Otherwise -43: "Ignore"
+// keeps the alias (the link is only broken), "Unlink" disposes it and
+// clears *alias.
 OSErr AskForMissingFile(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason,
                         uint8_t* answers);

@@ -107,11 +107,12 @@ Handle TableFromBlock(Handle block, uint16_t version, std::vector<uint32_t>* ali
 bool CheckEntries() {
   bool anyChanged = false;
   OSErr last = noErr;
+  uint8_t answers = 0;
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     const AudioFileEntry* entry = AudioFileEntryAt(i);
     if (entry == nullptr || entry->kind != kEntryKindAudio) continue;
     bool changed = false;
-    last = gAudioFilesHooks.CheckAudioFileEntry(i, &changed);
+    last = gAudioFilesHooks.CheckAudioFileEntry(i, &changed, &answers);
     anyChanged = anyChanged || changed;
   }
   ReportMissingAudioFiles(std::vector<bool>(size_t(gAudioFileCount), true));

@@ -57,7 +57,9 @@ struct AudioFilesHooks {
   void (*ClearAudioFileEntry)(int32_t index);
   // After a document's links were read: finds, opens and checks the file of
   // one audio entry; sets *changed when the link had to change or broke.
-  OSErr (*CheckAudioFileEntry)(int32_t index, bool* changed);
+  // *answers carries the missing-file answer the user gave for every
+  // further file of the same document (0 while none was given).
+  OSErr (*CheckAudioFileEntry)(int32_t index, bool* changed, uint8_t* answers);
   // As the program goes to the background: notes the sizes of the table's
   // open files; as it comes back: warns when one of them was changed.
   void (*RememberAudioFileSizes)();

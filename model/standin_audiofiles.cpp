@@ -46,7 +46,7 @@ bool IsMovieAudioFileEntryStandIn(int32_t) { return false; }
 OSErr PointAudioFileEntryAtStandIn(int32_t, const FileSpec*) { return kErrUnimplemented; }
 void ClearAudioFileEntryStandIn(int32_t) {}
 // Nothing opens files yet: every entry read stays closed.
-OSErr CheckAudioFileEntryStandIn(int32_t, bool*) { return noErr; }
+OSErr CheckAudioFileEntryStandIn(int32_t, bool*, uint8_t*) { return noErr; }
 // With no file open there is no size to watch.
 void RememberAudioFileSizesStandIn() {}
 void CheckAudioFileSizesStandIn() {}

@@ -79,7 +79,7 @@ resource 'KDLG' 543 "Warning" {
   bounds 0 0 168 416
   title "Warning"
   item 1 button rect 132 224 156 312 "&OK" default
-  item 2 button rect 132 320 156 408 "&Unlink"
+  item 3 button rect 132 320 156 408 "&Unlink"
   item 4 static rect 16 64 120 408 "Can’t load ^0 data file named \"^1\" because ^2."
   item 10 icon rect 16 16 48 48 res kSystemIconInformation disabled
 }

@@ -102,7 +102,7 @@ class AudioImportRoads : public DocumentSong {
     ClearAudioFileTable();
     DocumentSong::TearDown();
   }
-  OSErr (*savedCheck_)(int32_t, bool*) = gAudioFilesHooks.CheckAudioFileEntry;
+  OSErr (*savedCheck_)(int32_t, bool*, uint8_t*) = gAudioFilesHooks.CheckAudioFileEntry;
 };
 
 TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {

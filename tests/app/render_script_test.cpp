@@ -134,7 +134,7 @@ class RenderScript : public RenderSong {
                const std::vector<std::string>& launcher = {}, uid_t owner = 0) {
     const std::string name = song.substr(song.rfind('/') + 1);
     const std::string script = WriteScript(folder_, "mix.ks",
-                                           "wait document \"" + name + "\"\n" +
+                                           answersFirst_ + "wait document \"" + name + "\"\n" +
                                                "select tracks " + tracks + "\n"
                                                "select bars 1 4\n" +
                                                mixer + "answer choice 3 \"To File\"\n" +
@@ -179,6 +179,9 @@ class RenderScript : public RenderSong {
   const uint16_t savedVersion_ = gProgramVersionWord;
   // Audio files of the song that RunMix moves away once the song is saved.
   std::vector<std::string> movedAway_;
+  // Answers at the top of the script, for the questions the song asks as
+  // it opens.
+  std::string answersFirst_;
 };
 
 std::string DataBytes(const RenderedFile& file) { return std::string(file.data.begin(), file.data.end()); }
@@ -508,6 +511,43 @@ TEST_F(RenderScript, AMissingAudioFileIsNamedAtOpeningAndByTheMixWhichFailsTheSc
   EXPECT_NE(err.find("failed: wait rendered (the tracks play 1 file that is missing)"), std::string::npos) << err;
   EXPECT_EQ(err.find("Nothing Selected"), std::string::npos) << err;
   EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+}
+
+// A song moved to another folder together with its audio files finds each
+// file beside it, where the song's links no longer point: nothing is asked
+// or reported missing, and the mix is the one made before the move.
+TEST_F(RenderScript, ASongMovedWithItsAudioFilesFindsThemBesideItAndMixesAlike) {
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  const std::string before = DataBytes(ReadRenderedFile(folder_ + "/Mix.caf"));
+  ASSERT_FALSE(before.empty()) << err;
+  const std::string moved = folder_ + "/moved song";
+  std::filesystem::create_directory(moved);
+  for (const char* suffix : {".wav", ".aif"})
+    for (const std::string& name : NamesEndingIn(folder_, suffix))
+      std::filesystem::rename(folder_ + "/" + name, moved + "/" + name);
+  std::filesystem::rename(folder_ + "/" + kSongName, moved + "/" + kSongName);
+  ASSERT_EQ(RunMixOf(moved + "/" + kSongName, "1 5", kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_EQ(err.find("cannot be opened"), std::string::npos) << err;
+  EXPECT_TRUE(DataBytes(ReadRenderedFile(moved + "/Mix.caf")) == before) << "the mix changed with the move";
+}
+
+// An audio file moved out of the song's folder is found where the user
+// points: the question about it is answered with "Set..." choosing the
+// folder and "Keep Searching", and the song mixes as before the move.
+TEST_F(RenderScript, AMovedAudioFileLocatedInTheChosenFolderMixesAsBefore) {
+  std::string err;
+  ASSERT_EQ(RunMix(kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  const std::string before = DataBytes(ReadRenderedFile(folder_ + "/Mix.caf"));
+  ASSERT_FALSE(before.empty()) << err;
+  std::remove((folder_ + "/Mix.caf").c_str());
+  const std::string elsewhere = folder_ + "/elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::rename(folder_ + "/c.wav", elsewhere + "/c.wav");
+  answersFirst_ = "answer press 8\nanswer chooser \"" + elsewhere + "\"\nanswer dialog 1\n";
+  ASSERT_EQ(RunMixOf(folder_ + "/" + kSongName, "1 5", kMixAnswers, "answer dialog 3\nquit\n", &err), 0) << err;
+  EXPECT_EQ(err.find("cannot be opened"), std::string::npos) << err;
+  EXPECT_TRUE(DataBytes(ReadRenderedFile(folder_ + "/Mix.caf")) == before) << "the located file mixes otherwise";
 }
 
 // A song whose folder takes no file (the folder is not the user's to write:

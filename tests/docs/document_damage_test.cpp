@@ -1203,7 +1203,7 @@ TEST_F(DocumentDamage, ASongKeepsItsAudioFileTableAndRegionsThroughSaveAndReopen
   static std::vector<int32_t> checked;
   checked.clear();
   const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
-  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool*) {
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool*, uint8_t*) {
     checked.push_back(index);
     return noErr;
   };
@@ -1275,7 +1275,7 @@ TEST_F(DocumentDamage, AnAudioFileEntryThatNothingUsesIsSavedWithoutItsFlagsAndA
   dropped->alias = SongAudio::Alias("dropped.wav alias");
   SongAudio::GiveTrackRegions(TrackAt(3), SongAudio::Regions());
   const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
-  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t, bool*) { return noErr; };
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t, bool*, uint8_t*) { return noErr; };
   const std::string path = folder_ + "/unused entry.bysq";
   ASSERT_EQ(WriteTo(path), noErr);
   EXPECT_EQ(uint32_t{AudioFileEntryAt(3)->flags}, uint32_t{kEntryDeletable | kEntryWave});
@@ -1409,7 +1409,7 @@ TEST_F(DocumentDamage, TheLastFailedLinkCheckIsShownUnlessTheFileIsMissing) {
   };
   static OSErr answers[2];
   const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
-  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool* changed) {
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool* changed, uint8_t*) {
     *changed = true;
     return answers[index == 0 ? 0 : 1];
   };

@@ -1,0 +1,170 @@
+// The missing-file question. It runs while a document is read, before any
+// window of the song exists, so it is driven from here with the window
+// layer's own dialog loop; the folder chooser is the user interface's.
+#include "audiofiles/missing_files.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/alias_records.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "core/user_feedback.h"
+#include "platform/alias.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
+
+namespace {
+
+constexpr int16_t kNotFoundAlert = 543;  // "Can't load ^0 data file named "^1" because ^2." OK / Unlink
+// Unlink is not item 2, which Escape and closing the alert answer: only a
+// click on it drops the link.
+constexpr uint16_t kNotFoundUnlink = 3;
+constexpr size_t kMostPathShown = 64;      // of the file's path in the question
+constexpr size_t kFolderLineLength = 40;   // the folder's path wraps after this many characters
+constexpr int16_t kMissingFolderSlot = 17; // the audio files' remembered folder
+constexpr const char* kNoFolderSet = "<not set>";
+
+std::string& AlternateFolderSlot() {
+  static std::string folder;
+  return folder;
+}
+
+// Where the alias says the file is (or was); false when it names nothing.
+bool AliasTarget(Handle alias, FileSpec* spec) {
+  bool moved = false;
+  const OSErr status = TbAliasResolve(nullptr, alias, spec, &moved);
+  return status == noErr || status == kErrFileNotFound;
+}
+
+std::string AliasPath(Handle alias) {
+  FileSpec spec{};
+  return AliasTarget(alias, &spec) ? SpecPath(&spec) : std::string();
+}
+
+bool FileIn(const std::string& folder, const std::string& name, FileSpec* found) {
+  if (folder.empty() || name.empty()) return false;
+  const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+  FileInfo info{};
+  if (TbPathToFileSpec(path.c_str(), found) != noErr) return false;
+  return TbFileInfoGet(found, &info) == noErr && !info.folder;
+}
+
+// The folder's path as item 9 shows it: long paths break after the 39th
+// character.
+std::string FolderLines(const std::string& folder) {
+  if (folder.empty()) return kNoFolderSet;
+  if (folder.size() <= kFolderLineLength) return folder;
+  return folder.substr(0, kFolderLineLength - 1) + "\n" + folder.substr(kFolderLineLength - 1);
+}
+
+struct Question {
+  std::string message;
+};
+
+intptr_t MissingFileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtr(dialog, DWLP_USER, lParam);
+    const auto* question = reinterpret_cast<const Question*>(lParam);
+    SetDlgItemText(dialog, kMissingMessage, question->message.c_str());
+    SetDlgItemText(dialog, kMissingFolderText, FolderLines(AlternateSearchFolder()).c_str());
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kMissingSetFolder) {
+    FileReply reply{};
+    if (gUserInterface.ChooseFolderDialog(&reply, kMissingFolderSlot) == noErr && reply.good != 0) {
+      SetAlternateSearchFolder(SpecPath(&reply.spec));
+      SetDlgItemText(dialog, kMissingFolderText, FolderLines(AlternateSearchFolder()).c_str());
+    }
+    return 1;
+  }
+  if (item >= kMissingKeepSearching && item <= kMissingSearchAll) {
+    EndDialog(dialog, item);
+    return 1;
+  }
+  return 0;
+}
+
+// The dialog's answer; a dialog that cannot be shown is answered "Ignore".
+int32_t AskQuestion(const std::string& text) {
+  Question question{text};
+  const int32_t savedModal = gModalActive;
+  gModalActive = 1;
+  const intptr_t answer = DialogBoxParam(0, kMissingFileDialog, gProgram.GetFrameWindow(), MissingFileDialogProc,
+                                         reinterpret_cast<LPARAM>(&question));
+  gModalActive = savedModal;
+  return answer >= kMissingKeepSearching && answer <= kMissingSearchAll ? int32_t(answer) : kMissingIgnore;
+}
+
+void Unlink(Handle* alias) {
+  if (*alias != 0) TbHandleDispose(*alias);
+  *alias = 0;
+}
+
+// "Keep Searching": found by name, the alias names the file found.
+OSErr KeepSearching(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason) {
+  FileSpec found{};
+  if (FindMissingFileByName(searchFolder, *alias, &found)) {
+    Handle renewed = 0;
+    if (OpenFileWithShortPathRetry(&found, &renewed) == noErr) {
+      TbHandleDispose(*alias);
+      *alias = renewed;
+      return noErr;
+    }
+  }
+  Str255 path;
+  TbStringCopyCToPascal(AliasPath(*alias).c_str(), path);
+  gUserFeedback.SetAskParams(kind, path, reason, nullptr);
+  if (AskUser(kNotFoundAlert) == kNotFoundUnlink) Unlink(alias);
+  return kErrFileNotFound;
+}
+
+}  // namespace
+
+const std::string& AlternateSearchFolder() { return AlternateFolderSlot(); }
+void SetAlternateSearchFolder(const std::string& folder) { AlternateFolderSlot() = folder; }
+
+bool FindMissingFileByName(const char* folder, Handle alias, FileSpec* found) {
+  FileSpec was{};
+  if (!AliasTarget(alias, &was)) return false;
+  const std::string name = SpecFileName(&was);
+  return (folder != nullptr && FileIn(folder, name, found)) || FileIn(AlternateSearchFolder(), name, found);
+}
+
+OSErr AskForMissingFile(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason,
+                        uint8_t* answers) {
+  const uint8_t remembered = answers != nullptr ? *answers : kMissingAsk;
+  int32_t answer = kMissingIgnore;
+  switch (remembered) {
+    case kMissingIgnoreEvery: answer = kMissingIgnore; break;
+    case kMissingUnlinkEvery: answer = kMissingUnlink; break;
+    case kMissingSearchEvery: answer = kMissingKeepSearching; break;
+    default: {
+      std::string path = AliasPath(*alias);
+      if (path.size() > kMostPathShown) path = "..." + path.substr(path.size() - kMostPathShown + 3);
+      char text[512];
+      std::snprintf(text, sizeof text, "Cannot open %s '%s' because %s.", StringFromPascal(kind).c_str(),
+                    path.c_str(), StringFromPascal(reason).c_str());
+      answer = AskQuestion(text);
+      break;
+    }
+  }
+  if (answers != nullptr) {
+    if (answer == kMissingIgnoreAll) *answers = kMissingIgnoreEvery;
+    if (answer == kMissingUnlinkAll) *answers = kMissingUnlinkEvery;
+    if (answer == kMissingSearchAll) *answers = kMissingSearchEvery;
+  }
+  switch (answer) {
+    case kMissingUnlink:
+    case kMissingUnlinkAll: Unlink(alias); return kErrFileNotFound;
+    case kMissingKeepSearching:
+    case kMissingSearchAll: return KeepSearching(searchFolder, alias, kind, reason);
+    default: return kErrFileNotFound;
+  }
+}
