@@ -117,7 +117,7 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"wait stopped now", "wait stopped takes 0 words (wait stopped), not 1"},
       {"answer dialog 6 7", "answer dialog takes 1 word (answer dialog N), not 2"},
       {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, font, popup, field, check, choice, radio, "
-                        "slider"},
+                        "slider, press"},
       {"answer check 12", "answer check takes 2 words (answer check ITEM on|off), not 1"},
       {"answer radio 3 on", "answer radio takes 1 word (answer radio ITEM), not 2"},
       {"answer slider 10", "answer slider takes 2 words (answer slider ITEM N), not 1"},
