@@ -139,7 +139,7 @@ bool FindMissingFileByName(const char* folder, Handle alias, FileSpec* found) {
 
 OSErr AskForMissingFile(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason,
                         uint8_t* answers) {
-  const uint8_t remembered = answers != nullptr ? *answers : kMissingAsk;
+  const uint8_t remembered = answers != nullptr ? *answers : uint8_t(kMissingAsk);
   int32_t answer = kMissingIgnore;
   switch (remembered) {
     case kMissingIgnoreEvery: answer = kMissingIgnore; break;
