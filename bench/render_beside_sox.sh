@@ -1,7 +1,7 @@
 #!/bin/bash
 # The program's mix of a song, timed from outside, beside `sox -m` of the
 # same source files and a `cat` of them (the time of reading them), in the
-# same run, each pinned to one core: stereo 48 kHz tracks of 60 s, 16- and
+# same run, each pinned to one core: stereo 48 kHz tracks of 48 s, 16- and
 # 24-bit, 8 and 31 tracks (a section holds 32 tracks; more need a
 # subsection, which a script cannot make). The song is made first by a
 # script that imports every file onto a track of its own (after the new
@@ -18,7 +18,10 @@ set -euo pipefail
 program=$(realpath "${1:-build-rel/kestel}")
 repeats=${2:-3}
 cpu=${3:-3}
-seconds=60
+# A new song plays at 110 BPM in 4/4: 22 bars last exactly 48 s, so the
+# mix covers what sox mixes and no more.
+seconds=48
+bars=22
 work=$(mktemp -d /tmp/kestel-render-beside-sox-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export KESTEL_HOME="$work/home"
@@ -49,7 +52,6 @@ for bits in 16 24; do
     done
     printf '%sanswer chooser %s\nmenu File "Save As..."\nquit\n' "$import" "$folder/song.bysq" > "$folder/make.ks"
     "$program" --headless --script "$folder/make.ks" > /dev/null
-    bars=$((seconds / 2))
     cat > "$folder/mix.ks" <<EOF
 wait document song.bysq
 select tracks 2 $((tracks + 1))
@@ -77,6 +79,9 @@ EOF
       [ -s "$folder/Mix.caf" ] || { echo "the render of $tracks $bits-bit tracks made no file" >&2; exit 1; }
       soxes+=("$(timed sox -m "${sox_inputs[@]}" -b "$bits" "$folder/sox.aif")")
       cats+=("$(timed cat "${files[@]}")")
+      # Both mixes must cover the same frames, or the times compare unequal work.
+      [ "$(soxi -s "$folder/Mix.caf")" = "$(soxi -s "$folder/sox.aif")" ] ||
+        { echo "the render of $tracks $bits-bit tracks is not as long as sox's mix" >&2; exit 1; }
     done
     render=$(printf '%s\n' "${renders[@]}" | median)
     soxm=$(printf '%s\n' "${soxes[@]}" | median)
