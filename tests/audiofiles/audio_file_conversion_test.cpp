@@ -57,7 +57,9 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+      // Hidden files count: an unfinished file may be one.
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
     }
     closedir(dir);
   }
@@ -415,6 +417,56 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   const FileSpec renderSpec = SpecOfPath(render);
   ASSERT_EQ(ExportRenderedFile(&renderSpec, true), noErr);
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
+}
+
+// A conversion that fails, in the decoder or in the encoder, leaves a file
+// that was already at the destination as it was, byte for byte, and
+// nothing beside it.
+TEST_F(AudioFileConversion, AFailedConversionKeepsTheFileAtItsDestination) {
+  for (const char* tool : {"lame", "flac"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("flac -s -f '" + tone + "' -o '" + Path("good.flac") + "'");
+  std::string corrupt = ReadFileBytes(Path("good.flac"));
+  for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i) corrupt[i] = char(0x5A ^ i);
+  WriteFileBytes(Path("corrupt.flac"), corrupt);
+  WriteFileBytes(Path("noise.mp3"), std::string(20000, char(0x33)));
+  // Float samples, which FLAC does not carry: the encoder refuses them
+  // after the plain intermediate was made.
+  Run("sox -n -r 44100 -c 1 -b 32 -e floating-point '" + Path("float.wav") + "' synth 0.5 sine 440");
+  struct Case {
+    const char* source;
+    OSType type;
+    OSType target;
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"corrupt.flac", kFileTypeFlac, kFileTypeWave, "kept.wav"},
+      {"noise.mp3", kFileTypeMp3, kFileTypeAiff, "kept.aif"},
+      {"float.wav", kFileTypeWave, kFileTypeFlac, "kept.flac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string destinationPath = media_ + "/" + c.destination;
+    ASSERT_EQ(RunTool("cp '" + tone + "' '" + destinationPath + "'").status, 0);
+    const std::string before = ReadFileBytes(destinationPath);
+    const FileSpec source = SpecOfPath(Path(c.source));
+    FileSpec destination = SpecOfPath(destinationPath);
+    ExportSettings settings = {};
+    settings.fileType = c.target;
+    EXPECT_NE(ConvertAudioFile(&source, &destination, c.type, kConvertingAudioMessage, &settings), noErr);
+    EXPECT_TRUE(ReadFileBytes(destinationPath) == before);
+    EXPECT_EQ(FilesIn(media_), std::vector<std::string>{c.destination});
+    ASSERT_EQ(RunTool("rm '" + destinationPath + "'").status, 0);
+  }
+  // Where nothing was before, a failure leaves nothing.
+  const FileSpec source = SpecOfPath(Path("corrupt.flac"));
+  FileSpec destination = SpecOfPath(media_ + "/new.wav");
+  ExportSettings settings = {};
+  settings.fileType = kFileTypeWave;
+  EXPECT_NE(ConvertAudioFile(&source, &destination, kFileTypeFlac, kConvertingAudioMessage, &settings), noErr);
+  EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
 }
 
 // Plain conversions: mono doubled into stereo, stereo averaged into mono
