@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/audio_file_entries.h"
@@ -226,14 +225,17 @@ OSErr RenameLinkedFile(int32_t index, const std::string& name) {
   if (SpecPath(&to) == path) return noErr;
   // The file is moved while no entry holds it open; a failed move opens it
   // again where it was.
+  const uint16_t flags = AudioFileEntryAt(index)->flags;
+  const uint8_t dirty = gDocumentDirty;
   CloseAudioFileEntry(AudioFileEntryAt(index));
   Handle kept = 0;
-  OSErr status = NativeFileRename(path.c_str(), SpecPath(&to).c_str());
+  const OSErr status = NativeFileRename(path.c_str(), SpecPath(&to).c_str());
   const FileSpec& now = status == noErr ? to : from;
   if (OSErr made = OpenFileWithShortPathRetry(&now, &kept); made != noErr) return status != noErr ? status : made;
   const OSErr relinked = RelinkAudioFileEntry(index, kept);
   if (status != noErr) {
-    AudioFileEntryAt(index)->flags &= uint16_t(~kEntryLinkChanged);
+    AudioFileEntryAt(index)->flags = flags;
+    gDocumentDirty = dirty;
     return status;
   }
   return relinked;

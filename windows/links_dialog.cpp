@@ -9,7 +9,6 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/linked_files.h"
-#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "midi/playback/edit_while_playing.h"

@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/audiofiles/linked_test_files.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/name_editor_input.h"
 
@@ -58,15 +59,7 @@ class LinksDialog : public DialogFixture {
   int32_t AddEntry(const std::string& name, uint32_t useCount, uint32_t rate = kLinkRate) {
     const std::string path = folder_ + "/" + name;
     WriteFileBytes(path, WaveBytes(kLinkFrames, kLinkChannels, rate, kLinkBits));
-    int32_t index = -1;
-    EXPECT_EQ(AppendAudioFileEntry(&index), noErr);
-    gAudioFileCount = index + 1;
-    const FileSpec spec = SpecOfPath(path);
-    Handle alias = 0;
-    EXPECT_EQ(OpenFileWithShortPathRetry(&spec, &alias), noErr);
-    AudioFileEntryAt(index)->alias = alias;
-    bool changed = false;
-    EXPECT_EQ(CheckAudioFileEntry(index, &changed), noErr);
+    const int32_t index = LinkCheckedAudioFile(path);
     AudioFileEntryAt(index)->useCount = useCount;
     return index;
   }
@@ -234,7 +227,9 @@ TEST_F(LinksDialog, RenameMovesTheFileToTheNameTypedAndShowHandsItOn) {
   EXPECT_NE(AudioFileEntryAt(index)->file, kNoNativeFile);
   EXPECT_EQ(gDocumentDirty, 1);
 
-  // bass.wav is taken: the file stays where it is, the entry on it.
+  // bass.wav is taken: the file stays where it is, the entry on it, and the
+  // song is not changed.
+  gDocumentDirty = 0;
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId != kLinksDialog) return int32_t(kItemOk);
     UserInput().Type("bass.wav").Key(VK_RETURN);
@@ -245,6 +240,8 @@ TEST_F(LinksDialog, RenameMovesTheFileToTheNameTypedAndShowHandsItOn) {
   EXPECT_EQ(AliasPath(index), folder_ + "/kick.wav");
   EXPECT_EQ(NativeFileExists((folder_ + "/kick.wav").c_str()), noErr);
   EXPECT_EQ(ReadFileBytes(folder_ + "/bass.wav"), WaveBytes(kLinkFrames, kLinkChannels, kLinkRate, kLinkBits));
+  EXPECT_NE(AudioFileEntryAt(index)->file, kNoNativeFile);
+  EXPECT_EQ(gDocumentDirty, 0);
 
   // Show hands the selected row's file on.
   AnswerLiveDialog(kLinksDialog, [&](HWND dialog) {
