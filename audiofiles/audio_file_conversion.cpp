@@ -18,11 +18,14 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
+#include "docs/process_leftovers.h"
 #include "model/current_state.h"
 #include "model/section.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/status.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -76,6 +79,34 @@ OSErr CreateEmptyFile(const FileSpec* spec, OSType type, NativeFile* out) {
   if (created != noErr && created != kErrDuplicateFile) return created;
   if (OSErr status = OpenFileSpec(spec, kOpenReadWrite, out); status != noErr) return status;
   return SetFileLength(*out, 0);
+}
+
+// Made files take their destination's name only when complete: until then
+// they live beside it, under a name of this process and conversion, in the
+// same folder so that the last step is a rename.
+constexpr const char* kUnfinishedConversionSuffix = ".converting";
+
+// The process whose unfinished conversion has this name, or 0 for a name
+// UnfinishedConversionSpec does not make.
+int64_t ConverterOf(const std::string& name) {
+  const size_t suffix = std::strlen(kUnfinishedConversionSuffix);
+  if (name.size() <= suffix + 1 || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, kUnfinishedConversionSuffix) != 0) {
+    return 0;
+  }
+  const size_t dash = name.find('-');
+  return dash == std::string::npos ? 0 : ProcessIdFromDigits(name.substr(1, dash - 1));
+}
+
+// Clears what a killed conversion left in the destination's folder first.
+OSErr UnfinishedConversionSpec(const FileSpec* destination, FileSpec* out) {
+  static int32_t conversionsStarted = 0;
+  const std::string path = SpecPath(destination);
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  RemoveLeftoversOfDeadProcesses(folder, ConverterOf);
+  const std::string name = folder + "." + std::to_string(CurrentProcessId()) + "-" +
+                           std::to_string(++conversionsStarted) + kUnfinishedConversionSuffix;
+  return TbPathToFileSpec(name.c_str(), out);
 }
 
 // Decodes a compressed source into the open AIFF file.
@@ -233,13 +264,24 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
   if (destination->name[0] == 0) {
     if (OSErr status = DeriveSpec(base, strip, ExtensionOfType(target), destination); status != noErr) return status;
   }
-  // The destination's name is taken before any intermediate is named.
-  NativeFile reserved = kNoNativeFile;
-  if (OSErr status = CreateEmptyFile(destination, target, &reserved); status != noErr) {
-    if (reserved != kNoNativeFile) CloseFile(reserved);
+  // A destination that is already there stays untouched until the made
+  // file replaces it whole; a new one's name is taken before any
+  // intermediate is named, and given up again on failure.
+  const std::string destinationPath = SpecPath(destination);
+  const bool existed = NativeFileExists(destinationPath.c_str()) == noErr;
+  if (!existed) {
+    NativeFile reserved = kNoNativeFile;
+    if (OSErr status = CreateEmptyFile(destination, target, &reserved); status != noErr) {
+      if (reserved != kNoNativeFile) CloseFile(reserved);
+      return status;
+    }
+    CloseFile(reserved);
+  }
+  FileSpec made = {};
+  if (OSErr status = UnfinishedConversionSpec(destination, &made); status != noErr) {
+    if (!existed) TbFileDelete(destination);
     return status;
   }
-  CloseFile(reserved);
 
   std::vector<FileSpec> intermediates;
   const auto intermediate = [&](ConstStringPtr extension, FileSpec* out) {
@@ -259,9 +301,9 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
     }
     plainSource = decoded;
   }
-  // The samples in the destination's layout: the destination itself, or the
+  // The samples in the destination's layout: the made file itself, or the
   // intermediate an encoder reads.
-  FileSpec plain = *destination;
+  FileSpec plain = made;
   const OSType plainType = encoded ? kFileTypeCaf : target;
   if (status == noErr && encoded) status = intermediate(kCafFileExtension.bytes, &plain);
   if (status == noErr) {
@@ -271,14 +313,17 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
     });
   }
   if (status == noErr && target == kFileTypeFlac) {
-    status = EncodeFlacFile(destination, &plain, message, settings->tags);
+    status = EncodeFlacFile(&made, &plain, message, settings->tags);
   } else if (status == noErr && target == kFileTypeOgg) {
-    TbFileDelete(destination);
-    status = EncodeOggFile(destination, &plain, message, settings->tags,
+    status = EncodeOggFile(&made, &plain, message, settings->tags,
                            settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
   }
   for (const FileSpec& spec : intermediates) TbFileDelete(&spec);
-  if (status != noErr) TbFileDelete(destination);
+  if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), destinationPath.c_str());
+  if (status != noErr) {
+    TbFileDelete(&made);
+    if (!existed) TbFileDelete(destination);
+  }
   return status;
 }
 

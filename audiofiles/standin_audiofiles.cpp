@@ -24,8 +24,6 @@ void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path
 // menus count no linked file, and the dialog and the edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 
-int32_t CountLinkedFiles() { return 0; }
-void RunLinksDialog(int32_t) {}
 void RunAudioEditCommand(int16_t) {}
 
 // STAND-IN(audiofiles): nothing plays in the jukebox and no audio preview

@@ -21,6 +21,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_types.h"
 #include "docs/media_folder.h"
+#include "docs/media_import.h"
 #include "docs/recent_files.h"
 #include "midi/files/port_changes.h"
 #include "midi/playback/edit_while_playing.h"
@@ -461,6 +462,12 @@ OSErr ImportAudioFile(const FileSpec* spec, bool newTrackAtSelection, bool inser
 
 OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
   return ImportAudioFile(spec, false, intoCurrentTrack, false, false, 0, SetUndoKindInsert);
+}
+
+// The sound of a movie comes in as any compressed file's, through the media
+// reader, whatever its name says.
+OSErr ImportMovieFile(const FileSpec* spec) {
+  return ImportAudioFile(spec, false, false, true, false, kFileTypeMovie, SetUndoKindInsert);
 }
 
 void ImportAudioCommand() {

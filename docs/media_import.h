@@ -3,7 +3,8 @@
 #pragma once
 #include "platform/types.h"
 
-// Imports the movie, or its sound, as the song's movie.
+// Imports the movie's sound onto a new track named after the file, as one
+// "Insert" undo step: kMsgMovieNothingUsable for a movie without sound.
 OSErr ImportMovieFile(const FileSpec* spec);
 
 // Hands a finished render file on to the destination's format (an MP3 file

@@ -294,6 +294,9 @@ OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
   out->creator = ReadCode(path.c_str(), kCreatorAttribute);
   out->size = int64_t(info.st_size);
   out->modified = int64_t(info.st_mtim.tv_sec);
+  struct statx birth;
+  const bool born = statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME) != 0;
+  out->created = born ? int64_t(birth.stx_btime.tv_sec) : 0;
   out->folder = S_ISDIR(info.st_mode);
   out->permissions = uint32_t(info.st_mode & 0777);
   out->group = uint32_t(info.st_gid);

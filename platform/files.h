@@ -36,6 +36,7 @@ struct FileInfo {
   OSType creator;
   int64_t size;
   int64_t modified;  // seconds since 1970
+  int64_t created;   // seconds since 1970; 0 where the file system keeps no birth time
   bool folder;
   uint32_t permissions;  // the owner's, group's and others' bits, of 0777
   uint32_t group;        // the id of the group the file belongs to

@@ -131,6 +131,7 @@ OSErr MediaSoundReader::Open(const char* path) {
   if (Ffmpeg()->avformat_find_stream_info(decoder->format, nullptr) < 0) return kMsgNoConverter;
   const AVCodec* codec = nullptr;
   decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (decoder->stream == AVERROR_STREAM_NOT_FOUND) return kMsgMovieNothingUsable;
   if (decoder->stream < 0 || codec == nullptr) return kMsgNoConverter;
   decoder->codec = Ffmpeg()->avcodec_alloc_context3(codec);
   if (decoder->codec == nullptr) return kErrMemFull;

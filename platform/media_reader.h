@@ -17,8 +17,9 @@ class MediaSoundReader {
   MediaSoundReader& operator=(const MediaSoundReader&) = delete;
   ~MediaSoundReader();
 
-  // Opens the file's first sound stream: kMsgNoConverter when the file is
-  // no media file FFmpeg reads or holds no sound it decodes.
+  // Opens the file's first sound stream: kMsgMovieNothingUsable when the
+  // file is a media file without sound, kMsgNoConverter when it is no media
+  // file FFmpeg reads or holds no sound it decodes.
   OSErr Open(const char* path);
   int32_t Rate() const;
   int16_t Channels() const;

@@ -133,6 +133,7 @@ constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tra
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."
 constexpr OSErr kMsgReWireNotFound = 106;        // "ReWire Error Not Found." (shown when the section asks)
 constexpr OSErr kMsgNoConverter = 105;            // "The component required to do the file conversion is not installed."
+constexpr OSErr kMsgMovieNothingUsable = 63;      // "Movie has no video or audio tracks that can be used ..."
 constexpr OSErr kMsgAudioFileChanged = 113;       // "A referenced audio file has been changed. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
 constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."

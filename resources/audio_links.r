@@ -16,3 +16,27 @@ resource 'KDLG' 149 "Error" {
   item 5 button rect 196 184 220 336 "Unlink All"
   item 6 button rect 196 352 220 504 "Search All"
 }
+
+# The song's linked files. Item 3 is the place of the list (Lock,
+# Filename, References); the selected row's details fill items 8 to 12.
+# "Change..." and "Rename" are disabled while the song plays.
+resource 'KDLG' 552 "Links" {
+  bounds 0 0 424 560
+  title "Links"
+  item 3 static rect 12 12 212 548 ""
+  item 5 button rect 220 12 244 120 "Change..."
+  item 19 button rect 220 128 244 236 "Rename"
+  item 18 button rect 220 244 244 352 "Show"
+  item 20 static rect 256 12 274 96 "Where:"
+  item 8 static rect 256 100 274 548 ""
+  item 21 static rect 280 12 298 96 "Format:"
+  item 12 static rect 280 100 298 548 ""
+  item 22 static rect 304 12 322 96 "Size:"
+  item 9 static rect 304 100 322 548 ""
+  item 23 static rect 328 12 346 96 "Created:"
+  item 10 static rect 328 100 346 548 ""
+  item 24 static rect 352 12 370 96 "Modified:"
+  item 11 static rect 352 100 370 548 ""
+  item 2 button rect 388 372 412 456 "Cancel"
+  item 1 button rect 388 464 412 548 "OK" default
+}

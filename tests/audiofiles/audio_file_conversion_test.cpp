@@ -25,6 +25,8 @@
 #include "docs/media_import.h"
 #include "midi/files/setup_record.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -57,7 +59,9 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+      // Hidden files count: an unfinished file may be one.
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
     }
     closedir(dir);
   }
@@ -415,6 +419,101 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   const FileSpec renderSpec = SpecOfPath(render);
   ASSERT_EQ(ExportRenderedFile(&renderSpec, true), noErr);
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
+}
+
+// A movie's sound comes in through the movie importer onto a new track
+// named after the movie, with the samples ffmpeg itself decodes; a movie
+// without sound, a cut one and one that is no movie are refused, leaving
+// the song, the audio file table and the media folder as they were.
+TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string picture = "-f lavfi -i testsrc=size=64x48:rate=10:duration=1.5";
+  const std::string movie = Path("film.mp4");
+  Run("ffmpeg -v error -y " + picture + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.5 " +
+      "-c:v mpeg4 -c:a aac -shortest '" + movie + "'");
+  Run("ffmpeg -v error -y " + picture + " -c:v mpeg4 '" + Path("silent.mp4") + "'");
+  const std::string film = ReadFileBytes(movie);
+  WriteFileBytes(Path("cut.mp4"), film.substr(0, film.size() / 3));
+  WriteFileBytes(Path("noise.mp4"), std::string(20000, char(0x33)));
+  struct Refused {
+    const char* file;
+    OSErr status;  // 0: any failure
+  };
+  const Refused refusals[] = {{"silent.mp4", kMsgMovieNothingUsable}, {"cut.mp4", 0}, {"noise.mp4", 0}};
+  for (const Refused& r : refusals) {
+    SCOPED_TRACE(r.file);
+    const int32_t entries = gAudioFileCount;
+    const int32_t tracks = gCurrentSection->trackCount;
+    const FileSpec spec = SpecOfPath(Path(r.file));
+    const OSErr status = ImportMovieFile(&spec);
+    if (r.status != 0) EXPECT_EQ(status, r.status);
+    EXPECT_NE(status, noErr);
+    EXPECT_EQ(gAudioFileCount, entries);
+    EXPECT_EQ(gCurrentSection->trackCount, tracks);
+    EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
+  }
+
+  const int32_t entries = gAudioFileCount;
+  const FileSpec spec = SpecOfPath(movie);
+  ASSERT_EQ(ImportMovieFile(&spec), noErr);
+  EXPECT_EQ(TrackName(gCurrentTrack), "film");
+  EXPECT_EQ(gAudioFileCount, entries + 1);
+  const std::string made = MadeFile("film");
+  ASSERT_FALSE(made.empty());
+  Run("ffmpeg -v error -y -i '" + movie + "' -c:a pcm_s16le '" + Path("ref.wav") + "'");
+  const std::vector<int32_t> expected = SamplesOf(Path("ref.wav"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(SamplesOf(made) == expected);
+}
+
+// A conversion that fails, in the decoder or in the encoder, leaves a file
+// that was already at the destination as it was, byte for byte, and
+// nothing beside it.
+TEST_F(AudioFileConversion, AFailedConversionKeepsTheFileAtItsDestination) {
+  for (const char* tool : {"lame", "flac"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  Run("flac -s -f '" + tone + "' -o '" + Path("good.flac") + "'");
+  std::string corrupt = ReadFileBytes(Path("good.flac"));
+  for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i) corrupt[i] = char(0x5A ^ i);
+  WriteFileBytes(Path("corrupt.flac"), corrupt);
+  WriteFileBytes(Path("noise.mp3"), std::string(20000, char(0x33)));
+  // Float samples, which FLAC does not carry: the encoder refuses them
+  // after the plain intermediate was made.
+  Run("sox -n -r 44100 -c 1 -b 32 -e floating-point '" + Path("float.wav") + "' synth 0.5 sine 440");
+  struct Case {
+    const char* source;
+    OSType type;
+    OSType target;
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"corrupt.flac", kFileTypeFlac, kFileTypeWave, "kept.wav"},
+      {"noise.mp3", kFileTypeMp3, kFileTypeAiff, "kept.aif"},
+      {"float.wav", kFileTypeWave, kFileTypeFlac, "kept.flac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string destinationPath = media_ + "/" + c.destination;
+    ASSERT_EQ(RunTool("cp '" + tone + "' '" + destinationPath + "'").status, 0);
+    const std::string before = ReadFileBytes(destinationPath);
+    const FileSpec source = SpecOfPath(Path(c.source));
+    FileSpec destination = SpecOfPath(destinationPath);
+    ExportSettings settings = {};
+    settings.fileType = c.target;
+    EXPECT_NE(ConvertAudioFile(&source, &destination, c.type, kConvertingAudioMessage, &settings), noErr);
+    EXPECT_TRUE(ReadFileBytes(destinationPath) == before);
+    EXPECT_EQ(FilesIn(media_), std::vector<std::string>{c.destination});
+    ASSERT_EQ(RunTool("rm '" + destinationPath + "'").status, 0);
+  }
+  // Where nothing was before, a failure leaves nothing.
+  const FileSpec source = SpecOfPath(Path("corrupt.flac"));
+  FileSpec destination = SpecOfPath(media_ + "/new.wav");
+  ExportSettings settings = {};
+  settings.fileType = kFileTypeWave;
+  EXPECT_NE(ConvertAudioFile(&source, &destination, kFileTypeFlac, kConvertingAudioMessage, &settings), noErr);
+  EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
 }
 
 // Plain conversions: mono doubled into stereo, stereo averaged into mono

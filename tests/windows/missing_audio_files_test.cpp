@@ -23,6 +23,7 @@
 #include "platform/memory.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/audiofiles/linked_test_files.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -63,15 +64,7 @@ class MissingAudioFiles : public DialogFixture {
   int32_t AddMovedEntry(const std::string& name) {
     const std::string path = song_ + "/" + name;
     WriteFileBytes(path, WaveBytes(kTakeFrames, kTakeChannels, kTakeRate, kTakeBits));
-    int32_t index = -1;
-    EXPECT_EQ(AppendAudioFileEntry(&index), noErr);
-    gAudioFileCount = index + 1;
-    const FileSpec spec = SpecOfPath(path);
-    Handle alias = 0;
-    EXPECT_EQ(OpenFileWithShortPathRetry(&spec, &alias), noErr);
-    AudioFileEntryAt(index)->alias = alias;
-    bool changed = false;
-    EXPECT_EQ(CheckAudioFileEntry(index, &changed), noErr);
+    const int32_t index = LinkCheckedAudioFile(path);
     EXPECT_EQ(std::rename(path.c_str(), (moved_ + "/" + name).c_str()), 0);
     return index;
   }
