@@ -178,36 +178,78 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   DrawMixerText(name, StringFromPascal(channel->name));
 }
 
-// What a press holds on: the strip, its cell, and where the button went
-// down.
+// What a press holds on: the strip, where the button went down, whether it
+// is the second press of a double click on the strip pressed before, and
+// the modifiers held.
 struct MixerPress {
   int32_t index;
   Point where;
+  bool doubleClick;
+  uint16_t modifiers;
 };
+
+// The press before, for double clicks: only one on the same strip counts.
+struct MixerLastPress {
+  int32_t index = -1;
+  Point where{};
+  uint32_t when = 0;
+};
+MixerLastPress gMixerLastPress;
+
+// The full level a double click on a fader gives, and the centre a double
+// click on a pan knob gives.
+constexpr int32_t kMixerResetLevel = kMixerTopValue;
+
+// With shift, every other main strip moves by the same change as the
+// dragged one; each is clamped, so a strip held at an end loses its offset.
+void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    if (index == dragged) continue;
+    gCurrentOutputIndex = index;
+    const int32_t own = GetStripLevel(ShowsChannelValues());
+    const int32_t moved = std::clamp(own + change, 0, kMixerTopValue);
+    if (moved != own) ChangeStripLevel(moved, send);
+  }
+  gCurrentOutputIndex = dragged;
+}
 
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   const Rect rect = MixerCellRect(view, press.index, cell);
   return TbPointInRect(press.where, &rect);
 }
 
-// The level follows the mouse's vertical travel over the fader's travel.
+// The level follows the mouse's vertical travel over the fader's travel;
+// with shift the other main strips follow by the same change. A double
+// click sets the full level.
 void DragStripLevel(const MixerPress& press) {
   const bool send = !ShowsChannelValues();
+  if (press.doubleClick) {
+    ChangeStripLevel(kMixerResetLevel, send);
+    return;
+  }
+  const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
     const int32_t value = std::clamp(atPress + moved, 0, kMixerTopValue);
-    if (value != GetStripLevel(!send)) ChangeStripLevel(value, send);
+    const int32_t before = GetStripLevel(!send);
+    if (value == before) continue;
+    if (together) MoveOtherMainStrips(press.index, value - before, send);
+    ChangeStripLevel(value, send);
   }
 }
 
 // The pan follows the mouse's vertical travel, its whole range over the
-// pan's travel.
+// pan's travel. A double click centres it.
 void DragStripPan(const MixerPress& press) {
   const bool send = !ShowsChannelValues();
   const uint8_t* pan = GetStripPanAddress(!send);
   if (pan == nullptr) return;
+  if (press.doubleClick) {
+    ChangeStripPan(kMixerPanCentre, 0, true, true, send);
+    return;
+  }
   const int32_t atPress = *pan;
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
@@ -276,6 +318,15 @@ void DrawMixerWindow() {
   gCurrentOutputIndex = saved;
 }
 
+void DrawMixerMeters() {
+  if (!SelectMixerPort()) return;
+  const MixerView view = CurrentMixerView();
+  for (int32_t index = 0; index <= MixerMasterIndex(); ++index) {
+    const OutputChannel* channel = GetOutputRecord(index);
+    if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
+  }
+}
+
 int16_t ClickMixerWindow() {
   if (!SelectMixerPort() || gOutputs == nullptr) return 1;
   Point point = gEventRecord.where;
@@ -289,7 +340,12 @@ int16_t ClickMixerWindow() {
   }
   const int32_t saved = gCurrentOutputIndex;
   gCurrentOutputIndex = index;
-  const MixerPress press{index, point};
+  const bool doubleClick = gMixerLastPress.index == index &&
+                           IsSecondPressOfDoubleClick(gMixerLastPress.where, gMixerLastPress.when, point,
+                                                      gEventRecord.when);
+  // A third press starts afresh.
+  gMixerLastPress = doubleClick ? MixerLastPress{} : MixerLastPress{index, point, gEventRecord.when};
+  const MixerPress press{index, point, doubleClick, gEventRecord.modifiers};
   const bool master = index == MixerMasterIndex();
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
   if (TbPointInRect(point, &knob)) {

@@ -326,8 +326,11 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
       const StereoPeaks<Sample> peaks =
           SumStereo(static_cast<const Sample*>(block), static_cast<Sample*>(out), &clipped, frames, copy);
       if (clipped) master->clipped = 1;
-      RaisePeak(&node->peakLeft, Format::MeterPeak(peaks.left));
-      RaisePeak(&node->peakRight, Format::MeterPeak(peaks.right));
+      const int32_t left = Format::MeterPeak(peaks.left), right = Format::MeterPeak(peaks.right);
+      RaisePeak(&node->peakLeft, left);
+      RaisePeak(&node->peakRight, right);
+      RaisePeak(&node->mixerPeakLeft, left);
+      RaisePeak(&node->mixerPeakRight, right);
     });
     master->halfHasSignal[half] = 1;
     node->sentToMaster = 1;
