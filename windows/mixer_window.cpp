@@ -10,11 +10,19 @@
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "editors/value_drag.h"
+#include "midi/input/input_queues.h"
+#include "midi/ports/output_dialogs.h"
+#include "midi/ports/outputs_table_sends.h"
 #include "midi/ports/output_names.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/fader_law.h"
 #include "model/output_channel.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -29,6 +37,7 @@
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 
@@ -258,6 +267,73 @@ void DragStripPan(const MixerPress& press) {
   }
 }
 
+// The numeric cells: each follows a value drag (up larger) within its
+// range; every new value goes through the strip's operations at once.
+constexpr int32_t kMixerMidiChannels = 16, kMixerAudioChannels = 64;
+// A program cell runs from "none" (shown as --) up to the last program.
+constexpr int32_t kMixerNoProgramValue = -1;
+constexpr uint8_t kMixerProgramChange = 0xC0, kMixerSustainController = 64;
+
+void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cell, int32_t minimum, int32_t maximum,
+                   int32_t value, ValueDragChange change) {
+  gScratchRect = MixerCellRect(view, press.index, cell);
+  DragValueWithMouse(nullptr, float(minimum), float(maximum), float(value), 0, kValueDragPlain, 0, change);
+}
+
+void StripLevelDragged(float value) { ChangeStripLevel(int32_t(value), !ShowsChannelValues()); }
+void StripPanDragged(float value) { ChangeStripPan(int32_t(value), 0, true, true, !ShowsChannelValues()); }
+
+// The strip's MIDI channel (1-based) into its first slot. While the song
+// plays the old channel first gets its sustain released, or its held notes
+// would hang. The inputs keep their routing, and the group its members.
+void StripChannelDragged(float value) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  const auto next = uint8_t(int32_t(value) - 1);
+  if (channel == nullptr || channel->slotChannel[0] == next) return;
+  if (gPlaying != 0) SendControllerToOutput(channel, 0, kMixerSustainController);
+  const uint8_t inputFlags = TakeFirstMidiInputFlags();
+  channel->slotChannel[0] = next;
+  SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
+  RebuildOutputControllerMaps();
+  gDocumentDirty = 1;
+}
+
+// The strip's program (kMixerNoProgramValue: none); a program is sent at
+// once as a program change on the strip's channel.
+void StripProgramDragged(float value) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (channel == nullptr) return;
+  const int32_t program = int32_t(value);
+  channel->startProgram = program < 0 ? kNoProgram : uint8_t(program);
+  gDocumentDirty = 1;
+  if (program < 0) return;
+  const uint8_t message[] = {kMixerProgramChange, uint8_t(program)};
+  SendShortToOutput(message, channel, int32_t(sizeof message));
+}
+
+// A press on a main strip's port, channel or program cell; false when it hit
+// none of them.
+bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
+  OutputChannel* channel = GetOutputRecord(press.index);
+  if (channel == nullptr || press.index >= gMainOutputCount) return false;
+  if (MixerPressInside(view, press, kMixerCellChannel)) {
+    const int32_t channels = FindOutputDriver(channel->slotType[0]) != nullptr ? kMixerAudioChannels : kMixerMidiChannels;
+    DragMixerCell(view, press, kMixerCellChannel, 1, channels, channel->slotChannel[0] + 1, StripChannelDragged);
+    return true;
+  }
+  if (MixerPressInside(view, press, kMixerCellProgram) && gMixerPage == 0) {
+    const int32_t program = channel->startProgram >= 128 ? kMixerNoProgramValue : channel->startProgram;
+    DragMixerCell(view, press, kMixerCellProgram, kMixerNoProgramValue, kMixerTopValue, program,
+                  StripProgramDragged);
+    return true;
+  }
+  if (MixerPressInside(view, press, kMixerCellPort)) {
+    ShowLayersDialog();
+    return true;
+  }
+  return false;
+}
+
 // A light acts as a button: it acts when the button comes up over it.
 bool MixerReleasedInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   while (IsMouseButtonStillDown()) UpdateMousePosition();
@@ -360,7 +436,13 @@ int16_t ClickMixerWindow() {
     else SelectMixerStrip(index);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
     DragStripPan(press);
-  } else {
+  } else if (MixerPressInside(view, press, kMixerCellVolumeValue)) {
+    DragMixerCell(view, press, kMixerCellVolumeValue, 0, kMixerTopValue, GetStripLevel(ShowsChannelValues()),
+                  StripLevelDragged);
+  } else if (!master && MixerPressInside(view, press, kMixerCellPanValue)) {
+    const uint8_t* pan = GetStripPanAddress(ShowsChannelValues());
+    if (pan != nullptr) DragMixerCell(view, press, kMixerCellPanValue, 0, kMixerTopValue, *pan, StripPanDragged);
+  } else if (!PressMainStripCell(view, press)) {
     ClearMixerSelection();
   }
   gCurrentOutputIndex = saved;

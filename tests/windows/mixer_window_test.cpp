@@ -449,6 +449,64 @@ TEST_F(MixerWindow, ShiftDragMovesEveryMainFaderByTheSameChange) {
   }
 }
 
+// The value cells follow a value drag held far above or below them until
+// their range ends: the level and pan through the strip's operations (the
+// gain by the fader law), the channel from 1 to 16 into the first slot, the
+// program down to none. Nothing else of the song changes.
+TEST_F(MixerWindow, ValueCellsDragToTheEndsOfTheirRanges) {
+  struct Case {
+    const char* what;
+    int32_t index;
+    MixerCell cell;
+    int32_t dy;  // every move, from the cell's centre
+    std::function<void(OutputChannel*)> before;
+    std::function<bool(const OutputChannel*)> after;
+  };
+  const std::vector<Case> cases = {
+      {"level up", 0, kMixerCellVolumeValue, -10, [](OutputChannel* c) { SetChannelVolume(c, 123); },
+       [](const OutputChannel* c) { return c->volume == 127 && c->gain == gFaderLawTable[127]; }},
+      {"bus level down", kMixerMains, kMixerCellVolumeValue, 10, [](OutputChannel* c) { SetChannelVolume(c, 5); },
+       [](const OutputChannel* c) { return c->volume == 0 && c->gain == gFaderLawTable[0]; }},
+      {"master level up", kMixerMaster, kMixerCellVolumeValue, -10, [](OutputChannel* c) { SetChannelVolume(c, 121); },
+       [](const OutputChannel* c) { return c->volume == 127; }},
+      {"pan up", 2, kMixerCellPanValue, -10, [](OutputChannel* c) { c->pan = 123; },
+       [](const OutputChannel* c) { return c->pan == 127; }},
+      {"bus pan down", kMixerMains + 1, kMixerCellPanValue, 10, [](OutputChannel* c) { c->pan = 3; },
+       [](const OutputChannel* c) { return c->pan == 0; }},
+      {"channel up to 16", 1, kMixerCellChannel, -10, [](OutputChannel* c) { c->slotChannel[0] = 12; },
+       [](const OutputChannel* c) { return c->slotChannel[0] == 15; }},
+      {"channel down to 1", 2, kMixerCellChannel, 10, [](OutputChannel* c) { c->slotChannel[0] = 2; },
+       [](const OutputChannel* c) { return c->slotChannel[0] == 0; }},
+      {"program up", 0, kMixerCellProgram, -10, [](OutputChannel* c) { c->startProgram = 123; },
+       [](const OutputChannel* c) { return c->startProgram == 127; }},
+      {"program down to none", 1, kMixerCellProgram, 10, [](OutputChannel* c) { c->startProgram = 2; },
+       [](const OutputChannel* c) { return c->startProgram == kNoProgram; }},
+  };
+  constexpr int32_t kSettle = 4, kMoves = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before(GetOutputRecord(c.index));
+    std::vector<OutputChannel> before;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) before.push_back(*GetOutputRecord(index));
+    const Point at = Cell(c.index, c.cell);
+    // A few moves on the spot first: the drag starts inside the cell.
+    std::vector<POINT> path(size_t(kSettle), POINT{at.h, at.v});
+    path.insert(path.end(), size_t(kMoves), POINT{at.h, at.v + c.dy});
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, path, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+    EXPECT_TRUE(c.after(GetOutputRecord(c.index)))
+        << "level " << GetOutputRecord(c.index)->volume << ", pan " << int32_t(GetOutputRecord(c.index)->pan)
+        << ", channel " << GetOutputRecord(c.index)->slotChannel[0] + 1 << ", program "
+        << int32_t(GetOutputRecord(c.index)->startProgram);
+    // The master's level rescales the others' engine gains, never their
+    // records.
+    for (int32_t index = 0; index <= kMixerMaster; ++index) {
+      if (index == c.index) continue;
+      EXPECT_EQ(std::memcmp(GetOutputRecord(index), &before[size_t(index)], sizeof(OutputChannel)), 0) << index;
+    }
+  }
+}
+
 // The page button, its chosen item alone checked, names the page in the
 // title; the automation buttons set their switches as they stand.
 TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
