@@ -94,8 +94,6 @@ constexpr int16_t kConfirmNew = 3;
 constexpr UINT kCommandUndo = 1100, kCommandRedo = 1101, kCommandClear = 1107;
 constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
-// The dialog of Outputs and Aux Busses opens on its outputs page.
-constexpr int16_t kOutputsDialogPage = 11;
 // Output Groupings is offered once a main output carries this flag bit.
 constexpr int32_t kGroupingsOutputFlagBit = 7;
 constexpr uint8_t kRewireOn = 0x10;

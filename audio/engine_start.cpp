@@ -177,9 +177,7 @@ void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChan
   const OutputLevel level = ReadOutputLevel(node);
   node->level = level.level;
   node->pan = level.pan;
-  const StereoGains gains = PanGains(ApplyMasterScale(level.level), level.pan);
-  node->leftGain = gains.left;
-  node->rightGain = gains.right;
+  SetNodeFaderGains(node);
   if (outputPair >= 0) node->outputPair = uint8_t(outputPair);
   else if (output != nullptr) node->outputPair = output->slotPort[0];
   BuildSendList(node, outputIndex);

@@ -36,6 +36,7 @@
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 
 int16_t gNoteFilterMode = kToolArrow;
@@ -53,8 +54,6 @@ struct EditorPress {
 };
 EditorPress gPress;
 EditorPress gLastPress;
-// Two presses this far apart in either direction are no double click.
-constexpr int16_t kDoubleClickSlop = 4;
 // A press this far left of the time origin is the key column's.
 constexpr int16_t kKeyColumnGap = 2;
 
@@ -68,9 +67,7 @@ struct PressedNote {
 PressedNote gLastPressedNote;
 
 bool IsDoubleClickAfter(const EditorPress& last, const EditorPress& now) {
-  return last.when != 0 && now.when >= last.when && now.when - last.when <= GetDoubleClickTime() &&
-         std::abs(now.where.h - last.where.h) <= kDoubleClickSlop &&
-         std::abs(now.where.v - last.where.v) <= kDoubleClickSlop;
+  return IsSecondPressOfDoubleClick(last.where, last.when, now.where, now.when);
 }
 
 PressedNote CurrentNotePlace() {

@@ -35,12 +35,6 @@ uint32_t ButtonStyle(const ControlTemplate& control) {
   return BS_PUSHBUTTON | BS_PUSHLIKE;
 }
 
-// The popup button's menu, 0 for any other button.
-HMENU MenuOfPopupButton(HWND control) {
-  const auto data = uintptr_t(GetWindowLongPtr(control, GWLP_USERDATA));
-  return data != 0 && data == HMENU(data) && IsMenu(HMENU(data)) ? HMENU(data) : 0;
-}
-
 OSErr Report(OSErr* status, OSErr value) {
   if (status != nullptr) *status = value;
   return value;
@@ -82,6 +76,11 @@ uint32_t CreateToolStripButtons(HWND* table, const WindowRecord* record, int16_t
     if (button == 0 && i < 32) missing |= 1u << i;
   }
   return missing;
+}
+
+HMENU MenuOfPopupButton(HWND control) {
+  const auto data = uintptr_t(GetWindowLongPtr(control, GWLP_USERDATA));
+  return data != 0 && data == HMENU(data) && IsMenu(HMENU(data)) ? HMENU(data) : 0;
 }
 
 int32_t GetChoiceControlValue(HWND control) {

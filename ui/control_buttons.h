@@ -8,6 +8,7 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
@@ -34,6 +35,8 @@ HWND CreateControlButton(int16_t cntlId, TbPort* port, OSErr* status = nullptr);
 // is made and every bit is set.
 uint32_t CreateToolStripButtons(HWND* table, const WindowRecord* record, int16_t firstId, int16_t count);
 
+// The popup button's menu, 0 for any other button.
+HMENU MenuOfPopupButton(HWND control);
 // A popup button's value (its menu's menu data, which is its current
 // item); any other button's check state (0, 1 or 2).
 int32_t GetChoiceControlValue(HWND control);

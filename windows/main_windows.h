@@ -29,6 +29,8 @@ void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t fo
 // arguments are those of a tool-strip button's action.
 void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
+// The meters and clip lights of the Mixer's shown strips alone.
+void DrawMixerMeters();
 // 1 when the press was taken.
 int16_t ClickMixerWindow();
 // Runs the action of Mixer tool button `button` (0-based).

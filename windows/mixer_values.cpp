@@ -4,6 +4,7 @@
 #include "windows/mixer_values.h"
 
 #include <algorithm>
+#include <string>
 
 #include "audio/mixer_gains.h"
 #include "midi/clock/midi_clock.h"
@@ -15,11 +16,17 @@
 #include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
+#include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "platform/win/manager/window.h"
+#include "ui/window_records.h"
 
 int32_t gMixerPage = 0;
 
 namespace {
+
+// "Mixer", entry 110 of "Misc": the window's title.
+constexpr int16_t kMiscMixerTitle = 109;
 
 OutputChannel* CurrentStrip() { return GetOutputRecord(gCurrentOutputIndex); }
 
@@ -91,16 +98,26 @@ bool CurrentStripSoloed() {
   return switches.byte != nullptr && (*switches.byte & switches.soloed) != 0;
 }
 
+// "Mixer", and on an aux page " - " and the bus's name.
+std::string MixerPageTitle() {
+  Str255 mixer;
+  std::string title = StringFromPascal(GetMiscString(kMiscMixerTitle, mixer));
+  const OutputChannel* bus = gMixerPage > 0 ? GetOutputRecord(gMainOutputCount + gMixerPage - 1) : nullptr;
+  if (bus != nullptr && gMixerPage <= gAuxChannelCount) title += " - " + StringFromPascal(bus->name);
+  return title;
+}
+
 }  // namespace
 
-// STAND-IN(windows): the mixer window's title names the page once the
-// window is built.
 void SetMixerPage(int32_t k) {
   if (k < 0) {
     SignalBeep(1);
     return;
   }
   gMixerPage = std::min(k, kMaxAuxBusses);
+  if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
+  const std::string title = MixerPageTitle();
+  SetWindowText(gMixerWindow->window, title.c_str());
 }
 
 bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMainOutputCount; }

@@ -31,6 +31,9 @@ void ChangeStripLevel(int32_t value, bool send);
 void ChangeStripPan(int32_t value, int32_t time, bool sendMidi, bool redraw, bool send);
 // The channel's current gains to the running audio engine.
 void ApplyChannelToEngine(OutputChannel* channel);
+// "Capture current settings to tracks": every main channel's values to the
+// engine and its MIDI outputs, and into the selected tracks.
+void SnapshotMixerToTracks();
 
 // The current strip's level for the engine and MIDI: the level shown, or
 // with shown false the channel's volume. A channel that sends its volume

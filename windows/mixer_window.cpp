@@ -10,11 +10,19 @@
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "editors/value_drag.h"
+#include "midi/input/input_queues.h"
+#include "midi/ports/output_dialogs.h"
+#include "midi/ports/outputs_table_sends.h"
 #include "midi/ports/output_names.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/fader_law.h"
 #include "model/output_channel.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -29,6 +37,7 @@
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 
@@ -178,42 +187,151 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   DrawMixerText(name, StringFromPascal(channel->name));
 }
 
-// What a press holds on: the strip, its cell, and where the button went
-// down.
+// What a press holds on: the strip, where the button went down, whether it
+// is the second press of a double click on the strip pressed before, and
+// the modifiers held.
 struct MixerPress {
   int32_t index;
   Point where;
+  bool doubleClick;
+  uint16_t modifiers;
 };
+
+// The press before, for double clicks: only one on the same strip counts.
+struct MixerLastPress {
+  int32_t index = -1;
+  Point where{};
+  uint32_t when = 0;
+};
+MixerLastPress gMixerLastPress;
+
+// The full level a double click on a fader gives, and the centre a double
+// click on a pan knob gives.
+constexpr int32_t kMixerResetLevel = kMixerTopValue;
+
+// With shift, every other main strip moves by the same change as the
+// dragged one; each is clamped, so a strip held at an end loses its offset.
+void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    if (index == dragged) continue;
+    gCurrentOutputIndex = index;
+    const int32_t own = GetStripLevel(ShowsChannelValues());
+    const int32_t moved = std::clamp(own + change, 0, kMixerTopValue);
+    if (moved != own) ChangeStripLevel(moved, send);
+  }
+  gCurrentOutputIndex = dragged;
+}
 
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   const Rect rect = MixerCellRect(view, press.index, cell);
   return TbPointInRect(press.where, &rect);
 }
 
-// The level follows the mouse's vertical travel over the fader's travel.
+// The level follows the mouse's vertical travel over the fader's travel;
+// with shift the other main strips follow by the same change. A double
+// click sets the full level.
 void DragStripLevel(const MixerPress& press) {
   const bool send = !ShowsChannelValues();
+  if (press.doubleClick) {
+    ChangeStripLevel(kMixerResetLevel, send);
+    return;
+  }
+  const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
     const int32_t value = std::clamp(atPress + moved, 0, kMixerTopValue);
-    if (value != GetStripLevel(!send)) ChangeStripLevel(value, send);
+    const int32_t before = GetStripLevel(!send);
+    if (value == before) continue;
+    if (together) MoveOtherMainStrips(press.index, value - before, send);
+    ChangeStripLevel(value, send);
   }
 }
 
 // The pan follows the mouse's vertical travel, its whole range over the
-// pan's travel.
+// pan's travel. A double click centres it.
 void DragStripPan(const MixerPress& press) {
   const bool send = !ShowsChannelValues();
   const uint8_t* pan = GetStripPanAddress(!send);
   if (pan == nullptr) return;
+  if (press.doubleClick) {
+    ChangeStripPan(kMixerPanCentre, 0, true, true, send);
+    return;
+  }
   const int32_t atPress = *pan;
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
     ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
   }
+}
+
+// The numeric cells: each follows a value drag (up larger) within its
+// range; every new value goes through the strip's operations at once.
+constexpr int32_t kMixerMidiChannels = 16, kMixerAudioChannels = 64;
+// A program cell runs from "none" (shown as --) up to the last program.
+constexpr int32_t kMixerNoProgramValue = -1;
+constexpr uint8_t kMixerProgramChange = 0xC0, kMixerSustainController = 64;
+
+void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cell, int32_t minimum, int32_t maximum,
+                   int32_t value, ValueDragChange change) {
+  gScratchRect = MixerCellRect(view, press.index, cell);
+  DragValueWithMouse(nullptr, float(minimum), float(maximum), float(value), 0, kValueDragPlain, 0, change);
+}
+
+void StripLevelDragged(float value) { ChangeStripLevel(int32_t(value), !ShowsChannelValues()); }
+void StripPanDragged(float value) { ChangeStripPan(int32_t(value), 0, true, true, !ShowsChannelValues()); }
+
+// The strip's MIDI channel (1-based) into its first slot. While the song
+// plays the old channel first gets its sustain released, or its held notes
+// would hang. The inputs keep their routing, and the group its members.
+void StripChannelDragged(float value) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  const auto next = uint8_t(int32_t(value) - 1);
+  if (channel == nullptr || channel->slotChannel[0] == next) return;
+  if (gPlaying != 0) SendControllerToOutput(channel, 0, kMixerSustainController);
+  const uint8_t inputFlags = TakeFirstMidiInputFlags();
+  channel->slotChannel[0] = next;
+  SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
+  RebuildOutputControllerMaps();
+  gDocumentDirty = 1;
+}
+
+// The strip's program (kMixerNoProgramValue: none); a program is sent at
+// once as a program change on the strip's channel.
+void StripProgramDragged(float value) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (channel == nullptr) return;
+  const int32_t program = int32_t(value);
+  channel->startProgram = program < 0 ? kNoProgram : uint8_t(program);
+  gDocumentDirty = 1;
+  if (program < 0) return;
+  const uint8_t message[] = {kMixerProgramChange, uint8_t(program)};
+  SendShortToOutput(message, channel, int32_t(sizeof message));
+}
+
+// A press on a main strip's port, channel or program cell; false when it hit
+// none of them.
+bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
+  OutputChannel* channel = GetOutputRecord(press.index);
+  if (channel == nullptr || press.index >= gMainOutputCount) return false;
+  if (MixerPressInside(view, press, kMixerCellChannel)) {
+    const int32_t channels = FindOutputDriver(channel->slotType[0]) != nullptr ? kMixerAudioChannels : kMixerMidiChannels;
+    DragMixerCell(view, press, kMixerCellChannel, 1, channels, channel->slotChannel[0] + 1, StripChannelDragged);
+    return true;
+  }
+  if (MixerPressInside(view, press, kMixerCellProgram) && gMixerPage == 0) {
+    const int32_t program = channel->startProgram >= 128 ? kMixerNoProgramValue : channel->startProgram;
+    DragMixerCell(view, press, kMixerCellProgram, kMixerNoProgramValue, kMixerTopValue, program,
+                  StripProgramDragged);
+    return true;
+  }
+  if (MixerPressInside(view, press, kMixerCellPort)) {
+    ShowLayersDialog();
+    return true;
+  }
+  return false;
 }
 
 // A light acts as a button: it acts when the button comes up over it.
@@ -276,6 +394,15 @@ void DrawMixerWindow() {
   gCurrentOutputIndex = saved;
 }
 
+void DrawMixerMeters() {
+  if (!SelectMixerPort()) return;
+  const MixerView view = CurrentMixerView();
+  for (int32_t index = 0; index <= MixerMasterIndex(); ++index) {
+    const OutputChannel* channel = GetOutputRecord(index);
+    if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
+  }
+}
+
 int16_t ClickMixerWindow() {
   if (!SelectMixerPort() || gOutputs == nullptr) return 1;
   Point point = gEventRecord.where;
@@ -289,7 +416,12 @@ int16_t ClickMixerWindow() {
   }
   const int32_t saved = gCurrentOutputIndex;
   gCurrentOutputIndex = index;
-  const MixerPress press{index, point};
+  const bool doubleClick = gMixerLastPress.index == index &&
+                           IsSecondPressOfDoubleClick(gMixerLastPress.where, gMixerLastPress.when, point,
+                                                      gEventRecord.when);
+  // A third press starts afresh.
+  gMixerLastPress = doubleClick ? MixerLastPress{} : MixerLastPress{index, point, gEventRecord.when};
+  const MixerPress press{index, point, doubleClick, gEventRecord.modifiers};
   const bool master = index == MixerMasterIndex();
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
   if (TbPointInRect(point, &knob)) {
@@ -304,7 +436,13 @@ int16_t ClickMixerWindow() {
     else SelectMixerStrip(index);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
     DragStripPan(press);
-  } else {
+  } else if (MixerPressInside(view, press, kMixerCellVolumeValue)) {
+    DragMixerCell(view, press, kMixerCellVolumeValue, 0, kMixerTopValue, GetStripLevel(ShowsChannelValues()),
+                  StripLevelDragged);
+  } else if (!master && MixerPressInside(view, press, kMixerCellPanValue)) {
+    const uint8_t* pan = GetStripPanAddress(ShowsChannelValues());
+    if (pan != nullptr) DragMixerCell(view, press, kMixerCellPanValue, 0, kMixerTopValue, *pan, StripPanDragged);
+  } else if (!PressMainStripCell(view, press)) {
     ClearMixerSelection();
   }
   gCurrentOutputIndex = saved;

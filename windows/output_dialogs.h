@@ -29,6 +29,9 @@ constexpr int32_t kLockNotesItem = 12, kProgramsFromOneItem = 13, kBendRangeItem
 constexpr int32_t kVibratoDepthItem = 25, kVibratoDurationItem = 26, kVibratoItem = 27;
 constexpr int32_t kVibratoControllerItem = 28, kVibratoDeltaItem = 29;
 
+// The dialog of Outputs and Aux Busses opens on its outputs page: the
+// Outputs command and the Mixer's two "Add" tool buttons open it so.
+constexpr int16_t kOutputsDialogPage = 11;
 void RunModifyOutputsDialog(int16_t flags);
 // "Edit Port" (dialog 529): opens on the device type and port given; on OK
 // they hold the chosen ones and the answer is true. Cancel leaves them and

@@ -2,17 +2,18 @@
 // part says what it answers until then.
 #include "windows/jukebox_window.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_values.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Mixer's tool buttons do nothing yet.
-void HandleMixerToolbarButton(int16_t, int16_t) {}
+// STAND-IN(windows): the mixer's snapshot writes no values yet: its tool
+// button and the master's title change nothing.
+void SnapshotMixerToTracks() {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
-// No meter or display moves yet.
-void UpdateMixerMeters() {}
+// No display of the Effects window moves yet.
 void UpdateEffectsWindowDisplays() {}
 
 // STAND-IN(windows): the thru port and channel popup is not built yet; its

@@ -51,12 +51,6 @@ AutomationEvent* EventInList(AutomationEvent* event, Handle list, AutomationEven
   return found != nullptr && found >= first && found <= end ? found : end;
 }
 
-void SetNodeGains(AudioChannelNode* node) {
-  const StereoGains gains = PanGains(ApplyMasterScale(node->level), node->pan);
-  node->leftGain = gains.left;
-  node->rightGain = gains.right;
-}
-
 // The send of `node` to the bus numbered destination - 1, or null.
 NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
   for (NodeSend& send : node->sends) {
@@ -102,13 +96,13 @@ void SetAutomatedLevel(AudioChannelNode* node, int32_t level) {
     node->rampFromLeft = -1;
     node->rampFromRight = -1;
   }
-  SetNodeGains(node);
+  SetNodeFaderGains(node);
 }
 
 void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
   node->pan = pan;
   node->panChanged = 1;
-  SetNodeGains(node);
+  SetNodeFaderGains(node);
 }
 
 // The level, pan and send values in force at the position applied (the

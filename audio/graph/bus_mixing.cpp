@@ -259,14 +259,10 @@ void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool ha
 
 namespace {
 
-bool SendsToItself(const AudioChannelNode* node) {
-  if (node->busNumberPlus1 == 0) return false;
-  for (const NodeSend& send : node->sends) {
-    const uint8_t destination = SendDestination(send);
-    if (destination == 0) break;
-    if (destination == node->busNumberPlus1) return true;
-  }
-  return false;
+// Every output node and aux bus passes on its block through its own
+// fader; the master's volume is in the gains of what reaches it instead.
+bool AppliesOwnFader(const AudioChannelNode* node) {
+  return node->outputNumberPlus1 != 0 || (node->busNumberPlus1 != 0 && node->master == 0);
 }
 
 // The node's own fader gains over its finished stereo block, in place.
@@ -291,7 +287,7 @@ void ProcessBusNode(AudioChannelNode* node, int32_t half) {
   void* out = node->outputBuffers[half];
   const int32_t frames = node->framesPerBlock;
   const bool outputNode = node->outputNumberPlus1 != 0;
-  const bool ownFader = outputNode || SendsToItself(node);
+  const bool ownFader = AppliesOwnFader(node);
   AdvanceAutomationOnly(node);
   if (node->rack != nullptr && out != nullptr) {
     if (outputNode) SendToBusses(out, node, false, node->halfHasSignal[half] != 0, half);
@@ -330,8 +326,11 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
       const StereoPeaks<Sample> peaks =
           SumStereo(static_cast<const Sample*>(block), static_cast<Sample*>(out), &clipped, frames, copy);
       if (clipped) master->clipped = 1;
-      RaisePeak(&node->peakLeft, Format::MeterPeak(peaks.left));
-      RaisePeak(&node->peakRight, Format::MeterPeak(peaks.right));
+      const int32_t left = Format::MeterPeak(peaks.left), right = Format::MeterPeak(peaks.right);
+      RaisePeak(&node->peakLeft, left);
+      RaisePeak(&node->peakRight, right);
+      RaisePeak(&node->mixerPeakLeft, left);
+      RaisePeak(&node->mixerPeakRight, right);
     });
     master->halfHasSignal[half] = 1;
     node->sentToMaster = 1;

@@ -33,7 +33,8 @@ void RouteDeferredOutputs(AudioChannelNode* node, int32_t half);
 // Mixes the source into the busses of the node's sends whose post-fader
 // flag equals post.
 void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool hasSignal, int32_t half);
-// An aux bus or output node after everything routed to it.
+// An aux bus or output node after everything routed to it: its rack, then
+// its own fader over the block it passes on.
 void ProcessBusNode(AudioChannelNode* node, int32_t half);
 // Sums every node from first up to the master that plays the master's pair.
 void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t half);

@@ -123,6 +123,10 @@ struct AudioChannelNode {
   int64_t wrapPosition;
   std::atomic<int32_t> peakLeft;
   std::atomic<int32_t> peakRight;
+  // The same peaks for the Mixer's meters, which take them on a pass of
+  // their own: -1 once taken, until a block raises them again.
+  std::atomic<int32_t> mixerPeakLeft;
+  std::atomic<int32_t> mixerPeakRight;
   AudioDriverOps* driver;
   Handle section;
   Handle parentSection;

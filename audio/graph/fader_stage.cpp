@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/graph/channel_node.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/fader_law.h"
 
@@ -55,6 +56,17 @@ int32_t ApplyMasterScale(int32_t level) {
   if (scale == 0) return 0;
   if (scale >= kUnityScale) return level;
   return int32_t(int64_t(level) * scale / kUnityScale);
+}
+
+StereoGains NodeFaderGains(const AudioChannelNode* node) {
+  const bool bus = node->busNumberPlus1 != 0;
+  return PanGains(bus ? node->level : ApplyMasterScale(node->level), node->pan);
+}
+
+void SetNodeFaderGains(AudioChannelNode* node) {
+  const StereoGains gains = NodeFaderGains(node);
+  node->leftGain = gains.left;
+  node->rightGain = gains.right;
 }
 
 template <typename Sample>

@@ -41,9 +41,7 @@ void TakeLevel(AudioChannelNode* node) {
   node->level = MailboxLevel(word);
   node->pan = MailboxPan(word);
   KeepOutputLevels(node, node->level, node->pan);
-  const StereoGains gains = PanGains(ApplyMasterScale(node->level), node->pan);
-  node->leftGain = gains.left;
-  node->rightGain = gains.right;
+  SetNodeFaderGains(node);
 }
 
 void TakeSend(AudioChannelNode* node, int32_t bus) {

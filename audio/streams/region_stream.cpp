@@ -1324,9 +1324,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   node->pan = pan;
   node->rampFromLeft = -1;
   node->rampFromRight = -1;
-  const StereoGains gains = PanGains(ApplyMasterScale(level), pan);
-  node->leftGain = gains.left;
-  node->rightGain = gains.right;
+  SetNodeFaderGains(node);
   node->hold = gPreRollHold.load();
 
   // The lead-in delays the material by the rack's latency, by what the

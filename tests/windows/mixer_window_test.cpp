@@ -15,14 +15,19 @@
 #include <vector>
 
 #include "model/fader_law.h"
+#include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/control_buttons.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
@@ -385,6 +390,178 @@ TEST_F(MixerWindow, NamePressesSelectStrips) {
       if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) selected |= 1u << index;
     EXPECT_EQ(selected, p.selected);
   }
+}
+
+// A second press on the same spot of a strip within the double-click time
+// resets it: the fader to the full level, the pan to the centre. A second
+// press after the double-click time, or one on another strip in between,
+// is a press of its own (a click without motion changes nothing).
+TEST_F(MixerWindow, DoubleClicksResetTheFaderAndCentreThePan) {
+  GetOutputRecord(1)->pan = 20;
+  const auto press = [this](Point at, uint32_t stepMs) {
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, {POINT{at.h, at.v}}, 0, stepMs);
+    ClickMixerWindow();
+  };
+  press(Knob(1), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70) << "one click";
+  press(Knob(0), kMixerDragStepMs);
+  press(Knob(1), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70) << "another strip came between";
+  // Held longer than the double-click time: the next press is too late.
+  press(Knob(0), kMixerDragStepMs);
+  press(Knob(1), GetDoubleClickTime());
+  press(Knob(1), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70) << "too late for a double click";
+  press(Knob(1), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->volume, kMixerTopValue);
+  EXPECT_EQ(GetOutputRecord(1)->gain, gFaderLawTable[kMixerTopValue]);
+  press(Cell(1, kMixerCellPanKnob), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->pan, 20) << "one click";
+  press(Cell(1, kMixerCellPanKnob), kMixerDragStepMs);
+  EXPECT_EQ(GetOutputRecord(1)->pan, 64);
+  for (int32_t other : {0, 2, kMixerMains, kMixerMaster})
+    EXPECT_EQ(GetOutputRecord(other)->volume, 60 + 10 * other) << other;
+}
+
+// Shift held: the other main strips move by the dragged strip's change,
+// each clamped to 0..127; the busses and the master stay. A strip held at
+// an end keeps the end, so a drag back does not restore its offset.
+TEST_F(MixerWindow, ShiftDragMovesEveryMainFaderByTheSameChange) {
+  GetOutputRecord(2)->volume = 120;
+  const struct {
+    int32_t dragged, dy;
+  } drags[] = {{0, -30}, {0, 30}, {1, 80}, {2, -20}};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(testing::Message() << "strip " << d.dragged << " by " << d.dy);
+    int32_t before[kMixerMaster + 1];
+    for (int32_t index = 0; index <= kMixerMaster; ++index) before[index] = GetOutputRecord(index)->volume;
+    const int32_t change = DraggedLevel(before[d.dragged], d.dy) - before[d.dragged];
+    std::vector<POINT> points;
+    const Point from = Knob(d.dragged);
+    for (int32_t k = 1; k <= 4; ++k) points.push_back(POINT{from.h, from.v + d.dy * k / 4});
+    ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, points, kModifierShift, kMixerDragStepMs);
+    ClickMixerWindow();
+    for (int32_t index = 0; index <= kMixerMaster; ++index) {
+      const int32_t want = index < kMixerMains ? std::clamp(before[index] + change, 0, 127) : before[index];
+      EXPECT_EQ(GetOutputRecord(index)->volume, want) << index;
+      EXPECT_EQ(GetOutputRecord(index)->gain, gFaderLawTable[size_t(want)]) << index;
+    }
+  }
+}
+
+// The value cells follow a value drag held far above or below them until
+// their range ends: the level and pan through the strip's operations (the
+// gain by the fader law), the channel from 1 to 16 into the first slot, the
+// program down to none. Nothing else of the song changes.
+TEST_F(MixerWindow, ValueCellsDragToTheEndsOfTheirRanges) {
+  struct Case {
+    const char* what;
+    int32_t index;
+    MixerCell cell;
+    int32_t dy;  // every move, from the cell's centre
+    std::function<void(OutputChannel*)> before;
+    std::function<bool(const OutputChannel*)> after;
+  };
+  const std::vector<Case> cases = {
+      {"level up", 0, kMixerCellVolumeValue, -10, [](OutputChannel* c) { SetChannelVolume(c, 123); },
+       [](const OutputChannel* c) { return c->volume == 127 && c->gain == gFaderLawTable[127]; }},
+      {"bus level down", kMixerMains, kMixerCellVolumeValue, 10, [](OutputChannel* c) { SetChannelVolume(c, 5); },
+       [](const OutputChannel* c) { return c->volume == 0 && c->gain == gFaderLawTable[0]; }},
+      {"master level up", kMixerMaster, kMixerCellVolumeValue, -10, [](OutputChannel* c) { SetChannelVolume(c, 121); },
+       [](const OutputChannel* c) { return c->volume == 127; }},
+      {"pan up", 2, kMixerCellPanValue, -10, [](OutputChannel* c) { c->pan = 123; },
+       [](const OutputChannel* c) { return c->pan == 127; }},
+      {"bus pan down", kMixerMains + 1, kMixerCellPanValue, 10, [](OutputChannel* c) { c->pan = 3; },
+       [](const OutputChannel* c) { return c->pan == 0; }},
+      {"channel up to 16", 1, kMixerCellChannel, -10, [](OutputChannel* c) { c->slotChannel[0] = 12; },
+       [](const OutputChannel* c) { return c->slotChannel[0] == 15; }},
+      {"channel down to 1", 2, kMixerCellChannel, 10, [](OutputChannel* c) { c->slotChannel[0] = 2; },
+       [](const OutputChannel* c) { return c->slotChannel[0] == 0; }},
+      {"program up", 0, kMixerCellProgram, -10, [](OutputChannel* c) { c->startProgram = 123; },
+       [](const OutputChannel* c) { return c->startProgram == 127; }},
+      {"program down to none", 1, kMixerCellProgram, 10, [](OutputChannel* c) { c->startProgram = 2; },
+       [](const OutputChannel* c) { return c->startProgram == kNoProgram; }},
+  };
+  constexpr int32_t kSettle = 4, kMoves = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before(GetOutputRecord(c.index));
+    std::vector<OutputChannel> before;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) before.push_back(*GetOutputRecord(index));
+    const Point at = Cell(c.index, c.cell);
+    // A few moves on the spot first: the drag starts inside the cell.
+    std::vector<POINT> path(size_t(kSettle), POINT{at.h, at.v});
+    path.insert(path.end(), size_t(kMoves), POINT{at.h, at.v + c.dy});
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, path, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+    EXPECT_TRUE(c.after(GetOutputRecord(c.index)))
+        << "level " << GetOutputRecord(c.index)->volume << ", pan " << int32_t(GetOutputRecord(c.index)->pan)
+        << ", channel " << GetOutputRecord(c.index)->slotChannel[0] + 1 << ", program "
+        << int32_t(GetOutputRecord(c.index)->startProgram);
+    // The master's level rescales the others' engine gains, never their
+    // records.
+    for (int32_t index = 0; index <= kMixerMaster; ++index) {
+      if (index == c.index) continue;
+      EXPECT_EQ(std::memcmp(GetOutputRecord(index), &before[size_t(index)], sizeof(OutputChannel)), 0) << index;
+    }
+  }
+}
+
+// The page button, its chosen item alone checked, names the page in the
+// title; the automation buttons set their switches as they stand.
+TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
+  const char* const busNames[] = {"Verb", "Delay"};
+  for (int32_t b = 0; b < kMixerBusses; ++b) {
+    OutputChannel* bus = GetOutputRecord(kMixerMains + b);
+    bus->name[0] = uint8_t(std::strlen(busNames[b]));
+    std::memcpy(bus->name + 1, busNames[b], bus->name[0]);
+  }
+  constexpr int32_t kFirstToolId = 7012, kPageItems = 9;
+  const HWND page = CreateWindowEx(0, "BUTTON", "Main", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, record_.window,
+                                   uint32_t(kFirstToolId + 1), 0, nullptr);
+  const HMENU menu = CreatePopupMenu();
+  for (int32_t item = 1; item <= kPageItems; ++item)
+    AppendMenu(menu, MF_STRING, uintptr_t(item), item == 1 ? "Main" : ("Aux " + std::to_string(item - 1)).c_str());
+  SetWindowLongPtr(page, GWLP_USERDATA, LONG_PTR(menu));
+  const struct {
+    int32_t item, page;
+    std::string title;
+  } pages[] = {{3, 2, "Mixer - Delay"}, {2, 1, "Mixer - Verb"}, {1, 0, "Mixer"}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.title);
+    SetChoiceControlValue(page, p.item);
+    HandleMixerToolbarButton(1, 0);
+    EXPECT_EQ(gMixerPage, p.page);
+    char title[64] = {};
+    GetWindowText(record_.window, title, int32_t(sizeof title));
+    EXPECT_EQ(std::string(title), p.title);
+    for (int32_t item = 1; item <= kPageItems; ++item)
+      EXPECT_EQ((GetMenuState(menu, UINT(item), MF_BYCOMMAND) & MF_CHECKED) != 0, item == p.item) << item;
+  }
+
+  HWND switches[2];
+  for (int32_t k = 0; k < 2; ++k)
+    switches[k] = CreateWindowEx(0, "BUTTON", "A", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 20, 20,
+                                 record_.window, uint32_t(kFirstToolId + 2 + k), 0, nullptr);
+  const uint8_t otherBits = 0xF0;
+  gSettingsBlock[kSettingAutomation] = otherBits;
+  const struct {
+    int16_t button;
+    bool on;
+    uint8_t want;
+  } presses[] = {
+      {2, true, kAutomationPlaybackOn},
+      {3, true, kAutomationPlaybackOn | kAutomationRecordingOn},
+      {2, false, kAutomationRecordingOn},
+      {3, false, 0},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(testing::Message() << "button " << p.button << (p.on ? " on" : " off"));
+    SetChoiceControlValue(switches[p.button - 2], p.on ? 1 : 0);
+    HandleMixerToolbarButton(p.button, 0);
+    EXPECT_EQ(gSettingsBlock[kSettingAutomation], uint8_t(otherBits | p.want));
+  }
+  gSettingsBlock[kSettingAutomation] = 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/draw/surface.h"
@@ -38,6 +39,11 @@ bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM
 }  // namespace
 
 void PlayBeep(int16_t n) { Beep(kBeepFrequency, n > 0 ? uint32_t(n) * kBeepUnitMs : 0u); }
+
+bool IsSecondPressOfDoubleClick(Point lastWhere, uint32_t lastWhen, Point where, uint32_t when) {
+  return lastWhen != 0 && when >= lastWhen && when - lastWhen <= GetDoubleClickTime() &&
+         std::abs(where.h - lastWhere.h) <= kDoubleClickSlop && std::abs(where.v - lastWhere.v) <= kDoubleClickSlop;
+}
 
 bool IsMouseButtonStillDown() {
   MSG message;

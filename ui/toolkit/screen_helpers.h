@@ -14,6 +14,12 @@ void PlayBeep(int16_t n);
 // waiting meanwhile are dropped; key messages met meanwhile are posted
 // again, so that a press loop loses no typing.
 bool IsMouseButtonStillDown();
+// Two presses this far apart in either direction are no double click.
+constexpr int16_t kDoubleClickSlop = 4;
+// Whether a press at `where` at `when` (milliseconds) is the second press of
+// a double click after the press at `lastWhere` at `lastWhen` (0: none):
+// within the system's double-click time and kDoubleClickSlop of it.
+bool IsSecondPressOfDoubleClick(Point lastWhere, uint32_t lastWhen, Point where, uint32_t when);
 // Waits until `ticks` platform ticks have passed or the button came up;
 // true while it is still down. The polling lets scripted input run the
 // virtual clock on.

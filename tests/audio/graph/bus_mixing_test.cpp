@@ -345,10 +345,11 @@ TEST_F(FaderStageTest, SendsReachTheAuxBusAndTheMasterCarriesBoth) {
   EXPECT_GT(track->peakLeft.load(), 0);
 }
 
-TEST_F(FaderStageTest, BussesApplyTheirOwnFaderOnlyWhenTheyShouldAndKeepTheirSignal) {
-  // An output node and a self-sending aux bus apply their fader in place;
-  // a plain aux bus passes its sum on. Each keeps its block for the master
-  // or the device; the output node also feeds its post-fader send.
+TEST_F(FaderStageTest, BussesApplyTheirOwnFaderAndKeepTheirSignal) {
+  // An output node and every aux bus (sending to itself or not) apply their
+  // fader in place; a send of a bus to itself adds nothing. Each keeps its
+  // block for the master or the device; the output node also feeds its
+  // post-fader send.
   const int32_t frames = 4;
   TestNode aux2(frames, 32);
   aux2->busNumberPlus1 = 2;
@@ -368,10 +369,9 @@ TEST_F(FaderStageTest, BussesApplyTheirOwnFaderOnlyWhenTheyShouldAndKeepTheirSig
     bus->halfHasSignal[1] = 1;
     aux2->halfHasSignal[1] = 0;
     ProcessBusNode(bus.get(), 1);
-    const bool fader = c.output || c.selfSend;
     EXPECT_EQ(bus->halfHasSignal[1], 1);
-    EXPECT_FLOAT_EQ(bus.floats[1][0], fader ? 0.25f : 0.5f);
-    EXPECT_FLOAT_EQ(bus.floats[1][1], fader ? 0.125f : 0.5f);
+    EXPECT_FLOAT_EQ(bus.floats[1][0], 0.5f * 0x4000 / 32768.0f);
+    EXPECT_FLOAT_EQ(bus.floats[1][1], 0.5f * 0x2000 / 32768.0f);
     EXPECT_EQ(aux2->halfHasSignal[1], c.output ? 1 : 0);
     if (c.output) EXPECT_FLOAT_EQ(aux2.floats[1][1], 0.125f);
     EXPECT_EQ(bus->playPosition, frames);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "audio/graph/channel_node.h"
 #include "audio/graph/fader_stage.h"
 #include "midi/clock/tick_scheduler.h"
 
@@ -52,6 +54,38 @@ TEST(ApplyMasterScale, ScalesByTheMasterVolume) {
   for (const auto& c : cases) {
     gMasterVolumeScale.store(c.scale);
     EXPECT_EQ(ApplyMasterScale(c.level), c.result) << c.scale << " " << c.level;
+  }
+  gMasterVolumeScale.store(4096);
+}
+
+// The master's scale reaches tracks and outputs; an aux bus's fader takes
+// its level alone (what reaches it carries the scale already); the pan law
+// applies to every node.
+TEST(NodeFaderGains, OnlyTheBussesLeaveOutTheMasterScale) {
+  const struct {
+    const char* kind;
+    uint8_t busNumberPlus1, outputNumberPlus1;
+    int32_t level, pan;
+    bool scaled;
+  } cases[] = {
+      {"track", 0, 0, 0x8000, 64, true},  {"track panned", 0, 0, 20000, 100, true},
+      {"output", 0, 3, 0x6000, 20, true}, {"aux bus", 2, 0, 0x8000, 64, false},
+      {"aux bus panned", 1, 0, 20000, 100, false},
+  };
+  for (int32_t scale : {4096, 2048, 1000}) {
+    gMasterVolumeScale.store(scale);
+    for (const auto& c : cases) {
+      const auto node = std::make_unique<AudioChannelNode>();
+      node->busNumberPlus1 = c.busNumberPlus1;
+      node->outputNumberPlus1 = c.outputNumberPlus1;
+      node->level = c.level;
+      node->pan = int16_t(c.pan);
+      const int32_t level = c.scaled && scale < 4096 ? int32_t(int64_t(c.level) * scale / 4096) : c.level;
+      const StereoGains want = PanGains(level, c.pan);
+      SetNodeFaderGains(node.get());
+      EXPECT_EQ(node->leftGain, want.left) << c.kind << " at " << scale;
+      EXPECT_EQ(node->rightGain, want.right) << c.kind << " at " << scale;
+    }
   }
   gMasterVolumeScale.store(4096);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "audio/graph/core_dispatch.h"
 #include "audio/graph/node_profile.h"
@@ -20,6 +21,8 @@
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "model/fader_law.h"
+#include "model/outputs_table_records.h"
 #include "model/track_names.h"
 #include "platform/time.h"
 #include "tests/audio/render_song.h"
@@ -187,6 +190,51 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
     if (std::fabs(value - w) > 1e-5) difference = "sample " + std::to_string(i) + " decodes as " + std::to_string(value);
   }
   EXPECT_EQ(difference, "");
+}
+
+// An aux bus passes its return to the master through its own fader: the
+// mix is every pair of the reference with the bus's pair taken through the
+// pan law of the bus's level and pan (the master's scale is already in the
+// track's post-fader send); a bus switched off returns nothing. The 16-bit
+// engine keeps each node within 2 LSB.
+TEST_F(RenderLoop, AuxBusFaderScalesItsReturn) {
+  struct Case {
+    const char* name;
+    int32_t volume, pan;
+    bool on;
+    int32_t bits;
+  };
+  const Case cases[] = {
+      {"down to 100, panned left", 100, 30, true, 32},
+      {"full, panned right", 127, 110, true, 32},
+      {"down to 64, centred", 64, 64, true, 32},
+      {"switched off", 127, 64, false, 32},
+      {"16 bits: down to 100, panned left", 100, 30, true, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputChannel* bus = GetOutputRecord(kAuxOutput);
+    ASSERT_NE(bus, nullptr);
+    SetChannelVolume(bus, c.volume);
+    bus->pan = uint8_t(c.pan);
+    bus->flags = uint8_t(c.on ? bus->flags | kOutputMadeByInit : bus->flags & ~kOutputMadeByInit);
+    const auto [busLeft, busRight] =
+        c.on ? ReferencePanGains(gFaderLawTable[size_t(c.volume)], c.pan) : std::pair<int32_t, int32_t>{0, 0};
+    const FixtureReference reference(masterScale_);
+    Stereo want(kSongFrames);
+    for (int32_t p = 0; p < kCapturePairs; ++p) {
+      const double left = p == kAuxPair ? busLeft / 32768.0 : 1.0;
+      const double right = p == kAuxPair ? busRight / 32768.0 : 1.0;
+      for (int64_t i = 0; i < kSongFrames; ++i) {
+        want.left[size_t(i)] += reference.pairs[p].left[size_t(i)] * left;
+        want.right[size_t(i)] += reference.pairs[p].right[size_t(i)] * right;
+      }
+    }
+    const RenderedFile file = RenderMix(Settings(c.bits));
+    ASSERT_EQ(file.Frames(), kSongFrames);
+    const double tolerance = c.bits == 16 ? 12.0 / 32768.0 : 1e-5;
+    EXPECT_EQ(FirstDifference(file, want, kSongFrames, tolerance), "");
+  }
 }
 
 // 24 bits: the float mix packed into 3 big-endian bytes, within 1 LSB.

@@ -1,0 +1,22 @@
+// The Mixer's feedback pass: the peaks the audio engine leaves in its nodes
+// (atomics the engine raises and this pass takes) become the strips' meter
+// levels and clip lights. User-interface thread only; it never waits on the
+// engine.
+#pragma once
+#include <cstdint>
+
+// A meter falls by at most this much per pass; a clip light stays lit this
+// many ticks after the last clip.
+constexpr int32_t kMixerMeterFall = 1536;
+constexpr uint32_t kMixerClipHoldTicks = 240;
+
+// One pass at tick `now`: every strip's peaks start afresh, every node of
+// the engine adds what it played since the last pass to its output's
+// strip, each meter follows (falling by kMixerMeterFall at most), a strip
+// whose peak reached full scale lights its clip light for
+// kMixerClipHoldTicks, and the master without a rack shows the strips'
+// sum. The meters of the shown strips are redrawn.
+void RunMixerFeedbackPass(uint32_t now);
+// The ticks between two passes: the longest block of the engine's nodes,
+// at least one tick.
+uint32_t MixerFeedbackInterval();
