@@ -13,7 +13,6 @@ bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return fal
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 // No meter or display moves yet.
 void UpdateMixerMeters() {}
-void UpdateEffectsWindowDisplays() {}
 
 // STAND-IN(windows): the thru port and channel popup is not built yet; its
 // item opens nothing and changes no setting.
