@@ -96,7 +96,7 @@ SortKey KeyOf(int32_t listIndex) {
 }
 
 template <typename T>
-int32_t Order(T a, T b) {
+int32_t CompareValues(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -108,9 +108,9 @@ int32_t CompareKeys(const SortKey& a, const SortKey& b, int32_t column) {
       return a.displayKind == b.displayKind ? 0 : TbStringCompare(a.kind, b.kind, false, true);
     case kManagerColumnCategory:
       return a.categoryIndex == b.categoryIndex ? 0 : TbStringCompare(a.category, b.category, false, true);
-    case kManagerColumnVersion: return Order(a.version, b.version);
-    case kManagerColumnDiscovered: return Order(a.discovered, b.discovered);
-    case kManagerColumnInstantiations: return Order(a.instantiations, b.instantiations);
+    case kManagerColumnVersion: return CompareValues(a.version, b.version);
+    case kManagerColumnDiscovered: return CompareValues(a.discovered, b.discovered);
+    case kManagerColumnInstantiations: return CompareValues(a.instantiations, b.instantiations);
     default: return 0;
   }
 }

@@ -41,7 +41,7 @@ namespace {
 constexpr int16_t kPluginHeaderTexts = 210, kFirstHeaderText = 2;
 constexpr int16_t kDefaultColumnWidths[kManagerColumnCount] = {120, 160, 90, 100, 60, 90, 80};
 constexpr int16_t kNarrowestColumn = 15;
-constexpr int32_t kButtonLeft = 6, kButtonTop = 6, kButtonWidth = 100, kButtonHeight = 18;
+constexpr int32_t kMenuButtonLeft = 6, kMenuButtonTop = 6, kMenuButtonWidth = 100, kMenuButtonHeight = 18;
 constexpr const char* kMenuButtonText = "Plugin Menu";
 // The question's ending ("... before continuing?").
 constexpr int16_t kConfirmContinuing = 3;
@@ -54,7 +54,7 @@ HWND gManagerList = 0;
 HWND gManagerWindow = 0;
 // Set while the window itself changes the list's selection.
 bool gManagerSelecting = false;
-std::string gTypeAhead;
+std::string gManagerTypeAhead;
 // The placeholder the search field shows; empty until first asked.
 std::string gSearchPlaceholder;
 
@@ -171,8 +171,8 @@ void CreatePluginManagerControls(HWND window) {
     SendMessage(gManagerList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumns();
   }
-  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY, kButtonLeft,
-                 kButtonTop, kButtonWidth, kButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
+  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY, kMenuButtonLeft,
+                 kMenuButtonTop, kMenuButtonWidth, kMenuButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
   if (gPluginSearchField == 0) gPluginSearchField = CreateSearchField(kPluginSearchFieldId);
   KeepListInRecord();
   PlacePluginList();
@@ -202,8 +202,8 @@ bool RescanFromManager(bool dropMissing) {
 }
 
 void TypeIntoPluginList(char key) {
-  if (gTypeAhead.size() < kTypeAheadLimit) gTypeAhead += key;
-  SelectRow(FindRowByPrefix(gTypeAhead), true);
+  if (gManagerTypeAhead.size() < kTypeAheadLimit) gManagerTypeAhead += key;
+  SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
 }
 
 bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
@@ -215,13 +215,13 @@ bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
       break;
     case LVN_ITEMCHANGING: *result = gManagerSelecting ? 0 : 1; break;
     case LVN_COLUMNCLICK:
-      gTypeAhead.clear();
+      gManagerTypeAhead.clear();
       ClickManagerColumn(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       ShowRows();
       ShowSelectionInList(true);
       break;
     case NM_CLICK:
-      gTypeAhead.clear();
+      gManagerTypeAhead.clear();
       SelectRow(reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem, false);
       break;
     case NM_DBLCLK: InsertOnDoubleClick(reinterpret_cast<const NMITEMACTIVATE*>(header)); break;
@@ -244,7 +244,7 @@ void RefreshPluginList() {
   RenewSearchPlaceholder();
   const std::string text =
       gPluginSearchField != 0 ? StringFromPascal(GetEditTextUnlessPlaceholder(gPluginSearchField)) : std::string();
-  gTypeAhead.clear();
+  gManagerTypeAhead.clear();
   ApplyManagerSearchFilter(text);
   if (gPluginSearchField != 0 && text.empty() && GetFocus() != gPluginSearchField)
     RestorePlaceholderIfEmpty(gPluginSearchField);

@@ -117,7 +117,7 @@ std::string ExpectedVersionText(const ManagedPlugin& p) {
   return parts.revision != 0 ? text + "." + std::to_string(parts.revision) : text;
 }
 
-std::string Upper(std::string text) {
+std::string UpperForSearch(std::string text) {
   for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -318,7 +318,7 @@ TEST_F(PluginManagerWindow, TheSearchFieldKeepsTheRowsThatHoldItsText) {
       const int32_t i = PluginsInRowOrder()[size_t(row)];
       const ManagedPlugin& p = kManagedPlugins[i];
       for (const char* fact : {p.category, p.name, p.vendor, p.kindText})
-        if (Upper(fact).find(Upper(text)) != std::string::npos) {
+        if (UpperForSearch(fact).find(UpperForSearch(text)) != std::string::npos) {
           expected.push_back(i);
           break;
         }
