@@ -59,6 +59,7 @@
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/port_windows.h"
+#include "windows/plugins/plugin_manager_window.h"
 #include "windows/plugins/plugin_menus.h"
 #include "windows/search_fields.h"
 #include "ui/window_creation.h"
@@ -97,7 +98,7 @@ constexpr uint16_t kCommandFirstTransportKey = 93, kCommandLastTransportKey = 10
 constexpr uint16_t kCommandFirstZoomButton = 708, kCommandLastZoomButton = 711;
 constexpr uint16_t kCommandChooseTrack = 714;
 // The Plug-Ins window's menu button, its menu and the category list.
-constexpr uint16_t kCommandPluginsMenuButton = 702, kPluginsMenuButtonPressed = 6;
+constexpr uint16_t kCommandPluginsMenuButton = kPluginsMenuButtonId, kPluginsMenuButtonPressed = BN_SETFOCUS;
 constexpr int16_t kPluginsButtonMenu = 506, kPluginCategoryList = 211, kPluginsCategoryItem = 6;
 constexpr uint8_t kRescanPluginsText[] = "\x0eRescan Plugins";
 constexpr LPARAM kAltHeld = 0x20000000;

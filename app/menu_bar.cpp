@@ -16,7 +16,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/toolkit/style_pictures.h"
 #include "ui/toolkit/menu_helpers.h"
-#include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugins_menu.h"
 
 bool gOpeningFromRecent = false;
 
@@ -179,7 +179,10 @@ bool DispatchMenuCommandId(UINT id) {
     return true;
   }
   if (row == nullptr && RunRuntimeMenuItem(id)) return true;
-  if (HandlePluginMenuCommand(id)) return true;
+  if (const int32_t plugin = PluginOfMenuCommand(id); plugin >= 0) {
+    ApplyAudioPluginToSelection(kPluginByIdentifier, int16_t(plugin));
+    return true;
+  }
   if (row == nullptr) return false;
   RunMenuCommand(*row);
   return true;

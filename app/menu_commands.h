@@ -96,8 +96,10 @@ void RevertCommand();
 void TrackOperationCommand(int16_t item);
 void AudioMenuCommand(int16_t item);
 // Applies a plug-in to the time selection of the current track: menu 0 is
-// the Plugins submenu (its item 1 repeats the last plug-in), -1 takes the
-// item as the plug-in's identifier.
+// the Plugins submenu (its item 1 repeats the last plug-in), the menu
+// kPluginByIdentifier takes the item as the plug-in's identifier (its list
+// index).
+inline const HMENU kPluginByIdentifier = HMENU(-1);
 void ApplyAudioPluginToSelection(HMENU menu, int16_t item);
 void ChooseColorScheme(int16_t item);
 // After a colour scheme was applied: the menu bar and every window, docked

@@ -38,13 +38,14 @@
 #include "platform/text.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "plugins/plugin_list.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/shell_commands.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
-#include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugins_menu.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ void UpdateMenuStates() {
     EnableSubmenuIf(facts.editPermits & submenu.permit, edit, GetMenuHandle(submenu.menuNumber));
   UpdateAudioMenusStates(facts);
   ApplyMenuRules(facts);
-  UpdatePluginMenuStates();
-  UpdatePluginMenuItems();
+  UpdatePluginMenuItems(GetMenuHandle(kMenuPlugins));
   UpdateWindowsMenuChecks();
   UpdateSwitchesMenu();
 }
@@ -252,8 +252,11 @@ void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   const HMENU plugins = GetMenuHandle(kMenuPlugins);
   EnableSubmenuIf(true, edit, GetMenuHandle(kMenuAudio));
   EnableSubmenuIf(facts.selectedAudio, edit, plugins);
-  // A plug-in remembered by its identifier (menu -1) has no item to name it.
-  if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
+  // A plug-in remembered by its identifier is named by its list entry.
+  if (gLastPluginItem >= 0 && gLastPluginMenu == kPluginByIdentifier) {
+    if (const PluginListEntry* entry = GetPluginListEntry(gLastPluginItem, kPluginEntryByIndex))
+      NameRepeatedPlugin(plugins, PluginListEntryName(entry));
+  } else if (gLastPluginItem >= 0) {
     Str255 name;
     GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
     NameRepeatedPlugin(plugins, name);

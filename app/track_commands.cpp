@@ -140,7 +140,7 @@ void ApplyAudioPluginToSelection(HMENU menu, int16_t item) {
   }
   if (!RequireTimeSelection()) return;
   const HMENU holder = menu == 0 ? GetMenuHandle(kMenuPlugins) : menu;
-  const intptr_t identifier = menu == HMENU(-1) ? item : GetMenuItemData(holder, item);
+  const intptr_t identifier = menu == kPluginByIdentifier ? item : GetMenuItemData(holder, item);
   if (ApplyPluginToSelection(identifier) >= 0) {
     gLastPluginMenu = menu;
     gLastPluginItem = item;

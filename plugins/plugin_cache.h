@@ -107,3 +107,6 @@ extern PluginWindowSettings gPluginWindowSettings;
 // Reads the settings and the recently used list from the preferences;
 // records of any other size than their own are not taken.
 void ReadPluginWindowSettings();
+// Marks the settings valid with the list's top row and keeps them in the
+// preferences; 0 or the write's status.
+OSErr SavePluginWindowSettings(int16_t topRow);

@@ -280,7 +280,7 @@ void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how) {
   if (!bypassed) ResumePlugin(instance);
   instance->bypassed = bypassed ? 1 : 0;
   if (bypassed) SuspendPlugin(instance);
-  if (how == 2) instance->changedBits |= kChangedBypassFromSnapshot;
+  if (how == 2) instance->changedBits.fetch_or(kChangedBypassFromSnapshot);
 }
 
 namespace {

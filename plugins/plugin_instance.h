@@ -70,8 +70,9 @@ constexpr uint8_t kRunSendTempoEarly = 1 << 0, kRunResetOnlyOnce = 1 << 2, kRunS
 // Host flags.
 constexpr uint8_t kHostProgramChunks = 1 << 0, kHostIntegerParameters = 1 << 1, kHostReentryGuard = 1 << 3,
                   kHostParameterText = 1 << 4, kHostOutputsAlwaysConnected = 1 << 5;
-// Changed bits.
+// Changed bits: what the Effects window's idle pass redraws the row for.
 constexpr uint8_t kChangedByAutomation = 1 << 0, kChangedBypassFromSnapshot = 1 << 4;
+constexpr uint8_t kChangedRowBits = kChangedByAutomation | kChangedBypassFromSnapshot;
 // MIDI options.
 constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio = 1 << 1;
 
@@ -150,7 +151,9 @@ struct PluginInstance {
   int32_t programs = 0;
   int32_t chainValue = 0;
   int32_t blockSize = 0;
-  uint8_t changedBits = 0;
+  // Set by automation on the engine's thread, read and cleared by the
+  // user-interface thread's idle pass.
+  std::atomic<uint8_t> changedBits{0};
   Handle owner = 0;  // the AudioChannelData whose rack holds the instance
   Handle presetList = 0;
   Handle secondPresetList = 0;

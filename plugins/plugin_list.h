@@ -80,6 +80,10 @@ static_assert(sizeof(PluginInfo) == 136 && offsetof(PluginInfo, optionFlags) == 
 // The list: gPluginList holds gPluginCount entries.
 extern Handle gPluginList;
 extern int32_t gPluginCount;
+// Advances whenever the list is disposed or brought up to date after a
+// scan or an addition: what keeps list indexes of its own (the manager's
+// rows) takes them afresh.
+extern uint32_t gPluginListGeneration;
 // The entry of a list index; null outside the list.
 PluginListEntry* PluginEntryAt(int32_t index);
 

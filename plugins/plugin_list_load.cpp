@@ -16,7 +16,10 @@ constexpr int16_t kModeAfterScan = 1, kModeAfterRescan = 2;
 constexpr uint8_t kFirstMenuView = 1, kLastMenuView = 4;
 }  // namespace
 
+uint32_t gPluginListGeneration = 0;
+
 void LoadPluginList(int16_t mode, bool) {
+  ++gPluginListGeneration;
   ClearAskedPluginIds();
   if (gPluginList != 0 && gPluginCount > 0) {
     const uint8_t state = TbHandleStateGet(gPluginList);
@@ -37,6 +40,7 @@ void LoadPluginList(int16_t mode, bool) {
 }
 
 void DisposePluginList(int32_t count) {
+  ++gPluginListGeneration;
   if (count > gPluginCount) count = gPluginCount;
   for (int32_t i = 0; i < count; ++i) {
     PluginListEntry* entry = PluginEntryAt(i);

@@ -28,7 +28,7 @@ float GetParameterValue(PluginInstance* instance, int32_t index) {
 OSErr SetPluginParameter(PluginInstance* instance, int32_t index, float normalised, ParameterSource source) {
   if (instance == nullptr || index < 0) return kErrParam;
   const OSErr status = instance->format->setParameter(instance, index, normalised);
-  if (status == noErr && source == ParameterSource::kAutomation) instance->changedBits |= kChangedByAutomation;
+  if (status == noErr && source == ParameterSource::kAutomation) instance->changedBits.fetch_or(kChangedByAutomation);
   return status;
 }
 

@@ -55,6 +55,12 @@ void ReadPluginWindowSettings() {
   ReadRecentList();
 }
 
+OSErr SavePluginWindowSettings(int16_t topRow) {
+  gPluginWindowSettings.valid = 1;
+  gPluginWindowSettings.topRow = topRow;
+  return SaveBmidRecord(kSettingsRecord, &gPluginWindowSettings, sizeof gPluginWindowSettings, nullptr);
+}
+
 void NoteRecentlyUsedPlugin(int32_t listIndex) {
   const PluginListEntry* entry = PluginEntryAt(listIndex);
   if (gPluginWindowSettings.valid == 0 || entry == nullptr) return;

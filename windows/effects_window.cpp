@@ -716,6 +716,18 @@ void DrawEfxWindow() {
 
 void DrawEffectsWindow() { DrawEfxWindow(); }
 
+// Automation moves a plug-in's knobs on the engine's thread; the idle pass
+// redraws only the rows that changed since it last looked.
+void UpdateEffectsWindowDisplays() {
+  PluginInstance* head = GetEfxRack();
+  if (head == nullptr || !SelectEfxPort()) return;
+  UseListFont();
+  const int16_t columns = int16_t(ParameterColumnsPerRow(EfxWindowWidth()));
+  int32_t n = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++n)
+    if ((p->changedBits.exchange(0) & kChangedRowBits) != 0) DrawRackRow(head, p, n, columns);
+}
+
 int16_t GetPluginInsertIndex(int32_t y) {
   PluginInstance* head = GetEfxRack();
   const int32_t count = CountPluginChain(head);

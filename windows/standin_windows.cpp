@@ -13,8 +13,6 @@ int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
-// No display of the Effects window moves yet.
-void UpdateEffectsWindowDisplays() {}
 
 // STAND-IN(windows): the thru port and channel popup is not built yet; its
 // item opens nothing and changes no setting.

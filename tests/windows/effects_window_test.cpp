@@ -354,6 +354,20 @@ TEST_F(EffectsWindow, AKnobDraggedOrTypedIsHeardAsTheScriptsValue) {
   EXPECT_EQ(gDocumentDirty, 1);
 }
 
+// Automation moves knobs on the engine's thread; the idle pass redraws
+// the rows it changed, once, and no row a window edit changed.
+TEST_F(EffectsWindow, TheIdlePassRedrawsOnlyTheRowsAutomationChanged) {
+  const Handle data = MakeRack(0, {gain_, gain_, gain_});
+  PluginInstance* head = ChannelRackHead(data);
+  EXPECT_TRUE(DrawnBy(UpdateEffectsWindowDisplays).empty()) << "nothing changed yet";
+  ASSERT_EQ(SetPluginParameter(head->next, 0, 0.5f, ParameterSource::kAutomation), noErr);
+  ASSERT_EQ(SetPluginParameter(head, 0, 0.25f, ParameterSource::kWindow), noErr);
+  const std::vector<std::string> texts = DrawnBy(UpdateEffectsWindowDisplays);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Edit"), 1) << "one row redrawn";
+  EXPECT_EQ(head->next->changedBits.load(), 0) << "read and cleared";
+  EXPECT_TRUE(DrawnBy(UpdateEffectsWindowDisplays).empty());
+}
+
 TEST_F(EffectsWindow, FadersFollowTheMouseAndTheLockTiesDryToWet) {
   const Handle data = MakeRack(0, {gain_});
   PluginInstance* head = ChannelRackHead(data);

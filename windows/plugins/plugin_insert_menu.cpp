@@ -24,6 +24,7 @@
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_removal.h"
 #include "windows/plugins/plugin_list_menus.h"
+#include "windows/plugins/plugin_manager_rows.h"
 #include "windows/plugins/plugin_menus.h"
 
 namespace {
@@ -174,7 +175,7 @@ int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter fil
     std::string group;
   };
   std::vector<Listed> listed;
-  for (int32_t i = 0; i < gPluginCount; ++i) {
+  for (const int32_t i : PluginsInRowOrder()) {
     const PluginListEntry* entry = PluginEntryAt(i);
     bool marked = false;
     if (entry == nullptr || !filter(*entry, i, context, &marked)) continue;

@@ -54,7 +54,7 @@ using PluginMenuFilter = bool (*)(const PluginListEntry& entry, int32_t listInde
 bool InsertMenuFilter(const PluginListEntry& entry, int32_t listIndex, void* context, bool* marked);
 
 // Appends to the parent one submenu per group (sorted by name) and, in
-// list order, an item per plug-in the filter keeps ("name...", with the
+// the Plug-Ins window's row order, an item per plug-in the filter keeps ("name...", with the
 // plug-in's item command and its list index as data). The number of
 // plug-in items appended.
 int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter filter, void* context);

@@ -109,7 +109,3 @@ void AppendMostInstantiatedItems(HMENU menu, const PluginInstance* chain, bool w
     previous = best;
   }
 }
-
-// STAND-IN(plugins): the manager's filtered view comes with the manager
-// window; until then every entry is a row.
-int32_t GetPluginListCount() { return gPluginCount; }

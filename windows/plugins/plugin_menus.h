@@ -16,8 +16,6 @@
 // holds it, its editor shows), "Edit" and "Clear" act on the rack's
 // plug-ins, a view is kept. The chosen plug-in's list index, or -1.
 int32_t RunInsertPluginMenu(int32_t mode, int32_t number, bool shift);
-// True when a plug-in menu took the command id.
-bool HandlePluginMenuCommand(UINT id);
 // A choice (from 0) of the Plug-Ins window's menu button.
 void HandlePluginMenuChoice(int16_t index);
 // The plug-in categories the Plug-Ins window shows: bit i for entry i + 2
@@ -26,8 +24,6 @@ uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.
 void RefreshPluginList();
-void UpdatePluginMenuStates();
-void UpdatePluginMenuItems();
 // Rebuilds the Windows menu's plug-in editor items when they were marked
 // as changed.
 void RebuildPluginWindowMenuItems();

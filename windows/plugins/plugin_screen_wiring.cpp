@@ -4,9 +4,11 @@
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/window_hooks.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/plugins/plugin_chooser_dialog.h"
+#include "windows/plugins/plugin_manager_window.h"
 #include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_notices.h"
 #include "windows/plugins/plugin_scan_progress.h"
@@ -32,4 +34,6 @@ void WirePluginScreen() {
   };
   gPluginScreen.OptionKeyDown = [] { return IsKeyDown(kKeyCodeOption); };
   gPluginScreen.HideSplashWindow = HideAboutWindow;
+  gPluginWindows.CreatePluginList = CreatePluginManagerControls;
+  gPluginWindows.PluginSearchPlaceholder = ShownSearchPlaceholder;
 }

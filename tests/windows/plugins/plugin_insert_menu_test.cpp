@@ -1,8 +1,9 @@
 // The insert menus over the plug-in list: plug-ins grouped by the category
 // they report or by their manufacturer, groups sorted by name, plug-ins in
-// list order, only what suits the rack, the rack's plug-ins checked; and
-// the insert popup of a rack, whose choice puts the plug-in into the rack
-// as one undoable step, clears it, or keeps the chosen view.
+// the Plug-Ins window's row order, only what suits the rack, the rack's
+// plug-ins checked; and the insert popup of a rack, whose choice puts the
+// plug-in into the rack as one undoable step, clears it, or keeps the
+// chosen view.
 #include "windows/plugins/plugin_insert_menu.h"
 
 #include <gtest/gtest.h>

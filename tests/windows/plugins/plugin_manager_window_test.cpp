@@ -1,0 +1,419 @@
+// The Plug-Ins window driven as a user drives it: a click on each column's
+// header sorts the rows as a sort computed here from the plug-ins' own
+// facts does (a second click reverses it, the column sorted before breaks
+// ties), the search field narrows the rows, typing selects by the sort
+// column, a right click's "Hide" switches a plug-in off and on, and a
+// rescan lists a plug-in added to the folder. The menu bar's Plug-ins menu
+// lists by category what can process a track's audio.
+#include "windows/plugins/plugin_manager_window.h"
+
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "model/document_header.h"
+#include "platform/memory.h"
+#include "platform/registry.h"
+#include "platform/status.h"
+#include "platform/time.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "plugins/plugin_cache.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_manager.h"
+#include "plugins/plugin_scan.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/window_hooks.h"
+#include "ui/window_records.h"
+#include "ui/wiring.h"
+#include "windows/plugins/plugin_list_menus.h"
+#include "windows/plugins/plugin_manager_rows.h"
+#include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugin_options_menu.h"
+#include "windows/plugins/plugins_menu.h"
+#include "windows/search_fields.h"
+#include "windows/wiring.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One plug-in as the test knows it: the facts each column shows.
+struct ManagedPlugin {
+  const char* vendor;  // "" for a name without a manufacturer part
+  const char* name;
+  uint8_t kind;
+  const char* kindText;
+  const char* category;
+  // As the plug-in reports it: decimal (2400 is 2.4), or three bytes for
+  // a CLAP plug-in.
+  uint32_t version;
+  double discovered;
+  uint32_t instantiations;
+};
+
+const ManagedPlugin kManagedPlugins[] = {
+    {"Acme", "Comp", kPluginKindVst, "VST", "Compressor", 2400, 300.0, 4},
+    {"beta", "Verb", kPluginKindClap, "CLAP", "Reverb", 0x010105, 100.0, 0},
+    {"Zeta", "Delay", kPluginKindVst, "VST", "Delay", 9000, 200.0, 7},
+    {"[jBridge]Bridge", "Amp", kPluginKindVst, "VST", "Compressor", 1100, 500.0, 1},
+    {"acme", "Echo", kPluginKindShellMember, "Shell Pearl", "Delay", 0, 400.0, 2},
+    {"Moon", "Filter", kPluginKindClap, "CLAP", "Filter", 0x030000, 50.0, 4},
+};
+constexpr int32_t kManagedCount = int32_t(std::size(kManagedPlugins));
+
+struct VersionParts {
+  uint32_t major, minor, revision;
+};
+VersionParts PartsOf(const ManagedPlugin& p) {
+  const uint32_t v = p.version;
+  if (p.kind == kPluginKindClap) return {v >> 16, v >> 8 & 0xFF, v & 0xFF};
+  return {v / 1000, v % 1000 / 100, v % 100};
+}
+
+// The order of one column's facts, ascending.
+int32_t ExpectedOrder(const ManagedPlugin& a, const ManagedPlugin& b, int32_t column) {
+  const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+  const auto sortedVendor = [](const ManagedPlugin& p) {
+    std::string vendor = p.vendor;
+    const std::string mark = "[jBridge]";
+    if (vendor.compare(0, mark.size(), mark) == 0) vendor.erase(0, mark.size());
+    return vendor;
+  };
+  const auto version = [](const ManagedPlugin& p) {
+    const VersionParts parts = PartsOf(p);
+    return parts.major << 16 | parts.minor << 8 | parts.revision;
+  };
+  switch (column) {
+    case kManagerColumnManufacturer:
+      return order(strcasecmp(sortedVendor(a).c_str(), sortedVendor(b).c_str()), 0);
+    case kManagerColumnPlugin: return order(strcasecmp(a.name, b.name), 0);
+    case kManagerColumnType: return order(strcasecmp(a.kindText, b.kindText), 0);
+    case kManagerColumnCategory: return order(strcasecmp(a.category, b.category), 0);
+    case kManagerColumnVersion: return order(version(a), version(b));
+    case kManagerColumnDiscovered: return order(a.discovered, b.discovered);
+    default: return order(a.instantiations, b.instantiations);
+  }
+}
+
+std::string ExpectedVersionText(const ManagedPlugin& p) {
+  if (p.version == 0) return "";
+  const VersionParts parts = PartsOf(p);
+  std::string text = std::to_string(parts.major) + "." + std::to_string(parts.minor);
+  return parts.revision != 0 ? text + "." + std::to_string(parts.revision) : text;
+}
+
+std::string UpperForSearch(std::string text) {
+  for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void DrainManagerMessages() {
+  MSG message;
+  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+}
+
+// The Plug-Ins window as the program's window procedure runs it: its
+// list's notifications reach the manager.
+WNDPROC gStaticProc = nullptr;
+LRESULT ManagerTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    LRESULT result = 0;
+    if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+  }
+  return CallWindowProc(gStaticProc, window, message, wParam, lParam);
+}
+
+class PluginManagerWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    OpenProgramResources(&resources_, "plugin_manager_window");
+    WireUi();
+    WireWindows();
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+
+  void SetUp() override {
+    ASSERT_NE(resources_, -1);
+    frame_ = OpenDialogFrame();
+    gModalActive = 0;
+    savedSettings_ = gPluginWindowSettings;
+    gPluginWindowSettings.sortColumn = kManagerSortColumnBase + kManagerColumnPlugin;
+    gPluginWindowSettings.sortDescending = 0;
+    for (const ManagedPlugin& plugin : kManagedPlugins) AddEntry(plugin);
+    record_.window = CreateWindowEx(0, "Static", "Plug-Ins", WS_POPUP | WS_VISIBLE, 40, 30, 760, 400, 0, 0, 0,
+                                    nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindPlugins;
+    gPluginsWindow = &record_;
+    gStaticProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(record_.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ManagerTestWindowProc)));
+    gPluginWindows.CreatePluginList(record_.window);
+    list_ = PluginManagerList();
+    ASSERT_NE(list_, 0u);
+    ASSERT_EQ(record_.control1, list_);
+    ResetPluginRowOrder();
+    RefreshPluginList();
+    DrainManagerMessages();
+  }
+
+  void TearDown() override {
+    gPluginsWindow = nullptr;
+    if (gPluginSearchField != 0) DestroyWindow(gPluginSearchField);
+    gPluginSearchField = 0;
+    SelectManagerEntry(-1);
+    DisposePluginList(gPluginCount);
+    gPluginWindowSettings = savedSettings_;
+    TbPortCurrentSet(nullptr);
+    CloseDialogFrame();
+  }
+
+  static void AddEntry(const ManagedPlugin& plugin) {
+    PluginListEntry entry = {};
+    entry.windowSlot = -1;
+    const std::string vendor = plugin.vendor;
+    SetPluginEntryName(&entry, vendor.empty() ? std::string(plugin.name) : vendor + "-" + plugin.name);
+    entry.vendorSplit = uint8_t(vendor.empty() ? 0 : vendor.size() + 1);
+    entry.kind = plugin.kind;
+    Str255 category;
+    entry.category = FindCategoryIndex(PascalFromString(plugin.category, category));
+    entry.version = plugin.version;
+    entry.optionFlags = kPluginOptionVendorVersion;
+    entry.discoveredTime = plugin.discovered;
+    entry.instantiationCount = plugin.instantiations;
+    entry.stateFlags = kPluginStateListed;
+    entry.inputCount = entry.outputCount = 2;
+    if (gPluginList == 0) gPluginList = TbHandleNewZeroed(0);
+    ASSERT_EQ(TbHandleAppendBytes(&entry, gPluginList, sizeof entry), noErr);
+    ++gPluginCount;
+  }
+
+  int32_t Rows() const { return int32_t(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0)); }
+  static std::vector<int32_t> ShownEntries(int32_t rows) {
+    std::vector<int32_t> entries;
+    for (int32_t row = 0; row < rows; ++row) entries.push_back(ManagerRowEntry(row));
+    return entries;
+  }
+
+  // A press and release of a button at a point of the list, as the user
+  // makes it, far enough from the last that it is no double click.
+  void Press(POINT client, WinButton button = WinButton::kLeft) {
+    ClientToScreen(list_, &client);
+    TimeAdvanceVirtual(2000 * 1000);
+    WinScriptMouseMove(TimeMilliseconds(), client.x, client.y);
+    DrainManagerMessages();
+    WinScriptButton(TimeMilliseconds(), button, true);
+    TimeAdvanceVirtual(10 * 1000);
+    DrainManagerMessages();
+    WinScriptButton(TimeMilliseconds(), button, false);
+    TimeAdvanceVirtual(10 * 1000);
+    DrainManagerMessages();
+  }
+  void ClickHeader(int32_t column) {
+    int32_t left = 0;
+    for (int32_t c = 0; c < column; ++c) left += int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+    const int32_t width = int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+    Press({left + width / 2, RowRect(0).top / 2});
+  }
+  RECT RowRect(int32_t row) const {
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, WPARAM(row), LPARAM(&rect));
+    return rect;
+  }
+  void ClickRow(int32_t row, WinButton button = WinButton::kLeft) {
+    const RECT rect = RowRect(row);
+    Press({rect.left + 20, (rect.top + rect.bottom) / 2}, button);
+  }
+  void Type(const std::string& keys) {
+    SetFocus(list_);
+    for (char key : keys) {
+      WinScriptKey(TimeMilliseconds(), key, true, 0);
+      WinScriptKey(TimeMilliseconds(), key, false, 0);
+      TimeAdvanceVirtual(10 * 1000);
+      DrainManagerMessages();
+    }
+  }
+  int32_t SelectedRow() const { return int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); }
+
+  static inline int16_t resources_ = -1;
+  HWND frame_ = 0, list_ = 0;
+  WindowRecord record_{};
+  PluginWindowSettings savedSettings_{};
+};
+
+TEST_F(PluginManagerWindow, EveryCellShowsThePluginsOwnFacts) {
+  ASSERT_EQ(Rows(), kManagedCount);
+  for (int32_t i = 0; i < kManagedCount; ++i) {
+    const ManagedPlugin& plugin = kManagedPlugins[i];
+    SCOPED_TRACE(plugin.name);
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnManufacturer, 100), plugin.vendor);
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnPlugin, 100), plugin.name);
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnType, 100), plugin.kindText);
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnCategory, 100), plugin.category);
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnVersion, 100), ExpectedVersionText(plugin));
+    EXPECT_EQ(ManagerCellText(i, kManagerColumnInstantiations, 100),
+              plugin.instantiations != 0 ? std::to_string(plugin.instantiations) : "");
+  }
+  EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(), "Search " + std::to_string(kManagedCount) + " Plugins");
+}
+
+TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
+  // Sorted by the plug-in's name from the start.
+  std::vector<int32_t> expected(static_cast<size_t>(kManagedCount));
+  for (int32_t i = 0; i < kManagedCount; ++i) expected[size_t(i)] = i;
+  const auto sortBy = [&expected](int32_t column, int32_t tie, int32_t direction) {
+    std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+      int32_t order = ExpectedOrder(kManagedPlugins[a], kManagedPlugins[b], column);
+      if (order == 0 && tie >= 0) order = ExpectedOrder(kManagedPlugins[a], kManagedPlugins[b], tie);
+      return order * direction < 0;
+    });
+  };
+  sortBy(kManagerColumnPlugin, -1, 1);
+  ASSERT_EQ(ShownEntries(Rows()), expected);
+  int32_t previous = kManagerColumnPlugin;
+  for (int32_t column : {kManagerColumnManufacturer, kManagerColumnType, kManagerColumnCategory,
+                         kManagerColumnVersion, kManagerColumnDiscovered, kManagerColumnInstantiations,
+                         kManagerColumnPlugin}) {
+    SCOPED_TRACE(column);
+    gPluginMenusNeedRebuild = false;
+    ClickHeader(column);
+    sortBy(column, previous, 1);
+    EXPECT_EQ(ShownEntries(Rows()), expected) << "ascending";
+    EXPECT_TRUE(gPluginMenusNeedRebuild) << "the menus list in row order";
+    ClickHeader(column);
+    sortBy(column, previous, -1);
+    EXPECT_EQ(ShownEntries(Rows()), expected) << "descending";
+    EXPECT_EQ(gPluginWindowSettings.sortDescending, 1);
+    ClickHeader(column);
+    sortBy(column, previous, 1);
+    previous = column;
+  }
+  EXPECT_EQ(gPluginWindowSettings.sortColumn, kManagerSortColumnBase + kManagerColumnPlugin);
+}
+
+TEST_F(PluginManagerWindow, TheSearchFieldKeepsTheRowsThatHoldItsText) {
+  for (const std::string text : {"comp", "DEL", "clap", "pearl", "acme", "nothing like it", ""}) {
+    SCOPED_TRACE(text);
+    SetWindowText(gPluginSearchField, text.c_str());
+    RefreshPluginList();
+    std::vector<int32_t> expected;
+    for (int32_t row = 0; row < kManagedCount; ++row) {
+      const int32_t i = PluginsInRowOrder()[size_t(row)];
+      const ManagedPlugin& p = kManagedPlugins[i];
+      for (const char* fact : {p.category, p.name, p.vendor, p.kindText})
+        if (UpperForSearch(fact).find(UpperForSearch(text)) != std::string::npos) {
+          expected.push_back(i);
+          break;
+        }
+    }
+    EXPECT_EQ(Rows(), int32_t(expected.size()));
+    EXPECT_EQ(ShownEntries(Rows()), expected);
+  }
+  EXPECT_EQ(Rows(), kManagedCount) << "an empty field keeps every row";
+}
+
+TEST_F(PluginManagerWindow, AClickSelectsAndTypingFindsByTheSortColumn) {
+  ClickRow(2);
+  EXPECT_EQ(gSelectedPluginEntry, ManagerRowEntry(2));
+  EXPECT_EQ(SelectedRow(), 2);
+  EXPECT_NE(PluginEntryAt(gSelectedPluginEntry)->stateFlags & kPluginStateSelected, 0);
+  ClickHeader(kManagerColumnCategory);
+  Type("DEL");
+  ASSERT_GE(gSelectedPluginEntry, 0);
+  EXPECT_EQ(ManagerCellText(gSelectedPluginEntry, kManagerColumnCategory, 100), "Delay");
+  EXPECT_EQ(ManagerRowOfEntry(gSelectedPluginEntry), SelectedRow());
+  // The first Delay row in row order.
+  for (int32_t row = 0; row < SelectedRow(); ++row)
+    EXPECT_NE(ManagerCellText(ManagerRowEntry(row), kManagerColumnCategory, 100), "Delay");
+}
+
+TEST_F(PluginManagerWindow, HideFromTheRightClickSwitchesThePluginOffAndOn) {
+  const int32_t listIndex = ManagerRowEntry(1);
+  const uint8_t kind = PluginEntryAt(listIndex)->kind;
+  WinMenuAnswerNextPopup(UINT(kPluginOptionsHide));
+  ClickRow(1, WinButton::kRight);
+  EXPECT_EQ(gSelectedPluginEntry, listIndex);
+  EXPECT_NE(PluginEntryAt(listIndex)->optionFlags & kPluginOptionHide, 0u);
+  EXPECT_NE(PluginEntryAt(listIndex)->kind, kind) << "it loads no more in this run";
+  WinMenuAnswerNextPopup(UINT(kPluginOptionsHide));
+  ClickRow(1, WinButton::kRight);
+  EXPECT_EQ(PluginEntryAt(listIndex)->optionFlags & kPluginOptionHide, 0u);
+}
+
+TEST_F(PluginManagerWindow, RescanListsAPluginAddedToTheFolder) {
+  const std::string folder = MakeTestFolder("manager_rescan");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  fs::copy_file(TestPluginPath("tp_gain"), folder + "/First.so");
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  const int32_t before = gPluginCount;
+  ASSERT_GE(before, 1);
+  EXPECT_EQ(Rows(), before);
+  fs::copy_file(TestPluginPath("tp_gain"), folder + "/Second.so");
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  EXPECT_EQ(gPluginCount, before + 1);
+  EXPECT_EQ(Rows(), before + 1);
+  EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(),
+            before + 1 == 1 ? std::string("Only 1 Plugin") : "Search " + std::to_string(before + 1) + " Plugins");
+  ForgetUserPluginFolder();
+}
+
+TEST_F(PluginManagerWindow, ThePluginsMenuListsByCategoryWhatProcessesAudio) {
+  // An instrument without audio inputs and a hidden plug-in are left out.
+  PluginEntryAt(0)->stateFlags |= kPluginStateInstrument;
+  PluginEntryAt(0)->inputCount = 0;
+  PluginEntryAt(2)->optionFlags |= kPluginOptionHidden;
+  const HMENU plugins = CreatePopupMenu();
+  AppendMenu(plugins, MF_STRING, 2100, "Repeat Last...");
+  AppendMenu(plugins, MF_SEPARATOR, 0, nullptr);
+  gPluginMenusNeedRebuild = true;
+  UpdatePluginMenuItems(plugins);
+  std::vector<std::string> expectedGroups;
+  for (int32_t i = 0; i < kManagedCount; ++i)
+    if (i != 0 && i != 2) expectedGroups.push_back(kManagedPlugins[i].category);
+  std::sort(expectedGroups.begin(), expectedGroups.end());
+  expectedGroups.erase(std::unique(expectedGroups.begin(), expectedGroups.end()), expectedGroups.end());
+  ASSERT_EQ(GetMenuItemCount(plugins), 2 + int32_t(expectedGroups.size()));
+  int32_t listed = 0;
+  for (size_t g = 0; g < expectedGroups.size(); ++g) {
+    char text[64] = {};
+    GetMenuString(plugins, UINT(2 + g), text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(text, expectedGroups[g]);
+    const HMENU group = GetSubMenu(plugins, int32_t(2 + g));
+    for (int32_t item = 0; item < GetMenuItemCount(group); ++item, ++listed) {
+      const int32_t listIndex = PluginOfMenuCommand(GetMenuItemID(group, item));
+      ASSERT_GE(listIndex, 0);
+      EXPECT_EQ(kManagedPlugins[listIndex].category, expectedGroups[g]);
+    }
+  }
+  EXPECT_EQ(listed, kManagedCount - 2);
+  EXPECT_EQ(PluginOfMenuCommand(2100), -1);
+  // Built again only when marked.
+  AppendMenu(plugins, MF_STRING, 1, "Left alone");
+  UpdatePluginMenuItems(plugins);
+  EXPECT_EQ(GetMenuItemCount(plugins), 3 + int32_t(expectedGroups.size()));
+  gPluginMenusNeedRebuild = true;
+  UpdatePluginMenuItems(plugins);
+  EXPECT_EQ(GetMenuItemCount(plugins), 2 + int32_t(expectedGroups.size()));
+  DestroyMenuTree(plugins);
+}
+
+}  // namespace
