@@ -20,13 +20,14 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): there is no Links dialog or audio edit yet: the
-// menus count no linked file, and the dialog and the edits do nothing.
+// STAND-IN(audiofiles): there is no Links dialog yet, nor the audio edits
+// of the Audio menu beyond the amplitude edits: the menus count no linked
+// file, and the dialog and those edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 
 int32_t CountLinkedFiles() { return 0; }
 void RunLinksDialog(int32_t) {}
-void RunAudioEditCommand(int16_t) {}
+void RunUnbuiltAudioEdit(int16_t) {}
 
 // STAND-IN(audiofiles): nothing plays in the jukebox and no audio preview
 // runs.
