@@ -25,6 +25,7 @@
 #include "model/windows_hooks.h"
 #include "ui/alerts.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/amplitude_edit_dialogs.h"
 #include "windows/main_windows.h"
 #include "windows/render_dialog.h"
 
@@ -35,7 +36,6 @@ constexpr int32_t kUndoKindArchive = 53, kUndoKindThaw = 56;
 constexpr OSErr kNoAudioSelectedError = 58;
 constexpr int16_t kItemArchive = 1, kItemUnarchive = 2, kItemFreeze = 4, kItemThaw = 5, kItemGroup = 7,
                   kItemUngroup = 8;
-constexpr int16_t kAudioSplitStereo = 7, kAudioDefineSilence = 9, kAudioRemoveSilence = 10;
 
 int16_t gTrackOperation = 0;
 

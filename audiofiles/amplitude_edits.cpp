@@ -147,6 +147,11 @@ int32_t TickOfFrame(int64_t frame, float rate) {
 
 }  // namespace
 
+void RefreshEditedOverview(Handle audioData, int64_t start, int64_t end) {
+  const float rate = AudioChannelDataOf(audioData)->sampleRate;
+  RefreshOverviewRange(audioData, TickOfFrame(start, rate), TickOfFrame(end, rate) + 1);
+}
+
 OSErr SampleScaleOfChannel(Handle audioData, SampleScale* scale) {
   const AudioChannelData* channel = audioData ? AudioChannelDataOf(audioData) : nullptr;
   if (channel == nullptr) return kErrParam;
@@ -273,8 +278,7 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
   if (bytes > 0) std::memcpy(TbHandleDeref(table), result.data(), size_t(bytes));
   MarkLastRegion(table);
   AudioChannelDataOf(audioData)->regions = CoalesceRegions(table, false);
-  const float rate = AudioChannelDataOf(audioData)->sampleRate;
-  RefreshOverviewRange(audioData, TickOfFrame(start, rate), TickOfFrame(end, rate) + 1);
+  RefreshEditedOverview(audioData, start, end);
   return noErr;
 }
 

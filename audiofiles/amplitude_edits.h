@@ -64,6 +64,10 @@ enum class EditLayout : uint8_t {
 OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn edit, void* data,
                       EditOutput* output, EditLayout layout);
 
+// The overview of the ticks the frames [start, end) of the channel's audio
+// cover, built again from its regions as they stand.
+void RefreshEditedOverview(Handle audioData, int64_t start, int64_t end);
+
 // One sample scaled so that a peak of `divisor` reaches full scale:
 // integers rounded half away from zero, the result held inside the scale.
 // A divisor of 0 or less leaves the value alone (a silent channel).

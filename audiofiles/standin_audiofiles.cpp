@@ -20,11 +20,11 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): there is no Links dialog or audio edit yet: the
-// menus count no linked file, and the dialog and the edits do nothing.
+// STAND-IN(audiofiles): the audio edits of the Audio menu beyond the
+// amplitude edits do nothing yet.
 uint8_t gZeroCrossingMode = 0;
 
-void RunAudioEditCommand(int16_t) {}
+void RunUnbuiltAudioEdit(int16_t) {}
 
 // STAND-IN(audiofiles): nothing plays in the jukebox and no audio preview
 // runs.

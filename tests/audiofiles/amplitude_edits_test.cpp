@@ -18,6 +18,7 @@
 #include "audiofiles/sample_formats.h"
 #include "model/audio_records.h"
 #include "model/region_table.h"
+#include "model/section_slots.h"
 #include "model/current_state.h"
 #include "model/track_numbers.h"
 #include "model/undo_exchange.h"
@@ -417,7 +418,7 @@ TEST_P(AmplitudeEdits, AFailedWriteLeavesTheTableAsItWas) {
 }
 
 // The edit's one undo step, as a command takes it: the region table of the
-// track before the edit comes back.
+// track before the edit comes back, and Redo gives the edited one back.
 struct UndoEditRun {
   double divisors[2];
   EditOutput* output;
@@ -432,6 +433,11 @@ void ScaleCurrentTrackForUndo() {
 }
 
 TEST_P(AmplitudeEdits, OneUndoStepRestoresTheTrack) {
+  // Undo and Redo exchange tracks with the song's own sections: the tempo
+  // song becomes its first.
+  const Handle song = gCurrentSectionHandle;
+  ASSERT_EQ(ResizeSectionArray(1), noErr);
+  gSectionHandles[0] = song;
   SetCurrentTrackIndex(0);
   gCurrentTrack->audioData = audio_;
   audio_ = 0;  // the song owns it now
@@ -463,6 +469,13 @@ TEST_P(AmplitudeEdits, OneUndoStepRestoresTheTrack) {
   SetCurrentTrackIndex(0);
   EXPECT_EQ(samplesOf(gCurrentTrack->audioData), before);
   EXPECT_FALSE(CanUndo());
+  ASSERT_TRUE(CanRedo());
+  RedoNextStep();
+  EXPECT_EQ(gCurrentSectionHandle, song);
+  SetCurrentTrackIndex(0);
+  ASSERT_NE(gCurrentTrack->audioData, Handle(0));
+  EXPECT_EQ(samplesOf(gCurrentTrack->audioData), edited);
+  EXPECT_TRUE(CanUndo());
   ExpectOriginalFilesUnchanged();
   DropUndoRecords(1, false);
   for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));

@@ -1,0 +1,45 @@
+// The amplitude edits of the Audio menu on the time selection of every
+// selected audio track: Normalize (alone or as a group), Scale Amplitude,
+// Fade and Combine. Each command is one undo step, marks the song changed
+// and shows its first failure, naming the file it could not write; a track
+// that fails stops the walk, and its regions stay as they were. The values
+// the dialogs show are kept between uses (not saved with the song).
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "audiofiles/amplitude_edits.h"
+
+struct AmplitudeEditSettings {
+  int32_t normalizePercent = 100;  // the peak's target, percent of full scale
+  bool independentChannels = false;
+  int32_t scalePercent = 100;
+  double fadeFromPercent = 100;
+  double fadeToPercent = 0;
+  FadeCurve fadeCurve = FadeCurve::kExponential1;
+  int16_t fadeMode = 1;  // 0 fade in, 1 fade out, 2 the percents given
+};
+extern AmplitudeEditSettings gAmplitudeEditSettings;
+
+// The dialogs' ranges.
+constexpr int32_t kLeastEditPercent = 1, kMostNormalizePercent = 200, kMostScalePercent = 500;
+constexpr int32_t kMostFadePercent = 1000;
+enum FadeMode : int16_t { kFadeIn = 0, kFadeOut = 1, kFadeSpecified = 2 };
+
+// The peaks of the selection over the selected audio tracks, per channel,
+// as percent of each track's full scale, and whether the last track
+// measured has two channels. False when nothing could be measured.
+struct SelectionPeaks {
+  double percent[2] = {0, 0};
+  bool stereo = false;
+};
+bool MeasureSelectedTrackPeaks(SelectionPeaks* peaks);
+
+// Each track's selection to gAmplitudeEditSettings.normalizePercent of full
+// scale (a track already there is left alone); with `group`, the loudest
+// peak over all the selected tracks sets one factor for all of them, which
+// are changed only when that peak lies below the target.
+void NormalizeSelectedTracks(bool group);
+void ScaleAmplitudeCommand();
+void FadeCommand();
+void CombineCommand();

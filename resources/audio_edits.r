@@ -1,0 +1,52 @@
+# The amplitude edits of Edit > Audio.
+
+# Normalize (and Group Normalize, the title set when it opens): the target
+# in item 3 (arrows 4), the peaks now in item 5, and 6 scales a stereo
+# track's channels each to the target.
+resource 'KDLG' 546 "Normalize" {
+  bounds 0 0 196 440
+  title "Normalize"
+  item 7 static rect 18 16 36 120 "Normalize to:"
+  item 3 edit rect 16 124 36 184 ""
+  item 4 updown rect 16 186 36 202
+  item 8 static rect 18 210 36 330 "% of maximum."
+  item 5 static rect 50 16 90 424 ""
+  item 6 checkbox rect 100 16 120 300 "Scale Channels Independently"
+  item 2 button rect 156 256 180 336 "Cancel"
+  item 1 button rect 156 344 180 424 "OK" default
+}
+
+# Scale Amplitude: the percent of the current level in item 3 (arrows 4).
+resource 'KDLG' 551 "Scale Amplitude" {
+  bounds 0 0 130 400
+  title "Scale Amplitude"
+  item 6 static rect 18 16 36 136 "Change audio to"
+  item 3 edit rect 16 140 36 200 ""
+  item 4 updown rect 16 202 36 218
+  item 7 static rect 18 226 36 340 "% of current"
+  item 2 button rect 90 216 114 296 "Cancel"
+  item 1 button rect 90 304 114 384 "OK" default
+}
+
+# Fade: the curve (9 to 11) and the way (20 in, 21 out, 22 from item 3 to
+# item 4 percent; arrows 5 step the field that has the focus).
+resource 'KDLG' 557 "Fade" {
+  bounds 0 0 300 420
+  title "Fade"
+  item 12 static rect 12 16 30 240 "Select Fade Type"
+  item 9 radio rect 36 32 54 240 "Exponential 1" group
+  item 10 radio rect 60 32 78 240 "Exponential 2"
+  item 11 radio rect 84 32 102 240 "Linear"
+  item 13 static rect 116 16 134 240 "Select How to Fade"
+  item 20 radio rect 140 32 158 240 "Fade In" group
+  item 21 radio rect 164 32 182 240 "Fade Out"
+  item 22 radio rect 188 32 206 140 "Specify:"
+  item 14 static rect 214 48 232 100 "From"
+  item 3 edit rect 212 104 232 164 ""
+  item 15 static rect 214 170 232 210 "% to"
+  item 4 edit rect 212 214 232 274 ""
+  item 5 updown rect 212 276 232 292
+  item 16 static rect 214 298 232 320 "%"
+  item 2 button rect 260 240 284 320 "Cancel"
+  item 1 button rect 260 328 284 404 "OK" default
+}

@@ -1,0 +1,206 @@
+// Edit > Audio's amplitude edits in the built program under a script: a
+// 16-bit WAVE made here is imported, its track selected, and Normalize,
+// Scale Amplitude and Fade run through the menu and their dialogs. The new
+// file in the media folder, read back by sox, holds the samples the
+// edit's formula gives (computed here); the track's region points into it;
+// Undo gives back the region of the imported file and Redo the edited one.
+// An edit whose writes fail (the file grows past the size the system
+// allows it) names the file, leaves no file and leaves the track as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/test_env.h"
+#include "tests/support/text_lines.h"
+
+namespace {
+
+constexpr int kTakeFrames = 30000;
+constexpr int kTakeRate = 44100;
+constexpr double kTakeHalfScale = 32768.0;
+
+// Two waves, the louder peak well below full scale.
+std::vector<int16_t> TakeSamples() {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < kTakeFrames; ++i)
+    samples.push_back(int16_t(std::trunc(11000 * std::sin(0.05 * i) + 2500 * std::sin(0.0031 * i + 1))));
+  return samples;
+}
+
+std::string TakeWave(const std::vector<int16_t>& samples) {
+  const auto dataBytes = uint32_t(samples.size() * 2);
+  std::string bytes(44, '\0');
+  auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+  std::memcpy(b, "RIFF", 4);
+  StoreField<uint32_t>(b, 4, 36 + dataBytes);
+  std::memcpy(b + 8, "WAVEfmt ", 8);
+  StoreField<uint32_t>(b, 16, 16);
+  StoreField<uint16_t>(b, 20, 1);
+  StoreField<uint16_t>(b, 22, 1);
+  StoreField<uint32_t>(b, 24, kTakeRate);
+  StoreField<uint32_t>(b, 28, kTakeRate * 2);
+  StoreField<uint16_t>(b, 32, 2);
+  StoreField<uint16_t>(b, 34, 16);
+  std::memcpy(b + 36, "data", 4);
+  StoreField<uint32_t>(b, 40, dataBytes);
+  for (int16_t s : samples) {
+    bytes.push_back(char(uint16_t(s) & 0xFF));
+    bytes.push_back(char(uint16_t(s) >> 8));
+  }
+  return bytes;
+}
+
+// The file's samples as sox decodes them: 16-bit signed, little-endian.
+std::vector<int16_t> TakeSamplesBySox(const std::string& path) {
+  const ToolOutput out = RunTool("sox \"" + path + "\" -t raw -e signed-integer -b 16 -L -");
+  std::vector<int16_t> samples(out.text.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = int16_t(uint16_t(uint8_t(out.text[2 * i])) | uint16_t(uint8_t(out.text[2 * i + 1])) << 8);
+  return samples;
+}
+
+// An integer result stored as the edits store it: half away from zero
+// added, then cut to an integer inside the 16-bit range.
+double StoredTakeSample(double exact, bool rounded) {
+  if (rounded) exact += exact < 0 ? -0.5 : 0.5;
+  return std::clamp(std::trunc(exact), -kTakeHalfScale, kTakeHalfScale - 1);
+}
+
+double TakePeak(const std::vector<int16_t>& samples) {
+  double peak = 0;
+  for (int16_t s : samples) peak = std::max(peak, std::fabs(double(s)));
+  return peak;
+}
+
+struct AudioMenuEdit {
+  const char* name;
+  const char* item;
+  const char* answers;  // the dialog's answers, before its menu step
+  const char* undoText;
+  // The sample at `frame` of `frames` after the edit.
+  double (*expected)(double value, int frame, int frames, double peak);
+};
+
+const AudioMenuEdit kAudioMenuEdits[] = {
+    {"Normalize to 90 percent", "Normalize...", "answer field 3 90\n", "Normalize",
+     [](double v, int, int, double peak) { return StoredTakeSample((kTakeHalfScale - 1) * v / (peak * 100 / 90), true); }},
+    {"Scale to 50 percent", "Scale Amplitube...", "answer field 3 50\n", "Scale Amplitude",
+     [](double v, int, int, double) { return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 50), true); }},
+    {"Linear fade in", "Fade...", "answer radio 11\nanswer radio 20\n", "Fade",
+     [](double v, int frame, int frames, double) {
+       const double from = 0, to = 100;
+       return StoredTakeSample(v * ((from + frame * (to - from) / frames) / 100), false);
+     }},
+};
+
+std::string OnlyRegionLine(const std::string& dump) {
+  const std::vector<std::string> regions = LinesWith(dump, "region ");
+  return regions.size() == 1 ? regions[0] : "regions: " + std::to_string(regions.size()) + "\n" + dump;
+}
+
+// The files the media folders of the run hold.
+std::vector<std::string> MediaFolderFiles(const std::string& home) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+    if (entry.is_regular_file() && entry.path().parent_path().filename() == "Media")
+      files.push_back(entry.path().string());
+  return files;
+}
+
+class AudioEditMenu : public ::testing::TestWithParam<AudioMenuEdit> {};
+
+TEST_P(AudioEditMenu, TheMenusEditWritesTheFormulasSamplesAndUndoesInOneStep) {
+  const AudioMenuEdit& edit = GetParam();
+  const ProgramHome home = FreshProgramHome("audio_edit_menu");
+  const std::vector<int16_t> samples = TakeSamples();
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string edited = home.path + "/edited.txt", undone = home.path + "/undone.txt",
+                    redone = home.path + "/redone.txt";
+  const std::string script = "answer chooser " + wave +
+                             "\nmenu File \"Import Audio...\"\nselect track 2\n" + edit.answers + "menu Audio \"" +
+                             edit.item + "\"\ndump-audio " + edited + "\ncommand 1100\ndump-audio " + undone +
+                             "\ncommand 1101\ndump-audio " + redone + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "edit.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+
+  const std::string afterEdit = ReadFileBytes(edited);
+  const std::vector<std::string> entries = LinesWith(afterEdit, "entry ");
+  ASSERT_EQ(entries.size(), 2u) << afterEdit;
+  EXPECT_NE(entries[1].find("uses 1 offset 68 bits 16 channels 1 kind 0 frames " + std::to_string(kTakeFrames) +
+                            " rate 44100 file take.caf"),
+            std::string::npos)
+      << entries[1];
+  EXPECT_NE(OnlyRegionLine(afterEdit).find("file 1 "), std::string::npos) << afterEdit;
+  EXPECT_NE(OnlyRegionLine(afterEdit).find(" frames " + std::to_string(kTakeFrames) + " "), std::string::npos) << afterEdit;
+
+  const std::vector<std::string> made = MediaFolderFiles(home.path);
+  ASSERT_EQ(made.size(), 1u) << err;
+  EXPECT_EQ(std::filesystem::path(made[0]).filename(), "take.caf");
+  const std::vector<int16_t> result = TakeSamplesBySox(made[0]);
+  ASSERT_EQ(result.size(), samples.size());
+  const double peak = TakePeak(samples);
+  for (int i = 0; i < kTakeFrames; ++i)
+    ASSERT_EQ(double(result[size_t(i)]), edit.expected(samples[size_t(i)], i, kTakeFrames, peak)) << "frame " << i;
+  EXPECT_EQ(ReadFileBytes(wave), TakeWave(samples)) << "the imported file is never written";
+
+  // One undo step gives back the imported file's region, Redo the edit's.
+  const std::string afterUndo = ReadFileBytes(undone);
+  EXPECT_NE(OnlyRegionLine(afterUndo).find("file 0 "), std::string::npos) << afterUndo;
+  EXPECT_NE(OnlyRegionLine(afterUndo).find(" offset 44 "), std::string::npos) << afterUndo;
+  EXPECT_EQ(OnlyRegionLine(ReadFileBytes(redone)), OnlyRegionLine(afterEdit));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, AudioEditMenu, ::testing::ValuesIn(kAudioMenuEdits),
+                         [](const ::testing::TestParamInfo<AudioMenuEdit>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// The output grows past the size the system allows a file (the program's
+// own files stay far below it): the write fails half way.
+TEST(AudioEditMenuFailures, AnEditWhoseWritesFailNamesTheFileAndLeavesNoFileAndTheTrackAsItWas) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_full");
+  const std::vector<int16_t> samples = TakeSamples();
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string dumped = home.path + "/after.txt";
+  const std::string script = "answer chooser " + wave +
+                             "\nmenu File \"Import Audio...\"\nselect track 2\nanswer field 3 50\n"
+                             "menu Audio \"Scale Amplitube...\"\ndump-audio " +
+                             dumped + "\nanswer dialog 3\nquit\n";
+  // Past the limit a write fails, and the signal the system sends then is
+  // ignored as the program's parent left it.
+  const std::string limit = std::to_string(kTakeFrames);  // bytes: half the edit's output
+  ProgramRun run = StartProgramAt("/bin/sh",
+                                  {"-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + " -- \"$@\"", "sh",
+                                   ProgramPath(), "--headless", "--script",
+                                   WriteScript(home.path, "full.ks", script)},
+                                  home.environment);
+  // The menu step ran its command: the script goes on after the message.
+  const int status = WaitForProgram(&run);
+  const std::string err = ReadFileBytes(run.err);
+  EXPECT_EQ(status, 0) << err;
+  const std::vector<std::string> media = MediaFolderFiles(home.path);
+  EXPECT_TRUE(media.empty()) << media.front();
+  EXPECT_NE(err.find("/take.caf\" was not written. File too large"), std::string::npos) << err;
+  const std::string after = ReadFileBytes(dumped);
+  EXPECT_EQ(LinesWith(after, "entry ").size(), 1u) << after;
+  EXPECT_NE(OnlyRegionLine(after).find("file 0 "), std::string::npos) << after;
+}
+
+}  // namespace

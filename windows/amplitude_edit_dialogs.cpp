@@ -1,0 +1,191 @@
+// The dialogs keep what the user typed within the edits' ranges (with a
+// beep when a value had to be held), and only OK changes the kept values.
+#include "windows/amplitude_edit_dialogs.h"
+
+#include <cstdio>
+
+#include "audiofiles/audio_edit_commands.h"
+#include "commands/amplitude_edit_commands.h"
+#include "core/number_formatting.h"
+#include "core/pascal_strings.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/text.h"
+#include "platform/win/manager/window.h"
+#include "ui/dialog_items.h"
+#include "ui/modal_dialogs.h"
+
+namespace {
+
+// The "Misc" entries of the Normalize dialog's two titles (from 0).
+constexpr int16_t kMiscNormalizeTitle = 62, kMiscGroupNormalizeTitle = 63;
+
+// Set while the dialog fills its own fields, so that the fill is not taken
+// for the user's typing.
+bool gFillingAmplitudeFields = false;
+// Normalize's dialog serves both items.
+bool gNormalizeAsGroup = false;
+
+void SetPercentField(HWND dialog, int32_t item, int32_t percent) {
+  gFillingAmplitudeFields = true;
+  SetDialogItemInt64(dialog, item, percent);
+  gFillingAmplitudeFields = false;
+}
+
+// The field's number held to the range, with a beep when it was outside.
+int32_t ReadPercentField(HWND dialog, int32_t item, int32_t least, int32_t most) {
+  return ClampWithBeep(least, most, GetDialogItemNumber(dialog, item));
+}
+
+// The arrows step the field that has the focus.
+bool StepByArrows(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, int32_t arrows) {
+  int32_t sender = 0;
+  const int32_t delta = GetSpinOrWheelDelta(message, wParam, lParam, &sender);
+  if (delta == 0) return false;
+  StepFocusedSpinValue(dialog, arrows, delta > 0 ? kPartStepUp : kPartStepDown);
+  return true;
+}
+
+void FillNormalizeDialog(HWND dialog) {
+  Str255 title;
+  GetMiscString(gNormalizeAsGroup ? kMiscGroupNormalizeTitle : kMiscNormalizeTitle, title);
+  char text[256];
+  TbStringCopyPascalToC(title, text);
+  SetWindowText(dialog, text);
+  SetPercentField(dialog, kEditPercentItem, gAmplitudeEditSettings.normalizePercent);
+  SetDialogSpinRange(dialog, kEditPercentItem, kEditPercentArrows, kLeastEditPercent, kMostNormalizePercent);
+  SelectionPeaks peaks;
+  const bool measured = MeasureSelectedTrackPeaks(&peaks);
+  std::snprintf(text, sizeof text, "Peaks are currently at %.0f and %.0f%% of maximum.", peaks.percent[0],
+                peaks.percent[1]);
+  SetDlgItemText(dialog, kNormalizePeaksItem, measured ? text : "");
+  CheckDlgButton(dialog, kNormalizeIndependentItem, gAmplitudeEditSettings.independentChannels ? 1 : 0);
+  EnableWindow(GetDlgItem(dialog, kNormalizeIndependentItem), measured && peaks.stereo);
+}
+
+void FillFadeFields(HWND dialog, int32_t from, int32_t to) {
+  SetPercentField(dialog, kEditPercentItem, from);
+  SetPercentField(dialog, kFadeToItem, to);
+}
+
+void FillFadeDialog(HWND dialog) {
+  const AmplitudeEditSettings& s = gAmplitudeEditSettings;
+  CheckRadioButton(dialog, kFadeFirstCurveItem, kFadeLastCurveItem, kFadeFirstCurveItem + int32_t(s.fadeCurve));
+  CheckRadioButton(dialog, kFadeInItem, kFadeSpecifyItem, kFadeInItem + s.fadeMode);
+  FillFadeFields(dialog, int32_t(s.fadeFromPercent), int32_t(s.fadeToPercent));
+  SetDialogSpinRange(dialog, kEditPercentItem, kFadeArrows, kLeastEditPercent, kMostScalePercent);
+}
+
+void StoreFadeDialog(HWND dialog) {
+  AmplitudeEditSettings& s = gAmplitudeEditSettings;
+  s.fadeMode = int16_t(GetCheckedRadioIndex(dialog, kFadeInItem, kFadeSpecifyItem - kFadeInItem + 1));
+  s.fadeFromPercent = ReadPercentField(dialog, kEditPercentItem, 0, kMostFadePercent);
+  s.fadeToPercent = ReadPercentField(dialog, kFadeToItem, 0, kMostFadePercent);
+  if (s.fadeMode == kFadeIn) {
+    s.fadeFromPercent = 0;
+    s.fadeToPercent = 100;
+  } else if (s.fadeMode == kFadeOut) {
+    s.fadeFromPercent = 100;
+    s.fadeToPercent = 0;
+  }
+  s.fadeCurve = FadeCurve(
+      GetCheckedRadioIndex(dialog, kFadeFirstCurveItem, kFadeLastCurveItem - kFadeFirstCurveItem + 1));
+}
+
+}  // namespace
+
+intptr_t NormalizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StepByArrows(dialog, message, wParam, lParam, kEditPercentArrows)) return 1;
+  if (message == WM_INITDIALOG) {
+    FillNormalizeDialog(dialog);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kItemOk) {
+    gAmplitudeEditSettings.normalizePercent =
+        ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostNormalizePercent);
+    gAmplitudeEditSettings.independentChannels = IsDlgButtonChecked(dialog, kNormalizeIndependentItem) != 0;
+    EndDialog(dialog, item);
+  } else if (item == kItemCancel) {
+    EndDialog(dialog, item);
+  }
+  return 1;
+}
+
+intptr_t ScaleAmplitudeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StepByArrows(dialog, message, wParam, lParam, kEditPercentArrows)) return 1;
+  if (message == WM_INITDIALOG) {
+    SetPercentField(dialog, kEditPercentItem, gAmplitudeEditSettings.scalePercent);
+    SetDialogSpinRange(dialog, kEditPercentItem, kEditPercentArrows, kLeastEditPercent, kMostScalePercent);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kItemOk) {
+    gAmplitudeEditSettings.scalePercent =
+        ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostScalePercent);
+    EndDialog(dialog, item);
+  } else if (item == kItemCancel) {
+    EndDialog(dialog, item);
+  }
+  return 1;
+}
+
+intptr_t FadeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StepByArrows(dialog, message, wParam, lParam, kFadeArrows)) return 1;
+  if (message == WM_INITDIALOG) {
+    FillFadeDialog(dialog);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  switch (item) {
+    case kFadeInItem:
+      FillFadeFields(dialog, 0, 100);
+      break;
+    case kFadeOutItem:
+      FillFadeFields(dialog, 100, 0);
+      break;
+    case kEditPercentItem:
+    case kFadeToItem:
+      // Typing a percent asks for the fade between the percents.
+      if (HIWORD(wParam) == EN_CHANGE && !gFillingAmplitudeFields)
+        CheckRadioButton(dialog, kFadeInItem, kFadeSpecifyItem, kFadeSpecifyItem);
+      break;
+    case kItemOk:
+      StoreFadeDialog(dialog);
+      EndDialog(dialog, item);
+      break;
+    case kItemCancel:
+      EndDialog(dialog, item);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void RunAudioEditCommand(int16_t item) {
+  switch (item) {
+    case kAudioNormalize:
+    case kAudioGroupNormalize:
+      gNormalizeAsGroup = item == kAudioGroupNormalize;
+      if (RunModalDialog(kNormalizeDialog, NormalizeDialogProc, nullptr) == kItemOk)
+        NormalizeSelectedTracks(gNormalizeAsGroup);
+      break;
+    case kAudioScaleAmplitude:
+      if (RunModalDialog(kScaleAmplitudeDialog, ScaleAmplitudeDialogProc, nullptr) == kItemOk) ScaleAmplitudeCommand();
+      break;
+    case kAudioFade:
+      if (RunModalDialog(kFadeDialog, FadeDialogProc, nullptr) == kItemOk) FadeCommand();
+      break;
+    case kAudioCombine:
+      CombineCommand();
+      break;
+    default:
+      RunUnbuiltAudioEdit(item);
+      break;
+  }
+}
