@@ -20,6 +20,16 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "core/note_names.h"
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
+#include "model/drum_set_store.h"
+#include "platform/resources.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/popup_menus.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
 #include "editors/editor_panes.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
@@ -138,6 +148,70 @@ TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
       EXPECT_EQ(IsDrumPitchAudible(GetTrackByIndex(0)->drumSet, uint8_t(pitch)), audible) << pitch;
     }
   }
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+// The header column's popups, answered as system menus: below the last row
+// the drums to add a row for, on the header row the stored sets of a
+// preferences file of the test's own.
+class DrumPanePopups : public DrumPaneTools {
+ protected:
+  void SetUp() override {
+    DrumPaneTools::SetUp();
+    if (HasFatalFailure()) return;
+    OSErr status = noErr;
+    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
+    ASSERT_EQ(status, noErr);
+    popup_.port = TbPortFromHwnd(popup_.window);
+    keptOptions_ = gNoteNameOptions;
+    gNoteNameOptions = kNoteNameStandardPopups;
+    keptPrefs_ = gPrefsResFile;
+    const ResFileRef before = TbResourceFileCurrent();
+    gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_pane_popups") + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    for (const auto& [id, name] : {std::pair<int16_t, const char*>{kKitA, "Kit A"}, {kKitB, "Kit B"}}) {
+      std::vector<uint8_t> bytes(size_t(kStoredDrumSetHeadSize), 0);
+      bytes[size_t(kStoredDrumSetNameIndexOffset + 40)] = 1;
+      Handle h = 0;
+      ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+      TbResourceAdd(h, kStoredDrumSetType, id, CStringToPascal(name));
+    }
+    TbResourceFileUse(before);
+  }
+  void TearDown() override {
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = keptPrefs_;
+    gNoteNameOptions = keptOptions_;
+    UnlinkWindowRecord(&popup_);
+    gPopupMenuWindow = nullptr;
+    DrumPaneTools::TearDown();
+  }
+  DrumSet* Set() { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); }
+
+  static constexpr int16_t kKitA = 300, kKitB = 301;
+  static constexpr int16_t kNameX = 30;  // in the header column, past the cells
+  WindowRecord popup_{};
+  uint8_t keptOptions_ = 0;
+  ResFileRef keptPrefs_ = -1;
+};
+
+TEST_F(DrumPanePopups, APressBelowTheLastRowAddsTheDrumChosenAsARow) {
+  Set()->nameIndex[40] = 1;  // a named pitch without a row
+  WinMenuAnswerNextPopup(1);  // its name, before "Add New Drum... " and "Add All Drums"
+  Press({kNameX, RowMiddle(5)}, {});
+  ASSERT_EQ(Set()->rowCount, 4);
+  EXPECT_EQ(Set()->rowToPitch[4], 40);
+  EXPECT_EQ(Set()->pitchToRow[40], 4);
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
+}
+
+TEST_F(DrumPanePopups, APressOnTheHeaderRowSwitchesTheTrackToTheSetChosenAsOneUndoStep) {
+  WinMenuAnswerNextPopup(2);  // "Kit B" after "Kit A"
+  Press({kNameX, RowMiddle(0)}, {});
+  EXPECT_EQ(StringFromPascal(Set()->name), "Kit B");
+  EXPECT_EQ(Set()->setId, kKitB);
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_EQ(Set()->setId, 0) << "the undo brings the track's own set back";
   EXPECT_TRUE(NotesOf(0).empty());
 }
 
