@@ -94,15 +94,23 @@ bool CurrentTrackDrumRows(DrumRows* rows) {
   return true;
 }
 
-bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return false;
   const Track* track = GetTrackByNumber(entry.trackNumber);
-  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
-  if (layout.set == nullptr || layout.set->rowCount == 0 || layout.rowHeight <= 0) return false;
-  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
-  const int32_t row = DrumRowFromY(layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
-  *pitch = layout.set->rowToPitch[std::clamp<int32_t>(row, 1, rows)];
+  *layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout->set == nullptr || layout->set->rowCount == 0 || layout->rowHeight <= 0) return false;
+  const int32_t rows = std::min<int32_t>(layout->set->rowCount, kMaxDrumRows);
+  const int32_t at = DrumRowFromY(*layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
+  *row = std::clamp<int32_t>(at, 1, rows);
+  return true;
+}
+
+bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  if (!DrumRowAtPaneY(slot, y, &row, &layout)) return false;
+  *pitch = layout.set->rowToPitch[row];
   return true;
 }
 

@@ -24,6 +24,10 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
 // by rows) when the current pane shows drums and the track has a set.
 struct DrumRows;
 bool CurrentTrackDrumRows(DrumRows* rows);
+// The drum row at y in a drum pane whose track has rows (the first or last
+// row above or below them), with the pane's row layout; false in other
+// panes.
+bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout);
 // The pitch of the drum row at y in a drum pane whose track has rows (the
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);

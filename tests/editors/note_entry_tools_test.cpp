@@ -20,6 +20,8 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/editor_selection.h"
+#include "core/win32_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
@@ -151,6 +153,40 @@ TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
   EXPECT_TRUE(NotesOf(0).empty());
 }
 
+TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
+  // Rows 42, 36, 38 from the top: the snare's pitch lies between the
+  // other two drums' pitches but not between their rows.
+  MoveDrumRow(static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)), 3, 1);
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick + (row - 1) * kQuarter), RowMiddle(row)}, {});
+  SelectTool(kToolForceps);
+  Press({XOf(BarStart(1)), RowMiddle(1)}, {{XOf(BarStart(2)), RowMiddle(2)}});
+  EXPECT_EQ(gDrumRowRangeFirst, 1);
+  EXPECT_EQ(gDrumRowRangeLast, 2);
+  EXPECT_EQ(gNoteRangeLow, 36);
+  EXPECT_EQ(gNoteRangeHigh, 42);
+  std::vector<int> selected, unselected;
+  const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote)
+      ((e->flags & kEventSelected) != 0 ? selected : unselected).push_back(reinterpret_cast<NoteEvent*>(e)->pitch);
+    e = EventAfter(e, length);
+  }
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<int>{36, 42}));
+  EXPECT_EQ(unselected, (std::vector<int>{38}));
+  // The selection's rectangle spans the two rows: a row is the small font's
+  // height below the header row, from one pixel under the lane's top.
+  gCurrentEditorTrackSlot = 0;
+  GetSlotSelectionRect();
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  EXPECT_EQ(gScratchRect.top, LaneTop(0) + 1 + height);
+  EXPECT_EQ(gScratchRect.bottom, LaneTop(0) + 1 + 3 * height);
+  SelectTool(kToolPencil);
+}
+
 // The header column's popups, answered as system menus: below the last row
 // the drums to add a row for, on the header row the stored sets of a
 // preferences file of the test's own.
@@ -196,12 +232,14 @@ class DrumPanePopups : public DrumPaneTools {
 };
 
 TEST_F(DrumPanePopups, APressBelowTheLastRowAddsTheDrumChosenAsARow) {
+  // Two rows, so that the pane has room below them.
+  DeleteDrumRows(Set(), 3, 3);
   Set()->nameIndex[40] = 1;  // a named pitch without a row
   WinMenuAnswerNextPopup(1);  // its name, before "Add New Drum... " and "Add All Drums"
-  Press({kNameX, RowMiddle(5)}, {});
-  ASSERT_EQ(Set()->rowCount, 4);
-  EXPECT_EQ(Set()->rowToPitch[4], 40);
-  EXPECT_EQ(Set()->pitchToRow[40], 4);
+  Press({kNameX, RowMiddle(3)}, {});
+  ASSERT_EQ(Set()->rowCount, 3);
+  EXPECT_EQ(Set()->rowToPitch[3], 40);
+  EXPECT_EQ(Set()->pitchToRow[40], 3);
   EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
 }
 
