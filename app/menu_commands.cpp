@@ -74,6 +74,7 @@
 #include "windows/audio_setup_dialogs.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/chase_dialog.h"
+#include "windows/drum_set_editor.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/main_windows.h"

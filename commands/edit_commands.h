@@ -28,8 +28,6 @@ void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length)
 void RunNudgingDialog();
 // The Nudging dialog's velocity step (1..127) of the arrow keys.
 uint8_t GetNudgeVelocity();
-// The "Drum Set Editor" dialog (537).
-void RunDrumSetEditor();
 // "Continuous Audio Data" on an automation lane of the graphic editor (its
 // lane kind, and the effect parameter or send of the lane): the lane's
 // automation over the time selection set to `from` (mode 0), added to (1),

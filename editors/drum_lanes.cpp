@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "commands/drum_set_commands.h"
+#include "core/ui_hooks.h"
+#include "editors/drum_popups.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -14,6 +17,7 @@
 #include "commands/transpose.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/time_ruler.h"
@@ -23,6 +27,8 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/alerts.h"
 #include "ui/colour_schemes.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -88,17 +94,47 @@ bool CurrentTrackDrumRows(DrumRows* rows) {
   return true;
 }
 
-bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return false;
   const Track* track = GetTrackByNumber(entry.trackNumber);
-  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
-  if (layout.set == nullptr || layout.set->rowCount == 0 || layout.rowHeight <= 0) return false;
-  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
-  const int32_t row = DrumRowFromY(layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
-  *pitch = layout.set->rowToPitch[std::clamp<int32_t>(row, 1, rows)];
+  *layout = DrumLaneLayout(track, entry.laneKind);
+  if (layout->set == nullptr || layout->set->rowCount == 0 || layout->rowHeight <= 0) return false;
+  const int32_t rows = std::min<int32_t>(layout->set->rowCount, kMaxDrumRows);
+  const int32_t at = DrumRowFromY(*layout, EditorLaneRect(slot).top, int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX)));
+  *row = std::clamp<int32_t>(at, 1, rows);
   return true;
 }
+
+bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  if (!DrumRowAtPaneY(slot, y, &row, &layout)) return false;
+  *pitch = layout.set->rowToPitch[row];
+  return true;
+}
+
+namespace {
+
+// The header row's popup of the stored sets: a set chosen becomes the
+// track's (with the remap its notes move to their drums' pitches in it);
+// "New Set..." is offered without the remap.
+bool ChooseTrackDrumSet(int32_t trackNumber, bool remap) {
+  const Track* track = GetTrackByNumber(trackNumber);
+  const auto* set = SetOf(track);
+  const int32_t index =
+      RunDrumSetPopup(track->drumSet, DrumSetIndexOfId(int16_t(set->setId)), !remap, gEventRecord.where);
+  int16_t id = 0;
+  Str255 name;
+  if (index <= 0 || !DrumSetInfoByIndex(index, &id, name)) return true;
+  // The switch works on the current track: the pane's becomes it.
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  const OSErr err = ChangeTrackDrumSet(id, remap);
+  if (err != noErr) ShowErrorAlert(err);
+  return true;
+}
+
+}  // namespace
 
 bool ClickDrumRowHeader(int16_t slot, Point where) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
@@ -108,7 +144,11 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
   const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return false;
   const int32_t row = DrumRowFromY(layout, lane.top, where.v);
-  if (row < 1 || row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) return false;
+  if (row < 1) return ChooseTrackDrumSet(entry.trackNumber, (gEventRecord.modifiers & kModifierOption) != 0);
+  if (row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) {
+    AddDrumRowCommand(GetTrackByNumber(entry.trackNumber), gEventRecord.where);
+    return true;
+  }
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
   const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
   if (TbPointInRect(where, &mute))

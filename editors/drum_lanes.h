@@ -24,12 +24,19 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
 // by rows) when the current pane shows drums and the track has a set.
 struct DrumRows;
 bool CurrentTrackDrumRows(DrumRows* rows);
+// The drum row at y in a drum pane whose track has rows (the first or last
+// row above or below them), with the pane's row layout; false in other
+// panes.
+bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout);
 // The pitch of the drum row at y in a drum pane whose track has rows (the
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // A press in a drum pane's header column on a row's mute or solo cell
-// toggles it (the row's notes stop or start sounding); false when the
-// press was not on a cell.
+// toggles it (the row's notes stop or start sounding); on the header row
+// above the rows it opens the popup of the stored sets (the track switches
+// to the set chosen, its notes moving to their drums' pitches with Option);
+// below the last row the popup of the drums to add a row for. False when
+// the press was on none of them.
 bool ClickDrumRowHeader(int16_t slot, Point where);
 // The track's strikes over the rows.
 void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);

@@ -19,6 +19,7 @@
 #include "editors/note_drags.h"
 #include "editors/pane_header_clicks.h"
 #include "editors/pencil_tool.h"
+#include "editors/spray_tool.h"
 #include "editors/selection_drag.h"
 #include "editors/slot_cursors.h"
 #include "editors/step_entry.h"
@@ -123,6 +124,7 @@ void ClickWithTool(uint16_t modifiers) {
       break;
     case kToolArrow:
     case kToolBarMove: ArrowToolClick(modifiers); break;
+    case kToolSpray: SprayTool(); break;
     default: break;
   }
 }

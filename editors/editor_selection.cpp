@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/win32_helpers.h"
+#include "editors/drum_row_selection.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -18,6 +19,7 @@
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
+#include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -131,9 +133,11 @@ int16_t GetSlotSelectionRect() {
       const int32_t axisTop = CurrentPitchAxisTop();
       rect.top = int16_t(PitchToY(axisTop, gNoteRangeHigh) - 1);
       rect.bottom = int16_t(PitchToY(axisTop, gNoteRangeLow) + NoteRowHeight());
+    } else if (int16_t top = 0, bottom = 0;
+               IsDrumLaneKind(kind) && SelectedDrumRowsSpan(gCurrentEditorTrackSlot, &top, &bottom)) {
+      rect.top = top;
+      rect.bottom = bottom;
     }
-    // STAND-IN(drum views): drum panes span the whole pane until the drum
-    // rows are laid out.
   }
   rect.top = std::max(rect.top, area.top);
   rect.bottom = std::min<int16_t>(rect.bottom, int16_t(area.bottom + 1));
@@ -149,6 +153,7 @@ void HiliteSelectionRect() {
   PaintSelectionHilite();
   if (!StyleFixesOctaveHeight()) return;
   if (CurrentPaneLaneKind() == kLaneNotes) HiliteBlackKeyRows();
+  if (CurrentPaneLaneKind() == kLaneDrumBars && (gDrawFlags & kDrawFlagAltLayout) != 0) HiliteSelectedDrumRows();
 }
 
 void HiliteSlotSelection() {

@@ -4,11 +4,11 @@
 #include <bitset>
 
 #include "audio/engine_start.h"
+#include "editors/drum_popups.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_kinds.h"
-#include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -20,21 +20,14 @@
 #include "model/section_flags.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
-#include "platform/win/dialogs/string_table.h"
-#include "ui/toolkit/app_messages.h"
-#include "ui/window_creation.h"
 
 namespace {
 
 constexpr int16_t kLowestController = 0, kHighestController = 127;
 constexpr size_t kMidiControllerCount = kHighestController + 1;
 constexpr uint8_t kEventKindMask = 0xF0;
-constexpr int32_t kMessageTextCapacity = 256;
 // Without a controller of its own a lane shows the modulation wheel.
 constexpr int16_t kFirstChoiceController = 1;
-
-// The text shown when a track uses more pitches than a set has rows for.
-constexpr UINT kDrumRowsFullString = 3200;
 
 // A drum view needs the track's drum set: the track's own, else one built
 // from the stored sets (the factory sets copied in when there are none)
@@ -48,11 +41,7 @@ bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
   // The polyrhythm lane edits the rows' settings: rows that have none yet
   // get their class's.
   if (kind == kLaneDrumPolyrhythms) ClassifyUnsetDrumRows(track->drumSet);
-  if (refused > 0) {
-    char text[kMessageTextCapacity];
-    LoadString(gAppInstance, kDrumRowsFullString, text, sizeof text);
-    ShowErrorText(CStringToPascal(text));
-  }
+  if (refused > 0) ShowDrumMessage(kDrumRowsFullString);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "editors/grid_snapping.h"
 #include "editors/note_insertion.h"
 #include "editors/pitch_grid.h"
+#include "editors/press_undo.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_list_edits.h"
@@ -59,20 +60,6 @@ void DeleteCurrentNote() {
   SetCurrentUndoKind(kUndoKindDelete);
   EditCurrentTrackList(DeleteCurrentEvent);
 }
-
-// One press's undo step: opened by its first change, which runs inside it.
-struct PressUndo {
-  bool opened = false;
-  // Runs the change inside a new step the first time, directly after.
-  bool Run(void (*change)()) {
-    if (opened) {
-      change();
-      return true;
-    }
-    opened = RunUndoableCurrentTrack(change) != 0;
-    return opened;
-  }
-};
 
 void ChangedNotes() {
   gDocumentDirty = 1;

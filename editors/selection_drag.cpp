@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/drum_row_selection.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
@@ -15,6 +16,7 @@
 #include "editors/pitch_grid.h"
 #include "editors/ruler_selection.h"
 #include "midi/playback/song_position.h"
+#include "model/current_state.h"
 #include "model/locators.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
@@ -69,10 +71,23 @@ bool SelectionScrollPacer::Step(uint32_t now, bool zone) {
   return true;
 }
 
+namespace {
+
+// The notes of the pane's track: those on the selected drum rows selected.
+void SelectNotesOfPaneDrumRows(int16_t slot) {
+  const int32_t kept = gCurrentTrackNumber;
+  SelectTrackNumber(EditorSlotEntry(slot).trackNumber);
+  SelectNotesOfDrumRows();
+  SelectTrackNumber(kept);
+}
+
+}  // namespace
+
 void DragEditorSelection(uint16_t modifiers, bool inRuler) {
   const bool shift = (modifiers & kModifierShift) != 0, command = (modifiers & kModifierCommand) != 0;
   const int32_t oldStart = gSelectionStartTick, oldEnd = gSelectionEndTick;
   const int16_t oldLow = gNoteRangeLow, oldHigh = gNoteRangeHigh;
+  const int16_t oldFirstRow = gDrumRowRangeFirst, oldLastRow = gDrumRowRangeLast;
   const bool pitches = SelectsPitches() && !inRuler;
   const int16_t startPitch = pitches ? PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v) : int16_t(0);
 
@@ -87,7 +102,11 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     anchor = EditorMouseXToClocks();
     SetRangeTicks(anchor, anchor);
     if (pitches) gNoteRangeLow = gNoteRangeHigh = startPitch;
+    gDrumRowRangeFirst = gDrumRowRangeLast = 0;
   }
+  const int32_t startY = gMousePoint.v;
+  // On a drum pane the forceps select rows.
+  const bool rows = pitches && SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, startY);
   UpdateRubberBand();
 
   const HWND window = CurrentPortWindow();
@@ -114,7 +133,9 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     gMousePoint.h = std::clamp<int16_t>(pointer.h, gEditorTimeOrigin, int16_t(lanesRight - 1));
     SelectFromRulerDrag(anchor, EditorMouseXToClocks(), inRuler, inRuler && shift);
     gMousePoint = pointer;
-    if (pitches) {
+    if (rows) {
+      SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, gMousePoint.v);
+    } else if (pitches) {
       const int16_t pitch = PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v);
       gNoteRangeLow = std::min(startPitch, pitch);
       gNoteRangeHigh = std::max(startPitch, pitch);
@@ -128,8 +149,13 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     SetRangeTicks(std::min(oldStart, gSelectionStartTick), std::max(oldEnd, gSelectionEndTick));
     gNoteRangeLow = std::min(oldLow, gNoteRangeLow);
     gNoteRangeHigh = std::max(oldHigh, gNoteRangeHigh);
+    if (oldFirstRow > 0 && gDrumRowRangeFirst > 0) {
+      gDrumRowRangeFirst = std::min(oldFirstRow, gDrumRowRangeFirst);
+      gDrumRowRangeLast = std::max(oldLastRow, gDrumRowRangeLast);
+    }
   } else {
     ReselectEventsOfSelectedTracks();
+    if (rows) SelectNotesOfPaneDrumRows(gCurrentEditorTrackSlot);
   }
   RedrawEditor();
   gWindows.InvalidateTracksWindow();

@@ -15,6 +15,10 @@
 constexpr uint8_t kSprayConstrainToScale = 0x01;
 constexpr uint8_t kSprayQuantize = 0x02;
 constexpr uint8_t kSprayEditorDuration = 0x10;
+// Bits 5-6: the speed (0 fast, 1 medium, 2 slow), the least time between
+// two sprayed notes in platform ticks.
+constexpr uint8_t kSpraySpeedShift = 5, kSpraySpeedMask = 0x60;
+constexpr uint32_t kSpraySpeedTicks[] = {0, 16, 32};
 
 // The random length table: a percentage and a length code per entry. Codes
 // 0..17 are the note lengths (whole first); 18..23 rests of the lengths of

@@ -6,6 +6,7 @@
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/audition_wake.h"
+#include "editors/drum_row_selection.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
@@ -87,5 +88,6 @@ void WireEditors() {
   gTimeCommandsHooks.CurrentTrackDrumRows = CurrentTrackDrumRows;
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
+  gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
 }

@@ -173,6 +173,28 @@ OSErr DeleteDrumSet(int16_t id) {
   return noErr;
 }
 
+OSErr RewriteStoredDrumSet(Handle set) {
+  const auto* drums = static_cast<const DrumSet*>(TbHandleDeref(set));
+  if (drums == nullptr) return kErrNilHandle;
+  const auto id = int16_t(drums->setId);
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  const Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, id);
+  if (stored == 0) return kErrResNotFound;
+  int16_t storedId = 0;
+  ResType type = 0;
+  Str255 name;
+  TbResourceInfoGet(stored, &storedId, &type, name);
+  const std::vector<uint8_t> bytes = StoredDrumSetBytes(set);
+  if (bytes.empty()) return kErrNilHandle;
+  Handle block = 0;
+  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
+  if (err != noErr) return err;
+  err = SaveResourceRecord(block, kStoredDrumSetType, id, name, true);
+  TbHandleDispose(block);
+  return err;
+}
+
 OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
   const int32_t masterCount = MasterDrumNameCount();
   if (masterCount == 0) return kErrParam;

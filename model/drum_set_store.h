@@ -45,6 +45,10 @@ using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
 OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
 // Removes the stored set of that id.
 OSErr DeleteDrumSet(int16_t id);
+// Writes the set's names (its name indexes and custom names) over its
+// stored set, the 'DSET' of its id, whose name stays; kErrResNotFound when
+// that set is gone.
+OSErr RewriteStoredDrumSet(Handle set);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its

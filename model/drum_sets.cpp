@@ -394,6 +394,13 @@ void ClassifyUnsetDrumRows(Handle set) {
   }
 }
 
+bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first, int32_t last) {
+  pitch &= 0x7F;
+  if ((set.flags & kDrumSetRowSelectionMode) != 0) return (set.pitchFlags[pitch] & kDrumPitchRowSelected) != 0;
+  const int32_t row = set.pitchToRow[pitch];
+  return row != 0 && row >= first && row <= last;
+}
+
 bool RecomputeDrumRowAudibility(DrumSet* set) {
   const bool anySolo = std::any_of(std::begin(set->pitchFlags), std::end(set->pitchFlags),
                                    [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });

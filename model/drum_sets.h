@@ -193,6 +193,10 @@ int32_t DrumRowShiftClocks(const DrumSet& set, int32_t row);
 // maximum; false (the byte unchanged) otherwise.
 bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum);
 
+// Whether the pitch's row is selected: in the set's row-selection mode by
+// the row's selected bit, otherwise by lying within rows first..last.
+bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first, int32_t last);
+
 // Per-row mute and solo: a row without solo is silent while any row is
 // soloed, a row muted by the user is silent; true when some row is silent.
 bool RecomputeDrumRowAudibility(DrumSet* set);

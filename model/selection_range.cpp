@@ -16,6 +16,8 @@ int64_t gSelectionEndSample = 0;
 float gSelectionSampleRate = 0.0f;
 int16_t gNoteRangeLow = kNoPitchRangeLow;
 int16_t gNoteRangeHigh = kNoPitchRangeHigh;
+int16_t gDrumRowRangeFirst = 0;
+int16_t gDrumRowRangeLast = 0;
 
 namespace {
 float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandle()); }
@@ -24,6 +26,8 @@ float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandl
 void ResetPitchRange() {
   gNoteRangeLow = kNoPitchRangeLow;
   gNoteRangeHigh = kNoPitchRangeHigh;
+  gDrumRowRangeFirst = 0;
+  gDrumRowRangeLast = 0;
 }
 
 bool IsSelectionNonEmpty() { return gSelectionStartTick < gSelectionEndTick; }

@@ -19,7 +19,10 @@ constexpr float kDefaultRangeSampleRate = 44100.0f;
 constexpr int16_t kNoPitchRangeLow = 0, kNoPitchRangeHigh = 127;
 extern int16_t gNoteRangeLow;
 extern int16_t gNoteRangeHigh;
-// No pitch range: every pitch.
+// The rows selected in a drum pane, first and last (from 1); 0 when none.
+extern int16_t gDrumRowRangeFirst;
+extern int16_t gDrumRowRangeLast;
+// No pitch range: every pitch, and no drum rows.
 void ResetPitchRange();
 
 // Whether the range holds any time: start before end.

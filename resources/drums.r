@@ -3,3 +3,12 @@
 
 # A track uses more pitches than a drum set has rows for.
 resource 'KSTR' 3200 { "This track uses more drums than a drum set has rows for: a set holds at most 127 drums, and the notes of the other pitches show no row." }
+
+# A row was asked for on a set that has its 127.
+resource 'KSTR' 3201 { "This drum set has no room for another row: a set holds at most 127 drums." }
+
+# A new drum was named on a set that has its 128 own names.
+resource 'KSTR' 3202 { "This drum set has no room for another drum name: a set holds at most 128 names of its own." }
+
+# The prompt of the Drum Set Editor's "Add User Drum...".
+resource 'KSTR' 3203 { "Name of the new drum:" }

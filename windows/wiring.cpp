@@ -4,6 +4,7 @@
 #include "audio/audio_dialog_hooks.h"
 #include "commands/edit_targets.h"
 #include "editors/editor_window_hooks.h"
+#include "editors/drum_dialog_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
 #include "model/generators_hooks.h"
@@ -37,6 +38,7 @@
 #include "windows/track_row_drags.h"
 #include "windows/tracks_bars_area.h"
 #include "windows/tracks_panes.h"
+#include "windows/drum_set_dialogs.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -52,6 +54,7 @@ void WireWindows() {
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
+  gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog};
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;

@@ -20,6 +20,18 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/editor_selection.h"
+#include "core/win32_helpers.h"
+#include "core/note_names.h"
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
+#include "model/drum_set_store.h"
+#include "platform/resources.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/popup_menus.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
 #include "editors/editor_panes.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
@@ -138,6 +150,106 @@ TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
       EXPECT_EQ(IsDrumPitchAudible(GetTrackByIndex(0)->drumSet, uint8_t(pitch)), audible) << pitch;
     }
   }
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
+  // Rows 42, 36, 38 from the top: the snare's pitch lies between the
+  // other two drums' pitches but not between their rows.
+  MoveDrumRow(static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)), 3, 1);
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick + (row - 1) * kQuarter), RowMiddle(row)}, {});
+  SelectTool(kToolForceps);
+  Press({XOf(BarStart(1)), RowMiddle(1)}, {{XOf(BarStart(2)), RowMiddle(2)}});
+  EXPECT_EQ(gDrumRowRangeFirst, 1);
+  EXPECT_EQ(gDrumRowRangeLast, 2);
+  EXPECT_EQ(gNoteRangeLow, 36);
+  EXPECT_EQ(gNoteRangeHigh, 42);
+  std::vector<int> selected, unselected;
+  const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote)
+      ((e->flags & kEventSelected) != 0 ? selected : unselected).push_back(reinterpret_cast<NoteEvent*>(e)->pitch);
+    e = EventAfter(e, length);
+  }
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<int>{36, 42}));
+  EXPECT_EQ(unselected, (std::vector<int>{38}));
+  // The selection's rectangle spans the two rows: a row is the small font's
+  // height below the header row, from one pixel under the lane's top.
+  gCurrentEditorTrackSlot = 0;
+  GetSlotSelectionRect();
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  EXPECT_EQ(gScratchRect.top, LaneTop(0) + 1 + height);
+  EXPECT_EQ(gScratchRect.bottom, LaneTop(0) + 1 + 3 * height);
+  SelectTool(kToolPencil);
+}
+
+// The header column's popups, answered as system menus: below the last row
+// the drums to add a row for, on the header row the stored sets of a
+// preferences file of the test's own.
+class DrumPanePopups : public DrumPaneTools {
+ protected:
+  void SetUp() override {
+    DrumPaneTools::SetUp();
+    if (HasFatalFailure()) return;
+    OSErr status = noErr;
+    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
+    ASSERT_EQ(status, noErr);
+    popup_.port = TbPortFromHwnd(popup_.window);
+    keptOptions_ = gNoteNameOptions;
+    gNoteNameOptions = kNoteNameStandardPopups;
+    keptPrefs_ = gPrefsResFile;
+    const ResFileRef before = TbResourceFileCurrent();
+    gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_pane_popups") + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    for (const auto& [id, name] : {std::pair<int16_t, const char*>{kKitA, "Kit A"}, {kKitB, "Kit B"}}) {
+      std::vector<uint8_t> bytes(size_t(kStoredDrumSetHeadSize), 0);
+      bytes[size_t(kStoredDrumSetNameIndexOffset + 40)] = 1;
+      Handle h = 0;
+      ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+      TbResourceAdd(h, kStoredDrumSetType, id, CStringToPascal(name));
+    }
+    TbResourceFileUse(before);
+  }
+  void TearDown() override {
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = keptPrefs_;
+    gNoteNameOptions = keptOptions_;
+    UnlinkWindowRecord(&popup_);
+    gPopupMenuWindow = nullptr;
+    DrumPaneTools::TearDown();
+  }
+  DrumSet* Set() { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); }
+
+  static constexpr int16_t kKitA = 300, kKitB = 301;
+  static constexpr int16_t kNameX = 30;  // in the header column, past the cells
+  WindowRecord popup_{};
+  uint8_t keptOptions_ = 0;
+  ResFileRef keptPrefs_ = -1;
+};
+
+TEST_F(DrumPanePopups, APressBelowTheLastRowAddsTheDrumChosenAsARow) {
+  // Two rows, so that the pane has room below them.
+  DeleteDrumRows(Set(), 3, 3);
+  Set()->nameIndex[40] = 1;  // a named pitch without a row
+  WinMenuAnswerNextPopup(1);  // its name, before "Add New Drum... " and "Add All Drums"
+  Press({kNameX, RowMiddle(3)}, {});
+  ASSERT_EQ(Set()->rowCount, 3);
+  EXPECT_EQ(Set()->rowToPitch[3], 40);
+  EXPECT_EQ(Set()->pitchToRow[40], 3);
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
+}
+
+TEST_F(DrumPanePopups, APressOnTheHeaderRowSwitchesTheTrackToTheSetChosenAsOneUndoStep) {
+  WinMenuAnswerNextPopup(2);  // "Kit B" after "Kit A"
+  Press({kNameX, RowMiddle(0)}, {});
+  EXPECT_EQ(StringFromPascal(Set()->name), "Kit B");
+  EXPECT_EQ(Set()->setId, kKitB);
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_EQ(Set()->setId, 0) << "the undo brings the track's own set back";
   EXPECT_TRUE(NotesOf(0).empty());
 }
 

@@ -1,0 +1,21 @@
+// The drum-set dialogs the drum popups open, which live in the window layer
+// above: a new drum for a pitch, a set's name, and the question whether to
+// replace a set of the same name. The window layer fills the record at
+// start-up; until then the popups' entries that need one do nothing.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "model/drum_set_store.h"
+#include "platform/types.h"
+
+struct DrumDialogHooks {
+  // The pitch the new drum was given (its name written to the set and to
+  // its stored set), -1 when cancelled.
+  int32_t (*RunNewDrumDialog)(Handle set, int32_t pitch);
+  // Asks a set name into `name` (length-prefixed, the current name going
+  // in); true for OK with a name that is not empty.
+  bool (*AskDrumSetName)(StringPtr name);
+  AskReplaceDrumSet AskReplace;
+};
+extern DrumDialogHooks gDrumDialogs;

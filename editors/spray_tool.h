@@ -1,0 +1,24 @@
+// The spray tool's stroke (the Spray method): while the button is held,
+// notes are sprayed around the pointer as the settings say (in the scale
+// of the settings' key, or on a drum pane's rows), no faster than the
+// speed allows; a rest code of the length table moves the step-entry
+// point instead. The whole stroke is one undo step. User-interface thread
+// only.
+#pragma once
+#include <cstdint>
+
+#include "commands/transpose.h"
+#include "editors/spray_notes.h"
+
+// The tool's settings with the key and scale it keeps notes in (a scale of
+// no degrees is the chromatic one).
+struct SprayToolSettings {
+  SpraySettings notes;
+  uint8_t key = 0;
+  TransposeScale scale = {};
+};
+extern SprayToolSettings gSprayTool;
+
+// The stroke from the press in the current pane; the count of notes
+// sprayed.
+int32_t SprayTool();

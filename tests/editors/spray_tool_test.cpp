@@ -1,0 +1,157 @@
+// The spray tool's stroke on the headless desktop and the virtual clock,
+// from a seeded generator: held still, the notes are exactly the tool's
+// draws at the pointer, computed again here in the same order; dragged,
+// every note lies in the scale and the settings' ranges, or on a drum
+// pane's rows; the slow speed sprays at most one note per 32 ticks; the
+// whole stroke is one undo step.
+#include "editors/spray_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "core/random.h"
+#include "editors/drum_lanes.h"
+#include "editors/editor_clicks.h"
+#include "editors/lane_kinds.h"
+#include "model/drum_sets.h"
+#include "model/resolution.h"
+#include "platform/memory.h"
+#include "platform/time.h"
+#include "tests/editors/note_editing_fixture.h"
+#include "ui/drawing_fonts.h"
+
+namespace {
+
+constexpr double kStrokeSeed = 2.9e16;
+const TransposeScale kStrokeScale = {7, {0, 2, 4, 5, 7, 9, 11}};
+constexpr int32_t kMostError = kQuarter, kFewest = 50, kLongest = 150, kSoftest = 60, kLoudest = 100;
+
+class SprayStroke : public NoteEditing {
+ protected:
+  void SetUp() override {
+    NoteEditing::SetUp();
+    if (HasFatalFailure()) return;
+    kept_ = gSprayTool;
+    gSprayTool = SprayToolSettings{};
+    SpraySettings& s = gSprayTool.notes;
+    s.flagsB = kSprayConstrainToScale;
+    s.maximumInterval = kMostError;
+    s.pitchInterval = 6;
+    s.durationFrom = kFewest;
+    s.durationTo = kLongest;
+    s.velocityFrom = kSoftest;
+    s.velocityTo = kLoudest;
+    gSprayTool.key = 2;  // D major
+    gSprayTool.scale = kStrokeScale;
+    SelectTool(kToolSpray);
+    SeedRandomFromFileTime(kStrokeSeed);
+  }
+  void TearDown() override {
+    gSprayTool = kept_;
+    NoteEditing::TearDown();
+  }
+  static bool InDMajor(int pitch) {
+    const int degree = (pitch - 2 + 120) % 12;
+    return std::find(kStrokeScale.degrees, kStrokeScale.degrees + kStrokeScale.count, degree) != kStrokeScale.degrees + kStrokeScale.count;
+  }
+
+  SprayToolSettings kept_{};
+};
+
+TEST_F(SprayStroke, HeldStillTheNotesAreTheToolsDrawsAtThePointer) {
+  const int32_t tick = BarStart(3);
+  const uint8_t pitch = ShownPitch(6);
+  Press({XOf(tick), RowMiddle(0, pitch)}, {}, 0, 200);
+  std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_FALSE(notes.empty());
+  // The same draws again, from the same seed, at the same pointer.
+  SeedRandomFromFileTime(kStrokeSeed);
+  std::vector<PaintedNote> expected;
+  const SprayPointer pointer{TickAtX(XOf(tick)), pitch, 0, nullptr};
+  for (size_t k = 0; k < notes.size(); ++k) {
+    const SprayedNote n = SprayNote(gSprayTool.notes, pointer, kStrokeScale, gSprayTool.key, int32_t(gStepNoteLength), nullptr);
+    ASSERT_FALSE(n.rest);
+    expected.push_back({n.time, n.pitch, n.velocity, uint16_t(n.length)});
+  }
+  const auto byTime = [](const PaintedNote& a, const PaintedNote& b) {
+    return std::tie(a.time, a.pitch, a.velocity, a.duration) < std::tie(b.time, b.pitch, b.velocity, b.duration);
+  };
+  std::sort(notes.begin(), notes.end(), byTime);
+  std::sort(expected.begin(), expected.end(), byTime);
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].time, expected[k].time);
+    EXPECT_EQ(notes[k].pitch, expected[k].pitch);
+    EXPECT_EQ(notes[k].velocity, expected[k].velocity);
+    EXPECT_EQ(notes[k].duration, expected[k].duration);
+  }
+  EXPECT_EQ(UndoSteps(), 1) << "one stroke, one step";
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(SprayStroke, DraggedEveryNoteLiesInTheScaleAndTheRanges) {
+  const int32_t from = BarStart(2), to = BarStart(4);
+  const uint8_t pitch = ShownPitch(7);
+  std::vector<POINT> through;
+  for (int32_t t = from; t <= to; t += kQuarter) through.push_back({XOf(t), RowMiddle(0, pitch)});
+  Press({XOf(from), RowMiddle(0, pitch)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_GE(notes.size(), 2u);
+  for (const PaintedNote& n : notes) {
+    SCOPED_TRACE(n.time);
+    EXPECT_TRUE(InDMajor(n.pitch)) << int(n.pitch);
+    EXPECT_GE(n.time, TickAtX(XOf(from)) - kMostError);
+    EXPECT_LE(n.time, TickAtX(XOf(to)) + kMostError);
+    EXPECT_GE(n.velocity, kSoftest);
+    EXPECT_LT(n.velocity, kLoudest);
+    EXPECT_GE(n.duration, kFewest);
+    EXPECT_LT(n.duration, kLongest);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
+  DrumSet set{};
+  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+  GetTrackByIndex(0)->drumSet = h;
+  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  const int16_t rowTwo = int16_t(LaneTop(0) + 1 + 12 * 2 + 6);
+  std::vector<POINT> through;
+  for (int32_t t = BarStart(2); t <= BarStart(3); t += kQuarter) through.push_back({XOf(t), rowTwo});
+  Press({XOf(BarStart(2)), rowTwo}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  EXPECT_FALSE(notes.empty());
+  for (const PaintedNote& n : notes) EXPECT_TRUE(n.pitch == 36 || n.pitch == 38 || n.pitch == 42) << int(n.pitch);
+  EXPECT_EQ(UndoSteps(), 1);
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gSmallFontMeasures = keptFont;
+  TbHandleDispose(GetTrackByIndex(0)->drumSet);
+  GetTrackByIndex(0)->drumSet = 0;
+}
+
+TEST_F(SprayStroke, TheSpeedLimitsHowOftenANoteIsSprayed) {
+  struct Case {
+    uint8_t speed;
+  } const cases[] = {{0}, {2}};
+  std::vector<size_t> counts;
+  for (const Case& c : cases) {
+    gSprayTool.notes.flagsB = uint8_t(kSprayConstrainToScale | (c.speed << kSpraySpeedShift));
+    const uint32_t before = TbTicks();
+    Press({XOf(BarStart(3)), RowMiddle(0, ShownPitch(6))}, {}, 0, 400);
+    const uint32_t elapsed = TbTicks() - before;
+    const size_t count = NotesOf(0).size();
+    counts.push_back(count);
+    if (c.speed == 2) EXPECT_LE(count, elapsed / kSpraySpeedTicks[2] + 1);
+    UndoSteps();
+  }
+  EXPECT_GT(counts[0], counts[1]) << "fast sprays more than slow";
+}
+
+}  // namespace

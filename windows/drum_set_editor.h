@@ -1,0 +1,38 @@
+// The Drum Set Editor (dialog 537): the stored drum sets of the preferences
+// file, one at a time. Its list shows the 128 pitches, highest first, each
+// with its note and drum name; a click names the pitch from the master list
+// or the set's own names (playing it first while Audition is on). The set
+// popup switches to another set or saves a copy as a new one; the buttons
+// save a copy under a name, add or remove a name of the set's own, and
+// delete the set. Save && Done writes the names back; Done drops them.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/win/manager/win_types.h"
+
+constexpr int16_t kDrumSetEditorDialog = 537;
+enum DrumSetEditorItem : int32_t {
+  kDrumEditorSaveAndDone = 1,
+  kDrumEditorDone = 2,
+  kDrumEditorDeleteSet = 3,
+  kDrumEditorSaveAs = 4,
+  kDrumEditorAddUserDrum = 5,
+  kDrumEditorPitchList = 8,
+  kDrumEditorSetPopup = 10,
+  kDrumEditorRemoveUserDrum = 11,
+  kDrumEditorAudition = 16,
+};
+// The list's first row shows this pitch; row r shows pitch 127 - r.
+constexpr int32_t kDrumEditorFirstShownRow = 63;
+
+// The id of the set the editor opens on, kept from one run to the next (by
+// id: saving a set changes the order of the stored sets); the first set
+// when there is none of that id.
+extern int16_t gDrumEditorSetId;
+
+intptr_t DrumSetEditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Opens the editor on the selected set (the factory sets copied into the
+// preferences file when it holds none); an error is shown when there is no
+// set to edit.
+void RunDrumSetEditor();
