@@ -4,6 +4,8 @@
 #include <FLAC++/encoder.h>
 #include <FLAC++/metadata.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "audiofiles/plain_samples.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
+#include "audiofiles/tag_texts.h"
 #include "core/ui_hooks.h"
 #include "platform/status.h"
 
@@ -24,6 +27,7 @@ constexpr int16_t kFlacFewestEncodedBits = 8;
 constexpr uint32_t kFlacCompressionLevel = 8;
 constexpr uint32_t kFlacPaddingBytes = 1234;
 constexpr int32_t kFlacEncodeFrames = 16384;
+constexpr double kFlacKilobitsPerBit = 0.001;
 
 // Decodes a file into interleaved samples of the AIFF the import reads.
 class FlacFileDecoder : public FLAC::Decoder::File {
@@ -195,4 +199,83 @@ OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_
   if (!encoder.finish() && status == noErr) status = kErrIo;
   if (status != noErr) TbFileDelete(destination);
   return status;
+}
+
+OSErr ReadFlacFacts(const FileSpec* source, AudioFileFacts* facts) {
+  *facts = AudioFileFacts{};
+  if (source->name[0] == 0) return kErrFileNotFound;
+  FLAC::Metadata::Chain chain;
+  if (!chain.is_valid()) return kErrMemFull;
+  if (!chain.read(SpecPath(source).c_str())) return kErrAudioDataSize;
+  FLAC::Metadata::Iterator blocks;
+  if (!blocks.is_valid()) return kErrMemFull;
+  blocks.init(chain);
+  bool sawFormat = false;
+  do {
+    const FLAC__MetadataType type = blocks.get_block_type();
+    if (type == FLAC__METADATA_TYPE_STREAMINFO) {
+      const std::unique_ptr<FLAC::Metadata::Prototype> block(blocks.get_block());
+      const auto* info = dynamic_cast<const FLAC::Metadata::StreamInfo*>(block.get());
+      if (info == nullptr) continue;
+      facts->rate = int32_t(info->get_sample_rate());
+      facts->channels = int16_t(info->get_channels());
+      facts->bits = int16_t(info->get_bits_per_sample());
+      facts->frames = int64_t(info->get_total_samples());
+      sawFormat = facts->rate > 0 && facts->channels > 0;
+    } else if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+      const std::unique_ptr<FLAC::Metadata::Prototype> block(blocks.get_block());
+      const auto* comments = dynamic_cast<const FLAC::Metadata::VorbisComment*>(block.get());
+      if (comments == nullptr) continue;
+      for (uint32_t i = 0; i < comments->get_num_comments(); ++i) {
+        const FLAC::Metadata::VorbisComment::Entry entry = comments->get_comment(i);
+        TakeVorbisComment(entry.get_field(), entry.get_field_length(), &facts->tags);
+      }
+    }
+  } while (blocks.next());
+  if (!sawFormat) return kErrAudioStreamDamaged;
+  facts->bitRate = int32_t(int64_t(facts->channels) * facts->bits * facts->rate * kFlacKilobitsPerBit);
+  return noErr;
+}
+
+OSErr WriteFlacTags(const FileSpec* destination, const AudioFileMetadata* tags) {
+  if (destination->name[0] == 0) return kErrFileNotFound;
+  FLAC::Metadata::Chain chain;
+  if (!chain.is_valid()) return kErrMemFull;
+  if (!chain.read(SpecPath(destination).c_str())) return kErrAudioDataSize;
+  FLAC::Metadata::Iterator blocks;
+  if (!blocks.is_valid()) return kErrMemFull;
+  blocks.init(chain);
+  // The wrapper the iterator hands out is the caller's; the block it
+  // wraps stays the chain's, so changes to it are written.
+  std::unique_ptr<FLAC::Metadata::Prototype> found;
+  FLAC::Metadata::VorbisComment* comments = nullptr;
+  do {
+    if (blocks.get_block_type() == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+      found.reset(blocks.get_block());
+      comments = dynamic_cast<FLAC::Metadata::VorbisComment*>(found.get());
+      break;
+    }
+  } while (blocks.next());
+  std::unique_ptr<FLAC::Metadata::VorbisComment> added;
+  if (comments == nullptr) {
+    added = std::make_unique<FLAC::Metadata::VorbisComment>();
+    comments = added.get();
+  }
+  const auto replace = [comments](const char* key, const std::string& value) {
+    comments->remove_entries_matching(key);
+    if (!value.empty()) comments->append_comment(FLAC::Metadata::VorbisComment::Entry(key, value.c_str()));
+  };
+  const auto text = [](const uint8_t* pstring) { return std::string(reinterpret_cast<const char*>(pstring + 1), pstring[0]); };
+  replace("TITLE", text(tags->title));
+  replace("ARTIST", text(tags->artist));
+  replace("ALBUM", text(tags->album));
+  replace("DATE", tags->year != 0 ? std::to_string(tags->year) : std::string());
+  if (added != nullptr) {
+    // The chain takes the new block, and its wrapper, over.
+    if (!blocks.insert_block_after(added.get())) return kErrMemFull;
+    added.release();
+  }
+  const bool usePadding = true, keepFileTimes = false;
+  if (!chain.write(usePadding, keepFileTimes)) return StatusFromErrno(errno);
+  return noErr;
 }

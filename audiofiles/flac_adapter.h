@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/tag_texts.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -23,3 +24,12 @@ OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t m
 // left behind.
 OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_t message,
                      const AudioFileMetadata* tags);
+
+// The tags (Vorbis comments), format and length the FLAC file states, and
+// its bit rate as uncompressed (channels x bits x rate). kErrAudioDataSize
+// when it is no FLAC file.
+OSErr ReadFlacFacts(const FileSpec* source, AudioFileFacts* facts);
+// Replaces the file's TITLE, ARTIST, ALBUM and DATE comments by the tags'
+// (an empty field removes its comment); every other block and comment is
+// kept. The status; on failure the file is as it was.
+OSErr WriteFlacTags(const FileSpec* destination, const AudioFileMetadata* tags);

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "audiofiles/decoded_output.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
+#include "audiofiles/tag_texts.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -31,6 +33,7 @@ constexpr int kOggBigEndian = 1, kOggWordBytes = 2, kOggSigned = 1;
 constexpr int kOggHoleLimit = 64;
 constexpr int32_t kOggEncodeFrames = 16384;
 constexpr const char* kOggEncoderComment = "ENCODER=Kestel";
+constexpr double kOggKilobitsPerBit = 0.001;
 
 struct VorbisFile {
   OggVorbis_File file = {};
@@ -211,4 +214,25 @@ OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t
   if (file != kNoNativeFile && CloseFile(file) != noErr && status == noErr) status = kErrIo;
   if (status != noErr) TbFileDelete(destination);
   return status;
+}
+
+OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts) {
+  *facts = AudioFileFacts{};
+  if (source->name[0] == 0) return kErrFileNotFound;
+  VorbisFile vorbis;
+  if (ov_fopen(SpecPath(source).c_str(), &vorbis.file) != 0) return kErrAudioDataSize;
+  vorbis.open = true;
+  const vorbis_info* info = ov_info(&vorbis.file, -1);
+  if (info == nullptr || info->rate <= 0 || info->channels <= 0) return kErrAudioStreamDamaged;
+  facts->rate = int32_t(info->rate);
+  facts->channels = int16_t(info->channels);
+  facts->bits = kOggDecodedBits;
+  facts->frames = std::max<int64_t>(0, ov_pcm_total(&vorbis.file, -1));
+  const long average = ov_bitrate(&vorbis.file, -1);
+  const long bitsPerSecond = average > 0 ? average : info->bitrate_nominal;
+  facts->bitRate = bitsPerSecond > 0 ? int32_t(std::lround(bitsPerSecond * kOggKilobitsPerBit)) : 0;
+  if (const vorbis_comment* comment = ov_comment(&vorbis.file, -1); comment != nullptr)
+    for (int i = 0; i < comment->comments; ++i)
+      TakeVorbisComment(comment->user_comments[i], size_t(comment->comment_lengths[i]), &facts->tags);
+  return noErr;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/tag_texts.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -26,3 +27,7 @@ OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t me
 // destination is left behind.
 OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t message,
                     const AudioFileMetadata* tags, int32_t bitRate);
+
+// The tags (Vorbis comments), format, length and average bit rate the Ogg
+// Vorbis file states. kErrAudioDataSize when it is no Ogg Vorbis stream.
+OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts);

@@ -62,6 +62,11 @@ constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer can
 constexpr OSErr kErrNotRegularFile = -2115;   // a pipe, device or socket where a file was to be read
 constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate no part of the program plays
 constexpr OSErr kErrAudioStreamDamaged = -2117;  // a compressed audio file whose stream does not decode or breaks off
+// The jukebox's files: an MP3 whose ID3 tag is of version 2.4, which id3lib
+// would drop on writing; a playlist or a preset the program does not read.
+constexpr OSErr kErrId3TagVersion = -2171;
+constexpr OSErr kErrPlaylistUnreadable = -2172;
+constexpr OSErr kErrPresetVersion = -2173;
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;

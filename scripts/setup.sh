@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev xvfb xauth
   sox ffmpeg
   libmpg123-dev libflac++-dev libvorbis-dev libmp3lame-dev libavformat-dev libavcodec-dev libswresample-dev
-  flac vorbis-tools mpg123 lame
+  flac vorbis-tools mpg123 lame libid3-3.8.3-dev
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst lsp-plugins-vst zynaddsubfx-vst
 )
 

@@ -123,6 +123,9 @@ constexpr OwnText kOwnTexts[] = {
     {kErrRecordBadSize, "The file is damaged: a record in it has the wrong size."},
     {kErrRecordTooShort, "The file is damaged: a record in it is cut short."},
     {kErrStoredRecordShort, "The file is damaged: a record in it is cut short."},
+    {kErrId3TagVersion, "Its tag is of ID3 version 2.4, which this program cannot write: the file was left as it was."},
+    {kErrPlaylistUnreadable, "It is no playlist this program reads, or it is damaged."},
+    {kErrPresetVersion, "It was saved by a version of the program this one does not read."},
 };
 constexpr char kUnknownProblem[] = "The file is damaged or is not a file this program reads";
 

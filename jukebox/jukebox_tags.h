@@ -1,0 +1,56 @@
+// What the jukebox knows of a file: its tags (ID3 through id3lib, Vorbis
+// comments of Ogg Vorbis and FLAC), what the folders above it name, its
+// size and times, and the bit rate and length of an MP3 stream. Writing
+// tags never loses what a file holds: an ID3 tag of version 2.4, of which
+// id3lib reads nothing and would write an empty tag, is refused.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "jukebox/jukebox_entry.h"
+#include "platform/types.h"
+
+// True for the uncompressed codes the program reads directly: 'AIFC',
+// 'AIFF', 'CAF ', 'fl32', 'in24', 'in32'.
+bool IsUncompressedAudioType(OSType type);
+
+// The ID3 texts of the file (version 1 and version 2 tags up to 2.3), each
+// at most 63 bytes of UTF-8; missing frames leave their texts empty.
+struct Id3Texts {
+  std::string title, artist, album, year;
+};
+OSErr ReadId3TextFrames(const char* path, Id3Texts* texts);
+// The major version of the file's ID3v2 tag (2, 3, 4), from its header at
+// the start or its footer at the end; 0 when it has none.
+int32_t Id3TagMajorVersion(const char* path);
+// Replaces the non-empty texts' frames (year: its decimal text) and writes
+// the tag back: version 1 where the file has one (version 2 instead when a
+// text is longer than version 1 holds), version 2 where it has one or has
+// no tag. kErrId3TagVersion, with the file untouched, when its tag is of
+// version 2.4 or later; kErrPermission when id3lib wrote nothing.
+OSErr WriteId3TextFrames(const char* path, const std::string& title, const std::string& artist,
+                         const std::string& album, int32_t year);
+
+// Writes the entry's title, artist, album and year into its file: ID3 for
+// MP3 files, Vorbis comments for FLAC. Other files keep their tags; the
+// list alone holds the change (noErr).
+OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
+
+// Fills the entry's empty title, artist and album from its path: the file's
+// name, the folder holding it, the folder above that.
+void FillTagsFromFolderNames(JukeboxEntry* entry);
+// The last component of the path (without a trailing '/') into component,
+// cutting it from the path; false when the path has none.
+bool TakeLastPathComponent(std::string* path, std::string* component);
+// Size and times from the file system; a file that cannot be read leaves
+// them as they were.
+void GetJukeboxFileInfo(JukeboxEntry* entry);
+// Reads ID3 tags (MP3 and movie entries), fills what is missing from the
+// folder names and, when the entry has no times yet, the size and times.
+OSErr ReadJukeboxFileTags(JukeboxEntry* entry);
+
+// The length in seconds of the MPEG audio stream (0 when no frame header
+// is found) and its bit rate in kbit/s (left alone when none is found):
+// from the first frame's "Xing" header, else from the frame's table rate.
+double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate);
