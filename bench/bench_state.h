@@ -24,9 +24,9 @@ extern char** environ;
 
 class ScratchFolder {
  public:
-  // "/tmp/<name>-XXXXXX".
-  explicit ScratchFolder(const std::string& name) {
-    std::string pattern = "/tmp/" + name + "-XXXXXX";
+  // "<parent>/<name>-XXXXXX".
+  explicit ScratchFolder(const std::string& name, const std::string& parent = "/tmp") {
+    std::string pattern = parent + "/" + name + "-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~ScratchFolder() {

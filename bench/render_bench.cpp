@@ -13,7 +13,9 @@
 // - Multi-core scaling: the 64-track song on 1, 2, 4 cores and every CPU
 //   the process may run on, packet sizes with two cores against one, and
 //   small and large songs and packets at Best quality on every CPU; each
-//   beside multi-core off, in time and in processor time.
+//   beside multi-core off, in time and in processor time. The same songs
+//   again with the mix file in a folder in memory: the render's flush of
+//   the file to the disk then costs nothing, and the times are the mixing's.
 //
 // Every render is read back and compared with the saturating sum of the
 // sources: a render that leaves a node out (or a core's share) is an
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,22 @@ class RenderBenchSong {
   double Seconds() const { return double(frames_) / kRate; }
   const std::vector<std::string>& Sources() const { return sources_; }
   const std::string& Folder() const { return folder_.Path(); }
+
+  // Where the mix goes: the song's folder on the disk, whose flush at the
+  // render's end waits for the disk's write-back of the whole file, or a
+  // folder in memory, where the flush returns at once and the render's
+  // time is its mixing (the sources stay where they are, in the page
+  // cache). False when the memory folder could not be made.
+  bool MixInMemory(bool inMemory) {
+    memoryFolder_.reset();
+    std::string folder = folder_.Path();
+    if (inMemory) {
+      memoryFolder_ = std::make_unique<ScratchFolder>("kestel-render-mix", kMemoryFolderParent);
+      folder = memoryFolder_->Path();
+    }
+    return !folder.empty() && TbPathToFileSpec(folder.c_str(), &gMediaFolderSpec) == noErr;
+  }
+  const std::string& MixFolder() const { return memoryFolder_ != nullptr ? memoryFolder_->Path() : folder_.Path(); }
   int64_t SourceBytes() const { return frames_ * FrameBytes() * tracks_; }
   int16_t Bits() const { return bits_; }
 
@@ -225,7 +244,7 @@ class RenderBenchSong {
         RenderAudioToFile(&gSaveSpec, false, kRenderToFile, 0, false, false, false, quality, kRenderToFile);
     const double seconds = SecondsSince(start);
     gMixCoreCount = 0;
-    *path = folder_.Path() + "/Mix.caf";
+    *path = MixFolder() + "/Mix.caf";
     return status == noErr ? seconds : -double(status == 0 ? 1 : std::abs(status));
   }
 
@@ -387,7 +406,11 @@ class RenderBenchSong {
     PopCurrentSection();
   }
 
+  // A memory file system (tmpfs) on the Linux machines this program runs on.
+  static constexpr char kMemoryFolderParent[] = "/dev/shm";
+
   ScratchFolder folder_;
+  std::unique_ptr<ScratchFolder> memoryFolder_;
   int32_t tracks_;
   int16_t bits_;
   int64_t frames_;
@@ -602,14 +625,20 @@ double ProcessCpuSeconds() {
 // A song of range(0) tracks at range(1) frames a packet on range(2) cores
 // (0: every CPU the process may run on) at quality range(3), beside the
 // same render with multi-core off in the same call: the speed-up, and the
-// processor time the shared render took over the single one's.
+// processor time the shared render took over the single one's. range(4):
+// 1 when the mix file goes to the disk (its flush at the end included), 0
+// when it goes to a folder in memory, so that both renders time their
+// mixing alone and the disk's write-back, which no core count changes,
+// does not hide what the cores change.
 void BM_RenderMixCores(benchmark::State& state) {
   const auto tracks = int32_t(state.range(0));
   const auto blockFrames = int32_t(state.range(1));
   const auto cores = int32_t(state.range(2)) == 0 ? ProcessCpus() : int32_t(state.range(2));
   const auto quality = int32_t(state.range(3));
+  const bool onDisk = state.range(4) != 0;
   RenderBenchSong song(tracks);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (!song.MixInMemory(!onDisk)) return state.SkipWithError("the mix folder could not be made");
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   std::vector<double> speedUps;
   std::vector<double> cpuRatios;
@@ -652,16 +681,16 @@ void BM_RenderMixCores(benchmark::State& state) {
 }
 // range(2): cores, 0 for every CPU of the process.
 BENCHMARK(BM_RenderMixCores)
-    ->ArgNames({"tracks", "packet", "cores", "quality"})
-    ->ArgsProduct({{64}, {2048}, {1, 2, 4, 0}, {kRenderQualityFastest}})
+    ->ArgNames({"tracks", "packet", "cores", "quality", "disk"})
+    ->ArgsProduct({{64}, {2048}, {1, 2, 4, 0}, {kRenderQualityFastest}, {1}})
     ->Iterations(kRepeats)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Where two cores start to beat one.
 BENCHMARK(BM_RenderMixCores)
     ->Name("BM_RenderMixTwoCoresByPacket")
-    ->ArgNames({"tracks", "packet", "cores", "quality"})
-    ->ArgsProduct({{64}, {64, 128, 256, 512, 1024}, {2}, {kRenderQualityFastest}})
+    ->ArgNames({"tracks", "packet", "cores", "quality", "disk"})
+    ->ArgsProduct({{64}, {64, 128, 256, 512, 1024}, {2}, {kRenderQualityFastest}, {1}})
     ->Iterations(kRepeats)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -669,8 +698,17 @@ BENCHMARK(BM_RenderMixCores)
 // renders on the render thread alone: every CPU must never be slower.
 BENCHMARK(BM_RenderMixCores)
     ->Name("BM_RenderMixCoresBest")
-    ->ArgNames({"tracks", "packet", "cores", "quality"})
-    ->ArgsProduct({{8, 64}, {256, 2048}, {0}, {kRenderQualityBest}})
+    ->ArgNames({"tracks", "packet", "cores", "quality", "disk"})
+    ->ArgsProduct({{8, 64}, {256, 2048}, {0}, {kRenderQualityBest}, {1}})
+    ->Iterations(kRepeats)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The same songs with the mix in memory: the mixing alone, where a core
+// count that is slower than one core shows without the disk's noise.
+BENCHMARK(BM_RenderMixCores)
+    ->Name("BM_RenderMixCoresMixingAlone")
+    ->ArgNames({"tracks", "packet", "cores", "quality", "disk"})
+    ->ArgsProduct({{1, 8, 64}, {256, 2048}, {2, 0}, {kRenderQualityFastest, kRenderQualityBest}, {0}})
     ->Iterations(kRepeats)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
