@@ -5,7 +5,8 @@
 // nothing of its kind is known by its contents, an AIFC named ".aifc" as
 // the same bytes named ".aif"; a file cut short after its header imports
 // what it holds and says so; a pipe named like a file never holds the
-// program up.
+// program up. A movie's sound opens onto a track; a movie without sound,
+// or no movie at all, is refused by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
