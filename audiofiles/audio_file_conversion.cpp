@@ -98,16 +98,6 @@ int64_t ConverterOf(const std::string& name) {
   return dash == std::string::npos ? 0 : ProcessIdFromDigits(name.substr(1, dash - 1));
 }
 
-// Clears what a killed conversion left in the destination's folder first.
-OSErr UnfinishedConversionSpec(const FileSpec* destination, FileSpec* out) {
-  static int32_t conversionsStarted = 0;
-  const std::string path = SpecPath(destination);
-  const std::string folder = path.substr(0, path.rfind('/') + 1);
-  RemoveLeftoversOfDeadProcesses(folder, ConverterOf);
-  const std::string name = folder + "." + std::to_string(CurrentProcessId()) + "-" +
-                           std::to_string(++conversionsStarted) + kUnfinishedConversionSuffix;
-  return TbPathToFileSpec(name.c_str(), out);
-}
 
 // Decodes a compressed source into the open AIFF file.
 OSErr DecodeCompressed(const FileSpec* source, OSType type, NativeFile file, int16_t message) {
@@ -207,6 +197,16 @@ bool HoldsPlainSamples(const FileSpec* spec) {
 }
 
 }  // namespace
+
+OSErr UnfinishedConversionSpec(const FileSpec* destination, FileSpec* out) {
+  static int32_t conversionsStarted = 0;
+  const std::string path = SpecPath(destination);
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  RemoveLeftoversOfDeadProcesses(folder, ConverterOf);
+  const std::string name = folder + "." + std::to_string(CurrentProcessId()) + "-" +
+                           std::to_string(++conversionsStarted) + kUnfinishedConversionSuffix;
+  return TbPathToFileSpec(name.c_str(), out);
+}
 
 OSType CanonicalAudioFileType(OSType type) {
   if (type == FourCC("AIF ")) return kFileTypeAiff;

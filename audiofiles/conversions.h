@@ -54,6 +54,11 @@ bool IsMp3Type(OSType type);   // 'MP3 ', 'mp3 '
 // media reader); FLAC and Ogg targets are encoded last from a plain
 // intermediate. Intermediate files are always deleted, and on failure no
 // destination is left behind. `message` is the progress window's message.
+// The name, in the destination's folder, a made file is written under
+// until it is complete and replaces the destination (NativeFileReplace), so
+// that a failure leaves a file that was there as it was. What a killed
+// process left under such names there is cleared first.
+OSErr UnfinishedConversionSpec(const FileSpec* destination, FileSpec* out);
 OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType type, int16_t message,
                        ExportSettings* settings);
 

@@ -161,13 +161,12 @@ OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate) 
   lame.setBitRate(encoder, bitRate != 0 ? bitRate : kMp3DefaultBitRate);
   lame.setWriteVbrTag(encoder, 1);
   OSErr status = lame.initParams(encoder) < 0 ? kErrParam : noErr;
+  // Written beside the destination, which it replaces only when complete.
+  FileSpec made = {};
+  if (status == noErr) status = UnfinishedConversionSpec(destination, &made);
   NativeFile file = kNoNativeFile;
-  if (status == noErr) {
-    status = TbFileCreate(destination, kKestelCreator, kFileTypeMp3);
-    if (status == kErrDuplicateFile) status = noErr;
-  }
-  if (status == noErr) status = OpenFileSpec(destination, kOpenReadWrite, &file);
-  if (status == noErr) status = SetFileLength(file, 0);
+  if (status == noErr) status = TbFileCreate(&made, kKestelCreator, kFileTypeMp3);
+  if (status == noErr) status = OpenFileSpec(&made, kOpenReadWrite, &file);
   if (status == noErr) {
     gUserInterface.BeginProgressDefault(kExportingAudioMessage, 0, input.Frames(), 0);
     status = Encode(lame, encoder, input, file);
@@ -175,7 +174,8 @@ OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate) 
   }
   lame.close(encoder);
   if (file != kNoNativeFile && CloseFile(file) != noErr && status == noErr) status = kErrIo;
-  if (status != noErr) TbFileDelete(destination);
+  if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), SpecPath(destination).c_str());
+  if (status != noErr && made.name[0] != 0) TbFileDelete(&made);
   return status;
 }
 

@@ -49,6 +49,9 @@ constexpr ExtensionType kExtensionTypes[] = {
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
     {".mp3", FourCC("MP3 ")}, {".ogg", FourCC("OggV")},  {".oga", FourCC("OggV")},
     {".m4a", FourCC("WMFT")}, {".aac", FourCC("WMFT")},  {".opus", FourCC("WMFT")},  {".wma", FourCC("WMFT")},
+    // Movies go to the movie import, which takes their sound.
+    {".mov", FourCC("MooV")}, {".mp4", FourCC("MooV")},  {".m4v", FourCC("MooV")},   {".mkv", FourCC("MooV")},
+    {".avi", FourCC("MooV")}, {".webm", FourCC("MooV")}, {".mpg", FourCC("MooV")},
 };
 
 struct TypeClass {

@@ -127,8 +127,10 @@ OSErr MediaSoundReader::Open(const char* path) {
   if (Ffmpeg() == nullptr) return kMsgNoConverter;
   Ffmpeg()->av_log_set_level(AV_LOG_QUIET);
   auto decoder = std::make_unique<Decoder>();
-  if (Ffmpeg()->avformat_open_input(&decoder->format, path, nullptr, nullptr) < 0) return kMsgNoConverter;
-  if (Ffmpeg()->avformat_find_stream_info(decoder->format, nullptr) < 0) return kMsgNoConverter;
+  // A file FFmpeg reads as no media file at all is damaged, not a format
+  // whose decoder is missing.
+  if (Ffmpeg()->avformat_open_input(&decoder->format, path, nullptr, nullptr) < 0) return kErrAudioStreamDamaged;
+  if (Ffmpeg()->avformat_find_stream_info(decoder->format, nullptr) < 0) return kErrAudioStreamDamaged;
   const AVCodec* codec = nullptr;
   decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (decoder->stream == AVERROR_STREAM_NOT_FOUND) return kMsgMovieNothingUsable;

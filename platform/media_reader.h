@@ -17,9 +17,10 @@ class MediaSoundReader {
   MediaSoundReader& operator=(const MediaSoundReader&) = delete;
   ~MediaSoundReader();
 
-  // Opens the file's first sound stream: kMsgMovieNothingUsable when the
-  // file is a media file without sound, kMsgNoConverter when it is no media
-  // file FFmpeg reads or holds no sound it decodes.
+  // Opens the file's first sound stream: kErrAudioStreamDamaged when FFmpeg
+  // reads no media file in it, kMsgMovieNothingUsable when it is a media
+  // file without sound, kMsgNoConverter when FFmpeg's libraries or a decoder
+  // for its sound are missing.
   OSErr Open(const char* path);
   int32_t Rate() const;
   int16_t Channels() const;

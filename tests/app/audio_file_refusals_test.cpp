@@ -5,7 +5,8 @@
 // nothing of its kind is known by its contents, an AIFC named ".aifc" as
 // the same bytes named ".aif"; a file cut short after its header imports
 // what it holds and says so; a pipe named like a file never holds the
-// program up.
+// program up. A movie's sound opens onto a track; a movie without sound,
+// or no movie at all, is refused by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -316,6 +317,51 @@ TEST(AudioFileRefusalRoads, FilesAreKnownByTheirContentsAndACutFileImportsWhatIt
   std::vector<std::string> left;
   for (const auto& item : fs::directory_iterator(alone)) left.push_back(item.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"trunc.wav"});
+}
+
+// A movie opened as the command line opens it: its sound lands on a track
+// named after it. A movie without sound and a file that is no movie are
+// refused, each naming the file, and nothing is left beside them.
+TEST(AudioFileRefusalRoads, AMoviesSoundOpensOntoATrackAndBadMoviesAreRefusedByName) {
+  ASSERT_EQ(RunTool("command -v ffmpeg").status, 0) << "ffmpeg is installed by scripts/setup.sh";
+  const ProgramHome home = FreshProgramHome("movie_open");
+  const std::string picture = "-f lavfi -i testsrc=size=64x48:rate=10:duration=1";
+  const std::string film = home.path + "/film.mp4";
+  const std::string folder = home.path + "/files";
+  fs::create_directories(folder);
+  const std::string made[] = {
+      "ffmpeg -v error -y " + picture + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 " +
+          "-c:v mpeg4 -c:a aac -shortest '" + film + "'",
+      "ffmpeg -v error -y " + picture + " -c:v mpeg4 '" + folder + "/silent.mp4'"};
+  for (const std::string& command : made) ASSERT_EQ(RunTool(command).status, 0) << command;
+  WriteFileBytes(folder + "/noise.mp4", std::string(20000, '\x33'));
+
+  const std::string dump = home.path + "/audio.txt";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script",
+                             WriteScript(home.path, "movie.ks", "wait passes 2\ndump-audio " + dump + "\nanswer dialog 3\nquit\n"),
+                             film},
+                            home.environment, &err),
+            0)
+      << err;
+  const std::string audio = ReadFileBytes(dump);
+  const std::vector<std::string> entries = LinesWith(audio, "entry ");
+  ASSERT_EQ(entries.size(), 1u) << audio << err;
+  EXPECT_NE(entries[0].find(" file film"), std::string::npos) << entries[0];
+  EXPECT_EQ(LinesWith(audio, ": 1 regions").size(), 1u) << audio;
+  EXPECT_EQ(LinesWith(audio, " \"film ").size(), 1u) << audio;
+
+  const std::vector<std::string> refused = {"silent.mp4", "noise.mp4"};
+  err.clear();
+  for (const std::string& name : refused) {
+    ProgramRun run = StartProgram({"--headless", folder + "/" + name}, home.environment);
+    EXPECT_NE(WaitForProgram(&run), -1) << name << ": the run ended by itself";
+    err += ReadFileBytes(run.err);
+  }
+  ExpectNamedRefusals(err, refused);
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& item : fs::directory_iterator(folder)) ++count;
+  EXPECT_EQ(count, refused.size());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "audiofiles/mp3_encoder.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/standin_user_feedback.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/media_import.h"
@@ -507,6 +508,23 @@ TEST_F(AudioFileConversion, AFailedConversionKeepsTheFileAtItsDestination) {
     EXPECT_EQ(FilesIn(media_), std::vector<std::string>{c.destination});
     ASSERT_EQ(RunTool("rm '" + destinationPath + "'").status, 0);
   }
+  // An MP3 export the user stops (at its first progress step) leaves the
+  // MP3 that was there.
+  if (LoadMp3Encoder()) {
+    const std::string kept = media_ + "/kept.mp3";
+    Run("lame --quiet -b 64 '" + tone + "' '" + kept + "'");
+    const std::string before = ReadFileBytes(kept);
+    const FileSpec source = SpecOfPath(tone);
+    FileSpec destination = SpecOfPath(kept);
+    const auto savedProgress = gUserInterface.UpdateProgress;
+    gUserInterface.UpdateProgress = [](int64_t) { return OSErr(kErrUserCanceled); };
+    EXPECT_EQ(ExportMp3(&source, &destination, kMp3DefaultBitRate), kErrUserCanceled);
+    gUserInterface.UpdateProgress = savedProgress;
+    EXPECT_TRUE(ReadFileBytes(kept) == before);
+    EXPECT_EQ(FilesIn(media_), std::vector<std::string>{"kept.mp3"});
+    ASSERT_EQ(RunTool("rm '" + kept + "'").status, 0);
+  }
+
   // Where nothing was before, a failure leaves nothing.
   const FileSpec source = SpecOfPath(Path("corrupt.flac"));
   FileSpec destination = SpecOfPath(media_ + "/new.wav");

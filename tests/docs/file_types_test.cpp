@@ -45,6 +45,9 @@ TEST(FileTypes, FilesAreClassifiedByStoredTypeExtensionAndContents) {
       {"list", "KJP ", "", "KJP ", kFileClassJukebox},
       {"dav", "KDAV", "", "KDAV", kFileClassNothing},
       {"film", "MooV", "", "MooV", kFileClassMovie},
+      {"film.mp4", "", "", "MooV", kFileClassMovie},
+      {"clip.MOV", "", "", "MooV", kFileClassMovie},
+      {"clip.webm", "", "", "MooV", kFileClassMovie},
       {"anything", "", "", "\0\0\0\0", kFileClassMidiFile},
       {"clip.toolong", "WAVE", "", "WAVE", kFileClassAudioFile},  // past 5 characters: no extension
       {"take.aifc", "", "FORMxxxxAIFC", "AIFF", kFileClassAudioFile},

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -168,6 +169,25 @@ TEST(NativeFile, MissingFileIsNotFound) {
   FileInfo info;
   EXPECT_EQ(TbFileInfoGet(&spec, &info), kErrFileNotFound);
   EXPECT_EQ(TbFileDelete(&spec), kErrFileNotFound);
+}
+
+// A file made now reads as made and changed now: the birth time where the
+// file system keeps one (0 where it does not), never after the last change.
+TEST(NativeFile, InfoGivesTheTimesAFileWasMadeAndChanged) {
+  const std::string path = MakeTestFolder("times") + "/made.bin";
+  std::remove(path.c_str());
+  const int64_t before = int64_t(time(nullptr));
+  WriteText(path, "made");
+  const int64_t after = int64_t(time(nullptr));
+  FileSpec spec = SpecOf(path);
+  FileInfo info{};
+  ASSERT_EQ(TbFileInfoGet(&spec, &info), noErr);
+  EXPECT_GE(info.modified, before - 1);
+  EXPECT_LE(info.modified, after + 1);
+  if (info.created != 0) {
+    EXPECT_GE(info.created, before - 1);
+    EXPECT_LE(info.created, info.modified);
+  }
 }
 
 TEST(NativeFile, ShareModesAreLocks) {
