@@ -121,6 +121,16 @@ void ShowRows() {
   InvalidateRect(gManagerList, nullptr, true);
 }
 
+// The columns' widths and the top row kept with the sort in the
+// preferences, so that the next run shows the list as it was left.
+void SaveManagerSettings() {
+  const HWND list = PluginManagerList();
+  if (list == 0) return;
+  for (int32_t column = 0; column < kManagerColumnCount; ++column)
+    gPluginWindowSettings.columnWidths[column] = ColumnWidth(column);
+  SavePluginWindowSettings(int16_t(SendMessage(list, LVM_GETTOPINDEX, 0, 0)));
+}
+
 void AnswerCellText(NMLVDISPINFO* info) {
   LVITEM& item = info->item;
   if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
@@ -185,7 +195,7 @@ bool RescanFromManager(bool dropMissing) {
   gPlayEngine.StopPlaybackForEdit(0);
   const HWND list = PluginManagerList();
   const auto top = int16_t(list != 0 ? SendMessage(list, LVM_GETTOPINDEX, 0, 0) : 0);
-  SavePluginWindowSettings(top);
+  SaveManagerSettings();
   if (list != 0) SetListViewItemCount(list, 0, true);
   DisposePluginList(gPluginCount);
   SelectManagerEntry(-1);
@@ -219,6 +229,7 @@ bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
       ClickManagerColumn(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       ShowRows();
       ShowSelectionInList(true);
+      SaveManagerSettings();
       break;
     case NM_CLICK:
       gManagerTypeAhead.clear();

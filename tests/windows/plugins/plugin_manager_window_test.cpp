@@ -306,6 +306,16 @@ TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
     previous = column;
   }
   EXPECT_EQ(gPluginWindowSettings.sortColumn, kManagerSortColumnBase + kManagerColumnPlugin);
+  // The sort and the columns' widths are kept for the next run.
+  ClickHeader(kManagerColumnVersion);
+  const PluginWindowSettings shown = gPluginWindowSettings;
+  gPluginWindowSettings = PluginWindowSettings{};
+  ReadPluginWindowSettings();
+  EXPECT_NE(gPluginWindowSettings.valid, 0);
+  EXPECT_EQ(gPluginWindowSettings.sortColumn, kManagerSortColumnBase + kManagerColumnVersion);
+  EXPECT_EQ(gPluginWindowSettings.sortDescending, shown.sortDescending);
+  for (int32_t column = 0; column < kManagerColumnCount; ++column)
+    EXPECT_EQ(gPluginWindowSettings.columnWidths[column], SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
 }
 
 TEST_F(PluginManagerWindow, TheSearchFieldKeepsTheRowsThatHoldItsText) {
