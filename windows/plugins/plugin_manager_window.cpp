@@ -93,7 +93,7 @@ void AddColumns() {
 
 // The list shows the selected plug-in's row selected, and nothing else.
 void ShowSelectionInList(bool scroll) {
-  if (gManagerList == 0) return;
+  if (PluginManagerList() == 0) return;
   gManagerSelecting = true;
   LVITEM none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -115,7 +115,7 @@ void SelectRow(int32_t row, bool scroll) {
 }
 
 void ShowRows() {
-  if (gManagerList == 0) return;
+  if (PluginManagerList() == 0) return;
   SetListViewItemCount(gManagerList, GetPluginListCount(), true);
   ShowSelectionInList(false);
   InvalidateRect(gManagerList, nullptr, true);
@@ -181,8 +181,9 @@ void CreatePluginManagerControls(HWND window) {
     SendMessage(gManagerList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumns();
   }
-  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY, kMenuButtonLeft,
-                 kMenuButtonTop, kMenuButtonWidth, kMenuButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
+  constexpr uint32_t kButtonStyle = WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY;
+  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, kButtonStyle, kMenuButtonLeft, kMenuButtonTop, kMenuButtonWidth,
+                 kMenuButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
   if (gPluginSearchField == 0) gPluginSearchField = CreateSearchField(kPluginSearchFieldId);
   KeepListInRecord();
   PlacePluginList();
