@@ -39,9 +39,9 @@ namespace {
 
 // The column headers: entries 2 to 8.
 constexpr int16_t kPluginHeaderTexts = 210, kFirstHeaderText = 2;
-constexpr int16_t kDefaultColumnWidths[kManagerColumnCount] = {120, 160, 90, 100, 60, 90, 80};
+constexpr int16_t kDefaultColumnWidths[kManagerColumnCount] = {120, 160, 90, 100, 60, 90, 100};
 constexpr int16_t kNarrowestColumn = 15;
-constexpr int32_t kMenuButtonLeft = 6, kMenuButtonTop = 6, kMenuButtonWidth = 100, kMenuButtonHeight = 18;
+constexpr int32_t kMenuButtonLeft = 6, kMenuButtonTop = 6, kMenuButtonWidth = 120, kMenuButtonHeight = 18;
 constexpr const char* kMenuButtonText = "Plugin Menu";
 // The question's ending ("... before continuing?").
 constexpr int16_t kConfirmContinuing = 3;

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "model/document_header.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
@@ -29,6 +31,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
@@ -75,13 +78,16 @@ struct ManagedPlugin {
   uint32_t instantiations;
 };
 
+// Discovery times are file times: 100 ns steps since 1601.
+constexpr double kJanuary2025 = 133801632000000000.0, kDay = 864000000000.0;
+
 const ManagedPlugin kManagedPlugins[] = {
-    {"Acme", "Comp", kPluginKindVst, "VST", "Compressor", 2400, 300.0, 4},
-    {"beta", "Verb", kPluginKindClap, "CLAP", "Reverb", 0x010105, 100.0, 0},
-    {"Zeta", "Delay", kPluginKindVst, "VST", "Delay", 9000, 200.0, 7},
-    {"[jBridge]Bridge", "Amp", kPluginKindVst, "VST", "Compressor", 1100, 500.0, 1},
-    {"acme", "Echo", kPluginKindShellMember, "Shell Pearl", "Delay", 0, 400.0, 2},
-    {"Moon", "Filter", kPluginKindClap, "CLAP", "Filter", 0x030000, 50.0, 4},
+    {"Acme", "Comp", kPluginKindVst, "VST", "Compressor", 2400, kJanuary2025 + 3 * kDay, 4},
+    {"beta", "Verb", kPluginKindClap, "CLAP", "Reverb", 0x010105, kJanuary2025 + 1 * kDay, 0},
+    {"Zeta", "Delay", kPluginKindVst, "VST", "Delay", 9000, kJanuary2025 + 2 * kDay, 7},
+    {"[jBridge]Bridge", "Amp", kPluginKindVst, "VST", "Compressor", 1100, kJanuary2025 + 5 * kDay, 1},
+    {"acme", "Echo", kPluginKindShellMember, "Shell Pearl", "Delay", 0, kJanuary2025 + 4 * kDay, 2},
+    {"Moon", "Filter", kPluginKindClap, "CLAP", "Filter", 0x030000, kJanuary2025, 4},
 };
 constexpr int32_t kManagedCount = int32_t(std::size(kManagedPlugins));
 
@@ -159,7 +165,7 @@ class ManagerWindowTest : public Fixture {
     savedSettings_ = gPluginWindowSettings;
     gPluginWindowSettings.sortColumn = kManagerSortColumnBase + kManagerColumnPlugin;
     gPluginWindowSettings.sortDescending = 0;
-    manager_.window = CreateWindowEx(0, "Static", "Plug-Ins", WS_POPUP | WS_VISIBLE, 40, 30, 760, 400, 0, 0, 0,
+    manager_.window = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 40, 30, 760, 400, 0, 0, 0,
                                      nullptr);
     manager_.port = TbPortCreateForWindow(manager_.window, nullptr, 0);
     manager_.kind = kKindPlugins;
@@ -303,6 +309,19 @@ TEST_F(PluginManagerWindow, EveryCellShowsThePluginsOwnFacts) {
               plugin.instantiations != 0 ? std::to_string(plugin.instantiations) : "");
   }
   EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(), "Search " + std::to_string(kManagedCount) + " Plugins");
+  // The list draws what the cells say, and is kept as a picture.
+  DrawTextJournalClear();
+  RedrawWindow(manager_.window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::vector<std::string> drawn;
+  for (const DrawTextRecord& record : DrawTextJournalRead()) drawn.push_back(record.text);
+  for (const ManagedPlugin& plugin : kManagedPlugins)
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), plugin.name), drawn.end()) << plugin.name;
+  // KESTEL_PICTURES_DIR names a folder to keep it in (the README's is made so).
+  const char* keep = std::getenv("KESTEL_PICTURES_DIR");
+  const std::string picture = (keep != nullptr ? std::string(keep) : MakeTestFolder("plugin_manager")) +
+                              "/plugin-manager.png";
+  ASSERT_TRUE(WinWritePng(manager_.window, picture.c_str()));
+  EXPECT_EQ(ReadFileBytes(picture).compare(0, 4, "\x89PNG"), 0);
 }
 
 TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
