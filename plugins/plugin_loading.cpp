@@ -343,8 +343,8 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
       // The record keeps the file time of its version: the next scan must
       // not take the library for a changed one.
       FindOrStorePluginInfo(entry, kPluginCacheStore, nullptr, 0);
-      // STAND-IN(plugin manager): the manager window, re-sorted or redrawn
-      // after a count changes, comes later.
+      // The Plug-Ins window shows the new count when it next draws the row
+      // and orders by it at its next sort.
     }
   }
   if (instance != nullptr && instance->effect != nullptr && uint32_t(instance->effect->uniqueID) != entry->uniqueId)

@@ -5,6 +5,7 @@
 #include "windows/plugins/plugin_manager_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/number_formatting.h"
@@ -65,12 +66,23 @@ std::string WithoutBridgeMark(std::string text) {
   return text;
 }
 
+// A text as a sort compares it: length-prefixed, as long as the longest
+// name a list entry keeps.
+constexpr size_t kSortTextSize = sizeof(PluginListEntry::name);
+using SortText = uint8_t[kSortTextSize];
+
+void ToSortText(const std::string& text, SortText out) {
+  const size_t length = std::min(text.size(), kSortTextSize - 1);
+  out[0] = uint8_t(length);
+  std::memcpy(out + 1, text.data(), length);
+}
+
 // What a sort compares of one entry, read once.
 struct SortKey {
-  Str255 vendor;
-  Str255 name;
-  Str255 kind;
-  Str255 category;
+  SortText vendor;
+  SortText name;
+  SortText kind;
+  SortText category;
   int32_t displayKind;
   int32_t categoryIndex;
   uint32_t version;
@@ -83,10 +95,10 @@ SortKey KeyOf(int32_t listIndex) {
   const PluginListEntry* entry = PluginEntryAt(listIndex);
   if (entry == nullptr) return key;
   const EntryTexts texts = TextsOf(listIndex);
-  PascalFromString(WithoutBridgeMark(texts.vendor), key.vendor);
-  PascalFromString(texts.name, key.name);
-  PascalFromString(texts.kind, key.kind);
-  PascalFromString(texts.category, key.category);
+  ToSortText(WithoutBridgeMark(texts.vendor), key.vendor);
+  ToSortText(texts.name, key.name);
+  ToSortText(texts.kind, key.kind);
+  ToSortText(texts.category, key.category);
   key.displayKind = GetDisplayKind(entry);
   key.categoryIndex = entry->category;
   key.version = FormatPluginVersion(*entry).order;
@@ -168,8 +180,11 @@ void ResetPluginRowOrder() {
 void SortPluginRows(int32_t column) {
   if (!ValidColumn(column)) return;
   KeepRowsWithList();
-  std::vector<SortKey> keys(gManagerRowOrder.size());
-  for (int32_t listIndex : gManagerRowOrder) keys[size_t(listIndex)] = KeyOf(listIndex);
+  // Indexed by list index: the row order holds each index once.
+  std::vector<SortKey> keys;
+  keys.reserve(gManagerRowOrder.size());
+  for (size_t listIndex = 0; listIndex < gManagerRowOrder.size(); ++listIndex)
+    keys.push_back(KeyOf(int32_t(listIndex)));
   const int32_t tie = gManagerTieColumn != column ? gManagerTieColumn : -1;
   const int32_t direction = gPluginWindowSettings.sortDescending != 0 ? -1 : 1;
   // Stable: rows equal in both columns keep the order they had.

@@ -39,9 +39,9 @@ namespace {
 
 // The column headers: entries 2 to 8.
 constexpr int16_t kPluginHeaderTexts = 210, kFirstHeaderText = 2;
-constexpr int16_t kDefaultColumnWidths[kManagerColumnCount] = {120, 160, 90, 100, 60, 90, 80};
+constexpr int16_t kDefaultColumnWidths[kManagerColumnCount] = {120, 160, 90, 100, 60, 90, 100};
 constexpr int16_t kNarrowestColumn = 15;
-constexpr int32_t kMenuButtonLeft = 6, kMenuButtonTop = 6, kMenuButtonWidth = 100, kMenuButtonHeight = 18;
+constexpr int32_t kMenuButtonLeft = 6, kMenuButtonTop = 6, kMenuButtonWidth = 120, kMenuButtonHeight = 18;
 constexpr const char* kMenuButtonText = "Plugin Menu";
 // The question's ending ("... before continuing?").
 constexpr int16_t kConfirmContinuing = 3;
@@ -93,7 +93,7 @@ void AddColumns() {
 
 // The list shows the selected plug-in's row selected, and nothing else.
 void ShowSelectionInList(bool scroll) {
-  if (gManagerList == 0) return;
+  if (PluginManagerList() == 0) return;
   gManagerSelecting = true;
   LVITEM none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -115,10 +115,20 @@ void SelectRow(int32_t row, bool scroll) {
 }
 
 void ShowRows() {
-  if (gManagerList == 0) return;
+  if (PluginManagerList() == 0) return;
   SetListViewItemCount(gManagerList, GetPluginListCount(), true);
   ShowSelectionInList(false);
   InvalidateRect(gManagerList, nullptr, true);
+}
+
+// The columns' widths and the top row kept with the sort in the
+// preferences, so that the next run shows the list as it was left.
+void SaveManagerSettings() {
+  const HWND list = PluginManagerList();
+  if (list == 0) return;
+  for (int32_t column = 0; column < kManagerColumnCount; ++column)
+    gPluginWindowSettings.columnWidths[column] = ColumnWidth(column);
+  SavePluginWindowSettings(int16_t(SendMessage(list, LVM_GETTOPINDEX, 0, 0)));
 }
 
 void AnswerCellText(NMLVDISPINFO* info) {
@@ -171,8 +181,9 @@ void CreatePluginManagerControls(HWND window) {
     SendMessage(gManagerList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumns();
   }
-  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY, kMenuButtonLeft,
-                 kMenuButtonTop, kMenuButtonWidth, kMenuButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
+  constexpr uint32_t kButtonStyle = WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY;
+  CreateWindowEx(0, WC_BUTTON, kMenuButtonText, kButtonStyle, kMenuButtonLeft, kMenuButtonTop, kMenuButtonWidth,
+                 kMenuButtonHeight, window, kPluginsMenuButtonId, gAppInstance, nullptr);
   if (gPluginSearchField == 0) gPluginSearchField = CreateSearchField(kPluginSearchFieldId);
   KeepListInRecord();
   PlacePluginList();
@@ -185,7 +196,7 @@ bool RescanFromManager(bool dropMissing) {
   gPlayEngine.StopPlaybackForEdit(0);
   const HWND list = PluginManagerList();
   const auto top = int16_t(list != 0 ? SendMessage(list, LVM_GETTOPINDEX, 0, 0) : 0);
-  SavePluginWindowSettings(top);
+  SaveManagerSettings();
   if (list != 0) SetListViewItemCount(list, 0, true);
   DisposePluginList(gPluginCount);
   SelectManagerEntry(-1);
@@ -219,6 +230,7 @@ bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
       ClickManagerColumn(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       ShowRows();
       ShowSelectionInList(true);
+      SaveManagerSettings();
       break;
     case NM_CLICK:
       gManagerTypeAhead.clear();

@@ -11,12 +11,17 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "model/audio_hooks.h"
 #include "model/document_header.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
@@ -26,16 +31,23 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "plugins/plugin_cache.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_removal.h"
 #include "plugins/plugin_scan.h"
+#include "plugins/synth_ports.h"
+#include "plugins/wiring.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/windows/song_window_fixture.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -66,13 +78,16 @@ struct ManagedPlugin {
   uint32_t instantiations;
 };
 
+// Discovery times are file times: 100 ns steps since 1601.
+constexpr double kJanuary2025 = 133801632000000000.0, kDay = 864000000000.0;
+
 const ManagedPlugin kManagedPlugins[] = {
-    {"Acme", "Comp", kPluginKindVst, "VST", "Compressor", 2400, 300.0, 4},
-    {"beta", "Verb", kPluginKindClap, "CLAP", "Reverb", 0x010105, 100.0, 0},
-    {"Zeta", "Delay", kPluginKindVst, "VST", "Delay", 9000, 200.0, 7},
-    {"[jBridge]Bridge", "Amp", kPluginKindVst, "VST", "Compressor", 1100, 500.0, 1},
-    {"acme", "Echo", kPluginKindShellMember, "Shell Pearl", "Delay", 0, 400.0, 2},
-    {"Moon", "Filter", kPluginKindClap, "CLAP", "Filter", 0x030000, 50.0, 4},
+    {"Acme", "Comp", kPluginKindVst, "VST", "Compressor", 2400, kJanuary2025 + 3 * kDay, 4},
+    {"beta", "Verb", kPluginKindClap, "CLAP", "Reverb", 0x010105, kJanuary2025 + 1 * kDay, 0},
+    {"Zeta", "Delay", kPluginKindVst, "VST", "Delay", 9000, kJanuary2025 + 2 * kDay, 7},
+    {"[jBridge]Bridge", "Amp", kPluginKindVst, "VST", "Compressor", 1100, kJanuary2025 + 5 * kDay, 1},
+    {"acme", "Echo", kPluginKindShellMember, "Shell Pearl", "Delay", 0, kJanuary2025 + 4 * kDay, 2},
+    {"Moon", "Filter", kPluginKindClap, "CLAP", "Filter", 0x030000, kJanuary2025, 4},
 };
 constexpr int32_t kManagedCount = int32_t(std::size(kManagedPlugins));
 
@@ -141,7 +156,98 @@ LRESULT ManagerTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return CallWindowProc(gStaticProc, window, message, wParam, lParam);
 }
 
-class PluginManagerWindow : public ::testing::Test {
+// The Plug-Ins window made as the program makes it, over whatever the
+// fixture below it sets up, and the presses a user makes on its list.
+template <class Fixture>
+class ManagerWindowTest : public Fixture {
+ protected:
+  void OpenManager() {
+    savedSettings_ = gPluginWindowSettings;
+    gPluginWindowSettings.sortColumn = kManagerSortColumnBase + kManagerColumnPlugin;
+    gPluginWindowSettings.sortDescending = 0;
+    manager_.window = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 40, 30, 760, 400, 0, 0, 0,
+                                     nullptr);
+    manager_.port = TbPortCreateForWindow(manager_.window, nullptr, 0);
+    manager_.kind = kKindPlugins;
+    gPluginsWindow = &manager_;
+    gStaticProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(manager_.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ManagerTestWindowProc)));
+    gPluginWindows.CreatePluginList(manager_.window);
+    list_ = PluginManagerList();
+    ASSERT_NE(list_, 0u);
+    ASSERT_EQ(manager_.control1, list_);
+    ResetPluginRowOrder();
+    RefreshPluginList();
+    DrainManagerMessages();
+  }
+  void CloseManager() {
+    gPluginsWindow = nullptr;
+    if (gPluginSearchField != 0) DestroyWindow(gPluginSearchField);
+    gPluginSearchField = 0;
+    SelectManagerEntry(-1);
+    gPluginWindowSettings = savedSettings_;
+  }
+
+  int32_t Rows() const { return int32_t(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0)); }
+  static std::vector<int32_t> ShownEntries(int32_t rows) {
+    std::vector<int32_t> entries;
+    for (int32_t row = 0; row < rows; ++row) entries.push_back(ManagerRowEntry(row));
+    return entries;
+  }
+
+  // A press and release of a button at a point of the list, as the user
+  // makes it; unless it is the second of a double click, far enough from
+  // the last that it is no double click.
+  void Press(POINT client, WinButton button = WinButton::kLeft, bool second = false) {
+    ClientToScreen(list_, &client);
+    TimeAdvanceVirtual(uint64_t(second ? 50 : 2000) * 1000);
+    WinScriptMouseMove(TimeMilliseconds(), client.x, client.y);
+    DrainManagerMessages();
+    WinScriptButton(TimeMilliseconds(), button, true);
+    TimeAdvanceVirtual(10 * 1000);
+    DrainManagerMessages();
+    WinScriptButton(TimeMilliseconds(), button, false);
+    TimeAdvanceVirtual(10 * 1000);
+    DrainManagerMessages();
+  }
+  void ClickHeader(int32_t column) {
+    int32_t left = 0;
+    for (int32_t c = 0; c < column; ++c) left += int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
+    const int32_t width = int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+    Press({left + width / 2, RowRect(0).top / 2});
+  }
+  RECT RowRect(int32_t row) const {
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, WPARAM(row), LPARAM(&rect));
+    return rect;
+  }
+  POINT RowPoint(int32_t row) const {
+    const RECT rect = RowRect(row);
+    return {rect.left + 20, (rect.top + rect.bottom) / 2};
+  }
+  void ClickRow(int32_t row, WinButton button = WinButton::kLeft) { Press(RowPoint(row), button); }
+  void DoubleClickRow(int32_t row) {
+    Press(RowPoint(row));
+    Press(RowPoint(row), WinButton::kLeft, true);
+  }
+  void Type(const std::string& keys) {
+    SetFocus(list_);
+    for (char key : keys) {
+      WinScriptKey(TimeMilliseconds(), key, true, 0);
+      WinScriptKey(TimeMilliseconds(), key, false, 0);
+      TimeAdvanceVirtual(10 * 1000);
+      DrainManagerMessages();
+    }
+  }
+  int32_t SelectedRow() const { return int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); }
+
+  HWND list_ = 0;
+  WindowRecord manager_{};
+  PluginWindowSettings savedSettings_{};
+};
+
+// Over a list of plug-ins made here, with the facts the table gives.
+class PluginManagerWindow : public ManagerWindowTest<::testing::Test> {
  protected:
   static void SetUpTestSuite() {
     OpenProgramResources(&resources_, "plugin_manager_window");
@@ -154,33 +260,13 @@ class PluginManagerWindow : public ::testing::Test {
     ASSERT_NE(resources_, -1);
     frame_ = OpenDialogFrame();
     gModalActive = 0;
-    savedSettings_ = gPluginWindowSettings;
-    gPluginWindowSettings.sortColumn = kManagerSortColumnBase + kManagerColumnPlugin;
-    gPluginWindowSettings.sortDescending = 0;
     for (const ManagedPlugin& plugin : kManagedPlugins) AddEntry(plugin);
-    record_.window = CreateWindowEx(0, "Static", "Plug-Ins", WS_POPUP | WS_VISIBLE, 40, 30, 760, 400, 0, 0, 0,
-                                    nullptr);
-    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
-    record_.kind = kKindPlugins;
-    gPluginsWindow = &record_;
-    gStaticProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(record_.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ManagerTestWindowProc)));
-    gPluginWindows.CreatePluginList(record_.window);
-    list_ = PluginManagerList();
-    ASSERT_NE(list_, 0u);
-    ASSERT_EQ(record_.control1, list_);
-    ResetPluginRowOrder();
-    RefreshPluginList();
-    DrainManagerMessages();
+    ASSERT_NO_FATAL_FAILURE(OpenManager());
   }
 
   void TearDown() override {
-    gPluginsWindow = nullptr;
-    if (gPluginSearchField != 0) DestroyWindow(gPluginSearchField);
-    gPluginSearchField = 0;
-    SelectManagerEntry(-1);
+    CloseManager();
     DisposePluginList(gPluginCount);
-    gPluginWindowSettings = savedSettings_;
     TbPortCurrentSet(nullptr);
     CloseDialogFrame();
   }
@@ -205,57 +291,8 @@ class PluginManagerWindow : public ::testing::Test {
     ++gPluginCount;
   }
 
-  int32_t Rows() const { return int32_t(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0)); }
-  static std::vector<int32_t> ShownEntries(int32_t rows) {
-    std::vector<int32_t> entries;
-    for (int32_t row = 0; row < rows; ++row) entries.push_back(ManagerRowEntry(row));
-    return entries;
-  }
-
-  // A press and release of a button at a point of the list, as the user
-  // makes it, far enough from the last that it is no double click.
-  void Press(POINT client, WinButton button = WinButton::kLeft) {
-    ClientToScreen(list_, &client);
-    TimeAdvanceVirtual(2000 * 1000);
-    WinScriptMouseMove(TimeMilliseconds(), client.x, client.y);
-    DrainManagerMessages();
-    WinScriptButton(TimeMilliseconds(), button, true);
-    TimeAdvanceVirtual(10 * 1000);
-    DrainManagerMessages();
-    WinScriptButton(TimeMilliseconds(), button, false);
-    TimeAdvanceVirtual(10 * 1000);
-    DrainManagerMessages();
-  }
-  void ClickHeader(int32_t column) {
-    int32_t left = 0;
-    for (int32_t c = 0; c < column; ++c) left += int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
-    const int32_t width = int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
-    Press({left + width / 2, RowRect(0).top / 2});
-  }
-  RECT RowRect(int32_t row) const {
-    RECT rect{LVIR_BOUNDS, 0, 0, 0};
-    SendMessage(list_, LVM_GETITEMRECT, WPARAM(row), LPARAM(&rect));
-    return rect;
-  }
-  void ClickRow(int32_t row, WinButton button = WinButton::kLeft) {
-    const RECT rect = RowRect(row);
-    Press({rect.left + 20, (rect.top + rect.bottom) / 2}, button);
-  }
-  void Type(const std::string& keys) {
-    SetFocus(list_);
-    for (char key : keys) {
-      WinScriptKey(TimeMilliseconds(), key, true, 0);
-      WinScriptKey(TimeMilliseconds(), key, false, 0);
-      TimeAdvanceVirtual(10 * 1000);
-      DrainManagerMessages();
-    }
-  }
-  int32_t SelectedRow() const { return int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); }
-
   static inline int16_t resources_ = -1;
-  HWND frame_ = 0, list_ = 0;
-  WindowRecord record_{};
-  PluginWindowSettings savedSettings_{};
+  HWND frame_ = 0;
 };
 
 TEST_F(PluginManagerWindow, EveryCellShowsThePluginsOwnFacts) {
@@ -272,6 +309,19 @@ TEST_F(PluginManagerWindow, EveryCellShowsThePluginsOwnFacts) {
               plugin.instantiations != 0 ? std::to_string(plugin.instantiations) : "");
   }
   EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(), "Search " + std::to_string(kManagedCount) + " Plugins");
+  // The list draws what the cells say, and is kept as a picture.
+  DrawTextJournalClear();
+  RedrawWindow(manager_.window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::vector<std::string> drawn;
+  for (const DrawTextRecord& record : DrawTextJournalRead()) drawn.push_back(record.text);
+  for (const ManagedPlugin& plugin : kManagedPlugins)
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), plugin.name), drawn.end()) << plugin.name;
+  // KESTEL_PICTURES_DIR names a folder to keep it in (the README's is made so).
+  const char* keep = std::getenv("KESTEL_PICTURES_DIR");
+  const std::string picture = (keep != nullptr ? std::string(keep) : MakeTestFolder("plugin_manager")) +
+                              "/plugin-manager.png";
+  ASSERT_TRUE(WinWritePng(manager_.window, picture.c_str()));
+  EXPECT_EQ(ReadFileBytes(picture).compare(0, 4, "\x89PNG"), 0);
 }
 
 TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
@@ -306,6 +356,16 @@ TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
     previous = column;
   }
   EXPECT_EQ(gPluginWindowSettings.sortColumn, kManagerSortColumnBase + kManagerColumnPlugin);
+  // The sort and the columns' widths are kept for the next run.
+  ClickHeader(kManagerColumnVersion);
+  const PluginWindowSettings shown = gPluginWindowSettings;
+  gPluginWindowSettings = PluginWindowSettings{};
+  ReadPluginWindowSettings();
+  EXPECT_NE(gPluginWindowSettings.valid, 0);
+  EXPECT_EQ(gPluginWindowSettings.sortColumn, kManagerSortColumnBase + kManagerColumnVersion);
+  EXPECT_EQ(gPluginWindowSettings.sortDescending, shown.sortDescending);
+  for (int32_t column = 0; column < kManagerColumnCount; ++column)
+    EXPECT_EQ(gPluginWindowSettings.columnWidths[column], SendMessage(list_, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
 }
 
 TEST_F(PluginManagerWindow, TheSearchFieldKeepsTheRowsThatHoldItsText) {
@@ -414,6 +474,73 @@ TEST_F(PluginManagerWindow, ThePluginsMenuListsByCategoryWhatProcessesAudio) {
   UpdatePluginMenuItems(plugins);
   EXPECT_EQ(GetMenuItemCount(plugins), 2 + int32_t(expectedGroups.size()));
   DestroyMenuTree(plugins);
+}
+
+// Over a song with real plug-ins: what the window inserts goes into the
+// current track's rack as one undoable step.
+class PluginManagerInsertion : public ManagerWindowTest<SongWindowFixture> {
+ protected:
+  static void SetUpTestSuite() { OpenResources("plugin_manager_insertion"); }
+  static void TearDownTestSuite() { CloseResources(); }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSong(kInsertionTracks));
+    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
+    gAudioEngine.AudioDeviceSampleRate = [] { return kInsertionRate; };
+    WireSynthPorts();
+    WirePluginHost();
+    gain_ = AddPluginEntry(TestPluginPath("tp_gain"));
+    synth_ = AddPluginEntry(TestPluginPath("tp_synth"));
+    SelectTrackNumber(1);
+    ASSERT_NO_FATAL_FAILURE(OpenManager());
+  }
+
+  void TearDown() override {
+    CloseManager();
+    DropUndoStore();
+    for (int32_t track = 0; track < kInsertionTracks; ++track) {
+      Handle data = GetTrackByIndex(track)->audioData;
+      if (data != 0) RemoveAllPluginsOfChannel(data, nullptr);
+    }
+    gAudioEngine.AudioDeviceSampleRate = savedRate_;
+    CloseWindows();
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    DisposePluginList(gPluginCount);
+  }
+
+  static std::vector<int32_t> Rack(int32_t track) {
+    std::vector<int32_t> rack;
+    for (const PluginInstance* p = ChannelRackHead(GetTrackByIndex(track)->audioData); p != nullptr; p = p->next)
+      rack.push_back(p->listIndex);
+    return rack;
+  }
+
+  static constexpr int32_t kInsertionTracks = 2;
+  static constexpr float kInsertionRate = 48000.0f;
+  int32_t gain_ = -1;
+  int32_t synth_ = -1;
+  float (*savedRate_)() = nullptr;
+};
+
+TEST_F(PluginManagerInsertion, ADoubleClickInsertsOnTheCurrentTrackAsOneUndoableStep) {
+  const int32_t row = ManagerRowOfEntry(gain_);
+  ASSERT_GE(row, 0);
+  DoubleClickRow(row);
+  EXPECT_EQ(Rack(1), std::vector<int32_t>{gain_});
+  EXPECT_TRUE(Rack(0).empty());
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  EXPECT_TRUE(Rack(1).empty());
+}
+
+TEST_F(PluginManagerInsertion, ThePluginMenuButtonInsertsTheSelectedPlugin) {
+  HandlePluginMenuChoice(kManagerToCurrentTrack);
+  EXPECT_TRUE(Rack(1).empty()) << "nothing is selected";
+  ClickRow(ManagerRowOfEntry(synth_));
+  ASSERT_EQ(gSelectedPluginEntry, synth_);
+  HandlePluginMenuChoice(kManagerToCurrentTrack);
+  EXPECT_EQ(Rack(1), std::vector<int32_t>{synth_});
+  EXPECT_TRUE(Rack(0).empty());
 }
 
 }  // namespace
