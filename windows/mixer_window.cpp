@@ -243,7 +243,11 @@ void DragStripLevel(const MixerPress& press) {
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
     const int32_t value = std::clamp(atPress + moved, 0, kMixerTopValue);
     const int32_t before = GetStripLevel(!send);
-    if (value == before) continue;
+    // The meters go on while the fader is held still.
+    if (value == before) {
+      UpdateMixerMeters();
+      continue;
+    }
     if (together) MoveOtherMainStrips(press.index, value - before, send);
     ChangeStripLevel(value, send);
   }
@@ -264,6 +268,7 @@ void DragStripPan(const MixerPress& press) {
     UpdateMousePosition();
     const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
     ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
+    UpdateMixerMeters();
   }
 }
 
