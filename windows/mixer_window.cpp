@@ -14,13 +14,13 @@
 #include "editors/value_drag.h"
 #include "midi/input/input_queues.h"
 #include "midi/ports/output_dialogs.h"
-#include "midi/ports/outputs_table_sends.h"
 #include "midi/ports/output_names.h"
 #include "midi/ports/output_type_labels.h"
-#include "model/fader_law.h"
-#include "model/output_channel.h"
+#include "midi/ports/outputs_table_sends.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/fader_law.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "platform/draw/port.h"
@@ -243,7 +243,11 @@ void DragStripLevel(const MixerPress& press) {
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
     const int32_t value = std::clamp(atPress + moved, 0, kMixerTopValue);
     const int32_t before = GetStripLevel(!send);
-    if (value == before) continue;
+    // The meters go on while the fader is held still.
+    if (value == before) {
+      UpdateMixerMeters();
+      continue;
+    }
     if (together) MoveOtherMainStrips(press.index, value - before, send);
     ChangeStripLevel(value, send);
   }
@@ -264,6 +268,7 @@ void DragStripPan(const MixerPress& press) {
     UpdateMousePosition();
     const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
     ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
+    UpdateMixerMeters();
   }
 }
 
@@ -273,6 +278,9 @@ constexpr int32_t kMixerMidiChannels = 16, kMixerAudioChannels = 64;
 // A program cell runs from "none" (shown as --) up to the last program.
 constexpr int32_t kMixerNoProgramValue = -1;
 constexpr uint8_t kMixerProgramChange = 0xC0, kMixerSustainController = 64;
+// Every routing flag of the MIDI inputs is kept when the first input's
+// edit flags are given back.
+constexpr uint8_t kMixerKeepInputFlags = 0xFF;
 
 void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cell, int32_t minimum, int32_t maximum,
                    int32_t value, ValueDragChange change) {
@@ -285,7 +293,7 @@ void StripPanDragged(float value) { ChangeStripPan(int32_t(value), 0, true, true
 
 // The strip's MIDI channel (1-based) into its first slot. While the song
 // plays the old channel first gets its sustain released, or its held notes
-// would hang. The inputs keep their routing, and the group its members.
+// would hang. The MIDI inputs keep their routing.
 void StripChannelDragged(float value) {
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
   const auto next = uint8_t(int32_t(value) - 1);
@@ -293,7 +301,7 @@ void StripChannelDragged(float value) {
   if (gPlaying != 0) SendControllerToOutput(channel, 0, kMixerSustainController);
   const uint8_t inputFlags = TakeFirstMidiInputFlags();
   channel->slotChannel[0] = next;
-  SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
+  SetMidiInputFlags(kMixerKeepInputFlags, uint8_t(inputFlags & kInputFlagsOfEdits));
   RebuildOutputControllerMaps();
   gDocumentDirty = 1;
 }
@@ -316,13 +324,15 @@ void StripProgramDragged(float value) {
 bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
   OutputChannel* channel = GetOutputRecord(press.index);
   if (channel == nullptr || press.index >= gMainOutputCount) return false;
+  // An output on an audio driver has 64 channels and takes no program change.
+  const bool midi = FindOutputDriver(channel->slotType[0]) == nullptr;
   if (MixerPressInside(view, press, kMixerCellChannel)) {
-    const int32_t channels = FindOutputDriver(channel->slotType[0]) != nullptr ? kMixerAudioChannels : kMixerMidiChannels;
+    const int32_t channels = midi ? kMixerMidiChannels : kMixerAudioChannels;
     DragMixerCell(view, press, kMixerCellChannel, 1, channels, channel->slotChannel[0] + 1, StripChannelDragged);
     return true;
   }
-  if (MixerPressInside(view, press, kMixerCellProgram) && gMixerPage == 0) {
-    const int32_t program = channel->startProgram >= 128 ? kMixerNoProgramValue : channel->startProgram;
+  if (midi && gMixerPage == 0 && MixerPressInside(view, press, kMixerCellProgram)) {
+    const int32_t program = channel->startProgram > kMixerTopValue ? kMixerNoProgramValue : channel->startProgram;
     DragMixerCell(view, press, kMixerCellProgram, kMixerNoProgramValue, kMixerTopValue, program,
                   StripProgramDragged);
     return true;

@@ -58,13 +58,9 @@ int32_t ApplyMasterScale(int32_t level) {
   return int32_t(int64_t(level) * scale / kUnityScale);
 }
 
-StereoGains NodeFaderGains(const AudioChannelNode* node) {
-  const bool bus = node->busNumberPlus1 != 0;
-  return PanGains(bus ? node->level : ApplyMasterScale(node->level), node->pan);
-}
-
 void SetNodeFaderGains(AudioChannelNode* node) {
-  const StereoGains gains = NodeFaderGains(node);
+  const bool bus = node->busNumberPlus1 != 0;
+  const StereoGains gains = PanGains(bus ? node->level : ApplyMasterScale(node->level), node->pan);
   node->leftGain = gains.left;
   node->rightGain = gains.right;
 }

@@ -155,6 +155,36 @@ TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
   StopPlaying();
 }
 
+// An aux bus's strip moved while the song plays: a block later the bus
+// returns C's post-fader send (at unity) through the pan law of its own
+// level and pan, which the master's scale does not reach again.
+TEST_F(MixerLive, AnAuxBusFaderScalesItsReturnWithinOneBlock) {
+  GetOutputRecord(kTrackC)->sends[0].value = 127;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const struct {
+    const char* name;
+    int32_t fader, pan;
+  } moves[] = {{"down to 90", 90, 64}, {"panned left", 90, 20}, {"full, panned right", 127, 110}, {"to 0", 0, 110}};
+  int64_t at = PlayTo(12 * kBlock);
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.name);
+    gCurrentOutputIndex = kAuxOutput;
+    ChangeStripLevel(m.fader, false);
+    ChangeStripPan(m.pan, 0, false, true, false);
+    const int64_t changedAt = at;
+    at = PlayTo(changedAt + 5 * kBlock);
+    ASSERT_GE(at, changedAt + 5 * kBlock);
+    const auto [left, right] = ReferencePanGains(gFaderLawTable[size_t(m.fader)], m.pan);
+    for (int64_t k = changedAt + kDeviceHalf + kBlock; k < at; ++k) {
+      ASSERT_NEAR(CapturedSample(kAuxPair, k, 0), CapturedSample(kTrackC, k, 0) * left / kGainUnit, 1e-5) << k;
+      ASSERT_NEAR(CapturedSample(kAuxPair, k, 1), CapturedSample(kTrackC, k, 1) * right / kGainUnit, 1e-5) << k;
+    }
+  }
+  StopPlaying();
+}
+
 // The master strip rescales every playing output at once.
 TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
   InstallCapture(kBlock, 32, false);

@@ -4,6 +4,7 @@
 // group drag whose members' data bytes stay within 0..127.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -233,6 +234,19 @@ TEST_F(MixerMidi, EachControlSendsItsMessage) {
     MidiLoopbackClearSent(0);
     control.move();
     EXPECT_EQ(Received(int32_t(control.sent.size())), control.sent);
+  }
+}
+
+// The Mixer's first tool button: controller 123 (all notes off) on each of
+// the 16 channels of the port the outputs play through.
+TEST_F(MixerMidi, AllNotesOffButtonSilencesEveryChannel) {
+  constexpr uint8_t kAllNotesOff = 123;
+  MidiLoopbackClearSent(0);
+  HandleMixerToolbarButton(0, 0);
+  const std::vector<Bytes> sent = Received(16);
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    const Bytes want = {uint8_t(0xB0 | channel), kAllNotesOff, 0};
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), want), 1) << "channel " << int32_t(channel);
   }
 }
 

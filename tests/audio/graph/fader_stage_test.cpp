@@ -61,7 +61,7 @@ TEST(ApplyMasterScale, ScalesByTheMasterVolume) {
 // The master's scale reaches tracks and outputs; an aux bus's fader takes
 // its level alone (what reaches it carries the scale already); the pan law
 // applies to every node.
-TEST(NodeFaderGains, OnlyTheBussesLeaveOutTheMasterScale) {
+TEST(SetNodeFaderGains, OnlyTheBussesLeaveOutTheMasterScale) {
   const struct {
     const char* kind;
     uint8_t busNumberPlus1, outputNumberPlus1;
