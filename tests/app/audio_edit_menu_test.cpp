@@ -107,6 +107,13 @@ const AudioMenuEdit kAudioMenuEdits[] = {
        return StoredTakeSample((kTakeHalfScale - 1) * v / (share * kTakeHalfScale), true);
      }},
     {"Combine", "Combine Regions", "", [](double v, int, int, double) { return v; }},
+    // Typing a percent asks for the fade between the two percents.
+    {"Exponential fade from 30 to 150 percent", "Fade...", "answer radio 9\nanswer field 3 30\nanswer field 4 150\n",
+     [](double v, int frame, int frames, double) {
+       const double from = std::sqrt(30.0 / 100), to = std::sqrt(150.0 / 100);
+       const double m = from + frame * (to - from) / frames;
+       return StoredTakeSample(v * (m * m), false);
+     }},
     {"Linear fade in", "Fade...", "answer radio 11\nanswer radio 20\n",
      [](double v, int frame, int frames, double) {
        const double from = 0, to = 100;
