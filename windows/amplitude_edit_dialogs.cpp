@@ -190,6 +190,9 @@ void RunAudioEditCommand(int16_t item) {
     case kAudioCombine:
       CombineCommand();
       break;
+    case kAudioRemoveSilence:
+      RemoveSilenceTracks();
+      break;
     default:
       RunUnbuiltAudioEdit(item);
       break;

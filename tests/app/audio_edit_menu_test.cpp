@@ -228,4 +228,41 @@ TEST(AudioEditMenuFailures, AnEditWhoseWritesFailNamesTheFileAndLeavesNoFileAndT
   EXPECT_NE(OnlyRegionLine(after).find("file 0 "), std::string::npos) << after;
 }
 
+// Remove Silence through the menu: the silent middle of the take becomes a
+// gap of the one track, no file is made, and Undo gives back the whole region.
+TEST(AudioEditMenuSilence, RemoveSilenceMakesTheSilentMiddleAGapInOneUndoStep) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_silence");
+  std::vector<int16_t> samples = TakeSamples();
+  constexpr int kSilentFrom = kTakeFrames / 3, kSilentTo = 2 * kTakeFrames / 3;
+  std::fill(samples.begin() + kSilentFrom, samples.begin() + kSilentTo, int16_t(0));
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string removed = home.path + "/removed.txt", undone = home.path + "/undone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             "menu Audio \"Remove Silence\"\ndump-audio " + removed + "\ncommand 1100\ndump-audio " +
+                             undone + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "silence.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::string afterRemoval = ReadFileBytes(removed);
+  const std::vector<std::string> regions = LinesWith(afterRemoval, "region ");
+  ASSERT_EQ(regions.size(), 3u) << afterRemoval;
+  // The gap runs from a zero crossing at most one wave period before the
+  // silence to its last frame.
+  const std::string gap = regions[1];
+  const size_t flags = gap.find("flags ");
+  ASSERT_NE(flags, std::string::npos) << gap;
+  EXPECT_NE(std::stoi(gap.substr(flags + 6)) & 2, 0) << gap;
+  const size_t frames = gap.find(" frames ");
+  ASSERT_NE(frames, std::string::npos) << gap;
+  const int gapFrames = std::stoi(gap.substr(frames + 8));
+  constexpr int kWavePeriod = 126;  // frames of the wave of 0.05 radians a frame
+  EXPECT_GE(gapFrames, kSilentTo - kSilentFrom - 1) << gap;
+  EXPECT_LE(gapFrames, kSilentTo - kSilentFrom + kWavePeriod) << gap;
+  EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+  EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
+}
+
 }  // namespace
