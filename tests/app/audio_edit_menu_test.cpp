@@ -100,6 +100,12 @@ const AudioMenuEdit kAudioMenuEdits[] = {
      [](double v, int, int, double) {
        return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 50), true);
      }},
+    // A percent beyond the dialog's range is held to its end (500), and
+    // the loudest samples to full scale.
+    {"Scale by a percent beyond the range", "Scale Amplitube...", "answer field 3 900\n",
+     [](double v, int, int, double) {
+       return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 500), true);
+     }},
     {"Group normalize to 90 percent", "Group Normalize...", "answer field 3 90\n",
      [](double v, int, int, double peak) {
        // The group's peak as a share of the target sets one divisor.
