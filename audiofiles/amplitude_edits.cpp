@@ -35,40 +35,6 @@ RegionList CopyRegions(Handle table) {
   return records;
 }
 
-// Frames [from, to) of the record (counted from its first frame) as a record
-// of their own; the part after the record's first frame is no longer
-// anchored where the record was.
-AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
-  AudioRegion piece = region;
-  ForgetRegionRunState(reinterpret_cast<uint8_t*>(&piece));
-  if ((region.flags & kRegionGap) == 0)
-    piece.byteOffset = uint32_t(int64_t(region.byteOffset) + from * region.bytesPerFrame);
-  if (from > 0) {
-    piece.anchorTick = 0;
-    piece.anchorFrames = 0;
-  }
-  piece.flags = uint16_t(piece.flags & ~kRegionLast);
-  const uint16_t gapFlag = uint16_t(region.flags & kRegionGap);
-  SetRegionLength(&piece, region.bytesPerFrame, uint32_t(to - from), true);
-  piece.flags = uint16_t(piece.flags | gapFlag);
-  if (gapFlag != 0) piece.byteLength = 0;
-  return piece;
-}
-
-double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
-  const auto bytes = int16_t((scale.bits + 7) / 8);
-  switch (scale.formatClass) {
-    case kClassUnsigned:
-      return double(ReadUnsignedSample(buffer, scale.bits, scale.channels, channel, frame));
-    case kClassBigEndianInt:
-      return double(ReadSampleBigEndian(buffer, bytes, scale.channels, channel, frame));
-    case kClassLittleEndianInt:
-      return double(ReadSampleLittleEndian(buffer, bytes, scale.channels, channel, frame));
-    default:
-      return ReadFloatSample(buffer, bytes, scale.channels, channel, frame, scale.formatClass == kClassBigEndianFloat);
-  }
-}
-
 // The frames [from, to) of the record through the edit (none: as they are)
 // into the output, frame `firstFrame` of the edit first. A record that
 // reads as silence gives the level of silence.
@@ -146,6 +112,37 @@ int32_t TickOfFrame(int64_t frame, float rate) {
 }
 
 }  // namespace
+
+AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
+  AudioRegion piece = region;
+  ForgetRegionRunState(reinterpret_cast<uint8_t*>(&piece));
+  if ((region.flags & kRegionGap) == 0)
+    piece.byteOffset = uint32_t(int64_t(region.byteOffset) + from * region.bytesPerFrame);
+  if (from > 0) {
+    piece.anchorTick = 0;
+    piece.anchorFrames = 0;
+  }
+  piece.flags = uint16_t(piece.flags & ~kRegionLast);
+  const uint16_t gapFlag = uint16_t(region.flags & kRegionGap);
+  SetRegionLength(&piece, region.bytesPerFrame, uint32_t(to - from), true);
+  piece.flags = uint16_t(piece.flags | gapFlag);
+  if (gapFlag != 0) piece.byteLength = 0;
+  return piece;
+}
+
+double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
+  const auto bytes = int16_t((scale.bits + 7) / 8);
+  switch (scale.formatClass) {
+    case kClassUnsigned:
+      return double(ReadUnsignedSample(buffer, scale.bits, scale.channels, channel, frame));
+    case kClassBigEndianInt:
+      return double(ReadSampleBigEndian(buffer, bytes, scale.channels, channel, frame));
+    case kClassLittleEndianInt:
+      return double(ReadSampleLittleEndian(buffer, bytes, scale.channels, channel, frame));
+    default:
+      return ReadFloatSample(buffer, bytes, scale.channels, channel, frame, scale.formatClass == kClassBigEndianFloat);
+  }
+}
 
 void RefreshEditedOverview(Handle audioData, int64_t start, int64_t end) {
   const float rate = AudioChannelDataOf(audioData)->sampleRate;

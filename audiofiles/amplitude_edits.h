@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/audio_records.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -63,6 +64,14 @@ enum class EditLayout : uint8_t {
 // refreshed. On an error the table is left as it was.
 OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn edit, void* data,
                       EditOutput* output, EditLayout layout);
+
+// Frames [from, to) of the record (counted from its first frame) as a record
+// of their own; the part after the record's first frame is no longer
+// anchored where the record was.
+AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to);
+// The sample of the channel at the frame of a buffer in the scale's layout,
+// as stored (the unsigned zero level included).
+double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame);
 
 // The overview of the ticks the frames [start, end) of the channel's audio
 // cover, built again from its regions as they stand.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audiofiles/audio_edit_output.h"
+#include "audiofiles/silence_edits.h"
 #include "midi/files/error_texts.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
@@ -126,6 +127,13 @@ void CombineTrack(AmplitudeEditRun* run) {
   RunRangeEdit(run, start, end, CombineRange, nullptr);
 }
 
+void RemoveSilenceTrack(AmplitudeEditRun* run) {
+  int64_t start = 0, end = 0;
+  SampleScale scale;
+  if (!CurrentTrackRange(run, &start, &end, &scale)) return;
+  NoteFailure(run, RemoveSilenceInRange(gCurrentTrack->audioData, start, end, gSilenceSettings), FileSpec{});
+}
+
 void EditCurrentTrack(void* data) {
   auto* run = static_cast<AmplitudeEditRun*>(data);
   run->trackEdit(run);
@@ -215,3 +223,4 @@ void NormalizeSelectedTracks(bool group) {
 void ScaleAmplitudeCommand() { RunAmplitudeEdit(kUndoKindScaleAmplitude, ScaleTrack); }
 void FadeCommand() { RunAmplitudeEdit(kUndoKindFade, FadeTrack); }
 void CombineCommand() { RunAmplitudeEdit(kUndoKindCombine, CombineTrack); }
+void RemoveSilenceTracks() { RunAmplitudeEdit(kUndoKindRemoveSilence, RemoveSilenceTrack); }

@@ -1,6 +1,6 @@
 // The amplitude edits of the Audio menu on the time selection of every
 // selected audio track: Normalize (alone or as a group), Scale Amplitude,
-// Fade and Combine. Each command is one undo step, marks the song changed
+// Fade and Combine, and Remove Silence. Each command is one undo step, marks the song changed
 // and shows its first failure, naming the file it could not write; a track
 // that fails stops the walk, and its regions stay as they were. The values
 // the dialogs show are kept between uses (not saved with the song).
@@ -43,3 +43,6 @@ void NormalizeSelectedTracks(bool group);
 void ScaleAmplitudeCommand();
 void FadeCommand();
 void CombineCommand();
+// The silent stretches of each track's selection (gSilenceSettings) become
+// gaps; no file is written.
+void RemoveSilenceTracks();

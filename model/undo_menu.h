@@ -50,6 +50,7 @@ constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change
 constexpr int32_t kUndoKindFade = 44;
 constexpr int32_t kUndoKindCombine = 45;
+constexpr int32_t kUndoKindRemoveSilence = 46;
 constexpr int32_t kUndoKindMixAudio = 47;
 constexpr int32_t kUndoKindMarkerEdit = 48;
 constexpr int32_t kUndoKindProgramNames = 49;

@@ -95,42 +95,48 @@ void StoreFadeDialog(HWND dialog) {
 
 }  // namespace
 
-intptr_t NormalizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+void StoreNormalizeDialog(HWND dialog) {
+  gAmplitudeEditSettings.normalizePercent =
+      ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostNormalizePercent);
+  gAmplitudeEditSettings.independentChannels = IsDlgButtonChecked(dialog, kNormalizeIndependentItem) != 0;
+}
+
+void FillScaleDialog(HWND dialog) {
+  SetPercentField(dialog, kEditPercentItem, gAmplitudeEditSettings.scalePercent);
+  SetDialogSpinRange(dialog, kEditPercentItem, kEditPercentArrows, kLeastEditPercent, kMostScalePercent);
+}
+
+void StoreScaleDialog(HWND dialog) {
+  gAmplitudeEditSettings.scalePercent =
+      ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostScalePercent);
+}
+
+// The procedure of the dialogs of one percent field: filled when it opens,
+// stored on OK.
+intptr_t PercentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, void (*fill)(HWND),
+                           void (*store)(HWND)) {
   if (StepByArrows(dialog, message, wParam, lParam, kEditPercentArrows)) return 1;
   if (message == WM_INITDIALOG) {
-    FillNormalizeDialog(dialog);
+    fill(dialog);
     return 1;
   }
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);
-  if (item == kItemOk) {
-    gAmplitudeEditSettings.normalizePercent =
-        ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostNormalizePercent);
-    gAmplitudeEditSettings.independentChannels = IsDlgButtonChecked(dialog, kNormalizeIndependentItem) != 0;
-    EndDialog(dialog, item);
-  } else if (item == kItemCancel) {
-    EndDialog(dialog, item);
-  }
+  if (item == kItemOk) store(dialog);
+  if (item == kItemOk || item == kItemCancel) EndDialog(dialog, item);
   return 1;
 }
 
+}  // namespace
+
+intptr_t NormalizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PercentDialogProc(dialog, message, wParam, lParam, FillNormalizeDialog, StoreNormalizeDialog);
+}
+
 intptr_t ScaleAmplitudeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (StepByArrows(dialog, message, wParam, lParam, kEditPercentArrows)) return 1;
-  if (message == WM_INITDIALOG) {
-    SetPercentField(dialog, kEditPercentItem, gAmplitudeEditSettings.scalePercent);
-    SetDialogSpinRange(dialog, kEditPercentItem, kEditPercentArrows, kLeastEditPercent, kMostScalePercent);
-    return 1;
-  }
-  if (message != WM_COMMAND) return 0;
-  const int32_t item = LOWORD(wParam);
-  if (item == kItemOk) {
-    gAmplitudeEditSettings.scalePercent =
-        ReadPercentField(dialog, kEditPercentItem, kLeastEditPercent, kMostScalePercent);
-    EndDialog(dialog, item);
-  } else if (item == kItemCancel) {
-    EndDialog(dialog, item);
-  }
-  return 1;
+  return PercentDialogProc(dialog, message, wParam, lParam, FillScaleDialog, StoreScaleDialog);
 }
 
 intptr_t FadeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -183,6 +189,9 @@ void RunAudioEditCommand(int16_t item) {
       break;
     case kAudioCombine:
       CombineCommand();
+      break;
+    case kAudioRemoveSilence:
+      RemoveSilenceTracks();
       break;
     default:
       RunUnbuiltAudioEdit(item);

@@ -1,7 +1,7 @@
 // Edit > Audio: each item's dialog and the edit it starts. Normalize and
 // Group Normalize (one dialog, its title telling them apart), Scale
-// Amplitude and Fade ask for their values first; Combine Regions runs at
-// once. The dialogs show the values of their last use. User-interface
+// Amplitude and Fade ask for their values first; Combine Regions and
+// Remove Silence run at once. The dialogs show the values of their last use. User-interface
 // thread only.
 #pragma once
 #include <cstdint>

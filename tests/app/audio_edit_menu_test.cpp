@@ -1,9 +1,11 @@
 // Edit > Audio's amplitude edits in the built program under a script: a
 // 16-bit WAVE made here is imported, its track selected, and Normalize,
-// Scale Amplitude and Fade run through the menu and their dialogs. The new
-// file in the media folder, read back by sox, holds the samples the
-// edit's formula gives (computed here); the track's region points into it;
-// Undo gives back the region of the imported file and Redo the edited one.
+// Group Normalize, Scale Amplitude, Fade and Combine run through the menu
+// and their dialogs. The new file in the media folder, read back by sox,
+// holds the samples the edit's formula gives (computed here); the track's
+// region points into it;
+// Undo gives back the region of the imported file and Redo the edited one,
+// which the song keeps when saved and opened again.
 // An edit whose writes fail (the file grows past the size the system
 // allows it) names the file, leaves no file and leaves the track as it was.
 #include <gtest/gtest.h>
@@ -85,17 +87,40 @@ struct AudioMenuEdit {
   const char* name;
   const char* item;
   const char* answers;  // the dialog's answers, before its menu step
-  const char* undoText;
   // The sample at `frame` of `frames` after the edit.
   double (*expected)(double value, int frame, int frames, double peak);
 };
 
 const AudioMenuEdit kAudioMenuEdits[] = {
-    {"Normalize to 90 percent", "Normalize...", "answer field 3 90\n", "Normalize",
-     [](double v, int, int, double peak) { return StoredTakeSample((kTakeHalfScale - 1) * v / (peak * 100 / 90), true); }},
-    {"Scale to 50 percent", "Scale Amplitube...", "answer field 3 50\n", "Scale Amplitude",
-     [](double v, int, int, double) { return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 50), true); }},
-    {"Linear fade in", "Fade...", "answer radio 11\nanswer radio 20\n", "Fade",
+    {"Normalize to 90 percent", "Normalize...", "answer field 3 90\n",
+     [](double v, int, int, double peak) {
+       return StoredTakeSample((kTakeHalfScale - 1) * v / (peak * 100 / 90), true);
+     }},
+    {"Scale to 50 percent", "Scale Amplitube...", "answer field 3 50\n",
+     [](double v, int, int, double) {
+       return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 50), true);
+     }},
+    // A percent beyond the dialog's range is held to its end (500), and
+    // the loudest samples to full scale.
+    {"Scale by a percent beyond the range", "Scale Amplitube...", "answer field 3 900\n",
+     [](double v, int, int, double) {
+       return StoredTakeSample((kTakeHalfScale - 1) * v / (kTakeHalfScale * 100 / 500), true);
+     }},
+    {"Group normalize to 90 percent", "Group Normalize...", "answer field 3 90\n",
+     [](double v, int, int, double peak) {
+       // The group's peak as a share of the target sets one divisor.
+       const double share = (peak / kTakeHalfScale * 100) / 90;
+       return StoredTakeSample((kTakeHalfScale - 1) * v / (share * kTakeHalfScale), true);
+     }},
+    {"Combine", "Combine Regions", "", [](double v, int, int, double) { return v; }},
+    // Typing a percent asks for the fade between the two percents.
+    {"Exponential fade from 30 to 150 percent", "Fade...", "answer radio 9\nanswer field 3 30\nanswer field 4 150\n",
+     [](double v, int frame, int frames, double) {
+       const double from = std::sqrt(30.0 / 100), to = std::sqrt(150.0 / 100);
+       const double m = from + frame * (to - from) / frames;
+       return StoredTakeSample(v * (m * m), false);
+     }},
+    {"Linear fade in", "Fade...", "answer radio 11\nanswer radio 20\n",
      [](double v, int frame, int frames, double) {
        const double from = 0, to = 100;
        return StoredTakeSample(v * ((from + frame * (to - from) / frames) / 100), false);
@@ -125,15 +150,16 @@ TEST_P(AudioEditMenu, TheMenusEditWritesTheFormulasSamplesAndUndoesInOneStep) {
   const std::string wave = home.path + "/take.wav";
   WriteFileBytes(wave, TakeWave(samples));
   const std::string edited = home.path + "/edited.txt", undone = home.path + "/undone.txt",
-                    redone = home.path + "/redone.txt";
-  const std::string script = "answer chooser " + wave +
-                             "\nmenu File \"Import Audio...\"\nselect track 2\n" + edit.answers + "menu Audio \"" +
-                             edit.item + "\"\ndump-audio " + edited + "\ncommand 1100\ndump-audio " + undone +
-                             "\ncommand 1101\ndump-audio " + redone + "\nanswer dialog 3\nquit\n";
+                    redone = home.path + "/redone.txt", reopened = home.path + "/reopened.txt";
+  const std::string saved = home.path + "/edited.bysq";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             edit.answers + "menu Audio \"" + edit.item + "\"\ndump-audio " + edited +
+                             "\ncommand 1100\ndump-audio " + undone + "\ncommand 1101\ndump-audio " + redone +
+                             "\nsave " + saved + "\nanswer chooser " + saved +
+                             "\nmenu File \"Open...\"\nwait document edited.bysq\ndump-audio " + reopened + "\nquit\n";
   std::string err;
-  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "edit.ks", script)}, home.environment,
-                            &err),
-            0)
+  ASSERT_EQ(
+      RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "edit.ks", script)}, home.environment, &err), 0)
       << err;
 
   const std::string afterEdit = ReadFileBytes(edited);
@@ -144,7 +170,8 @@ TEST_P(AudioEditMenu, TheMenusEditWritesTheFormulasSamplesAndUndoesInOneStep) {
             std::string::npos)
       << entries[1];
   EXPECT_NE(OnlyRegionLine(afterEdit).find("file 1 "), std::string::npos) << afterEdit;
-  EXPECT_NE(OnlyRegionLine(afterEdit).find(" frames " + std::to_string(kTakeFrames) + " "), std::string::npos) << afterEdit;
+  EXPECT_NE(OnlyRegionLine(afterEdit).find(" frames " + std::to_string(kTakeFrames) + " "), std::string::npos)
+      << afterEdit;
 
   const std::vector<std::string> made = MediaFolderFiles(home.path);
   ASSERT_EQ(made.size(), 1u) << err;
@@ -161,6 +188,11 @@ TEST_P(AudioEditMenu, TheMenusEditWritesTheFormulasSamplesAndUndoesInOneStep) {
   EXPECT_NE(OnlyRegionLine(afterUndo).find("file 0 "), std::string::npos) << afterUndo;
   EXPECT_NE(OnlyRegionLine(afterUndo).find(" offset 44 "), std::string::npos) << afterUndo;
   EXPECT_EQ(OnlyRegionLine(ReadFileBytes(redone)), OnlyRegionLine(afterEdit));
+  // The song saved after Redo and opened again keeps the new file and the
+  // region into it.
+  const std::string afterReopen = ReadFileBytes(reopened);
+  EXPECT_EQ(OnlyRegionLine(afterReopen), OnlyRegionLine(afterEdit)) << afterReopen;
+  EXPECT_NE(afterReopen.find("file take.caf"), std::string::npos) << afterReopen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, AudioEditMenu, ::testing::ValuesIn(kAudioMenuEdits),
@@ -188,8 +220,7 @@ TEST(AudioEditMenuFailures, AnEditWhoseWritesFailNamesTheFileAndLeavesNoFileAndT
   const std::string limit = std::to_string(kTakeFrames);  // bytes: half the edit's output
   ProgramRun run = StartProgramAt("/bin/sh",
                                   {"-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + " -- \"$@\"", "sh",
-                                   ProgramPath(), "--headless", "--script",
-                                   WriteScript(home.path, "full.ks", script)},
+                                   ProgramPath(), "--headless", "--script", WriteScript(home.path, "full.ks", script)},
                                   home.environment);
   // The menu step ran its command: the script goes on after the message.
   const int status = WaitForProgram(&run);
@@ -201,6 +232,43 @@ TEST(AudioEditMenuFailures, AnEditWhoseWritesFailNamesTheFileAndLeavesNoFileAndT
   const std::string after = ReadFileBytes(dumped);
   EXPECT_EQ(LinesWith(after, "entry ").size(), 1u) << after;
   EXPECT_NE(OnlyRegionLine(after).find("file 0 "), std::string::npos) << after;
+}
+
+// Remove Silence through the menu: the silent middle of the take becomes a
+// gap of the one track, no file is made, and Undo gives back the whole region.
+TEST(AudioEditMenuSilence, RemoveSilenceMakesTheSilentMiddleAGapInOneUndoStep) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_silence");
+  std::vector<int16_t> samples = TakeSamples();
+  constexpr int kSilentFrom = kTakeFrames / 3, kSilentTo = 2 * kTakeFrames / 3;
+  std::fill(samples.begin() + kSilentFrom, samples.begin() + kSilentTo, int16_t(0));
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string removed = home.path + "/removed.txt", undone = home.path + "/undone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             "menu Audio \"Remove Silence\"\ndump-audio " + removed + "\ncommand 1100\ndump-audio " +
+                             undone + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "silence.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::string afterRemoval = ReadFileBytes(removed);
+  const std::vector<std::string> regions = LinesWith(afterRemoval, "region ");
+  ASSERT_EQ(regions.size(), 3u) << afterRemoval;
+  // The gap runs from a zero crossing at most one wave period before the
+  // silence to its last frame.
+  const std::string gap = regions[1];
+  const size_t flags = gap.find("flags ");
+  ASSERT_NE(flags, std::string::npos) << gap;
+  EXPECT_NE(std::stoi(gap.substr(flags + 6)) & 2, 0) << gap;
+  const size_t frames = gap.find(" frames ");
+  ASSERT_NE(frames, std::string::npos) << gap;
+  const int gapFrames = std::stoi(gap.substr(frames + 8));
+  constexpr int kWavePeriod = 126;  // frames of the wave of 0.05 radians a frame
+  EXPECT_GE(gapFrames, kSilentTo - kSilentFrom - 1) << gap;
+  EXPECT_LE(gapFrames, kSilentTo - kSilentFrom + kWavePeriod) << gap;
+  EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+  EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
 }
 
 }  // namespace
