@@ -26,6 +26,7 @@
 #include "model/section.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/menu.h"
 #include "tests/platform/win/win_fixture.h"
@@ -362,6 +363,47 @@ TEST_F(DrumSetEditorTest, NamesOfTheSetsOwnAreAddedGivenAndRemoved) {
   EXPECT_EQ(StoredDrumName("Kit A", 56), "");
   EXPECT_EQ(StoredDrumName("Kit A", 57), "Tin Can") << "a later name keeps its pitch";
   EXPECT_EQ(StoredDrumName("Kit A", 36), Master(kBassDrum));
+}
+
+TEST_F(DrumSetEditorTest, ASetExportedToAFileIsImportedUnderTheFilesName) {
+  const std::string folder = MakeTestFolder("drum_set_files");
+  const std::string kit = folder + "/Road Kit.kdrm", damaged = folder + "/Broken.kdrm";
+  std::string chosen;
+  WinSetChooserHook([&chosen](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->path = chosen;
+    return true;
+  });
+  chosen = kit;
+  std::string selected;
+  RunEditor(
+      [&](HWND dialog) {
+        Press(dialog, kDrumEditorExport);
+        Press(dialog, kDrumEditorImport);
+        selected = ItemText(dialog, kDrumEditorSetPopup);
+      },
+      kDrumEditorDone);
+  EXPECT_EQ(selected, "Road Kit");
+  EXPECT_EQ(CountDrumSets(), 3);
+  EXPECT_EQ(StoredBytes("Road Kit"), StoredBytes("Kit A")) << "the names of the set exported";
+
+  // A file too short for a set is named in the message and adds nothing.
+  WriteFileBytes(damaged, std::string("\0\0\0\2\0\1", 6));
+  chosen = damaged;
+  std::string message;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) -> int32_t {
+    if (templateId == kDrumSetEditorDialog) {
+      Press(dialog, kDrumEditorImport);
+      return kDrumEditorDone;
+    }
+    if (templateId == kErrorDialogTemplate) message = ItemText(dialog, kErrorDialogMessageItem);
+    return kItemOk;
+  });
+  RunDrumSetEditor();
+  StopAnsweringDialogs();
+  WinSetChooserHook(nullptr);
+  EXPECT_NE(message.find("Broken.kdrm"), std::string::npos) << message;
+  EXPECT_EQ(CountDrumSets(), 3);
 }
 
 // A track's set loaded from Kit A, for the New Drum dialog and the add-row
