@@ -31,10 +31,9 @@
 #include "platform/win/manager/menu.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/ui/dialog_fixture.h"
-#include "platform/win/manager/window_ports.h"
+#include "tests/model/stored_drum_sets.h"
+#include "tests/ui/popup_window_fixture.h"
 #include "ui/popup_menus.h"
-#include "ui/window_creation.h"
-#include "ui/window_records.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/drum_set_dialogs.h"
 #include "windows/name_prompt_dialog.h"
@@ -44,21 +43,6 @@ namespace {
 constexpr int16_t kKitA = 300, kKitB = 301;
 // Master names: 1 a bass drum, 3 a snare, 7 another drum of the list.
 constexpr uint8_t kBassDrum = 1, kSnare = 3, kOtherMaster = 7;
-
-std::vector<uint8_t> StoredSet(const std::vector<std::pair<int, uint8_t>>& indexes) {
-  std::vector<uint8_t> out(size_t(kStoredDrumSetHeadSize), 0);
-  for (const auto& [pitch, index] : indexes) out[size_t(kStoredDrumSetNameIndexOffset + pitch)] = index;
-  return out;
-}
-
-void AddSet(int16_t id, const std::string& name, const std::vector<uint8_t>& bytes) {
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  Str255 pname;
-  PascalFromString(name, pname);
-  TbResourceAdd(h, kStoredDrumSetType, id, pname);
-  ASSERT_EQ(TbResourceLastError(), noErr);
-}
 
 // The test's master list of drum names, in the native order a loaded list
 // is in (the program's loader turns the stored count around); entry 0 is
@@ -95,15 +79,12 @@ class DrumSetEditorTest : public DialogFixture {
     savedPrefs_ = gPrefsResFile;
     gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_set_editor") + "/prefs.rsrc");
     ASSERT_GE(gPrefsResFile, 0);
-    AddSet(kKitA, "Kit A", StoredSet({{36, kBassDrum}, {38, kSnare}}));
-    AddSet(kKitB, "Kit B", StoredSet({{35, kBassDrum}}));
+    AddStoredDrumSet(kKitA, "Kit A", StoredDrumSetOf({{36, kBassDrum}, {38, kSnare}}));
+    AddStoredDrumSet(kKitB, "Kit B", StoredDrumSetOf({{35, kBassDrum}}));
     TbResourceFileUse(tests_);
     gDrumEditorSetId = kKitA;
     // The popups' window; the popups answered as system menus.
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupMenuWindow(&popup_));
     savedOptions_ = gNoteNameOptions;
     gNoteNameOptions = kNoteNameStandardPopups;
     savedHooks_ = gDrumDialogs;
@@ -113,8 +94,7 @@ class DrumSetEditorTest : public DialogFixture {
   void TearDown() override {
     gDrumDialogs = savedHooks_;
     gNoteNameOptions = savedOptions_;
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
+    ClosePopupMenuWindow(&popup_);
     TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = savedPrefs_;
     DialogFixture::TearDown();
