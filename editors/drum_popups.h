@@ -15,7 +15,7 @@ constexpr int32_t kDrumChoiceNone = -3, kDrumChoiceAddNew = -2, kDrumChoiceAddAl
 constexpr int32_t kNewDrumDefaultPitch = 60;
 // The drum texts of the string table.
 constexpr uint32_t kDrumRowsFullString = 3200, kDrumSetFullString = 3201, kDrumNamesFullString = 3202,
-                   kUserDrumPromptString = 3203;
+                   kUserDrumPromptString = 3203, kNotADrumSetFileString = 3204;
 
 // Shows the string table's text in the Error dialog.
 void ShowDrumMessage(uint32_t stringId);

@@ -16,7 +16,6 @@
 #include "platform/status.h"
 
 namespace {
-constexpr uint8_t kDefaultReleaseVelocity = 64;
 constexpr int32_t kPercentWhole = 100;
 }  // namespace
 

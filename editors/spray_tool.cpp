@@ -21,6 +21,7 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list_selection.h"
+#include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/undo_menu.h"
@@ -29,7 +30,28 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
-SprayToolSettings gSprayTool;
+namespace {
+
+// Until the user sets them: notes of the editor's length within an eighth
+// of the pointer and four scale steps of its pitch, at moderate to strong
+// velocities.
+constexpr int32_t kDefaultSprayInterval = kDefaultClocksPerQuarter / 2;
+constexpr uint8_t kDefaultSprayPitchInterval = 8;  // degrees x 2: four steps either way
+constexpr uint16_t kDefaultSpraySoftest = 64, kDefaultSprayLoudest = 110;
+
+SprayToolSettings DefaultSprayTool() {
+  SprayToolSettings tool;
+  tool.notes.flagsB = kSprayConstrainToScale | kSprayEditorDuration;
+  tool.notes.maximumInterval = kDefaultSprayInterval;
+  tool.notes.pitchInterval = kDefaultSprayPitchInterval;
+  tool.notes.velocityFrom = kDefaultSpraySoftest;
+  tool.notes.velocityTo = kDefaultSprayLoudest;
+  return tool;
+}
+
+}  // namespace
+
+SprayToolSettings gSprayTool = DefaultSprayTool();
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "editors/spray_notes.h"
 
 // The tool's settings with the key and scale it keeps notes in (a scale of
-// no degrees is the chromatic one).
+// no degrees is the chromatic one). They start as notes of the editor's
+// length around the pointer, in the chromatic scale on C.
 struct SprayToolSettings {
   SpraySettings notes;
   uint8_t key = 0;

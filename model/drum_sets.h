@@ -181,7 +181,18 @@ enum DrumPolyByte : int32_t {
   kPolyExclusionGroup = 9,
   kPolyThirdAccentEvery = 11,
   kPolyFourthAccentEvery = 14,
+  // Accent offsets: 1st and 2nd in the low and high nibble of one byte, 3rd
+  // and 4th of another.
+  kPolyFirstOffsets = 7,
+  kPolySecondOffsets = 10,
+  kPolyAlternateVelocity = 12,
 };
+// Accent velocity bit 7: a random velocity up to the value's.
+constexpr uint8_t kPolyRandomVelocity = 0x80;
+// Non-accent velocity: 128 "Lead In", above it "Crescendo".
+constexpr uint8_t kPolyLeadIn = 128;
+// Alternate velocity bit 7: the row is locked (generation leaves it).
+constexpr uint8_t kPolyLockedRow = 0x80;
 constexpr int32_t kPolyCellMaximum = 99;
 constexpr uint8_t kPolyAllGroups = 255;
 // The row's pulse in clocks: note length × numerator / denominator (0

@@ -109,6 +109,8 @@ struct EventTemplate {
 };
 #pragma pack(pop)
 
+// The release velocity of a note made without one.
+constexpr uint8_t kDefaultReleaseVelocity = 64;
 // The MIDI pitches, 0..127.
 constexpr int32_t kPitchCount = 128;
 // A note record's duration is 16 bits: no note lasts longer.

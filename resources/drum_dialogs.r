@@ -35,8 +35,10 @@ resource 'KDLG' 537 "Drum Set Editor" {
   item 4 button rect 72 296 96 524 "Save Set As..."
   item 5 button rect 104 296 128 524 "Add User Drum..."
   item 11 button rect 136 296 160 524 "Remove User Drum..."
-  item 3 button rect 168 296 192 524 "Delete Selected Set"
-  item 16 checkbox rect 208 296 228 524 "Audition"
+  item 6 button rect 168 296 192 404 "Import..."
+  item 7 button rect 168 416 192 524 "Export..."
+  item 3 button rect 200 296 224 524 "Delete Selected Set"
+  item 16 checkbox rect 240 296 260 524 "Audition"
   item 2 button rect 360 312 384 404 "Done"
   item 1 button rect 360 416 384 524 "Save && Done" default
 }

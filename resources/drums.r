@@ -12,3 +12,6 @@ resource 'KSTR' 3202 { "This drum set has no room for another drum name: a set h
 
 # The prompt of the Drum Set Editor's "Add User Drum...".
 resource 'KSTR' 3203 { "Name of the new drum:" }
+
+# An imported file that holds no drum set.
+resource 'KSTR' 3204 { "The file \"^0\" holds no drum set: it is too short to be one." }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "docs/callback_files.h"
+#include "docs/side_files.h"
 #include "editors/drum_popups.h"
 #include "midi/clock/timed_events.h"
 #include "model/drum_set_store.h"
@@ -22,6 +25,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/alerts.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/dialog_context.h"
 #include "ui/window_creation.h"
 #include "windows/drum_set_dialogs.h"
@@ -177,6 +181,57 @@ void DeleteSelectedSet(HWND dialog, DrumSetEditorState* state) {
   if (SelectSet(state, std::max(state->index - 1, 1))) ShowSet(dialog, *state);
 }
 
+// A set's name from its file's: the last part of the path, without an
+// extension, cut to what a set's name holds.
+void SetNameOfFile(ConstStringPtr path, StringPtr name) {
+  std::string text = StringFromPascal(path);
+  text = text.substr(text.find_last_of('/') + 1);
+  if (const size_t dot = text.find_last_of('.'); dot != std::string::npos && dot > 0) text.resize(dot);
+  CopyPascalStringMax(CStringToPascal(text.c_str()), name, kDrumSetNameLength);
+}
+
+void ImportSet(HWND dialog, DrumSetEditorState* state) {
+  Handle block = ImportDrumSetFile();
+  if (block == 0) return;  // nothing chosen, or the reason shown
+  Str255 file, name;
+  CopyPascalString(gPascalScratch, file);
+  SetNameOfFile(file, name);
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(block, &size));
+  OSErr err = noErr;
+  const Handle set = NewDrumSetFromStored(bytes, size, 0, name, &err);
+  TbHandleDispose(block);
+  if (set == 0) {
+    char text[kPromptCapacity] = "";
+    LoadString(gAppInstance, kNotADrumSetFileString, text, sizeof text);
+    std::string message = text;
+    if (const size_t at = message.find("^0"); at != std::string::npos) message.replace(at, 2, StringFromPascal(file));
+    ShowErrorString(message);
+    return;
+  }
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kAsk;
+  err = SaveDrumSet(set, name, &id, &conflict, AskReplaceDrumSetDialog);
+  TbHandleDispose(set);
+  if (err != noErr) {
+    ShowErrorAlert(err);
+    return;
+  }
+  if (SelectSet(state, DrumSetIndexOfId(id))) ShowSet(dialog, *state);
+}
+
+void ExportSet(const DrumSetEditorState& state) {
+  const std::vector<uint8_t> bytes = StoredDrumSetBytes(state.set);
+  Handle block = 0;
+  if (bytes.empty() || TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size())) != noErr) {
+    ShowMemoryAlert(kErrMemFull);
+    return;
+  }
+  // A write that fails is shown where it fails; a cancel shows nothing.
+  ExportDrumSet(block, Drums(state)->name);
+  TbHandleDispose(block);
+}
+
 void ChooseSet(HWND dialog, DrumSetEditorState* state) {
   const int32_t index = RunDrumSetPopup(state->set, state->index, true, BesideItem(dialog, kDrumEditorSetPopup));
   if (index > 0 && SelectSet(state, index)) ShowSet(dialog, *state);
@@ -210,6 +265,12 @@ intptr_t DrumSetEditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       break;
     case kDrumEditorRemoveUserDrum:
       RemoveUserDrum(dialog, state);
+      break;
+    case kDrumEditorImport:
+      ImportSet(dialog, state);
+      break;
+    case kDrumEditorExport:
+      ExportSet(*state);
       break;
     case kDrumEditorDeleteSet:
       DeleteSelectedSet(dialog, state);

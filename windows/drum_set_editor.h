@@ -3,8 +3,9 @@
 // with its note and drum name; a click names the pitch from the master list
 // or the set's own names (playing it first while Audition is on). The set
 // popup switches to another set or saves a copy as a new one; the buttons
-// save a copy under a name, add or remove a name of the set's own, and
-// delete the set. Save && Done writes the names back; Done drops them.
+// save a copy under a name, add or remove a name of the set's own, import
+// a set from a file (stored under the file's name) or export the set to
+// one, and delete the set. Save && Done writes the names back; Done drops them.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -18,6 +19,8 @@ enum DrumSetEditorItem : int32_t {
   kDrumEditorDeleteSet = 3,
   kDrumEditorSaveAs = 4,
   kDrumEditorAddUserDrum = 5,
+  kDrumEditorImport = 6,
+  kDrumEditorExport = 7,
   kDrumEditorPitchList = 8,
   kDrumEditorSetPopup = 10,
   kDrumEditorRemoveUserDrum = 11,

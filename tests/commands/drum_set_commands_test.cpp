@@ -18,24 +18,10 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/commands/command_song_fixture.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-std::vector<uint8_t> StoredSet(const std::vector<std::pair<int, uint8_t>>& indexes) {
-  std::vector<uint8_t> out(size_t(kStoredDrumSetHeadSize), 0);
-  for (const auto& [pitch, index] : indexes) out[size_t(kStoredDrumSetNameIndexOffset + pitch)] = index;
-  return out;
-}
-
-void AddSet(int16_t id, const std::string& name, const std::vector<uint8_t>& bytes) {
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  Str255 pname;
-  PascalFromString(name, pname);
-  TbResourceAdd(h, kStoredDrumSetType, id, pname);
-  ASSERT_EQ(TbResourceLastError(), noErr);
-}
 
 constexpr int16_t kOldSet = 300, kNewSet = 301;
 
@@ -47,8 +33,8 @@ class DrumSetCommands : public CommandSong {
     ASSERT_GE(gPrefsResFile, 0);
     // Index 1 (a bass drum) on 36 in the old set, on 35 in the new one;
     // index 3 (a snare) on 38 in both.
-    AddSet(kOldSet, "Old Kit", StoredSet({{36, 1}, {38, 3}}));
-    AddSet(kNewSet, "New Kit", StoredSet({{35, 1}, {38, 3}}));
+    AddStoredDrumSet(kOldSet, "Old Kit", StoredDrumSetOf({{36, 1}, {38, 3}}));
+    AddStoredDrumSet(kNewSet, "New Kit", StoredDrumSetOf({{35, 1}, {38, 3}}));
     Give(0, song_);
     SelectTrackNumber(0);
     ASSERT_EQ(BuildTrackDrumSet(TrackAt(0), kOldSet, nullptr), noErr);

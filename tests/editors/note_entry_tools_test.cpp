@@ -18,21 +18,14 @@
 #include <deque>
 #include <vector>
 
-#include "core/ui_hooks.h"
-#include "editors/editor_clicks.h"
-#include "editors/editor_selection.h"
-#include "core/win32_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
-#include "model/drum_set_store.h"
-#include "platform/resources.h"
-#include "platform/win/manager/menu.h"
-#include "platform/win/manager/window_ports.h"
-#include "ui/popup_menus.h"
-#include "ui/window_creation.h"
-#include "ui/window_records.h"
+#include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_selection.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
 #include "editors/pencil_tool.h"
@@ -40,22 +33,28 @@
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "midi/input/input_queues.h"
+#include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/ui/popup_window_fixture.h"
 #include "ui/drawing_fonts.h"
 #include "ui/layout_sizes.h"
+#include "ui/popup_menus.h"
 
 namespace {
 
@@ -195,31 +194,22 @@ class DrumPanePopups : public DrumPaneTools {
   void SetUp() override {
     DrumPaneTools::SetUp();
     if (HasFatalFailure()) return;
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupMenuWindow(&popup_));
     keptOptions_ = gNoteNameOptions;
     gNoteNameOptions = kNoteNameStandardPopups;
     keptPrefs_ = gPrefsResFile;
     const ResFileRef before = TbResourceFileCurrent();
     gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_pane_popups") + "/prefs.rsrc");
     ASSERT_GE(gPrefsResFile, 0);
-    for (const auto& [id, name] : {std::pair<int16_t, const char*>{kKitA, "Kit A"}, {kKitB, "Kit B"}}) {
-      std::vector<uint8_t> bytes(size_t(kStoredDrumSetHeadSize), 0);
-      bytes[size_t(kStoredDrumSetNameIndexOffset + 40)] = 1;
-      Handle h = 0;
-      ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-      TbResourceAdd(h, kStoredDrumSetType, id, CStringToPascal(name));
-    }
+    AddStoredDrumSet(kKitA, "Kit A", StoredDrumSetOf({{40, 1}}));
+    AddStoredDrumSet(kKitB, "Kit B", StoredDrumSetOf({{40, 1}}));
     TbResourceFileUse(before);
   }
   void TearDown() override {
     TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = keptPrefs_;
     gNoteNameOptions = keptOptions_;
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
+    ClosePopupMenuWindow(&popup_);
     DrumPaneTools::TearDown();
   }
   DrumSet* Set() { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); }

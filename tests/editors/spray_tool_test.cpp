@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -134,6 +135,19 @@ TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
   gSmallFontMeasures = keptFont;
   TbHandleDispose(GetTrackByIndex(0)->drumSet);
   GetTrackByIndex(0)->drumSet = 0;
+}
+
+TEST_F(SprayStroke, TheSettingsTheProgramStartsWithSprayNotesOfTheEditorsLength) {
+  gSprayTool = kept_;
+  const int32_t tick = BarStart(3);
+  Press({XOf(tick), RowMiddle(0, ShownPitch(6))}, {}, 0, 200);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_FALSE(notes.empty());
+  for (const PaintedNote& n : notes) {
+    EXPECT_EQ(n.duration, int32_t(gStepNoteLength));
+    EXPECT_GT(n.velocity, 0) << "audible";
+    EXPECT_LE(std::abs(n.time - TickAtX(XOf(tick))), kDefaultClocksPerQuarter / 2);
+  }
 }
 
 TEST_F(SprayStroke, TheSpeedLimitsHowOftenANoteIsSprayed) {

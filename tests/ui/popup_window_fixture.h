@@ -13,6 +13,20 @@
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
+// The popup window the program draws its popups in, its port the popups'
+// port; and its end.
+inline void OpenPopupMenuWindow(WindowRecord* popup) {
+  OSErr status = noErr;
+  CreateFloatingWindow(&gPopupMenuWindow, popup, 300, kKindPopupMenu, &status);
+  ASSERT_EQ(status, noErr);
+  popup->port = TbPortFromHwnd(popup->window);
+  ASSERT_NE(popup->port, nullptr);
+}
+inline void ClosePopupMenuWindow(WindowRecord* popup) {
+  UnlinkWindowRecord(popup);
+  gPopupMenuWindow = nullptr;
+}
+
 class PopupWindowTest : public WinTest {
  protected:
   static void TearDownTestSuite() { CloseProgramResources(&file_); }
@@ -21,18 +35,13 @@ class PopupWindowTest : public WinTest {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "popup_resources"));
     frame_ = Frame(0, 0, 1000, 700, "Kestel");
     SetStandInFrameWindow(frame_);
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
-    ASSERT_NE(popup_.port, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupMenuWindow(&popup_));
     savedOptions_ = gNoteNameOptions;
     gNoteNameOptions = 0;
   }
   void TearDown() override {
     gNoteNameOptions = savedOptions_;
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
+    ClosePopupMenuWindow(&popup_);
     SetStandInFrameWindow(0);
     WinTest::TearDown();
   }

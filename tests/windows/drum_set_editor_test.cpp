@@ -26,14 +26,14 @@
 #include "model/section.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/menu.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/ui/dialog_fixture.h"
-#include "platform/win/manager/window_ports.h"
+#include "tests/model/stored_drum_sets.h"
+#include "tests/ui/popup_window_fixture.h"
 #include "ui/popup_menus.h"
-#include "ui/window_creation.h"
-#include "ui/window_records.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/drum_set_dialogs.h"
 #include "windows/name_prompt_dialog.h"
@@ -43,21 +43,6 @@ namespace {
 constexpr int16_t kKitA = 300, kKitB = 301;
 // Master names: 1 a bass drum, 3 a snare, 7 another drum of the list.
 constexpr uint8_t kBassDrum = 1, kSnare = 3, kOtherMaster = 7;
-
-std::vector<uint8_t> StoredSet(const std::vector<std::pair<int, uint8_t>>& indexes) {
-  std::vector<uint8_t> out(size_t(kStoredDrumSetHeadSize), 0);
-  for (const auto& [pitch, index] : indexes) out[size_t(kStoredDrumSetNameIndexOffset + pitch)] = index;
-  return out;
-}
-
-void AddSet(int16_t id, const std::string& name, const std::vector<uint8_t>& bytes) {
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  Str255 pname;
-  PascalFromString(name, pname);
-  TbResourceAdd(h, kStoredDrumSetType, id, pname);
-  ASSERT_EQ(TbResourceLastError(), noErr);
-}
 
 // The test's master list of drum names, in the native order a loaded list
 // is in (the program's loader turns the stored count around); entry 0 is
@@ -94,15 +79,12 @@ class DrumSetEditorTest : public DialogFixture {
     savedPrefs_ = gPrefsResFile;
     gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_set_editor") + "/prefs.rsrc");
     ASSERT_GE(gPrefsResFile, 0);
-    AddSet(kKitA, "Kit A", StoredSet({{36, kBassDrum}, {38, kSnare}}));
-    AddSet(kKitB, "Kit B", StoredSet({{35, kBassDrum}}));
+    AddStoredDrumSet(kKitA, "Kit A", StoredDrumSetOf({{36, kBassDrum}, {38, kSnare}}));
+    AddStoredDrumSet(kKitB, "Kit B", StoredDrumSetOf({{35, kBassDrum}}));
     TbResourceFileUse(tests_);
     gDrumEditorSetId = kKitA;
     // The popups' window; the popups answered as system menus.
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupMenuWindow(&popup_));
     savedOptions_ = gNoteNameOptions;
     gNoteNameOptions = kNoteNameStandardPopups;
     savedHooks_ = gDrumDialogs;
@@ -112,8 +94,7 @@ class DrumSetEditorTest : public DialogFixture {
   void TearDown() override {
     gDrumDialogs = savedHooks_;
     gNoteNameOptions = savedOptions_;
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
+    ClosePopupMenuWindow(&popup_);
     TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = savedPrefs_;
     DialogFixture::TearDown();
@@ -362,6 +343,47 @@ TEST_F(DrumSetEditorTest, NamesOfTheSetsOwnAreAddedGivenAndRemoved) {
   EXPECT_EQ(StoredDrumName("Kit A", 56), "");
   EXPECT_EQ(StoredDrumName("Kit A", 57), "Tin Can") << "a later name keeps its pitch";
   EXPECT_EQ(StoredDrumName("Kit A", 36), Master(kBassDrum));
+}
+
+TEST_F(DrumSetEditorTest, ASetExportedToAFileIsImportedUnderTheFilesName) {
+  const std::string folder = MakeTestFolder("drum_set_files");
+  const std::string kit = folder + "/Road Kit.kdrm", damaged = folder + "/Broken.kdrm";
+  std::string chosen;
+  WinSetChooserHook([&chosen](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->path = chosen;
+    return true;
+  });
+  chosen = kit;
+  std::string selected;
+  RunEditor(
+      [&](HWND dialog) {
+        Press(dialog, kDrumEditorExport);
+        Press(dialog, kDrumEditorImport);
+        selected = ItemText(dialog, kDrumEditorSetPopup);
+      },
+      kDrumEditorDone);
+  EXPECT_EQ(selected, "Road Kit");
+  EXPECT_EQ(CountDrumSets(), 3);
+  EXPECT_EQ(StoredBytes("Road Kit"), StoredBytes("Kit A")) << "the names of the set exported";
+
+  // A file too short for a set is named in the message and adds nothing.
+  WriteFileBytes(damaged, std::string("\0\0\0\2\0\1", 6));
+  chosen = damaged;
+  std::string message;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) -> int32_t {
+    if (templateId == kDrumSetEditorDialog) {
+      Press(dialog, kDrumEditorImport);
+      return kDrumEditorDone;
+    }
+    if (templateId == kErrorDialogTemplate) message = ItemText(dialog, kErrorDialogMessageItem);
+    return kItemOk;
+  });
+  RunDrumSetEditor();
+  StopAnsweringDialogs();
+  WinSetChooserHook(nullptr);
+  EXPECT_NE(message.find("Broken.kdrm"), std::string::npos) << message;
+  EXPECT_EQ(CountDrumSets(), 3);
 }
 
 // A track's set loaded from Kit A, for the New Drum dialog and the add-row
