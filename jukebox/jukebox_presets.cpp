@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/jukebox_files.h"
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
 #include "midi/files/error_texts.h"
@@ -279,3 +280,5 @@ OSErr SaveJukeboxPreferences() {
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;
   return SaveJukeboxPreset(&spec, std::string());
 }
+
+OSErr OpenJukeboxFile(const FileSpec* spec) { return LoadJukeboxPreset(spec, nullptr); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/jukebox_files.h"
 #include "core/pascal_strings.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_presets.h"
@@ -281,6 +282,20 @@ TEST_F(JukeboxPresets, ThePreferencesKeepTheListFromOneRunToTheNext) {
   EXPECT_NE(message.find(kJukeboxPreferencesName), std::string::npos) << message;
   ExpectSame(Take(), saved);
   TbFileDelete(&spec);
+}
+
+TEST_F(JukeboxPresets, APresetOpenedAsADocumentReplacesTheList) {
+  FillList(kEntries, "opened");
+  const Snapshot saved = Take();
+  const FileSpec spec = SpecOfPath(folder_ + "/opened.kjp");
+  ASSERT_EQ(SaveJukeboxPreset(&spec, ""), noErr);
+  FillList(1, "before");
+  EXPECT_EQ(OpenJukeboxFile(&spec), noErr);
+  ExpectSame(Take(), saved);
+  const FileSpec damaged = SpecOfPath(folder_ + "/damaged.kjp");
+  WriteFileBytes(SpecPath(&damaged), "KJP?");
+  EXPECT_EQ(OpenJukeboxFile(&damaged), kErrRecordTooShort);
+  ExpectSame(Take(), saved);
 }
 
 }  // namespace
