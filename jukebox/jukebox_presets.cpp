@@ -33,7 +33,6 @@ constexpr uint8_t kFirstByteOptions = kJukeboxAutoSizeColumns | kJukeboxReverseS
 constexpr uint8_t kFirstByteLoopOptions = kJukeboxOverallLoop;
 constexpr uint8_t kSecondByteLoopOptions = kJukeboxHighlightPlaying;
 constexpr uint8_t kEntryFlagBits = kJukeboxEntrySelected | kJukeboxEntryHidden | kJukeboxEntryDisabled;
-constexpr int32_t kSecondsPerMinute = 60;
 
 struct PresetToWrite {
   JukeboxPresetHeader header;
