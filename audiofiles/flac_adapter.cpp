@@ -146,6 +146,16 @@ OSErr EncodeSamples(FlacFileEncoder* encoder, const PlainSource& source, int16_t
   return status;
 }
 
+// Reads the file's metadata blocks into the chain and sets the iterator
+// on the first. kErrAudioDataSize when it is no FLAC file.
+OSErr ReadFlacChain(const FileSpec* file, FLAC::Metadata::Chain* chain, FLAC::Metadata::Iterator* blocks) {
+  if (file->name[0] == 0) return kErrFileNotFound;
+  if (!chain->is_valid() || !blocks->is_valid()) return kErrMemFull;
+  if (!chain->read(SpecPath(file).c_str())) return kErrAudioDataSize;
+  blocks->init(*chain);
+  return noErr;
+}
+
 }  // namespace
 
 OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
@@ -203,13 +213,9 @@ OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_
 
 OSErr ReadFlacFacts(const FileSpec* source, AudioFileFacts* facts) {
   *facts = AudioFileFacts{};
-  if (source->name[0] == 0) return kErrFileNotFound;
   FLAC::Metadata::Chain chain;
-  if (!chain.is_valid()) return kErrMemFull;
-  if (!chain.read(SpecPath(source).c_str())) return kErrAudioDataSize;
   FLAC::Metadata::Iterator blocks;
-  if (!blocks.is_valid()) return kErrMemFull;
-  blocks.init(chain);
+  if (OSErr status = ReadFlacChain(source, &chain, &blocks); status != noErr) return status;
   bool sawFormat = false;
   do {
     const FLAC__MetadataType type = blocks.get_block_type();
@@ -238,13 +244,9 @@ OSErr ReadFlacFacts(const FileSpec* source, AudioFileFacts* facts) {
 }
 
 OSErr WriteFlacTags(const FileSpec* destination, const AudioFileMetadata* tags) {
-  if (destination->name[0] == 0) return kErrFileNotFound;
   FLAC::Metadata::Chain chain;
-  if (!chain.is_valid()) return kErrMemFull;
-  if (!chain.read(SpecPath(destination).c_str())) return kErrAudioDataSize;
   FLAC::Metadata::Iterator blocks;
-  if (!blocks.is_valid()) return kErrMemFull;
-  blocks.init(chain);
+  if (OSErr status = ReadFlacChain(destination, &chain, &blocks); status != noErr) return status;
   // The wrapper the iterator hands out is the caller's; the block it
   // wraps stays the chain's, so changes to it are written.
   std::unique_ptr<FLAC::Metadata::Prototype> found;

@@ -162,15 +162,23 @@ OSErr EncodeVorbis(const PlainSource& source, NativeFile file, const AudioFileMe
   return noErr;
 }
 
+// Opens the file's stream; its format in *info. kErrAudioDataSize when it
+// is no Ogg Vorbis stream.
+OSErr OpenVorbisFile(const FileSpec* source, VorbisFile* vorbis, const vorbis_info** info) {
+  if (source->name[0] == 0) return kErrFileNotFound;
+  if (ov_fopen(SpecPath(source).c_str(), &vorbis->file) != 0) return kErrAudioDataSize;
+  vorbis->open = true;
+  *info = ov_info(&vorbis->file, -1);
+  if (*info == nullptr || (*info)->rate <= 0 || (*info)->channels <= 0) return kErrAudioStreamDamaged;
+  return noErr;
+}
+
 }  // namespace
 
 OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
-  if (source->name[0] == 0) return kErrFileNotFound;
   VorbisFile vorbis;
-  if (ov_fopen(SpecPath(source).c_str(), &vorbis.file) != 0) return kErrAudioDataSize;
-  vorbis.open = true;
-  const vorbis_info* info = ov_info(&vorbis.file, -1);
-  if (info == nullptr || info->rate <= 0 || info->channels <= 0) return kErrAudioStreamDamaged;
+  const vorbis_info* info = nullptr;
+  if (OSErr status = OpenVorbisFile(source, &vorbis, &info); status != noErr) return status;
   if (info->channels > kOggMostChannels) return kErrUnimplemented;
   const int16_t channels = int16_t(info->channels);
   const ogg_int64_t total = ov_pcm_total(&vorbis.file, -1);
@@ -218,12 +226,9 @@ OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t
 
 OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts) {
   *facts = AudioFileFacts{};
-  if (source->name[0] == 0) return kErrFileNotFound;
   VorbisFile vorbis;
-  if (ov_fopen(SpecPath(source).c_str(), &vorbis.file) != 0) return kErrAudioDataSize;
-  vorbis.open = true;
-  const vorbis_info* info = ov_info(&vorbis.file, -1);
-  if (info == nullptr || info->rate <= 0 || info->channels <= 0) return kErrAudioStreamDamaged;
+  const vorbis_info* info = nullptr;
+  if (OSErr status = OpenVorbisFile(source, &vorbis, &info); status != noErr) return status;
   facts->rate = int32_t(info->rate);
   facts->channels = int16_t(info->channels);
   facts->bits = kOggDecodedBits;

@@ -6,12 +6,9 @@
 #include "audiofiles/standin_audiofiles.h"
 #include "audiofiles/track_audio.h"
 
-// STAND-IN(audiofiles): there is no jukebox yet; the opener reports that
-// the file was not opened. No file manager is asked to show anything: the
+// STAND-IN(audiofiles): no file manager is asked to show anything: the
 // paths are only noted.
 uint8_t gFloatingClick = 0;
-
-OSErr OpenJukeboxFile(const FileSpec*) { return kErrUnimplemented; }
 
 std::vector<std::string>& PathsShownInExplorer() {
   static std::vector<std::string> paths;

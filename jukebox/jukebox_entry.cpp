@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerMinute = 60;
-
 uint64_t FileTimeOf(uint32_t low, uint32_t high) { return uint64_t(high) << 32 | low; }
 
 }  // namespace

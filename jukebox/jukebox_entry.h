@@ -25,6 +25,8 @@ constexpr uint8_t kJukeboxEntrySelected = 0x01;
 constexpr uint8_t kJukeboxEntryHidden = 0x02;    // hidden by the search filter
 constexpr uint8_t kJukeboxEntryDisabled = 0x04;  // moved into the "Disabled" folder
 
+constexpr int32_t kSecondsPerMinute = 60;
+
 // Title, artist and album hold at most this many characters.
 constexpr int32_t kJukeboxTagChars = 63;
 using JukeboxTagText = uint8_t[kJukeboxTagChars + 1];  // length-prefixed

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/jukebox_files.h"
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
 #include "midi/files/error_texts.h"
@@ -32,7 +33,6 @@ constexpr uint8_t kFirstByteOptions = kJukeboxAutoSizeColumns | kJukeboxReverseS
 constexpr uint8_t kFirstByteLoopOptions = kJukeboxOverallLoop;
 constexpr uint8_t kSecondByteLoopOptions = kJukeboxHighlightPlaying;
 constexpr uint8_t kEntryFlagBits = kJukeboxEntrySelected | kJukeboxEntryHidden | kJukeboxEntryDisabled;
-constexpr int32_t kSecondsPerMinute = 60;
 
 struct PresetToWrite {
   JukeboxPresetHeader header;
@@ -279,3 +279,5 @@ OSErr SaveJukeboxPreferences() {
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;
   return SaveJukeboxPreset(&spec, std::string());
 }
+
+OSErr OpenJukeboxFile(const FileSpec* spec) { return LoadJukeboxPreset(spec, nullptr); }

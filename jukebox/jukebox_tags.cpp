@@ -54,8 +54,8 @@ std::string Utf16ToUtf8(const unicode_t* text, size_t count) {
   return out;
 }
 
-// id3lib hands out the 16-bit characters in the byte order of the file's
-// big-endian storage.
+// id3lib hands out and takes the 16-bit characters in the byte order of
+// the file's big-endian storage.
 void SwapUnicodeText(unicode_t* text, size_t count) {
   for (size_t i = 0; i < count && text[i] != 0; ++i) text[i] = Swap16(text[i]);
 }
@@ -65,16 +65,22 @@ std::string GetId3FieldText(const ID3_Frame* frame) {
   if (frame == nullptr) return {};
   const ID3_Field* field = frame->GetField(ID3FN_TEXT);
   if (field == nullptr) return {};
+  // The raw texts with their own length: id3lib's copying getters read
+  // their whole destination's size from the frame, past a shorter text.
   std::string text;
+  const size_t length = field->Size();
   if (ID3TE_IS_DOUBLE_BYTE_ENC(field->GetEncoding())) {
-    std::array<unicode_t, kId3TextChars + 1> wide{};
-    const size_t count = field->Get(wide.data(), kId3TextChars);
-    SwapUnicodeText(wide.data(), count);
-    text = Utf16ToUtf8(wide.data(), count);
+    const unicode_t* raw = field->GetRawUnicodeText();
+    if (raw == nullptr) return {};
+    // Size() counts bytes.
+    std::vector<unicode_t> wide(raw, raw + length / sizeof(unicode_t));
+    SwapUnicodeText(wide.data(), wide.size());
+    text = Utf16ToUtf8(wide.data(), wide.size());
   } else {
-    std::array<char, kId3TextChars + 1> narrow{};
-    field->Get(narrow.data(), kId3TextChars);
-    text = field->GetEncoding() == ID3TE_UTF8 ? std::string(narrow.data()) : Latin1ToUtf8(narrow.data());
+    const char* raw = field->GetRawText();
+    if (raw == nullptr) return {};
+    const std::string narrow(raw, strnlen(raw, length));
+    text = field->GetEncoding() == ID3TE_UTF8 ? narrow : Latin1ToUtf8(narrow.c_str());
   }
   uint8_t cut[kId3TextChars + 1];
   StoreTagText(text.data(), text.size(), cut);
@@ -88,7 +94,8 @@ ID3_Frame* MakeTextFrame(ID3_FrameID id, const std::string& text) {
   std::unique_ptr<char16_t[]> wide = AnsiToWideNew(text.c_str());
   size_t length = 0;
   bool latin1 = true;
-  while (wide != nullptr && wide[length] != 0) latin1 = latin1 && char32_t(wide[length++]) <= kLatin1Last;
+  for (; wide != nullptr && wide[length] != 0; ++length)
+    if (char32_t(wide[length]) > kLatin1Last) latin1 = false;
   ID3_Field* encoding = frame->GetField(ID3FN_TEXTENC);
   ID3_Field* field = frame->GetField(ID3FN_TEXT);
   if (field == nullptr) return nullptr;
@@ -101,6 +108,7 @@ ID3_Frame* MakeTextFrame(ID3_FrameID id, const std::string& text) {
   } else {
     std::vector<unicode_t> characters(wide.get(), wide.get() + length);
     characters.push_back(0);
+    SwapUnicodeText(characters.data(), characters.size());
     if (encoding != nullptr) encoding->Set(uint32(ID3TE_UTF16));
     field->SetEncoding(ID3TE_UTF16);
     field->Set(characters.data());

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kSecondsPerHour = 3600;
 constexpr int64_t kLongestMinutes = 255;
 

@@ -1,0 +1,235 @@
+// Tags of the jukebox's files: ID3 read and written through id3lib (and
+// read back by ffprobe), an ID3v2.4 tag refused and its file left byte for
+// byte, Vorbis comments of FLAC and Ogg Vorbis files, the tags the folders
+// supply, and the bit rate and length of MPEG audio streams.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audiofiles/flac_adapter.h"
+#include "audiofiles/ogg_adapter.h"
+#include "core/pascal_strings.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_tags.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/jukebox/jukebox_test_files.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// The tag the independent reader finds: "key=value" lines.
+std::string ProbeTag(const std::string& path, const std::string& key) {
+  const ToolOutput out = RunTool("ffprobe -v error -show_entries format_tags=" + key +
+                                 " -of default=noprint_wrappers=1:nokey=1 '" + path + "'");
+  return Trimmed(out.text);
+}
+
+class JukeboxTags : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!JukeboxToolsPresent()) GTEST_SKIP() << "sox, ffmpeg, lame or oggenc missing";
+    folder_ = MakeTestFolder("jukebox_tags");
+    tone_ = folder_ + "/tone.wav";
+    ASSERT_EQ(RunTool("sox -n -r 44100 -c 2 -b 16 '" + tone_ + "' synth 2.2 sine 330").status, 0);
+  }
+  void TearDown() override { ClearJukeboxList(); }
+
+  std::string Mp3(const std::string& name, int id3Version, const std::string& metadata) {
+    const std::string path = folder_ + "/" + name;
+    const std::string command = "ffmpeg -v error -y -i '" + tone_ + "' -c:a libmp3lame -b:a 128k -id3v2_version " +
+                                std::to_string(id3Version) + " " + metadata + " '" + path + "'";
+    EXPECT_EQ(RunTool(command).status, 0) << command;
+    return path;
+  }
+
+  std::string folder_, tone_;
+};
+
+TEST_F(JukeboxTags, Id3v23TagsAreReadAndWrittenAndAnotherReaderAgrees) {
+  const std::string path =
+      Mp3("tagged.mp3", 3, "-metadata title='Blue Moon' -metadata artist='The Band' -metadata date=1999");
+  Id3Texts texts;
+  ASSERT_EQ(ReadId3TextFrames(path.c_str(), &texts), noErr);
+  EXPECT_EQ(texts.title, "Blue Moon");
+  EXPECT_EQ(texts.artist, "The Band");
+  EXPECT_EQ(texts.album, "");
+  EXPECT_EQ(texts.year, "1999");
+  EXPECT_EQ(Id3TagMajorVersion(path.c_str()), 3);
+
+  struct Edit {
+    std::string title, artist, album;
+    int32_t year;
+  };
+  const Edit edits[] = {
+      {"Green Tree", "", "First Album", 2001},
+      {"Café Ünïcode ♪ 曲", "Ärtist", "Älbum", 2026},
+      {std::string(63, 'x'), "Band", "Album", 0},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_EQ(WriteId3TextFrames(path.c_str(), edit.title, edit.artist, edit.album, edit.year), noErr);
+    ASSERT_EQ(ReadId3TextFrames(path.c_str(), &texts), noErr);
+    EXPECT_EQ(texts.title, edit.title);
+    EXPECT_EQ(texts.artist, edit.artist.empty() ? "The Band" : edit.artist);
+    EXPECT_EQ(texts.album, edit.album);
+    EXPECT_EQ(ProbeTag(path, "title"), edit.title);
+    EXPECT_EQ(ProbeTag(path, "album"), edit.album);
+    EXPECT_EQ(Id3TagMajorVersion(path.c_str()), 3);
+  }
+  // The audio is still there after the tag grew.
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + path + "' -f null -").status, 0);
+}
+
+TEST_F(JukeboxTags, AnId3v24TagIsRefusedAndItsFileLeftByteForByte) {
+  const std::string path = Mp3("modern.mp3", 4, "-metadata title=Keep -metadata artist=Everything -metadata "
+                                                  "comment=Untouched");
+  const std::string before = ReadFileBytes(path);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(Id3TagMajorVersion(path.c_str()), 4);
+  EXPECT_EQ(WriteId3TextFrames(path.c_str(), "New", "Other", "Album", 2020), kErrId3TagVersion);
+
+  JukeboxEntry entry = {};
+  entry.file = SpecOfPath(path);
+  entry.fileType = FourCC("MP3 ");
+  entry.playerKind = kJukeboxPlayerMp3Movie;
+  PascalFromString("Edited", entry.title);
+  EXPECT_EQ(WriteJukeboxEntryTags(entry), kErrId3TagVersion);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ProbeTag(path, "artist"), "Everything");
+
+  // A tag appended at the end, after the audio, is found by its footer.
+  std::string appended = before;
+  const std::string footer = std::string("3DI") + char(4) + char(0) + char(0x10) + std::string(4, '\0');
+  appended += footer;
+  const std::string tail = folder_ + "/appended.mp3";
+  WriteFileBytes(tail, appended);
+  EXPECT_EQ(Id3TagMajorVersion(tail.c_str()), 4);
+  EXPECT_EQ(WriteId3TextFrames(tail.c_str(), "New", "", "", 0), kErrId3TagVersion);
+  EXPECT_EQ(ReadFileBytes(tail), appended);
+}
+
+TEST_F(JukeboxTags, ALongTitleForAVersion1OnlyFileGetsAVersion2Tag) {
+  const std::string path = folder_ + "/old.mp3";
+  ASSERT_EQ(RunTool("lame --quiet --id3v1-only --tt Short '" + tone_ + "' '" + path + "'").status, 0);
+  EXPECT_EQ(Id3TagMajorVersion(path.c_str()), 0);
+  const std::string title = "A Title Much Longer Than Thirty Characters";
+  ASSERT_EQ(WriteId3TextFrames(path.c_str(), title, "", "", 0), noErr);
+  EXPECT_NE(Id3TagMajorVersion(path.c_str()), 0);
+  Id3Texts texts;
+  ReadId3TextFrames(path.c_str(), &texts);
+  EXPECT_EQ(texts.title, title);
+}
+
+TEST_F(JukeboxTags, AnMp3WithATitleTakesArtistAndAlbumFromItsFolders) {
+  const std::string album = folder_ + "/Some Band/Their Record";
+  ASSERT_EQ(RunTool("mkdir -p '" + album + "'").status, 0);
+  const std::string path = album + "/track.mp3";
+  ASSERT_EQ(RunTool("mv '" + Mp3("track.mp3", 3, "-metadata title='Only A Title'") + "' '" + path + "'").status, 0);
+  const FileSpec spec = SpecOfPath(path);
+  int32_t bitRate = 0;
+  const double seconds = ReadMp3BitRateAndLength(&spec, &bitRate);
+  EXPECT_EQ(bitRate, 128);
+  EXPECT_NEAR(seconds, 2.2, 0.1);
+  ASSERT_EQ(AddJukeboxEntry(&spec, FourCC("MP3 "), seconds, false, nullptr, bitRate, -1, nullptr), noErr);
+  const JukeboxEntry& entry = gJukeboxEntries.back();
+  EXPECT_EQ(Text(entry.title), "Only A Title");
+  EXPECT_EQ(Text(entry.album), "Their Record");
+  EXPECT_EQ(Text(entry.artist), "Some Band");
+  EXPECT_EQ(int32_t(entry.bitRate), 128);
+  EXPECT_EQ(JukeboxEntrySeconds(entry), 2);
+}
+
+TEST_F(JukeboxTags, FlacAndOggVorbisCommentsAreReadAndFlacCommentsWritten) {
+  const std::string flac = folder_ + "/song.flac";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + tone_ + "' -metadata title=Flac -metadata artist=Player -metadata "
+                    "comment='keep me' -metadata date=2011-05-01 '" + flac + "'").status, 0);
+  AudioFileFacts facts;
+  const FileSpec flacSpec = SpecOfPath(flac);
+  ASSERT_EQ(ReadFlacFacts(&flacSpec, &facts), noErr);
+  EXPECT_EQ(Text(facts.tags.title), "Flac");
+  EXPECT_EQ(Text(facts.tags.artist), "Player");
+  EXPECT_EQ(facts.tags.year, 2011);
+  EXPECT_EQ(facts.rate, 44100);
+  EXPECT_EQ(facts.frames, int64_t(std::llround(2.2 * 44100)));
+  EXPECT_EQ(facts.bitRate, int32_t(2 * 16 * 44100 * 0.001));
+  const std::string samplesBefore = RunTool("ffmpeg -v error -i '" + flac + "' -f s16le -").text;
+
+  AudioFileMetadata tags = {};
+  PascalFromString("Neue Titel ü", tags.title);
+  PascalFromString("Album", tags.album);
+  tags.year = 2024;
+  ASSERT_EQ(WriteFlacTags(&flacSpec, &tags), noErr);
+  EXPECT_EQ(ProbeTag(flac, "title"), "Neue Titel ü");
+  EXPECT_EQ(ProbeTag(flac, "artist"), "");
+  EXPECT_EQ(ProbeTag(flac, "comment"), "keep me");
+  EXPECT_EQ(ProbeTag(flac, "date"), "2024");
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + flac + "' -f s16le -").text, samplesBefore);
+
+  const std::string ogg = folder_ + "/song.ogg";
+  ASSERT_EQ(RunTool("oggenc -Q -t 'Ogg Song' -a 'Ogg Artist' -l 'Ogg Album' -d 1987 -o '" + ogg + "' '" + tone_ + "'")
+                .status,
+            0);
+  const FileSpec oggSpec = SpecOfPath(ogg);
+  ASSERT_EQ(ReadOggTags(&oggSpec, &facts), noErr);
+  EXPECT_EQ(Text(facts.tags.title), "Ogg Song");
+  EXPECT_EQ(Text(facts.tags.artist), "Ogg Artist");
+  EXPECT_EQ(Text(facts.tags.album), "Ogg Album");
+  EXPECT_EQ(facts.tags.year, 1987);
+  EXPECT_EQ(facts.frames, int64_t(std::llround(2.2 * 44100)));
+  EXPECT_GT(facts.bitRate, 0);
+  const FileSpec notOgg = SpecOfPath(tone_);
+  EXPECT_EQ(ReadOggTags(&notOgg, &facts), kErrAudioDataSize);
+  EXPECT_EQ(ReadFlacFacts(&notOgg, &facts), kErrAudioDataSize);
+}
+
+// An MPEG-1 Layer III frame header, 44100 Hz, stereo, at the bit-rate index.
+std::string FrameHeader(int bitRateIndex) {
+  return std::string{char(0xFF), char(0xFB), char(bitRateIndex << 4), char(0)};
+}
+
+TEST(JukeboxMp3Length, TheXingHeaderOrTheFrameRateGivesBitRateAndLength) {
+  const std::string folder = MakeTestFolder("jukebox_mp3_length");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    double seconds;
+    int32_t bitRate;  // 0: not set
+  };
+  constexpr int kXingOffset = 36, kFileBytes = 2000;
+  std::string xing = FrameHeader(9) + std::string(kXingOffset - 4, '\0') + "Xing";
+  xing += std::string{0, 0, 0, 3};
+  xing.resize(xing.size() + 8);
+  WriteBE32(&xing[xing.size() - 8], 10000);
+  WriteBE32(&xing[xing.size() - 4], 4180000);
+  xing.resize(kFileBytes, '\0');
+  // 418 bytes a frame at 44100 Hz: 418 x 44100 / 144000 = 128 kbit/s;
+  // 4,180,000 / 128 = 32,656 x 8 x 0.001 s.
+  const int32_t xingRate = int32_t(std::lround(double(4180000 / 10000) * 44100 / 144000));
+  const double xingSeconds = double(4180000 / xingRate) * 8 * 0.001;
+  std::string noFrames = xing;
+  noFrames[kXingOffset + 7] = 0;
+  const std::string plain = std::string{char(0xFF), 0, 0x12} + FrameHeader(9) + std::string(kFileBytes, '\0');
+  const int64_t plainData = int64_t(plain.size()) - 3 - 1;
+  const Case cases[] = {
+      {"xing.mp3", xing, xingSeconds, xingRate},
+      {"noframes.mp3", noFrames, 0, 0},
+      {"plain.mp3", plain, double(plainData / 128) * 8 * 0.001, 128},
+      {"free.mp3", FrameHeader(0) + std::string(kFileBytes, '\0'), 0, 0},
+      {"text.mp3", std::string(kFileBytes, 'x'), 0, 0},
+  };
+  EXPECT_DOUBLE_EQ(xingSeconds, 261.248);
+  for (const Case& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    WriteFileBytes(path, c.bytes);
+    const FileSpec spec = SpecOfPath(path);
+    int32_t bitRate = 0;
+    EXPECT_DOUBLE_EQ(ReadMp3BitRateAndLength(&spec, &bitRate), c.seconds) << c.name;
+    EXPECT_EQ(bitRate, c.bitRate) << c.name;
+  }
+}
+
+}  // namespace
