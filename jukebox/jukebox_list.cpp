@@ -15,7 +15,6 @@
 #include "jukebox/jukebox_tags.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/files.h"
-#include "platform/media_reader.h"
 #include "ui/preference_settings.h"
 
 std::vector<JukeboxEntry> gJukeboxEntries;
