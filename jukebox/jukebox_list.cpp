@@ -345,6 +345,27 @@ void MoveSelectedJukeboxEntries(int32_t insertPosition) {
   FollowEntry(current);
 }
 
+OSErr DisableSelectedJukeboxEntries() {
+  constexpr char kDisabledFolder[] = "Disabled";
+  for (int32_t index = 0; index < JukeboxEntryCount();) {
+    JukeboxEntry& entry = gJukeboxEntries[size_t(index)];
+    if (!(entry.flags & kJukeboxEntrySelected)) {
+      ++index;
+      continue;
+    }
+    const std::string path = SpecPath(&entry.file);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return kErrBadName;
+    const std::string folder = path.substr(0, slash + 1) + kDisabledFolder;
+    if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
+    if (OSErr status = NativeFileRename(path.c_str(), (folder + path.substr(slash)).c_str()); status != noErr)
+      return status;
+    entry.flags |= kJukeboxEntryDisabled;
+    RemoveJukeboxEntry(index);
+  }
+  return noErr;
+}
+
 int64_t JukeboxTotalSeconds() {
   int64_t total = 0;
   for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
