@@ -294,6 +294,32 @@ TEST(JukeboxDisabling, SelectedFilesMoveIntoTheDisabledFolderAndNoFileIsReplaced
   ClearJukeboxList();
 }
 
+TEST(JukeboxDrops, DroppedFilesAndFoldersGoWhereTheyWereDroppedInTheirOrder) {
+  ClearJukeboxList();
+  gJukeboxFlags[0] = 0;
+  const std::string folder = MakeTestFolder("jukebox_drops");
+  ASSERT_EQ(RunTool("mkdir -p '" + folder + "/dropped/inner'").status, 0);
+  const auto wave = [&](const std::string& name) {
+    WriteFileBytes(folder + "/" + name, WaveBytes(44100, 1, 44100, 16));
+    return folder + "/" + name;
+  };
+  const std::string first = wave("first.wav"), last = wave("last.wav");
+  const std::string a = wave("dropped/a.wav"), b = wave("dropped/inner/b.wav"), single = wave("single.wav");
+  JukeboxWalk walk = {0, 0, -1};
+  ASSERT_EQ(DropOnJukebox({first, last}, 0, &walk), noErr);
+  ASSERT_EQ(DropOnJukebox({folder + "/dropped", single, folder + "/missing.wav"}, 1, &walk), noErr);
+  std::vector<std::string> shown;
+  for (const int16_t index : gJukeboxOrder) shown.push_back(SpecPath(&gJukeboxEntries[size_t(index)].file));
+  EXPECT_EQ(shown, (std::vector<std::string>{first, a, b, single, last}));
+  EXPECT_EQ(gJukeboxCommittedOrder, gJukeboxOrder);
+  gJukeboxBusy = true;
+  EXPECT_EQ(DropOnJukebox({single}, 0, &walk), kErrNoInsertTarget);
+  gJukeboxBusy = false;
+  EXPECT_EQ(DropOnJukebox({single}, -1, &walk), kErrNoInsertTarget);
+  EXPECT_EQ(JukeboxEntryCount(), 5);
+  ClearJukeboxList();
+}
+
 TEST(JukeboxTimes, LengthsRoundOnceAndNeverShowSixtySeconds) {
   struct Case {
     double seconds;
