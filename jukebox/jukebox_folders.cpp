@@ -7,10 +7,13 @@
 #include <cctype>
 #include <string>
 
+#include "docs/file_types.h"
 #include "jukebox/jukebox_tags.h"
 #include "platform/files.h"
 #include "platform/media_reader.h"
 #include "ui/preference_settings.h"
+
+bool gJukeboxBusy = false;
 
 namespace {
 
@@ -112,5 +115,27 @@ OSErr AddJukeboxFolder(const char* folder, bool replace, uint64_t newerThan, Juk
   gFolderWalkNewerThan = 0;
   if (status == kErrUserCanceled) status = noErr;
   if (status == noErr && replace) SortJukeboxList(false);
+  return status;
+}
+
+OSErr DropOnJukebox(const std::vector<std::string>& paths, int32_t insertPosition, JukeboxWalk* walk) {
+  if (gJukeboxBusy || insertPosition < 0) return kErrNoInsertTarget;
+  gJukeboxBusy = true;
+  walk->insertPosition = std::min(insertPosition, gJukeboxVisibleCount);
+  OSErr status = noErr;
+  for (const std::string& path : paths) {
+    FileSpec spec = {};
+    FileInfo info = {};
+    if (TbPathToFileSpec(path.c_str(), &spec) != noErr || TbFileInfoGet(&spec, &info) != noErr) continue;
+    if (info.folder) {
+      status = AddJukeboxFolder(path.c_str(), false, 0, walk);
+    } else {
+      const size_t slash = path.rfind('/');
+      status = AddJukeboxFile(path.c_str(), path.c_str() + (slash == std::string::npos ? 0 : slash + 1),
+                              GetExtensionType(&spec, nullptr), 0, walk);
+    }
+    if (status != noErr) break;
+  }
+  gJukeboxBusy = false;
   return status;
 }

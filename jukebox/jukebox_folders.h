@@ -2,6 +2,8 @@
 // the list and how each is read. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "docs/folder_walk.h"
 #include "jukebox/jukebox_list.h"
@@ -20,3 +22,11 @@ OSErr AddJukeboxFile(const char* path, const char* name, OSType type, uint64_t l
 // path is not listed yet. kErrUserCanceled when the walk was stopped counts
 // as success. The sort is applied to a replaced list.
 OSErr AddJukeboxFolder(const char* folder, bool replace, uint64_t newerThan, JukeboxWalk* walk);
+
+// Set while files are added by a drop: a drop that comes meanwhile is
+// refused.
+extern bool gJukeboxBusy;
+// Adds dropped files and folders (each folder walked kJukeboxWalkDepth
+// deep) at the play position insertPosition, in the order dropped.
+// kErrNoInsertTarget while the jukebox is busy or without a position.
+OSErr DropOnJukebox(const std::vector<std::string>& paths, int32_t insertPosition, JukeboxWalk* walk);

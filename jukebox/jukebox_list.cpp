@@ -15,7 +15,6 @@
 #include "jukebox/jukebox_tags.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/files.h"
-#include "platform/media_reader.h"
 #include "ui/preference_settings.h"
 
 std::vector<JukeboxEntry> gJukeboxEntries;
@@ -344,6 +343,27 @@ void MoveSelectedJukeboxEntries(int32_t insertPosition) {
     gJukeboxCommittedOrder.insert(gJukeboxCommittedOrder.begin() + after, int16_t(index));
   }
   FollowEntry(current);
+}
+
+OSErr DisableSelectedJukeboxEntries() {
+  constexpr char kDisabledFolder[] = "Disabled";
+  for (int32_t index = 0; index < JukeboxEntryCount();) {
+    JukeboxEntry& entry = gJukeboxEntries[size_t(index)];
+    if (!(entry.flags & kJukeboxEntrySelected)) {
+      ++index;
+      continue;
+    }
+    const std::string path = SpecPath(&entry.file);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return kErrBadName;
+    const std::string folder = path.substr(0, slash + 1) + kDisabledFolder;
+    if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
+    if (OSErr status = NativeFileRename(path.c_str(), (folder + path.substr(slash)).c_str()); status != noErr)
+      return status;
+    entry.flags |= kJukeboxEntryDisabled;
+    RemoveJukeboxEntry(index);
+  }
+  return noErr;
 }
 
 int64_t JukeboxTotalSeconds() {

@@ -110,6 +110,12 @@ void SearchJukeboxList(const std::string& text);
 constexpr int32_t kJukeboxPlayNext = -2;
 void MoveSelectedJukeboxEntries(int32_t insertPosition);
 
+// Moves each selected entry's file into a folder "Disabled" beside it
+// (made when missing; a folder walk passes over it) and removes the entry.
+// A file of the same name already there is never replaced: the move stops
+// at the first entry that fails, with its status, and that entry stays.
+OSErr DisableSelectedJukeboxEntries();
+
 // The sum of the visible entries' lengths in whole seconds.
 int64_t JukeboxTotalSeconds();
 // "n of m": the current position (from 1) of the visible count.

@@ -17,6 +17,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/tag_texts.h"
 #include "core/win32_helpers.h"
+#include "jukebox/jukebox_list.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -273,6 +274,21 @@ OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry) {
   if (!mp3) return noErr;
   return WriteId3TextFrames(path.c_str(), EntryText(entry.title), EntryText(entry.artist), EntryText(entry.album),
                             entry.year);
+}
+
+OSErr EditJukeboxEntryField(int32_t entryIndex, int32_t column, const std::string& text) {
+  if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
+  JukeboxEntry edited = gJukeboxEntries[size_t(entryIndex)];
+  switch (column) {
+    case kJukeboxColumnTitle: StoreTagText(text.data(), text.size(), edited.title); break;
+    case kJukeboxColumnArtist: StoreTagText(text.data(), text.size(), edited.artist); break;
+    case kJukeboxColumnAlbum: StoreTagText(text.data(), text.size(), edited.album); break;
+    case kJukeboxColumnYear: edited.year = YearFromTagText(text.data(), text.size()); break;
+    default: return kErrParam;
+  }
+  if (OSErr status = WriteJukeboxEntryTags(edited); status != noErr) return status;
+  gJukeboxEntries[size_t(entryIndex)] = edited;
+  return noErr;
 }
 
 bool TakeLastPathComponent(std::string* path, std::string* component) {

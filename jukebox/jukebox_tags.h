@@ -37,6 +37,13 @@ OSErr WriteId3TextFrames(const char* path, const std::string& title, const std::
 // list alone holds the change (noErr).
 OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
 
+// An edited cell of the list: the title, artist, album or year (column
+// kJukeboxColumnTitle, ...Artist, ...Album, ...Year) of the entry becomes
+// the text (cut to what the entry holds) and is written into the file as
+// WriteJukeboxEntryTags does. When the file cannot take it the entry keeps
+// its old text and the status says why (kErrParam for another column).
+OSErr EditJukeboxEntryField(int32_t entryIndex, int32_t column, const std::string& text);
+
 // Fills the entry's empty title, artist and album from its path: the file's
 // name, the folder holding it, the folder above that.
 void FillTagsFromFolderNames(JukeboxEntry* entry);

@@ -16,6 +16,7 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/files.h"
+#include "tests/audiofiles/audio_test_files.h"
 #include "tests/jukebox/jukebox_test_files.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
@@ -254,6 +255,69 @@ TEST_F(JukeboxList, NewFilesFromAFolderAddOnlyWhatIsNewAndNotListed) {
   EXPECT_EQ(JukeboxEntryCount(), kSongCount);
   ASSERT_EQ(AddJukeboxFolder(folder_->c_str(), false, 0, &walk), noErr);
   EXPECT_EQ(JukeboxEntryCount(), 2 * kSongCount);
+}
+
+TEST(JukeboxDisabling, SelectedFilesMoveIntoTheDisabledFolderAndNoFileIsReplaced) {
+  ClearJukeboxList();
+  const std::string folder = MakeTestFolder("jukebox_disabling");
+  const std::vector<std::string> names = {"one.mp3", "two.mp3", "three.mp3"};
+  for (const std::string& name : names) {
+    WriteFileBytes(folder + "/" + name, "contents of " + name);
+    JukeboxEntry entry = {};
+    entry.file = SpecOfPath(folder + "/" + name);
+    gJukeboxEntries.push_back(entry);
+  }
+  BuildJukeboxPlayOrder();
+  CommitJukeboxOrder();
+  // A file of the third's name is there already: the move stops at it.
+  ASSERT_EQ(RunTool("mkdir -p '" + folder + "/Disabled'").status, 0);
+  WriteFileBytes(folder + "/Disabled/three.mp3", "an older file");
+  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags |= kJukeboxEntrySelected;
+  EXPECT_EQ(DisableSelectedJukeboxEntries(), kErrDuplicateFile);
+  ASSERT_EQ(JukeboxEntryCount(), 1);
+  EXPECT_EQ(SpecPath(&gJukeboxEntries[0].file), folder + "/three.mp3");
+  EXPECT_EQ(ReadFileBytes(folder + "/Disabled/one.mp3"), "contents of one.mp3");
+  EXPECT_EQ(ReadFileBytes(folder + "/Disabled/two.mp3"), "contents of two.mp3");
+  EXPECT_EQ(ReadFileBytes(folder + "/Disabled/three.mp3"), "an older file");
+  EXPECT_EQ(ReadFileBytes(folder + "/three.mp3"), "contents of three.mp3");
+  EXPECT_EQ(gJukeboxOrder, (std::vector<int16_t>{0}));
+  // A walk of the folder passes over the disabled files.
+  WriteFileBytes(folder + "/Disabled/sound.wav", WaveBytes(44100, 1, 44100, 16));
+  WriteFileBytes(folder + "/sound.wav", WaveBytes(44100, 1, 44100, 16));
+  ClearJukeboxList();
+  JukeboxWalk walk = {0, 0, -1};
+  gJukeboxFlags[0] = 0;
+  ASSERT_EQ(AddJukeboxFolder(folder.c_str(), true, 0, &walk), noErr);
+  EXPECT_EQ(walk.fileCount, 1);  // sound.wav; the text "three.mp3" is no audio
+  ASSERT_EQ(JukeboxEntryCount(), 1);
+  EXPECT_EQ(SpecPath(&gJukeboxEntries[0].file), folder + "/sound.wav");
+  ClearJukeboxList();
+}
+
+TEST(JukeboxDrops, DroppedFilesAndFoldersGoWhereTheyWereDroppedInTheirOrder) {
+  ClearJukeboxList();
+  gJukeboxFlags[0] = 0;
+  const std::string folder = MakeTestFolder("jukebox_drops");
+  ASSERT_EQ(RunTool("mkdir -p '" + folder + "/dropped/inner'").status, 0);
+  const auto wave = [&](const std::string& name) {
+    WriteFileBytes(folder + "/" + name, WaveBytes(44100, 1, 44100, 16));
+    return folder + "/" + name;
+  };
+  const std::string first = wave("first.wav"), last = wave("last.wav");
+  const std::string a = wave("dropped/a.wav"), b = wave("dropped/inner/b.wav"), single = wave("single.wav");
+  JukeboxWalk walk = {0, 0, -1};
+  ASSERT_EQ(DropOnJukebox({first, last}, 0, &walk), noErr);
+  ASSERT_EQ(DropOnJukebox({folder + "/dropped", single, folder + "/missing.wav"}, 1, &walk), noErr);
+  std::vector<std::string> shown;
+  for (const int16_t index : gJukeboxOrder) shown.push_back(SpecPath(&gJukeboxEntries[size_t(index)].file));
+  EXPECT_EQ(shown, (std::vector<std::string>{first, a, b, single, last}));
+  EXPECT_EQ(gJukeboxCommittedOrder, gJukeboxOrder);
+  gJukeboxBusy = true;
+  EXPECT_EQ(DropOnJukebox({single}, 0, &walk), kErrNoInsertTarget);
+  gJukeboxBusy = false;
+  EXPECT_EQ(DropOnJukebox({single}, -1, &walk), kErrNoInsertTarget);
+  EXPECT_EQ(JukeboxEntryCount(), 5);
+  ClearJukeboxList();
 }
 
 TEST(JukeboxTimes, LengthsRoundOnceAndNeverShowSixtySeconds) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,43 @@ TEST_F(JukeboxTags, AnId3v24TagIsRefusedAndItsFileLeftByteForByte) {
   EXPECT_EQ(Id3TagMajorVersion(tail.c_str()), 4);
   EXPECT_EQ(WriteId3TextFrames(tail.c_str(), "New", "", "", 0), kErrId3TagVersion);
   EXPECT_EQ(ReadFileBytes(tail), appended);
+}
+
+TEST_F(JukeboxTags, AnEditedCellIsWrittenIntoItsFileOrKeepsItsOldText) {
+  const std::string older = Mp3("older.mp3", 3, "-metadata title=Before");
+  const std::string modern = Mp3("modern.mp3", 4, "-metadata title=Before -metadata artist=Kept");
+  for (const std::string& path : {older, modern}) {
+    const FileSpec spec = SpecOfPath(path);
+    ASSERT_EQ(AddJukeboxEntry(&spec, FourCC("MP3 "), 0, false, nullptr, 0, -1, nullptr), noErr);
+  }
+  const std::string modernBytes = ReadFileBytes(modern);
+  struct Case {
+    int32_t entry, column;
+    std::string text;
+    OSErr status;
+    const char* key;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {0, kJukeboxColumnTitle, "After", noErr, "title", "After"},
+      {0, kJukeboxColumnArtist, "Somebody", noErr, "artist", "Somebody"},
+      {0, kJukeboxColumnYear, "1977", noErr, "date", "1977"},
+      {0, kJukeboxColumnLength, "3:00", kErrParam, "title", "After"},
+      {1, kJukeboxColumnTitle, "After", kErrId3TagVersion, "title", "Before"},
+  };
+  for (const Case& c : cases) {
+    const JukeboxEntry before = gJukeboxEntries[size_t(c.entry)];
+    EXPECT_EQ(EditJukeboxEntryField(c.entry, c.column, c.text), c.status) << c.text;
+    const std::string path = SpecPath(&gJukeboxEntries[size_t(c.entry)].file);
+    EXPECT_EQ(ProbeTag(path, c.key), c.stored) << c.text;
+    if (c.status != noErr)
+      EXPECT_EQ(std::memcmp(&before, &gJukeboxEntries[size_t(c.entry)], sizeof before), 0) << c.text;
+  }
+  EXPECT_EQ(Text(gJukeboxEntries[0].title), "After");
+  // id3lib reads nothing of a 2.4 tag: the list shows the file's name, and
+  // keeps it.
+  EXPECT_EQ(Text(gJukeboxEntries[1].title), "modern.mp3");
+  EXPECT_EQ(ReadFileBytes(modern), modernBytes);
 }
 
 TEST_F(JukeboxTags, ALongTitleForAVersion1OnlyFileGetsAVersion2Tag) {
