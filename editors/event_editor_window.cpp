@@ -17,12 +17,14 @@
 #include "editors/event_list_rows.h"
 #include "editors/scheme_drawing.h"
 #include "editors/section_event_editor.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
@@ -36,6 +38,7 @@
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/bitmaps.h"
 #include "ui/menu_popups.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menus.h"
@@ -59,6 +62,11 @@ constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", f
 constexpr int16_t kBarDigits = 4;
 // The scheme's colours of the event lists.
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
+// The play arrow is drawn in the selection column with its top this far
+// above the row's bottom.
+constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
+constexpr int32_t kNoPlayRow = -1;
+int32_t gPlayArrowRow = kNoPlayRow;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
@@ -171,6 +179,23 @@ void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
       DrawListTextRight(c[column].right, baseline, cells.text[column]);
     }
   }
+}
+
+// The arrow on a row, when that row is in view (the port prepared).
+void DrawPlayArrowAt(int32_t row) {
+  const int32_t index = row - EventListFirstRow();
+  if (row < 0 || index < 0 || index >= VisibleEventRows()) return;
+  const int16_t bottom = int16_t(EventListTop() + (index + 1) * RowHeight());
+  DrawBitmapAt(kPlayArrowLeft, bottom, kPlayArrowLift, kPlayArrowBitmap);
+}
+
+// A row drawn again from its event, without the arrow (the port prepared).
+void RedrawRow(int32_t row) {
+  const int32_t index = row - EventListFirstRow();
+  const int32_t offset = ShownEventOffset(row);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (row < 0 || index < 0 || index >= VisibleEventRows() || offset < 0 || block.start == nullptr) return;
+  DrawRowAt(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
 }
 
 void SetListColours() {
@@ -426,6 +451,7 @@ void DrawEventRows() {
   const Rect bounds = ListBounds();
   Rect rest = {int16_t(EventListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
   if (rest.top < rest.bottom) TbRectErase(&rest);
+  DrawPlayArrowAt(gPlayArrowRow);
   if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gEventEditorWindow->port)
     DrawNumericEntry();
 }
@@ -469,6 +495,41 @@ void ScrollEventList(int16_t part) {
 void LocateEventListToTime(int32_t tick) {
   SetEventListFirstRow(ShownRowAtTime(tick));
   RedrawEventEditor();
+}
+
+bool FollowEventListPlayPosition() {
+  if (!WindowOpen()) return false;
+  const int32_t row = ShownRowAtTime(gTickCount.load());
+  const int32_t first = EventListFirstRow();
+  const bool outOfView = row < first || row >= first + VisibleEventRows();
+  const bool typing = IsEventFieldEditOpen() ||
+                      ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gEventEditorWindow->port);
+  if (outOfView && gFollowPlayback != 0 && !typing) {
+    gPlayArrowRow = row;
+    SetEventListFirstRow(row);
+    RedrawEventEditor();
+    return true;
+  }
+  if (row == gPlayArrowRow) return false;
+  TbPort* saved = TbPortCurrentGet();
+  PrepareToDraw();
+  RedrawRow(gPlayArrowRow);
+  gPlayArrowRow = row;
+  DrawPlayArrowAt(row);
+  TbPortCurrentSet(saved);
+  return true;
+}
+
+int32_t EventListPlayRow() { return gPlayArrowRow; }
+
+void ClearEventListPlayArrow() {
+  const int32_t row = gPlayArrowRow;
+  gPlayArrowRow = kNoPlayRow;
+  if (!WindowOpen() || row == kNoPlayRow) return;
+  TbPort* saved = TbPortCurrentGet();
+  PrepareToDraw();
+  RedrawRow(row);
+  TbPortCurrentSet(saved);
 }
 
 void ClickEventEditor() {

@@ -19,8 +19,11 @@
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
 #include "editors/event_list_rows.h"
+#include "editors/follow_views.h"
+#include "midi/clock/midi_clock.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
@@ -437,6 +440,72 @@ TEST_F(EventEditorTest, ASubsectionRowsNameOpensItsDialog) {
   PlacePress(cell.left + 2, cell.top + 2, 0, 1000);
   ClickEventEditor();
   EXPECT_EQ(start, (std::vector<std::string>{"3", "2", "0"}));
+}
+
+// Following the song: the arrow marks the row of the first event at or
+// after the song tick, and the list scrolls to bring that row first when
+// it is out of view, unless following is off or a value is being typed.
+TEST_F(EventEditorTest, ThePlayArrowFollowsTheSongPosition) {
+  std::vector<int32_t> times;
+  for (const std::vector<uint8_t>& r : Records()) {
+    const int32_t time = reinterpret_cast<const TrackEvent*>(r.data())->time;
+    if (time != 0) times.push_back(time);
+  }
+  const int32_t rows = int32_t(times.size()) + 1, visible = VisibleEventRows();
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, rows);
+  auto rowAt = [&](int32_t tick) {
+    return int32_t(std::count_if(times.begin(), times.end(), [&](int32_t t) { return t < tick; }));
+  };
+  std::vector<int32_t> ticks = {1};
+  for (int32_t t : times) {
+    ticks.push_back(t);
+    ticks.push_back(t + 1);
+  }
+  ticks.push_back(times.back() + kBar);
+
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  ChooseFollowView();
+  ASSERT_EQ(gFollowHandler, FollowEventListPlayPosition);
+  int32_t first = EventListFirstRow(), marked = EventListPlayRow();
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(marked, -1);
+  for (int32_t tick : ticks) {
+    gTickCount.store(tick);
+    const int32_t row = rowAt(tick);
+    const bool outOfView = row < first || row >= first + visible;
+    if (outOfView) first = std::min(row, rows - visible);
+    EXPECT_EQ(FollowEventListPlayPosition(), outOfView || row != marked) << tick;
+    marked = row;
+    EXPECT_EQ(EventListPlayRow(), row) << tick;
+    EXPECT_EQ(EventListFirstRow(), first) << tick;
+  }
+  // Back at the start: the list turns back to the first row, through the
+  // idle pass's step.
+  gTickCount.store(1);
+  RunFollowViewIdle();
+  EXPECT_EQ(EventListPlayRow(), 0);
+  EXPECT_EQ(EventListFirstRow(), 0);
+
+  // Following off: the arrow moves, the list stays.
+  gFollowPlayback = 0;
+  gTickCount.store(times.back());
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListPlayRow(), rowAt(times.back()));
+  EXPECT_EQ(EventListFirstRow(), 0);
+  // A value being typed keeps the list where it is.
+  gFollowPlayback = kFollowFront;
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  EXPECT_FALSE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListFirstRow(), 0);
+  CancelEventEdit();
+  // Taken away when playback stops.
+  ClearEventListPlayArrow();
+  EXPECT_EQ(EventListPlayRow(), -1);
+  gFollowHandler = nullptr;
+  gFollowPlayback = savedFollow;
+  gTickCount.store(0);
 }
 
 }  // namespace
