@@ -15,6 +15,7 @@
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
 #include "editors/event_list_rows.h"
+#include "editors/lane_events.h"
 #include "editors/scheme_drawing.h"
 #include "editors/section_event_editor.h"
 #include "midi/clock/midi_clock.h"
@@ -65,8 +66,11 @@ constexpr int16_t kEventListGround = 34, kEventListText = 37;
 // The play arrow is drawn in the selection column with its top this far
 // above the row's bottom.
 constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
-constexpr int32_t kNoPlayRow = -1;
-int32_t gPlayArrowRow = kNoPlayRow;
+constexpr int32_t kNoRow = -1;
+int32_t gPlayArrowRow = kNoRow;
+// The last press in the selection column, for telling a double click.
+int32_t gLastMarkPressRow = kNoRow;
+uint32_t gLastMarkPressTime = 0;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
@@ -244,14 +248,30 @@ int16_t ColumnAtX(int16_t h) {
   return kColumnMark;
 }
 
+// A second press on the row within the double-click time.
+bool IsSecondPressOn(int32_t row) {
+  const uint32_t when = gEventRecord.when;
+  const bool twice =
+      row == gLastMarkPressRow && when >= gLastMarkPressTime && when - gLastMarkPressTime <= GetDoubleClickTime();
+  // A third press starts a new pair.
+  gLastMarkPressRow = twice ? kNoRow : row;
+  gLastMarkPressTime = when;
+  return twice;
+}
+
 // A press in the selection column: the row's event selected (or, with
-// shift, the edit range grows to it), the song position moved to it.
+// shift, the edit range grows to it), the song position moved to it; a
+// double click opens the Graphic Editor at the event instead.
 void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   const int32_t offset = ShownEventOffset(row);
   const EventBlock block = CurrentTrackEventBlock();
   if (offset < 0 || block.start == nullptr) return;
   auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
   if (event->time == 0) return;
+  if (IsSecondPressOn(row)) {
+    OpenGraphicEditorAtEvent(event, gCurrentTrack->laneKind, event->time);
+    return;
+  }
   if ((modifiers & (kModifierShift | kModifierCommand)) == 0) {
     auto* e = reinterpret_cast<TrackEvent*>(block.start);
     while (EventHeadInBlock(e, block.end) && e->time != 0) {
@@ -524,8 +544,8 @@ int32_t EventListPlayRow() { return gPlayArrowRow; }
 
 void ClearEventListPlayArrow() {
   const int32_t row = gPlayArrowRow;
-  gPlayArrowRow = kNoPlayRow;
-  if (!WindowOpen() || row == kNoPlayRow) return;
+  gPlayArrowRow = kNoRow;
+  if (!WindowOpen() || row == kNoRow) return;
   TbPort* saved = TbPortCurrentGet();
   PrepareToDraw();
   RedrawRow(row);

@@ -508,4 +508,44 @@ TEST_F(EventEditorTest, ThePlayArrowFollowsTheSongPosition) {
   gTickCount.store(0);
 }
 
+// A double click in the selection column opens the Graphic Editor at the
+// event instead of acting as a second press: command-clicks toggle a row's
+// selection, and the second press of a double click toggles nothing.
+TEST_F(EventEditorTest, ADoubleClickInTheSelectionColumnIsNoSecondPress) {
+  const uint32_t doubleClick = GetDoubleClickTime();
+  struct Case {
+    const char* name;
+    int32_t secondRow;
+    uint32_t gap;
+    bool firstSelected, secondSelected;
+  };
+  const Case cases[] = {
+      {"double click", 0, 1, true, true},
+      {"presses too far apart", 0, doubleClick + 1, false, false},
+      {"two rows", 1, 1, true, true},
+  };
+  auto selected = [](int32_t row) {
+    const EventBlock block = CurrentTrackEventBlock();
+    return (reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0;
+  };
+  auto press = [this](int32_t row, uint32_t when) {
+    Rect cell;
+    ASSERT_TRUE(EventCellRect(row, kColumnMark, &cell));
+    PlacePress(cell.left + 1, cell.top + 2, kModifierCommand, when);
+    ClickEventEditor();
+  };
+  uint32_t when = 1000;
+  for (const Case& c : cases) {
+    for (int32_t row = 0; row < 2; ++row) {
+      const EventBlock block = CurrentTrackEventBlock();
+      reinterpret_cast<TrackEvent*>(block.start + ShownEventOffset(row))->flags &= uint8_t(~kEventSelected);
+    }
+    ASSERT_NO_FATAL_FAILURE(press(0, when));
+    ASSERT_NO_FATAL_FAILURE(press(c.secondRow, when + c.gap));
+    EXPECT_EQ(selected(0), c.firstSelected) << c.name;
+    EXPECT_EQ(selected(c.secondRow), c.secondSelected) << c.name;
+    when += 10 * doubleClick;
+  }
+}
+
 }  // namespace
