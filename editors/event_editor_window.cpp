@@ -638,6 +638,8 @@ void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers) {
   if (kindBit == kFilterController) SetAllControllersShown((gEventViewFilter >> kFilterController & 1) != 0);
   DeselectHiddenEvents();
   InvalidateEventListCache();
+  // The rows are counted anew: the arrow finds its row at the next step.
+  gPlayArrowRow = kNoRow;
   SetEventListFirstRow(ShownRowAtTime(gSelectionStartTick));
   RedrawEventEditor();
 }
@@ -666,6 +668,7 @@ void ShowTrackInEventEditor(int32_t trackNumber) {
   if (IsEventFieldEditOpen()) CommitEventEdit();
   SelectTrackNumber(trackNumber);
   InvalidateEventListCache();
+  gPlayArrowRow = kNoRow;
   SetEventListFirstRow(0);
   gEditors.RedrawTrackViews(true);
   RedrawEventEditor();

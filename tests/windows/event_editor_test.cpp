@@ -503,6 +503,16 @@ TEST_F(EventEditorTest, ThePlayArrowFollowsTheSongPosition) {
   // Taken away when playback stops.
   ClearEventListPlayArrow();
   EXPECT_EQ(EventListPlayRow(), -1);
+  // Other rows (another filter, another track) leave no arrow on a row of
+  // the old ones; the next step marks the row anew.
+  gTickCount.store(1);
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  ApplyViewFilterChoice(kFilterController, 0);
+  EXPECT_EQ(EventListPlayRow(), -1);
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListPlayRow(), 0);
+  ShowTrackInEventEditor(GetTrackByIndex(1)->number);
+  EXPECT_EQ(EventListPlayRow(), -1);
   gFollowHandler = nullptr;
   gFollowPlayback = savedFollow;
   gTickCount.store(0);
