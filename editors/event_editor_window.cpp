@@ -15,14 +15,17 @@
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
 #include "editors/event_list_rows.h"
+#include "editors/lane_events.h"
 #include "editors/scheme_drawing.h"
 #include "editors/section_event_editor.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
@@ -36,6 +39,7 @@
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/bitmaps.h"
 #include "ui/menu_popups.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menus.h"
@@ -59,6 +63,14 @@ constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", f
 constexpr int16_t kBarDigits = 4;
 // The scheme's colours of the event lists.
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
+// The play arrow is drawn in the selection column with its top this far
+// above the row's bottom.
+constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
+constexpr int32_t kNoRow = -1;
+int32_t gPlayArrowRow = kNoRow;
+// The last press in the selection column, for telling a double click.
+int32_t gLastMarkPressRow = kNoRow;
+uint32_t gLastMarkPressTime = 0;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
@@ -173,6 +185,23 @@ void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
   }
 }
 
+// The arrow on a row, when that row is in view (the port prepared).
+void DrawPlayArrowAt(int32_t row) {
+  const int32_t index = row - EventListFirstRow();
+  if (row < 0 || index < 0 || index >= VisibleEventRows()) return;
+  const int16_t bottom = int16_t(EventListTop() + (index + 1) * RowHeight());
+  DrawBitmapAt(kPlayArrowLeft, bottom, kPlayArrowLift, kPlayArrowBitmap);
+}
+
+// A row drawn again from its event, without the arrow (the port prepared).
+void RedrawRow(int32_t row) {
+  const int32_t index = row - EventListFirstRow();
+  const int32_t offset = ShownEventOffset(row);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (row < 0 || index < 0 || index >= VisibleEventRows() || offset < 0 || block.start == nullptr) return;
+  DrawRowAt(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
+}
+
 void SetListColours() {
   SetSchemeBackColor(kEventListGround);
   SetSchemeForeColor(kEventListText);
@@ -219,14 +248,30 @@ int16_t ColumnAtX(int16_t h) {
   return kColumnMark;
 }
 
+// A second press on the row within the double-click time.
+bool IsSecondPressOn(int32_t row) {
+  const uint32_t when = gEventRecord.when;
+  const bool twice =
+      row == gLastMarkPressRow && when >= gLastMarkPressTime && when - gLastMarkPressTime <= GetDoubleClickTime();
+  // A third press starts a new pair.
+  gLastMarkPressRow = twice ? kNoRow : row;
+  gLastMarkPressTime = when;
+  return twice;
+}
+
 // A press in the selection column: the row's event selected (or, with
-// shift, the edit range grows to it), the song position moved to it.
+// shift, the edit range grows to it), the song position moved to it; a
+// double click opens the Graphic Editor at the event instead.
 void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   const int32_t offset = ShownEventOffset(row);
   const EventBlock block = CurrentTrackEventBlock();
   if (offset < 0 || block.start == nullptr) return;
   auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
   if (event->time == 0) return;
+  if (IsSecondPressOn(row)) {
+    OpenGraphicEditorAtEvent(event, gCurrentTrack->laneKind, event->time);
+    return;
+  }
   if ((modifiers & (kModifierShift | kModifierCommand)) == 0) {
     auto* e = reinterpret_cast<TrackEvent*>(block.start);
     while (EventHeadInBlock(e, block.end) && e->time != 0) {
@@ -426,6 +471,7 @@ void DrawEventRows() {
   const Rect bounds = ListBounds();
   Rect rest = {int16_t(EventListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
   if (rest.top < rest.bottom) TbRectErase(&rest);
+  DrawPlayArrowAt(gPlayArrowRow);
   if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gEventEditorWindow->port)
     DrawNumericEntry();
 }
@@ -469,6 +515,41 @@ void ScrollEventList(int16_t part) {
 void LocateEventListToTime(int32_t tick) {
   SetEventListFirstRow(ShownRowAtTime(tick));
   RedrawEventEditor();
+}
+
+bool FollowEventListPlayPosition() {
+  if (!WindowOpen()) return false;
+  const int32_t row = ShownRowAtTime(gTickCount.load());
+  const int32_t first = EventListFirstRow();
+  const bool outOfView = row < first || row >= first + VisibleEventRows();
+  const bool typing = IsEventFieldEditOpen() ||
+                      ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gEventEditorWindow->port);
+  if (outOfView && gFollowPlayback != 0 && !typing) {
+    gPlayArrowRow = row;
+    SetEventListFirstRow(row);
+    RedrawEventEditor();
+    return true;
+  }
+  if (row == gPlayArrowRow) return false;
+  TbPort* saved = TbPortCurrentGet();
+  PrepareToDraw();
+  RedrawRow(gPlayArrowRow);
+  gPlayArrowRow = row;
+  DrawPlayArrowAt(row);
+  TbPortCurrentSet(saved);
+  return true;
+}
+
+int32_t EventListPlayRow() { return gPlayArrowRow; }
+
+void ClearEventListPlayArrow() {
+  const int32_t row = gPlayArrowRow;
+  gPlayArrowRow = kNoRow;
+  if (!WindowOpen() || row == kNoRow) return;
+  TbPort* saved = TbPortCurrentGet();
+  PrepareToDraw();
+  RedrawRow(row);
+  TbPortCurrentSet(saved);
 }
 
 void ClickEventEditor() {
@@ -557,6 +638,8 @@ void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers) {
   if (kindBit == kFilterController) SetAllControllersShown((gEventViewFilter >> kFilterController & 1) != 0);
   DeselectHiddenEvents();
   InvalidateEventListCache();
+  // The rows are counted anew: the arrow finds its row at the next step.
+  gPlayArrowRow = kNoRow;
   SetEventListFirstRow(ShownRowAtTime(gSelectionStartTick));
   RedrawEventEditor();
 }
@@ -585,6 +668,7 @@ void ShowTrackInEventEditor(int32_t trackNumber) {
   if (IsEventFieldEditOpen()) CommitEventEdit();
   SelectTrackNumber(trackNumber);
   InvalidateEventListCache();
+  gPlayArrowRow = kNoRow;
   SetEventListFirstRow(0);
   gEditors.RedrawTrackViews(true);
   RedrawEventEditor();

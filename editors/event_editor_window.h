@@ -42,6 +42,19 @@ void RevealEventRow(int32_t row);
 void RedrawEventEditor();
 void DrawEventRows();
 
+// Following the song while it plays: the play arrow marks the row of the
+// first shown event at or after the song tick (the End row past the last
+// one). When that row is out of view the list scrolls to make it the first
+// row, unless following is switched off or a value is being typed. True
+// when the arrow or the list moved.
+bool FollowEventListPlayPosition();
+// The row the play arrow marks; -1 when it marks none.
+int32_t EventListPlayRow();
+// The arrow taken away (playback stopped or another view follows).
+void ClearEventListPlayArrow();
+// The arrow's 'BYBM' picture.
+constexpr int16_t kPlayArrowBitmap = 143;
+
 // Scrolling by part code: a line, a page (visible rows - 1) or to the
 // scroll bar's thumb; refused at either end.
 enum EventListScroll : int16_t {

@@ -1,6 +1,6 @@
-// Following the play position: the graphic editor and the Tracks window
-// have handlers; the first of them shown from the front follows, or both
-// in the All mode. The editor's handler runs at most every 20 ms and its
+// Following the play position: the graphic editor, the Tracks window and
+// the Event Editor have handlers; the first of them shown from the front
+// follows, or all of them in the All mode. The editor's handler runs at most every 20 ms and its
 // drawing reaches the screen when a cursor moved or 60 ms passed.
 #include "editors/follow_views.h"
 
@@ -8,6 +8,7 @@
 #include "editors/editor_follow.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
+#include "editors/event_editor_window.h"
 #include "editors/slot_cursors.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -36,10 +37,13 @@ bool FollowTracksWindow() {
   return true;
 }
 
+bool EventEditorShown() { return IsWindowRecordVisible(gEventEditorWindow); }
+
 bool FollowAllViews() {
   bool moved = false;
   if (GraphicEditorShown()) moved = FollowEditorPlayPosition() || moved;
   if (TracksWindowShown()) moved = FollowTracksWindow() || moved;
+  if (EventEditorShown()) moved = FollowEventListPlayPosition() || moved;
   return moved;
 }
 
@@ -53,13 +57,21 @@ bool LiesAbove(HWND a, HWND b) {
 
 // The handler of the front-most shown window that has one.
 FollowHandler FrontHandler() {
-  const bool editor = GraphicEditorShown(), tracks = TracksWindowShown();
-  if (editor && tracks) {
-    return LiesAbove(gGraphicEditorWindow->window, gTrackWindow->window) ? FollowEditorPlayPosition
-                                                                         : FollowTracksWindow;
+  struct FollowingWindow {
+    bool shown;
+    const WindowRecord* record;
+    FollowHandler handler;
+  };
+  const FollowingWindow windows[] = {
+      {GraphicEditorShown(), gGraphicEditorWindow, FollowEditorPlayPosition},
+      {TracksWindowShown(), gTrackWindow, FollowTracksWindow},
+      {EventEditorShown(), gEventEditorWindow, FollowEventListPlayPosition},
+  };
+  const FollowingWindow* front = nullptr;
+  for (const FollowingWindow& w : windows) {
+    if (w.shown && (front == nullptr || LiesAbove(w.record->window, front->record->window))) front = &w;
   }
-  if (editor) return FollowEditorPlayPosition;
-  return tracks ? FollowTracksWindow : nullptr;
+  return front != nullptr ? front->handler : nullptr;
 }
 
 void PushEditorToScreen() {
@@ -94,6 +106,7 @@ void RefreshEditingViews(int16_t flush) {
   }
   // The Tracks window's cursors are drawn straight to the screen.
   if (gFollowHandler == FollowTracksWindow || gFollowHandler == FollowAllViews) gWindows.EraseTrackPlayCursors();
+  if (gFollowHandler == FollowEventListPlayPosition || gFollowHandler == FollowAllViews) ClearEventListPlayArrow();
   if (flush != 0) PushEditorToScreen();
   TbPortCurrentSet(port);
 }

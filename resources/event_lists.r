@@ -112,3 +112,6 @@ resource 'KDLG' 518 "Subsection Event Edit" {
   item 2 button rect 196 280 220 352 "Cancel"
   item 1 button rect 196 360 220 424 "OK" default
 }
+
+# The arrow at the row of the play position, 9 pixels square.
+resource 'BYBM' 143 "Play arrow" { u32 0  u16 2  rect 0 0 9 9  hex "08000C000E00FF00FF80FF000E000C000800" }

@@ -19,8 +19,11 @@
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
 #include "editors/event_list_rows.h"
+#include "editors/follow_views.h"
+#include "midi/clock/midi_clock.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
@@ -437,6 +440,122 @@ TEST_F(EventEditorTest, ASubsectionRowsNameOpensItsDialog) {
   PlacePress(cell.left + 2, cell.top + 2, 0, 1000);
   ClickEventEditor();
   EXPECT_EQ(start, (std::vector<std::string>{"3", "2", "0"}));
+}
+
+// Following the song: the arrow marks the row of the first event at or
+// after the song tick, and the list scrolls to bring that row first when
+// it is out of view, unless following is off or a value is being typed.
+TEST_F(EventEditorTest, ThePlayArrowFollowsTheSongPosition) {
+  std::vector<int32_t> times;
+  for (const std::vector<uint8_t>& r : Records()) {
+    const int32_t time = reinterpret_cast<const TrackEvent*>(r.data())->time;
+    if (time != 0) times.push_back(time);
+  }
+  const int32_t rows = int32_t(times.size()) + 1, visible = VisibleEventRows();
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, rows);
+  auto rowAt = [&](int32_t tick) {
+    return int32_t(std::count_if(times.begin(), times.end(), [&](int32_t t) { return t < tick; }));
+  };
+  std::vector<int32_t> ticks = {1};
+  for (int32_t t : times) {
+    ticks.push_back(t);
+    ticks.push_back(t + 1);
+  }
+  ticks.push_back(times.back() + kBar);
+
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  ChooseFollowView();
+  ASSERT_EQ(gFollowHandler, FollowEventListPlayPosition);
+  int32_t first = EventListFirstRow(), marked = EventListPlayRow();
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(marked, -1);
+  for (int32_t tick : ticks) {
+    gTickCount.store(tick);
+    const int32_t row = rowAt(tick);
+    const bool outOfView = row < first || row >= first + visible;
+    if (outOfView) first = std::min(row, rows - visible);
+    EXPECT_EQ(FollowEventListPlayPosition(), outOfView || row != marked) << tick;
+    marked = row;
+    EXPECT_EQ(EventListPlayRow(), row) << tick;
+    EXPECT_EQ(EventListFirstRow(), first) << tick;
+  }
+  // Back at the start: the list turns back to the first row, through the
+  // idle pass's step.
+  gTickCount.store(1);
+  RunFollowViewIdle();
+  EXPECT_EQ(EventListPlayRow(), 0);
+  EXPECT_EQ(EventListFirstRow(), 0);
+
+  // Following off: the arrow moves, the list stays.
+  gFollowPlayback = 0;
+  gTickCount.store(times.back());
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListPlayRow(), rowAt(times.back()));
+  EXPECT_EQ(EventListFirstRow(), 0);
+  // A value being typed keeps the list where it is.
+  gFollowPlayback = kFollowFront;
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  EXPECT_FALSE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListFirstRow(), 0);
+  CancelEventEdit();
+  // Taken away when playback stops.
+  ClearEventListPlayArrow();
+  EXPECT_EQ(EventListPlayRow(), -1);
+  // Other rows (another filter, another track) leave no arrow on a row of
+  // the old ones; the next step marks the row anew.
+  gTickCount.store(1);
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  ApplyViewFilterChoice(kFilterController, 0);
+  EXPECT_EQ(EventListPlayRow(), -1);
+  EXPECT_TRUE(FollowEventListPlayPosition());
+  EXPECT_EQ(EventListPlayRow(), 0);
+  ShowTrackInEventEditor(GetTrackByIndex(1)->number);
+  EXPECT_EQ(EventListPlayRow(), -1);
+  gFollowHandler = nullptr;
+  gFollowPlayback = savedFollow;
+  gTickCount.store(0);
+}
+
+// A double click in the selection column opens the Graphic Editor at the
+// event instead of acting as a second press: command-clicks toggle a row's
+// selection, and the second press of a double click toggles nothing.
+TEST_F(EventEditorTest, ADoubleClickInTheSelectionColumnIsNoSecondPress) {
+  const uint32_t doubleClick = GetDoubleClickTime();
+  struct Case {
+    const char* name;
+    int32_t secondRow;
+    uint32_t gap;
+    bool firstSelected, secondSelected;
+  };
+  const Case cases[] = {
+      {"double click", 0, 1, true, true},
+      {"presses too far apart", 0, doubleClick + 1, false, false},
+      {"two rows", 1, 1, true, true},
+  };
+  auto selected = [](int32_t row) {
+    const EventBlock block = CurrentTrackEventBlock();
+    return (reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0;
+  };
+  auto press = [this](int32_t row, uint32_t when) {
+    Rect cell;
+    ASSERT_TRUE(EventCellRect(row, kColumnMark, &cell));
+    PlacePress(cell.left + 1, cell.top + 2, kModifierCommand, when);
+    ClickEventEditor();
+  };
+  uint32_t when = 1000;
+  for (const Case& c : cases) {
+    for (int32_t row = 0; row < 2; ++row) {
+      const EventBlock block = CurrentTrackEventBlock();
+      reinterpret_cast<TrackEvent*>(block.start + ShownEventOffset(row))->flags &= uint8_t(~kEventSelected);
+    }
+    ASSERT_NO_FATAL_FAILURE(press(0, when));
+    ASSERT_NO_FATAL_FAILURE(press(c.secondRow, when + c.gap));
+    EXPECT_EQ(selected(0), c.firstSelected) << c.name;
+    EXPECT_EQ(selected(c.secondRow), c.secondSelected) << c.name;
+    when += 10 * doubleClick;
+  }
 }
 
 }  // namespace
