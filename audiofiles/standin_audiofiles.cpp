@@ -21,7 +21,7 @@ std::vector<std::string>& PathsShownInExplorer() {
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
 // STAND-IN(audiofiles): there is no Links dialog yet, nor Split Stereo,
-// Define Silence, Extract Timing or Create Gaps: the menus count no linked
+// Extract Timing or Create Gaps: the menus count no linked
 // file, and the dialog and those edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 

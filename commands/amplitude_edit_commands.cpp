@@ -13,6 +13,7 @@
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/section.h"
+#include "model/selection_range.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
@@ -195,7 +196,39 @@ void MeasureTrackPeaks(void* data) {
   walk->measured = true;
 }
 
+struct SilenceMeasure {
+  bool measured = false;
+  OSErr status = noErr;
+};
+
+void MeasureTrackSilenceLevel(void* data) {
+  auto* measure = static_cast<SilenceMeasure*>(data);
+  int64_t start = 0, end = 0;
+  OSErr status = CurrentTrackEditRange(&start, &end);
+  if (status == noErr) status = RaiseSilenceLevelToPeak(gCurrentTrack->audioData, start, end, &gSilenceSettings);
+  if (status == kErrNotHandled) return;
+  if (status != noErr) {
+    measure->status = status;
+    gWalkAbort = 1;
+    return;
+  }
+  measure->measured = true;
+}
+
 }  // namespace
+
+bool MeasureSelectionSilenceLevel() {
+  if (!IsSelectionNonEmpty()) return true;
+  const SilenceSettings before = gSilenceSettings;
+  gSilenceSettings.threshold = 0;
+  SilenceMeasure measure;
+  ForEachSelectedAudioTrack(MeasureTrackSilenceLevel, &measure);
+  if (measure.status == noErr && measure.measured) return true;
+  gSilenceSettings = before;
+  if (measure.status == noErr) return true;
+  ShowErrorAlert(measure.status);
+  return false;
+}
 
 bool MeasureSelectedTrackPeaks(SelectionPeaks* peaks) {
   *peaks = SelectionPeaks{};

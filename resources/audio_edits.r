@@ -50,3 +50,20 @@ resource 'KDLG' 557 "Fade" {
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
 }
+
+# Define Silence: the level in decibels in item 3, which the vertical slider
+# (item 5, placed by the dialog procedure) follows, and the shortest
+# stretch taken out, in seconds, in item 4.
+resource 'KDLG' 596 "Define Silence" {
+  bounds 0 0 200 440
+  title "Define Silence"
+  item 5 user rect 12 16 150 48
+  item 6 static rect 18 64 36 224 "As anything below"
+  item 3 edit rect 16 228 36 288 ""
+  item 7 static rect 18 296 36 330 "dB"
+  item 8 static rect 58 64 76 290 "With a minimum spacing of"
+  item 4 edit rect 56 294 76 354 ""
+  item 9 static rect 58 360 76 430 "seconds"
+  item 2 button rect 160 256 184 336 "Cancel"
+  item 1 button rect 160 344 184 424 "OK" default
+}

@@ -271,4 +271,60 @@ TEST(AudioEditMenuSilence, RemoveSilenceMakesTheSilentMiddleAGapInOneUndoStep) {
   EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
 }
 
+// Define Silence through the menu: the level typed in its dialog (in
+// decibels below full scale) is the one Remove Silence then uses; Cancel
+// keeps the level in force, and OK as it opens takes the selection's own
+// peak, under which the whole selection lies: all of it goes, and a track
+// whose audio ends in a gap ends before it. Define Silence makes no undo
+// step: one Undo gives back the whole region.
+constexpr size_t kNoGap = SIZE_MAX;
+struct DefineSilenceCase {
+  const char* name;
+  const char* answers;
+  size_t regions;
+  size_t gapRegion;  // the region that became a gap, when some did
+};
+
+class AudioEditMenuDefineSilence : public ::testing::TestWithParam<DefineSilenceCase> {};
+
+TEST_P(AudioEditMenuDefineSilence, TheLevelChosenIsTheOneRemoveSilenceUses) {
+  const DefineSilenceCase& c = GetParam();
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_define_silence");
+  std::vector<int16_t> samples = TakeSamples();
+  // A quiet middle: 100 of 32768 is -50.3 dB, below -40 dB and above the
+  // level in force at the start.
+  constexpr int kQuietFrom = kTakeFrames / 3, kQuietTo = 2 * kTakeFrames / 3, kQuietPeak = 100;
+  for (int i = kQuietFrom; i < kQuietTo; ++i) samples[i] = int16_t(std::trunc(kQuietPeak * std::sin(0.05 * i)));
+  ASSERT_LT(20 * std::log10(kQuietPeak / kTakeHalfScale), -40);
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string removed = home.path + "/removed.txt", undone = home.path + "/undone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             c.answers + "menu Audio \"Define Silence...\"\nmenu Audio \"Remove Silence\"\n" +
+                             "dump-audio " + removed + "\ncommand 1100\ndump-audio " + undone +
+                             "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "define.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::string afterRemoval = ReadFileBytes(removed);
+  const std::vector<std::string> regions = LinesWith(afterRemoval, "region ");
+  ASSERT_EQ(regions.size(), c.regions) << afterRemoval;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const size_t flags = regions[i].find("flags ");
+    ASSERT_NE(flags, std::string::npos) << regions[i];
+    EXPECT_EQ((std::stoi(regions[i].substr(flags + 6)) & 2) != 0, i == c.gapRegion) << regions[i];
+  }
+  EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+  EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, AudioEditMenuDefineSilence,
+    ::testing::Values(DefineSilenceCase{"Typed", "answer field 3 -40\n", 3, 1},
+                      DefineSilenceCase{"Cancelled", "answer field 3 -40\nanswer dialog 2\n", 1, kNoGap},
+                      DefineSilenceCase{"AsMeasured", "answer dialog 1\n", 0, kNoGap}),
+    [](const ::testing::TestParamInfo<DefineSilenceCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
