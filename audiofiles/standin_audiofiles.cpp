@@ -20,8 +20,8 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): there is no Links dialog yet, nor Split Stereo,
-// Extract Timing or Create Gaps: the menus count no linked
+// STAND-IN(audiofiles): there is no Links dialog yet, nor Split Stereo
+// or Extract Timing: the menus count no linked
 // file, and the dialog and those edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audiofiles/audio_edit_output.h"
+#include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
 #include "midi/files/error_texts.h"
 #include "midi/playback/edit_while_playing.h"
@@ -66,6 +67,10 @@ OSErr CombineRange(Handle audioData, int64_t start, int64_t end, EditOutput* out
   return ApplyCombine(audioData, start, end, output);
 }
 
+OSErr GapsRange(Handle audioData, int64_t start, int64_t end, EditOutput* output, void* data) {
+  return ApplyCreateGaps(audioData, start, end, *static_cast<const GapSettings*>(data), output);
+}
+
 // The range and scale of the current track, or a failure noted.
 bool CurrentTrackRange(AmplitudeEditRun* run, int64_t* start, int64_t* end, SampleScale* scale) {
   OSErr status = SampleScaleOfChannel(gCurrentTrack->audioData, scale);
@@ -126,6 +131,14 @@ void CombineTrack(AmplitudeEditRun* run) {
   SampleScale scale;
   if (!CurrentTrackRange(run, &start, &end, &scale)) return;
   RunRangeEdit(run, start, end, CombineRange, nullptr);
+}
+
+void CreateGapsTrack(AmplitudeEditRun* run) {
+  int64_t start = 0, end = 0;
+  SampleScale scale;
+  if (!CurrentTrackRange(run, &start, &end, &scale)) return;
+  GapSettings settings = gGapSettings;
+  RunRangeEdit(run, start, end, GapsRange, &settings);
 }
 
 void RemoveSilenceTrack(AmplitudeEditRun* run) {
@@ -256,4 +269,7 @@ void NormalizeSelectedTracks(bool group) {
 void ScaleAmplitudeCommand() { RunAmplitudeEdit(kUndoKindScaleAmplitude, ScaleTrack); }
 void FadeCommand() { RunAmplitudeEdit(kUndoKindFade, FadeTrack); }
 void CombineCommand() { RunAmplitudeEdit(kUndoKindCombine, CombineTrack); }
+void CreateGapsCommand() {
+  if (gGapSettings.gapSeconds > 0) RunAmplitudeEdit(kUndoKindGap, CreateGapsTrack);
+}
 void RemoveSilenceTracks() { RunAmplitudeEdit(kUndoKindRemoveSilence, RemoveSilenceTrack); }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
 #include "commands/amplitude_edit_commands.h"
 #include "core/number_formatting.h"
@@ -239,7 +240,36 @@ void DefineSilenceCommand() {
   if (RunModalDialog(kDefineSilenceDialog, DefineSilenceDialogProc, nullptr) != kItemOk) gSilenceSettings = before;
 }
 
+void FillCreateGapsDialog(HWND dialog) {
+  SetDialogItemFloat(dialog, gGapSettings.gapSeconds, kGapTimeItem);
+  SetPercentField(dialog, kGapPassItem, gGapSettings.passPercent);
+  SetPercentField(dialog, kGapFadeItem, gGapSettings.fadePercent);
+  CheckDlgButton(dialog, kGapPreserveItem, gGapSettings.preserveLength ? 1 : 0);
+  SetDialogSpinRange(dialog, kGapPassItem, kGapArrows, 0, kMostGapPassPercent);
+  FocusDialogItemText(dialog, kGapTimeItem);
+}
+
+void StoreCreateGapsDialog(HWND dialog) {
+  gGapSettings.gapSeconds = std::min(GetDialogItemFloat(dialog, kGapTimeItem), kMostGapSeconds);
+  gGapSettings.passPercent = ReadPercentField(dialog, kGapPassItem, 0, kMostGapPassPercent);
+  gGapSettings.fadePercent = ReadPercentField(dialog, kGapFadeItem, 0, kMostGapFadePercent);
+  gGapSettings.preserveLength = IsDlgButtonChecked(dialog, kGapPreserveItem) != 0;
+}
+
 }  // namespace
+
+intptr_t CreateGapsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StepByArrows(dialog, message, wParam, lParam, kGapArrows)) return 1;
+  if (message == WM_INITDIALOG) {
+    FillCreateGapsDialog(dialog);
+    return 0;  // the focus is set
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kItemOk) StoreCreateGapsDialog(dialog);
+  if (item == kItemOk || item == kItemCancel) EndDialog(dialog, item);
+  return 1;
+}
 
 intptr_t DefineSilenceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -287,6 +317,9 @@ void RunAudioEditCommand(int16_t item) {
       break;
     case kAudioDefineSilence:
       DefineSilenceCommand();
+      break;
+    case kAudioCreateGaps:
+      if (RunModalDialog(kCreateGapsDialog, CreateGapsDialogProc, nullptr) == kItemOk) CreateGapsCommand();
       break;
     default:
       RunUnbuiltAudioEdit(item);
