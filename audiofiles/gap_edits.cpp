@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,12 @@ AudioRegion GapRecord(const AudioRegion& model, int64_t frames) {
 // Inserts `frames` frames of gap at each of the positions (ascending, each
 // counted in the table as it stands before any insertion).
 OSErr InsertGapsAt(Handle table, const std::vector<int64_t>& positions, int64_t frames) {
+  // Each position adds a gap and cuts one record in two; a table is no
+  // larger than a handle can be.
+  const auto records = uint64_t(RegionCount(table)) + 2 * uint64_t(positions.size());
+  if (records * sizeof(AudioRegion) > uint64_t(std::numeric_limits<int32_t>::max())) return kErrMemFull;
   std::vector<AudioRegion> result;
+  result.reserve(size_t(records));
   size_t next = 0;
   int64_t recordStart = 0;
   for (int32_t i = 0; i < RegionCount(table); ++i) {
