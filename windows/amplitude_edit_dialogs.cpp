@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/gap_edits.h"
