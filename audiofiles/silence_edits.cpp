@@ -19,6 +19,16 @@ namespace {
 
 constexpr int32_t kSilenceBufferBytes = 16384;
 
+// Full scale in the units of a level kept for `bits` (0: float data): the
+// positive half of the integer range, or 1.0, so that a level means the
+// same share of full scale whatever the track's sample size.
+double SilenceFullScale(int16_t bits) { return bits == 0 ? 1.0 : std::ldexp(1.0, bits - 1); }
+
+// The level kept for `from` bits in the units of `to` bits.
+double SilenceLevelIn(double threshold, int16_t from, int16_t to) {
+  return threshold * (SilenceFullScale(to) / SilenceFullScale(from));
+}
+
 // The walk over the frames, one frame at a time with every channel: a
 // stretch opens at the last frame where a channel crossed zero and stays
 // open while every channel stays within the threshold.
@@ -109,8 +119,39 @@ OSErr FindSilentStretches(Handle audioData, int64_t start, int64_t end, double t
 double SilenceThresholdFor(Handle audioData, const SilenceSettings& settings) {
   SampleScale scale;
   if (SampleScaleOfChannel(audioData, &scale) != noErr) return settings.threshold;
-  const int bits = scale.floatData ? 0 : scale.bits;
-  return std::ldexp(settings.threshold, bits - settings.bits);
+  return SilenceLevelIn(settings.threshold, settings.bits, scale.floatData ? 0 : scale.bits);
+}
+
+OSErr RaiseSilenceLevelToPeak(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings) {
+  SampleScale scale;
+  if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
+  double peaks[2] = {};
+  if (OSErr status = MeasureRangePeaks(audioData, start, end, peaks); status != noErr) return status;
+  // A level measured on a track of another sample size is carried over in
+  // this track's units, so that tracks of several sizes compare fairly.
+  const int16_t bits = scale.floatData ? 0 : scale.bits;
+  settings->threshold = std::max(SilenceLevelIn(settings->threshold, settings->bits, bits), std::max(peaks[0], peaks[1]));
+  settings->bits = bits;
+  return noErr;
+}
+
+double SilenceLevelDecibels(double threshold, int16_t bits) {
+  if (!(threshold > 0)) return -HUGE_VAL;
+  return 20 * std::log10(threshold / SilenceFullScale(bits));
+}
+
+double SilenceLevelOfDecibels(double decibels, int16_t bits) {
+  return std::min(std::pow(10.0, decibels / 20), 1.0) * SilenceFullScale(bits);
+}
+
+int32_t SilenceSliderPosition(double decibels) {
+  const double root = std::pow(std::min(std::pow(10.0, decibels / 20), 1.0), 1.0 / 8);
+  return int32_t(std::lround(kSilenceSliderBottom - root * kSilenceSliderBottom));
+}
+
+double SilenceSliderDecibels(int32_t position) {
+  const double share = double(kSilenceSliderBottom - std::clamp(position, 0, kSilenceSliderBottom)) / kSilenceSliderBottom;
+  return 8 * 20 * std::log10(share);
 }
 
 OSErr RemoveSilenceInRange(Handle audioData, int64_t start, int64_t end, const SilenceSettings& settings) {

@@ -32,6 +32,23 @@ OSErr FindSilentStretches(Handle audioData, int64_t start, int64_t end, double t
                           std::vector<SilentStretch>* stretches);
 // The threshold of the settings in the sample units of the channel's audio.
 double SilenceThresholdFor(Handle audioData, const SilenceSettings& settings);
+// Raises the settings' level to the peak of the frames [start, end) of
+// the channel's audio (gaps and silenced regions not measured); the level
+// is then kept in that track's units.
+OSErr RaiseSilenceLevelToPeak(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings);
+
+// The level's decibels below full scale (the positive half of the integer
+// range, 1.0 for float data) for `bits` (0: float data); minus
+// infinity for a level of 0 or below.
+double SilenceLevelDecibels(double threshold, int16_t bits);
+// The level of `decibels`, held at full scale.
+double SilenceLevelOfDecibels(double decibels, int16_t bits);
+// The Define Silence slider: 0 at full scale, kSilenceSliderBottom at
+// silence, the level's eighth root along it so that quiet levels get room.
+constexpr int32_t kSilenceSliderBottom = 32767;
+int32_t SilenceSliderPosition(double decibels);
+double SilenceSliderDecibels(int32_t position);
+
 // Turns the stretches of the frames [start, end) found with the settings
 // into gaps, the table's regions joined again where they meet; the
 // overview of the range is built again.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audiofiles/audio_edit_output.h"
+#include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
 #include "midi/files/error_texts.h"
 #include "midi/playback/edit_while_playing.h"
@@ -13,6 +14,7 @@
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/section.h"
+#include "model/selection_range.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
@@ -63,6 +65,10 @@ OSErr FadeRange(Handle audioData, int64_t start, int64_t end, EditOutput* output
 
 OSErr CombineRange(Handle audioData, int64_t start, int64_t end, EditOutput* output, void*) {
   return ApplyCombine(audioData, start, end, output);
+}
+
+OSErr GapsRange(Handle audioData, int64_t start, int64_t end, EditOutput* output, void* data) {
+  return ApplyCreateGaps(audioData, start, end, *static_cast<const GapSettings*>(data), output);
 }
 
 // The range and scale of the current track, or a failure noted.
@@ -125,6 +131,14 @@ void CombineTrack(AmplitudeEditRun* run) {
   SampleScale scale;
   if (!CurrentTrackRange(run, &start, &end, &scale)) return;
   RunRangeEdit(run, start, end, CombineRange, nullptr);
+}
+
+void CreateGapsTrack(AmplitudeEditRun* run) {
+  int64_t start = 0, end = 0;
+  SampleScale scale;
+  if (!CurrentTrackRange(run, &start, &end, &scale)) return;
+  GapSettings settings = gGapSettings;
+  RunRangeEdit(run, start, end, GapsRange, &settings);
 }
 
 void RemoveSilenceTrack(AmplitudeEditRun* run) {
@@ -195,7 +209,39 @@ void MeasureTrackPeaks(void* data) {
   walk->measured = true;
 }
 
+struct SilenceMeasure {
+  bool measured = false;
+  OSErr status = noErr;
+};
+
+void MeasureTrackSilenceLevel(void* data) {
+  auto* measure = static_cast<SilenceMeasure*>(data);
+  int64_t start = 0, end = 0;
+  OSErr status = CurrentTrackEditRange(&start, &end);
+  if (status == noErr) status = RaiseSilenceLevelToPeak(gCurrentTrack->audioData, start, end, &gSilenceSettings);
+  if (status == kErrNotHandled) return;
+  if (status != noErr) {
+    measure->status = status;
+    gWalkAbort = 1;
+    return;
+  }
+  measure->measured = true;
+}
+
 }  // namespace
+
+bool MeasureSelectionSilenceLevel() {
+  if (!IsSelectionNonEmpty()) return true;
+  const SilenceSettings before = gSilenceSettings;
+  gSilenceSettings.threshold = 0;
+  SilenceMeasure measure;
+  ForEachSelectedAudioTrack(MeasureTrackSilenceLevel, &measure);
+  if (measure.status == noErr && measure.measured) return true;
+  gSilenceSettings = before;
+  if (measure.status == noErr) return true;
+  ShowErrorAlert(measure.status);
+  return false;
+}
 
 bool MeasureSelectedTrackPeaks(SelectionPeaks* peaks) {
   *peaks = SelectionPeaks{};
@@ -223,4 +269,7 @@ void NormalizeSelectedTracks(bool group) {
 void ScaleAmplitudeCommand() { RunAmplitudeEdit(kUndoKindScaleAmplitude, ScaleTrack); }
 void FadeCommand() { RunAmplitudeEdit(kUndoKindFade, FadeTrack); }
 void CombineCommand() { RunAmplitudeEdit(kUndoKindCombine, CombineTrack); }
+void CreateGapsCommand() {
+  if (gGapSettings.gapSeconds > 0) RunAmplitudeEdit(kUndoKindGap, CreateGapsTrack);
+}
 void RemoveSilenceTracks() { RunAmplitudeEdit(kUndoKindRemoveSilence, RemoveSilenceTrack); }

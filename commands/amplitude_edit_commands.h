@@ -1,6 +1,7 @@
 // The amplitude edits of the Audio menu on the time selection of every
 // selected audio track: Normalize (alone or as a group), Scale Amplitude,
-// Fade and Combine, and Remove Silence. Each command is one undo step, marks the song changed
+// Fade and Combine, Create Gaps, and Remove Silence (its level measured for
+// Define Silence). Each command is one undo step, marks the song changed
 // and shows its first failure, naming the file it could not write; a track
 // that fails stops the walk, and its regions stay as they were. The values
 // the dialogs show are kept between uses (not saved with the song).
@@ -46,3 +47,10 @@ void CombineCommand();
 // The silent stretches of each track's selection (gSilenceSettings) become
 // gaps; no file is written.
 void RemoveSilenceTracks();
+// The selection of each track chopped into periods with gaps between
+// (gGapSettings); nothing when the gap time is not above 0.
+void CreateGapsCommand();
+// The level of silence set to the peak of the selection over the selected
+// audio tracks, when there is audio and a selection (else it stays). False
+// when the measuring failed (shown): the level in force is put back.
+bool MeasureSelectionSilenceLevel();

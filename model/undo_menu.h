@@ -59,6 +59,7 @@ constexpr int32_t kUndoKindFreeze = 55;
 constexpr int32_t kUndoKindNormalizeFaders = 58;
 constexpr int32_t kUndoKindImport = 59;
 constexpr int32_t kUndoKindDuplicate = 60;
+constexpr int32_t kUndoKindGap = 62;
 constexpr int32_t kUndoKindBypass = 63;
 constexpr int32_t kUndoKindHighest = 64;  // kinds above are never applied
 

@@ -50,3 +50,41 @@ resource 'KDLG' 557 "Fade" {
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
 }
+
+# Define Silence: the level in decibels in item 3, which the vertical slider
+# (item 5, placed by the dialog procedure) follows, and the shortest
+# stretch taken out, in seconds, in item 4.
+resource 'KDLG' 596 "Define Silence" {
+  bounds 0 0 200 440
+  title "Define Silence"
+  item 5 user rect 12 16 150 48
+  item 6 static rect 18 64 36 224 "As anything below"
+  item 3 edit rect 16 228 36 288 ""
+  item 7 static rect 18 296 36 330 "dB"
+  item 8 static rect 58 64 76 290 "With a minimum spacing of"
+  item 4 edit rect 56 294 76 354 ""
+  item 9 static rect 58 360 76 430 "seconds"
+  item 2 button rect 160 256 184 336 "Cancel"
+  item 1 button rect 160 344 184 424 "OK" default
+}
+
+# Create Gaps: the period in seconds (item 3), whether the length is kept
+# (6), the share of each period that passes (4) and each fade's share (5);
+# the arrows (7) step the field that has the focus.
+resource 'KDLG' 598 "Create Gaps" {
+  bounds 0 0 210 400
+  title "Create Gaps"
+  item 9 static rect 18 16 36 180 "Gap Time"
+  item 3 edit rect 16 184 36 254 ""
+  item 10 static rect 18 260 36 340 "seconds"
+  item 6 checkbox rect 46 16 66 300 "Preserve I/O Ratio"
+  item 11 static rect 80 16 98 180 "Thru Silence Ratio"
+  item 4 edit rect 78 184 98 244 ""
+  item 12 static rect 80 250 98 270 "%"
+  item 13 static rect 110 16 128 180 "Fade Edges"
+  item 5 edit rect 108 184 128 244 ""
+  item 14 static rect 110 250 128 270 "%"
+  item 7 updown rect 78 276 128 292
+  item 2 button rect 170 216 194 296 "Cancel"
+  item 1 button rect 170 304 194 384 "OK" default
+}

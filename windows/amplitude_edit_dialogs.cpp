@@ -2,15 +2,22 @@
 // beep when a value had to be held), and only OK changes the kept values.
 #include "windows/amplitude_edit_dialogs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/gap_edits.h"
+#include "audiofiles/silence_edits.h"
 #include "commands/amplitude_edit_commands.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
 #include "platform/text.h"
 #include "platform/win/manager/window.h"
 #include "ui/dialog_items.h"
@@ -173,6 +180,120 @@ intptr_t FadeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   return 1;
 }
 
+namespace {
+
+// The decibels field holds five characters; silence shows as "-oo".
+constexpr size_t kSilenceDecibelsChars = 5;
+// The slider's tick marks, eight of them along its length.
+constexpr int32_t kSilenceSliderTicks = 4095;
+
+void ShowSilenceDecibels(HWND dialog, double decibels) {
+  char text[64] = "-oo";
+  if (std::isfinite(decibels)) std::snprintf(text, sizeof text, "%f", decibels);
+  text[kSilenceDecibelsChars] = '\0';
+  gFillingAmplitudeFields = true;
+  SetDlgItemText(dialog, kSilenceDecibelsItem, text);
+  gFillingAmplitudeFields = false;
+}
+
+// The decibels typed: a text that reads as minus infinity ("-oo", "oo")
+// or holds no number is silence itself.
+double ReadSilenceDecibels(HWND dialog) {
+  char text[64] = {};
+  GetDlgItemText(dialog, kSilenceDecibelsItem, text, int32_t(sizeof text));
+  char* end = nullptr;
+  const double decibels = std::strtod(text, &end);
+  return end == text ? -HUGE_VAL : decibels;
+}
+
+void PlaceSilenceSlider(HWND dialog) {
+  GetDialogItemRect(dialog, kSilenceSliderItem);
+  const Rect place = gScratchRect;
+  DestroyWindow(GetDlgItem(dialog, kSilenceSliderItem));
+  CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_VERT, place.left, place.top,
+                 place.right - place.left, place.bottom - place.top, dialog, uint32_t(kSilenceSliderItem), 0,
+                 nullptr);
+}
+
+void FillDefineSilenceDialog(HWND dialog) {
+  PlaceSilenceSlider(dialog);
+  const double decibels = SilenceLevelDecibels(gSilenceSettings.threshold, gSilenceSettings.bits);
+  SetDialogSlider(dialog, kSilenceSliderItem, SilenceSliderPosition(decibels), kSilenceSliderBottom);
+  SendDlgItemMessage(dialog, kSilenceSliderItem, TBM_SETTICFREQ, WPARAM(kSilenceSliderTicks), 0);
+  ShowSilenceDecibels(dialog, decibels);
+  SetDialogItemFloat(dialog, gSilenceSettings.spacingSeconds, kSilenceSpacingItem);
+  SetFocus(GetDlgItem(dialog, kSilenceDecibelsItem));
+  SendDlgItemMessage(dialog, kSilenceDecibelsItem, EM_SETSEL, 0, -1);
+}
+
+void StoreDefineSilenceDialog(HWND dialog) {
+  gSilenceSettings.threshold = SilenceLevelOfDecibels(ReadSilenceDecibels(dialog), gSilenceSettings.bits);
+  gSilenceSettings.spacingSeconds = std::max(0.0, GetDialogItemFloat(dialog, kSilenceSpacingItem));
+}
+
+// Runs the dialog on the level measured; Cancel puts back the level in
+// force before the measuring.
+void DefineSilenceCommand() {
+  const SilenceSettings before = gSilenceSettings;
+  if (!MeasureSelectionSilenceLevel()) return;
+  if (RunModalDialog(kDefineSilenceDialog, DefineSilenceDialogProc, nullptr) != kItemOk) gSilenceSettings = before;
+}
+
+void FillCreateGapsDialog(HWND dialog) {
+  SetDialogItemFloat(dialog, gGapSettings.gapSeconds, kGapTimeItem);
+  SetPercentField(dialog, kGapPassItem, gGapSettings.passPercent);
+  SetPercentField(dialog, kGapFadeItem, gGapSettings.fadePercent);
+  CheckDlgButton(dialog, kGapPreserveItem, gGapSettings.preserveLength ? 1 : 0);
+  SetDialogSpinRange(dialog, kGapPassItem, kGapArrows, 0, kMostGapPassPercent);
+  FocusDialogItemText(dialog, kGapTimeItem);
+}
+
+void StoreCreateGapsDialog(HWND dialog) {
+  gGapSettings.gapSeconds = std::min(GetDialogItemFloat(dialog, kGapTimeItem), kMostGapSeconds);
+  gGapSettings.passPercent = ReadPercentField(dialog, kGapPassItem, 0, kMostGapPassPercent);
+  gGapSettings.fadePercent = ReadPercentField(dialog, kGapFadeItem, 0, kMostGapFadePercent);
+  gGapSettings.preserveLength = IsDlgButtonChecked(dialog, kGapPreserveItem) != 0;
+}
+
+}  // namespace
+
+intptr_t CreateGapsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StepByArrows(dialog, message, wParam, lParam, kGapArrows)) return 1;
+  if (message == WM_INITDIALOG) {
+    FillCreateGapsDialog(dialog);
+    return 0;  // the focus is set
+  }
+  if (message != WM_COMMAND) return 0;
+  const int32_t item = LOWORD(wParam);
+  if (item == kItemOk) StoreCreateGapsDialog(dialog);
+  if (item == kItemOk || item == kItemCancel) EndDialog(dialog, item);
+  return 1;
+}
+
+intptr_t DefineSilenceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      FillDefineSilenceDialog(dialog);
+      return 0;  // the focus is set
+    case WM_VSCROLL:
+      if (LOWORD(wParam) == TB_THUMBTRACK || LOWORD(wParam) == TB_ENDTRACK) {
+        const auto position = int32_t(SendDlgItemMessage(dialog, kSilenceSliderItem, TBM_GETPOS, 0, 0));
+        ShowSilenceDecibels(dialog, SilenceSliderDecibels(position));
+      }
+      return 1;
+    case WM_COMMAND:
+      break;
+    default:
+      return 0;
+  }
+  const int32_t item = LOWORD(wParam);
+  if (item == kSilenceDecibelsItem && HIWORD(wParam) == EN_CHANGE && !gFillingAmplitudeFields)
+    SendDlgItemMessage(dialog, kSilenceSliderItem, TBM_SETPOS, 1, LPARAM(SilenceSliderPosition(ReadSilenceDecibels(dialog))));
+  if (item == kItemOk) StoreDefineSilenceDialog(dialog);
+  if (item == kItemOk || item == kItemCancel) EndDialog(dialog, item);
+  return 1;
+}
+
 void RunAudioEditCommand(int16_t item) {
   switch (item) {
     case kAudioNormalize:
@@ -192,6 +313,12 @@ void RunAudioEditCommand(int16_t item) {
       break;
     case kAudioRemoveSilence:
       RemoveSilenceTracks();
+      break;
+    case kAudioDefineSilence:
+      DefineSilenceCommand();
+      break;
+    case kAudioCreateGaps:
+      if (RunModalDialog(kCreateGapsDialog, CreateGapsDialogProc, nullptr) == kItemOk) CreateGapsCommand();
       break;
     default:
       RunUnbuiltAudioEdit(item);

@@ -83,6 +83,32 @@ double TakePeak(const std::vector<int16_t>& samples) {
   return peak;
 }
 
+// Create Gaps of 0.01 s periods, half the audio between the fades passing
+// and each fade a tenth of the period, as the dialog is answered.
+constexpr const char* kGapAnswers = "answer field 3 0.01\nanswer field 4 50\nanswer field 5 10\n";
+constexpr double kGapSeconds = 0.01, kGapPassPercent = 50, kGapFadePercent = 10;
+
+struct TakeGapPeriod {
+  int period, fade, pass, silence;
+};
+
+TakeGapPeriod TakeGaps() {
+  TakeGapPeriod p{};
+  p.period = int(std::trunc(kGapSeconds * kTakeRate + 0.5));
+  p.fade = int(std::trunc(kGapFadePercent * 0.01 * p.period));
+  p.pass = std::max(0, int(std::llround((p.period - 2 * p.fade) * kGapPassPercent / 100)));
+  p.silence = p.period - 2 * p.fade - p.pass;
+  return p;
+}
+
+// The gain `n` frames into a period.
+double TakeGapGain(const TakeGapPeriod& p, int n) {
+  if (n < p.fade) return double(n) / p.fade;
+  if (n < p.fade + p.pass) return 1.0;
+  if (n < 2 * p.fade + p.pass) return double(2 * p.fade + p.pass - n) / p.fade;
+  return 0.0;
+}
+
 struct AudioMenuEdit {
   const char* name;
   const char* item;
@@ -119,6 +145,12 @@ const AudioMenuEdit kAudioMenuEdits[] = {
        const double from = std::sqrt(30.0 / 100), to = std::sqrt(150.0 / 100);
        const double m = from + frame * (to - from) / frames;
        return StoredTakeSample(v * (m * m), false);
+     }},
+    // With the length kept, each period's end is muted.
+    {"Create gaps keeping the length", "Create Gaps...", kGapAnswers,
+     [](double v, int frame, int, double) {
+       const TakeGapPeriod p = TakeGaps();
+       return StoredTakeSample(v * TakeGapGain(p, frame % p.period), false);
      }},
     {"Linear fade in", "Fade...", "answer radio 11\nanswer radio 20\n",
      [](double v, int frame, int frames, double) {
@@ -268,6 +300,106 @@ TEST(AudioEditMenuSilence, RemoveSilenceMakesTheSilentMiddleAGapInOneUndoStep) {
   EXPECT_GE(gapFrames, kSilentTo - kSilentFrom - 1) << gap;
   EXPECT_LE(gapFrames, kSilentTo - kSilentFrom + kWavePeriod) << gap;
   EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+  EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
+}
+
+// Define Silence through the menu: the level typed in its dialog (in
+// decibels below full scale) is the one Remove Silence then uses; Cancel
+// keeps the level in force, and OK as it opens takes the selection's own
+// peak, under which the whole selection lies: all of it goes, and a track
+// whose audio ends in a gap ends before it. Define Silence makes no undo
+// step: one Undo gives back the whole region.
+constexpr size_t kNoGap = SIZE_MAX;
+struct DefineSilenceCase {
+  const char* name;
+  const char* answers;
+  size_t regions;
+  size_t gapRegion;  // the region that became a gap, when some did
+};
+
+class AudioEditMenuDefineSilence : public ::testing::TestWithParam<DefineSilenceCase> {};
+
+TEST_P(AudioEditMenuDefineSilence, TheLevelChosenIsTheOneRemoveSilenceUses) {
+  const DefineSilenceCase& c = GetParam();
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_define_silence");
+  std::vector<int16_t> samples = TakeSamples();
+  // A quiet middle: 100 of 32768 is -50.3 dB, below -40 dB and above the
+  // level in force at the start.
+  constexpr int kQuietFrom = kTakeFrames / 3, kQuietTo = 2 * kTakeFrames / 3, kQuietPeak = 100;
+  for (int i = kQuietFrom; i < kQuietTo; ++i) samples[i] = int16_t(std::trunc(kQuietPeak * std::sin(0.05 * i)));
+  ASSERT_LT(20 * std::log10(kQuietPeak / kTakeHalfScale), -40);
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string removed = home.path + "/removed.txt", undone = home.path + "/undone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             c.answers + "menu Audio \"Define Silence...\"\nmenu Audio \"Remove Silence\"\n" +
+                             "dump-audio " + removed + "\ncommand 1100\ndump-audio " + undone +
+                             "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "define.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::string afterRemoval = ReadFileBytes(removed);
+  const std::vector<std::string> regions = LinesWith(afterRemoval, "region ");
+  ASSERT_EQ(regions.size(), c.regions) << afterRemoval;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const size_t flags = regions[i].find("flags ");
+    ASSERT_NE(flags, std::string::npos) << regions[i];
+    EXPECT_EQ((std::stoi(regions[i].substr(flags + 6)) & 2) != 0, i == c.gapRegion) << regions[i];
+  }
+  EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+  EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, AudioEditMenuDefineSilence,
+    ::testing::Values(DefineSilenceCase{"Typed", "answer field 3 -40\n", 3, 1},
+                      DefineSilenceCase{"Cancelled", "answer field 3 -40\nanswer dialog 2\n", 1, kNoGap},
+                      DefineSilenceCase{"AsMeasured", "answer dialog 1\n", 0, kNoGap}),
+    [](const ::testing::TestParamInfo<DefineSilenceCase>& info) { return std::string(info.param.name); });
+
+// Create Gaps without keeping the length: the faded audio is written to the
+// new file as one stretch, and a gap of the period's silence follows each
+// period that more audio follows, so the track grows by them; one Undo
+// gives back the imported region.
+TEST(AudioEditMenuGaps, CreateGapsInsertsTheSilenceAsGapsInOneUndoStep) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_gaps");
+  const std::vector<int16_t> samples = TakeSamples();
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(samples));
+  const std::string edited = home.path + "/edited.txt", undone = home.path + "/undone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             kGapAnswers + "answer check 6 off\nmenu Audio \"Create Gaps...\"\ndump-audio " +
+                             edited + "\ncommand 1100\ndump-audio " + undone + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(
+      RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "gaps.ks", script)}, home.environment, &err), 0)
+      << err;
+  const TakeGapPeriod p = TakeGaps();
+  const int input = 2 * p.fade + p.pass;
+  const int gaps = (kTakeFrames - 1) / input;
+  const std::string afterEdit = ReadFileBytes(edited);
+  const std::vector<std::string> regions = LinesWith(afterEdit, "region ");
+  ASSERT_EQ(regions.size(), size_t(2 * gaps + 1)) << afterEdit;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const std::string& r = regions[i];
+    const size_t flags = r.find("flags "), frames = r.find(" frames ");
+    ASSERT_NE(flags, std::string::npos) << r;
+    ASSERT_NE(frames, std::string::npos) << r;
+    const bool gap = (std::stoi(r.substr(flags + 6)) & 2) != 0;
+    EXPECT_EQ(gap, i % 2 == 1) << r;
+    const int expectedFrames = gap ? p.silence : (i + 1 < regions.size() ? input : kTakeFrames - gaps * input);
+    EXPECT_EQ(std::stoi(r.substr(frames + 8)), expectedFrames) << r;
+  }
+  const std::vector<std::string> made = MediaFolderFiles(home.path);
+  ASSERT_EQ(made.size(), 1u) << err;
+  const std::vector<int16_t> result = TakeSamplesBySox(made[0]);
+  ASSERT_EQ(result.size(), samples.size());
+  for (int i = 0; i < kTakeFrames; ++i)
+    ASSERT_EQ(double(result[size_t(i)]), StoredTakeSample(samples[size_t(i)] * TakeGapGain(p, i % input), false))
+        << "frame " << i;
+  EXPECT_EQ(ReadFileBytes(wave), TakeWave(samples)) << "the imported file is never written";
   EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
 }
 

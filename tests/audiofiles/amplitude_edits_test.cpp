@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audiofiles/amplitude_edits.h"
+#include "audiofiles/gap_edits.h"
 #include "audiofiles/region_reading.h"
 #include "audiofiles/sample_formats.h"
 #include "model/audio_records.h"
@@ -158,13 +159,13 @@ class AmplitudeEdits : public ::testing::TestWithParam<EditFormat> {
   }
 
   // The track's samples, interleaved, read through its table as any reader does.
-  std::vector<double> TrackSamples() {
+  std::vector<double> TrackSamples(int frames = kTotalFrames) {
     const EditFormat& f = GetParam();
-    std::vector<uint8_t> buffer(size_t(kTotalFrames * BytesPerFrame(f)));
-    EXPECT_EQ(ReadRegionTableRange(buffer.data(), AudioChannelDataOf(audio_)->regions, 0, kTotalFrames,
+    std::vector<uint8_t> buffer(size_t(frames * BytesPerFrame(f)));
+    EXPECT_EQ(ReadRegionTableRange(buffer.data(), AudioChannelDataOf(audio_)->regions, 0, frames,
                                    int32_t(buffer.size())),
               noErr);
-    return Decode(f, buffer.data(), size_t(kTotalFrames * f.channels));
+    return Decode(f, buffer.data(), size_t(frames * f.channels));
   }
 
   // What the track holds before any edit: file A, silence for the gap and
@@ -194,12 +195,12 @@ class AmplitudeEdits : public ::testing::TestWithParam<EditFormat> {
   }
 
   // The edited table keeps every rule of a song's tables, and reads back as
-  // `expected`.
+  // `expected` (the track's frames, which an edit may have made more).
   void ExpectSamples(const std::vector<double>& expected) {
     const EditFormat& f = GetParam();
     EXPECT_EQ(CheckRegionTable(AudioChannelDataOf(audio_)->regions, gAudioFileCount, RegionTableUse::kEdited),
               RegionFault::kNone);
-    const std::vector<double> actual = TrackSamples();
+    const std::vector<double> actual = TrackSamples(int(expected.size() / size_t(f.channels)));
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
       if (IsFloat(f)) {
@@ -391,6 +392,73 @@ TEST_P(AmplitudeEdits, CombineMakesTheSelectionOneRegionOfTheNewFile) {
   ExpectOriginalFilesUnchanged();
 }
 
+// Create Gaps: each period of P frames fades in over F frames, passes R,
+// fades out over F and is silent for the rest; with the length kept the
+// silence takes the period's end, else it is inserted after the fades and
+// everything after the selection moves on by it.
+struct GapCase {
+  int periodFrames;
+  int32_t passPercent, fadePercent;
+  bool preserve;
+};
+
+TEST_P(AmplitudeEdits, CreateGapsChopsTheSelectionIntoFadedPeriods) {
+  const EditFormat& f = GetParam();
+  constexpr double kRate = 44100.0;
+  for (const GapCase& c : {GapCase{100, 75, 15, true}, GapCase{100, 75, 15, false}, GapCase{120, 50, 0, false},
+                           GapCase{90, 60, 50, true}, GapCase{70, 0, 20, false}}) {
+    SCOPED_TRACE(testing::Message() << c.periodFrames << " frames, pass " << c.passPercent << " %, fade "
+                                    << c.fadePercent << " %, " << (c.preserve ? "kept" : "grown"));
+    Handle saved = 0;
+    ASSERT_EQ(TbHandleDuplicate(AudioChannelDataOf(audio_)->regions, &saved), noErr);
+    GapSettings settings;
+    settings.gapSeconds = c.periodFrames / kRate;
+    settings.passPercent = c.passPercent;
+    settings.fadePercent = c.fadePercent;
+    settings.preserveLength = c.preserve;
+    // The period's parts from their definitions.
+    const auto period = int64_t(std::trunc(settings.gapSeconds * kRate + 0.5));
+    ASSERT_EQ(period, c.periodFrames);
+    const auto fade = int64_t(std::trunc(c.fadePercent * 0.01 * double(period)));
+    const auto pass = std::max<int64_t>(0, std::llround(double(period - 2 * fade) * c.passPercent / 100.0));
+    const int64_t silence = period - 2 * fade - pass;
+    const int64_t input = c.preserve ? period : 2 * fade + pass;
+    const auto gain = [&](int64_t n) {
+      if (n < fade) return double(n) / double(fade);
+      if (n < fade + pass) return 1.0;
+      if (n < 2 * fade + pass) return double(2 * fade + pass - n) / double(fade);
+      return 0.0;
+    };
+    const std::vector<double> before = SamplesBefore();
+    std::vector<double> expected;
+    for (int frame = 0; frame < kTotalFrames; ++frame) {
+      const int64_t i = frame - kSelectionStart;
+      const bool inside = frame >= kSelectionStart && frame < kSelectionEnd;
+      if (inside && !c.preserve && i > 0 && i % input == 0) expected.resize(expected.size() + size_t(silence * f.channels), 0.0);
+      for (int ch = 0; ch < f.channels; ++ch) {
+        const double v = before[size_t(frame * f.channels + ch)];
+        if (!inside) {
+          expected.push_back(v);
+        } else {
+          const double exact = gain(i % input) * v;
+          expected.push_back(IsFloat(f) ? double(float(exact)) : std::trunc(exact));
+        }
+      }
+    }
+    ASSERT_EQ(ApplyCreateGaps(audio_, kSelectionStart, kSelectionEnd, settings, &output_), noErr);
+    const auto frames = int(expected.size() / size_t(f.channels));
+    const Handle table = AudioChannelDataOf(audio_)->regions;
+    int64_t tableFrames = 0;
+    for (int32_t r = 0; r < RegionCount(table); ++r)
+      tableFrames += int64_t(static_cast<const AudioRegion*>(TbHandleDeref(table))[r].length);
+    EXPECT_EQ(tableFrames, frames);
+    ExpectSamples(expected);
+    TbHandleDispose(AudioChannelDataOf(audio_)->regions);
+    AudioChannelDataOf(audio_)->regions = saved;
+  }
+  ExpectOriginalFilesUnchanged();
+}
+
 TEST_P(AmplitudeEdits, AFailedWriteLeavesTheTableAsItWas) {
   // An output that takes no writes: the edit stops with the file layer's
   // status and the regions still name the files they named.
@@ -411,6 +479,9 @@ TEST_P(AmplitudeEdits, AFailedWriteLeavesTheTableAsItWas) {
   ASSERT_TRUE(ScaleDivisors(scale, 50.0, divisors));
   EXPECT_NE(ApplyDivisors(audio_, kSelectionStart, kSelectionEnd, divisors, &output), noErr);
   EXPECT_NE(ApplyCombine(audio_, kSelectionStart, kSelectionEnd, &output), noErr);
+  GapSettings gaps;
+  gaps.preserveLength = false;
+  EXPECT_NE(ApplyCreateGaps(audio_, kSelectionStart, kSelectionEnd, gaps, &output), noErr);
   const Handle after = AudioChannelDataOf(audio_)->regions;
   ASSERT_EQ(after, table);
   EXPECT_EQ(std::string(static_cast<const char*>(TbHandleDeref(table)), size_t(TbHandleSize(table))), before);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ struct SilenceCase {
   std::vector<ExpectedRecord> records;
 };
 
-class SilenceEdits : public ::testing::TestWithParam<SilenceCase> {
+class SilenceTrack : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(MakeTempoSong(), Handle(0));
@@ -88,6 +89,8 @@ class SilenceEdits : public ::testing::TestWithParam<SilenceCase> {
   std::string bytes_, path_;
   Handle audio_ = 0;
 };
+
+class SilenceEdits : public SilenceTrack, public ::testing::WithParamInterface<SilenceCase> {};
 
 TEST_P(SilenceEdits, SilentStretchesOfBothChannelsBecomeGaps) {
   const SilenceCase& c = GetParam();
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 // A level measured on 16-bit audio means the same share of full scale on a
-// 24-bit track and on float data.
+// 24-bit track and on float data (whose full scale is 1).
 TEST(SilenceThreshold, TheLevelFollowsTheTracksSampleSize) {
   SilenceSettings settings;
   settings.threshold = 64;
@@ -132,7 +135,7 @@ TEST(SilenceThreshold, TheLevelFollowsTheTracksSampleSize) {
     double expected;
   };
   for (const Format& f :
-       {Format{kSampleTwos, 16, 64.0}, Format{kSampleIn24, 24, 64.0 * 256}, Format{kSampleFl32, 32, 64.0 / 65536}}) {
+       {Format{kSampleTwos, 16, 64.0}, Format{kSampleIn24, 24, 64.0 * 256}, Format{kSampleFl32, 32, 64.0 / 32768}}) {
     const Handle data = NewTestAudioData(0, f.code, 1, f.bits, kSilenceTestRate);
     EXPECT_EQ(SilenceThresholdFor(data, settings), f.expected) << f.bits;
     TbHandleDispose(data);
@@ -140,3 +143,59 @@ TEST(SilenceThreshold, TheLevelFollowsTheTracksSampleSize) {
 }
 
 }  // namespace
+
+// Define Silence measures the selection's peak over both channels, gaps and
+// silenced stretches not measured; a level kept from a track of another
+// size is compared in this track's units.
+TEST_F(SilenceTrack, MeasuringRaisesTheLevelToTheSelectionsPeak) {
+  struct MeasureCase {
+    int64_t start, end;
+    double kept;
+    int16_t keptBits;
+    double expected;
+  };
+  for (const MeasureCase& c : {MeasureCase{0, kSilenceTestFrames, 0, 16, kLoudLevel},
+                               MeasureCase{1000, 1400, 0, 16, 0},
+                               MeasureCase{1000, 1400, 7, 16, 7},
+                               MeasureCase{1000, 1400, 7 * 256, 24, 7},
+                               MeasureCase{1000, 1400, 0.5, 0, 0.5 * 32768},
+                               MeasureCase{0, 1200, 6000, 16, 6000}}) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " kept " << c.kept << " at " << c.keptBits);
+    SilenceSettings settings;
+    settings.threshold = c.kept;
+    settings.bits = c.keptBits;
+    ASSERT_EQ(RaiseSilenceLevelToPeak(audio_, c.start, c.end, &settings), noErr);
+    EXPECT_EQ(settings.threshold, c.expected);
+    EXPECT_EQ(settings.bits, 16);
+  }
+  EXPECT_EQ(ReadFileBytes(path_), bytes_);
+}
+
+// The level as decibels below full scale, and the slider that shows it with
+// the level's eighth root along its length.
+TEST(SilenceDecibels, LevelsDecibelsAndSliderPositionsAgree) {
+  struct LevelCase {
+    double threshold;
+    int16_t bits;
+  };
+  for (const LevelCase& c : {LevelCase{32768, 16}, LevelCase{327.68, 16}, LevelCase{1, 16}, LevelCase{8388608 * 0.001, 24},
+                             LevelCase{0.001, 0}, LevelCase{0.5, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.threshold << " at " << c.bits);
+    const double share = c.threshold / (c.bits == 0 ? 1.0 : std::pow(2.0, c.bits - 1));
+    const double decibels = 20 * std::log10(share);
+    EXPECT_NEAR(SilenceLevelDecibels(c.threshold, c.bits), decibels, 1e-9);
+    EXPECT_NEAR(SilenceLevelOfDecibels(decibels, c.bits), c.threshold, c.threshold * 1e-9);
+    const double position = kSilenceSliderBottom - std::pow(share, 1.0 / 8) * kSilenceSliderBottom;
+    EXPECT_EQ(SilenceSliderPosition(decibels), std::lround(position));
+    const double shown = 160 * std::log10((kSilenceSliderBottom - std::lround(position)) / double(kSilenceSliderBottom));
+    EXPECT_NEAR(SilenceSliderDecibels(SilenceSliderPosition(decibels)), shown, 1e-9);
+  }
+  // Silence itself, and levels above full scale held there.
+  EXPECT_EQ(SilenceLevelDecibels(0, 16), -HUGE_VAL);
+  EXPECT_EQ(SilenceLevelOfDecibels(-HUGE_VAL, 16), 0.0);
+  EXPECT_EQ(SilenceSliderPosition(-HUGE_VAL), kSilenceSliderBottom);
+  EXPECT_EQ(SilenceSliderDecibels(kSilenceSliderBottom), -HUGE_VAL);
+  EXPECT_EQ(SilenceLevelOfDecibels(6, 16), 32768.0);
+  EXPECT_EQ(SilenceSliderPosition(6), 0);
+  EXPECT_EQ(SilenceSliderDecibels(0), 0.0);
+}
