@@ -79,60 +79,6 @@ HMENU PolyVelocitySubmenu(uint32_t base, int32_t stored) {
   return menu;
 }
 
-HMENU BuildPolyRowMenu(const DrumSet& set, int32_t row) {
-  const uint8_t* r = set.rowRecords[row - 1];
-  const HMENU menu = CreatePopupMenu();
-  const HMENU shift = CreatePopupMenu();
-  const int32_t pulse = DrumRowPulseClocks(set, row), shiftClocks = DrumRowShiftClocks(set, row);
-  for (uint32_t n = 0; n <= kPolyMaxShiftPulses; ++n)
-    AppendPolyItem(shift, kPolyShiftCommands + n, std::to_string(n), pulse > 0 && shiftClocks == int32_t(n) * pulse);
-  AppendMenu(shift, MF_SEPARATOR, 0, nullptr);
-  AppendPolyItem(shift, kPolyShiftClocksCommand, "Shift Clocks...", false);
-  AppendMenu(menu, MF_POPUP, uintptr_t(shift), "Shift");
-
-  const HMENU accent = PolyVelocitySubmenu(kPolyAccentVelocityCommands, r[kPolyAccentVelocity] & kPolyVelocityMask);
-  AppendPolyItem(accent, kPolyAccentVelocityCommands + kPolyRandomItem, "Random",
-                 (r[kPolyAccentVelocity] & kPolyRandomVelocity) != 0);
-  AppendMenu(menu, MF_POPUP, uintptr_t(accent), "Accent Velocity");
-  const uint8_t plainByte = r[kPolyPlainVelocity];
-  // Lead In is no velocity; Crescendo keeps its value in the low bits.
-  const HMENU plain = PolyVelocitySubmenu(
-      kPolyPlainVelocityCommands, plainByte == kPolyLeadIn ? kPolyNoVelocityChecked : plainByte & kPolyVelocityMask);
-  AppendPolyItem(plain, kPolyPlainVelocityCommands + kPolyLeadInItem, "Lead In", plainByte == kPolyLeadIn);
-  AppendPolyItem(plain, kPolyPlainVelocityCommands + kPolyCrescendoItem, "Crescendo", plainByte > kPolyLeadIn);
-  AppendMenu(menu, MF_POPUP, uintptr_t(plain), "Non-Accent Velocity");
-  AppendMenu(
-      menu, MF_POPUP,
-      uintptr_t(PolyVelocitySubmenu(kPolyAlternateVelocityCommands, r[kPolyAlternateVelocity] & kPolyVelocityMask)),
-      "Alternate Velocity");
-
-  for (int32_t level = 0; level < kPolyAccentLevelCount; ++level) {
-    const HMENU sub = CreatePopupMenu();
-    const uint32_t offsetBase = kPolyAccentLevelCommands + kPolyAccentLevelStride * uint32_t(level);
-    const uint32_t gradualBase = kPolyAccentGradualCommands + kPolyAccentLevelStride * uint32_t(level);
-    const int32_t offset = (r[PolyOffsetByte(level)] >> PolyOffsetShift(level)) & kPolyOffsetNibbleMask;
-    const int32_t mode = (r[kPolyGradualModes] >> (kPolyGradualModeBits * level)) & kPolyGradualModeMask;
-    for (uint32_t k = 0; k <= kPolyMaxOffset; ++k)
-      AppendPolyItem(sub, offsetBase + k, std::to_string(k), int32_t(k) == offset);
-    AppendMenu(sub, MF_SEPARATOR, 0, nullptr);
-    for (uint32_t m = 0; m < std::size(kPolyGradualModeNames); ++m)
-      AppendPolyItem(sub, gradualBase + m, kPolyGradualModeNames[m], int32_t(m) == mode);
-    AppendMenu(menu, MF_POPUP, uintptr_t(sub), kPolyAccentLevelNames[level]);
-  }
-
-  const HMENU groups = CreatePopupMenu();
-  for (uint32_t g = 1; g <= kPolyExclusionGroups; ++g)
-    AppendPolyItem(groups, kPolyExclusionCommands + g, std::to_string(g), r[kPolyExclusionGroup] == g);
-  AppendPolyItem(groups, kPolyExclusionCommands + kPolyExclusionGroups + 1, "All",
-                 r[kPolyExclusionGroup] == kPolyAllGroups);
-  AppendMenu(menu, MF_POPUP, uintptr_t(groups), "Exclusion Group");
-  AppendPolyItem(menu, kPolyLockCommand, "Lock", (r[kPolyAlternateVelocity] & kPolyLockedRow) != 0);
-  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenu(menu, IsSelectionNonEmpty() ? MF_STRING : MF_GRAYED, kPolyGenerateCommand,
-             "Set Generation From Selection");
-  return menu;
-}
-
 void SetPolyNibble(uint8_t* byte, int32_t shift, uint32_t value) {
   *byte = uint8_t((*byte & ~(kPolyOffsetNibbleMask << shift)) | ((value & kPolyOffsetNibbleMask) << shift));
 }
@@ -210,6 +156,60 @@ bool ApplyPolyRowCommand(DrumSet* set, int32_t row, uint32_t command) {
 
 }  // namespace
 
+HMENU BuildDrumPolyRowMenu(const DrumSet& set, int32_t row) {
+  const uint8_t* r = set.rowRecords[row - 1];
+  const HMENU menu = CreatePopupMenu();
+  const HMENU shift = CreatePopupMenu();
+  const int32_t pulse = DrumRowPulseClocks(set, row), shiftClocks = DrumRowShiftClocks(set, row);
+  for (uint32_t n = 0; n <= kPolyMaxShiftPulses; ++n)
+    AppendPolyItem(shift, kPolyShiftCommands + n, std::to_string(n), pulse > 0 && shiftClocks == int32_t(n) * pulse);
+  AppendMenu(shift, MF_SEPARATOR, 0, nullptr);
+  AppendPolyItem(shift, kPolyShiftClocksCommand, "Shift Clocks...", false);
+  AppendMenu(menu, MF_POPUP, uintptr_t(shift), "Shift");
+
+  const HMENU accent = PolyVelocitySubmenu(kPolyAccentVelocityCommands, r[kPolyAccentVelocity] & kPolyVelocityMask);
+  AppendPolyItem(accent, kPolyAccentVelocityCommands + kPolyRandomItem, "Random",
+                 (r[kPolyAccentVelocity] & kPolyRandomVelocity) != 0);
+  AppendMenu(menu, MF_POPUP, uintptr_t(accent), "Accent Velocity");
+  const uint8_t plainByte = r[kPolyPlainVelocity];
+  // Lead In is no velocity; Crescendo keeps its value in the low bits.
+  const HMENU plain = PolyVelocitySubmenu(
+      kPolyPlainVelocityCommands, plainByte == kPolyLeadIn ? kPolyNoVelocityChecked : plainByte & kPolyVelocityMask);
+  AppendPolyItem(plain, kPolyPlainVelocityCommands + kPolyLeadInItem, "Lead In", plainByte == kPolyLeadIn);
+  AppendPolyItem(plain, kPolyPlainVelocityCommands + kPolyCrescendoItem, "Crescendo", plainByte > kPolyLeadIn);
+  AppendMenu(menu, MF_POPUP, uintptr_t(plain), "Non-Accent Velocity");
+  AppendMenu(
+      menu, MF_POPUP,
+      uintptr_t(PolyVelocitySubmenu(kPolyAlternateVelocityCommands, r[kPolyAlternateVelocity] & kPolyVelocityMask)),
+      "Alternate Velocity");
+
+  for (int32_t level = 0; level < kPolyAccentLevelCount; ++level) {
+    const HMENU sub = CreatePopupMenu();
+    const uint32_t offsetBase = kPolyAccentLevelCommands + kPolyAccentLevelStride * uint32_t(level);
+    const uint32_t gradualBase = kPolyAccentGradualCommands + kPolyAccentLevelStride * uint32_t(level);
+    const int32_t offset = (r[PolyOffsetByte(level)] >> PolyOffsetShift(level)) & kPolyOffsetNibbleMask;
+    const int32_t mode = (r[kPolyGradualModes] >> (kPolyGradualModeBits * level)) & kPolyGradualModeMask;
+    for (uint32_t k = 0; k <= kPolyMaxOffset; ++k)
+      AppendPolyItem(sub, offsetBase + k, std::to_string(k), int32_t(k) == offset);
+    AppendMenu(sub, MF_SEPARATOR, 0, nullptr);
+    for (uint32_t m = 0; m < std::size(kPolyGradualModeNames); ++m)
+      AppendPolyItem(sub, gradualBase + m, kPolyGradualModeNames[m], int32_t(m) == mode);
+    AppendMenu(menu, MF_POPUP, uintptr_t(sub), kPolyAccentLevelNames[level]);
+  }
+
+  const HMENU groups = CreatePopupMenu();
+  for (uint32_t g = 1; g <= kPolyExclusionGroups; ++g)
+    AppendPolyItem(groups, kPolyExclusionCommands + g, std::to_string(g), r[kPolyExclusionGroup] == g);
+  AppendPolyItem(groups, kPolyExclusionCommands + kPolyExclusionGroups + 1, "All",
+                 r[kPolyExclusionGroup] == kPolyAllGroups);
+  AppendMenu(menu, MF_POPUP, uintptr_t(groups), "Exclusion Group");
+  AppendPolyItem(menu, kPolyLockCommand, "Lock", (r[kPolyAlternateVelocity] & kPolyLockedRow) != 0);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, IsSelectionNonEmpty() ? MF_STRING : MF_GRAYED, kPolyGenerateCommand,
+             "Set Generation From Selection");
+  return menu;
+}
+
 bool ApplyDrumPolyMenuCommand(int32_t row, uint32_t command) {
   DrumSet* set = CurrentPolySet();
   if (set == nullptr || row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return false;
@@ -234,7 +234,7 @@ bool ApplyDrumPolyMenuCommand(int32_t row, uint32_t command) {
 void RunDrumPolyRowMenu(int32_t row) {
   const DrumSet* set = CurrentPolySet();
   if (set == nullptr || row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return;
-  const HMENU menu = BuildPolyRowMenu(*set, row);
+  const HMENU menu = BuildDrumPolyRowMenu(*set, row);
   POINT at{};
   GetCursorPos(&at);
   const auto chosen = uint32_t(

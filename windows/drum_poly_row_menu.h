@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "model/drum_sets.h"
 #include "platform/types.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_types.h"
 
 constexpr int16_t kDrumShiftClocksDialog = 607;
@@ -39,6 +41,12 @@ constexpr uint32_t kPolyAccentLevelStride = 100;
 constexpr uint32_t kPolyMaxShiftPulses = 16;
 constexpr uint32_t kPolyExclusionGroups = 14;
 
+// The menu of row `row` (a valid row of the set), the current values
+// checked: the shift item of the shift in whole pulses, velocity items
+// within 4 of the stored velocity, Random, Lead In or Crescendo, each accent
+// level's offset and gradual mode, the exclusion group ("All" for all
+// groups) and Lock. The caller destroys it.
+HMENU BuildDrumPolyRowMenu(const DrumSet& set, int32_t row);
 // Applies a menu command to row `row` of the current track's set (the set
 // marked changed), the Shift Clocks dialog asked for its command; the
 // generation replaces the generating rows' notes of the selection in one

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,51 @@ TEST_F(DrumPolyRowMenu, EachChoiceStoresItsValueInTheRowsRecordLeavingTheOtherBi
     EXPECT_NE(Set()->flags & kDrumSetChanged, 0);
   }
   EXPECT_TRUE(NotesOf(0).empty()) << "the press paints no note";
+}
+
+TEST_F(DrumPolyRowMenu, TheMenuChecksTheRowsCurrentValues) {
+  GiveTripletEighths(2);
+  SetDrumRowDuration(Set(), 2, 2, true);  // two pulses
+  uint8_t* r = Row(2);
+  r[kPolyAccentVelocity] = 0x80 | 100;  // random, up to 100
+  r[kPolyPlainVelocity] = kPolyLeadIn;
+  r[kPolyAlternateVelocity] = 0x80 | 127;  // locked
+  r[kPolyFirstOffsets] = 0x3 | (0xC << 4);
+  r[kPolySecondOffsets] = 0x0 | (0xF << 4);
+  r[kPolyGradualModes] = 1 | (0 << 2) | (3 << 4) | (2 << 6);
+  r[kPolyExclusionGroup] = kPolyAllGroups;
+  const auto level = [](uint32_t l) { return kPolyAccentLevelStride * l; };
+  // The velocity items within 4 of v: item i has min(8 i, 127).
+  const auto velocityItemsNear = [](uint32_t base, int v) {
+    std::vector<uint32_t> items;
+    for (uint32_t i = 0; i < kPolyVelocityItems; ++i)
+      if (std::abs(std::min<int>(int(i * kPolyVelocityStep), 127) - v) <= 4) items.push_back(base + i);
+    return items;
+  };
+  std::vector<uint32_t> want = {kPolyShiftCommands + 2,
+                                kPolyAccentVelocityCommands + kPolyRandomItem,
+                                kPolyPlainVelocityCommands + kPolyLeadInItem,
+                                kPolyAccentLevelCommands + 3,
+                                kPolyAccentLevelCommands + level(1) + 0xC,
+                                kPolyAccentLevelCommands + level(2) + 0,
+                                kPolyAccentLevelCommands + level(3) + 0xF,
+                                kPolyAccentGradualCommands + 1,
+                                kPolyAccentGradualCommands + level(1) + 0,
+                                kPolyAccentGradualCommands + level(2) + 3,
+                                kPolyAccentGradualCommands + level(3) + 2,
+                                kPolyExclusionCommands + kPolyExclusionGroups + 1,
+                                kPolyLockCommand};
+  for (const uint32_t c : velocityItemsNear(kPolyAccentVelocityCommands, 100)) want.push_back(c);
+  for (const uint32_t c : velocityItemsNear(kPolyAlternateVelocityCommands, 127)) want.push_back(c);
+  std::sort(want.begin(), want.end());
+  const HMENU menu = BuildDrumPolyRowMenu(*Set(), 2);
+  std::vector<uint32_t> checked;
+  for (uint32_t command = 1; command <= kPolyGenerateCommand; ++command) {
+    const UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
+    if (state != UINT(-1) && (state & MF_CHECKED) != 0) checked.push_back(command);
+  }
+  DestroyMenu(menu);
+  EXPECT_EQ(checked, want);
 }
 
 TEST_F(DrumPolyRowMenu, AShiftIsStoredInClocksAsPulsesOrTypedInTheShiftClocksDialog) {
