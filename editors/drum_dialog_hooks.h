@@ -1,7 +1,8 @@
-// The drum-set dialogs the drum popups open, which live in the window layer
-// above: a new drum for a pitch, a set's name, and the question whether to
-// replace a set of the same name. The window layer fills the record at
-// start-up; until then the popups' entries that need one do nothing.
+// The drum-set dialogs and menus the drum popups and lanes open, which live
+// in the window layer above: a new drum for a pitch, a set's name, the
+// question whether to replace a set of the same name, and a polyrhythm
+// row's context menu. The window layer fills the record at start-up; until
+// then the popups' entries and presses that need one do nothing.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -17,5 +18,8 @@ struct DrumDialogHooks {
   // in); true for OK with a name that is not empty.
   bool (*AskDrumSetName)(StringPtr name);
   AskReplaceDrumSet AskReplace;
+  // The context menu of a row of the current track's set in the Drum
+  // Polyrhythms lane, at the mouse.
+  void (*RunPolyRowMenu)(int32_t row);
 };
 extern DrumDialogHooks gDrumDialogs;

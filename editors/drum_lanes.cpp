@@ -8,6 +8,7 @@
 
 #include "commands/drum_set_commands.h"
 #include "core/ui_hooks.h"
+#include "editors/drum_dialog_hooks.h"
 #include "editors/drum_popups.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -147,6 +148,15 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
   if (row < 1) return ChooseTrackDrumSet(entry.trackNumber, (gEventRecord.modifiers & kModifierOption) != 0);
   if (row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) {
     AddDrumRowCommand(GetTrackByNumber(entry.trackNumber), gEventRecord.where);
+    return true;
+  }
+  // The context press on a row of the polyrhythm lane edits the row's
+  // settings through its menu.
+  if (entry.laneKind == kLaneDrumPolyrhythms && (gEventRecord.modifiers & kModifierControl) != 0) {
+    if (gDrumDialogs.RunPolyRowMenu == nullptr) return true;
+    if (gCurrentTrackNumber != entry.trackNumber) SelectTrackNumber(entry.trackNumber);
+    gDrumDialogs.RunPolyRowMenu(row);
+    gEditors.InvalidateGraphicEditor();
     return true;
   }
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);

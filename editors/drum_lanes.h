@@ -35,7 +35,9 @@ bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // toggles it (the row's notes stop or start sounding); on the header row
 // above the rows it opens the popup of the stored sets (the track switches
 // to the set chosen, its notes moving to their drums' pitches with Option);
-// below the last row the popup of the drums to add a row for. False when
+// below the last row the popup of the drums to add a row for; the context
+// press (Control) on a row of the Drum Polyrhythms lane opens the row's
+// menu, the pane's track becoming the current one. False when
 // the press was on none of them.
 bool ClickDrumRowHeader(int16_t slot, Point where);
 // The track's strikes over the rows.

@@ -186,6 +186,8 @@ enum DrumPolyByte : int32_t {
   kPolyFirstOffsets = 7,
   kPolySecondOffsets = 10,
   kPolyAlternateVelocity = 12,
+  // The gradual mode of each accent level, two bits a level from the 1st.
+  kPolyGradualModes = 13,
 };
 // Accent velocity bit 7: a random velocity up to the value's.
 constexpr uint8_t kPolyRandomVelocity = 0x80;

@@ -1,5 +1,6 @@
 # The drum set dialogs: the replace question of a save under a name that
-# exists (526), a new drum for a pitch (591) and the Drum Set Editor (537).
+# exists (526), a new drum for a pitch (591), the Drum Set Editor (537) and
+# the shift in clocks of a polyrhythm row (607).
 # The name prompt they ask set names with is dialog 590. Item numbers are
 # the ones the dialog procedures address.
 
@@ -41,4 +42,14 @@ resource 'KDLG' 537 "Drum Set Editor" {
   item 16 checkbox rect 240 296 260 524 "Audition"
   item 2 button rect 360 312 384 404 "Done"
   item 1 button rect 360 416 384 524 "Save && Done" default
+}
+
+resource 'KDLG' 607 "Drum Shift Clocks" {
+  bounds 0 0 104 300
+  title "Drum Shift Clocks"
+  item 5 static rect 8 16 44 130 "Clocks To Shift:"
+  item 3 edit rect 16 136 36 220 ""
+  item 4 updown rect 16 224 36 240
+  item 2 button rect 64 104 88 184 "Cancel"
+  item 1 button rect 64 196 88 276 "OK" default
 }

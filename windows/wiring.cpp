@@ -38,6 +38,7 @@
 #include "windows/track_row_drags.h"
 #include "windows/tracks_bars_area.h"
 #include "windows/tracks_panes.h"
+#include "windows/drum_poly_row_menu.h"
 #include "windows/drum_set_dialogs.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_backdrop.h"
@@ -54,7 +55,7 @@ void WireWindows() {
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
-  gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog};
+  gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, RunDrumPolyRowMenu};
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
