@@ -169,7 +169,10 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
     DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
     DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerProgramText(*channel));
   }
-  if (index != MixerMasterIndex()) {
+  if (index == MixerMasterIndex()) {
+    const Rect title = MixerCellRect(view, index, kMixerCellTitle);
+    TbRectFrame(&title);
+  } else {
     DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), std::to_string(pan != nullptr ? *pan : 0));
     DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
     const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
@@ -436,6 +439,8 @@ int16_t ClickMixerWindow() {
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
   if (TbPointInRect(point, &knob)) {
     DragStripLevel(press);
+  } else if (master && MixerPressInside(view, press, kMixerCellTitle)) {
+    if (MixerReleasedInside(view, press, kMixerCellTitle)) SnapshotMixerToTracks();
   } else if (!master && MixerPressInside(view, press, kMixerCellMute)) {
     if (MixerReleasedInside(view, press, kMixerCellMute)) ToggleStripMute();
   } else if (!master && MixerPressInside(view, press, kMixerCellSolo)) {

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "midi/clock/midi_clock.h"
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/selection.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
@@ -27,6 +29,7 @@
 #include "platform/win/manager/window.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
+#include "tests/windows/track_events_read.h"
 #include "ui/control_buttons.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
@@ -125,7 +128,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
   const MixerCell inside[] = {kMixerCellPort,        kMixerCellChannel, kMixerCellBank,   kMixerCellProgram,
                               kMixerCellPanValue,    kMixerCellPanKnob, kMixerCellVolumeValue,
                               kMixerCellMute,        kMixerCellSolo,    kMixerCellFader,  kMixerCellClipLight,
-                              kMixerCellMeter};
+                              kMixerCellMeter,       kMixerCellTitle};
   for (int32_t index = 0; index <= 5; ++index) {
     const int32_t x = StripColumnX(view, index);
     for (MixerCell cell : inside) {
@@ -562,6 +565,29 @@ TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
     EXPECT_EQ(gSettingsBlock[kSettingAutomation], uint8_t(otherBits | p.want));
   }
   gSettingsBlock[kSettingAutomation] = 0;
+}
+
+// The master's title takes a press as a button: released inside it the
+// selected track takes its strip's volume and pan at the song position;
+// released outside it nothing is written.
+TEST_F(MixerWindow, MasterTitleReleasedInsideSnapshotsIntoTheSelectedTrack) {
+  constexpr int32_t kSongTick = 960;
+  constexpr int32_t kStrip = 1;
+  OnOutput(0, kStrip);
+  GetOutputRecord(kStrip)->pan = 30;
+  GetOutputRecord(kStrip)->volumeController = 7;
+  GetOutputRecord(kStrip)->panController = 10;
+  gTrackSelection = TrackSelection{};
+  ToggleTrackSelected(&gTrackSelection, 0);
+  gTickCount.store(kSongTick);
+  PressAndRelease(Cell(kMixerMaster, kMixerCellTitle), Cell(kMixerMaster, kMixerCellName));
+  EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty()) << "released outside";
+  PressAndRelease(Cell(kMixerMaster, kMixerCellTitle), Cell(kMixerMaster, kMixerCellTitle));
+  const int32_t status = 0xB0 | GetOutputRecord(kStrip)->slotChannel[0];
+  const std::vector<std::vector<int32_t>> want = {{kSongTick, status, 7, GetOutputRecord(kStrip)->volume},
+                                                  {kSongTick, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "not selected";
 }
 
 }  // namespace
