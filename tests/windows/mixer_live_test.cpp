@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "audio/graph/fader_stage.h"
 #include "model/fader_law.h"
@@ -15,7 +16,12 @@
 #include "tests/support/wait_until.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
+#include "midi/clock/midi_clock.h"
+#include "model/current_state.h"
 #include "model/menu_switches.h"
+#include "model/selection.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
 #include "platform/memory.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_values.h"
@@ -351,6 +357,35 @@ TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
     EXPECT_EQ(FirstOff(kTrackC, from, to, left, right, TrackC), "") << "segment " << m;
     from = to;
   }
+}
+
+// The snapshot with the song stopped: the selected track of an audio strip
+// takes a level and a pan point at the song position's frame, as one undo
+// step; a track not selected takes none.
+TEST_F(MixerLive, SnapshotWritesAnAudioStripIntoTheSelectedTrackAsPoints) {
+  constexpr int32_t kSongTick = 301;  // its frame is whole: no half frame to round
+  constexpr int32_t kFader = 80, kPan = 30;
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(kFader, false);
+  ChangeStripPan(kPan, 0, false, true, false);
+  gTrackSelection = TrackSelection{};
+  ToggleTrackSelected(&gTrackSelection, GetTrackByIndex(kTrackC)->number);
+  gTickCount.store(kSongTick);
+  SnapshotMixerToTracks();
+  const std::vector<AutomationEvent> points = TrackAutomation(kTrackC);
+  ASSERT_EQ(points.size(), 2u);
+  for (size_t k = 0; k < points.size(); ++k) {
+    EXPECT_EQ(points[k].time, uint32_t(TickFrame(kSongTick)));
+    EXPECT_EQ(points[k].kind, k == 0 ? kAutomationVolume : kAutomationPan);
+    EXPECT_EQ(points[k].volume, gFaderLawTable[size_t(kFader)]);
+    EXPECT_EQ(points[k].pan, kPan);
+  }
+  EXPECT_TRUE(TrackAutomation(kTrackD).empty()) << "not selected";
+  UndoLastStep();
+  EXPECT_TRUE(TrackAutomation(kTrackC).empty()) << "undone";
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
 
 }  // namespace
