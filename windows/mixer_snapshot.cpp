@@ -1,11 +1,12 @@
 // "Capture current settings to tracks": every main strip's values go to
-// the engine and its MIDI outputs again, and the selected tracks take the
-// volume and pan of the strips they play through at the song position, in
-// one undo step. The values are written into the selected tracks only, once
-// each: writing them first into every track that plays through a strip and
-// then again into the selected ones would give a selected MIDI track each
-// controller twice, and leave events outside the step that undoes it.
-// User-interface thread only.
+// the engine and its MIDI outputs again (and, while recording, into the
+// tracks that play through it, as a recorded move does), and the selected
+// tracks take the volume and pan of the strips they play through at the
+// song position, in one undo step. Outside recording the values go into
+// the selected tracks alone, once each: writing them also into every track
+// that plays through a strip would leave events outside the step that
+// undoes the snapshot. A track written twice at one position keeps one
+// value of each. User-interface thread only.
 #include <cstdint>
 
 #include "core/user_feedback.h"
@@ -66,6 +67,8 @@ void SnapshotMixerToTracks() {
   const int32_t savedPage = gMixerPage;
   // The strips' own values, whatever page the window shows.
   gMixerPage = 0;
+  const int32_t tick = gTickCount.load();
+  bool recorded = true;
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     OutputChannel* channel = GetOutputRecord(index);
     if (channel == nullptr) continue;
@@ -73,12 +76,15 @@ void SnapshotMixerToTracks() {
     ApplyChannelToEngine(channel);
     SendChannelVolume();
     SendChannelPan();
+    // While recording, every track the strip plays through takes them too,
+    // inside the recording's own undo step.
+    if (IsAutomationRecording() && !RecordMixerAutomation(tick, kRecordLevel | kRecordPan)) recorded = false;
   }
-  gSnapshotWrite = {gTickCount.load(), false};
+  gSnapshotWrite = {tick, false};
   const bool taken = RunUndoable(WriteSnapshotIntoSelectedTracks) != 0;
   gMixerPage = savedPage;
   gCurrentOutputIndex = savedIndex;
-  if (!taken || gSnapshotWrite.failed) SignalBeep(1);
+  if (!taken || gSnapshotWrite.failed || !recorded) SignalBeep(1);
   if (!taken) return;
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(false);

@@ -418,7 +418,8 @@ TEST_F(MixerMidi, ATemplateKnobRecordsItsFilledMessage) {
 // and each selected track takes, at the song position, the values of the
 // strips it plays through (a track outside the outputs table those of
 // every strip on its port and device type), as one undo step. A second
-// snapshot at the same position leaves one value of each.
+// snapshot at the same position leaves one value of each; while recording
+// the tracks that play through a strip take its values as well.
 TEST_F(MixerMidi, SnapshotWritesTheStripsIntoTheSelectedTracks) {
   constexpr int16_t kSnapshotButton = 4;
   constexpr int32_t kSongTick = 480;
@@ -487,6 +488,19 @@ TEST_F(MixerMidi, SnapshotWritesTheStripsIntoTheSelectedTracks) {
   EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty());
   EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
   EXPECT_TRUE(TrackSysex(TrackAt(2)).empty());
+
+  // While recording, the track not selected takes its strip's values too,
+  // and a selected one takes each value once.
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  HandleMixerToolbarButton(kSnapshotButton, 0);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::vector<int32_t>> secondTrack = {
+      {kSongTick, 0xB0 | channels[2], 7, volumes[2]}, panEvent(2)};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), secondTrack);
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), firstTrack);
+  EXPECT_EQ(sorted(TrackShortEvents(TrackAt(2))), thirdTrack);
   DropUndoRecords(1, false);
   for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
