@@ -107,7 +107,8 @@ ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
 bool HasSysexAt(int32_t tick, const std::vector<uint8_t>& message) {
   const size_t stored = message.size() - 1;  // the records keep it without its 0xF0
   return FindEventAtTick(tick, [&](TrackEvent* e, int32_t length) {
-           if ((e->status & 0xF0) != kEventKindSysex || size_t(length) < sizeof(SysexMessageHead) + stored) return false;
+           if ((e->status & 0xF0) != kEventKindSysex || size_t(length) < sizeof(SysexMessageHead) + stored)
+             return false;
            const auto* at = reinterpret_cast<const uint8_t*>(e);
            return LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength)) == stored &&
                   std::memcmp(at + sizeof(SysexMessageHead), message.data() + 1, stored) == 0;

@@ -612,7 +612,8 @@ TEST_F(MixerWindow, BankCellChoosesTheListAndTheProgramCellOffersItsNames) {
   int32_t lists[2] = {-1, -1};
   for (int32_t k = 0; k < 2; ++k) ASSERT_FALSE(AddProgramNameEntry(0xFFFF, &lists[k], P(listNames[k]).data()));
   std::vector<std::string> voices;
-  for (int32_t program = 0; program < kProgramNamesPerList; ++program) voices.push_back("Voice " + std::to_string(program));
+  for (int32_t program = 0; program < kProgramNamesPerList; ++program)
+    voices.push_back("Voice " + std::to_string(program));
   ProgramNameEntry& strings = ProgramEntries(gProgramNameList)[lists[1]];
   DisposeHandleAndClear(&strings.names);
   strings.names = StringListOf(voices);
