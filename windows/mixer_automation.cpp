@@ -3,6 +3,8 @@
 #include "windows/mixer_automation.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "audio/audio_time.h"
@@ -22,6 +24,7 @@
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
+#include "platform/bytes.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
 #include "windows/assign_slider_dialog.h"
@@ -73,9 +76,10 @@ void RecordTrack(void* data) {
   if (!RecordInto(&gCurrentTrack->audioData, *step)) step->failed = true;
 }
 
-// The current track's controller event of that status and number at the
-// tick, or null.
-ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
+// The first of the current track's events at the tick for which
+// found(event, length) holds, or null.
+template <typename Found>
+TrackEvent* FindEventAtTick(int32_t tick, Found found) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr) return nullptr;
   auto* first = reinterpret_cast<TrackEvent*>(block.start);
@@ -83,11 +87,32 @@ ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
     if (e->time != tick) break;
     const int32_t length = CheckedEventLength(e, block.end);
     if (length <= 0) break;
-    auto* event = reinterpret_cast<ShortEvent*>(e);
-    if (length == kShortEventSize && event->status == status && event->data1 == controller) return event;
+    if (found(e, length)) return e;
     e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
   }
   return nullptr;
+}
+
+// The current track's controller event of that status and number at the
+// tick, or null.
+ShortEvent* ControllerAt(int32_t tick, uint8_t status, uint8_t controller) {
+  return reinterpret_cast<ShortEvent*>(FindEventAtTick(tick, [&](TrackEvent* e, int32_t length) {
+    const auto* event = reinterpret_cast<const ShortEvent*>(e);
+    return length == kShortEventSize && event->status == status && event->data1 == controller;
+  }));
+}
+
+// Whether the current track already holds that whole message (0xF0
+// through 0xF7) at the tick.
+bool HasSysexAt(int32_t tick, const std::vector<uint8_t>& message) {
+  const size_t stored = message.size() - 1;  // the records keep it without its 0xF0
+  return FindEventAtTick(tick, [&](TrackEvent* e, int32_t length) {
+           if ((e->status & 0xF0) != kEventKindSysex || size_t(length) < sizeof(SysexMessageHead) + stored)
+             return false;
+           const auto* at = reinterpret_cast<const uint8_t*>(e);
+           return LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength)) == stored &&
+                  std::memcmp(at + sizeof(SysexMessageHead), message.data() + 1, stored) == 0;
+         }) != nullptr;
 }
 
 // A controller value into the current track at the tick: the event of the
@@ -101,11 +126,12 @@ bool RecordController(int32_t tick, uint8_t channel, uint8_t controller, uint8_t
   return InsertShortEvent(tick, kEventKindController, uint8_t(channel & 0x0F), controller, value) == noErr;
 }
 
-// A knob that sends its SysEx template records the filled message; a
-// template that cannot be filled records nothing.
+// A knob that sends its SysEx template records the filled message, once
+// at a tick; a template that cannot be filled records nothing.
 bool RecordTemplate(int32_t tick, const OutputChannel* channel, Handle knobTemplate, int32_t value) {
   std::vector<uint8_t> message;
   if (!FillSysExTemplate(SliderTemplateEvent(knobTemplate), value, channel->slotChannel[0], &message)) return true;
+  if (HasSysexAt(tick, message)) return true;
   Handle bytes = 0;
   if (TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())) != noErr) return false;
   const bool kept = InsertSysexEvent(bytes, tick) >= 0;
@@ -124,17 +150,22 @@ bool RecordKnob(int32_t tick, const OutputChannel* channel, MixerKnob knob) {
   return RecordController(tick, channel->slotChannel[0], controller, uint8_t(value));
 }
 
-// A MIDI output's move as events of the tracks that play through it, each
-// edit bracketed so that the playing clock never walks a list that moved.
+// The step's knobs into the current track, the edit bracketed so that the
+// playing clock never walks a list that moved.
+bool RecordKnobs(const RecordingStep& step) {
+  BeginTrackEdit();
+  bool kept = true;
+  if ((step.which & kRecordLevel) != 0) kept = RecordKnob(step.tick, step.channel, MixerKnob::kVolume);
+  if (kept && (step.which & kRecordPan) != 0) kept = RecordKnob(step.tick, step.channel, MixerKnob::kPan);
+  EndTrackEdit();
+  return kept;
+}
+
+// A MIDI output's move as events of the tracks that play through it.
 void RecordMidiTrack(void* data) {
   auto* step = static_cast<RecordingStep*>(data);
   if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
-  BeginTrackEdit();
-  bool kept = true;
-  if ((step->which & kRecordLevel) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kVolume);
-  if (kept && (step->which & kRecordPan) != 0) kept = RecordKnob(step->tick, step->channel, MixerKnob::kPan);
-  EndTrackEdit();
-  if (!kept) step->failed = true;
+  if (!RecordKnobs(*step)) step->failed = true;
 }
 
 }  // namespace
@@ -178,4 +209,12 @@ bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous) {
   if (status == noErr) status = SetMasterVolumeAt(volume, std::max(tick, kFirstTick));
   EndConductorEdit(kFirstTick);
   return status == noErr;
+}
+
+bool WriteStripValuesToCurrentTrack(int32_t tick) {
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (channel == nullptr || gCurrentTrack == nullptr || !ShowsChannelValues()) return true;
+  const RecordingStep step{channel, tick, kRecordLevel | kRecordPan, false};
+  if (FindOutputDriver(channel->slotType[0]) == nullptr) return RecordKnobs(step);
+  return RecordInto(&gCurrentTrack->audioData, step);
 }

@@ -23,6 +23,13 @@ bool IsAutomationRecording();
 // event; its sends record nothing. False when a list could not grow or the engine kept
 // playing the old one: that owner keeps what it had.
 bool RecordMixerAutomation(int32_t tick, int32_t which);
+// The current strip's own volume and pan, at the tick, into the current
+// track whatever output it plays through, as a recording step writes them:
+// points of the track's automation for an output on an audio driver, else
+// the knobs' controller (or SysEx template) events. A track written twice
+// at one tick keeps one value of each. False when the track could not
+// keep them.
+bool WriteStripValuesToCurrentTrack(int32_t tick);
 // The master fader's move while recording: the volume goes into the
 // current section's conductor at the tick. When an event later than the
 // song's first tick comes before the list's first master volume, the

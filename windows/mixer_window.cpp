@@ -31,6 +31,7 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/colour_resources.h"
 #include "ui/drawing_fonts.h"
+#include "ui/program_list_popups.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -38,6 +39,7 @@
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_layers_dialog.h"
+#include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 
@@ -167,9 +169,13 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   if (main) {
     DrawMixerText(MixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
     DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
+    DrawMixerText(MixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
     DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerProgramText(*channel));
   }
-  if (index != MixerMasterIndex()) {
+  if (index == MixerMasterIndex()) {
+    const Rect title = MixerCellRect(view, index, kMixerCellTitle);
+    TbRectFrame(&title);
+  } else {
     DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), std::to_string(pan != nullptr ? *pan : 0));
     DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
     const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
@@ -319,8 +325,8 @@ void StripProgramDragged(float value) {
   SendShortToOutput(message, channel, int32_t(sizeof message));
 }
 
-// A press on a main strip's port, channel or program cell; false when it hit
-// none of them.
+// A press on a main strip's port, channel, bank or program cell; false when
+// it hit none of them.
 bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
   OutputChannel* channel = GetOutputRecord(press.index);
   if (channel == nullptr || press.index >= gMainOutputCount) return false;
@@ -331,7 +337,16 @@ bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
     DragMixerCell(view, press, kMixerCellChannel, 1, channels, channel->slotChannel[0] + 1, StripChannelDragged);
     return true;
   }
+  if (MixerPressInside(view, press, kMixerCellBank)) {
+    AssignProgramListToOutput(channel);
+    return true;
+  }
   if (midi && gMixerPage == 0 && MixerPressInside(view, press, kMixerCellProgram)) {
+    // A port with program names offers them; else the number is dragged.
+    if (const int32_t names = OutputProgramNamesEntry(*channel); names >= 0) {
+      if (const int32_t chosen = RunProgramNamesPopup(names, *channel); chosen >= 0) StripProgramDragged(float(chosen));
+      return true;
+    }
     const int32_t program = channel->startProgram > kMixerTopValue ? kMixerNoProgramValue : channel->startProgram;
     DragMixerCell(view, press, kMixerCellProgram, kMixerNoProgramValue, kMixerTopValue, program,
                   StripProgramDragged);
@@ -436,6 +451,8 @@ int16_t ClickMixerWindow() {
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
   if (TbPointInRect(point, &knob)) {
     DragStripLevel(press);
+  } else if (master && MixerPressInside(view, press, kMixerCellTitle)) {
+    if (MixerReleasedInside(view, press, kMixerCellTitle)) SnapshotMixerToTracks();
   } else if (!master && MixerPressInside(view, press, kMixerCellMute)) {
     if (MixerReleasedInside(view, press, kMixerCellMute)) ToggleStripMute();
   } else if (!master && MixerPressInside(view, press, kMixerCellSolo)) {

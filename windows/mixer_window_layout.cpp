@@ -21,6 +21,8 @@ constexpr int16_t kMixerMeterWidth = 3;
 constexpr int16_t kMixerClipLightHeight = 5;
 constexpr int16_t kMixerCellGap = 2;
 constexpr int16_t kMixerPanKnobTop = 5 * kMixerCellHeight;
+// The port, channel, bank and program lines.
+constexpr int16_t kMixerTitleLines = 4;
 constexpr int16_t kMixerVolumeTop = kMixerPanKnobTop + kMixerPanKnobSize;
 constexpr int16_t kMixerButtonsTop = kMixerVolumeTop + kMixerCellHeight + 1;
 constexpr int16_t kMixerFaderTop = kMixerButtonsTop + kMixerCellHeight + kMixerCellGap;
@@ -37,6 +39,7 @@ MixerCellPlace PlaceOf(MixerCell cell) {
     case kMixerCellBank: return {0, 2 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
     case kMixerCellProgram: return {0, 3 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
     case kMixerCellPanValue: return {0, 4 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
+    case kMixerCellTitle: return {0, 0, kMixerStripWidth, kMixerTitleLines * kMixerCellHeight};
     case kMixerCellPanKnob:
       return {int16_t((kMixerStripWidth - kMixerPanKnobSize) / 2), kMixerPanKnobTop, kMixerPanKnobSize,
               kMixerPanKnobSize};

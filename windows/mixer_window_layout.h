@@ -47,6 +47,9 @@ enum MixerCell : int32_t {
   kMixerCellFader = 10,
   kMixerCellClipLight = 11,
   kMixerCellMeter = 12,
+  // The master's title: the snapshot button, over the text lines a main
+  // strip uses for its output.
+  kMixerCellTitle = 13,
   kMixerCellName = 14,
 };
 

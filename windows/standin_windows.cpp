@@ -2,12 +2,8 @@
 // part says what it answers until then.
 #include "windows/jukebox_window.h"
 #include "windows/main_windows.h"
-#include "windows/mixer_values.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the mixer's snapshot writes no values yet: its tool
-// button and the master's title change nothing.
-void SnapshotMixerToTracks() {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;

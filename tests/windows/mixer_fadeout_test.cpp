@@ -22,11 +22,11 @@
 namespace {
 
 constexpr int32_t kBus = 2;  // after two main outputs
-constexpr float kRate = 48000.0f;
+constexpr float kFadeoutRate = 48000.0f;
 // 120 BPM at 384 a quarter: 768 ticks a second.
-constexpr int32_t kTicksPerSecond = 768;
+constexpr int32_t kFadeoutTicksPerSecond = 768;
 
-int64_t FrameOf(int32_t tick) { return int64_t(tick - 1) * int64_t(kRate) / kTicksPerSecond; }
+int64_t FrameOf(int32_t tick) { return int64_t(tick - 1) * int64_t(kFadeoutRate) / kFadeoutTicksPerSecond; }
 
 class MixerFadeout : public TrackSong {
  protected:
@@ -35,7 +35,7 @@ class MixerFadeout : public TrackSong {
     if (HasFatalFailure()) return;
     MakeOutputs(2, 1);
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    ASSERT_EQ(NewAudioChannelData(&GetOutputRecord(kBus)->audioData, kRate), noErr);
+    ASSERT_EQ(NewAudioChannelData(&GetOutputRecord(kBus)->audioData, kFadeoutRate), noErr);
     GetOutputRecord(kBus)->pan = 64;
     gCurrentOutputIndex = kBus;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "audio/graph/fader_stage.h"
 #include "model/fader_law.h"
@@ -15,18 +16,23 @@
 #include "tests/support/wait_until.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
+#include "midi/clock/midi_clock.h"
+#include "model/current_state.h"
 #include "model/menu_switches.h"
+#include "model/selection.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
 #include "platform/memory.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_values.h"
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+constexpr int32_t kLiveBlock = 256;
 // What a block renders reaches the capture two device blocks later: the
 // device plays one half while the engine renders the other, and the
 // capture takes the half the device has finished.
-constexpr int32_t kDeviceHalf = 2 * kBlock;
+constexpr int32_t kDeviceHalf = 2 * kLiveBlock;
 constexpr double kGainUnit = 32768.0;
 
 class MixerLive : public EngineSong {
@@ -69,7 +75,7 @@ class MixerLive : public EngineSong {
   // The block that took the change lies between the old and the new gains.
   static std::string OffRamp(int32_t pair, int64_t from, int32_t oldLeft, int32_t oldRight, int32_t left,
                              int32_t right, double (*source)(int64_t)) {
-    for (int64_t k = from; k < from + kBlock; ++k) {
+    for (int64_t k = from; k < from + kLiveBlock; ++k) {
       const int32_t olds[2] = {oldLeft, oldRight};
       const int32_t news[2] = {left, right};
       for (int32_t c = 0; c < 2; ++c) {
@@ -94,7 +100,7 @@ std::pair<int32_t, int32_t> Gains(int32_t fader, int32_t pan) {
 
 // A table of controls of C's strip and what the capture does a block later.
 TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
   struct Control {
@@ -117,7 +123,7 @@ TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
       {"fader to 0", [] { ChangeStripLevel(0, false); }, 0, 96, 127},
   };
   int32_t fader = 127, pan = 64, send = 0;
-  int64_t at = PlayTo(12 * kBlock);
+  int64_t at = PlayTo(12 * kLiveBlock);
   for (const Control& control : controls) {
     SCOPED_TRACE(control.name);
     const auto [oldLeft, oldRight] = Gains(fader, pan);
@@ -133,23 +139,23 @@ TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->leftGain, left);
     EXPECT_EQ(node->rightGain, right);
-    at = PlayTo(changedAt + 5 * kBlock);
-    ASSERT_GE(at, changedAt + 5 * kBlock);
+    at = PlayTo(changedAt + 5 * kLiveBlock);
+    ASSERT_GE(at, changedAt + 5 * kLiveBlock);
     const int64_t heard = changedAt + kDeviceHalf;
-    EXPECT_EQ(FirstOff(kTrackC, changedAt - kBlock, heard, oldLeft, oldRight, TrackC), "") << "before";
+    EXPECT_EQ(FirstOff(kTrackC, changedAt - kLiveBlock, heard, oldLeft, oldRight, TrackC), "") << "before";
     EXPECT_EQ(OffRamp(kTrackC, heard, oldLeft, oldRight, left, right, TrackC), "");
-    EXPECT_EQ(FirstOff(kTrackC, heard + kBlock, at, left, right, TrackC), "") << "after one block";
+    EXPECT_EQ(FirstOff(kTrackC, heard + kLiveBlock, at, left, right, TrackC), "") << "after one block";
     // The post-fader send takes C's output through the send's centred
     // unity gains.
     send = control.send;
     if (send != 0) {
       const int32_t unity = int32_t(gFaderLawTable[size_t(send)]);
-      const int64_t settled = heard + kBlock;
+      const int64_t settled = heard + kLiveBlock;
       for (int64_t k = settled; k < at; ++k) {
         ASSERT_NEAR(CapturedSample(kAuxPair, k, 0), CapturedSample(kTrackC, k, 0) * unity / kGainUnit, 1e-5) << k;
       }
     } else {
-      for (int64_t k = heard + kBlock; k < at; ++k) ASSERT_EQ(CapturedSample(kAuxPair, k, 0), 0.0f) << k;
+      for (int64_t k = heard + kLiveBlock; k < at; ++k) ASSERT_EQ(CapturedSample(kAuxPair, k, 0), 0.0f) << k;
     }
   }
   StopPlaying();
@@ -160,24 +166,24 @@ TEST_F(MixerLive, StripControlsReachThePlayingEngineWithinOneBlock) {
 // level and pan, which the master's scale does not reach again.
 TEST_F(MixerLive, AnAuxBusFaderScalesItsReturnWithinOneBlock) {
   GetOutputRecord(kTrackC)->sends[0].value = 127;
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
   const struct {
     const char* name;
     int32_t fader, pan;
   } moves[] = {{"down to 90", 90, 64}, {"panned left", 90, 20}, {"full, panned right", 127, 110}, {"to 0", 0, 110}};
-  int64_t at = PlayTo(12 * kBlock);
+  int64_t at = PlayTo(12 * kLiveBlock);
   for (const auto& m : moves) {
     SCOPED_TRACE(m.name);
     gCurrentOutputIndex = kAuxOutput;
     ChangeStripLevel(m.fader, false);
     ChangeStripPan(m.pan, 0, false, true, false);
     const int64_t changedAt = at;
-    at = PlayTo(changedAt + 5 * kBlock);
-    ASSERT_GE(at, changedAt + 5 * kBlock);
+    at = PlayTo(changedAt + 5 * kLiveBlock);
+    ASSERT_GE(at, changedAt + 5 * kLiveBlock);
     const auto [left, right] = ReferencePanGains(gFaderLawTable[size_t(m.fader)], m.pan);
-    for (int64_t k = changedAt + kDeviceHalf + kBlock; k < at; ++k) {
+    for (int64_t k = changedAt + kDeviceHalf + kLiveBlock; k < at; ++k) {
       ASSERT_NEAR(CapturedSample(kAuxPair, k, 0), CapturedSample(kTrackC, k, 0) * left / kGainUnit, 1e-5) << k;
       ASSERT_NEAR(CapturedSample(kAuxPair, k, 1), CapturedSample(kTrackC, k, 1) * right / kGainUnit, 1e-5) << k;
     }
@@ -187,17 +193,17 @@ TEST_F(MixerLive, AnAuxBusFaderScalesItsReturnWithinOneBlock) {
 
 // The master strip rescales every playing output at once.
 TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
-  const int64_t changedAt = PlayTo(12 * kBlock);
+  const int64_t changedAt = PlayTo(12 * kLiveBlock);
   gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
   ChangeStripLevel(64, false);
-  const int64_t at = PlayTo(changedAt + 5 * kBlock);
+  const int64_t at = PlayTo(changedAt + 5 * kLiveBlock);
   const int32_t scale = gFaderLawTable[64] * 4096 / kUnityGain;
   ASSERT_EQ(gMasterVolumeScale.load(), scale);
   const int32_t gain = kUnityGain * scale / 4096;
-  EXPECT_EQ(FirstOff(kTrackC, changedAt + kDeviceHalf + kBlock, at, gain, gain, TrackC), "");
+  EXPECT_EQ(FirstOff(kTrackC, changedAt + kDeviceHalf + kLiveBlock, at, gain, gain, TrackC), "");
   StopPlaying();
   SetMasterVolume(127, false);
 }
@@ -205,10 +211,10 @@ TEST_F(MixerLive, MasterFaderRescalesThePlayingOutputs) {
 // A strip muted, and another soloed, while the song plays: the next block
 // renders the silenced strip at 0 and the audible one at its own gains.
 TEST_F(MixerLive, MuteAndSoloReachThePlayingEngineWithinOneBlock) {
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
-  PlayTo(12 * kBlock);
+  PlayTo(12 * kLiveBlock);
   const AudioChannelNode* c = NodeOfTrack(kTrackC);
   const AudioChannelNode* d = NodeOfTrack(kTrackD);
   ASSERT_NE(c, nullptr);
@@ -242,7 +248,7 @@ TEST_F(MixerLive, MuteAndSoloReachThePlayingEngineWithinOneBlock) {
 // A fader moved while the device's own thread renders: the blocks the
 // device renders from then on play the new level.
 TEST_F(MixerLive, FaderMovedWhileTheDeviceThreadRendersIsHeard) {
-  InstallCapture(kBlock, 32, true);
+  InstallCapture(kLiveBlock, 32, true);
   gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
@@ -251,16 +257,16 @@ TEST_F(MixerLive, FaderMovedWhileTheDeviceThreadRendersIsHeard) {
     return WaitUntil([&] { return captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
            captured() >= frames;
   };
-  ASSERT_TRUE(reaches(24 * kBlock));
+  ASSERT_TRUE(reaches(24 * kLiveBlock));
   gCurrentOutputIndex = kTrackC;
   ChangeStripLevel(60, false);
   const int64_t movedBy = captured();
   // The move reaches the block after the one in flight, which the capture
   // takes two device blocks later.
-  const int64_t heard = movedBy + 4 * kBlock;
-  ASSERT_TRUE(reaches(heard + 8 * kBlock));
+  const int64_t heard = movedBy + 4 * kLiveBlock;
+  ASSERT_TRUE(reaches(heard + 8 * kLiveBlock));
   const auto [left, right] = Gains(60, 64);
-  EXPECT_EQ(FirstOff(kTrackC, heard, heard + 8 * kBlock, left, right, TrackC), "");
+  EXPECT_EQ(FirstOff(kTrackC, heard, heard + 8 * kLiveBlock, left, right, TrackC), "");
   StopPlaying();
 }
 
@@ -289,7 +295,7 @@ int64_t TickFrame(int32_t tick) {
 // Fader moves recorded while the song plays become points at their ticks'
 // frames; the song played again follows them, frame for frame.
 TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
@@ -337,10 +343,10 @@ TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
 
   // Played again: the strip's own values (the last move's) before the first
   // point, then each move's from its frame on.
-  InstallCapture(kBlock, 32, false);
+  InstallCapture(kLiveBlock, 32, false);
   PlayFromStart();
   const int64_t last = TickFrame(moves.back().tick);
-  const int64_t end = PlayTo(last + 4 * kBlock);
+  const int64_t end = PlayTo(last + 4 * kLiveBlock);
   StopPlaying();
   int64_t from = 0;
   const Move own = moves.back();
@@ -351,6 +357,35 @@ TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
     EXPECT_EQ(FirstOff(kTrackC, from, to, left, right, TrackC), "") << "segment " << m;
     from = to;
   }
+}
+
+// The snapshot with the song stopped: the selected track of an audio strip
+// takes a level and a pan point at the song position's frame, as one undo
+// step; a track not selected takes none.
+TEST_F(MixerLive, SnapshotWritesAnAudioStripIntoTheSelectedTrackAsPoints) {
+  constexpr int32_t kSongTick = 301;  // its frame is whole: no half frame to round
+  constexpr int32_t kFader = 80, kPan = 30;
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(kFader, false);
+  ChangeStripPan(kPan, 0, false, true, false);
+  gTrackSelection = TrackSelection{};
+  ToggleTrackSelected(&gTrackSelection, GetTrackByIndex(kTrackC)->number);
+  gTickCount.store(kSongTick);
+  SnapshotMixerToTracks();
+  const std::vector<AutomationEvent> points = TrackAutomation(kTrackC);
+  ASSERT_EQ(points.size(), 2u);
+  for (size_t k = 0; k < points.size(); ++k) {
+    EXPECT_EQ(points[k].time, uint32_t(TickFrame(kSongTick)));
+    EXPECT_EQ(points[k].kind, k == 0 ? kAutomationVolume : kAutomationPan);
+    EXPECT_EQ(points[k].volume, gFaderLawTable[size_t(kFader)]);
+    EXPECT_EQ(points[k].pan, kPan);
+  }
+  EXPECT_TRUE(TrackAutomation(kTrackD).empty()) << "not selected";
+  UndoLastStep();
+  EXPECT_TRUE(TrackAutomation(kTrackC).empty()) << "undone";
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
 
 }  // namespace

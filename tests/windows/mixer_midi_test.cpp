@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -28,9 +29,12 @@
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/windows/track_events_read.h"
 #include "windows/assign_slider_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_automation.h"
@@ -330,40 +334,6 @@ TEST_F(MixerMidi, MuteAndSoloSetTheAudibleStripsAndTheirVolumes) {
   EXPECT_EQ(Received(0), std::vector<Bytes>{});
 }
 
-// The short events of a track: tick, status, data bytes.
-std::vector<std::vector<int32_t>> TrackShortEvents(const Track* track) {
-  std::vector<std::vector<int32_t>> events;
-  const EventBlock block = EventBlockOf(track->eventList);
-  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length <= 0 || e->time == 0) break;
-    const auto* s = reinterpret_cast<const ShortEvent*>(e);
-    if (length == kShortEventSize) events.push_back({s->time, s->status, s->data1, s->data2});
-    at += length;
-  }
-  return events;
-}
-
-// The whole messages of a track's SysEx events, by tick.
-std::vector<std::pair<int32_t, Bytes>> TrackSysex(const Track* track) {
-  std::vector<std::pair<int32_t, Bytes>> messages;
-  const EventBlock block = EventBlockOf(track->eventList);
-  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length <= 0 || e->time == 0) break;
-    if ((e->status & 0xF0) == kEventKindSysex) {
-      const auto count = LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength));
-      Bytes message(1, 0xF0);
-      message.insert(message.end(), at + sizeof(SysexMessageHead), at + sizeof(SysexMessageHead) + count);
-      messages.emplace_back(e->time, message);
-    }
-    at += length;
-  }
-  return messages;
-}
-
 // Moves recorded while the song plays: each becomes the output's controller
 // event at the playing tick in the tracks that play through it; a second
 // move at the same tick updates that event; other outputs' tracks and a
@@ -442,6 +412,97 @@ TEST_F(MixerMidi, ATemplateKnobRecordsItsFilledMessage) {
   const std::vector<std::pair<int32_t, Bytes>> want = {{300, ExpectedMessage(70, 0, 127, 5)}};
   EXPECT_EQ(TrackSysex(TrackAt(2)), want);
   EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+}
+
+// The snapshot tool button: every strip sends its volume and pan again,
+// and each selected track takes, at the song position, the values of the
+// strips it plays through (a track outside the outputs table those of
+// every strip on its port and device type), as one undo step. A second
+// snapshot at the same position leaves one value of each; while recording
+// the tracks that play through a strip take its values as well.
+TEST_F(MixerMidi, SnapshotWritesTheStripsIntoTheSelectedTracks) {
+  constexpr int16_t kSnapshotButton = 4;
+  constexpr int32_t kSongTick = 480;
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  GiveVolumeTemplate();
+  const int32_t volumes[] = {100, 90, 70}, pans[] = {10, 64, 120};
+  const uint8_t channels[] = {2, 5, 9};
+  for (int32_t i = 0; i < 3; ++i) {
+    gOutputs[i].volume = int16_t(volumes[i]);
+    gOutputs[i].pan = uint8_t(pans[i]);
+  }
+  OnOutput(0, 0);
+  OnOutput(1, 2);
+  // Track 2 plays on the outputs' own port and type without the table.
+  TrackAt(2)->outputPort = uint8_t(port_);
+  TrackAt(2)->deviceType = kDeviceTypeMidiPort;
+  gTrackSelection = TrackSelection{};
+  ToggleTrackSelected(&gTrackSelection, 0);
+  ToggleTrackSelected(&gTrackSelection, 2);
+  gTickCount.store(kSongTick);
+  // Output i's volume as it is sent and as it is written: its controller,
+  // or output 1's template message; then its pan controller.
+  const auto volumeMessage = [&](int32_t i) {
+    return i == 1 ? ExpectedMessage(volumes[i], 0, 127, channels[i])
+                  : Bytes{uint8_t(0xB0 | channels[i]), 7, uint8_t(volumes[i])};
+  };
+  const auto panEvent = [&](int32_t i) {
+    return std::vector<int32_t>{kSongTick, 0xB0 | channels[i], 10, pans[i]};
+  };
+  std::vector<Bytes> sent;
+  for (int32_t i = 0; i < 3; ++i) {
+    sent.push_back(volumeMessage(i));
+    sent.push_back({uint8_t(0xB0 | channels[i]), 10, uint8_t(pans[i])});
+  }
+  std::sort(sent.begin(), sent.end());
+  const std::vector<std::vector<int32_t>> firstTrack = {
+      {kSongTick, 0xB0 | channels[0], 7, volumes[0]}, panEvent(0)};
+  std::vector<std::vector<int32_t>> thirdTrack = {{kSongTick, 0xB0 | channels[0], 7, volumes[0]}, panEvent(0),
+                                                  panEvent(1), {kSongTick, 0xB0 | channels[2], 7, volumes[2]},
+                                                  panEvent(2)};
+  std::sort(thirdTrack.begin(), thirdTrack.end());
+  const std::vector<std::pair<int32_t, Bytes>> thirdSysex = {{kSongTick, volumeMessage(1)}};
+  const auto sorted = [](std::vector<std::vector<int32_t>> events) {
+    std::sort(events.begin(), events.end());
+    return events;
+  };
+  for (int32_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    gDocumentDirty = 0;
+    MidiLoopbackClearSent(0);
+    HandleMixerToolbarButton(kSnapshotButton, 0);
+    // The SysEx message travels apart from the short ones.
+    std::vector<Bytes> received = Received(int32_t(sent.size()));
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(TrackShortEvents(TrackAt(0)), firstTrack);
+    EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "not selected";
+    EXPECT_EQ(sorted(TrackShortEvents(TrackAt(2))), thirdTrack);
+    EXPECT_EQ(TrackSysex(TrackAt(2)), thirdSysex);
+    EXPECT_EQ(gDocumentDirty, 1);
+  }
+  // Each snapshot is one step: two undos give the tracks back empty.
+  UndoLastStep();
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), firstTrack);
+  UndoLastStep();
+  EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty());
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+  EXPECT_TRUE(TrackSysex(TrackAt(2)).empty());
+
+  // While recording, the track not selected takes its strip's values too,
+  // and a selected one takes each value once.
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  gPlaying = 1;
+  HandleMixerToolbarButton(kSnapshotButton, 0);
+  gPlaying = 0;
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<std::vector<int32_t>> secondTrack = {
+      {kSongTick, 0xB0 | channels[2], 7, volumes[2]}, panEvent(2)};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), secondTrack);
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), firstTrack);
+  EXPECT_EQ(sorted(TrackShortEvents(TrackAt(2))), thirdTrack);
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
 
 // Options > MIDI Messages: the three resets as whole SysEx messages, the

@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
+#include "core/note_names.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/files/program_names.h"
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/program_name_lists.h"
+#include "model/selection.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
@@ -25,9 +31,13 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/string_lists.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
+#include "tests/windows/track_events_read.h"
 #include "ui/control_buttons.h"
+#include "ui/popup_menus.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
@@ -125,7 +135,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
   const MixerCell inside[] = {kMixerCellPort,        kMixerCellChannel, kMixerCellBank,   kMixerCellProgram,
                               kMixerCellPanValue,    kMixerCellPanKnob, kMixerCellVolumeValue,
                               kMixerCellMute,        kMixerCellSolo,    kMixerCellFader,  kMixerCellClipLight,
-                              kMixerCellMeter};
+                              kMixerCellMeter,       kMixerCellTitle};
   for (int32_t index = 0; index <= 5; ++index) {
     const int32_t x = StripColumnX(view, index);
     for (MixerCell cell : inside) {
@@ -562,6 +572,68 @@ TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
     EXPECT_EQ(gSettingsBlock[kSettingAutomation], uint8_t(otherBits | p.want));
   }
   gSettingsBlock[kSettingAutomation] = 0;
+}
+
+// The master's title takes a press as a button: released inside it the
+// selected track takes its strip's volume and pan at the song position;
+// released outside it nothing is written.
+TEST_F(MixerWindow, MasterTitleReleasedInsideSnapshotsIntoTheSelectedTrack) {
+  constexpr int32_t kSongTick = 960;
+  constexpr int32_t kStrip = 1;
+  OnOutput(0, kStrip);
+  GetOutputRecord(kStrip)->pan = 30;
+  GetOutputRecord(kStrip)->volumeController = 7;
+  GetOutputRecord(kStrip)->panController = 10;
+  gTrackSelection = TrackSelection{};
+  ToggleTrackSelected(&gTrackSelection, 0);
+  gTickCount.store(kSongTick);
+  PressAndRelease(Cell(kMixerMaster, kMixerCellTitle), Cell(kMixerMaster, kMixerCellName));
+  EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty()) << "released outside";
+  PressAndRelease(Cell(kMixerMaster, kMixerCellTitle), Cell(kMixerMaster, kMixerCellTitle));
+  const int32_t status = 0xB0 | GetOutputRecord(kStrip)->slotChannel[0];
+  const std::vector<std::vector<int32_t>> want = {{kSongTick, status, 7, GetOutputRecord(kStrip)->volume},
+                                                  {kSongTick, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "not selected";
+}
+
+// A main strip's bank cell chooses among the program-name lists of its
+// destination and shows the one chosen; with a list, the program cell pops
+// up its names and the program chosen becomes the strip's.
+TEST_F(MixerWindow, BankCellChoosesTheListAndTheProgramCellOffersItsNames) {
+  constexpr int32_t kStrip = 1;
+  constexpr int32_t kChosenProgram = 42;
+  const uint8_t savedOptions = gNoteNameOptions;
+  gNoteNameOptions = kNoteNameStandardPopups;
+  const OutputChannel& strip = *GetOutputRecord(kStrip);
+  gProgramDestinationType = strip.slotType[0];
+  gProgramDestinationPort = strip.slotPort[0];
+  const char* const listNames[] = {"Pno", "Str"};  // short enough for the cell
+  int32_t lists[2] = {-1, -1};
+  for (int32_t k = 0; k < 2; ++k) ASSERT_FALSE(AddProgramNameEntry(0xFFFF, &lists[k], P(listNames[k]).data()));
+  std::vector<std::string> voices;
+  for (int32_t program = 0; program < kProgramNamesPerList; ++program)
+    voices.push_back("Voice " + std::to_string(program));
+  ProgramNameEntry& strings = ProgramEntries(gProgramNameList)[lists[1]];
+  DisposeHandleAndClear(&strings.names);
+  strings.names = StringListOf(voices);
+
+  // Items from 1: the second list.
+  WinMenuAnswerNextPopup(2);
+  PressAndRelease(Cell(kStrip, kMixerCellBank), Cell(kStrip, kMixerCellBank));
+  EXPECT_EQ(strip.programListId, strings.listId);
+  const std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Str"), texts.end());
+
+  WinMenuAnswerNextPopup(UINT(kChosenProgram + 1));
+  PressAndRelease(Cell(kStrip, kMixerCellProgram), Cell(kStrip, kMixerCellProgram));
+  EXPECT_EQ(strip.startProgram, kChosenProgram);
+  // A popup left without a choice keeps the program.
+  WinMenuAnswerNextPopup(UINT(kProgramNamesPerList + 1));
+  PressAndRelease(Cell(kStrip, kMixerCellProgram), Cell(kStrip, kMixerCellProgram));
+  EXPECT_EQ(strip.startProgram, kChosenProgram);
+  FreeProgramNameList(&gProgramNameList, true);
+  gNoteNameOptions = savedOptions;
 }
 
 }  // namespace
