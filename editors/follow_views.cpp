@@ -1,7 +1,8 @@
 // Following the play position: the graphic editor, the Tracks window and
-// the Event Editor have handlers; the first of them shown from the front
-// follows, or all of them in the All mode. The editor's handler runs at most every 20 ms and its
-// drawing reaches the screen when a cursor moved or 60 ms passed.
+// the Event Editor have handlers; one of them follows (see FrontHandler),
+// or all of them in the All mode. The editor's handler runs at most every
+// 20 ms and its drawing reaches the screen when a cursor moved or 60 ms
+// passed.
 #include "editors/follow_views.h"
 
 #include "editors/beat_indicator.h"
@@ -55,23 +56,19 @@ bool LiesAbove(HWND a, HWND b) {
   return false;
 }
 
-// The handler of the front-most shown window that has one.
+// The handler of the front-most shown window that has one. The Event
+// Editor follows only while neither the graphic editor nor the Tracks
+// window is shown: the first start's layout stacks it above both, and the
+// song's overview is what a musician watches play there.
 FollowHandler FrontHandler() {
-  struct FollowingWindow {
-    bool shown;
-    const WindowRecord* record;
-    FollowHandler handler;
-  };
-  const FollowingWindow windows[] = {
-      {GraphicEditorShown(), gGraphicEditorWindow, FollowEditorPlayPosition},
-      {TracksWindowShown(), gTrackWindow, FollowTracksWindow},
-      {EventEditorShown(), gEventEditorWindow, FollowEventListPlayPosition},
-  };
-  const FollowingWindow* front = nullptr;
-  for (const FollowingWindow& w : windows) {
-    if (w.shown && (front == nullptr || LiesAbove(w.record->window, front->record->window))) front = &w;
+  const bool editor = GraphicEditorShown(), tracks = TracksWindowShown();
+  if (editor && tracks) {
+    return LiesAbove(gGraphicEditorWindow->window, gTrackWindow->window) ? FollowEditorPlayPosition
+                                                                         : FollowTracksWindow;
   }
-  return front != nullptr ? front->handler : nullptr;
+  if (editor) return FollowEditorPlayPosition;
+  if (tracks) return FollowTracksWindow;
+  return EventEditorShown() ? FollowEventListPlayPosition : nullptr;
 }
 
 void PushEditorToScreen() {
