@@ -25,6 +25,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/dialog_list_views.h"
 #include "windows/name_cell_edit.h"
 
 namespace {
@@ -46,32 +47,12 @@ struct LinksState {
   bool changed;      // a link was changed while the dialog was up
 };
 
-void AddLinksColumn(HWND list, int32_t index, const char* title, int32_t width) {
-  LVCOLUMN column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  column.cx = width;
-  column.pszText = const_cast<char*>(title);
-  column.iSubItem = index;
-  SendMessage(list, LVM_INSERTCOLUMN, WPARAM(index), LPARAM(&column));
-}
-
 // The list view takes the place of the template's placeholder item.
 HWND MakeLinksList(HWND dialog, int32_t rows) {
-  const HWND placeholder = GetDlgItem(dialog, kLinksList);
-  RECT r{};
-  GetWindowRect(placeholder, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  MapWindowPoints(0, dialog, corners, 2);
-  DestroyWindow(placeholder);
-  const HWND list = CreateWindowEx(0, WC_LISTVIEW, "",
-                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                       LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                                   corners[0].x, corners[0].y, corners[1].x - corners[0].x,
-                                   corners[1].y - corners[0].y, dialog, kLinksList, 0, nullptr);
-  SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(LVS_EX_FULLROWSELECT));
-  AddLinksColumn(list, kLinksLockColumn, "Lock", kLockColumnWidth);
-  AddLinksColumn(list, kLinksFileColumn, "Filename", kFileColumnWidth);
-  AddLinksColumn(list, kLinksUsesColumn, "References", kUsesColumnWidth);
+  const HWND list = ReplaceItemWithRowList(dialog, kLinksList, 0);
+  AddRowListColumn(list, kLinksLockColumn, "Lock", kLockColumnWidth);
+  AddRowListColumn(list, kLinksFileColumn, "Filename", kFileColumnWidth);
+  AddRowListColumn(list, kLinksUsesColumn, "References", kUsesColumnWidth);
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(rows), 0);
   return list;
 }

@@ -22,6 +22,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "windows/dialog_list_views.h"
 #include "windows/name_cell_edit.h"
 
 namespace {
@@ -105,37 +106,17 @@ std::string CellText(const NameEditorState& state, int32_t row, int32_t column) 
 
 int32_t NameItemOfRow(const NameEditorState& state, int32_t row) { return state.deviceForm ? 2 * row + 1 : row; }
 
-void AddColumn(HWND list, int32_t index, const char* title, int32_t width) {
-  LVCOLUMN column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  column.cx = width;
-  column.pszText = const_cast<char*>(title);
-  column.iSubItem = index;
-  SendMessage(list, LVM_INSERTCOLUMN, WPARAM(index), LPARAM(&column));
-}
-
 // The list view takes the place of the template's placeholder item.
 HWND MakeList(HWND dialog, const NameEditorState& state) {
-  const HWND placeholder = GetDlgItem(dialog, kNameEditorList);
-  RECT r{};
-  GetWindowRect(placeholder, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  MapWindowPoints(0, dialog, corners, 2);
-  DestroyWindow(placeholder);
-  const HWND list = CreateWindowEx(0, WC_LISTVIEW, "",
-                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                       LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                                   corners[0].x, corners[0].y, corners[1].x - corners[0].x,
-                                   corners[1].y - corners[0].y, dialog, kNameEditorList, 0, nullptr);
-  SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES));
+  const HWND list = ReplaceItemWithRowList(dialog, kNameEditorList, LVS_EX_GRIDLINES);
   RECT client{};
   GetClientRect(list, &client);
   if (state.deviceForm) {
-    AddColumn(list, 0, "Driver Name", kDeviceColumnWidth);
-    AddColumn(list, 1, "User Name", kDeviceColumnWidth);
+    AddRowListColumn(list, 0, "Driver Name", kDeviceColumnWidth);
+    AddRowListColumn(list, 1, "User Name", kDeviceColumnWidth);
   } else {
-    AddColumn(list, 0, "No.", kNumberColumnWidth);
-    AddColumn(list, 1, "Program Name", std::max<int32_t>(kLeastCellWidth, client.right - kNumberColumnWidth));
+    AddRowListColumn(list, 0, "No.", kNumberColumnWidth);
+    AddRowListColumn(list, 1, "Program Name", std::max<int32_t>(kLeastCellWidth, client.right - kNumberColumnWidth));
   }
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(state.rows), 0);
   return list;
