@@ -20,9 +20,8 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): there is no Links dialog yet, nor Split Stereo
-// or Extract Timing: the menus count no linked
-// file, and the dialog and those edits do nothing.
+// STAND-IN(audiofiles): there is no Links dialog yet, nor Extract Timing:
+// the menus count no linked file, and the dialog and that edit do nothing.
 uint8_t gZeroCrossingMode = 0;
 
 int32_t CountLinkedFiles() { return 0; }
