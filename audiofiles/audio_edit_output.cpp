@@ -34,7 +34,7 @@ std::string SafeFileName(std::string name) {
 
 }  // namespace
 
-bool MakeEditOutputSpec(FileSpec* out) {
+bool MakeEditOutputSpec(FileSpec* out, ConstStringPtr nameEnd) {
   std::string name;
   if (HasCurrentTrack()) {
     name.assign(reinterpret_cast<const char*>(gCurrentTrack->name), kTrackNameLength);
@@ -47,7 +47,8 @@ bool MakeEditOutputSpec(FileSpec* out) {
   source[0] = uint8_t(std::min<size_t>(name.size(), 255));
   name.copy(reinterpret_cast<char*>(source + 1), source[0]);
   FileReply reply = {};
-  const ConstStringPtr extension = OwnAudioFileType() == kFileTypeAiff ? kAiffExtension : kCafExtension;
+  ConstStringPtr extension = OwnAudioFileType() == kFileTypeAiff ? kAiffExtension : kCafExtension;
+  if (nameEnd != nullptr) extension = nameEnd;
   if (MakeDerivedFileSpec(&reply, extension, source, true) == 0) return false;
   *out = reply.spec;
   return true;
@@ -83,7 +84,7 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
   entry->useCount = 1;
   entry->dataOffset = uint32_t(out->output.dataStart);
   entry->bits = uint8_t(channel.format.bits);
-  entry->channels = uint8_t(channel.format.channels);
+  entry->channels = uint8_t(out->channels);
   entry->kind = kEntryKindAudio;
   entry->rate = channel.sampleRate;
   entry->file = out->output.file;
@@ -96,11 +97,12 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
 
 }  // namespace
 
-OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out) {
+OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr nameEnd, int16_t channels) {
   *out = EditOutputFile{};
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
-  if (!MakeEditOutputSpec(&out->spec)) return kErrUserCanceled;
+  out->channels = channels > 0 ? channels : scale.channels;
+  if (!MakeEditOutputSpec(&out->spec, nameEnd)) return kErrUserCanceled;
   out->fileType = OwnAudioFileType();
   // The spec names a file that did not exist: one that appeared since is
   // someone else's and is never replaced.
@@ -111,7 +113,7 @@ OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out) {
   const AudioChannelData& channel = *AudioChannelDataOf(audioData);
   if (status == noErr) status = SeekFile(out->output.file, kSeekFromStart, 0);
   if (status == noErr) {
-    status = WriteHeaderByType(out->fileType, channel.format.channels, out->output.file, channel.sampleRate,
+    status = WriteHeaderByType(out->fileType, out->channels, out->output.file, channel.sampleRate,
                                channel.format.bits, channel.format.code, 0);
   }
   uint64_t headerEnd = 0;
@@ -127,7 +129,7 @@ OSErr FinishEditOutputFile(Handle audioData, EditOutputFile* out) {
   const NativeFile file = out->output.file;
   OSErr status = SeekFile(file, kSeekFromStart, 0);
   if (status == noErr) {
-    status = WriteHeaderByType(out->fileType, channel.format.channels, file, channel.sampleRate, channel.format.bits,
+    status = WriteHeaderByType(out->fileType, out->channels, file, channel.sampleRate, channel.format.bits,
                                channel.format.code, out->output.dataBytes);
   }
   if (status == noErr) status = SetFileLength(file, out->output.dataStart + out->output.dataBytes);
@@ -139,7 +141,7 @@ OSErr FinishEditOutputFile(Handle audioData, EditOutputFile* out) {
   if (status = OpenFileSpec(&out->spec, kOpenRead, &reading); status != noErr) return status;
   AudioFileEntry* entry = OutputEntry(*out);
   entry->file = reading;
-  const int64_t frameBytes = int64_t((channel.format.bits + 7) / 8) * channel.format.channels;
+  const int64_t frameBytes = int64_t((channel.format.bits + 7) / 8) * out->channels;
   entry->frames = uint32_t(out->output.dataBytes / frameBytes);
   return noErr;
 }

@@ -13,10 +13,11 @@
 // The spec of a new audio file in the media folder named after the current
 // track (its name without trailing blanks, the document's name when it has
 // none), its extension replaced by ".AIF" (AIFF option on) or ".caf",
-// unique in the folder. The name never holds a '/' or a NUL and is never
-// "." or "..", so a track name cannot lead outside the folder. False when
-// no spec can be made.
-bool MakeEditOutputSpec(FileSpec* out);
+// unique in the folder; with `nameEnd`, that replaces the extension
+// instead. The name never holds a '/' or a NUL and is never "." or "..", so
+// a track name cannot lead outside the folder. False when no spec can be
+// made.
+bool MakeEditOutputSpec(FileSpec* out, ConstStringPtr nameEnd = nullptr);
 
 // An edit's output file while the edit runs.
 struct EditOutputFile {
@@ -24,16 +25,20 @@ struct EditOutputFile {
   OSType fileType = 0;  // the header's type: the program's own
   bool created = false;  // the file exists on disk and is the edit's own
   bool entered = false;  // output.entryIndex is the file's new entry
+  int16_t channels = 0;  // the file's channel count
   EditOutput output;
 };
 
-// Makes the output file for the format of the channel's audio: a new file
+// Makes the output file for the format of the channel's audio (with
+// `channels` above 0, that many channels instead; with `nameEnd`, named as
+// MakeEditOutputSpec says): a new file
 // (never one that exists), opened for writing, its header for 0 bytes
 // written, and a new entry of the audio file table naming it so that
 // regions can point into it. -128 when no spec can be made (no media
 // folder chosen). On failure nothing is left behind and out->spec names
 // the file that could not be made.
-OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out);
+OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr nameEnd = nullptr,
+                           int16_t channels = 0);
 // The header rewritten for the frames written, the file flushed and
 // reopened for reading as its entry's file, the entry's frame count set.
 OSErr FinishEditOutputFile(Handle audioData, EditOutputFile* out);

@@ -17,7 +17,7 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): Split Stereo and Extract Timing do nothing yet.
+// STAND-IN(audiofiles): Extract Timing does nothing yet.
 uint8_t gZeroCrossingMode = 0;
 
 void RunUnbuiltAudioEdit(int16_t) {}

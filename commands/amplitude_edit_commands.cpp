@@ -6,6 +6,7 @@
 #include "audiofiles/audio_edit_output.h"
 #include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
+#include "audiofiles/split_stereo.h"
 #include "midi/files/error_texts.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
@@ -14,8 +15,10 @@
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/section.h"
+#include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_menu.h"
+#include "model/undo_store.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/files.h"
@@ -35,6 +38,7 @@ struct AmplitudeEditRun {
   OSErr status = noErr;
   FileSpec failedFile = {};
   double groupDivisorShare = 0;  // the group's divisor as a share of each track's full scale
+  bool makesTracks = false;  // the edit selects the tracks it makes
 };
 AmplitudeEditRun gAmplitudeRun;
 
@@ -148,6 +152,11 @@ void RemoveSilenceTrack(AmplitudeEditRun* run) {
   NoteFailure(run, RemoveSilenceInRange(gCurrentTrack->audioData, start, end, gSilenceSettings), FileSpec{});
 }
 
+void SplitStereoTrackEdit(AmplitudeEditRun* run) {
+  FileSpec failed = {};
+  NoteFailure(run, SplitStereoTrack(&failed), failed);
+}
+
 void EditCurrentTrack(void* data) {
   auto* run = static_cast<AmplitudeEditRun*>(data);
   run->trackEdit(run);
@@ -156,6 +165,12 @@ void EditCurrentTrack(void* data) {
 void RunEditOverSelectedTracks() {
   SetCurrentUndoKind(gAmplitudeRun.undoKind);
   ForEachSelectedAudioTrack(EditCurrentTrack, &gAmplitudeRun);
+  if (!gAmplitudeRun.makesTracks) return;
+  // The tracks the edit made were selected as it made them: the step's
+  // record names them too, so that Undo takes them away and Redo brings
+  // them back.
+  RecomputeSelectionBounds(&gTrackSelection, true);
+  if (UndoRecord* record = GetCurrentUndoRecord()) record->selection = gTrackSelection;
 }
 
 void ShowEditFailure(const AmplitudeEditRun& run) {
@@ -169,12 +184,14 @@ void ShowEditFailure(const AmplitudeEditRun& run) {
 
 // The edit as one undo step over the selected audio tracks, with playback
 // stopped: the engine never reads a table the edit replaces.
-void RunAmplitudeEdit(int32_t undoKind, void (*trackEdit)(AmplitudeEditRun*), double groupDivisorShare = 0) {
+void RunAmplitudeEdit(int32_t undoKind, void (*trackEdit)(AmplitudeEditRun*), double groupDivisorShare = 0,
+                      bool makesTracks = false) {
   StopPlaybackForEdit(0);
   gAmplitudeRun = AmplitudeEditRun{};
   gAmplitudeRun.undoKind = undoKind;
   gAmplitudeRun.trackEdit = trackEdit;
   gAmplitudeRun.groupDivisorShare = groupDivisorShare;
+  gAmplitudeRun.makesTracks = makesTracks;
   if (RunUndoable(RunEditOverSelectedTracks) == 0) return;
   gDocumentDirty = 1;
   gWindows.InvalidateTracksWindow();
@@ -273,3 +290,4 @@ void CreateGapsCommand() {
   if (gGapSettings.gapSeconds > 0) RunAmplitudeEdit(kUndoKindGap, CreateGapsTrack);
 }
 void RemoveSilenceTracks() { RunAmplitudeEdit(kUndoKindRemoveSilence, RemoveSilenceTrack); }
+void SplitStereoCommand() { RunAmplitudeEdit(kUndoKindSplitStereo, SplitStereoTrackEdit, 0, true); }

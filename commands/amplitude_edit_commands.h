@@ -1,7 +1,7 @@
 // The amplitude edits of the Audio menu on the time selection of every
 // selected audio track: Normalize (alone or as a group), Scale Amplitude,
-// Fade and Combine, Create Gaps, and Remove Silence (its level measured for
-// Define Silence). Each command is one undo step, marks the song changed
+// Fade and Combine, Create Gaps, Remove Silence (its level measured for
+// Define Silence), and Split Stereo. Each command is one undo step, marks the song changed
 // and shows its first failure, naming the file it could not write; a track
 // that fails stops the walk, and its regions stay as they were. The values
 // the dialogs show are kept between uses (not saved with the song).
@@ -47,6 +47,10 @@ void CombineCommand();
 // The silent stretches of each track's selection (gSilenceSettings) become
 // gaps; no file is written.
 void RemoveSilenceTracks();
+// Each selected stereo track's channels onto two new mono tracks, which
+// join the selection; the stereo tracks keep no audio (the whole track is
+// split, whatever time is selected).
+void SplitStereoCommand();
 // The selection of each track chopped into periods with gaps between
 // (gGapSettings); nothing when the gap time is not above 0.
 void CreateGapsCommand();

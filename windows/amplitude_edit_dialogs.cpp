@@ -314,6 +314,9 @@ void RunAudioEditCommand(int16_t item) {
     case kAudioRemoveSilence:
       RemoveSilenceTracks();
       break;
+    case kAudioSplitStereo:
+      SplitStereoCommand();
+      break;
     case kAudioDefineSilence:
       DefineSilenceCommand();
       break;

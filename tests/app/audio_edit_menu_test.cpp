@@ -8,6 +8,8 @@
 // which the song keeps when saved and opened again.
 // An edit whose writes fail (the file grows past the size the system
 // allows it) names the file, leaves no file and leaves the track as it was.
+// Split Stereo moves each channel of a stereo take, its gap kept, onto a
+// track of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +40,8 @@ std::vector<int16_t> TakeSamples() {
   return samples;
 }
 
-std::string TakeWave(const std::vector<int16_t>& samples) {
+// A 16-bit WAVE of the samples, interleaved when there are two channels.
+std::string TakeWave(const std::vector<int16_t>& samples, uint16_t channels = 1) {
   const auto dataBytes = uint32_t(samples.size() * 2);
   std::string bytes(44, '\0');
   auto* b = reinterpret_cast<uint8_t*>(bytes.data());
@@ -47,10 +50,10 @@ std::string TakeWave(const std::vector<int16_t>& samples) {
   std::memcpy(b + 8, "WAVEfmt ", 8);
   StoreField<uint32_t>(b, 16, 16);
   StoreField<uint16_t>(b, 20, 1);
-  StoreField<uint16_t>(b, 22, 1);
+  StoreField<uint16_t>(b, 22, channels);
   StoreField<uint32_t>(b, 24, kTakeRate);
-  StoreField<uint32_t>(b, 28, kTakeRate * 2);
-  StoreField<uint16_t>(b, 32, 2);
+  StoreField<uint32_t>(b, 28, kTakeRate * 2 * channels);
+  StoreField<uint16_t>(b, 32, uint16_t(2 * channels));
   StoreField<uint16_t>(b, 34, 16);
   std::memcpy(b + 36, "data", 4);
   StoreField<uint32_t>(b, 40, dataBytes);
@@ -401,6 +404,128 @@ TEST(AudioEditMenuGaps, CreateGapsInsertsTheSilenceAsGapsInOneUndoStep) {
         << "frame " << i;
   EXPECT_EQ(ReadFileBytes(wave), TakeWave(samples)) << "the imported file is never written";
   EXPECT_EQ(LinesWith(ReadFileBytes(undone), "region ").size(), 1u) << ReadFileBytes(undone);
+}
+
+// The number after `key` in a dump line (-1 when the line has none).
+int64_t DumpNumber(const std::string& line, const std::string& key) {
+  const size_t at = line.find(" " + key + " ");
+  return at == std::string::npos ? -1 : std::stoll(line.substr(at + key.size() + 2));
+}
+
+// The region lines a dump gives under the track line.
+std::vector<std::string> RegionLinesOfTrack(const std::string& dump, const std::string& trackLine) {
+  std::vector<std::string> lines;
+  bool inTrack = false;
+  for (const std::string& line : LinesWith(dump, "")) {
+    if (line.rfind("track ", 0) == 0) inTrack = line == trackLine;
+    if (inTrack && line.find("region ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Split Stereo through the menu after Remove Silence made the take's silent
+// middle a gap: each channel goes to a new file of its own, read back by sox
+// as the channel's samples, on a new track whose regions keep the stereo
+// track's lengths and its gap; the stereo track keeps no audio. One Undo
+// gives back the stereo track alone, and Redo the split.
+TEST(AudioEditMenuSplitStereo, EachChannelGoesToATrackOfItsOwnInOneUndoStep) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_split");
+  std::vector<int16_t> channels[2] = {TakeSamples(), std::vector<int16_t>(kTakeFrames)};
+  for (int i = 0; i < kTakeFrames; ++i) channels[1][size_t(i)] = int16_t(std::trunc(9000 * std::sin(0.013 * i + 2)));
+  constexpr int kSilentFrom = kTakeFrames / 3, kSilentTo = 2 * kTakeFrames / 3;
+  std::vector<int16_t> interleaved;
+  for (int i = 0; i < kTakeFrames; ++i) {
+    for (std::vector<int16_t>& channel : channels) {
+      if (i >= kSilentFrom && i < kSilentTo) channel[size_t(i)] = 0;
+      interleaved.push_back(channel[size_t(i)]);
+    }
+  }
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(interleaved, 2));
+  const std::string silenced = home.path + "/silenced.txt", split = home.path + "/split.txt",
+                    undone = home.path + "/undone.txt", redone = home.path + "/redone.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             "menu Audio \"Remove Silence\"\ndump-audio " + silenced +
+                             "\nmenu Audio \"Split Stereo\"\ndump-audio " + split + "\ncommand 1100\ndump-audio " +
+                             undone + "\ncommand 1101\ndump-audio " + redone + "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "split.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+
+  const std::string before = ReadFileBytes(silenced);
+  const std::vector<std::string> stereo = LinesWith(before, "region ");
+  ASSERT_EQ(stereo.size(), 3u) << before;
+  ASSERT_NE(DumpNumber(stereo[1], "flags") & 2, 0) << before;
+  const std::string after = ReadFileBytes(split);
+  const std::vector<std::string> tracks = LinesWith(after, "track ");
+  ASSERT_EQ(tracks.size(), 2u) << after;
+  const std::vector<std::string> made = MediaFolderFiles(home.path);
+  ASSERT_EQ(made.size(), 2u) << err;
+  const char* const names[2] = {"takeL", "takeR"};
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(names[side]);
+    EXPECT_NE(tracks[size_t(side)].find(std::string("\"") + names[side]), std::string::npos) << after;
+    const std::string file = std::string(names[side]) + ".caf";
+    const std::vector<std::string> entry = LinesWith(after, "file " + file);
+    ASSERT_EQ(entry.size(), 1u) << after;
+    EXPECT_EQ(DumpNumber(entry[0], "channels"), 1) << entry[0];
+    const int64_t entryIndex = std::stoll(entry[0].substr(std::string("entry ").size()));
+    const int64_t dataStart = DumpNumber(entry[0], "offset");
+    const auto path = std::find_if(made.begin(), made.end(), [&](const std::string& p) {
+      return std::filesystem::path(p).filename() == file;
+    });
+    ASSERT_NE(path, made.end()) << file;
+    const std::vector<int16_t> samples = TakeSamplesBySox(*path);
+    const std::vector<std::string> mono = RegionLinesOfTrack(after, tracks[size_t(side)]);
+    ASSERT_EQ(mono.size(), stereo.size()) << after;
+    int64_t position = 0, audioFrames = 0;
+    for (size_t r = 0; r < mono.size(); ++r) {
+      const int64_t frames = DumpNumber(mono[r], "frames");
+      EXPECT_EQ(frames, DumpNumber(stereo[r], "frames")) << mono[r];
+      EXPECT_EQ(DumpNumber(mono[r], "channels"), 1) << mono[r];
+      const bool gap = (DumpNumber(mono[r], "flags") & 2) != 0;
+      EXPECT_EQ(gap, r == 1) << mono[r];
+      if (!gap) {
+        EXPECT_EQ(DumpNumber(mono[r], "file"), entryIndex) << mono[r];
+        const int64_t first = (DumpNumber(mono[r], "offset") - dataStart) / 2;
+        ASSERT_GE(first, 0) << mono[r];
+        ASSERT_LE(size_t(first + frames), samples.size()) << mono[r];
+        for (int64_t k = 0; k < frames; ++k)
+          ASSERT_EQ(samples[size_t(first + k)], channels[side][size_t(position + k)]) << "frame " << position + k;
+        audioFrames += frames;
+      }
+      position += frames;
+    }
+    EXPECT_EQ(int64_t(samples.size()), audioFrames) << "the gap takes no room in the file";
+  }
+  EXPECT_EQ(ReadFileBytes(wave), TakeWave(interleaved, 2)) << "the imported file is never written";
+
+  const std::string afterUndo = ReadFileBytes(undone);
+  EXPECT_EQ(LinesWith(afterUndo, "track ").size(), 1u) << afterUndo;
+  EXPECT_EQ(LinesWith(afterUndo, "region "), stereo) << afterUndo;
+  const std::string afterRedo = ReadFileBytes(redone);
+  EXPECT_EQ(LinesWith(afterRedo, "track "), tracks) << afterRedo;
+  EXPECT_EQ(LinesWith(afterRedo, "region "), LinesWith(after, "region ")) << afterRedo;
+}
+
+// Split Stereo on a mono track leaves it as it was and makes no file.
+TEST(AudioEditMenuSplitStereo, AMonoTrackIsLeftAlone) {
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_split_mono");
+  const std::string wave = home.path + "/take.wav";
+  WriteFileBytes(wave, TakeWave(TakeSamples()));
+  const std::string imported = home.path + "/imported.txt", split = home.path + "/split.txt";
+  const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
+                             "dump-audio " + imported + "\nmenu Audio \"Split Stereo\"\ndump-audio " + split +
+                             "\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "mono.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  EXPECT_EQ(ReadFileBytes(split), ReadFileBytes(imported));
+  EXPECT_TRUE(MediaFolderFiles(home.path).empty());
 }
 
 }  // namespace
