@@ -135,17 +135,6 @@ function(kestel_merged_sources target variable)
   set(${variable} ${batches} PARENT_SCOPE)
 endfunction()
 
-# kestel_test_in_real_time(<test>): a test that starts a JACK server and
-# plays in real time runs alone: a dummy server on a machine saturated by the
-# other tests misses its cycles and drops messages. Its label, "realtime",
-# lets scripts/test.sh run these tests one by one beside the others, which
-# run at a lower priority meanwhile: a real-time test mostly waits on the
-# server's clock, and its cores would otherwise wait with it.
-function(kestel_test_in_real_time test)
-  set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
-  set_property(TEST ${test} APPEND PROPERTY LABELS realtime)
-endfunction()
-
 # kestel_test_binary(<target> <name> <sources> <label> libraries...): one
 # test binary from <sources>, and a CTest test per source file. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
@@ -198,11 +187,11 @@ function(kestel_test_binary target name sources label)
     set_property(GLOBAL PROPERTY kestel_test_binary_${test} ${target})
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
-    if(label)
-      set_tests_properties(${test} PROPERTIES LABELS ${label})
-    endif()
+    # Tests that start a JACK server and play in real time run alone: a
+    # dummy server on a machine saturated by the other tests misses its
+    # cycles and drops messages.
     if(stem MATCHES "jack")
-      kestel_test_in_real_time(${test})
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
     else()
       # The other tests with a private JACK server take turns: a machine
       # runs at most eight JACK servers at once.
@@ -210,6 +199,9 @@ function(kestel_test_binary target name sources label)
       if(jack_includes)
         set_tests_properties(${test} PROPERTIES RESOURCE_LOCK jack_server)
       endif()
+    endif()
+    if(label)
+      set_tests_properties(${test} PROPERTIES LABELS ${label})
     endif()
   endforeach()
 endfunction()

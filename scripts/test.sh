@@ -40,52 +40,23 @@ configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DC
 compile_alone_log=$(mktemp)
 chrt --idle 0 nice -n 19 python3 scripts/check_compile_alone.py build-test "$(nproc)" >"$compile_alone_log" 2>&1 &
 compile_alone_pid=$!
-realtime_log=$(mktemp)
-trap 'kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$compile_alone_log" "$realtime_log"' EXIT
+trap 'kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$compile_alone_log"' EXIT
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
-# every one of them run under it, before the main suite. Its only suppressions (tests/tsan.supp) are calls made by
+# every one of them run under it, before the main suite so that its summary
+# stays last. Its only suppressions (tests/tsan.supp) are calls made by
 # libraries built without it, never the program's own code.
 configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
-export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
-# The tests that play in real time on a JACK server (the label "realtime")
-# run one at a time, each alone among them, in a lane of their own beside
-# the two suites, which run at a lower priority meanwhile: a real-time test
-# mostly waits on its server's clock, and the cores it leaves are the other
-# tests' instead of idle, while the scheduler still gives it a core the
-# moment its server's period comes. The lane's report comes after the
-# suites'.
-{
-  status=0
-  (cd build-tsan && ctest -L threaded -L realtime --output-on-failure --timeout 900) || status=$?
-  (cd build-test && ctest -L realtime --output-on-failure --timeout 900) || status=$?
-  exit "$status"
-} >"$realtime_log" 2>&1 &
-realtime_pid=$!
-lower_priority=(nice -n 10)
-realtime_status=0
-wait_for_realtime() {
-  wait "$realtime_pid" || realtime_status=$?
-  echo "The tests that play in real time (ThreadSanitizer's, then the main suite's):"
-  cat "$realtime_log"
-}
-tsan_status=0
-(cd build-tsan && "${lower_priority[@]}" ctest -L threaded -LE realtime --output-on-failure --timeout 900 -j "$(nproc)") ||
-  tsan_status=$?
-if [ "$tsan_status" -ne 0 ]; then
-  wait_for_realtime
-  exit "$tsan_status"
-fi
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test
 tests_status=0
-"${lower_priority[@]}" ctest -LE realtime --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
-wait_for_realtime
+ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
 # The tests are over: what is left of the check takes its share again, or
 # a machine busy with other work would hold it back without end.
 { chrt --other -a -p 0 "$compile_alone_pid" && renice -n 0 -p "$compile_alone_pid"; } >/dev/null 2>&1 || true
 compile_alone_status=0
 wait "$compile_alone_pid" || compile_alone_status=$?
 cat "$compile_alone_log"
-[ "$tests_status" -eq 0 ] && [ "$realtime_status" -eq 0 ] && [ "$compile_alone_status" -eq 0 ]
+[ "$tests_status" -eq 0 ] && [ "$compile_alone_status" -eq 0 ]
