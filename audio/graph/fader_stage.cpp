@@ -59,8 +59,8 @@ int32_t ApplyMasterScale(int32_t level) {
 }
 
 void SetNodeFaderGains(AudioChannelNode* node) {
-  const bool bus = node->busNumberPlus1 != 0;
-  const StereoGains gains = PanGains(bus ? node->level : ApplyMasterScale(node->level), node->pan);
+  const bool auxBus = node->busNumberPlus1 != 0 && node->master == 0;
+  const StereoGains gains = PanGains(auxBus ? node->level : ApplyMasterScale(node->level), node->pan);
   node->leftGain = gains.left;
   node->rightGain = gains.right;
 }

@@ -23,10 +23,10 @@ StereoGains PanGains(int32_t level, int32_t pan);
 // unchanged from 4096 up, else level x scale / 4096 truncated.
 int32_t ApplyMasterScale(int32_t level);
 // Sets a node's left and right gains from its level and pan. The master's
-// scale is in every track's and output's gains already; an aux bus's fader
-// scales returns made of those, so it takes its level alone: the master
-// acts once on every path, and a bus at full level passes its sum
-// unchanged.
+// scale is in the gains of every track, output and the master bus; an aux
+// bus's fader scales returns made of those, so it takes its level alone:
+// the master acts once on every path, and a bus at full level passes its
+// sum unchanged.
 void SetNodeFaderGains(AudioChannelNode* node);
 
 // Writes frames of the source through the gains: gains that pass the

@@ -58,19 +58,19 @@ TEST(ApplyMasterScale, ScalesByTheMasterVolume) {
   gMasterVolumeScale.store(4096);
 }
 
-// The master's scale reaches tracks and outputs; an aux bus's fader takes
+// The master's scale reaches tracks, outputs and the master bus; an aux bus's fader takes
 // its level alone (what reaches it carries the scale already); the pan law
 // applies to every node.
-TEST(SetNodeFaderGains, OnlyTheBussesLeaveOutTheMasterScale) {
+TEST(SetNodeFaderGains, OnlyTheAuxBussesLeaveOutTheMasterScale) {
   const struct {
     const char* kind;
-    uint8_t busNumberPlus1, outputNumberPlus1;
+    uint8_t busNumberPlus1, outputNumberPlus1, master;
     int32_t level, pan;
     bool scaled;
   } cases[] = {
-      {"track", 0, 0, 0x8000, 64, true},  {"track panned", 0, 0, 20000, 100, true},
-      {"output", 0, 3, 0x6000, 20, true}, {"aux bus", 2, 0, 0x8000, 64, false},
-      {"aux bus panned", 1, 0, 20000, 100, false},
+      {"track", 0, 0, 0, 0x8000, 64, true},  {"track panned", 0, 0, 0, 20000, 100, true},
+      {"output", 0, 3, 0, 0x6000, 20, true}, {"aux bus", 2, 0, 0, 0x8000, 64, false},
+      {"aux bus panned", 1, 0, 0, 20000, 100, false}, {"master bus", 3, 0, 1, 0x7000, 64, true},
   };
   for (int32_t scale : {4096, 2048, 1000}) {
     gMasterVolumeScale.store(scale);
@@ -78,6 +78,7 @@ TEST(SetNodeFaderGains, OnlyTheBussesLeaveOutTheMasterScale) {
       const auto node = std::make_unique<AudioChannelNode>();
       node->busNumberPlus1 = c.busNumberPlus1;
       node->outputNumberPlus1 = c.outputNumberPlus1;
+      node->master = c.master;
       node->level = c.level;
       node->pan = int16_t(c.pan);
       const int32_t level = c.scaled && scale < 4096 ? int32_t(int64_t(c.level) * scale / 4096) : c.level;
