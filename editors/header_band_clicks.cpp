@@ -10,6 +10,7 @@
 #include "editors/follow_views.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
 #include "editors/midi_input_drain.h"
 #include "editors/pane_header_clicks.h"
 #include "editors/slot_header.h"
@@ -29,6 +30,14 @@ constexpr float kLowestLegato = 1.0f, kHighestLegato = 200.0f;
 bool PointerIn(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
 
 void ChooseTool(int16_t tool) {
+  if (CurrentPaneTakesDataTools()) {
+    // A data lane keeps its own tool; the note lanes' stays as it was.
+    const int16_t dataTool = DataToolOfPaletteButton(tool);
+    if (dataTool == kNoDataTool) return;
+    gDataLaneTool = dataTool;
+    gEditors.InvalidateGraphicEditor();
+    return;
+  }
   // The arrow and the pencil take no notes from the inputs: what waits
   // there would otherwise be entered as steps later.
   if (tool == kToolArrow || tool == kToolPencil) DrainAllMidiInputs();

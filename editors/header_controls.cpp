@@ -10,6 +10,7 @@
 #include "editors/editor_header_layout.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/grid_snapping.h"
+#include "editors/lane_values.h"
 #include "editors/pitch_bend_curves.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
@@ -42,6 +43,10 @@ constexpr int16_t kHeaderTextSize = 9;
 // four, then the second's.
 constexpr const char* kToolLabels[] = {"Arw", "Pen", "Stp", "Frc", "Vel", "Bar", "Spr", "Crv"};
 static_assert(std::size(kToolLabels) == std::size(EditorHeaderLayout{}.tools), "one name per tool button");
+// While a data lane is current its tools take the buttons: the steep and
+// the flat curve, the line; the buttons without a data tool stay blank.
+constexpr const char* kDataToolLabels[] = {"Arw", "Pen", "", "Crv", "Arc", "", "Lin", ""};
+static_assert(std::size(kDataToolLabels) == std::size(kToolLabels), "one data name per tool button");
 
 void DrawInBox(const Rect& box, const std::string& text, bool centred, int16_t inset = kTextInset) {
   Str255 whole, pascal;
@@ -66,8 +71,9 @@ std::string NoteValueText(uint16_t buttons) {
 
 // The names of the tool buttons, each in its button.
 void DrawToolLabels() {
+  const char* const* labels = CurrentPaneTakesDataTools() ? kDataToolLabels : kToolLabels;
   for (size_t i = 0; i < std::size(kToolLabels); ++i) {
-    DrawInBox(gEditorHeader.tools[i], kToolLabels[i], true, kNarrowBoxInset);
+    DrawInBox(gEditorHeader.tools[i], labels[i], true, kNarrowBoxInset);
   }
 }
 

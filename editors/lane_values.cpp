@@ -392,6 +392,19 @@ uint16_t LaneMaximum(uint8_t laneKind) {
   return index < 0 ? 0 : kLaneMaxima[std::min(index, kLast)];
 }
 
+int16_t DataToolOfPaletteButton(int16_t button) {
+  switch (button) {
+    case kDataToolArrow:
+    case kDataToolPencil:
+    case kDataToolCurveSteep:
+    case kDataToolCurveFlat:
+    case kDataToolLine: return button;
+    default: return kNoDataTool;
+  }
+}
+
+bool CurrentPaneTakesDataTools() { return IsValueLaneKind(EditorSlotEntry(gCurrentEditorTrackSlot).laneKind); }
+
 bool IsValueLaneKind(uint8_t laneKind) {
   return LaneEventKind(laneKind) != 0 || IsAutomationLaneKind(laneKind) || IsConductorLaneKind(laneKind) ||
          laneKind == kLaneAverageVelocity;

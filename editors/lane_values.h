@@ -23,6 +23,14 @@ constexpr uint16_t kLaneNoValue = 0xFFFF;
 constexpr int16_t kDataToolArrow = 0, kDataToolPencil = 1, kDataToolCurveSteep = 3, kDataToolCurveFlat = 4,
                   kDataToolLine = 6;
 extern int16_t gDataLaneTool;
+// The data tool a palette button chooses while the current pane shows a
+// data lane: the arrow and the pencil keep their buttons, the forceps',
+// velocity's and spray's buttons become the steep curve, the flat curve
+// and the line; kNoDataTool for a button no data tool takes.
+constexpr int16_t kNoDataTool = -1;
+int16_t DataToolOfPaletteButton(int16_t button);
+// Whether the current pane shows a data lane, whose tool is gDataLaneTool.
+bool CurrentPaneTakesDataTools();
 
 // The shape a drawing gives the columns between the press and the pointer.
 enum class LaneStroke : uint8_t { kFreehand, kLine, kCurveSteep, kCurveFlat };

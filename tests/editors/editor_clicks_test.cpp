@@ -25,6 +25,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
 #include "editors/marker_drag.h"
 #include "editors/marker_strip.h"
 #include "editors/note_lanes.h"
@@ -126,6 +127,7 @@ class EditorClicks : public NoteEditing {
     gNoteRangeLow = kNoPitchRangeLow;
     gNoteRangeHigh = kNoPitchRangeHigh;
     gEditorDrawVelocityStems = 0;
+    gDataLaneTool = kDataToolPencil;
     NoteEditing::TearDown();
   }
 
@@ -342,6 +344,33 @@ TEST_F(EditorClicks, ToolButtonsChooseTheToolAndItsSideEffects) {
     EXPECT_EQ(gNoteRangeLow, keepsRange ? 60 : kNoPitchRangeLow);
     EXPECT_EQ(gNoteRangeHigh, keepsRange ? 72 : kNoPitchRangeHigh);
   }
+}
+
+// In a data lane the palette chooses the data lane's own tool and leaves
+// the note lanes' alone: the arrow and the pencil on their buttons, the two
+// curves and the line on the forceps', velocity's and spray's buttons; the
+// buttons without a data tool change nothing.
+TEST_F(EditorClicks, ToolButtonsOverADataLaneChooseItsToolAndKeepTheNoteTool) {
+  EditorSlotAt(0)->laneKind = kLaneController;
+  gCurrentEditorTrackSlot = 0;
+  SelectTool(kToolVelocity);
+  gDataLaneTool = kDataToolPencil;
+  const struct {
+    int16_t button, dataTool;
+  } cases[] = {{kToolArrow, kDataToolArrow},     {kToolForceps, kDataToolCurveSteep},
+               {kToolStepEntry, kDataToolCurveSteep}, {kToolVelocity, kDataToolCurveFlat},
+               {kToolBarMove, kDataToolCurveFlat},    {kToolSpray, kDataToolLine},
+               {kToolCurve, kDataToolLine},           {kToolPencil, kDataToolPencil}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Click(Centre(gEditorHeader.tools[c.button]));
+    EXPECT_EQ(gDataLaneTool, c.dataTool);
+    EXPECT_EQ(gNoteFilterMode, kToolVelocity);
+  }
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  Click(Centre(gEditorHeader.tools[kToolArrow]));
+  EXPECT_EQ(gNoteFilterMode, kToolArrow);
+  EXPECT_EQ(gDataLaneTool, kDataToolPencil);
 }
 
 TEST_F(EditorClicks, ZoomButtonsStepTheZoomAndShiftZoomsByOnePercentPerStepWhileHeld) {
