@@ -1,7 +1,134 @@
 // The value scale of a data lane.
 #include "editors/lane_value_scale.h"
 
-// STAND-IN(edit-lanes): the scales of the data lanes (their ranges, steps
-// and label formats) come with the controller lanes; until then no lane
-// draws one and none asks for a label column.
-int16_t DrawLaneValueScale(int16_t, bool) { return 0; }
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/pascal_strings.h"
+#include "editors/editor_panes.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/lane_kinds.h"
+#include "editors/lane_value_mapping.h"
+#include "editors/lane_values.h"
+#include "editors/scheme_drawing.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "plugins/plugin_chain.h"
+#include "ui/editor_slot_state.h"
+
+namespace {
+
+constexpr double kDefaultSteps = 8;
+// Pitch bend: the centre value, the cents of a semitone, and the ranges
+// from which the ticks stand twice as far apart (or, at one semitone, half
+// as far).
+constexpr double kBendCentreValue = 8192;
+constexpr double kCentsPerSemitone = 100;
+constexpr int32_t kWideBendRange = 9, kNarrowBendRange = 1;
+// Tempo values are tenths of BPM: a tick every 6 BPM, a label every 60.
+constexpr double kTempoStep = 60, kTempoLabelStep = 600, kBpmPerTempoValue = 0.1;
+// A switch's labels stand at a quarter and three quarters of its range.
+constexpr double kOffAt = 0.25, kOnAt = 0.75;
+// Labels are shown to three decimals at most.
+constexpr double kLabelRounding = 1000;
+
+LaneValueRange BendRange(const Track* track) {
+  const int32_t semitones = std::max(track != nullptr ? TrackPitchBendRange(track) : kDefaultBendRange, 1);
+  LaneValueRange range;
+  range.mode = LaneScaleMode::kValues;
+  range.maximum = LaneMaximum(kLanePitchBend);
+  range.step = kBendCentreValue / semitones;
+  if (semitones >= kWideBendRange) range.step *= 2;
+  if (semitones == kNarrowBendRange) range.step /= 2;
+  range.labelStep = range.step;
+  range.labelAtZero = -kCentsPerSemitone * semitones;
+  range.labelPerValue = kCentsPerSemitone * semitones / kBendCentreValue;
+  return range;
+}
+
+// The label and the row of each tick, in order from value 0.
+template <typename Visit>
+void ForEachTick(const LaneValueRange& range, const Rect& scale, Visit visit) {
+  if (range.mode == LaneScaleMode::kOnOff) {
+    visit(std::string("Off"), ValueToLaneY(range.maximum * kOffAt, range.maximum, scale));
+    visit(std::string("On"), ValueToLaneY(range.maximum * kOnAt, range.maximum, scale));
+    return;
+  }
+  if (range.mode != LaneScaleMode::kValues || range.step <= 0) return;
+  const int32_t labelEvery = std::max(1, int32_t(std::lround(range.labelStep / range.step)));
+  const int32_t ticks = int32_t(std::floor(range.maximum / range.step));
+  for (int32_t i = 0; i <= ticks; ++i) {
+    const double value = i * range.step;
+    visit(i % labelEvery == 0 ? LaneScaleLabel(range, value) : std::string(),
+          ValueToLaneY(value, range.maximum, scale));
+  }
+}
+
+}  // namespace
+
+LaneValueRange GetLaneValueRange(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  LaneValueRange range;
+  if (!IsValueLaneKind(entry.laneKind)) return range;
+  range.mode = LaneScaleMode::kValues;
+  range.maximum = LaneMaximum(entry.laneKind);
+  switch (entry.laneKind) {
+    case kLanePitchBend:
+      return BendRange(entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr);
+    case kLaneTempo:
+      range.step = kTempoStep;
+      range.labelStep = kTempoLabelStep;
+      range.labelPerValue = kBpmPerTempoValue;
+      return range;
+    case kLaneEffect:
+      if (entry.parameter == kParamBypass) range.mode = LaneScaleMode::kOnOff;
+      break;
+    default: break;
+  }
+  // Whole steps: a volume lane's 32769 ticks every 4096.
+  range.step = std::floor(range.maximum / kDefaultSteps);
+  range.labelStep = range.step;
+  return range;
+}
+
+std::string LaneScaleLabel(const LaneValueRange& range, double value) {
+  // Adding 0 turns a rounded -0 into 0.
+  const double label = std::round((range.labelAtZero + value * range.labelPerValue) * kLabelRounding) /
+                           kLabelRounding + 0.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", label);
+  return text;
+}
+
+int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
+  const LaneValueRange range = GetLaneValueRange(slot);
+  if (range.mode == LaneScaleMode::kNone) return 0;
+  const Rect scale = LaneScaleRect(slot);
+  const Rect lane = EditorLaneRect(slot);
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  if (!measureOnly) SetSchemeForeColor(kEditorTextColor);
+  int16_t widest = 0;
+  ForEachTick(range, scale, [&](const std::string& label, int32_t y) {
+    Str255 text;
+    PascalFromString(label, text);
+    const int16_t width = label.empty() ? 0 : TbTextWidth(text);
+    widest = std::max(widest, width);
+    if (measureOnly) return;
+    TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength), int16_t(y));
+    TbPenLineTo(int16_t(lane.left - 1), int16_t(y));
+    if (label.empty()) return;
+    // The label's middle on its tick, inside the lane's height.
+    const int32_t baseline = std::clamp<int32_t>(y + (font.ascent - font.descent) / 2, lane.top + font.ascent,
+                                                 lane.bottom - font.descent);
+    TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength - kLaneScaleLabelGap - width), int16_t(baseline));
+    TbTextDraw(text);
+  });
+  return int16_t(widest + kLaneScaleColumnMargin);
+}

@@ -3,6 +3,39 @@
 // User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
+
+// How a lane's scale is labelled: by its values (or the cents, BPM a value
+// stands for), or only "Off" and "On" for a switch; none on lanes that
+// show notes or audio.
+enum class LaneScaleMode : uint8_t { kNone, kValues, kOnOff };
+
+// A data lane's value range and its ticks: values run from 0 below
+// `maximum`; a tick every `step` values, labelled every `labelStep`; the
+// label of value v is labelAtZero + v x labelPerValue.
+struct LaneValueRange {
+  LaneScaleMode mode = LaneScaleMode::kNone;
+  double maximum = 0;
+  double step = 0;
+  double labelStep = 0;
+  double labelAtZero = 0;
+  double labelPerValue = 1;
+};
+
+// The pane's range: by default eight steps over the lane's maximum, each
+// labelled; pitch bend in cents of the bend range of the output the track
+// plays through (a tick a semitone, labelled every 100 cents; ranges of 9
+// semitones or more tick and label twice as far apart, a range of 1 half
+// as far); tempo in BPM, a tick every 6, labelled every 60; the bypass of
+// an EFX lane as a switch.
+LaneValueRange GetLaneValueRange(int16_t slot);
+// The label of a value, "%g" of what it stands for.
+std::string LaneScaleLabel(const LaneValueRange& range, double value);
+// The x right of which the scale's labels end, left of the lane's left.
+constexpr int16_t kLaneScaleTickLength = 3;
+constexpr int16_t kLaneScaleLabelGap = 2;
+// The label column's width beside its widest label.
+constexpr int16_t kLaneScaleColumnMargin = 8;
 
 // Draws the pane's scale left of its lane, or with measureOnly draws
 // nothing; returns the width the label column needs (the widest label and

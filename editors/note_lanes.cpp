@@ -15,6 +15,7 @@
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_value_scale.h"
 #include "editors/lane_values.h"
 #include "editors/loop_brackets.h"
 #include "editors/note_paint_cache.h"
@@ -658,14 +659,14 @@ void DrawLaneBackground(int16_t slot) {
     DrawPitchGridLines(lane, PitchAxisTop(lane.top, NotePaneFirstRow(slot)), TopKeyOfLane(NotePaneFirstRow(slot)));
   } else if (IsDrumLaneClass(laneClass)) {
     DrawDrumRows(lane, SlotTrack(slot), SlotLaneKind(slot));
+  } else if (laneClass == kLaneClassData) {
+    DrawLaneValueScale(slot, false);
   }
   DrawLaneBeatGrid(lane, true);
 }
 
 void PaintLaneContent(int16_t slot) {
   DrawLaneBackground(slot);
-  // STAND-IN(editors): tempo, velocity and effect values have no painters
-  // yet; their lanes show only their background.
   PaintTrackEvents(slot);
   if (LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot)) == kLaneClassAudio) {
     PaintAudioLane(SlotTrack(slot), EditorLaneRect(slot));

@@ -74,6 +74,8 @@ int32_t GetTrackSlotOutputIndex(int32_t n);
 int32_t GetTrackOutputIndex();
 // The pitch-bend range of the current track's output, or its own.
 int32_t GetTrackPitchBendRange();
+// The same of any track.
+int32_t TrackPitchBendRange(const Track* track);
 // The slot-0 send routine of output gCurrentOutputIndex when that is a main
 // output with slot 0 in use, else null.
 MidiSendRoutine GetCurrentOutputSendRoutine();

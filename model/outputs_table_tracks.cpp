@@ -50,9 +50,11 @@ int32_t GetTrackOutputIndex() {
   return ClampedOutputIndex(gCurrentTrack, 0);
 }
 
-int32_t GetTrackPitchBendRange() {
-  const OutputChannel* output = TrackTableOutput(gCurrentTrack);
-  return output ? output->bendRange : gCurrentTrack->bendRange;
+int32_t GetTrackPitchBendRange() { return TrackPitchBendRange(gCurrentTrack); }
+
+int32_t TrackPitchBendRange(const Track* track) {
+  const OutputChannel* output = TrackTableOutput(track);
+  return output ? output->bendRange : track->bendRange;
 }
 
 MidiSendRoutine GetCurrentOutputSendRoutine() {
