@@ -1,7 +1,11 @@
 // The graphic editor's automation lanes.
 #include "editors/automation_lanes.h"
 
+#include <cstring>
+#include <string>
+
 #include "audio/streams/stream_positions.h"
+#include "core/pascal_strings.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "model/audio_hooks.h"
@@ -11,21 +15,11 @@
 #include "model/section.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/synth_ports.h"
-
-// STAND-IN(automation lanes): no lane automates an effect parameter yet, so
-// an EFX lane names no effect and no parameter; its heading is "EFX", and
-// it shows the rack's first effect.
-StringPtr GetSlotEffectName(int16_t, StringPtr out) {
-  out[0] = 0;
-  return out;
-}
-StringPtr GetEffectParameterName(int16_t, StringPtr out) {
-  out[0] = 0;
-  return out;
-}
-int16_t GetSlotEffectNumber(int16_t) { return 0; }
 
 namespace {
 
@@ -66,6 +60,63 @@ Handle TrackPlayedRecord(Track* track) {
 }
 
 }  // namespace
+
+int16_t GetSlotEffectNumber(int16_t slot) { return EditorSlotEntry(slot).effectNumber; }
+
+PluginInstance* GetSlotEffect(int16_t slot) {
+  return GetNthPluginInChain(ChannelRackHead(GetAutomationTargetEffects(slot)), GetSlotEffectNumber(slot));
+}
+
+StringPtr GetSlotEffectName(int16_t slot, StringPtr out) {
+  out[0] = 0;
+  if (EditorSlotEntry(slot).laneKind != kLaneEffect) return out;
+  if (const PluginInstance* effect = GetSlotEffect(slot)) {
+    PascalFromString(std::string(effect->name, strnlen(effect->name, sizeof effect->name)), out);
+  }
+  return out;
+}
+
+StringPtr GetRackParameterName(PluginInstance* effect, int32_t parameter, StringPtr out) {
+  out[0] = 0;
+  if (parameter < 0) {
+    // The rack's own levels and switch, in the engine's numbering.
+    switch (parameter) {
+      case kParamInputScale: return PascalFromString("Send", out);
+      case kParamDryGain: return PascalFromString("Dry", out);
+      case kParamWetGain: return PascalFromString("Wet", out);
+      case kParamBypass: return PascalFromString("Bypass", out);
+      default: return out;
+    }
+  }
+  if (effect == nullptr || parameter >= effect->parameters) return out;
+  char name[kParameterTextSize] = {};
+  GetParameterName(effect, parameter, name);
+  name[kParameterTextSize - 1] = 0;
+  if (name[0] == 0) return PascalFromString("Parm " + std::to_string(parameter + 1), out);
+  return PascalFromString(name, out);
+}
+
+StringPtr GetEffectParameterName(int16_t slot, StringPtr out) {
+  out[0] = 0;
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.laneKind != kLaneEffect) return out;
+  return GetRackParameterName(GetSlotEffect(slot), entry.parameter, out);
+}
+
+bool IsEffectParameterAutomated(int16_t slot, int32_t parameter) {
+  const Handle list = GetAutomationList(slot);
+  if (list == 0) return false;
+  AutomationEvent key{};
+  key.kind = kAutomationEffect;
+  key.index = uint16_t(parameter);
+  SetAutomationEffectPosition(&key, uint32_t(int32_t(GetSlotEffectNumber(slot))));
+  int32_t size = 0;
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
+  for (int32_t i = 0; i < size / kAutomationEventSize && events[i].time < kAutomationScanLimit; ++i) {
+    if (AutomationEventsMatch(events[i], key)) return true;
+  }
+  return false;
+}
 
 OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);

@@ -12,14 +12,25 @@
 #include "model/audio_records.h"
 #include "platform/types.h"
 
+struct PluginInstance;
+
+// The position in the target's rack of the effect the pane's EFX lane
+// shows, and that effect (null when the rack holds none there).
+int16_t GetSlotEffectNumber(int16_t slot);
+PluginInstance* GetSlotEffect(int16_t slot);
 // The name of the effect whose parameter the pane's EFX lane automates;
 // empty when there is none. Returns out.
 StringPtr GetSlotEffectName(int16_t slot, StringPtr out);
 // The name of the parameter the pane's EFX lane automates; empty when there
 // is none. Returns out.
 StringPtr GetEffectParameterName(int16_t slot, StringPtr out);
-// The effect slot of the owner's rack that the pane's EFX lane shows.
-int16_t GetSlotEffectNumber(int16_t slot);
+// A parameter's name as the lanes show it: the rack's Send, Dry, Wet and
+// Bypass for the engine's pseudo-parameters, else the effect's own name of
+// it, "Parm n" (n from 1) when it gives none; empty for no such parameter.
+StringPtr GetRackParameterName(PluginInstance* effect, int32_t parameter, StringPtr out);
+// Whether the pane's list holds automation of the parameter of the effect
+// its EFX lane shows.
+bool IsEffectParameterAutomated(int16_t slot, int32_t parameter);
 
 // The match key of the pane's lane: volume 1, pan 2, effect parameter 3
 // (the lane's parameter and effect), send volume 4 and send pan 5 (the

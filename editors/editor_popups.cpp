@@ -109,8 +109,9 @@ void PressLaneParameter(int16_t slot, uint8_t kind) {
 
 }  // namespace
 
-int16_t RunPopupChoices(const std::vector<PopupChoice>& items) {
+int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn) {
   ResetPopupMenu();
+  if (perColumn > 0) SetPopupItemsPerColumn(perColumn);
   int16_t initial = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     Str255 text;

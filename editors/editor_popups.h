@@ -26,9 +26,10 @@ struct PopupChoice {
   bool enabled = true;
 };
 
-// Runs the items at the mouse (gEventRecord's point): the chosen item's
-// index, -1 when none was chosen.
-int16_t RunPopupChoices(const std::vector<PopupChoice>& items);
+// Runs the items at the mouse (gEventRecord's point), in columns of
+// perColumn rows (0: the popups' own): the chosen item's index, -1 when
+// none was chosen.
+int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn = 0);
 
 // The selector's items: "n name" for each track of the section (n from 1),
 // then by the flags "New Track", the main outputs whose device type has a

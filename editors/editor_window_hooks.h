@@ -1,7 +1,8 @@
 // What the graphic editor's presses open in the window layer above the
 // editors: the Note Edit dialog on the note a double click hit, the marker
 // dialog on a marker of the strip or on a new one, and the current track's
-// context menu, output popup and insert-plug-in menu from a pane's header.
+// context menu, output popup and insert-plug-in menu from a pane's header,
+// and the Favorite Controllers dialog from a controller lane's popup.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
@@ -21,5 +22,7 @@ struct EditorWindowHooks {
   bool (*RunTrackOutputPopup)();
   // The insert-plug-in menu of the track's rack, shift passed on.
   void (*RunTrackInsertPluginMenu)(int32_t track, bool shift);
+  // The Favorite Controllers dialog.
+  void (*RunFavoriteControllersDialog)();
 };
 extern EditorWindowHooks gEditorWindows;

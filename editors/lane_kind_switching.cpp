@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int16_t kLowestController = 0, kHighestController = 127;
-constexpr size_t kMidiControllerCount = kHighestController + 1;
 constexpr uint8_t kEventKindMask = 0xF0;
 // Without a controller of its own a lane shows the modulation wheel.
 constexpr int16_t kFirstChoiceController = 1;
@@ -82,25 +81,6 @@ uint8_t ValidateForAudioTrack(const Track* track, int16_t kind) {
   return kLaneAudio;
 }
 
-// The controller numbers the track's events use. A damaged record ends the
-// walk: what lies before it still counts.
-std::bitset<kMidiControllerCount> ControllersOfTrack(const Track* track) {
-  std::bitset<kMidiControllerCount> used;
-  if (track == nullptr || track->eventList == 0) return used;
-  const EventBlock block = EventBlockOf(track->eventList);
-  if (block.start == nullptr) return used;
-  auto* e = reinterpret_cast<TrackEvent*>(block.start);
-  while (EventHeadInBlock(e, block.end) && e->time != 0) {
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length <= 0) break;
-    if ((e->status & kEventKindMask) == kEventKindController) {
-      used.set(reinterpret_cast<const ShortEvent*>(e)->data1 % kMidiControllerCount);
-    }
-    e = EventAfter(e, length);
-  }
-  return used;
-}
-
 // The lane's controller for a controller or pitch-bend lane: the one it
 // shows when the track has events of it, else the lowest one the track has
 // events of, else the first choice. A lane opened on a track without
@@ -120,6 +100,23 @@ void ChooseLaneController(EditorTrackSlot* slot, const Track* track) {
 }
 
 }  // namespace
+
+std::bitset<kMidiControllerCount> ControllersOfTrack(const Track* track) {
+  std::bitset<kMidiControllerCount> used;
+  if (track == nullptr || track->eventList == 0) return used;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return used;
+  auto* e = reinterpret_cast<TrackEvent*>(block.start);
+  while (EventHeadInBlock(e, block.end) && e->time != 0) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    if ((e->status & kEventKindMask) == kEventKindController) {
+      used.set(reinterpret_cast<const ShortEvent*>(e)->data1 % kMidiControllerCount);
+    }
+    e = EventAfter(e, length);
+  }
+  return used;
+}
 
 // STAND-IN(audio): no track can be frozen until freezing renders tracks.
 bool IsTrackFrozen(const Track*) { return false; }

@@ -3,9 +3,16 @@
 // automation falling back to the matching controller lane), an audio track
 // its audio lanes. User-interface thread only.
 #pragma once
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 
 struct Track;
+
+constexpr size_t kMidiControllerCount = 128;
+// The controller numbers the track's events use. A damaged record ends the
+// walk: what lies before it still counts.
+std::bitset<kMidiControllerCount> ControllersOfTrack(const Track* track);
 
 // Whether the track plays a frozen rendering of itself (its notes are then
 // not edited).

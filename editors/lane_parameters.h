@@ -3,7 +3,33 @@
 // by a click on the parameter right of the pane's lane heading.
 // User-interface thread only.
 #pragma once
+#include <cstdint>
+#include <vector>
 
-// Runs the current pane's parameter choice (controller, EFX and send lanes)
-// and, when one was chosen, stores it in the pane and shows the lane again.
+#include "editors/editor_popups.h"
+
+// The result of the popup's items that choose no parameter.
+constexpr int16_t kLaneParameterNone = -190;
+// The popup's rows per column.
+constexpr int16_t kLaneParameterRowsPerColumn = 25;
+
+// The pane's parameter popup, each item's result the parameter it chooses,
+// the lane's own checked. A controller lane: the controllers that are
+// favourites or that the pane's track uses ("n name", " *" after a used
+// one), then "Favorite Controllers...". An EFX lane: "Show only used
+// parameters", the rack's Send, Dry, Wet and Bypass, then the shown
+// effect's parameters by name (" *" after an automated one; with the
+// option on only those; never one its CLAP plug-in hides). A send lane: the aux busses by name. Empty for
+// other lanes.
+std::vector<PopupChoice> LaneParameterItems(int16_t slot);
+// The pane shows the parameter: its values are collected anew and it is
+// drawn again.
+void SetLaneParameter(int16_t slot, int16_t parameter);
+// Whether EFX lanes list only the parameters that have automation.
+extern bool gLaneShowsOnlyAutomatedParameters;
+
+// Runs the current pane's parameter popup at the mouse (controller, EFX and
+// send lanes) and, when a parameter was chosen, shows it; "Favorite
+// Controllers..." opens their dialog, "Show only used parameters" turns
+// that option over.
 void ChooseLaneParameter();

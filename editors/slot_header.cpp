@@ -119,18 +119,6 @@ StringPtr OutputName(const EditorTrackSlot& s, StringPtr out) {
   return out;
 }
 
-// The aux bus's name for a send lane (bus n, 1-based).
-StringPtr AuxBusName(int32_t n, StringPtr out) {
-  out[0] = 0;
-  const int32_t index = gMainOutputCount + n - 1;
-  if (n >= 1 && index < OutputRecordCount()) {
-    if (const OutputChannel* output = GetOutputRecord(index); output != nullptr) {
-      CopyPascalStringMax(output->name, out, 15);
-    }
-  }
-  if (out[0] == 0 && n >= 1) CopyPascalString(GetDefaultOutputName(n - 1), out);
-  return out;
-}
 
 // The track shown made current for the drawing, given back afterwards.
 class ShowSlotTrack {
@@ -247,6 +235,18 @@ bool PlaysThroughRack(const Track* t) {
 }
 
 }  // namespace
+
+StringPtr AuxBusName(int32_t n, StringPtr out) {
+  out[0] = 0;
+  const int32_t index = gMainOutputCount + n - 1;
+  if (n >= 1 && index < OutputRecordCount()) {
+    if (const OutputChannel* output = GetOutputRecord(index); output != nullptr) {
+      CopyPascalStringMax(output->name, out, 15);
+    }
+  }
+  if (out[0] == 0 && n >= 1) CopyPascalString(GetDefaultOutputName(n - 1), out);
+  return out;
+}
 
 // A scheme's record of the short kind leaves the pane header's field
 // columns unset: they are set again from the list font's row height, or

@@ -10,6 +10,7 @@ int32_t NoNoteEditDialog() { return 0; }
 void NoMarkerDialog(int32_t, int32_t, bool) {}
 bool NoMenu() { return false; }
 void NoPluginMenu(int32_t, bool) {}
+void NoDialog() {}
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
@@ -17,6 +18,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("RunTrackContextMenu", &EditorWindowHooks::RunTrackContextMenu, NoMenu);
   slot("RunTrackOutputPopup", &EditorWindowHooks::RunTrackOutputPopup, NoMenu);
   slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
+  slot("RunFavoriteControllersDialog", &EditorWindowHooks::RunFavoriteControllersDialog, NoDialog);
 };
 
 }  // namespace

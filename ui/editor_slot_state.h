@@ -23,7 +23,7 @@ struct EditorTrackSlot {
   int16_t savedTop;         // 16: kept while another pane is zoomed
   uint8_t flags;            // 18: kSlotFlagZoomed, kSlotFlagCollapsed, kSlotFlagNoHitTest
   uint8_t slotKind;         // 19: 0 a track, 1 the tempo, 2 the master, 5 and up an output
-  int16_t painter20;        // 20
+  int16_t effectNumber;     // 20: the rack position an EFX lane shows
   int16_t parameter;        // 22: the controller, note, effect parameter or aux bus shown
   int16_t cursorX;          // 24: the x of the play cursor drawn in the pane, 0 none
   uint8_t previousLaneKind; // 26

@@ -19,6 +19,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/effects_window.h"
+#include "windows/favorite_controllers_dialog.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -106,4 +107,5 @@ void WireWindows() {
   gEditorWindows.RunTrackInsertPluginMenu = [](int32_t track, bool shift) {
     RunInsertPluginMenu(kInsertTargetTrack, track, shift);
   };
+  gEditorWindows.RunFavoriteControllersDialog = RunFavoriteControllersDialog;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "docs/preferences_resources.h"
+#include "midi/files/program_names.h"
+#include "model/program_name_lists.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -20,6 +22,12 @@ constexpr uint8_t kNamesRecordName[] = "\x04" "CNAM";
 constexpr uint8_t kMarksRecordName[] = "\x04" "FAVC";
 
 }  // namespace
+
+const uint8_t* CurrentFavoriteControllers() {
+  GetTrackDestination();
+  const int32_t entry = FindEntryByDevice(gProgramDestinationType, gProgramDestinationPort);
+  return entry >= 0 ? ProgramEntries(gProgramNameList)[entry].favorites : gDefaultFavoriteControllers;
+}
 
 bool IsFavoriteController(const uint8_t* marks, int32_t controller) {
   return controller >= 0 && controller < kControllerNameCount && ((marks[controller >> 3] >> (controller & 7)) & 1);

@@ -28,6 +28,9 @@ OSErr LoadDefaultControllerNames();
 // status.
 OSErr SaveDefaultControllerNames(bool namesChanged);
 
+// The marks in force for the current track: its destination's
+// program-name entry's, else the program-wide ones.
+const uint8_t* CurrentFavoriteControllers();
 bool IsFavoriteController(const uint8_t* marks, int32_t controller);
 void SetFavoriteController(uint8_t* marks, int32_t controller, bool on);
 // A string list of exactly 128 names from `source` (0: empty names), each

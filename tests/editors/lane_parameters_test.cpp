@@ -1,0 +1,222 @@
+// What a data lane's parameter popup offers and what a choice does: a
+// controller lane lists the favourite controllers and those its track uses
+// (marked " *"), then the favourites' dialog; a send lane the aux busses;
+// an EFX lane the option to list only automated parameters, the rack's
+// Send, Dry, Wet and Bypass, then the effect's parameters by name ("Parm n"
+// for an unnamed one, " *" after an automated one). The EFX lane shows the
+// effect at its pane's rack position: its name heads the pane, and the
+// lane's automation names that position. A chosen parameter becomes the
+// pane's and shows in its heading.
+#include "editors/lane_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/pascal_strings.h"
+#include "docs/automation_list.h"
+#include "editors/automation_lanes.h"
+#include "editors/controller_names.h"
+#include "editors/lane_kinds.h"
+#include "editors/slot_header.h"
+#include "midi/files/favourite_controllers.h"
+#include "model/audio_records.h"
+#include "model/track_event.h"
+#include "plugins/clap.h"
+#include "plugins/clap_host.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_format.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "tests/editors/editor_panes_window.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/track_lists.h"
+
+namespace {
+
+constexpr int16_t kParameterPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
+constexpr int16_t kParameterPane = 0;
+constexpr int32_t kParameterMainOutputs = 2, kParameterAuxBusses = 2;
+
+// The parameters of the test's effect: one named, one without a name, one
+// named that the test automates.
+const char* const kParameterNames[] = {"Cutoff", "", "Gain"};
+void NameTestParameter(PluginInstance*, int32_t index, char* text) {
+  std::strcpy(text, kParameterNames[index]);
+}
+
+class LaneParameters : public TrackSong, public EditorPanesWindow {
+ protected:
+  void SetUp() override {
+    MakeSong(2);
+    if (HasFatalFailure()) return;
+    MakeOutputs(kParameterMainOutputs, kParameterAuxBusses);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(kParameterPaneTracks));
+    std::memcpy(keptFavourites_, gDefaultFavoriteControllers, kFavoriteBytes);
+    std::memset(gDefaultFavoriteControllers, 0, kFavoriteBytes);
+    gLaneShowsOnlyAutomatedParameters = false;
+  }
+  void TearDown() override {
+    std::memcpy(gDefaultFavoriteControllers, keptFavourites_, kFavoriteBytes);
+    gLaneShowsOnlyAutomatedParameters = false;
+    if (const Handle data = TrackAt(0)->audioData) {
+      SetChannelRackHead(data, nullptr);
+      AudioChannelData* record = AudioChannelDataOf(data);
+      if (record->automation != 0) TbHandleDispose(record->automation);
+      record->automation = 0;
+    }
+    CloseEditor();
+    TrackSong::TearDown();
+  }
+  void SetLane(uint8_t laneKind, int16_t parameter, int16_t effectNumber = 0) {
+    uint8_t state = 0;
+    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+    slots[kParameterPane].slotKind = kSlotTrack;
+    slots[kParameterPane].laneKind = laneKind;
+    slots[kParameterPane].parameter = parameter;
+    slots[kParameterPane].effectNumber = effectNumber;
+    RestoreEditorTrackSlots(state);
+  }
+  // Track 0's rack: two effects, the second with the test's parameters.
+  void GiveRack() {
+    Handle data = 0;
+    ASSERT_EQ(NewAudioChannelData(&data, 48000.0f), noErr);
+    TrackAt(0)->audioData = data;
+    format_ = kNoPluginFormat;
+    format_.getParameterName = NameTestParameter;
+    std::strcpy(first_.name, "Delay");
+    std::strcpy(second_.name, "Filter");
+    second_.format = &format_;
+    second_.parameters = int32_t(std::size(kParameterNames));
+    first_.next = &second_;
+    SetChannelRackHead(data, &first_);
+  }
+  static std::vector<std::string> Texts(const std::vector<PopupChoice>& items) {
+    std::vector<std::string> texts;
+    for (const PopupChoice& item : items) texts.push_back(item.text);
+    return texts;
+  }
+  static std::vector<int16_t> Results(const std::vector<PopupChoice>& items) {
+    std::vector<int16_t> results;
+    for (const PopupChoice& item : items) results.push_back(item.result);
+    return results;
+  }
+  static std::vector<int16_t> Checked(const std::vector<PopupChoice>& items) {
+    std::vector<int16_t> checked;
+    for (const PopupChoice& item : items)
+      if (item.checked) checked.push_back(item.result);
+    return checked;
+  }
+  static std::string ControllerText(int16_t n, bool used) {
+    Str255 name;
+    return std::to_string(n) + " " + StringFromPascal(GetControllerName(n, name)) + (used ? " *" : "");
+  }
+  static std::string Heading(int16_t slot) {
+    Str255 heading;
+    return StringFromPascal(FormatSlotHeading(slot, heading));
+  }
+
+  uint8_t keptFavourites_[kFavoriteBytes] = {};
+  PluginFormat format_{};
+  PluginInstance first_, second_;
+};
+
+TEST_F(LaneParameters, AControllerLaneListsTheFavouritesAndTheControllersItsTrackUses) {
+  std::vector<uint8_t> bytes;
+  for (uint8_t controller : {10, 64, 10}) {
+    const ShortEvent e{int32_t(1 + bytes.size()), 0, kEventKindController, controller, 50};
+    const auto* raw = reinterpret_cast<const uint8_t*>(&e);
+    bytes.insert(bytes.end(), raw, raw + kShortEventSize);
+  }
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
+  SetFavoriteController(gDefaultFavoriteControllers, 1, true);
+  SetFavoriteController(gDefaultFavoriteControllers, 64, true);
+  SetLane(kLaneController, 64);
+
+  const std::vector<PopupChoice> items = LaneParameterItems(kParameterPane);
+  EXPECT_EQ(Texts(items), (std::vector<std::string>{ControllerText(1, false), ControllerText(10, true),
+                                                    ControllerText(64, true), "Favorite Controllers..."}));
+  EXPECT_EQ(Results(items), (std::vector<int16_t>{1, 10, 64, kLaneParameterNone}));
+  EXPECT_EQ(Checked(items), (std::vector<int16_t>{64}));
+
+  SetLaneParameter(kParameterPane, 10);
+  EXPECT_EQ(EditorSlotEntry(kParameterPane).parameter, 10);
+  EXPECT_EQ(Checked(LaneParameterItems(kParameterPane)), (std::vector<int16_t>{10}));
+  Str255 name;
+  EXPECT_NE(Heading(kParameterPane).find("10 " + StringFromPascal(GetControllerName(10, name))), std::string::npos)
+      << Heading(kParameterPane);
+}
+
+TEST_F(LaneParameters, ASendLaneListsTheAuxBussesByName) {
+  for (uint8_t kind : {kLaneSendVolume, kLaneSendPan}) {
+    SetLane(kind, 2);
+    const std::vector<PopupChoice> items = LaneParameterItems(kParameterPane);
+    std::vector<std::string> names;
+    for (int32_t bus = 1; bus <= kParameterAuxBusses; ++bus) {
+      Str255 name;
+      names.push_back(StringFromPascal(AuxBusName(bus, name)));
+      EXPECT_FALSE(names.back().empty());
+    }
+    EXPECT_EQ(Texts(items), names);
+    EXPECT_EQ(Results(items), (std::vector<int16_t>{1, 2}));
+    EXPECT_EQ(Checked(items), (std::vector<int16_t>{2}));
+  }
+}
+
+TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsParameters) {
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  constexpr int16_t kSecondEffect = 1, kAutomated = 2;
+  SetLane(kLaneEffect, 0, kSecondEffect);
+  EXPECT_EQ(GetSlotEffect(kParameterPane), &second_);
+  Str255 name;
+  EXPECT_EQ(StringFromPascal(GetSlotEffectName(kParameterPane, name)), "Filter");
+  EXPECT_EQ(StringFromPascal(GetEffectParameterName(kParameterPane, name)), "Cutoff");
+  EXPECT_EQ(Heading(kParameterPane), "Filter:Cutoff");
+  AutomationEvent key{};
+  ASSERT_EQ(MakeLaneAutomationKey(kParameterPane, &key), noErr);
+  EXPECT_EQ(AutomationEffectPosition(key), uint32_t(kSecondEffect));
+
+  // Automation of the effect's third parameter.
+  key.index = kAutomated;
+  key.time = 100;
+  AudioChannelData* record = AudioChannelDataOf(TrackAt(0)->audioData);
+  Handle list = 0;
+  ASSERT_EQ(InsertAutomationEvent(&list, key, kAutomationOverwrite), noErr);
+  record->automation = list;
+
+  const std::vector<PopupChoice> items = LaneParameterItems(kParameterPane);
+  EXPECT_EQ(Texts(items), (std::vector<std::string>{"Show only used parameters", "Send", "Dry", "Wet", "Bypass",
+                                                    "Cutoff", "Parm 2", "Gain *"}));
+  EXPECT_EQ(Results(items), (std::vector<int16_t>{kLaneParameterNone, int16_t(kParamInputScale),
+                                                  int16_t(kParamDryGain), int16_t(kParamWetGain),
+                                                  int16_t(kParamBypass), 0, 1, 2}));
+  EXPECT_EQ(Checked(items), (std::vector<int16_t>{0}));
+
+  gLaneShowsOnlyAutomatedParameters = true;
+  const std::vector<PopupChoice> used = LaneParameterItems(kParameterPane);
+  EXPECT_TRUE(used.front().checked);
+  EXPECT_EQ(Texts(used), (std::vector<std::string>{"Show only used parameters", "Send", "Dry", "Wet", "Bypass",
+                                                   "Gain *"}));
+
+  // A parameter the plug-in hides is never offered.
+  gLaneShowsOnlyAutomatedParameters = false;
+  ClapParameterEntry entries[3] = {{1, 0, 1, nullptr}, {CLAP_INVALID_ID, 0, 1, nullptr}, {3, 0, 1, nullptr}};
+  second_.clapParameters = entries;
+  second_.clapParameterCount = 3;
+  EXPECT_EQ(Texts(LaneParameterItems(kParameterPane)),
+            (std::vector<std::string>{"Show only used parameters", "Send", "Dry", "Wet", "Bypass", "Cutoff",
+                                      "Gain *"}));
+  second_.clapParameters = nullptr;
+  second_.clapParameterCount = 0;
+
+  SetLaneParameter(kParameterPane, int16_t(kParamBypass));
+  EXPECT_EQ(Heading(kParameterPane), "Filter:Bypass");
+  // The first effect has no parameters of its own to list.
+  SetLane(kLaneEffect, 0, 0);
+  EXPECT_EQ(LaneParameterItems(kParameterPane).size(), 5u);
+  EXPECT_EQ(Heading(kParameterPane), "Delay");
+}
+
+}  // namespace
