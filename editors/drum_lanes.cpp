@@ -9,6 +9,7 @@
 #include "commands/drum_set_commands.h"
 #include "core/ui_hooks.h"
 #include "editors/drum_dialog_hooks.h"
+#include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -44,6 +45,12 @@ constexpr int32_t kBarBrightening = 6000;
 constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73;
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+// Right of the mute and solo cells: the polyrhythm cells, then the name.
+constexpr int16_t kDrumCellsRight = 3 * kDrumCellGap + 2 * kDrumCellSize;
+constexpr int16_t kDrumPolyCellsLeft = kDrumCellsRight;
+// The Drum Polyrhythms lane's names are given at least this much room.
+constexpr int16_t kDrumPolyNameMinimum = 60;
+constexpr int16_t kDrumPolyColumnGap = 2;
 constexpr TbRGBColor kDrumBlack = {0, 0, 0};
 
 const DrumSet* SetOf(const Track* track) {
@@ -68,6 +75,11 @@ void DrawDrumCell(const Rect& cell, bool on) {
     TbRectPaint(&cell);
   else
     TbRectFrame(&cell);
+}
+
+int16_t DrumNameLeft(uint8_t laneKind) {
+  return laneKind == kLaneDrumPolyrhythms ? int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap)
+                                           : kDrumCellsRight;
 }
 
 int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
@@ -160,6 +172,13 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
     return true;
   }
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+  if (entry.laneKind == kLaneDrumPolyrhythms) {
+    const int32_t cell = DrumPolyCellAt(r, kDrumPolyCellsLeft, where);
+    if (cell >= 0) {
+      ClickDrumPolyCell(track->drumSet, row, cell, DrumPolyCellRect(r, kDrumPolyCellsLeft, cell));
+      return true;
+    }
+  }
   const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
   if (TbPointInRect(where, &mute))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
@@ -169,6 +188,17 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
     return false;
   gEditors.InvalidateGraphicEditor();
   return true;
+}
+
+int16_t DrumPolyHeaderWidth(const Track* track) {
+  int16_t widest = kDrumPolyNameMinimum;
+  const DrumSet* set = SetOf(track);
+  for (int32_t row = 1; set != nullptr && row <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++row) {
+    Str255 name;
+    DrumRowNameOfPitch(track->drumSet, set->rowToPitch[row] & 0x7F, name);
+    widest = std::max(widest, TbTextWidth(name));
+  }
+  return int16_t(DrumNameLeft(kLaneDrumPolyrhythms) + widest + kDrumPolyColumnGap);
 }
 
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
@@ -187,10 +217,11 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     const uint8_t flags = layout.set->pitchFlags[pitch];
     DrawDrumCell(DrumCellRect(r, kDrumMuteCell), (flags & kDrumPitchMuted) != 0);
     DrawDrumCell(DrumCellRect(r, kDrumSoloCell), (flags & kDrumPitchSolo) != 0);
+    if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
     Str255 name;
     DrumRowNameOfPitch(track->drumSet, pitch, name);
     SetSchemeForeColor(kDrumNameColor);
-    TbPenMoveTo(int16_t(3 * kDrumCellGap + 2 * kDrumCellSize), int16_t(r.bottom - gSmallFontMeasures.descent));
+    TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
     TbTextDraw(name);
     SetSchemeForeColor(kDrumRowLineColor);
     TbPenMoveTo(lane.left, int16_t(r.bottom - 1));

@@ -18,7 +18,11 @@ TbRGBColor StrikeColorOfStep(int32_t step);
 // The row layout of a track's pane of that lane kind (the track's set, or
 // none) at the editor's fonts and style.
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
-// The pane's rows: header column left of `lane` and a line under each row.
+// The header column the Drum Polyrhythms lane asks of the time origin: its
+// cells and the widest of the track's drum names (at least 60 pixels).
+int16_t DrumPolyHeaderWidth(const Track* track);
+// The pane's rows: header column left of `lane` and a line under each row;
+// in the Drum Polyrhythms lane each row's polyrhythm cells.
 void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
 // The rows of the current track for the transpose (which then moves notes
 // by rows) when the current pane shows drums and the track has a set.

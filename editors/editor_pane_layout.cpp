@@ -2,9 +2,12 @@
 // the operations that add, close and zoom them.
 #include "editors/editor_pane_layout.h"
 
+#include "editors/drum_lanes.h"
+
 #include <algorithm>
 #include <cstdlib>
 
+#include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kind_switching.h"
@@ -404,7 +407,9 @@ void ComputeEditorTimeOrigin() {
       origin = std::max(origin, DrawLaneValueScale(i, true));
       continue;
     }
-    origin = std::max(origin, StoredDrumNameWidth());
+    origin = std::max(origin, slot->laneKind == kLaneDrumPolyrhythms && slot->slotKind == kSlotTrack
+                                  ? DrumPolyHeaderWidth(GetTrackByNumber(slot->trackNumber))
+                                  : StoredDrumNameWidth());
   }
   if (origin != gEditorTimeOrigin) {
     gEditorTimeOrigin = origin;

@@ -4,7 +4,9 @@
 // Polyrhythms), or as a bar over its beat (Drum Bars), the velocity's
 // share of a tall row's height; a note whose pitch has no row is not
 // drawn. KESTEL_PICTURES_DIR names a folder to keep a picture of the whole
-// pane in (the README's picture in screenshots/ is made so).
+// pane in (the README's picture in screenshots/ is made so). The Drum
+// Polyrhythms lane shows each row's accent periods, tuplet and pulse in
+// cells before the drum's name, and the time origin makes room for them.
 #include "editors/drum_lanes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 
 #include "docs/window_layout.h"
 #include "commands/transpose.h"
+#include "editors/drum_poly_cells.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
@@ -26,10 +30,13 @@
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/menu_switches.h"
+#include "model/resolution.h"
 #include "model/time_ruler.h"
+#include "platform/draw/text.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/smf_file_builder.h"
 #include "ui/colour_schemes.h"
@@ -306,6 +313,68 @@ TEST_F(DrumLanes, APressOnAStrikeOrABarFindsItsNote) {
     // The snare's row where it has no strike.
     EXPECT_EQ(HitDrumStrike(0, Point{int16_t(RowTop(38, kRowHeight) + 2), int16_t(XOf(1) + 1)}), nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The polyrhythm cells stand between the solo cell and the name, each
+// number on the cells' ground, the pulse as its note length; the header
+// column the lane asks for holds the cells and the widest name.
+TEST_F(DrumLanes, ThePolyrhythmLaneShowsEachRowsCellsBeforeItsName) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  InstallDistinctSchemeColours();
+  FillNoteLengths(4 * 384);
+  uint8_t* record = Set()->rowRecords[1];  // the snare's row
+  const uint8_t values[] = {3, 5, 7, 9, 2, 3};
+  for (size_t i = 0; i < std::size(values); ++i) record[kDrumPolyCellBytes[i]] = values[i];
+  const int32_t sixteenth = 13;  // the thirteenth length, 1-based
+  record[kPolyPulseLength] = uint8_t(sixteenth);
+  for (int32_t cell = 0; cell < kDrumPolyPulseCell; ++cell)
+    EXPECT_EQ(DrumPolyCellText(*Set(), 2, cell), std::to_string(values[cell])) << cell;
+  EXPECT_EQ(gNoteLengths[sixteenth - 1], 384 / 4);
+  EXPECT_EQ(DrumPolyCellText(*Set(), 2, kDrumPolyPulseCell), "16");
+
+  gEditorTimeOrigin = 200;
+  Slot().laneKind = kLaneDrumPolyrhythms;
+  DrawSurfaceFill(port_->surface, kWhite);
+  const Rect lane = EditorLaneRect(0);
+  DrawDrumRows(lane, track_, kLaneDrumPolyrhythms);
+  const int height = kRowHeight + 3;
+  const Rect row{int16_t(RowTop(38, height)), 0, int16_t(RowTop(38, height) + height), lane.right};
+  int16_t left = -1;
+  for (int16_t x = 0; x < lane.left && left < 0; ++x)
+    if (PixelAt(x, row.top + 1) == SchemeEntryPixel(27)) left = x;
+  ASSERT_GT(left, 0);
+  // Each cell's top-left corner on the ground, the cells side by side.
+  for (int32_t cell = 0; cell < kDrumPolyCellCount; ++cell) {
+    const Rect r = DrumPolyCellRect(row, left, cell);
+    EXPECT_EQ(r.left, left + cell * kDrumPolyNumberWidth);
+    EXPECT_EQ(PixelAt(r.left, r.top + 1), SchemeEntryPixel(27)) << cell;
+    EXPECT_EQ(DrumPolyCellAt(row, left, Point{int16_t(r.top + 1), int16_t(r.left + 1)}), cell);
+  }
+  // Nothing of the name within the cells.
+  const Rect cells{row.top, left, row.bottom, int16_t(left + kDrumPolyCellsWidth)};
+  for (int16_t x = cells.left; x < cells.right; ++x)
+    for (int16_t y = cells.top; y < cells.bottom; ++y) EXPECT_NE(PixelAt(x, y), SchemeEntryPixel(78)) << x << "," << y;
+
+  // The header column: the cells, then room for the widest name (at
+  // least 60 pixels) and a margin.
+  int16_t widest = 60;
+  for (const uint8_t pitch : {36, 38, 42}) {
+    Str255 name;
+    DrumRowNameOfPitch(track_->drumSet, pitch, name);
+    widest = std::max(widest, TbTextWidth(name));
+  }
+  const int16_t width = DrumPolyHeaderWidth(track_);
+  EXPECT_GE(width, left + kDrumPolyCellsWidth + widest);
+  EXPECT_LE(width, left + kDrumPolyCellsWidth + widest + 8);
+  Slot().slotKind = kSlotTrack;
+  gEditorTimeOrigin = 0;
+  ComputeEditorTimeOrigin();
+  EXPECT_EQ(gEditorTimeOrigin, width);
+  RemoveDistinctSchemeColours();
 }
 
 }  // namespace
