@@ -22,6 +22,7 @@
 #include "model/iterators.h"
 #include "model/midi_bytes.h"
 #include "model/section.h"
+#include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "model/undo_menu.h"
@@ -46,10 +47,19 @@ struct Record {
   bool dragged;
 };
 
-// What a move or copy drag works on.
-struct NoteDrag {
-  std::vector<uint8_t> original;  // the track's whole list before the drag
+// A track whose notes the drag moves: its whole list before the drag and
+// its records.
+struct DraggedTrack {
+  int32_t number = 0;
+  std::vector<uint8_t> original;
   std::vector<Record> records;
+};
+
+// What a move or copy drag works on: the clicked note's track first, then,
+// when the clicked note is selected, every other selected track whose
+// selected notes go along.
+struct NoteDrag {
+  std::vector<DraggedTrack> tracks;
   bool copy = false;
   int32_t grabbedTime = 0;        // the clicked note's start
   int16_t grabbedPitch = 0;       // the pitch under the press
@@ -57,7 +67,18 @@ struct NoteDrag {
   int32_t dt = 0, dp = 0;         // the deltas now applied
 } gDrag;
 
-// The list back to its bytes before the drag.
+// Runs change() with each dragged track current in turn; the clicked
+// note's track is current again afterwards.
+template <typename Change>
+void ForEachDraggedTrack(Change change) {
+  for (DraggedTrack& track : gDrag.tracks) {
+    SelectTrackNumber(track.number);
+    change(track);
+  }
+  SelectTrackNumber(gDrag.tracks.front().number);
+}
+
+// The current track's list back to these bytes.
 void PutListBack(const std::vector<uint8_t>& bytes) {
   const Handle list = gCurrentTrack->eventList;
   const bool written = EditCurrentTrackList([&] {
@@ -72,22 +93,27 @@ void PutListBack(const std::vector<uint8_t>& bytes) {
   gEditors.MarkEditorSlotsDirty();
 }
 
-// The list made from the original with the dragged notes moved by the
-// deltas (and, in a copy, their originals kept), sorted by time with
+// Every dragged track's list as it was before the drag.
+void PutAllListsBack() {
+  ForEachDraggedTrack([](const DraggedTrack& track) { PutListBack(track.original); });
+}
+
+// The track's list made from its original with the dragged notes moved by
+// the deltas (and, in a copy, their originals kept), sorted by time with
 // records of equal time in their order.
-void ApplyDeltas(int32_t dt, int32_t dp) {
+std::vector<uint8_t> MovedList(const DraggedTrack& track, int32_t dt, int32_t dp) {
   // Each record of the new list: where its bytes come from and, for a
   // dragged note's moved copy, its new time.
   struct Placed {
     int32_t time;
-    int32_t record;  // index into gDrag.records
+    int32_t record;  // index into track.records
     bool moved;
   };
   std::vector<Placed> placed;
-  placed.reserve(gDrag.records.size() * (gDrag.copy ? 2 : 1));
+  placed.reserve(track.records.size() * (gDrag.copy ? 2 : 1));
   int32_t bytes = 0;
-  for (int32_t k = 0; k < int32_t(gDrag.records.size()); ++k) {
-    const Record& r = gDrag.records[size_t(k)];
+  for (int32_t k = 0; k < int32_t(track.records.size()); ++k) {
+    const Record& r = track.records[size_t(k)];
     if (!r.dragged || gDrag.copy) {
       placed.push_back({r.time, k, false});
       bytes += r.length;
@@ -101,8 +127,8 @@ void ApplyDeltas(int32_t dt, int32_t dp) {
   std::vector<uint8_t> list(size_t(bytes + kEventEndRecordSize), 0);
   uint8_t* out = list.data();
   for (const Placed& p : placed) {
-    const Record& r = gDrag.records[size_t(p.record)];
-    std::memcpy(out, gDrag.original.data() + r.offset, size_t(r.length));
+    const Record& r = track.records[size_t(p.record)];
+    std::memcpy(out, track.original.data() + r.offset, size_t(r.length));
     if (p.moved) {
       auto* note = reinterpret_cast<NoteEvent*>(out);
       note->time = p.time;
@@ -111,7 +137,11 @@ void ApplyDeltas(int32_t dt, int32_t dp) {
     }
     out += r.length;
   }
-  PutListBack(list);
+  return list;
+}
+
+void ApplyDeltas(int32_t dt, int32_t dp) {
+  ForEachDraggedTrack([&](const DraggedTrack& track) { PutListBack(MovedList(track, dt, dp)); });
   gDrag.dt = dt;
   gDrag.dp = dp;
 }
@@ -136,7 +166,7 @@ void FollowPointer(void*, Point p) {
 
 void RestoreStart(void*) {
   if (gDrag.dt == 0 && gDrag.dp == 0 && !gDrag.copy) return;
-  PutListBack(gDrag.original);
+  PutAllListsBack();
   gDrag.dt = gDrag.dp = 0;
   RedrawEditor();
 }
@@ -147,14 +177,13 @@ void ScrollView(void*, ScrollZone zone) {
   if (ScrollEditorBy(zone == kZoneRight ? step : -step)) RedrawEditor();
 }
 
-// The list's records as they are now; the clicked record (at
-// clickedOffset) and, when it is selected, every selected note are dragged.
-bool TakeRecords(int32_t clickedOffset) {
-  gDrag.records.clear();
-  const uint8_t* start = gDrag.original.data();
-  const uint8_t* end = start + gDrag.original.size();
-  const auto* clicked = reinterpret_cast<const TrackEvent*>(start + clickedOffset);
-  const bool withSelection = (clicked->flags & kEventSelected) != 0;
+// A track's records as its list holds them now: the clicked record (at
+// clickedOffset; -1 in the other tracks) is dragged, and with the
+// selection every selected note. False for a damaged list.
+bool TakeRecords(DraggedTrack* track, int32_t clickedOffset, bool withSelection) {
+  track->records.clear();
+  const uint8_t* start = track->original.data();
+  const uint8_t* end = start + track->original.size();
   for (int32_t offset = 0;;) {
     auto* e = reinterpret_cast<const TrackEvent*>(start + offset);
     if (!EventHeadInBlock(e, end) || e->time == 0) break;
@@ -162,10 +191,29 @@ bool TakeRecords(int32_t clickedOffset) {
     if (length == 0) return false;
     const bool note = (e->status & kStatusKindMask) == kEventKindNote;
     const bool dragged = offset == clickedOffset || (withSelection && note && (e->flags & kEventSelected) != 0);
-    gDrag.records.push_back({offset, length, e->time, dragged});
+    track->records.push_back({offset, length, e->time, dragged});
     offset += length;
   }
   return true;
+}
+
+// The other selected tracks whose selected notes go along with the
+// clicked one's: their lists as they are, the selected notes dragged. A
+// track whose list is damaged stays where it is.
+void TakeOtherSelectedTracks() {
+  const int32_t clicked = gDrag.tracks.front().number;
+  for (int32_t n = 0; n <= kMaxTrackNumber; ++n) {
+    const Track* track = GetTrackByNumber(n);
+    if (n == clicked || track == nullptr || !IsTrackSelected(track) || track->eventList == 0) continue;
+    const EventBlock block = EventBlockOf(track->eventList);
+    if (block.start == nullptr) continue;
+    DraggedTrack other;
+    other.number = n;
+    other.original.assign(block.start, block.end);
+    if (!TakeRecords(&other, -1, true)) continue;
+    if (std::none_of(other.records.begin(), other.records.end(), [](const Record& r) { return r.dragged; })) continue;
+    gDrag.tracks.push_back(std::move(other));
+  }
 }
 
 void ShowCursorAgain(int32_t shownCount) {
@@ -181,13 +229,19 @@ OSErr DragNotes(bool copy) {
   if (block.start == nullptr) return kErrParam;
   const int32_t clickedOffset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
   gDrag = NoteDrag{};
-  gDrag.original.assign(block.start, block.end);
+  DraggedTrack clicked;
+  clicked.number = gCurrentTrackNumber;
+  clicked.original.assign(block.start, block.end);
+  const bool withSelection = (gCurrentEvent->flags & kEventSelected) != 0;
+  if (!TakeRecords(&clicked, clickedOffset, withSelection)) return kErrRecordBadSize;
+  gDrag.tracks.push_back(std::move(clicked));
+  // A selected note takes every selected note of the selected tracks along.
+  if (withSelection && IsTrackSelected(gCurrentTrack)) TakeOtherSelectedTracks();
   gDrag.copy = copy;
   gDrag.slot = gCurrentEditorTrackSlot;
   gDrag.grabbedTime = gCurrentEvent->time;
   const Point start = gMousePoint;  // the press
   gDrag.grabbedPitch = PitchAtPaneY(gDrag.slot, start.v);
-  if (!TakeRecords(clickedOffset)) return kErrRecordBadSize;
   // The grab's distance from the note's start keeps the start on the grid.
   gSnapOrigin = EditorXToClocks(start.h, true) - gDrag.grabbedTime;
   gDragAxisMode = kDragFree;
@@ -204,13 +258,17 @@ OSErr DragNotes(bool copy) {
   gSnapOrigin = 0;
   const bool changed = gDrag.dt != 0 || gDrag.dp != 0 || gDrag.copy;
   // The drag's own changes go; the result comes back as one undo step.
-  PutListBack(gDrag.original);
+  PutAllListsBack();
   if (status != noErr || !changed) {
     RedrawEditor();
     return status == noErr ? noErr : kErrDragCancelled;
   }
-  if (RunUndoableCurrentTrack(ApplyFinalDeltas) == 0) return kErrMemFull;
-  RecalcTrackEndUnderEngineLock();
+  // Several tracks move only when all of them are selected: the snapshot
+  // of the selected tracks holds them.
+  const uint8_t taken =
+      gDrag.tracks.size() == 1 ? RunUndoableCurrentTrack(ApplyFinalDeltas) : RunUndoable(ApplyFinalDeltas);
+  if (taken == 0) return kErrMemFull;
+  ForEachDraggedTrack([](const DraggedTrack&) { RecalcTrackEndUnderEngineLock(); });
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;

@@ -1,9 +1,9 @@
-// Dragging notes with the arrow: a note (with the whole selection when it
-// is selected) moved in time and pitch, copied with Option, or its end
-// stretched with Shift. The notes follow the pointer on the grid, the view
-// scrolls when the pointer rests at an edge, and the drag ends in one
-// undoable step, or puts everything back when it is cancelled (Escape, or
-// leaving the editor). User-interface thread only.
+// Dragging notes with the arrow: a note (when it is selected, with every
+// selected note of the selected tracks) moved in time and pitch, copied
+// with Option, or its end stretched with Shift. The notes follow the
+// pointer on the grid, the view scrolls when the pointer rests at an edge,
+// and the drag ends in one undoable step, or puts everything back when it
+// is cancelled (Escape, or leaving the editor). User-interface thread only.
 #pragma once
 #include <cstdint>
 

@@ -1,13 +1,14 @@
 // Dragging notes with the arrow in the graphic editor, by scripted mouse
 // and key input on the headless desktop and the virtual clock: a note
 // moved in time and pitch, copied with Option, its end stretched with
-// Shift, a whole selection moved, the view scrolled while the pointer rests
-// at the right edge, Escape putting everything back; each drag one undo
-// step. Geometry from the definitions: x = origin + (tick - view start) /
-// 16 at zoom level 4, a pitch's row top (131 - pitch) x octave / 12 below
-// the lane's top; the dragged note's start lands on round((t - bar start)
-// / step) x step from its bar's start, t being the pointer's tick less the
-// grab's distance from the note's start.
+// Shift, a whole selection moved (across the selected tracks), the view
+// scrolled while the pointer rests at the right edge, Escape putting
+// everything back; each drag one undo step. Geometry from the
+// definitions: x = origin + (tick - view start) / 16 at zoom level 4, a
+// pitch's row top (131 - pitch) x octave / 12 below the lane's top; the
+// dragged note's start lands on round((t - bar start) / step) x step from
+// its bar's start, t being the pointer's tick less the grab's distance
+// from the note's start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "model/editors_hooks.h"
 #include "midi/input/input_queues.h"
 #include "model/event_list.h"
+#include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
@@ -140,6 +142,51 @@ TEST_F(NoteDrags, ASelectedNoteTakesTheWholeSelectionAlong) {
   ASSERT_EQ(notes.size(), expected.size());
   for (size_t k = 0; k < notes.size(); ++k) EXPECT_TRUE(Same(notes[k], expected[k])) << k;
   EXPECT_EQ(UndoSteps(), 1);
+}
+
+// With two selected tracks (their panes' rows selected), a selected note
+// dragged takes every selected note of both tracks along by the same time
+// and pitch; the unselected notes stay; one undo step puts both back.
+TEST_F(NoteDrags, ASelectedNoteTakesTheSelectedNotesOfEverySelectedTrackAlong) {
+  const std::vector<PaintedNote> first{{BarStart(2), ShownPitch(6), 90, kSixteenth},
+                                       {BarStart(2) + 4 * kSixteenth, ShownPitch(4), 90, kSixteenth}};
+  const std::vector<PaintedNote> second{{BarStart(2) + kSixteenth, ShownPitch(8), 80, kSixteenth},
+                                        {BarStart(2) + 3 * kSixteenth, ShownPitch(5), 70, kSixteenth},
+                                        {BarStart(3), ShownPitch(7), 60, kSixteenth}};
+  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), first, {true, false}));
+  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(1), second, {true, false, true}));
+  gTrackSelection = TrackSelection{};
+  for (int32_t n : {0, 1}) ToggleTrackSelected(&gTrackSelection, n);
+  gTrackRowMask = 0x3;
+  SelectTool(kToolArrow);
+  const int16_t x0 = int16_t(XOf(first[0].time) + 2), y0 = RowMiddle(0, first[0].pitch);
+  const int16_t x1 = int16_t(x0 + 3 * kSixteenth / 16), y1 = RowMiddle(0, uint8_t(first[0].pitch + 1));
+  Press({x0, y0}, {{x1, y1}});
+  const int32_t dt = Snapped(TickAtX(x1) - (TickAtX(x0) - first[0].time), kSixteenth) - first[0].time;
+  ASSERT_NE(dt, 0);
+  auto moved = [&](std::vector<PaintedNote> notes, const std::vector<size_t>& selected) {
+    for (size_t k : selected) {
+      notes[k].time += dt;
+      notes[k].pitch = uint8_t(notes[k].pitch + 1);
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const PaintedNote& a, const PaintedNote& b) { return a.time < b.time; });
+    return notes;
+  };
+  const std::vector<std::vector<PaintedNote>> expected{moved(first, {0}), moved(second, {0, 2})};
+  for (int32_t track : {0, 1}) {
+    SCOPED_TRACE(track);
+    const std::vector<PaintedNote> notes = NotesOf(track);
+    ASSERT_EQ(notes.size(), expected[size_t(track)].size());
+    for (size_t k = 0; k < notes.size(); ++k) EXPECT_TRUE(Same(notes[k], expected[size_t(track)][k])) << k;
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+  const std::vector<std::vector<PaintedNote>> before{first, second};
+  for (int32_t track : {0, 1}) {
+    const std::vector<PaintedNote> notes = NotesOf(track);
+    ASSERT_EQ(notes.size(), before[size_t(track)].size());
+    for (size_t k = 0; k < notes.size(); ++k) EXPECT_TRUE(Same(notes[k], before[size_t(track)][k])) << track << k;
+  }
 }
 
 TEST_F(NoteDrags, AVelocityStalkDraggedChangesFourAPixelWithinTheRange) {
