@@ -15,10 +15,9 @@
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/outputs_table_records.h"
-#include "plugins/clap.h"
-#include "plugins/clap_host.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "ui/editor_slot_state.h"
 
 bool gLaneShowsOnlyAutomatedParameters = false;
@@ -52,12 +51,6 @@ void AddControllerItems(const EditorTrackSlot& entry, std::vector<PopupChoice>* 
   }
   if (track != nullptr) SelectTrackNumber(savedTrack);
   items->push_back(Choice("Favorite Controllers...", kLaneParameterNone, false));
-}
-
-// A CLAP parameter its plug-in hides is never offered.
-bool IsHiddenParameter(const PluginInstance* effect, int32_t parameter) {
-  return effect->clapParameters != nullptr && parameter < effect->clapParameterCount &&
-         effect->clapParameters[parameter].id == CLAP_INVALID_ID;
 }
 
 void AddEffectItems(int16_t slot, const EditorTrackSlot& entry, std::vector<PopupChoice>* items) {

@@ -6,6 +6,8 @@
 
 #include "platform/draw/port.h"
 #include "platform/status.h"
+#include "plugins/clap.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/vst2_host.h"
@@ -45,6 +47,11 @@ void GetParameterName(PluginInstance* instance, int32_t index, char* text) {
   TbPort* const port = TbPortCurrentGet();
   instance->format->getParameterName(instance, index, text);
   TbPortCurrentSet(port);
+}
+
+bool IsHiddenParameter(const PluginInstance* instance, int32_t index) {
+  return instance != nullptr && instance->clapParameters != nullptr && index >= 0 &&
+         index < instance->clapParameterCount && instance->clapParameters[index].id == CLAP_INVALID_ID;
 }
 
 OSErr GetParameterDisplay(PluginInstance* instance, int32_t index, char* text, const float* normalised) {

@@ -43,6 +43,9 @@ float GetParameterValue(PluginInstance* instance, int32_t index);
 OSErr SetPluginParameter(PluginInstance* instance, int32_t index, float normalised, ParameterSource source);
 void GetParameterInfo(PluginInstance* instance, int32_t index, ParameterInfo* info);
 void GetParameterName(PluginInstance* instance, int32_t index, char* text);
+// Whether the plug-in hides the parameter from the user (a CLAP parameter
+// flagged hidden); such a parameter is never offered for a choice.
+bool IsHiddenParameter(const PluginInstance* instance, int32_t index);
 OSErr GetParameterDisplay(PluginInstance* instance, int32_t index, char* text, const float* normalised);
 intptr_t GetOutputPinProperties(PluginInstance* instance, int32_t pin, void* buffer128);
 
