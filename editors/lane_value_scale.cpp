@@ -37,6 +37,7 @@ constexpr double kTempoStep = 60, kTempoLabelStep = 600, kBpmPerTempoValue = 0.1
 constexpr double kOffAt = 0.25, kOnAt = 0.75;
 // Labels are shown to three decimals at most.
 constexpr double kLabelRounding = 1000;
+constexpr int16_t kLaneScaleLineColor = 24;
 
 LaneValueRange BendRange(const Track* track) {
   const int32_t semitones = std::max(track != nullptr ? TrackPitchBendRange(track) : kDefaultBendRange, 1);
@@ -124,6 +125,11 @@ int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
     TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength), int16_t(y));
     TbPenLineTo(int16_t(lane.left - 1), int16_t(y));
     if (label.empty()) return;
+    // A line across the lane behind the values.
+    SetSchemeForeColor(kLaneScaleLineColor);
+    TbPenMoveTo(lane.left, int16_t(y));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(y));
+    SetSchemeForeColor(kEditorTextColor);
     // The label's middle on its tick, inside the lane's height.
     const int32_t baseline = std::clamp<int32_t>(y + (font.ascent - font.descent) / 2, lane.top + font.ascent,
                                                  lane.bottom - font.descent);

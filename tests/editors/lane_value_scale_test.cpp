@@ -3,8 +3,9 @@
 // runs from 4 rows above the lane's bottom, value 0, up to 4 rows below its
 // top, the lane's maximum), labelled with what the values stand for: the
 // plain values, the cents of the track's bend range, BPM, or Off and On for
-// an effect's bypass; the label column is as wide as the widest label and
-// its margin, and the editor's time origin makes room for it.
+// an effect's bypass, each labelled row drawn across the lane; the label
+// column is as wide as the widest label and its margin, and the editor's
+// time origin makes room for it.
 #include "editors/lane_value_scale.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int16_t kScalePaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
 constexpr int16_t kScalePane = 1;
+constexpr int kLaneScaleLine = 24;  // the scheme entry of the lines across the lane
 
 class LaneValueScale : public TrackSong, public EditorPanesWindow {
  protected:
@@ -107,7 +109,18 @@ TEST_F(LaneValueScale, TicksStandAtTheirValuesRowsLabelledWithWhatTheValuesMean)
       const int32_t y = RowOf(value, c.maximum);
       for (int32_t x = kOrigin - kLaneScaleTickLength; x < kOrigin; ++x)
         EXPECT_EQ(PixelAt(x, y), SchemeEntryPixel(kEditorTextColor)) << x << "," << y;
-      if (i % c.labelEvery != 0) continue;
+      // A labelled value's row runs across the lane; the others' stay.
+      const bool labelled = i % c.labelEvery == 0;
+      const bool sharesALabelledRow = [&] {
+        for (int64_t k = 0; k * c.step <= c.maximum; k += c.labelEvery)
+          if (RowOf(k * c.step, c.maximum) == y) return true;
+        return false;
+      }();
+      if (labelled || !sharesALabelledRow) {
+        EXPECT_EQ(PixelAt(kOrigin + 17, y) == SchemeEntryPixel(kLaneScaleLine), labelled) << y;
+        EXPECT_EQ(PixelAt(EditorLaneRect(kScalePane).right - 1, y) == SchemeEntryPixel(kLaneScaleLine), labelled) << y;
+      }
+      if (!labelled) continue;
       const std::string label = Text(c.labelAtZero + double(value) * c.labelPerValue);
       EXPECT_EQ(LaneScaleLabel(range, double(value)), label);
       Str255 text;
