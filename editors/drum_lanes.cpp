@@ -119,6 +119,14 @@ bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout
   return true;
 }
 
+int32_t DrumPolyCellAtPoint(int16_t slot, Point where) {
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  if (EditorSlotEntry(slot).laneKind != kLaneDrumPolyrhythms || !DrumRowAtPaneY(slot, where.v, &row, &layout)) return -1;
+  const Rect lane = EditorLaneRect(slot);
+  return DrumPolyCellAt(DrumRowRect(layout, row, lane.top, lane.left, lane.right), kDrumPolyCellsLeft, where);
+}
+
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
   int32_t row = 0;
   DrumRowLayout layout{};

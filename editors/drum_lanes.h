@@ -32,6 +32,9 @@ bool CurrentTrackDrumRows(DrumRows* rows);
 // row above or below them), with the pane's row layout; false in other
 // panes.
 bool DrumRowAtPaneY(int16_t slot, int32_t y, int32_t* row, DrumRowLayout* layout);
+// The polyrhythm cell of a Drum Polyrhythms pane's row under the point,
+// -1 for none (or another lane).
+int32_t DrumPolyCellAtPoint(int16_t slot, Point where);
 // The pitch of the drum row at y in a drum pane whose track has rows (the
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);

@@ -26,6 +26,9 @@ constexpr int16_t kPolyCellGround = 27, kPolyCellNumberColor = 24;
 constexpr const char* kPulseLengthNames[] = {"1",   "2.", "1t",  "2",  "4.", "2t",  "4",  "8.",  "4t",
                                              "8",   "16.", "8t", "16", "32.", "16t", "32", "32t", "64"};
 static_assert(std::size(kPulseLengthNames) == kNoteLengthCount, "a name for every note length");
+constexpr const char* kPolyCellHelp[] = {"1st Accents Every",  "2nd Accent Every",   "3rd Accent Every", "4th Accent Every",
+                                         "Tuplet Numerator", "Tuplet Denominator", "Pulse"};
+static_assert(std::size(kPolyCellHelp) == kDrumPolyCellCount, "a help text for every cell");
 
 // The drag in progress: which byte of which row it stores.
 struct PolyCellDrag {
@@ -46,6 +49,10 @@ int32_t PulseLengthIndex(const DrumSet& set, int32_t row) {
 }
 
 }  // namespace
+
+const char* DrumPolyCellHelp(int32_t cell) {
+  return cell >= 0 && cell < kDrumPolyCellCount ? kPolyCellHelp[cell] : "";
+}
 
 int32_t DrumPolyCellMinimum(int32_t cell) { return cell == 0 ? 1 : 0; }
 

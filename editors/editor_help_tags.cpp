@@ -10,6 +10,8 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/win32_helpers.h"
+#include "editors/drum_lanes.h"
+#include "editors/drum_poly_cells.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_status_text.h"
@@ -19,6 +21,8 @@
 #include "editors/marker_strip.h"
 #include "editors/pitch_grid.h"
 #include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/markers.h"
 #include "platform/draw/rect.h"
@@ -32,6 +36,7 @@ namespace {
 constexpr auto kDrumNameEdgeTag = PStringLiteral("Resize drum name area");
 constexpr auto kParentSectionTag = PStringLiteral("Back to parent section");
 constexpr auto kPitchSeparator = PStringLiteral(",");
+constexpr auto kDrumNameSeparator = PStringLiteral(";");
 // The first pane's header row only selects: it has no edge above it to drag.
 constexpr int16_t kTagFirstPaneSelect = kTagFirstPanePart;
 
@@ -80,9 +85,21 @@ void FormatPointerTag(int16_t slot, Point where, StringPtr text) {
   const EditorTrackSlot* pane = EditorSlotAt(slot);
   // Output, tempo and aux panes show data, never notes.
   const bool notes = pane != nullptr && pane->slotKind == kSlotTrack && pane->laneKind == kLaneNotes;
+  int16_t drumPitch = 0;
+  const bool drums = DrumPitchAtPaneY(slot, where.v, &drumPitch);
+  if (drums) {
+    // A drum pane's tag begins with the drum of the row.
+    Str255 name;
+    const Track* track = GetTrackByNumber(pane->trackNumber);
+    if (DrumNameOfPitch(track->drumSet, uint8_t(drumPitch), name)) {
+      AppendPString(text, name);
+      AppendPString(text, kDrumNameSeparator);
+    }
+  }
   if (text[0] != 0 || notes) {
     const int32_t axisTop = PitchAxisTop(EditorLaneRect(slot).top, NotePaneFirstRow(slot));
-    const int16_t pitch = std::min<int16_t>(PitchAtY(axisTop, where.v), kHighestMidiPitch);
+    const int16_t pitch =
+        drums ? drumPitch : std::min<int16_t>(PitchAtY(axisTop, where.v), kHighestMidiPitch);
     AppendPString(text, FormatNoteName(nullptr, pitch, 0));
     AppendPString(text, kPitchSeparator);
   }
@@ -124,13 +141,20 @@ bool GetEditorHelpTag(Point where, HelpTagRecord* record) {
   gMousePoint = saved;
   if (part == kPaneNone || slot < 0) return false;
   switch (part) {
-    case kPaneInside:
+    case kPaneInside: {
       record->stringList = 0;
       record->title[0] = 0;
       record->text[0] = 0;
-      FormatPointerTag(slot, where, record->title);
+      // A polyrhythm cell tells what it is for.
+      const int32_t cell = DrumPolyCellAtPoint(slot, where);
+      if (cell >= 0) {
+        PascalFromString(DrumPolyCellHelp(cell), record->title);
+      } else {
+        FormatPointerTag(slot, where, record->title);
+      }
       gScratchRect = PointArea(where);
       return true;
+    }
     case kPaneDrumNameEdge:
       Literal(record, kDrumNameEdgeTag, PointArea(where));
       return true;

@@ -19,7 +19,8 @@ constexpr int16_t kTagZoomIn = 8, kTagZoomOut = 9, kTagPitchBendView = 10, kTagN
 // its title and text into the record, the part's area (the window's
 // coordinates) into gScratchRect; false when the point is on no part.
 bool GetEditorHelpTag(Point where, HelpTagRecord* record);
-// The pointer's tag inside a pane's lane: in a note lane the note name of
-// the pitch under the pointer and ",", then the position as
-// bar:beat:clock.
+// The pointer's tag inside a pane's lane: in a drum pane the drum of the
+// row and ";" (when the drum has a name), in a note lane, or after the
+// drum, the note name of the pitch under the pointer and ",", then the
+// position as bar:beat:clock. A polyrhythm cell's tag says what it is for.
 void FormatPointerTag(int16_t slot, Point where, StringPtr text);

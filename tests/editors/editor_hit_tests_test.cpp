@@ -9,6 +9,7 @@
 // 32 pixels tall above it. The help tags of such points name the part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "editors/drum_lanes.h"
+#include "editors/drum_poly_cells.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_help_tags.h"
 #include "editors/editor_hit_tests.h"
@@ -33,12 +36,14 @@
 #include "editors/scheme_drawing.h"
 #include "editors/slot_header.h"
 #include "midi/clock/transport_state.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/markers.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/text.h"
 #include "platform/time.h"
@@ -52,6 +57,7 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/scratch_drawing.h"
 
@@ -633,6 +639,77 @@ TEST_F(EditorHitTests, DraggingAPanesHeaderMovesTheBoundaryAboveIt) {
   DestroyWindow(paneBar);
   WinInputReset();
   TimeUseVirtualClock(false);
+}
+
+// In a drum pane the tag begins with the row's drum and its pitch when
+// the drum has a name; across a Drum Polyrhythms row's cells each tells
+// what it is for, in the cells' order.
+TEST_F(EditorHitTests, ADrumPanesTagsNameTheRowsDrumAndThePolyrhythmCells) {
+  DrumSet set{};
+  for (const uint8_t p : {36, 38}) AddPitchToDrumSet(&set, p);
+  SortDrumRowsByPitch(&set);
+  Handle handle = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &handle, int32_t(sizeof set)), noErr);
+  TrackAt(1)->drumSet = handle;
+  Str255 kick;
+  PascalFromString("Kick", kick);
+  const uint8_t index = AddCustomDrumName(handle, kick);
+  ASSERT_NE(index, 0);
+  static_cast<DrumSet*>(TbHandleDeref(handle))->nameIndex[36] = index;
+  // Rows as high as a small font of 9 + 3 pixels makes them.
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  const auto Text = [](ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); };
+
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumPolyrhythms}) {
+    SCOPED_TRACE(int(kind));
+    EditorSlotAt(kDrumPane)->laneKind = kind;
+    const Rect lane = EditorLaneRect(kDrumPane);
+    const DrumRowLayout layout = DrumLaneLayout(TrackAt(1), kind);
+    const int16_t x = int16_t(XOf(kFirst.time) + 10);
+    const int32_t tick = gViewStartTick + ((x - kOrigin) << kZoomLevel) - 1;
+    char position[32];
+    std::snprintf(position, sizeof position, "%d:%02d:%03d", tick / kBarClocks + 1, tick % kBarClocks / 384 + 1,
+                  tick % 384);
+    const struct {
+      int32_t row;
+      std::string title;
+    } rows[] = {{1, "Kick;" + Text(FormatNoteName(nullptr, 36, 0)) + "," + position}, {2, position}};
+    for (const auto& r : rows) {
+      const Rect row = DrumRowRect(layout, r.row, lane.top, lane.left, lane.right);
+      HelpTagRecord record;
+      ASSERT_TRUE(GetEditorHelpTag(Point{int16_t((row.top + row.bottom) / 2), x}, &record));
+      EXPECT_EQ(Text(record.title), r.title) << r.row;
+    }
+    // Along the header column of the first row, as wide as the pane asks:
+    // the cells' tags in order.
+    gEditorTimeOrigin = std::max<int16_t>(kOrigin, DrumPolyHeaderWidth(TrackAt(1)));
+    const Rect row = DrumRowRect(layout, 1, lane.top, lane.left, lane.right);
+    std::vector<std::string> cells;
+    int32_t widthOfFirst = 0;
+    for (int16_t cx = 0; cx < int16_t(gEditorTimeOrigin - 4); ++cx) {
+      HelpTagRecord record;
+      ASSERT_TRUE(GetEditorHelpTag(Point{int16_t((row.top + row.bottom) / 2), cx}, &record));
+      const std::string title = Text(record.title);
+      if (title.empty() || title.find(':') != std::string::npos) continue;  // a position: no cell
+      if (cells.empty() || cells.back() != title) cells.push_back(title);
+      if (title == DrumPolyCellHelp(0)) ++widthOfFirst;
+    }
+    gEditorTimeOrigin = kOrigin;
+    if (kind == kLaneDrumStrikes) {
+      EXPECT_TRUE(cells.empty());
+      continue;
+    }
+    std::vector<std::string> expected;
+    for (int32_t cell = 0; cell < kDrumPolyCellCount; ++cell) expected.push_back(DrumPolyCellHelp(cell));
+    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(expected.front(), "1st Accents Every");
+    EXPECT_EQ(expected.back(), "Pulse");
+    EXPECT_EQ(widthOfFirst, kDrumPolyNumberWidth - 1);
+  }
+  gSmallFontMeasures = keptFont;
+  TbHandleDispose(handle);
+  TrackAt(1)->drumSet = 0;
 }
 
 TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
