@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
@@ -18,6 +19,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
 #include "editors/marker_strip.h"
 #include "editors/pitch_grid.h"
 #include "model/conductor_bars.h"
@@ -62,6 +64,8 @@ Rect PointArea(Point p) { return Rect{p.v, p.h, int16_t(p.v + 1), int16_t(p.h + 
 // The boxes of the header band; -1 when the point is on none.
 int16_t HeaderBoxTag(Point p, Rect* area) {
   const EditorHeaderLayout& h = gEditorHeader;
+  for (int16_t i = 0; i < int16_t(std::size(h.tools)); ++i)
+    if (Inside(h.tools[i], p)) return *area = h.tools[i], ToolButtonTag(i, CurrentPaneTakesDataTools());
   for (int16_t i = 0; i < kZoomButtons; ++i)
     if (Inside(h.zoom[i], p)) return *area = h.zoom[i], i < kZoomButtons / 2 ? kTagZoomIn : kTagZoomOut;
   const struct {
@@ -80,6 +84,18 @@ int16_t HeaderBoxTag(Point p, Rect* area) {
 }
 
 }  // namespace
+
+int16_t ToolButtonTag(int16_t button, bool dataPane) {
+  if (!dataPane) return button;
+  switch (DataToolOfPaletteButton(button)) {
+    case kDataToolArrow:
+    case kDataToolPencil: return button;
+    case kDataToolCurveSteep:
+    case kDataToolCurveFlat: return kTagCurveTool;
+    case kDataToolLine: return kTagLineTool;
+    default: return -1;
+  }
+}
 
 void FormatPointerTag(int16_t slot, Point where, StringPtr text) {
   const EditorTrackSlot* pane = EditorSlotAt(slot);

@@ -11,10 +11,15 @@
 
 constexpr int16_t kEditorHelpTags = 187;
 // The pairs of the list.
+constexpr int16_t kTagCurveTool = 7, kTagLineTool = 31;
 constexpr int16_t kTagZoomIn = 8, kTagZoomOut = 9, kTagPitchBendView = 10, kTagNoteDuration = 11,
                   kTagChannel = 12, kTagDurationModifiers = 13, kTagDrumVelocity = 14, kTagLegato = 15,
                   kTagFirstPanePart = 17;
 
+// The tag of a palette button: the note tools' by index; while a data pane
+// is current its tools' (the arrow, the pencil, both curves as the curve
+// tool, the line), -1 for a button that holds no data tool.
+int16_t ToolButtonTag(int16_t button, bool dataPane);
 // The tag of the point of the editor's window (its port's coordinates):
 // its title and text into the record, the part's area (the window's
 // coordinates) into gScratchRect; false when the point is on no part.

@@ -712,6 +712,34 @@ TEST_F(EditorHitTests, ADrumPanesTagsNameTheRowsDrumAndThePolyrhythmCells) {
   TrackAt(1)->drumSet = 0;
 }
 
+// The palette's buttons name their tools; while a data pane is current,
+// the data lane's: both curves as the curve tool, the line, and nothing on
+// the buttons that hold no data tool.
+TEST_F(EditorHitTests, ThePalettesTagsNameTheToolsOfTheCurrentPane) {
+  const auto Text = [](ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); };
+  const EditorHeaderLayout kept = gEditorHeader;
+  LayoutEditorHeader(0, 0, kWidth);
+  const std::vector<std::string> noteTools = {"Arrow Tool",    "Pencil Tool",   "Step Entry Tool", "Forceps Tool",
+                                              "Velocity Tool", "Bar Move Tool", "Spray Can Tool",  "Curve Tool"};
+  const std::vector<std::string> dataTools = {"Arrow Tool", "Pencil Tool", "", "Curve Tool",
+                                              "Curve Tool", "",            "Line Tool", ""};
+  for (const uint8_t kind : {kLaneNotes, kLaneController}) {
+    EditorSlotAt(0)->laneKind = kind;
+    gCurrentEditorTrackSlot = 0;
+    const std::vector<std::string>& expected = kind == kLaneNotes ? noteTools : dataTools;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << int(kind) << " button " << i);
+      const Rect& button = gEditorHeader.tools[i];
+      HelpTagRecord record;
+      const bool tagged = GetEditorHelpTag(Point{int16_t(button.top + 1), int16_t(button.left + 1)}, &record);
+      EXPECT_EQ(tagged, !expected[i].empty());
+      if (tagged) EXPECT_EQ(Text(record.title), expected[i]);
+    }
+  }
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gEditorHeader = kept;
+}
+
 TEST_F(EditorHitTests, HelpTagsNameThePartUnderThePointer) {
   ASSERT_EQ(AddMarker(PStringLiteral("Verse"), kSecond.time, kMarkerKindMarker, false, 0), noErr);
   const auto Text = [](ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); };
