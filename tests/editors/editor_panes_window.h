@@ -89,6 +89,16 @@ class EditorPanesWindow {
     if (IsWindow(editor_.window)) DestroyWindow(editor_.window);
   }
 
+  // The pane shows the lane kind for the slot kind, with the parameter.
+  static void SetPaneLane(int16_t slot, uint8_t slotKind, uint8_t laneKind, int16_t parameter = 0) {
+    uint8_t state = 0;
+    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+    slots[slot].slotKind = slotKind;
+    slots[slot].laneKind = laneKind;
+    slots[slot].parameter = parameter;
+    RestoreEditorTrackSlots(state);
+  }
+
   static int16_t PaneTop(int16_t slot) { return int16_t(kPanesTop + slot * kPaneHeight); }
   static int16_t LaneTop(int16_t slot) { return int16_t(PaneTop(slot) + gLaneHeaderRowHeight); }
   static int16_t LaneMiddle(int16_t slot) { return int16_t((LaneTop(slot) + PaneTop(slot + 1)) / 2); }

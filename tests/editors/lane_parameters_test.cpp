@@ -19,6 +19,7 @@
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
 #include "editors/controller_names.h"
+#include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/slot_header.h"
 #include "midi/files/favourite_controllers.h"
@@ -71,13 +72,8 @@ class LaneParameters : public TrackSong, public EditorPanesWindow {
     TrackSong::TearDown();
   }
   void SetLane(uint8_t laneKind, int16_t parameter, int16_t effectNumber = 0) {
-    uint8_t state = 0;
-    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[kParameterPane].slotKind = kSlotTrack;
-    slots[kParameterPane].laneKind = laneKind;
-    slots[kParameterPane].parameter = parameter;
-    slots[kParameterPane].effectNumber = effectNumber;
-    RestoreEditorTrackSlots(state);
+    SetPaneLane(kParameterPane, kSlotTrack, laneKind, parameter);
+    EditorSlotAt(kParameterPane)->effectNumber = effectNumber;
   }
   // Track 0's rack: two effects, the second with the test's parameters.
   void GiveRack() {

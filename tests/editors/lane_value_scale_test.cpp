@@ -43,12 +43,7 @@ class LaneValueScale : public TrackSong, public EditorPanesWindow {
     TrackSong::TearDown();
   }
   void SetLane(uint8_t slotKind, uint8_t laneKind, int16_t parameter = 0) {
-    uint8_t state = 0;
-    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[kScalePane].slotKind = slotKind;
-    slots[kScalePane].laneKind = laneKind;
-    slots[kScalePane].parameter = parameter;
-    RestoreEditorTrackSlots(state);
+    SetPaneLane(kScalePane, slotKind, laneKind, parameter);
   }
   // The row of a whole value: the scale's span shared out over the
   // maximum, rounded to the nearest row.

@@ -65,8 +65,8 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     TimeUseVirtualClock(true);
     WinInputReset();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kPaneTracks));
-    SetLane(kControllerPane, kSlotTrack, kLaneController, kDrawnController);
-    SetLane(kBendPane, kSlotTrack, kLanePitchBend);
+    SetPaneLane(kControllerPane, kSlotTrack, kLaneController, kDrawnController);
+    SetPaneLane(kBendPane, kSlotTrack, kLanePitchBend);
     TrackAt(0)->channel = kTrackChannel;
     TrackAt(1)->channel = kTrackChannel;
   }
@@ -135,14 +135,6 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     TbPortCurrentSet(editor_.port);
     gDataLaneTool = tool;
     EXPECT_TRUE(LaneToolClick(slot, path.front(), 0));
-  }
-  void SetLane(int16_t slot, uint8_t slotKind, uint8_t laneKind, int16_t parameter = 0) {
-    uint8_t state = 0;
-    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[slot].slotKind = slotKind;
-    slots[slot].laneKind = laneKind;
-    slots[slot].parameter = parameter;
-    RestoreEditorTrackSlots(state);
   }
 
   // The value of a row: the scale runs from 4 rows above the pane's bottom
@@ -322,7 +314,7 @@ TEST_F(LaneDrawing, TheCurvesFollowAQuarterEllipseSteepOrFlatAtThePressPoint) {
 
 TEST_F(LaneDrawing, TheVelocityLaneSetsTheNotesDrawnOverAndNeverMakesOneSilent) {
   constexpr int32_t kMaximum = 128;
-  SetLane(kControllerPane, kSlotTrack, kLaneAverageVelocity);
+  SetPaneLane(kControllerPane, kSlotTrack, kLaneAverageVelocity);
   const int16_t x0 = kOrigin + 30;
   struct Placed {
     int32_t time;
@@ -391,7 +383,7 @@ TEST_F(LaneDrawing, TheConductorLanesWriteTemposAndMasterVolumes) {
 
   // The tempo lane from the section's first tick: the first value is the
   // section's own tempo; a tempo inside the drawing goes, one after it stays.
-  SetLane(kConductorPane, kSlotTempo, kLaneTempo);
+  SetPaneLane(kConductorPane, kSlotTempo, kLaneTempo);
   constexpr int32_t kTempoMaximum = 2400;
   const int32_t a = RowValue(kConductorPane, yA, kTempoMaximum), b = RowValue(kConductorPane, yB, kTempoMaximum);
   ASSERT_GT(b, kMinTempo);
@@ -412,7 +404,7 @@ TEST_F(LaneDrawing, TheConductorLanesWriteTemposAndMasterVolumes) {
   EXPECT_EQ(listed(kConductorTempo), (std::vector<Tempo>{{inside, 900}, {later, 700}}));
 
   // The master pane's volume: one event where the drawing starts.
-  SetLane(kConductorPane, kSlotMaster, kLaneMasterVolume);
+  SetPaneLane(kConductorPane, kSlotMaster, kLaneMasterVolume);
   constexpr int32_t kVolumeMaximum = 128;
   const int16_t x0 = kOrigin + 50;
   Draw(kConductorPane, {{yB, x0}, {yB, int16_t(x0 + 30)}}, false);
@@ -425,7 +417,7 @@ TEST_F(LaneDrawing, TheConductorLanesWriteTemposAndMasterVolumes) {
 TEST_F(LaneDrawing, AnEffectParameterDrawnAtTheTopIsWrittenAsItsFullValue) {
   constexpr int16_t kParameter = 5;
   constexpr int32_t kMaximum = 16384;
-  SetLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
+  SetPaneLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
   const int16_t x0 = kOrigin + 48;
   const int16_t top = int16_t(LaneTop(kControllerPane) + 1), y = LaneMiddle(kControllerPane);
   Draw(kControllerPane, {{top, x0}, {top, int16_t(x0 + 4)}, {y, int16_t(x0 + 12)}}, false);
