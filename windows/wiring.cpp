@@ -7,6 +7,7 @@
 #include "editors/drum_dialog_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
+#include "model/audiofiles_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
@@ -19,6 +20,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/effects_window.h"
+#include "windows/jukebox_commands.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -50,6 +52,9 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
+    HandleJukeboxCommand(command, argument);
+  };
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
