@@ -55,6 +55,7 @@ void WireWindows() {
   gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
     HandleJukeboxCommand(command, argument);
   };
+  gEditTargets.RunJukeboxCommand = [](int16_t command) { HandleJukeboxCommand(command, 0); };
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
