@@ -14,6 +14,7 @@
 #include "jukebox/jukebox_playback.h"
 #include "midi/playback/play_procedures.h"
 #include "tests/audio/engine_song.h"
+#include "tests/audiofiles/audio_tool_runs.h"
 #include "ui/preference_settings.h"
 
 namespace {
@@ -192,6 +193,22 @@ TEST_F(JukeboxPlayback, AMissingFileIsPassedOverToTheNextEntry) {
   EXPECT_EQ(gJukeboxPosition, 2);
   ASSERT_LT(StepUntilEnded(200), 200);
   EXPECT_EQ(CompareWithItem(2, 0, frames_[2]), "");
+}
+
+TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
+  // FLAC is lossless: the decoded item is the plain file's frame for frame.
+  MakeList({15000});
+  const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+  const std::string flac = folder_ + "/item0.flac";
+  ASSERT_EQ(RunTool("sox '" + plain + "' '" + flac + "'").status, 0) << "sox could not write " << flac;
+  JukeboxWalk walk{};
+  ASSERT_EQ(DropOnJukebox({flac}, 1, &walk), noErr);
+  ASSERT_EQ(gJukeboxVisibleCount, 2);
+  ASSERT_EQ(gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].playerKind, kJukeboxPlayerFlac);
+  PlayJukeboxPosition(1, false, false);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(0, 0, 15000), "");
 }
 
 TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
