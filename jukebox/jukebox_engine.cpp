@@ -62,11 +62,12 @@ OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
   const int32_t offset = std::clamp(player.resumeOffset, 0, player.dataBytes);
   const int32_t bytes = player.resumeOffset > 0 ? std::clamp(player.resumeBytes, 0, player.dataBytes - offset)
                                                 : player.dataBytes;
+  if (bytes <= 0) return kErrParam;
   Handle samples = player.memoryData;
   if (offset > 0) {
     const auto* all = static_cast<const uint8_t*>(TbHandleDeref(player.memoryData));
     if (all == nullptr) return kErrParam;
-    if (const OSErr status = TbHandleFromBytes(all + offset, &gJukeboxSource.resumedSamples, std::max(1, bytes));
+    if (const OSErr status = TbHandleFromBytes(all + offset, &gJukeboxSource.resumedSamples, bytes);
         status != noErr)
       return status;
     samples = gJukeboxSource.resumedSamples;

@@ -386,6 +386,32 @@ void StopJukebox() {
   RefreshPlayState();
 }
 
+void SeekJukebox(int32_t percent) {
+  constexpr int32_t kWhole = 100;
+  const bool wasPlaying = gJukeboxPlayState == kJukeboxPlaying;
+  if (wasPlaying) PauseJukebox(false);
+  JukeboxPlayer& player = gJukebox.players[0];
+  if (player.state == kJukeboxPlayerIdle) {
+    const int32_t entry = JukeboxOrderToEntry(gJukeboxPosition);
+    if (entry < 0 || StartJukeboxPlayer(0, entry) != noErr) return;
+  }
+  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
+  const int64_t frames = player.dataBytes / bytesPerFrame;
+  if (frames == 0) return;
+  // At most the last frame: a seek never leaves nothing to play.
+  const int64_t frame =
+      std::min<int64_t>(std::llround(double(std::clamp(percent, 0, kWhole)) * double(frames) / kWhole), frames - 1);
+  player.resumeOffset = int32_t(frame * bytesPerFrame);
+  player.resumeBytes = player.dataBytes - player.resumeOffset;
+  const double outputRate = GetJukeboxOutputRate();
+  gJukebox.pausedPosition =
+      player.sampleRate > 0 && outputRate > 0 ? int64_t(double(frame) * outputRate / player.sampleRate) : frame;
+  player.seekFrames = int32_t(gJukebox.pausedPosition);
+  gJukeboxPlayState = kJukeboxPositioned;
+  if (wasPlaying) PlayJukebox();
+  RefreshPlayState();
+}
+
 int64_t JukeboxElapsedFrames() {
   const int64_t running = gJukeboxPlayState == kJukeboxPlaying ? std::max<int64_t>(0, gPositionOffset64.load()) : 0;
   return gJukebox.pausedPosition + running;

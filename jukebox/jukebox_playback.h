@@ -56,6 +56,11 @@ void StopJukebox();
 // Previous after more than 3.99 seconds of the item restarts it.
 void StepJukebox(int32_t step, int32_t mode);
 
+// The trackbar released at a percent (0 to 100) of the current item: the
+// item is positioned at that whole frame, and plays on from there when it
+// was playing.
+void SeekJukebox(int32_t percent);
+
 // Frames of the current item played so far, at the output's rate.
 int64_t JukeboxElapsedFrames();
 

@@ -116,6 +116,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
       }
       break;
     case kJukeboxCommandClearSearch: SearchJukeboxList(""); break;
+    case kJukeboxCommandSeek: SeekJukebox(argument); break;
     case kJukeboxCommandStepSelection: StepSelection(argument); break;
     case kJukeboxCommandRemoveSelected:
       // The playing entry goes with its playback.

@@ -19,6 +19,7 @@ enum JukeboxCommand : int32_t {
   kJukeboxCommandLastColumn = 40,
   kJukeboxCommandOptions = 41,
   kJukeboxCommandClearSearch = 44,
+  kJukeboxCommandSeek = 45,  // the trackbar released at the percent in the argument
   kJukeboxCommandStepSelection = 46,
   kJukeboxCommandRemoveSelected = 1000,
   kJukeboxCommandPlaySelected = 1001,

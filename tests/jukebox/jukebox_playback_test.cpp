@@ -155,6 +155,35 @@ TEST_F(JukeboxPlayback, StopThenPlayResumesAtTheSameFrame) {
   EXPECT_EQ(CompareWithItem(0, paused, 40000 - paused), "");
 }
 
+TEST_F(JukeboxPlayback, ASeekPlaysOnFromItsFrameWhetherPlayingOrStopped) {
+  constexpr int64_t kFrames = 40000;
+  MakeList({kFrames});
+  struct Case {
+    bool playing;
+    int32_t percent;
+  };
+  for (const Case& c : {Case{false, 25}, Case{true, 60}, Case{true, 100}}) {
+    SCOPED_TRACE(std::to_string(c.percent) + (c.playing ? "% while playing" : "% while stopped"));
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    gJukeboxPosition = 0;
+    if (c.playing) {
+      PlayJukebox();
+      StepCaptureBlocks(5);
+    }
+    SeekJukebox(c.percent);
+    // The frame nearest the percent, never past the last one.
+    const int64_t frame = std::min<int64_t>(std::llround(c.percent * double(kFrames) / 100), kFrames - 1);
+    EXPECT_EQ(JukeboxElapsedFrames(), frame);
+    if (!c.playing) {
+      EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+      PlayJukebox();
+    }
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    ASSERT_LT(StepUntilEnded(200), 200);
+    EXPECT_EQ(CompareWithItem(0, frame, kFrames - frame), "");
+  }
+}
+
 TEST_F(JukeboxPlayback, OverallLoopGoesOnAtTheFirstEntryAndWithoutItTheListStops) {
   for (const bool loop : {false, true}) {
     SCOPED_TRACE(loop ? "Overall Loop" : "no loop");
