@@ -19,32 +19,32 @@ int32_t gJukeboxTimeMode = 0;
 
 namespace {
 
-constexpr int32_t kFirstSortCommand = kJukeboxCommandNumberColumn + 1;
+constexpr int32_t kFirstJukeboxSortCommand = kJukeboxCommandNumberColumn + 1;
 
-JukeboxEntry* EntryAt(int32_t position) {
+JukeboxEntry* JukeboxEntryAtPosition(int32_t position) {
   const int32_t index = JukeboxOrderToEntry(position);
   return index >= 0 ? &gJukeboxEntries[size_t(index)] : nullptr;
 }
 
-int32_t FirstSelectedPosition() {
+int32_t FirstSelectedJukeboxPosition() {
   for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
-    if ((EntryAt(p)->flags & kJukeboxEntrySelected) != 0) return p;
+    if ((JukeboxEntryAtPosition(p)->flags & kJukeboxEntrySelected) != 0) return p;
   return -1;
 }
 
-void ToggleFlag(uint8_t* flags, uint8_t bit) { *flags = uint8_t(*flags ^ bit); }
+void ToggleJukeboxFlag(uint8_t* flags, uint8_t bit) { *flags = uint8_t(*flags ^ bit); }
 
 // A column header: that column sorts the list, a second click on the same
 // column reverses the order; Shuffle goes off. The number column reverses a
 // shuffled list and keeps it shuffled.
-void SortByColumn(int32_t command) {
+void SortJukeboxByColumn(int32_t command) {
   if (command == kJukeboxCommandNumberColumn && gJukeboxShuffle) {
     ReverseJukeboxOrder();
     CommitJukeboxOrder();
     return;
   }
-  const int32_t column = command == kJukeboxCommandNumberColumn ? kJukeboxColumnNone : command - kFirstSortCommand + 1;
-  if (column == gJukeboxSortColumn) ToggleFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
+  const int32_t column = command == kJukeboxCommandNumberColumn ? kJukeboxColumnNone : command - kFirstJukeboxSortCommand + 1;
+  if (column == gJukeboxSortColumn) ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
   gJukeboxSortColumn = column;
   gJukeboxShuffle = false;
   SortJukeboxList(false);
@@ -52,7 +52,7 @@ void SortByColumn(int32_t command) {
 
 // Shuffle switched: the list is shuffled (or sorted in its own order
 // again); a shuffled list starts with the current entry.
-void ChangeShuffle(bool on) {
+void ChangeJukeboxShuffle(bool on) {
   gJukeboxShuffle = on;
   gJukeboxSortColumn = kJukeboxColumnNone;
   SortJukeboxList(false);
@@ -64,27 +64,27 @@ void ChangeShuffle(bool on) {
   }
 }
 
-void SelectOnly(int32_t position) {
+void SelectOnlyJukeboxPosition(int32_t position) {
   for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
-  if (JukeboxEntry* entry = EntryAt(position)) entry->flags |= kJukeboxEntrySelected;
+  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
 }
 
 // Stops the playing item, then plays the first selected entry.
-void PlayFirstSelected() {
-  const int32_t position = FirstSelectedPosition();
+void PlayFirstSelectedJukeboxEntry() {
+  const int32_t position = FirstSelectedJukeboxPosition();
   if (position < 0) return;
   StopJukeboxPlayers(kJukeboxAllPlayers);
   PlayJukeboxPosition(position, true, false);
 }
 
-void StepSelection(int32_t step) {
+void StepJukeboxSelection(int32_t step) {
   if (gJukeboxVisibleCount == 0) return;
-  const int32_t from = FirstSelectedPosition();
+  const int32_t from = FirstSelectedJukeboxPosition();
   const int32_t to = from < 0 ? 0 : std::clamp(from + step, 0, gJukeboxVisibleCount - 1);
-  SelectOnly(to);
+  SelectOnlyJukeboxPosition(to);
 }
 
-void PlayOrStop() {
+void PlayOrStopJukebox() {
   if (gJukeboxPlayState == kJukeboxPlaying) StopJukebox();
   else PlayJukebox();
 }
@@ -93,7 +93,7 @@ void PlayOrStop() {
 
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
   if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {
-    SortByColumn(command);
+    SortJukeboxByColumn(command);
     return noErr;
   }
   switch (command) {
@@ -101,33 +101,33 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandNext: StepJukebox(+1, argument < 0 ? -1 : 0); break;
     case kJukeboxCommandPlay: PlayJukebox(); break;
     case kJukeboxCommandStop: StopJukebox(); break;
-    case kJukeboxCommandShuffle: ChangeShuffle(argument != 0); break;
+    case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
     case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
     case kJukeboxCommandOptions:
       switch (argument) {
         case kJukeboxOptionReverseSort:
-          ToggleFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
+          ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
           SortJukeboxList(true);
           break;
-        case kJukeboxOptionAutoSize: ToggleFlag(&gJukeboxFlags[0], kJukeboxAutoSizeColumns); break;
-        case kJukeboxOptionOverallLoop: ToggleFlag(&gJukeboxFlags[0], kJukeboxOverallLoop); break;
-        case kJukeboxOptionHighlight: ToggleFlag(&gJukeboxFlags[1], kJukeboxHighlightPlaying); break;
+        case kJukeboxOptionAutoSize: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxAutoSizeColumns); break;
+        case kJukeboxOptionOverallLoop: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxOverallLoop); break;
+        case kJukeboxOptionHighlight: ToggleJukeboxFlag(&gJukeboxFlags[1], kJukeboxHighlightPlaying); break;
         default: break;
       }
       break;
     case kJukeboxCommandClearSearch: SearchJukeboxList(""); break;
     case kJukeboxCommandSeek: SeekJukebox(argument); break;
-    case kJukeboxCommandStepSelection: StepSelection(argument); break;
+    case kJukeboxCommandStepSelection: StepJukeboxSelection(argument); break;
     case kJukeboxCommandRemoveSelected:
       // The playing entry goes with its playback.
-      if (const JukeboxEntry* current = EntryAt(gJukeboxPosition);
+      if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
           current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
         StopJukeboxPlayers(kJukeboxAllPlayers);
       RemoveSelectedJukeboxEntries();
       break;
-    case kJukeboxCommandPlaySelected: PlayFirstSelected(); break;
+    case kJukeboxCommandPlaySelected: PlayFirstSelectedJukeboxEntry(); break;
     case kJukeboxCommandSelectAll:
-      for (int32_t p = 0; p < gJukeboxVisibleCount; ++p) EntryAt(p)->flags |= kJukeboxEntrySelected;
+      for (int32_t p = 0; p < gJukeboxVisibleCount; ++p) JukeboxEntryAtPosition(p)->flags |= kJukeboxEntrySelected;
       break;
     default: break;
   }
@@ -141,7 +141,7 @@ OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
     case kJukeboxKeyReturn: return HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
     case kJukeboxKeyEnter:
     case kJukeboxKeySpace:
-    case kJukeboxKeyPlayPause: PlayOrStop(); return noErr;
+    case kJukeboxKeyPlayPause: PlayOrStopJukebox(); return noErr;
     case kJukeboxKeyMediaStop:
     case kJukeboxKeyEscape: return HandleJukeboxCommand(kJukeboxCommandStop, 0);
     case kJukeboxKeyLeft:
@@ -161,7 +161,7 @@ OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
 }
 
 std::string GetJukeboxCellText(int32_t position, int32_t column) {
-  const JukeboxEntry* entry = EntryAt(position);
+  const JukeboxEntry* entry = JukeboxEntryAtPosition(position);
   if (entry == nullptr) return "";
   const bool current = position == gJukeboxPosition;
   const bool highlighted = (gJukeboxFlags[1] & kJukeboxHighlightPlaying) != 0;

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr int32_t kNoInsertionMark = -2;
+constexpr int32_t kNoJukeboxInsertionMark = -2;
 
-// The play position the next dropped file goes to, kNoInsertionMark when
+// The play position the next dropped file goes to, kNoJukeboxInsertionMark when
 // the drag shows no mark.
-int32_t gJukeboxInsertionMark = kNoInsertionMark;
+int32_t gJukeboxInsertionMark = kNoJukeboxInsertionMark;
 
-int32_t FindListedEntry(const std::string& path) {
+int32_t FindListedJukeboxEntry(const std::string& path) {
   for (int32_t index = 0; index < JukeboxEntryCount(); ++index)
     if (SpecPath(&gJukeboxEntries[size_t(index)].file) == path) return index;
   return -1;
@@ -26,14 +26,14 @@ int32_t FindListedEntry(const std::string& path) {
 
 }  // namespace
 
-void SetJukeboxInsertionMark(int32_t row) { gJukeboxInsertionMark = row < 0 ? kNoInsertionMark : row; }
+void SetJukeboxInsertionMark(int32_t row) { gJukeboxInsertionMark = row < 0 ? kNoJukeboxInsertionMark : row; }
 
 OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType, bool replace) {
   if (spec == nullptr) return kErrParam;
   const std::string path = SpecPath(spec);
   const int32_t insert = gJukeboxInsertionMark >= 0 ? std::min(gJukeboxInsertionMark, gJukeboxVisibleCount)
                                                     : gJukeboxVisibleCount;
-  if (const int32_t listed = replace ? FindListedEntry(path) : -1; listed >= 0) {
+  if (const int32_t listed = replace ? FindListedJukeboxEntry(path) : -1; listed >= 0) {
     for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
     gJukeboxEntries[size_t(listed)].flags |= kJukeboxEntrySelected;
     MoveSelectedJukeboxEntries(insert);

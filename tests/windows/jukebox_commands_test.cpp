@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kRate = 8000;
+constexpr uint32_t kJukeboxFileRate = 8000;
 
 class JukeboxCommands : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ class JukeboxCommands : public ::testing::Test {
   // A WAVE file of that many seconds of silence; its name is its title.
   std::string MakeFile(const std::string& name, uint32_t seconds) {
     const std::string path = folder_ + "/" + name + ".wav";
-    std::ofstream(path, std::ios::binary) << WaveBytes(seconds * kRate, 1, kRate, 16);
+    std::ofstream(path, std::ios::binary) << WaveBytes(seconds * kJukeboxFileRate, 1, kJukeboxFileRate, 16);
     return path;
   }
 
