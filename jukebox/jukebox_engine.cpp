@@ -130,6 +130,11 @@ void ReleaseJukeboxEngineSource() {
   DisposeAndClear(&gJukeboxSource.channel);
 }
 
+bool JukeboxOwnsEngine() {
+  return gJukeboxNode != nullptr && gEngineRunning.load() != 0 && gEngineMode.load() == kEngineStateJukebox &&
+         gClockNode.load() == gJukeboxNode;
+}
+
 int32_t FindJukeboxOutputChannel(JukeboxRecord* jukebox) {
   jukebox->outputIndex =
       FindMatchingOutput(jukebox->outputDeviceType, jukebox->outputPort, jukebox->outputChannel, 0, false, false);

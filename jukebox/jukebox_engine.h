@@ -67,6 +67,11 @@ extern AudioChannelNode* gJukeboxNode;
 // holds nothing; the status of the node's allocation, reader or buffers.
 OSErr StartJukeboxEngine(JukeboxRecord* jukebox);
 
+// True while the engine runs the jukebox's own run: another run (the
+// song's) may have taken the engine over meanwhile, and the jukebox then
+// never stops it.
+bool JukeboxOwnsEngine();
+
 // Lets go of what the last start made for player 0 (its region table and
 // channel record). Only while the engine is stopped.
 void ReleaseJukeboxEngineSource();

@@ -161,7 +161,7 @@ void PopJukeboxTick() {
 
 // Stops the engine; the frames played count into the list's total.
 void StopJukeboxEngineCore() {
-  if (gEngineRunning.load() != 0) {
+  if (JukeboxOwnsEngine()) {
     const int64_t played = std::max<int64_t>(0, gPositionOffset64.load());
     StopAudioEngine(kStopRelease, false);
     gJukebox.playedTotal += played;
@@ -238,8 +238,9 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   const int32_t playerIndex = preload ? 1 : 0;
   JukeboxPlayer& player = gJukebox.players[playerIndex];
   // A positioned item of the same entry keeps its samples and resumes.
-  const bool keeps = !preload && gJukeboxPlayState == kJukeboxPositioned && player.entry == entryIndex &&
-                     player.state != kJukeboxPlayerIdle;
+  // Entries are compared by their files: removals renumber the entries.
+  const bool keeps = !preload && gJukeboxPlayState == kJukeboxPositioned && player.state != kJukeboxPlayerIdle &&
+                     SpecPath(&gJukebox.currentFile) == SpecPath(&gJukeboxEntries[size_t(entryIndex)].file);
   OSErr status = noErr;
   if (!keeps) {
     if (!preload) StopJukeboxPlayers(kJukeboxPlayerMain);
@@ -271,6 +272,8 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
 OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
   if (status == noErr) status = StartJukeboxEngine(&gJukebox);
   if (status != noErr) {
+    // A start that failed part-way leaves the engine marked running.
+    if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
     StopJukeboxEngineCore();
     gJukeboxPlayState = kJukeboxStopped;
     StopJukeboxPlayers(kJukeboxPlayerMain);
@@ -311,6 +314,19 @@ bool JukeboxItemEnded() {
 }
 
 void JukeboxServiceTick() {
+  // Stopped from elsewhere: the tick only goes.
+  if (gJukeboxPlayState != kJukeboxPlaying) {
+    PopJukeboxTick();
+    return;
+  }
+  // Another run took the engine (the song started): the jukebox stops
+  // without touching that run and does not move on.
+  if (gJukeboxNode != nullptr && !JukeboxOwnsEngine()) {
+    StopJukeboxEngine(false);
+    PopJukeboxTick();
+    RefreshPlayState();
+    return;
+  }
   const bool playing = !gJukeboxStopRequested && gEngineError.load() == 0 && !JukeboxItemEnded();
   if (playing) return;
   const bool stopped = gJukeboxStopRequested || gEngineError.load() != 0;
@@ -341,8 +357,9 @@ void JukeboxServiceTick() {
 void PauseJukebox(bool restoreSong) {
   (void)restoreSong;
   const bool hadNode = gJukeboxNode != nullptr;
-  const bool ended = hadNode && JukeboxItemEnded();
-  const int64_t played = std::max<int64_t>(0, gPositionOffset64.load());
+  const bool owns = JukeboxOwnsEngine();
+  const bool ended = hadNode && (!owns || JukeboxItemEnded());
+  const int64_t played = owns ? std::max<int64_t>(0, gPositionOffset64.load()) : 0;
   StopJukeboxEngineCore();
   if (!hadNode) return;
   JukeboxPlayer& player = gJukebox.players[0];

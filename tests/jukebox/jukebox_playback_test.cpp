@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine_start.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
@@ -222,6 +223,20 @@ TEST_F(JukeboxPlayback, AMissingFileIsPassedOverToTheNextEntry) {
   EXPECT_EQ(gJukeboxPosition, 2);
   ASSERT_LT(StepUntilEnded(200), 200);
   EXPECT_EQ(CompareWithItem(2, 0, frames_[2]), "");
+}
+
+TEST_F(JukeboxPlayback, AnotherRunTakingTheEngineStopsTheJukeboxWhereItWas) {
+  MakeList({20000, 20000});
+  PlayJukebox();
+  StepCaptureBlocks(4);
+  // The song's start stops whatever runs before it builds its own graph.
+  StopAudioEngine(kStopRelease, false);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxPosition, 0) << "the jukebox moved on";
+  EXPECT_EQ(gEngineRunning.load(), 0) << "the jukebox started the engine again";
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(PlayProcedureCount(), 0);
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
