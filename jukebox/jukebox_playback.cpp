@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
@@ -34,8 +35,14 @@
 #include "ui/preference_settings.h"
 
 JukeboxViewHooks gJukeboxView = {};
+bool gJukeboxFastForward = false;
 
 namespace {
+
+// The device's sub-blocks a block (16.16): one normally, two while Fast
+// Forward is down.
+constexpr int32_t kNormalSubBlocks = 0x10000;
+constexpr int32_t kFastForwardSubBlocks = 2 * kNormalSubBlocks;
 
 // Previous within this much of an item's start goes to the previous entry.
 constexpr double kRestartThresholdSeconds = 3.99;
@@ -282,6 +289,7 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
     return status;
   }
   gJukeboxPassedOver = 0;
+  SetDriverSubBlocks(gJukeboxFastForward ? kFastForwardSubBlocks : kNormalSubBlocks);
   gJukeboxPlayState = kJukeboxPlaying;
   gJukeboxStopRequested = false;
   if (TopPlayProcedure() != JukeboxServiceTick) status = PushPlayProcedure(JukeboxServiceTick);
@@ -395,7 +403,13 @@ void PlayJukebox() {
   PlayJukeboxPosition(position, false, false);
 }
 
+void SetJukeboxFastForward(bool on) {
+  gJukeboxFastForward = on;
+  SetDriverSubBlocks(on ? kFastForwardSubBlocks : kNormalSubBlocks);
+}
+
 void StopJukebox() {
+  SetJukeboxFastForward(false);
   if (gJukeboxPlayState != kJukeboxPlaying) return;
   PauseJukebox(true);
   PopJukeboxTick();

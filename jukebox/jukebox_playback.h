@@ -56,6 +56,12 @@ void StopJukebox();
 // Previous after more than 3.99 seconds of the item restarts it.
 void StepJukebox(int32_t step, int32_t mode);
 
+// The Fast Forward button: while it is down the device takes two
+// sub-blocks a block instead of one. Applied again at every item's start;
+// Stop lets it go.
+void SetJukeboxFastForward(bool on);
+extern bool gJukeboxFastForward;
+
 // The trackbar released at a percent (0 to 100) of the current item: the
 // item is positioned at that whole frame, and plays on from there when it
 // was playing.

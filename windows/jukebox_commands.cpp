@@ -101,6 +101,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandNext: StepJukebox(+1, argument < 0 ? -1 : 0); break;
     case kJukeboxCommandPlay: PlayJukebox(); break;
     case kJukeboxCommandStop: StopJukebox(); break;
+    case kJukeboxCommandFastForward: SetJukeboxFastForward(argument != 0); break;
     case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
     case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
     case kJukeboxCommandOptions:

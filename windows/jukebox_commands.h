@@ -12,6 +12,7 @@ enum JukeboxCommand : int32_t {
   kJukeboxCommandPrevious = 3,
   kJukeboxCommandPlay = 4,
   kJukeboxCommandStop = 5,
+  kJukeboxCommandFastForward = 6,  // argument: the button is down
   kJukeboxCommandNext = 7,
   kJukeboxCommandShuffle = 8,
   kJukeboxCommandTimeMode = 13,

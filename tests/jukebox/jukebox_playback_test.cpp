@@ -47,6 +47,7 @@ class JukeboxPlayback : public EngineSong {
   }
 
   void TearDown() override {
+    SetJukeboxFastForward(false);
     StopJukeboxPlayers(kJukeboxAllPlayers);
     ClearJukeboxList();
     gJukeboxFlags[0] = savedFlags_;
@@ -237,6 +238,20 @@ TEST_F(JukeboxPlayback, AnotherRunTakingTheEngineStopsTheJukeboxWhereItWas) {
   EXPECT_EQ(gEngineRunning.load(), 0) << "the jukebox started the engine again";
   EXPECT_EQ(gJukeboxNode, nullptr);
   EXPECT_EQ(PlayProcedureCount(), 0);
+}
+
+TEST_F(JukeboxPlayback, FastForwardDoublesTheSubBlocksUntilStop) {
+  MakeList({20000, 20000});
+  SetJukeboxFastForward(true);
+  PlayJukebox();
+  EXPECT_EQ(gCaptureDevice.subBlocks, 2);
+  // Held on into the next item.
+  PlayJukeboxPosition(1, false, false);
+  EXPECT_EQ(gCaptureDevice.subBlocks, 2);
+  StopJukebox();
+  EXPECT_FALSE(gJukeboxFastForward);
+  PlayJukebox();
+  EXPECT_EQ(gCaptureDevice.subBlocks, 1);
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
