@@ -22,7 +22,9 @@ uint8_t gZeroCrossingMode = 0;
 
 void RunUnbuiltAudioEdit(int16_t) {}
 
-// STAND-IN(audiofiles): nothing plays in the jukebox and no audio preview
-// runs.
+// The jukebox's play state, kept here for the layers below the jukebox
+// that read it (the service pass, the device watcher).
 int32_t gJukeboxPlayState = 0;
+
+// STAND-IN(audiofiles): no audio preview runs.
 int64_t gAudioPreviewPosition = 0;

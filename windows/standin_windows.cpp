@@ -29,8 +29,3 @@ void ShowMixerDropFeedback() {}
 // list to give a font.
 bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 void SetJukeboxListFont(int16_t, int16_t, int16_t) {}
-
-// STAND-IN(windows): the Jukebox has no list yet: a dropped file is not
-// added and no insertion mark shows.
-OSErr AddDroppedJukeboxFile(const FileSpec*, OSType, bool) { return kErrUnimplemented; }
-void SetJukeboxInsertionMark(int32_t) {}

@@ -7,6 +7,7 @@
 #include "editors/drum_dialog_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
+#include "model/audiofiles_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
@@ -20,6 +21,7 @@
 #include "windows/drag_drop.h"
 #include "windows/effects_window.h"
 #include "windows/favorite_controllers_dialog.h"
+#include "windows/jukebox_commands.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -51,6 +53,10 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
+    HandleJukeboxCommand(command, argument);
+  };
+  gEditTargets.RunJukeboxCommand = [](int16_t command) { HandleJukeboxCommand(command, 0); };
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;

@@ -48,8 +48,8 @@ AudioDriverOps* DriverForType(int32_t deviceType) {
   return FindOutputDriver(deviceType);
 }
 
-// The node's format follows the driver output pair it plays to: samples of
-// 17 to 31 bits travel in 32-bit containers.
+}  // namespace
+
 void SetNodeFormat(AudioChannelNode* node, AudioDriverOps* driver, int32_t pair) {
   int32_t bits = DriverPairBits(driver, pair);
   if (bits > 16 && bits < 32) bits = 32;
@@ -65,6 +65,8 @@ void SetNodeFormat(AudioChannelNode* node, AudioDriverOps* driver, int32_t pair)
   node->gainFactor = 1.0f;
   node->channels = 2;
 }
+
+namespace {
 
 OSErr AllocOutputBuffers(AudioChannelNode* node) {
   const size_t bytes = size_t(node->bytesPerFrame) * size_t(node->channels) * node->framesPerBlock;

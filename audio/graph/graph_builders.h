@@ -18,6 +18,9 @@ constexpr uint8_t kTrackAudioLeftOut = 0x20;
 // The bus nodes and the output nodes of main outputs with effects; driver
 // null: each output's own. The first driver used goes to *firstDriver.
 OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** firstDriver = nullptr);
+// The node's format follows the driver output pair it plays to: samples of
+// 17 to 31 bits travel in 32-bit containers.
+void SetNodeFormat(AudioChannelNode* node, AudioDriverOps* driver, int32_t pair);
 // One node per track of the section that plays audio or a soft synth,
 // recursing into subsections.
 OSErr BuildTrackNodes(Handle section);

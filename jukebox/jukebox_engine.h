@@ -1,0 +1,85 @@
+// The jukebox's players and its start of the audio engine: the item in
+// player 0 plays through one channel node on the driver of the jukebox's
+// output, with the song's aux busses and master still in the path.
+// User-interface thread only; between the start and StopAudioEngine the
+// driver's thread and the disk worker read player 0's samples.
+#pragma once
+#include <cstdint>
+
+#include "model/audio_records.h"
+#include "platform/types.h"
+
+struct AudioChannelNode;
+
+// What a player holds.
+enum JukeboxPlayerState : int32_t {
+  kJukeboxPlayerIdle = 0,
+  // The item's samples (read from its file, or decoded from it) are held
+  // in memory.
+  kJukeboxPlayerInMemory = 1,
+};
+
+struct JukeboxPlayer {
+  int32_t state;         // JukeboxPlayerState
+  int32_t dataBytes;     // bytes of samples
+  int32_t dataStart;     // where the samples began in the file
+  int32_t resumeOffset;  // bytes into the samples at which playback resumes (0: the start)
+  int32_t resumeBytes;   // bytes from the resume offset to the end
+  float sampleRate;
+  Handle memoryData;     // the samples, dataBytes long
+  uint16_t kind;         // JukeboxPlayerKind of the entry
+  int16_t entry;         // the entry it holds, -1 when none
+  SoundDescription format;
+  int32_t seekFrames;    // frames at which a seek positioned the item
+};
+
+// Play states.
+constexpr int32_t kJukeboxStopped = 0;
+constexpr int32_t kJukeboxPlaying = 1;
+constexpr int32_t kJukeboxPositioned = 2;  // paused, or sought while stopped
+
+constexpr int32_t kJukeboxPlayerCount = 2;
+
+// The jukebox's state beside its list. The play state itself is
+// gJukeboxPlayState, which the service pass and the device watcher read.
+struct JukeboxRecord {
+  JukeboxPlayer players[kJukeboxPlayerCount];  // 0 plays, 1 preloads the next item
+  int32_t preloadState;                        // 0 none, 1 loading, 2 ready
+  int64_t pausedPosition;                      // frames into the item (output rate)
+  int64_t playedTotal;                         // frames played since the list was loaded
+  FileSpec currentFile;                        // player 0's file; its name empty when released
+  uint8_t outputDeviceType;                    // 0: not chosen
+  uint8_t outputPort;
+  uint8_t outputChannel;
+  int32_t outputIndex;                         // in the outputs table, -1 when none
+};
+extern JukeboxRecord gJukebox;
+
+// The node that plays player 0 while the engine runs for the jukebox; null
+// otherwise.
+extern AudioChannelNode* gJukeboxNode;
+
+// Plays player 0 on the jukebox's output: stops a running engine, builds
+// the busses and the jukebox's node, fills its first halves and starts the
+// devices. 0: the devices run. -227 when a running engine would not stop;
+// 121 (the engine is then marked running; the caller's stop ends it) when
+// the output has no driver or the driver no output pair; -50 when player 0
+// holds nothing; the status of the node's allocation, reader or buffers.
+OSErr StartJukeboxEngine(JukeboxRecord* jukebox);
+
+// True while the engine runs the jukebox's own run: another run (the
+// song's) may have taken the engine over meanwhile, and the jukebox then
+// never stops it.
+bool JukeboxOwnsEngine();
+
+// Lets go of what the last start made for player 0 (its region table and
+// channel record). Only while the engine is stopped.
+void ReleaseJukeboxEngineSource();
+
+// The output matching the jukebox's device type, port and channel, stored
+// in its output index (-1 when none).
+int32_t FindJukeboxOutputChannel(JukeboxRecord* jukebox);
+
+// The output's rate: the jukebox node's driver while one runs, else the
+// output's driver, else 0.
+double GetJukeboxOutputRate();

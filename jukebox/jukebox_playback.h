@@ -1,0 +1,79 @@
+// Playing the jukebox's list: preparing a player for an entry, starting and
+// stopping the engine on it, the tick that moves on to the next entry when
+// one ends, pause and resume, previous and next. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "audiofiles/audio_service.h"  // gJukeboxPlayState
+#include "platform/types.h"
+
+// Prepares a player (0 plays, 1 preloads) for an entry: the entry's samples
+// are read, or decoded through the format's decoder, into memory. -43 for
+// a missing file, -50 for an entry outside the list; a reader's or
+// decoder's status otherwise. The player is left idle on failure.
+OSErr StartJukeboxPlayer(int32_t player, int32_t entryIndex);
+
+// Releases the players of the mask (bit 0 player 0, bit 1 player 1);
+// releasing player 0 stops its playback first and forgets the position.
+OSErr StopJukeboxPlayers(uint8_t mask);
+constexpr uint8_t kJukeboxPlayerMain = 0x01;
+constexpr uint8_t kJukeboxPlayerPreload = 0x02;
+constexpr uint8_t kJukeboxAllPlayers = 0xFF;
+
+// The paused position, seek frames and resume point back to the start.
+void ResetJukeboxPosition();
+
+// Plays the entry at a play position on player 0 (the jukebox's current
+// position then); a missing file is passed over to the next position. With
+// preload, prepares it on player 1 instead. Errors other than a missing
+// file are reported to the user and answered.
+OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload);
+
+// Starts the engine on the prepared player 0 (status 0) and pushes the
+// tick; otherwise, or when the engine does not start, stops the jukebox.
+OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status);
+
+// True when nothing plays, or the playing item reached its last frame.
+bool JukeboxItemEnded();
+
+// The jukebox's play procedure: while the item plays, nothing; when it
+// ended, the next position of the list plays (from the first again with
+// Overall Loop), or the list ends; a stop request ends here.
+void JukeboxServiceTick();
+
+// Stops the engine keeping the position: Play resumes there.
+void PauseJukebox(bool restoreSong);
+// Stops playing and releases player 0.
+void StopJukeboxEngine(bool restoreSong);
+void StopJukeboxAndRefresh();
+
+// The jukebox's Play (command 4) and Stop (command 5).
+void PlayJukebox();
+void StopJukebox();
+
+// Previous (-1) or next (+1). Mode 0 or more plays (while playing) or
+// makes the entry current; a negative mode moves the selection only.
+// Previous after more than 3.99 seconds of the item restarts it.
+void StepJukebox(int32_t step, int32_t mode);
+
+// The Fast Forward button: while it is down the device takes two
+// sub-blocks a block instead of one. Applied again at every item's start;
+// Stop lets it go.
+void SetJukeboxFastForward(bool on);
+extern bool gJukeboxFastForward;
+
+// The trackbar released at a percent (0 to 100) of the current item: the
+// item is positioned at that whole frame, and plays on from there when it
+// was playing.
+void SeekJukebox(int32_t percent);
+
+// Frames of the current item played so far, at the output's rate.
+int64_t JukeboxElapsedFrames();
+
+// What the window shows as playback moves on; the window fills it when it
+// opens (null: nothing to refresh).
+struct JukeboxViewHooks {
+  void (*RefreshPlayState)();
+  void (*ScrollToPosition)(int32_t position);
+};
+extern JukeboxViewHooks gJukeboxView;

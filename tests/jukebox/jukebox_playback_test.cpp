@@ -1,0 +1,295 @@
+// The jukebox plays its list through the engine: the engine song's outputs
+// on the stepped capture device, the jukebox on main output 2 (unity,
+// centred, no sends) and the master at half scale. Every captured frame is
+// compared with the file's own samples through that gain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio/engine_start.h"
+#include "jukebox/jukebox_engine.h"
+#include "jukebox/jukebox_folders.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_playback.h"
+#include "midi/playback/play_procedures.h"
+#include "tests/audio/engine_song.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "ui/preference_settings.h"
+
+namespace {
+
+constexpr int32_t kJukeboxPair = 2;
+constexpr int32_t kBlockFrames = 512;
+constexpr double kMasterGain = double(kMasterScale) / 4096.0;
+
+// Each file's samples: a stereo ramp of its own slope, the right channel
+// the left's negative, so that a swapped, shifted or mixed frame shows.
+int16_t ItemLeft(int32_t item, int64_t frame) {
+  return int16_t((frame * (item + 3)) % 30000 - 15000);
+}
+
+class JukeboxPlayback : public EngineSong {
+ protected:
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    InstallCapture(kBlockFrames, 32, false, 6.0);
+    ClearJukeboxList();
+    gJukebox = JukeboxRecord{};
+    gJukebox.outputDeviceType = kDeviceTypeWinAudio;
+    gJukebox.outputPort = kJukeboxPair;
+    gJukebox.players[0].entry = gJukebox.players[1].entry = -1;
+    savedFlags_ = gJukeboxFlags[0];
+    gJukeboxFlags[0] &= uint8_t(~(kJukeboxOverallLoop | kJukeboxReshuffleOnWrap));
+    gJukeboxShuffle = false;
+  }
+
+  void TearDown() override {
+    SetJukeboxFastForward(false);
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    ClearJukeboxList();
+    gJukeboxFlags[0] = savedFlags_;
+    EngineSong::TearDown();
+  }
+
+  // Writes the list's files (16-bit stereo WAVE at the device's rate, of
+  // these lengths in frames) and drops them on the jukebox in that order.
+  void MakeList(const std::vector<int64_t>& frames) {
+    std::vector<std::string> paths;
+    for (size_t item = 0; item < frames.size(); ++item) {
+      std::vector<uint8_t> bytes(size_t(frames[item]) * 4);
+      for (int64_t i = 0; i < frames[item]; ++i) {
+        const int16_t left = ItemLeft(int32_t(item), i);
+        const int16_t right = int16_t(-left);
+        std::memcpy(bytes.data() + i * 4, &left, 2);
+        std::memcpy(bytes.data() + i * 4 + 2, &right, 2);
+      }
+      const std::string name = "item" + std::to_string(item) + ".wav";
+      WriteAudioFile(name, kFileTypeWave, 2, kDeviceRate, 16, FourCC("sowt"), bytes);
+      paths.push_back(folder_ + "/" + name);
+      frames_.push_back(frames[item]);
+    }
+    JukeboxWalk walk{};
+    ASSERT_EQ(DropOnJukebox(paths, 0, &walk), noErr);
+    ASSERT_EQ(gJukeboxVisibleCount, int32_t(frames.size()));
+  }
+
+  // Steps the device until the playing item ended (or `limit` blocks).
+  static int64_t StepUntilEnded(int64_t limit) {
+    int64_t blocks = 0;
+    while (blocks < limit && !JukeboxItemEnded()) {
+      StepCaptureBlocks(1);
+      ++blocks;
+    }
+    return blocks;
+  }
+
+  // The first captured frame (from `from`, `count` frames) that is not the
+  // item's frame `itemStart + i` through the master's gain; "" when all are.
+  static std::string CompareWithItem(int32_t item, int64_t itemStart, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+      const double left = ItemLeft(item, itemStart + i) / 32768.0 * kMasterGain;
+      const double gotLeft = CapturedSample(kJukeboxPair, i, 0);
+      const double gotRight = CapturedSample(kJukeboxPair, i, 1);
+      if (std::fabs(gotLeft - left) > 1e-6 || std::fabs(gotRight + left) > 1e-6)
+        return "frame " + std::to_string(i) + ": " + std::to_string(gotLeft) + ", " + std::to_string(gotRight) +
+               " for item " + std::to_string(item) + "'s frame " + std::to_string(itemStart + i) + " (" +
+               std::to_string(left) + ")";
+    }
+    return "";
+  }
+
+  uint8_t savedFlags_ = 0;
+  std::vector<int64_t> frames_;
+};
+
+TEST_F(JukeboxPlayback, EntriesPlayOneAfterAnotherEveryFrameThroughTheMaster) {
+  MakeList({12000, 20000});
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_NE(gJukeboxNode, nullptr);
+  EXPECT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  // Nothing moves on while the item plays.
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 0);
+
+  for (int32_t item = 0; item < 2; ++item) {
+    SCOPED_TRACE("item " + std::to_string(item));
+    const int64_t blocks = StepUntilEnded(200);
+    ASSERT_LT(blocks, 200) << "the item never ended";
+    EXPECT_EQ(CompareWithItem(item, 0, frames_[size_t(item)]), "");
+    // After its last frame the item is silent.
+    const int64_t captured = gCaptureDevice.capturedFrames.load();
+    for (int64_t i = frames_[size_t(item)]; i < captured; ++i)
+      ASSERT_EQ(CapturedSample(kJukeboxPair, i, 0), 0.0f) << "frame " << i;
+    JukeboxServiceTick();
+  }
+  // The list ended: stopped, past the last entry, the tick gone.
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxPosition, 2);
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  // The lengths were known from the files.
+  EXPECT_EQ(JukeboxEntrySeconds(gJukeboxEntries[1]), 1);
+}
+
+TEST_F(JukeboxPlayback, StopThenPlayResumesAtTheSameFrame) {
+  MakeList({40000});
+  PlayJukebox();
+  constexpr int32_t kPlayedBlocks = 30;
+  StepCaptureBlocks(kPlayedBlocks);
+  // What reached the device is what played: the first blocks prime the
+  // engine.
+  const int64_t paused = gCaptureDevice.capturedFrames.load();
+  ASSERT_GT(paused, 0);
+  StopJukebox();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  EXPECT_EQ(JukeboxElapsedFrames(), paused);
+
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(0, paused, 40000 - paused), "");
+}
+
+TEST_F(JukeboxPlayback, ASeekPlaysOnFromItsFrameWhetherPlayingOrStopped) {
+  constexpr int64_t kFrames = 40000;
+  MakeList({kFrames});
+  struct Case {
+    bool playing;
+    int32_t percent;
+  };
+  for (const Case& c : {Case{false, 25}, Case{true, 60}, Case{true, 100}}) {
+    SCOPED_TRACE(std::to_string(c.percent) + (c.playing ? "% while playing" : "% while stopped"));
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    gJukeboxPosition = 0;
+    if (c.playing) {
+      PlayJukebox();
+      StepCaptureBlocks(5);
+    }
+    SeekJukebox(c.percent);
+    // The frame nearest the percent, never past the last one.
+    const int64_t frame = std::min<int64_t>(std::llround(c.percent * double(kFrames) / 100), kFrames - 1);
+    EXPECT_EQ(JukeboxElapsedFrames(), frame);
+    if (!c.playing) {
+      EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+      PlayJukebox();
+    }
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    ASSERT_LT(StepUntilEnded(200), 200);
+    EXPECT_EQ(CompareWithItem(0, frame, kFrames - frame), "");
+  }
+}
+
+TEST_F(JukeboxPlayback, OverallLoopGoesOnAtTheFirstEntryAndWithoutItTheListStops) {
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "Overall Loop" : "no loop");
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    ClearJukeboxList();
+    frames_.clear();
+    MakeList({4000, 5000});
+    if (loop) gJukeboxFlags[0] |= kJukeboxOverallLoop;
+    else gJukeboxFlags[0] &= uint8_t(~kJukeboxOverallLoop);
+    PlayJukeboxPosition(1, false, false);
+    ASSERT_LT(StepUntilEnded(200), 200);
+    JukeboxServiceTick();
+    if (loop) {
+      EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+      EXPECT_EQ(gJukeboxPosition, 0);
+      ASSERT_LT(StepUntilEnded(200), 200);
+      EXPECT_EQ(CompareWithItem(0, 0, frames_[0]), "");
+    } else {
+      EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+      EXPECT_EQ(gJukeboxPosition, 2);
+    }
+  }
+}
+
+TEST_F(JukeboxPlayback, AMissingFileIsPassedOverToTheNextEntry) {
+  MakeList({4000, 4000, 6000});
+  const std::string missing = SpecPath(&gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].file);
+  ASSERT_EQ(NativeFileDelete(missing.c_str()), noErr);
+  PlayJukebox();
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  // Entry 1 is passed over; the next tick plays entry 2.
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 2);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(2, 0, frames_[2]), "");
+}
+
+TEST_F(JukeboxPlayback, AnotherRunTakingTheEngineStopsTheJukeboxWhereItWas) {
+  MakeList({20000, 20000});
+  PlayJukebox();
+  StepCaptureBlocks(4);
+  // The song's start stops whatever runs before it builds its own graph.
+  StopAudioEngine(kStopRelease, false);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxPosition, 0) << "the jukebox moved on";
+  EXPECT_EQ(gEngineRunning.load(), 0) << "the jukebox started the engine again";
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+}
+
+TEST_F(JukeboxPlayback, FastForwardDoublesTheSubBlocksUntilStop) {
+  MakeList({20000, 20000});
+  SetJukeboxFastForward(true);
+  PlayJukebox();
+  EXPECT_EQ(gCaptureDevice.subBlocks, 2);
+  // Held on into the next item.
+  PlayJukeboxPosition(1, false, false);
+  EXPECT_EQ(gCaptureDevice.subBlocks, 2);
+  StopJukebox();
+  EXPECT_FALSE(gJukeboxFastForward);
+  PlayJukebox();
+  EXPECT_EQ(gCaptureDevice.subBlocks, 1);
+}
+
+TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
+  // FLAC is lossless: the decoded item is the plain file's frame for frame.
+  MakeList({15000});
+  const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+  const std::string flac = folder_ + "/item0.flac";
+  ASSERT_EQ(RunTool("sox '" + plain + "' '" + flac + "'").status, 0) << "sox could not write " << flac;
+  JukeboxWalk walk{};
+  ASSERT_EQ(DropOnJukebox({flac}, 1, &walk), noErr);
+  ASSERT_EQ(gJukeboxVisibleCount, 2);
+  ASSERT_EQ(gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].playerKind, kJukeboxPlayerFlac);
+  PlayJukeboxPosition(1, false, false);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(0, 0, 15000), "");
+}
+
+TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
+  const int64_t kLong = int64_t(5 * kDeviceRate);
+  MakeList({kLong, 4000});
+  PlayJukebox();
+  // Within the first 3.99 seconds: the previous entry, wrapping to the last.
+  StepCaptureBlocks(10);
+  StepJukebox(-1, 0);
+  EXPECT_EQ(gJukeboxPosition, 1);
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  // Back to the long one, past 3.99 seconds: it starts again.
+  StepJukebox(+1, 0);
+  ASSERT_EQ(gJukeboxPosition, 0);
+  const int32_t pastThreshold = int32_t(std::ceil(4.1 * kDeviceRate / kBlockFrames));
+  StepCaptureBlocks(pastThreshold);
+  StepJukebox(-1, 0);
+  EXPECT_EQ(gJukeboxPosition, 0);
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  StepCaptureBlocks(8);
+  ASSERT_GT(gCaptureDevice.capturedFrames.load(), 0);
+  EXPECT_EQ(CompareWithItem(0, 0, gCaptureDevice.capturedFrames.load()), "");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The Jukebox window's commands and keys. The selection lives in the
+// entries' flags; the list view only shows it, so every command here works
+// without a window and the window only redraws afterwards.
+#include "windows/jukebox_commands.h"
+
+#include <algorithm>
+
+#include "audiofiles/linked_files.h"
+#include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
+#include "jukebox/jukebox_engine.h"
+#include "jukebox/jukebox_entry.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_times.h"
+#include "ui/preference_settings.h"
+
+int32_t gJukeboxTimeMode = 0;
+
+namespace {
+
+constexpr int32_t kFirstJukeboxSortCommand = kJukeboxCommandNumberColumn + 1;
+
+JukeboxEntry* JukeboxEntryAtPosition(int32_t position) {
+  const int32_t index = JukeboxOrderToEntry(position);
+  return index >= 0 ? &gJukeboxEntries[size_t(index)] : nullptr;
+}
+
+int32_t FirstSelectedJukeboxPosition() {
+  for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
+    if ((JukeboxEntryAtPosition(p)->flags & kJukeboxEntrySelected) != 0) return p;
+  return -1;
+}
+
+void ToggleJukeboxFlag(uint8_t* flags, uint8_t bit) { *flags = uint8_t(*flags ^ bit); }
+
+// A column header: that column sorts the list, a second click on the same
+// column reverses the order; Shuffle goes off. The number column reverses a
+// shuffled list and keeps it shuffled.
+void SortJukeboxByColumn(int32_t command) {
+  if (command == kJukeboxCommandNumberColumn && gJukeboxShuffle) {
+    ReverseJukeboxOrder();
+    CommitJukeboxOrder();
+    return;
+  }
+  const int32_t column = command == kJukeboxCommandNumberColumn ? kJukeboxColumnNone : command - kFirstJukeboxSortCommand + 1;
+  if (column == gJukeboxSortColumn) ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
+  gJukeboxSortColumn = column;
+  gJukeboxShuffle = false;
+  SortJukeboxList(false);
+}
+
+// Shuffle switched: the list is shuffled (or sorted in its own order
+// again); a shuffled list starts with the current entry.
+void ChangeJukeboxShuffle(bool on) {
+  gJukeboxShuffle = on;
+  gJukeboxSortColumn = kJukeboxColumnNone;
+  SortJukeboxList(false);
+  if (gJukeboxPlayState == kJukeboxPositioned) StopJukeboxPlayers(kJukeboxAllPlayers);
+  if (on && gJukeboxPosition > 0 && gJukeboxPosition < gJukeboxVisibleCount) {
+    std::swap(gJukeboxOrder[0], gJukeboxOrder[size_t(gJukeboxPosition)]);
+    gJukeboxPosition = 0;
+    CommitJukeboxOrder();
+  }
+}
+
+void SelectOnlyJukeboxPosition(int32_t position) {
+  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
+  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
+}
+
+// Stops the playing item, then plays the first selected entry.
+void PlayFirstSelectedJukeboxEntry() {
+  const int32_t position = FirstSelectedJukeboxPosition();
+  if (position < 0) return;
+  StopJukeboxPlayers(kJukeboxAllPlayers);
+  PlayJukeboxPosition(position, true, false);
+}
+
+void StepJukeboxSelection(int32_t step) {
+  if (gJukeboxVisibleCount == 0) return;
+  const int32_t from = FirstSelectedJukeboxPosition();
+  const int32_t to = from < 0 ? 0 : std::clamp(from + step, 0, gJukeboxVisibleCount - 1);
+  SelectOnlyJukeboxPosition(to);
+}
+
+void PlayOrStopJukebox() {
+  if (gJukeboxPlayState == kJukeboxPlaying) StopJukebox();
+  else PlayJukebox();
+}
+
+}  // namespace
+
+OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
+  if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {
+    SortJukeboxByColumn(command);
+    return noErr;
+  }
+  switch (command) {
+    case kJukeboxCommandPrevious: StepJukebox(-1, argument < 0 ? -1 : 0); break;
+    case kJukeboxCommandNext: StepJukebox(+1, argument < 0 ? -1 : 0); break;
+    case kJukeboxCommandPlay: PlayJukebox(); break;
+    case kJukeboxCommandStop: StopJukebox(); break;
+    case kJukeboxCommandFastForward: SetJukeboxFastForward(argument != 0); break;
+    case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
+    case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
+    case kJukeboxCommandOptions:
+      switch (argument) {
+        case kJukeboxOptionReverseSort:
+          ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
+          SortJukeboxList(true);
+          break;
+        case kJukeboxOptionAutoSize: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxAutoSizeColumns); break;
+        case kJukeboxOptionOverallLoop: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxOverallLoop); break;
+        case kJukeboxOptionHighlight: ToggleJukeboxFlag(&gJukeboxFlags[1], kJukeboxHighlightPlaying); break;
+        default: break;
+      }
+      break;
+    case kJukeboxCommandClearSearch: SearchJukeboxList(""); break;
+    case kJukeboxCommandSeek: SeekJukebox(argument); break;
+    case kJukeboxCommandStepSelection: StepJukeboxSelection(argument); break;
+    case kJukeboxCommandRemoveSelected:
+      // The playing entry goes with its playback.
+      if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
+          current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
+        StopJukeboxPlayers(kJukeboxAllPlayers);
+      RemoveSelectedJukeboxEntries();
+      break;
+    case kJukeboxCommandPlaySelected: PlayFirstSelectedJukeboxEntry(); break;
+    case kJukeboxCommandSelectAll:
+      for (int32_t p = 0; p < gJukeboxVisibleCount; ++p) JukeboxEntryAtPosition(p)->flags |= kJukeboxEntrySelected;
+      break;
+    default: break;
+  }
+  return noErr;
+}
+
+OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
+  const bool shift = (modifiers & kJukeboxShiftKey) != 0;
+  switch (key) {
+    case kJukeboxKeyBackspace: return HandleJukeboxCommand(kJukeboxCommandRemoveSelected, 0);
+    case kJukeboxKeyReturn: return HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
+    case kJukeboxKeyEnter:
+    case kJukeboxKeySpace:
+    case kJukeboxKeyPlayPause: PlayOrStopJukebox(); return noErr;
+    case kJukeboxKeyMediaStop:
+    case kJukeboxKeyEscape: return HandleJukeboxCommand(kJukeboxCommandStop, 0);
+    case kJukeboxKeyLeft:
+    case kJukeboxKeyPreviousTrack: return HandleJukeboxCommand(kJukeboxCommandPrevious, 0);
+    case kJukeboxKeyUp:
+      return HandleJukeboxCommand(kJukeboxCommandPrevious, (modifiers & kJukeboxCommandKey) != 0 ? 0 : -1);
+    case kJukeboxKeyRight:
+    case kJukeboxKeyNextTrack: return HandleJukeboxCommand(kJukeboxCommandNext, 0);
+    case kJukeboxKeyDown: return HandleJukeboxCommand(kJukeboxCommandNext, -1);
+    case kJukeboxKeyPlay:
+    case kJukeboxKeyTilde:
+      if (!shift) return HandleJukeboxCommand(kJukeboxCommandPlay, 0);
+      if (gJukeboxView.ScrollToPosition != nullptr) gJukeboxView.ScrollToPosition(gJukeboxPosition);
+      return noErr;
+    default: return noErr;
+  }
+}
+
+std::string GetJukeboxCellText(int32_t position, int32_t column) {
+  const JukeboxEntry* entry = JukeboxEntryAtPosition(position);
+  if (entry == nullptr) return "";
+  const bool current = position == gJukeboxPosition;
+  const bool highlighted = (gJukeboxFlags[1] & kJukeboxHighlightPlaying) != 0;
+  std::string text;
+  switch (column) {
+    case kJukeboxColumnNone: text = std::to_string(position + 1) + (current && !highlighted ? "  " : ""); break;
+    case kJukeboxColumnTitle: text = (current ? "  " : "") + StringFromPascal(entry->title); break;
+    case kJukeboxColumnArtist: text = StringFromPascal(entry->artist); break;
+    case kJukeboxColumnLength:
+      if (JukeboxEntrySeconds(*entry) != 0) text = FormatJukeboxTime(JukeboxEntrySeconds(*entry), false, false);
+      break;
+    case kJukeboxColumnAlbum: text = StringFromPascal(entry->album); break;
+    case kJukeboxColumnCreated:
+    case kJukeboxColumnModified: {
+      const StringPtr date = FormatFileTime(
+          column == kJukeboxColumnCreated ? JukeboxEntryCreated(*entry) : JukeboxEntryModified(*entry), false);
+      text.assign(reinterpret_cast<const char*>(date + 1), date[0]);
+      break;
+    }
+    case kJukeboxColumnYear: text = entry->year != 0 ? std::to_string(entry->year) : ""; break;
+    case kJukeboxColumnSize: text = FormatByteSize(entry->size); break;
+    case kJukeboxColumnBitRate: text = entry->bitRate != 0 ? std::to_string(entry->bitRate) + "K" : ""; break;
+    case kJukeboxColumnFileType:
+      for (int32_t shift = 24; shift >= 0; shift -= 8) text += char((entry->fileType >> shift) & 0xFF);
+      break;
+    default: return "";
+  }
+  return text + " ";
+}

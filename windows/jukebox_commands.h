@@ -1,0 +1,61 @@
+// The Jukebox window's commands and keys, and the texts of its list's
+// cells: what its buttons, menus, column headers and keys do to the list and
+// its playback. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+// Commands (the window's control ids and the list's own commands).
+enum JukeboxCommand : int32_t {
+  kJukeboxCommandPrevious = 3,
+  kJukeboxCommandPlay = 4,
+  kJukeboxCommandStop = 5,
+  kJukeboxCommandFastForward = 6,  // argument: the button is down
+  kJukeboxCommandNext = 7,
+  kJukeboxCommandShuffle = 8,
+  kJukeboxCommandTimeMode = 13,
+  kJukeboxCommandNumberColumn = 30,  // 31 to 40: the columns after it
+  kJukeboxCommandLastColumn = 40,
+  kJukeboxCommandOptions = 41,
+  kJukeboxCommandClearSearch = 44,
+  kJukeboxCommandSeek = 45,  // the trackbar released at the percent in the argument
+  kJukeboxCommandStepSelection = 46,
+  kJukeboxCommandRemoveSelected = 1000,
+  kJukeboxCommandPlaySelected = 1001,
+  kJukeboxCommandSelectAll = 1003,
+};
+
+// Items of the Options menu this handler answers.
+enum JukeboxOptionsItem : int32_t {
+  kJukeboxOptionReverseSort = 13,
+  kJukeboxOptionAutoSize = 14,
+  kJukeboxOptionOverallLoop = 15,
+  kJukeboxOptionHighlight = 16,
+};
+
+// The time display's modes, cycled by command 13: the item's elapsed time,
+// the list's elapsed time, its total time, its remaining time.
+constexpr int32_t kJukeboxTimeModeCount = 4;
+extern int32_t gJukeboxTimeMode;
+
+// Runs a command; unknown commands do nothing (noErr).
+OSErr HandleJukeboxCommand(int32_t command, int32_t argument);
+
+// Key codes the list answers (after the window turned virtual keys into
+// them), and the Shift and Command modifier bits.
+constexpr int32_t kJukeboxKeyHome = 1, kJukeboxKeyEnter = 3, kJukeboxKeyEnd = 4, kJukeboxKeyBackspace = 8,
+                  kJukeboxKeyTab = 9, kJukeboxKeyReturn = 13, kJukeboxKeyEscape = 27, kJukeboxKeyLeft = 28,
+                  kJukeboxKeyRight = 29, kJukeboxKeyUp = 30, kJukeboxKeyDown = 31, kJukeboxKeySpace = 32,
+                  kJukeboxKeyPlay = 96, kJukeboxKeyTilde = 126, kJukeboxKeyNextTrack = 176,
+                  kJukeboxKeyPreviousTrack = 177, kJukeboxKeyMediaStop = 178, kJukeboxKeyPlayPause = 179;
+constexpr uint32_t kJukeboxShiftKey = 0x0200;
+constexpr uint32_t kJukeboxCommandKey = 0x0100;
+
+// A key in the list; keys it does not use do nothing (noErr).
+OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers);
+
+// The text of a cell of the list at a play position and column (0 the
+// number, 1 title ... 10 file type), as the list view draws it.
+std::string GetJukeboxCellText(int32_t position, int32_t column);

@@ -1,0 +1,50 @@
+// Files dropped on the Jukebox's list: added at the insertion mark the drag
+// showed (at the end without one), each after the one before, so that a
+// drop keeps its order; the Jukebox's own entries dragged onto its list
+// move there instead of being listed twice.
+#include <algorithm>
+#include <string>
+
+#include "jukebox/jukebox_folders.h"
+#include "jukebox/jukebox_list.h"
+#include "platform/files.h"
+#include "windows/jukebox_window.h"
+
+namespace {
+
+constexpr int32_t kNoJukeboxInsertionMark = -2;
+
+// The play position the next dropped file goes to, kNoJukeboxInsertionMark when
+// the drag shows no mark.
+int32_t gJukeboxInsertionMark = kNoJukeboxInsertionMark;
+
+int32_t FindListedJukeboxEntry(const std::string& path) {
+  for (int32_t index = 0; index < JukeboxEntryCount(); ++index)
+    if (SpecPath(&gJukeboxEntries[size_t(index)].file) == path) return index;
+  return -1;
+}
+
+}  // namespace
+
+void SetJukeboxInsertionMark(int32_t row) { gJukeboxInsertionMark = row < 0 ? kNoJukeboxInsertionMark : row; }
+
+OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType, bool replace) {
+  if (spec == nullptr) return kErrParam;
+  const std::string path = SpecPath(spec);
+  const int32_t insert = gJukeboxInsertionMark >= 0 ? std::min(gJukeboxInsertionMark, gJukeboxVisibleCount)
+                                                    : gJukeboxVisibleCount;
+  if (const int32_t listed = replace ? FindListedJukeboxEntry(path) : -1; listed >= 0) {
+    for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
+    gJukeboxEntries[size_t(listed)].flags |= kJukeboxEntrySelected;
+    MoveSelectedJukeboxEntries(insert);
+    // An entry moved down leaves its place: the next one goes after it.
+    const int32_t now = FindJukeboxOrderPosition(listed, gJukeboxOrder);
+    if (gJukeboxInsertionMark >= 0) gJukeboxInsertionMark = now + 1;
+    return noErr;
+  }
+  JukeboxWalk walk{};
+  walk.totalSeconds = JukeboxTotalSeconds();
+  const OSErr status = DropOnJukebox({path}, insert, &walk);
+  if (status == noErr && gJukeboxInsertionMark >= 0) gJukeboxInsertionMark = walk.insertPosition;
+  return status;
+}
