@@ -12,8 +12,15 @@
 
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/region_reading.h"
+#include "audiofiles/region_trim.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_slots.h"
+#include "model/track_numbers.h"
 #include "model/region_table.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/audiofiles/test_audio_tracks.h"
@@ -243,6 +250,118 @@ TEST_F(RegionEditing, DeletingAChannelsRangeKeepsTheTableSound) {
   // Everything removed: the channel keeps no table.
   ASSERT_EQ(DeleteChannelAudioRange(channel_, 0, 0, 0, 10000, 1, false), noErr);
   EXPECT_EQ(Table(), Handle(0));
+}
+
+// The region after the gap, as the current track's: its file holds
+// kFileFrames frames, of which it plays kSecondRegion from kSecondOffset.
+class RegionTrimming : public RegionEditing {
+ protected:
+  void SetUp() override {
+    RegionEditing::SetUp();
+    AudioFileEntryAt(fileA_)->frames = kFileFrames;
+    gCurrentTrack->audioData = channel_;
+    second_ = static_cast<const AudioRegion*>(TbHandleDeref(Table()))[2];
+  }
+  void TearDown() override {
+    if (gCurrentTrack != nullptr) gCurrentTrack->audioData = 0;
+    RegionEditing::TearDown();
+  }
+
+  static constexpr int64_t kSecondStart = kFirstRegion + kGap;
+  AudioRegion second_ = {};
+};
+
+TEST_F(RegionTrimming, ADraggedEdgeStaysWithinTheFileAndTheTimeline) {
+  const int64_t fileStart = kSecondStart - kSecondOffset;  // where the file's first frame would lie
+  const struct {
+    const char* name;
+    RegionEdge edge;
+    int64_t position;
+    bool unbounded, changes;
+    int64_t start, length, fileFrame;
+  } cases[] = {
+      {"right edge in", RegionEdge::kRight, kSecondStart + 50, false, true, kSecondStart, 50, kSecondOffset},
+      {"right edge past the file's end", RegionEdge::kRight, 1000, false, true, kSecondStart,
+       fileStart + kFileFrames - kSecondStart, kSecondOffset},
+      {"right edge past it with Alt", RegionEdge::kRight, 1000, true, true, kSecondStart, 1000 - kSecondStart,
+       kSecondOffset},
+      {"left edge out", RegionEdge::kLeft, kSecondStart - 50, false, true, kSecondStart - 50, kSecondRegion + 50,
+       kSecondOffset - 50},
+      {"left edge before the file's first frame", RegionEdge::kLeft, 0, false, true, fileStart,
+       kSecondRegion + kSecondOffset, 0},
+      {"left edge in", RegionEdge::kLeft, kSecondStart + 30, false, true, kSecondStart + 30, kSecondRegion - 30,
+       kSecondOffset + 30},
+      {"released where pressed", RegionEdge::kRight, kSecondStart + kSecondRegion, false, false, 0, 0, 0},
+      {"right edge over the left", RegionEdge::kRight, kSecondStart - 5, false, false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegionTrim trim;
+    ASSERT_EQ(TrimOfDraggedEdge(2, second_, kSecondStart, c.edge, c.position, c.unbounded, &trim), c.changes);
+    if (!c.changes) continue;
+    EXPECT_EQ(trim.oldStart, kSecondStart);
+    EXPECT_EQ(trim.oldEnd, kSecondStart + kSecondRegion);
+    EXPECT_EQ(trim.newStart, c.start);
+    EXPECT_EQ(trim.newLength, c.length);
+    EXPECT_EQ(trim.byteOffset, uint32_t(c.fileFrame * 2));
+  }
+}
+
+// The region's old span goes silent and the changed region plays at its
+// new one; the first region stays.
+TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
+  const struct {
+    int64_t start, length, fileFrame;
+  } cases[] = {{kSecondStart + 10, 60, kSecondOffset + 5}, {40, 30, 0}, {300, 100, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const RegionTrim trim{2, uint32_t(c.fileFrame * 2), kSecondStart, kSecondStart + kSecondRegion, c.start,
+                          c.length};
+    ASSERT_EQ(ApplyRegionTrim(trim, 0), noErr);
+    Timeline expected = model_;
+    std::fill(expected.begin() + kSecondStart, expected.end(), 0);
+    expected.resize(std::max(expected.size(), size_t(c.start + c.length)), 0);
+    for (int64_t f = 0; f < c.length; ++f) expected[size_t(c.start + f)] = int(c.fileFrame + f + 1);
+    EXPECT_EQ(Read(Table()), Trimmed(expected));
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
+  const Timeline before = Read(Table());
+  EXPECT_EQ(ApplyRegionTrim(RegionTrim{7, 0, 0, 1, 0, 1}, 0), kErrParam);
+  EXPECT_EQ(ApplyRegionTrim(RegionTrim{2, 0, kSecondStart, kSecondStart + kSecondRegion, 0, 0}, 0), kErrParam);
+  EXPECT_EQ(Read(Table()), before);
+}
+
+TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
+  // Undo and Redo exchange tracks with the song's own sections.
+  const Handle song = gCurrentSectionHandle;
+  ASSERT_EQ(ResizeSectionArray(1), noErr);
+  gSectionHandles[0] = song;
+  SetCurrentTrackIndex(0);
+  gCurrentTrack->number = 0;
+  RebuildTrackNumberMap();
+  ASSERT_EQ(AllocUndoStore(4), noErr);
+  const Timeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
+  ASSERT_EQ(ApplyRegionTrim(RegionTrim{2, kSecondOffset * 2, kSecondStart, kSecondStart + kSecondRegion, 20, 40},
+                            kUndoKindDrag),
+            noErr);
+  SetCurrentTrackIndex(0);
+  const Timeline trimmed = Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions);
+  ASSERT_NE(trimmed, before);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  SetCurrentTrackIndex(0);
+  EXPECT_EQ(Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions), before);
+  ASSERT_TRUE(CanRedo());
+  RedoNextStep();
+  SetCurrentTrackIndex(0);
+  EXPECT_EQ(Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions), trimmed);
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+  // The song owns the track's audio data now, whichever copy it holds.
+  channel_ = gCurrentTrack->audioData;
 }
 
 }  // namespace
