@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/region_reading.h"
@@ -13,9 +14,7 @@
 #include "audiofiles/sample_formats.h"
 #include "core/memory_helpers.h"
 #include "model/audio_records.h"
-#include "model/conductor_event.h"
 #include "model/region_table.h"
-#include "model/tempo_samples.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 
@@ -106,11 +105,6 @@ double DivideSample(double value, int16_t channel, int64_t, const SampleScale& s
   return NormalizeSampleValue(value, scale, static_cast<DivisorEdit*>(data)->divisors[channel]);
 }
 
-int32_t TickOfFrame(int64_t frame, float rate) {
-  ConductorState state = gConductorState;
-  return SamplesToClocks(&state, frame, rate);
-}
-
 }  // namespace
 
 AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
@@ -146,7 +140,7 @@ double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t ch
 
 void RefreshEditedOverview(Handle audioData, int64_t start, int64_t end) {
   const float rate = AudioChannelDataOf(audioData)->sampleRate;
-  RefreshOverviewRange(audioData, TickOfFrame(start, rate), TickOfFrame(end, rate) + 1);
+  RefreshOverviewRange(audioData, ClampedTicksAtFrame(start, rate), ClampedTicksAtFrame(end, rate) + 1);
 }
 
 OSErr SampleScaleOfChannel(Handle audioData, SampleScale* scale) {

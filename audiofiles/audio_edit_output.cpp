@@ -82,6 +82,8 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
   gAudioFileCount = index + 1;
   AudioFileEntry* entry = AudioFileEntryAt(index);
   entry->useCount = 1;
+  // The program's own file: deleted once nothing uses it any more.
+  entry->flags = kEntryDeletable;
   entry->dataOffset = uint32_t(out->output.dataStart);
   entry->bits = uint8_t(channel.format.bits);
   entry->channels = uint8_t(out->channels);

@@ -4,6 +4,7 @@
 #include "audiofiles/audio_positions.h"
 
 #include "model/audio_records.h"
+#include "model/conductor_event.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
@@ -69,4 +70,9 @@ void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate) {
   }
   *start = first.sample;
   *end = last.sample;
+}
+
+int32_t ClampedTicksAtFrame(int64_t frame, float rate) {
+  ConductorState state = gConductorState;
+  return SamplesToClocks(&state, frame, rate);
 }

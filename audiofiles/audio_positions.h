@@ -10,6 +10,10 @@
 #include "model/tempo_samples.h"
 #include "platform/types.h"
 
+// The tick of the current section a frame position at the rate falls in,
+// through a copy of the conductor state (the song's own is not moved).
+int32_t ClampedTicksAtFrame(int64_t frame, float rate);
+
 // The record of the region table (a block of 256-byte AudioRegion records
 // laid end to end from frame 0) with start <= position < end, with its start
 // and end. Past the end: -1 with the last record's start and end; a

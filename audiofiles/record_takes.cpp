@@ -9,6 +9,7 @@
 #include "audiofiles/disk_worker.h"
 #include "audiofiles/record_files.h"
 #include "audiofiles/region_editing.h"
+#include "audiofiles/sample_formats.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
@@ -104,7 +105,8 @@ OSErr PlaceRecordedTake(AudioInputRecord* input, int64_t offset, const PositionR
     channel->format.channels = format.channels;
     channel->format.rateFixed = format.rateFixed;
   } else if (channel->sampleRate != rate || channel->format.bits != format.bits ||
-             channel->format.channels != format.channels) {
+             channel->format.channels != format.channels ||
+             GetSampleFormatClass(channel->format.code, format.bits) != GetSampleFormatClass(format.code, format.bits)) {
     return kMsgAudioFormatMismatch;
   }
   const int32_t frameBytes = format.channels * ((format.bits + 7) / 8);

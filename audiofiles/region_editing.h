@@ -1,34 +1,61 @@
-// Editing a channel's region table: opening gaps, deleting ranges, pasting
-// and placing tables of regions on the current track. Until region editing
-// is built these do the exact work only where a channel holds no audio yet
-// (only gaps) or, for the gap and the delete, at the start of its one
-// region: how a recorded take lands on a fresh track. Anything else is
-// refused with kErrUnimplemented and changes nothing (see
-// standin_region_editing.cpp). User-interface thread only.
+// Editing a channel's region table: opening gaps, cutting ranges out or
+// blanking them, pasting and placing tables of regions on the current
+// track. Every edit leaves the table tiling the timeline from frame 0,
+// merged and marked (the rules of model/audio_records.h), and the frames
+// after the range where they were unless the edit removes or inserts time.
+// A failure (memory) leaves the table as it was. User-interface thread
+// only: the engine plays copies of the tables.
 #pragma once
 #include <cstdint>
 
 #include "model/position_record.h"
 #include "platform/types.h"
 
-// Opens a gap of end - at frames at frame `at` of the table; 0 and nothing
-// inserted when `at` lies at or past the table's end.
+// Opens a gap of end - at frames at frame `at` of the table, the record
+// there cut in two; 0 and nothing inserted when `at` lies at or past the
+// table's end. The table is not merged.
 OSErr InsertGapInRegions(Handle table, int64_t at, int64_t end);
 // InsertGapInRegions on the channel's table, then merged (empty records
-// dropped); the tick span [tickA, tickB) is the overview's.
+// dropped); the overview gets the blank tick span [tickA, tickB).
 OSErr InsertTimeInChannelAudio(Handle channel, int32_t tickA, int32_t tickB, int64_t at, int64_t end);
-// Removes frames [start, end) of the channel's table (mode 0 blanks them
-// instead); errors are reported as well as returned.
+// Removes (*mode != 0) or blanks (*mode 0: a gap of the same length)
+// frames [start, end) of the table, the records at its edges cut; a range
+// past the table's end is cut to it. A start at or past the end changes
+// nothing and sets *mode to 1. -50 for a reversed range. The table is not
+// merged.
+OSErr CutRegionRange(Handle table, int16_t* mode, int64_t start, int64_t end);
+// CutRegionRange on the channel's table (mode 0 blanks), the table merged
+// (an empty table kept while the engine plays the channel) and the
+// overview of the tick span [tickA, tickB) deleted or built again; the
+// document is marked changed and errors are reported as well as returned.
+// The audio data itself is never released here: releaseWhole is kept for
+// the callers' sake.
 OSErr DeleteChannelAudioRange(Handle channel, int32_t tickA, int32_t tickB, int64_t start, int64_t end, int16_t mode,
                               bool releaseWhole);
 // Replaces (or with mix, mixes) frames [start, end) of the channel's table
-// with the source records [first, sourceEnd); their pending aliases enter
-// the audio file table (open: entry flag 0x0040).
+// with the source records [first, sourceEnd): they are cut at end - start
+// frames or made up to it with silence, and a start past the table's end is
+// reached through a gap. Their pending file references enter the audio
+// file table (open: entry flag 0x0040) and the source's records name the
+// entries afterwards. Mixing silence changes nothing.
 OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, void* mixContext, Handle source,
                               bool mix, int64_t start, int64_t end, bool open);
-// Puts the source table on the current track at the position, up to the end
-// tick; -50 when the position's tick lies after the end tick.
+// Puts the source table on the current track: with a lead gap, the source
+// first gets that many frames of silence at its start; then its frames
+// [start, end) replace the track's, but never more than the source holds,
+// so audio after the source's end stays. The overview from the tick on is
+// built again and the track's end recomputed. -50 without a source or audio
+// data.
+OSErr PlaceRegionsIntoTrack(Handle source, int32_t tick, bool mix, int64_t leadGap, int64_t start, int64_t end,
+                            float rate);
+// PlaceRegionsIntoTrack at the position (its frame when its rate is above
+// 0, else its tick's), up to the end tick; -50 when the position's tick
+// lies after the end tick.
 OSErr PlaceRegionsAtPosition(Handle source, const PositionRecord* position, int32_t endTick, bool mix, float rate);
+// Mixes the source records [first, sourceEnd) into frames [start, end) of
+// the channel's audio in a new file: *mixed becomes a table of the result.
+OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
+                       int64_t start, int64_t end, Handle* mixed);
 // Cuts the engine's playback copy of a table for the song's end tick and
 // the loop range [loopStart, loopEnd) and writes its loop links (with
 // loop, the song repeats from its start); the two records may be moved to

@@ -2,6 +2,7 @@
 #include "audiofiles/wiring.h"
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/audio_file_purge.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/conversions.h"
@@ -28,4 +29,5 @@ void WireAudioFiles() {
   gAudioFilesHooks.SaveOverviewFiles = SaveOverviewFiles;
   gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
   gAudioFilesHooks.IsOggFile = IsOggType;
+  gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
 }

@@ -17,6 +17,7 @@
 #include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/track_audio_files.h"
+#include "audiofiles/region_reading.h"
 #include "core/note_names.h"
 #include "core/standin_user_feedback.h"
 #include "docs/document_save_state.h"
@@ -234,37 +235,60 @@ TEST_F(RecordFiles, ATakeOfNoBytesLeavesNothing) {
   EXPECT_EQ(LastKeptReport().count, 0u);
 }
 
-// A track that already holds audio is left as it was; the take stays on
-// disk whole and the report names it.
-TEST_F(RecordFiles, ATrackWithAudioKeepsItAndTheTakeIsKept) {
-  const std::string existing = folder_ + "/Existing.wav";
-  WriteFileBytes(existing, WaveBytes(500, 1, 44100, 16));
+// A take on a track that already holds audio replaces the frames it covers
+// from the punch-in on; the track's audio before and after it stays. A take
+// of another byte order than the track's is refused and kept: its samples
+// would play as noise.
+TEST_F(RecordFiles, ATakeReplacesTheFramesItCoversOnATrackWithAudio) {
+  constexpr int kExisting = 500, kTakeStart = 200, kTakeFrames = 100;
+  const std::string existing = folder_ + "/Existing.aif";
+  std::string aiff = AiffBytes(kExisting, 1, 44100, 16);
+  for (size_t i = kAiffHeaderBytes; i < aiff.size(); ++i) aiff[i] = char(0x11 + i % 7);
+  WriteFileBytes(existing, aiff);
   FileSpec spec = SpecOfPath(existing);
   int32_t index = -1;
   ASSERT_EQ(OpenTrackAudioFile(&spec, &index, false, 0, true, false, false), noErr);
   NameTrack(0, "Vocal");
-  const std::vector<AudioRegion> before = Regions(gCurrentTrack);
+  gPunchInLocator = PositionRecord{1, kTakeStart, 44100.0f};
+  gPunchOutLocator = PositionRecord{1 << 20, 0, 0.0f};
 
   AudioInputRecord* input = SpecialInput(1, 16, 44100);
   ASSERT_EQ(OpenRecordFile(input), noErr);
-  const std::string ramp = Ramp(1000, 1, 16, false, false);
+  const std::string ramp = Ramp(kTakeFrames, 1, 16, false, false);
   Capture(input, ramp);
-  EXPECT_EQ(FinishRecordChannel(input), kErrUnimplemented);
+  EXPECT_EQ(FinishRecordChannel(input), noErr);
+  EXPECT_EQ(LastKeptReport().count, 0u);
 
-  const std::vector<AudioRegion> after = Regions(gCurrentTrack);
-  ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(AudioRegion)), 0);
+  const Handle table = Channel(gCurrentTrack).regions;
+  EXPECT_EQ(CheckRegionTable(table, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
+  std::string track(size_t(kExisting) * 2, '\0');
+  ASSERT_EQ(ReadRegionTableRange(reinterpret_cast<uint8_t*>(track.data()), table, 0, kExisting, int32_t(track.size())),
+            noErr);
+  const std::string samples = aiff.substr(kAiffHeaderBytes);
+  const std::string expected =
+      samples.substr(0, kTakeStart * 2) + ramp + samples.substr((kTakeStart + kTakeFrames) * 2);
+  EXPECT_TRUE(track == expected);
   const std::string path = folder_ + "/Vocal.AIF";
   EXPECT_EQ(ReadFileBytes(path).substr(kAiffHeaderBytes), ramp);
-  EXPECT_EQ(LastKeptReport().status, kErrUnimplemented);
-  const std::string text(reinterpret_cast<const char*>(LastKeptReport().text + 1), LastKeptReport().text[0]);
-  EXPECT_NE(text.find(path), std::string::npos) << text;
+
+  // The track's samples as little-endian: the next take (big-endian) is
+  // another format.
+  AudioChannelDataOf(gCurrentTrack->audioData)->format.code = FourCC("sowt");
+  AudioInputRecord* swapped = SpecialInput(1, 16, 44100);
+  ASSERT_EQ(OpenRecordFile(swapped), noErr);
+  Capture(swapped, ramp);
+  EXPECT_EQ(FinishRecordChannel(swapped), kMsgAudioFormatMismatch);
+  EXPECT_EQ(LastKeptReport().status, kMsgAudioFormatMismatch);
+  EXPECT_EQ(ReadRegionTableRange(reinterpret_cast<uint8_t*>(track.data()), Channel(gCurrentTrack).regions, 0,
+                                 kExisting, int32_t(track.size())),
+            noErr);
+  EXPECT_TRUE(track == expected) << "the track is as it was";
   // A take of another format is refused as a mismatch, and kept too.
   AudioInputRecord* stereo = SpecialInput(2, 24, 48000);
   ASSERT_EQ(OpenRecordFile(stereo), noErr);
   Capture(stereo, Ramp(100, 2, 24, false, false));
   EXPECT_EQ(FinishRecordChannel(stereo), kMsgAudioFormatMismatch);
-  EXPECT_EQ(ReadFileBytes(folder_ + "/Vocal1.AIF").size(), size_t(kAiffHeaderBytes + 600));
+  EXPECT_EQ(ReadFileBytes(folder_ + "/Vocal2.AIF").size(), size_t(kAiffHeaderBytes + 600));
 }
 
 // Opening every input's file: an archived track and a track holding audio

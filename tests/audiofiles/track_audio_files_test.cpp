@@ -14,6 +14,7 @@
 #include "core/standin_user_feedback.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
+#include "model/region_table.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -170,7 +171,7 @@ TEST_F(TrackAudioFiles, ACompressedFileAsksToConvertAndEndsWith48) {
 
 // Into the current track at the selection start, one quarter note (half a
 // second at 120 BPM) into the song: a gap of that length, then the file.
-// A track that holds audio already is refused and keeps what it had.
+// A file placed over a track's audio takes the frames it covers.
 TEST_F(TrackAudioFiles, AFileInsertedAtTheSelectionStartsThere) {
   const FileSpec spec = Write("placed.wav", WaveBytes(1000, 2, 44100, 16));
   gSelectionStartTick = 1 + gDocClocksPerQuarter;
@@ -190,16 +191,25 @@ TEST_F(TrackAudioFiles, AFileInsertedAtTheSelectionStartsThere) {
   ASSERT_EQ(gAudioFileCount, 1);
   EXPECT_EQ(AudioFileEntryAt(0)->useCount, 1u);
 
-  const FileSpec other = Write("refused.wav", WaveBytes(500, 2, 44100, 16));
-  const std::vector<uint8_t> before(static_cast<const uint8_t*>(TbHandleDeref(table)),
-                                    static_cast<const uint8_t*>(TbHandleDeref(table)) + 2 * kRegionSize);
-  EXPECT_EQ(ImportAudioFile(&other, false, true, false, false, 0, nullptr), kErrUnimplemented);
+  // A second file at the same place takes the frames it covers; the rest
+  // of the first file plays on where it was.
+  const FileSpec other = Write("over.wav", WaveBytes(500, 2, 44100, 16));
+  ASSERT_EQ(ImportAudioFile(&other, false, true, false, false, 0, nullptr), noErr);
   const Handle after = Channel(TrackAt(0)).regions;
-  ASSERT_EQ(TbHandleSize(after), 2 * kRegionSize);
-  EXPECT_EQ(std::memcmp(TbHandleDeref(after), before.data(), before.size()), 0);
+  ASSERT_EQ(TbHandleSize(after), 3 * kRegionSize);
+  const auto* edited = static_cast<const AudioRegion*>(TbHandleDeref(after));
+  EXPECT_EQ(edited[0].flags & kRegionGap, kRegionGap);
+  EXPECT_EQ(edited[0].length, 22050u);
+  EXPECT_EQ(edited[1].fileIndex, 1);
+  EXPECT_EQ(edited[1].length, 500u);
+  EXPECT_EQ(edited[1].byteOffset, 44u);
+  EXPECT_EQ(edited[2].fileIndex, 0);
+  EXPECT_EQ(edited[2].length, 500u);
+  EXPECT_EQ(edited[2].byteOffset, 44u + 500u * 4u);
+  EXPECT_EQ(CheckRegionTable(after, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
   EXPECT_EQ(TrackName(TrackAt(0)), "placed");
   ASSERT_EQ(gAudioFileCount, 2);
-  EXPECT_EQ(AudioFileEntryAt(1)->useCount, 0u) << "no track uses the refused file";
+  EXPECT_EQ(AudioFileEntryAt(1)->useCount, 1u);
 }
 
 TEST_F(TrackAudioFiles, TrackNamesLoseTheirExtension) {

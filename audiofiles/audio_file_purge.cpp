@@ -1,0 +1,97 @@
+#include "audiofiles/audio_file_purge.h"
+
+#include <cstdint>
+
+#include "core/alias_records.h"
+#include "docs/file_layer.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/iterators.h"
+#include "model/region_table.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+namespace {
+
+// Whether the sections walked belong to the song itself (the clipboard
+// counts as the song's) or are kept by the undo store.
+struct PurgeWalk {
+  bool live;
+};
+
+// An entry whose file was relinked: overview files built from the old file
+// are stale, so the track forgets them and builds its overview again.
+void ForgetStaleOverviewFiles(Handle audioData) {
+  AudioChannelData* channel = AudioChannelDataOf(audioData);
+  if (channel->overviewAlias == 0) return;
+  TbHandleDispose(channel->overviewAlias);
+  channel->overviewAlias = 0;
+}
+
+void CountChannelReferences(Handle audioData, bool live) {
+  if (audioData == 0) return;
+  const Handle table = AudioChannelDataOf(audioData)->regions;
+  const int32_t count = RegionCount(table);
+  for (int32_t i = 0; i < count; ++i) {
+    const AudioRegion& region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
+    if ((region.flags & kRegionGap) != 0 || region.fileIndex >= gAudioFileCount) continue;
+    AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
+    if ((entry->flags & kEntryLinkChanged) != 0) ForgetStaleOverviewFiles(audioData);
+    if (entry->alias == 0) continue;
+    ++entry->useCount;
+    if (live) entry->flags |= kEntryReferenced;
+  }
+}
+
+void CountSectionReferences(DeepWalkContext* context) {
+  ForEachTrackRecord(
+      [](void* data, Track* track) -> int32_t {
+        const bool live = static_cast<const PurgeWalk*>(data)->live;
+        CountChannelReferences(track->audioData, live);
+        if (track->kind != kTrackKindNoOutput) CountChannelReferences(track->audioData2, live);
+        return 0;
+      },
+      context->data, false);
+}
+
+void FreeUnusedEntry(AudioFileEntry* entry) {
+  if (entry->file != kNoNativeFile) CloseFile(entry->file);
+  entry->file = kNoNativeFile;
+  if ((entry->flags & kEntryDeletable) != 0 && entry->alias != 0) {
+    FileSpec spec = {};
+    bool changed = false;
+    // A file that cannot be found is kept, wherever it is.
+    if (ResolveAliasToSpec(entry->alias, &spec, &changed) == noErr) TbFileDelete(&spec);
+  }
+  if (entry->alias != 0) TbHandleDispose(entry->alias);
+  entry->alias = 0;
+  entry->flags = 0;
+}
+
+}  // namespace
+
+void PurgeAudioFileTable() {
+  if (gAudioFiles == 0 || gAudioFileCount <= 0) return;
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    entry->useCount = 0;
+    entry->flags = uint16_t(entry->flags & ~kEntryReferenced);
+  }
+  PurgeWalk walk = {true};
+  DeepWalkContext context = {nullptr, &walk};
+  ForEachSectionDeep(&context, CountSectionReferences, kKeptClipboard, true);
+  gWalkAbort = 0;
+  walk.live = false;
+  context.callback = CountSectionReferences;
+  ForEachSectionKept(&context, kKeptUndoSnapshots, true);
+  gWalkAbort = 0;
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    entry->flags = uint16_t(entry->flags & ~kEntryLinkChanged);
+    if (entry->useCount == 0 && (entry->flags & kEntryKeepOpen) == 0 && entry->kind == kEntryKindAudio &&
+        (entry->flags & kEntryMovie) == 0)
+      FreeUnusedEntry(entry);
+  }
+}

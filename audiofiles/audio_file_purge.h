@@ -1,0 +1,13 @@
+// Keeping the document's audio file table to the files something still
+// uses: a recount of every entry's uses over the song's sections, the
+// sections the undo store keeps and the clipboard, after which an entry
+// nothing uses is freed (its file closed). A file the program made for the
+// song (a recording, an edit's result: entry flag kEntryDeletable) that
+// nothing uses any more is deleted with it; a file the user brought in, or
+// one a saved document names, never is. Entries are freed in place, never
+// removed, so the indexes regions hold stay valid. User-interface thread
+// only, with the engine not reading the files it would close (only files
+// no section refers to are closed).
+#pragma once
+
+void PurgeAudioFileTable();

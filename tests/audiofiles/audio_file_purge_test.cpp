@@ -1,0 +1,104 @@
+// The purge of the audio file table over a song whose one track uses one
+// of four linked files: the others are freed, and only a file the program
+// made is deleted.
+#include "audiofiles/audio_file_purge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_slots.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/audiofiles/audio_test_files.h"
+#include "tests/audiofiles/linked_test_files.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 300;
+
+class AudioFilePurge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Handle song = MakeTempoSong();
+    ASSERT_NE(song, Handle(0));
+    ASSERT_EQ(ResizeSectionArray(1), noErr);
+    gSectionHandles[0] = song;
+    SelectSectionByIndex(0);
+    folder_ = MakeTestFolder("audio_file_purge");
+  }
+  void TearDown() override {
+    if (gCurrentTrack->audioData != 0) {
+      TbHandleDispose(AudioChannelDataOf(gCurrentTrack->audioData)->regions);
+      TbHandleDispose(gCurrentTrack->audioData);
+      gCurrentTrack->audioData = 0;
+    }
+    ReleaseTestAudioFiles();
+    DisposeEverySection();
+  }
+
+  int32_t Link(const std::string& name, uint16_t flags) {
+    const std::string path = folder_ + "/" + name;
+    WriteFileBytes(path, WaveBytes(kFrames, 1, 44100, 16));
+    const int32_t index = LinkCheckedAudioFile(path);
+    AudioFileEntryAt(index)->flags |= flags;
+    return index;
+  }
+
+  bool Exists(const std::string& name) const { return NativeFileExists((folder_ + "/" + name).c_str()) == noErr; }
+
+  std::string folder_;
+};
+
+TEST_F(AudioFilePurge, UnusedEntriesAreFreedAndOnlyTheProgramsFilesDeleted) {
+  const int32_t used = Link("used.wav", kEntryDeletable);
+  const int32_t made = Link("made.wav", kEntryDeletable);
+  const int32_t brought = Link("brought.wav", 0);
+  const int32_t kept = Link("kept.wav", kEntryKeepOpen | kEntryDeletable);
+  AudioFileEntryAt(made)->useCount = 3;  // a count from before is never trusted
+  const Handle table = NewTestRegionTable({{0, 0, 40, true}, {uint16_t(used), 44, kFrames, false}}, 1, 16, 44100.0f);
+  gCurrentTrack->audioData = NewTestAudioData(table, FourCC("sowt"), 1, 16, 44100.0f);
+
+  PurgeAudioFileTable();
+
+  const AudioFileEntry* u = AudioFileEntryAt(used);
+  EXPECT_EQ(u->useCount, 1u);
+  EXPECT_NE(u->flags & kEntryReferenced, 0);
+  EXPECT_NE(u->alias, Handle(0));
+  EXPECT_NE(u->file, kNoNativeFile);
+  EXPECT_TRUE(Exists("used.wav"));
+
+  for (const int32_t index : {made, brought}) {
+    const AudioFileEntry* e = AudioFileEntryAt(index);
+    EXPECT_EQ(e->useCount, 0u) << index;
+    EXPECT_EQ(e->alias, Handle(0)) << index;
+    EXPECT_EQ(e->file, kNoNativeFile) << index;
+    EXPECT_EQ(e->flags, 0) << index;
+  }
+  EXPECT_FALSE(Exists("made.wav"));
+  EXPECT_TRUE(Exists("brought.wav"));
+
+  const AudioFileEntry* k = AudioFileEntryAt(kept);
+  EXPECT_NE(k->alias, Handle(0));
+  EXPECT_NE(k->file, kNoNativeFile);
+  EXPECT_TRUE(Exists("kept.wav"));
+  EXPECT_EQ(gAudioFileCount, 4) << "entries are freed in place";
+
+  // A second purge finds the same and deletes nothing more.
+  PurgeAudioFileTable();
+  EXPECT_EQ(AudioFileEntryAt(used)->useCount, 1u);
+  EXPECT_TRUE(Exists("used.wav"));
+}
+
+TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {
+  PurgeAudioFileTable();
+  EXPECT_EQ(gAudioFileCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// Region table edits against a model of the timeline kept in the test: every
+// frame of the files holds a value of its own, so the samples read back
+// through the edited table show which frame of which file (or silence) lies
+// at each place.
+#include "audiofiles/region_editing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audiofiles/audio_regions.h"
+#include "audiofiles/region_reading.h"
+#include "audiofiles/region_trim.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_slots.h"
+#include "model/track_numbers.h"
+#include "model/region_table.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int kFileFrames = 400;
+constexpr int kFirstRegion = 100;  // frames of file A from its first
+constexpr int kGap = 50;
+constexpr int kSecondOffset = 120;  // file A's frame where the second region starts
+constexpr int kSecondRegion = 80;
+constexpr int kSourceValueBase = 20000;
+constexpr float kRate = 44100.0f;
+
+using Timeline = std::vector<int>;
+
+// Frame f of file A holds f + 1, frame f of file B kSourceValueBase + f.
+std::vector<int> FileValues(int base) {
+  std::vector<int> values(kFileFrames);
+  for (int f = 0; f < kFileFrames; ++f) values[size_t(f)] = base + f;
+  return values;
+}
+
+class RegionEditing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(MakeTempoSong(), Handle(0));
+    fileA_ = EnterTestAudioFile("region_edit_a", BigEndian16(FileValues(1)));
+    fileB_ = EnterTestAudioFile("region_edit_b", BigEndian16(FileValues(kSourceValueBase)));
+    const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false},
+                                             {0, 0, kGap, true},
+                                             {fileA_, kSecondOffset * 2, kSecondRegion, false}},
+                                            1, 16, kRate);
+    channel_ = NewTestAudioData(table, FourCC("twos"), 1, 16, kRate);
+    for (int f = 0; f < kFirstRegion; ++f) model_.push_back(f + 1);
+    model_.resize(kFirstRegion + kGap, 0);
+    for (int f = 0; f < kSecondRegion; ++f) model_.push_back(kSecondOffset + f + 1);
+  }
+
+  void TearDown() override {
+    if (Handle table = Table()) TbHandleDispose(table);
+    TbHandleDispose(channel_);
+    ReleaseTestAudioFiles();
+    DisposeEverySection();
+  }
+
+  Handle Table() const { return AudioChannelDataOf(channel_)->regions; }
+
+  static int64_t Frames(Handle table) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < RegionCount(table); ++i)
+      total += int64_t(static_cast<const AudioRegion*>(TbHandleDeref(table))[i].length);
+    return total;
+  }
+
+  // The table's frames read back as values (0 for silence), checked to keep
+  // the rules of a song's tables.
+  static Timeline Read(Handle table) {
+    EXPECT_EQ(CheckRegionTable(table, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
+    const auto frames = int32_t(Frames(table));
+    std::vector<uint8_t> bytes(size_t(frames) * 2);
+    if (frames > 0) EXPECT_EQ(ReadRegionTableRange(bytes.data(), table, 0, frames, int32_t(bytes.size())), noErr);
+    Timeline values(static_cast<size_t>(frames));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]));
+    return values;
+  }
+
+  // What the table reads as once trailing silence is dropped, as a merged
+  // table drops its trailing gaps.
+  static Timeline Trimmed(Timeline t) {
+    while (!t.empty() && t.back() == 0) t.pop_back();
+    return t;
+  }
+
+  uint16_t fileA_ = 0, fileB_ = 0;
+  Handle channel_ = 0;
+  Timeline model_;
+};
+
+struct RangeCase {
+  const char* name;
+  int64_t start, end;
+};
+
+// Inside a region, across region, gap and region, on record edges, to the
+// end and past it, and empty.
+const RangeCase kRanges[] = {
+    {"inside the first region", 10, 30},
+    {"region, gap and region", 90, 170},
+    {"exactly the gap", kFirstRegion, kFirstRegion + kGap},
+    {"from the start", 0, 40},
+    {"to the end", 200, kFirstRegion + kGap + kSecondRegion},
+    {"past the end", 200, 900},
+    {"empty", 60, 60},
+};
+
+TEST_F(RegionEditing, CutRemovesOrBlanksExactlyTheRange) {
+  for (const bool remove : {true, false}) {
+    for (const RangeCase& c : kRanges) {
+      SCOPED_TRACE(std::string(c.name) + (remove ? " removed" : " blanked"));
+      Handle table = 0;
+      ASSERT_EQ(TbHandleDuplicate(Table(), &table), noErr);
+      int16_t mode = remove ? 1 : 0;
+      ASSERT_EQ(CutRegionRange(table, &mode, c.start, c.end), noErr);
+      Timeline expected = model_;
+      const auto last = std::min<int64_t>(c.end, int64_t(expected.size()));
+      if (remove) {
+        expected.erase(expected.begin() + c.start, expected.begin() + last);
+      } else {
+        std::fill(expected.begin() + c.start, expected.begin() + last, 0);
+      }
+      table = CoalesceRegions(table, true);
+      EXPECT_EQ(Read(table), Trimmed(expected));
+      EXPECT_EQ(mode, remove ? 1 : 0);
+      if (table != 0) TbHandleDispose(table);
+    }
+  }
+}
+
+TEST_F(RegionEditing, ACutAtOrPastTheEndChangesNothing) {
+  const Timeline before = Read(Table());
+  int16_t mode = 0;
+  EXPECT_EQ(CutRegionRange(Table(), &mode, int64_t(model_.size()), int64_t(model_.size()) + 10), noErr);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(Read(Table()), before);
+  EXPECT_EQ(CutRegionRange(Table(), &mode, 30, 20), kErrParam);
+  EXPECT_EQ(Read(Table()), before);
+}
+
+TEST_F(RegionEditing, AGapOpensTimeWhereItIsInserted) {
+  const struct {
+    int64_t at, frames;
+  } cases[] = {{0, 7}, {37, 25}, {kFirstRegion, 3}, {kFirstRegion + 10, 9}, {229, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    Handle table = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &table), noErr);
+    ASSERT_EQ(InsertGapInRegions(table, c.at, c.at + c.frames), noErr);
+    Timeline expected = model_;
+    expected.insert(expected.begin() + c.at, size_t(c.frames), 0);
+    EXPECT_EQ(Read(table), expected);
+    TbHandleDispose(table);
+  }
+  // At or past the end nothing is inserted.
+  const Timeline before = Read(Table());
+  ASSERT_EQ(InsertGapInRegions(Table(), int64_t(model_.size()), int64_t(model_.size()) + 100), noErr);
+  EXPECT_EQ(Read(Table()), before);
+}
+
+// A gap longer than a record holds is made of records of the largest
+// length; one of exactly that length is one record.
+TEST_F(RegionEditing, LongGapsAreStoredInPiecesARecordHolds) {
+  for (const uint64_t frames : {kMaxRegionFrames + 1, kMaxRegionFrames}) {
+    SCOPED_TRACE(frames);
+    const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false}}, 1, 16, kRate);
+    ASSERT_EQ(InsertGapInRegions(table, 40, 40 + int64_t(frames)), noErr);
+    const auto* r = static_cast<const AudioRegion*>(TbHandleDeref(table));
+    std::vector<uint64_t> lengths;
+    for (int32_t i = 0; i < RegionCount(table); ++i) lengths.push_back(r[i].length);
+    std::vector<uint64_t> expected = {40, kMaxRegionFrames};
+    if (frames > kMaxRegionFrames) expected.push_back(frames - kMaxRegionFrames);
+    expected.push_back(kFirstRegion - 40);
+    EXPECT_EQ(lengths, expected);
+    EXPECT_EQ(r[RegionCount(table) - 1].byteOffset, 40u * 2);
+    EXPECT_EQ(CheckRegionTable(table, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
+    TbHandleDispose(table);
+  }
+}
+
+// The source's frames take exactly the range's place: cut at its end, made
+// up to it with silence, or reached through a gap past the track's end.
+TEST_F(RegionEditing, APasteReplacesTheRangeAndNothingElse) {
+  const struct {
+    const char* name;
+    int64_t start, end;
+    int sourceFrames;
+  } cases[] = {
+      {"source longer than the range", 20, 60, 100},
+      {"source shorter than the range", 90, 180, 30},
+      {"over the gap only", kFirstRegion, kFirstRegion + kGap, kGap},
+      {"past the track's end", 300, 340, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const Handle source = NewTestRegionTable({{fileB_, 10 * 2, uint64_t(c.sourceFrames), false}}, 1, 16, kRate);
+    ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, source, false, c.start, c.end, false), noErr);
+    Timeline expected = model_;
+    expected.resize(std::max(expected.size(), size_t(c.end)), 0);
+    for (int64_t f = c.start; f < c.end; ++f) {
+      const int64_t n = f - c.start;
+      expected[size_t(f)] = n < c.sourceFrames ? kSourceValueBase + 10 + int(n) : 0;
+    }
+    EXPECT_EQ(Read(Table()), Trimmed(expected));
+    TbHandleDispose(source);
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
+}
+
+TEST_F(RegionEditing, MixingSilenceChangesNothingAndAMixOverAudioIsRefused) {
+  const Timeline before = Read(Table());
+  const Handle silence = NewTestRegionTable({{0, 0, 30, true}}, 1, 16, kRate);
+  EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, silence, true, 10, 40, false), noErr);
+  EXPECT_EQ(Read(Table()), before);
+  const Handle audio = NewTestRegionTable({{fileB_, 0, 30, false}}, 1, 16, kRate);
+  EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, 10, 40, false), kErrUnimplemented);
+  EXPECT_EQ(Read(Table()), before);
+  // Over the gap there is nothing to mix with: the source is pasted.
+  EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, kFirstRegion + 5, kFirstRegion + 35, false),
+            noErr);
+  Timeline expected = model_;
+  for (int f = 0; f < 30; ++f) expected[size_t(kFirstRegion + 5 + f)] = kSourceValueBase + f;
+  EXPECT_EQ(Read(Table()), expected);
+  TbHandleDispose(silence);
+  TbHandleDispose(audio);
+}
+
+TEST_F(RegionEditing, DeletingAChannelsRangeKeepsTheTableSound) {
+  ASSERT_EQ(DeleteChannelAudioRange(channel_, 0, 0, 90, 170, 1, false), noErr);
+  Timeline expected = model_;
+  expected.erase(expected.begin() + 90, expected.begin() + 170);
+  EXPECT_EQ(Read(Table()), expected);
+  // Everything removed: the channel keeps no table.
+  ASSERT_EQ(DeleteChannelAudioRange(channel_, 0, 0, 0, 10000, 1, false), noErr);
+  EXPECT_EQ(Table(), Handle(0));
+}
+
+// The region after the gap, as the current track's: its file holds
+// kFileFrames frames, of which it plays kSecondRegion from kSecondOffset.
+class RegionTrimming : public RegionEditing {
+ protected:
+  void SetUp() override {
+    RegionEditing::SetUp();
+    AudioFileEntryAt(fileA_)->frames = kFileFrames;
+    gCurrentTrack->audioData = channel_;
+    second_ = static_cast<const AudioRegion*>(TbHandleDeref(Table()))[2];
+  }
+  void TearDown() override {
+    if (gCurrentTrack != nullptr) gCurrentTrack->audioData = 0;
+    RegionEditing::TearDown();
+  }
+
+  static constexpr int64_t kSecondStart = kFirstRegion + kGap;
+  AudioRegion second_ = {};
+};
+
+TEST_F(RegionTrimming, ADraggedEdgeStaysWithinTheFileAndTheTimeline) {
+  const int64_t fileStart = kSecondStart - kSecondOffset;  // where the file's first frame would lie
+  const struct {
+    const char* name;
+    RegionEdge edge;
+    int64_t position;
+    bool unbounded, changes;
+    int64_t start, length, fileFrame;
+  } cases[] = {
+      {"right edge in", RegionEdge::kRight, kSecondStart + 50, false, true, kSecondStart, 50, kSecondOffset},
+      {"right edge past the file's end", RegionEdge::kRight, 1000, false, true, kSecondStart,
+       fileStart + kFileFrames - kSecondStart, kSecondOffset},
+      {"right edge past it with Alt", RegionEdge::kRight, 1000, true, true, kSecondStart, 1000 - kSecondStart,
+       kSecondOffset},
+      {"left edge out", RegionEdge::kLeft, kSecondStart - 50, false, true, kSecondStart - 50, kSecondRegion + 50,
+       kSecondOffset - 50},
+      {"left edge before the file's first frame", RegionEdge::kLeft, 0, false, true, fileStart,
+       kSecondRegion + kSecondOffset, 0},
+      {"left edge in", RegionEdge::kLeft, kSecondStart + 30, false, true, kSecondStart + 30, kSecondRegion - 30,
+       kSecondOffset + 30},
+      {"released where pressed", RegionEdge::kRight, kSecondStart + kSecondRegion, false, false, 0, 0, 0},
+      {"right edge over the left", RegionEdge::kRight, kSecondStart - 5, false, false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegionTrim trim;
+    ASSERT_EQ(TrimOfDraggedEdge(2, second_, kSecondStart, c.edge, c.position, c.unbounded, &trim), c.changes);
+    if (!c.changes) continue;
+    EXPECT_EQ(trim.oldStart, kSecondStart);
+    EXPECT_EQ(trim.oldEnd, kSecondStart + kSecondRegion);
+    EXPECT_EQ(trim.newStart, c.start);
+    EXPECT_EQ(trim.newLength, c.length);
+    EXPECT_EQ(trim.byteOffset, uint32_t(c.fileFrame * 2));
+  }
+}
+
+// The region's old span goes silent and the changed region plays at its
+// new one; the first region stays.
+TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
+  const struct {
+    int64_t start, length, fileFrame;
+  } cases[] = {{kSecondStart + 10, 60, kSecondOffset + 5}, {40, 30, 0}, {300, 100, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const RegionTrim trim{2, uint32_t(c.fileFrame * 2), kSecondStart, kSecondStart + kSecondRegion, c.start,
+                          c.length};
+    ASSERT_EQ(ApplyRegionTrim(trim, 0), noErr);
+    Timeline expected = model_;
+    std::fill(expected.begin() + kSecondStart, expected.end(), 0);
+    expected.resize(std::max(expected.size(), size_t(c.start + c.length)), 0);
+    for (int64_t f = 0; f < c.length; ++f) expected[size_t(c.start + f)] = int(c.fileFrame + f + 1);
+    EXPECT_EQ(Read(Table()), Trimmed(expected));
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
+  const Timeline before = Read(Table());
+  EXPECT_EQ(ApplyRegionTrim(RegionTrim{7, 0, 0, 1, 0, 1}, 0), kErrParam);
+  EXPECT_EQ(ApplyRegionTrim(RegionTrim{2, 0, kSecondStart, kSecondStart + kSecondRegion, 0, 0}, 0), kErrParam);
+  EXPECT_EQ(Read(Table()), before);
+}
+
+TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
+  // Undo and Redo exchange tracks with the song's own sections.
+  const Handle song = gCurrentSectionHandle;
+  ASSERT_EQ(ResizeSectionArray(1), noErr);
+  gSectionHandles[0] = song;
+  SetCurrentTrackIndex(0);
+  gCurrentTrack->number = 0;
+  RebuildTrackNumberMap();
+  ASSERT_EQ(AllocUndoStore(4), noErr);
+  const Timeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
+  ASSERT_EQ(ApplyRegionTrim(RegionTrim{2, kSecondOffset * 2, kSecondStart, kSecondStart + kSecondRegion, 20, 40},
+                            kUndoKindDrag),
+            noErr);
+  SetCurrentTrackIndex(0);
+  const Timeline trimmed = Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions);
+  ASSERT_NE(trimmed, before);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  SetCurrentTrackIndex(0);
+  EXPECT_EQ(Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions), before);
+  ASSERT_TRUE(CanRedo());
+  RedoNextStep();
+  SetCurrentTrackIndex(0);
+  EXPECT_EQ(Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions), trimmed);
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+  // The song owns the track's audio data now, whichever copy it holds.
+  channel_ = gCurrentTrack->audioData;
+}
+
+}  // namespace
