@@ -18,6 +18,7 @@
 #include "app/window_procedures.h"
 #include "audio/render/render_progress.h"
 #include "audio/wiring.h"
+#include "audiofiles/sync_movie.h"
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
@@ -94,6 +95,8 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  // The song's movie shows the frame of the song's position.
+  AddFrameTickTask(FollowSongWithSyncMovie);
   WireSynthPorts();
   WirePluginHost();
   WireAudioEngine();

@@ -12,6 +12,7 @@
 #include "audiofiles/conversions.h"
 #include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
+#include "audiofiles/sync_movie.h"
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
@@ -465,9 +466,13 @@ OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
 }
 
 // The sound of a movie comes in as any compressed file's, through the media
-// reader, whatever its name says.
+// reader, whatever its name says; its picture stays beside the song as the
+// song's movie. A movie of sound alone is not kept once its sound is in.
 OSErr ImportMovieFile(const FileSpec* spec) {
-  return ImportAudioFile(spec, false, false, true, false, kFileTypeMovie, SetUndoKindInsert);
+  const OSErr status = ImportAudioFile(spec, false, false, true, false, kFileTypeMovie, SetUndoKindInsert);
+  if (status != noErr) return status;
+  const OSErr picture = OpenSyncMovieFile(spec);
+  return picture == kMsgMovieNothingUsable ? noErr : picture;
 }
 
 void ImportAudioCommand() {

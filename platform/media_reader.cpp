@@ -1,72 +1,17 @@
 #include "platform/media_reader.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
+#include <algorithm>
+#include <cstring>
 #include <string>
-#include <type_traits>
 
-#include "platform/libraries.h"
+#include "platform/ffmpeg_calls.h"
 
 namespace {
 
 constexpr int kStereoChannels = 2;
-
-// FFmpeg's libraries are opened when the first file is read, not linked: they
-// bring about a hundred libraries of their own, whose loading every start of
-// the program would pay.
-#define KESTEL_FFMPEG_CALLS(X)                                                                                  \
-  X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) \
-  X(av_log_set_level) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_rescale_q)                   \
-  X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)                          \
-  X(avcodec_alloc_context3) X(avcodec_free_context) X(avcodec_open2) X(avcodec_parameters_to_context)           \
-  X(avcodec_receive_frame) X(avcodec_send_packet)                                                               \
-  X(av_find_best_stream) X(av_read_frame) X(avformat_close_input) X(avformat_find_stream_info)                  \
-  X(avformat_open_input)
-
-struct FfmpegCalls {
-#define KESTEL_FFMPEG_FIELD(name) decltype(&::name) name = nullptr;
-  KESTEL_FFMPEG_CALLS(KESTEL_FFMPEG_FIELD)
-#undef KESTEL_FFMPEG_FIELD
-};
-
-std::string Soname(const char* stem, int major) { return std::string(stem) + ".so." + std::to_string(major); }
-
-// The calls, or null when a library or one of its calls is missing. The
-// libraries stay loaded for the run.
-const FfmpegCalls* Ffmpeg() {
-  static const FfmpegCalls* const calls = [] () -> const FfmpegCalls* {
-    void* const libraries[] = {LoadLibraryA(Soname("libavutil", LIBAVUTIL_VERSION_MAJOR).c_str()),
-                               LoadLibraryA(Soname("libswresample", LIBSWRESAMPLE_VERSION_MAJOR).c_str()),
-                               LoadLibraryA(Soname("libavcodec", LIBAVCODEC_VERSION_MAJOR).c_str()),
-                               LoadLibraryA(Soname("libavformat", LIBAVFORMAT_VERSION_MAJOR).c_str())};
-    for (void* library : libraries) {
-      if (library == nullptr) return nullptr;
-    }
-    static FfmpegCalls found;
-    bool complete = true;
-    const auto resolve = [&](auto* call, const char* name) {
-      for (void* library : libraries) {
-        if (void* address = GetProcAddress(library, name)) {
-          *call = reinterpret_cast<std::remove_pointer_t<decltype(call)>>(address);
-          return;
-        }
-      }
-      complete = false;
-    };
-#define KESTEL_FFMPEG_RESOLVE(name) resolve(&found.name, #name);
-    KESTEL_FFMPEG_CALLS(KESTEL_FFMPEG_RESOLVE)
-#undef KESTEL_FFMPEG_RESOLVE
-    return complete ? &found : nullptr;
-  }();
-  return calls;
-}
+// A seek lands this far before its target, and decodes up to it: a frame of
+// some formats (MP3's bit reservoir, Opus) needs those before it to decode.
+constexpr double kSeekPrerollSeconds = 0.25;
 
 }  // namespace
 
@@ -76,8 +21,22 @@ struct MediaSoundReader::Decoder {
   SwrContext* resampler = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  std::string path;
   int stream = -1;
   int16_t channels = 0;
+  int32_t outputRate = 0;
+  AVSampleFormat outputFormat = AV_SAMPLE_FMT_S16;
+  int32_t frameBytes = 0;  // of one output frame
+  // Decoded output not yet read: bytes from `pendingStart` on.
+  std::vector<uint8_t> pending;
+  size_t pendingStart = 0;
+  int64_t position = 0;  // the output frame the next read begins at
+  // After a seek, the stream's samples before this one are decoded and
+  // dropped (-1: none to drop).
+  int64_t skipUntil = -1;
+  // The stream's sample the next decoded frame begins at: counted from the
+  // opening, or -1 after a seek until a frame's time stamp tells it.
+  int64_t cursor = 0;
   bool draining = false;  // the file is read to its end: the decoder gives what it holds
   bool ended = false;
 
@@ -89,34 +48,114 @@ struct MediaSoundReader::Decoder {
     Ffmpeg()->avformat_close_input(&format);
   }
 
-  // The frame's samples converted and appended.
-  OSErr Convert(std::vector<int16_t>* samples, const uint8_t** input, int inputFrames) {
-    const int room = Ffmpeg()->swr_get_out_samples(resampler, inputFrames);
-    if (room < 0) return kErrAudioStreamDamaged;
-    const size_t start = samples->size();
-    samples->resize(start + size_t(room) * size_t(channels));
-    uint8_t* output = reinterpret_cast<uint8_t*>(samples->data() + start);
-    const int converted = Ffmpeg()->swr_convert(resampler, &output, room, input, inputFrames);
-    if (converted < 0) return kErrAudioStreamDamaged;
-    samples->resize(start + size_t(converted) * size_t(channels));
+  OSErr MakeResampler() {
+    Ffmpeg()->swr_free(&resampler);
+    AVChannelLayout layout = {};
+    Ffmpeg()->av_channel_layout_default(&layout, channels);
+    const int made = Ffmpeg()->swr_alloc_set_opts2(&resampler, &layout, outputFormat, outputRate, &codec->ch_layout,
+                                                   codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    Ffmpeg()->av_channel_layout_uninit(&layout);
+    if (made < 0 || Ffmpeg()->swr_init(resampler) < 0) return kMsgNoConverter;
+    frameBytes = int32_t(channels) * Ffmpeg()->av_get_bytes_per_sample(outputFormat);
+    pending.clear();
+    pendingStart = 0;
     return noErr;
   }
 
+  size_t PendingFrames() const { return (pending.size() - pendingStart) / size_t(frameBytes); }
+
+  // The frame's samples converted and appended to what is pending.
+  OSErr Convert(const uint8_t** input, int inputFrames) {
+    const int room = Ffmpeg()->swr_get_out_samples(resampler, inputFrames);
+    if (room < 0) return kErrAudioStreamDamaged;
+    if (pendingStart > 0 && pendingStart == pending.size()) {
+      pending.clear();
+      pendingStart = 0;
+    }
+    const size_t start = pending.size();
+    pending.resize(start + size_t(room) * size_t(frameBytes));
+    uint8_t* output = pending.data() + start;
+    const int converted = Ffmpeg()->swr_convert(resampler, &output, room, input, inputFrames);
+    if (converted < 0) return kErrAudioStreamDamaged;
+    pending.resize(start + size_t(converted) * size_t(frameBytes));
+    return noErr;
+  }
+
+  // The samples of the decoded frame from the seek's target on: a frame
+  // wholly before it is dropped, one that holds it is cut at it. The first
+  // frame after a seek tells where the stream stands by its time stamp.
+  OSErr ConvertFromSeekTarget() {
+    if (cursor < 0) {
+      const AVStream* s = format->streams[stream];
+      const int64_t stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+      const int64_t origin = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+      // Without a stamp the place cannot be told: the frame counts as the
+      // target's.
+      cursor = stamp != AV_NOPTS_VALUE
+                   ? Ffmpeg()->av_rescale_q(stamp - origin, s->time_base, AVRational{1, codec->sample_rate})
+                   : std::max<int64_t>(0, skipUntil);
+    }
+    const int64_t first = cursor;
+    cursor += frame->nb_samples;
+    int skip = 0;
+    if (skipUntil >= 0) {
+      if (first + frame->nb_samples <= skipUntil) return noErr;
+      if (first < skipUntil) skip = int(skipUntil - first);
+      skipUntil = -1;
+    }
+    const uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
+    const AVSampleFormat inputFormat = AVSampleFormat(frame->format);
+    const int sampleBytes = Ffmpeg()->av_get_bytes_per_sample(inputFormat);
+    const bool planar = Ffmpeg()->av_sample_fmt_is_planar(inputFormat) != 0;
+    const int inputChannels = codec->ch_layout.nb_channels;
+    const int planeCount = planar ? inputChannels : 1;
+    const int step = planar ? sampleBytes : sampleBytes * inputChannels;
+    for (int plane = 0; plane < planeCount && plane < AV_NUM_DATA_POINTERS; ++plane) {
+      planes[plane] = frame->extended_data[plane] + size_t(skip) * size_t(step);
+    }
+    return Convert(planes, frame->nb_samples - skip);
+  }
+
   // Every frame the decoder has ready, converted.
-  OSErr ReceiveFrames(std::vector<int16_t>* samples) {
+  OSErr ReceiveFrames() {
     for (;;) {
       const int result = Ffmpeg()->avcodec_receive_frame(codec, frame);
       if (result == AVERROR(EAGAIN)) return noErr;
       if (result == AVERROR_EOF) {
         ended = true;
         // What the resampler still holds.
-        return Convert(samples, nullptr, 0);
+        return Convert(nullptr, 0);
       }
       if (result < 0) return kErrAudioStreamDamaged;
-      const OSErr status = Convert(samples, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+      const OSErr status = ConvertFromSeekTarget();
       Ffmpeg()->av_frame_unref(frame);
       if (status != noErr) return status;
     }
+  }
+
+  // Decodes until some output is pending or the stream has ended.
+  OSErr DecodeMore() {
+    while (PendingFrames() == 0 && !ended) {
+      if (draining) {
+        if (OSErr status = ReceiveFrames(); status != noErr) return status;
+        continue;
+      }
+      const int result = Ffmpeg()->av_read_frame(format, packet);
+      if (result == AVERROR_EOF) {
+        draining = true;
+        if (Ffmpeg()->avcodec_send_packet(codec, nullptr) < 0) return kErrAudioStreamDamaged;
+        continue;
+      }
+      if (result < 0) return kErrAudioStreamDamaged;
+      const bool ours = packet->stream_index == stream;
+      const int sent = ours ? Ffmpeg()->avcodec_send_packet(codec, packet) : 0;
+      Ffmpeg()->av_packet_unref(packet);
+      if (sent < 0) return kErrAudioStreamDamaged;
+      if (ours) {
+        if (OSErr status = ReceiveFrames(); status != noErr) return status;
+      }
+    }
+    return noErr;
   }
 };
 
@@ -125,8 +164,8 @@ MediaSoundReader::~MediaSoundReader() = default;
 
 OSErr MediaSoundReader::Open(const char* path) {
   if (Ffmpeg() == nullptr) return kMsgNoConverter;
-  Ffmpeg()->av_log_set_level(AV_LOG_QUIET);
   auto decoder = std::make_unique<Decoder>();
+  decoder->path = path;
   // A file FFmpeg reads as no media file at all is damaged, not a format
   // whose decoder is missing.
   if (Ffmpeg()->avformat_open_input(&decoder->format, path, nullptr, nullptr) < 0) return kErrAudioStreamDamaged;
@@ -144,13 +183,8 @@ OSErr MediaSoundReader::Open(const char* path) {
     return kMsgNoConverter;
   }
   decoder->channels = int16_t(decoder->codec->ch_layout.nb_channels == 1 ? 1 : kStereoChannels);
-  AVChannelLayout layout = {};
-  Ffmpeg()->av_channel_layout_default(&layout, decoder->channels);
-  const int made = Ffmpeg()->swr_alloc_set_opts2(&decoder->resampler, &layout, AV_SAMPLE_FMT_S16, decoder->codec->sample_rate,
-                                       &decoder->codec->ch_layout, decoder->codec->sample_fmt,
-                                       decoder->codec->sample_rate, 0, nullptr);
-  Ffmpeg()->av_channel_layout_uninit(&layout);
-  if (made < 0 || Ffmpeg()->swr_init(decoder->resampler) < 0) return kMsgNoConverter;
+  decoder->outputRate = decoder->codec->sample_rate;
+  if (OSErr status = decoder->MakeResampler(); status != noErr) return status;
   decoder->packet = Ffmpeg()->av_packet_alloc();
   decoder->frame = Ffmpeg()->av_frame_alloc();
   if (decoder->packet == nullptr || decoder->frame == nullptr) return kErrMemFull;
@@ -170,27 +204,80 @@ int64_t MediaSoundReader::StatedFrames() const {
 
 OSErr MediaSoundReader::Read(std::vector<int16_t>* samples) {
   samples->clear();
-  if (!decoder_) return kErrParam;
+  if (!decoder_ || decoder_->outputFormat != AV_SAMPLE_FMT_S16) return kErrParam;
   Decoder& d = *decoder_;
-  while (samples->empty() && !d.ended) {
-    if (d.draining) {
-      if (OSErr status = d.ReceiveFrames(samples); status != noErr) return status;
+  if (d.PendingFrames() == 0) {
+    if (OSErr status = d.DecodeMore(); status != noErr) return status;
+  }
+  const size_t bytes = d.pending.size() - d.pendingStart;
+  samples->resize(bytes / sizeof(int16_t));
+  if (bytes > 0) std::memcpy(samples->data(), d.pending.data() + d.pendingStart, bytes);
+  d.pending.clear();
+  d.pendingStart = 0;
+  d.position += int64_t(bytes / size_t(d.frameBytes));
+  return noErr;
+}
+
+OSErr MediaSoundReader::SetOutput(int32_t rate, bool floatSamples) {
+  if (!decoder_ || rate < 0) return kErrParam;
+  decoder_->outputRate = rate > 0 ? rate : decoder_->codec->sample_rate;
+  decoder_->outputFormat = floatSamples ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
+  return decoder_->MakeResampler();
+}
+
+int32_t MediaSoundReader::OutputRate() const { return decoder_ ? decoder_->outputRate : 0; }
+int32_t MediaSoundReader::OutputFrameBytes() const { return decoder_ ? decoder_->frameBytes : 0; }
+int64_t MediaSoundReader::Position() const { return decoder_ ? decoder_->position : 0; }
+
+OSErr MediaSoundReader::Seek(int64_t frame) {
+  if (!decoder_ || frame < 0) return kErrParam;
+  const int64_t sample =
+      Ffmpeg()->av_rescale_q(frame, AVRational{1, decoder_->outputRate}, AVRational{1, decoder_->codec->sample_rate});
+  const AVStream* stream = decoder_->format->streams[decoder_->stream];
+  const int64_t preroll = int64_t(kSeekPrerollSeconds * decoder_->codec->sample_rate) + stream->codecpar->seek_preroll;
+  if (sample <= preroll) {
+    // Near the start the stream is read again from its opening, which some
+    // formats alone decode as they should (MP3 drops its encoder's delay
+    // there), and counted up to the target.
+    const int32_t rate = decoder_->outputRate;
+    const bool floatSamples = decoder_->outputFormat == AV_SAMPLE_FMT_FLT;
+    const std::string path = decoder_->path;
+    if (OSErr status = Open(path.c_str()); status != noErr) return status;
+    if (OSErr status = SetOutput(rate, floatSamples); status != noErr) return status;
+  } else {
+    Decoder& d = *decoder_;
+    const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const int64_t stamp =
+        origin + Ffmpeg()->av_rescale_q(sample - preroll, AVRational{1, d.codec->sample_rate}, stream->time_base);
+    if (Ffmpeg()->av_seek_frame(d.format, d.stream, stamp, AVSEEK_FLAG_BACKWARD) < 0) return kErrAudioStreamDamaged;
+    Ffmpeg()->avcodec_flush_buffers(d.codec);
+    if (OSErr status = d.MakeResampler(); status != noErr) return status;
+    d.cursor = -1;
+    d.draining = false;
+    d.ended = false;
+  }
+  decoder_->skipUntil = sample;
+  decoder_->position = frame;
+  return noErr;
+}
+
+OSErr MediaSoundReader::ReadFrames(void* buffer, int32_t frames, int32_t* produced) {
+  *produced = 0;
+  if (!decoder_ || frames < 0) return kErrParam;
+  Decoder& d = *decoder_;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (*produced < frames) {
+    if (d.PendingFrames() == 0) {
+      if (d.ended) break;
+      if (OSErr status = d.DecodeMore(); status != noErr) return status;
       continue;
     }
-    const int result = Ffmpeg()->av_read_frame(d.format, d.packet);
-    if (result == AVERROR_EOF) {
-      d.draining = true;
-      if (Ffmpeg()->avcodec_send_packet(d.codec, nullptr) < 0) return kErrAudioStreamDamaged;
-      continue;
-    }
-    if (result < 0) return kErrAudioStreamDamaged;
-    const bool ours = d.packet->stream_index == d.stream;
-    const int sent = ours ? Ffmpeg()->avcodec_send_packet(d.codec, d.packet) : 0;
-    Ffmpeg()->av_packet_unref(d.packet);
-    if (sent < 0) return kErrAudioStreamDamaged;
-    if (ours) {
-      if (OSErr status = d.ReceiveFrames(samples); status != noErr) return status;
-    }
+    const size_t take = std::min(d.PendingFrames(), size_t(frames - *produced));
+    const size_t bytes = take * size_t(d.frameBytes);
+    std::memcpy(out + size_t(*produced) * size_t(d.frameBytes), d.pending.data() + d.pendingStart, bytes);
+    d.pendingStart += bytes;
+    *produced += int32_t(take);
+    d.position += int64_t(take);
   }
   return noErr;
 }

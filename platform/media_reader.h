@@ -1,8 +1,8 @@
-// The sound of media files of every format FFmpeg reads (M4A/AAC, Opus,
-// WMA, compressed WAVE data, the sound tracks of movies), decoded into
-// interleaved 16-bit samples at the stream's own rate, with one or two
-// channels (a stream of more is mixed down to two). One reader per file,
-// on one thread.
+// The sound of media files of every format FFmpeg reads (MP3, FLAC, Ogg
+// Vorbis, M4A/AAC, Opus, WMA, compressed WAVE data, the sound tracks of
+// movies), decoded into interleaved samples with one or two channels (a
+// stream of more is mixed down to two): 16-bit at the stream's own rate
+// unless the reader is told otherwise. One reader per file, on one thread.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,8 +28,24 @@ class MediaSoundReader {
   int64_t StatedFrames() const;
   // The next decoded samples, replacing what `samples` held; empty at the
   // end of the stream. kErrAudioStreamDamaged when a packet does not decode
-  // or the file cannot be read on.
+  // or the file cannot be read on. Only for 16-bit output.
   OSErr Read(std::vector<int16_t>* samples);
+
+  // The samples every later read gives: at `rate` (0: the stream's own),
+  // as 32-bit floats or as 16-bit integers. Drops what was decoded but not
+  // yet read.
+  OSErr SetOutput(int32_t rate, bool floatSamples);
+  int32_t OutputRate() const;
+  int32_t OutputFrameBytes() const;
+  // The next read begins at `frame` of the output (frames at the output
+  // rate from the stream's start); exact where the format stamps its
+  // packets with their times.
+  OSErr Seek(int64_t frame);
+  // The output frame the next read begins at.
+  int64_t Position() const;
+  // Up to `frames` frames into `buffer`; *produced < frames only at the end
+  // of the stream.
+  OSErr ReadFrames(void* buffer, int32_t frames, int32_t* produced);
 
  private:
   struct Decoder;

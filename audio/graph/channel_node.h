@@ -27,6 +27,9 @@ struct PluginInstance;
 struct SynthChannelState;
 struct SynthNodeEvents;
 struct TbSoundConverter;
+struct MovieAudioRecord;
+struct TbMovieAudioExtraction;
+struct TbAudioBufferList;
 
 // The table holds every node but the bus nodes. The engine keeps one node
 // per playing track, so the limit is set well above what songs use; it
@@ -83,6 +86,19 @@ struct NodeRoute {
   uint8_t active;
   uint8_t output;
   uint8_t pending;
+};
+
+// A node that plays a movie's sound (audio/streams/movie_audio_stream.h):
+// the extraction that decodes it, the record it came from, the list each
+// fill writes through, the bytes and frames of a half, and whether the
+// sound has ended. Touched only by the thread that fills the halves.
+struct NodeMovieAudio {
+  TbMovieAudioExtraction* extraction;
+  MovieAudioRecord* record;
+  TbAudioBufferList* bufferList;
+  int32_t halfBytes;
+  int32_t framesPerHalf;
+  uint8_t ended;
 };
 
 using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
@@ -265,6 +281,7 @@ struct AudioChannelNode {
   // The player of a node that streams a decoded file (a movie or the
   // jukebox): null for a plain track.
   NodePlayState* playState;
+  NodeMovieAudio movieAudio;
   // The node plays on through the transport's cycle as if it did not loop
   // (a node whose material follows no song position).
   uint8_t cycleExcluded;

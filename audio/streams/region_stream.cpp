@@ -15,6 +15,7 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_read_request.h"
+#include "audio/streams/movie_audio_stream.h"
 #include "audio/devices/driver_record.h"
 #include "audio/devices/audio_drivers.h"
 #include "audio/graph/engine_buffers.h"
@@ -251,7 +252,9 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
     *request = nullptr;
     node->fills.servicePending[half].store(1);
     RequestBufferService(node, &node->fills, half, serviceWorker);
-    return 0;
+    // A half into which a movie's ended sound brought nothing, found by the
+    // service run here, ends the node as the end of its material would.
+    return serviceWorker == nullptr && MovieAudioEndedBefore(node, half) ? 1 : 0;
   }
   node->conversion.halfHasData[half] = 0;
   if (node->hasRegions) {
@@ -1391,9 +1394,10 @@ void ReleaseNodeReader(AudioChannelNode* node, bool release) {
     TbSoundConverterClose(node->soundConverter);
     node->soundConverter = nullptr;
   }
+  // A movie's sound keeps its place for the next run.
+  StopMovieAudio(node);
   node->bufferService = nullptr;
-  // The jukebox's players (movie audio, FLAC, Media Foundation) end their
-  // decoders with their own issue; no node reads one yet.
+  node->readerState = 0;
 }
 
 void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int32_t mode) {

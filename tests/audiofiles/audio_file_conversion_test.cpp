@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/sync_movie.h"
 #include "audiofiles/conversions.h"
 #include "audiofiles/mp3_encoder.h"
 #include "audiofiles/track_audio_files.h"
@@ -452,11 +453,21 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
     EXPECT_EQ(gAudioFileCount, entries);
     EXPECT_EQ(gCurrentSection->trackCount, tracks);
     EXPECT_TRUE(FilesIn(media_).empty()) << FilesIn(media_).front();
+    EXPECT_FALSE(HasSyncMovie()) << "a refused movie is not kept";
   }
+
+  // Sound alone comes in, and no movie is kept for it.
+  Run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5 -c:a aac '" + Path("sound.m4a") + "'");
+  const FileSpec sound = SpecOfPath(Path("sound.m4a"));
+  ASSERT_EQ(ImportMovieFile(&sound), noErr);
+  EXPECT_FALSE(HasSyncMovie());
 
   const int32_t entries = gAudioFileCount;
   const FileSpec spec = SpecOfPath(movie);
   ASSERT_EQ(ImportMovieFile(&spec), noErr);
+  EXPECT_TRUE(HasSyncMovie()) << "the movie's picture stays beside the song";
+  EXPECT_EQ(SyncMovieWidth(), 64);
+  DetachSyncMovie();
   EXPECT_EQ(TrackName(gCurrentTrack), "film");
   EXPECT_EQ(gAudioFileCount, entries + 1);
   const std::string made = MadeFile("film");
