@@ -87,6 +87,8 @@ void ScrollDialogScrollBar(HWND dialog, int32_t redrawItem, int16_t code, HWND s
 // minimum..maximum, message 27, the chain cleared and the item focused.
 // Returns gDialogValuesValid.
 uint8_t ValidateDialogIntItem(HWND dialog, int32_t minimum, int32_t maximum, int32_t* out, int32_t item);
+// The same for a real number (a text that is no number is out of range).
+uint8_t ValidateDialogRealItem(HWND dialog, double minimum, double maximum, double* out, int32_t item);
 void SetDialogItemTenths(HWND dialog, int32_t value, int32_t item);
 void SetDialogItemNoteName(HWND dialog, int16_t note, int32_t item);
 // The name of track n, the current track kept; empty for a negative n.
