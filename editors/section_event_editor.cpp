@@ -62,7 +62,7 @@ constexpr int16_t kHeaderRows = 2, kHeaderBoxGap = 6;
 // space between boxes and inside them.
 constexpr const char* kMeterProbe = "812";
 constexpr const char* kTempoProbe = "7894.0";
-constexpr int16_t kNarrowestMeterBox = 16, kHeaderBoxSpace = 6, kHeaderTextInset = 2;
+constexpr int16_t kNarrowestMeterBox = 16, kHeaderBoxSpace = 6, kHeaderTextInset = 2, kHeaderBoxSlack = 4;
 constexpr int16_t kMeterDigits = 2, kTempoDigits = 6;
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
@@ -606,7 +606,9 @@ void GetSectionHeaderBox(SectionHeaderBox box, Rect* out) {
   AppendIndexedString(kModeStrings, 0, major);
   Str255 insert;
   GetMiscString(kMiscInsertLabel, insert);
-  const int16_t inner = 2 * kHeaderTextInset;
+  // The insets on both sides and a little room, so that a text measured to
+  // fit is never cut.
+  const int16_t inner = 2 * kHeaderTextInset + kHeaderBoxSlack;
   const int16_t widths[] = {int16_t(meter + inner),           int16_t(meter + inner),
                             int16_t(widestKey + inner),       int16_t(TbTextWidth(major) + inner),
                             int16_t(HeaderProbeWidth(kTempoProbe) + inner), int16_t(TbTextWidth(insert) + inner)};
