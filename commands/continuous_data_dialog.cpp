@@ -64,15 +64,11 @@ void StepContinuousField(HWND dialog, int32_t delta) {
 }
 
 // A value field and the way of changing that typing into it chooses.
-struct ContinuousFieldMode {
-  int32_t field;
-  int32_t radio;
-};
-constexpr ContinuousFieldMode kContinuousFieldModes[] = {{kContinuousSetField, kContinuousSetItem},
-                                                         {kContinuousAddField, kContinuousAddItem},
-                                                         {kContinuousPercentField, kContinuousPercentItem},
-                                                         {kContinuousFromField, kContinuousRampItem},
-                                                         {kContinuousToField, kContinuousRampItem}};
+constexpr DialogFieldRadio kContinuousFieldModes[] = {{kContinuousSetField, kContinuousSetItem},
+                                                      {kContinuousAddField, kContinuousAddItem},
+                                                      {kContinuousPercentField, kContinuousPercentItem},
+                                                      {kContinuousFromField, kContinuousRampItem},
+                                                      {kContinuousToField, kContinuousRampItem}};
 
 int64_t ContinuousField(HWND dialog, int32_t item, int64_t low, int64_t high) {
   return std::clamp<int64_t>(GetDialogItemInt64(dialog, item), low, high);
@@ -141,9 +137,7 @@ void CheckTypedField(HWND dialog, int32_t item) {
     CheckRadioButton(dialog, kContinuousModulationItem, kContinuousControllerItem, kContinuousControllerItem);
     ShowControllerName(dialog);
   }
-  for (const ContinuousFieldMode& m : kContinuousFieldModes) {
-    if (m.field == item) CheckRadioButton(dialog, kContinuousSetItem, kContinuousRampItem, m.radio);
-  }
+  CheckRadioOfTypedField(dialog, kContinuousFieldModes, kContinuousSetItem, kContinuousRampItem, item);
 }
 
 intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

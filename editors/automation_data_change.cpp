@@ -105,7 +105,8 @@ OSErr ReplaceAutomationRange(Handle* list, const AutomationEvent& key, int64_t s
   const PendingAutomationChange& c = gAutomationChange;
   double atEnd = 0.0, from = c.from;
   const bool endKnown = AutomationValueBefore(*list, key, end, c.laneKind, &atEnd);
-  if (from < 0.0 && !AutomationValueBefore(*list, key, start + 1, c.laneKind, &from)) from = AutomationLaneTop(c.laneKind);
+  if (from < 0.0 && !AutomationValueBefore(*list, key, start + 1, c.laneKind, &from))
+    from = AutomationLaneTop(c.laneKind);
   CutAutomationRange(*list, start, end, key);
   if (c.mode == kContinuousSet) {
     if (const OSErr status = InsertAutomationValue(list, key, start, from, c.laneKind); status != noErr) return status;
@@ -115,8 +116,9 @@ OSErr ReplaceAutomationRange(Handle* list, const AutomationEvent& key, int64_t s
   double previous = -1.0;
   for (int64_t p = start;; p += step) {
     const int64_t at = std::min(p, end - 1);
-    const double value = BoundedAutomationValue(from + (c.to - from) * double(at - start) / double(std::max<int64_t>(end - 1 - start, 1)),
-                                 c.laneKind);
+    // The last event, at the range's last frame, is the ramp's end value.
+    const double part = double(at - start) / double(std::max<int64_t>(end - 1 - start, 1));
+    const double value = BoundedAutomationValue(from + (c.to - from) * part, c.laneKind);
     if (value != previous) {
       if (const OSErr status = InsertAutomationValue(list, key, at, value, c.laneKind); status != noErr) return status;
       previous = value;

@@ -27,16 +27,12 @@ struct AudioDataSettings {
 AudioDataSettings gAudioDataSettings;
 bool gAudioDataFilling = false;
 
-// A value field and the way of changing that typing into it chooses.
-struct AudioDataFieldMode {
-  int32_t field;
-  int32_t radio;
-};
-constexpr AudioDataFieldMode kAudioDataFieldModes[] = {{kAudioDataSetField, kAudioDataSetItem},
-                                                       {kAudioDataAddField, kAudioDataAddItem},
-                                                       {kAudioDataPercentField, kAudioDataPercentItem},
-                                                       {kAudioDataFromField, kAudioDataRampItem},
-                                                       {kAudioDataToField, kAudioDataRampItem}};
+// The way of changing that typing into a field chooses.
+constexpr DialogFieldRadio kAudioDataFieldModes[] = {{kAudioDataSetField, kAudioDataSetItem},
+                                                     {kAudioDataAddField, kAudioDataAddItem},
+                                                     {kAudioDataPercentField, kAudioDataPercentItem},
+                                                     {kAudioDataFromField, kAudioDataRampItem},
+                                                     {kAudioDataToField, kAudioDataRampItem}};
 
 void SetAudioDataItemText(HWND dialog, int32_t item, ConstStringPtr text) {
   SetDlgItemText(dialog, item, std::string(reinterpret_cast<const char*>(text + 1), text[0]).c_str());
@@ -102,8 +98,7 @@ intptr_t AudioDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (item == kItemOk || item == kItemCancel) {
     EndDialog(dialog, item);
   } else if (code == EN_CHANGE && !gAudioDataFilling) {
-    for (const AudioDataFieldMode& m : kAudioDataFieldModes)
-      if (m.field == item) CheckRadioButton(dialog, kAudioDataSetItem, kAudioDataRampItem, m.radio);
+    CheckRadioOfTypedField(dialog, kAudioDataFieldModes, kAudioDataSetItem, kAudioDataRampItem, item);
   } else if (code == BN_CLICKED && item >= kAudioDataSetItem && item <= kAudioDataRampItem) {
     CheckRadioButton(dialog, kAudioDataSetItem, kAudioDataRampItem, item);
   }

@@ -327,6 +327,12 @@ uint8_t ValidateDialogIntItem(HWND dialog, int32_t minimum, int32_t maximum, int
   return gDialogValuesValid;
 }
 
+void CheckRadioOfTypedField(HWND dialog, const DialogFieldRadio* table, size_t count, int32_t first, int32_t last,
+                            int32_t item) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].field == item) CheckRadioButton(dialog, first, last, table[i].radio);
+}
+
 uint8_t ValidateDialogRealItem(HWND dialog, double minimum, double maximum, double* out, int32_t item) {
   if (!gDialogValuesValid) return 0;
   const double value = GetDialogItemFloat(dialog, item);
