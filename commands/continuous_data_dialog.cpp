@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "commands/continuous_data.h"
+#include "commands/event_walk.h"
+#include "commands/edit_focus_hooks.h"
 #include "commands/value_commands.h"
+#include "model/current_state.h"
 #include "model/midi_bytes.h"
+#include "model/section_flags.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "ui/controller_names.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -58,32 +64,56 @@ void StepContinuousField(HWND dialog, int32_t delta) {
 }
 
 // A value field and the way of changing that typing into it chooses.
-struct ContinuousFieldMode {
-  int32_t field;
-  int32_t radio;
-};
-constexpr ContinuousFieldMode kContinuousFieldModes[] = {{kContinuousSetField, kContinuousSetItem},
-                                                         {kContinuousAddField, kContinuousAddItem},
-                                                         {kContinuousPercentField, kContinuousPercentItem},
-                                                         {kContinuousFromField, kContinuousRampItem},
-                                                         {kContinuousToField, kContinuousRampItem}};
+constexpr DialogFieldRadio kContinuousFieldModes[] = {{kContinuousSetField, kContinuousSetItem},
+                                                      {kContinuousAddField, kContinuousAddItem},
+                                                      {kContinuousPercentField, kContinuousPercentItem},
+                                                      {kContinuousFromField, kContinuousRampItem},
+                                                      {kContinuousToField, kContinuousRampItem}};
 
 int64_t ContinuousField(HWND dialog, int32_t item, int64_t low, int64_t high) {
   return std::clamp<int64_t>(GetDialogItemInt64(dialog, item), low, high);
 }
 
+void ShowControllerName(HWND dialog) {
+  Str255 name;
+  const int64_t number = GetDialogItemInt64(dialog, kContinuousNumberItem);
+  GetControllerName(int32_t(std::clamp<int64_t>(number, 0, kContinuousHighestValue)), name);
+  SetDlgItemText(dialog, kContinuousNameItem, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+}
+
+// The data the dialog opens on (the kept choice changes only by OK): the
+// editor's own data lane, the controller on an audio track, else the
+// choice kept.
+int32_t StartingDataItem(int32_t* controller) {
+  const ContinuousChoice& c = gContinuousChoice;
+  *controller = c.controller;
+  if (gEditFocusKind == kFocusDataLane) {
+    const int16_t lane = gEditFocusHooks.LaneValueIndex();
+    if (lane == kLaneIndexController) {
+      if (gLaneController >= 0 && gLaneController <= kContinuousHighestValue) *controller = gLaneController;
+      return gLaneController == kModulationController ? kContinuousModulationItem : kContinuousControllerItem;
+    }
+    if (lane == kLaneIndexChannelPressure) return kContinuousPressureItem;
+  }
+  if (HasCurrentTrack() && gCurrentTrack->kind == kTrackKindAudio) return kContinuousControllerItem;
+  return c.dataItem;
+}
+
 void FillContinuous(HWND dialog) {
   gContinuousDialogFilling = true;
   gContinuousArrowsField = kContinuousSetField;
+  int32_t controller = 0;
+  const int32_t dataItem = StartingDataItem(&controller);
   const VelocitySettings& s = gVelocitySettings;
-  SetDialogItemInt64(dialog, kContinuousNumberItem, gContinuousChoice.controller);
+  SetDialogItemInt64(dialog, kContinuousNumberItem, controller);
   SetDialogItemInt64(dialog, kContinuousSetField, ClampMidi7(s.setValue));
   SetDialogItemInt64(dialog, kContinuousAddField, std::clamp(s.addValue, -kMostContinuousAdd, kMostContinuousAdd));
   SetDialogItemFloat(dialog, s.scalePercent, kContinuousPercentField);
   SetDialogItemInt64(dialog, kContinuousFromField, ClampMidi7(s.gradualFrom));
   SetDialogItemInt64(dialog, kContinuousToField, ClampMidi7(s.gradualTo));
-  CheckRadioButton(dialog, kContinuousModulationItem, kContinuousControllerItem, gContinuousChoice.dataItem);
+  CheckRadioButton(dialog, kContinuousModulationItem, kContinuousControllerItem, dataItem);
   CheckRadioButton(dialog, kContinuousSetItem, kContinuousRampItem, kContinuousSetItem + gContinuousChoice.mode);
+  ShowControllerName(dialog);
   gContinuousDialogFilling = false;
 }
 
@@ -103,11 +133,11 @@ void StoreContinuous(HWND dialog) {
 }
 
 void CheckTypedField(HWND dialog, int32_t item) {
-  if (item == kContinuousNumberItem)
+  if (item == kContinuousNumberItem) {
     CheckRadioButton(dialog, kContinuousModulationItem, kContinuousControllerItem, kContinuousControllerItem);
-  for (const ContinuousFieldMode& m : kContinuousFieldModes) {
-    if (m.field == item) CheckRadioButton(dialog, kContinuousSetItem, kContinuousRampItem, m.radio);
+    ShowControllerName(dialog);
   }
+  CheckRadioOfTypedField(dialog, kContinuousFieldModes, kContinuousSetItem, kContinuousRampItem, item);
 }
 
 intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -115,6 +145,7 @@ intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   if (TakeArrowStep(message, lParam, &arrows, &delta)) {
     if (arrows != kContinuousArrowsItem) return 0;
     StepContinuousField(dialog, delta);
+    if (gContinuousArrowsField == kContinuousNumberItem) ShowControllerName(dialog);
     return 1;
   }
   if (message == WM_INITDIALOG) {
@@ -142,6 +173,10 @@ intptr_t ContinuousDataDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 }  // namespace
 
 int32_t RunContinuousDataDialog() {
+  // Audio and automation lanes have a dialog of their own.
+  constexpr int16_t kLastMidiLaneIndex = 6;
+  if (gEditFocusKind == kFocusDataLane && gEditFocusHooks.LaneValueIndex() > kLastMidiLaneIndex)
+    return gEditFocusHooks.RunContinuousAudioDataDialog();
   const int32_t item = RunModalDialog(kContinuousDataDialog, ContinuousDataDialogProc, nullptr);
   if (item != kItemOk) return item;
   const VelocitySettings& s = gVelocitySettings;

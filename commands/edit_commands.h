@@ -28,9 +28,3 @@ void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length)
 void RunNudgingDialog();
 // The Nudging dialog's velocity step (1..127) of the arrow keys.
 uint8_t GetNudgeVelocity();
-// "Continuous Audio Data" on an automation lane of the graphic editor (its
-// lane kind, and the effect parameter or send of the lane): the lane's
-// automation over the time selection set to `from` (mode 0), added to (1),
-// scaled by percent (2) or replaced by a ramp from `from` to `to` (3). A
-// negative `from` starts from the lane's value at the selection start.
-void ChangeAutomationData(uint8_t laneKind, int32_t parameter, int16_t mode, double from, double to);

@@ -1,7 +1,7 @@
 // What the event filters need to know of the graphic editor, which lies
 // above the commands: whether its pitch filter narrows the notes, which
 // value its data lane shows and whether a note lies in its selected drum
-// rows. The editors fill gEditFocusHooks at start-up; until then the
+// rows; and the dialog that changes an audio or automation lane's data. The editors fill gEditFocusHooks at start-up; until then the
 // defaults answer (see commands/standin_editors.cpp).
 #pragma once
 #include <cstdint>
@@ -22,5 +22,8 @@ struct EditFocusHooks {
   // Clear with the Section Event Editor in front: its selected conductor
   // events, in one undo step.
   void (*ClearSelectedConductorEvents)();
+  // Options > Continuous Data with an audio or automation lane in front:
+  // the lane's own dialog; the item that ended it.
+  int32_t (*RunContinuousAudioDataDialog)();
 };
 extern EditFocusHooks gEditFocusHooks;

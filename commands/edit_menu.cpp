@@ -12,6 +12,7 @@
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
 #include "commands/track_time.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -46,6 +47,7 @@ enum EditCommandId : int16_t {
   kEditClear = 1107,
   kEditDeleteTrack = 1108,
   kEditMergeData = 1116,
+  kEditMergeTracksToNew = 1117,
   kEditDeleteTime = 1118,
   kEditInsertTime = 1119,
   kEditSelectAll = 1121,
@@ -216,6 +218,80 @@ void PasteOperation() {
   ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
 }
 
+// ---- Merge Tracks to New -----------------------------------------------------
+
+struct MergeTracksRun {
+  // The wrapper takes every track and the whole section for its snapshot:
+  // the operation works on the selection and range as they were.
+  TrackSelection selection;
+  int32_t start, end;
+  bool clearSources;
+  bool copied;
+  int32_t made;  // the new track's number, -1 while none
+  bool ok;
+};
+MergeTracksRun gMergeTracks{};
+
+// Every copied track's events of the clip merged, at their own times, into
+// the current track. False when memory ran out.
+bool MergeCopiedTracksIntoCurrent() {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr) return false;
+  for (int32_t number = 0; number <= kMaxTrackNumber; ++number) {
+    const Track* source = ClipboardTrackOfNumber(number);
+    if (source == nullptr) continue;
+    const Handle placed = PlacedClip(source, info->rangeStart.tick, info->rangeStart.tick, info->rangeEnd.tick);
+    if (placed == 0) {
+      if (source->eventList != 0) return false;
+      continue;
+    }
+    const OSErr status = MergeEventsInRange(0, 0, placed, false);
+    TbHandleDispose(placed);
+    if (status != noErr) return false;
+  }
+  DeselectTrackEvents();
+  ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  return true;
+}
+
+// The selected tracks' range copied through a clipboard of its own (the
+// user's is put back), cleared from them when asked, and merged into a new
+// track appended to the section.
+void MergeTracksToNewOperation() {
+  SetCurrentUndoKind(kUndoKindMergeData);
+  const SavedClipboard saved = SaveClipboard();
+  gTrackSelection = gMergeTracks.selection;
+  SetRangeTicks(gMergeTracks.start, gMergeTracks.end);
+  gMergeTracks.copied = CopySelection();
+  if (gMergeTracks.copied) {
+    if (gMergeTracks.clearSources) ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(0); }, nullptr);
+    if (FindFreeTrackNumber() == 1 && AppendTrack(kTrackRecordSize) == 0) {
+      RegisterTrackNumber(nullptr);
+      gMergeTracks.made = gCurrentTrackNumber;
+      gCurrentTrack->group = 0;
+      gMergeTracks.ok = MergeCopiedTracksIntoCurrent();
+    }
+  }
+  RestoreClipboard(saved);
+  gDocumentDirty = 1;
+}
+
+// Edit > Merge Tracks to New: the new track becomes the only one selected;
+// with Option the merged data leaves its tracks.
+void MergeTracksToNew() {
+  if (gCurrentSection == nullptr || !RequireTimeSelection()) return;
+  gMergeTracks = {gTrackSelection, gSelectionStartTick, gSelectionEndTick, OptionHeld(), false, -1, false};
+  RunUndoableKeepLocators(MergeTracksToNewOperation);
+  if (gMergeTracks.made >= 0) {
+    gTrackSelection = TrackSelection{};
+    ToggleTrackSelected(&gTrackSelection, gMergeTracks.made);
+    SelectTrackNumber(gMergeTracks.made);
+  }
+  // A merge that found no room for its track or its events says so; the
+  // step can be undone.
+  if (gMergeTracks.copied && (gMergeTracks.made < 0 || !gMergeTracks.ok)) ReportError(kErrMemFull);
+  gEditors.RedrawTrackViews(true);
+}
 
 // ---- Delete Track ------------------------------------------------------------
 
@@ -327,6 +403,7 @@ OSErr DoEditMenuCommand(int16_t item) {
     case kEditClear: ClearSelection(kUndoKindClear); break;
     case kEditDeleteTrack: DeleteSelectedTracks(); break;
     case kEditMergeData: PasteClipboard(true, kUndoKindMergeData, true); break;
+    case kEditMergeTracksToNew: MergeTracksToNew(); break;
     case kEditDeleteTime: DeleteTime(kUndoKindDelete); break;
     case kEditInsertTime: InsertTime(); break;
     case kEditSelectAll: SelectAll(); break;

@@ -30,15 +30,11 @@ PitchBendChoice gPitchBendChoice;
 
 bool gPitchBendDialogFilling = false;
 
-struct BendFieldMode {
-  int32_t field;
-  int32_t radio;
-};
-constexpr BendFieldMode kBendFieldModes[] = {{kBendSetField, kBendSetItem},
-                                             {kBendAddField, kBendAddItem},
-                                             {kBendPercentField, kBendPercentItem},
-                                             {kBendFromField, kBendRampItem},
-                                             {kBendToField, kBendRampItem}};
+constexpr DialogFieldRadio kBendFieldModes[] = {{kBendSetField, kBendSetItem},
+                                                {kBendAddField, kBendAddItem},
+                                                {kBendPercentField, kBendPercentItem},
+                                                {kBendFromField, kBendRampItem},
+                                                {kBendToField, kBendRampItem}};
 
 // The current track's output record, or none when it plays without one.
 OutputChannel* CurrentBendOutput() {
@@ -103,9 +99,7 @@ intptr_t PitchBendDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (item == kItemOk || item == kItemCancel) {
     EndDialog(dialog, item);
   } else if (code == EN_CHANGE && !gPitchBendDialogFilling) {
-    for (const BendFieldMode& m : kBendFieldModes) {
-      if (m.field == item) CheckRadioButton(dialog, kBendSetItem, kBendRampItem, m.radio);
-    }
+    CheckRadioOfTypedField(dialog, kBendFieldModes, kBendSetItem, kBendRampItem, item);
   } else if (code == BN_CLICKED && item >= kBendSetItem && item <= kBendRampItem) {
     CheckRadioButton(dialog, kBendSetItem, kBendRampItem, item);
   }

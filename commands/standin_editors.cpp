@@ -2,9 +2,11 @@
 // filter narrows the notes, the data lane shows nothing a filter accepts
 // and no drum row is selected, so the walks act on the whole track; no
 // event list has a value being typed or rows to refresh, and the Section
-// Event Editor's Clear leaves its conductor events as they are.
+// Event Editor's Clear leaves its conductor events as they are; no
+// automation lane's dialog opens (as if cancelled).
 #include "commands/edit_focus_hooks.h"
 #include "core/hook_slots.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ bool IsNoteFilterActiveStandIn() { return false; }
 int16_t LaneValueIndexStandIn() { return -1; }
 bool IsNoteInSelectedRowsStandIn() { return false; }
 void NoEventListsStandIn() {}
+int32_t NoAudioDataDialogStandIn() { return kItemCancel; }
 
 constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("IsNoteFilterActive", &EditFocusHooks::IsNoteFilterActive, IsNoteFilterActiveStandIn);
@@ -20,6 +23,7 @@ constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("CommitEventListEdits", &EditFocusHooks::CommitEventListEdits, NoEventListsStandIn);
   slot("RefreshEventListsAfterEdit", &EditFocusHooks::RefreshEventListsAfterEdit, NoEventListsStandIn);
   slot("ClearSelectedConductorEvents", &EditFocusHooks::ClearSelectedConductorEvents, NoEventListsStandIn);
+  slot("RunContinuousAudioDataDialog", &EditFocusHooks::RunContinuousAudioDataDialog, NoAudioDataDialogStandIn);
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "editors/lane_events.h"
 #include "editors/scheme_drawing.h"
 #include "editors/section_event_editor.h"
+#include "editors/track_program_names.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
@@ -26,12 +27,14 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
+#include "model/midi_bytes.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window.h"
@@ -47,6 +50,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/shell_commands.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 
 EventDialogHooks gEventDialogs = {};
@@ -259,8 +263,55 @@ bool IsSecondPressOn(int32_t row) {
   return twice;
 }
 
+// The event of a shown row (null past the last event).
+TrackEvent* ShownRowEvent(int32_t row) {
+  const int32_t offset = ShownEventOffset(row);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (offset < 0 || block.start == nullptr) return nullptr;
+  auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
+  return event->time != 0 ? event : nullptr;
+}
+
+// While the button stays down each row the pointer enters takes the state
+// the pressed row took, so one drag either selects or deselects; above or
+// below the rows the list scrolls a row at a time. The earliest time
+// touched comes back in *earliest.
+void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
+  const int32_t lastEventRow = CountShownEvents() - 1;
+  if (lastEventRow < 0) return;
+  SetCapture(gEventEditorWindow->window);
+  int32_t last = row;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const int32_t visible = std::max<int32_t>(VisibleEventRows(), 1);
+    int32_t at = RowAtY(gMousePoint.v);
+    if (gMousePoint.v < EventListTop()) {
+      ScrollEventList(kEventScrollLineUp);
+      at = EventListFirstRow();
+    } else if (gMousePoint.v >= EventListTop() + visible * RowHeight()) {
+      ScrollEventList(kEventScrollLineDown);
+      at = EventListFirstRow() + visible - 1;
+    }
+    at = std::clamp<int32_t>(at, 0, lastEventRow);
+    if (at == last) continue;
+    const int32_t step = at > last ? 1 : -1;
+    for (int32_t r = last + step;; r += step) {
+      if (TrackEvent* event = ShownRowEvent(r)) {
+        event->flags = selecting ? uint8_t(event->flags | kEventSelected) : uint8_t(event->flags & ~kEventSelected);
+        const int32_t time = event->time;  // a packed field: read by value
+        *earliest = std::min(*earliest, time);
+      }
+      if (r == at) break;
+    }
+    last = at;
+    RedrawEventEditor();
+  }
+  ReleaseCapture();
+}
+
 // A press in the selection column: the row's event selected (or, with
-// shift, the edit range grows to it), the song position moved to it; a
+// shift, the edit range grows to it), a drag carrying that over the rows
+// entered, then the song position moved to the earliest event touched; a
 // double click opens the Graphic Editor at the event instead.
 void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   const int32_t offset = ShownEventOffset(row);
@@ -286,8 +337,24 @@ void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   }
   event->flags = (modifiers & kModifierCommand) != 0 ? uint8_t(event->flags ^ kEventSelected)
                                                      : uint8_t(event->flags | kEventSelected);
-  LocateSongPosition(event->time);
+  int32_t earliest = event->time;
+  DragSelectionOverRows(row, (event->flags & kEventSelected) != 0, &earliest);
+  LocateSongPosition(earliest);
   gEditors.InvalidateGraphicEditor();
+}
+
+// The program of a program row chosen from the names of the list, as one
+// undo step through the row's edit.
+void ChooseProgramOfRow(int32_t row, int32_t names) {
+  const int32_t offset = ShownEventOffset(row);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (offset < 0 || block.start == nullptr) return;
+  const uint8_t program = reinterpret_cast<const ShortEvent*>(block.start + offset)->data1;
+  const int32_t chosen = gEventDialogs.ChooseProgramByName(names, program);
+  if (chosen < 0 || chosen > kMidiDataMask || chosen == program) return;
+  if (!BeginEventFieldEdit(row, kColumnValue1)) return;
+  SetNumericEntryValue(chosen + ShownProgramOffset());
+  CommitEventEdit();
 }
 
 // The value typed into the Goto Bar box.
@@ -318,15 +385,16 @@ void BeginGotoBarEntry() {
 
 // The popup of a string list's entries under a header box; the 0-based
 // entry chosen, or -1.
-int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, int16_t first, int16_t count,
-                        uint32_t checked) {
+int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, const int16_t* entries, int16_t count,
+                        uint32_t checked, uint32_t disabled) {
   ResetPopupMenu();
   Str255 text;
   AddPopupItem(MiscString(titleEntry, text));
   DisablePopupItem(0);
   for (int16_t i = 0; i < count; ++i) {
-    AddPopupItem(ListString(int16_t(first + i), text));
+    AddPopupItem(ListString(entries[i], text));
     if ((checked >> i & 1) != 0) CheckPopupItem(int16_t(i + 1));
+    if ((disabled >> i & 1) != 0) DisablePopupItem(int16_t(i + 1));
   }
   Rect box{};
   GetEventHeaderBox(which, &box);
@@ -598,6 +666,13 @@ void ClickEventEditor() {
     RedrawEventEditor();
     return;
   }
+  // A program number with names to choose from is chosen by name.
+  int32_t names = -1;
+  if (event->time != 0 && kind == kEventKindProgram && column == kColumnValue1 &&
+      gEventDialogs.ChooseProgramByName != nullptr && FindTrackProgramNames(&names)) {
+    ChooseProgramOfRow(row, names);
+    return;
+  }
   if (event->time != 0 && kind == kEventKindSubsection && column >= kColumnChannel && column < kColumnLength) {
     if (gEventDialogs.RunSubsectionEventDialog != nullptr) gEventDialogs.RunSubsectionEventDialog(offset);
     InvalidateEventListCache();
@@ -610,7 +685,13 @@ void ClickEventEditor() {
 void InsertEventFromEditor(int16_t entry) {
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return;
   const int32_t tick = std::max(gSelectionStartTick, 1);
-  if (entry == kEntrySysEx) {
+  if (entry == kEntryBankSelect) {
+    // A program chosen by name, after its list's bank select.
+    int32_t names = -1;
+    if (!FindTrackProgramNames(&names) || gEventDialogs.ChooseProgramByName == nullptr) return;
+    const int32_t program = gEventDialogs.ChooseProgramByName(names, gCurrentTrack->program);
+    if (program < 0 || InsertBankSelect(tick, names, program) != noErr) return;
+  } else if (entry == kEntrySysEx) {
     InsertEventOfType(tick, kInsertSysEx, 0, 0, true);
   } else {
     InsertDefaultEvent(tick, int16_t(entry - kEntryNote + kInsertNote));
@@ -622,8 +703,15 @@ void InsertEventFromEditor(int16_t entry) {
 }
 
 void RunEventInsertCommand() {
-  const int16_t choice = RunEntriesPopup(kBoxInsert, kInsertTitleEntry, kEntryNote, kEntrySysEx + 1, 0);
-  if (choice >= 0) InsertEventFromEditor(int16_t(kEntryNote + choice));
+  // The kinds, then Bank Select, offered while the track's output has
+  // program names.
+  const int16_t entries[] = {kEntryNote,     kEntryNote + 1, kEntryNote + 2, kEntryNote + 3,
+                             kEntryNote + 4, kEntryNote + 5, kEntrySysEx,    kEntryBankSelect};
+  constexpr int16_t kCount = int16_t(sizeof entries / sizeof entries[0]);
+  int32_t names = -1;
+  const bool banks = HasCurrentTrack() && FindTrackProgramNames(&names) && gEventDialogs.ChooseProgramByName != nullptr;
+  const int16_t choice = RunEntriesPopup(kBoxInsert, kInsertTitleEntry, entries, kCount, 0, banks ? 0 : 1u << (kCount - 1));
+  if (choice >= 0) InsertEventFromEditor(entries[choice]);
 }
 
 void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers) {
@@ -651,7 +739,9 @@ void RunViewFilterPopup() {
                                                              : kFilterTitleEntry;
   // A kind is checked while it is filtered out.
   const uint32_t hidden = uint32_t(~gEventViewFilter) & ((1u << kFilteredKindCount) - 1);
-  const int16_t choice = RunEntriesPopup(kBoxFilter, title, kEntryNote, kFilteredKindCount, hidden);
+  const int16_t kinds[kFilteredKindCount] = {kEntryNote,     kEntryNote + 1, kEntryNote + 2, kEntryNote + 3,
+                                             kEntryNote + 4, kEntryNote + 5, kEntryNote + 6, kEntryNote + 7};
+  const int16_t choice = RunEntriesPopup(kBoxFilter, title, kinds, kFilteredKindCount, hidden, 0);
   if (choice >= 0) ApplyViewFilterChoice(choice, modifiers);
 }
 

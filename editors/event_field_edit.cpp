@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine_lock.h"
+#include "core/note_names.h"
 #include "editors/event_editor_window.h"
 #include "editors/event_list_rows.h"
 #include "editors/track_list_edits.h"
@@ -42,6 +43,8 @@ constexpr int32_t kBendLowest = -8192, kBendHighest = 8191;
 // Time-code field maxima: hours, minutes, seconds, frames, subframes.
 constexpr int32_t kSmpteMaxima[5] = {31, 59, 59, 29, 79};
 constexpr int32_t kDropFrameLowest = 2, kDropFrameFormat = 2, kMinutesPerDropCycle = 10;
+// The longest pitch typed: a letter, two accidentals and the octave "-1".
+constexpr int16_t kNoteNameCharacters = 5;
 
 bool Smpte() { return gDocHeader.eventListDisplay != 0; }
 int16_t LastTimeColumn() { return Smpte() ? kColumnSubframes : kColumnClock; }
@@ -51,6 +54,16 @@ ShortEvent* Short() { return reinterpret_cast<ShortEvent*>(gEventEdit.event); }
 NoteEvent* Note() { return reinterpret_cast<NoteEvent*>(gEventEdit.event); }
 SubsectionEvent* Sub() { return reinterpret_cast<SubsectionEvent*>(gEventEdit.event); }
 uint8_t Kind() { return gEventEdit.isEnd ? 0 : uint8_t(Head()->status & 0xF0); }
+
+// A note's or poly after touch's pitch is typed as a note name ("C#4",
+// "Eb-1") or as a number.
+bool IsPitchField(int16_t column) {
+  return column == kColumnValue1 && (Kind() == kEventKindNote || Kind() == kEventKindPolyPressure);
+}
+// A controller's value sits past its name when the name is shown.
+bool IsControllerValueField(int16_t column) {
+  return Kind() == kEventKindController && (column == kColumnValue2 || column == kColumnLength);
+}
 
 void SplitTime(int32_t tick) { SplitTimeFields(tick, gEventEdit.time); }
 
@@ -63,6 +76,7 @@ int32_t ClampToField(int16_t column, int32_t value) {
 
 void EntryCommitted();
 int32_t EntryEnded();
+void NoteNameTyped(int16_t) { DrawNumericEntry(); }
 
 // Opens the numeric entry over the copy's field.
 void OpenEntry(int16_t column) {
@@ -89,6 +103,10 @@ void OpenEntry(int16_t column) {
   e.firstKey = nullptr;
   e.step = nullptr;
   SetNumericEntryValue(EventFieldValue(column));
+  if (IsPitchField(column)) {
+    const int16_t spelling = Kind() == kEventKindNote ? int16_t((Head()->flags & kSpellingMask) >> kSpellingShift) : 0;
+    TakeNoteNameInEntry(int16_t(Short()->data1 & kMidiDataMask), spelling);
+  }
 }
 
 uint8_t EndKey() { return uint8_t((gNumericEntry.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift); }
@@ -96,7 +114,16 @@ uint8_t EndKey() { return uint8_t((gNumericEntry.flags & kNumericEntryEndKeyMask
 // The entry's value into the copy, unless Escape ended it.
 void EntryCommitted() {
   gEventEdit.lastKey = EndKey();
-  if (gEventEdit.lastKey != kCharEscape) StoreEventField(gEventEdit.column, gNumericEntry.value);
+  if (gEventEdit.lastKey == kCharEscape) return;
+  if (!IsPitchField(gEventEdit.column)) {
+    StoreEventField(gEventEdit.column, gNumericEntry.value);
+    return;
+  }
+  int32_t pitch = 0;
+  int16_t spelling = 0;
+  if (!ReadNoteNameFromEntry(&pitch, &spelling)) return;
+  StoreEventField(gEventEdit.column, pitch);
+  if (Kind() == kEventKindNote) Head()->flags = uint8_t(Head()->flags | (spelling << kSpellingShift & kSpellingMask));
 }
 int32_t EntryEnded() {
   MoveEventFieldFocus(gEventEdit.lastKey, (gEventRecord.modifiers & kModifierShift) != 0);
@@ -188,6 +215,26 @@ void ContinueAt(int32_t row, int16_t column, bool lastField) {
 
 }  // namespace
 
+void TakeNoteNameInEntry(int16_t pitch, int16_t spelling) {
+  // Letters are no step keys here: every character is text, read back as a
+  // name when the entry ends.
+  NumericEntryState& e = gNumericEntry;
+  e.typingMode = kEntryNotTyping;
+  e.firstKey = NoteNameTyped;
+  e.maxTextLength = kNoteNameCharacters;
+  FormatNoteName(e.text, pitch, spelling);
+  DrawNumericEntry();
+}
+
+bool ReadNoteNameFromEntry(int32_t* pitch, int16_t* spelling) {
+  // The name shown and left untouched (or wiped out) changes nothing, its
+  // spelling included.
+  const NumericEntryState& e = gNumericEntry;
+  if ((e.flags & kNumericEntryReplaceText) != 0 || e.text[0] == 0) return false;
+  *pitch = ParseNoteName(e.text, spelling);
+  return true;
+}
+
 bool IsTimeFieldColumn(int16_t column) { return column >= kColumnBar && column <= LastTimeColumn(); }
 
 void SplitTimeFields(int32_t tick, int32_t* t) {
@@ -239,8 +286,10 @@ int16_t SetupEventRowFields(const TrackEvent* event, int16_t* columns) {
   };
   switch (event->status & 0xF0) {
     case kEventKindNote: add({kColumnChannel, kColumnValue1, kColumnValue2, kColumnValue3, kColumnLength}); break;
-    case kEventKindPolyPressure:
-    case kEventKindController: add({kColumnChannel, kColumnValue1, kColumnValue2}); break;
+    case kEventKindPolyPressure: add({kColumnChannel, kColumnValue1, kColumnValue2}); break;
+    case kEventKindController:
+      add({kColumnChannel, kColumnValue1, ControllerValueColumn(reinterpret_cast<const ShortEvent*>(event)->data1)});
+      break;
     case kEventKindProgram:
     case kEventKindChannelPressure:
     case kEventKindPitchBend: add({kColumnChannel, kColumnValue1}); break;
@@ -266,6 +315,7 @@ EventFieldRange EventFieldRangeOf(int16_t column) {
     case kColumnValue2:
     case kColumnValue3: return {0, kMidiDataMask, 3};
     case kColumnLength:
+      if (IsControllerValueField(column)) return {0, kMidiDataMask, 3};
       if (kind == kEventKindSubsection) return {0, kLongestSubsectionLength, 8};
       return {0, kLongestDuration, 5};
     default: return {0, 0, 1};
@@ -284,6 +334,7 @@ int32_t EventFieldValue(int16_t column) {
     case kColumnValue2: return Short()->data2 & kMidiDataMask;
     case kColumnValue3: return Note()->releaseVelocity;
     case kColumnLength:
+      if (IsControllerValueField(column)) return Short()->data2 & kMidiDataMask;
       if (kind == kEventKindSubsection) return SubsectionEventLength(Head());
       return Note()->duration;
     default: return 0;
@@ -318,7 +369,9 @@ void StoreEventField(int16_t column, int32_t value) {
       break;
     case kColumnValue3: Note()->releaseVelocity = uint8_t(value); break;
     case kColumnLength:
-      if (kind == kEventKindSubsection) {
+      if (IsControllerValueField(column)) {
+        Short()->data2 = uint8_t(value);
+      } else if (kind == kEventKindSubsection) {
         SetSubsectionEventLength(Sub(), value);
       } else {
         Note()->duration = uint16_t(value);

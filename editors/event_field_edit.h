@@ -44,6 +44,12 @@ void ReadMeterFieldsAt(int32_t tick, int32_t* beatsPerBar, int32_t* clocksPerBea
 EventFieldRange TimeFieldRange(int16_t column, const int32_t* fields, int32_t beatsPerBar, int32_t clocksPerBeat);
 bool IsTimeFieldColumn(int16_t column);
 
+// A pitch typed as a note name ("C#4", "Eb-1") or a number: the open entry
+// takes every character as text and first shows the pitch's name; when it
+// ends, the pitch and the spelling typed, false when nothing was typed.
+void TakeNoteNameInEntry(int16_t pitch, int16_t spelling);
+bool ReadNoteNameFromEntry(int32_t* pitch, int16_t* spelling);
+
 // The editable columns of a row in Tab order (at most kEventListColumnCount),
 // their number returned.
 int16_t SetupEventRowFields(const TrackEvent* event, int16_t* columns);

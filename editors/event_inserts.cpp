@@ -3,6 +3,8 @@
 #include "editors/event_inserts.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "commands/sysex_text.h"
 #include "core/engine_lock.h"
@@ -14,10 +16,12 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
+#include "model/program_name_lists.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/memory.h"
 
 uint8_t gLastInsertedController = kFirstInsertedController;
 
@@ -34,6 +38,7 @@ struct PendingInsert {
   uint8_t data2;
   bool select;
   OSErr status;
+  std::vector<ShortEvent> bankSelect;  // the controller events before a bank's program change
 };
 PendingInsert gPending{};
 
@@ -41,7 +46,8 @@ uint8_t KindStatus(int16_t kind) {
   switch (kind) {
     case kInsertPolyPressure: return kEventKindPolyPressure;
     case kInsertController: return kEventKindController;
-    case kInsertProgram: return kEventKindProgram;
+    case kInsertProgram:
+    case kInsertBankSelect: return kEventKindProgram;
     case kInsertChannelPressure: return kEventKindChannelPressure;
     case kInsertPitchBend: return kEventKindPitchBend;
     default: return 0;
@@ -63,7 +69,12 @@ void InsertPending() {
     p.status = offset >= 0 ? noErr : kErrMemFull;
   } else {
     const uint8_t channel = uint8_t(gCurrentTrack->channel & kStatusChannelMask);
-    p.status = EditCurrentTrackList([&] { return InsertShortEvent(p.tick, KindStatus(p.kind), channel, p.data1, p.data2); });
+    p.status = EditCurrentTrackList([&] {
+      for (const ShortEvent& e : p.bankSelect)
+        if (const OSErr status = InsertShortEvent(p.tick, kEventKindController, channel, e.data1, e.data2); status != noErr)
+          return status;
+      return InsertShortEvent(p.tick, KindStatus(p.kind), channel, p.data1, p.data2);
+    });
     offset = gInsertedEventOffset;
     if (p.status == noErr) {
       const EngineEditScope edit;
@@ -80,17 +91,39 @@ void InsertPending() {
   gEditors.MarkEditorSlotsDirty();
 }
 
+OSErr RunPendingInsert() {
+  if (RunUndoableCurrentTrack(InsertPending) == 0) return kErrMemFull;
+  gEditors.InvalidateGraphicEditor();
+  return gPending.status;
+}
+
 }  // namespace
 
 OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt) {
   if (data1 < 0 || data1 > kMidiDataMask || kind < kInsertNote || kind > kInsertSysEx) return kErrParam;
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
   gPending = {std::max(tick, 1), kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, int32_t(kNoSecondByte))), selectIt,
-              noErr};
+              noErr, {}};
   if (kind == kInsertController) gLastInsertedController = uint8_t(data1);
-  if (RunUndoableCurrentTrack(InsertPending) == 0) return kErrMemFull;
-  gEditors.InvalidateGraphicEditor();
-  return gPending.status;
+  return RunPendingInsert();
+}
+
+OSErr InsertBankSelect(int32_t tick, int32_t entry, int32_t program) {
+  if (program < 0 || program > kMidiDataMask || entry < 0 || entry >= ProgramEntryCount(gProgramNameList))
+    return kErrParam;
+  if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
+  gPending = {std::max(tick, 1), kInsertBankSelect, uint8_t(program), kNoSecondByte, true, noErr, {}};
+  // The list's bank select is copied out first: inserting may move blocks.
+  if (const Handle events = ProgramEntries(gProgramNameList)[entry].bankSelect; events != 0) {
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(events));
+    for (int32_t at = 0; at + kShortEventSize <= TbHandleSize(events); at += kShortEventSize) {
+      ShortEvent e;
+      std::memcpy(&e, bytes + at, sizeof e);
+      if (e.time == 0 || (e.status & 0xF0) != kEventKindController) break;
+      gPending.bankSelect.push_back(e);
+    }
+  }
+  return RunPendingInsert();
 }
 
 OSErr InsertDefaultEvent(int32_t tick, int16_t kind) {

@@ -15,6 +15,7 @@ enum InsertedEventKind : int16_t {
   kInsertChannelPressure = 5,
   kInsertPitchBend = 6,
   kInsertSysEx = 7,
+  kInsertBankSelect = 8,
 };
 // A note starts with this velocity, a controller with the number last
 // inserted (7, volume, at first).
@@ -31,3 +32,9 @@ extern uint8_t gLastInsertedController;
 OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt);
 // The kind with the data a new one starts with.
 OSErr InsertDefaultEvent(int32_t tick, int16_t kind);
+// The bank select of the program-name list at index `entry` (its
+// controller events) followed by a change to `program`, on the track's
+// channel at the tick, as one undo step, the program change selected.
+// kErrParam (nothing inserted) for a program outside 0..127 or no such
+// list.
+OSErr InsertBankSelect(int32_t tick, int32_t entry, int32_t program);

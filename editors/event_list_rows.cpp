@@ -15,6 +15,7 @@
 #include "commands/section_events.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "editors/pitch_bend_curves.h"
 #include "midi/clock/time_base_smpte.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -28,6 +29,7 @@
 #include "model/track_end.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "ui/controller_names.h"
 
 EventListColumnEdges gEventListColumns[kEventListColumnCount] = {};
 int16_t gEventListWidth = 0;
@@ -42,7 +44,6 @@ constexpr int16_t kMarkColumnLeft = 4, kMarkPadding = 10;
 constexpr int16_t kNoteNamePadding = 4;
 constexpr int16_t kFlatStyleExtra = 80, kListWidthPadding = 16;
 constexpr int16_t kClockBeatTitleShift = 4;
-constexpr int32_t kBendCentre = 8192;
 constexpr int32_t kDataBits = 7;
 constexpr uint8_t kSelectionMaskBits = 0x0D;  // selected, neither work mark
 constexpr int kComparedBytes = 8;
@@ -253,11 +254,18 @@ void LayoutEventListColumns() {
                             c[kColumnLabel].left + kClockBeatTitleShift;
 }
 
-int32_t PitchBendValue(uint8_t data1, uint8_t data2) { return (data2 << kDataBits) + data1 - kBendCentre; }
+int16_t ControllerValueColumn(int32_t controller) {
+  Str255 name;
+  return FindControllerName(controller, name) ? kColumnLength : kColumnValue2;
+}
+
+int32_t PitchBendValue(uint8_t data1, uint8_t data2) {
+  return (data2 << kDataBits) + data1 - int32_t(kPitchBendCentre14);
+}
 void PitchBendBytes(int32_t value, uint8_t* data1, uint8_t* data2) {
-  value = std::clamp(value, -kBendCentre, kBendCentre - 1);
+  value = std::clamp(value, -int32_t(kPitchBendCentre14), int32_t(kPitchBendCentre14) - 1);
   *data1 = uint8_t(value & kMidiDataMask);
-  *data2 = uint8_t((value + kBendCentre) >> kDataBits);
+  *data2 = uint8_t((value + int32_t(kPitchBendCentre14)) >> kDataBits);
 }
 
 int32_t ShownProgramOffset() {
@@ -321,11 +329,19 @@ void FormatEventRow(const TrackEvent* event, EventRowCells* out) {
       SetNumber(out->text[kColumnValue2], s->data2 & kMidiDataMask);
       break;
     }
-    case kEventKindController:
+    case kEventKindController: {
       SetListString(out->text[kColumnLabel], kEntryControllerLabel);
-      SetNumber(out->text[kColumnValue1], s->data1);
-      if (s->data2 <= kMidiDataMask) SetNumber(out->text[kColumnValue2], s->data2);
+      Str255 name;
+      const int16_t valueColumn = ControllerValueColumn(s->data1);
+      if (valueColumn == kColumnLength && FindControllerName(s->data1, name)) {
+        SetString(out->text[kColumnValue1], name);
+        out->spanTo[kColumnValue1] = kColumnValue3;
+      } else {
+        SetNumber(out->text[kColumnValue1], s->data1);
+      }
+      if (s->data2 <= kMidiDataMask) SetNumber(out->text[valueColumn], s->data2);
       break;
+    }
     case kEventKindProgram:
       SetListString(out->text[kColumnLabel], kEntryProgramLabel);
       SetNumber(out->text[kColumnValue1], s->data1 + ShownProgramOffset());

@@ -120,6 +120,10 @@ struct EventRowCells {
 void FormatEventRow(const TrackEvent* event, EventRowCells* out);
 // The time cells (1-5) of a tick, as either list shows them.
 void FormatTimeCells(int32_t tick, EventRowCells* out);
+// The column of a controller row's value: past the name when the
+// instruments' names give the controller one (the name then spreads over
+// columns 8-10), else beside the number.
+int16_t ControllerValueColumn(int32_t controller);
 // The bend value a pitch-bend row shows, and the bytes of a value.
 int32_t PitchBendValue(uint8_t data1, uint8_t data2);
 void PitchBendBytes(int32_t value, uint8_t* data1, uint8_t* data2);

@@ -41,3 +41,11 @@ constexpr bool IsAudioLaneKind(uint8_t kind) {
   return kind == kLaneAudio || kind == kLaneAudioVolume || kind == kLaneAudioPan || kind == kLaneSendVolume ||
          kind == kLaneSendPan;
 }
+// The mixer's lanes (volume and pan of the channel or of a send), the pan
+// lanes among them, and the lanes whose values live in the pane's
+// automation list.
+constexpr bool IsMixerLaneKind(uint8_t kind) {
+  return kind == kLaneAudioVolume || kind == kLaneAudioPan || kind == kLaneSendVolume || kind == kLaneSendPan;
+}
+constexpr bool IsPanLaneKind(uint8_t kind) { return kind == kLaneAudioPan || kind == kLaneSendPan; }
+constexpr bool IsAutomationLaneKind(uint8_t kind) { return IsMixerLaneKind(kind) || kind == kLaneEffect; }

@@ -67,13 +67,6 @@ uint8_t LaneEventKind(uint8_t laneKind) {
 bool NamesByFirstByte(uint8_t eventKind) {
   return eventKind == kEventKindController || eventKind == kEventKindPolyPressure;
 }
-bool IsMixerLaneKind(uint8_t laneKind) {
-  return laneKind == kLaneAudioVolume || laneKind == kLaneAudioPan || laneKind == kLaneSendVolume ||
-         laneKind == kLaneSendPan;
-}
-bool IsPanLaneKind(uint8_t laneKind) { return laneKind == kLaneAudioPan || laneKind == kLaneSendPan; }
-// The lanes whose values live in the pane's automation list.
-bool IsAutomationLaneKind(uint8_t laneKind) { return IsMixerLaneKind(laneKind) || laneKind == kLaneEffect; }
 bool IsConductorLaneKind(uint8_t laneKind) { return laneKind == kLaneTempo || laneKind == kLaneMasterVolume; }
 
 // What a lane's events are: their kind and the controller or key.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/key_signatures.h"
+#include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
@@ -57,6 +58,12 @@ constexpr int32_t kFirstInsertTick = 2;  // tick 1 holds the section's defaults
 constexpr uint8_t kMinorKey = 0x80;
 constexpr int32_t kPitchClasses = 12;
 constexpr int16_t kHeaderRows = 2, kHeaderBoxGap = 6;
+// The header's boxes: their probe texts, the narrowest meter box, the
+// space between boxes and inside them.
+constexpr const char* kMeterProbe = "812";
+constexpr const char* kTempoProbe = "7894.0";
+constexpr int16_t kNarrowestMeterBox = 16, kHeaderBoxSpace = 6, kHeaderTextInset = 2, kHeaderBoxSlack = 4;
+constexpr int16_t kMeterDigits = 2, kTempoDigits = 6;
 constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
@@ -312,30 +319,48 @@ void StoreDefaultMeter() {
   gDocumentDirty = 1;
 }
 
+int16_t HeaderProbeWidth(const char* text) {
+  Str255 probe = {uint8_t(std::strlen(text))};
+  std::memcpy(probe + 1, text, probe[0]);
+  return TbTextWidth(probe);
+}
+
+// What the header's boxes show: the default meter, key, mode and tempo.
+void FormatHeaderBox(SectionHeaderBox box, StringPtr out) {
+  ConductorState state{};
+  InitMeterFromSection(gCurrentSection, &state);
+  char text[24];
+  out[0] = 0;
+  switch (box) {
+    case kHeaderNumerator: std::snprintf(text, sizeof text, "%d", state.beatsPerBar); break;
+    case kHeaderDenominator:
+      std::snprintf(text, sizeof text, "%d", ClocksPerWhole() / std::max(state.clocksPerBeat, 1));
+      break;
+    case kHeaderKey: CopyPascalString(FormatKeyName(TonicOfKey(gCurrentSection->defaultKey)), out); return;
+    case kHeaderMode:
+      AppendIndexedString(kModeStrings, (gCurrentSection->defaultKey & kMinorKey) != 0 ? 1 : 0, out);
+      return;
+    case kHeaderTempo: FormatTenthsWithPoint(gCurrentSection->defaultTempo, out); return;
+    case kHeaderInsert: GetMiscString(kMiscInsertLabel, out); return;
+  }
+  out[0] = uint8_t(std::strlen(text));
+  std::memcpy(out + 1, text, out[0]);
+}
+
 void DrawHeader() {
   Rect bounds{};
   GetPortBoundsLocal(gSectionEventEditorWindow->port, &bounds);
   Rect area = {0, bounds.left, ListTop(), bounds.right};
   TbRectErase(&area);
-  ConductorState state{};
-  InitMeterFromSection(gCurrentSection, &state);
-  const int16_t baseline = int16_t(RowHeight() + kHeaderBoxGap - gListTextHeight);
-  char text[96];
-  Str255 key;
-  CopyPascalString(FormatKeyName(TonicOfKey(gCurrentSection->defaultKey)), key);
-  Str255 mode = {0};
-  AppendIndexedString(kModeStrings, (gCurrentSection->defaultKey & kMinorKey) != 0 ? 1 : 0, mode);
-  Str255 tempo;
-  FormatTenthsWithPoint(gCurrentSection->defaultTempo, tempo);
-  const int n = std::snprintf(text, sizeof text, "%d/%d  %.*s %.*s  %.*s", state.beatsPerBar,
-                              ClocksPerWhole() / std::max(state.clocksPerBeat, 1), key[0], key + 1, mode[0], mode + 1,
-                              tempo[0], tempo + 1);
-  Str255 line = {uint8_t(std::clamp(n, 0, 255))};
-  std::memcpy(line + 1, text, line[0]);
-  DrawListText(gEventListColumns[kColumnBar].left, baseline, line, 0);
-  Str255 insert;
-  GetMiscString(kMiscInsertLabel, insert);
-  DrawListText(gEventListColumns[kColumnValue1].left, baseline, insert, 0);
+  for (int16_t box = kHeaderNumerator; box <= kHeaderInsert; ++box) {
+    Rect r{};
+    GetSectionHeaderBox(SectionHeaderBox(box), &r);
+    Str255 text;
+    FormatHeaderBox(SectionHeaderBox(box), text);
+    TbRectFrame(&r);
+    DrawListText(int16_t(r.left + kHeaderTextInset), int16_t(r.bottom - kHeaderTextInset - gListTextHeight), text,
+                 int16_t(r.right - r.left - 2 * kHeaderTextInset));
+  }
   const int16_t titles = int16_t(ListTop() - 1 - gListTextHeight);
   DrawTimeColumnTitles(titles);
   Str255 value = {0};
@@ -343,6 +368,80 @@ void DrawHeader() {
   DrawListText(gEventListColumns[kColumnValue1].left, titles, value, 0);
   TbPenMoveTo(bounds.left, int16_t(ListTop() - 1));
   TbPenLineTo(bounds.right, int16_t(ListTop() - 1));
+}
+
+// A header value typed into its box: the meter, the tempo or the key.
+SectionHeaderBox gHeaderEntryBox = kHeaderNumerator;
+
+void HeaderEntryCommitted() {
+  const uint8_t key = uint8_t((gNumericEntry.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift);
+  if (key == kCharEscape || gCurrentSection == nullptr) return;
+  ConductorState state{};
+  InitMeterFromSection(gCurrentSection, &state);
+  const int32_t denominator = ClocksPerWhole() / std::max(state.clocksPerBeat, 1);
+  const int32_t value = gNumericEntry.value;
+  switch (gHeaderEntryBox) {
+    case kHeaderNumerator: SetSectionDefaultMeter(value, denominator); break;
+    case kHeaderDenominator: SetSectionDefaultMeter(state.beatsPerBar, value); break;
+    case kHeaderTempo: SetSectionDefaultTempo(value); break;
+    case kHeaderKey: {
+      int32_t pitch = 0;
+      int16_t spelling = 0;
+      if (ReadNoteNameFromEntry(&pitch, &spelling)) SetSectionDefaultKey(pitch);
+      break;
+    }
+    default: break;
+  }
+}
+
+void BeginHeaderEntry(SectionHeaderBox box) {
+  NumericEntryState& e = gNumericEntry;
+  e = NumericEntryState{};
+  gHeaderEntryBox = box;
+  e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
+  e.typingMode = kEntryTypingRight;
+  e.commit = HeaderEntryCommitted;
+  ConductorState state{};
+  InitMeterFromSection(gCurrentSection, &state);
+  int32_t value = 0;
+  switch (box) {
+    case kHeaderNumerator:
+      e.minimum = 1, e.maximum = kMostBeats, e.maxTextLength = kMeterDigits;
+      value = state.beatsPerBar;
+      break;
+    case kHeaderDenominator:
+      e.minimum = 1, e.maximum = kLargestDenominator, e.maxTextLength = kMeterDigits;
+      value = ClocksPerWhole() / std::max(state.clocksPerBeat, 1);
+      break;
+    case kHeaderTempo:
+      e.flags |= kNumericEntryTempo;
+      e.minimum = kLowestTempo, e.maximum = kHighestTempo, e.maxTextLength = kTempoDigits;
+      value = gCurrentSection->defaultTempo;
+      break;
+    default:  // the key: a note name
+      e.minimum = 0, e.maximum = kMidiDataMask;
+      value = TonicOfKey(gCurrentSection->defaultKey);
+      break;
+  }
+  if (WindowOpen()) {
+    e.port = gSectionEventEditorWindow->port;
+    GetSectionHeaderBox(box, &e.field);
+    e.font = e.port->textFont;
+    e.size = e.port->textSize;
+  }
+  SetNumericEntryValue(value);
+  if (box == kHeaderKey) TakeNoteNameInEntry(int16_t(value), kSpellByKey);
+}
+
+struct PendingKey {
+  uint8_t key;
+};
+PendingKey gPendingKey{};
+void StoreDefaultKey() {
+  SetUndoKindDrag();
+  gCurrentSection->defaultKey = gPendingKey.key;
+  NoteConductorListChanged();
+  gDocumentDirty = 1;
 }
 
 }  // namespace
@@ -498,6 +597,44 @@ void SetSectionDefaultMeter(int32_t numerator, int32_t denominator) {
   AfterConductorChange();
 }
 
+void GetSectionHeaderBox(SectionHeaderBox box, Rect* out) {
+  const int16_t top = kHeaderBoxGap / 2, bottom = int16_t(RowHeight() + kHeaderBoxGap);
+  const int16_t meter = std::max<int16_t>(HeaderProbeWidth(kMeterProbe), kNarrowestMeterBox);
+  int16_t widestKey = 0;
+  for (int32_t tonic = 0; tonic < kPitchClasses; ++tonic) widestKey = std::max(widestKey, TbTextWidth(FormatKeyName(tonic)));
+  Str255 major = {0};
+  AppendIndexedString(kModeStrings, 0, major);
+  Str255 insert;
+  GetMiscString(kMiscInsertLabel, insert);
+  // The insets on both sides and a little room, so that a text measured to
+  // fit is never cut.
+  const int16_t inner = 2 * kHeaderTextInset + kHeaderBoxSlack;
+  const int16_t widths[] = {int16_t(meter + inner),           int16_t(meter + inner),
+                            int16_t(widestKey + inner),       int16_t(TbTextWidth(major) + inner),
+                            int16_t(HeaderProbeWidth(kTempoProbe) + inner), int16_t(TbTextWidth(insert) + inner)};
+  int16_t left = gEventListColumns[kColumnBar].left;
+  for (int16_t b = kHeaderNumerator; b <= box; ++b) {
+    // The Insert box stands over the values when the defaults leave room.
+    if (b == kHeaderInsert) left = std::max(left, gEventListColumns[kColumnValue1].left);
+    *out = {top, left, bottom, int16_t(left + widths[b])};
+    left = int16_t(out->right + kHeaderBoxSpace);
+  }
+}
+
+void SetSectionDefaultKey(int32_t pitchClass, bool minor) {
+  if (gCurrentSection == nullptr) return;
+  const int32_t tonic = (pitchClass % kPitchClasses + kPitchClasses) % kPitchClasses;
+  gPendingKey.key = uint8_t(KeySignatureFromPitchClass(tonic) | (minor ? kMinorKey : 0));
+  if (gPendingKey.key == gCurrentSection->defaultKey) return;
+  RunUndoable(StoreDefaultKey);
+  AfterConductorChange();
+}
+
+void SetSectionDefaultKey(int32_t pitchClass) {
+  if (gCurrentSection == nullptr) return;
+  SetSectionDefaultKey(pitchClass, (gCurrentSection->defaultKey & kMinorKey) != 0);
+}
+
 void SetSectionDefaultTempo(int32_t tenths) {
   if (gCurrentSection == nullptr) return;
   gDefaultValue = std::clamp<int32_t>(tenths, kLowestTempo, kHighestTempo);
@@ -566,7 +703,19 @@ void ClickSectionEventEditor() {
   Point point = gEventRecord.where;
   MapPointToPortWindow(&point, false);
   if (point.v < ListTop()) {
-    if (point.h >= gEventListColumns[kColumnValue1].left) RunConductorInsertCommand();
+    for (int16_t box = kHeaderNumerator; box <= kHeaderInsert; ++box) {
+      Rect r{};
+      GetSectionHeaderBox(SectionHeaderBox(box), &r);
+      if (!TbPointInRect(point, &r)) continue;
+      if (box == kHeaderInsert) {
+        RunConductorInsertCommand();
+      } else if (box == kHeaderMode) {
+        SetSectionDefaultKey(TonicOfKey(gCurrentSection->defaultKey), (gCurrentSection->defaultKey & kMinorKey) == 0);
+      } else {
+        BeginHeaderEntry(SectionHeaderBox(box));
+      }
+      return;
+    }
     return;
   }
   const int32_t row = FirstRow() + (point.v - ListTop()) / RowHeight();

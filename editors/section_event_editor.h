@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/conductor_event.h"
+#include "platform/types.h"
 
 // The rows: the conductor events but the end record.
 int32_t CountConductorRows();
@@ -37,4 +38,21 @@ void SetRangeToSelectedConductorEvents();
 // two), the tempo in tenths and the key's tonic, one undo step each.
 void SetSectionDefaultMeter(int32_t numerator, int32_t denominator);
 void SetSectionDefaultTempo(int32_t tenths);
+// The default key: a tonic's pitch class (any note), with the mode kept or
+// given; one undo step when it changes.
+void SetSectionDefaultKey(int32_t pitchClass);
+void SetSectionDefaultKey(int32_t pitchClass, bool minor);
+// The header's boxes, left to right: the default meter's numerator and
+// denominator, the key, its mode and the tempo, each clicked to type a new
+// value (the key as a note name; a click on the mode toggles it), then the
+// Insert box.
+enum SectionHeaderBox : int16_t {
+  kHeaderNumerator,
+  kHeaderDenominator,
+  kHeaderKey,
+  kHeaderMode,
+  kHeaderTempo,
+  kHeaderInsert,
+};
+void GetSectionHeaderBox(SectionHeaderBox box, Rect* out);
 void ScrollSectionEventEditor(int16_t part);

@@ -15,7 +15,7 @@
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
 #include "editors/automation_lanes.h"
-#include "editors/controller_names.h"
+#include "ui/controller_names.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"

@@ -1,4 +1,5 @@
 // Every slot the editors fill, by name.
+#include "editors/continuous_audio_data_dialog.h"
 #include "editors/wiring.h"
 
 #include "commands/edit_focus_hooks.h"
@@ -90,4 +91,5 @@ void WireEditors() {
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
+  gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
 }

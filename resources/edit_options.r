@@ -141,9 +141,9 @@ resource 'KDLG' 530 "Transpose" {
 }
 
 # Continuous Data: the data (3 modulation, 4 channel pressure, 5 the
-# controller of field 6) and the way of changing it (7 set to field 11, 8
-# add field 12, 9 scale to field 13 percent, 10 a ramp from 14 to 15);
-# arrows 17 step the field that last took the focus.
+# controller of field 6, named by 16) and the way of changing it (7 set to
+# field 11, 8 add field 12, 9 scale to field 13 percent, 10 a ramp from 14
+# to 15); arrows 17 step the field that last took the focus.
 resource 'KDLG' 515 "Continuous Data" {
   bounds 0 0 300 420
   title "Continuous Data"
@@ -151,6 +151,7 @@ resource 'KDLG' 515 "Continuous Data" {
   item 4 radio rect 12 160 30 290 "Aftertouch"
   item 5 radio rect 36 16 54 150 "Controller #"
   item 6 edit rect 36 160 54 210 ""
+  item 16 static rect 36 218 54 410 ""
   item 7 radio rect 72 16 90 200 "Set all values to" group
   item 11 edit rect 72 208 90 258 ""
   item 8 radio rect 96 16 114 200 "Add"
@@ -165,6 +166,33 @@ resource 'KDLG' 515 "Continuous Data" {
   item 17 updown rect 72 360 162 376
   item 2 button rect 260 240 284 320 "Cancel"
   item 1 button rect 260 328 284 404 "OK" default
+}
+
+# Continuous Audio Data: the graphic editor's audio or automation lane
+# (its name in 20, its range from 21 to 22) and the way of changing it (3
+# set to field 7, 4 add field 8, 5 scale to field 9 percent, 6 a ramp from
+# 10 to 11), all real numbers.
+resource 'KDLG' 566 "Continuous Audio Data" {
+  bounds 0 0 250 440
+  title "Continuous Audio Data"
+  item 20 static rect 12 16 30 420 ""
+  item 23 static rect 36 16 54 100 "Minimum:"
+  item 21 static rect 36 104 54 200 ""
+  item 24 static rect 36 216 54 300 "Maximum:"
+  item 22 static rect 36 304 54 420 ""
+  item 3 radio rect 72 16 90 200 "Set all values to" group
+  item 7 edit rect 72 208 90 288 ""
+  item 4 radio rect 96 16 114 200 "Add"
+  item 8 edit rect 96 208 114 288 ""
+  item 5 radio rect 120 16 138 200 "Change to"
+  item 9 edit rect 120 208 138 288 ""
+  item 15 static rect 120 294 138 318 "%"
+  item 6 radio rect 144 16 162 200 "Change gradually from"
+  item 10 edit rect 144 208 162 288 ""
+  item 16 static rect 144 294 162 318 "to"
+  item 11 edit rect 144 324 162 404 ""
+  item 2 button rect 210 260 234 340 "Cancel"
+  item 1 button rect 210 348 234 424 "OK" default
 }
 
 # Pitch Bend: the way of changing (3 set to field 7, 4 add field 8, 5

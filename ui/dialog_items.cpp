@@ -327,6 +327,25 @@ uint8_t ValidateDialogIntItem(HWND dialog, int32_t minimum, int32_t maximum, int
   return gDialogValuesValid;
 }
 
+void CheckRadioOfTypedField(HWND dialog, const DialogFieldRadio* table, size_t count, int32_t first, int32_t last,
+                            int32_t item) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].field == item) CheckRadioButton(dialog, first, last, table[i].radio);
+}
+
+uint8_t ValidateDialogRealItem(HWND dialog, double minimum, double maximum, double* out, int32_t item) {
+  if (!gDialogValuesValid) return 0;
+  const double value = GetDialogItemFloat(dialog, item);
+  if (!std::isfinite(value) || value < minimum || value > maximum) {
+    ShowAppMessage(kMsgValueOutOfRange);
+    gDialogValuesValid = 0;
+    FocusDialogItemText(dialog, item);
+  } else {
+    *out = value;
+  }
+  return gDialogValuesValid;
+}
+
 void SetDialogItemTenths(HWND dialog, int32_t value, int32_t item) {
   SetDialogItemPString(dialog, FormatTenthsWithPoint(value, gPascalScratch), item);
 }

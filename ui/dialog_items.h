@@ -87,6 +87,22 @@ void ScrollDialogScrollBar(HWND dialog, int32_t redrawItem, int16_t code, HWND s
 // minimum..maximum, message 27, the chain cleared and the item focused.
 // Returns gDialogValuesValid.
 uint8_t ValidateDialogIntItem(HWND dialog, int32_t minimum, int32_t maximum, int32_t* out, int32_t item);
+// A value field and the radio button of the way of changing that typing
+// into it chooses; the radio of the field `item` checked among first..last
+// (nothing when the table has no such field).
+struct DialogFieldRadio {
+  int32_t field;
+  int32_t radio;
+};
+void CheckRadioOfTypedField(HWND dialog, const DialogFieldRadio* table, size_t count, int32_t first, int32_t last,
+                            int32_t item);
+template <size_t N>
+void CheckRadioOfTypedField(HWND dialog, const DialogFieldRadio (&table)[N], int32_t first, int32_t last,
+                            int32_t item) {
+  CheckRadioOfTypedField(dialog, table, N, first, last, item);
+}
+// The same for a real number (a text that is no number is out of range).
+uint8_t ValidateDialogRealItem(HWND dialog, double minimum, double maximum, double* out, int32_t item);
 void SetDialogItemTenths(HWND dialog, int32_t value, int32_t item);
 void SetDialogItemNoteName(HWND dialog, int16_t note, int32_t item);
 // The name of track n, the current track kept; empty for a negative n.

@@ -14,7 +14,7 @@
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
-#include "editors/controller_names.h"
+#include "ui/controller_names.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/selection_range.h"

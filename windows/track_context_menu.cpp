@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "audio/engine_start.h"
+#include "commands/continuous_data.h"
 #include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
+#include "editors/automation_data_change.h"
 #include "editors/lane_kinds.h"
 #include "editors/play_position.h"
 #include "model/current_state.h"
@@ -53,10 +56,6 @@ constexpr const char* kTrackTypeTexts[] = {"Normal", "Setup"};
 constexpr UINT kExpandMenuMark = 1170, kAudioMenuMark = 1150;
 // The outputs submenu's popup id.
 constexpr int32_t kOutputsSubmenuId = 31923;
-// The fade-out on a volume lane: a ramp from the lane's value at the
-// selection start down to 0.
-constexpr int16_t kAutomationRamp = 3;
-constexpr double kFromValueAtStart = -1.0;
 
 HWND FrameWindow() { return gProgram.GetFrameWindow(); }
 
@@ -350,7 +349,10 @@ int16_t RunTrackContextMenu(int16_t context) {
     if (context == kTrackMenuFromAuxBus) {
       AddMixerFadeout();
     } else {
-      ChangeAutomationData(gLaneKind, 0, kAutomationRamp, kFromValueAtStart, 0.0);
+      // The fade-out: a ramp from the lane's value at the selection start
+      // down to silence.
+      if (const OSErr status = ChangeAutomationData(kContinuousRamp, kAutomationValueAtStart, 0.0); status != noErr)
+        ReportError(status);
     }
     return kTrackMenuDone;
   }

@@ -9,6 +9,8 @@
 #include "midi/files/port_changes.h"
 #include "model/audiofiles_hooks.h"
 #include "model/generators_hooks.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
@@ -25,6 +27,7 @@
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
+#include "windows/mixer_program_names.h"
 #include "windows/markers_window.h"
 #include "windows/note_edit_dialog.h"
 #include "windows/plugins/plugin_menus.h"
@@ -62,6 +65,13 @@ void WireWindows() {
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
+  gEventDialogs.ChooseProgramByName = [](int32_t entry, int32_t program) {
+    OutputChannel shown{};
+    if (const OutputChannel* output = gCurrentTrack != nullptr ? TrackTableOutput(gCurrentTrack) : nullptr)
+      shown = *output;
+    shown.startProgram = uint8_t(program);
+    return RunProgramNamesPopup(entry, shown);
+  };
   gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, RunDrumPolyRowMenu};
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;

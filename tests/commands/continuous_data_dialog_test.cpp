@@ -2,7 +2,9 @@
 // controllers and channel pressure: the data chosen (typing a controller
 // number chooses "Controller #", typing a value chooses its way of
 // changing) changes as the way's rule says, computed here, in one undo
-// step; Cancel changes neither the events nor the shared values.
+// step; Cancel changes neither the events nor the shared values. The data
+// first checked follows the editor's data lane, an audio track or the
+// choice kept, and the controller's name follows its number.
 #include "commands/continuous_data_dialog.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/edit_focus_hooks.h"
+#include "commands/event_walk.h"
 #include "commands/value_commands.h"
+#include "core/pascal_string_lists.h"
+#include "midi/files/favourite_controllers.h"
+#include "model/current_state.h"
+#include "model/section_flags.h"
+#include "platform/memory.h"
+#include "ui/dialog_items.h"
 #include "model/midi_bytes.h"
 #include "model/selection.h"
 #include "platform/win/controls/common_controls.h"
@@ -163,6 +173,93 @@ TEST_F(ContinuousDataDialog, CancelChangesNothing) {
   EXPECT_EQ(RunContinuousDataDialog(), kItemCancel);
   EXPECT_EQ(song_.ListBytes(0), before);
   EXPECT_EQ(gVelocitySettings.addValue, 5);
+}
+
+TEST_F(ContinuousDataDialog, TheDataFirstCheckedFollowsTheLaneOrTheTrack) {
+  ASSERT_EQ(CopyControllerNames(0, &gControllerNames), noErr);
+  const uint8_t expression[] = "\x0A" "Expression";
+  ASSERT_EQ(SetPStringListItem(gControllerNames, 11, expression), noErr);
+  // The kept choice: channel pressure, by an OK that adds nothing.
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kContinuousDataDialog) return 0;
+    Click(dialog, kContinuousPressureItem);
+    SetDlgItemText(dialog, kContinuousAddField, "0");
+    return kItemOk;
+  });
+  ASSERT_EQ(RunContinuousDataDialog(), kItemOk);
+
+  static int16_t sLane;
+  const EditFocusHooks savedHooks = gEditFocusHooks;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  const int32_t savedFocus = gEditFocusKind, savedController = gLaneController;
+  const uint8_t savedKind = gCurrentTrack->kind;
+  struct Case {
+    const char* what;
+    int32_t focus;
+    int16_t lane;
+    int32_t laneController;
+    uint8_t trackKind;
+    int32_t checked;
+    std::string number, name;
+  };
+  const Case cases[] = {
+      {"modulation lane", kFocusDataLane, kLaneIndexController, 1, 0, kContinuousModulationItem, "1", ""},
+      {"another controller's lane", kFocusDataLane, kLaneIndexController, 11, 0, kContinuousControllerItem, "11",
+       "Expression"},
+      {"channel pressure lane", kFocusDataLane, kLaneIndexChannelPressure, 11, 0, kContinuousPressureItem, "", ""},
+      {"an audio track", kFocusNoteLane, kLaneIndexController, 11, kTrackKindAudio, kContinuousControllerItem, "", ""},
+      {"the choice kept", kFocusNoteLane, kLaneIndexController, 11, 0, kContinuousPressureItem, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gEditFocusKind = c.focus;
+    sLane = c.lane;
+    gLaneController = c.laneController;
+    gCurrentTrack->kind = c.trackKind;
+    int32_t checked = 0;
+    std::string number, name;
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kContinuousDataDialog) return 0;
+      for (int32_t item = kContinuousModulationItem; item <= kContinuousControllerItem; ++item)
+        if (IsDlgButtonChecked(dialog, item) == BST_CHECKED) checked = item;
+      char text[64];
+      GetDlgItemText(dialog, kContinuousNumberItem, text, int32_t(sizeof text));
+      number = text;
+      GetDlgItemText(dialog, kContinuousNameItem, text, int32_t(sizeof text));
+      name = text;
+      // Another number typed: its name follows.
+      SetDlgItemText(dialog, kContinuousNumberItem, "11");
+      GetDlgItemText(dialog, kContinuousNameItem, text, int32_t(sizeof text));
+      EXPECT_STREQ(text, "Expression");
+      return kItemCancel;
+    });
+    EXPECT_EQ(RunContinuousDataDialog(), kItemCancel);
+    EXPECT_EQ(checked, c.checked);
+    if (!c.number.empty()) EXPECT_EQ(number, c.number);
+    if (!c.name.empty()) EXPECT_EQ(name, c.name);
+  }
+  // An audio or automation lane opens its own dialog instead.
+  static int32_t sAudioDialogs;
+  sAudioDialogs = 0;
+  gEditFocusHooks.RunContinuousAudioDataDialog = [] {
+    ++sAudioDialogs;
+    return int32_t(kItemOk);
+  };
+  gEditFocusKind = kFocusDataLane;
+  constexpr int16_t kAudioVolumeLaneIndex = 8;  // past the MIDI lanes' indexes 0..6
+  sLane = kAudioVolumeLaneIndex;
+  AnswerLiveDialogs([](int32_t templateId, HWND) {
+    ADD_FAILURE() << "dialog " << templateId;
+    return int32_t(kItemCancel);
+  });
+  EXPECT_EQ(RunContinuousDataDialog(), kItemOk);
+  EXPECT_EQ(sAudioDialogs, 1);
+  gEditFocusHooks = savedHooks;
+  gEditFocusKind = savedFocus;
+  gLaneController = savedController;
+  gCurrentTrack->kind = savedKind;
+  TbHandleDispose(gControllerNames);
+  gControllerNames = 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Edit menu in front of the Tracks window on a four-track song: Cut,
-// Copy, Paste, Merge Data, Clear, Duplicate, Delete Time and Insert Time
+// Copy, Paste, Merge Data, Clear, Duplicate, Merge Tracks to New, Delete
+// Time and Insert Time
 // move the events the clipping rule (written out here) says, between tracks
 // and into another song, each change one undo step that gives every list
 // back byte for byte.
@@ -24,6 +25,7 @@ namespace {
 // Edit menu items.
 constexpr int16_t kCut = 4, kCopy = 5, kDuplicate = 6, kPaste = 7, kClear = 8, kDeleteTrack = 9, kMerge = 17, kDeleteTime = 19,
                   kInsertTime = 20, kSelectAll = 22;
+constexpr int16_t kMergeTracksToNew = 18;
 
 constexpr int32_t S = 1001, E = 1801;  // the copied range
 
@@ -343,6 +345,33 @@ TEST_F(EditMenu, NothingSelectedChangesNothing) {
   EXPECT_EQ(gSelectionStartTick, 1);
   const int32_t length = gCurrentSection->sectionLength;
   EXPECT_EQ(gSelectionEndTick, length);
+}
+
+// Merge Tracks to New: the selected tracks' range merged into a new track,
+// the only one selected afterwards; with Option the range leaves its
+// tracks. The user's clipboard stays; one undo step takes the track away.
+TEST_F(EditMenu, MergeTracksToNewMakesOneTrackOfTheSelectedOnes) {
+  Select(3, 3, 400, 1000);
+  DoEditMenuCommand(kCopy);  // the user's clipboard: track 3, empty
+  ASSERT_NE(ClipboardTrackOfNumber(3), nullptr);
+  for (const bool option : {false, true}) {
+    SCOPED_TRACE(option ? "with Option" : "plain");
+    Select(0, 1, S, E);
+    const auto before = AllBytes();
+    gKeyModifiers = option ? kModifierOption : 0;
+    DoEditMenuCommand(kMergeTracksToNew);
+    gKeyModifiers = 0;
+    ASSERT_EQ(gCurrentSection->trackCount, 5);
+    EXPECT_EQ(Read(4), Merged(ClipOf(Song(60), S, E), ClipOf(Song(70), S, E)));
+    EXPECT_EQ(Read(0), option ? ClearedOf(Song(60), S, E, 0) : Song(60));
+    EXPECT_EQ(Read(1), option ? ClearedOf(Song(70), S, E, 0) : Song(70));
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(IsTrackSelected(TrackAt(i)), i == 4) << i;
+    EXPECT_NE(ClipboardTrackOfNumber(3), nullptr) << "the user's clipboard is as it was";
+    EXPECT_EQ(ClipboardTrackOfNumber(0), nullptr);
+    UndoLastStep();
+    ASSERT_EQ(gCurrentSection->trackCount, 4);
+    EXPECT_EQ(AllBytes(), before);
+  }
 }
 
 }  // namespace

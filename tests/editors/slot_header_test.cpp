@@ -16,7 +16,7 @@
 #include "core/win32_helpers.h"
 #include "docs/section_records.h"
 #include "docs/window_layout.h"
-#include "editors/controller_names.h"
+#include "ui/controller_names.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_popups.h"
 #include "editors/editor_panes.h"

@@ -15,12 +15,18 @@
 #include <vector>
 
 #include "core/note_names.h"
+#include "core/pascal_string_lists.h"
+#include "midi/files/favourite_controllers.h"
+#include "midi/files/program_names.h"
+#include "model/program_name_lists.h"
 #include "editors/editor_views.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
+#include "editors/event_dialog_hooks.h"
 #include "editors/event_list_rows.h"
 #include "editors/follow_views.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
@@ -28,7 +34,12 @@
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "platform/win/backend/beep.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "ui/dialog_items.h"
 #include "tests/support/track_lists.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
@@ -556,6 +567,202 @@ TEST_F(EventEditorTest, ADoubleClickInTheSelectionColumnIsNoSecondPress) {
     EXPECT_EQ(selected(c.secondRow), c.secondSelected) << c.name;
     when += 10 * doubleClick;
   }
+}
+
+// A pitch is typed as a note name (any case, with its accidentals) or as a
+// number; a note keeps the spelling typed. With middle C as C4 the pitch of
+// a name is 12 x (octave + 1) + its pitch class, folded into 0..127 by
+// whole octaves.
+TEST_F(EventEditorTest, PitchesAreTypedAsNoteNames) {
+  const uint8_t savedOptions = gNoteNameOptions;
+  gNoteNameOptions = uint8_t(gNoteNameOptions | kNoteNameMiddleCIsC4);
+  auto pitchOf = [](int32_t pitchClass, int32_t octave) {
+    int32_t pitch = 12 * (octave + 1) + pitchClass;
+    while (pitch > 127) pitch -= 12;
+    return pitch;
+  };
+  struct Case {
+    const char* typed;
+    int32_t row;        // 0 the note, 1 the poly after touch
+    int32_t pitch;      // -1: unchanged
+    int16_t spelling;   // the note's, in its flags
+  };
+  const std::vector<Case> cases = {
+      {"D#5", 0, pitchOf(3, 5), kSpellSharp},   {"Eb5", 0, pitchOf(3, 5), kSpellFlat},
+      {"c-1", 0, pitchOf(0, -1), kSpellByKey},  {"G9", 0, pitchOf(7, 9), kSpellByKey},
+      {"B9", 0, pitchOf(11, 9), kSpellByKey},   {"Dbb4", 0, pitchOf(0, 4), kSpellDoubleFlat},
+      {"72", 0, 72, kSpellByKey},               {"A#4", 1, pitchOf(10, 4), kSpellByKey},
+      {"", 0, -1, kSpellByKey},
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Edit(c.row, kColumnValue1, c.typed);
+    std::vector<std::vector<uint8_t>> expected = before;
+    if (c.pitch >= 0) {
+      expected[size_t(c.row)][6] = uint8_t(c.pitch);
+      if (c.row == 0) expected[0][4] = uint8_t((expected[0][4] & ~kSpellingMask) | c.spelling << kSpellingShift);
+    }
+    EXPECT_EQ(Records(), expected);
+    if (c.pitch < 0) continue;
+    // The row spells the pitch as it was typed.
+    if (c.row == 0) EXPECT_EQ(Row(0)[7], Text(FormatNoteName(nullptr, int16_t(c.pitch), c.spelling)));
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+  }
+  // The field opens on the name the row shows.
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue1));
+  EXPECT_EQ(Text(gNumericEntry.text), Name(60));
+  NumericEntryKey(kCharEscape);
+  gNoteNameOptions = savedOptions;
+}
+
+// A controller the instrument's names name shows its name across columns
+// 8-10 and its value in column 11, which Tab reaches and typing edits;
+// an unnamed one keeps its number and value side by side.
+TEST_F(EventEditorTest, NamedControllersShowTheirNames) {
+  ASSERT_EQ(CopyControllerNames(0, &gControllerNames), noErr);
+  const uint8_t volume[] = "\x06Volume";
+  ASSERT_EQ(SetPStringListItem(gControllerNames, kController.data1, volume), noErr);
+  InvalidateEventListCache();
+  std::vector<std::string> cells = Row(2);
+  cells.erase(cells.begin() + 3, cells.begin() + 5);
+  EXPECT_EQ(cells, (std::vector<std::string>{"1", "03", "005", "Ctrl", "1", "Volume", "", "", "100"}));
+  EventRowCells row;
+  const EventBlock block = CurrentTrackEventBlock();
+  FormatEventRow(reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(2)), &row);
+  EXPECT_EQ(row.spanTo[kColumnValue1], kColumnValue3);
+
+  const std::vector<std::vector<uint8_t>> before = Records();
+  ASSERT_TRUE(BeginEventFieldEdit(2, kColumnValue1));
+  Type("", kCharTab);
+  EXPECT_EQ(gEventEdit.column, kColumnLength);
+  Type("33", kCharReturn);
+  std::vector<std::vector<uint8_t>> expected = before;
+  expected[2][7] = 33;
+  EXPECT_EQ(Records(), expected);
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+  // Another number, without a name: the value goes back beside it.
+  Edit(2, kColumnValue1, "10");
+  cells = Row(2);
+  cells.erase(cells.begin() + 3, cells.begin() + 5);
+  EXPECT_EQ(cells, (std::vector<std::string>{"1", "03", "005", "Ctrl", "1", "10", "100"}));
+  UndoLastStep();
+  TbHandleDispose(gControllerNames);
+  gControllerNames = 0;
+}
+
+// With program names for the track's destination, a program row's number
+// is chosen from the names (one undo step), and Insert's Bank Select puts
+// the list's bank select and the program chosen at the range start, one
+// undo step for all three events.
+TEST_F(EventEditorTest, ProgramsAreChosenByNameWithTheirBank) {
+  constexpr uint16_t kBank = 2 * 128 + 5;
+  constexpr int32_t kChosen = 40;
+  GetTrackDestination();
+  int32_t list = -1;
+  const uint8_t listName[] = "\x06" "Bank 2";
+  ASSERT_FALSE(AddProgramNameEntry(0xFFFF, &list, listName));
+  ASSERT_EQ(SetStandardBankSelect(list, kBank), noErr);
+  const EventDialogHooks saved = gEventDialogs;
+  std::vector<std::pair<int32_t, int32_t>> asked;
+  static std::vector<std::pair<int32_t, int32_t>>* sAsked;
+  sAsked = &asked;
+  gEventDialogs.ChooseProgramByName = [](int32_t entry, int32_t program) {
+    sAsked->emplace_back(entry, program);
+    return kChosen;
+  };
+
+  const std::vector<std::vector<uint8_t>> before = Records();
+  Rect cell;
+  ASSERT_TRUE(EventCellRect(3, kColumnValue1, &cell));
+  PlacePress(cell.left + 2, cell.top + 2, 0, 1000);
+  ClickEventEditor();
+  ASSERT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{list, kProgram.data1}}));
+  std::vector<std::vector<uint8_t>> expected = before;
+  expected[3][6] = kChosen;
+  EXPECT_EQ(Records(), expected);
+  EXPECT_FALSE(IsEventFieldEditOpen());
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+
+  gSelectionStartTick = TickOf(10, 2, 0);
+  InsertEventFromEditor(kEntryBankSelect);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].first, list);
+  const int32_t row = ShownRowAtTime(gSelectionStartTick);
+  const std::vector<std::vector<std::string>> rows = {
+      {"Ctrl", "1", "0", std::to_string(kBank >> 7)},
+      {"Ctrl", "1", "32", std::to_string(kBank & 127)},
+      {"Pgm ", "1", std::to_string(kChosen)},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> cells = Row(row + int32_t(i));
+    EXPECT_EQ((std::vector<std::string>{cells[0], cells[1], cells[2]}), (std::vector<std::string>{"10", "02", "000"}));
+    cells.erase(cells.begin(), cells.begin() + 5);
+    EXPECT_EQ(cells, rows[i]) << i;
+  }
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+  gEventDialogs = saved;
+  FreeProgramNameList(&gProgramNameList, true);
+}
+
+// A press in the selection column dragged over further rows gives each the
+// state the pressed row took: a plain press selects the rows passed (every
+// other event deselected first), a command press on a selected row
+// deselects them; the song position goes to the earliest event touched.
+TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed) {
+  constexpr uint32_t kMoveMs = 50;
+  auto drag = [this](int32_t from, int32_t to, uint16_t modifiers) {
+    Rect cell;
+    ASSERT_TRUE(EventCellRect(from, kColumnMark, &cell));
+    const int32_t x = cell.left + 1;
+    auto screenOf = [&](int32_t row) {
+      Rect r;
+      EXPECT_TRUE(EventCellRect(row, kColumnMark, &r));
+      return Screen(x, r.top + 2);
+    };
+    uint32_t at = TimeMilliseconds() + 10;
+    POINT s = screenOf(from);
+    WinScriptMouseMove(at, s.x, s.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    // The loop reads the button, then the pointer, each reading taking the
+    // next scripted input: the pointer rests on each row for both.
+    const int32_t step = to > from ? 1 : -1;
+    for (int32_t row = from + step;; row += step) {
+      at += kMoveMs;
+      s = screenOf(row);
+      WinScriptMouseMove(at, s.x, s.y);
+      WinScriptMouseMove(at + 1, s.x, s.y);
+      if (row == to) break;
+    }
+    WinScriptButton(at + kMoveMs, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    PlacePress(x, cell.top + 2, modifiers, at);
+    ClickEventEditor();
+  };
+  auto selectedRows = [] {
+    std::vector<int32_t> rows;
+    const EventBlock block = CurrentTrackEventBlock();
+    for (int32_t row = 0; row < CountShownEvents(); ++row)
+      if ((reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0)
+        rows.push_back(row);
+    return rows;
+  };
+  auto timeOf = [](int32_t row) {
+    const EventBlock block = CurrentTrackEventBlock();
+    return reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->time;
+  };
+  ASSERT_EQ(selectedRows(), (std::vector<int32_t>{7}));
+  ASSERT_NO_FATAL_FAILURE(drag(0, 3, 0));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(0));
+  ASSERT_NO_FATAL_FAILURE(drag(2, 1, kModifierCommand));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(1));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // volume: rows as the list formats them, values typed in place each one
 // undo step, the tempo map following a typed tempo, a denominator taken
 // down to a power of two, a tempo moved onto another replacing it, a key's
-// mode toggled, and insertions landing after the section's defaults.
+// mode toggled, insertions landing after the section's defaults, and the
+// header's defaults clicked and typed.
 #include "editors/section_event_editor.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "editors/editor_views.h"
 #include "editors/event_list_rows.h"
 #include "model/conductor_list.h"
+#include "model/conductor_state.h"
+#include "core/key_signatures.h"
 #include "model/document_header.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
@@ -182,6 +185,76 @@ TEST_F(SectionEventEditorTest, MovesAndInsertions) {
   EXPECT_EQ(gSelectionEndTick, 3);
   UndoLastStep();
   EXPECT_EQ(CountConductorRows(), 5);
+}
+
+// A click on a header box types the section's default there: numerator,
+// denominator (down to a power of two), tempo and key (as a note name); a
+// click on the mode toggles it. Each is one undo step; Escape keeps all.
+TEST_F(SectionEventEditorTest, TheHeaderDefaultsAreClickedAndTyped) {
+  struct Defaults {
+    int32_t beats, clocksPerBeat, tempo;
+    uint8_t key;
+    bool operator==(const Defaults& o) const {
+      return beats == o.beats && clocksPerBeat == o.clocksPerBeat && tempo == o.tempo && key == o.key;
+    }
+  };
+  auto defaults = [] {
+    ConductorState state{};
+    InitMeterFromSection(gCurrentSection, &state);
+    return Defaults{state.beatsPerBar, state.clocksPerBeat, gCurrentSection->defaultTempo, gCurrentSection->defaultKey};
+  };
+  const Defaults opening = defaults();
+  ASSERT_EQ(opening.beats, 4);
+  ASSERT_EQ(opening.clocksPerBeat, kBeat);
+  constexpr uint8_t kMinor = 0x80;
+  struct Case {
+    const char* what;
+    SectionHeaderBox box;
+    std::string typed;
+    uint8_t ending;
+    Defaults expected;
+  };
+  const uint8_t eFlat = KeySignatureFromPitchClass(3);
+  const std::vector<Case> cases = {
+      {"numerator", kHeaderNumerator, "5", kCharReturn, {5, kBeat, opening.tempo, opening.key}},
+      {"denominator 12 taken down to 8", kHeaderDenominator, "12", kCharReturn, {4, kBeat / 2, opening.tempo, opening.key}},
+      {"tempo", kHeaderTempo, "100.0", kCharReturn, {4, kBeat, 1000, opening.key}},
+      {"key as a note name", kHeaderKey, "Eb", kCharReturn, {4, kBeat, opening.tempo, eFlat}},
+      {"escape", kHeaderNumerator, "7", kCharEscape, opening},
+      {"mode toggled", kHeaderMode, "", 0, {4, kBeat, opening.tempo, uint8_t(opening.key | kMinor)}},
+  };
+  uint32_t when = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rect box{};
+    GetSectionHeaderBox(c.box, &box);
+    PlacePress(box.left + 2, box.top + 2, 0, when += 1000);
+    ClickSectionEventEditor();
+    for (char ch : c.typed) NumericEntryKey(uint8_t(ch));
+    if (c.ending != 0) NumericEntryKey(c.ending);
+    EXPECT_EQ(gNumericEntry.flags, 0u);
+    EXPECT_EQ(defaults(), c.expected);
+    if (c.expected == opening) continue;
+    UndoLastStep();
+    EXPECT_EQ(defaults(), opening);
+  }
+  // The tempo map follows the default tempo: the first bar at 100.0.
+  Rect tempoBox{};
+  GetSectionHeaderBox(kHeaderTempo, &tempoBox);
+  PlacePress(tempoBox.left + 2, tempoBox.top + 2, 0, when += 1000);
+  ClickSectionEventEditor();
+  for (char ch : std::string("100.0")) NumericEntryKey(uint8_t(ch));
+  NumericEntryKey(kCharReturn);
+  EXPECT_NEAR(TicksToSubframes(TickOfBar(2)), (TickOfBar(2) - 1) / (100.0 * kBeat / 60.0) * kSubframesPerSecond, 1.0);
+  // The boxes lie side by side in the header, above the rows.
+  Rect previous{};
+  for (int16_t b = kHeaderNumerator; b <= kHeaderInsert; ++b) {
+    Rect r{};
+    GetSectionHeaderBox(SectionHeaderBox(b), &r);
+    EXPECT_GT(r.right, r.left);
+    if (b > kHeaderNumerator) EXPECT_GT(r.left, previous.right);
+    previous = r;
+  }
 }
 
 }  // namespace

@@ -9,3 +9,6 @@
 // The name of controller n (0..127) into name; "Undefined" for an unnamed
 // one or a number outside the range. Returns name.
 StringPtr GetControllerName(int32_t controller, StringPtr name);
+// The name a list gives controller n into name; false (name empty) when
+// neither list names it.
+bool FindControllerName(int32_t controller, StringPtr name);
