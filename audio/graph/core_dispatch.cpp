@@ -45,20 +45,48 @@ void MarkCoreWithoutJob(int32_t core) {
 }
 
 // The mixing time of the block in flight's shares and final pass, summed
-// over whoever mixed them, and when the final pass ended: an offline
+// over whoever mixed them, when the first woken core began a share (0:
+// none did) and when the final pass ended, in nanoseconds: an offline
 // render weighs them against the block's time from its dispatch.
-std::atomic<uint64_t> gShareMicroseconds{0};
+std::atomic<uint64_t> gShareNanoseconds{0};
+std::atomic<uint64_t> gFirstCoreShareAt{0};
 std::atomic<uint64_t> gBlockFinishedAt{0};
+
+// What a core's wake-up is taken to cost until a render has measured one:
+// a sleeping thread's wake-up on an idle machine, with room to spare.
+constexpr int64_t kAssumedWakeNanoseconds = 20000;
+// Each measurement moves the estimates this part of the way to it: one
+// block held up by the machine moves them little.
+constexpr double kMeasureWeight = 0.25;
 
 // An offline render's sharing, on the render thread alone: when the block
 // in flight was posted, how many cores the next block may wake at most,
-// and the blocks since sharing last stopped.
+// the blocks since a block was last shared, the node-frames of the block
+// last decided, and what the last blocks measured: the mixing per
+// node-frame (0 before the first) and a core's wake-up.
 struct OfflineSharing {
   uint64_t postedAt = 0;
   int32_t wakeLimit = 0;
   int32_t blocksAlone = 0;
+  int64_t nodeFrames = 0;
+  double nanosecondsPerNodeFrame = 0.0;
+  double wakeNanoseconds = double(kAssumedWakeNanoseconds);
 };
 OfflineSharing gOfflineSharing;
+
+// Moves an estimate towards a measurement; the first measurement is taken
+// as it is.
+void MoveEstimate(double* estimate, double measured) {
+  *estimate = *estimate <= 0.0 ? measured : *estimate + (measured - *estimate) * kMeasureWeight;
+}
+
+// The mixing per node-frame that a block of the last decided node-frames
+// took.
+void LearnBlockWork(uint64_t nanoseconds) {
+  OfflineSharing& sharing = gOfflineSharing;
+  if (sharing.nodeFrames <= 0) return;
+  MoveEstimate(&sharing.nanosecondsPerNodeFrame, double(nanoseconds) / double(sharing.nodeFrames));
+}
 
 // The block in flight: its node list, and the shares nobody has taken
 // yet, first and last in one word (low and high half) so that a share is
@@ -88,9 +116,13 @@ int32_t TakeShare(bool last = false) {
 void RenderShare(int32_t share, WorkerNode* serviceWorker) {
   AudioChannelNode* list = gShareList.load(std::memory_order_relaxed);
   DelayCoreForTest(share);
-  const uint64_t start = TimeRealMicroseconds();
+  const uint64_t start = TimePerformanceNanoseconds();
+  // The render thread passes no worker: only a woken core's start tells
+  // how long its wake-up took.
+  uint64_t none = 0;
+  if (serviceWorker != nullptr) gFirstCoreShareAt.compare_exchange_strong(none, start, std::memory_order_relaxed);
   ProcessAudioBlock(list, nullptr, nullptr, serviceWorker, share);
-  gShareMicroseconds.fetch_add(TimeRealMicroseconds() - start, std::memory_order_relaxed);
+  gShareNanoseconds.fetch_add(TimePerformanceNanoseconds() - start, std::memory_order_relaxed);
   if (gMixCountdown.fetch_sub(1) == 1) FinishCoreBlock(list);
 }
 
@@ -142,7 +174,8 @@ int32_t PostJobs(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNod
     ringless = ringless || (stopAtRingless && cores[index].ring.load(std::memory_order_acquire) == nullptr);
     if (ringless || RefusesJob(&cores[index], index + 1, false)) ++refusing;
   }
-  gShareMicroseconds.store(0, std::memory_order_relaxed);
+  gShareNanoseconds.store(0, std::memory_order_relaxed);
+  gFirstCoreShareAt.store(0, std::memory_order_relaxed);
   const int32_t open = std::max(count - refusing, 0);
   for (int32_t share = open + 1; share <= count; ++share) MarkCoreWithoutJob(share);
   gMixCountdown.store(open);
@@ -214,10 +247,10 @@ bool CoreTookNoJob(int32_t core) {
 }
 
 void FinishCoreBlock(AudioChannelNode* list) {
-  const uint64_t start = TimeRealMicroseconds();
+  const uint64_t start = TimePerformanceNanoseconds();
   ProcessAudioBlock(list, nullptr, nullptr, &gDiskWorker, 0);
-  const uint64_t end = TimeRealMicroseconds();
-  gShareMicroseconds.fetch_add(end - start, std::memory_order_relaxed);
+  const uint64_t end = TimePerformanceNanoseconds();
+  gShareNanoseconds.fetch_add(end - start, std::memory_order_relaxed);
   gBlockFinishedAt.store(end, std::memory_order_relaxed);
   gMixCountdown.store(-1);
   if (gRenderDoneEvent != nullptr) EventSet(gRenderDoneEvent);
@@ -227,29 +260,49 @@ int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list) {
   return PostJobs(cores, count, count, list, false);
 }
 
-void BeginOfflineSharing(int32_t count) { gOfflineSharing = OfflineSharing{0, count, 0}; }
+void BeginOfflineSharing(int32_t count) {
+  gOfflineSharing = OfflineSharing{};
+  gOfflineSharing.wakeLimit = count;
+}
 
-int32_t CoresWorthWaking(const AudioChannelNode* list, int32_t count) {
-  // A core's wake-up costs about as much as mixing this many frames of one
-  // node: a block is shared only with the cores its nodes keep busy for
-  // longer than their wake-ups.
-  constexpr int64_t kNodeFramesPerWake = 2 * 2048;
-  // After sharing stopped paying, a block now and then tries one core.
+int32_t CoresWorthWaking(const BlockSharing& block) {
+  const int64_t part = kWakesPerPart * std::max<int64_t>(block.wakeNanoseconds, 1);
+  // Every woken core and the posting thread each get a part.
+  const int64_t worth = block.workNanoseconds / part - 1;
+  return int32_t(std::max<int64_t>(std::min<int64_t>({worth, block.cores, block.wakeLimit}), 0));
+}
+
+int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count) {
+  // After blocks mixed alone, one now and then tries a core again, with a
+  // wake-up taken as cheaper than when sharing last stopped paying: a
+  // moment the machine was busy does not keep the render on one thread.
   constexpr int32_t kBlocksBeforeRetry = 64;
   int64_t frames = 0;
   for (const AudioChannelNode* node = list; node != nullptr; node = node->next) {
     if (node->finished.load(std::memory_order_relaxed) == 0) frames += node->framesPerBlock;
   }
   OfflineSharing& sharing = gOfflineSharing;
-  if (sharing.wakeLimit == 0 && ++sharing.blocksAlone >= kBlocksBeforeRetry) {
-    sharing.wakeLimit = 1;
+  sharing.nodeFrames = frames;
+  if (gCoreTestHooks.shareEveryBlock.load(std::memory_order_relaxed)) return count;
+  if (++sharing.blocksAlone >= kBlocksBeforeRetry) {
     sharing.blocksAlone = 0;
+    sharing.wakeLimit = std::max(sharing.wakeLimit, 1);
+    sharing.wakeNanoseconds = std::max(sharing.wakeNanoseconds / 2, double(kAssumedWakeNanoseconds));
   }
-  return int32_t(std::min<int64_t>({frames / kNodeFramesPerWake, count, sharing.wakeLimit}));
+  BlockSharing block;
+  block.workNanoseconds = int64_t(double(frames) * sharing.nanosecondsPerNodeFrame);
+  block.wakeNanoseconds = int64_t(sharing.wakeNanoseconds);
+  block.cores = count;
+  block.wakeLimit = sharing.wakeLimit;
+  const int32_t wake = CoresWorthWaking(block);
+  if (wake > 0) sharing.blocksAlone = 0;
+  return wake;
 }
 
+void NoteBlockMixedAlone(uint64_t nanoseconds) { LearnBlockWork(nanoseconds); }
+
 int32_t PostCoreJobsOffline(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNode* list) {
-  gOfflineSharing.postedAt = TimeRealMicroseconds();
+  gOfflineSharing.postedAt = TimePerformanceNanoseconds();
   return PostJobs(cores, count, std::min(wake, count), list, false);
 }
 
@@ -305,10 +358,16 @@ OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
   // A block whose shares took longer from its dispatch to its end than
   // their mixing added up, the cores woken did not get processors soon
   // enough (a busy machine): the next blocks wake half as many, down to
-  // none. Else one more, up to all.
+  // none. Else one more, up to all. A block no woken core began took
+  // them at least its whole time to wake.
   OfflineSharing& sharing = gOfflineSharing;
   const uint64_t took = gBlockFinishedAt.load(std::memory_order_relaxed) - sharing.postedAt;
-  if (took > gShareMicroseconds.load(std::memory_order_relaxed)) {
+  const uint64_t work = gShareNanoseconds.load(std::memory_order_relaxed);
+  LearnBlockWork(work);
+  const uint64_t firstCore = gFirstCoreShareAt.load(std::memory_order_relaxed);
+  const bool coreBegan = firstCore != 0 && firstCore >= sharing.postedAt;
+  MoveEstimate(&sharing.wakeNanoseconds, double(coreBegan ? firstCore - sharing.postedAt : took));
+  if (took > work) {
     sharing.wakeLimit /= 2;
   } else {
     sharing.wakeLimit = std::min(sharing.wakeLimit + 1, count);

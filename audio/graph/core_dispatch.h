@@ -17,10 +17,31 @@ struct WorkerNode;
 int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list);
 // An offline render's sharing of blocks among `count` cores starts.
 void BeginOfflineSharing(int32_t count);
-// How many of `count` cores the list's next block keeps busy for longer
-// than their wake-ups, and no more than the last blocks showed that the
-// machine runs without delay: 0 for a block better mixed by one thread.
-int32_t CoresWorthWaking(const AudioChannelNode* list, int32_t count);
+// What sharing one block weighs: the mixing the block holds and what
+// waking one core costs, in nanoseconds, the cores the render may use, and
+// the most cores the last blocks showed the machine runs without delay.
+struct BlockSharing {
+  int64_t workNanoseconds = 0;
+  int64_t wakeNanoseconds = 0;
+  int32_t cores = 0;
+  int32_t wakeLimit = 0;
+};
+// How long a part of the block each woken core, and the thread that posted
+// the block (it takes shares while it waits), must get, in wake-ups: a
+// shorter part costs more in hand-offs than it saves.
+constexpr int64_t kWakesPerPart = 2;
+// How many cores to wake for the block: as many as leave every part of
+// the work worth kWakesPerPart wake-ups, within the cores and the limit;
+// 0 for a block better mixed by one thread.
+int32_t CoresWorthWaking(const BlockSharing& block);
+// An offline render's decision for the list's next block, from the work
+// per node-frame and the wake-ups its last blocks measured (the mixing of
+// a node costs more at some qualities and with plug-ins): a render's first
+// block, whose work is not known yet, is mixed alone.
+int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count);
+// What the calling thread took to mix the block it decided to keep for
+// itself, in nanoseconds: the work of the next ones.
+void NoteBlockMixedAlone(uint64_t nanoseconds);
 // An offline render's dispatch: the same shares, but only the first `wake`
 // cores woken for them; WaitCoreJobsOffline mixes the shares no core took.
 int32_t PostCoreJobsOffline(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNode* list);
@@ -72,6 +93,8 @@ struct CoreTestHooks {
   // This core (1-based; 0 none) starts each job this many ms late.
   std::atomic<int32_t> lateCore{0};
   std::atomic<int32_t> lateMilliseconds{0};
+  // An offline render wakes every core for every block, whatever its work.
+  std::atomic<bool> shareEveryBlock{false};
 };
 extern CoreTestHooks gCoreTestHooks;
 // The hooks' delay, on the core that runs a job.

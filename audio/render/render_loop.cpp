@@ -425,7 +425,7 @@ OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores,
   }
   driver->sinkHalf ^= 1;
   if (const OSErr status = TakeEngineError(); status != noErr) return status;
-  if (const int32_t wake = CoresWorthWaking(nodes, coreCount); wake > 0) {
+  if (const int32_t wake = OfflineCoresToWake(nodes, coreCount); wake > 0) {
     if (!gCoresStarted) {
       gCoresStarted = true;
       if (const OSErr status = StartCoreWorkers(cores, coreCount, gRenderBlockFrames, kCorePriority); status != noErr)
@@ -439,7 +439,9 @@ OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores,
   // cores' floating-point mode: it comes out as the shared one would.
   if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
   const uint32_t floatMode = ThreadFlushDenormalsSaving();
+  const uint64_t start = TimePerformanceNanoseconds();
   ProcessAudioBlock(nodes, nullptr, nullptr, nullptr, kEveryCore);
+  NoteBlockMixedAlone(TimePerformanceNanoseconds() - start);
   ThreadRestoreFloatMode(floatMode);
   return TakeEngineError();
 }

@@ -224,4 +224,45 @@ TEST_F(CoreDispatch, OfflineWaitOutlastsALateCoreAndStopsOnlyForAnEndedOne) {
   StopPlaying();
 }
 
+// Whether a block is shared, and with how many cores, follows its work
+// against a core's wake-up: every woken core and the posting thread must
+// each get a part of at least two wake-ups. A block too small for that,
+// or one whose work is not known yet, is mixed by one thread, and the
+// cores and the limit the machine's load set bound the rest.
+TEST(CoresWorthWaking, FollowTheBlocksWorkAgainstTheWakeUps) {
+  constexpr int64_t kWake = 20000;            // an idle machine's wake-up
+  constexpr int64_t kLoadedWake = 2000000;    // a core kept waiting for a processor
+  constexpr int64_t kPart = kWakesPerPart * kWake;
+  struct Case {
+    const char* name;
+    int64_t work;
+    int64_t wake;
+    int32_t cores;
+    int32_t limit;
+    int32_t wanted;
+  };
+  const Case cases[] = {
+      {"work not known yet", 0, kWake, 8, 8, 0},
+      {"one part short of a shared block", 2 * kPart - 1, kWake, 8, 8, 0},
+      {"two parts: one core beside the posting thread", 2 * kPart, kWake, 8, 8, 1},
+      {"five parts: four cores", 5 * kPart + kPart / 2, kWake, 8, 8, 4},
+      {"ample work: every core", 100 * kPart, kWake, 8, 8, 8},
+      {"ample work: the cores the render may use", 100 * kPart, kWake, 2, 8, 2},
+      {"ample work: the machine's limit", 100 * kPart, kWake, 8, 3, 3},
+      {"ample work: sharing stopped paying", 100 * kPart, kWake, 8, 0, 0},
+      {"a loaded machine's wake-ups outweigh the work", 100 * kPart, kLoadedWake, 8, 8, 0},
+      {"a loaded machine and far more work", 100 * kPart * (kLoadedWake / kWake), kLoadedWake, 8, 8, 8},
+      {"no cores", 100 * kPart, kWake, 0, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockSharing block;
+    block.workNanoseconds = c.work;
+    block.wakeNanoseconds = c.wake;
+    block.cores = c.cores;
+    block.wakeLimit = c.limit;
+    EXPECT_EQ(CoresWorthWaking(block), c.wanted);
+  }
+}
+
 }  // namespace

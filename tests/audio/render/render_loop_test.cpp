@@ -444,9 +444,10 @@ TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
 }
 
 // Mixing cores change who renders a node, never a bit of the file: busses
-// fed from several cores sum in list order. The small packet's blocks are
-// too small to share and the render thread mixes them whole; the large
-// packet's are shared between the cores and the render thread.
+// fed from several cores sum in list order. The small packet's blocks go
+// where the render's own measure of their work sends them (this song's are
+// too small to share: the render thread mixes them whole); the large
+// packet's are all shared between the cores and the render thread.
 TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -462,7 +463,9 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
         SCOPED_TRACE(std::to_string(packet) + " frames, " + std::to_string(bits) + " bits, " +
                      std::to_string(cores) + " cores");
         gMixCoreCount = uint8_t(cores);
+        gCoreTestHooks.shareEveryBlock.store(packet == 2048);
         const RenderedFile shared = RenderMix(Settings(bits, packet));
+        gCoreTestHooks.shareEveryBlock.store(false);
         EXPECT_EQ(shared.Frames(), kSongFrames);
         EXPECT_TRUE(shared.data == single.data);
         EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
@@ -482,10 +485,12 @@ TEST_F(RenderLoop, OneProcessorGivesTheSameFile) {
     for (int32_t cores : {0, 1}) {
       SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
       gMixCoreCount = uint8_t(cores);
+      gCoreTestHooks.shareEveryBlock.store(true);
       gProcessorCount = 2;
       const RenderedFile several = RenderMix(Settings(bits, 2048));
       gProcessorCount = 1;
       const RenderedFile one = RenderMix(Settings(bits, 2048));
+      gCoreTestHooks.shareEveryBlock.store(false);
       ASSERT_EQ(several.Frames(), kSongFrames);
       EXPECT_EQ(one.Frames(), kSongFrames);
       EXPECT_TRUE(one.data == several.data);
@@ -503,11 +508,13 @@ TEST_F(RenderLoop, LateCoreIsWaitedFor) {
   gMixCoreCount = 0;
   const RenderedFile single = RenderMix(s);
   gMixCoreCount = 2;
+  gCoreTestHooks.shareEveryBlock.store(true);
   gCoreTestHooks.lateMilliseconds.store(1100);
   gCoreTestHooks.lateCore.store(2);
   const RenderedFile late = RenderMix(s);
   gCoreTestHooks.lateCore.store(0);
   gCoreTestHooks.lateMilliseconds.store(0);
+  gCoreTestHooks.shareEveryBlock.store(false);
   gMixCoreCount = 0;
   EXPECT_EQ(late.Frames(), single.Frames());
   EXPECT_TRUE(late.data == single.data);
