@@ -5,7 +5,7 @@
 
 #include "core/pascal_strings.h"
 #include "editors/automation_lanes.h"
-#include "editors/controller_names.h"
+#include "ui/controller_names.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/lane_kind_switching.h"

@@ -18,7 +18,7 @@
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
-#include "editors/controller_names.h"
+#include "ui/controller_names.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
 #include "editors/slot_header.h"
