@@ -2,6 +2,7 @@
 #include "editors/lane_value_scale.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -71,6 +72,12 @@ void ForEachTick(const LaneValueRange& range, const Rect& scale, Visit visit) {
   }
 }
 
+// The baseline of a label whose tick is at row y: the label's middle on
+// the tick, kept inside the lane's height.
+int32_t LaneScaleLabelBaseline(int32_t y, const Rect& lane, const TbFontInfo& font) {
+  return std::clamp<int32_t>(y + (font.ascent - font.descent) / 2, lane.top + font.ascent, lane.bottom - font.descent);
+}
+
 }  // namespace
 
 LaneValueRange GetLaneValueRange(int16_t slot) {
@@ -116,6 +123,9 @@ int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
   TbFontInfoGet(&font);
   if (!measureOnly) SetSchemeForeColor(kEditorTextColor);
   int16_t widest = 0;
+  // Labels go up from value 0; one that would touch the label below it
+  // is left out, with its line.
+  int32_t lastBaseline = INT32_MAX;
   ForEachTick(range, scale, [&](const std::string& label, int32_t y) {
     Str255 text;
     PascalFromString(label, text);
@@ -125,14 +135,14 @@ int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
     TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength), int16_t(y));
     TbPenLineTo(int16_t(lane.left - 1), int16_t(y));
     if (label.empty()) return;
+    const int32_t baseline = LaneScaleLabelBaseline(y, lane, font);
+    if (lastBaseline - baseline < font.ascent + font.descent) return;
+    lastBaseline = baseline;
     // A line across the lane behind the values.
     SetSchemeForeColor(kLaneScaleLineColor);
     TbPenMoveTo(lane.left, int16_t(y));
     TbPenLineTo(int16_t(lane.right - 1), int16_t(y));
     SetSchemeForeColor(kEditorTextColor);
-    // The label's middle on its tick, inside the lane's height.
-    const int32_t baseline = std::clamp<int32_t>(y + (font.ascent - font.descent) / 2, lane.top + font.ascent,
-                                                 lane.bottom - font.descent);
     TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength - kLaneScaleLabelGap - width), int16_t(baseline));
     TbTextDraw(text);
   });

@@ -38,7 +38,8 @@ constexpr int16_t kLaneScaleLabelGap = 2;
 constexpr int16_t kLaneScaleColumnMargin = 8;
 
 // Draws the pane's scale left of its lane, each labelled value's row as a
-// line across the lane behind its values, or with measureOnly draws
+// line across the lane behind its values (a label that would touch the
+// one below it left out, with its line), or with measureOnly draws
 // nothing; returns the width the label column needs (the widest label and
 // its margin), 0 for a lane that draws no scale.
 int16_t DrawLaneValueScale(int16_t slot, bool measureOnly);

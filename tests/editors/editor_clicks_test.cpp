@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "editors/drum_lanes.h"
+#include "editors/drum_poly_cells.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/editor_header_layout.h"
@@ -36,6 +38,7 @@
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/drum_sets.h"
 #include "model/markers.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -45,6 +48,7 @@
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/draw/fonts.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
@@ -307,6 +311,60 @@ TEST_F(EditorClicks, TheDrumNameEdgeSetsTheColumnsWidthWithinItsLimits) {
   }
   EditorSlotAt(0)->laneKind = kLaneNotes;
   gCurrentSection->drumNameWidthLow = gCurrentSection->drumNameWidthHigh = 0;
+}
+
+// A press on a Drum Polyrhythms row's first cell drags its first accent
+// period: a move more than 4 pixels above the cell's middle adds 2, one
+// below takes 2 away (the pointer goes back to the middle after each),
+// within 1..99.
+TEST_F(EditorClicks, APolyrhythmCellDraggedStepsItsNumberWithinItsRange) {
+  // Rows as high as a small font of 9 + 3 pixels makes them.
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  DrumSet set{};
+  for (const uint8_t p : {36, 38}) AddPitchToDrumSet(&set, p);
+  SortDrumRowsByPitch(&set);
+  const int32_t kFirstRow = 1;
+  struct Case {
+    uint8_t start;
+    int16_t dy;  // from the cell's middle, every move
+    uint8_t lowest, highest;  // where the value ends
+  };
+  const Case cases[] = {{3, -10, 5, 3 + 4 * 2}, {97, -10, 99, 99}, {4, 10, 1, 1}};
+  constexpr int32_t kMoves = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.start));
+    set.rowRecords[kFirstRow - 1][kPolyFirstAccentEvery] = c.start;
+    Handle handle = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set, &handle, int32_t(sizeof set)), noErr);
+    TrackAt(0)->drumSet = handle;
+    EditorSlotAt(0)->laneKind = kLaneDrumPolyrhythms;
+    gEditorTimeOrigin = DrumPolyHeaderWidth(TrackAt(0));
+    const DrumRowLayout layout = DrumLaneLayout(TrackAt(0), kLaneDrumPolyrhythms);
+    const Rect lane = EditorLaneRect(0);
+    const Rect row = DrumRowRect(layout, kFirstRow, lane.top, lane.left, lane.right);
+    const int16_t y = int16_t((row.top + row.bottom) / 2);
+    int16_t left = -1;
+    for (int16_t x = 0; x < lane.left && left < 0; ++x)
+      if (DrumPolyCellAtPoint(0, Point{y, x}) == 0) left = x;
+    ASSERT_GE(left, 0);
+    const Rect cell = DrumPolyCellRect(row, left, 0);
+    const POINT centre{(cell.left + cell.right + 1) / 2, (cell.top + cell.bottom + 1) / 2};
+    // The pointer rests on the cell as the drag starts, then moves.
+    std::vector<POINT> path = Resting(centre, 2);
+    for (int32_t i = 0; i < kMoves; ++i) path.push_back(POINT{centre.x, centre.y + c.dy});
+    Press(centre, path);
+    const auto* after = static_cast<const DrumSet*>(TbHandleDeref(TrackAt(0)->drumSet));
+    const uint8_t value = after->rowRecords[kFirstRow - 1][kPolyFirstAccentEvery];
+    EXPECT_GE(value, c.lowest);
+    EXPECT_LE(value, c.highest);
+    if (value != 1 && value != 99) EXPECT_EQ((value - c.start) % 2, 0) << int(value);
+    TbHandleDispose(TrackAt(0)->drumSet);
+    TrackAt(0)->drumSet = 0;
+  }
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gEditorTimeOrigin = kOrigin;
+  gSmallFontMeasures = keptFont;
 }
 
 TEST_F(EditorClicks, APressInALaneSelectsItsPaneAndShiftAddsOne) {

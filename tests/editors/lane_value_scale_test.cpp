@@ -3,13 +3,16 @@
 // runs from 4 rows above the lane's bottom, value 0, up to 4 rows below its
 // top, the lane's maximum), labelled with what the values stand for: the
 // plain values, the cents of the track's bend range, BPM, or Off and On for
-// an effect's bypass, each labelled row drawn across the lane; the label
-// column is as wide as the widest label and its margin, and the editor's
-// time origin makes room for it.
+// an effect's bypass, a label that would touch the one below it left out,
+// each label's row drawn across the lane; the label column is as wide as
+// the widest label and its margin, and the editor's time origin makes room
+// for it.
 #include "editors/lane_value_scale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,6 +23,7 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/text.h"
 #include "plugins/plugin_chain.h"
 #include "tests/editors/editor_panes_window.h"
@@ -96,6 +100,23 @@ TEST_F(LaneValueScale, TicksStandAtTheirValuesRowsLabelledWithWhatTheValuesMean)
 
     PaintLanes();
     const int16_t width = DrawLaneValueScale(kScalePane, false);
+    // The labels drawn, from value 0 up: each whose baseline (its middle on
+    // its tick, kept inside the lane) stands a font's height above the last
+    // one drawn; each drawn label's row runs across the lane.
+    TbFontInfo font{};
+    TbFontInfoGet(&font);
+    const Rect lane = EditorLaneRect(kScalePane);
+    std::vector<int32_t> lineRows;
+    int32_t lastBaseline = INT32_MAX;
+    for (int64_t k = 0; k * c.step <= c.maximum; k += c.labelEvery) {
+      const int32_t y = RowOf(k * c.step, c.maximum);
+      const int32_t baseline =
+          std::clamp<int32_t>(y + (font.ascent - font.descent) / 2, lane.top + font.ascent, lane.bottom - font.descent);
+      if (lastBaseline - baseline < font.ascent + font.descent) continue;
+      lineRows.push_back(y);
+      lastBaseline = baseline;
+    }
+    ASSERT_FALSE(lineRows.empty());
     int16_t widest = 0;
     for (int64_t i = 0; i * c.step <= c.maximum; ++i) {
       const int64_t value = i * c.step;
@@ -104,17 +125,10 @@ TEST_F(LaneValueScale, TicksStandAtTheirValuesRowsLabelledWithWhatTheValuesMean)
       const int32_t y = RowOf(value, c.maximum);
       for (int32_t x = kOrigin - kLaneScaleTickLength; x < kOrigin; ++x)
         EXPECT_EQ(PixelAt(x, y), SchemeEntryPixel(kEditorTextColor)) << x << "," << y;
-      // A labelled value's row runs across the lane; the others' stay.
+      const bool line = std::find(lineRows.begin(), lineRows.end(), y) != lineRows.end();
+      EXPECT_EQ(PixelAt(kOrigin + 17, y) == SchemeEntryPixel(kLaneScaleLine), line) << y;
+      EXPECT_EQ(PixelAt(lane.right - 1, y) == SchemeEntryPixel(kLaneScaleLine), line) << y;
       const bool labelled = i % c.labelEvery == 0;
-      const bool sharesALabelledRow = [&] {
-        for (int64_t k = 0; k * c.step <= c.maximum; k += c.labelEvery)
-          if (RowOf(k * c.step, c.maximum) == y) return true;
-        return false;
-      }();
-      if (labelled || !sharesALabelledRow) {
-        EXPECT_EQ(PixelAt(kOrigin + 17, y) == SchemeEntryPixel(kLaneScaleLine), labelled) << y;
-        EXPECT_EQ(PixelAt(EditorLaneRect(kScalePane).right - 1, y) == SchemeEntryPixel(kLaneScaleLine), labelled) << y;
-      }
       if (!labelled) continue;
       const std::string label = Text(c.labelAtZero + double(value) * c.labelPerValue);
       EXPECT_EQ(LaneScaleLabel(range, double(value)), label);
