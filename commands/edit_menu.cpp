@@ -13,6 +13,7 @@
 #include "commands/event_walk.h"
 #include "commands/track_time.h"
 #include "core/user_feedback.h"
+#include "model/conductor_edits.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -68,6 +69,7 @@ struct EditRun {
   int32_t shift = 0;
   bool merge = false;
   bool ok = true;
+  bool allTracks = false;  // every track, with the conductor events and markers
 };
 EditRun gEditRun;
 
@@ -126,30 +128,57 @@ void ClearSelection(int32_t undoKind) {
 
 // ---- Delete Time and Insert Time --------------------------------------------
 
+// Time taken out of or put into the whole song: every track is changed,
+// and the conductor's events and the markers move with the music.
+void ShiftSongTimeByRange(int32_t delta) {
+  SelectAllTracks();
+  ShiftConductorEvents(delta);
+  ShiftMarkersInRange(gSelectionStartTick, gSelectionEndTick, delta);
+  UpdateMarkerTimes(true);
+}
+
+// Runs a time operation on the selected tracks, or, for every track, as
+// one step over all of them; the track selection stays as it was.
+void RunTimeOperation(UndoOperation operation) {
+  if (!gEditRun.allTracks) {
+    RunUndoable(operation);
+    return;
+  }
+  const TrackSelection selection = gTrackSelection;
+  RunUndoableAllTracks(operation);
+  gTrackSelection = selection;
+}
+
 void DeleteTimeOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
+  if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);
   ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
 }
 
-void DeleteTime(int32_t undoKind) {
+// allTracks: Edit > Delete Time with Alt.
+void DeleteTime(int32_t undoKind, bool allTracks) {
   if (!RequireTimeSelection()) return;
   gEditRun.undoKind = undoKind;
   gEditRun.shift = gSelectionStartTick - gSelectionEndTick;
-  RunUndoable(DeleteTimeOperation);
+  gEditRun.allTracks = allTracks;
+  RunTimeOperation(DeleteTimeOperation);
   gEditors.RedrawTrackViews(true);
 }
 
 void InsertTimeOperation() {
   SetCurrentUndoKind(kUndoKindInsert);
   gDocumentDirty = 1;
+  if (gEditRun.allTracks) ShiftSongTimeByRange(gSelectionEndTick - gSelectionStartTick);
   ForEachSelectedTrackInPlace(
       [](void*) { InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick); }, nullptr);
 }
 
-void InsertTime() {
+// allTracks: Edit > Insert Time with Alt.
+void InsertTime(bool allTracks) {
   if (!RequireTimeSelection()) return;
-  RunUndoable(InsertTimeOperation);
+  gEditRun.allTracks = allTracks;
+  RunTimeOperation(InsertTimeOperation);
   gEditors.RedrawTrackViews(true);
 }
 
@@ -325,7 +354,7 @@ void DeleteSelectedTracks() {
 void CutSelection() {
   if (!CopySelection()) return;
   if (OptionHeld()) {
-    DeleteTime(kUndoKindCut);
+    DeleteTime(kUndoKindCut, false);
   } else {
     ClearSelection(kUndoKindCut);
   }
@@ -404,8 +433,8 @@ OSErr DoEditMenuCommand(int16_t item) {
     case kEditDeleteTrack: DeleteSelectedTracks(); break;
     case kEditMergeData: PasteClipboard(true, kUndoKindMergeData, true); break;
     case kEditMergeTracksToNew: MergeTracksToNew(); break;
-    case kEditDeleteTime: DeleteTime(kUndoKindDelete); break;
-    case kEditInsertTime: InsertTime(); break;
+    case kEditDeleteTime: DeleteTime(kUndoKindDelete, OptionHeld()); break;
+    case kEditInsertTime: InsertTime(OptionHeld()); break;
     case kEditSelectAll: SelectAll(); break;
     default: break;
   }

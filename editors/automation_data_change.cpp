@@ -14,6 +14,9 @@
 #include "editors/lane_values.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -22,6 +25,7 @@
 #include "model/tempo_samples.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "midi/playback/edit_while_playing.h"
 #include "platform/memory.h"
 #include "ui/editor_slot_state.h"
 
@@ -42,7 +46,7 @@ bool IsEffectAutomationLane(uint8_t laneKind) { return laneKind == kLaneEffect; 
 
 double AutomationLaneTop(uint8_t laneKind) {
   if (IsEffectAutomationLane(laneKind)) return 1.0;
-  if (IsPanLaneKind(laneKind)) return kMidiDataMask;
+  if (IsPanLaneKind(laneKind) || laneKind == kLaneMasterVolume) return kMidiDataMask;
   return LaneMaximum(laneKind);
 }
 
@@ -174,11 +178,38 @@ void ApplyAutomationChange() {
   gDocumentDirty = 1;
 }
 
+// The master-volume lane's values are the conductor list's master-volume
+// events, changed by the conductor's own rules over the range's ticks.
+void ApplyMasterVolumeChange() {
+  PendingAutomationChange& c = gAutomationChange;
+  SetUndoKindContinuous();
+  const int32_t start = gSelectionStartTick, last = gSelectionEndTick - 1;
+  double from = c.from;
+  if (from < 0.0) {
+    GetCurrentConductorStateAt(start);
+    from = gConductorState.masterVolume;
+  }
+  MasterVolumeEdit edit{};
+  edit.offset = from;
+  edit.percentage = from;
+  edit.value = int32_t(BoundedAutomationValue(from, c.laneKind));
+  edit.startValue = edit.value;
+  edit.endValue = int32_t(BoundedAutomationValue(c.to, c.laneKind));
+  gConductorEditStart = start;
+  gConductorEditEnd = last;
+  BeginConductorEdit();
+  c.status = EditMasterVolumeInRange(&edit, c.mode);
+  EndConductorEdit(start);
+  gDocumentDirty = 1;
+}
+
 }  // namespace
 
 bool IsCurrentLaneAutomated() {
   const int16_t slot = gCurrentEditorTrackSlot;
-  return slot >= 0 && slot < gEditorTrackSlotCount && IsAutomationLaneKind(EditorSlotEntry(slot).laneKind);
+  if (slot < 0 || slot >= gEditorTrackSlotCount) return false;
+  const uint8_t laneKind = EditorSlotEntry(slot).laneKind;
+  return IsAutomationLaneKind(laneKind) || laneKind == kLaneMasterVolume;
 }
 
 double CurrentLaneAutomationMaximum() {
@@ -194,7 +225,10 @@ OSErr ChangeAutomationData(int16_t mode, double from, double to) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   gAutomationChange = {slot, entry.laneKind, mode, from, to, noErr};
   uint8_t taken = 0;
-  if (entry.slotKind == kSlotTrack) {
+  if (entry.laneKind == kLaneMasterVolume) {
+    // The section holds the conductor's events.
+    taken = RunUndoable(ApplyMasterVolumeChange);
+  } else if (entry.slotKind == kSlotTrack) {
     SelectTrackNumber(entry.trackNumber);
     taken = RunUndoableCurrentTrack(ApplyAutomationChange);
   } else {

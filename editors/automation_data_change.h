@@ -1,7 +1,8 @@
 // Continuous audio data: the automation of the graphic editor's current
-// lane (a channel's or a send's volume or pan, an effect parameter) over
-// the time selection set to one value, added to, scaled or replaced by a
-// ramp, as one undo step. User-interface thread only.
+// lane (a channel's or a send's volume or pan, an effect parameter, or the
+// master volume, whose values are the conductor's master-volume events)
+// over the time selection set to one value, added to, scaled or replaced
+// by a ramp, as one undo step. User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +23,8 @@ double CurrentLaneAutomationMaximum();
 // one is) comes back there; 1 adds `from` to each event of the selection;
 // 2 scales each by `from` percent (whole numbers rounded half away from
 // zero, effect values as real numbers); 3 replaces them by a ramp from
-// `from` to `to`, one event every 5 ms where the value changes. Values are
-// kept within the lane's range. noErr, the memory status (the lane's list
+// `from` to `to`, one event every 5 ms where the value changes (the master
+// volume: one event per step of the value). Values are kept within the
+// lane's range. noErr, the memory status (the lane's list
 // as it was), or kErrParam when the current lane holds no automation.
 OSErr ChangeAutomationData(int16_t mode, double from, double to);

@@ -10,6 +10,7 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
+#include "editors/controller_view_dialog.h"
 #include "editors/editor_views.h"
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_field_edit.h"
@@ -383,16 +384,18 @@ void BeginGotoBarEntry() {
   SetNumericEntryValue(bar + 1);
 }
 
-// The popup of a string list's entries under a header box; the 0-based
-// entry chosen, or -1.
+// The popup of a string list's entries (kPopupSeparatorEntry: a
+// separator) under a header box; the 0-based entry chosen, or -1.
+constexpr int16_t kPopupSeparatorEntry = -1;
 int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, const int16_t* entries, int16_t count,
                         uint32_t checked, uint32_t disabled) {
   ResetPopupMenu();
   Str255 text;
   AddPopupItem(MiscString(titleEntry, text));
   DisablePopupItem(0);
+  static const uint8_t kSeparator[] = {1, kPopupSeparatorMarker};
   for (int16_t i = 0; i < count; ++i) {
-    AddPopupItem(ListString(entries[i], text));
+    AddPopupItem(entries[i] == kPopupSeparatorEntry ? kSeparator : ListString(entries[i], text));
     if ((checked >> i & 1) != 0) CheckPopupItem(int16_t(i + 1));
     if ((disabled >> i & 1) != 0) DisablePopupItem(int16_t(i + 1));
   }
@@ -714,6 +717,15 @@ void RunEventInsertCommand() {
   if (choice >= 0) InsertEventFromEditor(entries[choice]);
 }
 
+void AfterViewFilterChange() {
+  DeselectHiddenEvents();
+  InvalidateEventListCache();
+  // The rows are counted anew: the arrow finds its row at the next step.
+  gPlayArrowRow = kNoRow;
+  SetEventListFirstRow(ShownRowAtTime(gSelectionStartTick));
+  RedrawEventEditor();
+}
+
 void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers) {
   if (kindBit < 0 || kindBit >= kFilteredKindCount) return;
   if ((modifiers & kModifierShift) != 0) gEventViewFilter = kEventViewAll;
@@ -724,12 +736,7 @@ void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers) {
   if ((modifiers & kModifierShift) != 0) SetAllControllersShown(true);
   gEventViewFilter ^= uint16_t(1u << kindBit);
   if (kindBit == kFilterController) SetAllControllersShown((gEventViewFilter >> kFilterController & 1) != 0);
-  DeselectHiddenEvents();
-  InvalidateEventListCache();
-  // The rows are counted anew: the arrow finds its row at the next step.
-  gPlayArrowRow = kNoRow;
-  SetEventListFirstRow(ShownRowAtTime(gSelectionStartTick));
-  RedrawEventEditor();
+  AfterViewFilterChange();
 }
 
 void RunViewFilterPopup() {
@@ -739,10 +746,22 @@ void RunViewFilterPopup() {
                                                              : kFilterTitleEntry;
   // A kind is checked while it is filtered out.
   const uint32_t hidden = uint32_t(~gEventViewFilter) & ((1u << kFilteredKindCount) - 1);
-  const int16_t kinds[kFilteredKindCount] = {kEntryNote,     kEntryNote + 1, kEntryNote + 2, kEntryNote + 3,
-                                             kEntryNote + 4, kEntryNote + 5, kEntryNote + 6, kEntryNote + 7};
-  const int16_t choice = RunEntriesPopup(kBoxFilter, title, kinds, kFilteredKindCount, hidden, 0);
-  if (choice >= 0) ApplyViewFilterChoice(choice, modifiers);
+  // The kinds, then the controllers' own choice and the data shown: the
+  // list shows MIDI data always, and audio and effect automation never.
+  const int16_t entries[] = {kEntryNote,           kEntryNote + 1,       kEntryNote + 2,
+                             kEntryNote + 3,       kEntryNote + 4,       kEntryNote + 5,
+                             kEntryNote + 6,       kEntryNote + 7,       kPopupSeparatorEntry,
+                             kEntrySpecifyControllers, kPopupSeparatorEntry, kEntryShowMidiData,
+                             kEntryShowAutomation};
+  constexpr int16_t kCount = int16_t(sizeof entries / sizeof entries[0]);
+  constexpr int16_t kSpecifyIndex = kFilteredKindCount + 1, kMidiDataIndex = kCount - 2;
+  const uint32_t disabled = 1u << kFilteredKindCount | 1u << (kSpecifyIndex + 1) | 1u << (kCount - 1);
+  const int16_t choice = RunEntriesPopup(kBoxFilter, title, entries, kCount, hidden | 1u << kMidiDataIndex, disabled);
+  if (choice >= 0 && choice < kFilteredKindCount) {
+    ApplyViewFilterChoice(choice, modifiers);
+  } else if (choice == kSpecifyIndex && RunControllerViewDialog() == kItemOk) {
+    AfterViewFilterChange();
+  }
 }
 
 void GotoBarFromEventEditor(int32_t bar) {

@@ -77,6 +77,11 @@ void RunEventInsertCommand();
 // modifiers (none toggles the kind, shift shows all but it, option hides
 // all but it).
 void ApplyViewFilterChoice(int16_t kindBit, uint16_t modifiers);
+// After the filter changed (a kind, or the controllers specified): events
+// no longer shown are deselected and the list is counted again from the
+// edit range's start.
+void AfterViewFilterChange();
+// The Filter popup: the kinds, then "Specify Controllers...".
 void RunViewFilterPopup();
 // Goto Bar: the song position to the bar's start and the list with it.
 void GotoBarFromEventEditor(int32_t bar);

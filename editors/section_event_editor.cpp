@@ -209,6 +209,11 @@ void EntryCommitted();
 int32_t EntryEnded();
 uint8_t gLastKey = 0;
 
+// A key signature's tonic is typed as a note name.
+bool IsKeyNameField(int16_t column) {
+  return gEdit.copy.type == kConductorKeySignature && column == kColumnValue1;
+}
+
 void OpenEntry(int16_t column) {
   gEdit.column = column;
   NumericEntryState& e = gNumericEntry;
@@ -230,11 +235,19 @@ void OpenEntry(int16_t column) {
   e.commit = EntryCommitted;
   e.afterEnd = EntryEnded;
   SetNumericEntryValue(ValueOf(column));
+  if (IsKeyNameField(column)) TakeNoteNameInEntry(int16_t(ValueOf(column)), kSpellByKey);
 }
 
 void EntryCommitted() {
   gLastKey = uint8_t((gNumericEntry.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift);
-  if (gLastKey != kCharEscape) Store(gEdit.column, gNumericEntry.value);
+  if (gLastKey == kCharEscape) return;
+  if (!IsKeyNameField(gEdit.column)) {
+    Store(gEdit.column, gNumericEntry.value);
+    return;
+  }
+  int32_t pitch = 0;
+  int16_t spelling = 0;
+  if (ReadNoteNameFromEntry(&pitch, &spelling)) Store(gEdit.column, pitch);
 }
 
 // The fields of the edited row in Tab order.

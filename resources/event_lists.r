@@ -115,3 +115,16 @@ resource 'KDLG' 518 "Subsection Event Edit" {
 
 # The arrow at the row of the play position, 9 pixels square.
 resource 'BYBM' 143 "Play arrow" { u32 0  u16 2  rect 0 0 9 9  hex "08000C000E00FF00FF80FF000E000C000800" }
+
+# Specify Controllers to View: the Event Editor's filter of controllers, one
+# row per controller (its number and name), the selected rows shown; All
+# and None select every row or none.
+resource 'KDLG' 154 "Specify Controllers to View" {
+  bounds 0 0 420 340
+  title "Specify Controllers to View"
+  item 3 list rect 12 16 360 324 multiple
+  item 4 button rect 372 16 396 96 "All"
+  item 5 button rect 372 104 396 184 "None"
+  item 2 button rect 372 192 396 256 "Cancel"
+  item 1 button rect 372 264 396 324 "OK" default
+}

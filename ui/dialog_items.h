@@ -5,6 +5,7 @@
 // gCStringScratch. Arguments are (dialog, item, ...) unless said otherwise.
 // User-interface thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/status.h"

@@ -15,6 +15,8 @@
 #include "commands/event_moves.h"
 #include "core/ui_hooks.h"
 #include "model/clipboard.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
@@ -371,6 +373,64 @@ TEST_F(EditMenu, MergeTracksToNewMakesOneTrackOfTheSelectedOnes) {
     UndoLastStep();
     ASSERT_EQ(gCurrentSection->trackCount, 4);
     EXPECT_EQ(AllBytes(), before);
+  }
+}
+
+// Delete Time and Insert Time with Alt take every track, selected or not,
+// and the conductor's events with them: a tempo inside a deleted range
+// goes, a later one moves back by the range; inserted time moves both
+// ahead. One undo step gives tracks and conductor back.
+TEST_F(EditMenu, DeleteAndInsertTimeWithAltTakeTheWholeSong) {
+  struct Tempo {
+    int32_t tick, tenths;
+    bool operator==(const Tempo& o) const { return tick == o.tick && tenths == o.tenths; }
+  };
+  for (const Tempo& t : {Tempo{1500, 900}, Tempo{2500, 1500}}) {
+    ConductorEvent e{};
+    e.type = kConductorTempo;
+    e.value = uint16_t(t.tenths);
+    ASSERT_EQ(PutConductorEvent(t.tick, &e), noErr);
+  }
+  auto tempos = [] {
+    std::vector<Tempo> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd; ++e)
+      if (e->type == kConductorTempo) out.push_back({e->time, e->value});
+    return out;
+  };
+  const std::vector<Tempo> given = tempos();
+  ASSERT_EQ(given.size(), 2u);
+  const int32_t length = E - S;
+  struct Case {
+    const char* what;
+    int16_t item;
+    std::vector<Ev> (*track)(const std::vector<Ev>&);
+    Tempo later;
+    bool insideKept;
+  };
+  const Case cases[] = {
+      {"delete", kDeleteTime, [](const std::vector<Ev>& song) { return ClearedOf(song, S, E, S - E); },
+       {2500 - length, 1500}, false},
+      {"insert", kInsertTime, [](const std::vector<Ev>& song) { return Inserted(song, S, E - S); },
+       {2500 + length, 1500}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(3, 3, S, E);  // an empty track: Alt takes the others all the same
+    const auto before = AllBytes();
+    gKeyModifiers = kModifierOption;
+    DoEditMenuCommand(c.item);
+    gKeyModifiers = 0;
+    EXPECT_EQ(Read(0), c.track(Song(60)));
+    EXPECT_EQ(Read(1), c.track(Song(70)));
+    const std::vector<Tempo> now = tempos();
+    EXPECT_NE(std::find(now.begin(), now.end(), c.later), now.end());
+    const Tempo inside = c.insideKept ? Tempo{1500 + length, 900} : Tempo{1500, 900};
+    EXPECT_EQ(std::find(now.begin(), now.end(), inside) != now.end(), c.insideKept);
+    EXPECT_TRUE(IsTrackSelected(TrackAt(3)));
+    EXPECT_FALSE(IsTrackSelected(TrackAt(0))) << "the selection stays as it was";
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before);
+    EXPECT_EQ(tempos(), given);
   }
 }
 

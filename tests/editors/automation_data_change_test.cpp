@@ -2,7 +2,8 @@
 // 384 clocks a quarter (62.5 frames a clock): the selection's automation
 // set, added to, scaled and ramped by the rules computed here, the pan
 // events of the same list untouched, values kept within the lane, one undo
-// step each; and the dialog answered like a user.
+// step each; the master volume's lane changing the conductor's
+// master-volume events; and the dialog answered like a user.
 #include "editors/automation_data_change.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "editors/continuous_audio_data_dialog.h"
 #include "editors/lane_kinds.h"
 #include "model/audio_records.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "model/selection_range.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -218,6 +221,58 @@ TEST_F(AutomationDataChange, TheDialogNamesTheRangeAndRunsTheWayChosen) {
   });
   EXPECT_EQ(RunContinuousAudioDataDialog(), kItemCancel);
   EXPECT_EQ(Points(), kGivenAutomation);
+}
+
+TEST_F(AutomationDataChange, TheMasterVolumeLaneChangesTheConductorsEvents) {
+  struct Volume {
+    int32_t tick, value;
+    bool operator==(const Volume& o) const { return tick == o.tick && value == o.value; }
+  };
+  const std::vector<Volume> given = {{500, 100}, {900, 60}, {1200, 80}, {2000, 90}};
+  for (const Volume& v : given) {
+    ConductorEvent e{};
+    e.type = kConductorMasterVolume;
+    e.value = uint16_t(v.value);
+    ASSERT_EQ(PutConductorEvent(v.tick, &e), noErr);
+  }
+  auto volumes = [] {
+    std::vector<Volume> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd; ++e)
+      if (e->type == kConductorMasterVolume) out.push_back({e->time, e->value});
+    return out;
+  };
+  ASSERT_EQ(volumes(), given);
+  uint8_t state = 0;
+  EditorTrackSlot* slot = LockEditorTrackSlots(&state);
+  slot[0].slotKind = kSlotMaster;
+  slot[0].laneKind = kLaneMasterVolume;
+  RestoreEditorTrackSlots(state);
+  EXPECT_EQ(CurrentLaneAutomationMaximum(), 127.0);
+  auto rewritten = [&](int32_t (*rule)(int32_t)) {
+    std::vector<Volume> out = given;
+    for (Volume& v : out)
+      if (v.tick >= kAutomationStartTick && v.tick < kAutomationEndTick) v.value = std::clamp(rule(v.value), 0, 127);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int16_t mode;
+    double from;
+    std::vector<Volume> expected;
+  };
+  const std::vector<Case> cases = {
+      {"add", kContinuousAdd, 10, rewritten([](int32_t v) { return v + 10; })},
+      {"add past the top", kContinuousAdd, 100, rewritten([](int32_t v) { return v + 100; })},
+      {"scale", kContinuousPercent, 50, rewritten([](int32_t v) { return v / 2; })},
+      {"set", kContinuousSet, 50, {{500, 100}, {kAutomationStartTick, 50}, {2000, 90}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChangeAutomationData(c.mode, c.from, 0), noErr);
+    EXPECT_EQ(volumes(), c.expected);
+    UndoLastStep();
+    EXPECT_EQ(volumes(), given);
+  }
 }
 
 }  // namespace

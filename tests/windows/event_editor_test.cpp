@@ -19,6 +19,7 @@
 #include "midi/files/favourite_controllers.h"
 #include "midi/files/program_names.h"
 #include "model/program_name_lists.h"
+#include "editors/controller_view_dialog.h"
 #include "editors/editor_views.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
@@ -36,6 +37,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/backend/beep.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
@@ -763,6 +765,51 @@ TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed
   ASSERT_NO_FATAL_FAILURE(drag(2, 1, kModifierCommand));
   EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 3}));
   EXPECT_EQ(gSongPosition.tick, timeOf(1));
+}
+
+// Specify Controllers: the rows selected are the controllers the list
+// shows; None hides the kind with them, Cancel keeps the filter.
+TEST_F(EventEditorTest, SpecifiedControllersAreTheOnesShown) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> chosen;  // empty: None
+    int32_t ending;
+    bool volumeShown, kindShown;
+    int32_t shownEvents;
+  };
+  const std::vector<Case> cases = {
+      {"volume and 10", {kController.data1, 10}, kItemOk, true, true, 8},
+      {"only 10", {10}, kItemOk, false, true, 7},
+      {"none", {}, kItemOk, false, false, 7},
+      {"cancelled", {kController.data1}, kItemCancel, false, false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> rows;
+    AnswerLiveDialog(kControllerViewDialog, [&](HWND dialog) {
+      char text[64];
+      for (int32_t row : {1, int32_t(kController.data1)}) {
+        SendDlgItemMessage(dialog, kControllerViewList, LB_GETTEXT, WPARAM(row), LPARAM(text));
+        rows.push_back(text);
+      }
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kControllerViewNone, BN_CLICKED), 0);
+      for (int32_t controller : c.chosen)
+        SendDlgItemMessage(dialog, kControllerViewList, LB_SETSEL, 1, LPARAM(controller));
+      return c.ending;
+    });
+    EXPECT_EQ(RunControllerViewDialog(), c.ending);
+    AfterViewFilterChange();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 3), "  1");
+    EXPECT_EQ(rows[1].substr(0, 3), "  7");
+    for (int32_t controller = 0; controller < 128; ++controller) {
+      const bool chosen = std::find(c.chosen.begin(), c.chosen.end(), controller) != c.chosen.end();
+      if (c.ending == kItemOk) EXPECT_EQ(IsControllerShown(controller), chosen) << controller;
+    }
+    EXPECT_EQ(IsControllerShown(kController.data1), c.volumeShown);
+    EXPECT_EQ((gEventViewFilter >> kFilterController & 1) != 0, c.kindShown);
+    EXPECT_EQ(CountShownEvents(), c.shownEvents);
+  }
 }
 
 }  // namespace

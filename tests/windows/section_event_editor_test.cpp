@@ -126,6 +126,8 @@ TEST_F(SectionEventEditorTest, RowsShowEachTypeAndEditsAreUndoSteps) {
       {"numerator", 1, kColumnValue1, "7", {"3", kMeterLabel, "7", "4"}},
       {"a denominator of 12 is stored as 8", 1, kColumnValue2, "12", {"3", kMeterLabel, "3", "8"}},
       {"master volume", 3, kColumnValue1, "64", {"5", kVolumeLabel, "64", ""}},
+      {"key typed as a note name", 2, kColumnValue1, "Eb", {"4", kKeyLabel, "Eb", "Major"}},
+      {"key typed as a number", 2, kColumnValue1, "62", {"4", kKeyLabel, "D", "Major"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
