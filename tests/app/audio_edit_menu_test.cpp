@@ -374,7 +374,8 @@ TEST(AudioEditMenuGaps, CreateGapsInsertsTheSilenceAsGapsInOneUndoStep) {
   const std::string edited = home.path + "/edited.txt", undone = home.path + "/undone.txt";
   const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
                              kGapAnswers + "answer check 6 off\nmenu Audio \"Create Gaps...\"\ndump-audio " +
-                             edited + "\ncommand 1100\ndump-audio " + undone + "\nanswer dialog 3\nquit\n";
+                             edited + "\ncommand 1100\ndump-audio " + undone + "\nsave " + home.path +
+                             "/gaps.bysq\nquit\n";
   std::string err;
   ASSERT_EQ(
       RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "gaps.ks", script)}, home.environment, &err), 0)
@@ -447,7 +448,8 @@ TEST(AudioEditMenuSplitStereo, EachChannelGoesToATrackOfItsOwnInOneUndoStep) {
   const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
                              "menu Audio \"Remove Silence\"\ndump-audio " + silenced +
                              "\nmenu Audio \"Split Stereo\"\ndump-audio " + split + "\ncommand 1100\ndump-audio " +
-                             undone + "\ncommand 1101\ndump-audio " + redone + "\nanswer dialog 3\nquit\n";
+                             undone + "\ncommand 1101\ndump-audio " + redone + "\nsave " + home.path +
+                             "/split.bysq\nquit\n";
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "split.ks", script)}, home.environment,
                             &err),
