@@ -60,9 +60,10 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
       for (int32_t frame = 0; frame < got; ++frame) {
         const double value = ReadEditValue(buffer, scale, channel, frame);
         double result = edit(value, channel, firstFrame + (at - from) + frame, scale, data);
-        // Integers are stored truncated: done here in double precision, so
-        // that samples of more than 24 bits keep their low bits.
-        if (!scale.floatData) result = std::trunc(result);
+        // Integers are stored truncated toward their level of silence (the
+        // edits round about it): done here in double precision, so that
+        // samples of more than 24 bits keep their low bits.
+        if (!scale.floatData) result = scale.zero + std::trunc(result - scale.zero);
         WriteEditSample(float(result), scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
                         frame);
       }

@@ -6,6 +6,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/audio_positions.h"
+#include "audiofiles/sample_formats.h"
 #include "core/alias_records.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
@@ -23,6 +24,7 @@ namespace {
 
 const uint8_t kAiffExtension[] = "\x04.AIF";
 const uint8_t kCafExtension[] = "\x04.caf";
+const uint8_t kWaveExtension[] = "\x04.wav";
 
 // A name that stays one entry of the folder it is made in.
 std::string SafeFileName(std::string name) {
@@ -83,7 +85,7 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
   AudioFileEntry* entry = AudioFileEntryAt(index);
   entry->useCount = 1;
   // The program's own file: deleted once nothing uses it any more.
-  entry->flags = kEntryDeletable;
+  entry->flags = uint16_t(kEntryDeletable | (out->fileType == kFileTypeWave ? kEntryWave : 0));
   entry->dataOffset = uint32_t(out->output.dataStart);
   entry->bits = uint8_t(channel.format.bits);
   entry->channels = uint8_t(out->channels);
@@ -104,8 +106,12 @@ OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
   out->channels = channels > 0 ? channels : scale.channels;
+  // AIFF and CAF store 8-bit samples signed: unsigned ones (an 8-bit WAVE
+  // file's) stay unsigned in a WAVE file, as every reader takes them.
+  const bool unsignedSamples = scale.formatClass == kClassUnsigned;
+  if (unsignedSamples && nameEnd == nullptr) nameEnd = kWaveExtension;
   if (!MakeEditOutputSpec(&out->spec, nameEnd)) return kErrUserCanceled;
-  out->fileType = OwnAudioFileType();
+  out->fileType = unsignedSamples ? kFileTypeWave : OwnAudioFileType();
   // The spec names a file that did not exist: one that appeared since is
   // someone else's and is never replaced.
   OSErr status = TbFileCreate(&out->spec, kKestelCreator, out->fileType);
@@ -115,8 +121,8 @@ OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr
   const AudioChannelData& channel = *AudioChannelDataOf(audioData);
   if (status == noErr) status = SeekFile(out->output.file, kSeekFromStart, 0);
   if (status == noErr) {
-    status = WriteHeaderByType(out->fileType, out->channels, out->output.file, channel.sampleRate,
-                               channel.format.bits, channel.format.code, 0);
+    status = WriteAudioFileHeader(out->output.file, out->channels, channel.sampleRate, channel.format.bits,
+                                  channel.format.code, 0, out->fileType);
   }
   uint64_t headerEnd = 0;
   if (status == noErr) status = GetFilePosition64(out->output.file, &headerEnd);
@@ -131,10 +137,12 @@ OSErr FinishEditOutputFile(Handle audioData, EditOutputFile* out) {
   const NativeFile file = out->output.file;
   OSErr status = SeekFile(file, kSeekFromStart, 0);
   if (status == noErr) {
-    status = WriteHeaderByType(out->fileType, out->channels, file, channel.sampleRate, channel.format.bits,
-                               channel.format.code, out->output.dataBytes);
+    status = WriteAudioFileHeader(file, out->channels, channel.sampleRate, channel.format.bits, channel.format.code,
+                                  uint32_t(out->output.dataBytes), out->fileType);
   }
-  if (status == noErr) status = SetFileLength(file, out->output.dataStart + out->output.dataBytes);
+  // A WAVE file's data chunk ends on an even byte.
+  const int64_t pad = out->fileType == kFileTypeWave ? (out->output.dataBytes & 1) : 0;
+  if (status == noErr) status = SetFileLength(file, out->output.dataStart + out->output.dataBytes + pad);
   if (status == noErr) status = NativeFileFlush(file);
   if (status != noErr) return status;
   CloseOutputFile(out);

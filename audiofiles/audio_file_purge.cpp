@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/alias_records.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -56,10 +57,15 @@ void CountSectionReferences(DeepWalkContext* context) {
       context->data, false);
 }
 
+// A song that was never saved is named by no document on disk: the files
+// made for it that it no longer uses are nobody's. Once the song has a file
+// of its own, a document written earlier may still name them, so they stay.
+bool SongNeverSaved() { return gSaveReply.spec.name[0] == 0; }
+
 void FreeUnusedEntry(AudioFileEntry* entry) {
   if (entry->file != kNoNativeFile) CloseFile(entry->file);
   entry->file = kNoNativeFile;
-  if ((entry->flags & kEntryDeletable) != 0 && entry->alias != 0) {
+  if ((entry->flags & kEntryDeletable) != 0 && entry->alias != 0 && SongNeverSaved()) {
     FileSpec spec = {};
     bool changed = false;
     // A file that cannot be found is kept, wherever it is.

@@ -3,8 +3,10 @@
 // sections the undo store keeps and the clipboard, after which an entry
 // nothing uses is freed (its file closed). A file the program made for the
 // song (a recording, an edit's result: entry flag kEntryDeletable) that
-// nothing uses any more is deleted with it; a file the user brought in, or
-// one a saved document names, never is. Entries are freed in place, never
+// nothing uses any more is deleted with it while the song was never saved
+// (no document on disk can name it); a file the user brought in, or one
+// made for a song that has a file (a document written earlier may name
+// it), never is. Entries are freed in place, never
 // removed, so the indexes regions hold stay valid. User-interface thread
 // only, with the engine not reading the files it would close (only files
 // no section refers to are closed).

@@ -296,6 +296,8 @@ OSErr PlaceRegionsIntoTrack(Handle source, int32_t tick, bool mix, int64_t leadG
   if (first < start) {
     const AudioRegion whole = records[from];
     records[from] = PieceOfRegion(whole, 0, start - first);
+    // The part placed owns the file reference; the part left out names none.
+    records[from].pendingAlias = 0;
     records.insert(records.begin() + int64_t(from) + 1, TailOfRecord(whole, start - first));
     if (OSErr status = WriteRecords(source, records); status != noErr) return status;
     ++from;

@@ -212,12 +212,6 @@ OSErr ReadAudioLinks(uint16_t version, bool* changed, bool check) {
     }
     static_cast<AudioFileEntry*>(TbHandleDeref(table))[i].alias = alias;
   }
-  // A file a saved document names is the document's, whoever made it: no
-  // purge of the table deletes it.
-  for (int32_t i = 0; i < count; ++i) {
-    AudioFileEntry& entry = static_cast<AudioFileEntry*>(TbHandleDeref(table))[i];
-    entry.flags = uint16_t(entry.flags & ~kEntryDeletable);
-  }
   gAudioFiles = table;
   gAudioFileCount = count;
   if (check) *changed = CheckEntries();
@@ -251,10 +245,5 @@ OSErr WriteAudioLinks() {
   for (Handle alias : aliases) {
     if (alias != 0 && WriteHandleBlock(alias) != noErr) break;
   }
-  const OSErr status = WriteStatus();
-  // The files the saved song uses are its own from now on.
-  for (int32_t i = 0; status == noErr && i < count; ++i) {
-    if (used[size_t(i)]) AudioFileEntryAt(i)->flags &= uint16_t(~kEntryDeletable);
-  }
-  return status;
+  return WriteStatus();
 }

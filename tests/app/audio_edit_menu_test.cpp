@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
@@ -374,7 +375,8 @@ TEST(AudioEditMenuGaps, CreateGapsInsertsTheSilenceAsGapsInOneUndoStep) {
   const std::string edited = home.path + "/edited.txt", undone = home.path + "/undone.txt";
   const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
                              kGapAnswers + "answer check 6 off\nmenu Audio \"Create Gaps...\"\ndump-audio " +
-                             edited + "\ncommand 1100\ndump-audio " + undone + "\nanswer dialog 3\nquit\n";
+                             edited + "\ncommand 1100\ndump-audio " + undone + "\nsave " + home.path +
+                             "/gaps.bysq\nquit\n";
   std::string err;
   ASSERT_EQ(
       RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "gaps.ks", script)}, home.environment, &err), 0)
@@ -447,7 +449,8 @@ TEST(AudioEditMenuSplitStereo, EachChannelGoesToATrackOfItsOwnInOneUndoStep) {
   const std::string script = "answer chooser " + wave + "\nmenu File \"Import Audio...\"\nselect track 2\n" +
                              "menu Audio \"Remove Silence\"\ndump-audio " + silenced +
                              "\nmenu Audio \"Split Stereo\"\ndump-audio " + split + "\ncommand 1100\ndump-audio " +
-                             undone + "\ncommand 1101\ndump-audio " + redone + "\nanswer dialog 3\nquit\n";
+                             undone + "\ncommand 1101\ndump-audio " + redone + "\nsave " + home.path +
+                             "/split.bysq\nquit\n";
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "split.ks", script)}, home.environment,
                             &err),
@@ -526,6 +529,45 @@ TEST(AudioEditMenuSplitStereo, AMonoTrackIsLeftAlone) {
       << err;
   EXPECT_EQ(ReadFileBytes(split), ReadFileBytes(imported));
   EXPECT_TRUE(MediaFolderFiles(home.path).empty());
+}
+
+// An 8-bit WAVE file holds unsigned samples, silence at 128: the edit's
+// result is a WAVE file too (AIFF and CAF know only signed 8-bit samples),
+// each sample scaled and rounded about 128 (never one step low below it),
+// which sox reads as unsigned.
+TEST(AudioEditMenuUnsigned, ScalingAnEightBitWaveKeepsItsSamplesUnsigned) {
+  constexpr int kFrames = 257;
+  constexpr int kUnsignedZero = 128;
+  constexpr size_t kWaveBytesHeader = 44;  // WaveBytes writes the 44-byte canonical header
+  const ProgramHome home = FreshProgramHome("audio_edit_menu_unsigned");
+  std::string wave = WaveBytes(kFrames, 1, 44100, 8);
+  for (int i = 0; i < kFrames; ++i) wave[kWaveBytesHeader + size_t(i)] = char((i * 37) % 256);
+  const std::string source = home.path + "/eight.wav";
+  WriteFileBytes(source, wave);
+  const std::string saved = home.path + "/eight.bysq";
+  const std::string script = "answer chooser " + source +
+                             "\nmenu File \"Import Audio...\"\nselect track 2\nanswer field 3 50\n"
+                             "menu Audio \"Scale Amplitube...\"\nsave " + saved + "\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "eight.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const std::vector<std::string> made = MediaFolderFiles(home.path);
+  ASSERT_EQ(made.size(), 1u) << err;
+  EXPECT_EQ(std::filesystem::path(made[0]).extension(), ".wav");
+  EXPECT_EQ(Trimmed(RunTool("sox --i -e '" + made[0] + "'").text), "Unsigned Integer PCM");
+  const ToolOutput decoded = RunTool("sox '" + made[0] + "' -t raw -e unsigned-integer -b 8 -");
+  ASSERT_EQ(decoded.text.size(), size_t(kFrames));
+  for (int i = 0; i < kFrames; ++i) {
+    // The level about 128 scaled as every integer track's: by the top of
+    // the scale (127) over the divisor of 50 % (256), rounded half away
+    // from zero.
+    const double scaled = ((i * 37) % 256 - kUnsignedZero) * 127.0 / 256.0;
+    const double expected = kUnsignedZero + (scaled < 0 ? -std::floor(-scaled + 0.5) : std::floor(scaled + 0.5));
+    ASSERT_EQ(double(uint8_t(decoded.text[size_t(i)])), expected) << "frame " << i;
+  }
+  EXPECT_EQ(ReadFileBytes(source), wave) << "the imported file is never written";
 }
 
 }  // namespace

@@ -287,7 +287,9 @@ TEST(AudioFileRefusalRoads, FilesAreKnownByTheirContentsAndACutFileImportsWhatIt
       const std::string ending = " file " + name;
       if (line.size() < ending.size() || line.compare(line.size() - ending.size(), std::string::npos, ending) != 0)
         continue;
-      const size_t from = line.find(" uses "), to = line.find(" file ");
+      // Uses are recounted over the undo store too, so they differ by
+      // what each import left there.
+      const size_t from = line.find(" offset "), to = line.find(" file ");
       return line.substr(from, to - from);
     }
     return std::string("no entry for ") + name;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "docs/document_save_state.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/section_slots.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 300;
+constexpr uint32_t kPurgeFileFrames = 300;
 
 class AudioFilePurge : public ::testing::Test {
  protected:
@@ -45,7 +46,7 @@ class AudioFilePurge : public ::testing::Test {
 
   int32_t Link(const std::string& name, uint16_t flags) {
     const std::string path = folder_ + "/" + name;
-    WriteFileBytes(path, WaveBytes(kFrames, 1, 44100, 16));
+    WriteFileBytes(path, WaveBytes(kPurgeFileFrames, 1, 44100, 16));
     const int32_t index = LinkCheckedAudioFile(path);
     AudioFileEntryAt(index)->flags |= flags;
     return index;
@@ -62,7 +63,7 @@ TEST_F(AudioFilePurge, UnusedEntriesAreFreedAndOnlyTheProgramsFilesDeleted) {
   const int32_t brought = Link("brought.wav", 0);
   const int32_t kept = Link("kept.wav", kEntryKeepOpen | kEntryDeletable);
   AudioFileEntryAt(made)->useCount = 3;  // a count from before is never trusted
-  const Handle table = NewTestRegionTable({{0, 0, 40, true}, {uint16_t(used), 44, kFrames, false}}, 1, 16, 44100.0f);
+  const Handle table = NewTestRegionTable({{0, 0, 40, true}, {uint16_t(used), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
   gCurrentTrack->audioData = NewTestAudioData(table, FourCC("sowt"), 1, 16, 44100.0f);
 
   PurgeAudioFileTable();
@@ -94,6 +95,19 @@ TEST_F(AudioFilePurge, UnusedEntriesAreFreedAndOnlyTheProgramsFilesDeleted) {
   PurgeAudioFileTable();
   EXPECT_EQ(AudioFileEntryAt(used)->useCount, 1u);
   EXPECT_TRUE(Exists("used.wav"));
+}
+
+// Once the song has a file of its own, a document written earlier may name
+// a file made for it: the file stays, only its entry is freed.
+TEST_F(AudioFilePurge, ASavedSongsFilesStayOnDisk) {
+  const int32_t made = Link("made.wav", kEntryDeletable);
+  const FileReply before = gSaveReply;
+  gSaveReply.spec = SpecOfPath(folder_ + "/Song.bysq");
+  PurgeAudioFileTable();
+  gSaveReply = before;
+  EXPECT_EQ(AudioFileEntryAt(made)->alias, Handle(0));
+  EXPECT_EQ(AudioFileEntryAt(made)->file, kNoNativeFile);
+  EXPECT_TRUE(Exists("made.wav"));
 }
 
 TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {

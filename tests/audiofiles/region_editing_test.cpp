@@ -31,16 +31,16 @@ namespace {
 
 constexpr int kFileFrames = 400;
 constexpr int kFirstRegion = 100;  // frames of file A from its first
-constexpr int kGap = 50;
+constexpr int kRegionEditGap = 50;
 constexpr int kSecondOffset = 120;  // file A's frame where the second region starts
 constexpr int kSecondRegion = 80;
 constexpr int kSourceValueBase = 20000;
-constexpr float kRate = 44100.0f;
+constexpr float kRegionEditRate = 44100.0f;
 
-using Timeline = std::vector<int>;
+using RegionTimeline = std::vector<int>;
 
 // Frame f of file A holds f + 1, frame f of file B kSourceValueBase + f.
-std::vector<int> FileValues(int base) {
+std::vector<int> RegionFileValues(int base) {
   std::vector<int> values(kFileFrames);
   for (int f = 0; f < kFileFrames; ++f) values[size_t(f)] = base + f;
   return values;
@@ -50,15 +50,15 @@ class RegionEditing : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(MakeTempoSong(), Handle(0));
-    fileA_ = EnterTestAudioFile("region_edit_a", BigEndian16(FileValues(1)));
-    fileB_ = EnterTestAudioFile("region_edit_b", BigEndian16(FileValues(kSourceValueBase)));
+    fileA_ = EnterTestAudioFile("region_edit_a", BigEndian16(RegionFileValues(1)));
+    fileB_ = EnterTestAudioFile("region_edit_b", BigEndian16(RegionFileValues(kSourceValueBase)));
     const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false},
-                                             {0, 0, kGap, true},
+                                             {0, 0, kRegionEditGap, true},
                                              {fileA_, kSecondOffset * 2, kSecondRegion, false}},
-                                            1, 16, kRate);
-    channel_ = NewTestAudioData(table, FourCC("twos"), 1, 16, kRate);
+                                            1, 16, kRegionEditRate);
+    channel_ = NewTestAudioData(table, FourCC("twos"), 1, 16, kRegionEditRate);
     for (int f = 0; f < kFirstRegion; ++f) model_.push_back(f + 1);
-    model_.resize(kFirstRegion + kGap, 0);
+    model_.resize(kFirstRegion + kRegionEditGap, 0);
     for (int f = 0; f < kSecondRegion; ++f) model_.push_back(kSecondOffset + f + 1);
   }
 
@@ -80,54 +80,54 @@ class RegionEditing : public ::testing::Test {
 
   // The table's frames read back as values (0 for silence), checked to keep
   // the rules of a song's tables.
-  static Timeline Read(Handle table) {
+  static RegionTimeline Read(Handle table) {
     EXPECT_EQ(CheckRegionTable(table, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
     const auto frames = int32_t(Frames(table));
     std::vector<uint8_t> bytes(size_t(frames) * 2);
     if (frames > 0) EXPECT_EQ(ReadRegionTableRange(bytes.data(), table, 0, frames, int32_t(bytes.size())), noErr);
-    Timeline values(static_cast<size_t>(frames));
+    RegionTimeline values(static_cast<size_t>(frames));
     for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]));
     return values;
   }
 
   // What the table reads as once trailing silence is dropped, as a merged
   // table drops its trailing gaps.
-  static Timeline Trimmed(Timeline t) {
+  static RegionTimeline Trimmed(RegionTimeline t) {
     while (!t.empty() && t.back() == 0) t.pop_back();
     return t;
   }
 
   uint16_t fileA_ = 0, fileB_ = 0;
   Handle channel_ = 0;
-  Timeline model_;
+  RegionTimeline model_;
 };
 
-struct RangeCase {
+struct RegionRangeCase {
   const char* name;
   int64_t start, end;
 };
 
 // Inside a region, across region, gap and region, on record edges, to the
 // end and past it, and empty.
-const RangeCase kRanges[] = {
+const RegionRangeCase kRegionRanges[] = {
     {"inside the first region", 10, 30},
     {"region, gap and region", 90, 170},
-    {"exactly the gap", kFirstRegion, kFirstRegion + kGap},
+    {"exactly the gap", kFirstRegion, kFirstRegion + kRegionEditGap},
     {"from the start", 0, 40},
-    {"to the end", 200, kFirstRegion + kGap + kSecondRegion},
+    {"to the end", 200, kFirstRegion + kRegionEditGap + kSecondRegion},
     {"past the end", 200, 900},
     {"empty", 60, 60},
 };
 
 TEST_F(RegionEditing, CutRemovesOrBlanksExactlyTheRange) {
   for (const bool remove : {true, false}) {
-    for (const RangeCase& c : kRanges) {
+    for (const RegionRangeCase& c : kRegionRanges) {
       SCOPED_TRACE(std::string(c.name) + (remove ? " removed" : " blanked"));
       Handle table = 0;
       ASSERT_EQ(TbHandleDuplicate(Table(), &table), noErr);
       int16_t mode = remove ? 1 : 0;
       ASSERT_EQ(CutRegionRange(table, &mode, c.start, c.end), noErr);
-      Timeline expected = model_;
+      RegionTimeline expected = model_;
       const auto last = std::min<int64_t>(c.end, int64_t(expected.size()));
       if (remove) {
         expected.erase(expected.begin() + c.start, expected.begin() + last);
@@ -143,7 +143,7 @@ TEST_F(RegionEditing, CutRemovesOrBlanksExactlyTheRange) {
 }
 
 TEST_F(RegionEditing, ACutAtOrPastTheEndChangesNothing) {
-  const Timeline before = Read(Table());
+  const RegionTimeline before = Read(Table());
   int16_t mode = 0;
   EXPECT_EQ(CutRegionRange(Table(), &mode, int64_t(model_.size()), int64_t(model_.size()) + 10), noErr);
   EXPECT_EQ(mode, 1);
@@ -161,13 +161,13 @@ TEST_F(RegionEditing, AGapOpensTimeWhereItIsInserted) {
     Handle table = 0;
     ASSERT_EQ(TbHandleDuplicate(Table(), &table), noErr);
     ASSERT_EQ(InsertGapInRegions(table, c.at, c.at + c.frames), noErr);
-    Timeline expected = model_;
+    RegionTimeline expected = model_;
     expected.insert(expected.begin() + c.at, size_t(c.frames), 0);
     EXPECT_EQ(Read(table), expected);
     TbHandleDispose(table);
   }
   // At or past the end nothing is inserted.
-  const Timeline before = Read(Table());
+  const RegionTimeline before = Read(Table());
   ASSERT_EQ(InsertGapInRegions(Table(), int64_t(model_.size()), int64_t(model_.size()) + 100), noErr);
   EXPECT_EQ(Read(Table()), before);
 }
@@ -177,7 +177,7 @@ TEST_F(RegionEditing, AGapOpensTimeWhereItIsInserted) {
 TEST_F(RegionEditing, LongGapsAreStoredInPiecesARecordHolds) {
   for (const uint64_t frames : {kMaxRegionFrames + 1, kMaxRegionFrames}) {
     SCOPED_TRACE(frames);
-    const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false}}, 1, 16, kRate);
+    const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false}}, 1, 16, kRegionEditRate);
     ASSERT_EQ(InsertGapInRegions(table, 40, 40 + int64_t(frames)), noErr);
     const auto* r = static_cast<const AudioRegion*>(TbHandleDeref(table));
     std::vector<uint64_t> lengths;
@@ -202,16 +202,16 @@ TEST_F(RegionEditing, APasteReplacesTheRangeAndNothingElse) {
   } cases[] = {
       {"source longer than the range", 20, 60, 100},
       {"source shorter than the range", 90, 180, 30},
-      {"over the gap only", kFirstRegion, kFirstRegion + kGap, kGap},
+      {"over the gap only", kFirstRegion, kFirstRegion + kRegionEditGap, kRegionEditGap},
       {"past the track's end", 300, 340, 40},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Handle original = 0;
     ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
-    const Handle source = NewTestRegionTable({{fileB_, 10 * 2, uint64_t(c.sourceFrames), false}}, 1, 16, kRate);
+    const Handle source = NewTestRegionTable({{fileB_, 10 * 2, uint64_t(c.sourceFrames), false}}, 1, 16, kRegionEditRate);
     ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, source, false, c.start, c.end, false), noErr);
-    Timeline expected = model_;
+    RegionTimeline expected = model_;
     expected.resize(std::max(expected.size(), size_t(c.end)), 0);
     for (int64_t f = c.start; f < c.end; ++f) {
       const int64_t n = f - c.start;
@@ -225,17 +225,17 @@ TEST_F(RegionEditing, APasteReplacesTheRangeAndNothingElse) {
 }
 
 TEST_F(RegionEditing, MixingSilenceChangesNothingAndAMixOverAudioIsRefused) {
-  const Timeline before = Read(Table());
-  const Handle silence = NewTestRegionTable({{0, 0, 30, true}}, 1, 16, kRate);
+  const RegionTimeline before = Read(Table());
+  const Handle silence = NewTestRegionTable({{0, 0, 30, true}}, 1, 16, kRegionEditRate);
   EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, silence, true, 10, 40, false), noErr);
   EXPECT_EQ(Read(Table()), before);
-  const Handle audio = NewTestRegionTable({{fileB_, 0, 30, false}}, 1, 16, kRate);
+  const Handle audio = NewTestRegionTable({{fileB_, 0, 30, false}}, 1, 16, kRegionEditRate);
   EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, 10, 40, false), kErrUnimplemented);
   EXPECT_EQ(Read(Table()), before);
   // Over the gap there is nothing to mix with: the source is pasted.
   EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, kFirstRegion + 5, kFirstRegion + 35, false),
             noErr);
-  Timeline expected = model_;
+  RegionTimeline expected = model_;
   for (int f = 0; f < 30; ++f) expected[size_t(kFirstRegion + 5 + f)] = kSourceValueBase + f;
   EXPECT_EQ(Read(Table()), expected);
   TbHandleDispose(silence);
@@ -244,7 +244,7 @@ TEST_F(RegionEditing, MixingSilenceChangesNothingAndAMixOverAudioIsRefused) {
 
 TEST_F(RegionEditing, DeletingAChannelsRangeKeepsTheTableSound) {
   ASSERT_EQ(DeleteChannelAudioRange(channel_, 0, 0, 90, 170, 1, false), noErr);
-  Timeline expected = model_;
+  RegionTimeline expected = model_;
   expected.erase(expected.begin() + 90, expected.begin() + 170);
   EXPECT_EQ(Read(Table()), expected);
   // Everything removed: the channel keeps no table.
@@ -267,7 +267,7 @@ class RegionTrimming : public RegionEditing {
     RegionEditing::TearDown();
   }
 
-  static constexpr int64_t kSecondStart = kFirstRegion + kGap;
+  static constexpr int64_t kSecondStart = kFirstRegion + kRegionEditGap;
   AudioRegion second_ = {};
 };
 
@@ -320,7 +320,7 @@ TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
     const RegionTrim trim{2, uint32_t(c.fileFrame * 2), kSecondStart, kSecondStart + kSecondRegion, c.start,
                           c.length};
     ASSERT_EQ(ApplyRegionTrim(trim, 0), noErr);
-    Timeline expected = model_;
+    RegionTimeline expected = model_;
     std::fill(expected.begin() + kSecondStart, expected.end(), 0);
     expected.resize(std::max(expected.size(), size_t(c.start + c.length)), 0);
     for (int64_t f = 0; f < c.length; ++f) expected[size_t(c.start + f)] = int(c.fileFrame + f + 1);
@@ -328,7 +328,7 @@ TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
     TbHandleDispose(Table());
     AudioChannelDataOf(channel_)->regions = original;
   }
-  const Timeline before = Read(Table());
+  const RegionTimeline before = Read(Table());
   EXPECT_EQ(ApplyRegionTrim(RegionTrim{7, 0, 0, 1, 0, 1}, 0), kErrParam);
   EXPECT_EQ(ApplyRegionTrim(RegionTrim{2, 0, kSecondStart, kSecondStart + kSecondRegion, 0, 0}, 0), kErrParam);
   EXPECT_EQ(Read(Table()), before);
@@ -343,12 +343,12 @@ TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
   gCurrentTrack->number = 0;
   RebuildTrackNumberMap();
   ASSERT_EQ(AllocUndoStore(4), noErr);
-  const Timeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
+  const RegionTimeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
   ASSERT_EQ(ApplyRegionTrim(RegionTrim{2, kSecondOffset * 2, kSecondStart, kSecondStart + kSecondRegion, 20, 40},
                             kUndoKindDrag),
             noErr);
   SetCurrentTrackIndex(0);
-  const Timeline trimmed = Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions);
+  const RegionTimeline trimmed = Read(AudioChannelDataOf(gCurrentTrack->audioData)->regions);
   ASSERT_NE(trimmed, before);
   ASSERT_TRUE(CanUndo());
   UndoLastStep();
