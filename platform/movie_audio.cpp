@@ -52,14 +52,17 @@ OSErr TbMovieAudioExtractBegin(TbMovie* movie, uint32_t, TbMovieAudioExtraction*
 
 namespace {
 
-TbAudioStreamDescription DescriptionOf(double rate, uint32_t channels, bool floatSamples) {
-  const uint32_t bits = floatSamples ? 32 : 16;
+constexpr uint32_t kFloatSampleBits = 32;
+constexpr uint32_t kIntegerSampleBits = 16;
+
+}  // namespace
+
+TbAudioStreamDescription TbLinearPcmDescription(double rate, uint32_t channels, bool floatSamples) {
+  const uint32_t bits = floatSamples ? kFloatSampleBits : kIntegerSampleBits;
   const uint32_t frameBytes = bits / 8 * channels;
   const uint32_t flags = kAudioFormatFlagPacked | (floatSamples ? kAudioFormatFlagFloat : kAudioFormatFlagSignedInteger);
   return TbAudioStreamDescription{rate, kAudioFormatLinearPcm, flags, frameBytes, 1, frameBytes, channels, bits, 0};
 }
-
-}  // namespace
 
 OSErr TbMovieAudioExtractPropertyGet(TbMovieAudioExtraction* extraction, OSType propertyClass, OSType id,
                                      uint32_t size, void* data, uint32_t* used) {
@@ -69,7 +72,7 @@ OSErr TbMovieAudioExtractPropertyGet(TbMovieAudioExtraction* extraction, OSType 
     // The movie's own sound: its rate and channels (one or two, as the
     // reader mixes more down), in the sample format it decodes to.
     *static_cast<TbAudioStreamDescription*>(data) =
-        DescriptionOf(extraction->movie->rate, uint32_t(extraction->movie->channels), extraction->floatSamples);
+        TbLinearPcmDescription(extraction->movie->rate, uint32_t(extraction->movie->channels), extraction->floatSamples);
     if (used != nullptr) *used = sizeof(TbAudioStreamDescription);
     return noErr;
   }
@@ -92,7 +95,7 @@ OSErr TbMovieAudioExtractPropertySet(TbMovieAudioExtraction* extraction, OSType 
     // The reader gives the movie's own channels, packed: 16-bit integers or
     // 32-bit floats at any whole rate.
     if (wanted->formatId != kAudioFormatLinearPcm || wanted->channelsPerFrame != uint32_t(extraction->movie->channels) ||
-        wanted->bitsPerChannel != (floatSamples ? 32u : 16u) || !(wanted->sampleRate >= 1.0) ||
+        wanted->bitsPerChannel != (floatSamples ? kFloatSampleBits : kIntegerSampleBits) || !(wanted->sampleRate >= 1.0) ||
         wanted->sampleRate != std::floor(wanted->sampleRate) || wanted->sampleRate > double(INT32_MAX)) {
       return kErrParam;
     }

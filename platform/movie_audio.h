@@ -41,6 +41,9 @@ constexpr uint32_t kAudioFormatFlagFloat = 1;
 constexpr uint32_t kAudioFormatFlagSignedInteger = 4;
 constexpr uint32_t kAudioFormatFlagPacked = 8;
 
+// Packed interleaved samples at the rate: 32-bit floats or 16-bit integers.
+TbAudioStreamDescription TbLinearPcmDescription(double rate, uint32_t channels, bool floatSamples);
+
 // A place in a movie: the time in units of `scale` per second.
 struct TbMovieTime {
   int64_t value;

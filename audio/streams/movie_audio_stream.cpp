@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kFloatEngineBits = 32;
 constexpr int32_t kIntegerEngineBits = 16;
 
 bool ValidMovieHalf(int32_t half) { return half == 0 || half == 1; }
@@ -36,18 +35,8 @@ OSErr StartMovieAudio(AudioChannelNode* node, MovieAudioRecord* record, double r
   }
   if (own.channelsPerFrame != 1 && own.channelsPerFrame != 2) return fail(kErrParam);
   const bool floatEngine = node->conversion.destination.sampleSize > kIntegerEngineBits;
-  const uint32_t bits = floatEngine ? kFloatEngineBits : kIntegerEngineBits;
-  const uint32_t frameBytes = bits / 8 * own.channelsPerFrame;
-  TbAudioStreamDescription output{rate,
-                                  kAudioFormatLinearPcm,
-                                  kAudioFormatFlagPacked |
-                                      (floatEngine ? kAudioFormatFlagFloat : kAudioFormatFlagSignedInteger),
-                                  frameBytes,
-                                  1,
-                                  frameBytes,
-                                  own.channelsPerFrame,
-                                  bits,
-                                  0};
+  const TbAudioStreamDescription output = TbLinearPcmDescription(rate, own.channelsPerFrame, floatEngine);
+  const uint32_t frameBytes = output.bytesPerFrame;
   if (OSErr status = TbMovieAudioExtractPropertySet(extraction, kExtractionAudioClass, kExtractionDescription,
                                                     sizeof(output), &output);
       status != noErr) {

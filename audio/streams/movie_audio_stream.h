@@ -25,8 +25,10 @@ struct MovieAudioRecord {
 // one, else at the node's start position (frames at `rate`); the sound
 // converted to `rate` and to the engine's sample size the node's reader
 // chose (SetupNodeReader), in halves of `halfBytes`. The node's halves are
-// then filled by ServiceMovieAudioHalf alone. kErrParam for a movie whose
-// sound has neither one nor two channels; the movie services' status.
+// then filled by ServiceMovieAudioHalf alone; a float engine's samples
+// come on the scale of 1.0 (the caller's level and gain factors stay 1).
+// kErrParam for a movie whose sound has neither one nor two channels; the
+// movie services' status.
 OSErr StartMovieAudio(AudioChannelNode* node, MovieAudioRecord* record, double rate, int32_t halfBytes);
 // The node's buffer service: fills the half with the next decoded frames,
 // the rest of a short last fill with silence. A half that brings nothing
