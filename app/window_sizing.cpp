@@ -18,7 +18,9 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_creation.h"
 #include "ui/window_size_limits.h"
+#include "model/outputs_table_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_window_layout.h"
 #include "windows/plugins/plugin_menus.h"
 
 namespace {
@@ -99,9 +101,12 @@ void OnWindowSizing(HWND window, int16_t kind, WPARAM edge, RECT* wanted) {
   switch (kind) {
     case kKindMixer:
       if (!(gDrawFlags & kDrawFlagAltLayout)) return;
-      // Beside the main channels: the aux busses and the master.
+      // Whole strips beside the label column and the aux gap: at least one
+      // main strip, the empty column, the aux busses and the master.
       ResizeAtDraggedEdge(wanted, edge,
-                          SnapToMixerStrips(Width(*wanted), frame.cx, gMixerStripWidth, gAuxBusCount + 2), -1);
+                          SnapToMixerStrips(Width(*wanted), frame.cx + kMixerLabelColumnWidth + kMixerAuxGap,
+                                            kMixerStripWidth, gAuxChannelCount + kMixerStripsBesideBusses),
+                          -1);
       return;
     case kKindTracks: {
       const int32_t fixed = TracksRowTop(1) + gScrollBarWidth + frame.cy;

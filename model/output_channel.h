@@ -45,6 +45,8 @@ constexpr uint8_t kOutputSendSoloed = 0x20;
 constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr uint8_t kOutputSendMuted = 0x80;
 constexpr uint8_t kNoProgram = 255;
+// Marks a volume or pan playback set that the mixer has not shown yet.
+constexpr uint8_t kOutputPlayedPending = 0x80;
 
 #pragma pack(push, 1)
 struct OutputSend {
@@ -58,7 +60,7 @@ struct OutputChannel {
   uint8_t slotMask;                   // 1: bit n, slot n in use
   uint8_t bendRange;                  // 2: semitones
   uint8_t volumeController;           // 3
-  uint8_t unused4;                    // 4
+  uint8_t playedVolume;               // 4: with kOutputPlayedPending, a volume playback set
   uint8_t startProgram;               // 5: sent at play start, 255 none
   uint8_t options;                    // 6
   uint8_t name[16];                   // 7: length-prefixed, at most 15
@@ -82,7 +84,7 @@ struct OutputChannel {
   uint8_t unused84;                   // 84
   uint8_t panController;              // 85
   uint8_t pan;                        // 86
-  uint8_t panReceived;                // 87
+  uint8_t panReceived;                // 87: with kOutputPlayedPending, a pan playback set
   uint8_t bankFlags;                  // 88
   uint8_t shownProgram;               // 89: bit 7 its flag
   uint16_t slotPortId[kOutputSlots];  // 90: converted

@@ -36,3 +36,9 @@ resource 'KDLG' 132 "Layers" {
   item 2 button rect 308 196 332 276 "Cancel"
   item 1 button rect 308 284 332 356 "OK" default
 }
+
+# Where a send leaves its strip, as an aux page's program cell offers it:
+# entries 2 and 3 ("Post" is also the side-chain menu's).
+resource 'STR#' 168 "PrePost" {
+  "Send", "Pre", "Post"
+}

@@ -31,16 +31,14 @@ void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
 // The meters and clip lights of the Mixer's shown strips alone.
 void DrawMixerMeters();
+// Redraws output `index`'s strip alone, when it is shown.
+void DrawMixerStripAt(int32_t index);
 // 1 when the press was taken.
 int16_t ClickMixerWindow();
 // Runs the action of Mixer tool button `button` (0-based).
 void HandleMixerToolbarButton(int16_t button, int16_t code);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
-// The Mixer's measures: the width of one channel strip and the number of
-// aux busses, whose strips follow the main channels before the master's.
-extern int16_t gMixerStripWidth;
-extern int16_t gAuxBusCount;
 // The Transport's and the floating Mixer's own handling of a command,
 // timer or scroll-bar message; true when the window took it.
 bool HandleMainFloatingMessage(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam);

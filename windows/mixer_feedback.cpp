@@ -1,6 +1,8 @@
-// The meters read the engine's nodes through their atomics alone: a pass
-// takes each node's peaks (leaving -1, "none since"), so it never waits on
-// the engine and the engine never waits on it.
+// The meters and the faders read the engine's nodes through their atomics
+// alone: a pass takes each node's peaks (leaving -1, "none since") and the
+// level and pan its automation last played, so it never waits on the
+// engine and the engine never waits on it. What MIDI playback leaves in an
+// output record (a volume or pan a controller set) is taken the same way.
 #include "windows/mixer_feedback.h"
 
 #include <algorithm>
@@ -8,14 +10,26 @@
 
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_format.h"
+#include "audio/graph/mixer_mailbox.h"
+#include "core/engine_lock.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/playback/playback_meters.h"
+#include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/fader_law.h"
+#include "model/iterators.h"
+#include "model/midi_bytes.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "model/track_outputs.h"
 #include "platform/time.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_insert.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 
 namespace {
@@ -35,12 +49,86 @@ void AddStripPeak(int16_t* word, int32_t peak) {
   *word = int16_t(std::min(sum, kMeterPeakLimit));
 }
 
-// The strip a node's output is, or null: an output node's own, a bus's,
-// a track's output.
-OutputChannel* StripOfNode(const AudioChannelNode* node) {
-  if (node == nullptr || node->internalTrack != 0) return nullptr;
+bool IsSoftSynthStrip(const OutputChannel& strip) {
+  return strip.slotType[0] == kDeviceTypeSoftSynth || strip.slotType[0] == kDeviceTypeRewire;
+}
+
+bool IsMidiPortStrip(const OutputChannel& strip) {
+  return !IsSoftSynthStrip(strip) && FindOutputDriver(strip.slotType[0]) == nullptr;
+}
+
+// The strip a node's output is, or -1: an output node's own, a bus's, a
+// track's output.
+int32_t StripIndexOfNode(const AudioChannelNode* node) {
+  if (node == nullptr || node->internalTrack != 0) return -1;
   const int32_t index = node->outputNumberPlus1 != 0 ? node->outputNumberPlus1 - 1 : node->outputIndex;
-  return index >= 0 && index <= MixerMasterIndex() ? GetOutputRecord(index) : nullptr;
+  return index >= 0 && index <= MixerMasterIndex() ? index : -1;
+}
+
+OutputChannel* StripOfNode(const AudioChannelNode* node) {
+  const int32_t index = StripIndexOfNode(node);
+  return index >= 0 ? GetOutputRecord(index) : nullptr;
+}
+
+// The level and pan the node's automation played follow into its strip,
+// unless the strip is silenced or the node's output is off (it plays at 0
+// whatever its automation says).
+void FollowNodePlayback(AudioChannelNode* node) {
+  int32_t gain = 0, pan = 0;
+  if (!TakePlayedLevel(node, &gain, &pan)) return;
+  const int32_t index = StripIndexOfNode(node);
+  OutputChannel* strip = index >= 0 ? GetOutputRecord(index) : nullptr;
+  if (strip == nullptr || index == MixerMasterIndex() || (strip->flags & kOutputMadeByInit) == 0 ||
+      (StageFlagsOf(node) & kStageOutputOff) != 0)
+    return;
+  const int32_t level = GainToFaderPosition(uint16_t(std::clamp(gain, 0, int32_t(UINT16_MAX))));
+  if (level != strip->volume) FollowPlaybackLevel(index, level);
+  if (pan != strip->pan) FollowPlaybackPan(index, pan);
+}
+
+// A volume or pan controller MIDI playback sent through an output (with
+// the outputs following MIDI controllers) waits in its record, marked
+// pending: the fader and knob follow, the volume's gain by the fader law.
+void FollowMidiPlayback(int32_t index) {
+  OutputChannel* strip = GetOutputRecord(index);
+  const uint8_t volume = __atomic_fetch_and(&strip->playedVolume, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((volume & kOutputPlayedPending) != 0 && index != MixerMasterIndex())
+    FollowPlaybackLevel(index, volume & kMidiDataMask);
+  const uint8_t pan = __atomic_fetch_and(&strip->panReceived, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((pan & kOutputPlayedPending) != 0) FollowPlaybackPan(index, pan & kMidiDataMask);
+}
+
+// While the song plays, each audible track playing through a MIDI output
+// gives the output's meter the velocity of its latest note (scaled into the peaks'
+// range by the output's volume on controller 7, then by the master's
+// scale). The tracks' play positions are read under the engine lock, taken
+// only when it is free: a pass while the clock holds it shows no MIDI
+// levels.
+int32_t MidiMeterPeak(const OutputChannel& strip, int32_t velocity) {
+  const int32_t scaled = strip.volumeController == kVolumeController
+                             ? velocity * std::clamp<int32_t>(strip.volume, 0, kMixerTopValue) * kMeterPeakLimit /
+                                   (kMixerTopValue * kMixerTopValue)
+                             : velocity * kMeterPeakLimit / kMixerTopValue;
+  return ScaleByMasterVolume(scaled, strip.slotType[0]);
+}
+
+void AddTrackMidiLevel(void*) {
+  Track* track = gCurrentTrack;
+  if ((track->playFlags & kTrackMultiOutput) == 0 || (track->playFlags & kTrackAudible) == 0) return;
+  const int32_t velocity = LastNoteVelocity();
+  if (velocity <= 0) return;
+  ForEachTrackOutputEntry(track, [velocity](Track* t, int32_t entry) {
+    OutputChannel* strip = GetOutputRecord(t->outputs[entry] >> 8);
+    if (strip == nullptr || (t->outputs[entry] >> 8) >= gMainOutputCount || !IsMidiPortStrip(*strip)) return;
+    AddStripPeak(&strip->leftPeak, MidiMeterPeak(*strip, velocity));
+  });
+}
+
+void AddMidiTrackLevels() {
+  if (gPlaying == 0 || gCurrentSection == nullptr) return;
+  if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) != 0) return;
+  ForEachTrack(AddTrackMidiLevel, nullptr);
+  ReleaseSpinLock(&gEngineLock);
 }
 
 void TakeNodePeaks(AudioChannelNode* node) {
@@ -50,9 +138,6 @@ void TakeNodePeaks(AudioChannelNode* node) {
   AddStripPeak(&strip->rightPeak, node->mixerPeakRight.exchange(kMixerNoPeak, std::memory_order_relaxed));
 }
 
-bool IsSoftSynthStrip(const OutputChannel& strip) {
-  return strip.slotType[0] == kDeviceTypeSoftSynth || strip.slotType[0] == kDeviceTypeRewire;
-}
 
 // Without a rack of its own the master shows what the strips sum to.
 void DeriveMasterPeaks(OutputChannel* master) {
@@ -95,8 +180,13 @@ void RunMixerFeedbackPass(uint32_t now) {
     strip->leftPeak = kMixerNoPeak;
     strip->rightPeak = kMixerNoPeak;
   }
+  AddMidiTrackLevels();
   for (int32_t i = 0; i < gTrackNodeCount; ++i) TakeNodePeaks(gTrackNodes[i]);
   for (AudioChannelNode* bus : gChannelNodes) TakeNodePeaks(bus);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) FollowNodePlayback(gTrackNodes[i]);
+  for (AudioChannelNode* bus : gChannelNodes)
+    if (bus != nullptr) FollowNodePlayback(bus);
+  for (int32_t index = 0; index <= master; ++index) FollowMidiPlayback(index);
   DeriveMasterPeaks(GetOutputRecord(master));
   for (int32_t index = 0; index <= master; ++index) ShowStripPeaks(GetOutputRecord(index), now);
   DrawMixerMeters();

@@ -16,10 +16,12 @@
 #include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 int32_t gMixerPage = 0;
 
@@ -167,7 +169,10 @@ void ChangeStripLevel(int32_t value, bool send) {
   if (strip == nullptr) return;
   const int32_t change = value - GetStripLevel(ShowsChannelValues());
   const uint8_t clickedDirection = strip->flags & kOutputFaderNegative;
-  for (int32_t member = FirstChannelOfGroup(clicked), guard = 0; member >= 0 && guard <= gMainOutputCount; ++guard) {
+  // Every member once, from the first: a link back into the chain (a
+  // damaged one) ends the walk.
+  const int32_t first = FirstChannelOfGroup(clicked);
+  for (int32_t member = first, guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
     OutputChannel* channel = GetOutputRecord(member);
     if (channel == nullptr) break;
     gCurrentOutputIndex = member;
@@ -178,9 +183,68 @@ void ChangeStripLevel(int32_t value, bool send) {
     }
     ApplyLevelChange(level);
     member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
-    if (member == clicked) break;
+    if (member == first) break;
   }
   gCurrentOutputIndex = clicked;
+}
+
+void FindSimilarChannels(int32_t index) {
+  OutputChannel* clicked = GetOutputRecord(index);
+  if (clicked == nullptr || index >= gMainOutputCount) return;
+  const auto similar = [clicked](const OutputChannel& other) {
+    return (other.bankFlags & kOutputVolumeByTemplate) == 0 && other.slotType[0] == clicked->slotType[0] &&
+           other.slotPort[0] == clicked->slotPort[0] && other.slotChannel[0] == clicked->slotChannel[0] &&
+           other.volumeController == clicked->volumeController;
+  };
+  // The group's last member, where the ones found are linked on.
+  int32_t last = index;
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const uint8_t next = GetOutputRecord(last)->groupNext;
+    if (next == 0 || next > gMainOutputCount || next - 1 == index) break;
+    last = next - 1;
+  }
+  bool joined = false;
+  const EngineEditScope edit;
+  // From the next output round to the one before the clicked one.
+  for (int32_t step = 1; step < gMainOutputCount; ++step) {
+    const int32_t candidate = (index + step) % gMainOutputCount;
+    OutputChannel* other = GetOutputRecord(candidate);
+    if (other->groupPrevious != 0 || other->groupNext != 0 || !similar(*other)) continue;
+    other->options |= kOutputInGroup;
+    other->groupPrevious = uint8_t(last + 1);
+    GetOutputRecord(last)->groupNext = uint8_t(candidate + 1);
+    last = candidate;
+    joined = true;
+  }
+  clicked->options = uint8_t(joined ? clicked->options | kOutputInGroup : clicked->options & ~kOutputInGroup);
+  if (joined) gDocumentDirty = 1;
+}
+
+void FollowPlaybackLevel(int32_t index, int32_t level) {
+  OutputChannel* strip = GetOutputRecord(index);
+  if (strip == nullptr) return;
+  SetChannelVolume(strip, level);
+  DrawMixerStripAt(index);
+  if (index >= gMainOutputCount) return;
+  const int32_t shown = gCurrentOutputIndex;
+  for (int32_t member = FirstChannelOfGroup(index), guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
+    OutputChannel* channel = GetOutputRecord(member);
+    if (channel == nullptr) break;
+    if (member != index && (channel->options & kOutputInGroup) != 0 && channel->volume != level) {
+      SetChannelVolume(channel, level);
+      ApplyChannelToEngine(channel);
+      DrawMixerStripAt(member);
+    }
+    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
+  }
+  gCurrentOutputIndex = shown;
+}
+
+void FollowPlaybackPan(int32_t index, int32_t pan) {
+  OutputChannel* strip = GetOutputRecord(index);
+  if (strip == nullptr) return;
+  strip->pan = uint8_t(std::clamp(pan, 0, 127));
+  DrawMixerStripAt(index);
 }
 
 void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {

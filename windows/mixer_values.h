@@ -35,6 +35,21 @@ void ApplyChannelToEngine(OutputChannel* channel);
 // engine and its MIDI outputs, and into the selected tracks.
 void SnapshotMixerToTracks();
 
+// Command held on a main strip's fader: the other main outputs that reach
+// the same destination (port, device type and MIDI channel of their first
+// slot, and volume controller), that send their volume as a controller and
+// are in no group yet, join the strip's group as members that take its
+// level. The strip itself takes its members' level from then on when any
+// joined. Outputs whose volume is one control are so moved together.
+void FindSimilarChannels(int32_t index);
+
+// Playback set output `index`'s level (0..127) or pan: the strip shows it
+// (the engine and MIDI already play it, so it is not sent again), and the
+// members of its group marked to follow take the level, each reaching the
+// engine. The strips changed are redrawn.
+void FollowPlaybackLevel(int32_t index, int32_t level);
+void FollowPlaybackPan(int32_t index, int32_t pan);
+
 // The current strip's level for the engine and MIDI: the level shown, or
 // with shown false the channel's volume. A channel that sends its volume
 // on controller 7 (aux busses and the master always count so) and shows

@@ -29,8 +29,12 @@
 #include "platform/draw/text.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "ui/colour_resources.h"
 #include "ui/drawing_fonts.h"
+#include "ui/popup_menus.h"
 #include "ui/program_list_popups.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
@@ -42,6 +46,8 @@
 #include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
+#include "windows/output_dialogs.h"
+#include "windows/plugins/plugin_menus.h"
 
 namespace {
 
@@ -56,6 +62,13 @@ constexpr int32_t kMixerPanSteps = 128, kMixerPanTravel = 200;
 // The pan pointer sweeps 270 degrees from the lower-left stop.
 constexpr double kMixerPanSweepDegrees = 270.0, kMixerPanStopDegrees = 135.0;
 constexpr int16_t kMixerLightInset = 2;
+// The send points a send's program cell offers on an aux page: "Pre" and
+// "Post" follow the list's first entry.
+constexpr int16_t kMixerSendPointStrings = 168;
+constexpr int16_t kMixerSendPointsAfter = 1;
+constexpr int16_t kMixerSendPre = 0, kMixerSendPost = 1;
+// What the program cell shows for an output whose rack holds a plug-in.
+constexpr const char* kMixerRackText = "EFX";
 
 bool SelectMixerPort() {
   if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return false;
@@ -153,7 +166,26 @@ std::string MixerPortText(const OutputChannel& channel) {
   return StringFromPascal(GetOutputTypeLabel(channel.slotType[0], channel.slotPort[0], false, 0));
 }
 
+bool HasPluginRack(const OutputChannel& channel) {
+  return channel.audioData != 0 && ChannelRackHead(channel.audioData) != nullptr;
+}
+
+// A send's point by the list: "Pre" or "Post".
+std::string MixerSendPointText(const OutputSend& send) {
+  Str255 text{};
+  const int16_t point = (send.flags & kOutputSendPostFader) != 0 ? kMixerSendPost : kMixerSendPre;
+  return StringFromPascal(AppendIndexedString(kMixerSendPointStrings, int16_t(kMixerSendPointsAfter + point), text));
+}
+
+// The name of the first plug-in of a bus's rack, or nothing.
+std::string MixerRackName(const OutputChannel& channel) {
+  const PluginInstance* first = channel.audioData != 0 ? ChannelRackHead(channel.audioData) : nullptr;
+  const PluginListEntry* entry = first != nullptr ? PluginEntryAt(first->listIndex) : nullptr;
+  return entry != nullptr ? StringFromPascal(PluginListEntryName(entry)) : std::string();
+}
+
 std::string MixerProgramText(const OutputChannel& channel) {
+  if (HasPluginRack(channel)) return kMixerRackText;
   if (channel.startProgram >= 128) return "--";
   return std::to_string(channel.startProgram + ((channel.options & kOutputProgramsFromOne) != 0 ? 1 : 0));
 }
@@ -170,7 +202,10 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
     DrawMixerText(MixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
     DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
     DrawMixerText(MixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerProgramText(*channel));
+    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram),
+                  own ? MixerProgramText(*channel) : MixerSendPointText(channel->sends[gMixerPage - 1]));
+  } else if (index != MixerMasterIndex()) {
+    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerRackName(*channel));
   }
   if (index == MixerMasterIndex()) {
     const Rect title = MixerCellRect(view, index, kMixerCellTitle);
@@ -325,6 +360,23 @@ void StripProgramDragged(float value) {
   SendShortToOutput(message, channel, int32_t(sizeof message));
 }
 
+// On an aux page the program cell chooses where the strip's send to the
+// page's bus leaves it: before its fader or after it.
+void ChooseSendPoint(OutputChannel* channel) {
+  OutputSend& send = channel->sends[gMixerPage - 1];
+  AddStringListToPopup(kMixerSendPointStrings, kMixerSendPointsAfter, 0);
+  const bool post = (send.flags & kOutputSendPostFader) != 0;
+  CheckPopupItem(post ? kMixerSendPost : kMixerSendPre);
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  if (RunPopupMenu(int16_t(mouse.y), int16_t(mouse.x), post ? kMixerSendPost : kMixerSendPre, false) == 0) return;
+  if (gPopupSelection != kMixerSendPre && gPopupSelection != kMixerSendPost) return;
+  send.flags = uint8_t(gPopupSelection == kMixerSendPost ? send.flags | kOutputSendPostFader
+                                                          : send.flags & ~kOutputSendPostFader);
+  ApplyChannelToEngine(channel);
+  gDocumentDirty = 1;
+}
+
 // A press on a main strip's port, channel, bank or program cell; false when
 // it hit none of them.
 bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
@@ -341,7 +393,15 @@ bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
     AssignProgramListToOutput(channel);
     return true;
   }
-  if (midi && gMixerPage == 0 && MixerPressInside(view, press, kMixerCellProgram)) {
+  if (gMixerPage != 0 && MixerPressInside(view, press, kMixerCellProgram)) {
+    ChooseSendPoint(channel);
+    return true;
+  }
+  if (!midi && MixerPressInside(view, press, kMixerCellProgram)) {
+    RunInsertPluginMenu(kAssignMainOutput, press.index, (press.modifiers & kModifierShift) != 0);
+    return true;
+  }
+  if (MixerPressInside(view, press, kMixerCellProgram)) {
     // A port with program names offers them; else the number is dragged.
     if (const int32_t names = OutputProgramNamesEntry(*channel); names >= 0) {
       if (const int32_t chosen = RunProgramNamesPopup(names, *channel); chosen >= 0) StripProgramDragged(float(chosen));
@@ -353,7 +413,9 @@ bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
     return true;
   }
   if (MixerPressInside(view, press, kMixerCellPort)) {
-    ShowLayersDialog();
+    // An output without layers (on an audio driver or a plug-in
+    // instrument) is defined as a whole instead.
+    if (ShowLayersDialog() == kLayersNotShown) RunDefineOutputDialog(press.index, false);
     return true;
   }
   return false;
@@ -419,6 +481,24 @@ void DrawMixerWindow() {
   gCurrentOutputIndex = saved;
 }
 
+void DrawMixerStripAt(int32_t index) {
+  if (!SelectMixerPort()) return;
+  const MixerView view = CurrentMixerView();
+  if (GetOutputRecord(index) == nullptr || !IsMixerStripVisible(view, index)) return;
+  UseListFont();
+  // The strip's column down to its clip light, and its name: the names of
+  // its neighbours reach into the column on the other row.
+  const int16_t left = StripColumnX(view, index);
+  const Rect column{kMixerStripTop, left, MixerCellRect(view, index, kMixerCellClipLight).bottom,
+                    int16_t(left + kMixerStripWidth)};
+  TbRectErase(&column);
+  const Rect name = MixerCellRect(view, index, kMixerCellName);
+  TbRectErase(&name);
+  const int32_t saved = gCurrentOutputIndex;
+  DrawMixerStrip(view, index);
+  gCurrentOutputIndex = saved;
+}
+
 void DrawMixerMeters() {
   if (!SelectMixerPort()) return;
   const MixerView view = CurrentMixerView();
@@ -436,6 +516,8 @@ int16_t ClickMixerWindow() {
   const MixerView view = CurrentMixerView();
   const int32_t index = HitTestMixerStrip(view, point.h);
   if (index < 0 || !IsMixerStripVisible(view, index)) {
+    // A press between two on one strip makes them no double click.
+    gMixerLastPress = MixerLastPress{};
     if (ClearMixerSelection()) DrawMixerWindow();
     return 1;
   }
@@ -450,6 +532,9 @@ int16_t ClickMixerWindow() {
   const bool master = index == MixerMasterIndex();
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
   if (TbPointInRect(point, &knob)) {
+    // With command the outputs that share the strip's destination join
+    // its group first, so that they move with it.
+    if ((press.modifiers & kModifierCommand) != 0 && index < gMainOutputCount) FindSimilarChannels(index);
     DragStripLevel(press);
   } else if (master && MixerPressInside(view, press, kMixerCellTitle)) {
     if (MixerReleasedInside(view, press, kMixerCellTitle)) SnapshotMixerToTracks();
@@ -459,7 +544,11 @@ int16_t ClickMixerWindow() {
     if (MixerReleasedInside(view, press, kMixerCellSolo))
       ToggleStripSolo((gEventRecord.modifiers & kModifierOption) != 0);
   } else if (MixerPressInside(view, press, kMixerCellName)) {
-    if ((gEventRecord.modifiers & kModifierShift) != 0) ExtendMixerSelection(index);
+    // A plain double click on a main output's name defines the output;
+    // with command or shift each press edits the selection.
+    const bool plain = (press.modifiers & (kModifierCommand | kModifierShift)) == 0;
+    if (press.doubleClick && plain && index < gMainOutputCount) RunDefineOutputDialog(index, false);
+    else if ((gEventRecord.modifiers & kModifierShift) != 0) ExtendMixerSelection(index);
     else SelectMixerStrip(index);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
     DragStripPan(press);
@@ -469,6 +558,9 @@ int16_t ClickMixerWindow() {
   } else if (!master && MixerPressInside(view, press, kMixerCellPanValue)) {
     const uint8_t* pan = GetStripPanAddress(ShowsChannelValues());
     if (pan != nullptr) DragMixerCell(view, press, kMixerCellPanValue, 0, kMixerTopValue, *pan, StripPanDragged);
+  } else if (!master && index >= gMainOutputCount && MixerPressInside(view, press, kMixerCellProgram)) {
+    // A bus's program cell is its rack's: the insert popup of its plug-ins.
+    RunInsertPluginMenu(kAssignAux, index - gMainOutputCount, (press.modifiers & kModifierShift) != 0);
   } else if (!PressMainStripCell(view, press)) {
     ClearMixerSelection();
   }

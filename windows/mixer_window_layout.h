@@ -25,6 +25,9 @@ constexpr int32_t kMixerTopValue = 127;
 constexpr int16_t kMixerLabelColumnWidth = 40;
 constexpr int16_t kMixerAuxGap = 6;
 constexpr int16_t kMixerStripTop = 26;
+// Strips a window shows besides the busses: one main strip at least, the
+// empty column before the busses and the master.
+constexpr int32_t kMixerStripsBesideBusses = 3;
 // One line of text in a strip; the name cell is two strips wide less two
 // pixels, and odd columns put it one line lower so long names of
 // neighbours do not overlap.

@@ -4,9 +4,6 @@
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
-int16_t gMixerStripWidth = 0;
-int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 

@@ -9,6 +9,7 @@
 
 #include "audio/graph/channel_node.h"
 #include "audio/graph/fader_stage.h"
+#include "audio/graph/mixer_mailbox.h"
 #include "audio/graph/synth_port_engine.h"
 #include "audio/render/track_render.h"
 #include "docs/automation_list.h"
@@ -95,6 +96,7 @@ void SetAutomatedLevel(AudioChannelNode* node, int32_t level) {
     node->levelChanged = 1;
     node->rampFromLeft = -1;
     node->rampFromRight = -1;
+    PublishPlayedLevel(node);
   }
   SetNodeFaderGains(node);
 }
@@ -103,6 +105,7 @@ void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
   node->pan = pan;
   node->panChanged = 1;
   SetNodeFaderGains(node);
+  PublishPlayedLevel(node);
 }
 
 // The level, pan and send values in force at the position applied (the

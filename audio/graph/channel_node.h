@@ -328,6 +328,9 @@ struct AudioChannelNode {
   // the node plays (audio/graph/mixer_mailbox.h); 0: nothing new.
   std::atomic<uint64_t> mixerLevel;
   std::atomic<uint64_t> mixerSends[kNodeSendCount];
+  // The other way: the level and pan the node's automation last set, for
+  // the mixer's fader and knob to follow; 0: nothing new since taken.
+  std::atomic<uint64_t> playedLevel;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

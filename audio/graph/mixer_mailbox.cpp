@@ -1,6 +1,7 @@
 // One 64-bit word per mailbox: the level in the low 32 bits, the pan in the
 // next 8, the post-fader flag above it, and a mark at the top that tells
-// a posted word from an empty one (0).
+// a posted word from an empty one (0). The word automation plays back to
+// the mixer has the same form.
 #include "audio/graph/mixer_mailbox.h"
 
 #include <algorithm>
@@ -79,4 +80,16 @@ void PostNodeSend(AudioChannelNode* node, int32_t bus, int32_t level, int32_t pa
 void TakeNodeMixerValues(AudioChannelNode* node) {
   TakeLevel(node);
   for (int32_t bus = 0; bus < kNodeSendCount; ++bus) TakeSend(node, bus);
+}
+
+void PublishPlayedLevel(AudioChannelNode* node) {
+  node->playedLevel.store(PackMixerWord(node->level, node->pan, false), std::memory_order_release);
+}
+
+bool TakePlayedLevel(AudioChannelNode* node, int32_t* level, int32_t* pan) {
+  const uint64_t word = node->playedLevel.exchange(0, std::memory_order_acquire);
+  if (word == 0) return false;
+  *level = MailboxLevel(word);
+  *pan = MailboxPan(word);
+  return true;
 }

@@ -21,3 +21,10 @@ void PostNodeSend(AudioChannelNode* node, int32_t bus, int32_t level, int32_t pa
 // since the last block takes effect. The float engine ramps from the gains
 // the node played last, over one block.
 void TakeNodeMixerValues(AudioChannelNode* node);
+
+// Rendering thread: the level and pan the node's automation has just set,
+// handed to the mixer (the latest only; never waits).
+void PublishPlayedLevel(AudioChannelNode* node);
+// User-interface thread: the level and pan automation last set since the
+// previous take; false when there was none.
+bool TakePlayedLevel(AudioChannelNode* node, int32_t* level, int32_t* pan);

@@ -32,11 +32,13 @@ bool IsChasedDestinationType(int32_t type) {
 // follow MIDI controllers.
 void ApplyChasedController(OutputChannel* output, uint8_t controller, uint8_t value) {
   if ((gSyncFlags.load() & kSyncFlagMidiControl) == 0) return;
+  // The mixer takes these on the user-interface thread.
   if (controller == output->volumeController) {
     output->volume = value;
-    output->options |= kOutputVolumeFromController;
+    __atomic_store_n(&output->playedVolume, uint8_t(value | kOutputPlayedPending), __ATOMIC_RELEASE);
+    __atomic_fetch_or(&output->options, kOutputVolumeFromController, __ATOMIC_RELEASE);
   } else if (controller == output->panController) {
-    output->panReceived = uint8_t(value | 0x80);
+    __atomic_store_n(&output->panReceived, uint8_t(value | kOutputPlayedPending), __ATOMIC_RELEASE);
   }
   UpdateOutputBank(output, controller, value);
 }

@@ -61,11 +61,13 @@ void SendNote(MidiSendRoutine routine, const NoteEvent* note, uint8_t port, Trac
 bool ApplyMappedController(OutputChannel* output, bool isPan, int32_t deviceType, uint8_t* message) {
   const bool midiControl = (output->flags & kOutputMadeByInit) && (gSyncFlags.load() & kSyncFlagMidiControl);
   if (!midiControl) return false;
+  // The mixer takes these on the user-interface thread.
   if (isPan) {
-    output->panReceived = uint8_t(message[2] | 0x80);
+    __atomic_store_n(&output->panReceived, uint8_t(message[2] | kOutputPlayedPending), __ATOMIC_RELEASE);
   } else {
     output->volume = message[2];
-    output->options |= kOutputVolumeFromController;
+    __atomic_store_n(&output->playedVolume, uint8_t(message[2] | kOutputPlayedPending), __ATOMIC_RELEASE);
+    __atomic_fetch_or(&output->options, kOutputVolumeFromController, __ATOMIC_RELEASE);
   }
   if (message[1] == kVolumeController) {
     message[2] = uint8_t(std::clamp(ScaleByMasterVolume(message[2], deviceType), 0, 127));

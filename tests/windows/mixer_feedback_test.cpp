@@ -7,14 +7,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "audio/graph/channel_node.h"
+#include "audio/graph/mixer_mailbox.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/fader_law.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "platform/memory.h"
+#include "tests/support/track_lists.h"
 #include "tests/windows/song_window_fixture.h"
 #include "windows/mixer_feedback.h"
+#include "windows/mixer_values.h"
 
 namespace {
 
@@ -168,6 +179,143 @@ TEST_F(MixerFeedback, ThePassComesOncePerLongestBlock) {
     want = std::max(want, uint32_t(double(b.frames) * 60.0 / double(b.rate)));
     EXPECT_EQ(MixerFeedbackInterval(), want) << b.frames << " at " << b.rate;
   }
+}
+
+// The fader law as the rule states it: entry v is trunc(v * v * 2.03162)
+// in single precision, at most unity; a gain's fader position is the
+// smallest whose entry is not below it.
+int32_t FeedbackLawEntry(int32_t v) { return std::min(int32_t(float(v) * float(v) * 2.03162f), 32768); }
+int32_t FeedbackFaderPosition(int32_t gain) {
+  int32_t v = 0;
+  while (v < 127 && FeedbackLawEntry(v) < gain) ++v;
+  return v;
+}
+
+// What the engine's automation played comes back into the strips: the
+// fader at the gain's position by the law, the pan as played, the strips'
+// gains by the law. A silenced strip and a node whose output is off keep
+// their values; a value the pass has taken is not taken twice.
+TEST_F(MixerFeedback, FadersAndKnobsFollowWhatAutomationPlayed) {
+  AudioChannelNode* nodes[] = {AddTrackNode(0), AddTrackNode(1), AddTrackNode(2), AddBusNode(1)};
+  const int32_t strips[] = {0, 1, 2, kFeedbackMains + 1};
+  for (int32_t index = 0; index <= kFeedbackMaster; ++index) {
+    OutputChannel* strip = GetOutputRecord(index);
+    strip->flags |= kOutputMadeByInit;
+    SetChannelVolume(strip, 100);
+    strip->pan = 64;
+  }
+  GetOutputRecord(1)->flags &= uint8_t(~kOutputMadeByInit);  // silenced
+  StoreNodePlayFlags(nodes[2], uint8_t(kStageOutputOff));
+  const struct {
+    int32_t gain, pan;
+  } played[] = {{FeedbackLawEntry(77), 20}, {FeedbackLawEntry(30) + 1, 100}, {0, 0}, {32768, 127}};
+  for (int32_t n = 0; n < 4; ++n) {
+    nodes[n]->level = played[n].gain;
+    nodes[n]->pan = int16_t(played[n].pan);
+    PublishPlayedLevel(nodes[n]);
+  }
+  RunMixerFeedbackPass(1000);
+  for (int32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(testing::Message() << "strip " << strips[n]);
+    const OutputChannel* strip = GetOutputRecord(strips[n]);
+    const bool follows = n == 0 || n == 3;
+    const int32_t level = follows ? FeedbackFaderPosition(played[n].gain) : 100;
+    EXPECT_EQ(strip->volume, level);
+    EXPECT_EQ(strip->gain, uint32_t(FeedbackLawEntry(level)));
+    EXPECT_EQ(strip->pan, follows ? played[n].pan : 64);
+  }
+  EXPECT_EQ(GetOutputRecord(0)->volume, 77);
+  // Taken once: a strip moved since keeps its move.
+  SetChannelVolume(GetOutputRecord(0), 10);
+  RunMixerFeedbackPass(1001);
+  EXPECT_EQ(GetOutputRecord(0)->volume, 10);
+}
+
+// A volume or pan controller MIDI playback sent through an output is left
+// in its record marked pending: the pass takes it, the gain by the law,
+// and the group's members marked to follow take the same level while the
+// others keep theirs.
+TEST_F(MixerFeedback, MidiPlaybacksVolumeAndPanMoveTheStripAndItsFollowers) {
+  for (int32_t index = 0; index < kFeedbackMains; ++index) SetChannelVolume(GetOutputRecord(index), 50);
+  // Strips 0, 1 and 2 grouped in that order; 2 follows the others' level.
+  GetOutputRecord(0)->groupNext = 2;
+  GetOutputRecord(1)->groupPrevious = 1;
+  GetOutputRecord(1)->groupNext = 3;
+  GetOutputRecord(2)->groupPrevious = 2;
+  GetOutputRecord(2)->options |= kOutputInGroup;
+  // As MIDI playback leaves them: the volume stored with its mark, the pan
+  // with its pending bit.
+  OutputChannel* played = GetOutputRecord(0);
+  played->volume = 90;
+  played->options |= kOutputVolumeFromController;
+  played->playedVolume = uint8_t(kOutputPlayedPending | 90);
+  played->panReceived = uint8_t(kOutputPlayedPending | 30);
+  RunMixerFeedbackPass(1000);
+  EXPECT_EQ(played->gain, uint32_t(FeedbackLawEntry(90)));
+  EXPECT_EQ(played->pan, 30);
+  EXPECT_EQ(played->playedVolume, 90) << "the pending bit alone is taken";
+  EXPECT_EQ(played->panReceived, 30) << "the pending bit alone is taken";
+  EXPECT_EQ(GetOutputRecord(1)->volume, 50) << "a member that moves by the change";
+  EXPECT_EQ(GetOutputRecord(2)->volume, 90) << "a member that follows";
+  EXPECT_EQ(GetOutputRecord(2)->gain, uint32_t(FeedbackLawEntry(90)));
+  // Nothing pending: a level and a pan stored since stay.
+  played->pan = 64;
+  SetChannelVolume(played, 20);
+  RunMixerFeedbackPass(1001);
+  EXPECT_EQ(played->pan, 64);
+  EXPECT_EQ(played->volume, 20);
+}
+
+// While the song plays, a track playing through a MIDI output gives the
+// output's meter its latest note's velocity in the peaks' range, by the
+// output's volume on controller 7 (otherwise as it is) and the master's
+// scale; a note ended more than a sixteenth before the play tick gives
+// nothing, and a muted track nothing.
+TEST_F(MixerFeedback, MidiMetersShowThePlayingTracksLatestNote) {
+  constexpr int32_t kVelocity = 100, kDuration = 480;
+  const uint8_t savedPlaying = gPlaying;
+  gPlaying = 1;
+  struct Case {
+    const char* what;
+    uint8_t controller;
+    int32_t volume, master, playTick;
+    bool audible;
+  };
+  const Case cases[] = {
+      {"volume on 7", 7, 90, 127, 240, true},     {"another controller", 11, 90, 127, 240, true},
+      {"master at half", 7, 127, 64, 240, true}, {"long after the note", 7, 90, 127, 2000, true},
+      {"muted", 7, 90, 127, 240, false},
+  };
+  const NoteEvent note{0, 0, kEventKindNote, 60, uint8_t(kVelocity), 64, 0, 0, kEventLongMarker, kDuration};
+  Track* track = OnOutput(0, 1);
+  ASSERT_TRUE(AttachTrackEvents(
+      track, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&note), reinterpret_cast<const uint8_t*>(&note + 1))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    track->playFlags = uint8_t(c.audible ? track->playFlags | kTrackAudible : track->playFlags & ~kTrackAudible);
+    track->playStartTick = c.playTick;
+    StoreRunTimePointer(track->playPointer, static_cast<uint8_t*>(TbHandleDeref(track->eventList)) + sizeof note);
+    OutputChannel* strip = GetOutputRecord(1);
+    strip->volumeController = c.controller;
+    strip->volume = int16_t(c.volume);
+    SetMasterVolume(c.master, false);
+    const int32_t sixteenth = gClocksPerQuarter / 4;
+    const bool sounding = c.audible && c.playTick <= kDuration + sixteenth;
+    int32_t want = -1;
+    if (sounding) {
+      want = c.controller == 7 ? kVelocity * c.volume * 32767 / (127 * 127) : kVelocity * 32767 / 127;
+      const int32_t scale = (c.master * 4096 + 63) / 127;
+      if (scale < 4096) want = want * scale / 4096;
+    }
+    RunMixerFeedbackPass(1000);
+    EXPECT_EQ(strip->leftPeak, want);
+    EXPECT_EQ(strip->leftLevel, std::max(want, 0));
+    EXPECT_EQ(GetOutputRecord(0)->leftPeak, -1) << "another output";
+    strip->leftLevel = 0;
+    StoreRunTimePointer(track->playPointer, nullptr);
+  }
+  SetMasterVolume(127, false);
+  gPlaying = savedPlaying;
 }
 
 }  // namespace

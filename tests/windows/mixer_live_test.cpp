@@ -24,6 +24,7 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "windows/mixer_automation.h"
+#include "windows/mixer_feedback.h"
 #include "windows/mixer_values.h"
 
 namespace {
@@ -357,6 +358,50 @@ TEST_F(MixerLive, FaderMovesRecordedWhilePlayingPlayBack) {
     EXPECT_EQ(FirstOff(kTrackC, from, to, left, right, TrackC), "") << "segment " << m;
     from = to;
   }
+}
+
+// Automation played back moves the strip it plays through: after each
+// recorded move's frame has been rendered, the mixer's pass shows that
+// move's fader and pan (the fader at the gain's position by the law), read
+// from the engine while it goes on playing; another strip stays.
+TEST_F(MixerLive, PlayedAutomationMovesTheStripsFaderAndKnob) {
+  InstallCapture(kLiveBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  struct Move {
+    int32_t tick, fader, pan;
+  };
+  const Move moves[] = {{200, 90, 100}, {500, 40, 20}};
+  for (const Move& m : moves) {
+    PlayTo(TickFrame(m.tick));
+    gTickCount.store(m.tick);
+    gCurrentOutputIndex = kTrackC;
+    ChangeStripLevel(m.fader, false);
+    ChangeStripPan(m.pan, 0, false, true, false);
+  }
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  // The strip back at full and centre before the song plays again.
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(127, false);
+  ChangeStripPan(64, 0, false, true, false);
+  const OutputChannel other = *GetOutputRecord(kTrackD);
+
+  InstallCapture(kLiveBlock, 32, false);
+  PlayFromStart();
+  uint32_t now = 1;
+  for (const Move& m : moves) {
+    SCOPED_TRACE("move at tick " + std::to_string(m.tick));
+    PlayTo(TickFrame(m.tick) + 2 * kDeviceHalf);
+    RunMixerFeedbackPass(now++);
+    EXPECT_EQ(GetOutputRecord(kTrackC)->volume, m.fader);
+    EXPECT_EQ(GetOutputRecord(kTrackC)->gain, gFaderLawTable[size_t(m.fader)]);
+    EXPECT_EQ(GetOutputRecord(kTrackC)->pan, m.pan);
+    EXPECT_EQ(GetOutputRecord(kTrackD)->volume, other.volume);
+    EXPECT_EQ(GetOutputRecord(kTrackD)->pan, other.pan);
+  }
+  StopPlaying();
 }
 
 // The snapshot with the song stopped: the selected track of an audio strip

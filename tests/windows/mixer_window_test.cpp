@@ -18,7 +18,11 @@
 #include "core/note_names.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/files/program_names.h"
+#include "model/audio_hooks.h"
 #include "model/fader_law.h"
+#include "model/plugins_hooks.h"
+#include "model/track_outputs.h"
+#include "model/track_outputs_audio.h"
 #include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -31,6 +35,14 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_removal.h"
+#include "plugins/synth_ports.h"
+#include "plugins/wiring.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/string_lists.h"
 #include "tests/windows/scripted_press.h"
@@ -40,8 +52,11 @@
 #include "ui/popup_menus.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
+#include "windows/output_dialogs.h"
+#include "windows/plugins/plugin_list_menus.h"
 
 namespace {
 
@@ -218,7 +233,32 @@ class MixerWindow : public SongWindowFixture {
   }
   void TearDown() override {
     gMixerPage = 0;
-    SongWindowFixture::TearDown();
+    DropUndoStore();
+    if (pluginsWired_) ReleasePlugins();
+    CloseWindows();
+  }
+
+  // The test plug-ins' host, for the racks' presses: the gain plug-in's list
+  // index. The outputs' racks and the list go at the tear-down.
+  int32_t WirePlugins() {
+    pluginsWired_ = true;
+    savedEngine_ = gAudioEngine;
+    gAudioEngine.AudioDeviceSampleRate = [] { return kMixerPluginRate; };
+    WireSynthPorts();
+    WirePluginHost();
+    return AddPluginEntry(TestPluginPath("tp_gain"));
+  }
+  void ReleasePlugins() {
+    for (int32_t row = 0; gOutputsHandle != 0 && row < OutputRecordCount(); ++row) {
+      Handle data = GetOutputRecord(row)->audioData;
+      if (data == 0) continue;
+      RemoveAllPluginsOfChannel(data, nullptr);
+      ReleaseAudioData(&data);
+      GetOutputRecord(row)->audioData = 0;
+    }
+    gAudioEngine = savedEngine_;
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    DisposePluginList(gPluginCount);
   }
 
  public:
@@ -247,6 +287,9 @@ class MixerWindow : public SongWindowFixture {
   }
 
   MixerView view_;
+  bool pluginsWired_ = false;
+  AudioEngineHooks savedEngine_{};
+  static constexpr float kMixerPluginRate = 48000.0f;
 };
 
 // The level after a fader drag of dy pixels (up is negative), by the
@@ -636,5 +679,193 @@ TEST_F(MixerWindow, BankCellChoosesTheListAndTheProgramCellOffersItsNames) {
   gNoteNameOptions = savedOptions;
 }
 
-}  // namespace
+// On an aux page a main strip's program cell tells where its send to the
+// page's bus leaves the strip and pops up the two points, the current one
+// checked; the choice is the send's alone.
+TEST_F(MixerWindow, AnAuxPagesProgramCellChoosesPreOrPostFader) {
+  constexpr int32_t kStrip = 1, kPage = 2;
+  const uint8_t savedOptions = gNoteNameOptions;
+  gNoteNameOptions = kNoteNameStandardPopups;
+  for (int32_t index = 0; index < kMixerMains; ++index)
+    for (OutputSend& send : GetOutputRecord(index)->sends) send = OutputSend{50, 64, kOutputSendAudible};
+  gMixerPage = kPage;
+  // Popup items from 1 ("Pre", "Post"); an answer past them chooses nothing.
+  const struct {
+    UINT answer;
+    bool post;
+    const char* shown;
+  } choices[] = {{2, true, "Post"}, {3, true, "Post"}, {1, false, "Pre"}, {2, true, "Post"}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(testing::Message() << "item " << c.answer);
+    std::vector<OutputChannel> before;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) before.push_back(*GetOutputRecord(index));
+    WinMenuAnswerNextPopup(c.answer);
+    PressAndRelease(Cell(kStrip, kMixerCellProgram), Cell(kStrip, kMixerCellProgram));
+    OutputChannel* strip = GetOutputRecord(kStrip);
+    EXPECT_EQ((strip->sends[kPage - 1].flags & kOutputSendPostFader) != 0, c.post);
+    EXPECT_EQ(strip->sends[kPage - 1].flags & ~kOutputSendPostFader, kOutputSendAudible);
+    // Nothing else: the other page's send, the strip's own values, the
+    // other strips.
+    OutputChannel expected = before[size_t(kStrip)];
+    expected.sends[kPage - 1].flags = strip->sends[kPage - 1].flags;
+    EXPECT_EQ(std::memcmp(strip, &expected, sizeof(OutputChannel)), 0);
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      if (index != kStrip)
+        EXPECT_EQ(std::memcmp(GetOutputRecord(index), &before[size_t(index)], sizeof(OutputChannel)), 0) << index;
+    const std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.shown), texts.end());
+  }
+  gNoteNameOptions = savedOptions;
+}
 
+// The audio driver a strip of the rack test plays through: its device type
+// is what the driver record holds.
+uint8_t gMixerAudioDriverType = 24;
+AudioDriverOps* MixerAudioDriverInSlot(int32_t slot) {
+  return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&gMixerAudioDriverType) : nullptr;
+}
+uint8_t MixerAudioDriverTypeOf(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+std::vector<int32_t> MixerRack(int32_t index) {
+  std::vector<int32_t> rack;
+  const Handle data = GetOutputRecord(index)->audioData;
+  for (const PluginInstance* p = data != 0 ? ChannelRackHead(data) : nullptr; p != nullptr; p = p->next)
+    rack.push_back(p->listIndex);
+  return rack;
+}
+
+// The program cell of a bus, and of a main output on an audio driver, is
+// its rack's: the insert popup puts the chosen plug-in into that rack and
+// no other, and the output's cell then says it has one. A MIDI output's
+// program cell stays its program's.
+TEST_F(MixerWindow, ProgramCellsOfBussesAndAudioOutputsInsertIntoTheirRacks) {
+  const int32_t gain = WirePlugins();
+  ASSERT_GE(gain, 0);
+  gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = MixerAudioDriverTypeOf;
+  constexpr int32_t kAudioStrip = 2, kMidiStrip = 0, kBus = kMixerMains + 1;
+  GetOutputRecord(kAudioStrip)->slotType[0] = gMixerAudioDriverType;
+  GetOutputRecord(kMidiStrip)->startProgram = 5;
+  const UINT insertGain = kPluginItemCommandBase + UINT(gain);
+  // The answer to the popup (0: left without a choice); the MIDI strip's
+  // press shows none.
+  const struct {
+    int32_t index;
+    bool popup;
+    UINT answer;
+    std::vector<int32_t> rack;
+  } presses[] = {{kBus, true, insertGain, {gain}}, {kAudioStrip, true, 0, {}},
+                 {kAudioStrip, true, insertGain, {gain}}, {kMidiStrip, false, 0, {}}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(testing::Message() << "strip " << p.index << " answer " << p.answer);
+    if (p.popup) WinMenuAnswerNextPopup(p.answer);
+    PressAndRelease(Cell(p.index, kMixerCellProgram), Cell(p.index, kMixerCellProgram));
+    EXPECT_EQ(MixerRack(p.index), p.rack);
+  }
+  // Only the pressed strips' racks were filled.
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    if (index != kBus && index != kAudioStrip) EXPECT_TRUE(MixerRack(index).empty()) << index;
+  EXPECT_EQ(GetOutputRecord(kMidiStrip)->startProgram, 5);
+  const std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "EFX"), 1);
+}
+
+// A double click on a main strip's name opens the output's definition,
+// which names it; one click only selects. The port cell opens the layers
+// of a MIDI output, and the definition of an output that has none (one on
+// an audio driver).
+TEST_F(MixerWindow, ANamesDoubleClickAndALayerlessPortCellDefineTheOutput) {
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = MixerAudioDriverTypeOf;
+  constexpr int32_t kNamed = 1, kAudioStrip = 2;
+  GetOutputRecord(kAudioStrip)->slotType[0] = gMixerAudioDriverType;
+  std::vector<int32_t> opened;
+  AnswerLiveDialogs([&opened](int32_t templateId, HWND dialog) {
+    opened.push_back(templateId);
+    if (templateId != kDefineOutputDialog) return int32_t(kItemCancel);
+    SetDlgItemText(dialog, kOutputNameItem, "Lead");
+    return int32_t(kItemOk);
+  });
+  const auto press = [this](Point at) {
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, {POINT{at.h, at.v}}, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+  };
+  const auto nameOf = [](int32_t index) {
+    const OutputChannel* c = GetOutputRecord(index);
+    return std::string(reinterpret_cast<const char*>(c->name + 1), c->name[0]);
+  };
+  const std::string before = nameOf(kNamed);
+  press(Cell(kNamed, kMixerCellName));
+  EXPECT_TRUE(opened.empty()) << "one click";
+  EXPECT_NE(GetOutputRecord(kNamed)->flags & kOutputSelected, 0);
+  EXPECT_EQ(nameOf(kNamed), before);
+  press(Cell(kNamed, kMixerCellName));
+  EXPECT_EQ(opened, std::vector<int32_t>{kDefineOutputDialog});
+  EXPECT_EQ(nameOf(kNamed), "Lead");
+  // A bus's name is pressed twice: it is only selected and deselected.
+  opened.clear();
+  press(Cell(kMixerMains, kMixerCellName));
+  press(Cell(kMixerMains, kMixerCellName));
+  EXPECT_TRUE(opened.empty());
+
+  opened.clear();
+  press(Cell(0, kMixerCellPort));
+  EXPECT_EQ(opened, std::vector<int32_t>{kLayersDialog}) << "a MIDI output's layers, cancelled";
+  opened.clear();
+  press(Cell(kAudioStrip, kMixerCellPort));
+  EXPECT_EQ(opened, std::vector<int32_t>{kDefineOutputDialog});
+  EXPECT_EQ(nameOf(kAudioStrip), "Lead");
+  StopAnsweringDialogs();
+  gAudioEngine = savedEngine;
+}
+
+// Command on a fader first gathers the main outputs that reach the same
+// destination (port, device type, MIDI channel and volume controller, the
+// volume sent as a controller) into the strip's group, each taking the
+// dragged strip's level; an output whose volume goes through its template
+// stays apart. A press with command where nothing is similar leaves the
+// strip out of any group.
+TEST_F(MixerWindow, CommandOnAFaderGroupsTheOutputsOfTheSameDestination) {
+  constexpr int32_t kPressed = 0, kTemplated = 1, kSame = 2;
+  for (int32_t index : {kTemplated, kSame}) {
+    OutputChannel* c = GetOutputRecord(index);
+    c->slotType[0] = GetOutputRecord(kPressed)->slotType[0];
+    c->slotPort[0] = GetOutputRecord(kPressed)->slotPort[0];
+    c->slotChannel[0] = GetOutputRecord(kPressed)->slotChannel[0];
+    c->volumeController = GetOutputRecord(kPressed)->volumeController;
+  }
+  GetOutputRecord(kTemplated)->bankFlags |= kOutputVolumeByTemplate;
+  const int32_t templatedLevel = GetOutputRecord(kTemplated)->volume;
+  const auto drag = [this](int32_t index, int32_t dy, uint16_t modifiers) {
+    const Point from = Knob(index);
+    std::vector<POINT> points;
+    for (int32_t k = 1; k <= 4; ++k) points.push_back(POINT{from.h, from.v + dy * k / 4});
+    ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, points, modifiers, kMixerDragStepMs);
+    ClickMixerWindow();
+  };
+  const int32_t first = DraggedLevel(GetOutputRecord(kPressed)->volume, -30);
+  drag(kPressed, -30, kModifierCommand);
+  EXPECT_EQ(GetOutputRecord(kPressed)->groupNext, kSame + 1);
+  EXPECT_EQ(GetOutputRecord(kSame)->groupPrevious, kPressed + 1);
+  EXPECT_EQ(GetOutputRecord(kTemplated)->groupPrevious + GetOutputRecord(kTemplated)->groupNext, 0);
+  for (int32_t index : {kPressed, kSame}) {
+    EXPECT_NE(GetOutputRecord(index)->options & kOutputInGroup, 0) << index;
+    EXPECT_EQ(GetOutputRecord(index)->volume, first) << index;
+    EXPECT_EQ(GetOutputRecord(index)->gain, gFaderLawTable[size_t(first)]) << index;
+  }
+  EXPECT_EQ(GetOutputRecord(kTemplated)->volume, templatedLevel);
+  // Either member's fader moves the other to its level.
+  const int32_t second = DraggedLevel(first, 45);
+  drag(kSame, 45, 0);
+  EXPECT_EQ(GetOutputRecord(kPressed)->volume, second);
+  EXPECT_EQ(GetOutputRecord(kSame)->volume, second);
+  EXPECT_EQ(GetOutputRecord(kTemplated)->volume, templatedLevel);
+  // Alone on its destination, the templated output joins nothing.
+  drag(kTemplated, -10, kModifierCommand);
+  EXPECT_EQ(GetOutputRecord(kTemplated)->options & kOutputInGroup, 0);
+  EXPECT_EQ(GetOutputRecord(kTemplated)->groupPrevious + GetOutputRecord(kTemplated)->groupNext, 0);
+  EXPECT_EQ(GetOutputRecord(kPressed)->volume, second);
+}
+
+}  // namespace
