@@ -19,7 +19,7 @@ resource 'KDLG' 532 "Spray Note Tool" {
   item 7 edit rect 96 140 116 200 ""
   item 52 static rect 98 204 116 264 "clocks"
   item 4 checkbox rect 96 300 116 460 "Quantize"
-  item 53 static rect 122 16 140 136 "Maximum interval"
+  item 53 static rect 122 16 140 136 "Max. interval"
   item 8 edit rect 120 140 140 200 ""
   item 54 static rect 122 204 140 264 "clocks"
   item 5 checkbox rect 120 300 140 460 "Auto Advance"

@@ -4,7 +4,7 @@
 // methods greyed or hidden; the arrows stepping the focused field (the key
 // by note names); the length table's dialog over it storing its radio and
 // percentages on OK, its codes at once, out-of-range numbers clamped with
-// a beep.
+// a beep; and a stroke of the tool on the settings OK stored.
 #include "windows/spray_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,18 @@
 #include "commands/transpose.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "editors/editor_clicks.h"
 #include "editors/spray_notes.h"
 #include "editors/spray_tool.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/common_controls.h"
+#include "tests/editors/note_editing_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_items.h"
 
 namespace {
+
+void ClickSprayItem(HWND dialog, int32_t item) { SendDlgItemMessage(dialog, item, BM_CLICK, 0, 0); }
 
 const TransposeScale kMinor = {7, {0, 2, 3, 5, 7, 8, 10}};
 
@@ -60,7 +64,6 @@ class SprayDialogs : public DialogFixture {
     NMUPDOWN step{{GetDlgItem(dialog, arrows), uintptr_t(arrows), UDN_DELTAPOS}, 0, delta};
     SendMessage(dialog, WM_NOTIFY, WPARAM(arrows), LPARAM(&step));
   }
-  static void Click(HWND dialog, int32_t item) { SendDlgItemMessage(dialog, item, BM_CLICK, 0, 0); }
   static bool Checked(HWND dialog, int32_t item) { return IsDlgButtonChecked(dialog, item) != 0; }
 
   SprayToolSettings kept_;
@@ -91,7 +94,7 @@ TEST_F(SprayDialogs, OpensOnTheSettingsAndCancelKeepsThem) {
     scaleRow = GetDialogPopupIndex(d, kSprayScalePopup);
     // Typed and clicked, then cancelled.
     SetDlgItemText(d, kSprayPitchIntervalField, "3");
-    Click(d, kSprayFastRadio);
+    ClickSprayItem(d, kSprayFastRadio);
     return int32_t(kItemCancel);
   });
   const SprayToolSettings before = gSprayTool;
@@ -115,7 +118,7 @@ TEST_F(SprayDialogs, OkStoresEveryItem) {
     SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
     for (int32_t item : {kSprayChordsRadio, kSprayQuantizeCheck, kSprayAutoAdvanceCheck, kSprayEditorDurationRadio,
                          kSprayMediumRadio, kSprayNoDuplicatesCheck, kSprayArpPatternCheck})
-      Click(d, item);
+      ClickSprayItem(d, item);
     return int32_t(kItemOk);
   });
   // Bits the dialog does not show stay clear: the top bit of flags B, the
@@ -150,7 +153,7 @@ TEST_F(SprayDialogs, OnlyTheSprayMethodOffersItsItems) {
     std::vector<bool> enabled, shown;
     std::string rangeText;
     AnswerLiveDialog(kSprayDialog, [&](HWND d) {
-      Click(d, kSprayFirstMethodRadio + c.method);
+      ClickSprayItem(d, kSprayFirstMethodRadio + c.method);
       for (int32_t item : {kSprayQuantizeCheck, kSprayMethodsButton, kSprayAutoAdvanceCheck, kSprayNoDuplicatesCheck,
                            kSprayAllowedErrorField, kSprayIntervalField, kSprayPitchIntervalField, kSprayChordsRadio})
         enabled.push_back(IsWindowEnabled(GetDlgItem(d, item)) != 0);
@@ -206,8 +209,8 @@ TEST_F(SprayDialogs, TheLengthTableDialogStoresPercentagesOnOkAndCodesAtOnce) {
   AnswerLiveDialogs([&](int32_t shown, HWND d) -> int32_t {
     if (shown == kSprayDialog) {
       owner = d;
-      Click(d, kSprayMethodsButton);  // OK on the length table
-      Click(d, kSprayMethodsButton);  // Cancel on it
+      ClickSprayItem(d, kSprayMethodsButton);  // OK on the length table
+      ClickSprayItem(d, kSprayMethodsButton);  // Cancel on it
       return int32_t(kItemCancel);
     }
     EXPECT_EQ(shown, kSprayQuantizeDialog);
@@ -215,14 +218,14 @@ TEST_F(SprayDialogs, TheLengthTableDialogStoresPercentagesOnOkAndCodesAtOnce) {
     if (pass++ == 0) {
       for (int32_t row = 0; row < kSprayLengthEntries; ++row)
         symbols.push_back(ItemText(d, kSprayFirstLengthSymbol + row * kSprayLengthRowStride));
-      Click(d, kSprayStepDurationRadio);
+      ClickSprayItem(d, kSprayStepDurationRadio);
       SetDlgItemText(d, kSprayFirstPercentField, "40");
       SetDlgItemText(d, kSprayFirstPercentField + 3 * kSprayLengthRowStride, "250");
       Step(d, kSprayFirstLengthArrows, 1);  // quarter to its dotted eighth
       return int32_t(kItemOk);
     }
     SetDlgItemText(d, kSprayFirstPercentField, "5");
-    Click(d, kSprayLengthTableRadio);
+    ClickSprayItem(d, kSprayLengthTableRadio);
     for (int i = 0; i < 30; ++i) Step(d, kSprayFirstLengthArrows + 1, 1);  // to the last image
     Step(d, kSprayFirstLengthArrows + 2, -1);
     return int32_t(kItemCancel);
@@ -243,6 +246,67 @@ TEST_F(SprayDialogs, TheLengthTableDialogStoresPercentagesOnOkAndCodesAtOnce) {
   EXPECT_EQ(s.lengths[0].code, 6 + 1);
   EXPECT_EQ(s.lengths[1].code, kSprayLastImageCode);
   EXPECT_EQ(s.lengths[2].code, 20 - 1);
+}
+
+class SprayDialogStroke : public NoteEditing {
+ protected:
+  void SetUp() override {
+    NoteEditing::SetUp();
+    if (HasFatalFailure()) return;
+    kept_ = gSprayTool;
+    SelectTool(kToolSpray);
+  }
+  void TearDown() override {
+    StopAnsweringDialogs();
+    gSprayTool = kept_;
+    NoteEditing::TearDown();
+  }
+  SprayToolSettings kept_;
+};
+
+// The degree of the major scale on the root nearest a pitch, the lower one
+// at a tie.
+int32_t NearestInMajor(int32_t pitch, int32_t root) {
+  constexpr int32_t kMajor[] = {0, 2, 4, 5, 7, 9, 11, 12};
+  const int32_t above = (pitch - root + 120) % 12;
+  for (size_t i = 0; i + 1 < std::size(kMajor); ++i) {
+    if (above >= kMajor[i] && above < kMajor[i + 1]) {
+      return above - kMajor[i] <= kMajor[i + 1] - above ? pitch - (above - kMajor[i]) : pitch + (kMajor[i + 1] - above);
+    }
+  }
+  return pitch;
+}
+
+TEST_F(SprayDialogStroke, AStrokeSpraysAsTheDialogSet) {
+  constexpr int32_t kKeyOfD = 2, kVelocity = 77;
+  AnswerLiveDialog(kSprayDialog, [&](HWND d) {
+    SetDlgItemText(d, kSprayKeyField, "D");
+    SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
+    ClickSprayItem(d, kSprayScaleRadio);
+    ClickSprayItem(d, kSprayEditorDurationRadio);
+    ClickSprayItem(d, kSprayFastRadio);
+    if (IsDlgButtonChecked(d, kSprayQuantizeCheck)) ClickSprayItem(d, kSprayQuantizeCheck);
+    for (int32_t item : {kSprayAllowedErrorField, kSprayIntervalField, kSprayPitchIntervalField})
+      SetDlgItemText(d, item, "0");
+    // A range of one velocity.
+    SetDlgItemText(d, kSprayVelocityFromField, std::to_string(kVelocity).c_str());
+    SetDlgItemText(d, kSprayVelocityToField, std::to_string(kVelocity + 1).c_str());
+    return int32_t(kItemOk);
+  });
+  ASSERT_EQ(RunSprayDialog(), kItemOk);
+  // Between two degrees of D major: every note lands on the lower.
+  const uint8_t pitch = ShownPitch(8);  // a C, between B and C sharp
+  ASSERT_NE(NearestInMajor(pitch, kKeyOfD), pitch);
+  const int16_t x = XOf(BarStart(3));
+  Press({x, RowMiddle(0, pitch)}, {}, 0, 100);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_FALSE(notes.empty());
+  for (const PaintedNote& n : notes) {
+    EXPECT_EQ(n.time, TickAtX(x));
+    EXPECT_EQ(n.pitch, NearestInMajor(pitch, kKeyOfD));
+    EXPECT_EQ(n.velocity, kVelocity);
+    EXPECT_EQ(n.duration, gStepNoteLength);
+  }
 }
 
 }  // namespace
