@@ -18,7 +18,6 @@ constexpr int32_t kTransposeFromArrowsItem = 17, kTransposeMapListItem = 23;
 constexpr int32_t kTransposeInScaleItem = 25, kTransposeBetweenScalesItem = 26, kTransposeSetAllItem = 27,
                   kTransposeUsingMapItem = 28;
 
-
 // Fills a scale popup with the scales offered, the row `choice` chosen.
 void FillScaleChoicePopup(HWND dialog, int32_t item, int32_t choice);
 

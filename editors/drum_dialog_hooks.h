@@ -2,8 +2,8 @@
 // in the window layer above: a new drum for a pitch, a set's name, the
 // question whether to replace a set of the same name, and a polyrhythm
 // row's context menu; and the spray tool's settings, which a double click
-// on its tool button opens. The window layer fills the record at start-up; until
-// then the popups' entries and presses that need one do nothing.
+// on its tool button opens. The window layer fills the record at start-up;
+// until then the popups' entries and presses that need one do nothing.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
