@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
@@ -25,6 +26,38 @@
 uint8_t gTransposeMap[kPitchCount];
 uint16_t gTransposeOptions = kTransposeInScale;
 const TransposeScale kChromaticScale = {kSemitonesPerOctave, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+
+namespace {
+
+// STAND-IN(opt-dialogs): the popups offer the chromatic, major and minor
+// scales until the scale tables are loaded.
+constexpr TransposeScale kTransposeMajorScale = {7, {0, 2, 4, 5, 7, 9, 11}};
+constexpr TransposeScale kTransposeMinorScale = {7, {0, 2, 3, 5, 7, 8, 10}};
+constexpr const char* kScaleChoiceNames[] = {"Chromatic", "Major", "Minor"};
+
+}  // namespace
+
+int32_t ScaleChoiceCount() { return int32_t(std::size(kScaleChoiceNames)); }
+
+const char* ScaleChoiceName(int32_t choice) {
+  return choice >= 0 && choice < ScaleChoiceCount() ? kScaleChoiceNames[choice] : kScaleChoiceNames[0];
+}
+
+const TransposeScale& ScaleOfChoice(int32_t choice) {
+  if (choice == kScaleChoiceMajor) return kTransposeMajorScale;
+  if (choice == kScaleChoiceMinor) return kTransposeMinorScale;
+  return kChromaticScale;
+}
+
+int32_t ChoiceOfScale(const TransposeScale& scale) {
+  for (int32_t choice = 0; choice < ScaleChoiceCount(); ++choice) {
+    const TransposeScale& offered = ScaleOfChoice(choice);
+    if (offered.count == scale.count && std::equal(scale.degrees, scale.degrees + scale.count, offered.degrees)) {
+      return choice;
+    }
+  }
+  return kScaleChoiceChromatic;
+}
 
 namespace {
 

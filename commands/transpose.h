@@ -34,6 +34,15 @@ struct TransposeScale {
 };
 extern const TransposeScale kChromaticScale;
 
+// The scales a scale popup offers, by their row.
+enum TransposeScaleChoice : int32_t { kScaleChoiceChromatic, kScaleChoiceMajor, kScaleChoiceMinor };
+int32_t ScaleChoiceCount();
+const char* ScaleChoiceName(int32_t choice);
+// The scale of a row; the chromatic one for a row not offered.
+const TransposeScale& ScaleOfChoice(int32_t choice);
+// The row offering a scale; the chromatic row for a scale not offered.
+int32_t ChoiceOfScale(const TransposeScale& scale);
+
 // The pitch moved by a number of degrees of the scale on the root; a pitch
 // between degrees keeps its distance above the degree below it, or, when
 // constrained, first goes to the nearest degree (the lower one at a tie).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "commands/edit_commands.h"
@@ -20,20 +19,14 @@
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
 
-namespace {
-
-// STAND-IN(opt-dialogs): the popups offer the chromatic, major and minor
-// scales until the scale tables are loaded.
-constexpr TransposeScale kTransposeMajorScale = {7, {0, 2, 4, 5, 7, 9, 11}};
-constexpr TransposeScale kTransposeMinorScale = {7, {0, 2, 3, 5, 7, 8, 10}};
-constexpr const char* kScaleChoiceNames[] = {"Chromatic", "Major", "Minor"};
-constexpr int32_t kScaleChoiceCount = int32_t(std::size(kScaleChoiceNames));
-
-const TransposeScale& ScaleOfChoice(int32_t choice) {
-  if (choice == kScaleChoiceMajor) return kTransposeMajorScale;
-  if (choice == kScaleChoiceMinor) return kTransposeMinorScale;
-  return kChromaticScale;
+void FillScaleChoicePopup(HWND dialog, int32_t item, int32_t choice) {
+  for (int32_t row = 0; row < ScaleChoiceCount(); ++row) {
+    SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(ScaleChoiceName(row)));
+  }
+  SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(choice), 0);
 }
+
+namespace {
 
 constexpr int32_t kTransposeDefaultNote = 60;
 constexpr int32_t kTransposeHighestPitch = kPitchCount - 1;
@@ -62,7 +55,7 @@ constexpr NoteFieldMode kNoteFieldModes[] = {
 int32_t NoteField(HWND dialog, int32_t item) { return std::clamp(GetDialogItemNote(dialog, item), 0, kTransposeHighestPitch); }
 int32_t ScaleChoice(HWND dialog, int32_t item) {
   const auto row = int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0));
-  return row >= 0 && row < kScaleChoiceCount ? row : kScaleChoiceChromatic;
+  return row >= 0 && row < ScaleChoiceCount() ? row : kScaleChoiceChromatic;
 }
 uint16_t CheckedMode(HWND dialog) {
   return uint16_t(GetCheckedRadioIndex(dialog, kTransposeInScaleItem,
@@ -140,11 +133,6 @@ void EditMapRow(HWND dialog) {
   ShowMap(dialog);
 }
 
-void FillScalePopup(HWND dialog, int32_t item, int32_t choice) {
-  for (const char* name : kScaleChoiceNames) SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(name));
-  SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(choice), 0);
-}
-
 void FillTranspose(HWND dialog) {
   gTransposeDialogFilling = true;
   const TransposeChoices& c = gTransposeChoices;
@@ -155,9 +143,9 @@ void FillTranspose(HWND dialog) {
   SetDialogItemNoteName(dialog, int16_t(c.toRoot), kTransposeToRootItem);
   SetDialogItemNoteName(dialog, int16_t(c.setAllNote), kTransposeSetAllNoteItem);
   SendDlgItemMessage(dialog, kTransposeFromArrowsItem, UDM_SETRANGE32, 0, kTransposeHighestPitch);
-  FillScalePopup(dialog, kTransposeScaleItem, c.scale);
-  FillScalePopup(dialog, kTransposeFromScaleItem, c.fromScale);
-  FillScalePopup(dialog, kTransposeToScaleItem, c.toScale);
+  FillScaleChoicePopup(dialog, kTransposeScaleItem, c.scale);
+  FillScaleChoicePopup(dialog, kTransposeFromScaleItem, c.fromScale);
+  FillScaleChoicePopup(dialog, kTransposeToScaleItem, c.toScale);
   SetDialogCheck(dialog, kTransposeConstrainItem, (gTransposeOptions & kTransposeConstrainToScale) != 0);
   const uint16_t mode = std::min<uint16_t>(gTransposeOptions & kTransposeModeMask, kTransposeUsingMap);
   CheckRadioButton(dialog, kTransposeInScaleItem, kTransposeUsingMapItem, kTransposeInScaleItem + mode);

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/ui_hooks.h"
+
 constexpr int16_t kTransposeDialog = 530;
 constexpr int32_t kTransposeRootItem = 7, kTransposeFromNoteItem = 8, kTransposeToNoteItem = 9;
 constexpr int32_t kTransposeFromRootItem = 10, kTransposeToRootItem = 11, kTransposeSetAllNoteItem = 12;
@@ -16,8 +18,8 @@ constexpr int32_t kTransposeFromArrowsItem = 17, kTransposeMapListItem = 23;
 constexpr int32_t kTransposeInScaleItem = 25, kTransposeBetweenScalesItem = 26, kTransposeSetAllItem = 27,
                   kTransposeUsingMapItem = 28;
 
-// The scales the popups offer, by their row.
-enum TransposeScaleChoice : int32_t { kScaleChoiceChromatic, kScaleChoiceMajor, kScaleChoiceMinor };
+// Fills a scale popup with the scales offered, the row `choice` chosen.
+void FillScaleChoicePopup(HWND dialog, int32_t item, int32_t choice);
 
 // Refused with "Nothing Selected!" on an empty range (0); otherwise the
 // item that ended the dialog.

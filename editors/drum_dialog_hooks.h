@@ -1,8 +1,9 @@
 // The drum-set dialogs and menus the drum popups and lanes open, which live
 // in the window layer above: a new drum for a pitch, a set's name, the
 // question whether to replace a set of the same name, and a polyrhythm
-// row's context menu. The window layer fills the record at start-up; until
-// then the popups' entries and presses that need one do nothing.
+// row's context menu; and the spray tool's settings, which a double click
+// on its tool button opens. The window layer fills the record at start-up;
+// until then the popups' entries and presses that need one do nothing.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -21,5 +22,7 @@ struct DrumDialogHooks {
   // The context menu of a row of the current track's set in the Drum
   // Polyrhythms lane, at the mouse.
   void (*RunPolyRowMenu)(int32_t row);
+  // The spray tool's settings dialog; the item that ended it.
+  int32_t (*RunSprayToolDialog)();
 };
 extern DrumDialogHooks gDrumDialogs;

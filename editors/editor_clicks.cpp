@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "core/win32_helpers.h"
+#include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
+#include "editors/editor_header_layout.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -233,6 +235,13 @@ void HandleGraphicEditorClick(const EventRecord* click) {
   }
   if (where.v < gEditorHeaderHeight) {
     HandleHeaderBandClick(modifiers);
+    // The second press of a double click on the spray tool's button opens
+    // its settings (the first chose the tool).
+    const Rect& sprayButton = gEditorHeader.tools[kToolSpray];
+    if (gPress.doubleClick && gNoteFilterMode == kToolSpray && TbPointInRect(where, &sprayButton) &&
+        gDrumDialogs.RunSprayToolDialog != nullptr) {
+      gDrumDialogs.RunSprayToolDialog();
+    }
     return;
   }
   if (where.h < gEditorTimeOrigin) ClickAddPaneBox();

@@ -11,9 +11,19 @@
 #include "commands/transpose.h"
 #include "model/drum_sets.h"
 
+// Flags A of the settings: bits 3-4 the method; no consecutive duplicate
+// pitches while auto advancing; the real-time arpeggiator's pattern.
+constexpr uint8_t kSprayNoDuplicates = 0x04;
+constexpr uint8_t kSprayMethodShift = 3, kSprayMethodMask = 0x18;
+constexpr uint8_t kSprayArpPattern = 0x40;
+enum SprayMethod : uint8_t { kSprayMethodSpray, kSprayMethodScaleEntry, kSprayMethodPhrasePaste, kSprayMethodScaleDraw };
+constexpr int32_t kSprayMethodCount = 4;
+
 // Flags B of the settings.
 constexpr uint8_t kSprayConstrainToScale = 0x01;
 constexpr uint8_t kSprayQuantize = 0x02;
+constexpr uint8_t kSprayAutoAdvance = 0x04;
+constexpr uint8_t kSprayStepDuration = 0x08;  // quantize to the step-entry length, not the table
 constexpr uint8_t kSprayEditorDuration = 0x10;
 // Bits 5-6: the speed (0 fast, 1 medium, 2 slow), the least time between
 // two sprayed notes in platform ticks.
@@ -25,12 +35,15 @@ constexpr uint32_t kSpraySpeedTicks[] = {0, 16, 32};
 // codes 0, 3, 6, 9, 12 and 15.
 constexpr int32_t kSprayLengthEntries = 4;
 constexpr uint8_t kSprayFirstRestCode = 18, kSprayLastRestCode = 23;
+// The highest code with a note-symbol image.
+constexpr uint8_t kSprayLastImageCode = 24;
 struct SprayLength {
   uint16_t percent;
   uint8_t code;
 };
 
 struct SpraySettings {
+  uint8_t flagsA = kSprayMethodSpray << kSprayMethodShift;
   uint8_t flagsB = kSprayConstrainToScale;
   uint16_t allowedError = 0;     // clocks
   int32_t maximumInterval = 0;   // clocks

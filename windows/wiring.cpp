@@ -46,6 +46,7 @@
 #include "windows/tracks_panes.h"
 #include "windows/drum_poly_row_menu.h"
 #include "windows/drum_set_dialogs.h"
+#include "windows/spray_dialogs.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -72,7 +73,8 @@ void WireWindows() {
     shown.startProgram = uint8_t(program);
     return RunProgramNamesPopup(entry, shown);
   };
-  gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, RunDrumPolyRowMenu};
+  gDrumDialogs =
+      DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, RunDrumPolyRowMenu, RunSprayDialog};
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/editor_clicks.h"
@@ -733,6 +734,31 @@ TEST_F(EditorClicks, ADoubleClickOrAControlClickOnANoteOpensNoteEdit) {
   EXPECT_EQ(after[0].time, note.time);
   EXPECT_EQ(after[0].pitch, note.pitch);
   EXPECT_EQ(after[0].duration, note.duration);
+}
+
+int32_t gSprayDialogsRun = 0;
+int32_t CountSprayDialog() {
+  ++gSprayDialogsRun;
+  return 0;
+}
+
+TEST_F(EditorClicks, ADoubleClickOnTheSprayToolButtonOpensItsSettings) {
+  const DrumDialogHooks kept = gDrumDialogs;
+  gDrumDialogs.RunSprayToolDialog = CountSprayDialog;
+  gSprayDialogsRun = 0;
+  const POINT spray = Centre(gEditorHeader.tools[kToolSpray]), pencil = Centre(gEditorHeader.tools[kToolPencil]);
+  Click(pencil);
+  Click(spray);  // chooses the tool
+  EXPECT_EQ(gNoteFilterMode, kToolSpray);
+  EXPECT_EQ(gSprayDialogsRun, 0);
+  Click(spray);  // soon after, at the same place
+  EXPECT_EQ(gSprayDialogsRun, 1);
+  EXPECT_EQ(gNoteFilterMode, kToolSpray);
+  // Another tool's double click opens nothing.
+  Click(pencil);
+  Click(pencil);
+  EXPECT_EQ(gSprayDialogsRun, 1);
+  gDrumDialogs = kept;
 }
 
 }  // namespace

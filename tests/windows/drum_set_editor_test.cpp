@@ -88,7 +88,7 @@ class DrumSetEditorTest : public DialogFixture {
     savedOptions_ = gNoteNameOptions;
     gNoteNameOptions = kNoteNameStandardPopups;
     savedHooks_ = gDrumDialogs;
-    gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, nullptr};
+    gDrumDialogs = DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, nullptr, nullptr};
     ASSERT_EQ(MasterDrumNameCount(), int32_t(kMasterNames.size()));
   }
   void TearDown() override {
