@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,37 @@ TEST_F(RegionEditDialog, OkMovesAndTrimsTheRegionWithinItsFile) {
     EXPECT_EQ(pressed.length, std::to_string(c.shownLength));
     EXPECT_EQ(Read(), Expected(c.newStart, c.newLength, kDialogSecondOffset));
     ASSERT_TRUE(CanUndo());
+    UndoLastStep();
+    EXPECT_EQ(Read(), before);
+  }
+}
+
+// The start and the end typed as bar, beat and clock in a 4/4 song at 120
+// beats a minute and 384 clocks a quarter: a bar lasts two seconds.
+TEST_F(RegionEditDialog, BarsBeatsAndClocksPlaceTheRegion) {
+  constexpr int64_t kFramesPerBar = int64_t(2 * kDialogRate);
+  constexpr double kClocksPerSecond = 2 * 384;
+  const auto framesOfClocks = [](int clocks) { return int64_t(std::llround(clocks / kClocksPerSecond * kDialogRate)); };
+  const struct {
+    const char* name;
+    std::string endClock;
+    int64_t length;
+  } cases[] = {
+      {"within the file", "3", framesOfClocks(3)},
+      {"past the file's end", "300", kDialogFileFrames - kDialogSecondOffset},
+  };
+  const Samples before = Read();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown pressed;
+    ASSERT_EQ(Run(kDialogSecondIndex,
+                  {{kRegionStartBarItem, "2"}, {kRegionStartBarItem + 1, "1"}, {kRegionStartBarItem + 2, "0"},
+                   {kRegionEndBarItem, "2"}, {kRegionEndBarItem + 1, "1"}, {kRegionEndBarItem + 2, c.endClock}},
+                  {}, kItemOk, nullptr, &pressed),
+              kItemOk);
+    EXPECT_EQ(pressed.start, std::to_string(kFramesPerBar));
+    EXPECT_EQ(pressed.length, std::to_string(c.length));
+    EXPECT_EQ(Read(), Expected(kFramesPerBar, c.length, kDialogSecondOffset));
     UndoLastStep();
     EXPECT_EQ(Read(), before);
   }
