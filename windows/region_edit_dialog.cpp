@@ -261,9 +261,8 @@ int32_t RunRegionEditDialog(int32_t index) {
   RegionEditState state;
   state.channel = channel;
   state.index = index;
-  const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
-  for (int32_t i = 0; i < index; ++i) state.start += int64_t(regions[i].length);
-  state.region = regions[index];
+  state.start = RegionStartFrame(table, index);
+  state.region = static_cast<const AudioRegion*>(TbHandleDeref(table))[index];
   state.end = state.start + int64_t(state.region.length);
   state.rate = AudioChannelDataOf(channel)->sampleRate;
   std::memcpy(&state.colour, AudioChannelDataOf(channel)->colour, sizeof state.colour);
