@@ -17,8 +17,6 @@
 #include "audiofiles/region_trim.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/section_slots.h"
-#include "model/track_numbers.h"
 #include "model/region_table.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
@@ -337,14 +335,7 @@ TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
 }
 
 TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
-  // Undo and Redo exchange tracks with the song's own sections.
-  const Handle song = gCurrentSectionHandle;
-  ASSERT_EQ(ResizeSectionArray(1), noErr);
-  gSectionHandles[0] = song;
-  SetCurrentTrackIndex(0);
-  gCurrentTrack->number = 0;
-  RebuildTrackNumberMap();
-  ASSERT_EQ(AllocUndoStore(4), noErr);
+  ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
   const RegionTimeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
   ASSERT_EQ(ApplyRegionTrim(RegionTrim{2, kSecondOffset * 2, kSecondStart, kSecondStart + kSecondRegion, 20, 40},
                             kUndoKindDrag),
@@ -370,13 +361,7 @@ TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
 // range becomes that span, and undo brings the region back; an edge
 // dropped where it was makes no step.
 TEST_F(RegionTrimming, ADroppedEdgeIsOneUndoStepAndBecomesTheRange) {
-  const Handle song = gCurrentSectionHandle;
-  ASSERT_EQ(ResizeSectionArray(1), noErr);
-  gSectionHandles[0] = song;
-  SetCurrentTrackIndex(0);
-  gCurrentTrack->number = 0;
-  RebuildTrackNumberMap();
-  ASSERT_EQ(AllocUndoStore(4), noErr);
+  ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
   const auto table = [] {
     SetCurrentTrackIndex(0);
     return AudioChannelDataOf(gCurrentTrack->audioData)->regions;

@@ -21,8 +21,6 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
-#include "model/section_slots.h"
-#include "model/track_numbers.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
@@ -54,14 +52,7 @@ class RegionEditDialog : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(MakeTempoSong(), Handle(0));
-    // Undo exchanges tracks with the song's own sections.
-    const Handle song = gCurrentSectionHandle;
-    ASSERT_EQ(ResizeSectionArray(1), noErr);
-    gSectionHandles[0] = song;
-    SetCurrentTrackIndex(0);
-    gCurrentTrack->number = 0;
-    RebuildTrackNumberMap();
-    ASSERT_EQ(AllocUndoStore(4), noErr);
+    ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
 
     std::vector<int> values(kDialogFileFrames);
     for (int f = 0; f < kDialogFileFrames; ++f) values[size_t(f)] = f + 1;
