@@ -7,9 +7,11 @@
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/region_editing.h"
 #include "core/memory_helpers.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/region_table.h"
+#include "model/selection_range.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
@@ -112,4 +114,27 @@ bool TrimOfDraggedEdge(int32_t index, const AudioRegion& region, int64_t regionS
   trim->newStart = start;
   trim->newLength = end - start;
   return true;
+}
+
+int64_t RegionStartFrame(Handle table, int32_t index) {
+  const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
+  int64_t start = 0;
+  for (int32_t i = 0; i < index; ++i) start += int64_t(regions[i].length);
+  return start;
+}
+
+OSErr TrimRegionAtDroppedEdge(int32_t index, RegionEdge edge, int64_t position, bool unbounded) {
+  const Handle channel = GetTrackAudioHandle();
+  if (channel == 0) return kErrParam;
+  const Handle table = AudioChannelDataOf(channel)->regions;
+  if (index < 0 || index >= RegionCount(table)) return kErrParam;
+  const AudioRegion region = static_cast<const AudioRegion*>(TbHandleDeref(table))[index];
+  RegionTrim trim;
+  if (!TrimOfDraggedEdge(index, region, RegionStartFrame(table, index), edge, position, unbounded, &trim))
+    return noErr;
+  StopPlaybackForEdit(0);
+  const float rate = AudioChannelDataOf(channel)->sampleRate;
+  const OSErr status = ApplyRegionTrim(trim, kUndoKindGrow);
+  if (status == noErr) SetRangeFromAudioPositions(rate, trim.newStart, trim.newStart + trim.newLength);
+  return status;
 }

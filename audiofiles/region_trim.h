@@ -43,6 +43,10 @@ OSErr ApplyRegionTrim(const RegionTrim& trim, int32_t undoKind);
 // Which edge of a region a drag moves.
 enum class RegionEdge : uint8_t { kLeft, kRight };
 
+// The frame at which record `index` of the table starts: the lengths of
+// the records before it.
+int64_t RegionStartFrame(Handle table, int32_t index);
+
 // The trim of region `index` (at `regionStart`) whose edge is dropped at
 // frame `position`: a right edge ends there (never past the file's end,
 // unless `unbounded`), a left edge starts there and the region plays from
@@ -51,3 +55,10 @@ enum class RegionEdge : uint8_t { kLeft, kRight };
 // be left.
 bool TrimOfDraggedEdge(int32_t index, const AudioRegion& region, int64_t regionStart, RegionEdge edge,
                        int64_t position, bool unbounded, RegionTrim* trim);
+
+// The edge of region `index` of the current track dropped at frame
+// `position`: the trim above as one undo step of the Grow kind, with
+// playback stopped, and the edit range the region's new span. noErr with
+// nothing changed when the edge stays where it was or no frame would be
+// left; -50 for an index outside the track's table.
+OSErr TrimRegionAtDroppedEdge(int32_t index, RegionEdge edge, int64_t position, bool unbounded);

@@ -88,3 +88,41 @@ resource 'KDLG' 598 "Create Gaps" {
   item 2 button rect 170 216 194 296 "Cancel"
   item 1 button rect 170 304 194 384 "OK" default
 }
+
+# Region Edit: the format line (9) and the file's path (21); the name (25),
+# the start frame (3) and the length (4) stepped by the arrows (5), the start
+# (10 to 12) and the end (26 to 28) as bar, beat and clock; the file's
+# numbers (19, 20), Show File (23), the colour (18) and the loop mark (24).
+resource 'KDLG' 547 "Region Edit" {
+  bounds 0 0 320 600
+  title "Region Edit"
+  item 9 static rect 12 16 30 584 ""
+  item 21 static rect 34 16 70 584 ""
+  item 6 static rect 84 16 102 120 "Name:"
+  item 25 edit rect 82 124 102 330 ""
+  item 7 static rect 114 16 132 120 "Start Sample:"
+  item 3 edit rect 112 124 132 234 ""
+  item 5 updown rect 112 236 132 252
+  item 8 static rect 144 16 162 120 "Duration:"
+  item 4 edit rect 142 124 162 234 ""
+  item 13 static rect 178 124 196 174 "Bar"
+  item 14 static rect 178 180 196 230 "Beat"
+  item 15 static rect 178 236 196 296 "Clock"
+  item 16 static rect 202 16 220 120 "Start"
+  item 10 edit rect 200 124 220 174 ""
+  item 11 edit rect 200 180 220 230 ""
+  item 12 edit rect 200 236 220 296 ""
+  item 17 static rect 232 16 250 120 "End"
+  item 26 edit rect 230 124 250 174 ""
+  item 27 edit rect 230 180 250 230 ""
+  item 28 edit rect 230 236 250 296 ""
+  item 22 static rect 84 350 102 510 "Sample offset in file:"
+  item 19 static rect 84 514 102 590 ""
+  item 29 static rect 114 350 132 510 "Samples in file:"
+  item 20 static rect 114 514 132 590 ""
+  item 23 button rect 142 350 166 450 "Show File"
+  item 18 button rect 142 460 166 540 "Color"
+  item 24 checkbox rect 200 350 220 590 "Region is part of a loop"
+  item 2 button rect 280 408 304 488 "Cancel"
+  item 1 button rect 280 496 304 576 "OK" default
+}

@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/region_reading.h"
 #include "audiofiles/region_trim.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/section_slots.h"
-#include "model/track_numbers.h"
 #include "model/region_table.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
@@ -335,14 +335,7 @@ TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
 }
 
 TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
-  // Undo and Redo exchange tracks with the song's own sections.
-  const Handle song = gCurrentSectionHandle;
-  ASSERT_EQ(ResizeSectionArray(1), noErr);
-  gSectionHandles[0] = song;
-  SetCurrentTrackIndex(0);
-  gCurrentTrack->number = 0;
-  RebuildTrackNumberMap();
-  ASSERT_EQ(AllocUndoStore(4), noErr);
+  ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
   const RegionTimeline before = Read(gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData)->regions : 0);
   ASSERT_EQ(ApplyRegionTrim(RegionTrim{2, kSecondOffset * 2, kSecondStart, kSecondStart + kSecondRegion, 20, 40},
                             kUndoKindDrag),
@@ -361,6 +354,56 @@ TEST_F(RegionTrimming, OneUndoStepBringsTheRegionBack) {
   DropUndoRecords(1, false);
   for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
   // The song owns the track's audio data now, whichever copy it holds.
+  channel_ = gCurrentTrack->audioData;
+}
+
+// A dropped edge is one Grow step: the region plays its new span, the edit
+// range becomes that span, and undo brings the region back; an edge
+// dropped where it was makes no step.
+TEST_F(RegionTrimming, ADroppedEdgeIsOneUndoStepAndBecomesTheRange) {
+  ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
+  const auto table = [] {
+    SetCurrentTrackIndex(0);
+    return AudioChannelDataOf(gCurrentTrack->audioData)->regions;
+  };
+  const RegionTimeline before = Read(table());
+  const struct {
+    const char* name;
+    RegionEdge edge;
+    int64_t position;
+    bool unbounded;
+    int64_t start, length, fileFrame;
+  } cases[] = {
+      {"right edge in", RegionEdge::kRight, kSecondStart + 30, false, kSecondStart, 30, kSecondOffset},
+      {"right edge past the file with Alt", RegionEdge::kRight, kSecondStart + 300, true, kSecondStart, 300,
+       kSecondOffset},
+      {"left edge out", RegionEdge::kLeft, kSecondStart - 40, false, kSecondStart - 40, kSecondRegion + 40,
+       kSecondOffset - 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TrimRegionAtDroppedEdge(2, c.edge, c.position, c.unbounded), noErr);
+    RegionTimeline expected = model_;
+    std::fill(expected.begin() + kSecondStart, expected.end(), 0);
+    expected.resize(std::max(expected.size(), size_t(c.start + c.length)), 0);
+    // Past the file's end the region reads silence.
+    for (int64_t f = 0; f < c.length && c.fileFrame + f < kFileFrames; ++f)
+      expected[size_t(c.start + f)] = int(c.fileFrame + f + 1);
+    EXPECT_EQ(Trimmed(Read(table())), Trimmed(expected));
+    int64_t rangeStart = 0, rangeEnd = 0;
+    GetSelectionSamplePositions(&rangeStart, &rangeEnd, kRegionEditRate);
+    EXPECT_EQ(rangeStart, c.start);
+    EXPECT_EQ(rangeEnd, c.start + c.length);
+    ASSERT_TRUE(CanUndo());
+    UndoLastStep();
+    EXPECT_EQ(Read(table()), before);
+  }
+  DropUndoRecords(1, false);
+  EXPECT_EQ(TrimRegionAtDroppedEdge(2, RegionEdge::kRight, kSecondStart + kSecondRegion, false), noErr);
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(Read(table()), before);
+  EXPECT_EQ(TrimRegionAtDroppedEdge(3, RegionEdge::kRight, 10, false), kErrParam);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
   channel_ = gCurrentTrack->audioData;
 }
 

@@ -13,6 +13,10 @@
 
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_slots.h"
+#include "model/track_numbers.h"
+#include "model/undo_store.h"
 #include "platform/memory.h"
 #include "tests/support/test_env.h"
 
@@ -106,4 +110,17 @@ inline std::string BigEndian16(const std::vector<int>& values) {
     bytes.push_back(char(uint16_t(v)));
   }
   return bytes;
+}
+
+// The current section made the song's only one, its first track current
+// and numbered, and an undo store of `levels` levels: undo and redo
+// exchange tracks with the song's own sections.
+inline void MakeCurrentSectionUndoable(int32_t levels) {
+  const Handle song = gCurrentSectionHandle;
+  ASSERT_EQ(ResizeSectionArray(1), noErr);
+  gSectionHandles[0] = song;
+  SetCurrentTrackIndex(0);
+  gCurrentTrack->number = 0;
+  RebuildTrackNumberMap();
+  ASSERT_EQ(AllocUndoStore(levels), noErr);
 }
