@@ -32,6 +32,9 @@ constexpr const char* kSystemVstFolders[] = {"/usr/lib/vst", "/usr/local/lib/vst
 constexpr const char* kSystemClapFolder = "/usr/lib/clap";
 
 int32_t gScanCounter = 0;
+// The scan's progress window opens at the first file it announces: a scan
+// of folders that hold no plug-in (most starts) makes and paints none.
+bool gScanProgressOpen = false;
 bool gUserFolderRead = false;
 std::string gUserFolder;
 
@@ -190,7 +193,14 @@ std::vector<std::string> ClapPluginFolders() {
   return {kSystemClapFolder};
 }
 
-OSErr ScanProgressStep(const char* fileName) {
+OSErr ScanProgressStep(ScanContext* context, const char* fileName) {
+  if (!gScanProgressOpen) {
+    gScanProgressOpen = gPluginScreen.BeginScanProgress();
+    if (!gScanProgressOpen) {
+      context->showProgress = 0;
+      return noErr;
+    }
+  }
   ++gScanCounter;
   char text[256];
   const int length = std::snprintf(text, sizeof text, "%d.%s", gScanCounter, fileName);
@@ -218,7 +228,7 @@ OSErr ScanFileCallback(ScanContext* context) {
   }
   const bool fromWalk = fileName != nullptr;
   if (context->showProgress != 0 && fromWalk) {
-    if (const OSErr status = ScanProgressStep(fileName); status != noErr) return status;
+    if (const OSErr status = ScanProgressStep(context, fileName); status != noErr) return status;
   }
   Handle reference = 0;
   if (!IsAudioUnitKind(kind) && context->fileSpec != nullptr) {
@@ -250,14 +260,15 @@ OSErr RescanPlugins(int16_t progressMode, bool, bool dropMissing) {
   gScanCounter = 0;
   OSErr cacheStatus = noErr;
   Handle cache = LoadPluginCache(&cacheStatus, gPluginScreen.OptionKeyDown());
-  const bool progress = progressMode == 2 && gPluginScreen.BeginScanProgress();
   ScanContext context{};
   context.cacheBlock = cache;
   context.callback = ScanFileCallback;
   context.fromWalk = 1;
-  context.showProgress = progress ? 1 : 0;
+  context.showProgress = progressMode == 2 ? 1 : 0;
+  gScanProgressOpen = false;
   const OSErr status = ScanDefaultFolders(&context, kVstFilters, int32_t(std::size(kVstFilters)));
-  if (progress) gPluginScreen.EndScanProgress();
+  if (gScanProgressOpen) gPluginScreen.EndScanProgress();
+  gScanProgressOpen = false;
   EndPluginProbes();
   ReportUnansweredProbes();
   if (cacheStatus == noErr && cache != 0) {
