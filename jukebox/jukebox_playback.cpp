@@ -49,6 +49,14 @@ constexpr double kRestartThresholdSeconds = 3.99;
 
 // Set by Stop: the tick ends playback instead of moving on.
 bool gJukeboxStopRequested = false;
+// Preload states.
+constexpr int32_t kJukeboxPreloadNone = 0;
+constexpr int32_t kJukeboxPreloadReady = 2;
+// The file player 1 holds, and whether this item already tried to
+// preload the next one (a file that does not load is tried once).
+std::string gJukeboxPreloadedPath;
+bool gJukeboxPreloadTried = false;
+
 // Entries passed over in a row because their files are missing: once every
 // visible entry was, the list ends instead of looping over none.
 int32_t gJukeboxPassedOver = 0;
@@ -226,7 +234,8 @@ OSErr StopJukeboxPlayers(uint8_t mask) {
       if (held) ResetJukeboxPosition();
       gJukeboxNode = nullptr;
     } else {
-      gJukebox.preloadState = 0;
+      gJukebox.preloadState = kJukeboxPreloadNone;
+      gJukeboxPreloadedPath.clear();
     }
   }
   return noErr;
@@ -251,7 +260,25 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   OSErr status = noErr;
   if (!keeps) {
     if (!preload) StopJukeboxPlayers(kJukeboxPlayerMain);
-    status = JukeboxEntryDisabled(position) ? kErrFileNotFound : StartJukeboxPlayer(playerIndex, entryIndex);
+    const FileSpec& file = gJukeboxEntries[size_t(entryIndex)].file;
+    const bool preloaded = gJukebox.preloadState == kJukeboxPreloadReady && SpecPath(&file) == gJukeboxPreloadedPath;
+    if (!preload && preloaded) {
+      // The next item was preloaded: its samples move to player 0.
+      player = gJukebox.players[1];
+      gJukebox.players[1] = JukeboxPlayer{};
+      gJukebox.players[1].entry = -1;
+      gJukebox.currentFile = file;
+    } else {
+      if (!preload) StopJukeboxPlayers(kJukeboxPlayerPreload);
+      status = JukeboxEntryDisabled(position) ? kErrFileNotFound : StartJukeboxPlayer(playerIndex, entryIndex);
+    }
+    if (!preload || status != noErr) {
+      gJukebox.preloadState = kJukeboxPreloadNone;
+      gJukeboxPreloadedPath.clear();
+    } else {
+      gJukebox.preloadState = kJukeboxPreloadReady;
+      gJukeboxPreloadedPath = SpecPath(&file);
+    }
   }
   if (deferScroll || !preload) ScrollJukeboxTo(position);
   if (preload) {
@@ -289,6 +316,7 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
     return status;
   }
   gJukeboxPassedOver = 0;
+  gJukeboxPreloadTried = false;
   SetDriverSubBlocks(gJukeboxFastForward ? kFastForwardSubBlocks : kNormalSubBlocks);
   gJukeboxPlayState = kJukeboxPlaying;
   gJukeboxStopRequested = false;
@@ -336,7 +364,15 @@ void JukeboxServiceTick() {
     return;
   }
   const bool playing = !gJukeboxStopRequested && gEngineError.load() == 0 && !JukeboxItemEnded();
-  if (playing) return;
+  if (playing) {
+    // The next item loads while this one plays, so that it starts at once.
+    const int32_t next = gJukeboxPosition + 1;
+    if (!gJukeboxPreloadTried && gJukebox.preloadState == kJukeboxPreloadNone && next < gJukeboxVisibleCount) {
+      gJukeboxPreloadTried = true;
+      PlayJukeboxPosition(next, false, true);
+    }
+    return;
+  }
   const bool stopped = gJukeboxStopRequested || gEngineError.load() != 0;
   const int32_t ended = gJukeboxPosition;
   StopJukeboxEngine(false);

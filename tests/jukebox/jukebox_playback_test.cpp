@@ -254,6 +254,26 @@ TEST_F(JukeboxPlayback, FastForwardDoublesTheSubBlocksUntilStop) {
   EXPECT_EQ(gCaptureDevice.subBlocks, 1);
 }
 
+TEST_F(JukeboxPlayback, TheNextItemLoadsWhileOnePlaysAndStartsFromWhatWasLoaded) {
+  MakeList({8000, 9000});
+  PlayJukebox();
+  JukeboxServiceTick();
+  ASSERT_EQ(gJukebox.preloadState, 2);
+  ASSERT_EQ(gJukebox.players[1].state, kJukeboxPlayerInMemory);
+  // Gone from the disk after it was preloaded: what plays is what was
+  // loaded.
+  const std::string next = SpecPath(&gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].file);
+  ASSERT_EQ(NativeFileDelete(next.c_str()), noErr);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 1);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.players[1].state, kJukeboxPlayerIdle);
+  EXPECT_EQ(gJukebox.preloadState, 0);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(1, 0, frames_[1]), "");
+}
+
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
   // FLAC is lossless: the decoded item is the plain file's frame for frame.
   MakeList({15000});
