@@ -57,8 +57,7 @@ void DisposeAndClear(Handle* handle) {
 // resume offset on.
 OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
   ReleaseJukeboxEngineSource();
-  const int32_t bytesPerSample = (player.format.bits + 7) / 8;
-  const int32_t bytesPerFrame = std::max(1, bytesPerSample * player.format.channels);
+  const int32_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
   const int32_t offset = std::clamp(player.resumeOffset, 0, player.dataBytes);
   const int32_t bytes = player.resumeOffset > 0 ? std::clamp(player.resumeBytes, 0, player.dataBytes - offset)
                                                 : player.dataBytes;
@@ -128,6 +127,14 @@ void ReleaseJukeboxEngineSource() {
   DisposeAndClear(&gJukeboxSource.resumedSamples);
   DisposeAndClear(&gJukeboxSource.regions);
   DisposeAndClear(&gJukeboxSource.channel);
+}
+
+int32_t JukeboxPlayerFrameBytes(const JukeboxPlayer& player) {
+  return std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
+}
+
+int64_t JukeboxPlayerFrames(const JukeboxPlayer& player) {
+  return player.dataBytes / JukeboxPlayerFrameBytes(player);
 }
 
 bool JukeboxOwnsEngine() {

@@ -33,6 +33,11 @@ struct JukeboxPlayer {
   int32_t seekFrames;    // frames at which a seek positioned the item
 };
 
+// Bytes of one frame of the player's samples (at least 1), and its
+// frames.
+int32_t JukeboxPlayerFrameBytes(const JukeboxPlayer& player);
+int64_t JukeboxPlayerFrames(const JukeboxPlayer& player);
+
 // Play states.
 constexpr int32_t kJukeboxStopped = 0;
 constexpr int32_t kJukeboxPlaying = 1;

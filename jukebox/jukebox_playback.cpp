@@ -154,7 +154,7 @@ bool PlaysFromOwnReaders(uint8_t kind) {
 
 // Bytes of the item's samples, whole frames, for frames at the output's rate.
 int64_t BytesOfOutputFrames(const JukeboxPlayer& player, int64_t frames) {
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
+  const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
   const double outputRate = GetJukeboxOutputRate();
   const double itemFrames =
       player.sampleRate > 0 && outputRate > 0 ? double(frames) * player.sampleRate / outputRate : double(frames);
@@ -163,9 +163,8 @@ int64_t BytesOfOutputFrames(const JukeboxPlayer& player, int64_t frames) {
 
 // The item's frames at the output's rate.
 int64_t ItemOutputFrames(const JukeboxPlayer& player) {
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
   const double outputRate = GetJukeboxOutputRate();
-  const double frames = double(player.dataBytes / bytesPerFrame);
+  const double frames = double(JukeboxPlayerFrames(player));
   return player.sampleRate > 0 && outputRate > 0 ? int64_t(std::ceil(frames * outputRate / player.sampleRate))
                                                  : int64_t(frames);
 }
@@ -330,9 +329,7 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
   if (JukeboxEntrySeconds(entry) == 0) {
     const JukeboxPlayer& player = gJukebox.players[0];
     const double seconds = player.sampleRate > 0
-                               ? double(player.dataBytes / std::max(1, (player.format.bits + 7) / 8 *
-                                                                           player.format.channels)) /
-                                     player.sampleRate
+                               ? double(JukeboxPlayerFrames(player)) / player.sampleRate
                                : 0.0;
     SetJukeboxEntryLength(&entry, seconds);
   }
@@ -462,8 +459,8 @@ void SeekJukebox(int32_t percent) {
     const int32_t entry = JukeboxOrderToEntry(gJukeboxPosition);
     if (entry < 0 || StartJukeboxPlayer(0, entry) != noErr) return;
   }
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
-  const int64_t frames = player.dataBytes / bytesPerFrame;
+  const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
+  const int64_t frames = JukeboxPlayerFrames(player);
   if (frames == 0) return;
   // At most the last frame: a seek never leaves nothing to play.
   const int64_t frame =
