@@ -22,7 +22,8 @@ namespace {
 
 constexpr int32_t kJukeboxPair = 2;
 constexpr int32_t kBlockFrames = 512;
-constexpr double kMasterGain = double(kMasterScale) / 4096.0;
+// The master scales every gain: the reference of the engine tests.
+const double kMasterGain = double(ReferenceMasterScale(kUnityGain, kMasterScale)) / kUnityGain;
 
 // Each file's samples: a stereo ramp of its own slope, the right channel
 // the left's negative, so that a swapped, shifted or mixed frame shows.
