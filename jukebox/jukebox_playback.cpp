@@ -25,6 +25,7 @@
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_times.h"
+#include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
 #include "midi/playback/play_procedures.h"
@@ -287,7 +288,7 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   if (IsMissingFile(status)) {
     // Passed over: the tick moves on to the next position, with an alert
     // only when nothing follows.
-    if (position == gJukeboxVisibleCount - 1) ShowErrorAlert(status);
+    if (position == gJukeboxVisibleCount - 1) ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
     ++gJukeboxPassedOver;
     gJukeboxPlayState = kJukeboxPlaying;
     if (TopPlayProcedure() != JukeboxServiceTick && PushPlayProcedure(JukeboxServiceTick) != noErr)
@@ -295,7 +296,9 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
     return noErr;
   }
   if (status != noErr) {
-    ShowErrorAlert(status);
+    // A file that does not read (damaged, cut short) is named to the user;
+    // nothing plays.
+    ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
     RefreshPlayState();
     return status;
   }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "midi/playback/play_procedures.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/journal_texts.h"
 #include "ui/preference_settings.h"
 
 namespace {
@@ -24,6 +27,11 @@ constexpr int32_t kJukeboxPair = 2;
 constexpr int32_t kBlockFrames = 512;
 // The master scales every gain: the reference of the engine tests.
 const double kMasterGain = double(ReferenceMasterScale(kUnityGain, kMasterScale)) / kUnityGain;
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Each file's samples: a stereo ramp of its own slope, the right channel
 // the left's negative, so that a swapped, shifted or mixed frame shows.
@@ -273,6 +281,25 @@ TEST_F(JukeboxPlayback, TheNextItemLoadsWhileOnePlaysAndStartsFromWhatWasLoaded)
   EXPECT_EQ(gJukebox.preloadState, 0);
   ASSERT_LT(StepUntilEnded(200), 200);
   EXPECT_EQ(CompareWithItem(1, 0, frames_[1]), "");
+}
+
+TEST_F(JukeboxPlayback, ADamagedFileIsNamedAndNothingPlays) {
+  MakeList({8000});
+  const std::string path = SpecPath(&gJukeboxEntries[0].file);
+  const std::string before = ReadWholeFile(path);
+  // Damaged after it was listed: the header no longer describes samples.
+  std::string damaged = before.substr(0, 12) + std::string(40, '\xff');
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged; }
+  MessageJournalClear();
+  PlayJukebox();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  const std::vector<std::string> texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("item0.wav"), std::string::npos) << texts[0];
+  // The file is only read, never written.
+  EXPECT_EQ(ReadWholeFile(path), damaged);
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
