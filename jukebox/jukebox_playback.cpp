@@ -29,6 +29,9 @@
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
 #include "midi/playback/play_procedures.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -437,6 +440,23 @@ void PlayJukebox() {
   if (gJukeboxPlayState == kJukeboxPlaying) return;
   const int32_t position = gJukeboxPosition >= 0 && gJukeboxPosition < gJukeboxVisibleCount ? gJukeboxPosition : 0;
   PlayJukeboxPosition(position, false, false);
+}
+
+OSErr ChooseJukeboxOutput(int32_t outputIndex) {
+  const OutputChannel* output =
+      outputIndex >= 0 && outputIndex < gMainOutputCount ? GetOutputRecord(outputIndex) : nullptr;
+  if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) return kErrParam;
+  // The node is built for one output and driver: a playing item is paused
+  // and resumed on the new one, never re-pointed under the device's thread.
+  const bool wasPlaying = gJukeboxPlayState == kJukeboxPlaying && JukeboxOwnsEngine();
+  if (wasPlaying) PauseJukebox(false);
+  gJukebox.outputDeviceType = output->slotType[0];
+  gJukebox.outputPort = output->slotPort[0];
+  gJukebox.outputChannel = output->slotChannel[0];
+  gAudioDeviceType = output->slotType[0];
+  FindJukeboxOutputChannel(&gJukebox);
+  if (wasPlaying && gJukeboxPlayState == kJukeboxPositioned) PlayJukebox();
+  return noErr;
 }
 
 void SetJukeboxFastForward(bool on) {

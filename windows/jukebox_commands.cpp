@@ -103,6 +103,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandStop: StopJukebox(); break;
     case kJukeboxCommandFastForward: SetJukeboxFastForward(argument != 0); break;
     case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
+    case kJukeboxCommandOutput: return ChooseJukeboxOutput(argument);
     case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
     case kJukeboxCommandOptions:
       switch (argument) {

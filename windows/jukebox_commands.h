@@ -16,6 +16,7 @@ enum JukeboxCommand : int32_t {
   kJukeboxCommandNext = 7,
   kJukeboxCommandShuffle = 8,
   kJukeboxCommandTimeMode = 13,
+  kJukeboxCommandOutput = 16,  // the output chosen: its index in the argument
   kJukeboxCommandNumberColumn = 30,  // 31 to 40: the columns after it
   kJukeboxCommandLastColumn = 40,
   kJukeboxCommandOptions = 41,

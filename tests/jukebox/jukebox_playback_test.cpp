@@ -16,6 +16,7 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "midi/playback/play_procedures.h"
+#include "model/track_outputs.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/journal_texts.h"
@@ -51,6 +52,7 @@ class JukeboxPlayback : public EngineSong {
     gJukebox.outputPort = kJukeboxPair;
     gJukebox.players[0].entry = gJukebox.players[1].entry = -1;
     savedFlags_ = gJukeboxFlags[0];
+    savedDeviceType_ = gAudioDeviceType;
     gJukeboxFlags[0] &= uint8_t(~(kJukeboxOverallLoop | kJukeboxReshuffleOnWrap));
     gJukeboxShuffle = false;
   }
@@ -60,6 +62,7 @@ class JukeboxPlayback : public EngineSong {
     StopJukeboxPlayers(kJukeboxAllPlayers);
     ClearJukeboxList();
     gJukeboxFlags[0] = savedFlags_;
+    gAudioDeviceType = savedDeviceType_;
     EngineSong::TearDown();
   }
 
@@ -111,6 +114,7 @@ class JukeboxPlayback : public EngineSong {
   }
 
   uint8_t savedFlags_ = 0;
+  int32_t savedDeviceType_ = 0;
   std::vector<int64_t> frames_;
 };
 
@@ -300,6 +304,30 @@ TEST_F(JukeboxPlayback, ADamagedFileIsNamedAndNothingPlays) {
   EXPECT_NE(texts[0].find("item0.wav"), std::string::npos) << texts[0];
   // The file is only read, never written.
   EXPECT_EQ(ReadWholeFile(path), damaged);
+}
+
+TEST_F(JukeboxPlayback, AnotherOutputTakesThePlayingItemOnFromItsFrame) {
+  constexpr int32_t kOtherPair = 3;  // main output 3 plays on pair 3
+  MakeList({30000});
+  PlayJukebox();
+  StepCaptureBlocks(20);
+  const int64_t reached = gCaptureDevice.capturedFrames.load();
+  ASSERT_GT(reached, 0);
+  ASSERT_EQ(ChooseJukeboxOutput(kOtherPair), noErr);
+  EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
+  EXPECT_EQ(gJukebox.outputPort, kOtherPair);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  const int64_t rest = 30000 - reached;
+  for (int64_t i = 0; i < rest; ++i) {
+    const double left = ItemLeft(0, reached + i) / 32768.0 * kMasterGain;
+    ASSERT_NEAR(CapturedSample(kOtherPair, i, 0), left, 1e-6) << "frame " << i;
+    ASSERT_EQ(CapturedSample(kJukeboxPair, i, 0), 0.0f) << "frame " << i << " still on the old pair";
+  }
+  // Not an output of the table, or no main output: refused, nothing moves.
+  EXPECT_EQ(ChooseJukeboxOutput(-1), kErrParam);
+  EXPECT_EQ(ChooseJukeboxOutput(gMainOutputCount), kErrParam);
+  EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
