@@ -161,6 +161,13 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox) {
   }
   const JukeboxPlayer& player = jukebox->players[0];
   if (player.state == kJukeboxPlayerIdle || player.memoryData == 0) return kErrParam;
+  // A jukebox whose output was never chosen plays on the program's default
+  // device, its first port.
+  if (jukebox->outputDeviceType == 0) {
+    jukebox->outputDeviceType = uint8_t(gAudioDeviceType);
+    jukebox->outputPort = 0;
+    jukebox->outputChannel = 0;
+  }
   AudioDriverOps* driver = JukeboxOutputDriver(FindJukeboxOutputChannel(jukebox));
   const OSErr pending = driver == nullptr || driver->GetOutputPairCount() == 0 ? kMsgAudioDeviceMissing : noErr;
 

@@ -330,6 +330,21 @@ TEST_F(JukeboxPlayback, AnotherOutputTakesThePlayingItemOnFromItsFrame) {
   EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
 }
 
+TEST_F(JukeboxPlayback, WithoutAChosenOutputTheDefaultDevicesFirstPortPlays) {
+  MakeList({8000});
+  gJukebox.outputDeviceType = 0;
+  gAudioDeviceType = kDeviceTypeWinAudio;
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.outputDeviceType, kDeviceTypeWinAudio);
+  EXPECT_EQ(gJukebox.outputIndex, 0);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  // Output 0 pans right of centre: its left channel is quieter, its right
+  // carries the item's right channel at unity.
+  const double right = -ItemLeft(0, 100) / 32768.0 * kMasterGain;
+  EXPECT_NEAR(CapturedSample(0, 100, 1), right, 1e-6);
+}
+
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
   // FLAC is lossless: the decoded item is the plain file's frame for frame.
   MakeList({15000});
