@@ -28,7 +28,9 @@
 #include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
+#include "model/section.h"
 #include "midi/playback/play_procedures.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
@@ -177,12 +179,19 @@ void PopJukeboxTick() {
   if (TopPlayProcedure() == JukeboxServiceTick) PopPlayProcedure();
 }
 
+// The song's audio as it was before the jukebox took the engine: its
+// armed inputs and record track.
+void RestoreSongAudio() {
+  if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+}
+
 // Stops the engine; the frames played count into the list's total.
-void StopJukeboxEngineCore() {
+void StopJukeboxEngineCore(bool restoreSong) {
   if (JukeboxOwnsEngine()) {
     const int64_t played = std::max<int64_t>(0, gPositionOffset64.load());
     StopAudioEngine(kStopRelease, false);
     gJukebox.playedTotal += played;
+    if (restoreSong) RestoreSongAudio();
   }
   ReleaseJukeboxEngineSource();
   gJukeboxNode = nullptr;
@@ -313,7 +322,8 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
   if (status != noErr) {
     // A start that failed part-way leaves the engine marked running.
     if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
-    StopJukeboxEngineCore();
+    StopJukeboxEngineCore(false);
+    RestoreSongAudio();
     gJukeboxPlayState = kJukeboxStopped;
     StopJukeboxPlayers(kJukeboxPlayerMain);
     ShowErrorAlert(status);
@@ -382,6 +392,7 @@ void JukeboxServiceTick() {
   PopJukeboxTick();
   gJukeboxStopRequested = false;
   if (stopped) {
+    RestoreSongAudio();
     RefreshPlayState();
     return;
   }
@@ -394,7 +405,8 @@ void JukeboxServiceTick() {
     PlayJukeboxPosition(next, true, false);
     return;
   }
-  // The list ended.
+  // The list ended: the song has its audio back.
+  RestoreSongAudio();
   gJukeboxPassedOver = 0;
   gJukeboxPosition = next;
   ScrollJukeboxTo(next);
@@ -402,12 +414,11 @@ void JukeboxServiceTick() {
 }
 
 void PauseJukebox(bool restoreSong) {
-  (void)restoreSong;
   const bool hadNode = gJukeboxNode != nullptr;
   const bool owns = JukeboxOwnsEngine();
   const bool ended = hadNode && (!owns || JukeboxItemEnded());
   const int64_t played = owns ? std::max<int64_t>(0, gPositionOffset64.load()) : 0;
-  StopJukeboxEngineCore();
+  StopJukeboxEngineCore(restoreSong);
   if (!hadNode) return;
   JukeboxPlayer& player = gJukebox.players[0];
   if (ended || player.state == kJukeboxPlayerIdle) {
@@ -423,8 +434,7 @@ void PauseJukebox(bool restoreSong) {
 
 void StopJukeboxEngine(bool restoreSong) {
   if (gJukeboxPlayState != kJukeboxPlaying) return;
-  (void)restoreSong;
-  StopJukeboxEngineCore();
+  StopJukeboxEngineCore(restoreSong);
   gJukeboxPlayState = kJukeboxStopped;
   ResetJukeboxPosition();
   StopJukeboxPlayers(kJukeboxPlayerMain);

@@ -16,6 +16,7 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "midi/playback/play_procedures.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/track_outputs.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -343,6 +344,33 @@ TEST_F(JukeboxPlayback, WithoutAChosenOutputTheDefaultDevicesFirstPortPlays) {
   // carries the item's right channel at unity.
   const double right = -ItemLeft(0, 100) / 32768.0 * kMasterGain;
   EXPECT_NEAR(CapturedSample(0, 100, 1), right, 1e-6);
+}
+
+int gSongAudioPrepared = 0;
+OSErr CountSongAudioPrepared(int32_t, int32_t) {
+  ++gSongAudioPrepared;
+  return noErr;
+}
+
+TEST_F(JukeboxPlayback, StopAndTheListsEndGiveTheSongItsAudioBackMovingOnDoesNot) {
+  const auto saved = gPlayViews.PrepareAudioRecording;
+  gPlayViews.PrepareAudioRecording = CountSongAudioPrepared;
+  gSongAudioPrepared = 0;
+  MakeList({4000, 6000});
+  PlayJukebox();
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 1);
+  EXPECT_EQ(gSongAudioPrepared, 0) << "moving on to the next item";
+  StepCaptureBlocks(3);
+  StopJukebox();
+  EXPECT_EQ(gSongAudioPrepared, 1) << "Stop";
+  PlayJukebox();
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gSongAudioPrepared, 2) << "the list's end";
+  gPlayViews.PrepareAudioRecording = saved;
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
