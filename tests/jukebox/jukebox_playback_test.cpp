@@ -15,8 +15,10 @@
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/wiring.h"
 #include "midi/playback/play_procedures.h"
 #include "midi/playback/play_views_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/track_outputs.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -371,6 +373,24 @@ TEST_F(JukeboxPlayback, StopAndTheListsEndGiveTheSongItsAudioBackMovingOnDoesNot
   EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
   EXPECT_EQ(gSongAudioPrepared, 2) << "the list's end";
   gPlayViews.PrepareAudioRecording = saved;
+}
+
+TEST_F(JukeboxPlayback, TheSongsPlayStopsTheJukeboxFirst) {
+  const AudioFilesHooks saved = gAudioFilesHooks;
+  WireJukebox();
+  MakeList({20000, 20000});
+  PlayJukebox();
+  StepCaptureBlocks(4);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  PlayFromStart();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerIdle);
+  EXPECT_NE(gPlaying, 0) << "the song did not start";
+  StopPlaying();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxPosition, 0) << "the jukebox moved on";
+  gAudioFilesHooks = saved;
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
