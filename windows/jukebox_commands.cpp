@@ -64,10 +64,6 @@ void ChangeJukeboxShuffle(bool on) {
   }
 }
 
-void SelectOnlyJukeboxPosition(int32_t position) {
-  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
-  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
-}
 
 // Stops the playing item, then plays the first selected entry.
 void PlayFirstSelectedJukeboxEntry() {
@@ -90,6 +86,11 @@ void PlayOrStopJukebox() {
 }
 
 }  // namespace
+
+void SelectOnlyJukeboxPosition(int32_t position) {
+  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
+  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
+}
 
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
   if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {

@@ -41,6 +41,9 @@ enum JukeboxOptionsItem : int32_t {
 constexpr int32_t kJukeboxTimeModeCount = 4;
 extern int32_t gJukeboxTimeMode;
 
+// Selects the entry at a play position alone (a click on its row).
+void SelectOnlyJukeboxPosition(int32_t position);
+
 // Runs a command; unknown commands do nothing (noErr).
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument);
 

@@ -21,6 +21,7 @@
 #include "windows/drag_drop.h"
 #include "windows/effects_window.h"
 #include "windows/jukebox_commands.h"
+#include "windows/jukebox_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -94,6 +95,7 @@ void WireWindows() {
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
+  gSchemeLayout.RefreshJukeboxList = RefreshJukeboxWindow;
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();
