@@ -15,6 +15,7 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "platform/files.h"
+#include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/dialogs/dialog.h"
@@ -241,6 +242,23 @@ TEST_F(JukeboxWindow, ShuffleIsCheckedUntilAHeaderSortsAndASecondClickReverses) 
   ClickHeader(kJukeboxColumnTitle);
   std::reverse(sorted.begin(), sorted.end());
   EXPECT_EQ(ShownTitles(), sorted);
+}
+
+TEST_F(JukeboxWindow, TheTrackbarPositionsTheCurrentSongWhereItIsLetGo) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  gJukeboxPosition = 0;
+  const HWND trackbar = GetDlgItem(Dialog(), kJukeboxCommandSeek);
+  ASSERT_NE(trackbar, 0u);
+  constexpr int32_t kHalfWay = 50;
+  SendMessage(trackbar, TBM_SETPOS, 1, kHalfWay);
+  // Moving the thumb seeks nothing; letting it go does.
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, kHalfWay), LPARAM(trackbar));
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(trackbar));
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+  EXPECT_EQ(gJukeboxPosition, 0);
+  EXPECT_FALSE(PlayLooksPressed());
 }
 
 }  // namespace
