@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/app/menu_fixture.h"
@@ -193,6 +195,13 @@ TEST_F(JukeboxWindow, ItsRowsAreTheListInPlayOrderAndTheButtonsStepThroughIt) {
     EXPECT_EQ(Cell(s.position, kJukeboxColumnTitle), "  " + names[size_t(s.position)] + ".wav ");
     EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
     EXPECT_FALSE(PlayLooksPressed());
+  }
+  // KESTEL_PICTURES_DIR names a folder to keep the window's picture in
+  // (the README's is made so).
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    ShowWindow(Dialog(), SW_SHOWNA);
+    Pump();
+    EXPECT_TRUE(WinWritePng(Dialog(), (std::string(keep) + "/jukebox.png").c_str()));
   }
 }
 
