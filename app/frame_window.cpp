@@ -73,6 +73,7 @@
 #include "windows/note_pad_edit.h"
 #include "windows/transport_docking.h"
 #include "windows/window_keys.h"
+#include "windows/jukebox_window.h"
 
 uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;
@@ -167,12 +168,6 @@ void OnSearchTextChanged(HWND field, HWND list) {
     RedrawWindow(list, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-HWND JukeboxList() {
-  return gJukeboxWindow != nullptr && gJukeboxWindow->window != 0
-             ? GetDlgItem(gJukeboxWindow->window, kJukeboxListItem)
-             : 0;
-}
-
 HWND PluginsWindow() { return gPluginsWindow != nullptr ? gPluginsWindow->window : 0; }
 
 // The Plug-Ins window's menu button: its menu, with the category list as
@@ -225,7 +220,7 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       OnSearchTextChanged(control, PluginsWindow());
     } else if (code == EN_CHANGE) {
       gAudioFilesHooks.HandleJukeboxCommand(kJukeboxSearchCommand, 0);
-      OnSearchTextChanged(control, JukeboxList());
+      OnSearchTextChanged(control, JukeboxListView());
     }
     return 0;
   }

@@ -53,6 +53,7 @@
 #include "windows/keyboard_focus.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
+#include "windows/jukebox_window.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ bool IsSearchField(HWND window) {
 // window's search fields and their lists; 0 elsewhere.
 HWND NextByTab(HWND from) {
   if (from == 0) return 0;
-  if (from == gJukeboxSearchField) return GetDlgItem(WindowOf(gJukeboxWindow), kJukeboxListItem);
+  if (from == gJukeboxSearchField) return JukeboxListView();
   if (from == gPluginSearchField) return PluginListControl();
   const HWND plugins = WindowOf(gPluginsWindow);
   return plugins != 0 && (from == plugins || IsChild(plugins, from)) ? gPluginSearchField : 0;

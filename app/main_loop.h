@@ -6,9 +6,6 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_types.h"
 
-// The Jukebox's list among its items.
-constexpr int32_t kJukeboxListItem = 10;
-
 // Shows the desktop in a native window unless headless is asked or there
 // is no display. Without a display it says so on one line: that the run goes
 // on without one when it has work (a document or a script), else that it

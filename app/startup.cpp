@@ -110,6 +110,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/audio_setup_dialogs.h"
+#include "windows/jukebox_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/note_pad_edit.h"
 #include "windows/plugins/plugin_menus.h"
@@ -394,6 +395,9 @@ void StartUpUserInterface() {
   if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
+  OSErr jukeboxStatus = noErr;
+  if (CreateJukeboxWindow(&jukeboxStatus) == 0 && DebugEnabled())
+    std::fprintf(stderr, "kestel: the Jukebox window not made (status %d)\n", int(jukeboxStatus));
   const bool schemeStored = LoadColorSchemeAtStartUp();
   ShowSplash();
   PumpMessagesKeepPort(kPumpPaint);

@@ -57,8 +57,7 @@ void DisposeAndClear(Handle* handle) {
 // resume offset on.
 OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
   ReleaseJukeboxEngineSource();
-  const int32_t bytesPerSample = (player.format.bits + 7) / 8;
-  const int32_t bytesPerFrame = std::max(1, bytesPerSample * player.format.channels);
+  const int32_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
   const int32_t offset = std::clamp(player.resumeOffset, 0, player.dataBytes);
   const int32_t bytes = player.resumeOffset > 0 ? std::clamp(player.resumeBytes, 0, player.dataBytes - offset)
                                                 : player.dataBytes;
@@ -130,6 +129,14 @@ void ReleaseJukeboxEngineSource() {
   DisposeAndClear(&gJukeboxSource.channel);
 }
 
+int32_t JukeboxPlayerFrameBytes(const JukeboxPlayer& player) {
+  return std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
+}
+
+int64_t JukeboxPlayerFrames(const JukeboxPlayer& player) {
+  return player.dataBytes / JukeboxPlayerFrameBytes(player);
+}
+
 bool JukeboxOwnsEngine() {
   return gJukeboxNode != nullptr && gEngineRunning.load() != 0 && gEngineMode.load() == kEngineStateJukebox &&
          gClockNode.load() == gJukeboxNode;
@@ -154,6 +161,13 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox) {
   }
   const JukeboxPlayer& player = jukebox->players[0];
   if (player.state == kJukeboxPlayerIdle || player.memoryData == 0) return kErrParam;
+  // A jukebox whose output was never chosen plays on the program's default
+  // device, its first port.
+  if (jukebox->outputDeviceType == 0) {
+    jukebox->outputDeviceType = uint8_t(gAudioDeviceType);
+    jukebox->outputPort = 0;
+    jukebox->outputChannel = 0;
+  }
   AudioDriverOps* driver = JukeboxOutputDriver(FindJukeboxOutputChannel(jukebox));
   const OSErr pending = driver == nullptr || driver->GetOutputPairCount() == 0 ? kMsgAudioDeviceMissing : noErr;
 

@@ -33,6 +33,11 @@ struct JukeboxPlayer {
   int32_t seekFrames;    // frames at which a seek positioned the item
 };
 
+// Bytes of one frame of the player's samples (at least 1), and its
+// frames.
+int32_t JukeboxPlayerFrameBytes(const JukeboxPlayer& player);
+int64_t JukeboxPlayerFrames(const JukeboxPlayer& player);
+
 // Play states.
 constexpr int32_t kJukeboxStopped = 0;
 constexpr int32_t kJukeboxPlaying = 1;
@@ -59,7 +64,8 @@ extern JukeboxRecord gJukebox;
 // otherwise.
 extern AudioChannelNode* gJukeboxNode;
 
-// Plays player 0 on the jukebox's output: stops a running engine, builds
+// Plays player 0 on the jukebox's output (the program's default device
+// and its first port when none was chosen): stops a running engine, builds
 // the busses and the jukebox's node, fills its first halves and starts the
 // devices. 0: the devices run. -227 when a running engine would not stop;
 // 121 (the engine is then marked running; the caller's stop ends it) when

@@ -25,9 +25,15 @@
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_times.h"
+#include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
+#include "model/section.h"
 #include "midi/playback/play_procedures.h"
+#include "midi/playback/play_views_hooks.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -49,6 +55,14 @@ constexpr double kRestartThresholdSeconds = 3.99;
 
 // Set by Stop: the tick ends playback instead of moving on.
 bool gJukeboxStopRequested = false;
+// Preload states.
+constexpr int32_t kJukeboxPreloadNone = 0;
+constexpr int32_t kJukeboxPreloadReady = 2;
+// The file player 1 holds, and whether this item already tried to
+// preload the next one (a file that does not load is tried once).
+std::string gJukeboxPreloadedPath;
+bool gJukeboxPreloadTried = false;
+
 // Entries passed over in a row because their files are missing: once every
 // visible entry was, the list ends instead of looping over none.
 int32_t gJukeboxPassedOver = 0;
@@ -146,7 +160,7 @@ bool PlaysFromOwnReaders(uint8_t kind) {
 
 // Bytes of the item's samples, whole frames, for frames at the output's rate.
 int64_t BytesOfOutputFrames(const JukeboxPlayer& player, int64_t frames) {
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
+  const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
   const double outputRate = GetJukeboxOutputRate();
   const double itemFrames =
       player.sampleRate > 0 && outputRate > 0 ? double(frames) * player.sampleRate / outputRate : double(frames);
@@ -155,9 +169,8 @@ int64_t BytesOfOutputFrames(const JukeboxPlayer& player, int64_t frames) {
 
 // The item's frames at the output's rate.
 int64_t ItemOutputFrames(const JukeboxPlayer& player) {
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
   const double outputRate = GetJukeboxOutputRate();
-  const double frames = double(player.dataBytes / bytesPerFrame);
+  const double frames = double(JukeboxPlayerFrames(player));
   return player.sampleRate > 0 && outputRate > 0 ? int64_t(std::ceil(frames * outputRate / player.sampleRate))
                                                  : int64_t(frames);
 }
@@ -166,12 +179,19 @@ void PopJukeboxTick() {
   if (TopPlayProcedure() == JukeboxServiceTick) PopPlayProcedure();
 }
 
+// The song's audio as it was before the jukebox took the engine: its
+// armed inputs and record track.
+void RestoreSongAudio() {
+  if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+}
+
 // Stops the engine; the frames played count into the list's total.
-void StopJukeboxEngineCore() {
+void StopJukeboxEngineCore(bool restoreSong) {
   if (JukeboxOwnsEngine()) {
     const int64_t played = std::max<int64_t>(0, gPositionOffset64.load());
     StopAudioEngine(kStopRelease, false);
     gJukebox.playedTotal += played;
+    if (restoreSong) RestoreSongAudio();
   }
   ReleaseJukeboxEngineSource();
   gJukeboxNode = nullptr;
@@ -226,7 +246,8 @@ OSErr StopJukeboxPlayers(uint8_t mask) {
       if (held) ResetJukeboxPosition();
       gJukeboxNode = nullptr;
     } else {
-      gJukebox.preloadState = 0;
+      gJukebox.preloadState = kJukeboxPreloadNone;
+      gJukeboxPreloadedPath.clear();
     }
   }
   return noErr;
@@ -251,7 +272,25 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   OSErr status = noErr;
   if (!keeps) {
     if (!preload) StopJukeboxPlayers(kJukeboxPlayerMain);
-    status = JukeboxEntryDisabled(position) ? kErrFileNotFound : StartJukeboxPlayer(playerIndex, entryIndex);
+    const FileSpec& file = gJukeboxEntries[size_t(entryIndex)].file;
+    const bool preloaded = gJukebox.preloadState == kJukeboxPreloadReady && SpecPath(&file) == gJukeboxPreloadedPath;
+    if (!preload && preloaded) {
+      // The next item was preloaded: its samples move to player 0.
+      player = gJukebox.players[1];
+      gJukebox.players[1] = JukeboxPlayer{};
+      gJukebox.players[1].entry = -1;
+      gJukebox.currentFile = file;
+    } else {
+      if (!preload) StopJukeboxPlayers(kJukeboxPlayerPreload);
+      status = JukeboxEntryDisabled(position) ? kErrFileNotFound : StartJukeboxPlayer(playerIndex, entryIndex);
+    }
+    if (!preload || status != noErr) {
+      gJukebox.preloadState = kJukeboxPreloadNone;
+      gJukeboxPreloadedPath.clear();
+    } else {
+      gJukebox.preloadState = kJukeboxPreloadReady;
+      gJukeboxPreloadedPath = SpecPath(&file);
+    }
   }
   if (deferScroll || !preload) ScrollJukeboxTo(position);
   if (preload) {
@@ -261,7 +300,7 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   if (IsMissingFile(status)) {
     // Passed over: the tick moves on to the next position, with an alert
     // only when nothing follows.
-    if (position == gJukeboxVisibleCount - 1) ShowErrorAlert(status);
+    if (position == gJukeboxVisibleCount - 1) ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
     ++gJukeboxPassedOver;
     gJukeboxPlayState = kJukeboxPlaying;
     if (TopPlayProcedure() != JukeboxServiceTick && PushPlayProcedure(JukeboxServiceTick) != noErr)
@@ -269,7 +308,9 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
     return noErr;
   }
   if (status != noErr) {
-    ShowErrorAlert(status);
+    // A file that does not read (damaged, cut short) is named to the user;
+    // nothing plays.
+    ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
     RefreshPlayState();
     return status;
   }
@@ -281,7 +322,8 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
   if (status != noErr) {
     // A start that failed part-way leaves the engine marked running.
     if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
-    StopJukeboxEngineCore();
+    StopJukeboxEngineCore(false);
+    RestoreSongAudio();
     gJukeboxPlayState = kJukeboxStopped;
     StopJukeboxPlayers(kJukeboxPlayerMain);
     ShowErrorAlert(status);
@@ -289,6 +331,7 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
     return status;
   }
   gJukeboxPassedOver = 0;
+  gJukeboxPreloadTried = false;
   SetDriverSubBlocks(gJukeboxFastForward ? kFastForwardSubBlocks : kNormalSubBlocks);
   gJukeboxPlayState = kJukeboxPlaying;
   gJukeboxStopRequested = false;
@@ -302,9 +345,7 @@ OSErr BeginJukeboxPlayback(int32_t entryIndex, OSErr status) {
   if (JukeboxEntrySeconds(entry) == 0) {
     const JukeboxPlayer& player = gJukebox.players[0];
     const double seconds = player.sampleRate > 0
-                               ? double(player.dataBytes / std::max(1, (player.format.bits + 7) / 8 *
-                                                                           player.format.channels)) /
-                                     player.sampleRate
+                               ? double(JukeboxPlayerFrames(player)) / player.sampleRate
                                : 0.0;
     SetJukeboxEntryLength(&entry, seconds);
   }
@@ -336,13 +377,22 @@ void JukeboxServiceTick() {
     return;
   }
   const bool playing = !gJukeboxStopRequested && gEngineError.load() == 0 && !JukeboxItemEnded();
-  if (playing) return;
+  if (playing) {
+    // The next item loads while this one plays, so that it starts at once.
+    const int32_t next = gJukeboxPosition + 1;
+    if (!gJukeboxPreloadTried && gJukebox.preloadState == kJukeboxPreloadNone && next < gJukeboxVisibleCount) {
+      gJukeboxPreloadTried = true;
+      PlayJukeboxPosition(next, false, true);
+    }
+    return;
+  }
   const bool stopped = gJukeboxStopRequested || gEngineError.load() != 0;
   const int32_t ended = gJukeboxPosition;
   StopJukeboxEngine(false);
   PopJukeboxTick();
   gJukeboxStopRequested = false;
   if (stopped) {
+    RestoreSongAudio();
     RefreshPlayState();
     return;
   }
@@ -355,7 +405,8 @@ void JukeboxServiceTick() {
     PlayJukeboxPosition(next, true, false);
     return;
   }
-  // The list ended.
+  // The list ended: the song has its audio back.
+  RestoreSongAudio();
   gJukeboxPassedOver = 0;
   gJukeboxPosition = next;
   ScrollJukeboxTo(next);
@@ -363,12 +414,11 @@ void JukeboxServiceTick() {
 }
 
 void PauseJukebox(bool restoreSong) {
-  (void)restoreSong;
   const bool hadNode = gJukeboxNode != nullptr;
   const bool owns = JukeboxOwnsEngine();
   const bool ended = hadNode && (!owns || JukeboxItemEnded());
   const int64_t played = owns ? std::max<int64_t>(0, gPositionOffset64.load()) : 0;
-  StopJukeboxEngineCore();
+  StopJukeboxEngineCore(restoreSong);
   if (!hadNode) return;
   JukeboxPlayer& player = gJukebox.players[0];
   if (ended || player.state == kJukeboxPlayerIdle) {
@@ -384,8 +434,7 @@ void PauseJukebox(bool restoreSong) {
 
 void StopJukeboxEngine(bool restoreSong) {
   if (gJukeboxPlayState != kJukeboxPlaying) return;
-  (void)restoreSong;
-  StopJukeboxEngineCore();
+  StopJukeboxEngineCore(restoreSong);
   gJukeboxPlayState = kJukeboxStopped;
   ResetJukeboxPosition();
   StopJukeboxPlayers(kJukeboxPlayerMain);
@@ -401,6 +450,23 @@ void PlayJukebox() {
   if (gJukeboxPlayState == kJukeboxPlaying) return;
   const int32_t position = gJukeboxPosition >= 0 && gJukeboxPosition < gJukeboxVisibleCount ? gJukeboxPosition : 0;
   PlayJukeboxPosition(position, false, false);
+}
+
+OSErr ChooseJukeboxOutput(int32_t outputIndex) {
+  const OutputChannel* output =
+      outputIndex >= 0 && outputIndex < gMainOutputCount ? GetOutputRecord(outputIndex) : nullptr;
+  if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) return kErrParam;
+  // The node is built for one output and driver: a playing item is paused
+  // and resumed on the new one, never re-pointed under the device's thread.
+  const bool wasPlaying = gJukeboxPlayState == kJukeboxPlaying && JukeboxOwnsEngine();
+  if (wasPlaying) PauseJukebox(false);
+  gJukebox.outputDeviceType = output->slotType[0];
+  gJukebox.outputPort = output->slotPort[0];
+  gJukebox.outputChannel = output->slotChannel[0];
+  gAudioDeviceType = output->slotType[0];
+  FindJukeboxOutputChannel(&gJukebox);
+  if (wasPlaying && gJukeboxPlayState == kJukeboxPositioned) PlayJukebox();
+  return noErr;
 }
 
 void SetJukeboxFastForward(bool on) {
@@ -426,8 +492,8 @@ void SeekJukebox(int32_t percent) {
     const int32_t entry = JukeboxOrderToEntry(gJukeboxPosition);
     if (entry < 0 || StartJukeboxPlayer(0, entry) != noErr) return;
   }
-  const int64_t bytesPerFrame = std::max(1, (player.format.bits + 7) / 8 * player.format.channels);
-  const int64_t frames = player.dataBytes / bytesPerFrame;
+  const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
+  const int64_t frames = JukeboxPlayerFrames(player);
   if (frames == 0) return;
   // At most the last frame: a seek never leaves nothing to play.
   const int64_t frame =

@@ -62,6 +62,11 @@ void StepJukebox(int32_t step, int32_t mode);
 void SetJukeboxFastForward(bool on);
 extern bool gJukeboxFastForward;
 
+// Makes a main output whose device has a driver the jukebox's output (and
+// its device type the program's default); a playing item moves there and
+// plays on from the frame it had reached. -50 for any other output.
+OSErr ChooseJukeboxOutput(int32_t outputIndex);
+
 // The trackbar released at a percent (0 to 100) of the current item: the
 // item is positioned at that whole frame, and plays on from there when it
 // was playing.

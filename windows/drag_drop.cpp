@@ -245,6 +245,7 @@ void HandleDroppedFiles(int16_t kind, Handle block) {
       AddDroppedJukeboxFile(&spec, GetExtensionType(&spec, &info), gDragState.sourceKind == kKindJukebox);
     }
   }
+  if (kind == kKindJukebox) RefreshJukeboxWindow();
   if (queued == 0) return;
   // The files are opened from the frame's command, outside the drop.
   const HWND frame = gProgram.GetFrameWindow();

@@ -64,10 +64,6 @@ void ChangeJukeboxShuffle(bool on) {
   }
 }
 
-void SelectOnlyJukeboxPosition(int32_t position) {
-  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
-  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
-}
 
 // Stops the playing item, then plays the first selected entry.
 void PlayFirstSelectedJukeboxEntry() {
@@ -91,6 +87,11 @@ void PlayOrStopJukebox() {
 
 }  // namespace
 
+void SelectOnlyJukeboxPosition(int32_t position) {
+  for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
+  if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
+}
+
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
   if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {
     SortJukeboxByColumn(command);
@@ -103,6 +104,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandStop: StopJukebox(); break;
     case kJukeboxCommandFastForward: SetJukeboxFastForward(argument != 0); break;
     case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
+    case kJukeboxCommandOutput: return ChooseJukeboxOutput(argument);
     case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
     case kJukeboxCommandOptions:
       switch (argument) {

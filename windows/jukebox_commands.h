@@ -16,6 +16,7 @@ enum JukeboxCommand : int32_t {
   kJukeboxCommandNext = 7,
   kJukeboxCommandShuffle = 8,
   kJukeboxCommandTimeMode = 13,
+  kJukeboxCommandOutput = 16,  // the output chosen: its index in the argument
   kJukeboxCommandNumberColumn = 30,  // 31 to 40: the columns after it
   kJukeboxCommandLastColumn = 40,
   kJukeboxCommandOptions = 41,
@@ -39,6 +40,9 @@ enum JukeboxOptionsItem : int32_t {
 // the list's elapsed time, its total time, its remaining time.
 constexpr int32_t kJukeboxTimeModeCount = 4;
 extern int32_t gJukeboxTimeMode;
+
+// Selects the entry at a play position alone (a click on its row).
+void SelectOnlyJukeboxPosition(int32_t position);
 
 // Runs a command; unknown commands do nothing (noErr).
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument);

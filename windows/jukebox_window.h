@@ -7,6 +7,17 @@
 #include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
+// The Jukebox's list among its items.
+constexpr int32_t kJukeboxListItem = 10;
+
+// The Jukebox's list view; 0 without the window.
+HWND JukeboxListView();
+// Makes the Jukebox window (hidden) and its list; 0 when its template
+// does not make a window, with the reason in *status.
+HWND CreateJukeboxWindow(OSErr* status = nullptr);
+// The list's rows, the position text, Shuffle and the Play button's
+// pressed look follow the jukebox; nothing without the window.
+void RefreshJukeboxWindow();
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The Jukebox's lists take the font (number, size in points, style bits)

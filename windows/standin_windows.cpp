@@ -21,8 +21,6 @@ void RunTimeSignaturePresetPopup(const Rect*) {}
 // no drop place.
 void ShowMixerDropFeedback() {}
 
-// STAND-IN(windows): the Jukebox window has no list or controls yet: it
-// takes no message, so its commands go on to the frame, and it has no
-// list to give a font.
-bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+// STAND-IN(windows): the Jukebox's list keeps the dialog's font: a font
+// chosen for it is stored but not shown yet.
 void SetJukeboxListFont(int16_t, int16_t, int16_t) {}

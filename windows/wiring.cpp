@@ -24,6 +24,7 @@
 #include "windows/effects_window.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/jukebox_commands.h"
+#include "windows/jukebox_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
 #include "windows/marker_dialogs.h"
@@ -107,6 +108,7 @@ void WireWindows() {
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
+  gSchemeLayout.RefreshJukeboxList = RefreshJukeboxWindow;
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();

@@ -142,6 +142,9 @@ int32_t ClocksPerSixteenth() { return gClocksPerQuarter >= 4 ? gClocksPerQuarter
 }  // namespace
 
 void StartPlayback() {
+  // The jukebox gives the engine up before the song takes it.
+  constexpr uint8_t kJukeboxPlayingPlayer = 0x01;
+  gAudioFilesHooks.StopJukeboxPlayers(kJukeboxPlayingPlayer, 0);
   gChainRestartDeadline = 0;
   if (gExternalSync.load() == 0 && (gSyncFlags.load() & kSyncFlagNoChaining) == 0) {
     PushPlayProcedure(SongChainProcedure);

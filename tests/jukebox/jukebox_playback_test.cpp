@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,16 +15,27 @@
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/wiring.h"
 #include "midi/playback/play_procedures.h"
+#include "midi/playback/play_views_hooks.h"
+#include "model/audiofiles_hooks.h"
+#include "model/track_outputs.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/journal_texts.h"
 #include "ui/preference_settings.h"
 
 namespace {
 
 constexpr int32_t kJukeboxPair = 2;
 constexpr int32_t kBlockFrames = 512;
-constexpr double kMasterGain = double(kMasterScale) / 4096.0;
+// The master scales every gain: the reference of the engine tests.
+const double kMasterGain = double(ReferenceMasterScale(kUnityGain, kMasterScale)) / kUnityGain;
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Each file's samples: a stereo ramp of its own slope, the right channel
 // the left's negative, so that a swapped, shifted or mixed frame shows.
@@ -42,6 +55,7 @@ class JukeboxPlayback : public EngineSong {
     gJukebox.outputPort = kJukeboxPair;
     gJukebox.players[0].entry = gJukebox.players[1].entry = -1;
     savedFlags_ = gJukeboxFlags[0];
+    savedDeviceType_ = gAudioDeviceType;
     gJukeboxFlags[0] &= uint8_t(~(kJukeboxOverallLoop | kJukeboxReshuffleOnWrap));
     gJukeboxShuffle = false;
   }
@@ -51,6 +65,7 @@ class JukeboxPlayback : public EngineSong {
     StopJukeboxPlayers(kJukeboxAllPlayers);
     ClearJukeboxList();
     gJukeboxFlags[0] = savedFlags_;
+    gAudioDeviceType = savedDeviceType_;
     EngineSong::TearDown();
   }
 
@@ -102,6 +117,7 @@ class JukeboxPlayback : public EngineSong {
   }
 
   uint8_t savedFlags_ = 0;
+  int32_t savedDeviceType_ = 0;
   std::vector<int64_t> frames_;
 };
 
@@ -252,6 +268,129 @@ TEST_F(JukeboxPlayback, FastForwardDoublesTheSubBlocksUntilStop) {
   EXPECT_FALSE(gJukeboxFastForward);
   PlayJukebox();
   EXPECT_EQ(gCaptureDevice.subBlocks, 1);
+}
+
+TEST_F(JukeboxPlayback, TheNextItemLoadsWhileOnePlaysAndStartsFromWhatWasLoaded) {
+  MakeList({8000, 9000});
+  PlayJukebox();
+  JukeboxServiceTick();
+  ASSERT_EQ(gJukebox.preloadState, 2);
+  ASSERT_EQ(gJukebox.players[1].state, kJukeboxPlayerInMemory);
+  // Gone from the disk after it was preloaded: what plays is what was
+  // loaded.
+  const std::string next = SpecPath(&gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].file);
+  ASSERT_EQ(NativeFileDelete(next.c_str()), noErr);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 1);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.players[1].state, kJukeboxPlayerIdle);
+  EXPECT_EQ(gJukebox.preloadState, 0);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  EXPECT_EQ(CompareWithItem(1, 0, frames_[1]), "");
+}
+
+TEST_F(JukeboxPlayback, ADamagedFileIsNamedAndNothingPlays) {
+  MakeList({8000});
+  const std::string path = SpecPath(&gJukeboxEntries[0].file);
+  const std::string before = ReadWholeFile(path);
+  // Damaged after it was listed: the header no longer describes samples.
+  std::string damaged = before.substr(0, 12) + std::string(40, '\xff');
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged; }
+  MessageJournalClear();
+  PlayJukebox();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  const std::vector<std::string> texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("item0.wav"), std::string::npos) << texts[0];
+  // The file is only read, never written.
+  EXPECT_EQ(ReadWholeFile(path), damaged);
+}
+
+TEST_F(JukeboxPlayback, AnotherOutputTakesThePlayingItemOnFromItsFrame) {
+  constexpr int32_t kOtherPair = 3;  // main output 3 plays on pair 3
+  MakeList({30000});
+  PlayJukebox();
+  StepCaptureBlocks(20);
+  const int64_t reached = gCaptureDevice.capturedFrames.load();
+  ASSERT_GT(reached, 0);
+  ASSERT_EQ(ChooseJukeboxOutput(kOtherPair), noErr);
+  EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
+  EXPECT_EQ(gJukebox.outputPort, kOtherPair);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  const int64_t rest = 30000 - reached;
+  for (int64_t i = 0; i < rest; ++i) {
+    const double left = ItemLeft(0, reached + i) / 32768.0 * kMasterGain;
+    ASSERT_NEAR(CapturedSample(kOtherPair, i, 0), left, 1e-6) << "frame " << i;
+    ASSERT_EQ(CapturedSample(kJukeboxPair, i, 0), 0.0f) << "frame " << i << " still on the old pair";
+  }
+  // Not an output of the table, or no main output: refused, nothing moves.
+  EXPECT_EQ(ChooseJukeboxOutput(-1), kErrParam);
+  EXPECT_EQ(ChooseJukeboxOutput(gMainOutputCount), kErrParam);
+  EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
+}
+
+TEST_F(JukeboxPlayback, WithoutAChosenOutputTheDefaultDevicesFirstPortPlays) {
+  MakeList({8000});
+  gJukebox.outputDeviceType = 0;
+  gAudioDeviceType = kDeviceTypeWinAudio;
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.outputDeviceType, kDeviceTypeWinAudio);
+  EXPECT_EQ(gJukebox.outputIndex, 0);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  // Output 0 pans right of centre: its left channel is quieter, its right
+  // carries the item's right channel at unity.
+  const double right = -ItemLeft(0, 100) / 32768.0 * kMasterGain;
+  EXPECT_NEAR(CapturedSample(0, 100, 1), right, 1e-6);
+}
+
+int gSongAudioPrepared = 0;
+OSErr CountSongAudioPrepared(int32_t, int32_t) {
+  ++gSongAudioPrepared;
+  return noErr;
+}
+
+TEST_F(JukeboxPlayback, StopAndTheListsEndGiveTheSongItsAudioBackMovingOnDoesNot) {
+  const auto saved = gPlayViews.PrepareAudioRecording;
+  gPlayViews.PrepareAudioRecording = CountSongAudioPrepared;
+  gSongAudioPrepared = 0;
+  MakeList({4000, 6000});
+  PlayJukebox();
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPosition, 1);
+  EXPECT_EQ(gSongAudioPrepared, 0) << "moving on to the next item";
+  StepCaptureBlocks(3);
+  StopJukebox();
+  EXPECT_EQ(gSongAudioPrepared, 1) << "Stop";
+  PlayJukebox();
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gSongAudioPrepared, 2) << "the list's end";
+  gPlayViews.PrepareAudioRecording = saved;
+}
+
+TEST_F(JukeboxPlayback, TheSongsPlayStopsTheJukeboxFirst) {
+  const AudioFilesHooks saved = gAudioFilesHooks;
+  WireJukebox();
+  MakeList({20000, 20000});
+  PlayJukebox();
+  StepCaptureBlocks(4);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  PlayFromStart();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxNode, nullptr);
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerIdle);
+  EXPECT_NE(gPlaying, 0) << "the song did not start";
+  StopPlaying();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gJukeboxPosition, 0) << "the jukebox moved on";
+  gAudioFilesHooks = saved;
 }
 
 TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {

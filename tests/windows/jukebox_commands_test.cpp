@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "platform/files.h"
@@ -158,6 +159,25 @@ TEST_F(JukeboxCommands, KeysMoveTheSelectionSelectAllAndRemove) {
   EXPECT_EQ(SelectedPositions(), (std::vector<int32_t>{0, 1}));
   HandleJukeboxKey(kJukeboxKeyBackspace, 0);
   EXPECT_EQ(JukeboxEntryCount(), 0);
+}
+
+TEST_F(JukeboxCommands, NextAndPreviousMoveTheCurrentEntryPastDisabledOnesWrapping) {
+  Drop({MakeFile("alpha", 1), MakeFile("bravo", 1), MakeFile("charlie", 1)});
+  gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].flags |= kJukeboxEntryDisabled;
+  struct Step {
+    int32_t command;
+    int32_t position;
+  };
+  gJukeboxPosition = 0;
+  const Step steps[] = {{kJukeboxCommandNext, 2},
+                        {kJukeboxCommandNext, 0},
+                        {kJukeboxCommandPrevious, 2},
+                        {kJukeboxCommandPrevious, 0}};
+  for (const Step& s : steps) {
+    HandleJukeboxCommand(s.command, 0);
+    EXPECT_EQ(gJukeboxPosition, s.position) << "command " << s.command;
+    EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  }
 }
 
 TEST_F(JukeboxCommands, CellTextsEndInABlankAndMarkTheCurrentRow) {

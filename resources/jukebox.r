@@ -1,0 +1,18 @@
+# The Jukebox window: the list in play order (item 10, a list view the
+# window puts in its place), the transport buttons, Shuffle, the position
+# and time texts, and the position in the current song (item 45, a
+# trackbar put in its place). Button ids are the commands they send.
+resource 'KDLG' 567 "Jukebox" {
+  bounds 0 0 300 480
+  title "Jukebox"
+  item 10 user rect 8 8 200 472
+  item 3 button rect 208 8 232 84 "Previous"
+  item 4 button rect 208 92 232 156 "Play"
+  item 5 button rect 208 164 232 228 "Stop"
+  item 6 checkbox rect 208 236 232 376 "Fast Forward"
+  item 7 button rect 208 384 232 460 "Next"
+  item 8 checkbox rect 242 8 260 100 "Shuffle"
+  item 12 static rect 242 110 260 220 "1 of 1"
+  item 13 static rect 242 230 260 300 "00:00"
+  item 45 user rect 266 8 290 472
+}

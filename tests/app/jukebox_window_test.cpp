@@ -1,0 +1,273 @@
+// The Jukebox window on the headless window layer with the program's own
+// template and window procedures: the Window menu shows it, its list shows
+// the jukebox's list in play order, and presses on its buttons, header and
+// rows and keys in its list drive the list and its play state.
+#include "windows/jukebox_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "jukebox/jukebox_engine.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_playback.h"
+#include "platform/files.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
+#include "tests/app/menu_fixture.h"
+#include "tests/audiofiles/audio_test_files.h"
+#include "ui/preference_settings.h"
+#include "windows/jukebox_commands.h"
+
+namespace {
+
+constexpr uint32_t kJukeboxWindowFileRate = 8000;
+constexpr int32_t kJukeboxWindowColumns = 11;
+constexpr int32_t kJukeboxWindowColumnWidth = 60;
+constexpr int32_t kJukeboxWindowPositionText = 12;
+constexpr UINT kJukeboxMenuItem = 119;
+
+class JukeboxWindow : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    ClearJukeboxList();
+    std::copy(std::begin(gJukeboxFlags), std::end(gJukeboxFlags), savedFlags_);
+    std::copy(std::begin(gJukeboxColumnWidths), std::end(gJukeboxColumnWidths), savedWidths_);
+    std::fill(std::begin(gJukeboxFlags), std::end(gJukeboxFlags), 0);
+    std::fill(std::begin(gJukeboxColumnWidths), std::begin(gJukeboxColumnWidths) + kJukeboxWindowColumns,
+              kJukeboxWindowColumnWidth);
+    gJukeboxShuffle = false;
+    gJukeboxSortColumn = kJukeboxColumnNone;
+    SetJukeboxInsertionMark(-2);
+    folder_ = MakeTestFolder("jukebox_window");
+  }
+  void TearDown() override {
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    ClearJukeboxList();
+    if (gJukeboxWindow != nullptr && IsWindow(gJukeboxWindow->window)) DestroyWindow(gJukeboxWindow->window);
+    std::copy(std::begin(savedFlags_), std::end(savedFlags_), gJukeboxFlags);
+    std::copy(std::begin(savedWidths_), std::end(savedWidths_), gJukeboxColumnWidths);
+    gJukeboxShuffle = false;
+    gJukeboxSortColumn = kJukeboxColumnNone;
+    MenuFixture::TearDown();
+  }
+
+  HWND Make() {
+    OSErr status = -1;
+    const HWND dialog = CreateJukeboxWindow(&status);
+    EXPECT_EQ(status, noErr);
+    return dialog;
+  }
+
+  // Dropped in this order: silent WAVE files named after their titles.
+  void Drop(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string path = folder_ + "/" + name + ".wav";
+      std::ofstream(path, std::ios::binary) << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+      FileSpec spec{};
+      ASSERT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr) << path;
+      ASSERT_EQ(AddDroppedJukeboxFile(&spec, FourCC("WAVE"), false), noErr) << path;
+    }
+    RefreshJukeboxWindow();
+  }
+
+  static HWND Dialog() { return gJukeboxWindow->window; }
+  static HWND List() { return JukeboxListView(); }
+
+  // A cell as the list view asks the window for it.
+  static std::string Cell(int32_t row, int32_t column) {
+    char text[300] = {};
+    NMLVDISPINFO info{};
+    info.hdr.hwndFrom = List();
+    info.hdr.idFrom = kJukeboxListItem;
+    info.hdr.code = LVN_GETDISPINFO;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.iSubItem = column;
+    info.item.pszText = text;
+    info.item.cchTextMax = int32_t(sizeof text);
+    SendMessage(Dialog(), WM_NOTIFY, WPARAM(kJukeboxListItem), LPARAM(&info));
+    return text;
+  }
+  // The titles the list shows, row after row, as typed (without the
+  // current row's lead and the closing blank).
+  static std::vector<std::string> ShownTitles() {
+    std::vector<std::string> titles;
+    const auto rows = int32_t(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0));
+    for (int32_t row = 0; row < rows; ++row) {
+      std::string text = Cell(row, kJukeboxColumnTitle);
+      text.erase(0, text.find_first_not_of(' '));
+      titles.push_back(text.substr(0, text.size() - std::string(".wav ").size()));
+    }
+    return titles;
+  }
+  static std::string PositionText() {
+    char text[64] = {};
+    GetDlgItemText(Dialog(), kJukeboxWindowPositionText, text, int32_t(sizeof text));
+    return text;
+  }
+  static void Press(int32_t button) { SendMessage(GetDlgItem(Dialog(), button), BM_CLICK, 0, 0); }
+  static void ClickList(int32_t x, int32_t y) {
+    SendMessage(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(List(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  static void ClickHeader(int32_t column) {
+    ClickList(column * kJukeboxWindowColumnWidth + kJukeboxWindowColumnWidth / 2, 1);
+  }
+  static void ClickRow(int32_t row) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    ClickList(kJukeboxWindowColumnWidth + kJukeboxWindowColumnWidth / 2, (r.top + r.bottom) / 2);
+  }
+  static void Key(uint16_t key) { SendMessage(List(), WM_KEYDOWN, key, 0); }
+  static std::vector<int32_t> SelectedPositions() {
+    std::vector<int32_t> selected;
+    for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
+      if (gJukeboxEntries[size_t(JukeboxOrderToEntry(p))].flags & kJukeboxEntrySelected) selected.push_back(p);
+    return selected;
+  }
+  static bool PlayLooksPressed() {
+    return (SendDlgItemMessage(Dialog(), kJukeboxCommandPlay, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  }
+
+  std::string folder_;
+  uint8_t savedFlags_[std::size(gJukeboxFlags)] = {};
+  int32_t savedWidths_[kJukeboxColumnCount] = {};
+};
+
+TEST_F(JukeboxWindow, TheWindowMenuShowsItWithItsColumnsAtTheirStoredWidths) {
+  ASSERT_NE(Make(), 0u);
+  ASSERT_NE(gJukeboxWindow, nullptr);
+  EXPECT_EQ(gJukeboxWindow->kind, kKindJukebox);
+  EXPECT_FALSE(IsWindowVisible(Dialog()));
+  ASSERT_TRUE(DispatchMenuCommandId(kJukeboxMenuItem));
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0), kJukeboxWindowColumnWidth) << column;
+  EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(PositionText(), "0 of 0");
+}
+
+TEST_F(JukeboxWindow, AListThatNeverStoredAWidthShowsItsTitlesAlone) {
+  std::fill(std::begin(gJukeboxColumnWidths), std::end(gJukeboxColumnWidths), 0);
+  ASSERT_NE(Make(), 0u);
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0) > 0, column == kJukeboxColumnTitle)
+        << column;
+}
+
+TEST_F(JukeboxWindow, ItsRowsAreTheListInPlayOrderAndTheButtonsStepThroughIt) {
+  ASSERT_NE(Make(), 0u);
+  const std::vector<std::string> names = {"charlie", "alpha", "bravo"};
+  Drop(names);
+  EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), LRESULT(names.size()));
+  EXPECT_EQ(ShownTitles(), names);
+  EXPECT_EQ(Cell(1, kJukeboxColumnNone).substr(0, 2), "2 ");
+
+  const struct Step {
+    int32_t button;
+    int32_t position;
+  } steps[] = {
+      {kJukeboxCommandNext, 1},
+      {kJukeboxCommandNext, 2},
+      {kJukeboxCommandNext, 0},
+      {kJukeboxCommandPrevious, 2},
+      {kJukeboxCommandStop, 2},
+  };
+  gJukeboxPosition = 0;
+  for (const Step& s : steps) {
+    Press(s.button);
+    SCOPED_TRACE(s.button);
+    EXPECT_EQ(gJukeboxPosition, s.position);
+    EXPECT_EQ(PositionText(), std::to_string(s.position + 1) + " of " + std::to_string(names.size()));
+    // The current row's title is set off by two blanks.
+    EXPECT_EQ(Cell(s.position, kJukeboxColumnTitle), "  " + names[size_t(s.position)] + ".wav ");
+    EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+    EXPECT_FALSE(PlayLooksPressed());
+  }
+  // KESTEL_PICTURES_DIR names a folder to keep the window's picture in
+  // (the README's is made so).
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    ShowWindow(Dialog(), SW_SHOWNA);
+    Pump();
+    EXPECT_TRUE(WinWritePng(Dialog(), (std::string(keep) + "/jukebox.png").c_str()));
+  }
+}
+
+TEST_F(JukeboxWindow, ThePlayButtonLooksPressedWhilePlaybackSaysItPlays) {
+  ASSERT_NE(Make(), 0u);
+  ASSERT_NE(gJukeboxView.RefreshPlayState, nullptr);
+  const int32_t saved = gJukeboxPlayState;
+  for (const int32_t state : {kJukeboxPlaying, kJukeboxStopped, kJukeboxPlaying}) {
+    gJukeboxPlayState = state;
+    gJukeboxView.RefreshPlayState();
+    EXPECT_EQ(PlayLooksPressed(), state == kJukeboxPlaying) << state;
+  }
+  gJukeboxPlayState = saved;
+  RefreshJukeboxWindow();
+}
+
+TEST_F(JukeboxWindow, ARowClickSelectsItAndKeysMoveAndRemoveTheSelection) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie"});
+  ClickRow(0);
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{0});
+  Key(VK_DOWN);
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
+  Key(VK_BACK);
+  EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  EXPECT_EQ(PositionText().substr(PositionText().find(" of ")), " of 2");
+}
+
+TEST_F(JukeboxWindow, ShuffleIsCheckedUntilAHeaderSortsAndASecondClickReverses) {
+  ASSERT_NE(Make(), 0u);
+  const std::vector<std::string> names = {"delta", "alpha", "charlie", "bravo"};
+  Drop(names);
+  Press(kJukeboxCommandShuffle);
+  EXPECT_TRUE(gJukeboxShuffle);
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kJukeboxCommandShuffle), BST_CHECKED);
+  std::vector<std::string> shuffled = ShownTitles();
+  std::sort(shuffled.begin(), shuffled.end());
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(shuffled, sorted) << "a shuffled list keeps every entry";
+
+  ClickHeader(kJukeboxColumnTitle);
+  EXPECT_FALSE(gJukeboxShuffle);
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kJukeboxCommandShuffle), BST_UNCHECKED);
+  EXPECT_EQ(ShownTitles(), sorted);
+  ClickHeader(kJukeboxColumnTitle);
+  std::reverse(sorted.begin(), sorted.end());
+  EXPECT_EQ(ShownTitles(), sorted);
+}
+
+TEST_F(JukeboxWindow, TheTrackbarPositionsTheCurrentSongWhereItIsLetGo) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  gJukeboxPosition = 0;
+  const HWND trackbar = GetDlgItem(Dialog(), kJukeboxCommandSeek);
+  ASSERT_NE(trackbar, 0u);
+  constexpr int32_t kHalfWay = 50;
+  SendMessage(trackbar, TBM_SETPOS, 1, kHalfWay);
+  // Moving the thumb seeks nothing; letting it go does.
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, kHalfWay), LPARAM(trackbar));
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(trackbar));
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+  EXPECT_EQ(gJukeboxPosition, 0);
+  EXPECT_FALSE(PlayLooksPressed());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The Jukebox window: its list view shows the jukebox's list in play order
+// and asks for each cell's text; its buttons, trackbar, header clicks and
+// keys become the jukebox's commands, after which the window shows the
+// list, the position text and the play state again. The selection lives in
+// the entries, so the list view's own selection changes are refused.
+#include "windows/jukebox_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "core/win32_helpers.h"
+#include "jukebox/jukebox_engine.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_playback.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/dialog_items.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
+#include "windows/dialog_list_views.h"
+#include "windows/jukebox_commands.h"
+
+namespace {
+
+constexpr int16_t kJukeboxTemplate = 567;
+constexpr int32_t kJukeboxPositionTextId = 12;
+constexpr int32_t kJukeboxTrackbarId = kJukeboxCommandSeek;
+constexpr int32_t kJukeboxTrackbarPercent = 100;
+
+struct JukeboxColumnLook {
+  const char* title;
+  int32_t defaultWidth;
+};
+constexpr JukeboxColumnLook kJukeboxColumnLooks[] = {
+    {"No.", 28},      {"Title", 117},   {"Artist", 120}, {"Time", 36},     {"Album", 120},   {"Created", 54},
+    {"Modified", 54}, {"Year", 54},     {"Size", 54},    {"Bit Rate", 40}, {"FileType", 40},
+};
+constexpr int32_t kJukeboxShownColumns = int32_t(std::size(kJukeboxColumnLooks));
+// A list that never stored a width shows its titles alone.
+constexpr int32_t kJukeboxFirstTitleColumn = kJukeboxColumnTitle;
+
+WindowRecord gJukeboxRecord{};
+
+HWND JukeboxDialog() { return gJukeboxWindow != nullptr ? gJukeboxWindow->window : 0; }
+
+int32_t JukeboxColumnWidth(int32_t column) {
+  const bool noneStored = std::all_of(std::begin(gJukeboxColumnWidths),
+                                      std::begin(gJukeboxColumnWidths) + kJukeboxShownColumns,
+                                      [](int32_t width) { return width == 0; });
+  if (noneStored) return column == kJukeboxFirstTitleColumn ? kJukeboxColumnLooks[column].defaultWidth : 0;
+  return std::max(gJukeboxColumnWidths[column], 0);
+}
+
+void MakeJukeboxList(HWND dialog) {
+  const HWND list = ReplaceItemWithRowList(dialog, kJukeboxListItem, LVS_EX_HEADERDRAGDROP | LVS_EX_DOUBLEBUFFER);
+  for (int32_t column = 0; column < kJukeboxShownColumns; ++column)
+    AddRowListColumn(list, column, kJukeboxColumnLooks[column].title, JukeboxColumnWidth(column));
+}
+
+void MakeJukeboxTrackbar(HWND dialog) {
+  GetDialogItemRect(dialog, kJukeboxTrackbarId);
+  const Rect place = gScratchRect;
+  DestroyWindow(GetDlgItem(dialog, kJukeboxTrackbarId));
+  const HWND trackbar =
+      CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, place.left, place.top,
+                     place.right - place.left, place.bottom - place.top, dialog, uint32_t(kJukeboxTrackbarId), 0, nullptr);
+  SendMessage(trackbar, TBM_SETRANGE, 1, MAKELPARAM(0, kJukeboxTrackbarPercent));
+}
+
+void ScrollJukeboxListTo(int32_t position) {
+  if (JukeboxDialog() == 0 || position < 0 || position >= gJukeboxVisibleCount) return;
+  SendMessage(JukeboxListView(), LVM_ENSUREVISIBLE, WPARAM(position), 0);
+}
+
+// The list's virtual keys as the jukebox's key codes; other keys go on
+// unchanged, and the jukebox leaves those it does not use.
+int32_t JukeboxKeyOfVirtualKey(uint16_t key) {
+  switch (key) {
+    case VK_HOME: return kJukeboxKeyHome;
+    case VK_END: return kJukeboxKeyEnd;
+    case VK_LEFT: return kJukeboxKeyLeft;
+    case VK_UP: return kJukeboxKeyUp;
+    case VK_RIGHT: return kJukeboxKeyRight;
+    case VK_DOWN: return kJukeboxKeyDown;
+    case VK_BACK: return kJukeboxKeyBackspace;
+    case VK_RETURN: return kJukeboxKeyReturn;
+    case VK_ESCAPE: return kJukeboxKeyEscape;
+    case VK_SPACE: return kJukeboxKeySpace;
+    case VK_TAB: return kJukeboxKeyTab;
+    default: return key;
+  }
+}
+
+LRESULT OnJukeboxListNotify(const NMHDR* header) {
+  switch (header->code) {
+    case LVN_GETDISPINFO: {
+      auto* info = const_cast<NMLVDISPINFO*>(reinterpret_cast<const NMLVDISPINFO*>(header));
+      if ((info->item.mask & LVIF_TEXT) && info->item.pszText != nullptr && info->item.cchTextMax > 0)
+        std::snprintf(info->item.pszText, size_t(info->item.cchTextMax), "%s",
+                      GetJukeboxCellText(info->item.iItem, info->item.iSubItem).c_str());
+      return 1;
+    }
+    // The selection is the entries' own: the list view may not change it.
+    case LVN_ITEMCHANGING: return 1;
+    case LVN_COLUMNCLICK:
+      HandleJukeboxCommand(kJukeboxCommandNumberColumn + reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem, 0);
+      break;
+    case NM_CLICK:
+    case NM_DBLCLK: {
+      const int32_t row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
+      if (row < 0) return 0;
+      SelectOnlyJukeboxPosition(row);
+      if (header->code == NM_DBLCLK) HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
+      break;
+    }
+    case LVN_KEYDOWN:
+      HandleJukeboxKey(JukeboxKeyOfVirtualKey(reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey), 0);
+      break;
+    default: return 0;
+  }
+  RefreshJukeboxWindow();
+  return 1;
+}
+
+// The buttons and Shuffle: Fast Forward and Shuffle pass their check.
+bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
+  switch (id) {
+    case kJukeboxCommandPrevious:
+    case kJukeboxCommandPlay:
+    case kJukeboxCommandStop:
+    case kJukeboxCommandNext:
+    case kJukeboxCommandTimeMode: HandleJukeboxCommand(id, 0); break;
+    case kJukeboxCommandFastForward:
+    case kJukeboxCommandShuffle:
+      HandleJukeboxCommand(id, SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+      break;
+    default: return false;
+  }
+  RefreshJukeboxWindow();
+  return true;
+}
+
+// The trackbar seeks where it is let go.
+bool OnJukeboxTrackbar(WPARAM wParam, LPARAM lParam) {
+  const HWND trackbar = HWND(lParam);
+  if (trackbar == 0 || GetDlgCtrlID(trackbar) != kJukeboxTrackbarId) return false;
+  if (LOWORD(wParam) != TB_ENDTRACK && LOWORD(wParam) != TB_THUMBPOSITION) return true;
+  HandleJukeboxCommand(kJukeboxCommandSeek, int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0)));
+  RefreshJukeboxWindow();
+  return true;
+}
+
+}  // namespace
+
+HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
+
+void RefreshJukeboxWindow() {
+  const HWND dialog = JukeboxDialog();
+  if (dialog == 0) return;
+  const HWND list = JukeboxListView();
+  SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), 0);
+  InvalidateRect(list, nullptr, 0);
+  SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
+  SendDlgItemMessage(dialog, kJukeboxCommandShuffle, BM_SETCHECK, gJukeboxShuffle ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendDlgItemMessage(dialog, kJukeboxCommandPlay, BM_SETSTATE, gJukeboxPlayState == kJukeboxPlaying ? 1 : 0, 0);
+}
+
+HWND CreateJukeboxWindow(OSErr* status) {
+  const HWND window = CreateFloatingWindow(&gJukeboxWindow, &gJukeboxRecord, kJukeboxTemplate, kKindJukebox, status);
+  // Shown, activated and given a font through its record, as a document
+  // window is.
+  if (window != 0) gJukeboxRecord.port = TbPortFromHwnd(window);
+  RefreshJukeboxWindow();
+  return window;
+}
+
+bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_INITDIALOG:
+      MakeJukeboxList(dialog);
+      MakeJukeboxTrackbar(dialog);
+      gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
+      gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
+      return false;
+    case WM_DESTROY:
+      gJukeboxView = {};
+      return false;
+    case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam));
+    case WM_HSCROLL: return OnJukeboxTrackbar(wParam, lParam);
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header == nullptr || header->idFrom != uint32_t(kJukeboxListItem)) return false;
+      *result = OnJukeboxListNotify(header);
+      return true;
+    }
+    default: return false;
+  }
+}
