@@ -21,6 +21,7 @@
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
+#include "generators/wiring.h"
 #include "midi/wiring.h"
 #include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
@@ -96,6 +97,7 @@ void WireProgram() {
   WireSynthPorts();
   WirePluginHost();
   WireAudioEngine();
+  WireGenerators();
   WireEditors();
   WireWindows();
   WireApp();
