@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t kMaskBits = 16;
-// Major-key tonics by position on the circle of fifths.
-constexpr std::array<uint8_t, kSemitonesPerOctave> kCircleOfFifthsTonics{0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
+// Each place on the circle of fifths is a fifth above the one before.
+constexpr int32_t kFifthSemitones = 7;
 // A minor key byte names its relative major, whose tonic lies a minor
 // third above the minor tonic.
 constexpr int32_t kRelativeMajorDistance = 3;
@@ -144,7 +144,7 @@ void LoadScaleIntervals(uint8_t scaleId, uint8_t* intervals) {
 }
 
 int32_t KeyTonicFromSignature(uint8_t keyByte) {
-  return kCircleOfFifthsTonics[size_t((keyByte & kKeyPositionMask) % kSemitonesPerOctave)];
+  return PitchClassOf((keyByte & kKeyPositionMask) * kFifthSemitones);
 }
 
 int32_t ScaleTonicOfSignature(uint8_t keyByte) {

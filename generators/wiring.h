@@ -3,6 +3,7 @@
 #pragma once
 
 // The arpeggiator's runs take their scales from the generators' scale
-// tables, and the key fields their scale tonic from the generators' key
-// look-up. Start-up calls it once.
+// tables, the key fields their scale tonic from the generators' key
+// look-up, and chord markers their chord from the chord symbol parser.
+// Start-up calls it once.
 void WireGenerators();
