@@ -22,6 +22,7 @@
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
+#include "generators/wiring.h"
 #include "jukebox/wiring.h"
 #include "midi/wiring.h"
 #include "plugins/synth_ports.h"
@@ -101,6 +102,7 @@ void WireProgram() {
   WirePluginHost();
   WireAudioEngine();
   WireJukebox();
+  WireGenerators();
   WireEditors();
   WireWindows();
   WireApp();

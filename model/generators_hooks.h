@@ -19,7 +19,8 @@ struct MidiInputQueue;
 
 struct GeneratorHooks {
   // 0 and the chord (root key in the high byte, chord number in the low) and
-  // bass when the name is a chord name; non-zero when it is not.
+  // bass (its pitch class with bit 7 set; 0 for none) when the name is a
+  // chord name; non-zero when it is not.
   int16_t (*ParseChordName)(ConstStringPtr name, uint16_t* chord, uint8_t* bass);
   // The scale number that goes with a chord.
   uint16_t (*ScaleOfChord)(uint16_t chord);

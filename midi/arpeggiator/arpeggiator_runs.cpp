@@ -20,7 +20,7 @@ bool InTable(int32_t slot, int32_t page, int32_t step) {
 }
 
 void LoadRunScale(uint8_t scale, uint8_t* intervals) {
-  if (scale == 0 || scale == kChromaticScaleNumber) {
+  if (scale == 0 || scale == kChromaticScaleNumber || gArpeggiatorScales.LoadScaleIntervals == nullptr) {
     std::memset(intervals, 0, kRunScaleBytes);
   } else {
     gArpeggiatorScales.LoadScaleIntervals(scale, intervals);
@@ -39,6 +39,8 @@ void ReplaceList(int32_t slot, int32_t page, int32_t step, std::unique_ptr<StepN
 }
 
 }  // namespace
+
+ArpeggiatorScaleHooks gArpeggiatorScales{};
 
 int32_t DegreeToSemitones(int32_t degree, const uint8_t* scale) {
   const int32_t n = scale[0];

@@ -20,7 +20,9 @@ struct StepNoteList {
   std::vector<int8_t> tones;  // scale degrees
 };
 
-// Where the scales of the runs come from: the generators' scale tables.
+// Where the scales of the runs come from: the generators' scale tables,
+// filled at start-up; until then (and in tests of this layer alone) every
+// run counts the twelve semitones.
 struct ArpeggiatorScaleHooks {
   // The degrees of a scale number into `intervals` (kRunScaleBytes bytes).
   void (*LoadScaleIntervals)(uint8_t scale, uint8_t* intervals);

@@ -1,0 +1,36 @@
+#include "generators/scale_steps.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/note_names.h"
+#include "model/midi_bytes.h"
+#include "model/scale_choosers.h"
+
+TransposeScale ScaleDegreesOf(const IntervalTable& table) {
+  const int32_t steps = std::min<int32_t>(table[0], kIntervalTableMaxSteps);
+  if (steps == 0) return kChromaticScale;
+  TransposeScale scale{};
+  scale.count = 1;  // the root, degree 0
+  int32_t offset = 0;
+  for (int32_t i = 1; i < steps && scale.count < kSemitonesPerOctave; ++i) {
+    offset += table[size_t(i)];
+    if (offset >= kSemitonesPerOctave) break;
+    // A step of nothing adds no degree.
+    if (offset > scale.degrees[scale.count - 1]) scale.degrees[scale.count++] = uint8_t(offset);
+  }
+  return scale;
+}
+
+void LoadCurrentScale() {
+  const NamedIntervalTable* entry = FindScaleTable(gCurrentScale->currentId);
+  const IntervalTable table = entry != nullptr ? entry->table : ChromaticScaleTable();
+  std::copy(table.begin(), table.end(), gCurrentScale->table);
+  gCurrentScale->stepCursor = 0;
+}
+
+int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale) {
+  IntervalTable table{};
+  std::copy(std::begin(gCurrentScale->table), std::end(gCurrentScale->table), table.begin());
+  return StepPitchByScale(pitch, count, ScaleDegreesOf(table), ScaleTonicOfSignature(gKeyByte), snapToScale);
+}
