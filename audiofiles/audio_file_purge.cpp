@@ -96,7 +96,9 @@ void PurgeAudioFileTable() {
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry* entry = AudioFileEntryAt(i);
     entry->flags = uint16_t(entry->flags & ~kEntryLinkChanged);
-    if (entry->useCount == 0 && (entry->flags & kEntryKeepOpen) == 0 && entry->kind == kEntryKindAudio &&
+    // An entry without an alias is free already: nothing of it is the purge's to close.
+    if (entry->alias != 0 && entry->useCount == 0 && (entry->flags & kEntryKeepOpen) == 0 &&
+        entry->kind == kEntryKindAudio &&
         (entry->flags & kEntryMovie) == 0)
       FreeUnusedEntry(entry);
   }
