@@ -14,6 +14,7 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_time_display.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int16_t kJukeboxTemplate = 567;
 constexpr int32_t kJukeboxPositionTextId = 12;
+// A click on the time display cycles its mode.
+constexpr int32_t kJukeboxTimeTextId = kJukeboxCommandTimeMode;
 constexpr int32_t kJukeboxTrackbarId = kJukeboxCommandSeek;
 constexpr int32_t kJukeboxTrackbarPercent = 100;
 
@@ -170,6 +173,7 @@ void RefreshJukeboxWindow() {
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), 0);
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
+  SetDlgItemText(dialog, kJukeboxTimeTextId, GetJukeboxTimeText(gJukeboxTimeMode).c_str());
   SendDlgItemMessage(dialog, kJukeboxCommandShuffle, BM_SETCHECK, gJukeboxShuffle ? BST_CHECKED : BST_UNCHECKED, 0);
   SendDlgItemMessage(dialog, kJukeboxCommandPlay, BM_SETSTATE, gJukeboxPlayState == kJukeboxPlaying ? 1 : 0, 0);
 }
@@ -188,6 +192,8 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       MakeJukeboxList(dialog);
       MakeJukeboxTrackbar(dialog);
+      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeTextId))
+        SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
       gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
       gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
       return false;

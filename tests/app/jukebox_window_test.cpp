@@ -15,6 +15,7 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_time_display.h"
 #include "platform/files.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -59,6 +60,7 @@ class JukeboxWindow : public MenuFixture {
     std::copy(std::begin(savedWidths_), std::end(savedWidths_), gJukeboxColumnWidths);
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
+    gJukeboxTimeMode = kJukeboxTimeElapsed;
     MenuFixture::TearDown();
   }
 
@@ -268,6 +270,36 @@ TEST_F(JukeboxWindow, TheTrackbarPositionsTheCurrentSongWhereItIsLetGo) {
   EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
   EXPECT_EQ(gJukeboxPosition, 0);
   EXPECT_FALSE(PlayLooksPressed());
+}
+
+TEST_F(JukeboxWindow, AClickOnTheTimeDisplayCyclesItsModes) {
+  ASSERT_NE(Make(), 0u);
+  const std::vector<std::string> names = {"alpha", "bravo", "charlie"};
+  Drop(names);
+  gJukeboxPosition = 0;
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+  RefreshJukeboxWindow();
+  const HWND display = GetDlgItem(Dialog(), kJukeboxCommandTimeMode);
+  ASSERT_NE(display, 0u);
+  const auto shown = [&] {
+    char text[64] = {};
+    GetWindowText(display, text, int32_t(sizeof text));
+    return std::string(text);
+  };
+  EXPECT_EQ(shown(), "0:00");
+  // The list's total: one second a file, as hours, minutes and seconds.
+  const std::string total = "0:00:0" + std::to_string(names.size());
+  const struct Step {
+    int32_t mode;
+    std::string text;  // empty: only that it changed
+  } steps[] = {{kJukeboxTimeTotalElapsed, ""}, {kJukeboxTimeTotal, total}, {kJukeboxTimeRemaining, ""},
+               {kJukeboxTimeElapsed, "0:00"}};
+  for (const Step& s : steps) {
+    SendMessage(display, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessage(display, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(gJukeboxTimeMode, s.mode);
+    if (!s.text.empty()) EXPECT_EQ(shown(), s.text) << s.mode;
+  }
 }
 
 }  // namespace
