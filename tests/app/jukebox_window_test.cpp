@@ -139,6 +139,14 @@ class JukeboxWindow : public MenuFixture {
       if (gJukeboxEntries[size_t(JukeboxOrderToEntry(p))].flags & kJukeboxEntrySelected) selected.push_back(p);
     return selected;
   }
+  // The rows the list view shows selected.
+  static std::vector<int32_t> ShownSelection() {
+    std::vector<int32_t> rows;
+    const auto count = int32_t(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0));
+    for (int32_t row = 0; row < count; ++row)
+      if (SendMessage(List(), LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED) != 0) rows.push_back(row);
+    return rows;
+  }
   static bool PlayLooksPressed() {
     return (SendDlgItemMessage(Dialog(), kJukeboxCommandPlay, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
   }
@@ -225,8 +233,15 @@ TEST_F(JukeboxWindow, ARowClickSelectsItAndKeysMoveAndRemoveTheSelection) {
   Drop({"alpha", "bravo", "charlie"});
   ClickRow(0);
   EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{0});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{0});
   Key(VK_DOWN);
   EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{1});
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  RefreshJukeboxWindow();
+  EXPECT_EQ(ShownSelection(), (std::vector<int32_t>{0, 1, 2}));
+  ClickRow(1);
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{1});
   Key(VK_BACK);
   EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
