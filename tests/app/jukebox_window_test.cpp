@@ -317,4 +317,21 @@ TEST_F(JukeboxWindow, AClickOnTheTimeDisplayCyclesItsModes) {
   }
 }
 
+TEST_F(JukeboxWindow, HomeAndEndScrollTheListToItsFirstAndLastRows) {
+  ASSERT_NE(Make(), 0u);
+  constexpr int32_t kManyRows = 40;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < kManyRows; ++i) names.push_back("song" + std::to_string(100 + i));
+  Drop(names);
+  const auto perPage = int32_t(SendMessage(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(perPage, 0);
+  ASSERT_LT(perPage, kManyRows);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
+  // As the frame hands the keys on when the list does not have the focus.
+  HandleJukeboxKey(kJukeboxKeyEnd, 0);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), kManyRows - perPage);
+  HandleJukeboxKey(kJukeboxKeyHome, 0);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
+}
+
 }  // namespace
