@@ -140,6 +140,11 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
 OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
   const bool shift = (modifiers & kJukeboxShiftKey) != 0;
   switch (key) {
+    case kJukeboxKeyHome:
+    case kJukeboxKeyEnd:
+      if (gJukeboxView.ScrollToPosition != nullptr && gJukeboxVisibleCount > 0)
+        gJukeboxView.ScrollToPosition(key == kJukeboxKeyHome ? 0 : gJukeboxVisibleCount - 1);
+      return noErr;
     case kJukeboxKeyBackspace: return HandleJukeboxCommand(kJukeboxCommandRemoveSelected, 0);
     case kJukeboxKeyReturn: return HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
     case kJukeboxKeyEnter:

@@ -12,8 +12,10 @@
 
 #include "core/win32_helpers.h"
 #include "jukebox/jukebox_engine.h"
+#include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_time_display.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -33,6 +35,8 @@ namespace {
 
 constexpr int16_t kJukeboxTemplate = 567;
 constexpr int32_t kJukeboxPositionTextId = 12;
+// A click on the time display cycles its mode.
+constexpr int32_t kJukeboxTimeTextId = kJukeboxCommandTimeMode;
 constexpr int32_t kJukeboxTrackbarId = kJukeboxCommandSeek;
 constexpr int32_t kJukeboxTrackbarPercent = 100;
 
@@ -49,6 +53,9 @@ constexpr int32_t kJukeboxShownColumns = int32_t(std::size(kJukeboxColumnLooks))
 constexpr int32_t kJukeboxFirstTitleColumn = kJukeboxColumnTitle;
 
 WindowRecord gJukeboxRecord{};
+// Set while the window shows the entries' selection in the list view: the
+// only selection changes the list view may make.
+bool gJukeboxShowingSelection = false;
 
 HWND JukeboxDialog() { return gJukeboxWindow != nullptr ? gJukeboxWindow->window : 0; }
 
@@ -74,6 +81,21 @@ void MakeJukeboxTrackbar(HWND dialog) {
       CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, place.left, place.top,
                      place.right - place.left, place.bottom - place.top, dialog, uint32_t(kJukeboxTrackbarId), 0, nullptr);
   SendMessage(trackbar, TBM_SETRANGE, 1, MAKELPARAM(0, kJukeboxTrackbarPercent));
+}
+
+// The list view's selected rows are the selected entries.
+void ShowJukeboxSelection(HWND list) {
+  gJukeboxShowingSelection = true;
+  LVITEM item{};
+  item.stateMask = LVIS_SELECTED;
+  SendMessage(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&item));
+  item.state = LVIS_SELECTED;
+  for (int32_t position = 0; position < gJukeboxVisibleCount; ++position) {
+    const int32_t entry = JukeboxOrderToEntry(position);
+    if (entry >= 0 && (gJukeboxEntries[size_t(entry)].flags & kJukeboxEntrySelected) != 0)
+      SendMessage(list, LVM_SETITEMSTATE, WPARAM(position), LPARAM(&item));
+  }
+  gJukeboxShowingSelection = false;
 }
 
 void ScrollJukeboxListTo(int32_t position) {
@@ -109,8 +131,8 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
                       GetJukeboxCellText(info->item.iItem, info->item.iSubItem).c_str());
       return 1;
     }
-    // The selection is the entries' own: the list view may not change it.
-    case LVN_ITEMCHANGING: return 1;
+    // The selection is the entries' own: the list view only shows it.
+    case LVN_ITEMCHANGING: return gJukeboxShowingSelection ? 0 : 1;
     case LVN_COLUMNCLICK:
       HandleJukeboxCommand(kJukeboxCommandNumberColumn + reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem, 0);
       break;
@@ -168,8 +190,10 @@ void RefreshJukeboxWindow() {
   if (dialog == 0) return;
   const HWND list = JukeboxListView();
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), 0);
+  ShowJukeboxSelection(list);
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
+  SetDlgItemText(dialog, kJukeboxTimeTextId, GetJukeboxTimeText(gJukeboxTimeMode).c_str());
   SendDlgItemMessage(dialog, kJukeboxCommandShuffle, BM_SETCHECK, gJukeboxShuffle ? BST_CHECKED : BST_UNCHECKED, 0);
   SendDlgItemMessage(dialog, kJukeboxCommandPlay, BM_SETSTATE, gJukeboxPlayState == kJukeboxPlaying ? 1 : 0, 0);
 }
@@ -188,6 +212,8 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
       MakeJukeboxList(dialog);
       MakeJukeboxTrackbar(dialog);
+      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeTextId))
+        SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
       gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
       gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
       return false;

@@ -15,6 +15,7 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_time_display.h"
 #include "platform/files.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -59,6 +60,7 @@ class JukeboxWindow : public MenuFixture {
     std::copy(std::begin(savedWidths_), std::end(savedWidths_), gJukeboxColumnWidths);
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
+    gJukeboxTimeMode = kJukeboxTimeElapsed;
     MenuFixture::TearDown();
   }
 
@@ -136,6 +138,14 @@ class JukeboxWindow : public MenuFixture {
     for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
       if (gJukeboxEntries[size_t(JukeboxOrderToEntry(p))].flags & kJukeboxEntrySelected) selected.push_back(p);
     return selected;
+  }
+  // The rows the list view shows selected.
+  static std::vector<int32_t> ShownSelection() {
+    std::vector<int32_t> rows;
+    const auto count = int32_t(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0));
+    for (int32_t row = 0; row < count; ++row)
+      if (SendMessage(List(), LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED) != 0) rows.push_back(row);
+    return rows;
   }
   static bool PlayLooksPressed() {
     return (SendDlgItemMessage(Dialog(), kJukeboxCommandPlay, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
@@ -223,8 +233,15 @@ TEST_F(JukeboxWindow, ARowClickSelectsItAndKeysMoveAndRemoveTheSelection) {
   Drop({"alpha", "bravo", "charlie"});
   ClickRow(0);
   EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{0});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{0});
   Key(VK_DOWN);
   EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{1});
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  RefreshJukeboxWindow();
+  EXPECT_EQ(ShownSelection(), (std::vector<int32_t>{0, 1, 2}));
+  ClickRow(1);
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{1});
   Key(VK_BACK);
   EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
@@ -268,6 +285,53 @@ TEST_F(JukeboxWindow, TheTrackbarPositionsTheCurrentSongWhereItIsLetGo) {
   EXPECT_EQ(gJukeboxPlayState, kJukeboxPositioned);
   EXPECT_EQ(gJukeboxPosition, 0);
   EXPECT_FALSE(PlayLooksPressed());
+}
+
+TEST_F(JukeboxWindow, AClickOnTheTimeDisplayCyclesItsModes) {
+  ASSERT_NE(Make(), 0u);
+  const std::vector<std::string> names = {"alpha", "bravo", "charlie"};
+  Drop(names);
+  gJukeboxPosition = 0;
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+  RefreshJukeboxWindow();
+  const HWND display = GetDlgItem(Dialog(), kJukeboxCommandTimeMode);
+  ASSERT_NE(display, 0u);
+  const auto shown = [&] {
+    char text[64] = {};
+    GetWindowText(display, text, int32_t(sizeof text));
+    return std::string(text);
+  };
+  EXPECT_EQ(shown(), "0:00");
+  // The list's total: one second a file, as hours, minutes and seconds.
+  const std::string total = "0:00:0" + std::to_string(names.size());
+  const struct Step {
+    int32_t mode;
+    std::string text;  // empty: only that it changed
+  } steps[] = {{kJukeboxTimeTotalElapsed, ""}, {kJukeboxTimeTotal, total}, {kJukeboxTimeRemaining, ""},
+               {kJukeboxTimeElapsed, "0:00"}};
+  for (const Step& s : steps) {
+    SendMessage(display, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessage(display, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(gJukeboxTimeMode, s.mode);
+    if (!s.text.empty()) EXPECT_EQ(shown(), s.text) << s.mode;
+  }
+}
+
+TEST_F(JukeboxWindow, HomeAndEndScrollTheListToItsFirstAndLastRows) {
+  ASSERT_NE(Make(), 0u);
+  constexpr int32_t kManyRows = 40;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < kManyRows; ++i) names.push_back("song" + std::to_string(100 + i));
+  Drop(names);
+  const auto perPage = int32_t(SendMessage(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(perPage, 0);
+  ASSERT_LT(perPage, kManyRows);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
+  // As the frame hands the keys on when the list does not have the focus.
+  HandleJukeboxKey(kJukeboxKeyEnd, 0);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), kManyRows - perPage);
+  HandleJukeboxKey(kJukeboxKeyHome, 0);
+  EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
 }
 
 }  // namespace
