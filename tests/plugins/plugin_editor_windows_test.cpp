@@ -42,8 +42,8 @@ namespace {
 
 // A packaged plug-in whose editor is an X11 window of its own.
 constexpr const char* kEditorPlugin = "/usr/lib/vst/ZamComp-vst.so";
-constexpr float kRate = 48000.0f;
-constexpr int32_t kBlock = 256;
+constexpr float kEditorTestRate = 48000.0f;
+constexpr int32_t kEditorTestBlock = 256;
 
 class PluginEditorWindows : public ::testing::Test {
  protected:
@@ -59,8 +59,8 @@ class PluginEditorWindows : public ::testing::Test {
     setenv("LP_NUM_THREADS", "0", 1);
     role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
     savedEngine_ = gAudioEngine;
-    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
-    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
+    gAudioEngine.AudioEngineSampleRate = [] { return double(kEditorTestRate); };
+    gAudioEngine.AudioEngineBlockFrames = [] { return kEditorTestBlock; };
     ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ class PluginEditorWindows : public ::testing::Test {
   static PluginInstance* MakePackaged() {
     const int32_t index = AddPluginEntry(kEditorPlugin);
     PluginInstance* head = nullptr;
-    EXPECT_EQ(InstantiatePlugin(nullptr, index, kRate, kBlock, &head, kInstantiateSilent), noErr);
+    EXPECT_EQ(InstantiatePlugin(nullptr, index, kEditorTestRate, kEditorTestBlock, &head, kInstantiateSilent), noErr);
     return head;
   }
   // The editor's size as the plug-in itself reports it.
