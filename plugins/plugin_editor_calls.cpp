@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
@@ -67,12 +68,13 @@ void LoadPendingState(PluginInstance* instance) {
 
 }  // namespace
 
-// STAND-IN(plugins): editor windows with a native window come with the
-// editor window change; until then no window exists to open the editor in,
-// and only what waited for the opening (a pending state) is done.
-void OpenPluginEditor(PluginInstance* instance, const Rect*) {
-  if (instance == nullptr) return;
+bool OpenPluginEditor(PluginInstance* instance, uint64_t parentWindow) {
+  if (instance == nullptr || instance->effect == nullptr || instance->format != &kVst2Format) return false;
+  const intptr_t answer =
+      CallPluginDispatcher(instance, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parentWindow)), 0.0f);
+  instance->editorFlags |= kEditorOpen;
   LoadPendingState(instance);
+  return answer != 0;
 }
 
 void ClosePluginEditor(void* opaque) {
@@ -87,6 +89,7 @@ void ClosePluginEditor(void* opaque) {
 void DestroyEditorWindow(PluginInstance* instance) {
   if (instance == nullptr || instance->editorWindow == nullptr) return;
   gPluginScreen.DestroyEditorWindow(instance->editorWindow);
+  ClosePluginEditorWindow(instance);
   instance->editorWindow = nullptr;
 }
 

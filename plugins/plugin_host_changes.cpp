@@ -13,6 +13,7 @@
 #include "plugins/clap_host.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
 #include "plugins/plugin_time_info.h"
@@ -160,5 +161,6 @@ int32_t ServiceClapNode(AudioChannelNode* node, void*) {
 void ServicePluginsOnMainThread() {
   ServicePluginHostChanges();
   RefreshPluginTimeSnapshot();
+  ServicePluginEditorWindows();
   gPluginHost.ForEachAudioChannelNode(ServiceClapNode, nullptr);
 }

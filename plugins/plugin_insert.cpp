@@ -26,6 +26,7 @@
 #include "platform/status.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_cache.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/synth_ports.h"
@@ -272,9 +273,9 @@ void ConnectInsertedPlugin(bool wireInstrument, Handle channelData, int32_t synt
     routeExtra = 0;
   }
   SetChainOutputRouting(head, 0, routeChannel, routeKind, routeExtra);
-  // STAND-IN(plugins): editor windows are not built yet; a plug-in with an
-  // editor opens none.
-  OpenPluginEditorWindow(added, synthPort);
+  // Headless, the editor does not open; nobody asked for it by name here,
+  // so nothing is said.
+  if ((added->editorFlags & kEditorExists) != 0) OpenPluginEditorWindow(added, synthPort);
   gWindows.InvalidateMixerWindow();
 }
 

@@ -245,6 +245,9 @@ void FinishPluginRelease(PluginInstance* instance) {
   while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
   const bool editorFirst = entry != nullptr && (entry->optionFlags & kPluginOptionDisposeEditorFirst) != 0;
+  // The editor closes while the effect still lives, whichever goes first
+  // of the effect and the editor's window.
+  ClosePluginEditor(instance);
   if (editorFirst) DestroyEditorWindow(instance);
   CloseEffect(instance, instance->effect, entry);
   if (!editorFirst) DestroyEditorWindow(instance);

@@ -118,6 +118,3 @@ OSErr PluginManagerCommand(int32_t command, int32_t listIndex) {
   return gManager.status;
 }
 
-// STAND-IN(plugins): editor windows come with a later change.
-void OpenPluginEditorWindow(PluginInstance*, int32_t) {}
-void ShowPluginEditor(PluginInstance*) {}

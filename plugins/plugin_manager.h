@@ -22,7 +22,3 @@ OSErr PluginManagerCommand(int32_t command, int32_t listIndex);
 // The insertion every command ends in: the plug-in into the target channel
 // data, as one undoable step (with no undo for the metronome's port 254).
 OSErr InsertFromManager(Handle target, int32_t listIndex, int32_t synthPort);
-
-// Editor windows come with a later change: these show nothing.
-void OpenPluginEditorWindow(struct PluginInstance* instance, int32_t synthPort);
-void ShowPluginEditor(struct PluginInstance* instance);

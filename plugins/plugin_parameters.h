@@ -65,7 +65,9 @@ OSErr SetPluginState(PluginInstance* instance, const void* data, int32_t size, b
 
 // The plug-in's own editor; its window is the windows' (the editor windows
 // of windows/plugins/plugin_menus.h), the calls to the plug-in are here.
-void OpenPluginEditor(PluginInstance* instance, const Rect* windowSize);
+// Opens the editor into the X11 window parentWindow; the plug-in's answer
+// (false: it said no, or its format opens no editor this way).
+bool OpenPluginEditor(PluginInstance* instance, uint64_t parentWindow);
 // Closes an open editor (effEditClose, the CLAP gui destroyed); the
 // instance as the editor windows hold it.
 void ClosePluginEditor(void* instance);

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
@@ -167,10 +168,7 @@ intptr_t PluginDirectory(const PluginInstance* instance) {
 
 intptr_t SizeWindow(const PluginInstance* instance, int32_t width, intptr_t height) {
   if (width <= 0 || height <= 0 || width > kMaxEditorSide || height > kMaxEditorSide) return -1;
-  // STAND-IN(plugins): editor windows are not made yet, so no instance has
-  // one to size.
-  (void)instance;
-  return -1;
+  return SizePluginEditorWindow(instance, width, int32_t(height)) ? 1 : -1;
 }
 
 intptr_t ProcessEventsFromPlugin(PluginInstance* instance, int32_t index, const VstEvents* events) {

@@ -306,7 +306,7 @@ TEST_F(PluginParameters, EditorCallsReachThePluginOnlyWhenTheyShould) {
   // A state stored before the editor opened reaches the plug-in then.
   const std::vector<float> state(size_t(instance->parameters), 0.375f);
   ASSERT_EQ(TbHandleFromBytes(state.data(), &instance->pendingState, int32_t(state.size() * sizeof(float))), noErr);
-  OpenPluginEditor(instance, nullptr);
+  OpenPluginEditor(instance, 0);
   EXPECT_EQ(instance->pendingState, Handle(0));
   EXPECT_EQ(GetParameterValue(instance, 5), 0.375f);
 

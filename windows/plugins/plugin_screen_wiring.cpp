@@ -1,5 +1,6 @@
 #include "windows/plugins/plugin_screen_wiring.h"
 
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_screen_hooks.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/modal_loops.h"
@@ -15,8 +16,13 @@
 #include "windows/plugins/plugin_search_window.h"
 
 void WirePluginScreen() {
-  gPluginScreen.OpenEditorWindow = [](PluginInstance* instance) { OpenPluginEditorWindow(instance); };
-  gPluginScreen.ShowEditorWindow = [](PluginInstance* instance, bool show) { ShowPluginEditor(instance, show); };
+  // The host's own openings and hidings: nobody asked for the editor, so a
+  // display that is missing goes unsaid.
+  gPluginScreen.OpenEditorWindow = [](PluginInstance* instance) { OpenPluginEditorWindow(instance, 0); };
+  gPluginScreen.ShowEditorWindow = [](PluginInstance* instance, bool show) {
+    if (show) ShowPluginEditor(instance);
+    else HidePluginEditorWindow(instance);
+  };
   gPluginScreen.DestroyEditorWindow = DestroyPluginEditorWindow;
   gPluginScreen.Warn = ShowPluginWarning;
   gPluginScreen.AnswersNo = AnswerPluginQuestionNo;

@@ -1,5 +1,5 @@
-// STAND-IN(plugins): plug-in editor windows come later: no editor opens,
-// and the Windows menu lists none. No category is kept out of arming its
+// STAND-IN(plugins): the Windows menu lists no plug-in editor window yet,
+// and editor windows have no program window record of their own. No category is kept out of arming its
 // track when its instrument is inserted.
 #include "windows/plugins/plugin_menus.h"
 
@@ -13,8 +13,6 @@ PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance)
 int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
-void OpenPluginEditorWindow(void*) {}
-void ShowPluginEditor(void*, bool) {}
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }

@@ -1,0 +1,149 @@
+#include "plugins/plugin_editor_windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "platform/win/backend/backend.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/plugin_screen_hooks.h"
+
+namespace {
+
+std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
+
+std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator PlacementOf(const PluginInstance* instance) {
+  return std::find_if(gPluginWindowPlacements.begin(), gPluginWindowPlacements.end(),
+                      [instance](const auto& placement) { return placement->instance == instance; });
+}
+
+// The editor's own rectangle, or the default one when it reports none.
+void TakeEditorRect(PluginWindowPlacement* placement) {
+  Rect rect{};
+  GetEditorRectOrdered(placement->instance, &rect);
+  placement->defaultSize = rect.top >= rect.bottom || rect.left >= rect.right;
+  placement->editorRect = placement->defaultSize != 0 ? Rect{0, 0, kDefaultEditorHeight, kDefaultEditorWidth} : rect;
+}
+
+int32_t RectWidth(const Rect& rect) { return rect.right - rect.left; }
+int32_t RectHeight(const Rect& rect) { return rect.bottom - rect.top; }
+
+void DestroyPlacement(std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator at) {
+  PluginWindowPlacement* placement = at->get();
+  if (placement->open != 0) ClosePluginEditor(placement->instance);
+  placement->open = 0;
+  DestroyNativeEditorWindow(&placement->window);
+  if (placement->instance->editorWindow == placement) placement->instance->editorWindow = nullptr;
+  gPluginWindowPlacements.erase(at);
+}
+
+}  // namespace
+
+std::string PluginEditorName(const PluginInstance* instance) {
+  const size_t length = strnlen(instance->name, sizeof instance->name);
+  if (length > 0) return std::string(instance->name, length);
+  if (ConstStringPtr name = PluginListEntryName(PluginEntryAt(instance->listIndex)); name != nullptr)
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  return "the plug-in";
+}
+
+bool PluginEditorWindowsCanOpen() { return WinBackendRunning() != kWinBackendHeadless; }
+
+OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
+  if (instance == nullptr) return kErrParam;
+  if (instance->editorWindow != nullptr) return noErr;
+  if (!PluginEditorWindowsCanOpen()) return kErrLayerNotStarted;
+  auto placement = std::make_unique<PluginWindowPlacement>();
+  placement->instance = instance;
+  TakeEditorRect(placement.get());
+  const std::string name = PluginEditorName(instance);
+  if (!OpenNativeEditorWindow(name.c_str(), RectWidth(placement->editorRect), RectHeight(placement->editorRect),
+                              &placement->window))
+    return kErrMemFull;
+  const bool answered = OpenPluginEditor(instance, placement->window.id);
+  // An X11 editor makes its window inside ours; a plug-in that made none
+  // and said no has no editor to show.
+  if (!answered && NativeEditorWindowChildren(placement->window) <= 0) {
+    if ((instance->editorFlags & kEditorOpen) != 0) ClosePluginEditor(instance);
+    DestroyNativeEditorWindow(&placement->window);
+    char text[160];
+    std::snprintf(text, sizeof text, "The editor of \"%s\" did not open.", name.c_str());
+    gPluginScreen.Warn(text, PluginWarning::kError);
+    return kErrUnimplemented;
+  }
+  placement->open = 1;
+  // Some editors know their size only once open.
+  if (placement->defaultSize != 0) {
+    Rect rect{};
+    GetEditorRectOrdered(instance, &rect);
+    if (rect.top < rect.bottom && rect.left < rect.right &&
+        ResizeNativeEditorWindow(&placement->window, RectWidth(rect), RectHeight(rect))) {
+      placement->editorRect = rect;
+      placement->defaultSize = 0;
+    }
+  }
+  instance->editorWindow = placement.get();
+  gPluginWindowPlacements.push_back(std::move(placement));
+  return noErr;
+}
+
+OSErr ShowPluginEditor(PluginInstance* instance) {
+  if (instance == nullptr || (instance->editorFlags & kEditorExists) == 0) return noErr;
+  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
+    ShowNativeEditorWindow(&(*at)->window, true);
+    return noErr;
+  }
+  return OpenPluginEditorWindow(instance, 0);
+}
+
+void HidePluginEditorWindow(PluginInstance* instance) {
+  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end())
+    ShowNativeEditorWindow(&(*at)->window, false);
+}
+
+bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32_t height) {
+  const auto at = PlacementOf(instance);
+  if (at == gPluginWindowPlacements.end()) return false;
+  PluginWindowPlacement* placement = at->get();
+  if (!ResizeNativeEditorWindow(&placement->window, width, height)) return false;
+  placement->editorRect = {0, 0, int16_t(height), int16_t(width)};
+  placement->defaultSize = 0;
+  return true;
+}
+
+void ClosePluginEditorWindow(PluginInstance* instance) {
+  const auto at = PlacementOf(instance);
+  if (at != gPluginWindowPlacements.end()) DestroyPlacement(at);
+}
+
+void ServicePluginEditorWindows() {
+  // A plug-in's idle call may close or open an editor: the list is walked
+  // by index and read again each step.
+  for (size_t i = 0; i < gPluginWindowPlacements.size();) {
+    PluginWindowPlacement* placement = gPluginWindowPlacements[i].get();
+    if (ServiceNativeEditorWindow(&placement->window)) {
+      DestroyPlacement(gPluginWindowPlacements.begin() + std::ptrdiff_t(i));
+      continue;
+    }
+    EditorIdle(placement->instance);
+    ++i;
+  }
+}
+
+int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
+
+const PluginWindowPlacement* PluginEditorWindowAt(int32_t index) {
+  if (index < 0 || index >= PluginEditorWindowCount()) return nullptr;
+  return gPluginWindowPlacements[size_t(index)].get();
+}
+
+const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance) {
+  const auto at = PlacementOf(instance);
+  return at != gPluginWindowPlacements.end() ? at->get() : nullptr;
+}

@@ -1,0 +1,56 @@
+// The editor windows of plug-ins: one placement record per window, kept in
+// the order the windows were opened. A VST 2 editor opens into a top-level
+// X11 window of ours at the size its editor rectangle asks; the windows are
+// served from the program's idle pass (the plug-ins' idle calls, the
+// user's close), follow the plug-in's size requests and go with their
+// instance. With the headless window backend no X11 window is made and the
+// editor does not open. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/editor_window.h"
+#include "platform/types.h"
+
+struct PluginInstance;
+
+struct PluginWindowPlacement {
+  PluginInstance* instance = nullptr;
+  NativeEditorWindow window;
+  Rect editorRect{};        // top, left, bottom, right as the plug-in reported it, or the default
+  uint8_t open = 0;         // 1 while the plug-in's editor is open in the window
+  uint8_t defaultSize = 0;  // 1 when the rectangle is the default one
+};
+
+// The rectangle an editor takes when it reports none.
+constexpr int16_t kDefaultEditorWidth = 800, kDefaultEditorHeight = 600;
+
+// The name the user knows the plug-in by (its editor window's title): the
+// instance's own, else its list entry's.
+std::string PluginEditorName(const PluginInstance* instance);
+// True when editor windows can be made: a native window backend runs.
+bool PluginEditorWindowsCanOpen();
+// Makes the instance's window and opens its editor in it. kErrLayerNotStarted
+// (nothing made) when windows cannot be made, kErrUnimplemented (told to
+// the user, naming the plug-in, nothing left) when the plug-in's editor did
+// not open, kErrMemFull when no window could be made.
+OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t synthPort);
+// Opens the editor of an instance that has one, or shows its window again;
+// the status of OpenPluginEditorWindow.
+OSErr ShowPluginEditor(PluginInstance* instance);
+// Hides the window of an open editor; the editor stays open.
+void HidePluginEditorWindow(PluginInstance* instance);
+// The plug-in asks for a new editor size; false when it has no window or
+// the size is refused.
+bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32_t height);
+// Closes the instance's editor and destroys its window (nothing when it has
+// none).
+void ClosePluginEditorWindow(PluginInstance* instance);
+// Each editor's idle call; a window the user closed is closed with its
+// editor.
+void ServicePluginEditorWindows();
+
+int32_t PluginEditorWindowCount();
+// The placement of the index-th window, of the instance's window; null for none.
+const PluginWindowPlacement* PluginEditorWindowAt(int32_t index);
+const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance);

@@ -1,0 +1,225 @@
+// Plug-in editors in windows of their own under a private Xvfb, read back
+// from the X server itself: a packaged VST 2 plug-in's editor opens inside
+// a top-level window of the size its editor rectangle asks, follows the
+// plug-in's size requests, and goes with its window when the user closes
+// it, when the program closes it, and when the plug-in is released. An
+// editor that does not open is named to the user and leaves no window;
+// with the headless window backend no editor opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/thread_roles.h"
+#include "model/audio_hooks.h"
+#include "platform/status.h"
+#include "platform/win/backend/backend.h"
+#include "plugins/plugin_editor_windows.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_parameters.h"
+#include "plugins/vst2.h"
+#include "plugins/vst2_host.h"
+#include "tests/plugins/fake_effect.h"
+#include "tests/plugins/plugin_screen_recorder.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/x11_queries.h"
+#include "tests/support/xvfb_server.h"
+
+// SDL, Xlib and the plug-in's drawing libraries keep memory to the end of
+// the process without a pointer the leak checker can follow; this binary
+// alone is spared the check at exit.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
+namespace {
+
+// A packaged plug-in whose editor is an X11 window of its own.
+constexpr const char* kEditorPlugin = "/usr/lib/vst/ZamComp-vst.so";
+constexpr float kEditorTestRate = 48000.0f;
+constexpr int32_t kEditorTestBlock = 256;
+
+class PluginEditorWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    if (access(kEditorPlugin, R_OK) != 0) GTEST_SKIP() << kEditorPlugin << " is not installed";
+    static PrivateXServer* server = new PrivateXServer;
+    if (server->display().empty()) ASSERT_TRUE(server->Start());
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The plug-in's software OpenGL draws on the calling thread.
+    setenv("LP_NUM_THREADS", "0", 1);
+    role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
+    savedEngine_ = gAudioEngine;
+    gAudioEngine.AudioEngineSampleRate = [] { return double(kEditorTestRate); };
+    gAudioEngine.AudioEngineBlockFrames = [] { return kEditorTestBlock; };
+    ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
+  }
+  void TearDown() override {
+    if (role_ == nullptr) return;
+    WinBackendStop();
+    gAudioEngine = savedEngine_;
+    role_.reset();
+  }
+
+  static PluginInstance* MakePackaged() {
+    const int32_t index = AddPluginEntry(kEditorPlugin);
+    PluginInstance* head = nullptr;
+    EXPECT_EQ(InstantiatePlugin(nullptr, index, kEditorTestRate, kEditorTestBlock, &head, kInstantiateSilent), noErr);
+    return head;
+  }
+  // The editor's size as the plug-in itself reports it.
+  static std::pair<int32_t, int32_t> ReportedEditorSize(PluginInstance* instance) {
+    ERect* rect = nullptr;
+    instance->effect->dispatcher(instance->effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    if (rect == nullptr) return {0, 0};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+  }
+  static uint64_t WindowOf(const PluginInstance* instance) {
+    const PluginWindowPlacement* placement = FindPluginEditorWindow(instance);
+    return placement != nullptr ? placement->window.id : 0;
+  }
+
+  std::unique_ptr<ThreadRoleScope> role_;
+  AudioEngineHooks savedEngine_{};
+};
+
+TEST_F(PluginEditorWindows, APackagedEditorOpensInsideAWindowOfItsSizeAndGoesWithItWhenClosed) {
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->editorFlags & kEditorExists, 0);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const uint64_t window = WindowOf(instance);
+  ASSERT_NE(window, 0u);
+  ServicePluginEditorWindows();
+  const auto [width, height] = ReportedEditorSize(instance);
+  ASSERT_GT(width, 0);
+  const std::optional<XWindowFacts> facts = QueryXWindow(window);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->width, width);
+  EXPECT_EQ(facts->height, height);
+  EXPECT_TRUE(facts->mapped);
+  const std::vector<uint64_t> children = XWindowChildren(window);
+  ASSERT_FALSE(children.empty()) << "the plug-in made no editor inside the window";
+  EXPECT_EQ(PluginEditorWindowCount(), 1);
+  // Asked again, the same window shows.
+  EXPECT_EQ(ShowPluginEditor(instance), noErr);
+  EXPECT_EQ(WindowOf(instance), window);
+
+  ClosePluginEditorWindow(instance);
+  EXPECT_FALSE(QueryXWindow(window).has_value());
+  for (const uint64_t child : children) EXPECT_FALSE(QueryXWindow(child).has_value());
+  EXPECT_EQ(instance->editorWindow, nullptr);
+  EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  EXPECT_EQ(PluginEditorWindowCount(), 0);
+
+  // Opened again after closing, it opens in a new window of the same size.
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const std::optional<XWindowFacts> again = QueryXWindow(WindowOf(instance));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->width, width);
+  ClosePluginEditorWindow(instance);
+  ReleasePluginInstance(instance);
+}
+
+TEST_F(PluginEditorWindows, ReleasingThePlugInOrTheUsersCloseRequestDestroysTheWindowAndItsEditor) {
+  for (const bool byUser : {false, true}) {
+    SCOPED_TRACE(byUser ? "closed by the user" : "plug-in released");
+    PluginInstance* instance = MakePackaged();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+    const uint64_t window = WindowOf(instance);
+    const std::vector<uint64_t> children = XWindowChildren(window);
+    ASSERT_FALSE(children.empty());
+    if (byUser) {
+      ASSERT_TRUE(SendXCloseRequest(window));
+      // The request reaches our connection once the server has passed it on;
+      // each service pass takes what arrived.
+      while (PluginEditorWindowCount() != 0) ServicePluginEditorWindows();
+      EXPECT_EQ(instance->editorWindow, nullptr);
+      EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+    }
+    ReleasePluginInstance(instance);
+    EXPECT_EQ(PluginEditorWindowCount(), 0);
+    EXPECT_FALSE(QueryXWindow(window).has_value());
+    for (const uint64_t child : children) EXPECT_FALSE(QueryXWindow(child).has_value());
+  }
+}
+
+// The sizes an editor may ask for through the host, and what the window
+// then has: a refused size leaves it as it was.
+TEST_F(PluginEditorWindows, TheWindowFollowsTheSizesThePlugInAsksFor) {
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const uint64_t window = WindowOf(instance);
+  const auto [width, height] = ReportedEditorSize(instance);
+  struct Case {
+    int32_t askedWidth, askedHeight;
+    intptr_t answer;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {width + 40, height + 30, 1, width + 40, height + 30},
+      {width / 2, height / 2, 1, width / 2, height / 2},
+      {0, height, -1, width / 2, height / 2},
+      {width, -5, -1, width / 2, height / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.askedWidth) + " x " + std::to_string(c.askedHeight));
+    EXPECT_EQ(HostCallbackVst2(instance->effect, audioMasterSizeWindow, c.askedWidth, c.askedHeight, nullptr, 0.0f),
+              c.answer);
+    const std::optional<XWindowFacts> facts = QueryXWindow(window);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->width, c.width);
+    EXPECT_EQ(facts->height, c.height);
+  }
+  ReleasePluginInstance(instance);
+  EXPECT_FALSE(QueryXWindow(window).has_value());
+}
+
+TEST_F(PluginEditorWindows, AnEditorThatDoesNotOpenIsNamedAndLeavesNoWindow) {
+  FakeEffect fake(2, 2, effFlagsCanReplacing | effFlagsHasEditor);
+  fake.onCall = [](int32_t opcode, int32_t, intptr_t, void* ptr, float) -> intptr_t {
+    static ERect rect{0, 0, 120, 200};
+    if (opcode == effEditGetRect && ptr != nullptr) *static_cast<ERect**>(ptr) = &rect;
+    return 0;
+  };
+  PluginInstance* instance = MakeInstance(fake);
+  ASSERT_NE(instance, nullptr);
+  std::snprintf(instance->name, sizeof instance->name, "%s", "Stubborn Editor");
+  PluginScreenRecorder screen;
+  EXPECT_EQ(OpenPluginEditorWindow(instance, 0), kErrUnimplemented);
+  EXPECT_EQ(PluginEditorWindowCount(), 0);
+  EXPECT_EQ(instance->editorWindow, nullptr);
+  EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  ASSERT_EQ(screen.warnings.size(), 1u);
+  EXPECT_NE(screen.warnings[0].text.find("Stubborn Editor"), std::string::npos) << screen.warnings[0].text;
+  // The editor the plug-in was told to open was told to close again.
+  const std::vector<int32_t> opcodes = fake.Opcodes();
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effEditOpen), 1);
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effEditClose), 1);
+  ReleasePluginInstance(instance);
+}
+
+TEST_F(PluginEditorWindows, WithTheHeadlessBackendNoEditorOpens) {
+  WinBackendStop();
+  ASSERT_EQ(WinBackendRunning(), kWinBackendHeadless);
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(OpenPluginEditorWindow(instance, 0), kErrLayerNotStarted);
+  EXPECT_EQ(PluginEditorWindowCount(), 0);
+  EXPECT_EQ(instance->editorWindow, nullptr);
+  EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  ReleasePluginInstance(instance);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// What the X server itself says of a window, read over a connection of the
+// test's own (DISPLAY): its size and whether it is mapped, the windows
+// inside it, and a close request as a window manager sends it. A window
+// that no longer exists reads as absent rather than ending the test.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct XWindowFacts {
+  int32_t width = 0, height = 0;
+  bool mapped = false;
+};
+
+// Empty when the window does not exist (or no X server answers).
+std::optional<XWindowFacts> QueryXWindow(uint64_t window);
+// The windows directly inside it; empty when there are none or it does not exist.
+std::vector<uint64_t> XWindowChildren(uint64_t window);
+// Asks the window's owner to close it (WM_DELETE_WINDOW), as the user's
+// window manager does; false when no X server answers.
+bool SendXCloseRequest(uint64_t window);
