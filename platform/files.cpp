@@ -723,11 +723,16 @@ void SidecarForkPath(const char* path, char* out, int32_t size) {
 
 // --- Folders --------------------------------------------------------------
 
+std::string PlatformFolderLocation(FolderKind kind) {
+  std::string folder = FolderFor(kind);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size) {
   if (out == nullptr || size <= 0) return kErrParam;
   out[0] = '\0';
-  std::string folder = FolderFor(kind);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string folder = PlatformFolderLocation(kind);
   if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
   return CopyOut(folder, out, size);
 }

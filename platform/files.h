@@ -127,6 +127,8 @@ enum class FolderKind : uint8_t {
 };
 // The folder's path without a trailing '/'; created when missing (default umask).
 OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size);
+// The folder's path without a trailing '/', for looking in: never created.
+std::string PlatformFolderLocation(FolderKind kind);
 // The program's settings folder "DevuvaRuzirudeda" of the all-users
 // app-data folder, where the registry store, the preferences and the device
 // names live; created when missing.
