@@ -12,6 +12,7 @@
 #include "audiofiles/sample_access.h"
 #include "audiofiles/sample_formats.h"
 #include "model/audio_records.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
 #include "model/tempo_table.h"
@@ -176,12 +177,10 @@ uint32_t OverviewFingerprint(Handle audioData, const Section* section) {
     hash.AddValue(section->defaultTempo);
     hash.AddValue(gTempoScale.load(std::memory_order_relaxed));
     hash.AddValue(gClocksPerQuarter);
-    const Handle list = section->conductorList;
-    int32_t listBytes = 0;
-    const void* events = list != 0 ? TbHandleDerefSized(list, &listBytes) : nullptr;
-    const int32_t bytesUsed = section->conductorBytesUsed;
-    const int32_t used = std::clamp<int32_t>(bytesUsed, 0, listBytes);
-    if (events != nullptr) hash.Add(events, size_t(used));
+    // The events a walk sees, as a document stores them: a song read back
+    // keeps its overviews.
+    const int32_t used = ConductorBytesInForce(section);
+    if (used > 0) hash.Add(TbHandleDeref(section->conductorList), size_t(used));
   }
   return hash.Value();
 }

@@ -85,21 +85,13 @@ OSErr WriteEventList(Handle list) {
   return WriteStatus();
 }
 
-// The bytes of the section's conductor list before the first record that
-// ends it (type 0), which is where a reader ends it too: a list made with a
-// second end record stores the same bytes as the list read back from it.
-int32_t ConductorBytesToWrite(const Section* s) {
-  if (s->conductorList == 0 || !IsConductorListSound(s)) return 0;
-  const auto* list = static_cast<const uint8_t*>(TbHandleDeref(s->conductorList));
-  int32_t used = 0;
-  while (used < s->conductorBytesUsed && list[used] != kConductorEnd) used += kConductorEventSize;
-  return used;
-}
-
 OSErr WriteConductorList() {
   const Section* s = gCurrentSection;
   std::vector<uint8_t> bytes = HandleBytes(s->conductorList);
-  bytes.resize(size_t(ConductorBytesToWrite(s)));
+  // Only the records a walk sees, which is where a reader ends the list too:
+  // a list made with a second end record stores the same bytes as the list
+  // read back from it.
+  bytes.resize(size_t(ConductorBytesInForce(s)));
   SwapConductorList(bytes.data(), int32_t(bytes.size()));
   return WriteBlockBytes(bytes);
 }
@@ -176,7 +168,7 @@ OSErr WriteSectionRecord() {
                              reinterpret_cast<const uint8_t*>(gCurrentSection) + used);
   for (size_t offset : kSectionPointers) std::memset(block.data() + offset, 0, kPointerSlotSize);
   for (size_t offset : kSectionHandles) StorePresence(block, int32_t(offset));
-  StoreField<int32_t>(block.data(), offsetof(Section, conductorBytesUsed), ConductorBytesToWrite(gCurrentSection));
+  StoreField<int32_t>(block.data(), offsetof(Section, conductorBytesUsed), ConductorBytesInForce(gCurrentSection));
   int32_t at = kSectionHeaderSize;
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
     const int32_t size = LoadField<int16_t>(block.data(), size_t(at));

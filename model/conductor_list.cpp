@@ -62,6 +62,14 @@ bool IsConductorListSound(const Section* section) {
   return section != nullptr && ListIsSound(section, nullptr);
 }
 
+int32_t ConductorBytesInForce(const Section* section) {
+  if (section == nullptr || !ListIsSound(section, nullptr)) return 0;
+  const ConductorEvent* start = ListStart(section->conductorList);
+  int32_t count = 0;
+  while (start[count].type != kConductorEnd) ++count;
+  return count * kConductorEventSize;
+}
+
 ConductorEvent* GetConductorList(const Section* section) {
   if (section == nullptr || !ListIsSound(section, nullptr)) {
     gEmptyConductorList = kEndRecord;  // a caller may have written into it

@@ -32,6 +32,11 @@ ConductorEvent* NextConductorEvent(ConductorEvent* e);
 // True when the section's list keeps the invariant above (a constant-time
 // check).
 bool IsConductorListSound(const Section* section);
+// The bytes of the section's list that walks see: the records before its
+// first type-0 record (0 for a missing or unsound list). A new song's list
+// keeps a second type-0 record before its end record, which documents do not
+// store, so this is what a list and the list read back from it agree on.
+int32_t ConductorBytesInForce(const Section* section);
 // Repairs a damaged list of the section: a bytes-used offset that is not a
 // whole record inside the block, a missing end record, or events out of time
 // order. noErr when the list was sound (or there is none), kErrRecordBadSize

@@ -2,6 +2,8 @@
 
 #include <libudev.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -21,16 +23,20 @@ Monitor gMonitor;
 struct UdevSource {
   udev* context = nullptr;
   udev_monitor* monitor = nullptr;
+  int wake = -1;  // an eventfd polled beside the monitor's socket
 };
 UdevSource gUdev;
 
 void CloseUdev() {
+  if (gUdev.wake >= 0) close(gUdev.wake);
   if (gUdev.monitor != nullptr) udev_monitor_unref(gUdev.monitor);
   if (gUdev.context != nullptr) udev_unref(gUdev.context);
   gUdev = {};
 }
 
 bool OpenUdev() {
+  gUdev.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (gUdev.wake < 0) return false;
   gUdev.context = udev_new();
   if (gUdev.context != nullptr) gUdev.monitor = udev_monitor_new_from_netlink(gUdev.context, "udev");
   if (gUdev.monitor == nullptr || udev_monitor_filter_add_match_subsystem_devtype(gUdev.monitor, "sound", nullptr) < 0 ||
@@ -54,8 +60,13 @@ bool EventOfAction(const char* action, SoundDeviceEvent* event) {
 
 bool NextUdevEvent(void* state, int timeoutMs, SoundDeviceEvent* event, char* device, size_t room) {
   auto* source = static_cast<UdevSource*>(state);
-  pollfd ready{udev_monitor_get_fd(source->monitor), POLLIN, 0};
-  if (poll(&ready, 1, timeoutMs) <= 0) return false;
+  pollfd ready[] = {{udev_monitor_get_fd(source->monitor), POLLIN, 0}, {source->wake, POLLIN, 0}};
+  if (poll(ready, 2, timeoutMs) <= 0) return false;
+  if (ready[1].revents != 0) {
+    eventfd_t count = 0;
+    eventfd_read(source->wake, &count);
+    return false;
+  }
   udev_device* changed = udev_monitor_receive_device(source->monitor);
   if (changed == nullptr) return false;
   const bool known = EventOfAction(udev_device_get_action(changed), event);
@@ -64,6 +75,8 @@ bool NextUdevEvent(void* state, int timeoutMs, SoundDeviceEvent* event, char* de
   udev_device_unref(changed);
   return known;
 }
+
+void WakeUdevWait(void* state) { eventfd_write(static_cast<UdevSource*>(state)->wake, 1); }
 
 void Run() {
   char device[512];
@@ -93,13 +106,14 @@ bool StartSoundDeviceMonitorOn(const SoundEventSource& source, const SoundDevice
 bool StartSoundDeviceMonitor(const SoundDeviceCalls& calls) {
   StopSoundDeviceMonitor();
   if (!OpenUdev()) return false;
-  StartThread(SoundEventSource{NextUdevEvent, &gUdev}, calls);
+  StartThread(SoundEventSource{NextUdevEvent, &gUdev, WakeUdevWait}, calls);
   return true;
 }
 
 void StopSoundDeviceMonitor() {
   if (gMonitor.thread.joinable()) {
     gMonitor.stop.store(true);
+    gMonitor.source.Wake(gMonitor.source.state);
     gMonitor.thread.join();
   }
   CloseUdev();

@@ -17,10 +17,13 @@ constexpr int kSoundMonitorWakeMs = 100;
 
 // Where events come from: Next waits at most `timeoutMs` for one and says
 // whether one came, with its kind and device path (NUL-terminated in
-// `room` bytes).
+// `room` bytes). Wake, called from the thread that stops the monitor, ends
+// the wait Next is in, or the next one it starts, at once (returning false),
+// so that a stop never waits out a timeout.
 struct SoundEventSource {
   bool (*Next)(void* state, int timeoutMs, SoundDeviceEvent* event, char* device, size_t room);
   void* state;
+  void (*Wake)(void* state);
 };
 
 // Starts the monitor over udev; false (and no thread) when udev cannot be

@@ -44,11 +44,9 @@ void MarkCoreWithoutJob(int32_t core) {
   gCoresWithoutJob[core / 64].fetch_or(uint64_t(1) << (core % 64), std::memory_order_relaxed);
 }
 
-// The mixing time of the block in flight's shares and final pass, summed
-// over whoever mixed them, when the first woken core began a share (0:
-// none did) and when the final pass ended, in nanoseconds: an offline
-// render weighs them against the block's time from its dispatch.
-std::atomic<uint64_t> gShareNanoseconds{0};
+// When the first woken core began a share of the block in flight (0: none
+// did) and when its final pass ended, in nanoseconds: an offline render
+// learns from them what a core's wake-up takes.
 std::atomic<uint64_t> gFirstCoreShareAt{0};
 std::atomic<uint64_t> gBlockFinishedAt{0};
 
@@ -58,16 +56,29 @@ constexpr int64_t kAssumedWakeNanoseconds = 20000;
 // Each measurement moves the estimates this part of the way to it: one
 // block held up by the machine moves them little.
 constexpr double kMeasureWeight = 0.25;
+// A block's work is taken as at most this many times the estimate: a block
+// whose thread the machine took away for a while measured the machine, not
+// the song, and would wake cores for blocks that do not need them.
+constexpr double kMostWorkOverEstimate = 2.0;
+
+// A render's first blocks are mixed alone, so that one slow first block
+// (the caches still cold) does not stand for the song's work.
+constexpr int32_t kFirstBlocksAlone = 4;
 
 // An offline render's sharing, on the render thread alone: when the block
-// in flight was posted, how many cores the next block may wake at most,
-// the blocks since a block was last shared, the node-frames of the block
-// last decided, and what the last blocks measured: the mixing per
-// node-frame (0 before the first) and a core's wake-up.
+// in flight was posted and what posting it took the render thread, how
+// many cores the next block may wake at most, the blocks decided, the
+// blocks since a block was last shared and since one was last mixed
+// alone, the node-frames of the block last decided, and what the last
+// blocks measured: the mixing per node-frame on one thread (0 before the
+// first) and a core's wake-up.
 struct OfflineSharing {
   uint64_t postedAt = 0;
+  uint64_t postNanoseconds = 0;
   int32_t wakeLimit = 0;
+  int64_t blocks = 0;
   int32_t blocksAlone = 0;
+  int32_t blocksShared = 0;
   int64_t nodeFrames = 0;
   double nanosecondsPerNodeFrame = 0.0;
   double wakeNanoseconds = double(kAssumedWakeNanoseconds);
@@ -80,13 +91,6 @@ void MoveEstimate(double* estimate, double measured) {
   *estimate = *estimate <= 0.0 ? measured : *estimate + (measured - *estimate) * kMeasureWeight;
 }
 
-// The mixing per node-frame that a block of the last decided node-frames
-// took.
-void LearnBlockWork(uint64_t nanoseconds) {
-  OfflineSharing& sharing = gOfflineSharing;
-  if (sharing.nodeFrames <= 0) return;
-  MoveEstimate(&sharing.nanosecondsPerNodeFrame, double(nanoseconds) / double(sharing.nodeFrames));
-}
 
 // The block in flight: its node list, and the shares nobody has taken
 // yet, first and last in one word (low and high half) so that a share is
@@ -116,13 +120,13 @@ int32_t TakeShare(bool last = false) {
 void RenderShare(int32_t share, WorkerNode* serviceWorker) {
   AudioChannelNode* list = gShareList.load(std::memory_order_relaxed);
   DelayCoreForTest(share);
-  const uint64_t start = TimePerformanceNanoseconds();
   // The render thread passes no worker: only a woken core's start tells
   // how long its wake-up took.
-  uint64_t none = 0;
-  if (serviceWorker != nullptr) gFirstCoreShareAt.compare_exchange_strong(none, start, std::memory_order_relaxed);
+  if (serviceWorker != nullptr) {
+    uint64_t none = 0;
+    gFirstCoreShareAt.compare_exchange_strong(none, TimePerformanceNanoseconds(), std::memory_order_relaxed);
+  }
   ProcessAudioBlock(list, nullptr, nullptr, serviceWorker, share);
-  gShareNanoseconds.fetch_add(TimePerformanceNanoseconds() - start, std::memory_order_relaxed);
   if (gMixCountdown.fetch_sub(1) == 1) FinishCoreBlock(list);
 }
 
@@ -174,7 +178,6 @@ int32_t PostJobs(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNod
     ringless = ringless || (stopAtRingless && cores[index].ring.load(std::memory_order_acquire) == nullptr);
     if (ringless || RefusesJob(&cores[index], index + 1, false)) ++refusing;
   }
-  gShareNanoseconds.store(0, std::memory_order_relaxed);
   gFirstCoreShareAt.store(0, std::memory_order_relaxed);
   const int32_t open = std::max(count - refusing, 0);
   for (int32_t share = open + 1; share <= count; ++share) MarkCoreWithoutJob(share);
@@ -247,11 +250,8 @@ bool CoreTookNoJob(int32_t core) {
 }
 
 void FinishCoreBlock(AudioChannelNode* list) {
-  const uint64_t start = TimePerformanceNanoseconds();
   ProcessAudioBlock(list, nullptr, nullptr, &gDiskWorker, 0);
-  const uint64_t end = TimePerformanceNanoseconds();
-  gShareNanoseconds.fetch_add(end - start, std::memory_order_relaxed);
-  gBlockFinishedAt.store(end, std::memory_order_relaxed);
+  gBlockFinishedAt.store(TimePerformanceNanoseconds(), std::memory_order_relaxed);
   gMixCountdown.store(-1);
   if (gRenderDoneEvent != nullptr) EventSet(gRenderDoneEvent);
 }
@@ -276,6 +276,8 @@ int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count) {
   // After blocks mixed alone, one now and then tries a core again, with a
   // wake-up taken as cheaper than when sharing last stopped paying: a
   // moment the machine was busy does not keep the render on one thread.
+  // After shared blocks, one now and then is mixed alone: what one thread
+  // takes stays measured as the song and the machine change.
   constexpr int32_t kBlocksBeforeRetry = 64;
   int64_t frames = 0;
   for (const AudioChannelNode* node = list; node != nullptr; node = node->next) {
@@ -284,6 +286,7 @@ int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count) {
   OfflineSharing& sharing = gOfflineSharing;
   sharing.nodeFrames = frames;
   if (gCoreTestHooks.shareEveryBlock.load(std::memory_order_relaxed)) return count;
+  if (++sharing.blocks <= kFirstBlocksAlone) return 0;
   if (++sharing.blocksAlone >= kBlocksBeforeRetry) {
     sharing.blocksAlone = 0;
     sharing.wakeLimit = std::max(sharing.wakeLimit, 1);
@@ -295,15 +298,30 @@ int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count) {
   block.cores = count;
   block.wakeLimit = sharing.wakeLimit;
   const int32_t wake = CoresWorthWaking(block);
-  if (wake > 0) sharing.blocksAlone = 0;
+  if (wake == 0) return 0;
+  sharing.blocksAlone = 0;
+  if (++sharing.blocksShared >= kBlocksBeforeRetry) {
+    sharing.blocksShared = 0;
+    return 0;
+  }
   return wake;
 }
 
-void NoteBlockMixedAlone(uint64_t nanoseconds) { LearnBlockWork(nanoseconds); }
+void NoteBlockMixedAlone(uint64_t nanoseconds) {
+  OfflineSharing& sharing = gOfflineSharing;
+  if (sharing.nodeFrames <= 0) return;
+  double measured = double(nanoseconds) / double(sharing.nodeFrames);
+  if (sharing.nanosecondsPerNodeFrame > 0.0)
+    measured = std::min(measured, sharing.nanosecondsPerNodeFrame * kMostWorkOverEstimate);
+  MoveEstimate(&sharing.nanosecondsPerNodeFrame, measured);
+}
 
 int32_t PostCoreJobsOffline(WorkerNode* cores, int32_t count, int32_t wake, AudioChannelNode* list) {
-  gOfflineSharing.postedAt = TimePerformanceNanoseconds();
-  return PostJobs(cores, count, std::min(wake, count), list, false);
+  OfflineSharing& sharing = gOfflineSharing;
+  sharing.postedAt = TimePerformanceNanoseconds();
+  const int32_t posted = PostJobs(cores, count, std::min(wake, count), list, false);
+  sharing.postNanoseconds = TimePerformanceNanoseconds() - sharing.postedAt;
+  return posted;
 }
 
 void RunCoreJob(WorkerNode* core) {
@@ -339,6 +357,7 @@ bool FollowCoreBlock(bool* late, bool draining, AudioChannelNode* list, void (*d
 }
 
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
+  const uint64_t waitStart = TimePerformanceNanoseconds();
   // The waiting thread mixes the shares no core has taken yet, with the
   // cores' floating-point mode, so that a share comes out the same
   // whoever mixes it. Its stream services go to the disk worker.
@@ -355,19 +374,21 @@ OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
   while (!BlockDone(kOfflineLookMilliseconds)) {
     if (BlockLost(cores, count)) return kMsgTooSlowForPlayback;
   }
-  // A block whose shares took longer from its dispatch to its end than
-  // their mixing added up, the cores woken did not get processors soon
-  // enough (a busy machine): the next blocks wake half as many, down to
-  // none. Else one more, up to all. A block no woken core began took
-  // them at least its whole time to wake.
+  // What the shared block cost the render thread, its posting and its
+  // wait, against what mixing it alone would have: where sharing did not
+  // pay (the block's work too small for the hand-offs, the cores woken
+  // kept from processors by a busy machine, or sharing the memory's
+  // bandwidth with them) the next blocks wake half as many, down to none.
+  // Else one more, up to all. A block no woken core began took them at
+  // least its whole time to wake.
   OfflineSharing& sharing = gOfflineSharing;
+  const uint64_t cost = sharing.postNanoseconds + (TimePerformanceNanoseconds() - waitStart);
+  const double alone = double(sharing.nodeFrames) * sharing.nanosecondsPerNodeFrame;
   const uint64_t took = gBlockFinishedAt.load(std::memory_order_relaxed) - sharing.postedAt;
-  const uint64_t work = gShareNanoseconds.load(std::memory_order_relaxed);
-  LearnBlockWork(work);
   const uint64_t firstCore = gFirstCoreShareAt.load(std::memory_order_relaxed);
   const bool coreBegan = firstCore != 0 && firstCore >= sharing.postedAt;
   MoveEstimate(&sharing.wakeNanoseconds, double(coreBegan ? firstCore - sharing.postedAt : took));
-  if (took > work) {
+  if (double(cost) >= alone) {
     sharing.wakeLimit /= 2;
   } else {
     sharing.wakeLimit = std::min(sharing.wakeLimit + 1, count);

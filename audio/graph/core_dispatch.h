@@ -29,17 +29,20 @@ struct BlockSharing {
 // How long a part of the block each woken core, and the thread that posted
 // the block (it takes shares while it waits), must get, in wake-ups: a
 // shorter part costs more in hand-offs than it saves.
-constexpr int64_t kWakesPerPart = 2;
+constexpr int64_t kWakesPerPart = 4;
 // How many cores to wake for the block: as many as leave every part of
 // the work worth kWakesPerPart wake-ups, within the cores and the limit;
 // 0 for a block better mixed by one thread.
 int32_t CoresWorthWaking(const BlockSharing& block);
-// An offline render's decision for the list's next block, from the work
-// per node-frame and the wake-ups its last blocks measured (the mixing of
-// a node costs more at some qualities and with plug-ins): a render's first
-// block, whose work is not known yet, is mixed alone.
+// An offline render's decision for the list's next block: its node-frames
+// at the mixing per node-frame that the blocks mixed alone measured (a
+// node costs more with plug-ins, a sample form more than another), against
+// the wake-ups the shared blocks measured, within the cores that the last
+// shared blocks showed worth it: a shared block that cost the render
+// thread, in posting and waiting, as much as mixing it alone halves them.
+// A render's first blocks, and one now and then, are mixed alone.
 int32_t OfflineCoresToWake(const AudioChannelNode* list, int32_t count);
-// What the calling thread took to mix the block it decided to keep for
+// What the calling thread took to mix the block it was told to keep for
 // itself, in nanoseconds: the work of the next ones.
 void NoteBlockMixedAlone(uint64_t nanoseconds);
 // An offline render's dispatch: the same shares, but only the first `wake`

@@ -29,31 +29,7 @@ std::string SeedPath() {
   return data.substr(0, data.rfind("/tests/data/")) + "/fuzz/corpus/document_reader_fuzz/roundtrip.bysq";
 }
 
-// One 16-bit mono gap region of `length` frames, the last of its table.
-AudioRegion MonoGap(uint64_t length) {
-  AudioRegion gap = {};
-  gap.channels = 1;
-  gap.bits = 16;
-  gap.bytesPerFrame = 2;
-  gap.step = 1;
-  gap.flags = kRegionGap | kRegionLast;
-  gap.length = length;
-  return gap;
-}
-
-class DocumentRoundTrip : public DocumentSong {
- protected:
-  // Track 3 gets 16-bit mono audio data at `rate` holding one region.
-  void GiveMonoRegion(float rate, const AudioRegion& region) {
-    GiveAudioData(3, rate);
-    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
-    channel->format.channels = 1;
-    channel->format.bits = 16;
-    Handle regions = 0;
-    ASSERT_EQ(TbHandleFromBytes(&region, &regions, kRegionSize), noErr);
-    StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
-  }
-};
+class DocumentRoundTrip : public DocumentSong {};
 
 TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
   BuildSong();

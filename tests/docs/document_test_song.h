@@ -26,6 +26,7 @@
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "model/audio_records.h"
 #include "model/conductor_list.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
@@ -234,6 +235,29 @@ class DocumentSong : public TrackSong {
     BuildSection1();
     BuildDocumentBlocks();
     gCurrentTrackNumber = 0;
+  }
+
+  // One 16-bit mono gap region of `length` frames, the last of its table.
+  static AudioRegion MonoGap(uint64_t length) {
+    AudioRegion gap = {};
+    gap.channels = 1;
+    gap.bits = 16;
+    gap.bytesPerFrame = 2;
+    gap.step = 1;
+    gap.flags = kRegionGap | kRegionLast;
+    gap.length = length;
+    return gap;
+  }
+
+  // Track 3 gets 16-bit mono audio data at `rate` holding one region.
+  void GiveMonoRegion(float rate, const AudioRegion& region) {
+    GiveAudioData(3, rate);
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
+    channel->format.channels = 1;
+    channel->format.bits = 16;
+    Handle regions = 0;
+    ASSERT_EQ(TbHandleFromBytes(&region, &regions, kRegionSize), noErr);
+    StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
   }
 
   static FileSpec SpecOf(const std::string& path) { return DocumentSpecOf(path); }

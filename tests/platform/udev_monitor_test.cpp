@@ -70,6 +70,23 @@ TEST_F(SoundDeviceMonitorTest, NoCallRunsOnceStopReturns) {
   ASSERT_TRUE(WaitUntil([] { return SeenCount() == 1; }));
 }
 
+// Quitting stops the monitor: the stop wakes the wait it is in rather than
+// let it run to its timeout (which the source here never ends on its own).
+TEST_F(SoundDeviceMonitorTest, StopWakesTheWaitingMonitor) {
+  events.HoldTimeouts();
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, CountIdle}));
+  ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() >= 1; }));
+  StopSoundDeviceMonitor();
+  EXPECT_FALSE(SoundDeviceMonitorRunning());
+  EXPECT_EQ(events.WaitsPastTheGuard(), 0) << "the stop waited for the monitor's wait to run out";
+  // The wake is spent: a monitor started again waits for events as before.
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, nullptr}));
+  const int waits = events.WaitsStarted();
+  ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() > waits; }));
+  events.Push(SoundDeviceEvent::kAdded, "/devices/card3");
+  ASSERT_TRUE(WaitUntil([] { return SeenCount() == 1; }));
+}
+
 // The real udev may be out of reach (a container without netlink): then
 // the start says so and leaves no thread; otherwise it runs and stops.
 TEST_F(SoundDeviceMonitorTest, UdevStartsOrSaysItCannot) {

@@ -1,5 +1,8 @@
 // A stand-in for udev's sound device events: the test queues events, the
-// sound device monitor's thread takes them one by one through Next.
+// sound device monitor's thread takes them one by one through Next. A wait
+// ends with an event, a wake or its timeout; with timeouts held, only the
+// first two (or a guard long past any timeout) end it, and a wait that
+// reaches the guard is counted.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -22,21 +25,57 @@ class FakeSoundEvents {
     std::lock_guard<std::mutex> guard(lock_);
     return queue_.empty();
   }
-  SoundEventSource Source() { return SoundEventSource{Next, this}; }
+  SoundEventSource Source() { return SoundEventSource{Next, this, Wake}; }
+  // Waits then end only by an event or a wake, so that a monitor stops at
+  // once only if its stop wakes the source.
+  void HoldTimeouts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    holdTimeouts_ = true;
+  }
+  int WaitsStarted() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return waitsStarted_;
+  }
+  int WaitsPastTheGuard() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return waitsPastTheGuard_;
+  }
 
  private:
   static bool Next(void* state, int timeoutMs, SoundDeviceEvent* event, char* device, size_t room) {
     auto* self = static_cast<FakeSoundEvents*>(state);
     std::unique_lock<std::mutex> guard(self->lock_);
-    if (!self->ready_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [self] { return !self->queue_.empty(); }))
+    ++self->waitsStarted_;
+    const auto limit = self->holdTimeouts_ ? kHeldWaitGuard : std::chrono::milliseconds(timeoutMs);
+    if (!self->ready_.wait_for(guard, limit, [self] { return !self->queue_.empty() || self->woken_; })) {
+      if (self->holdTimeouts_) ++self->waitsPastTheGuard_;
       return false;
+    }
+    if (self->woken_) {
+      self->woken_ = false;
+      return false;
+    }
     *event = self->queue_.front().first;
     std::snprintf(device, room, "%s", self->queue_.front().second.c_str());
     self->queue_.pop_front();
     return true;
   }
 
+  static void Wake(void* state) {
+    auto* self = static_cast<FakeSoundEvents*>(state);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    self->woken_ = true;
+    self->ready_.notify_one();
+  }
+
+  // Far past any wait the monitor asks for: only a missing wake reaches it.
+  static constexpr std::chrono::seconds kHeldWaitGuard{30};
+
   std::mutex lock_;
   std::condition_variable ready_;
+  bool woken_ = false;
+  bool holdTimeouts_ = false;
+  int waitsStarted_ = 0;
+  int waitsPastTheGuard_ = 0;
   std::deque<std::pair<SoundDeviceEvent, std::string>> queue_;
 };

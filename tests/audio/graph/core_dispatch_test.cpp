@@ -226,7 +226,7 @@ TEST_F(CoreDispatch, OfflineWaitOutlastsALateCoreAndStopsOnlyForAnEndedOne) {
 
 // Whether a block is shared, and with how many cores, follows its work
 // against a core's wake-up: every woken core and the posting thread must
-// each get a part of at least two wake-ups. A block too small for that,
+// each get a part of at least kWakesPerPart wake-ups. A block too small,
 // or one whose work is not known yet, is mixed by one thread, and the
 // cores and the limit the machine's load set bound the rest.
 TEST(CoresWorthWaking, FollowTheBlocksWorkAgainstTheWakeUps) {
