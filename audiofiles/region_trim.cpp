@@ -38,7 +38,8 @@ OSErr TrimCurrentTrackRegion(const RegionTrim& trim) {
   AudioRegion copy = static_cast<const AudioRegion*>(TbHandleDeref(table))[trim.index];
   copy.byteOffset = trim.byteOffset;
   SetRegionLength(&copy, copy.bytesPerFrame, uint32_t(trim.newLength), true);
-  copy.flags = uint16_t(copy.flags & ~(kRegionGap | kRegionLast));
+  // A gap keeps its flag wherever it goes: it has no file to play.
+  copy.flags = uint16_t(copy.flags & ~kRegionLast);
   copy.pendingAlias = 0;
   // The table as it stands comes back when either half fails.
   Handle before = 0;

@@ -54,42 +54,25 @@ class ClipTo {
   TbRegion* saved_;
 };
 
-// Each region that holds audio (gaps have none) framed with rounded corners
-// across the lane, its name inside at the bottom left.
+// Each region that holds audio framed with rounded corners across the
+// lane, its name inside at the bottom left.
 void DrawRegionFrames(const Track* track, const WaveformView& view) {
-  const AudioChannelData* data = AudioChannelDataOf(track->audioData);
-  const Handle table = data->regions;
-  const float rate = GetAudioDataSampleRate(track->audioData);
-  int32_t tableBytes = 0;
-  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr || !(rate > 0.0f)) return;
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const ClipTo lane(view.lane);
   SetSchemeForeColor(kEditorLineColor);
-  ConductorState walk = {};
-  int64_t frame = 0;
-  for (int32_t i = 0; i < tableBytes / kRegionSize; ++i) {
-    // The table may move while text is drawn: each record is copied.
-    const AudioRegion region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
-    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
-    frame += int64_t(std::min<uint64_t>(region.length, uint64_t(INT64_MAX - frame)));
-    if (startTick >= view.endTick) break;
-    if ((region.flags & kRegionGap) == 0 && region.length > 0) {
-      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
-      const Rect r{int16_t(view.lane.top + 1), int16_t(WaveformTickToX(view, startTick)), view.lane.bottom,
-                   int16_t(WaveformTickToX(view, endTick) + 1)};
-      if (r.right > view.lane.left && r.left < view.lane.right) {
-        TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
-        const int32_t nameLength = std::min<int32_t>(region.name[0], kRegionNameBytes);
-        if (nameLength > 0) {
-          const ClipTo inside(Rect{r.top, std::max(r.left, view.lane.left), r.bottom, std::min(r.right, view.lane.right)});
-          TbPenMoveTo(int16_t(r.left + kRegionNameInset), int16_t(r.bottom - font.descent - kRegionNameInset));
-          TbTextDrawBytes(region.name + 1, nameLength);
-        }
-      }
+  ForEachLaneRegionFrame(track->audioData, view, [&](const LaneRegionFrame& each) {
+    const Rect& r = each.frame;
+    if (r.right <= view.lane.left || r.left >= view.lane.right) return true;
+    TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
+    const int32_t nameLength = std::min<int32_t>(each.region.name[0], kRegionNameBytes);
+    if (nameLength > 0) {
+      const ClipTo inside(Rect{r.top, std::max(r.left, view.lane.left), r.bottom, std::min(r.right, view.lane.right)});
+      TbPenMoveTo(int16_t(r.left + kRegionNameInset), int16_t(r.bottom - font.descent - kRegionNameInset));
+      TbTextDrawBytes(each.region.name + 1, nameLength);
     }
-    if (region.flags & kRegionLast) break;
-  }
+    return true;
+  });
 }
 
 // "L" and "R" in bold in the header strip left of a stereo lane, each
@@ -114,20 +97,53 @@ void DrawChannelLetters(const Rect& lane) {
 
 }  // namespace
 
+bool AudioLaneView(const Rect& lane, WaveformView* view) {
+  if (EditorAxisCountsSamples() || !(gEditorPixelsPerClock > 0.0)) return false;
+  view->lane = lane;
+  view->lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
+  if (view->lane.left >= view->lane.right) return false;
+  view->firstTick = std::max(gViewStartTick, 1);
+  view->originX = int16_t(ClocksToEditorX(view->firstTick, gViewStartTick));
+  view->pixelsPerTick = gEditorPixelsPerClock;
+  view->endTick = EditorXToClocks(lane.right, false) + 1;
+  return true;
+}
+
+void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+  if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return;
+  const Handle table = AudioChannelDataOf(audioData)->regions;
+  const float rate = GetAudioDataSampleRate(audioData);
+  int32_t tableBytes = 0;
+  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr || !(rate > 0.0f)) return;
+  ConductorState walk = {};
+  int64_t frame = 0;
+  for (int32_t i = 0; i < tableBytes / kRegionSize; ++i) {
+    // The table may move while the caller draws: each record is copied.
+    LaneRegionFrame each;
+    each.region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
+    each.index = i;
+    each.start = frame;
+    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
+    frame += int64_t(std::min<uint64_t>(each.region.length, uint64_t(INT64_MAX - frame)));
+    if (startTick >= view.endTick) break;
+    if ((each.region.flags & kRegionGap) == 0 && each.region.length > 0) {
+      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
+      each.frame = Rect{int16_t(view.lane.top + 1), int16_t(WaveformTickToX(view, startTick)), view.lane.bottom,
+                        int16_t(WaveformTickToX(view, endTick) + 1)};
+      if (!visit(each)) return;
+    }
+    if (each.region.flags & kRegionLast) break;
+  }
+}
+
 void PaintAudioLane(const Track* track, const Rect& lane) {
   if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
   const AudioChannelData* data = AudioChannelDataOf(track->audioData);
   if (data->format.channels == kStereoChannels) DrawChannelLetters(lane);
-  if (EditorAxisCountsSamples() || !(gEditorPixelsPerClock > 0.0)) return;
-  data = AudioChannelDataOf(track->audioData);
   WaveformView view;
-  view.lane = lane;
-  view.lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
-  if (view.lane.left >= view.lane.right) return;
-  view.firstTick = std::max(gViewStartTick, 1);
-  view.originX = int16_t(ClocksToEditorX(view.firstTick, gViewStartTick));
-  view.pixelsPerTick = gEditorPixelsPerClock;
-  view.endTick = EditorXToClocks(lane.right, false) + 1;
+  if (!AudioLaneView(lane, &view)) return;
+  data = AudioChannelDataOf(track->audioData);
   view.colour = TbRGBColor{uint16_t(data->colour[0] * kColourByteToComponent),
                            uint16_t(data->colour[1] * kColourByteToComponent),
                            uint16_t(data->colour[2] * kColourByteToComponent)};

@@ -2,9 +2,34 @@
 // time view. User-interface thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "audiofiles/waveform_drawing.h"
+#include "model/audio_records.h"
 #include "platform/draw/port.h"
+#include "platform/types.h"
 
 struct Track;
+
+// A region that holds audio (gaps have none) as the lane frames it: its
+// record, its index in the table, the frame it starts at and its frame's
+// rectangle (which may reach past the lane).
+struct LaneRegionFrame {
+  AudioRegion region{};
+  int32_t index = 0;
+  int64_t start = 0;
+  Rect frame{};
+};
+
+// The lane's view of the editor's time axis; false while the axis counts
+// sample frames (the lane draws no waveform and frames no region there) or
+// no part of the lane lies right of the time origin.
+bool AudioLaneView(const Rect& lane, WaveformView* view);
+// Each region of the audio data's table that holds audio and starts before
+// the view's end, in order, until `visit` answers false.
+void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit);
 
 // Draws the track's audio into the lane at the editor's zoom, with a frame
 // and the name of each region over it, and a stereo track's channel letters

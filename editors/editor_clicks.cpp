@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/win32_helpers.h"
+#include "editors/audio_lane_clicks.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
@@ -102,6 +103,10 @@ void ClickWithTool(uint16_t modifiers) {
   if ((modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
   if ((modifiers & kModifierControl) != 0) tool = kToolForceps;
   if (tool == kToolArrow && ClickTrackLoopBracket(gCurrentEditorTrackSlot, gMousePoint)) return;
+  if (tool == kToolArrow && entry.laneKind == kLaneAudio &&
+      ClickAudioLane(gCurrentEditorTrackSlot, gMousePoint, gPress.doubleClick, modifiers)) {
+    return;
+  }
   if (!noteLane) return;
   switch (tool) {
     case kToolPencil: PencilTool(false); break;

@@ -2,7 +2,8 @@
 // editors: the Note Edit dialog on the note a double click hit, the marker
 // dialog on a marker of the strip or on a new one, and the current track's
 // context menu, output popup and insert-plug-in menu from a pane's header,
-// and the Favorite Controllers dialog from a controller lane's popup.
+// the Favorite Controllers dialog from a controller lane's popup, and the
+// Region Edit dialog on the region a double click in an audio lane hit.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
@@ -24,5 +25,9 @@ struct EditorWindowHooks {
   void (*RunTrackInsertPluginMenu)(int32_t track, bool shift);
   // The Favorite Controllers dialog.
   void (*RunFavoriteControllersDialog)();
+  // The Region Edit dialog on the current track's region that holds the
+  // frame (at the track's rate); the item that ended it, -1 when no region
+  // lies there.
+  int32_t (*OpenRegionEditDialog)(int64_t frame);
 };
 extern EditorWindowHooks gEditorWindows;

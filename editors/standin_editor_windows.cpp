@@ -1,6 +1,7 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
-// note or a marker, and the header's menus, change nothing.
+// note, a marker or an audio region, and the header's menus, change
+// nothing.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
 
@@ -10,6 +11,7 @@ int32_t NoNoteEditDialog() { return 0; }
 void NoMarkerDialog(int32_t, int32_t, bool) {}
 bool NoMenu() { return false; }
 void NoPluginMenu(int32_t, bool) {}
+int32_t NoRegionEditDialog(int64_t) { return -1; }
 void NoDialog() {}
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
@@ -19,6 +21,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("RunTrackOutputPopup", &EditorWindowHooks::RunTrackOutputPopup, NoMenu);
   slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
   slot("RunFavoriteControllersDialog", &EditorWindowHooks::RunFavoriteControllersDialog, NoDialog);
+  slot("OpenRegionEditDialog", &EditorWindowHooks::OpenRegionEditDialog, NoRegionEditDialog);
 };
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
+#include "windows/region_edit_dialog.h"
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
@@ -128,4 +129,5 @@ void WireWindows() {
     RunInsertPluginMenu(kInsertTargetTrack, track, shift);
   };
   gEditorWindows.RunFavoriteControllersDialog = RunFavoriteControllersDialog;
+  gEditorWindows.OpenRegionEditDialog = OpenRegionEditDialogAt;
 }

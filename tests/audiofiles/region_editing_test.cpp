@@ -328,6 +328,20 @@ TEST_F(RegionTrimming, ATrimMovesTheRegionAndItsPlaceInTheFile) {
     TbHandleDispose(Table());
     AudioChannelDataOf(channel_)->regions = original;
   }
+  // A gap (the Region Edit dialog opens on one too) moved later stays
+  // silence: its new span goes silent and plays no file.
+  {
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const int64_t shift = 20;
+    ASSERT_EQ(ApplyRegionTrim(RegionTrim{1, 0, kFirstRegion, kSecondStart, kFirstRegion + shift, kRegionEditGap}, 0),
+              noErr);
+    RegionTimeline expected = model_;
+    std::fill(expected.begin() + kFirstRegion, expected.begin() + kSecondStart + shift, 0);
+    EXPECT_EQ(Read(Table()), Trimmed(expected));
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
   const RegionTimeline before = Read(Table());
   EXPECT_EQ(ApplyRegionTrim(RegionTrim{7, 0, 0, 1, 0, 1}, 0), kErrParam);
   EXPECT_EQ(ApplyRegionTrim(RegionTrim{2, 0, kSecondStart, kSecondStart + kSecondRegion, 0, 0}, 0), kErrParam);

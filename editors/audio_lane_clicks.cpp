@@ -1,0 +1,160 @@
+#include "editors/audio_lane_clicks.h"
+
+#include <algorithm>
+
+#include "audiofiles/region_trim.h"
+#include "editors/audio_lane_drawing.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_rows.h"
+#include "editors/editor_time_axis.h"
+#include "editors/editor_window_hooks.h"
+#include "editors/graphic_editor_window.h"
+#include "model/audio_records.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/locators.h"
+#include "model/selection_range.h"
+#include "model/tempo_samples.h"
+#include "model/time_ruler.h"
+#include "model/track_outputs_audio.h"
+#include "platform/draw/port.h"
+#include "platform/draw/shapes.h"
+#include "platform/memory.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/alerts.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+
+namespace {
+
+// The frame of the track's timeline (at its rate) at a window x, through
+// the tick there as the region frames are placed.
+int64_t LaneFrameAtX(int32_t x, float rate) {
+  if (EditorAxisCountsSamples()) {
+    const double axisRate = EditorAxisSampleRate();
+    const int64_t axisFrame = EditorXToMs(x);
+    return axisRate > 0.0 ? int64_t(double(axisFrame) * rate / axisRate + 0.5) : axisFrame;
+  }
+  return ClocksToMs(EditorXToClocks(x, true), gCurrentSection, rate);
+}
+
+int32_t LaneXOfFrame(const WaveformView& view, int64_t frame, float rate) {
+  ConductorState walk = {};
+  return WaveformTickToX(view, SamplesToClocks(&walk, frame, rate));
+}
+
+bool PointInHandle(Point where, int16_t left, int16_t top) {
+  const Rect handle{top, left, int16_t(top + kRegionHandleSize), int16_t(left + kRegionHandleSize)};
+  return TbPointInRect(where, &handle);
+}
+
+// The region whose corner handle lies under the point: the first hit wins,
+// and a region without a file has no handles.
+bool RegionHandleAt(Handle audioData, const WaveformView& view, Point where, LaneRegionFrame* hit, RegionEdge* edge) {
+  bool found = false;
+  ForEachLaneRegionFrame(audioData, view, [&](const LaneRegionFrame& each) {
+    if (!FilePlaceOfRegion(each.region).hasFile) return true;
+    const Rect& r = each.frame;
+    if (PointInHandle(where, r.left, r.top)) {
+      *edge = RegionEdge::kLeft;
+    } else if (PointInHandle(where, int16_t(r.right - kRegionHandleSize), int16_t(r.bottom - kRegionHandleSize))) {
+      *edge = RegionEdge::kRight;
+    } else {
+      return true;
+    }
+    *hit = each;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+// Follows the pointer with the dragged edge's outline until the button is
+// let go; the edge's x then, within the pixels of the earliest start and
+// the latest end the region's file allows.
+int32_t TrackDraggedEdge(const WaveformView& view, const LaneRegionFrame& hit, RegionEdge edge, Point where,
+                         bool unbounded, float rate) {
+  const RegionFilePlace place = FilePlaceOfRegion(hit.region);
+  const int64_t fileStart = std::max<int64_t>(hit.start - place.offsetInFile, 0);
+  const int32_t xmin = LaneXOfFrame(view, fileStart, rate);
+  const int32_t xmax = unbounded ? kEditorXHighest
+                                 : LaneXOfFrame(view, hit.start - place.offsetInFile + place.framesInFile, rate);
+  const bool right = edge == RegionEdge::kRight;
+  const int32_t original = right ? hit.frame.right - 1 : hit.frame.left;
+  const int32_t grab = where.h - original;
+  Rect outline = hit.frame;
+  auto invertOutline = [&outline] {
+    TbPenModeSet(kTbModePatXor);
+    TbRectFrame(&outline);
+    TbPenModeSet(kTbModePatCopy);
+  };
+  invertOutline();
+  int32_t x = original;
+  const HWND window = CurrentPortWindow();
+  if (window != 0) SetCapture(window);
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    int32_t now = gMousePoint.h - grab;
+    // A right edge stays right of the left one, a left edge at most at the
+    // right one.
+    now = right ? std::clamp(now, int32_t(hit.frame.left) + 1, std::max(xmax, hit.frame.left + 1))
+                : std::clamp(now, std::min(xmin, int32_t(hit.frame.right) - 1), int32_t(hit.frame.right) - 1);
+    if (now == x) {
+      if (!HoldButtonForTicks(1)) break;
+      continue;
+    }
+    invertOutline();
+    x = now;
+    if (right) {
+      outline.right = int16_t(std::clamp(x + 1, kEditorXLowest, kEditorXHighest));
+    } else {
+      outline.left = int16_t(std::clamp(x, kEditorXLowest, kEditorXHighest));
+    }
+    invertOutline();
+  }
+  if (window != 0 && GetCapture() == window) ReleaseCapture();
+  invertOutline();
+  return x;
+}
+
+void DragRegionEdge(const WaveformView& view, const LaneRegionFrame& hit, RegionEdge edge, Point where,
+                    bool unbounded, float rate) {
+  const int32_t original = edge == RegionEdge::kRight ? hit.frame.right - 1 : hit.frame.left;
+  const int32_t x = TrackDraggedEdge(view, hit, edge, where, unbounded, rate);
+  if (x == original) return;
+  const OSErr status = TrimRegionAtDroppedEdge(hit.index, edge, LaneFrameAtX(x, rate), unbounded);
+  if (status != noErr) {
+    ShowErrorAlert(status);
+  } else {
+    ReselectEventsOfSelectedTracks();
+    PositionRecord start{}, end{};
+    GetSelectionLocators(&start, &end);
+    SetCurrentRange(&start, &end);
+  }
+  RedrawEditor();
+}
+
+}  // namespace
+
+bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifiers) {
+  const Rect lane = EditorLaneRect(slot);
+  if (!TbPointInRect(where, &lane) || where.h < gEditorTimeOrigin) return false;
+  const Handle audioData = GetTrackAudioHandle();
+  if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return false;
+  const float rate = GetAudioDataSampleRate(audioData);
+  if (!(rate > 0.0f)) return false;
+  if (doubleClick) {
+    gEditorWindows.OpenRegionEditDialog(LaneFrameAtX(where.h, rate));
+    RedrawEditor();
+    return true;
+  }
+  WaveformView view;
+  LaneRegionFrame hit;
+  RegionEdge edge = RegionEdge::kLeft;
+  if (!AudioLaneView(lane, &view) || !RegionHandleAt(audioData, view, where, &hit, &edge)) return false;
+  // Alt lets only a right edge pass its file's end.
+  const bool unbounded = edge == RegionEdge::kRight && (modifiers & kModifierOption) != 0;
+  DragRegionEdge(view, hit, edge, where, unbounded, rate);
+  return true;
+}

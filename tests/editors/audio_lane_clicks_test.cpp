@@ -1,0 +1,205 @@
+// The arrow's presses in an audio lane by scripted mouse input on the
+// headless desktop: a double click opens the Region Edit dialog at the
+// frame under the pointer; a region frame's corner handle dragged trims
+// the region at that edge, within its file (past its end with Alt), as one
+// undo step. Geometry from the definitions: 120 beats a minute at 384
+// clocks a quarter, so tick t lies at frame (t - 1) x rate / 768, and
+// x = origin + (tick - view start) / 2^zoom level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "audiofiles/sample_formats.h"
+#include "editors/audio_lane_clicks.h"
+#include "editors/editor_clicks.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_window_hooks.h"
+#include "editors/lane_kinds.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/region_table.h"
+#include "model/undo_store.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/editors/note_editing_fixture.h"
+#include "ui/editor_slot_state.h"
+
+namespace {
+
+constexpr float kLaneRate = 44100.0f;
+constexpr int32_t kTicksPerSecond = 2 * kQuarter;
+// The file holds a second and a half; region A plays its first quarter
+// second, a quarter second of silence follows, and region B plays the
+// file's second quarter second up to its end.
+constexpr int64_t kFileFrames = 66150;
+constexpr int64_t kQuarterSecond = 11025;
+constexpr int64_t kRegionA = 2 * kQuarterSecond, kGap = 2 * kQuarterSecond;
+constexpr int64_t kStartB = kRegionA + kGap, kFileFrameB = 2 * kQuarterSecond, kRegionB = kFileFrames - kFileFrameB;
+constexpr int32_t kBytesPerFrame = 2;
+
+// Where a region that plays audio lies, and which frame of its file it
+// starts with.
+struct AudioSpan {
+  int64_t start, length, fileFrame;
+  bool operator==(const AudioSpan& o) const {
+    return start == o.start && length == o.length && fileFrame == o.fileFrame;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const AudioSpan& s) {
+  return out << "{" << s.start << ", " << s.length << ", " << s.fileFrame << "}";
+}
+
+struct RegionDialogCalls {
+  int32_t opened = 0;
+  int64_t frame = -1;
+  int32_t track = -1;
+};
+RegionDialogCalls gRegionDialog;
+
+int32_t RecordRegionEditDialog(int64_t frame) {
+  ++gRegionDialog.opened;
+  gRegionDialog.frame = frame;
+  gRegionDialog.track = gCurrentTrackNumber;
+  return 0;
+}
+
+class AudioLaneClicks : public NoteEditing {
+ protected:
+  void SetUp() override {
+    NoteEditing::SetUp();
+    if (HasFatalFailure()) return;
+    gViewStartTick = 1;
+    const uint16_t file = EnterTestAudioFile("audio_lane_clicks", BigEndian16(std::vector<int>(kFileFrames, 1)));
+    AudioFileEntryAt(file)->frames = kFileFrames;
+    const Handle table = NewTestRegionTable({{file, 0, uint64_t(kRegionA), false},
+                                             {0, 0, uint64_t(kGap), true},
+                                             {file, uint32_t(kFileFrameB * kBytesPerFrame), uint64_t(kRegionB), false}},
+                                            1, 16, kLaneRate);
+    // The bytes each record plays, by which the table tells records that
+    // continue each other in their file.
+    auto* records = static_cast<AudioRegion*>(TbHandleDeref(table));
+    for (int32_t i = 0; i < RegionCount(table); ++i) {
+      if ((records[i].flags & kRegionGap) == 0) records[i].byteLength = uint32_t(records[i].length * kBytesPerFrame);
+    }
+    TrackAt(0)->audioData = NewTestAudioData(table, kSampleTwos, 1, 16, kLaneRate);
+    uint8_t state = 0;
+    LockEditorTrackSlots(&state)[0].laneKind = kLaneAudio;
+    RestoreEditorTrackSlots(state);
+    kept_ = gEditorWindows;
+    gEditorWindows.OpenRegionEditDialog = RecordRegionEditDialog;
+    gRegionDialog = RegionDialogCalls{};
+    SelectTool(kToolArrow);
+  }
+  void TearDown() override {
+    gEditorWindows = kept_;
+    NoteEditing::TearDown();
+    ReleaseTestAudioFiles();
+  }
+
+  // The presses of one case are no double click of the last case's.
+  static void WaitPastDoubleClick() { TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000); }
+
+  static int32_t TickOfFrame(int64_t frame) { return int32_t(1 + frame * kTicksPerSecond / int64_t(kLaneRate)); }
+  static int64_t FrameAtX(int32_t x) {
+    return std::llround(double(TickAtX(x) - 1) * kLaneRate / kTicksPerSecond);
+  }
+
+  // The regions of track 0 that play audio.
+  std::vector<AudioSpan> Spans() {
+    std::vector<AudioSpan> spans;
+    const Handle table = AudioChannelDataOf(TrackAt(0)->audioData)->regions;
+    int64_t at = 0;
+    for (int32_t i = 0; i < RegionCount(table); ++i) {
+      const AudioRegion r = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
+      if ((r.flags & kRegionGap) == 0) spans.push_back(AudioSpan{at, int64_t(r.length), r.byteOffset / kBytesPerFrame});
+      at += int64_t(r.length);
+    }
+    return spans;
+  }
+
+  EditorWindowHooks kept_{};
+};
+
+const std::vector<AudioSpan> kUntrimmed = {{0, kRegionA, 0}, {kStartB, kRegionB, kFileFrameB}};
+
+TEST_F(AudioLaneClicks, ADoubleClickOpensTheRegionEditDialogAtTheFrameUnderThePointer) {
+  const int16_t y = LaneMiddle(0);
+  // Inside region B, inside region A, then in the silence between them.
+  for (int64_t frame : {kStartB + kQuarterSecond, kQuarterSecond, kRegionA + kQuarterSecond}) {
+    SCOPED_TRACE(frame);
+    WaitPastDoubleClick();
+    const int16_t x = XOf(TickOfFrame(frame));
+    const int32_t before = gRegionDialog.opened;
+    Press({x, y}, {});
+    EXPECT_EQ(gRegionDialog.opened, before);
+    Press({x, y}, {});  // soon after, at the same place
+    ASSERT_EQ(gRegionDialog.opened, before + 1);
+    EXPECT_EQ(gRegionDialog.frame, FrameAtX(x));
+    EXPECT_EQ(gRegionDialog.track, kPaneTracks[0]);
+  }
+  // The last frame aimed at lies in the silence, and so does the one
+  // under the pointer.
+  EXPECT_GE(gRegionDialog.frame, kRegionA);
+  EXPECT_LT(gRegionDialog.frame, kStartB);
+  EXPECT_EQ(Spans(), kUntrimmed);
+  // A note lane's double click on empty space opens no region.
+  WaitPastDoubleClick();
+  const int16_t x = XOf(TickOfFrame(kQuarterSecond));
+  const int16_t noteLaneY = LaneMiddle(2);
+  Press({x, noteLaneY}, {});
+  Press({x, noteLaneY}, {});
+  EXPECT_EQ(gRegionDialog.opened, 3);
+}
+
+TEST_F(AudioLaneClicks, ACornerHandleDraggedTrimsItsEdgeWithinTheFileAsOneUndoStep) {
+  const Rect lane = EditorLaneRect(0);
+  // The edges' x: A ends and B starts on whole pixels at this zoom.
+  const int32_t endA = XOf(TickOfFrame(kRegionA)), startB = XOf(TickOfFrame(kStartB)),
+                endB = XOf(TickOfFrame(kStartB + kRegionB));
+  ASSERT_EQ(TickAtX(endA), TickOfFrame(kRegionA));
+  const int16_t bottomHandle = int16_t(lane.bottom - kRegionHandleSize / 2),
+                topHandle = int16_t(lane.top + 1 + kRegionHandleSize / 2), half = kRegionHandleSize / 2;
+  struct Case {
+    const char* what;
+    int32_t edgeX;
+    bool right;
+    int16_t dx;
+    uint16_t modifiers;
+    std::vector<AudioSpan> expected;  // empty: as it was, with no undo step
+  };
+  const int64_t aOut = FrameAtX(endA + 12), aIn = FrameAtX(endA - 12), bEarlier = FrameAtX(startB - 12),
+                bPastFile = FrameAtX(endB + 12);
+  const Case cases[] = {
+      {"A's right edge out", endA, true, 12, 0, {{0, aOut, 0}, {kStartB, kRegionB, kFileFrameB}}},
+      {"A's right edge in", endA, true, -12, 0, {{0, aIn, 0}, {kStartB, kRegionB, kFileFrameB}}},
+      {"B's left edge earlier: earlier in its file too", startB, false, -12, 0,
+       {{0, kRegionA, 0}, {bEarlier, kStartB + kRegionB - bEarlier, kFileFrameB - (kStartB - bEarlier)}}},
+      {"B's left edge stops at its file's first frame", startB, false, -40, 0,
+       {{0, kRegionA, 0}, {kStartB - kFileFrameB, kRegionB + kFileFrameB, 0}}},
+      {"B's right edge stops at its file's end", endB, true, 12, 0, {}},
+      {"B's right edge passes its file's end with Alt", endB, true, 12, kModifierOption,
+       {{0, kRegionA, 0}, {kStartB, bPastFile - kStartB, kFileFrameB}}},
+      {"let go where pressed", endA, true, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitPastDoubleClick();
+    // Half a handle inside the frame's corner.
+    const POINT at = c.right ? POINT{int16_t(c.edgeX + 1 - half), bottomHandle} : POINT{int16_t(c.edgeX + half), topHandle};
+    Press(at, {{int16_t(at.x + c.dx / 2), at.y}, {int16_t(at.x + c.dx), at.y}}, c.modifiers);
+    EXPECT_EQ(gRegionDialog.opened, 0);
+    if (c.expected.empty()) {
+      EXPECT_EQ(Spans(), kUntrimmed);
+      EXPECT_EQ(UndoSteps(), 0);
+      continue;
+    }
+    EXPECT_EQ(Spans(), c.expected);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_EQ(Spans(), kUntrimmed);
+  }
+}
+
+}  // namespace
