@@ -110,6 +110,21 @@ TEST_F(AudioFilePurge, ASavedSongsFilesStayOnDisk) {
   EXPECT_TRUE(Exists("made.wav"));
 }
 
+// An entry without an alias is a free one: whatever file a caller opened
+// through it is not the purge's to close (closing it silenced whatever still
+// read through it).
+TEST_F(AudioFilePurge, AnEntryWithoutAnAliasKeepsItsOpenFile) {
+  const int32_t bare = Link("bare.wav", 0);
+  AudioFileEntry* entry = AudioFileEntryAt(bare);
+  TbHandleDispose(entry->alias);
+  entry->alias = 0;
+  const auto open = entry->file;
+  ASSERT_NE(open, kNoNativeFile);
+  PurgeAudioFileTable();
+  EXPECT_EQ(AudioFileEntryAt(bare)->file, open);
+  EXPECT_TRUE(Exists("bare.wav"));
+}
+
 TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {
   PurgeAudioFileTable();
   EXPECT_EQ(gAudioFileCount, 0);
