@@ -26,6 +26,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/support/list_view_cells.h"
 #include "ui/preference_settings.h"
 #include "windows/jukebox_commands.h"
 
@@ -88,18 +89,7 @@ class JukeboxWindow : public MenuFixture {
 
   // A cell as the list view asks the window for it.
   static std::string Cell(int32_t row, int32_t column) {
-    char text[300] = {};
-    NMLVDISPINFO info{};
-    info.hdr.hwndFrom = List();
-    info.hdr.idFrom = kJukeboxListItem;
-    info.hdr.code = LVN_GETDISPINFO;
-    info.item.mask = LVIF_TEXT;
-    info.item.iItem = row;
-    info.item.iSubItem = column;
-    info.item.pszText = text;
-    info.item.cchTextMax = int32_t(sizeof text);
-    SendMessage(Dialog(), WM_NOTIFY, WPARAM(kJukeboxListItem), LPARAM(&info));
-    return text;
+    return ListViewCellAsked(Dialog(), kJukeboxListItem, row, column);
   }
   // The titles the list shows, row after row, as typed (without the
   // current row's lead and the closing blank).

@@ -27,6 +27,7 @@
 #include "platform/win/choosers/common_dialogs.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/linked_test_files.h"
+#include "tests/support/list_view_cells.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/name_editor_input.h"
 
@@ -73,18 +74,7 @@ class LinksDialog : public DialogFixture {
 
   // The text the list shows in a cell, asked as the list view asks.
   static std::string Cell(HWND dialog, int32_t row, int32_t column) {
-    char text[300] = {};
-    NMLVDISPINFO info{};
-    info.hdr.hwndFrom = GetDlgItem(dialog, kLinksList);
-    info.hdr.idFrom = kLinksList;
-    info.hdr.code = LVN_GETDISPINFO;
-    info.item.mask = LVIF_TEXT;
-    info.item.iItem = row;
-    info.item.iSubItem = column;
-    info.item.pszText = text;
-    info.item.cchTextMax = sizeof text;
-    SendMessage(dialog, WM_NOTIFY, WPARAM(kLinksList), LPARAM(&info));
-    return text;
+    return ListViewCellAsked(dialog, kLinksList, row, column);
   }
 
   static void Select(HWND dialog, int32_t row) {

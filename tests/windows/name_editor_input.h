@@ -12,6 +12,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window.h"
+#include "tests/support/list_view_cells.h"
 #include "windows/name_list_editor.h"
 
 // Scripted input from now on the virtual clock, in order.
@@ -52,18 +53,7 @@ class UserInput {
 
 // The text the list view shows in a cell, asked of the dialog as the view asks.
 inline std::string NameEditorCell(HWND dialog, int32_t row, int32_t column) {
-  char text[300] = {};
-  NMLVDISPINFO info{};
-  info.hdr.hwndFrom = GetDlgItem(dialog, kNameEditorList);
-  info.hdr.idFrom = kNameEditorList;
-  info.hdr.code = LVN_GETDISPINFO;
-  info.item.mask = LVIF_TEXT;
-  info.item.iItem = row;
-  info.item.iSubItem = column;
-  info.item.pszText = text;
-  info.item.cchTextMax = int32_t(sizeof text);
-  SendMessage(dialog, WM_NOTIFY, kNameEditorList, LPARAM(&info));
-  return text;
+  return ListViewCellAsked(dialog, kNameEditorList, row, column);
 }
 // The middle of a row's name cell, in the list's client coordinates.
 inline POINT NameEditorCellPoint(HWND dialog, int32_t row) {
