@@ -79,9 +79,10 @@ TEST_F(SoundDeviceMonitorTest, StopWakesTheWaitingMonitor) {
   StopSoundDeviceMonitor();
   EXPECT_FALSE(SoundDeviceMonitorRunning());
   EXPECT_EQ(events.WaitsPastTheGuard(), 0) << "the stop waited for the monitor's wait to run out";
-  // The wake is spent: a monitor started again waits for events as before.
-  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, nullptr}));
+  // The wake is spent: a monitor started again waits for events as before
+  // (its first wait may begin before the start returns).
   const int waits = events.WaitsStarted();
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, nullptr}));
   ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() > waits; }));
   events.Push(SoundDeviceEvent::kAdded, "/devices/card3");
   ASSERT_TRUE(WaitUntil([] { return SeenCount() == 1; }));
