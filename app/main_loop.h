@@ -13,7 +13,6 @@
 bool StartDisplay(bool headless, bool hasWork);
 void StopDisplay();
 
-
 // Runs until the program quits or the frame window is destroyed.
 void RunMainLoop();
 // The whole handling of one message taken from the queue: the window

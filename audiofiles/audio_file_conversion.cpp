@@ -98,7 +98,6 @@ int64_t ConverterOf(const std::string& name) {
   return dash == std::string::npos ? 0 : ProcessIdFromDigits(name.substr(1, dash - 1));
 }
 
-
 // Decodes a compressed source into the open AIFF file.
 OSErr DecodeCompressed(const FileSpec* source, OSType type, NativeFile file, int16_t message) {
   if (IsFlacType(type)) return DecodeFlacToAiff(source, file, message);

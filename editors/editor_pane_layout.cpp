@@ -40,7 +40,6 @@ bool IsCollapsed(const EditorTrackSlot& slot) { return (slot.flags & kSlotFlagCo
 
 bool IsDataLane(uint8_t kind) { return kind != kLaneNotes && !IsDrumLaneKind(kind); }
 
-
 void SetCurrentLaneKindFor(EditorTrackSlot* slot) {
   if (slot->slotKind == kSlotTempo) {
     gLaneKind = kLaneTempo;

@@ -97,7 +97,6 @@ Rect ListBounds() {
 
 int16_t BoxesBottom() { return int16_t(kInsertBoxTop + RowHeight() + RowHeight() + kBoxExtraHeight); }
 
-
 StringPtr MiscString(int16_t entry, StringPtr text) { return GetMiscString(entry, text); }
 StringPtr ListString(int16_t entry, StringPtr text) {
   text[0] = 0;

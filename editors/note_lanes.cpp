@@ -107,7 +107,6 @@ TbRGBColor SettingsRgb(int32_t n) {
           LoadField<uint16_t>(gSettingsBlock, at + 4)};
 }
 
-
 uint32_t ListStamp(const Track* track) {
   // Any other list, another size of it, another section or an edit since
   // (the epoch) makes the remembered offset worthless.

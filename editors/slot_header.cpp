@@ -119,7 +119,6 @@ StringPtr OutputName(const EditorTrackSlot& s, StringPtr out) {
   return out;
 }
 
-
 // The track shown made current for the drawing, given back afterwards.
 class ShowSlotTrack {
  public:

@@ -21,7 +21,6 @@ bool gPluginMouseEditRunning = false;
 
 namespace {
 
-
 // The program's key codes and the VST 2 virtual keys they stand for; the
 // first match wins. Navigation keys arrive as the program's character codes
 // (1 Home, 4 End, 11 Page Up, 12 Page Down, 28 to 31 arrows), the others as

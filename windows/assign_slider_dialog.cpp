@@ -67,7 +67,6 @@ uint8_t& FlagsByte(const SliderAssignContext& context) {
 }
 uint8_t SysExBit(const SliderAssignContext& context) { return uint8_t(1u << (context.sliderNumber & 7)); }
 
-
 std::string ItemText(HWND dialog, int32_t item) {
   std::string text(size_t(kTextRoom), '\0');
   const int32_t length = GetDlgItemText(dialog, item, text.data(), kTextRoom);

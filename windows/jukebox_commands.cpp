@@ -64,7 +64,6 @@ void ChangeJukeboxShuffle(bool on) {
   }
 }
 
-
 // Stops the playing item, then plays the first selected entry.
 void PlayFirstSelectedJukeboxEntry() {
   const int32_t position = FirstSelectedJukeboxPosition();

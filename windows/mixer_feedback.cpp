@@ -138,7 +138,6 @@ void TakeNodePeaks(AudioChannelNode* node) {
   AddStripPeak(&strip->rightPeak, node->mixerPeakRight.exchange(kMixerNoPeak, std::memory_order_relaxed));
 }
 
-
 // Without a rack of its own the master shows what the strips sum to.
 void DeriveMasterPeaks(OutputChannel* master) {
   if (master->audioData != 0 && ChannelRackHead(master->audioData) != nullptr) return;

@@ -91,7 +91,6 @@ void MoveEstimate(double* estimate, double measured) {
   *estimate = *estimate <= 0.0 ? measured : *estimate + (measured - *estimate) * kMeasureWeight;
 }
 
-
 // The block in flight: its node list, and the shares nobody has taken
 // yet, first and last in one word (low and high half) so that a share is
 // taken from either end by one exchange. The list is stored before the

@@ -49,7 +49,6 @@ namespace {
 
 using NoteDrags = NoteEditing;
 
-
 bool Same(const PaintedNote& a, const PaintedNote& b) {
   return a.time == b.time && a.pitch == b.pitch && a.duration == b.duration && a.velocity == b.velocity;
 }
