@@ -5,7 +5,9 @@
 // beside bare programs that wake as often (a 30 Hz timer headless, an SDL2
 // window ticking at 30 Hz under a display), and with its audio device open
 // on a private JACK server on the dummy driver beside a JACK client that
-// only writes silence to the same server. The
+// only writes silence to the same server; and the processor time it takes
+// playing 31 audio tracks through that server beside a plain JACK player
+// of the same tracks premixed. The
 // idle share is read from the process's own processor clock over two seconds
 // once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
@@ -332,5 +334,90 @@ void BM_IdleProgramWithDeviceOpenBesideSilentJackClient(benchmark::State& state)
   state.SetLabel(LoadAverage());
 }
 BENCHMARK(BM_IdleProgramWithDeviceOpenBesideSilentJackClient)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const std::string kPlainJackPlayer = std::string(KESTEL_BENCH_DIR) + "/plain_jack_player";
+constexpr int32_t kPlayedTracks = 31;  // a section's tracks after its first
+constexpr int32_t kPlayedSeconds = 20;
+// Measured from a settle after the device opened (the song is open and
+// playing by then) for this long, well before the song's end.
+constexpr double kPlayingSeconds = 4;
+
+// The song of kPlayedTracks stereo 16-bit 48 kHz tracks of quiet noise,
+// each file imported onto a track of its own by a script and saved, and
+// the same files premixed by sox as raw stereo float for the player.
+// False when a step made nothing.
+bool MakePlayedSong(const std::string& folder, std::string* song, std::string* premix) {
+  std::string import;
+  std::vector<std::string> mix = {"/usr/bin/sox", "-m"};
+  for (int32_t t = 1; t <= kPlayedTracks; ++t) {
+    const std::string file = folder + "/track-" + std::to_string(t) + ".aif";
+    Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth",
+         std::to_string(kPlayedSeconds), "whitenoise", "vol", "0.02"});
+    import += "answer chooser " + file + "\nmenu File \"Import Audio...\"\nwait passes 2\n";
+    mix.insert(mix.end(), {"-v", "1", file});
+  }
+  *song = folder + "/song.bysq";
+  *premix = folder + "/premix.f32";
+  Run({kProgram, "--headless", "--script",
+       Script("make-song.ks", import + "answer chooser " + *song + "\nmenu File \"Save As...\"\nquit\n")});
+  mix.insert(mix.end(), {"-t", "f32", "-c", "2", "-r", "48000", *premix});
+  Run(mix);
+  std::error_code ignored;
+  return std::filesystem::file_size(*song, ignored) > 0 && std::filesystem::file_size(*premix, ignored) > 0;
+}
+
+// The processor time of a process over kPlayingSeconds once `ready` holds
+// and a settle has passed, as a percentage of one core; -1 when the process
+// ended before it was measured (a script step that failed: nothing played).
+double PlayingShare(const std::vector<std::string>& command, bool (*ready)()) {
+  const pid_t pid = Spawn(command);
+  const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
+  while (!ready() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(kSettleAfterDevice);
+  const double before = ProcessCpu(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingSeconds));
+  const double used = ProcessCpu(pid) - before;
+  const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+  kill(pid, SIGTERM);
+  Reap(pid);
+  return running ? 100 * used / kPlayingSeconds : -1;
+}
+
+// Headless, the program playing the song through its JACK device beside
+// the plain player of the premixed file on the same server, in turns: both
+// shares and their ratio.
+void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
+  const ProgramHome home;
+  std::string song, premix;
+  if (!MakePlayedSong(home.folder.Path(), &song, &premix)) return state.SkipWithError("the song was not made");
+  DummyJackServer server;
+  if (!server.Ready()) return state.SkipWithError("no JACK server");
+  if (!StoreDeviceForProgram()) return state.SkipWithError("the device settings could not be stored");
+  const std::string programHome = JackBenchHome();
+  gHomeOverride = &programHome;
+  // The script fails, ending the program early, when the song does not play.
+  const std::vector<std::string> program = {
+      kProgram, "--headless", "--script",
+      Script("play.ks", "wait document song.bysq\nplay\nwait bar 2\nwait ms 60000\nquit\n"), song};
+  const std::vector<std::string> player = {kPlainJackPlayer, premix, std::to_string(kPlayedSeconds)};
+  double programShare = 0, playerShare = 0;
+  bool played = true;
+  for (auto _ : state) {
+    const double p = PlayingShare(player, [] { return JackClientPresent("plain-player-baseline"); });
+    const double k = PlayingShare(program, [] { return JackClientPresent("Kestel"); });
+    played = played && p >= 0 && k >= 0;
+    playerShare += p;
+    programShare += k;
+  }
+  gHomeOverride = nullptr;
+  if (!played) return state.SkipWithError("the song or the premixed file did not play to its measured end");
+  const double runs = double(state.iterations());
+  state.counters["cpu_percent"] = programShare / runs;
+  state.counters["player_cpu_percent"] = playerShare / runs;
+  state.counters["ratio"] = playerShare > 0 ? programShare / playerShare : 0;
+  state.SetLabel(LoadAverage());
+}
+BENCHMARK(BM_Playing31TracksBesidePlainJackPlayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
