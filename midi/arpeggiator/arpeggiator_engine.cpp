@@ -24,6 +24,7 @@
 #include "midi/input/thru.h"
 #include "midi/recording/recording_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/conductor_bars.h"
 #include "model/generators_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -52,6 +53,11 @@ struct HeldNotes {
   std::atomic<uint8_t> inHigh;
   std::atomic<uint8_t> playMode;
   std::atomic<uint8_t> resync;
+  // A page switch asked by the user-interface thread: the page + 1 (0
+  // none), and the tick it takes effect at (0: the end of the playing
+  // page's pass). The tick is stored before the page.
+  std::atomic<int32_t> pendingPage;
+  std::atomic<int32_t> pendingTick;
 };
 
 struct DelayedNote {
@@ -309,21 +315,41 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   }
 }
 
-// Moves to the step after the current one, passing on to the page's
-// following page at its end.
-void AdvanceStep(const Arpeggiator* record, ArpeggiatorRunState* state) {
+// The page a switch asks for, taken once: -1 when none is due by the tick
+// (a switch due at a page end passes `atPageEnd`).
+int32_t TakePendingPage(HeldNotes* held, const Arpeggiator* record, int32_t tick, bool atPageEnd,
+                        int32_t* dueTick = nullptr) {
+  int32_t asked = held->pendingPage.load(std::memory_order_acquire);
+  if (asked == 0) return -1;
+  const int32_t due = held->pendingTick.load(std::memory_order_relaxed);
+  if (due == 0 ? !atPageEnd : tick < due) return -1;
+  if (dueTick != nullptr) *dueTick = due;
+  if (!held->pendingPage.compare_exchange_strong(asked, 0, std::memory_order_relaxed)) return -1;
+  return asked - 1 < ArpPageCount(record) ? asked - 1 : -1;
+}
+
+// Moves to the step after the current one, passing on at its page's end to
+// the page a switch asked for, else to the page's following page.
+void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state) {
   const uint8_t* page = ArpPage(record, state->page);
   state->nextStepTick += SwungStepLength(page, state->stepCounter);
   ++state->stepCounter;
   if (++state->step < StepCountOf(page)) return;
   state->step = 0;
+  const int32_t asked = TakePendingPage(held, record, state->nextStepTick, true);
+  if (asked >= 0) {
+    state->page = asked;
+    return;
+  }
   const int32_t next = page[kPageNextAt];
   if (next != 0 && next - 1 < ArpPageCount(record)) state->page = next - 1;
 }
 
 // Starts the pattern at the start page: at the tick itself with Retrigger,
 // else at the latest start of the song's grid of the page's pass length.
-void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t tick) {
+void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick) {
+  // The start page already is the page a switch asked for.
+  held->pendingPage.store(0, std::memory_order_relaxed);
   state->page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
   const uint8_t* page = ArpPage(record, state->page);
   state->step = 0;
@@ -339,7 +365,7 @@ void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t
   const int32_t grid = 2 * PagePassLength(page);
   state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
   // Steps already past on the grid are not played late.
-  while (state->nextStepTick < tick) AdvanceStep(record, state);
+  while (state->nextStepTick < tick) AdvanceStep(record, held, state);
 }
 
 void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
@@ -361,16 +387,26 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   if (!state->running) {
     state->running = true;
     state->chordsSeen = chords;
-    StartPattern(record, state, tick);
+    StartPattern(record, &held, state, tick);
   } else if (chords != state->chordsSeen) {
     state->chordsSeen = chords;
     const uint8_t* page = ArpPage(record, state->page);
     if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
-      StartPattern(record, state, tick);
+      StartPattern(record, &held, state, tick);
     } else {
       state->toneIndex = -1;
       state->toneDirection = 1;
     }
+  }
+  // A switch due at a tick (the next bar) starts the new page's pattern
+  // there, even when the clock reaches it late.
+  int32_t switchTick = 0;
+  const int32_t switched = TakePendingPage(&held, record, tick, false, &switchTick);
+  if (switched >= 0) {
+    state->page = switched;
+    state->step = 0;
+    state->stepCounter = 0;
+    state->nextStepTick = switchTick;
   }
   // Steps whose whole length passed while the clock stalled are skipped;
   // the step under the tick plays now, late but in its place.
@@ -388,8 +424,27 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
         PlayStep(arp, record, state, tones, tick);
       }
     }
-    AdvanceStep(record, state);
+    AdvanceStep(record, &held, state);
   }
+}
+
+// Makes the page one arpeggiator's current and start page and asks its
+// pattern to take it from `dueTick` (0: at its page's end).
+bool SwitchOnePage(int32_t arp, int32_t page, int32_t dueTick) {
+  Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire);
+  if (record == nullptr) return false;
+  EnsurePatternPages(record, page + 1);
+  if (page >= ArpPageCount(record)) return false;
+  {
+    EngineEditScope edit;
+    record->bytes[kArpCurrentPageAt] = uint8_t(page);
+    record->bytes[kArpStartPageAt] = uint8_t(page);
+  }
+  HeldNotes& held = gHeld[arp];
+  held.pendingTick.store(dueTick, std::memory_order_relaxed);
+  held.pendingPage.store(page + 1, std::memory_order_release);
+  PublishArpeggiatorSettings(arp);
+  return true;
 }
 
 void WakeClockForStreams() {
@@ -459,6 +514,19 @@ void PublishArpeggiatorSettings(int32_t slot) {
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
   held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);
+}
+
+bool SwitchPatternPage(int32_t arp, int32_t page, bool all) {
+  if (page < 0 || page >= kArpPageCount) return false;
+  if (!all) return arp >= 0 && arp < kArpeggiatorCount && SwitchOnePage(arp, page, 0);
+  // Patterns that play change together at the next bar; with none playing
+  // the page is the one the next chord starts from.
+  bool playing = false;
+  for (const HeldNotes& held : gHeld) playing = playing || held.pitchesHeld.load(std::memory_order_relaxed) > 0;
+  const int32_t nextBar = playing ? BarToTicks(TicksToBarFloor(gTickCount.load(std::memory_order_relaxed)) + 1) : 0;
+  bool switched = false;
+  for (int32_t a = 0; a < kArpeggiatorCount; ++a) switched = SwitchOnePage(a, page, std::max(nextBar, 0)) || switched;
+  return switched;
 }
 
 void SetRealTimeArpeggiatorOn(uint8_t on) {

@@ -260,6 +260,13 @@ void InitializePatternPage(Arpeggiator* record, int32_t page, bool full) {
   }
 }
 
+void EnsurePatternPages(Arpeggiator* record, int32_t count) {
+  count = std::min(count, kArpPageCount);
+  EngineEditScope edit;
+  for (int32_t p = ArpPageCount(record); p < count; ++p) InitializePatternPage(record, p, false);
+  if (count > ArpPageCount(record)) SetPageCount(record, count);
+}
+
 void RecomputeStepLengths(Arpeggiator* record, int32_t clocksPerQuarter) {
   EngineEditScope edit;
   StoreField<uint32_t>(record->bytes, kArpClocksPerQuarterAt, uint32_t(clocksPerQuarter));

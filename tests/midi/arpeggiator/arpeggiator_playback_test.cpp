@@ -15,6 +15,7 @@
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
+#include "model/conductor_bars.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr uint8_t kChord[] = {60, 64, 67};
 constexpr uint8_t kPlayed = 90;
 // The destination's forced channel: no track of the song plays on it.
 constexpr uint8_t kArpChannel = 15;
+// Where the tests that switch pages switch.
+constexpr int32_t kSwitch = 500;
 
 // The tone the method's walk plays j-th over n tones, by the walk's shape.
 int32_t ToneOfWalk(uint8_t method, int32_t j, int32_t n) {
@@ -135,7 +138,10 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
-  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release) {
+  // From `switchTick` on, the pattern plays a page whose steps are the
+  // page case's an octave up.
+  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release, int32_t until = kRunUntil,
+                                         int32_t switchTick = 0) {
     std::vector<uint8_t> tones;
     for (int32_t o = 0; o <= c.octaves; ++o)
       for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
@@ -144,7 +150,7 @@ class ArpeggiatorPlayback : public TransportSong {
     std::vector<ExpectedNote> notes;
     int32_t boundary = 1;
     int32_t walked = 0;
-    const int32_t end = release != 0 ? release : kRunUntil;
+    const int32_t end = release != 0 ? release : until;
     for (int32_t k = 0; boundary < end; ++k) {
       const int32_t length = k % 2 == 0 ? first : second;
       const int32_t step = k % c.steps;
@@ -152,7 +158,8 @@ class ArpeggiatorPlayback : public TransportSong {
         const int32_t tone = ToneOfWalk(c.method, walked++, int32_t(tones.size()));
         const int32_t velocity = c.stepVelocity == 0 ? kPlayed : (c.stepVelocity + kPlayed) / 2;
         const int32_t duration = c.durationCode == 0 ? length : (length * c.durationCode + 8) / 16;
-        notes.push_back({boundary, tones[size_t(tone)], uint8_t(velocity), duration});
+        const int32_t up = switchTick != 0 && boundary >= switchTick ? 12 : 0;
+        notes.push_back({boundary, uint8_t(tones[size_t(tone)] + up), uint8_t(velocity), duration});
       }
       boundary += length;
     }
@@ -179,14 +186,37 @@ class ArpeggiatorPlayback : public TransportSong {
     return notes;
   }
 
-  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what) {
+  // Page 1 as page 0 with every step an octave up.
+  static void CopyPageOctaveUp() {
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 2);
+    EngineEditScope edit;
+    std::memcpy(ArpPage(record, 1), ArpPage(record, 0), kArpPageSize);
+    for (int32_t s = 0; s < kArpStepCount; ++s) SetStepWord(ArpStep(ArpPage(record, 1), s), kStepPitchAt, 12);
+  }
+
+  // Plays the page with the chord held from kChordTick and switches to page
+  // 1 (the page an octave up) at kSwitch.
+  void PlayAndSwitchToPageOne(const PageCase& c, bool all) {
+    SetPage(c);
+    CopyPageOctaveUp();
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kSwitch);
+    ASSERT_TRUE(SwitchPatternPage(0, 1, all));
+  }
+
+  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what,
+                         int32_t until = kRunUntil) {
     ASSERT_EQ(played.size(), model.size()) << what;
     for (size_t i = 0; i < model.size(); ++i) {
       EXPECT_EQ(played[i].tick, model[i].tick) << what << " note " << i;
       EXPECT_EQ(played[i].pitch, model[i].pitch) << what << " note " << i;
       EXPECT_EQ(played[i].velocity, model[i].velocity) << what << " note " << i;
       // A note still sounding when the transport stops ends with it.
-      if (played[i].length >= 0 && model[i].tick + model[i].length <= kRunUntil)
+      if (played[i].length >= 0 && model[i].tick + model[i].length <= until)
         EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
     }
   }
@@ -198,6 +228,7 @@ class ArpeggiatorPlayback : public TransportSong {
 };
 
 constexpr uint8_t kNoRest = 0xFF;
+constexpr PageCase kUpFourSteps = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
 
 TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
   const PageCase cases[] = {
@@ -265,6 +296,49 @@ TEST_F(ArpeggiatorPlayback, LatchKeepsTheChordUntilANewOneBegins) {
   ASSERT_NO_FATAL_FAILURE(Play(700));
   // Released at 700 but latched: the pattern plays on to the end.
   ExpectSame(Played(), Model(c, 0), "latched");
+}
+
+TEST_F(ArpeggiatorPlayback, ASwitchedPageTakesOverAtTheEndOfThePlayingPass) {
+  const PageCase c = kUpFourSteps;
+  ASSERT_NO_FATAL_FAILURE(PlayAndSwitchToPageOne(c, false));
+  RunClockToTick(kRunUntil);
+  // Passes of four sixteenths start at 1, 385, 769...: the one playing at
+  // the switch finishes first.
+  const int32_t pass = 4 * kSixteenth;
+  const int32_t passEnd = 1 + ((kSwitch - 1) / pass + 1) * pass;
+  ExpectSame(Played(), Model(c, 0, kRunUntil, passEnd), "switched at 500");
+  const Arpeggiator* record = gArpeggiatorSlots[0].load();
+  EXPECT_EQ(record->bytes[kArpCurrentPageAt], 1);
+  EXPECT_EQ(record->bytes[kArpStartPageAt], 1);
+}
+
+TEST_F(ArpeggiatorPlayback, AllArpeggiatorsSwitchPagesAtTheNextBar) {
+  const PageCase c = kUpFourSteps;
+  ASSERT_NO_FATAL_FAILURE(PlayAndSwitchToPageOne(c, true));
+  const int32_t nextBar = BarToTicks(1);
+  ASSERT_GT(nextBar, kSwitch);
+  const int32_t until = nextBar + 800;
+  RunClockToTick(until);
+  ExpectSame(Played(), Model(c, 0, until, nextBar), "switched at the bar", until);
+}
+
+TEST_F(ArpeggiatorPlayback, SwitchingToAMissingPageMakesItWithItsDefaults) {
+  Arpeggiator* record = NewArpeggiator(0);
+  ASSERT_TRUE(SwitchPatternPage(0, 5, false));
+  EXPECT_EQ(ArpPageCount(record), 6);
+  for (int32_t p = 1; p <= 5; ++p) {
+    EXPECT_EQ(ArpPage(record, p)[kPageStepCountAt], kArpDefaultStepCount) << p;
+    EXPECT_EQ(ArpPage(record, p)[kPageSwingAt], kArpStraightSwing) << p;
+  }
+  // Back to page 2: the pages made stay.
+  ASSERT_TRUE(SwitchPatternPage(0, 2, false));
+  EXPECT_EQ(ArpPageCount(record), 6);
+  EXPECT_EQ(record->bytes[kArpCurrentPageAt], 2);
+  EXPECT_FALSE(SwitchPatternPage(0, kArpPageCount, false));
+  EXPECT_FALSE(SwitchPatternPage(0, -1, false));
+  EXPECT_FALSE(SwitchPatternPage(kArpeggiatorCount, 0, false));
+  // A slot never made has no page to switch (slots once made stay).
+  if (gArpeggiatorSlots[3].load() == nullptr) EXPECT_FALSE(SwitchPatternPage(3, 0, false));
 }
 
 TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
