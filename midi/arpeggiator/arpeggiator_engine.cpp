@@ -18,6 +18,7 @@
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr uint8_t kNoteOnStatus = 0x90;
+// A key signature's key byte is the low byte of its value.
+constexpr int16_t kKeyByteMask = 0xFF;
 constexpr uint8_t kChannelMask = 0x0F;
 // The song's first tick: the grid of patterns without Retrigger counts from it.
 constexpr int32_t kSongFirstTick = 1;
@@ -266,6 +269,15 @@ void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) 
 
 // --- Steps ------------------------------------------------------------------
 
+// The pitch class step pitches count degrees from: the key signature's
+// tonic, or with the root from the chord the lowest held tone (chords are
+// not recognised yet).
+int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones) {
+  if ((record->bytes[kArpOptionsAt] & kArpOptionRootFromChord) != 0 && tones.count > 0)
+    return tones.pitch[0] % kSemitonesPerOctave;
+  return KeyRootPitchClass(uint8_t(gKeySignature.load(std::memory_order_relaxed) & kKeyByteMask));
+}
+
 // Plays one step: its notes now, or spread by the flam.
 void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
               int32_t tick) {
@@ -280,6 +292,8 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   context.outLow = record->bytes[kArpOutLowAt];
   context.outHigh = record->bytes[kArpOutHighAt];
   context.nextToneIndex = -1;
+  context.pageScale = PageScaleOf(arp, state->page);
+  context.root = StepRoot(record, tones);
   const uint8_t selection = step[kStepSelectionAt];
   const uint8_t method = page[kPageMethodAt];
   const bool walks = selection == kToneNormal && method != kArpMethodChords && method != kArpMethodChordsStaggered;

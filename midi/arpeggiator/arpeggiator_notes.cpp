@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/arithmetic.h"
+#include "core/note_names.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 
 namespace {
@@ -28,6 +29,26 @@ constexpr int32_t kRandomMaskShift = 1;
 constexpr uint32_t kRandomMaskBits = 0x7F;
 constexpr int32_t kRandomPickShift = 8;
 constexpr int32_t kStepToneMaskBits = 16;
+
+// Diatonic steps on a chromatic page: the semitones of d degrees up (the
+// columns) from a tone the row's semitones above the root.
+constexpr int8_t kDiatonicOffsets[kSemitonesPerOctave][kSemitonesPerOctave] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 1, 2, 3, 3, 5, 6, 6, 8, 8, 9, 11},
+    {0, 1, 2, 3, 3, 5, 6, 7, 8, 9, 10, 10}, {0, 1, 2, 3, 3, 5, 6, 6, 7, 8, 9, 11},
+    {0, 1, 1, 3, 3, 5, 6, 7, 8, 8, 10, 10}, {0, 1, 2, 3, 4, 6, 6, 7, 8, 9, 10, 11},
+    {0, 1, 2, 3, 3, 5, 6, 6, 8, 8, 9, 11},  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
+    {0, 1, 2, 3, 3, 5, 6, 6, 7, 8, 9, 11},  {0, 1, 2, 3, 3, 5, 6, 7, 8, 8, 10, 10},
+    {0, 1, 2, 3, 3, 5, 6, 6, 8, 9, 9, 11},  {0, 1, 1, 3, 3, 5, 6, 6, 7, 8, 10, 10},
+};
+// A fifth up the circle of fifths.
+constexpr int32_t kFifthSemitones = 7;
+// A scale's bytes: its degree count, then at most this many sizes.
+constexpr int32_t kScaleMostDegrees = 15;
+
+int32_t PitchClass(int32_t n) { return (n % kSemitonesPerOctave + kSemitonesPerOctave) % kSemitonesPerOctave; }
+
+// n / d rounded down.
+int32_t FloorDivide(int32_t n, int32_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
 void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, ChosenTones* chosen) {
   const uint8_t method = context.page[kPageMethodAt];
@@ -97,6 +118,34 @@ void SortTones(ArpTones* tones) {
     tones->pitch[j] = pitch;
     tones->velocity[j] = velocity;
   }
+}
+
+int32_t StepPitchSemitones(int32_t tone, int32_t pitch, int32_t root, const uint8_t* scale, bool diatonic) {
+  const int32_t degrees = scale != nullptr ? std::min<int32_t>(scale[0], kScaleMostDegrees) : 0;
+  if (pitch == 0 || (degrees == 0 && !diatonic)) return pitch;
+  const int32_t m = degrees != 0 ? degrees : kSemitonesPerOctave;
+  const int32_t octaves = FloorDivide(pitch, m);
+  const int32_t d = pitch - octaves * m;
+  const int32_t w = PitchClass(tone - root);
+  int32_t offset = d;
+  if (m == kSemitonesPerOctave) {
+    if (diatonic) offset = kDiatonicOffsets[w][d];
+  } else {
+    // The degrees up to the tone's place (one back when the tone lies
+    // between two), then d more; a scale of empty degrees counts nothing.
+    const uint8_t* sizes = scale + 1;
+    int32_t sum = 0;
+    int32_t i = 0;
+    while (sum < w && i < kSemitonesPerOctave * m) sum += sizes[i++ % m];
+    if (sum > w) sum -= sizes[--i % m];
+    for (int32_t k = 0; k < d; ++k) sum += sizes[i++ % m];
+    offset = sum - w;
+  }
+  return offset + kSemitonesPerOctave * octaves;
+}
+
+int32_t KeyRootPitchClass(uint8_t keyByte) {
+  return PitchClass(kFifthSemitones * int32_t(keyByte & kKeyPositionMask));
 }
 
 int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high) {
@@ -177,10 +226,16 @@ int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNo
     emit(offset, tones.velocity[chosen.count > 0 ? chosen.index[0] : 0]);
     return count;
   }
+  // A run's pitch is already semitones; a step's own counts the page's way.
+  const bool diatonic = (context.page[kPageFlagsAt] & kPageFlagDiatonic) != 0;
+  auto moved = [&](int32_t tone) {
+    return context.hasRunPitch ? tone + offset
+                               : tone + StepPitchSemitones(tone, offset, context.root, context.pageScale, diatonic);
+  };
   for (int32_t i = 0; i < chosen.count; ++i) {
     const int32_t t = chosen.index[i];
-    emit(tones.pitch[t] + offset + kSemitonesPerOctave * chosen.octaves[i], tones.velocity[t]);
+    emit(moved(tones.pitch[t] + kSemitonesPerOctave * chosen.octaves[i]), tones.velocity[t]);
   }
-  if (extraPitch >= 0) emit(extraPitch + offset, tones.velocity[extraTone - 1]);
+  if (extraPitch >= 0) emit(moved(extraPitch), tones.velocity[extraTone - 1]);
   return count;
 }

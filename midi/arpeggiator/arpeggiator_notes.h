@@ -45,11 +45,22 @@ struct StepContext {
   uint32_t random;         // a fresh random word for the random selections
   bool hasRunPitch;        // the step's run gives its pitch offset this time
   int32_t runPitch;
+  int32_t root;            // pitch class the step pitches count degrees from
+  const uint8_t* pageScale;// the page's pattern scale (kRunScaleBytes); null: the twelve semitones
 };
 
 // The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a
 // tie, or when no tone is held.
 int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNote* notes);
+// The semitones a step pitch moves a tone by: the pitch itself while the
+// scale (byte 0 its degree count, then the degrees' sizes; null or 0 the
+// twelve semitones) is chromatic and Diatonic is off; otherwise the pitch
+// counts degrees from the tone's place above the root, through the scale's
+// degrees, or with Diatonic on a chromatic scale through the built-in
+// table that keeps each tone's steps in the major mode around it.
+int32_t StepPitchSemitones(int32_t tone, int32_t pitch, int32_t root, const uint8_t* scale, bool diatonic);
+// The pitch class of the tonic of a key byte's circle-of-fifths position.
+int32_t KeyRootPitchClass(uint8_t keyByte);
 // A pitch moved by whole octaves into low..high.
 int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high);
 // The velocity of a step velocity and a played one in the page's mode.

@@ -332,6 +332,7 @@ void ResetArpeggiators() {
     std::memset(record->bytes, 0, kArpeggiatorRecordSize);
     InitializePatternPage(record, 0, true);
     SetPageCount(record, 1);
+    for (int32_t p = 0; p < kArpPageCount; ++p) LoadPageScale(i, p);
   }
   gArpeggiatorsInUse = 0;
   NewArpeggiator(0);
