@@ -253,6 +253,48 @@ TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
   }
 }
 
+TEST_F(ArpeggiatorPlayback, DiatonicStepsCountFromTheKeyOrFromTheChord) {
+  // The section is in D major (circle-of-fifths position 2).
+  gCurrentSection->defaultKey = 2;
+  struct Case {
+    const char* what;
+    uint8_t options;
+    int32_t up[3];  // semitones two degrees take each tone of the chord
+  };
+  // The built-in table's column 2 for the tones' places above the root:
+  // from D the chord lies 10, 2 and 5 up (rows give 2, 2, 2); from the
+  // chord's lowest tone C, 0, 4 and 7 (2, 1, 2).
+  const Case cases[] = {
+      {"from the key", 0, {2, 2, 2}},
+      {"from the chord", kArpOptionRootFromChord, {2, 1, 2}},
+  };
+  const PageCase c = kUpFourSteps;
+  for (const Case& k : cases) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = kPageFlagDiatonic;
+      for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 2);
+      gArpeggiatorSlots[0].load()->bytes[kArpOptionsAt] = k.options;
+    }
+    ClearSent();
+    LocateSongPosition(1);
+    ASSERT_NO_FATAL_FAILURE(Play(0));
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+    std::vector<ExpectedNote> model = Model(c, 0);
+    for (ExpectedNote& note : model)
+      for (size_t t = 0; t < 3; ++t)
+        if (note.pitch == kChord[t]) {
+          note.pitch = uint8_t(note.pitch + k.up[t]);
+          break;
+        }
+    ExpectSame(Played(), model, k.what);
+  }
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
