@@ -80,6 +80,7 @@ struct ArpeggiatorRunState {
   int32_t nextStepTick;
   int32_t toneIndex;     // -1 before the first tone
   int32_t toneDirection;
+  ArpChordWalk chordWalk;  // the fill of tone masks
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
@@ -294,6 +295,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   context.nextToneIndex = -1;
   context.pageScale = PageScaleOf(arp, state->page);
   context.root = StepRoot(record, tones);
+  context.chordWalk = &state->chordWalk;
   const uint8_t selection = step[kStepSelectionAt];
   const uint8_t method = page[kPageMethodAt];
   const bool walks = selection == kToneNormal && method != kArpMethodChords && method != kArpMethodChordsStaggered;
@@ -371,6 +373,7 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
   state->delayedCount = 0;
   state->toneIndex = -1;
   state->toneDirection = 1;
+  state->chordWalk = ArpChordWalk{};
   if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
     state->nextStepTick = tick;
     return;

@@ -50,6 +50,36 @@ int32_t PitchClass(int32_t n) { return (n % kSemitonesPerOctave + kSemitonesPerO
 // n / d rounded down.
 int32_t FloorDivide(int32_t n, int32_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
+bool IsChosen(const ChosenTones& chosen, int32_t tone) {
+  for (int32_t i = 0; i < chosen.count; ++i)
+    if (chosen.index[i] == tone) return true;
+  return false;
+}
+
+// One bit of a tone mask past the n held tones, by the page's order of
+// chord tones; a tone already chosen is never added twice.
+void FillTone(uint8_t order, int32_t n, ArpChordWalk* walk, ChosenTones* chosen) {
+  if (order == kToneOrderFill) {
+    if (!IsChosen(*chosen, n - 1)) chosen->Add(n - 1);
+    return;
+  }
+  if (order != kToneOrderUp && order != kToneOrderUpDown) return;
+  for (int32_t tries = 0; tries < 2 * n; ++tries) {
+    int32_t tone = std::clamp(walk->index, 0, n - 1);
+    if (order == kToneOrderUp) {
+      walk->index = tone + 1 < n ? tone + 1 : 0;
+    } else {
+      // Turns at either end, the end tone once.
+      if (n > 1 && (tone + walk->direction < 0 || tone + walk->direction >= n)) walk->direction = -walk->direction;
+      walk->index = n > 1 ? tone + walk->direction : 0;
+    }
+    if (!IsChosen(*chosen, tone)) {
+      chosen->Add(tone);
+      return;
+    }
+  }
+}
+
 void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, ChosenTones* chosen) {
   const uint8_t method = context.page[kPageMethodAt];
   auto all = [&] {
@@ -90,6 +120,11 @@ void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, Cho
       const uint16_t mask = uint16_t(StepWord(step, kStepTonesAt));
       for (int32_t i = 0; i < n && i < kStepToneMaskBits; ++i)
         if ((mask & (1u << i)) != 0) chosen->Add(i);
+      const uint8_t order = uint8_t((context.page[kPageToneOptionsAt] & kPageToneOrderMask) >> kPageToneOrderShift);
+      ArpChordWalk ownWalk;
+      ArpChordWalk* walk = context.chordWalk != nullptr ? context.chordWalk : &ownWalk;
+      for (int32_t i = n; i < kStepToneMaskBits; ++i)
+        if ((mask & (1u << i)) != 0) FillTone(order, n, walk, chosen);
       break;
     }
   }

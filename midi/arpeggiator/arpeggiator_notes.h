@@ -31,6 +31,21 @@ struct ArpNote {
   int32_t length;
 };
 
+// Where the fill of a tone mask walks next through the held tones, kept
+// from step to step while a pattern plays.
+struct ArpChordWalk {
+  int32_t index = 0;
+  int32_t direction = 1;
+};
+// The page's order of chord tones: what the bits of a tone mask beyond
+// the held tones add.
+enum ArpToneOrder : uint8_t {
+  kToneOrderAsPlayed = 0,  // nothing
+  kToneOrderFill = 1,      // the highest held tone
+  kToneOrderUp = 2,        // the walk's next tone up, round again
+  kToneOrderUpDown = 3,    // the walk's next tone up and back down
+};
+
 // One step as the engine plays it.
 struct StepContext {
   const uint8_t* page;
@@ -47,6 +62,7 @@ struct StepContext {
   int32_t runPitch;
   int32_t root;            // pitch class the step pitches count degrees from
   const uint8_t* pageScale;// the page's pattern scale (kRunScaleBytes); null: the twelve semitones
+  ArpChordWalk* chordWalk; // the fill's walk; null: the fill starts from the lowest tone
 };
 
 // The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a

@@ -289,4 +289,40 @@ TEST_F(StepNotes, ADiatonicOrScaledStepMovesEachToneInTheScale) {
   EXPECT_EQ(pitches(kMajor, 0, true), run) << "a run's pitch is already semitones";
 }
 
+TEST_F(StepNotes, MaskBitsPastTheHeldTonesFollowTheOrderOfChordTones) {
+  // Four tones held (C E G C); tone 1 and two bits past the held tones.
+  Step()[kStepSelectionAt] = kToneMask;
+  SetStepWord(Step(), kStepTonesAt, 0x31);
+  struct Case {
+    const char* what;
+    uint8_t order;
+    std::vector<std::vector<int32_t>> steps;  // three steps in a row
+  };
+  const Case cases[] = {
+      {"as played: the held tone only", kToneOrderAsPlayed, {{48}, {48}, {48}}},
+      {"fill: the highest tone, once", kToneOrderFill, {{48, 60}, {48, 60}, {48, 60}}},
+      // The walk goes on from step to step: 0 (taken) 1 2 | 3 0 (taken) 1 | 2 3
+      {"up", kToneOrderUp, {{48, 52, 55}, {48, 60, 52}, {48, 55, 60}}},
+      // 0 (taken) 1 2 | 3 2 | 1 0 (taken) 1 (taken) 2
+      {"up and down", kToneOrderUpDown, {{48, 52, 55}, {48, 60, 55}, {48, 52, 55}}},
+  };
+  for (const Case& c : cases) {
+    page_[kPageToneOptionsAt] = uint8_t(c.order << kPageToneOrderShift);
+    ArpChordWalk walk;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      StepContext context = Context(0);
+      context.chordWalk = &walk;
+      ArpNote notes[kArpStepNoteCapacity];
+      const int32_t n = ChooseStepNotes(context, tones_, notes);
+      std::vector<int32_t> pitches;
+      for (int32_t i = 0; i < n; ++i) pitches.push_back(notes[i].pitch);
+      EXPECT_EQ(pitches, c.steps[k]) << c.what << ", step " << k;
+    }
+  }
+  // With every tone chosen there is nothing left to add.
+  SetStepWord(Step(), kStepTonesAt, 0x0F);
+  page_[kPageToneOptionsAt] = uint8_t(kToneOrderUp << kPageToneOrderShift);
+  EXPECT_EQ(Pitches(), (std::vector<int32_t>{48, 52, 55, 60}));
+}
+
 }  // namespace
