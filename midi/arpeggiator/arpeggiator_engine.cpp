@@ -144,6 +144,44 @@ int32_t PagePassLength(const uint8_t* page) {
   return ticks;
 }
 
+// The page a page passes on to: its following page, or itself.
+int32_t FollowingPage(const Arpeggiator* record, int32_t page) {
+  const int32_t next = ArpPage(record, page)[kPageNextAt];
+  return next != 0 && next - 1 < ArpPageCount(record) ? next - 1 : page;
+}
+
+// The last page of the chain from the start page: the page whose
+// following page was already passed (a page that repeats itself is its own
+// chain's last).
+int32_t ChainLastPage(const Arpeggiator* record) {
+  int32_t page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  uint32_t passed = 1u << page;
+  for (;;) {
+    const int32_t next = FollowingPage(record, page);
+    if ((passed & (1u << next)) != 0) return page;
+    passed |= 1u << next;
+    page = next;
+  }
+}
+
+// The full lengths of the pages that follow `page` up to its chain's last
+// page: at most 8 pages, none when `page` is the last.
+constexpr int32_t kLegatoChainPages = 8;
+int32_t ChainRestLength(const Arpeggiator* record, int32_t page) {
+  const int32_t last = ChainLastPage(record);
+  uint32_t passed = 1u << page;
+  int32_t ticks = 0;
+  for (int32_t k = 0; k < kLegatoChainPages && page != last; ++k) {
+    const int32_t next = FollowingPage(record, page);
+    if ((passed & (1u << next)) != 0) break;
+    passed |= 1u << next;
+    page = next;
+    const uint8_t* bytes = ArpPage(record, page);
+    ticks += StepCountOf(bytes) * StepLengthOf(bytes);
+  }
+  return ticks;
+}
+
 // --- Tones ------------------------------------------------------------------
 
 // The held notes in ascending order, each also in the page's octaves above.
@@ -309,6 +347,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
       context.runPitch = StepPitchFromList(list);
     }
   }
+  context.chainRestLength = step[kStepDurationCodeAt] == kStepLegato ? ChainRestLength(record, state->page) : 0;
   context.followingLengths = 0;
   // Ties that follow the step lengthen its notes.
   for (int32_t k = 1; k < context.stepCount; ++k) {

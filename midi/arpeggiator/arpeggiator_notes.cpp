@@ -212,7 +212,7 @@ int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context) {
   if (code >= 1 && code <= kStepDurationLongest) {
     ticks = MulDivRounded(length, code, kStepDurationSixteenths);
   } else if (code == kStepLegato) {
-    ticks = length + context.baseLength * (context.stepCount - context.step - 1) - 1;
+    ticks = length + context.baseLength * (context.stepCount - context.step - 1) + context.chainRestLength - 1;
   }
   return std::max(ticks, 1);
 }

@@ -54,6 +54,7 @@ struct StepContext {
   int32_t stepLength;      // this step's swung length
   int32_t baseLength;      // the page's step length
   int32_t followingLengths;// the tie steps after it
+  int32_t chainRestLength; // the pages after this one up to its chain's last page
   uint8_t outLow;
   uint8_t outHigh;
   int32_t nextToneIndex;   // the method's next tone for a "Normal" step; -1 none
@@ -83,7 +84,7 @@ int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high);
 uint8_t StepVelocity(int32_t stepVelocity, int32_t played, uint8_t mode);
 // The length of a note of the duration code over `length` ticks (the step
 // and its ties): 0 the whole, 1-20 code/16 of it, legato the rest of the
-// page. At least 1.
+// page and of its chain up to the chain's last page, less a tick. At least 1.
 int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context);
 // The flam of a step in percent of the page's step length: its own
 // override, else the page's, turned round on odd steps under Alt Flam.

@@ -295,6 +295,57 @@ TEST_F(ArpeggiatorPlayback, DiatonicStepsCountFromTheKeyOrFromTheChord) {
   }
 }
 
+TEST_F(ArpeggiatorPlayback, ALegatoNoteLastsToTheEndOfItsPageChain) {
+  // Two pages of four sixteenths, every step a rest but the first step of
+  // one page, which is legato.
+  struct Case {
+    const char* what;
+    uint8_t next0, next1;  // the pages' following page + 1
+    int32_t legatoPage;
+    int32_t firstNote;     // the step's first tick after the chord
+    int32_t period;        // ticks between its notes
+    int32_t length;        // the rest of its page and chain, less a tick
+  };
+  const int32_t page = 4 * kSixteenth;
+  const Case cases[] = {
+      {"page 0 of the chain 0 1: page 1 follows", 2, 1, 0, 1 + 2 * page, 2 * page, page + page - 1},
+      {"page 1 is the chain's last", 2, 1, 1, 1 + page, 2 * page, page - 1},
+      {"a page that repeats itself", 0, 0, 0, 1 + page, page, page - 1},
+  };
+  const PageCase steps = {"rests", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest};
+  constexpr int32_t kUntil = 2400;
+  for (const Case& c : cases) {
+    SetPage(steps);
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 2);
+    {
+      EngineEditScope edit;
+      std::memcpy(ArpPage(record, 1), ArpPage(record, 0), kArpPageSize);
+      ArpPage(record, 0)[kPageNextAt] = c.next0;
+      ArpPage(record, 1)[kPageNextAt] = c.next1;
+      ArpStep(ArpPage(record, c.legatoPage), 0)[kStepDurationCodeAt] = kStepLegato;
+    }
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+    const std::vector<ExpectedNote> played = Played();
+    const int32_t expected = (kUntil - c.firstNote + c.period - 1) / c.period;
+    ASSERT_EQ(int32_t(played.size()), expected) << c.what;
+    for (size_t i = 0; i < played.size(); ++i) {
+      EXPECT_EQ(played[i].tick, c.firstNote + int32_t(i) * c.period) << c.what << " note " << i;
+      if (played[i].tick + c.length <= kUntil) EXPECT_EQ(played[i].length, c.length) << c.what << " note " << i;
+    }
+  }
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
