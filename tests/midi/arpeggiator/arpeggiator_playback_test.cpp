@@ -168,10 +168,11 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes the loopback port received: each note-on with the ticks to
   // its note-off.
-  std::vector<ExpectedNote> Played() {
-    const std::vector<SentMessage> sent = Sent(1);
+  // (Reading them takes them from the port.)
+  static std::vector<ExpectedNote> Played() { return NotesOn(Sent(1), kArpChannel); }
+  static std::vector<ExpectedNote> NotesOn(const std::vector<SentMessage>& sent, uint8_t channel) {
     std::vector<ExpectedNote> notes;
-    auto ours = [](const SentMessage& m) { return (m.bytes[0] & 0x0F) == kArpChannel; };
+    auto ours = [channel](const SentMessage& m) { return (m.bytes[0] & 0x0F) == channel; };
     for (size_t i = 0; i < sent.size(); ++i) {
       if (!IsNoteOn(sent[i]) || !ours(sent[i])) continue;
       int32_t length = -1;
@@ -344,6 +345,31 @@ TEST_F(ArpeggiatorPlayback, ALegatoNoteLastsToTheEndOfItsPageChain) {
       if (played[i].tick + c.length <= kUntil) EXPECT_EQ(played[i].length, c.length) << c.what << " note " << i;
     }
   }
+}
+
+TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
+  // A second destination names arpeggiator 0 too, on its own channel: the
+  // pattern keeps its pace and each destination sends every note.
+  constexpr uint8_t kSecondChannel = 14;
+  InputRingSlot slots[kRingSlots] = {};
+  MidiInputQueue second = {};
+  ASSERT_EQ(InputRingInit(&second.ring, slots, kRingSlots), noErr);
+  second.inputFlags = kInputThruOn;
+  second.thru.send = SendToLoopback2;
+  second.thru.forcedChannel = kSecondChannel;
+  second.thru.stream = 0;
+  queue_.next = &second;
+  const PageCase c = kUpFourSteps;
+  SetPage(c);
+  ASSERT_NO_FATAL_FAILURE(Play(0));
+  queue_.next = nullptr;
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  const std::vector<SentMessage> sent = Sent(1);
+  ExpectSame(NotesOn(sent, kArpChannel), Model(c, 0), "first destination");
+  ExpectSame(NotesOn(sent, kSecondChannel), Model(c, 0), "second destination");
 }
 
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
