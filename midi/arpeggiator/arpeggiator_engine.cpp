@@ -14,6 +14,7 @@
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr uint8_t kNoteOnStatus = 0x90;
+// Chords of more tones are not recognised.
+constexpr int32_t kChordPathMostTones = 15;
 // A key signature's key byte is the low byte of its value.
 constexpr int16_t kKeyByteMask = 0xFF;
 constexpr uint8_t kChannelMask = 0x0F;
@@ -56,6 +59,7 @@ struct HeldNotes {
   std::atomic<uint8_t> inHigh;
   std::atomic<uint8_t> playMode;
   std::atomic<uint8_t> resync;
+  std::atomic<uint8_t> accompaniment;
   // A page switch asked by the user-interface thread: the page + 1 (0
   // none), and the tick it takes effect at (0: the end of the playing
   // page's pass). The tick is stored before the page.
@@ -309,17 +313,17 @@ void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) 
 // --- Steps ------------------------------------------------------------------
 
 // The pitch class step pitches count degrees from: the key signature's
-// tonic, or with the root from the chord the lowest held tone (chords are
-// not recognised yet).
-int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones) {
+// tonic, or with the root from the chord the recognised chord's root (the
+// lowest held tone when the tones form no chord).
+int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones, const ArpChord* chord) {
   if ((record->bytes[kArpOptionsAt] & kArpOptionRootFromChord) != 0 && tones.count > 0)
-    return tones.pitch[0] % kSemitonesPerOctave;
+    return chord != nullptr ? chord->root : tones.pitch[0] % kSemitonesPerOctave;
   return KeyRootPitchClass(uint8_t(gKeySignature.load(std::memory_order_relaxed) & kKeyByteMask));
 }
 
 // Plays one step: its notes now, or spread by the flam.
 void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
-              int32_t tick) {
+              const ArpChord* chord, int32_t tick) {
   const uint8_t* page = ArpPage(record, state->page);
   const uint8_t* step = ArpStep(page, state->step);
   StepContext context{};
@@ -332,7 +336,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   context.outHigh = record->bytes[kArpOutHighAt];
   context.nextToneIndex = -1;
   context.pageScale = PageScaleOf(arp, state->page);
-  context.root = StepRoot(record, tones);
+  context.root = StepRoot(record, tones, chord);
   context.chordWalk = &state->chordWalk;
   const uint8_t selection = step[kStepSelectionAt];
   const uint8_t method = page[kPageMethodAt];
@@ -472,12 +476,20 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     if (!passed) {
       ArpTones tones;
       GatherTones(held, page, &tones);
+      ArpChord chord{};
+      const bool recognised = tones.count <= kChordPathMostTones && RecognizeChord(tones, &chord);
       if (page[kPageMethodAt] == kArpMethodFixedNote) {
         ArpTones fixed;
         GatherFixedTones(page, tones, &fixed);
-        PlayStep(arp, record, state, fixed, tick);
+        PlayStep(arp, record, state, fixed, recognised ? &chord : nullptr, tick);
+      } else if (recognised && held.accompaniment.load(std::memory_order_relaxed) != 0) {
+        // An accompaniment plays the chord recognised in its own voicing.
+        ArpTones voiced;
+        VoiceAccompanimentChord(chord, page[kPageOctavesAt], record->bytes[kArpAccompanimentBaseAt], tones.velocity[0],
+                                &voiced);
+        PlayStep(arp, record, state, voiced, &chord, tick);
       } else {
-        PlayStep(arp, record, state, tones, tick);
+        PlayStep(arp, record, state, tones, recognised ? &chord : nullptr, tick);
       }
     }
     AdvanceStep(record, &held, state);
@@ -567,6 +579,7 @@ void PublishArpeggiatorSettings(int32_t slot) {
   HeldNotes& held = gHeld[slot];
   const uint8_t* page0 = ArpPage(record, 0);
   held.latch.store((page0[kPageFlagsAt] & kPageFlagLatch) != 0 ? 1 : 0, std::memory_order_relaxed);
+  held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
   held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);

@@ -11,6 +11,7 @@
 
 #include "core/engine_lock.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/input_queues.h"
@@ -370,6 +371,28 @@ TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
   const std::vector<SentMessage> sent = Sent(1);
   ExpectSame(NotesOn(sent, kArpChannel), Model(c, 0), "first destination");
   ExpectSame(NotesOn(sent, kSecondChannel), Model(c, 0), "second destination");
+}
+
+TEST_F(ArpeggiatorPlayback, AnAccompanimentPlaysTheRecognisedChordInItsVoicing) {
+  const uint16_t majorTriad = 0x091;
+  PublishArpChordTypes(&majorTriad, 1);
+  gArpAccompanimentMode = 1;
+  const PageCase c = kUpFourSteps;
+  SetPage(c);
+  PublishArpeggiatorSettings(0);
+  ASSERT_NO_FATAL_FAILURE(Play(0));
+  gArpAccompanimentMode = 0;
+  PublishArpChordTypes(nullptr, 0);
+  PublishArpeggiatorSettings(0);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  // C E G held: C major, voiced from the default lowest accompaniment note
+  // 38 as 48 52 55, which the walk plays in place of the held tones.
+  std::vector<ExpectedNote> model = Model(c, 0);
+  for (ExpectedNote& note : model) note.pitch = uint8_t(note.pitch - 12);
+  ExpectSame(Played(), model, "accompaniment");
 }
 
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
