@@ -477,7 +477,10 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
       ArpTones tones;
       GatherTones(held, page, &tones);
       ArpChord chord{};
-      const bool recognised = tones.count <= kChordPathMostTones && RecognizeChord(tones, &chord);
+      // Only an accompaniment or a root taken from the chord needs it.
+      const bool wanted = held.accompaniment.load(std::memory_order_relaxed) != 0 ||
+                          (record->bytes[kArpOptionsAt] & kArpOptionRootFromChord) != 0;
+      const bool recognised = wanted && tones.count <= kChordPathMostTones && RecognizeChord(tones, &chord);
       if (page[kPageMethodAt] == kArpMethodFixedNote) {
         ArpTones fixed;
         GatherFixedTones(page, tones, &fixed);
