@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdlib>
 
 #include "model/midi_bytes.h"
 
@@ -22,6 +23,53 @@ int32_t ToneCount(uint16_t mask) { return int32_t(std::bitset<kSemitonesPerOctav
 // The pitch classes of a mask seen from a root.
 uint16_t RotatedTo(uint16_t classes, int32_t root) {
   return uint16_t(((classes >> root) | (classes << (kSemitonesPerOctave - root))) & kOctaveMask);
+}
+
+bool IsChordTone(uint16_t mask, int32_t root, int32_t pitch) {
+  return (mask & (1u << ((pitch - root + kSemitonesPerOctave * kSemitonesPerOctave) % kSemitonesPerOctave))) != 0;
+}
+
+int32_t CentreOf(const ArpTones& tones) { return (tones.pitch[0] + tones.pitch[tones.count - 1]) / 2; }
+
+// Moves one note of the sorted voicing an octave toward the last chord's
+// centre when the centre comes nearer: down, the highest note goes below
+// (the second highest when the highest would sit a semitone under the
+// lowest); up, the next chord tone above goes on top in place of the lowest
+// (the second lowest an octave up when that tone would sit a semitone over
+// the highest). The centre kept is the new one.
+void MoveTowardLastCentre(uint16_t mask, int32_t root, int32_t* lastCentre, ArpTones* out) {
+  const int32_t t = *lastCentre;
+  const int32_t v = CentreOf(*out);
+  *lastCentre = v;
+  if (t == 0 || v == t || out->count < 2) return;
+  ArpTones candidate = *out;
+  const int32_t n = candidate.count;
+  if (v > t) {
+    const int32_t below = candidate.pitch[n - 1] - kSemitonesPerOctave;
+    if (below == candidate.pitch[0] - 1) {
+      if (candidate.pitch[n - 2] < kSemitonesPerOctave) return;
+      candidate.pitch[n - 2] = uint8_t(candidate.pitch[n - 2] - kSemitonesPerOctave);
+    } else {
+      if (below < 0) return;
+      candidate.pitch[n - 1] = uint8_t(below);
+    }
+  } else {
+    int32_t above = candidate.pitch[n - 1] + 1;
+    while (above <= kTopPitch && !IsChordTone(mask, root, above)) ++above;
+    if (above > kTopPitch) return;
+    if (above == candidate.pitch[n - 1] + 1) {
+      if (candidate.pitch[1] + kSemitonesPerOctave > kTopPitch) return;
+      candidate.pitch[1] = uint8_t(candidate.pitch[1] + kSemitonesPerOctave);
+    } else {
+      candidate.pitch[0] = uint8_t(above);
+    }
+  }
+  SortTones(&candidate);
+  const int32_t w = CentreOf(candidate);
+  if (std::abs(w - t) < std::abs(v - t)) {
+    *out = candidate;
+    *lastCentre = w;
+  }
 }
 
 }  // namespace
@@ -60,9 +108,9 @@ bool RecognizeChord(const ArpTones& tones, ArpChord* chord) {
   return bestAdded <= kSemitonesPerOctave;
 }
 
-void VoiceAccompanimentChord(const ArpChord& chord, int32_t octaves, int32_t lowest, uint8_t velocity, ArpTones* out) {
+void VoiceAccompanimentChord(const ArpChord& chord, const ArpVoicing& voicing, uint8_t velocity, ArpTones* out) {
   out->count = 0;
-  if (lowest == 0) lowest = kDefaultLowestAccompaniment;
+  const int32_t lowest = voicing.lowest != 0 ? voicing.lowest : kDefaultLowestAccompaniment;
   int32_t root = kAccompanimentRootBase + chord.root % kSemitonesPerOctave;
   if (root < lowest) root += kSemitonesPerOctave;
   uint16_t mask = chord.mask & kOctaveMask;
@@ -70,17 +118,24 @@ void VoiceAccompanimentChord(const ArpChord& chord, int32_t octaves, int32_t low
   mask = uint16_t(mask | 1u);
   const int32_t tones = ToneCount(mask);
   int32_t size = std::max(tones, kFewestVoicedTones);
-  if (octaves != 0) size *= octaves + 1;
+  if (voicing.octaves != 0) size *= voicing.octaves + 1;
   size = std::min(size, kArpToneCapacity);
-  AddTone(out, uint8_t(root), velocity);
+  const bool climbs = voicing.inversion != kInvertNone;
+  auto place = [&](int32_t pitch) {
+    AddTone(out, uint8_t(pitch), velocity);
+    if (climbs && out->pitch[0] < voicing.lowLimit) out->count = 0;
+  };
+  place(root);
   uint16_t used = 1;  // the root's interval
   for (int32_t k = tones >= kToneCountForWideStart ? 3 : 2; out->count < size; ++k) {
     const int32_t pitch = root + k;
     if (pitch > kTopPitch) break;
     const int32_t interval = k % kSemitonesPerOctave;
     if ((mask & (1u << interval)) == 0 || (used & (1u << interval)) != 0) continue;
-    AddTone(out, uint8_t(pitch), velocity);
+    place(pitch);
     used = uint16_t(used | (1u << interval));
     if (used == mask) used = 0;  // every interval placed: a new pass
   }
+  if (voicing.inversion == kInvertClosest && voicing.lastCentre != nullptr && out->count > 0)
+    MoveTowardLastCentre(mask, chord.root, voicing.lastCentre, out);
 }

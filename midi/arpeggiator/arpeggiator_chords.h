@@ -37,4 +37,18 @@ bool RecognizeChord(const ArpTones& tones, ArpChord* chord);
 // once a pass, until the chord's size (at least three tones) times the
 // octaves + 1 are placed. Every tone takes `velocity`. An empty mask, or
 // one of the root and its fifth, is a major triad.
-void VoiceAccompanimentChord(const ArpChord& chord, int32_t octaves, int32_t lowest, uint8_t velocity, ArpTones* out);
+//
+// The inversion modes climb: whenever the voicing's lowest note lies below
+// `lowLimit` the notes placed so far are dropped, so the chord inverts
+// until its lowest note reaches the limit. "Closest pitches" then moves one
+// note by an octave toward the centre of the last chord (`*lastCentre`, 0
+// none) when that brings the centre nearer, and keeps the new centre.
+enum ArpInversionMode : uint8_t { kInvertNone = 0, kInvertOutsideRange = 1, kInvertClosest = 2 };
+struct ArpVoicing {
+  int32_t octaves = 0;
+  int32_t lowest = 0;     // the lowest accompaniment note; 0: 38
+  uint8_t inversion = kInvertNone;
+  int32_t lowLimit = 0;
+  int32_t* lastCentre = nullptr;
+};
+void VoiceAccompanimentChord(const ArpChord& chord, const ArpVoicing& voicing, uint8_t velocity, ArpTones* out);

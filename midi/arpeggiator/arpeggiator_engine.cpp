@@ -85,6 +85,7 @@ struct ArpeggiatorRunState {
   int32_t toneIndex;     // -1 before the first tone
   int32_t toneDirection;
   ArpChordWalk chordWalk;  // the fill of tone masks
+  int32_t lastCentre;      // of the last chord voiced; 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
@@ -446,6 +447,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
   if (!state->running) {
     state->running = true;
+    state->lastCentre = 0;
     state->chordsSeen = chords;
     StartPattern(record, &held, state, tick);
   } else if (chords != state->chordsSeen) {
@@ -488,8 +490,13 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
       } else if (recognised && held.accompaniment.load(std::memory_order_relaxed) != 0) {
         // An accompaniment plays the chord recognised in its own voicing.
         ArpTones voiced;
-        VoiceAccompanimentChord(chord, page[kPageOctavesAt], record->bytes[kArpAccompanimentBaseAt], tones.velocity[0],
-                                &voiced);
+        ArpVoicing voicing;
+        voicing.octaves = page[kPageOctavesAt];
+        voicing.lowest = record->bytes[kArpAccompanimentBaseAt];
+        voicing.inversion = uint8_t((record->bytes[kArpOptionsAt] & kArpOptionInversionMask) >> kArpOptionInversionShift);
+        voicing.lowLimit = record->bytes[kArpOutLowAt];
+        voicing.lastCentre = &state->lastCentre;
+        VoiceAccompanimentChord(chord, voicing, tones.velocity[0], &voiced);
         PlayStep(arp, record, state, voiced, &chord, tick);
       } else {
         PlayStep(arp, record, state, tones, recognised ? &chord : nullptr, tick);

@@ -89,10 +89,58 @@ TEST_F(ArpChords, AnAccompanimentVoicesTheChordFromItsLowestNote) {
   };
   for (const Case& c : cases) {
     ArpTones voiced;
-    VoiceAccompanimentChord(c.chord, c.octaves, c.lowest, kVelocity, &voiced);
+    ArpVoicing voicing;
+    voicing.octaves = c.octaves;
+    voicing.lowest = c.lowest;
+    VoiceAccompanimentChord(c.chord, voicing, kVelocity, &voiced);
     EXPECT_EQ(Pitches(voiced), c.voiced) << c.what;
     for (int32_t i = 0; i < voiced.count; ++i) EXPECT_EQ(voiced.velocity[i], kVelocity) << c.what;
   }
+}
+
+TEST_F(ArpChords, InversionsClimbToTheLowLimitAndMoveTowardTheLastChord) {
+  struct Case {
+    const char* what;
+    ArpChord chord;
+    uint8_t inversion;
+    int32_t lowLimit;
+    std::vector<int32_t> voiced;
+  };
+  const Case climbs[] = {
+      {"no inversion ignores the limit", {0, kMajor}, kInvertNone, 50, {48, 52, 55}},
+      // 48 lies below 50: the notes so far go, E becomes the lowest.
+      {"C major over 50: first inversion", {0, kMajor}, kInvertOutsideRange, 50, {52, 55, 60}},
+      {"C major over 53: second inversion", {0, kMajor}, kInvertOutsideRange, 53, {55, 60, 64}},
+      {"within the limit it stays", {0, kMajor}, kInvertOutsideRange, 40, {48, 52, 55}},
+  };
+  for (const Case& c : climbs) {
+    ArpTones voiced;
+    ArpVoicing voicing;
+    voicing.inversion = c.inversion;
+    voicing.lowLimit = c.lowLimit;
+    VoiceAccompanimentChord(c.chord, voicing, kVelocity, &voiced);
+    EXPECT_EQ(Pitches(voiced), c.voiced) << c.what;
+  }
+
+  // Closest pitches: C major (48 52 55, centre 51), then F major, voiced
+  // 41 45 48 (centre 44): below the last centre, so the next F major tone
+  // above 48 (53) goes on top for the lowest: 45 48 53, centre 49, nearer.
+  ArpVoicing voicing;
+  voicing.inversion = kInvertClosest;
+  int32_t centre = 0;
+  voicing.lastCentre = &centre;
+  ArpTones voiced;
+  VoiceAccompanimentChord({0, kMajor}, voicing, kVelocity, &voiced);
+  EXPECT_EQ(Pitches(voiced), (std::vector<int32_t>{48, 52, 55}));
+  EXPECT_EQ(centre, (48 + 55) / 2);
+  VoiceAccompanimentChord({5, kMajor}, voicing, kVelocity, &voiced);
+  EXPECT_EQ(Pitches(voiced), (std::vector<int32_t>{45, 48, 53}));
+  EXPECT_EQ(centre, (45 + 53) / 2);
+  // B major (47 51 54, centre 50) after 49: above it, the highest goes an
+  // octave down (42 47 51, centre 46): farther, so the chord stays.
+  VoiceAccompanimentChord({11, kMajor}, voicing, kVelocity, &voiced);
+  EXPECT_EQ(Pitches(voiced), (std::vector<int32_t>{47, 51, 54}));
+  EXPECT_EQ(centre, (47 + 54) / 2);
 }
 
 }  // namespace
