@@ -1,6 +1,7 @@
 // Eight arpeggiators at 960 clocks per quarter and 300 BPM: what one clock
 // tick of all eight costs, each holding a four-note chord over two octaves
-// on a page of 64th notes, against the tick's budget (60 s / (300 x 960))
+// on a page of 64th notes (half of them with diatonic step pitches and
+// filled tone masks), against the tick's budget (60 s / (300 x 960))
 // and beside the same clock tick without arpeggiators (the note-offs'
 // step and the walk of the input destinations) measured in the same run.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include "core/engine_lock.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
@@ -25,6 +27,9 @@ constexpr double kBenchTempo = 300.0;
 constexpr int32_t kSixtyFourthSync = 17;
 constexpr uint8_t kBenchChord[] = {48, 55, 60, 64};
 constexpr int32_t kRingSlotsPerInput = 16;
+constexpr int32_t kBenchDegrees = 5;
+// Tones 1 and 3, and two past the eight held ones.
+constexpr int16_t kBenchToneMask = 0x0305;
 
 // Sent notes go nowhere: the cost measured is the engine's.
 void DropPacket(const MidiPacket*, uint8_t) {}
@@ -51,6 +56,20 @@ struct EightInputs {
         page[kPageSyncAt] = kSixtyFourthSync;
         page[kPageOctavesAt] = 1;
         page[kPageMethodAt] = uint8_t(arp % (kArpMethodDown + 1));
+        // Half of them count their step pitches diatonically and fill a
+        // tone mask past the held tones by a walk up and down.
+        if (arp % 2 == 1) {
+          page[kPageFlagsAt] = kPageFlagDiatonic;
+          page[kPageToneOptionsAt] = uint8_t(kToneOrderUpDown << kPageToneOrderShift);
+          for (int32_t s = 0; s < kArpStepCount; ++s) {
+            uint8_t* step = ArpStep(page, s);
+            SetStepWord(step, kStepPitchAt, int16_t(s % kBenchDegrees));
+            if (s % 2 == 1) {
+              step[kStepSelectionAt] = kToneMask;
+              SetStepWord(step, kStepTonesAt, kBenchToneMask);
+            }
+          }
+        }
       }
       RecomputeStepLengths(record, kBenchClocksPerQuarter);
     }

@@ -1,13 +1,22 @@
 // Every slot the generators fill, by name.
 #include "generators/wiring.h"
 
+#include <vector>
+
+#include "generators/chord_names.h"
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
+#include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/generators_hooks.h"
 
 void WireGenerators() {
   gArpeggiatorScales.LoadScaleIntervals = LoadScaleIntervals;
+  // The arpeggiators recognise chords on the clock thread: the chord types
+  // go down once, in the order naming tries them.
+  std::vector<uint16_t> chordMasks;
+  for (const ChordNameEntry& entry : BuildChordNameTable()) chordMasks.push_back(entry.mask);
+  PublishArpChordTypes(chordMasks.data(), int32_t(chordMasks.size()));
   gGenerators.KeyFromKeySignature = KeyFromKeySignature;
   gGenerators.ParseChordName = ParseChordName;
 }

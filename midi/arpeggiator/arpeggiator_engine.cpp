@@ -14,16 +14,19 @@
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
 #include "midi/recording/recording_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/conductor_bars.h"
 #include "model/generators_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -32,6 +35,10 @@
 namespace {
 
 constexpr uint8_t kNoteOnStatus = 0x90;
+// Chords of more tones are not recognised.
+constexpr int32_t kChordPathMostTones = 15;
+// A key signature's key byte is the low byte of its value.
+constexpr int16_t kKeyByteMask = 0xFF;
 constexpr uint8_t kChannelMask = 0x0F;
 // The song's first tick: the grid of patterns without Retrigger counts from it.
 constexpr int32_t kSongFirstTick = 1;
@@ -52,6 +59,12 @@ struct HeldNotes {
   std::atomic<uint8_t> inHigh;
   std::atomic<uint8_t> playMode;
   std::atomic<uint8_t> resync;
+  std::atomic<uint8_t> accompaniment;
+  // A page switch asked by the user-interface thread: the page + 1 (0
+  // none), and the tick it takes effect at (0: the end of the playing
+  // page's pass). The tick is stored before the page.
+  std::atomic<int32_t> pendingPage;
+  std::atomic<int32_t> pendingTick;
 };
 
 struct DelayedNote {
@@ -71,6 +84,8 @@ struct ArpeggiatorRunState {
   int32_t nextStepTick;
   int32_t toneIndex;     // -1 before the first tone
   int32_t toneDirection;
+  ArpChordWalk chordWalk;  // the fill of tone masks
+  int32_t lastCentre;      // of the last chord voiced; 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
@@ -131,6 +146,44 @@ int32_t StepCountOf(const uint8_t* page) { return std::clamp<int32_t>(page[kPage
 int32_t PagePassLength(const uint8_t* page) {
   int32_t ticks = 0;
   for (int32_t k = 0; k < StepCountOf(page); ++k) ticks += SwungStepLength(page, k);
+  return ticks;
+}
+
+// The page a page passes on to: its following page, or itself.
+int32_t FollowingPage(const Arpeggiator* record, int32_t page) {
+  const int32_t next = ArpPage(record, page)[kPageNextAt];
+  return next != 0 && next - 1 < ArpPageCount(record) ? next - 1 : page;
+}
+
+// The last page of the chain from the start page: the page whose
+// following page was already passed (a page that repeats itself is its own
+// chain's last).
+int32_t ChainLastPage(const Arpeggiator* record) {
+  int32_t page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  uint32_t passed = 1u << page;
+  for (;;) {
+    const int32_t next = FollowingPage(record, page);
+    if ((passed & (1u << next)) != 0) return page;
+    passed |= 1u << next;
+    page = next;
+  }
+}
+
+// The full lengths of the pages that follow `page` up to its chain's last
+// page: at most 8 pages, none when `page` is the last.
+constexpr int32_t kLegatoChainPages = 8;
+int32_t ChainRestLength(const Arpeggiator* record, int32_t page) {
+  const int32_t last = ChainLastPage(record);
+  uint32_t passed = 1u << page;
+  int32_t ticks = 0;
+  for (int32_t k = 0; k < kLegatoChainPages && page != last; ++k) {
+    const int32_t next = FollowingPage(record, page);
+    if ((passed & (1u << next)) != 0) break;
+    passed |= 1u << next;
+    page = next;
+    const uint8_t* bytes = ArpPage(record, page);
+    ticks += StepCountOf(bytes) * StepLengthOf(bytes);
+  }
   return ticks;
 }
 
@@ -260,9 +313,18 @@ void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) 
 
 // --- Steps ------------------------------------------------------------------
 
+// The pitch class step pitches count degrees from: the key signature's
+// tonic, or with the root from the chord the recognised chord's root (the
+// lowest held tone when the tones form no chord).
+int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones, const ArpChord* chord) {
+  if ((record->bytes[kArpOptionsAt] & kArpOptionRootFromChord) != 0 && tones.count > 0)
+    return chord != nullptr ? chord->root : tones.pitch[0] % kSemitonesPerOctave;
+  return KeyRootPitchClass(uint8_t(gKeySignature.load(std::memory_order_relaxed) & kKeyByteMask));
+}
+
 // Plays one step: its notes now, or spread by the flam.
 void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
-              int32_t tick) {
+              const ArpChord* chord, int32_t tick) {
   const uint8_t* page = ArpPage(record, state->page);
   const uint8_t* step = ArpStep(page, state->step);
   StepContext context{};
@@ -274,6 +336,9 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   context.outLow = record->bytes[kArpOutLowAt];
   context.outHigh = record->bytes[kArpOutHighAt];
   context.nextToneIndex = -1;
+  context.pageScale = PageScaleOf(arp, state->page);
+  context.root = StepRoot(record, tones, chord);
+  context.chordWalk = &state->chordWalk;
   const uint8_t selection = step[kStepSelectionAt];
   const uint8_t method = page[kPageMethodAt];
   const bool walks = selection == kToneNormal && method != kArpMethodChords && method != kArpMethodChordsStaggered;
@@ -287,6 +352,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
       context.runPitch = StepPitchFromList(list);
     }
   }
+  context.chainRestLength = step[kStepDurationCodeAt] == kStepLegato ? ChainRestLength(record, state->page) : 0;
   context.followingLengths = 0;
   // Ties that follow the step lengthen its notes.
   for (int32_t k = 1; k < context.stepCount; ++k) {
@@ -309,21 +375,41 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   }
 }
 
-// Moves to the step after the current one, passing on to the page's
-// following page at its end.
-void AdvanceStep(const Arpeggiator* record, ArpeggiatorRunState* state) {
+// The page a switch asks for, taken once: -1 when none is due by the tick
+// (a switch due at a page end passes `atPageEnd`).
+int32_t TakePendingPage(HeldNotes* held, const Arpeggiator* record, int32_t tick, bool atPageEnd,
+                        int32_t* dueTick = nullptr) {
+  int32_t asked = held->pendingPage.load(std::memory_order_acquire);
+  if (asked == 0) return -1;
+  const int32_t due = held->pendingTick.load(std::memory_order_relaxed);
+  if (due == 0 ? !atPageEnd : tick < due) return -1;
+  if (dueTick != nullptr) *dueTick = due;
+  if (!held->pendingPage.compare_exchange_strong(asked, 0, std::memory_order_relaxed)) return -1;
+  return asked - 1 < ArpPageCount(record) ? asked - 1 : -1;
+}
+
+// Moves to the step after the current one, passing on at its page's end to
+// the page a switch asked for, else to the page's following page.
+void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state) {
   const uint8_t* page = ArpPage(record, state->page);
   state->nextStepTick += SwungStepLength(page, state->stepCounter);
   ++state->stepCounter;
   if (++state->step < StepCountOf(page)) return;
   state->step = 0;
+  const int32_t asked = TakePendingPage(held, record, state->nextStepTick, true);
+  if (asked >= 0) {
+    state->page = asked;
+    return;
+  }
   const int32_t next = page[kPageNextAt];
   if (next != 0 && next - 1 < ArpPageCount(record)) state->page = next - 1;
 }
 
 // Starts the pattern at the start page: at the tick itself with Retrigger,
 // else at the latest start of the song's grid of the page's pass length.
-void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t tick) {
+void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick) {
+  // The start page already is the page a switch asked for.
+  held->pendingPage.store(0, std::memory_order_relaxed);
   state->page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
   const uint8_t* page = ArpPage(record, state->page);
   state->step = 0;
@@ -331,6 +417,7 @@ void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t
   state->delayedCount = 0;
   state->toneIndex = -1;
   state->toneDirection = 1;
+  state->chordWalk = ArpChordWalk{};
   if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
     state->nextStepTick = tick;
     return;
@@ -339,7 +426,7 @@ void StartPattern(const Arpeggiator* record, ArpeggiatorRunState* state, int32_t
   const int32_t grid = 2 * PagePassLength(page);
   state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
   // Steps already past on the grid are not played late.
-  while (state->nextStepTick < tick) AdvanceStep(record, state);
+  while (state->nextStepTick < tick) AdvanceStep(record, held, state);
 }
 
 void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
@@ -360,17 +447,28 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
   if (!state->running) {
     state->running = true;
+    state->lastCentre = 0;
     state->chordsSeen = chords;
-    StartPattern(record, state, tick);
+    StartPattern(record, &held, state, tick);
   } else if (chords != state->chordsSeen) {
     state->chordsSeen = chords;
     const uint8_t* page = ArpPage(record, state->page);
     if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
-      StartPattern(record, state, tick);
+      StartPattern(record, &held, state, tick);
     } else {
       state->toneIndex = -1;
       state->toneDirection = 1;
     }
+  }
+  // A switch due at a tick (the next bar) starts the new page's pattern
+  // there, even when the clock reaches it late.
+  int32_t switchTick = 0;
+  const int32_t switched = TakePendingPage(&held, record, tick, false, &switchTick);
+  if (switched >= 0) {
+    state->page = switched;
+    state->step = 0;
+    state->stepCounter = 0;
+    state->nextStepTick = switchTick;
   }
   // Steps whose whole length passed while the clock stalled are skipped;
   // the step under the tick plays now, late but in its place.
@@ -380,16 +478,51 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     if (!passed) {
       ArpTones tones;
       GatherTones(held, page, &tones);
+      ArpChord chord{};
+      // Only an accompaniment or a root taken from the chord needs it.
+      const bool wanted = held.accompaniment.load(std::memory_order_relaxed) != 0 ||
+                          (record->bytes[kArpOptionsAt] & kArpOptionRootFromChord) != 0;
+      const bool recognised = wanted && tones.count <= kChordPathMostTones && RecognizeChord(tones, &chord);
       if (page[kPageMethodAt] == kArpMethodFixedNote) {
         ArpTones fixed;
         GatherFixedTones(page, tones, &fixed);
-        PlayStep(arp, record, state, fixed, tick);
+        PlayStep(arp, record, state, fixed, recognised ? &chord : nullptr, tick);
+      } else if (recognised && held.accompaniment.load(std::memory_order_relaxed) != 0) {
+        // An accompaniment plays the chord recognised in its own voicing.
+        ArpTones voiced;
+        ArpVoicing voicing;
+        voicing.octaves = page[kPageOctavesAt];
+        voicing.lowest = record->bytes[kArpAccompanimentBaseAt];
+        voicing.inversion = uint8_t((record->bytes[kArpOptionsAt] & kArpOptionInversionMask) >> kArpOptionInversionShift);
+        voicing.lowLimit = record->bytes[kArpOutLowAt];
+        voicing.lastCentre = &state->lastCentre;
+        VoiceAccompanimentChord(chord, voicing, tones.velocity[0], &voiced);
+        PlayStep(arp, record, state, voiced, &chord, tick);
       } else {
-        PlayStep(arp, record, state, tones, tick);
+        PlayStep(arp, record, state, tones, recognised ? &chord : nullptr, tick);
       }
     }
-    AdvanceStep(record, state);
+    AdvanceStep(record, &held, state);
   }
+}
+
+// Makes the page one arpeggiator's current and start page and asks its
+// pattern to take it from `dueTick` (0: at its page's end).
+bool SwitchOnePage(int32_t arp, int32_t page, int32_t dueTick) {
+  Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire);
+  if (record == nullptr) return false;
+  EnsurePatternPages(record, page + 1);
+  if (page >= ArpPageCount(record)) return false;
+  {
+    EngineEditScope edit;
+    record->bytes[kArpCurrentPageAt] = uint8_t(page);
+    record->bytes[kArpStartPageAt] = uint8_t(page);
+  }
+  HeldNotes& held = gHeld[arp];
+  held.pendingTick.store(dueTick, std::memory_order_relaxed);
+  held.pendingPage.store(page + 1, std::memory_order_release);
+  PublishArpeggiatorSettings(arp);
+  return true;
 }
 
 void WakeClockForStreams() {
@@ -456,9 +589,23 @@ void PublishArpeggiatorSettings(int32_t slot) {
   HeldNotes& held = gHeld[slot];
   const uint8_t* page0 = ArpPage(record, 0);
   held.latch.store((page0[kPageFlagsAt] & kPageFlagLatch) != 0 ? 1 : 0, std::memory_order_relaxed);
+  held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
   held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);
+}
+
+bool SwitchPatternPage(int32_t arp, int32_t page, bool all) {
+  if (page < 0 || page >= kArpPageCount) return false;
+  if (!all) return arp >= 0 && arp < kArpeggiatorCount && SwitchOnePage(arp, page, 0);
+  // Patterns that play change together at the next bar; with none playing
+  // the page is the one the next chord starts from.
+  bool playing = false;
+  for (const HeldNotes& held : gHeld) playing = playing || held.pitchesHeld.load(std::memory_order_relaxed) > 0;
+  const int32_t nextBar = playing ? BarToTicks(TicksToBarFloor(gTickCount.load(std::memory_order_relaxed)) + 1) : 0;
+  bool switched = false;
+  for (int32_t a = 0; a < kArpeggiatorCount; ++a) switched = SwitchOnePage(a, page, std::max(nextBar, 0)) || switched;
+  return switched;
 }
 
 void SetRealTimeArpeggiatorOn(uint8_t on) {

@@ -29,6 +29,13 @@ bool StreamNoteOn(uint8_t stream, ThruSettings* settings, uint8_t pitch, uint8_t
 bool StreamNoteOff(uint8_t stream, ThruSettings* settings, uint8_t pitch);
 void StreamPedalUp(uint8_t stream, ThruSettings* settings);
 
+// Makes `page` (0-31) the arpeggiator's current page, the page it starts
+// from and the page its pattern passes on to: a pattern playing now takes
+// it at the end of its page's pass. With `all` (accompaniment mode) every
+// arpeggiator changes page, and those playing take it at the next bar.
+// Missing pages are created with their defaults. User-interface thread;
+// false when the arpeggiator or the page does not exist.
+bool SwitchPatternPage(int32_t arp, int32_t page, bool all);
 // The Keyboard window's "Real Time Arpeggiator On": the input streams run
 // while it is on. Switching it forgets the held notes.
 void SetRealTimeArpeggiatorOn(uint8_t on);

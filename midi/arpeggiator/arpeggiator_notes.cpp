@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/arithmetic.h"
+#include "core/note_names.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 
 namespace {
@@ -28,6 +29,56 @@ constexpr int32_t kRandomMaskShift = 1;
 constexpr uint32_t kRandomMaskBits = 0x7F;
 constexpr int32_t kRandomPickShift = 8;
 constexpr int32_t kStepToneMaskBits = 16;
+
+// Diatonic steps on a chromatic page: the semitones of d degrees up (the
+// columns) from a tone the row's semitones above the root.
+constexpr int8_t kDiatonicOffsets[kSemitonesPerOctave][kSemitonesPerOctave] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 1, 2, 3, 3, 5, 6, 6, 8, 8, 9, 11},
+    {0, 1, 2, 3, 3, 5, 6, 7, 8, 9, 10, 10}, {0, 1, 2, 3, 3, 5, 6, 6, 7, 8, 9, 11},
+    {0, 1, 1, 3, 3, 5, 6, 7, 8, 8, 10, 10}, {0, 1, 2, 3, 4, 6, 6, 7, 8, 9, 10, 11},
+    {0, 1, 2, 3, 3, 5, 6, 6, 8, 8, 9, 11},  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
+    {0, 1, 2, 3, 3, 5, 6, 6, 7, 8, 9, 11},  {0, 1, 2, 3, 3, 5, 6, 7, 8, 8, 10, 10},
+    {0, 1, 2, 3, 3, 5, 6, 6, 8, 9, 9, 11},  {0, 1, 1, 3, 3, 5, 6, 6, 7, 8, 10, 10},
+};
+// A fifth up the circle of fifths.
+constexpr int32_t kFifthSemitones = 7;
+// A scale's bytes: its degree count, then at most this many sizes.
+constexpr int32_t kScaleMostDegrees = 15;
+
+int32_t PitchClass(int32_t n) { return (n % kSemitonesPerOctave + kSemitonesPerOctave) % kSemitonesPerOctave; }
+
+// n / d rounded down.
+int32_t FloorDivide(int32_t n, int32_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+bool IsChosen(const ChosenTones& chosen, int32_t tone) {
+  for (int32_t i = 0; i < chosen.count; ++i)
+    if (chosen.index[i] == tone) return true;
+  return false;
+}
+
+// One bit of a tone mask past the n held tones, by the page's order of
+// chord tones; a tone already chosen is never added twice.
+void FillTone(uint8_t order, int32_t n, ArpChordWalk* walk, ChosenTones* chosen) {
+  if (order == kToneOrderFill) {
+    if (!IsChosen(*chosen, n - 1)) chosen->Add(n - 1);
+    return;
+  }
+  if (order != kToneOrderUp && order != kToneOrderUpDown) return;
+  for (int32_t tries = 0; tries < 2 * n; ++tries) {
+    int32_t tone = std::clamp(walk->index, 0, n - 1);
+    if (order == kToneOrderUp) {
+      walk->index = tone + 1 < n ? tone + 1 : 0;
+    } else {
+      // Turns at either end, the end tone once.
+      if (n > 1 && (tone + walk->direction < 0 || tone + walk->direction >= n)) walk->direction = -walk->direction;
+      walk->index = n > 1 ? tone + walk->direction : 0;
+    }
+    if (!IsChosen(*chosen, tone)) {
+      chosen->Add(tone);
+      return;
+    }
+  }
+}
 
 void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, ChosenTones* chosen) {
   const uint8_t method = context.page[kPageMethodAt];
@@ -69,6 +120,11 @@ void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, Cho
       const uint16_t mask = uint16_t(StepWord(step, kStepTonesAt));
       for (int32_t i = 0; i < n && i < kStepToneMaskBits; ++i)
         if ((mask & (1u << i)) != 0) chosen->Add(i);
+      const uint8_t order = uint8_t((context.page[kPageToneOptionsAt] & kPageToneOrderMask) >> kPageToneOrderShift);
+      ArpChordWalk ownWalk;
+      ArpChordWalk* walk = context.chordWalk != nullptr ? context.chordWalk : &ownWalk;
+      for (int32_t i = n; i < kStepToneMaskBits; ++i)
+        if ((mask & (1u << i)) != 0) FillTone(order, n, walk, chosen);
       break;
     }
   }
@@ -97,6 +153,34 @@ void SortTones(ArpTones* tones) {
     tones->pitch[j] = pitch;
     tones->velocity[j] = velocity;
   }
+}
+
+int32_t StepPitchSemitones(int32_t tone, int32_t pitch, int32_t root, const uint8_t* scale, bool diatonic) {
+  const int32_t degrees = scale != nullptr ? std::min<int32_t>(scale[0], kScaleMostDegrees) : 0;
+  if (pitch == 0 || (degrees == 0 && !diatonic)) return pitch;
+  const int32_t m = degrees != 0 ? degrees : kSemitonesPerOctave;
+  const int32_t octaves = FloorDivide(pitch, m);
+  const int32_t d = pitch - octaves * m;
+  const int32_t w = PitchClass(tone - root);
+  int32_t offset = d;
+  if (m == kSemitonesPerOctave) {
+    if (diatonic) offset = kDiatonicOffsets[w][d];
+  } else {
+    // The degrees up to the tone's place (one back when the tone lies
+    // between two), then d more; a scale of empty degrees counts nothing.
+    const uint8_t* sizes = scale + 1;
+    int32_t sum = 0;
+    int32_t i = 0;
+    while (sum < w && i < kSemitonesPerOctave * m) sum += sizes[i++ % m];
+    if (sum > w) sum -= sizes[--i % m];
+    for (int32_t k = 0; k < d; ++k) sum += sizes[i++ % m];
+    offset = sum - w;
+  }
+  return offset + kSemitonesPerOctave * octaves;
+}
+
+int32_t KeyRootPitchClass(uint8_t keyByte) {
+  return PitchClass(kFifthSemitones * int32_t(keyByte & kKeyPositionMask));
 }
 
 int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high) {
@@ -128,7 +212,7 @@ int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context) {
   if (code >= 1 && code <= kStepDurationLongest) {
     ticks = MulDivRounded(length, code, kStepDurationSixteenths);
   } else if (code == kStepLegato) {
-    ticks = length + context.baseLength * (context.stepCount - context.step - 1) - 1;
+    ticks = length + context.baseLength * (context.stepCount - context.step - 1) + context.chainRestLength - 1;
   }
   return std::max(ticks, 1);
 }
@@ -177,10 +261,16 @@ int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNo
     emit(offset, tones.velocity[chosen.count > 0 ? chosen.index[0] : 0]);
     return count;
   }
+  // A run's pitch is already semitones; a step's own counts the page's way.
+  const bool diatonic = (context.page[kPageFlagsAt] & kPageFlagDiatonic) != 0;
+  auto moved = [&](int32_t tone) {
+    return context.hasRunPitch ? tone + offset
+                               : tone + StepPitchSemitones(tone, offset, context.root, context.pageScale, diatonic);
+  };
   for (int32_t i = 0; i < chosen.count; ++i) {
     const int32_t t = chosen.index[i];
-    emit(tones.pitch[t] + offset + kSemitonesPerOctave * chosen.octaves[i], tones.velocity[t]);
+    emit(moved(tones.pitch[t] + kSemitonesPerOctave * chosen.octaves[i]), tones.velocity[t]);
   }
-  if (extraPitch >= 0) emit(extraPitch + offset, tones.velocity[extraTone - 1]);
+  if (extraPitch >= 0) emit(moved(extraPitch), tones.velocity[extraTone - 1]);
   return count;
 }

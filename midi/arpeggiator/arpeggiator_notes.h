@@ -31,6 +31,21 @@ struct ArpNote {
   int32_t length;
 };
 
+// Where the fill of a tone mask walks next through the held tones, kept
+// from step to step while a pattern plays.
+struct ArpChordWalk {
+  int32_t index = 0;
+  int32_t direction = 1;
+};
+// The page's order of chord tones: what the bits of a tone mask beyond
+// the held tones add.
+enum ArpToneOrder : uint8_t {
+  kToneOrderAsPlayed = 0,  // nothing
+  kToneOrderFill = 1,      // the highest held tone
+  kToneOrderUp = 2,        // the walk's next tone up, round again
+  kToneOrderUpDown = 3,    // the walk's next tone up and back down
+};
+
 // One step as the engine plays it.
 struct StepContext {
   const uint8_t* page;
@@ -39,24 +54,37 @@ struct StepContext {
   int32_t stepLength;      // this step's swung length
   int32_t baseLength;      // the page's step length
   int32_t followingLengths;// the tie steps after it
+  int32_t chainRestLength; // the pages after this one up to its chain's last page
   uint8_t outLow;
   uint8_t outHigh;
   int32_t nextToneIndex;   // the method's next tone for a "Normal" step; -1 none
   uint32_t random;         // a fresh random word for the random selections
   bool hasRunPitch;        // the step's run gives its pitch offset this time
   int32_t runPitch;
+  int32_t root;            // pitch class the step pitches count degrees from
+  const uint8_t* pageScale;// the page's pattern scale (kRunScaleBytes); null: the twelve semitones
+  ArpChordWalk* chordWalk; // the fill's walk; null: the fill starts from the lowest tone
 };
 
 // The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a
 // tie, or when no tone is held.
 int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNote* notes);
+// The semitones a step pitch moves a tone by: the pitch itself while the
+// scale (byte 0 its degree count, then the degrees' sizes; null or 0 the
+// twelve semitones) is chromatic and Diatonic is off; otherwise the pitch
+// counts degrees from the tone's place above the root, through the scale's
+// degrees, or with Diatonic on a chromatic scale through the built-in
+// table that keeps each tone's steps in the major mode around it.
+int32_t StepPitchSemitones(int32_t tone, int32_t pitch, int32_t root, const uint8_t* scale, bool diatonic);
+// The pitch class of the tonic of a key byte's circle-of-fifths position.
+int32_t KeyRootPitchClass(uint8_t keyByte);
 // A pitch moved by whole octaves into low..high.
 int32_t FoldIntoRange(int32_t pitch, int32_t low, int32_t high);
 // The velocity of a step velocity and a played one in the page's mode.
 uint8_t StepVelocity(int32_t stepVelocity, int32_t played, uint8_t mode);
 // The length of a note of the duration code over `length` ticks (the step
 // and its ties): 0 the whole, 1-20 code/16 of it, legato the rest of the
-// page. At least 1.
+// page and of its chain up to the chain's last page, less a tick. At least 1.
 int32_t NoteLength(uint8_t code, int32_t length, const StepContext& context);
 // The flam of a step in percent of the page's step length: its own
 // override, else the page's, turned round on odd steps under Alt Flam.

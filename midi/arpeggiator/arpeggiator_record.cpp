@@ -260,6 +260,13 @@ void InitializePatternPage(Arpeggiator* record, int32_t page, bool full) {
   }
 }
 
+void EnsurePatternPages(Arpeggiator* record, int32_t count) {
+  count = std::min(count, kArpPageCount);
+  EngineEditScope edit;
+  for (int32_t p = ArpPageCount(record); p < count; ++p) InitializePatternPage(record, p, false);
+  if (count > ArpPageCount(record)) SetPageCount(record, count);
+}
+
 void RecomputeStepLengths(Arpeggiator* record, int32_t clocksPerQuarter) {
   EngineEditScope edit;
   StoreField<uint32_t>(record->bytes, kArpClocksPerQuarterAt, uint32_t(clocksPerQuarter));
@@ -325,6 +332,7 @@ void ResetArpeggiators() {
     std::memset(record->bytes, 0, kArpeggiatorRecordSize);
     InitializePatternPage(record, 0, true);
     SetPageCount(record, 1);
+    for (int32_t p = 0; p < kArpPageCount; ++p) LoadPageScale(i, p);
   }
   gArpeggiatorsInUse = 0;
   NewArpeggiator(0);

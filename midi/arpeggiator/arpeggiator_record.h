@@ -211,6 +211,9 @@ void InitializePatternPage(Arpeggiator* record, int32_t page, bool full);
 // the content of slot n (n < 0: the current slot), widening older versions.
 // The slot's record, or null when the slot cannot be created.
 Arpeggiator* LoadArpeggiatorRecord(const uint8_t* stored, int32_t size, int32_t slot);
+// Gives the record at least `count` pages (at most kArpPageCount), the
+// pages added with their defaults. The caller need not hold the engine lock.
+void EnsurePatternPages(Arpeggiator* record, int32_t count);
 // Every used page's step length from its sync index at the resolution.
 void RecomputeStepLengths(Arpeggiator* record, int32_t clocksPerQuarter);
 // Bit i set when slot i holds a record the song uses.

@@ -13,6 +13,7 @@
 namespace {
 
 std::unique_ptr<StepNoteList> gStepNoteLists[kArpeggiatorCount][kArpPageCount][kArpStepCount];
+uint8_t gPageScales[kArpeggiatorCount][kArpPageCount][kRunScaleBytes];
 
 bool InTable(int32_t slot, int32_t page, int32_t step) {
   return slot >= 0 && slot < kArpeggiatorCount && page >= 0 && page < kArpPageCount && step >= 0 &&
@@ -63,6 +64,20 @@ int32_t StepPitchFromList(StepNoteList* list) {
   return DegreeToSemitones(degree, list->firstScale);
 }
 
+void LoadPageScale(int32_t slot, int32_t page) {
+  if (!InTable(slot, page, 0)) return;
+  const Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
+  if (record == nullptr) return;
+  uint8_t scale[kRunScaleBytes];
+  LoadRunScale(ArpPage(record, page)[kPageScaleAt], scale);
+  EngineEditScope edit;
+  std::memcpy(gPageScales[slot][page], scale, kRunScaleBytes);
+}
+
+const uint8_t* PageScaleOf(int32_t slot, int32_t page) {
+  return InTable(slot, page, 0) ? gPageScales[slot][page] : nullptr;
+}
+
 StepNoteList* StepNoteListOf(int32_t slot, int32_t page, int32_t step) {
   return InTable(slot, page, step) ? gStepNoteLists[slot][page][step].get() : nullptr;
 }
@@ -71,6 +86,7 @@ void BuildStepNoteList(int32_t slot, int32_t page, int32_t step) {
   if (!InTable(slot, page, step)) return;
   Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
   if (record == nullptr) return;
+  LoadPageScale(slot, page);
   uint8_t* stepBytes = ArpStep(ArpPage(record, page), step);
   if (gStepNoteLists[slot][page][step] != nullptr) {
     // The pitch the old run was built from comes back first.

@@ -30,9 +30,15 @@ struct ArpeggiatorScaleHooks {
 extern ArpeggiatorScaleHooks gArpeggiatorScales;
 
 // Rebuilds the note list of one step of an arpeggiator's page from its two
-// runs; a step whose runs hold fewer than two tones keeps none and plays
+// runs, loading the page's scale first; a step whose runs hold fewer than two tones keeps none and plays
 // its pitch. User-interface thread.
 void BuildStepNoteList(int32_t slot, int32_t page, int32_t step);
+// Takes the page's pattern scale into the table the clock thread counts
+// its steps' pitches in. User-interface thread, after the scale changed.
+void LoadPageScale(int32_t slot, int32_t page);
+// That table's scale of a page (kRunScaleBytes; byte 0 zero: the twelve
+// semitones). Clock thread, under the engine lock.
+const uint8_t* PageScaleOf(int32_t slot, int32_t page);
 // Frees the note lists of a page (every page with page < 0) of a slot.
 void FreeStepNoteLists(int32_t slot, int32_t page);
 // The step's list, or null. Clock thread, under the engine lock.

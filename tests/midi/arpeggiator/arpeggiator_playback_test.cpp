@@ -11,10 +11,12 @@
 
 #include "core/engine_lock.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
+#include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
+#include "model/conductor_bars.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -27,6 +29,8 @@ constexpr uint8_t kChord[] = {60, 64, 67};
 constexpr uint8_t kPlayed = 90;
 // The destination's forced channel: no track of the song plays on it.
 constexpr uint8_t kArpChannel = 15;
+// Where the tests that switch pages switch.
+constexpr int32_t kSwitch = 500;
 
 // The tone the method's walk plays j-th over n tones, by the walk's shape.
 int32_t ToneOfWalk(uint8_t method, int32_t j, int32_t n) {
@@ -135,7 +139,10 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
-  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release) {
+  // From `switchTick` on, the pattern plays a page whose steps are the
+  // page case's an octave up.
+  static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release, int32_t until = kRunUntil,
+                                         int32_t switchTick = 0) {
     std::vector<uint8_t> tones;
     for (int32_t o = 0; o <= c.octaves; ++o)
       for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
@@ -144,7 +151,7 @@ class ArpeggiatorPlayback : public TransportSong {
     std::vector<ExpectedNote> notes;
     int32_t boundary = 1;
     int32_t walked = 0;
-    const int32_t end = release != 0 ? release : kRunUntil;
+    const int32_t end = release != 0 ? release : until;
     for (int32_t k = 0; boundary < end; ++k) {
       const int32_t length = k % 2 == 0 ? first : second;
       const int32_t step = k % c.steps;
@@ -152,7 +159,8 @@ class ArpeggiatorPlayback : public TransportSong {
         const int32_t tone = ToneOfWalk(c.method, walked++, int32_t(tones.size()));
         const int32_t velocity = c.stepVelocity == 0 ? kPlayed : (c.stepVelocity + kPlayed) / 2;
         const int32_t duration = c.durationCode == 0 ? length : (length * c.durationCode + 8) / 16;
-        notes.push_back({boundary, tones[size_t(tone)], uint8_t(velocity), duration});
+        const int32_t up = switchTick != 0 && boundary >= switchTick ? 12 : 0;
+        notes.push_back({boundary, uint8_t(tones[size_t(tone)] + up), uint8_t(velocity), duration});
       }
       boundary += length;
     }
@@ -161,10 +169,11 @@ class ArpeggiatorPlayback : public TransportSong {
 
   // The notes the loopback port received: each note-on with the ticks to
   // its note-off.
-  std::vector<ExpectedNote> Played() {
-    const std::vector<SentMessage> sent = Sent(1);
+  // (Reading them takes them from the port.)
+  static std::vector<ExpectedNote> Played() { return NotesOn(Sent(1), kArpChannel); }
+  static std::vector<ExpectedNote> NotesOn(const std::vector<SentMessage>& sent, uint8_t channel) {
     std::vector<ExpectedNote> notes;
-    auto ours = [](const SentMessage& m) { return (m.bytes[0] & 0x0F) == kArpChannel; };
+    auto ours = [channel](const SentMessage& m) { return (m.bytes[0] & 0x0F) == channel; };
     for (size_t i = 0; i < sent.size(); ++i) {
       if (!IsNoteOn(sent[i]) || !ours(sent[i])) continue;
       int32_t length = -1;
@@ -179,14 +188,37 @@ class ArpeggiatorPlayback : public TransportSong {
     return notes;
   }
 
-  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what) {
+  // Page 1 as page 0 with every step an octave up.
+  static void CopyPageOctaveUp() {
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 2);
+    EngineEditScope edit;
+    std::memcpy(ArpPage(record, 1), ArpPage(record, 0), kArpPageSize);
+    for (int32_t s = 0; s < kArpStepCount; ++s) SetStepWord(ArpStep(ArpPage(record, 1), s), kStepPitchAt, 12);
+  }
+
+  // Plays the page with the chord held from kChordTick and switches to page
+  // 1 (the page an octave up) at kSwitch.
+  void PlayAndSwitchToPageOne(const PageCase& c, bool all) {
+    SetPage(c);
+    CopyPageOctaveUp();
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kSwitch);
+    ASSERT_TRUE(SwitchPatternPage(0, 1, all));
+  }
+
+  static void ExpectSame(const std::vector<ExpectedNote>& played, const std::vector<ExpectedNote>& model, const char* what,
+                         int32_t until = kRunUntil) {
     ASSERT_EQ(played.size(), model.size()) << what;
     for (size_t i = 0; i < model.size(); ++i) {
       EXPECT_EQ(played[i].tick, model[i].tick) << what << " note " << i;
       EXPECT_EQ(played[i].pitch, model[i].pitch) << what << " note " << i;
       EXPECT_EQ(played[i].velocity, model[i].velocity) << what << " note " << i;
       // A note still sounding when the transport stops ends with it.
-      if (played[i].length >= 0 && model[i].tick + model[i].length <= kRunUntil)
+      if (played[i].length >= 0 && model[i].tick + model[i].length <= until)
         EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
     }
   }
@@ -198,6 +230,7 @@ class ArpeggiatorPlayback : public TransportSong {
 };
 
 constexpr uint8_t kNoRest = 0xFF;
+constexpr PageCase kUpFourSteps = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
 
 TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
   const PageCase cases[] = {
@@ -220,6 +253,146 @@ TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
     StopInputStreams();
     ExpectSame(Played(), Model(c, 0), c.what);
   }
+}
+
+TEST_F(ArpeggiatorPlayback, DiatonicStepsCountFromTheKeyOrFromTheChord) {
+  // The section is in D major (circle-of-fifths position 2).
+  gCurrentSection->defaultKey = 2;
+  struct Case {
+    const char* what;
+    uint8_t options;
+    int32_t up[3];  // semitones two degrees take each tone of the chord
+  };
+  // The built-in table's column 2 for the tones' places above the root:
+  // from D the chord lies 10, 2 and 5 up (rows give 2, 2, 2); from the
+  // chord's lowest tone C, 0, 4 and 7 (2, 1, 2).
+  const Case cases[] = {
+      {"from the key", 0, {2, 2, 2}},
+      {"from the chord", kArpOptionRootFromChord, {2, 1, 2}},
+  };
+  const PageCase c = kUpFourSteps;
+  for (const Case& k : cases) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = kPageFlagDiatonic;
+      for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 2);
+      gArpeggiatorSlots[0].load()->bytes[kArpOptionsAt] = k.options;
+    }
+    ClearSent();
+    LocateSongPosition(1);
+    ASSERT_NO_FATAL_FAILURE(Play(0));
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+    std::vector<ExpectedNote> model = Model(c, 0);
+    for (ExpectedNote& note : model)
+      for (size_t t = 0; t < 3; ++t)
+        if (note.pitch == kChord[t]) {
+          note.pitch = uint8_t(note.pitch + k.up[t]);
+          break;
+        }
+    ExpectSame(Played(), model, k.what);
+  }
+}
+
+TEST_F(ArpeggiatorPlayback, ALegatoNoteLastsToTheEndOfItsPageChain) {
+  // Two pages of four sixteenths, every step a rest but the first step of
+  // one page, which is legato.
+  struct Case {
+    const char* what;
+    uint8_t next0, next1;  // the pages' following page + 1
+    int32_t legatoPage;
+    int32_t firstNote;     // the step's first tick after the chord
+    int32_t period;        // ticks between its notes
+    int32_t length;        // the rest of its page and chain, less a tick
+  };
+  const int32_t page = 4 * kSixteenth;
+  const Case cases[] = {
+      {"page 0 of the chain 0 1: page 1 follows", 2, 1, 0, 1 + 2 * page, 2 * page, page + page - 1},
+      {"page 1 is the chain's last", 2, 1, 1, 1 + page, 2 * page, page - 1},
+      {"a page that repeats itself", 0, 0, 0, 1 + page, page, page - 1},
+  };
+  const PageCase steps = {"rests", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest};
+  constexpr int32_t kUntil = 2400;
+  for (const Case& c : cases) {
+    SetPage(steps);
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 2);
+    {
+      EngineEditScope edit;
+      std::memcpy(ArpPage(record, 1), ArpPage(record, 0), kArpPageSize);
+      ArpPage(record, 0)[kPageNextAt] = c.next0;
+      ArpPage(record, 1)[kPageNextAt] = c.next1;
+      ArpStep(ArpPage(record, c.legatoPage), 0)[kStepDurationCodeAt] = kStepLegato;
+    }
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+    const std::vector<ExpectedNote> played = Played();
+    const int32_t expected = (kUntil - c.firstNote + c.period - 1) / c.period;
+    ASSERT_EQ(int32_t(played.size()), expected) << c.what;
+    for (size_t i = 0; i < played.size(); ++i) {
+      EXPECT_EQ(played[i].tick, c.firstNote + int32_t(i) * c.period) << c.what << " note " << i;
+      if (played[i].tick + c.length <= kUntil) EXPECT_EQ(played[i].length, c.length) << c.what << " note " << i;
+    }
+  }
+}
+
+TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
+  // A second destination names arpeggiator 0 too, on its own channel: the
+  // pattern keeps its pace and each destination sends every note.
+  constexpr uint8_t kSecondChannel = 14;
+  InputRingSlot slots[kRingSlots] = {};
+  MidiInputQueue second = {};
+  ASSERT_EQ(InputRingInit(&second.ring, slots, kRingSlots), noErr);
+  second.inputFlags = kInputThruOn;
+  second.thru.send = SendToLoopback2;
+  second.thru.forcedChannel = kSecondChannel;
+  second.thru.stream = 0;
+  queue_.next = &second;
+  const PageCase c = kUpFourSteps;
+  SetPage(c);
+  ASSERT_NO_FATAL_FAILURE(Play(0));
+  queue_.next = nullptr;
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  const std::vector<SentMessage> sent = Sent(1);
+  ExpectSame(NotesOn(sent, kArpChannel), Model(c, 0), "first destination");
+  ExpectSame(NotesOn(sent, kSecondChannel), Model(c, 0), "second destination");
+}
+
+TEST_F(ArpeggiatorPlayback, AnAccompanimentPlaysTheRecognisedChordInItsVoicing) {
+  const uint16_t majorTriad = 0x091;
+  PublishArpChordTypes(&majorTriad, 1);
+  gArpAccompanimentMode = 1;
+  const PageCase c = kUpFourSteps;
+  SetPage(c);
+  PublishArpeggiatorSettings(0);
+  ASSERT_NO_FATAL_FAILURE(Play(0));
+  gArpAccompanimentMode = 0;
+  PublishArpChordTypes(nullptr, 0);
+  PublishArpeggiatorSettings(0);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  // C E G held: C major, voiced from the default lowest accompaniment note
+  // 38 as 48 52 55, which the walk plays in place of the held tones.
+  std::vector<ExpectedNote> model = Model(c, 0);
+  for (ExpectedNote& note : model) note.pitch = uint8_t(note.pitch - 12);
+  ExpectSame(Played(), model, "accompaniment");
 }
 
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
@@ -265,6 +438,49 @@ TEST_F(ArpeggiatorPlayback, LatchKeepsTheChordUntilANewOneBegins) {
   ASSERT_NO_FATAL_FAILURE(Play(700));
   // Released at 700 but latched: the pattern plays on to the end.
   ExpectSame(Played(), Model(c, 0), "latched");
+}
+
+TEST_F(ArpeggiatorPlayback, ASwitchedPageTakesOverAtTheEndOfThePlayingPass) {
+  const PageCase c = kUpFourSteps;
+  ASSERT_NO_FATAL_FAILURE(PlayAndSwitchToPageOne(c, false));
+  RunClockToTick(kRunUntil);
+  // Passes of four sixteenths start at 1, 385, 769...: the one playing at
+  // the switch finishes first.
+  const int32_t pass = 4 * kSixteenth;
+  const int32_t passEnd = 1 + ((kSwitch - 1) / pass + 1) * pass;
+  ExpectSame(Played(), Model(c, 0, kRunUntil, passEnd), "switched at 500");
+  const Arpeggiator* record = gArpeggiatorSlots[0].load();
+  EXPECT_EQ(record->bytes[kArpCurrentPageAt], 1);
+  EXPECT_EQ(record->bytes[kArpStartPageAt], 1);
+}
+
+TEST_F(ArpeggiatorPlayback, AllArpeggiatorsSwitchPagesAtTheNextBar) {
+  const PageCase c = kUpFourSteps;
+  ASSERT_NO_FATAL_FAILURE(PlayAndSwitchToPageOne(c, true));
+  const int32_t nextBar = BarToTicks(1);
+  ASSERT_GT(nextBar, kSwitch);
+  const int32_t until = nextBar + 800;
+  RunClockToTick(until);
+  ExpectSame(Played(), Model(c, 0, until, nextBar), "switched at the bar", until);
+}
+
+TEST_F(ArpeggiatorPlayback, SwitchingToAMissingPageMakesItWithItsDefaults) {
+  Arpeggiator* record = NewArpeggiator(0);
+  ASSERT_TRUE(SwitchPatternPage(0, 5, false));
+  EXPECT_EQ(ArpPageCount(record), 6);
+  for (int32_t p = 1; p <= 5; ++p) {
+    EXPECT_EQ(ArpPage(record, p)[kPageStepCountAt], kArpDefaultStepCount) << p;
+    EXPECT_EQ(ArpPage(record, p)[kPageSwingAt], kArpStraightSwing) << p;
+  }
+  // Back to page 2: the pages made stay.
+  ASSERT_TRUE(SwitchPatternPage(0, 2, false));
+  EXPECT_EQ(ArpPageCount(record), 6);
+  EXPECT_EQ(record->bytes[kArpCurrentPageAt], 2);
+  EXPECT_FALSE(SwitchPatternPage(0, kArpPageCount, false));
+  EXPECT_FALSE(SwitchPatternPage(0, -1, false));
+  EXPECT_FALSE(SwitchPatternPage(kArpeggiatorCount, 0, false));
+  // A slot never made has no page to switch (slots once made stay).
+  if (gArpeggiatorSlots[3].load() == nullptr) EXPECT_FALSE(SwitchPatternPage(3, 0, false));
 }
 
 TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
