@@ -51,6 +51,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/remote_control_storage.h"
 
 namespace {
 

@@ -116,6 +116,7 @@
 #include "windows/plugins/plugin_menus.h"
 #include "windows/search_fields.h"
 #include "windows/transport_docking.h"
+#include "windows/remote_control_storage.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
 HWND gFrameWindow = 0;

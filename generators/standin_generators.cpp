@@ -10,8 +10,7 @@
 // STAND-IN(generators): the Remote Control, Keyboard and generator windows
 // have no contents yet: they draw their background, presses change
 // nothing and there is no octave, key, velocity or control to refresh, the Remote Control
-// keeps the port's colours, no remote-control preferences file is read or
-// written and no chord or scale menu is built.
+// keeps the port's colours and no chord or scale menu is built.
 void DrawRemoteControlList() { DrawEmptyWindow(); }
 void ShowRemoteControlWindow() {}
 void UseButtonFaceColors() {}
@@ -20,7 +19,6 @@ void ClickRemoteControlWindow() {}
 void ShowKeyboardOctave() {}
 void RedrawKeyboardKeys() {}
 void UpdateGeneratorControls() {}
-void RemoteControlPreferences(int16_t) {}
 void ShowKeyboardVelocity() {}
 void BuildChordScaleMenu(int16_t) {}
 

@@ -2,12 +2,14 @@
 #include "windows/remote_control_matching.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/recording/recording.h"
 #include "model/midi_bytes.h"
@@ -17,6 +19,8 @@
 std::atomic<uint8_t> gRemoteShiftState{0};
 std::atomic<uint16_t> gRemoteOptionBits{0};
 std::atomic<uint16_t> gRemoteMode{0};
+std::atomic<bool> gRemoteLearnArmed{false};
+RemoteLearn gRemoteLearnRecord = {};
 
 namespace {
 
@@ -32,6 +36,44 @@ constexpr int32_t kRelativeHalf = 64;
 // A mode the entries do not require while the song plays.
 constexpr uint8_t kModeIgnoredWhilePlaying = 17;
 constexpr int32_t kOptionConditionBits = 7;
+
+// Room for the records of a burst of controller moves between two frame
+// ticks; a record that finds the ring full is dropped and counted.
+constexpr int32_t kCommandRingSlots = 512;
+
+struct CommandRing {
+  CommandRing() { InputRingInit(&ring, slots, kCommandRingSlots); }
+  InputRingSlot slots[kCommandRingSlots] = {};
+  InputRing ring = {};
+};
+CommandRing gCommandRing;
+
+// The commands whose executor takes the value mapped into the output range.
+constexpr uint16_t kMappedCommands[] = {33, 66, 76, 77, 78, 79, 81, 82, 83};
+// The commands that take the message's own data 2: the jogs and the key.
+constexpr uint16_t kRawValueCommands[] = {26, 27, 61};
+
+bool IsOneOf(uint16_t command, const uint16_t* first, const uint16_t* last) {
+  return std::find(first, last, command) != last;
+}
+
+// A relative command's step: the relative input's own value, the mapped
+// value with the map flag, else one up from 64 and one down below it.
+int32_t RelativeRemoteStep(const uint8_t* entry, int32_t x) {
+  if ((entry[kRemoteFlagsAt] & kRemoteRelativeInput) != 0) return x;
+  if ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0) return MapRemoteValue(entry, x);
+  return x >= kRelativeHalf ? 1 : -1;
+}
+
+// The value the command record carries.
+int32_t CommandValue(const uint8_t* entry, uint16_t command, const InputEvent& event, int32_t x) {
+  if (IsOneOf(command, std::begin(kRawValueCommands), std::end(kRawValueCommands))) return event.data2;
+  if (IsRelativeRemoteCommand(command)) return RelativeRemoteStep(entry, x);
+  if ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0 ||
+      IsOneOf(command, std::begin(kMappedCommands), std::end(kMappedCommands)))
+    return MapRemoteValue(entry, x);
+  return x;
+}
 
 bool HasSecondByte(uint8_t kind) { return kind != kProgramKind && kind != kChannelPressureKind; }
 
@@ -62,15 +104,14 @@ int32_t EntryValue(const uint8_t* entry, const InputEvent& event) {
   return x;
 }
 
-void QueueCommand(MidiInputQueue* destination, const InputEvent& event, uint16_t command, int32_t value, int32_t list,
-                  int32_t index) {
+void QueueCommand(const InputEvent& event, uint16_t command, int32_t value, int32_t list, int32_t index) {
   InputEvent record = event;
   record.status = kRemoteMarkerStatus;
   record.data1 = uint8_t(command);
   record.data2 = uint8_t(value);
   record.reserved[kCommandListAt] = uint8_t(list);
   StoreField<uint16_t>(record.reserved, kCommandEntryAt, uint16_t(index));
-  if (destination != nullptr) QueueInputEvent(destination, &record);
+  InputRingPush(&gCommandRing.ring, record);
 }
 
 // The commands that change a switch of the remote control itself, or the
@@ -90,8 +131,9 @@ void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
 
 }  // namespace
 
-int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue* destination,
-                        InputEvent* event) {
+bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRing.ring, out); }
+
+int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event) {
   // A note-on of velocity 0 is the channel's note-off.
   if ((event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0)
     event->status = uint8_t(kNoteOffKind | (event->status & kStatusChannelMask));
@@ -124,8 +166,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       return 1;
     }
     RunImmediateCommand(entry, command);
-    const bool mapped = (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0;
-    QueueCommand(destination, *event, command, mapped ? MapRemoteValue(entry, x) : x, list, index);
+    QueueCommand(*event, command, CommandValue(entry, command, *event, x), list, index);
     if ((entry[kRemoteFlagsAt] & kRemotePassOn) == 0) return 0;
   }
   return 1;
@@ -133,6 +174,17 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
 
 int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event) {
   if (event->status >= kSystemStatus) return 1;
+  // The message learned travels on as well: the user hears what was moved.
+  if (gRemoteLearnArmed.exchange(false, std::memory_order_acquire)) {
+    InputEvent record = *event;
+    record.status = kRemoteMarkerStatus;
+    record.data1 = kRemoteLearnDone;
+    record.reserved[kLearnStatusAt] = event->status;
+    record.reserved[kLearnData1At] = event->data1;
+    record.reserved[kLearnData2At] = event->data2;
+    InputRingPush(&gCommandRing.ring, record);
+    return 1;
+  }
   int32_t result = 1;
   // Only a sole holder matches: a list an editor holds is not read.
   if (gRemoteListBusy.fetch_add(1, std::memory_order_acquire) == 0) {
@@ -166,4 +218,33 @@ OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16
   }
   UnlockRemoteLists();
   return added;
+}
+
+void ArmRemoteLearnFor(const RemoteLearn& learn) {
+  gRemoteLearnRecord = learn;
+  gRemoteLearnArmed.store(true, std::memory_order_release);
+}
+
+void ArmRemoteLearn(uint16_t command, int32_t outLow, int32_t outHigh, int32_t argumentNumber) {
+  ArmRemoteLearnFor(RemoteLearn{command, int32_t(uint32_t(argumentNumber) << kRemoteArgumentNumberShift),
+                                kRemoteListArpeggiator, outLow, outHigh});
+}
+
+OSErr AddLearnedRemoteEntry(const InputEvent& record) {
+  const RemoteLearn& learn = gRemoteLearnRecord;
+  const uint16_t command = uint16_t(learn.command & ~kRemoteLearnToggles);
+  if (const OSErr added = AddRemoteControlEntry(record.reserved[kLearnStatusAt], record.reserved[kLearnData1At],
+                                                kRemoteAnyData | kMidiDataMask, command, learn.argument, learn.list);
+      added != noErr)
+    return added;
+  uint8_t* entry = gRemoteLists[learn.list].data() + gRemoteLists[learn.list].size() - kRemoteEntrySize;
+  // The list's only writer is this thread; the matchers are kept out while
+  // the entry's ranges and flags change.
+  if (!LockRemoteLists(true)) return kErrRunAgain;
+  SetRemoteField32(entry, kRemoteOutLowAt, learn.outLow);
+  SetRemoteField32(entry, kRemoteOutHighAt, learn.outHigh);
+  if (command == kRemoteArpPattern) entry[kRemoteFlagsAt] |= kRemotePassOn;
+  if ((learn.command & kRemoteLearnToggles) != 0) entry[kRemoteFlagsAt] |= kRemoteToggles;
+  UnlockRemoteLists();
+  return noErr;
 }

@@ -54,6 +54,7 @@
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_storage.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
@@ -66,6 +67,8 @@ void WireWindows() {
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
+  gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
+  gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gEventDialogs.ChooseProgramByName = [](int32_t entry, int32_t program) {

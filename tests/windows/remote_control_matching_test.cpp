@@ -28,6 +28,9 @@ class RemoteMatching : public ::testing::Test {
     gRemoteOptionBits.store(0);
     gRemoteMode.store(0);
     gTransportRequest.store(0);
+    InputEvent stale = {};
+    while (TakeRemoteCommandRecord(&stale)) {
+    }
   }
   void TearDown() override {
     for (auto& list : gRemoteLists) list.clear();
@@ -53,8 +56,9 @@ class RemoteMatching : public ::testing::Test {
   // The command records queued: command and value.
   std::vector<std::pair<int32_t, int32_t>> Queued() {
     std::vector<std::pair<int32_t, int32_t>> out;
-    while (const InputEvent* e = ReadInputQueue(&queue_))
-      if (e->status == kRemoteMarkerStatus) out.push_back({e->data1, e->data2});
+    InputEvent e = {};
+    while (TakeRemoteCommandRecord(&e))
+      if (e.status == kRemoteMarkerStatus) out.push_back({e.data1, e.data2});
     return out;
   }
   static constexpr int32_t kSlots = 64;

@@ -31,7 +31,8 @@ TEST(RemoteListThreads, EditsAndMatchesNeverMeetInAList) {
       event.data1 = 1;
       event.data2 = 64;
       if (MatchRemoteControl(&queue, &event) == 0) consumed.fetch_add(1);
-      while (ReadInputQueue(&queue) != nullptr) {
+      InputEvent record = {};
+      while (TakeRemoteCommandRecord(&record)) {
       }
     }
   });

@@ -1,0 +1,253 @@
+// Remote-control commands on the user-interface thread. A command whose
+// target does not exist (no track, output or Keyboard window) does nothing.
+#include "windows/remote_control_commands.h"
+
+#include <algorithm>
+
+#include "editors/editor_rows.h"
+#include "editors/locate_views.h"
+#include "editors/track_toggles.h"
+#include "generators/arpeggiator_panel.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_ring.h"
+#include "midi/input/remote_control_entry.h"
+#include "model/current_state.h"
+#include "model/generators_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "model/tempo_table.h"
+#include "platform/bytes.h"
+#include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
+#include "windows/remote_control_matching.h"
+#include "windows/transport_tempo.h"
+#include "windows/transport_window.h"
+
+namespace {
+
+constexpr int32_t kSwitchMiddle = 64;
+constexpr int32_t kTrackCount = 32;
+constexpr int32_t kTempoScale = 10;
+constexpr int32_t kValueTop = 127;
+constexpr uint32_t kArgumentByteMask = 0xFF;
+// The arpeggiator panel's limits: methods 0-6, step lengths 0-12, steps
+// 1-32, pages 0-31, arpeggiators 0-7 (8 and up: every one of the
+// accompaniment).
+constexpr int32_t kLastArpMethod = 6;
+constexpr int32_t kLastStepLength = 12;
+constexpr int32_t kMostArpSteps = 32;
+constexpr int32_t kArpPages = 32;
+constexpr int32_t kArpeggiators = 8;
+
+// The entry a record came from, or null when its list changed meanwhile.
+const uint8_t* RecordEntry(const InputEvent& record) {
+  const int32_t list = record.reserved[kCommandListAt];
+  if (list < 0 || list >= kRemoteListCount) return nullptr;
+  const size_t index = LoadField<uint16_t>(record.reserved, kCommandEntryAt);
+  const std::vector<uint8_t>& entries = gRemoteLists[list];
+  if ((index + 1) * kRemoteEntrySize > entries.size()) return nullptr;
+  return entries.data() + index * kRemoteEntrySize;
+}
+
+uint8_t EntryFlags(const uint8_t* entry) { return entry != nullptr ? entry[kRemoteFlagsAt] : 0; }
+int32_t EntryNumber(const uint8_t* entry) { return entry != nullptr ? RemoteArgumentNumber(entry) : 0; }
+
+// The switch rule: with the map flag a value above the middle switches on,
+// below it off and the middle changes nothing; without it every message
+// toggles. Whether the switch is to flip.
+bool SwitchFlips(const uint8_t* entry, int32_t v, bool on) {
+  if ((EntryFlags(entry) & kRemoteMapToOutput) == 0) return true;
+  if (v == kSwitchMiddle) return false;
+  return (v > kSwitchMiddle) != on;
+}
+
+void SwitchCurrentTrack(uint16_t command, const uint8_t* entry, int32_t v) {
+  if (!HasCurrentTrack()) return;
+  switch (command) {
+    case kRcMute:
+      if (SwitchFlips(entry, v, (gCurrentTrack->playFlags & kTrackMute) != 0)) ToggleTrackMute();
+      break;
+    case kRcSolo:
+      if (SwitchFlips(entry, v, (gCurrentTrack->playFlags & kTrackSolo) != 0)) ToggleTrackSolo(false);
+      break;
+    case kRcArm:
+      if (SwitchFlips(entry, v, (gCurrentTrack->stateFlags & kTrackStateArmed) != 0)) ToggleTrackRecordArm(false, true);
+      break;
+    default: break;
+  }
+}
+
+// The output record index of a track's strip, or -1.
+int32_t TrackStrip(const Track* track) {
+  const OutputChannel* output = track != nullptr ? TrackTableOutput(track) : nullptr;
+  return output != nullptr && gOutputs != nullptr ? int32_t(output - gOutputs) : -1;
+}
+
+// The strip a fader command moves, or -1.
+int32_t FaderStrip(uint16_t command, const uint8_t* entry) {
+  if (command == kRcMasterVolume) return OutputRecordCount() - 1;
+  if (command == kRcOutputVolume || command == kRcOutputPan || command == kRcOutputVolumeStep ||
+      command == kRcOutputPanStep)
+    return std::min(EntryNumber(entry), gMainOutputCount - 1);
+  const int32_t type = EntryNumber(entry);
+  if (type == kRemoteFaderMaster) return OutputRecordCount() - 1;
+  return TrackStrip(GetTrackByIndex(GetCurrentTrackIndex() + type));
+}
+
+void MoveFader(uint16_t command, const uint8_t* entry, int32_t v) {
+  const int32_t strip = FaderStrip(command, entry);
+  if (strip < 0 || GetOutputRecord(strip) == nullptr) return;
+  const bool step = IsRelativeRemoteCommand(command);
+  const int32_t value = step ? int8_t(v) : v;
+  const bool pan = command == kRcOutputPan || command == kRcOutputPanStep || command == kRcTrackPan ||
+                   command == kRcTrackPanStep || command == kRcPan;
+  const int32_t saved = gCurrentOutputIndex;
+  gCurrentOutputIndex = strip;
+  if (pan) {
+    const uint8_t* now = GetStripPanAddress(true);
+    if (now != nullptr) ChangeStripPan(std::clamp(step ? *now + value : value, 0, kMixerTopValue), 0, true, true, false);
+  } else {
+    const int32_t now = GetStripLevel(true);
+    ChangeStripLevel(std::clamp(step ? now + value : value, 0, kMixerTopValue), false);
+  }
+  gCurrentOutputIndex = saved;
+}
+
+void SelectTrack(int32_t number) {
+  if (GetTrackByNumber(number) == nullptr) return;
+  SelectTrackNumberAndRefresh(number, 1);
+}
+
+void ArpeggiatorCommand(uint16_t command, const uint8_t* entry, int32_t v) {
+  if (command == kRcArpOnOff) {
+    const bool on = gInputStreamsActive.load() != 0;
+    SetRealTimeArpeggiatorOn((EntryFlags(entry) & kRemoteToggles) != 0 ? uint8_t(!on) : uint8_t(v != 0));
+    return;
+  }
+  if (command == kRcArpPattern) {
+    const int32_t page = v - 1;
+    if (page < 0 || page >= kArpPages) return;
+    const int32_t arp = EntryNumber(entry);
+    SwitchPatternPage(std::min(arp, kArpeggiators - 1), page, arp >= kArpeggiators);
+    return;
+  }
+  if (!gGenerators.KeyboardWindowExists()) return;
+  switch (command) {
+    case kRcArpMethod:
+      if (v >= 0 && v <= kLastArpMethod) SetPatternMethod(v);
+      break;
+    case kRcArpSync:
+      if (v >= 0 && v <= kLastStepLength) SetStepLengthIndex(v);
+      break;
+    case kRcArpSteps:
+      if (v >= 1 && v <= kMostArpSteps) SetPatternSteps(v);
+      break;
+    case kRcArpShuffle: ShuffleCurrentPage(); break;
+    case kRcArpSelect:
+      if (v >= 0 && v < kArpeggiators) SelectArpeggiator(v);
+      break;
+    default: break;
+  }
+}
+
+void TransportCommand(uint16_t command) {
+  switch (command) {
+    case kRcPlay:
+      ClearTransportRequestBits(kTransportCue);
+      SetTransportRequestBits(kTransportPlay);
+      break;
+    // The request bits by their values: a stop is never a record.
+    case kRcStop: SetTransportRequestBits(kTransportStop); break;
+    case kRcCue: SetTransportRequestBits(kTransportCue); break;
+    case kRcReturn: SetTransportRequestBits(kTransportRelocate); break;
+    case kRcPlayAndStop: SetTransportRequestBits(gPlaying != 0 ? kTransportStop : kTransportPlay); break;
+    case kRcHome: LocateViewsToTime(1, 0); break;
+    case kRcEnd:
+      if (gCurrentSection != nullptr) LocateViewsToTime(std::max(1, gCurrentSection->sectionLength - 1), 0);
+      break;
+    case kRcCueEnable: ToggleTransportLoopSwitch(kLoopSwitchCue); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int32_t RemoteTempo(int32_t v, int32_t base) {
+  const int32_t t = int16_t((kRemoteTempoBase - base) * v * kTempoScale / kValueTop + v);
+  return std::clamp(t, kMinTempo, kMaxTempo);
+}
+
+void ExecuteRemoteCommand(const InputEvent& record) {
+  if (record.data1 == kRemoteLearnDone) {
+    AddLearnedRemoteEntry(record);
+    return;
+  }
+  const uint16_t command = record.data1;
+  const int32_t v = record.data2;
+  const uint8_t* entry = RecordEntry(record);
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  switch (command) {
+    case kRcPlay:
+    case kRcStop:
+    case kRcPlayAndStop:
+    case kRcCue:
+    case kRcReturn:
+    case kRcHome:
+    case kRcEnd:
+    case kRcCueEnable: TransportCommand(command); break;
+    case kRcTempo: {
+      const int32_t base = int32_t(uint32_t(entry != nullptr ? RemoteField32(entry, kRemoteArgumentAt) : 0) &
+                                   kArgumentByteMask);
+      SetTempoFromValue(RemoteTempo(v, base), false);
+      break;
+    }
+    case kRcOutputVolume:
+    case kRcOutputPan:
+    case kRcOutputVolumeStep:
+    case kRcOutputPanStep:
+    case kRcTrackVolume:
+    case kRcTrackPan:
+    case kRcTrackVolumeStep:
+    case kRcTrackPanStep:
+    case kRcVolume:
+    case kRcPan:
+    case kRcMasterVolume: MoveFader(command, entry, v); break;
+    case kRcMute:
+    case kRcSolo:
+    case kRcArm: SwitchCurrentTrack(command, entry, v); break;
+    case kRcMuteTrack:
+    case kRcSoloTrack:
+    case kRcArmTrack: {
+      const Track* track = GetTrackByNumber(EntryNumber(entry));
+      if (track == nullptr) break;
+      for (int32_t i = 0; i < gCurrentSection->trackCount; ++i)
+        if (GetTrackByIndex(i) == track) SetCurrentTrackIndex(i);
+      SwitchCurrentTrack(uint16_t(command - kRcMuteTrack + kRcMute), entry, v);
+      SetCurrentTrackIndex(savedTrack);
+      break;
+    }
+    case kRcSelectTrack: SelectTrack(v); break;
+    case kRcSelectTrackStep: {
+      int32_t number = gCurrentTrackNumber + int8_t(v);
+      if (number < 0) number = kTrackCount - 1;
+      if (number >= kTrackCount) number = 0;
+      SelectTrack(number);
+      break;
+    }
+    case kRcArpOnOff:
+    case kRcArpMethod:
+    case kRcArpSync:
+    case kRcArpSteps:
+    case kRcArpShuffle:
+    case kRcArpPattern:
+    case kRcArpSelect: ArpeggiatorCommand(command, entry, v); break;
+    default: break;
+  }
+}
+
+void RunRemoteCommands() {
+  InputEvent record = {};
+  while (TakeRemoteCommandRecord(&record)) ExecuteRemoteCommand(record);
+}
