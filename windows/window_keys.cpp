@@ -33,6 +33,7 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
+#include "platform/status.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
@@ -44,6 +45,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_window_keys.h"
 #include "windows/marker_dialogs.h"
 #include "windows/sections_window.h"
 #include "windows/track_list_clicks.h"
@@ -383,6 +385,8 @@ void DispatchKeyDown(uint16_t character, EventRecord* event) {
     NumericEntryKey(uint8_t(character));
     return;
   }
+  // The Keyboard window has the first look at every key it has the focus for.
+  if (HandleKeyboardWindowKey(character, event) == noErr) return;
   HandleWindowKey(character, event != nullptr ? event->modifiers : 0, EventKeyCode(event));
 }
 
