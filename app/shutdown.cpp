@@ -17,7 +17,6 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
-#include "generators/remote_control.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
 #include "midi/files/outputs_file.h"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editors/step_entry_values.h"
 #include "midi/clock/transport_state.h"
 #include "platform/status.h"

@@ -11,6 +11,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
