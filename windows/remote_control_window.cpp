@@ -43,7 +43,7 @@ constexpr int16_t kRowHeight = 16;
 constexpr int16_t kListTop = 4;
 constexpr int16_t kCheckWidth = 16;
 constexpr int16_t kBaselineOffset = 12;
-constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 490};
+constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 530};
 constexpr TbRGBColor kDimmed = {0x8000, 0x8000, 0x8000};
 constexpr TbRGBColor kText = {0, 0, 0};
 // The kind the Add button adds.
@@ -160,6 +160,8 @@ std::vector<RemoteRowTexts> RemoteControlRows() {
     row.input = RangeText(entry, kRemoteInLowAt, kRemoteInHighAt);
     const bool toggles = IsSwitchCommand(RemoteCommand(entry)) && (entry[kRemoteFlagsAt] & kRemoteMapToOutput) == 0;
     row.output = toggles ? kToggleWord : RangeText(entry, kRemoteOutLowAt, kRemoteOutHighAt);
+    // A note blocker only stops notes: it has no command and no ranges.
+    if (entry[kRemoteStatusAt] == kRemoteNoteBlocker) row.command = row.argument = row.input = row.output = "";
     row.disabled = (entry[kRemoteFlagsAt] & kRemoteDisabled) != 0;
     row.marked = (entry[kRemoteFlagsAt] & kRemoteMarked) != 0;
     rows.push_back(row);

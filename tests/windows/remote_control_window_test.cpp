@@ -72,6 +72,7 @@ TEST_F(RemoteWindow, RowsShowMessageCommandArgumentAndRanges) {
   EXPECT_EQ(rows[2].output, "-1-1");
   EXPECT_TRUE(rows[2].disabled);
   EXPECT_EQ(rows[3].message, "Block All Notes");
+  EXPECT_EQ(rows[3].command + rows[3].input + rows[3].output, "") << "a blocker has no command";
   EXPECT_EQ(rows[4].argument, "Arp 2");
 }
 
