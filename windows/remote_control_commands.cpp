@@ -6,6 +6,8 @@
 
 #include "editors/editor_rows.h"
 #include "editors/locate_views.h"
+#include "editors/step_entry.h"
+#include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
 #include "generators/arpeggiator_panel.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
@@ -13,6 +15,7 @@
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
@@ -24,6 +27,7 @@
 #include "windows/remote_control_matching.h"
 #include "windows/transport_tempo.h"
 #include "windows/transport_window.h"
+#include "windows/window_keys.h"
 
 namespace {
 
@@ -152,6 +156,23 @@ void ArpeggiatorCommand(uint16_t command, const uint8_t* entry, int32_t v) {
   }
 }
 
+// The graphic editor's step entry: a note value chosen alone (its
+// modifiers kept), a modifier toggled, a rest, the last step taken back.
+void StepEntryCommand(uint16_t command) {
+  if (command >= kRcWholeNote && command <= kRcThirtySecondNote) {
+    SetNoteValueButton(command - kRcWholeNote, false);
+  } else if (command == kRcTriplet) {
+    ToggleDurationModifier(kNoteValueTriplet, false);
+  } else if (command == kRcDot) {
+    ToggleDurationModifier(kNoteValueDot, false);
+  } else if (command == kRcRest) {
+    InsertStepRest();
+  } else if (command == kRcUndoStepEntry) {
+    StepEntryBackspace();
+  }
+  gEditors.InvalidateGraphicEditor();
+}
+
 void TransportCommand(uint16_t command) {
   switch (command) {
     case kRcPlay:
@@ -168,6 +189,9 @@ void TransportCommand(uint16_t command) {
       if (gCurrentSection != nullptr) LocateViewsToTime(std::max(1, gCurrentSection->sectionLength - 1), 0);
       break;
     case kRcCueEnable: ToggleTransportLoopSwitch(kLoopSwitchCue); break;
+    case kRcFastForward: FastForward(0); break;
+    case kRcPrevMarker: LocateToMarker(true); break;
+    case kRcNextMarker: LocateToMarker(false); break;
     default: break;
   }
 }
@@ -196,7 +220,20 @@ void ExecuteRemoteCommand(const InputEvent& record) {
     case kRcReturn:
     case kRcHome:
     case kRcEnd:
-    case kRcCueEnable: TransportCommand(command); break;
+    case kRcCueEnable:
+    case kRcFastForward:
+    case kRcPrevMarker:
+    case kRcNextMarker: TransportCommand(command); break;
+    case kRcWholeNote:
+    case kRcWholeNote + 1:
+    case kRcWholeNote + 2:
+    case kRcWholeNote + 3:
+    case kRcWholeNote + 4:
+    case kRcThirtySecondNote:
+    case kRcTriplet:
+    case kRcDot:
+    case kRcRest:
+    case kRcUndoStepEntry: StepEntryCommand(command); break;
     case kRcTempo: {
       const int32_t base = int32_t(uint32_t(entry != nullptr ? RemoteField32(entry, kRemoteArgumentAt) : 0) &
                                    kArgumentByteMask);

@@ -102,29 +102,6 @@ void Cue() {
   PressTransportButton(kTransportButtonCue, 0);
 }
 
-// Tab: the next plain marker or cue point after the song position; with
-// shift (or when the section has no marker list) the last one before it,
-// tick 1 when there is none.
-void LocateToMarker(bool backwards) {
-  const int32_t position = gSongPosition.tick;
-  Marker* marker = nullptr;
-  int32_t tick = 1, found = -1;
-  if (!backwards && gCurrentSection != nullptr && gCurrentSection->markerList != 0) {
-    tick = FindNextMarkerOfTypes(position, &marker, kTabMarkerKinds);
-    if (marker != nullptr) found = gFoundMarkerIndex;
-  } else {
-    for (int32_t t = FindNextMarkerOfTypes(0, &marker, kTabMarkerKinds); marker != nullptr && t < position;
-         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds)) {
-      tick = t;
-      found = gFoundMarkerIndex;
-    }
-  }
-  LocateViewsToTime(tick, kLocateAllViews);
-  // The editor's strip and the markers window show which marker it was.
-  HighlightMarker(found);
-  gWindows.RedrawMarkersWindow();
-}
-
 // '+' and '-': the start of the next or previous bar.
 void LocateToAdjacentBar(int32_t direction) {
   int32_t bar = 0, beat = 0, clock = 0;
@@ -257,6 +234,29 @@ void DeselectAll() {
 }
 
 }  // namespace
+
+// Tab (and the remote control's marker commands): the next plain marker or cue point after the song position; with
+// shift (or when the section has no marker list) the last one before it,
+// tick 1 when there is none.
+void LocateToMarker(bool backwards) {
+  const int32_t position = gSongPosition.tick;
+  Marker* marker = nullptr;
+  int32_t tick = 1, found = -1;
+  if (!backwards && gCurrentSection != nullptr && gCurrentSection->markerList != 0) {
+    tick = FindNextMarkerOfTypes(position, &marker, kTabMarkerKinds);
+    if (marker != nullptr) found = gFoundMarkerIndex;
+  } else {
+    for (int32_t t = FindNextMarkerOfTypes(0, &marker, kTabMarkerKinds); marker != nullptr && t < position;
+         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds)) {
+      tick = t;
+      found = gFoundMarkerIndex;
+    }
+  }
+  LocateViewsToTime(tick, kLocateAllViews);
+  // The editor's strip and the markers window show which marker it was.
+  HighlightMarker(found);
+  gWindows.RedrawMarkersWindow();
+}
 
 uint16_t HandleSpecialKeyCode(uint8_t code, uint16_t modifiers) {
   const bool alt = Held(modifiers, kModifierOption);

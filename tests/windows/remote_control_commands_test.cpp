@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/editor_rows.h"
+#include "editors/step_entry_values.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
@@ -150,6 +151,16 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
        [&] { return expect(Muted(3) && !Muted(1) && GetCurrentTrackIndex() == 1, "muted 3: " + std::to_string(Muted(3))); }},
       {"Select Track", kRcSelectTrack, 0, kRemoteMapToOutput, 7,
        [&] { return expect(gCurrentTrackNumber == 7, "track " + std::to_string(gCurrentTrackNumber)); }},
+      {"Half note", kRcWholeNote + 1, 0, 0, 127,
+       [&] { return expect((gNoteValueButtons & 0xFF) == 1 << 1, "values " + std::to_string(gNoteValueButtons)); }},
+      {"32nd Note keeps the dot", kRcThirtySecondNote, 0, 0, 127,
+       [&] {
+         return expect(gNoteValueButtons == ((1 << 5) | kNoteValueDot), "values " + std::to_string(gNoteValueButtons));
+       }},
+      {"Triplet", kRcTriplet, 0, 0, 127,
+       [&] { return expect((gNoteValueButtons & kNoteValueTriplet) != 0, "values " + std::to_string(gNoteValueButtons)); }},
+      {"Prev Marker without markers goes to the start", kRcPrevMarker, 0, 0, 127,
+       [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
       {"Home", kRcHome, 0, 0, 127,
        [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
       {"End", kRcEnd, 0, 0, 127,
@@ -160,6 +171,7 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
   for (const Case& c : cases) {
     Reset();
     gSongPosition.tick = 100;
+    gNoteValueButtons = uint16_t(1 << 2) | kNoteValueDot;  // a dotted quarter
     Fire(c.command, c.argument, c.flags, c.value);
     EXPECT_EQ(c.check(), "") << c.what;
   }
