@@ -10,10 +10,12 @@
 #include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
 #include "generators/arpeggiator_panel.h"
+#include "core/arithmetic.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
@@ -22,6 +24,7 @@
 #include "model/section_flags.h"
 #include "model/tempo_table.h"
 #include "platform/bytes.h"
+#include "platform/time.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/remote_control_matching.h"
@@ -44,6 +47,14 @@ constexpr int32_t kLastStepLength = 12;
 constexpr int32_t kMostArpSteps = 32;
 constexpr int32_t kArpPages = 32;
 constexpr int32_t kArpeggiators = 8;
+
+// The jog's dead zone, the offsets past which it moves by whole bars, and
+// the scale of the offsets between.
+constexpr int32_t kJogDeadZone = 3;
+constexpr int32_t kJogOneBar = 62;
+constexpr int32_t kJogScale = 8192;
+// Platform ticks between the steps of a jog that keeps going.
+constexpr uint32_t kJogFirstInterval = 4;
 
 // The entry a record came from, or null when its list changed meanwhile.
 const uint8_t* RecordEntry(const InputEvent& record) {
@@ -196,7 +207,54 @@ void TransportCommand(uint16_t command) {
   }
 }
 
+int32_t ClocksPerBarNow() {
+  if (gCurrentSection == nullptr) return 0;
+  ConductorState state{};
+  GetConductorStateAt(gSongPosition.tick, gCurrentSection, &state);
+  return state.clocksPerBar;
+}
+
+// A controller jog (a shuttle knob held off its middle) keeps moving and
+// speeds up; a wheel's turn moves once by what it adds.
+void QueueJog(uint16_t command, int32_t v) {
+  const int32_t amount = RemoteJogAmount(v - kSwitchMiddle, ClocksPerBarNow());
+  if (command == kRcControllerJog) {
+    gRemoteJog = RemoteJog{amount, true, TbTicks(), kJogFirstInterval};
+  } else {
+    gRemoteJog.amount = gRemoteJog.accelerating ? amount : gRemoteJog.amount + amount;
+    gRemoteJog.accelerating = false;
+    gRemoteJog.due = TbTicks();
+  }
+}
+
 }  // namespace
+
+RemoteJog gRemoteJog = {};
+
+int32_t RemoteJogAmount(int32_t offset, int32_t clocksPerBar) {
+  const int32_t size = offset < 0 ? -offset : offset;
+  const int32_t sign = offset < 0 ? -1 : 1;
+  if (size <= kJogDeadZone) return 0;
+  if (size < kJogOneBar) return sign * MulDivRounded(clocksPerBar, size * size, kJogScale);
+  return sign * (size == kJogOneBar ? clocksPerBar : 2 * clocksPerBar);
+}
+
+void RemoteDisplayAndFeedback() {
+  if (gRemoteJog.amount == 0 || gPlaying != 0 || gCurrentSection == nullptr) return;
+  const uint32_t now = TbTicks();
+  if (int32_t(now - gRemoteJog.due) < 0) return;
+  const int32_t end = gCurrentSection->sectionLength;
+  int32_t tick = gSongPosition.tick + gRemoteJog.amount;
+  const bool stops = tick >= end || tick <= 1 || !gRemoteJog.accelerating;
+  tick = std::clamp(tick, 1, std::max(1, end));
+  LocateViewsToTime(tick, 0);
+  if (stops) {
+    gRemoteJog = {};
+    return;
+  }
+  gRemoteJog.due = now + gRemoteJog.interval;
+  gRemoteJog.interval = std::max(1u, gRemoteJog.interval / 2);
+}
 
 int32_t RemoteTempo(int32_t v, int32_t base) {
   const int32_t t = int16_t((kRemoteTempoBase - base) * v * kTempoScale / kValueTop + v);
@@ -265,6 +323,8 @@ void ExecuteRemoteCommand(const InputEvent& record) {
       SetCurrentTrackIndex(savedTrack);
       break;
     }
+    case kRcControllerJog:
+    case kRcWheelJog: QueueJog(command, v); break;
     case kRcSelectTrack: SelectTrack(v); break;
     case kRcSelectTrackStep: {
       int32_t number = gCurrentTrackNumber + int8_t(v);

@@ -23,6 +23,8 @@ enum RemoteCommandId : uint16_t {
   kRcOutputVolume = 17,
   kRcOutputPan = 18,
   kRcTempo = 19,
+  kRcControllerJog = 26,
+  kRcWheelJog = 27,
   kRcOutputVolumeStep = 28,
   kRcOutputPanStep = 29,
   kRcMuteTrack = 30,
@@ -60,6 +62,25 @@ enum RemoteCommandId : uint16_t {
 constexpr int32_t kRemoteFaderMaster = 15;
 // The tempo a command sets stays within the tempo table's range.
 constexpr int32_t kRemoteTempoBase = 450;
+
+// The jog a controller offset o (its value - 64) asks for, in ticks: none
+// within -3..3, clocks per bar x o^2 / 8192 up to 61 (with o's sign), a bar
+// at 62, two bars beyond.
+int32_t RemoteJogAmount(int32_t offset, int32_t clocksPerBar);
+// The jog waiting for the idle pass: its ticks, whether it accelerates,
+// and the platform tick of its next step.
+struct RemoteJog {
+  int32_t amount;
+  bool accelerating;
+  uint32_t due;
+  uint32_t interval;
+};
+extern RemoteJog gRemoteJog;
+// The idle pass's part (also run as the transport stops and at quit):
+// while stopped, a due jog moves the song position (at least tick 1, at
+// most the section's end, where it stops); an accelerating one steps again
+// in half the time, a wheel's is used once.
+void RemoteDisplayAndFeedback();
 
 // Runs one command record; the current section, track and output are
 // restored afterwards unless the command selects a track.

@@ -53,6 +53,7 @@
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
+#include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_storage.h"
 #include "windows/transport_painting.h"
@@ -67,6 +68,7 @@ void WireWindows() {
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
+  gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
   gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
   gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;

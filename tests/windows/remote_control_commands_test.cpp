@@ -205,6 +205,44 @@ TEST_F(RemoteCommands, TheTempoStaysWithinTheTempoTable) {
   EXPECT_EQ(EffectiveTempo(), (450 - 100) * 64 * 10 / 127 + 64);
 }
 
+TEST_F(RemoteCommands, JogsMoveBySquareOfTheOffsetAndStopAtTheEnds) {
+  constexpr int32_t kBar = 1536;
+  const auto formula = [](int32_t o) {
+    const int32_t size = o < 0 ? -o : o;
+    if (size <= 3) return 0;
+    const int32_t moved = size < 62 ? (kBar * size * size + 4096) / 8192 : size == 62 ? kBar : 2 * kBar;
+    return o < 0 ? -moved : moved;
+  };
+  for (int32_t o : {0, 2, -3, 4, -4, 20, 61, -61, 62, 63, -63})
+    EXPECT_EQ(RemoteJogAmount(o, kBar), formula(o)) << o;
+  EXPECT_EQ(RemoteJogAmount(2, kBar), 0) << "a value of 66 moves nothing";
+  EXPECT_EQ(RemoteJogAmount(63, kBar), 2 * RemoteJogAmount(62, kBar));
+
+  // A wheel's turn moves once, when the idle pass comes.
+  Reset();
+  gSongPosition.tick = 1000;
+  Fire(kRcWheelJog, 0, 0, 64 + 20);
+  EXPECT_EQ(gSongPosition.tick, 1000) << "not before the idle pass";
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1000 + formula(20));
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1000 + formula(20)) << "used once";
+  // A controller jog keeps going, sooner each step, and stops at the start.
+  Reset();
+  gSongPosition.tick = 1000;
+  Fire(kRcControllerJog, 0, 0, 64 - 63);
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1) << "two bars back from 1000 end at tick 1";
+  EXPECT_EQ(gRemoteJog.amount, 0) << "the jog stops there";
+  gSongPosition.tick = 100;
+  Fire(kRcControllerJog, 0, 0, 64 + 10);
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 100 + formula(10));
+  EXPECT_NE(gRemoteJog.amount, 0) << "it goes on";
+  EXPECT_EQ(gRemoteJog.interval, 2u) << "the next step comes sooner";
+  gRemoteJog = {};
+}
+
 TEST_F(RemoteCommands, ARecordWhoseEntryWentAwayStillRunsWithoutIt) {
   Reset();
   InputEvent record = {};
