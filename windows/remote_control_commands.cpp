@@ -28,6 +28,7 @@
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_window.h"
 #include "windows/transport_tempo.h"
 #include "windows/transport_window.h"
 #include "windows/window_keys.h"
@@ -323,6 +324,14 @@ void ExecuteRemoteCommand(const InputEvent& record) {
       SetCurrentTrackIndex(savedTrack);
       break;
     }
+    // Switches of the remote control itself, changed where they matched:
+    // the window shows them.
+    case kRemoteShiftOn:
+    case kRemoteShiftOff:
+    case kRemoteToggleOption: RedrawRemoteControlWindow(); break;
+    case kRemoteSetMode:
+      if (EntryNumber(entry) == 0) RedrawRemoteControlWindow();
+      break;
     case kRcControllerJog:
     case kRcWheelJog: QueueJog(command, v); break;
     case kRcSelectTrack: SelectTrack(v); break;

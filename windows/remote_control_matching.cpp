@@ -116,7 +116,7 @@ void QueueCommand(const InputEvent& event, uint16_t command, int32_t value, int3
 
 // The commands that change a switch of the remote control itself, or the
 // transport's record request, where they match.
-void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
+void RunImmediateCommand(const uint8_t* entry, uint16_t command, int32_t x) {
   switch (command) {
     // The record request is its own bit: the stop bit is another.
     case kRemoteRecord: SetTransportRequestBits(kTransportRecordStart); break;
@@ -125,6 +125,14 @@ void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
     case kRemoteToggleOption:
       gRemoteOptionBits.fetch_xor(uint16_t(1u << (entry[kRemoteOptionBitAt] & 0x0F)), std::memory_order_relaxed);
       break;
+    case kRemoteSetMode: {
+      // An argument with a number only shows the mode; otherwise the mode
+      // chosen again goes back to none.
+      if (uint32_t(RemoteField32(entry, kRemoteArgumentAt)) >> kRemoteArgumentNumberShift != 0) break;
+      const uint16_t mode = uint16_t(MapRemoteValue(entry, x));
+      gRemoteMode.store(mode == gRemoteMode.load(std::memory_order_relaxed) ? 0 : mode, std::memory_order_relaxed);
+      break;
+    }
     default: break;
   }
 }
@@ -165,7 +173,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
       return 1;
     }
-    RunImmediateCommand(entry, command);
+    RunImmediateCommand(entry, command, x);
     QueueCommand(*event, command, CommandValue(entry, command, *event, x), list, index);
     if ((entry[kRemoteFlagsAt] & kRemotePassOn) == 0) return 0;
   }

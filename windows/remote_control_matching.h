@@ -68,6 +68,7 @@ enum RemoteCommandNumber : uint16_t {
   kRemoteShiftOff = 40,
   kRemoteSysex = 48,
   kRemoteToggleOption = 53,
+  kRemoteSetMode = 66,
   kRemoteArpPattern = 81,
   kRemoteFirstUnknown = 84,
 };

@@ -129,11 +129,6 @@ OSErr ChangeFlags(int32_t row, uint8_t set, uint8_t clear, bool toggle) {
   return noErr;
 }
 
-void Redraw() {
-  if (gRemoteControlWindow != nullptr && gRemoteControlWindow->window != 0)
-    InvalidateRect(gRemoteControlWindow->window, nullptr, false);
-}
-
 void DrawText(int16_t h, int16_t v, const std::string& text) {
   Str255 pascal = {};
   TbPenMoveTo(h, v);
@@ -141,6 +136,11 @@ void DrawText(int16_t h, int16_t v, const std::string& text) {
 }
 
 }  // namespace
+
+void RedrawRemoteControlWindow() {
+  if (gRemoteControlWindow != nullptr && gRemoteControlWindow->window != 0)
+    InvalidateRect(gRemoteControlWindow->window, nullptr, false);
+}
 
 std::string GetRemoteCommandName(int32_t command) {
   if (command == kLastNamedCommand + 1) return kLastCommandName;
@@ -176,13 +176,13 @@ OSErr AddRemoteEntryOfKind(int32_t kind) {
   if (IsNoteKind(status)) data1 = kMiddleC;
   if (status == 0xB0 || status == 0xC0) data1 = kFirstNumber;
   const OSErr added = AddRemoteControlEntry(status, data1, kAnyByte, kRemoteDefaultCommand, 0, gRemoteShownList);
-  Redraw();
+  RedrawRemoteControlWindow();
   return added;
 }
 
 OSErr ToggleRemoteEntryDisabled(int32_t row) {
   const OSErr changed = ChangeFlags(row, kRemoteDisabled, 0, true);
-  Redraw();
+  RedrawRemoteControlWindow();
   return changed;
 }
 
@@ -195,7 +195,7 @@ OSErr MarkRemoteEntry(int32_t row, bool only) {
         if (const OSErr cleared = ChangeFlags(other, 0, kRemoteMarked, false); cleared != noErr) return cleared;
   }
   const OSErr marked = ChangeFlags(row, kRemoteMarked, 0, false);
-  Redraw();
+  RedrawRemoteControlWindow();
   return marked;
 }
 
@@ -210,7 +210,7 @@ OSErr DeleteMarkedRemoteEntries() {
     return kErrMemFull;
   }
   const OSErr installed = InstallRemoteList(gRemoteShownList, kept, false);
-  Redraw();
+  RedrawRemoteControlWindow();
   return installed;
 }
 
@@ -264,5 +264,5 @@ void HandleRemoteControlButton(int16_t button) {
     case kRemoteButtonDelete: DeleteMarkedRemoteEntries(); break;
     default: return;
   }
-  Redraw();
+  RedrawRemoteControlWindow();
 }

@@ -49,6 +49,8 @@ OSErr DeleteMarkedRemoteEntries();
 // The next message an input receives becomes an entry of the shown list.
 void ArmLearnForShownList();
 
+// The window drawn again (its rows or the states its entries show).
+void RedrawRemoteControlWindow();
 void DrawRemoteControlList();
 void ShowRemoteControlWindow();
 void UseButtonFaceColors();

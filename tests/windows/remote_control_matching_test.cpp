@@ -139,6 +139,26 @@ TEST_F(RemoteMatching, RecordAsksForRecordingNotAStop) {
   EXPECT_EQ(Queued(), (CommandList{{kRemoteRecord, 100}}));
 }
 
+TEST_F(RemoteMatching, SetModeChoosesAModeAndTheSameModeAgainClearsIt) {
+  Add(0xB0, 9, kRemoteAnyData, kRemoteSetMode);
+  SetRemoteField32(Last(), kRemoteOutHighAt, 16);
+  Add(0x90, kRemoteAnyData, kRemoteAnyData, kPlayCommand);
+  Last()[kRemoteModeAt] = 16;  // fires only in mode 16
+  EXPECT_EQ(Send(0x90, 60, 100), 1) << "no mode yet";
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 16) << "127 of 0..127 mapped into 0..16";
+  EXPECT_EQ(Send(0x90, 60, 100), 0);
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 0) << "the same mode again";
+  EXPECT_EQ(Send(0xB0, 9, 64), 0);
+  EXPECT_EQ(gRemoteMode.load(), 8);
+  // An entry with a number in its argument only shows the mode.
+  SetRemoteField32(gRemoteLists[kRemoteListGlobal].data(), kRemoteArgumentAt, 1 << kRemoteArgumentNumberShift);
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 8);
+  gRemoteMode.store(0);
+}
+
 TEST_F(RemoteMatching, AListAnEditorHoldsIsNotRead) {
   Add(0xB0, 4, kRemoteAnyData, kPlayCommand);
   ASSERT_TRUE(LockRemoteLists(true));
