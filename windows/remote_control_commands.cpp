@@ -15,6 +15,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -202,6 +203,10 @@ void TransportCommand(uint16_t command) {
       break;
     case kRcCueEnable: ToggleTransportLoopSwitch(kLoopSwitchCue); break;
     case kRcFastForward: FastForward(0); break;
+    // The punch switch, and the punch range's ends set to the position.
+    case kRcPunchIn: SetPunchTimes(gPunchInTicks, gPunchOutTicks, !IsPunchOn()); break;
+    case kRcSetPunchIn: SetPunchTimes(gSongPosition.tick, gPunchOutTicks, IsPunchOn()); break;
+    case kRcSetPunchOut: SetPunchTimes(gPunchInTicks, gSongPosition.tick, IsPunchOn()); break;
     case kRcPrevMarker: LocateToMarker(true); break;
     case kRcNextMarker: LocateToMarker(false); break;
     default: break;
@@ -281,6 +286,9 @@ void ExecuteRemoteCommand(const InputEvent& record) {
     case kRcEnd:
     case kRcCueEnable:
     case kRcFastForward:
+    case kRcPunchIn:
+    case kRcSetPunchIn:
+    case kRcSetPunchOut:
     case kRcPrevMarker:
     case kRcNextMarker: TransportCommand(command); break;
     case kRcWholeNote:

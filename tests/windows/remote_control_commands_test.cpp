@@ -48,6 +48,7 @@ class RemoteCommands : public TrackSong {
   void TearDown() override {
     for (auto& list : gRemoteLists) list.clear();
     gTransportRequest.store(0);
+    SetPunchTimes(1, 0x7FFFFFFF, false);
     TrackSong::TearDown();
   }
   // Every strip at the middle, no track switch on, track 1 current.
@@ -161,6 +162,12 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
        [&] { return expect((gNoteValueButtons & kNoteValueTriplet) != 0, "values " + std::to_string(gNoteValueButtons)); }},
       {"Prev Marker without markers goes to the start", kRcPrevMarker, 0, 0, 127,
        [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
+      {"Set Punch In at the position", kRcSetPunchIn, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 100 && gPunchOutTicks == 3000 && !IsPunchOn(), "punch"); }},
+      {"Set Punch Out at the position", kRcSetPunchOut, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 100 && !IsPunchOn(), "punch"); }},
+      {"Punch-In switches punching on", kRcPunchIn, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 3000 && IsPunchOn(), "punch"); }},
       {"Home", kRcHome, 0, 0, 127,
        [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
       {"End", kRcEnd, 0, 0, 127,
@@ -172,6 +179,7 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
     Reset();
     gSongPosition.tick = 100;
     gNoteValueButtons = uint16_t(1 << 2) | kNoteValueDot;  // a dotted quarter
+    SetPunchTimes(10, 3000, false);
     Fire(c.command, c.argument, c.flags, c.value);
     EXPECT_EQ(c.check(), "") << c.what;
   }
