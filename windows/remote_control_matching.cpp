@@ -33,6 +33,8 @@ constexpr uint8_t kChannelPressureKind = 0xD0;
 constexpr uint8_t kBendKind = 0xE0;
 constexpr uint8_t kNoSecondByte = 0xFF;
 constexpr int32_t kRelativeHalf = 64;
+// The highest 14-bit bend value.
+constexpr int32_t kBendTop = 16383;
 // A mode the entries do not require while the song plays.
 constexpr uint8_t kModeIgnoredWhilePlaying = 17;
 constexpr int32_t kOptionConditionBits = 7;
@@ -165,6 +167,22 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
     const int32_t x = EntryValue(entry, *event);
     if (x < RemoteField32(entry, kRemoteInLowAt) || x > RemoteField32(entry, kRemoteInHighAt)) continue;
     if (command >= kRemoteFirstUnknown || command == kRemoteSysex) return 1;
+    if (command == kRemoteNote) {
+      // A note of the entry's pitch with the mapped velocity in its place;
+      // the entries after it see that note.
+      if (kind == kNoteOnKind || kind == kNoteOffKind) {
+        event->data1 = uint8_t(RemoteArgumentNumber(entry) & kMidiDataMask);
+        event->data2 = uint8_t(std::clamp(MapRemoteValue(entry, x), 0, int32_t(kMidiDataMask)));
+      }
+      continue;
+    }
+    if (command == kRemotePitchBend && (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0) {
+      const int32_t bend = std::clamp(MapRemoteValue(entry, x) + kRemoteBendCentre, 0, kBendTop);
+      event->data1 = uint8_t(bend & kMidiDataMask);
+      event->data2 = uint8_t(bend >> kMidiDataBits);
+      if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
+      return 1;
+    }
     if (command == kRemoteController) {
       // Converted in place: later entries, and the route, see the controller.
       event->status = uint8_t(kControllerKind | (event->status & kStatusChannelMask));

@@ -67,6 +67,7 @@ enum RemoteCommandNumber : uint16_t {
   kRemoteShiftOn = 39,
   kRemoteShiftOff = 40,
   kRemoteSysex = 48,
+  kRemotePitchBend = 60,
   kRemoteToggleOption = 53,
   kRemoteSetMode = 66,
   kRemoteArpPattern = 81,
