@@ -9,6 +9,7 @@
 
 #include "editors/editor_rows.h"
 #include "editors/step_entry_values.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
@@ -168,6 +169,12 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
        [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 100 && !IsPunchOn(), "punch"); }},
       {"Punch-In switches punching on", kRcPunchIn, 0, 0, 127,
        [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 3000 && IsPunchOn(), "punch"); }},
+      {"Arp On/Off at 127 switches the arpeggiators on", kRcArpOnOff, 0, 0, 127,
+       [&] { return expect(gInputStreamsActive.load() != 0, "off"); }},
+      {"Arp On/Off at 0 leaves them off", kRcArpOnOff, 0, 0, 0,
+       [&] { return expect(gInputStreamsActive.load() == 0, "on"); }},
+      {"Arp On/Off that toggles switches them on at any value", kRcArpOnOff, 0, kRemoteToggles, 0,
+       [&] { return expect(gInputStreamsActive.load() != 0, "off"); }},
       {"Home", kRcHome, 0, 0, 127,
        [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
       {"End", kRcEnd, 0, 0, 127,
@@ -180,6 +187,7 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
     gSongPosition.tick = 100;
     gNoteValueButtons = uint16_t(1 << 2) | kNoteValueDot;  // a dotted quarter
     SetPunchTimes(10, 3000, false);
+    SetRealTimeArpeggiatorOn(0);
     Fire(c.command, c.argument, c.flags, c.value);
     EXPECT_EQ(c.check(), "") << c.what;
   }
