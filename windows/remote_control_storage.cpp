@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "docs/preferences_resources.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/input/remote_control_list_file.h"
 #include "platform/files.h"
@@ -67,6 +68,9 @@ void RemoteControlPreferences(int16_t read) {
     if (std::filesystem::exists(path, error)) ReadRemoteControlFile(kRemoteListGlobal, path, true, false);
     return;
   }
+  // Another instance that owns the preferences keeps them: this one only
+  // read them.
+  if (!OwnsPreferences()) return;
   if (const OSErr status = WriteRemoteControlFile(kRemoteListGlobal, path); status != noErr)
     ShowErrorString("The remote control preferences \"" + path + "\" cannot be written.");
 }

@@ -28,7 +28,8 @@ OSErr WriteRemoteControlFile(int32_t list, const std::string& path);
 // The preferences file's path.
 std::string RemotePreferencesPath();
 // Reads (1) or writes (0) the program's list from or to the preferences
-// file: a missing file at start-up leaves the list empty.
+// file: a missing file at start-up leaves the list empty; an instance that
+// does not own the preferences writes nothing.
 void RemoteControlPreferences(int16_t read);
 
 // The document's block for the writer, and the list taken from a document

@@ -4,6 +4,7 @@
 // and learning an entry from a controller moved on an input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/support/journal_texts.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_storage.h"
@@ -182,6 +184,14 @@ TEST_F(RemoteStorage, ADamagedFileIsRefusedNamingItAndTheListStays) {
 TEST_F(RemoteStorage, ThePreferencesKeepTheProgramsListAcrossRuns) {
   Add(0xB0, 64, kStopCommand, 0, kRemoteListGlobal);
   const std::vector<uint8_t> saved = gRemoteLists[kRemoteListGlobal];
+  std::remove(RemotePreferencesPath().c_str());
+  if (!OwnsPreferences()) {
+    RemoteControlPreferences(0);
+    EXPECT_TRUE(ReadFileBytes(RemotePreferencesPath()).empty()) << "an instance that only reads them writes nothing";
+  }
+  UsePrivatePreferencesLocks();
+  UsePreferencesFileReadWrite();
+  ASSERT_TRUE(OwnsPreferences());
   RemoteControlPreferences(0);
   gRemoteLists[kRemoteListGlobal].clear();
   RemoteControlPreferences(1);
