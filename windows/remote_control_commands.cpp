@@ -30,6 +30,7 @@
 #include "windows/mixer_window_layout.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_window.h"
+#include "windows/sections_window.h"
 #include "windows/transport_tempo.h"
 #include "windows/transport_window.h"
 #include "windows/window_keys.h"
@@ -49,6 +50,8 @@ constexpr int32_t kLastStepLength = 12;
 constexpr int32_t kMostArpSteps = 32;
 constexpr int32_t kArpPages = 32;
 constexpr int32_t kArpeggiators = 8;
+// Set Section reaches the first sections only.
+constexpr int32_t kRemoteSections = 8;
 
 // The jog's dead zone, the offsets past which it moves by whole bars, and
 // the scale of the offsets between.
@@ -342,6 +345,14 @@ void ExecuteRemoteCommand(const InputEvent& record) {
       break;
     case kRcControllerJog:
     case kRcWheelJog: QueueJog(command, v); break;
+    case kRcSetSection: {
+      // Only a section that exists: a click on an empty row would make one.
+      const int32_t section = EntryNumber(entry);
+      if (section >= kRemoteSections || section >= SectionSlotCount() || gSectionHandles[section] == 0) break;
+      SectionRowClick(section, false, 0);
+      RevealCurrentSection();
+      break;
+    }
     case kRcSelectTrack: SelectTrack(v); break;
     case kRcSelectTrackStep: {
       int32_t number = gCurrentTrackNumber + int8_t(v);

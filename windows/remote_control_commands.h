@@ -14,6 +14,7 @@ enum RemoteCommandId : uint16_t {
   kRcPlayAndStop = 2,
   kRcCue = 3,
   kRcReturn = 4,
+  kRcSetSection = 6,
   kRcWholeNote = 7,
   kRcThirtySecondNote = 12,
   kRcTriplet = 13,

@@ -175,6 +175,13 @@ TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
        [&] { return expect(gInputStreamsActive.load() == 0, "on"); }},
       {"Arp On/Off that toggles switches them on at any value", kRcArpOnOff, 0, kRemoteToggles, 0,
        [&] { return expect(gInputStreamsActive.load() != 0, "off"); }},
+      {"Set Section of a section that does not exist", kRcSetSection, Number(3), 0, 127,
+       [&] {
+         return expect(gCurrentSectionIndex == 0 && SectionSlotCount() > 0 && (SectionSlotCount() <= 3 || gSectionHandles[3] == 0),
+                       "section " + std::to_string(gCurrentSectionIndex));
+       }},
+      {"Set Section 0", kRcSetSection, Number(0), 0, 127,
+       [&] { return expect(gCurrentSectionIndex == 0, "section " + std::to_string(gCurrentSectionIndex)); }},
       {"Home", kRcHome, 0, 0, 127,
        [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
       {"End", kRcEnd, 0, 0, 127,
