@@ -24,6 +24,7 @@
 #include "model/section.h"
 #include "model/section_flags.h"
 #include "model/tempo_table.h"
+#include "model/undo_exchange.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
 #include "windows/mixer_values.h"
@@ -345,6 +346,15 @@ void ExecuteRemoteCommand(const InputEvent& record) {
       break;
     case kRcControllerJog:
     case kRcWheelJog: QueueJog(command, v); break;
+    // The Edit menu's Undo and Redo, when there is a step to take.
+    case kRcUndo:
+      if (CanUndo()) UndoLastStep();
+      gEditors.RedrawTrackViews(true);
+      break;
+    case kRcRedo:
+      if (CanRedo()) RedoNextStep();
+      gEditors.RedrawTrackViews(true);
+      break;
     case kRcSetSection: {
       // Only a section that exists: a click on an empty row would make one.
       const int32_t section = EntryNumber(entry);

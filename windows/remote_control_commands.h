@@ -35,6 +35,8 @@ enum RemoteCommandId : uint16_t {
   kRcMute = 34,
   kRcSolo = 35,
   kRcArm = 36,
+  kRcUndo = 37,
+  kRcRedo = 38,
   kRcFastForward = 41,
   kRcSelectTrackStep = 42,
   kRcHome = 43,

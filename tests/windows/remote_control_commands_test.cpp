@@ -266,6 +266,21 @@ TEST_F(RemoteCommands, JogsMoveBySquareOfTheOffsetAndStopAtTheEnds) {
   gRemoteJog = {};
 }
 
+TEST_F(RemoteCommands, UndoAndRedoTakeBackAndRedoTheLastStep) {
+  Reset();
+  Fire(kRcArm, 0, 0, 127);
+  ASSERT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0) << "armed as one undoable step";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcUndo, 0, 0, 127);
+  EXPECT_EQ(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "undone";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcRedo, 0, 0, 127);
+  EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "redone";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcRedo, 0, 0, 127);  // nothing left to redo
+  EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0);
+}
+
 TEST_F(RemoteCommands, ARecordWhoseEntryWentAwayStillRunsWithoutIt) {
   Reset();
   InputEvent record = {};
