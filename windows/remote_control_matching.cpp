@@ -144,10 +144,12 @@ void RunImmediateCommand(const uint8_t* entry, uint16_t command, int32_t x) {
 bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRing.ring, out); }
 
 int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event) {
-  // A note-on of velocity 0 is the channel's note-off.
-  if ((event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0)
-    event->status = uint8_t(kNoteOffKind | (event->status & kStatusChannelMask));
   for (int32_t index = 0; index * kRemoteEntrySize + kRemoteEntrySize <= bytes; ++index) {
+    // A note-on of velocity 0 is matched as the channel's note-off; the
+    // message itself travels on as it came unless an entry converts it.
+    const uint8_t seen = (event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0
+                             ? uint8_t(kNoteOffKind | (event->status & kStatusChannelMask))
+                             : event->status;
     const uint8_t* entry = entries + index * kRemoteEntrySize;
     if ((entry[kRemoteFlagsAt] & kRemoteDisabled) != 0) continue;
     const uint16_t command = RemoteCommand(entry);
@@ -155,12 +157,12 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
     const bool feedback = status >= kRemoteFeedbackFirst && status <= kRemoteFeedbackLast;
     const uint32_t owner = uint32_t(RemoteField32(entry, kRemoteOwnerAt));
     if (owner != 0 && owner != event->source) continue;
-    const uint8_t kind = event->status & kStatusKindMask;
+    const uint8_t kind = seen & kStatusKindMask;
     if (status == kRemoteNoteBlocker) {
       if (kind == kNoteOnKind || kind == kNoteOffKind) return 0;
       continue;
     }
-    if (status != event->status && (command != kRemoteNote || feedback)) continue;
+    if (status != seen && (command != kRemoteNote || feedback)) continue;
     if (!ConditionsMet(entry)) continue;
     if ((entry[kRemoteData1At] & kRemoteAnyData) == 0 && entry[kRemoteData1At] != event->data1) continue;
     if ((entry[kRemoteData2At] & kRemoteAnyData) == 0 && entry[kRemoteData2At] != event->data2) continue;

@@ -72,7 +72,9 @@ using CommandList = std::vector<std::pair<int32_t, int32_t>>;
 TEST_F(RemoteMatching, ANoteOnOfVelocityZeroIsTheNoteOff) {
   Add(0x83, 60, kRemoteAnyData, kPlayCommand);
   EXPECT_EQ(Send(0x93, 60, 0), 0);
-  EXPECT_EQ(Send(0x93, 61, 0), 1);
+  InputEvent passed = {};
+  EXPECT_EQ(Send(0x93, 61, 0, &passed), 1);
+  EXPECT_EQ(passed.status, 0x93) << "matched as a note-off, it travels on as it came";
   EXPECT_EQ(Send(0x92, 60, 0), 1) << "another channel";
   EXPECT_EQ(Queued(), (CommandList{{kPlayCommand, 0}}));
 }
@@ -143,7 +145,7 @@ TEST_F(RemoteMatching, NoteAndBendConversionsTravelOn) {
     uint8_t outStatus, outData1, outData2;
   };
   for (const Case& c : {Case{0x90, 60, 127, 0x90, 36, 64}, Case{0x92, 61, 2, 0x92, 36, 1},
-                        Case{0x83, 60, 0, 0x83, 36, 0}, Case{0x91, 62, 0, 0x81, 36, 0},
+                        Case{0x83, 60, 0, 0x83, 36, 0}, Case{0x91, 62, 0, 0x91, 36, 0},
                         Case{0xB0, 7, 90, 0xB0, 7, 90}}) {
     InputEvent event = {};
     EXPECT_EQ(Send(c.status, c.data1, c.data2, &event), 1);
