@@ -95,7 +95,9 @@ ServicePassCalls gServicePassCalls = RecordBySlotName<ServicePassCalls>(kService
 
 namespace {
 
-constexpr int32_t kMaxTickTasks = 4;
+// The program's own tasks (the movie's follow, the remote control's
+// commands), a script's, the headless player's, and room for a test's.
+constexpr int32_t kMaxTickTasks = 8;
 void (*gTickTasks[kMaxTickTasks])() = {};
 constexpr uint32_t kIdleHoldOffTicks = 60;
 // A plug-in that leaks drawing objects exhausts them long before memory;

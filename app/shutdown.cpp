@@ -17,7 +17,6 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
-#include "generators/remote_control.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
 #include "midi/files/outputs_file.h"
@@ -51,6 +50,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/remote_control_storage.h"
 
 namespace {
 

@@ -54,7 +54,6 @@
 #include "editors/editor_rows.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
-#include "generators/remote_control.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/ports/midi_devices.h"
@@ -114,6 +113,7 @@
 #include "windows/keyboard_focus.h"
 #include "windows/note_pad_edit.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/remote_control_storage.h"
 #include "windows/search_fields.h"
 #include "windows/transport_docking.h"
 

@@ -10,7 +10,6 @@
 #include "app/window_procedures.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_views.h"
-#include "generators/remote_control.h"
 #include "midi/playback/song_position.h"
 #include "model/generators_hooks.h"
 #include "platform/draw/port.h"
@@ -38,6 +37,7 @@
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/remote_control_window.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
 

@@ -42,6 +42,7 @@
 #include "ui/window_records.h"
 #include "ui/wiring.h"
 #include "windows/about_window.h"
+#include "windows/remote_control_commands.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -98,6 +99,9 @@ void WireProgram() {
   WireAudioFiles();
   // The song's movie shows the frame of the song's position.
   AddFrameTickTask(FollowSongWithSyncMovie);
+  // Remote-control commands wait in a ring of their own: they run on every
+  // tick whether or not anything reads the inputs.
+  AddFrameTickTask(RunRemoteCommands);
   WireSynthPorts();
   WirePluginHost();
   WireAudioEngine();

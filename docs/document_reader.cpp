@@ -243,6 +243,11 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
     DisposeHandleAndClear(&styles.presence);
   }
   ReadSlot(&DocumentHeader::remoteControlSlot, stored);
+  if (IsFileIoOk()) {
+    if (const OSErr taken = gGenerators.TakeDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, version);
+        taken != noErr)
+      NoteDocumentDamage(taken);
+  }
   ReadSlot(&DocumentHeader::opaqueSlotB, stored);
   ReadSlot(&DocumentHeader::missingFileSlot, stored);
   if (const Handle ports = ReadSlot(&DocumentHeader::synthPortSlot, stored)) {

@@ -133,6 +133,7 @@ OSErr WriteDocument() {
   // The arpeggiators as they are now; a block that cannot be built fails
   // the save rather than leaving the song without them.
   if (status == noErr) status = gGenerators.BuildArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence);
+  if (status == noErr) status = gGenerators.BuildDocumentRemoteList(&gDocHeader.remoteControlSlot.presence);
   if (status == noErr) status = WriteHeader();
   if (status == noErr) status = WriteSlotBlocks();
   if (status == noErr) status = WriteSectionSlots();

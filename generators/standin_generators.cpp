@@ -3,24 +3,15 @@
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "generators/keyboard_window.h"
-#include "generators/remote_control.h"
 #include "generators/tool_windows.h"
-#include "ui/colour_resources.h"
 
-// STAND-IN(generators): the Remote Control, Keyboard and generator windows
+// STAND-IN(generators): the Keyboard and generator windows
 // have no contents yet: they draw their background, presses change
-// nothing and there is no octave, key, velocity or control to refresh, the Remote Control
-// keeps the port's colours, no remote-control preferences file is read or
-// written and no chord or scale menu is built.
-void DrawRemoteControlList() { DrawEmptyWindow(); }
-void ShowRemoteControlWindow() {}
-void UseButtonFaceColors() {}
-void HandleRemoteControlButton(int16_t) {}
-void ClickRemoteControlWindow() {}
+// nothing and there is no octave, key, velocity or control to refresh and
+// no chord or scale menu is built.
 void ShowKeyboardOctave() {}
 void RedrawKeyboardKeys() {}
 void UpdateGeneratorControls() {}
-void RemoteControlPreferences(int16_t) {}
 void ShowKeyboardVelocity() {}
 void BuildChordScaleMenu(int16_t) {}
 

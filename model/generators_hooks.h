@@ -65,6 +65,12 @@ struct GeneratorHooks {
   // defaults). A status when the block cannot be built or read.
   OSErr (*BuildArpeggiatorBlock)(Handle* out);
   OSErr (*TakeArpeggiatorBlock)(Handle* block);
+  // The song document's remote-control list, as the same pair: the block
+  // (its entries in file order) built just before the document is written,
+  // and taken after it was read, from a document of `version` (a null block
+  // empties the list; the block is disposed and *block cleared once taken).
+  OSErr (*BuildDocumentRemoteList)(Handle* out);
+  OSErr (*TakeDocumentRemoteList)(Handle* block, uint16_t version);
 
   // The tonic pitch class of the scales of gKeyByte (three semitones below
   // the major tonic for a minor key); sets gSpellingPreference to flats or

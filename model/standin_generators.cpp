@@ -42,6 +42,10 @@ void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 // block read is kept and written back unchanged.
 OSErr BuildArpeggiatorBlockStandIn(Handle*) { return noErr; }
 OSErr TakeArpeggiatorBlockStandIn(Handle*) { return noErr; }
+// STAND-IN(remote control): nothing owns the document's remote-control
+// list: the block read is kept and written back unchanged.
+OSErr BuildDocumentRemoteListStandIn(Handle*) { return noErr; }
+OSErr TakeDocumentRemoteListStandIn(Handle*, uint16_t) { return noErr; }
 
 int16_t KeyFromKeySignatureStandIn() {
   constexpr int32_t kFifth = 7, kMajorToRelativeMinor = 9;
@@ -72,6 +76,8 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("SetRealTimeArpeggiatorOn", &GeneratorHooks::SetRealTimeArpeggiatorOn, SetRealTimeArpeggiatorOnStandIn);
   slot("BuildArpeggiatorBlock", &GeneratorHooks::BuildArpeggiatorBlock, BuildArpeggiatorBlockStandIn);
   slot("TakeArpeggiatorBlock", &GeneratorHooks::TakeArpeggiatorBlock, TakeArpeggiatorBlockStandIn);
+  slot("BuildDocumentRemoteList", &GeneratorHooks::BuildDocumentRemoteList, BuildDocumentRemoteListStandIn);
+  slot("TakeDocumentRemoteList", &GeneratorHooks::TakeDocumentRemoteList, TakeDocumentRemoteListStandIn);
   slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);
   slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
   slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);

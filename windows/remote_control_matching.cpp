@@ -2,12 +2,14 @@
 #include "windows/remote_control_matching.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/recording/recording.h"
 #include "model/midi_bytes.h"
@@ -17,6 +19,8 @@
 std::atomic<uint8_t> gRemoteShiftState{0};
 std::atomic<uint16_t> gRemoteOptionBits{0};
 std::atomic<uint16_t> gRemoteMode{0};
+std::atomic<bool> gRemoteLearnArmed{false};
+RemoteLearn gRemoteLearnRecord = {};
 
 namespace {
 
@@ -29,9 +33,49 @@ constexpr uint8_t kChannelPressureKind = 0xD0;
 constexpr uint8_t kBendKind = 0xE0;
 constexpr uint8_t kNoSecondByte = 0xFF;
 constexpr int32_t kRelativeHalf = 64;
+// The highest 14-bit bend value.
+constexpr int32_t kBendTop = 16383;
 // A mode the entries do not require while the song plays.
 constexpr uint8_t kModeIgnoredWhilePlaying = 17;
 constexpr int32_t kOptionConditionBits = 7;
+
+// Room for the records of a burst of controller moves between two frame
+// ticks; a record that finds the ring full is dropped and counted.
+constexpr int32_t kCommandRingSlots = 512;
+
+struct CommandRing {
+  CommandRing() { InputRingInit(&ring, slots, kCommandRingSlots); }
+  InputRingSlot slots[kCommandRingSlots] = {};
+  InputRing ring = {};
+};
+CommandRing gCommandRing;
+
+// The commands whose executor takes the value mapped into the output range.
+constexpr uint16_t kMappedCommands[] = {33, 66, 76, 77, 78, 79, 81, 82, 83};
+// The commands that take the message's own data 2: the jogs and the key.
+constexpr uint16_t kRawValueCommands[] = {26, 27, 61};
+
+bool IsOneOf(uint16_t command, const uint16_t* first, const uint16_t* last) {
+  return std::find(first, last, command) != last;
+}
+
+// A relative command's step: the relative input's own value, the mapped
+// value with the map flag, else one up from 64 and one down below it.
+int32_t RelativeRemoteStep(const uint8_t* entry, int32_t x) {
+  if ((entry[kRemoteFlagsAt] & kRemoteRelativeInput) != 0) return x;
+  if ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0) return MapRemoteValue(entry, x);
+  return x >= kRelativeHalf ? 1 : -1;
+}
+
+// The value the command record carries.
+int32_t CommandValue(const uint8_t* entry, uint16_t command, const InputEvent& event, int32_t x) {
+  if (IsOneOf(command, std::begin(kRawValueCommands), std::end(kRawValueCommands))) return event.data2;
+  if (IsRelativeRemoteCommand(command)) return RelativeRemoteStep(entry, x);
+  if ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0 ||
+      IsOneOf(command, std::begin(kMappedCommands), std::end(kMappedCommands)))
+    return MapRemoteValue(entry, x);
+  return x;
+}
 
 bool HasSecondByte(uint8_t kind) { return kind != kProgramKind && kind != kChannelPressureKind; }
 
@@ -62,20 +106,19 @@ int32_t EntryValue(const uint8_t* entry, const InputEvent& event) {
   return x;
 }
 
-void QueueCommand(MidiInputQueue* destination, const InputEvent& event, uint16_t command, int32_t value, int32_t list,
-                  int32_t index) {
+void QueueCommand(const InputEvent& event, uint16_t command, int32_t value, int32_t list, int32_t index) {
   InputEvent record = event;
   record.status = kRemoteMarkerStatus;
   record.data1 = uint8_t(command);
   record.data2 = uint8_t(value);
   record.reserved[kCommandListAt] = uint8_t(list);
   StoreField<uint16_t>(record.reserved, kCommandEntryAt, uint16_t(index));
-  if (destination != nullptr) QueueInputEvent(destination, &record);
+  InputRingPush(&gCommandRing.ring, record);
 }
 
 // The commands that change a switch of the remote control itself, or the
 // transport's record request, where they match.
-void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
+void RunImmediateCommand(const uint8_t* entry, uint16_t command, int32_t x) {
   switch (command) {
     // The record request is its own bit: the stop bit is another.
     case kRemoteRecord: SetTransportRequestBits(kTransportRecordStart); break;
@@ -84,18 +127,29 @@ void RunImmediateCommand(const uint8_t* entry, uint16_t command) {
     case kRemoteToggleOption:
       gRemoteOptionBits.fetch_xor(uint16_t(1u << (entry[kRemoteOptionBitAt] & 0x0F)), std::memory_order_relaxed);
       break;
+    case kRemoteSetMode: {
+      // An argument with a number only shows the mode; otherwise the mode
+      // chosen again goes back to none.
+      if (uint32_t(RemoteField32(entry, kRemoteArgumentAt)) >> kRemoteArgumentNumberShift != 0) break;
+      const uint16_t mode = uint16_t(MapRemoteValue(entry, x));
+      gRemoteMode.store(mode == gRemoteMode.load(std::memory_order_relaxed) ? 0 : mode, std::memory_order_relaxed);
+      break;
+    }
     default: break;
   }
 }
 
 }  // namespace
 
-int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue* destination,
-                        InputEvent* event) {
-  // A note-on of velocity 0 is the channel's note-off.
-  if ((event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0)
-    event->status = uint8_t(kNoteOffKind | (event->status & kStatusChannelMask));
+bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRing.ring, out); }
+
+int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event) {
   for (int32_t index = 0; index * kRemoteEntrySize + kRemoteEntrySize <= bytes; ++index) {
+    // A note-on of velocity 0 is matched as the channel's note-off; the
+    // message itself travels on as it came unless an entry converts it.
+    const uint8_t seen = (event->status & kStatusKindMask) == kNoteOnKind && event->data2 == 0
+                             ? uint8_t(kNoteOffKind | (event->status & kStatusChannelMask))
+                             : event->status;
     const uint8_t* entry = entries + index * kRemoteEntrySize;
     if ((entry[kRemoteFlagsAt] & kRemoteDisabled) != 0) continue;
     const uint16_t command = RemoteCommand(entry);
@@ -103,18 +157,34 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
     const bool feedback = status >= kRemoteFeedbackFirst && status <= kRemoteFeedbackLast;
     const uint32_t owner = uint32_t(RemoteField32(entry, kRemoteOwnerAt));
     if (owner != 0 && owner != event->source) continue;
-    const uint8_t kind = event->status & kStatusKindMask;
+    const uint8_t kind = seen & kStatusKindMask;
     if (status == kRemoteNoteBlocker) {
       if (kind == kNoteOnKind || kind == kNoteOffKind) return 0;
       continue;
     }
-    if (status != event->status && (command != kRemoteNote || feedback)) continue;
+    if (status != seen && (command != kRemoteNote || feedback)) continue;
     if (!ConditionsMet(entry)) continue;
     if ((entry[kRemoteData1At] & kRemoteAnyData) == 0 && entry[kRemoteData1At] != event->data1) continue;
     if ((entry[kRemoteData2At] & kRemoteAnyData) == 0 && entry[kRemoteData2At] != event->data2) continue;
     const int32_t x = EntryValue(entry, *event);
     if (x < RemoteField32(entry, kRemoteInLowAt) || x > RemoteField32(entry, kRemoteInHighAt)) continue;
     if (command >= kRemoteFirstUnknown || command == kRemoteSysex) return 1;
+    if (command == kRemoteNote) {
+      // A note of the entry's pitch with the mapped velocity in its place;
+      // the entries after it see that note.
+      if (kind == kNoteOnKind || kind == kNoteOffKind) {
+        event->data1 = uint8_t(RemoteArgumentNumber(entry) & kMidiDataMask);
+        event->data2 = uint8_t(std::clamp(MapRemoteValue(entry, x), 0, int32_t(kMidiDataMask)));
+      }
+      continue;
+    }
+    if (command == kRemotePitchBend && (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0) {
+      const int32_t bend = std::clamp(MapRemoteValue(entry, x) + kRemoteBendCentre, 0, kBendTop);
+      event->data1 = uint8_t(bend & kMidiDataMask);
+      event->data2 = uint8_t(bend >> kMidiDataBits);
+      if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
+      return 1;
+    }
     if (command == kRemoteController) {
       // Converted in place: later entries, and the route, see the controller.
       event->status = uint8_t(kControllerKind | (event->status & kStatusChannelMask));
@@ -123,9 +193,8 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
       return 1;
     }
-    RunImmediateCommand(entry, command);
-    const bool mapped = (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0;
-    QueueCommand(destination, *event, command, mapped ? MapRemoteValue(entry, x) : x, list, index);
+    RunImmediateCommand(entry, command, x);
+    QueueCommand(*event, command, CommandValue(entry, command, *event, x), list, index);
     if ((entry[kRemoteFlagsAt] & kRemotePassOn) == 0) return 0;
   }
   return 1;
@@ -133,6 +202,17 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
 
 int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event) {
   if (event->status >= kSystemStatus) return 1;
+  // The message learned travels on as well: the user hears what was moved.
+  if (gRemoteLearnArmed.exchange(false, std::memory_order_acquire)) {
+    InputEvent record = *event;
+    record.status = kRemoteMarkerStatus;
+    record.data1 = kRemoteLearnDone;
+    record.reserved[kLearnStatusAt] = event->status;
+    record.reserved[kLearnData1At] = event->data1;
+    record.reserved[kLearnData2At] = event->data2;
+    InputRingPush(&gCommandRing.ring, record);
+    return 1;
+  }
   int32_t result = 1;
   // Only a sole holder matches: a list an editor holds is not read.
   if (gRemoteListBusy.fetch_add(1, std::memory_order_acquire) == 0) {
@@ -166,4 +246,33 @@ OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16
   }
   UnlockRemoteLists();
   return added;
+}
+
+void ArmRemoteLearnFor(const RemoteLearn& learn) {
+  gRemoteLearnRecord = learn;
+  gRemoteLearnArmed.store(true, std::memory_order_release);
+}
+
+void ArmRemoteLearn(uint16_t command, int32_t outLow, int32_t outHigh, int32_t argumentNumber) {
+  ArmRemoteLearnFor(RemoteLearn{command, int32_t(uint32_t(argumentNumber) << kRemoteArgumentNumberShift),
+                                kRemoteListArpeggiator, outLow, outHigh});
+}
+
+OSErr AddLearnedRemoteEntry(const InputEvent& record) {
+  const RemoteLearn& learn = gRemoteLearnRecord;
+  const uint16_t command = uint16_t(learn.command & ~kRemoteLearnToggles);
+  if (const OSErr added = AddRemoteControlEntry(record.reserved[kLearnStatusAt], record.reserved[kLearnData1At],
+                                                kRemoteAnyData | kMidiDataMask, command, learn.argument, learn.list);
+      added != noErr)
+    return added;
+  uint8_t* entry = gRemoteLists[learn.list].data() + gRemoteLists[learn.list].size() - kRemoteEntrySize;
+  // The list's only writer is this thread; the matchers are kept out while
+  // the entry's ranges and flags change.
+  if (!LockRemoteLists(true)) return kErrRunAgain;
+  SetRemoteField32(entry, kRemoteOutLowAt, learn.outLow);
+  SetRemoteField32(entry, kRemoteOutHighAt, learn.outHigh);
+  if (command == kRemoteArpPattern) entry[kRemoteFlagsAt] |= kRemotePassOn;
+  if ((learn.command & kRemoteLearnToggles) != 0) entry[kRemoteFlagsAt] |= kRemoteToggles;
+  UnlockRemoteLists();
+  return noErr;
 }

@@ -33,6 +33,7 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
+#include "platform/status.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
@@ -44,6 +45,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_window_keys.h"
 #include "windows/marker_dialogs.h"
 #include "windows/sections_window.h"
 #include "windows/track_list_clicks.h"
@@ -98,29 +100,6 @@ void ReturnToStart() {
 void Cue() {
   if (gPlaying) PressTransportButton(kTransportButtonStop, 0);
   PressTransportButton(kTransportButtonCue, 0);
-}
-
-// Tab: the next plain marker or cue point after the song position; with
-// shift (or when the section has no marker list) the last one before it,
-// tick 1 when there is none.
-void LocateToMarker(bool backwards) {
-  const int32_t position = gSongPosition.tick;
-  Marker* marker = nullptr;
-  int32_t tick = 1, found = -1;
-  if (!backwards && gCurrentSection != nullptr && gCurrentSection->markerList != 0) {
-    tick = FindNextMarkerOfTypes(position, &marker, kTabMarkerKinds);
-    if (marker != nullptr) found = gFoundMarkerIndex;
-  } else {
-    for (int32_t t = FindNextMarkerOfTypes(0, &marker, kTabMarkerKinds); marker != nullptr && t < position;
-         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds)) {
-      tick = t;
-      found = gFoundMarkerIndex;
-    }
-  }
-  LocateViewsToTime(tick, kLocateAllViews);
-  // The editor's strip and the markers window show which marker it was.
-  HighlightMarker(found);
-  gWindows.RedrawMarkersWindow();
 }
 
 // '+' and '-': the start of the next or previous bar.
@@ -256,6 +235,29 @@ void DeselectAll() {
 
 }  // namespace
 
+// Tab (and the remote control's marker commands): the next plain marker or cue point after the song position; with
+// shift (or when the section has no marker list) the last one before it,
+// tick 1 when there is none.
+void LocateToMarker(bool backwards) {
+  const int32_t position = gSongPosition.tick;
+  Marker* marker = nullptr;
+  int32_t tick = 1, found = -1;
+  if (!backwards && gCurrentSection != nullptr && gCurrentSection->markerList != 0) {
+    tick = FindNextMarkerOfTypes(position, &marker, kTabMarkerKinds);
+    if (marker != nullptr) found = gFoundMarkerIndex;
+  } else {
+    for (int32_t t = FindNextMarkerOfTypes(0, &marker, kTabMarkerKinds); marker != nullptr && t < position;
+         t = FindNextMarkerOfTypes(t, &marker, kTabMarkerKinds)) {
+      tick = t;
+      found = gFoundMarkerIndex;
+    }
+  }
+  LocateViewsToTime(tick, kLocateAllViews);
+  // The editor's strip and the markers window show which marker it was.
+  HighlightMarker(found);
+  gWindows.RedrawMarkersWindow();
+}
+
 uint16_t HandleSpecialKeyCode(uint8_t code, uint16_t modifiers) {
   const bool alt = Held(modifiers, kModifierOption);
   switch (code) {
@@ -383,6 +385,8 @@ void DispatchKeyDown(uint16_t character, EventRecord* event) {
     NumericEntryKey(uint8_t(character));
     return;
   }
+  // The Keyboard window has the first look at every key it has the focus for.
+  if (HandleKeyboardWindowKey(character, event) == noErr) return;
   HandleWindowKey(character, event != nullptr ? event->modifiers : 0, EventKeyCode(event));
 }
 

@@ -25,6 +25,11 @@ constexpr uint32_t kEventKeyCodeShift = 8, kEventKeyCodeMask = 0xFF;
 // The key code of a key event.
 uint8_t EventKeyCode(const EventRecord* event);
 
+// The song position to the next plain marker or cue point after it, or
+// backwards to the last one before it (tick 1 when there is none), the
+// marker shown in the views.
+void LocateToMarker(bool backwards);
+
 // The entry of a typed character: an in-window number being typed takes it
 // first, then the front window's key commands.
 void DispatchKeyDown(uint16_t character, EventRecord* event);

@@ -53,7 +53,9 @@
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
+#include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_storage.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
@@ -66,6 +68,9 @@ void WireWindows() {
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
+  gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
+  gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
+  gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gEventDialogs.ChooseProgramByName = [](int32_t entry, int32_t program) {

@@ -245,18 +245,22 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   if (!filter(status) || !(input->mode & kMidiModeRecord)) return;
   if (status >= 0xF0) return;  // no destination takes system messages
   const bool twoBytes = (status & 0xE0) == 0xC0;
+  // Built here, on this thread's stack: several inputs route to the same
+  // destination at once. The remote control sees each message once, however
+  // many destinations take it: a second look would run its command again
+  // (a toggle would undo itself). What it made of the message goes to every
+  // destination.
+  InputEvent matched = {};
+  matched.tick = tick;
+  matched.status = status;
+  matched.data1 = packet->data[1];
+  matched.data2 = twoBytes ? 0xFF : packet->data[2];
+  matched.source = input->hash;
+  const bool remotePasses = gGenerators.MatchRemoteControlInput(destination, &matched) != 0;
+  if (!found) return;  // none listens: the remote control saw it, nothing is queued
   while (destination != nullptr) {
-    // Built here, on this thread's stack: several inputs route to the same
-    // destination at once.
-    InputEvent event = {};
-    event.tick = tick;
-    event.status = status;
-    event.data1 = packet->data[1];
-    event.data2 = twoBytes ? 0xFF : packet->data[2];
-    event.source = input->hash;
-    const bool passes = gGenerators.MatchRemoteControlInput(destination, &event) != 0 &&
-                        !(destination->channelFilter & (1u << (status & 0x0F)));
-    if (!found) return;  // none listens: the remote control saw it, nothing is queued
+    InputEvent event = matched;
+    const bool passes = remotePasses && !(destination->channelFilter & (1u << (status & 0x0F)));
     if (passes) {
       if ((destination->inputFlags & kInputThruOn) && !(input->mode & kMidiModeNoThru)) {
         ProcessLiveInput(status, destination, &event);

@@ -18,7 +18,6 @@ constexpr uint8_t kPitchBendKind = 0xE0;
 // The commands whose output is a step up or down.
 constexpr uint16_t kRelativeCommands[] = {28, 29, 42, 56, 57, 70, 71, 67, 68, 75};
 constexpr int32_t kRelativeInputHalf = 64;
-constexpr int32_t kArgumentNumberShift = 16;
 // How long an editor waits for the matchers to let go of the lists.
 constexpr uint32_t kExclusiveWaitTicks = 120;
 
@@ -49,7 +48,7 @@ int32_t RemoteField32(const uint8_t* entry, size_t at) { return LoadField<int32_
 void SetRemoteField32(uint8_t* entry, size_t at, int32_t value) { StoreField<int32_t>(entry, at, value); }
 uint16_t RemoteCommand(const uint8_t* entry) { return LoadField<uint16_t>(entry, kRemoteCommandAt); }
 int32_t RemoteArgumentNumber(const uint8_t* entry) {
-  return int32_t(uint32_t(RemoteField32(entry, kRemoteArgumentAt)) >> kArgumentNumberShift);
+  return int32_t(uint32_t(RemoteField32(entry, kRemoteArgumentAt)) >> kRemoteArgumentNumberShift);
 }
 
 void SwapRemoteControlList(uint8_t* entries, int32_t bytes) {
@@ -69,6 +68,12 @@ int32_t MapRemoteValue(const uint8_t* entry, int32_t x) {
   return outLow + MulDivRounded(x - inLow, outSpan, inSpan != 0 ? inSpan : 1);
 }
 
+bool IsRelativeRemoteCommand(uint16_t command) {
+  for (uint16_t relative : kRelativeCommands)
+    if (command == relative) return true;
+  return false;
+}
+
 void SetDefaultRemoteRanges(uint8_t* entry) {
   for (size_t at : {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt})
     if (RemoteField32(entry, at) != 0) return;
@@ -82,8 +87,7 @@ void SetDefaultRemoteRanges(uint8_t* entry) {
   } else {
     SetRemoteField32(entry, kRemoteInHighAt, kMidiDataMask);
   }
-  bool relativeCommand = relativeInput;
-  for (uint16_t command : kRelativeCommands) relativeCommand = relativeCommand || RemoteCommand(entry) == command;
+  const bool relativeCommand = relativeInput || IsRelativeRemoteCommand(RemoteCommand(entry));
   SetRemoteField32(entry, kRemoteOutLowAt, relativeCommand ? -1 : 0);
   SetRemoteField32(entry, kRemoteOutHighAt, relativeCommand ? 1 : kMidiDataMask);
 }

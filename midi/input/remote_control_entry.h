@@ -17,6 +17,7 @@ constexpr size_t kRemoteData2At = 2;
 constexpr size_t kRemoteFlagsAt = 3;
 constexpr size_t kRemoteCommandAt = 4;     // u16, swapped
 constexpr size_t kRemoteArgumentAt = 6;    // u32, swapped; the number in its high half
+constexpr int32_t kRemoteArgumentNumberShift = 16;
 constexpr size_t kRemoteOptionBitAt = 12;
 constexpr size_t kRemoteFeedbackAAt = 16;  // u32, swapped
 constexpr size_t kRemoteFeedbackBAt = 20;  // u32, swapped
@@ -63,6 +64,8 @@ void SwapRemoteControlList(uint8_t* entries, int32_t bytes);
 int32_t MapRemoteValue(const uint8_t* entry, int32_t x);
 // Gives an entry whose four range values are all 0 the ranges of its kind.
 void SetDefaultRemoteRanges(uint8_t* entry);
+// The commands whose value is a step up or down (default output -1..1).
+bool IsRelativeRemoteCommand(uint16_t command);
 
 // The three lists in the order they are tried: the program's, the
 // document's and the arpeggiators'. Memory order. The input threads read

@@ -3,6 +3,7 @@
 // and that a list an editor holds is never read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,9 @@ class RemoteMatching : public ::testing::Test {
     gRemoteOptionBits.store(0);
     gRemoteMode.store(0);
     gTransportRequest.store(0);
+    InputEvent stale = {};
+    while (TakeRemoteCommandRecord(&stale)) {
+    }
   }
   void TearDown() override {
     for (auto& list : gRemoteLists) list.clear();
@@ -53,8 +57,9 @@ class RemoteMatching : public ::testing::Test {
   // The command records queued: command and value.
   std::vector<std::pair<int32_t, int32_t>> Queued() {
     std::vector<std::pair<int32_t, int32_t>> out;
-    while (const InputEvent* e = ReadInputQueue(&queue_))
-      if (e->status == kRemoteMarkerStatus) out.push_back({e->data1, e->data2});
+    InputEvent e = {};
+    while (TakeRemoteCommandRecord(&e))
+      if (e.status == kRemoteMarkerStatus) out.push_back({e.data1, e.data2});
     return out;
   }
   static constexpr int32_t kSlots = 64;
@@ -67,7 +72,9 @@ using CommandList = std::vector<std::pair<int32_t, int32_t>>;
 TEST_F(RemoteMatching, ANoteOnOfVelocityZeroIsTheNoteOff) {
   Add(0x83, 60, kRemoteAnyData, kPlayCommand);
   EXPECT_EQ(Send(0x93, 60, 0), 0);
-  EXPECT_EQ(Send(0x93, 61, 0), 1);
+  InputEvent passed = {};
+  EXPECT_EQ(Send(0x93, 61, 0, &passed), 1);
+  EXPECT_EQ(passed.status, 0x93) << "matched as a note-off, it travels on as it came";
   EXPECT_EQ(Send(0x92, 60, 0), 1) << "another channel";
   EXPECT_EQ(Queued(), (CommandList{{kPlayCommand, 0}}));
 }
@@ -128,11 +135,67 @@ TEST_F(RemoteMatching, AControllerConversionTravelsOn) {
   EXPECT_EQ(event.data2, 100) << "127 of 0..127 mapped into 0..100";
 }
 
+TEST_F(RemoteMatching, NoteAndBendConversionsTravelOn) {
+  // Every note becomes note 36 with its velocity halved; other messages pass.
+  ASSERT_EQ(AddRemoteControlEntry(0x90, kRemoteAnyData, kRemoteAnyData, kRemoteNote, 36 << 16, kRemoteListGlobal),
+            noErr);
+  SetRemoteField32(Last(), kRemoteOutHighAt, 64);
+  struct Case {
+    uint8_t status, data1, data2;
+    uint8_t outStatus, outData1, outData2;
+  };
+  for (const Case& c : {Case{0x90, 60, 127, 0x90, 36, 64}, Case{0x92, 61, 2, 0x92, 36, 1},
+                        Case{0x83, 60, 0, 0x83, 36, 0}, Case{0x91, 62, 0, 0x91, 36, 0},
+                        Case{0xB0, 7, 90, 0xB0, 7, 90}}) {
+    InputEvent event = {};
+    EXPECT_EQ(Send(c.status, c.data1, c.data2, &event), 1);
+    EXPECT_EQ(event.status, c.outStatus) << int(c.status);
+    EXPECT_EQ(event.data1, c.outData1) << int(c.status);
+    EXPECT_EQ(event.data2, c.outData2) << int(c.status);
+  }
+  EXPECT_TRUE(Queued().empty()) << "a conversion queues no command";
+
+  // A bend mapped into -100..100 leaves as the bend of the mapped value.
+  gRemoteLists[kRemoteListGlobal].clear();
+  ASSERT_EQ(AddRemoteControlEntry(0xE0, kRemoteAnyData, kRemoteAnyData, kRemotePitchBend, 0, kRemoteListGlobal), noErr);
+  Last()[kRemoteFlagsAt] |= kRemoteMapToOutput;
+  SetRemoteField32(Last(), kRemoteOutLowAt, -100);
+  SetRemoteField32(Last(), kRemoteOutHighAt, 100);
+  for (int32_t bend : {0, 8192, 16383}) {
+    InputEvent event = {};
+    EXPECT_EQ(Send(0xE0, uint8_t(bend & 127), uint8_t(bend >> 7), &event), 1);
+    const int32_t x = bend - 8192;
+    const int32_t mapped = -100 + static_cast<int32_t>(std::lround(double(x + 8192) * 200 / 16383));
+    EXPECT_EQ(event.status, 0xE0);
+    EXPECT_EQ(event.data1 | event.data2 << 7, mapped + 8192) << bend;
+  }
+}
+
 TEST_F(RemoteMatching, RecordAsksForRecordingNotAStop) {
   Add(0x90, 36, kRemoteAnyData, kRemoteRecord);
   EXPECT_EQ(Send(0x90, 36, 100), 0);
   EXPECT_EQ(gTransportRequest.load(), kTransportRecordStart);
   EXPECT_EQ(Queued(), (CommandList{{kRemoteRecord, 100}}));
+}
+
+TEST_F(RemoteMatching, SetModeChoosesAModeAndTheSameModeAgainClearsIt) {
+  Add(0xB0, 9, kRemoteAnyData, kRemoteSetMode);
+  SetRemoteField32(Last(), kRemoteOutHighAt, 16);
+  Add(0x90, kRemoteAnyData, kRemoteAnyData, kPlayCommand);
+  Last()[kRemoteModeAt] = 16;  // fires only in mode 16
+  EXPECT_EQ(Send(0x90, 60, 100), 1) << "no mode yet";
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 16) << "127 of 0..127 mapped into 0..16";
+  EXPECT_EQ(Send(0x90, 60, 100), 0);
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 0) << "the same mode again";
+  EXPECT_EQ(Send(0xB0, 9, 64), 0);
+  EXPECT_EQ(gRemoteMode.load(), 8);
+  // An entry with a number in its argument only shows the mode.
+  SetRemoteField32(gRemoteLists[kRemoteListGlobal].data(), kRemoteArgumentAt, 1 << kRemoteArgumentNumberShift);
+  EXPECT_EQ(Send(0xB0, 9, 127), 0);
+  EXPECT_EQ(gRemoteMode.load(), 8);
+  gRemoteMode.store(0);
 }
 
 TEST_F(RemoteMatching, AListAnEditorHoldsIsNotRead) {

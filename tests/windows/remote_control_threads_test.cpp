@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "midi/input/input_queues.h"
+#include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/status.h"
 #include "windows/remote_control_matching.h"
@@ -31,13 +32,15 @@ TEST(RemoteListThreads, EditsAndMatchesNeverMeetInAList) {
       event.data1 = 1;
       event.data2 = 64;
       if (MatchRemoteControl(&queue, &event) == 0) consumed.fetch_add(1);
-      while (ReadInputQueue(&queue) != nullptr) {
-      }
     }
   });
   int32_t added = 0;
   for (int32_t round = 0; round < kRounds; ++round) {
     if (AddRemoteControlEntry(0xB0, 1, kRemoteAnyData, kAnyCommand, 0, round % kRemoteListCount) == noErr) ++added;
+    // The user-interface thread takes the command records the input
+    // thread's matches made, as the frame tick does.
+    InputEvent record = {};
+    while (TakeRemoteCommandRecord(&record)) EXPECT_EQ(record.data1, kAnyCommand);
     if (round % 50 == 49 && LockRemoteLists(true)) {
       for (auto& list : gRemoteLists) list.clear();
       UnlockRemoteLists();

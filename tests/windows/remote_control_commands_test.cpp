@@ -1,0 +1,300 @@
+// Remote-control commands end to end: a message matched against an entry,
+// its record run on the user-interface thread, and what it names changed
+// (transport requests, tempo, faders, track switches and selection, the
+// arpeggiators' switch); one row per command.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "editors/editor_rows.h"
+#include "editors/step_entry_values.h"
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_ring.h"
+#include "midi/input/remote_control_entry.h"
+#include "midi/recording/recording.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section_flags.h"
+#include "model/tempo_table.h"
+#include "platform/status.h"
+#include "tests/model/track_song_fixture.h"
+#include "windows/mixer_values.h"
+#include "windows/remote_control_commands.h"
+#include "windows/remote_control_matching.h"
+#include "windows/transport_tempo.h"
+
+namespace {
+
+constexpr int32_t kTracks = 32;
+constexpr int32_t kOutputs = 5;
+constexpr int32_t kMiddle = 64;
+constexpr uint8_t kController = 0xB0;
+constexpr uint8_t kKnob = 20;
+
+class RemoteCommands : public TrackSong {
+ protected:
+  void SetUp() override {
+    MakeSong(kTracks);
+    if (HasFatalFailure()) return;
+    MakeOutputs(kOutputs, 1);
+    // Track t plays through output t.
+    for (int32_t t = 0; t < kOutputs; ++t) OnOutput(t, t);
+    for (auto& list : gRemoteLists) list.clear();
+    InputEvent stale = {};
+    while (TakeRemoteCommandRecord(&stale)) {
+    }
+  }
+  void TearDown() override {
+    for (auto& list : gRemoteLists) list.clear();
+    gTransportRequest.store(0);
+    SetPunchTimes(1, 0x7FFFFFFF, false);
+    TrackSong::TearDown();
+  }
+  // Every strip at the middle, no track switch on, track 1 current.
+  void Reset() {
+    for (int32_t i = 0; i < OutputRecordCount(); ++i) {
+      gCurrentOutputIndex = i;
+      StoreStripLevel(kMiddle, true);
+      if (uint8_t* pan = GetStripPanAddress(true)) *pan = kMiddle;
+    }
+    gCurrentOutputIndex = 0;
+    for (int32_t t = 0; t < kTracks; ++t) {
+      TrackAt(t)->playFlags &= uint8_t(~(kTrackMute | kTrackSolo));
+      TrackAt(t)->stateFlags &= uint8_t(~kTrackStateArmed);
+    }
+    SetCurrentTrackIndex(1);
+    gCurrentTrackNumber = 1;
+    gTransportRequest.store(0);
+    gRemoteLists[kRemoteListGlobal].clear();
+  }
+  // One entry on controller kKnob; the message with the value sent and its
+  // record run.
+  static void Fire(uint16_t command, int32_t argument, uint8_t flags, uint8_t value) {
+    ASSERT_EQ(AddRemoteControlEntry(kController, kKnob, kRemoteAnyData, command, argument, kRemoteListGlobal), noErr);
+    uint8_t* entry = gRemoteLists[kRemoteListGlobal].data();
+    entry[kRemoteFlagsAt] |= flags;
+    for (size_t at : {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt}) SetRemoteField32(entry, at, 0);
+    SetDefaultRemoteRanges(entry);
+    InputEvent event = {};
+    event.status = kController;
+    event.data1 = kKnob;
+    event.data2 = value;
+    ASSERT_EQ(MatchRemoteControl(nullptr, &event), 0);
+    RunRemoteCommands();
+  }
+  static int32_t Level(int32_t strip) {
+    gCurrentOutputIndex = strip;
+    const int32_t level = GetStripLevel(true);
+    gCurrentOutputIndex = 0;
+    return level;
+  }
+  static int32_t Pan(int32_t strip) {
+    gCurrentOutputIndex = strip;
+    const uint8_t* pan = GetStripPanAddress(true);
+    gCurrentOutputIndex = 0;
+    return pan != nullptr ? *pan : -1;
+  }
+  static bool Muted(int32_t t) { return (GetTrackByIndex(t)->playFlags & kTrackMute) != 0; }
+};
+
+constexpr int32_t Number(int32_t n) { return n << kRemoteArgumentNumberShift; }
+constexpr uint8_t Step(int32_t step) { return uint8_t(step < 0 ? kMiddle - step : step); }  // a relative input's value
+
+TEST_F(RemoteCommands, EachCommandDrivesWhatItNames) {
+  const int32_t master = kOutputs + 1;
+  struct Case {
+    const char* what;
+    uint16_t command;
+    int32_t argument;
+    uint8_t flags;
+    uint8_t value;
+    std::function<std::string()> check;  // "" when right
+  };
+  const auto expect = [](bool ok, const std::string& text) { return ok ? std::string() : text; };
+  const auto request = [&](uint32_t bits) {
+    return [=] {
+      return expect(gTransportRequest.load() == bits, "request " + std::to_string(gTransportRequest.load()));
+    };
+  };
+  const Case cases[] = {
+      {"Play", kRcPlay, 0, 0, 127, request(kTransportPlay)},
+      {"Stop is the stop bit, never record", kRcStop, 0, 0, 127, request(kTransportStop)},
+      {"Cue", kRcCue, 0, 0, 127, request(kTransportCue)},
+      {"Return", kRcReturn, 0, 0, 127, request(kTransportRelocate)},
+      {"Play and Stop while stopped", kRcPlayAndStop, 0, 0, 127, request(kTransportPlay)},
+      {"Output Vol. of output 2", kRcOutputVolume, Number(2), 0, 100,
+       [&] { return expect(Level(2) == 100 && Level(1) == kMiddle, "levels " + std::to_string(Level(2))); }},
+      {"Output Pan of output 3", kRcOutputPan, Number(3), 0, 10, [&] { return expect(Pan(3) == 10, "pan"); }},
+      {"Output Vol. (+/-) down 3", kRcOutputVolumeStep, Number(2), kRemoteRelativeInput, Step(-3),
+       [&] { return expect(Level(2) == kMiddle - 3, "level " + std::to_string(Level(2))); }},
+      {"Output Pan (+/-) up without a relative input", kRcOutputPanStep, Number(0), 0, 127,
+       [&] { return expect(Pan(0) == kMiddle + 1, "pan " + std::to_string(Pan(0))); }},
+      {"Track Vol. of the current track", kRcTrackVolume, Number(0), 0, 30,
+       [&] { return expect(Level(1) == 30, "level " + std::to_string(Level(1))); }},
+      {"Track Vol. two rows below", kRcTrackVolume, Number(2), 0, 31,
+       [&] { return expect(Level(3) == 31 && Level(1) == kMiddle, "level " + std::to_string(Level(3))); }},
+      {"Track Pan (+/-) up 5", kRcTrackPanStep, Number(0), kRemoteRelativeInput, Step(5),
+       [&] { return expect(Pan(1) == kMiddle + 5, "pan " + std::to_string(Pan(1))); }},
+      {"Track Vol. of the master fader type", kRcTrackVolume, Number(kRemoteFaderMaster), 0, 90,
+       [&] { return expect(Level(master) == 90, "master " + std::to_string(Level(master))); }},
+      {"Master Volume", kRcMasterVolume, 0, 0, 91,
+       [&] { return expect(Level(master) == 91, "master " + std::to_string(Level(master))); }},
+      {"Mute toggles without the map flag", kRcMute, 0, 0, 0, [&] { return expect(Muted(1), "not muted"); }},
+      {"Mute at 64 with the map flag changes nothing", kRcMute, 0, kRemoteMapToOutput, 64,
+       [&] { return expect(!Muted(1), "muted"); }},
+      {"Mute at 127 with the map flag", kRcMute, 0, kRemoteMapToOutput, 127, [&] { return expect(Muted(1), "not muted"); }},
+      {"Mute at 0 with the map flag stays off", kRcMute, 0, kRemoteMapToOutput, 0,
+       [&] { return expect(!Muted(1), "muted"); }},
+      {"Solo", kRcSolo, 0, 0, 127,
+       [&] { return expect((TrackAt(1)->playFlags & kTrackSolo) != 0, "not soloed"); }},
+      {"Mute Track 3 keeps the current track", kRcMuteTrack, Number(3), 0, 127,
+       [&] { return expect(Muted(3) && !Muted(1) && GetCurrentTrackIndex() == 1, "muted 3: " + std::to_string(Muted(3))); }},
+      {"Select Track", kRcSelectTrack, 0, kRemoteMapToOutput, 7,
+       [&] { return expect(gCurrentTrackNumber == 7, "track " + std::to_string(gCurrentTrackNumber)); }},
+      {"Half note", kRcWholeNote + 1, 0, 0, 127,
+       [&] { return expect((gNoteValueButtons & 0xFF) == 1 << 1, "values " + std::to_string(gNoteValueButtons)); }},
+      {"32nd Note keeps the dot", kRcThirtySecondNote, 0, 0, 127,
+       [&] {
+         return expect(gNoteValueButtons == ((1 << 5) | kNoteValueDot), "values " + std::to_string(gNoteValueButtons));
+       }},
+      {"Triplet", kRcTriplet, 0, 0, 127,
+       [&] { return expect((gNoteValueButtons & kNoteValueTriplet) != 0, "values " + std::to_string(gNoteValueButtons)); }},
+      {"Prev Marker without markers goes to the start", kRcPrevMarker, 0, 0, 127,
+       [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
+      {"Set Punch In at the position", kRcSetPunchIn, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 100 && gPunchOutTicks == 3000 && !IsPunchOn(), "punch"); }},
+      {"Set Punch Out at the position", kRcSetPunchOut, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 100 && !IsPunchOn(), "punch"); }},
+      {"Punch-In switches punching on", kRcPunchIn, 0, 0, 127,
+       [&] { return expect(gPunchInTicks == 10 && gPunchOutTicks == 3000 && IsPunchOn(), "punch"); }},
+      {"Arp On/Off at 127 switches the arpeggiators on", kRcArpOnOff, 0, 0, 127,
+       [&] { return expect(gInputStreamsActive.load() != 0, "off"); }},
+      {"Arp On/Off at 0 leaves them off", kRcArpOnOff, 0, 0, 0,
+       [&] { return expect(gInputStreamsActive.load() == 0, "on"); }},
+      {"Arp On/Off that toggles switches them on at any value", kRcArpOnOff, 0, kRemoteToggles, 0,
+       [&] { return expect(gInputStreamsActive.load() != 0, "off"); }},
+      {"Set Section of a section that does not exist", kRcSetSection, Number(3), 0, 127,
+       [&] {
+         return expect(gCurrentSectionIndex == 0 && SectionSlotCount() > 0 && (SectionSlotCount() <= 3 || gSectionHandles[3] == 0),
+                       "section " + std::to_string(gCurrentSectionIndex));
+       }},
+      {"Set Section 0", kRcSetSection, Number(0), 0, 127,
+       [&] { return expect(gCurrentSectionIndex == 0, "section " + std::to_string(gCurrentSectionIndex)); }},
+      {"Home", kRcHome, 0, 0, 127,
+       [&] { return expect(gSongPosition.tick == 1, "at " + std::to_string(gSongPosition.tick)); }},
+      {"End", kRcEnd, 0, 0, 127,
+       [&] {
+         return expect(gSongPosition.tick == gCurrentSection->sectionLength - 1, "at " + std::to_string(gSongPosition.tick));
+       }},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    gSongPosition.tick = 100;
+    gNoteValueButtons = uint16_t(1 << 2) | kNoteValueDot;  // a dotted quarter
+    SetPunchTimes(10, 3000, false);
+    SetRealTimeArpeggiatorOn(0);
+    Fire(c.command, c.argument, c.flags, c.value);
+    EXPECT_EQ(c.check(), "") << c.what;
+  }
+}
+
+TEST_F(RemoteCommands, SelectTrackStepsWrapAroundTheThirtyTwoTracks) {
+  struct Case {
+    int32_t from, step, to;
+  };
+  for (const Case& c : {Case{31, 1, 0}, Case{0, -1, 31}, Case{5, 1, 6}, Case{5, -2, 3}}) {
+    Reset();
+    SelectTrackNumberAndRefresh(c.from, 1);
+    Fire(kRcSelectTrackStep, 0, kRemoteRelativeInput, Step(c.step));
+    EXPECT_EQ(gCurrentTrackNumber, c.to) << c.from << " " << c.step;
+  }
+}
+
+TEST_F(RemoteCommands, TheTempoStaysWithinTheTempoTable) {
+  struct Case {
+    int32_t v, base;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{64, 0}, Case{127, 0}, Case{127, 200}, Case{100, 449}}) {
+    const int32_t formula = (450 - c.base) * c.v * 10 / 127 + c.v;
+    const int32_t expected = formula < kMinTempo ? kMinTempo : formula > kMaxTempo ? kMaxTempo : formula;
+    EXPECT_EQ(RemoteTempo(c.v, c.base), expected) << c.v << " " << c.base;
+  }
+  EXPECT_EQ(RemoteTempo(0, 0), 120) << "12.0 BPM";
+  EXPECT_EQ(RemoteTempo(127, 0), kMaxTempo) << "4627 would read past the tempo table";
+  Reset();
+  Fire(kRcTempo, 100, 0, 64);  // base byte 100
+  EXPECT_EQ(EffectiveTempo(), (450 - 100) * 64 * 10 / 127 + 64);
+}
+
+TEST_F(RemoteCommands, JogsMoveBySquareOfTheOffsetAndStopAtTheEnds) {
+  constexpr int32_t kBar = 1536;
+  const auto formula = [](int32_t o) {
+    const int32_t size = o < 0 ? -o : o;
+    if (size <= 3) return 0;
+    const int32_t moved = size < 62 ? (kBar * size * size + 4096) / 8192 : size == 62 ? kBar : 2 * kBar;
+    return o < 0 ? -moved : moved;
+  };
+  for (int32_t o : {0, 2, -3, 4, -4, 20, 61, -61, 62, 63, -63})
+    EXPECT_EQ(RemoteJogAmount(o, kBar), formula(o)) << o;
+  EXPECT_EQ(RemoteJogAmount(2, kBar), 0) << "a value of 66 moves nothing";
+  EXPECT_EQ(RemoteJogAmount(63, kBar), 2 * RemoteJogAmount(62, kBar));
+
+  // A wheel's turn moves once, when the idle pass comes.
+  Reset();
+  gSongPosition.tick = 1000;
+  Fire(kRcWheelJog, 0, 0, 64 + 20);
+  EXPECT_EQ(gSongPosition.tick, 1000) << "not before the idle pass";
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1000 + formula(20));
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1000 + formula(20)) << "used once";
+  // A controller jog keeps going, sooner each step, and stops at the start.
+  Reset();
+  gSongPosition.tick = 1000;
+  Fire(kRcControllerJog, 0, 0, 64 - 63);
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 1) << "two bars back from 1000 end at tick 1";
+  EXPECT_EQ(gRemoteJog.amount, 0) << "the jog stops there";
+  gSongPosition.tick = 100;
+  Fire(kRcControllerJog, 0, 0, 64 + 10);
+  RemoteDisplayAndFeedback();
+  EXPECT_EQ(gSongPosition.tick, 100 + formula(10));
+  EXPECT_NE(gRemoteJog.amount, 0) << "it goes on";
+  EXPECT_EQ(gRemoteJog.interval, 2u) << "the next step comes sooner";
+  gRemoteJog = {};
+}
+
+TEST_F(RemoteCommands, UndoAndRedoTakeBackAndRedoTheLastStep) {
+  Reset();
+  Fire(kRcArm, 0, 0, 127);
+  ASSERT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0) << "armed as one undoable step";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcUndo, 0, 0, 127);
+  EXPECT_EQ(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "undone";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcRedo, 0, 0, 127);
+  EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "redone";
+  gRemoteLists[kRemoteListGlobal].clear();
+  Fire(kRcRedo, 0, 0, 127);  // nothing left to redo
+  EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0);
+}
+
+TEST_F(RemoteCommands, ARecordWhoseEntryWentAwayStillRunsWithoutIt) {
+  Reset();
+  InputEvent record = {};
+  record.status = kRemoteMarkerStatus;
+  record.data1 = kRcTrackVolume;
+  record.data2 = 12;
+  record.reserved[kCommandListAt] = kRemoteListCount;  // no such list
+  ExecuteRemoteCommand(record);
+  EXPECT_EQ(Level(1), 12) << "the fader type of a lost entry is the current track's";
+  record.reserved[kCommandListAt] = kRemoteListGlobal;
+  record.reserved[kCommandEntryAt] = 200;  // no such entry
+  record.data1 = kRcMuteTrack;
+  ExecuteRemoteCommand(record);
+  EXPECT_TRUE(Muted(0)) << "track number 0 of a lost entry";
+}
+
+}  // namespace

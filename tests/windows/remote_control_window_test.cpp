@@ -1,0 +1,143 @@
+// The Remote Control window headless: the commands' names, what each row
+// shows, and its actions (add by kind, enable and mark by a click, delete
+// the marked rows, choose the list, learn into the shown list).
+#include "windows/remote_control_window.h"
+
+#include <gtest/gtest.h>
+
+#include "midi/input/input_ring.h"
+#include "midi/input/remote_control_entry.h"
+#include "platform/status.h"
+#include "tests/support/test_env.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "windows/remote_control_commands.h"
+#include "windows/remote_control_matching.h"
+
+namespace {
+
+class RemoteWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&program_, "remote_window"); }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+  void SetUp() override {
+    for (auto& list : gRemoteLists) list.clear();
+    gRemoteShownList = kRemoteListGlobal;
+  }
+  void TearDown() override {
+    for (auto& list : gRemoteLists) list.clear();
+    gRemoteShownList = kRemoteListGlobal;
+    gRemoteLearnArmed.store(false);
+  }
+  static uint8_t* Entry(int32_t row) { return gRemoteLists[gRemoteShownList].data() + row * kRemoteEntrySize; }
+  static void Click(int16_t h, int16_t v) {
+    gMousePoint = Point{v, h};
+    ClickRemoteControlWindow();
+  }
+  static inline int16_t program_ = -1;
+};
+
+TEST_F(RemoteWindow, CommandNamesByNumber) {
+  struct Case {
+    int32_t command;
+    const char* name;
+  };
+  for (const Case& c : {Case{0, "Play"}, Case{1, "Stop"}, Case{2, "Play and Stop"}, Case{19, "Tempo"},
+                        Case{42, "Select Track (+/-)"}, Case{76, "Arp On/Off"}, Case{82, "Arp Select"},
+                        Case{83, "Track Program (+/-)"}, Case{84, ""}, Case{-1, ""}})
+    EXPECT_EQ(GetRemoteCommandName(c.command), c.name) << c.command;
+}
+
+TEST_F(RemoteWindow, RowsShowMessageCommandArgumentAndRanges) {
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 7, 0xFF, kRcOutputVolume, 3 << kRemoteArgumentNumberShift, 0), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0x90, 60, 0xFF, kRcMute, 0, 0), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0xE0, 0xFF, 0xFF, kRcTrackPanStep, 2 << kRemoteArgumentNumberShift, 0), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteNoteBlocker, 0xFF, 0xFF, 0, 0, 0), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0x91, 62, 0xFF, kRcArpPattern, 1 << kRemoteArgumentNumberShift, 0), noErr);
+  Entry(2)[kRemoteFlagsAt] = kRemoteDisabled;
+  Entry(1)[kRemoteFlagsAt] = 0;
+  const std::vector<RemoteRowTexts> rows = RemoteControlRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].message, "Controller 3 #7");
+  EXPECT_EQ(rows[0].command, "Output Vol.");
+  EXPECT_EQ(rows[0].argument, "Output 4");
+  EXPECT_EQ(rows[0].input, "0-127");
+  EXPECT_EQ(rows[0].output, "0-127");
+  EXPECT_TRUE(rows[0].marked) << "a new entry is marked";
+  EXPECT_EQ(rows[1].message, "Note on 1 C3") << "the program names middle C C3";
+  EXPECT_EQ(rows[1].output, "Toggle") << "a switch without the map flag toggles";
+  EXPECT_FALSE(rows[1].marked);
+  EXPECT_EQ(rows[2].message, "Pitch Bend 1");
+  EXPECT_EQ(rows[2].argument, "Track + 2");
+  EXPECT_EQ(rows[2].input, "-8192-8191");
+  EXPECT_EQ(rows[2].output, "-1-1");
+  EXPECT_TRUE(rows[2].disabled);
+  EXPECT_EQ(rows[3].message, "Block All Notes");
+  EXPECT_EQ(rows[3].command + rows[3].input + rows[3].output, "") << "a blocker has no command";
+  EXPECT_EQ(rows[4].argument, "Arp 2");
+}
+
+TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
+  struct Added {
+    int32_t kind;
+    uint8_t status, data1;
+  };
+  for (const Added& a : {Added{0, 0x90, 60}, Added{1, 0x80, 60}, Added{2, 0xB0, 1}, Added{3, 0xC0, 1},
+                         Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}})
+    ASSERT_EQ(AddRemoteEntryOfKind(a.kind), noErr) << a.kind;
+  EXPECT_EQ(AddRemoteEntryOfKind(8), kErrParam);
+  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(8 * kRemoteEntrySize));
+  int32_t row = 0;
+  for (const Added& a : {Added{0, 0x90, 60}, Added{1, 0x80, 60}, Added{2, 0xB0, 1}, Added{3, 0xC0, 1},
+                         Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}}) {
+    EXPECT_EQ(Entry(row)[kRemoteStatusAt], a.status) << a.kind;
+    EXPECT_EQ(Entry(row)[kRemoteData1At], a.data1) << a.kind;
+    EXPECT_EQ(Entry(row)[kRemoteData2At], 0xFF) << a.kind;
+    EXPECT_EQ(RemoteCommand(Entry(row)), kRemoteDefaultCommand) << a.kind;
+    ++row;
+  }
+
+  // A click in the third row's check box disables it; another enables it.
+  Click(5, 4 + 2 * 16 + 3);
+  EXPECT_TRUE(RemoteControlRows()[2].disabled);
+  Click(5, 4 + 2 * 16 + 3);
+  EXPECT_FALSE(RemoteControlRows()[2].disabled);
+  // A click on a row marks it alone; Delete removes the marked row.
+  Click(200, 4 + 5 * 16 + 1);
+  const std::vector<RemoteRowTexts> rows = RemoteControlRows();
+  for (size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n].marked, n == 5) << n;
+  HandleRemoteControlButton(kRemoteButtonDelete);
+  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+  EXPECT_EQ(Entry(5)[kRemoteStatusAt], 0xA0) << "the after touch entry went";
+  Click(200, 4 + 40 * 16);  // below the rows: nothing
+  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+
+  // The list button steps through the three lists; Add adds to the shown one.
+  HandleRemoteControlButton(kRemoteButtonList);
+  EXPECT_EQ(gRemoteShownList, kRemoteListDocument);
+  HandleRemoteControlButton(kRemoteButtonAdd);
+  EXPECT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
+  EXPECT_EQ(gRemoteLists[kRemoteListDocument][kRemoteStatusAt], 0xB0);
+  HandleRemoteControlButton(kRemoteButtonList);
+  HandleRemoteControlButton(kRemoteButtonList);
+  EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
+}
+
+TEST_F(RemoteWindow, LearnMakesAnEntryOfTheShownList) {
+  InputEvent stale = {};
+  while (TakeRemoteCommandRecord(&stale)) {
+  }
+  gRemoteShownList = kRemoteListArpeggiator;
+  HandleRemoteControlButton(kRemoteButtonLearn);
+  EXPECT_TRUE(gRemoteLearnArmed.load());
+  InputEvent moved = {};
+  moved.status = 0xB5, moved.data1 = 74, moved.data2 = 3;
+  EXPECT_EQ(MatchRemoteControl(nullptr, &moved), 1);
+  RunRemoteCommands();
+  const std::vector<RemoteRowTexts> rows = RemoteControlRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].message, "Controller 6 #74");
+  EXPECT_EQ(rows[0].command, "Play and Stop");
+  EXPECT_EQ(rows[0].output, "0-127");
+}
+
+}  // namespace

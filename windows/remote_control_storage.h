@@ -1,0 +1,38 @@
+// Where the remote-control lists are kept: the program's list in its
+// preferences file, the document's in the song, any list in a preset file
+// of its own. A file that cannot be read leaves the list as it was and is
+// reported naming the file. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+// The preferences file's name in the settings folder, and the preset
+// folder's.
+constexpr const char kRemotePreferencesName[] = " RC Preferences";
+constexpr const char kRemotePresetFolderName[] = "Remote Control Presets";
+// The longest preset name the window shows.
+constexpr size_t kRemotePresetNameLimit = 32;
+// The name of the preset last loaded into or saved from a list.
+extern std::string gRemotePresetName;
+
+// Reads a preset or preferences file into the list (0-2): its entries
+// replace the list, or with `append` follow its own; without `keepName`
+// the file's name becomes the shown preset name. A failure is shown naming
+// the file, and the list keeps its entries.
+OSErr ReadRemoteControlFile(int32_t list, const std::string& path, bool keepName, bool append);
+// Writes the list to the file in the current version, replacing a file
+// that is there only once the whole new one is written.
+OSErr WriteRemoteControlFile(int32_t list, const std::string& path);
+// The preferences file's path.
+std::string RemotePreferencesPath();
+// Reads (1) or writes (0) the program's list from or to the preferences
+// file: a missing file at start-up leaves the list empty; an instance that
+// does not own the preferences writes nothing.
+void RemoteControlPreferences(int16_t read);
+
+// The document's block for the writer, and the list taken from a document
+// read (a null block empties it).
+OSErr BuildDocumentRemoteList(Handle* out);
+OSErr TakeDocumentRemoteList(Handle* block, uint16_t version);
