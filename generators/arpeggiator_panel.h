@@ -1,6 +1,7 @@
 // What the remote control asks of the Keyboard window's arpeggiator panel:
-// the current page's method, step length and step count, the page shown,
-// the arpeggiator chosen and its shuffle. User-interface thread only.
+// the current page's method, step length and step count, the arpeggiator
+// chosen and its shuffle (a page switch goes to the arpeggiators
+// directly). User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -9,9 +10,6 @@
 void SetPatternMethod(int32_t method);
 void SetStepLengthIndex(int32_t index);
 void SetPatternSteps(int32_t steps);
-// The arpeggiator (0-7) switches to the page (0-31); with `all` every
-// arpeggiator of the accompaniment does. False when nothing changed.
-bool SwitchPatternPage(int32_t arp, int32_t page, bool all);
 // The panel shows the arpeggiator (0-7).
 void SelectArpeggiator(int32_t arp);
 // The Options menu's "Shuffle" on the current page.
