@@ -125,6 +125,32 @@ AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
   return piece;
 }
 
+std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output,
+                                       const SampleScale& scale) {
+  // Records of the largest length while the range is longer.
+  std::vector<AudioRegion> records;
+  const int64_t firstByte = output.dataBytes - frames * scale.bytesPerFrame;
+  for (int64_t done = 0; done < frames;) {
+    const auto piece = std::min<int64_t>(frames - done, int64_t(kMaxRegionFrames));
+    EditOutput upTo = output;
+    upTo.dataBytes = firstByte + (done + piece) * scale.bytesPerFrame;
+    AudioRegion made = OutputRegion(model, from, piece, upTo);
+    if (done > 0) {
+      made.anchorTick = 0;
+      made.anchorFrames = 0;
+    }
+    made.bits = uint8_t(scale.bits);
+    made.channels = scale.channels;
+    made.bytesPerFrame = uint8_t(scale.bytesPerFrame);
+    SetRegionLength(&made, scale.bytesPerFrame, uint32_t(piece), true);
+    made.flags = uint16_t(made.flags & ~kRegionGap);
+    made.name[0] = 0;
+    records.push_back(made);
+    done += piece;
+  }
+  return records;
+}
+
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
   const auto bytes = int16_t((scale.bits + 7) / 8);
   switch (scale.formatClass) {
@@ -241,28 +267,8 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
     recordStart = recordEnd;
   }
   if (combinedModel != nullptr) {
-    // The range as records of the output, each as long as a record may be.
-    RegionList combined;
     const int64_t frames = std::min(end, recordStart) - std::max<int64_t>(start, 0);
-    const int64_t firstByte = output->dataBytes - frames * scale.bytesPerFrame;
-    for (int64_t done = 0; done < frames;) {
-      const auto piece = std::min<int64_t>(frames - done, int64_t(kMaxRegionFrames));
-      EditOutput upTo = *output;
-      upTo.dataBytes = firstByte + (done + piece) * scale.bytesPerFrame;
-      AudioRegion made = OutputRegion(*combinedModel, combinedFrom, piece, upTo);
-      if (done > 0) {
-        made.anchorTick = 0;
-        made.anchorFrames = 0;
-      }
-      made.bits = uint8_t(scale.bits);
-      made.channels = scale.channels;
-      made.bytesPerFrame = uint8_t(scale.bytesPerFrame);
-      SetRegionLength(&made, scale.bytesPerFrame, uint32_t(piece), true);
-      made.flags = uint16_t(made.flags & ~kRegionGap);
-      made.name[0] = 0;
-      combined.push_back(made);
-      done += piece;
-    }
+    const RegionList combined = OutputRecords(*combinedModel, combinedFrom, frames, *output, scale);
     result.insert(result.begin() + long(combinedAt), combined.begin(), combined.end());
   }
   const auto bytes = int32_t(result.size() * sizeof(AudioRegion));
@@ -325,6 +331,10 @@ double FadeGain(const FadeShape& fade, int64_t position) {
       const double m = position < 0 ? 1.0 : e0 + p * (e1 - e0) / n;
       return kFadeLogScale * std::log1p(m);
     }
+    case FadeCurve::kPower:
+      return std::pow((f + p * (g - f) / n) / 100, fade.exponent);
+    case FadeCurve::kPowerMirrored:
+      return 1 - std::pow(1 - (f + p * (g - f) / n) / 100, fade.exponent);
     case FadeCurve::kLinear:
     default:
       return (f + p * (g - f) / n) / 100;

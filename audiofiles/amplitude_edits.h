@@ -6,6 +6,7 @@
 // the edit brings the old audio back as it was. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "model/audio_records.h"
 #include "platform/files.h"
@@ -69,6 +70,11 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
 // of their own; the part after the record's first frame is no longer
 // anchored where the record was.
 AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to);
+// The last `frames` frames written to the output as records naming it,
+// each of at most the largest length, shaped after the frames from `from`
+// on of `model` in the scale's format.
+std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output,
+                                       const SampleScale& scale);
 // The sample of the channel at the frame of a buffer in the scale's layout,
 // as stored (the unsigned zero level included).
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame);
@@ -96,8 +102,9 @@ OSErr ApplyDivisors(Handle audioData, int64_t start, int64_t end, const double d
 
 // Fade curves: the gain goes from one percent to another over the range,
 // along the square of a straight line, along a logarithm (steep at first),
-// or straight.
-enum class FadeCurve : uint8_t { kExponential1, kExponential2, kLinear };
+// straight, or (the crossfades of a mix) a straight line m raised to the
+// shape's exponent, m^k, or mirrored, 1 - (1 - m)^k.
+enum class FadeCurve : uint8_t { kExponential1, kExponential2, kLinear, kPower, kPowerMirrored };
 // The logarithmic curve's scales: a gain of 1.41 x log1p(expm1(x / 141))
 // is 1 at 100 %.
 constexpr double kFadeExponentScale = 141.0;
@@ -107,6 +114,7 @@ struct FadeShape {
   double fromPercent = 100;
   double toPercent = 0;
   FadeCurve curve = FadeCurve::kExponential1;
+  double exponent = 1.0;  // of the power curves
   int64_t frames = 0;  // the range's length: the position at which the fade reaches its end
 };
 // The gain at `position` frames from the range's start (before the start,

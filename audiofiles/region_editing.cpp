@@ -241,20 +241,31 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
     SetChannelTable(channel, CoalesceRegions(ChannelTable(channel), true));
     return noErr;
   }
+  // The source's records own their file references until their files are
+  // entered; then they name their entries, in the source too.
+  const OSErr entered = EnterPendingFiles(&pasted, open);
+  std::memcpy(TbHandleDeref(source), pasted.data(), pasted.size() * sizeof(AudioRegion));
   Handle mixed = 0;
   if (mix && std::any_of(replaced.begin(), replaced.end(), [](const AudioRegion& r) {
         return !IsGapRecord(r) && r.length != 0;
       })) {
+    // A source whose file could not be opened has nothing to mix in.
+    if (entered != noErr) return entered;
     if (OSErr status = MixPastedRegions(channel, mixContext, source, first, sourceEnd, start, end, &mixed);
         status != noErr)
       return status;
   }
-  // The source's records own their file references until their files are
-  // entered; then they name their entries, in the source too.
-  const OSErr entered = mixed != 0 ? noErr : EnterPendingFiles(&pasted, open);
-  if (mixed == 0) std::memcpy(TbHandleDeref(source), pasted.data(), pasted.size() * sizeof(AudioRegion));
-  RecordList span = mixed != 0 ? ReadRecords(mixed) : RecordList(pasted.begin() + first, pasted.begin() + sourceEnd);
-  if (mixed != 0) TbHandleDispose(mixed);
+  RecordList span;
+  if (mixed != 0) {
+    // The mix covers the pasted frames; the rest of the range keeps the
+    // audio that was there.
+    span = ReadRecords(mixed);
+    TbHandleDispose(mixed);
+    const RecordList after = RecordsOfSpan(destination, start + TotalFrames(span), end);
+    span.insert(span.end(), after.begin(), after.end());
+  } else {
+    span = RecordList(pasted.begin() + first, pasted.begin() + sourceEnd);
+  }
   // The pasted frames take exactly the range's place: cut at its end, or
   // made up to it with silence, so that what follows stays where it was.
   span = RecordsOfSpan(span, 0, end - start);
