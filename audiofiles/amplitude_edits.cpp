@@ -28,12 +28,6 @@ constexpr int64_t kLargestRegionOffset = int64_t(std::numeric_limits<uint32_t>::
 
 using RegionList = std::vector<AudioRegion>;
 
-RegionList CopyRegions(Handle table) {
-  RegionList records(size_t(RegionCount(table)));
-  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
-  return records;
-}
-
 // The frames [from, to) of the record through the edit (none: as they are)
 // into the output, frame `firstFrame` of the edit first. A record that
 // reads as silence gives the level of silence.
@@ -88,6 +82,19 @@ AudioRegion OutputRegion(const AudioRegion& model, int64_t from, int64_t frames,
   made.pendingAlias = 0;
   made.fileCopy = 0;
   return made;
+}
+
+// Frames [at, at + count) of the buffer as silence.
+void FillEditSilence(uint8_t* buffer, const SampleScale& scale, int32_t at, int32_t count) {
+  if (count <= 0) return;
+  if (scale.zero == 0) {
+    std::memset(buffer + size_t(at) * size_t(scale.bytesPerFrame), 0, size_t(count) * size_t(scale.bytesPerFrame));
+    return;
+  }
+  for (int32_t frame = at; frame < at + count; ++frame)
+    for (int16_t channel = 0; channel < scale.channels; ++channel)
+      WriteEditSample(scale.zero, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
+                      frame);
 }
 
 struct PeakMeasure {
@@ -151,6 +158,44 @@ std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, i
   return records;
 }
 
+std::vector<AudioRegion> CopyRegionRecords(Handle table) {
+  std::vector<AudioRegion> records(size_t(RegionCount(table)));
+  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
+  return records;
+}
+
+OSErr ReadEditFrames(const std::vector<AudioRegion>& records, const SampleScale& scale, int64_t from, int32_t count,
+                    uint8_t* buffer) {
+  int32_t done = 0;
+  int64_t first = 0;
+  for (const AudioRegion& r : records) {
+    if (done >= count) break;
+    const int64_t last = first + int64_t(r.length);
+    const int64_t at = from + done;
+    if (at >= first && at < last) {
+      const auto n = int32_t(std::min<int64_t>(count - done, last - at));
+      if (RegionReadsSilence(r)) {
+        FillEditSilence(buffer, scale, done, n);
+      } else {
+        if (r.bytesPerFrame != scale.bytesPerFrame) return kMsgAudioFormatMismatch;
+        for (int32_t read = 0; read < n;) {
+          int32_t got = 0;
+          if (OSErr status = ReadRegionFrames(buffer, (done + read) * scale.bytesPerFrame, &r, at - first + read,
+                                              n - read, &got, nullptr);
+              status != noErr)
+            return status;
+          if (got <= 0) return kErrEndOfFile;
+          read += got;
+        }
+      }
+      done += n;
+    }
+    first = last;
+  }
+  FillEditSilence(buffer, scale, done, count - done);
+  return noErr;
+}
+
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
   const auto bytes = int16_t((scale.bits + 7) / 8);
   switch (scale.formatClass) {
@@ -192,7 +237,7 @@ OSErr SampleScaleOfChannel(Handle audioData, SampleScale* scale) {
 OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double peaks[2]) {
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
-  const RegionList records = CopyRegions(AudioChannelDataOf(audioData)->regions);
+  const RegionList records = CopyRegionRecords(AudioChannelDataOf(audioData)->regions);
   std::vector<uint8_t> buffer(kEditBufferBytes);
   PeakMeasure measure;
   int64_t recordStart = 0;
@@ -227,7 +272,7 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
   if (end < start) return kErrParam;
   const Handle table = AudioChannelDataOf(audioData)->regions;
-  const RegionList records = CopyRegions(table);
+  const RegionList records = CopyRegionRecords(table);
   RegionList result;
   std::vector<uint8_t> buffer(kEditBufferBytes);
   const bool oneRegion = layout == EditLayout::kOneRegion;

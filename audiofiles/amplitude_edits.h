@@ -75,6 +75,14 @@ AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to);
 // on of `model` in the scale's format.
 std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output,
                                        const SampleScale& scale);
+// The records of a region table, copied.
+std::vector<AudioRegion> CopyRegionRecords(Handle table);
+// Frames [from, from + count) of the records' timeline into the buffer as
+// stored, in the scale's layout: records that read as silence, and frames
+// past the records' end, hold the level of silence (an unsigned format's
+// too). kMsgAudioFormatMismatch for a record of another frame size.
+OSErr ReadEditFrames(const std::vector<AudioRegion>& records, const SampleScale& scale, int64_t from, int32_t count,
+                     uint8_t* buffer);
 // The sample of the channel at the frame of a buffer in the scale's layout,
 // as stored (the unsigned zero level included).
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame);

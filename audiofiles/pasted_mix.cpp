@@ -34,60 +34,6 @@ constexpr double kModulateScale = 0.25;
 
 using MixRecords = std::vector<AudioRegion>;
 
-MixRecords RecordsOfTable(Handle table) {
-  MixRecords records(size_t(RegionCount(table)));
-  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
-  return records;
-}
-
-// Frames [at, at + count) of the buffer as silence.
-void FillMixSilence(uint8_t* buffer, const SampleScale& scale, int32_t at, int32_t count) {
-  if (count <= 0) return;
-  if (scale.zero == 0) {
-    std::memset(buffer + size_t(at) * size_t(scale.bytesPerFrame), 0, size_t(count) * size_t(scale.bytesPerFrame));
-    return;
-  }
-  for (int32_t frame = at; frame < at + count; ++frame)
-    for (int16_t channel = 0; channel < scale.channels; ++channel)
-      WriteEditSample(scale.zero, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
-                      frame);
-}
-
-// Frames [from, from + count) of the records' timeline into the buffer as
-// stored: records that read as silence, and frames past the records' end,
-// hold the level of silence (an unsigned format's too).
-OSErr ReadMixFrames(const MixRecords& records, const SampleScale& scale, int64_t from, int32_t count,
-                    uint8_t* buffer) {
-  int32_t done = 0;
-  int64_t first = 0;
-  for (const AudioRegion& r : records) {
-    if (done >= count) break;
-    const int64_t last = first + int64_t(r.length);
-    const int64_t at = from + done;
-    if (at >= first && at < last) {
-      const auto n = int32_t(std::min<int64_t>(count - done, last - at));
-      if (RegionReadsSilence(r)) {
-        FillMixSilence(buffer, scale, done, n);
-      } else {
-        if (r.bytesPerFrame != scale.bytesPerFrame) return kMsgAudioFormatMismatch;
-        for (int32_t read = 0; read < n;) {
-          int32_t got = 0;
-          if (OSErr status = ReadRegionFrames(buffer, (done + read) * scale.bytesPerFrame, &r, at - first + read,
-                                              n - read, &got, nullptr);
-              status != noErr)
-            return status;
-          if (got <= 0) return kErrEndOfFile;
-          read += got;
-        }
-      }
-      done += n;
-    }
-    first = last;
-  }
-  FillMixSilence(buffer, scale, done, count - done);
-  return noErr;
-}
-
 struct MixRun {
   PasteMixOptions options;
   FadeShape fadeOut, fadeIn;
@@ -123,7 +69,7 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
   if (channel == 0 || source == 0 || start < 0 || end < start) return kErrParam;
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(channel, &scale); status != noErr) return status;
-  const MixRecords all = RecordsOfTable(source);
+  const MixRecords all = CopyRegionRecords(source);
   if (first < 0 || sourceEnd > int32_t(all.size()) || first >= sourceEnd) return kErrParam;
   const MixRecords pasted(all.begin() + first, all.begin() + sourceEnd);
   int64_t sourceFrames = 0;
@@ -136,7 +82,7 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
   }
   const int64_t frames = std::min(end - start, sourceFrames);
   if (frames <= 0) return noErr;
-  const MixRecords destination = RecordsOfTable(AudioChannelDataOf(channel)->regions);
+  const MixRecords destination = CopyRegionRecords(AudioChannelDataOf(channel)->regions);
 
   MixRun run;
   if (mixContext != nullptr) run.options = *static_cast<const PasteMixOptions*>(mixContext);
@@ -156,8 +102,8 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
   std::vector<uint8_t> added(there.size());
   for (int64_t at = 0; status == noErr && at < frames;) {
     const auto count = int32_t(std::min<int64_t>(capacity, frames - at));
-    status = ReadMixFrames(destination, scale, start + at, count, there.data());
-    if (status == noErr) status = ReadMixFrames(pasted, scale, at, count, added.data());
+    status = ReadEditFrames(destination, scale, start + at, count, there.data());
+    if (status == noErr) status = ReadEditFrames(pasted, scale, at, count, added.data());
     if (status != noErr) break;
     for (int32_t frame = 0; frame < count; ++frame) {
       for (int16_t c = 0; c < scale.channels; ++c) {
