@@ -11,6 +11,7 @@
 #include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
 #include "commands/amplitude_edit_commands.h"
+#include "commands/timing_commands.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
@@ -323,8 +324,10 @@ void RunAudioEditCommand(int16_t item) {
     case kAudioCreateGaps:
       if (RunModalDialog(kCreateGapsDialog, CreateGapsDialogProc, nullptr) == kItemOk) CreateGapsCommand();
       break;
+    case kAudioExtractTiming:
+      ExtractTimingCommand();
+      break;
     default:
-      RunUnbuiltAudioEdit(item);
       break;
   }
 }
