@@ -79,29 +79,6 @@ AudioRegion TailOfRecord(const AudioRegion& r, int64_t from) {
   return tail;
 }
 
-// The records of the frames [from, to) of the list (to at most its end), the
-// records at either edge cut there.
-RecordList RecordsOfSpan(const RecordList& records, int64_t from, int64_t to) {
-  RecordList span;
-  int64_t first = 0;
-  for (const AudioRegion& r : records) {
-    const int64_t last = first + int64_t(r.length);
-    const int64_t a = std::max(from, first);
-    const int64_t b = std::min(to, last);
-    if (a < b) {
-      if (a == first && b == last) {
-        span.push_back(r);
-      } else {
-        AudioRegion piece = PieceOfRegion(r, a - first, b - first);
-        if (a > first) piece.flags |= kRegionPiece;
-        span.push_back(piece);
-      }
-    }
-    first = last;
-  }
-  return span;
-}
-
 // The list with [start, end) taken out (remove) or made a gap of the same
 // length (blank); false when start lies at or past the end.
 bool CutRecords(RecordList* records, int64_t start, int64_t end, bool remove) {
@@ -167,6 +144,27 @@ OSErr EnterPendingFiles(RecordList* records, bool open) {
 }
 
 }  // namespace
+
+std::vector<AudioRegion> RecordsOfSpan(const std::vector<AudioRegion>& records, int64_t from, int64_t to) {
+  std::vector<AudioRegion> span;
+  int64_t first = 0;
+  for (const AudioRegion& r : records) {
+    const int64_t last = first + int64_t(r.length);
+    const int64_t a = std::max(from, first);
+    const int64_t b = std::min(to, last);
+    if (a < b) {
+      if (a == first && b == last) {
+        span.push_back(r);
+      } else {
+        AudioRegion piece = PieceOfRegion(r, a - first, b - first);
+        if (a > first) piece.flags |= kRegionPiece;
+        span.push_back(piece);
+      }
+    }
+    first = last;
+  }
+  return span;
+}
 
 OSErr InsertGapInRegions(Handle table, int64_t at, int64_t end) {
   if (table == 0 || end <= at) return noErr;

@@ -7,10 +7,15 @@
 // only: the engine plays copies of the tables.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "model/audio_records.h"
 #include "model/position_record.h"
 #include "platform/types.h"
 
+// The records of the frames [from, to) of the list (to at most its end),
+// the records at either edge cut there.
+std::vector<AudioRegion> RecordsOfSpan(const std::vector<AudioRegion>& records, int64_t from, int64_t to);
 // Opens a gap of end - at frames at frame `at` of the table, the record
 // there cut in two; 0 and nothing inserted when `at` lies at or past the
 // table's end. The table is not merged.
