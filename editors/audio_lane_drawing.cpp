@@ -4,6 +4,7 @@
 #include "editors/audio_lane_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "audiofiles/waveform_drawing.h"
@@ -137,17 +138,45 @@ void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
   }
 }
 
+namespace {
+
+// The lane in the sample axis: the track's frames one by one, placed as
+// the axis places its own frames (at the settings' rate) whatever the
+// track's rate.
+void PaintAudioLaneFrames(Handle audioData, const Rect& lane, const TbRGBColor& colour) {
+  const double rate = GetAudioDataSampleRate(audioData);
+  const double axisRate = EditorAxisSampleRate();
+  if (!(rate > 0) || !(axisRate > 0)) return;
+  const double axisScale =
+      gEditorZoomLevel <= kEditorLowestZoomLevel ? EditorScaleOfLevel(gEditorZoomLevel) : gEditorPixelsPerClock;
+  SampleWaveformView view;
+  view.lane = lane;
+  view.lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
+  if (view.lane.left >= view.lane.right || !(axisScale > 0)) return;
+  view.originX = gEditorTimeOrigin;
+  view.firstFrame = int64_t(std::llround(double(gViewStartSample) * rate / axisRate));
+  view.pixelsPerFrame = axisScale * axisRate / rate;
+  view.colour = colour;
+  DrawSamplesAtSampleZoom(audioData, view);
+}
+
+}  // namespace
+
 void PaintAudioLane(const Track* track, const Rect& lane) {
   if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
   const AudioChannelData* data = AudioChannelDataOf(track->audioData);
   if (data->format.channels == kStereoChannels) DrawChannelLetters(lane);
+  TbRGBColor colour{uint16_t(data->colour[0] * kColourByteToComponent),
+                    uint16_t(data->colour[1] * kColourByteToComponent),
+                    uint16_t(data->colour[2] * kColourByteToComponent)};
+  if (colour.red == 0 && colour.green == 0 && colour.blue == 0) colour = kUncolouredWaveform;
+  if (EditorAxisCountsSamples()) {
+    PaintAudioLaneFrames(track->audioData, lane, colour);
+    return;
+  }
   WaveformView view;
   if (!AudioLaneView(lane, &view)) return;
-  data = AudioChannelDataOf(track->audioData);
-  view.colour = TbRGBColor{uint16_t(data->colour[0] * kColourByteToComponent),
-                           uint16_t(data->colour[1] * kColourByteToComponent),
-                           uint16_t(data->colour[2] * kColourByteToComponent)};
-  if (view.colour.red == 0 && view.colour.green == 0 && view.colour.blue == 0) view.colour = kUncolouredWaveform;
+  view.colour = colour;
   DrawTrackWaveform(track->audioData, view);
   DrawRegionFrames(track, view);
 }
