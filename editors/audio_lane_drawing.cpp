@@ -138,29 +138,21 @@ void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
   }
 }
 
-namespace {
-
-// The lane in the sample axis: the track's frames one by one, placed as
-// the axis places its own frames (at the settings' rate) whatever the
-// track's rate.
-void PaintAudioLaneFrames(Handle audioData, const Rect& lane, const TbRGBColor& colour) {
+bool AudioLaneFrameView(Handle audioData, const Rect& lane, SampleWaveformView* view) {
+  if (!EditorAxisCountsSamples()) return false;
   const double rate = GetAudioDataSampleRate(audioData);
   const double axisRate = EditorAxisSampleRate();
-  if (!(rate > 0) || !(axisRate > 0)) return;
   const double axisScale =
       gEditorZoomLevel <= kEditorLowestZoomLevel ? EditorScaleOfLevel(gEditorZoomLevel) : gEditorPixelsPerClock;
-  SampleWaveformView view;
-  view.lane = lane;
-  view.lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
-  if (view.lane.left >= view.lane.right || !(axisScale > 0)) return;
-  view.originX = gEditorTimeOrigin;
-  view.firstFrame = int64_t(std::llround(double(gViewStartSample) * rate / axisRate));
-  view.pixelsPerFrame = axisScale * axisRate / rate;
-  view.colour = colour;
-  DrawSamplesAtSampleZoom(audioData, view);
+  if (!(rate > 0) || !(axisRate > 0) || !(axisScale > 0)) return false;
+  view->lane = lane;
+  view->lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
+  if (view->lane.left >= view->lane.right) return false;
+  view->originX = gEditorTimeOrigin;
+  view->firstFrame = int64_t(std::llround(double(gViewStartSample) * rate / axisRate));
+  view->pixelsPerFrame = axisScale * axisRate / rate;
+  return true;
 }
-
-}  // namespace
 
 void PaintAudioLane(const Track* track, const Rect& lane) {
   if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
@@ -170,10 +162,12 @@ void PaintAudioLane(const Track* track, const Rect& lane) {
                     uint16_t(data->colour[1] * kColourByteToComponent),
                     uint16_t(data->colour[2] * kColourByteToComponent)};
   if (colour.red == 0 && colour.green == 0 && colour.blue == 0) colour = kUncolouredWaveform;
-  if (EditorAxisCountsSamples()) {
-    PaintAudioLaneFrames(track->audioData, lane, colour);
+  if (SampleWaveformView frames; AudioLaneFrameView(track->audioData, lane, &frames)) {
+    frames.colour = colour;
+    DrawSamplesAtSampleZoom(track->audioData, frames);
     return;
   }
+  if (EditorAxisCountsSamples()) return;
   WaveformView view;
   if (!AudioLaneView(lane, &view)) return;
   view.colour = colour;
