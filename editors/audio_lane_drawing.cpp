@@ -56,8 +56,9 @@ class ClipTo {
 };
 
 // Each region that holds audio framed with rounded corners across the
-// lane, its name inside at the bottom left.
-void DrawRegionFrames(const Track* track, const WaveformView& view) {
+// lane, its name inside at the bottom left, where the view places them.
+template <typename View>
+void DrawRegionFrames(const Track* track, const View& view) {
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const ClipTo lane(view.lane);
@@ -110,14 +111,18 @@ bool AudioLaneView(const Rect& lane, WaveformView* view) {
   return true;
 }
 
-void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
-                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+namespace {
+
+// Each region of the table that holds audio and starts before `endFrame`,
+// framed from `top` to `bottom` between the columns `xOf` gives its first
+// frame and its end.
+void ForEachRegionFrame(Handle audioData, int64_t endFrame, int16_t top, int16_t bottom,
+                        const std::function<int32_t(int64_t)>& xOf,
+                        const std::function<bool(const LaneRegionFrame&)>& visit) {
   if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return;
   const Handle table = AudioChannelDataOf(audioData)->regions;
-  const float rate = GetAudioDataSampleRate(audioData);
   int32_t tableBytes = 0;
-  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr || !(rate > 0.0f)) return;
-  ConductorState walk = {};
+  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr) return;
   int64_t frame = 0;
   for (int32_t i = 0; i < tableBytes / kRegionSize; ++i) {
     // The table may move while the caller draws: each record is copied.
@@ -125,17 +130,42 @@ void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
     each.region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
     each.index = i;
     each.start = frame;
-    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
+    if (frame >= endFrame) break;
     frame += int64_t(std::min<uint64_t>(each.region.length, uint64_t(INT64_MAX - frame)));
-    if (startTick >= view.endTick) break;
     if ((each.region.flags & kRegionGap) == 0 && each.region.length > 0) {
-      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
-      each.frame = Rect{int16_t(view.lane.top + 1), int16_t(WaveformTickToX(view, startTick)), view.lane.bottom,
-                        int16_t(WaveformTickToX(view, endTick) + 1)};
+      each.frame = Rect{int16_t(top + 1), int16_t(xOf(each.start)), bottom, int16_t(xOf(frame) + 1)};
       if (!visit(each)) return;
     }
     if (each.region.flags & kRegionLast) break;
   }
+}
+
+}  // namespace
+
+void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+  if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return;
+  const float rate = GetAudioDataSampleRate(audioData);
+  if (!(rate > 0.0f)) return;
+  // The frame where the view's end tick starts: no region from there on.
+  const int64_t endFrame = ClocksToMs(view.endTick, gCurrentSection, double(rate));
+  ConductorState walk = {};
+  ForEachRegionFrame(
+      audioData, endFrame, view.lane.top, view.lane.bottom,
+      [&](int64_t frame) { return WaveformTickToX(view, SamplesToClocks(&walk, frame, rate)); }, visit);
+}
+
+void ForEachLaneRegionFrame(Handle audioData, const SampleWaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+  const int64_t endFrame =
+      view.firstFrame + int64_t(std::ceil(double(view.lane.right - view.originX) / view.pixelsPerFrame)) + 1;
+  ForEachRegionFrame(
+      audioData, endFrame, view.lane.top, view.lane.bottom,
+      [&](int64_t frame) {
+        return int32_t(std::clamp(double(view.originX) + std::trunc(double(frame - view.firstFrame) * view.pixelsPerFrame),
+                                  double(kEditorXLowest), double(kEditorXHighest)));
+      },
+      visit);
 }
 
 bool AudioLaneFrameView(Handle audioData, const Rect& lane, SampleWaveformView* view) {
@@ -165,6 +195,7 @@ void PaintAudioLane(const Track* track, const Rect& lane) {
   if (SampleWaveformView frames; AudioLaneFrameView(track->audioData, lane, &frames)) {
     frames.colour = colour;
     DrawSamplesAtSampleZoom(track->audioData, frames);
+    DrawRegionFrames(track, frames);
     return;
   }
   if (EditorAxisCountsSamples()) return;

@@ -35,9 +35,13 @@ bool AudioLaneFrameView(Handle audioData, const Rect& lane, SampleWaveformView* 
 // the view's end, in order, until `visit` answers false.
 void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
                             const std::function<bool(const LaneRegionFrame&)>& visit);
+// The same in the sample axis, each frame's x where the frames are drawn.
+void ForEachLaneRegionFrame(Handle audioData, const SampleWaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit);
 
 // Draws the track's audio into the lane at the editor's zoom, with a frame
 // and the name of each region over it, and a stereo track's channel letters
 // in the header strip left of it (nothing for a track without audio); while
-// the axis counts sample frames, the frames one by one.
+// the axis counts sample frames, the frames one by one, the regions framed
+// where their first and last frames lie.
 void PaintAudioLane(const Track* track, const Rect& lane);

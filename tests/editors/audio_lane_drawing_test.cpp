@@ -138,7 +138,7 @@ TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
 // In the sample axis the lane shows the track's frames one by one where
 // the axis places them: frame f at 30 + trunc((f - the view's first frame)
 // x pixels per frame), 4 pixels at the closest level and 2^-(level + 5)
-// from -5 on; nothing left of the origin.
+// from -5 on, the region framed over them; nothing left of the origin.
 TEST_F(AudioLane, TheSampleAxisShowsEveryFrame) {
   const Rect lane{10, 0, 50, kWidth};
   const float savedRate = gAudioSampleRate;
@@ -161,7 +161,21 @@ TEST_F(AudioLane, TheSampleAxisShowsEveryFrame) {
     view.colour = TbRGBColor{0x1010, 0x8080, 0x3030};
     DrawSurfaceFill(port_->surface, kWhite);
     ASSERT_EQ(DrawSamplesAtSampleZoom(track_->audioData, view), noErr);
-    EXPECT_EQ(drawn, Pixels());
+    // Beside the frames the lane holds only the region's frame, whose top
+    // edge runs along the lane's second row (the region reaches past both
+    // sides of the view).
+    const std::vector<uint32_t> frames = Pixels();
+    const uint32_t frameColour = drawn[size_t((lane.top + 1) * kWidth + 40)];
+    EXPECT_NE(frameColour, kWhite);
+    int framePixels = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i] == frames[i]) continue;
+      ++framePixels;
+      EXPECT_EQ(drawn[i], frameColour) << "at " << i % kWidth << "," << i / kWidth;
+      const auto y = int(i / kWidth);
+      EXPECT_TRUE(y == lane.top + 1 || y == lane.bottom - 1) << "at " << i % kWidth << "," << y;
+    }
+    EXPECT_GT(framePixels, kWidth - 30);
     int inked = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
