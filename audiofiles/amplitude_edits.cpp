@@ -13,6 +13,7 @@
 #include "audiofiles/sample_access.h"
 #include "audiofiles/sample_formats.h"
 #include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/region_table.h"
 #include "platform/memory.h"
@@ -68,6 +69,7 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
       return status;
     output->dataBytes += int64_t(got) * scale.bytesPerFrame;
     at += got;
+    if (OSErr status = AdvanceEditProgress(got); status != noErr) return status;
   }
   return noErr;
 }
@@ -96,6 +98,13 @@ void FillEditSilence(uint8_t* buffer, const SampleScale& scale, int32_t at, int3
       WriteEditSample(scale.zero, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
                       frame);
 }
+
+// The edit's progress window while one is shown.
+struct ProgressState {
+  bool shown = false;
+  int64_t done = 0;
+};
+ProgressState gEditProgress;
 
 struct PeakMeasure {
   double peaks[2] = {0, 0};
@@ -156,6 +165,26 @@ std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, i
     done += piece;
   }
   return records;
+}
+
+EditProgress::EditProgress(int16_t message, int64_t frames) {
+  // One window at a time: an edit inside another's counts in the outer one.
+  if (gEditProgress.shown || frames <= kLeastProgressFrames) return;
+  gUserInterface.BeginProgressDefault(message, 0, frames, 0);
+  gEditProgress = ProgressState{true, 0};
+  shown_ = true;
+}
+
+EditProgress::~EditProgress() {
+  if (!shown_) return;
+  gUserInterface.EndProgress();
+  gEditProgress = ProgressState{};
+}
+
+OSErr AdvanceEditProgress(int64_t frames) {
+  if (!gEditProgress.shown) return noErr;
+  gEditProgress.done += frames;
+  return gUserInterface.UpdateProgress(gEditProgress.done) != noErr ? kErrUserCanceled : noErr;
 }
 
 std::vector<AudioRegion> CopyRegionRecords(Handle table) {

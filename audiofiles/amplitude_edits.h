@@ -43,6 +43,25 @@ struct EditOutput {
 // value to store instead.
 using SampleEditFn = double (*)(double value, int16_t channel, int64_t frame, const SampleScale& scale, void* data);
 
+// The progress window of the edit running, for as long as the object
+// lives: shown with the "Progress" message for more than
+// kLeastProgressFrames frames. The edits' loops advance it buffer by
+// buffer; its Cancel stops the edit with -128, which leaves the track as
+// it was.
+constexpr int64_t kLeastProgressFrames = 1024;
+class EditProgress {
+ public:
+  EditProgress(int16_t message, int64_t frames);
+  ~EditProgress();
+  EditProgress(const EditProgress&) = delete;
+  EditProgress& operator=(const EditProgress&) = delete;
+
+ private:
+  bool shown_ = false;
+};
+// Counts frames done; kErrUserCanceled once a stop was asked for.
+OSErr AdvanceEditProgress(int64_t frames);
+
 // The largest |value - zero| per channel over the frames [start, end) that
 // hold audio: gaps and silenced regions are not measured.
 OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double peaks[2]);

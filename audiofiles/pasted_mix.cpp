@@ -93,6 +93,8 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
   run.fadeIn = FadeShape{0, 100, gCrossfadeSettings.fadeInMirrored ? FadeCurve::kPowerMirrored : FadeCurve::kPower,
                          gCrossfadeSettings.fadeInExponent, sourceFrames};
 
+  constexpr int16_t kMergingMessage = 17;
+  const EditProgress progress(kMergingMessage, frames);
   EditOutputFile out;
   OSErr status = CreateEditOutputFile(channel, &out);
   if (status != noErr) return status;
@@ -117,6 +119,7 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
     const int64_t offset = out.output.dataStart + out.output.dataBytes;
     status = NativeFileWriteAt(out.output.file, offset, there.data(), count * scale.bytesPerFrame, nullptr);
     if (status == noErr) out.output.dataBytes += int64_t(count) * scale.bytesPerFrame;
+    if (status == noErr) status = AdvanceEditProgress(count);
     at += count;
   }
   if (status == noErr) status = FinishEditOutputFile(channel, &out);

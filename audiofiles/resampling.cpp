@@ -98,6 +98,7 @@ OSErr ApplyResample(Handle audioData, int64_t start, int64_t end, double ratio, 
       }
     }
     at += count;
+    if (OSErr status = AdvanceEditProgress(count); status != noErr) return status;
   }
   // Positions past the last input frame hold its value.
   for (; next < made; ++next)
@@ -139,9 +140,11 @@ OSErr ResampleRange(Handle audioData, int64_t start, int64_t end, EditOutput* ou
 }  // namespace
 
 OSErr ResampleTrackAudio(double ratio, FileSpec* made) {
+  constexpr int16_t kResamplingMessage = 30;
   *made = FileSpec{};
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   int64_t start = 0, end = 0;
   if (OSErr status = CurrentTrackEditRange(&start, &end); status != noErr) return status;
+  const EditProgress progress(kResamplingMessage, end - start);
   return RunTrackAudioEdit(start, end, ResampleRange, &ratio, made);
 }

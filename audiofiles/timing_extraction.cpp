@@ -141,6 +141,7 @@ OSErr FindTimingNotes(Handle audioData, int64_t start, int64_t end, double thres
     for (int32_t frame = 0; frame < count; ++frame)
       DetectOnsetSample(&run, ReadEditValue(buffer.data(), scale, 0, frame) - scale.zero, at + frame);
     at += count;
+    if (OSErr status = AdvanceEditProgress(count); status != noErr) return status;
   }
   if (run.judging) JudgeOnset(&run);
   return noErr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/amplitude_edits.h"
 #include "audiofiles/audio_edit_output.h"
 #include "audiofiles/silence_edits.h"
 #include "audiofiles/timing_extraction.h"
@@ -45,6 +46,8 @@ void FindTrackTimingNotes(void* data) {
   int64_t start = 0, end = 0;
   OSErr status = CurrentTrackEditRange(&start, &end);
   if (status == noErr) {
+    constexpr int16_t kExtractingTimingMessage = 37;
+    const EditProgress progress(kExtractingTimingMessage, end - start);
     const Handle audio = gCurrentTrack->audioData;
     status = FindTimingNotes(audio, start, end, SilenceThresholdFor(audio, gSilenceSettings),
                              LeastOnsetDistance(AudioChannelDataOf(audio)->sampleRate),
@@ -96,7 +99,8 @@ void ExtractTimingCommand() {
   // resets the edit range while it runs.
   ForEachSelectedAudioTrack(FindTrackTimingNotes, &gTimingRun);
   if (gTimingRun.status != noErr) {
-    ShowErrorAlert(gTimingRun.status);
+    // Stopped from the progress window: nothing to say.
+    if (!IsUserStop(gTimingRun.status)) ShowErrorAlert(gTimingRun.status);
     return;
   }
   StopPlaybackForEdit(0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audiofiles/region_reading.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
@@ -191,6 +192,92 @@ TEST_F(Resampling, TheNewFileAgreesWithSox) {
   gSaveSpec = FileSpec{};
   gMediaFolderSpec = FileSpec{};
   std::memcpy(gDocumentName, savedName, sizeof savedName);
+}
+
+// The progress window of a long edit: begun with the edit's message for
+// its frames, advanced to them buffer by buffer, ended; none for 1024
+// frames or fewer. Its Cancel stops the edit with -128 and the track keeps
+// its samples.
+struct ProgressCalls {
+  int begun = 0, ended = 0;
+  int16_t message = 0;
+  int64_t end = 0;
+  std::vector<int64_t> updates;
+  OSErr answer = noErr;
+};
+ProgressCalls gProgressCalls;
+
+TEST_F(Resampling, ALongEditShowsItsProgressAndStopsWhenCancelled) {
+  const UserInterfaceHooks saved = gUserInterface;
+  gUserInterface.BeginProgressDefault = [](int16_t message, int32_t, int64_t end, int16_t) {
+    ++gProgressCalls.begun;
+    gProgressCalls.message = message;
+    gProgressCalls.end = end;
+    return noErr;
+  };
+  gUserInterface.UpdateProgress = [](int64_t value) {
+    gProgressCalls.updates.push_back(value);
+    return gProgressCalls.answer;
+  };
+  gUserInterface.EndProgress = [] { ++gProgressCalls.ended; };
+  const std::string outPath = MakeTestFolder("resample_progress") + "/edit.raw";
+  NativeFile out = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(outPath.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
+                           &out),
+            noErr);
+  EditOutput output;
+  output.file = out;
+  output.entryIndex = EnterTestAudioEntry(out);
+  const std::vector<int> before = TrackSamples(kTotalFrames);
+  const double divisors[2] = {65536, 65536};  // half the level
+  const struct {
+    const char* what;
+    bool resample;
+    int64_t frames;
+    OSErr answer;
+  } cases[] = {
+      {"resampling, let run", true, kEnd - kStart, noErr},
+      {"resampling, cancelled", true, kEnd - kStart, kErrUserCanceled},
+      {"an amplitude edit, cancelled", false, kEnd - kStart, kErrUserCanceled},
+      {"1024 frames: no window", false, 1024, noErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gProgressCalls = ProgressCalls{};
+    gProgressCalls.answer = c.answer;
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(AudioChannelDataOf(audio_)->regions, &original), noErr);
+    OSErr status = noErr;
+    {
+      const EditProgress progress(30, c.frames);
+      status = c.resample ? ApplyResample(audio_, kStart, kStart + c.frames, 0.5, &output)
+                          : ApplyDivisors(audio_, kStart, kStart + c.frames, divisors, &output);
+    }
+    if (c.frames <= kLeastProgressFrames) {
+      EXPECT_EQ(status, noErr);
+      EXPECT_EQ(gProgressCalls.begun, 0);
+      EXPECT_TRUE(gProgressCalls.updates.empty());
+      EXPECT_EQ(gProgressCalls.ended, 0);
+    } else {
+      EXPECT_EQ(gProgressCalls.begun, 1);
+      EXPECT_EQ(gProgressCalls.message, 30);
+      EXPECT_EQ(gProgressCalls.end, c.frames);
+      EXPECT_EQ(gProgressCalls.ended, 1);
+      ASSERT_FALSE(gProgressCalls.updates.empty());
+      if (c.answer == noErr) {
+        EXPECT_EQ(status, noErr);
+        EXPECT_TRUE(std::is_sorted(gProgressCalls.updates.begin(), gProgressCalls.updates.end()));
+        EXPECT_EQ(gProgressCalls.updates.back(), c.frames);
+      } else {
+        EXPECT_EQ(status, kErrUserCanceled);
+        EXPECT_EQ(gProgressCalls.updates.size(), 1u);
+        EXPECT_EQ(TrackSamples(kTotalFrames), before);
+      }
+    }
+    TbHandleDispose(AudioChannelDataOf(audio_)->regions);
+    AudioChannelDataOf(audio_)->regions = original;
+  }
+  gUserInterface = saved;
 }
 
 }  // namespace
