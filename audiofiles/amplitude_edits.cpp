@@ -13,6 +13,7 @@
 #include "audiofiles/sample_access.h"
 #include "audiofiles/sample_formats.h"
 #include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/region_table.h"
 #include "platform/memory.h"
@@ -27,12 +28,6 @@ constexpr int16_t kFloatEditBits = 32;
 constexpr int64_t kLargestRegionOffset = int64_t(std::numeric_limits<uint32_t>::max());
 
 using RegionList = std::vector<AudioRegion>;
-
-RegionList CopyRegions(Handle table) {
-  RegionList records(size_t(RegionCount(table)));
-  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
-  return records;
-}
 
 // The frames [from, to) of the record through the edit (none: as they are)
 // into the output, frame `firstFrame` of the edit first. A record that
@@ -74,6 +69,7 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
       return status;
     output->dataBytes += int64_t(got) * scale.bytesPerFrame;
     at += got;
+    if (OSErr status = AdvanceEditProgress(got); status != noErr) return status;
   }
   return noErr;
 }
@@ -89,6 +85,26 @@ AudioRegion OutputRegion(const AudioRegion& model, int64_t from, int64_t frames,
   made.fileCopy = 0;
   return made;
 }
+
+// Frames [at, at + count) of the buffer as silence.
+void FillEditSilence(uint8_t* buffer, const SampleScale& scale, int32_t at, int32_t count) {
+  if (count <= 0) return;
+  if (scale.zero == 0) {
+    std::memset(buffer + size_t(at) * size_t(scale.bytesPerFrame), 0, size_t(count) * size_t(scale.bytesPerFrame));
+    return;
+  }
+  for (int32_t frame = at; frame < at + count; ++frame)
+    for (int16_t channel = 0; channel < scale.channels; ++channel)
+      WriteEditSample(scale.zero, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
+                      frame);
+}
+
+// The edit's progress window while one is shown.
+struct ProgressState {
+  bool shown = false;
+  int64_t done = 0;
+};
+ProgressState gEditProgress;
 
 struct PeakMeasure {
   double peaks[2] = {0, 0};
@@ -123,6 +139,90 @@ AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to) {
   piece.flags = uint16_t(piece.flags | gapFlag);
   if (gapFlag != 0) piece.byteLength = 0;
   return piece;
+}
+
+std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output,
+                                       const SampleScale& scale) {
+  // Records of the largest length while the range is longer.
+  std::vector<AudioRegion> records;
+  const int64_t firstByte = output.dataBytes - frames * scale.bytesPerFrame;
+  for (int64_t done = 0; done < frames;) {
+    const auto piece = std::min<int64_t>(frames - done, int64_t(kMaxRegionFrames));
+    EditOutput upTo = output;
+    upTo.dataBytes = firstByte + (done + piece) * scale.bytesPerFrame;
+    AudioRegion made = OutputRegion(model, from, piece, upTo);
+    if (done > 0) {
+      made.anchorTick = 0;
+      made.anchorFrames = 0;
+    }
+    made.bits = uint8_t(scale.bits);
+    made.channels = scale.channels;
+    made.bytesPerFrame = uint8_t(scale.bytesPerFrame);
+    SetRegionLength(&made, scale.bytesPerFrame, uint32_t(piece), true);
+    made.flags = uint16_t(made.flags & ~kRegionGap);
+    made.name[0] = 0;
+    records.push_back(made);
+    done += piece;
+  }
+  return records;
+}
+
+EditProgress::EditProgress(int16_t message, int64_t frames) {
+  // One window at a time: an edit inside another's counts in the outer one.
+  if (gEditProgress.shown || frames <= kLeastProgressFrames) return;
+  gUserInterface.BeginProgressDefault(message, 0, frames, 0);
+  gEditProgress = ProgressState{true, 0};
+  shown_ = true;
+}
+
+EditProgress::~EditProgress() {
+  if (!shown_) return;
+  gUserInterface.EndProgress();
+  gEditProgress = ProgressState{};
+}
+
+OSErr AdvanceEditProgress(int64_t frames) {
+  if (!gEditProgress.shown) return noErr;
+  gEditProgress.done += frames;
+  return gUserInterface.UpdateProgress(gEditProgress.done) != noErr ? kErrUserCanceled : noErr;
+}
+
+std::vector<AudioRegion> CopyRegionRecords(Handle table) {
+  std::vector<AudioRegion> records(size_t(RegionCount(table)));
+  if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
+  return records;
+}
+
+OSErr ReadEditFrames(const std::vector<AudioRegion>& records, const SampleScale& scale, int64_t from, int32_t count,
+                    uint8_t* buffer) {
+  int32_t done = 0;
+  int64_t first = 0;
+  for (const AudioRegion& r : records) {
+    if (done >= count) break;
+    const int64_t last = first + int64_t(r.length);
+    const int64_t at = from + done;
+    if (at >= first && at < last) {
+      const auto n = int32_t(std::min<int64_t>(count - done, last - at));
+      if (RegionReadsSilence(r)) {
+        FillEditSilence(buffer, scale, done, n);
+      } else {
+        if (r.bytesPerFrame != scale.bytesPerFrame) return kMsgAudioFormatMismatch;
+        for (int32_t read = 0; read < n;) {
+          int32_t got = 0;
+          if (OSErr status = ReadRegionFrames(buffer, (done + read) * scale.bytesPerFrame, &r, at - first + read,
+                                              n - read, &got, nullptr);
+              status != noErr)
+            return status;
+          if (got <= 0) return kErrEndOfFile;
+          read += got;
+        }
+      }
+      done += n;
+    }
+    first = last;
+  }
+  FillEditSilence(buffer, scale, done, count - done);
+  return noErr;
 }
 
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame) {
@@ -166,7 +266,7 @@ OSErr SampleScaleOfChannel(Handle audioData, SampleScale* scale) {
 OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double peaks[2]) {
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
-  const RegionList records = CopyRegions(AudioChannelDataOf(audioData)->regions);
+  const RegionList records = CopyRegionRecords(AudioChannelDataOf(audioData)->regions);
   std::vector<uint8_t> buffer(kEditBufferBytes);
   PeakMeasure measure;
   int64_t recordStart = 0;
@@ -201,7 +301,7 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
   if (end < start) return kErrParam;
   const Handle table = AudioChannelDataOf(audioData)->regions;
-  const RegionList records = CopyRegions(table);
+  const RegionList records = CopyRegionRecords(table);
   RegionList result;
   std::vector<uint8_t> buffer(kEditBufferBytes);
   const bool oneRegion = layout == EditLayout::kOneRegion;
@@ -241,28 +341,8 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
     recordStart = recordEnd;
   }
   if (combinedModel != nullptr) {
-    // The range as records of the output, each as long as a record may be.
-    RegionList combined;
     const int64_t frames = std::min(end, recordStart) - std::max<int64_t>(start, 0);
-    const int64_t firstByte = output->dataBytes - frames * scale.bytesPerFrame;
-    for (int64_t done = 0; done < frames;) {
-      const auto piece = std::min<int64_t>(frames - done, int64_t(kMaxRegionFrames));
-      EditOutput upTo = *output;
-      upTo.dataBytes = firstByte + (done + piece) * scale.bytesPerFrame;
-      AudioRegion made = OutputRegion(*combinedModel, combinedFrom, piece, upTo);
-      if (done > 0) {
-        made.anchorTick = 0;
-        made.anchorFrames = 0;
-      }
-      made.bits = uint8_t(scale.bits);
-      made.channels = scale.channels;
-      made.bytesPerFrame = uint8_t(scale.bytesPerFrame);
-      SetRegionLength(&made, scale.bytesPerFrame, uint32_t(piece), true);
-      made.flags = uint16_t(made.flags & ~kRegionGap);
-      made.name[0] = 0;
-      combined.push_back(made);
-      done += piece;
-    }
+    const RegionList combined = OutputRecords(*combinedModel, combinedFrom, frames, *output, scale);
     result.insert(result.begin() + long(combinedAt), combined.begin(), combined.end());
   }
   const auto bytes = int32_t(result.size() * sizeof(AudioRegion));
@@ -325,6 +405,10 @@ double FadeGain(const FadeShape& fade, int64_t position) {
       const double m = position < 0 ? 1.0 : e0 + p * (e1 - e0) / n;
       return kFadeLogScale * std::log1p(m);
     }
+    case FadeCurve::kPower:
+      return std::pow((f + p * (g - f) / n) / 100, fade.exponent);
+    case FadeCurve::kPowerMirrored:
+      return 1 - std::pow(1 - (f + p * (g - f) / n) / 100, fade.exponent);
     case FadeCurve::kLinear:
     default:
       return (f + p * (g - f) / n) / 100;

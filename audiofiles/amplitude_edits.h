@@ -6,6 +6,7 @@
 // the edit brings the old audio back as it was. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "model/audio_records.h"
 #include "platform/files.h"
@@ -42,6 +43,25 @@ struct EditOutput {
 // value to store instead.
 using SampleEditFn = double (*)(double value, int16_t channel, int64_t frame, const SampleScale& scale, void* data);
 
+// The progress window of the edit running, for as long as the object
+// lives: shown with the "Progress" message for more than
+// kLeastProgressFrames frames. The edits' loops advance it buffer by
+// buffer; its Cancel stops the edit with -128, which leaves the track as
+// it was.
+constexpr int64_t kLeastProgressFrames = 1024;
+class EditProgress {
+ public:
+  EditProgress(int16_t message, int64_t frames);
+  ~EditProgress();
+  EditProgress(const EditProgress&) = delete;
+  EditProgress& operator=(const EditProgress&) = delete;
+
+ private:
+  bool shown_ = false;
+};
+// Counts frames done; kErrUserCanceled once a stop was asked for.
+OSErr AdvanceEditProgress(int64_t frames);
+
 // The largest |value - zero| per channel over the frames [start, end) that
 // hold audio: gaps and silenced regions are not measured.
 OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double peaks[2]);
@@ -69,6 +89,19 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
 // of their own; the part after the record's first frame is no longer
 // anchored where the record was.
 AudioRegion PieceOfRegion(const AudioRegion& region, int64_t from, int64_t to);
+// The last `frames` frames written to the output as records naming it,
+// each of at most the largest length, shaped after the frames from `from`
+// on of `model` in the scale's format.
+std::vector<AudioRegion> OutputRecords(const AudioRegion& model, int64_t from, int64_t frames, const EditOutput& output,
+                                       const SampleScale& scale);
+// The records of a region table, copied.
+std::vector<AudioRegion> CopyRegionRecords(Handle table);
+// Frames [from, from + count) of the records' timeline into the buffer as
+// stored, in the scale's layout: records that read as silence, and frames
+// past the records' end, hold the level of silence (an unsigned format's
+// too). kMsgAudioFormatMismatch for a record of another frame size.
+OSErr ReadEditFrames(const std::vector<AudioRegion>& records, const SampleScale& scale, int64_t from, int32_t count,
+                     uint8_t* buffer);
 // The sample of the channel at the frame of a buffer in the scale's layout,
 // as stored (the unsigned zero level included).
 double ReadEditValue(const uint8_t* buffer, const SampleScale& scale, int16_t channel, int32_t frame);
@@ -96,8 +129,9 @@ OSErr ApplyDivisors(Handle audioData, int64_t start, int64_t end, const double d
 
 // Fade curves: the gain goes from one percent to another over the range,
 // along the square of a straight line, along a logarithm (steep at first),
-// or straight.
-enum class FadeCurve : uint8_t { kExponential1, kExponential2, kLinear };
+// straight, or (the crossfades of a mix) a straight line m raised to the
+// shape's exponent, m^k, or mirrored, 1 - (1 - m)^k.
+enum class FadeCurve : uint8_t { kExponential1, kExponential2, kLinear, kPower, kPowerMirrored };
 // The logarithmic curve's scales: a gain of 1.41 x log1p(expm1(x / 141))
 // is 1 at 100 %.
 constexpr double kFadeExponentScale = 141.0;
@@ -107,6 +141,7 @@ struct FadeShape {
   double fromPercent = 100;
   double toPercent = 0;
   FadeCurve curve = FadeCurve::kExponential1;
+  double exponent = 1.0;  // of the power curves
   int64_t frames = 0;  // the range's length: the position at which the fade reaches its end
 };
 // The gain at `position` frames from the range's start (before the start,

@@ -6,8 +6,6 @@
 int32_t CountLinkedFiles();
 // The "Links" dialog (552) with the count of linked files.
 void RunLinksDialog(int32_t count);
-// The items of Edit > Audio that are not built yet.
-void RunUnbuiltAudioEdit(int16_t item);
 bool CurrentTrackHasRegions();
 // 0 off, 1 loose, 2 medium, 3 tight.
 extern uint8_t gZeroCrossingMode;

@@ -82,6 +82,12 @@ GapPeriod GapPeriodAt(const GapSettings& settings, double rate) {
   return p;
 }
 
+double GapSecondsOfTicks(int32_t ticks, int32_t tempoTenths, int32_t clocksPerWhole) {
+  constexpr double kTenthSecondsPerMinute = 600, kQuartersPerWhole = 4;
+  if (tempoTenths <= 0 || clocksPerWhole <= 0) return 0;
+  return double(ticks) * kTenthSecondsPerMinute * kQuartersPerWhole / (double(tempoTenths) * clocksPerWhole);
+}
+
 double GapGain(const GapPeriod& p, int64_t n) {
   // Without fades the pass region passes whole.
   if (n < p.fade) return double(n) / double(p.fade);

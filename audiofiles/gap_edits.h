@@ -30,6 +30,10 @@ struct GapPeriod {
   int64_t silence = 0;
 };
 GapPeriod GapPeriodAt(const GapSettings& settings, double rate);
+// The seconds `ticks` last at a tempo in tenths of a beat per minute and a
+// resolution of `clocksPerWhole` ticks per whole note (a quarter a beat):
+// the gap time "Sync Time To:" sets for a note length. 0 without a tempo.
+double GapSecondsOfTicks(int32_t ticks, int32_t tempoTenths, int32_t clocksPerWhole);
 // The gain of the frame `n` frames into its period.
 double GapGain(const GapPeriod& period, int64_t n);
 // The frames of input that one period takes: the whole period when the

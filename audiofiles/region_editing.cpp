@@ -79,29 +79,6 @@ AudioRegion TailOfRecord(const AudioRegion& r, int64_t from) {
   return tail;
 }
 
-// The records of the frames [from, to) of the list (to at most its end), the
-// records at either edge cut there.
-RecordList RecordsOfSpan(const RecordList& records, int64_t from, int64_t to) {
-  RecordList span;
-  int64_t first = 0;
-  for (const AudioRegion& r : records) {
-    const int64_t last = first + int64_t(r.length);
-    const int64_t a = std::max(from, first);
-    const int64_t b = std::min(to, last);
-    if (a < b) {
-      if (a == first && b == last) {
-        span.push_back(r);
-      } else {
-        AudioRegion piece = PieceOfRegion(r, a - first, b - first);
-        if (a > first) piece.flags |= kRegionPiece;
-        span.push_back(piece);
-      }
-    }
-    first = last;
-  }
-  return span;
-}
-
 // The list with [start, end) taken out (remove) or made a gap of the same
 // length (blank); false when start lies at or past the end.
 bool CutRecords(RecordList* records, int64_t start, int64_t end, bool remove) {
@@ -167,6 +144,27 @@ OSErr EnterPendingFiles(RecordList* records, bool open) {
 }
 
 }  // namespace
+
+std::vector<AudioRegion> RecordsOfSpan(const std::vector<AudioRegion>& records, int64_t from, int64_t to) {
+  std::vector<AudioRegion> span;
+  int64_t first = 0;
+  for (const AudioRegion& r : records) {
+    const int64_t last = first + int64_t(r.length);
+    const int64_t a = std::max(from, first);
+    const int64_t b = std::min(to, last);
+    if (a < b) {
+      if (a == first && b == last) {
+        span.push_back(r);
+      } else {
+        AudioRegion piece = PieceOfRegion(r, a - first, b - first);
+        if (a > first) piece.flags |= kRegionPiece;
+        span.push_back(piece);
+      }
+    }
+    first = last;
+  }
+  return span;
+}
 
 OSErr InsertGapInRegions(Handle table, int64_t at, int64_t end) {
   if (table == 0 || end <= at) return noErr;
@@ -241,20 +239,31 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
     SetChannelTable(channel, CoalesceRegions(ChannelTable(channel), true));
     return noErr;
   }
+  // The source's records own their file references until their files are
+  // entered; then they name their entries, in the source too.
+  const OSErr entered = EnterPendingFiles(&pasted, open);
+  std::memcpy(TbHandleDeref(source), pasted.data(), pasted.size() * sizeof(AudioRegion));
   Handle mixed = 0;
   if (mix && std::any_of(replaced.begin(), replaced.end(), [](const AudioRegion& r) {
         return !IsGapRecord(r) && r.length != 0;
       })) {
+    // A source whose file could not be opened has nothing to mix in.
+    if (entered != noErr) return entered;
     if (OSErr status = MixPastedRegions(channel, mixContext, source, first, sourceEnd, start, end, &mixed);
         status != noErr)
       return status;
   }
-  // The source's records own their file references until their files are
-  // entered; then they name their entries, in the source too.
-  const OSErr entered = mixed != 0 ? noErr : EnterPendingFiles(&pasted, open);
-  if (mixed == 0) std::memcpy(TbHandleDeref(source), pasted.data(), pasted.size() * sizeof(AudioRegion));
-  RecordList span = mixed != 0 ? ReadRecords(mixed) : RecordList(pasted.begin() + first, pasted.begin() + sourceEnd);
-  if (mixed != 0) TbHandleDispose(mixed);
+  RecordList span;
+  if (mixed != 0) {
+    // The mix covers the pasted frames; the rest of the range keeps the
+    // audio that was there.
+    span = ReadRecords(mixed);
+    TbHandleDispose(mixed);
+    const RecordList after = RecordsOfSpan(destination, start + TotalFrames(span), end);
+    span.insert(span.end(), after.begin(), after.end());
+  } else {
+    span = RecordList(pasted.begin() + first, pasted.begin() + sourceEnd);
+  }
   // The pasted frames take exactly the range's place: cut at its end, or
   // made up to it with silence, so that what follows stays where it was.
   span = RecordsOfSpan(span, 0, end - start);

@@ -7,10 +7,15 @@
 // only: the engine plays copies of the tables.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "model/audio_records.h"
 #include "model/position_record.h"
 #include "platform/types.h"
 
+// The records of the frames [from, to) of the list (to at most its end),
+// the records at either edge cut there.
+std::vector<AudioRegion> RecordsOfSpan(const std::vector<AudioRegion>& records, int64_t from, int64_t to);
 // Opens a gap of end - at frames at frame `at` of the table, the record
 // there cut in two; 0 and nothing inserted when `at` lies at or past the
 // table's end. The table is not merged.
@@ -52,8 +57,31 @@ OSErr PlaceRegionsIntoTrack(Handle source, int32_t tick, bool mix, int64_t leadG
 // 0, else its tick's), up to the end tick; -50 when the position's tick
 // lies after the end tick.
 OSErr PlaceRegionsAtPosition(Handle source, const PositionRecord* position, int32_t endTick, bool mix, float rate);
-// Mixes the source records [first, sourceEnd) into frames [start, end) of
-// the channel's audio in a new file: *mixed becomes a table of the result.
+// What a mix does besides adding the pasted audio to the audio there: a
+// crossfade (the audio there fading out while the pasted audio fades in,
+// over the pasted frames) or the modulate mode (the pasted audio scaled by
+// the logarithm of the audio there, and muted where that changes sign).
+struct PasteMixOptions {
+  bool crossfade = false;
+  bool modulate = false;
+};
+// The crossfade's curves (mirrored: 1 - (1 - m)^k, else m^k along the
+// straight line m) and exponents, kept between uses.
+struct CrossfadeSettings {
+  bool fadeOutMirrored = false;
+  bool fadeInMirrored = false;
+  double fadeOutExponent = 1.0;
+  double fadeInExponent = 1.0;
+};
+extern CrossfadeSettings gCrossfadeSettings;
+// Mixes the source records [first, sourceEnd) (their files entered in the
+// audio file table) into frames [start, end) of the channel's audio, as
+// the PasteMixOptions that mixContext points to say (none: a plain sum),
+// into a new file: *mixed becomes a table of the result, as long as the
+// shorter of the range and the source (0 when that is empty). Sums are held
+// inside full scale. The new file is the current track's: named after it.
+// On an error no file is left and *mixed is 0; kMsgAudioFormatMismatch for
+// a source of another frame size.
 OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
                        int64_t start, int64_t end, Handle* mixed);
 // Cuts the engine's playback copy of a table for the song's end tick and

@@ -17,10 +17,7 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): Extract Timing does nothing yet.
 uint8_t gZeroCrossingMode = 0;
-
-void RunUnbuiltAudioEdit(int16_t) {}
 
 // The jukebox's play state, kept here for the layers below the jukebox
 // that read it (the service pass, the device watcher).

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "audiofiles/amplitude_edits.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_builder.h"
@@ -22,6 +23,7 @@
 #include "model/track_outputs_audio.h"
 #include "platform/draw/shapes.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -124,7 +126,108 @@ class ForeColourSwap {
   TbRGBColor saved_{};
 };
 
+// Paints one column span of the lane (rows in either order).
+void PaintColumn(const Rect& lane, int32_t x, int32_t rowA, int32_t rowB) {
+  if (x < lane.left || x >= lane.right) return;
+  const int32_t top = std::max<int32_t>(std::min(rowA, rowB), lane.top);
+  const int32_t bottom = std::min<int32_t>(std::max(rowA, rowB) + 1, lane.bottom);
+  if (top >= bottom) return;
+  const Rect r{int16_t(top), int16_t(x), int16_t(bottom), int16_t(x + 1)};
+  TbRectPaint(&r);
+}
+
+// The frames of one sub-lane's channel, one by one.
+void DrawSampleChannel(const std::vector<double>& values, const SampleWaveformView& view, int16_t top,
+                       int16_t height, const SampleScale& scale) {
+  const auto columnOf = [&](size_t i) {
+    return int32_t(std::clamp(double(view.originX) + std::trunc(double(i) * view.pixelsPerFrame), double(INT16_MIN),
+                              double(INT16_MAX)));
+  };
+  const auto rowOf = [&](size_t i) { return SampleValueToY(top, height, values[i], scale.zero, scale.half); };
+  if (values.empty()) return;
+  const int32_t zeroRow = SampleValueToY(top, height, scale.zero, scale.zero, scale.half);
+  const int32_t zeroEnd = std::min<int32_t>(columnOf(values.size() - 1) + 1, view.lane.right);
+  for (int32_t x = std::max<int32_t>(view.originX, view.lane.left); x < zeroEnd; ++x)
+    PaintColumn(view.lane, x, zeroRow, zeroRow);
+  if (view.pixelsPerFrame >= 1.0) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int32_t x = columnOf(i), y = rowOf(i);
+      if (i > 0 && x > columnOf(i - 1)) {
+        // The line from the sample before, column by column.
+        const int32_t px = columnOf(i - 1), py = rowOf(i - 1);
+        for (int32_t col = px; col < x; ++col) {
+          const int32_t a = py + (col - px) * (y - py) / (x - px);
+          const int32_t b = py + (col + 1 - px) * (y - py) / (x - px);
+          PaintColumn(view.lane, col, a, b);
+        }
+      }
+      PaintColumn(view.lane, x, y, y);
+      if (view.pixelsPerFrame > 1.0) {
+        PaintColumn(view.lane, x - 1, y, y);
+        PaintColumn(view.lane, x + 1, y, y);
+        PaintColumn(view.lane, x, y - 1, y + 1);
+      }
+    }
+    return;
+  }
+  int32_t column = columnOf(0), low = rowOf(0), high = low, last = low;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const int32_t x = columnOf(i), y = rowOf(i);
+    if (x != column) {
+      PaintColumn(view.lane, column, low, high);
+      // The next column starts from where this one ended.
+      column = x;
+      low = std::min(last, y);
+      high = std::max(last, y);
+    } else {
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    last = y;
+  }
+  PaintColumn(view.lane, column, low, high);
+}
+
 }  // namespace
+
+int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half) {
+  const double share = (value - zero + half) / (2 * half);
+  return int16_t(top + std::trunc(std::clamp(share, 0.0, 1.0) * (height - kLaneRowMargin)));
+}
+
+OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view) {
+  SampleScale scale;
+  if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr)
+    return status == kErrUnreadableSamples ? status : kErrAudioDataSize;
+  if (!(view.pixelsPerFrame > 0) || view.lane.right <= view.originX) return noErr;
+  const int64_t first = std::max<int64_t>(view.firstFrame, 0);
+  // The frames up to one past the lane's right edge, so the last line
+  // reaches it.
+  const auto count = int64_t(std::ceil(double(view.lane.right - view.originX) / view.pixelsPerFrame)) + 2;
+  int64_t audioEnd = 0;
+  LastAudioRegionEnd(audioData, &audioEnd);
+  const int64_t frames = std::min(count, audioEnd - first);
+  if (frames <= 0) return noErr;
+  const std::vector<AudioRegion> records = CopyRegionRecords(AudioChannelDataOf(audioData)->regions);
+  std::vector<std::vector<double>> values(size_t(scale.channels));
+  constexpr int32_t kSampleDrawBufferBytes = 65536;
+  const int32_t capacity = kSampleDrawBufferBytes / scale.bytesPerFrame;
+  std::vector<uint8_t> buffer(size_t(capacity) * size_t(scale.bytesPerFrame));
+  for (int64_t at = 0; at < frames;) {
+    const auto piece = int32_t(std::min<int64_t>(capacity, frames - at));
+    if (OSErr status = ReadEditFrames(records, scale, first + at, piece, buffer.data()); status != noErr)
+      return status;
+    for (int16_t c = 0; c < scale.channels; ++c)
+      for (int32_t f = 0; f < piece; ++f) values[size_t(c)].push_back(ReadEditValue(buffer.data(), scale, c, f));
+    at += piece;
+  }
+  const ForeColourSwap colour(view.colour);
+  const int32_t laneHeight = view.lane.bottom - view.lane.top;
+  const auto height = int16_t(scale.channels > 1 ? laneHeight / 2 : laneHeight);
+  for (int16_t c = 0; c < scale.channels; ++c)
+    DrawSampleChannel(values[size_t(c)], view, int16_t(view.lane.top + c * height), height, scale);
+  return noErr;
+}
 
 int16_t OverviewValueToY(int16_t top, int16_t height, int32_t value) {
   return int16_t(top + ((value * (height - kLaneRowMargin) + kLevelRounding) >> kLevelShift));

@@ -44,6 +44,27 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view);
 // a region table, -206 for a format no reader takes, a read error's status.
 OSErr DrawWaveformFromSamples(Handle audioData, const WaveformView& view);
 
+// The lane at the resolution of single frames: frame f of the track lies
+// at column originX + trunc((f - firstFrame) x pixelsPerFrame).
+struct SampleWaveformView {
+  Rect lane;
+  int64_t firstFrame = 0;
+  int16_t originX = 0;
+  double pixelsPerFrame = 1.0;
+  TbRGBColor colour{};
+};
+// The pixel row of a sample (as stored) in a sub-lane: from the sub-lane's
+// top at the negative end of full scale down to height - 2 rows below it
+// at the positive end, silence in the middle.
+int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half);
+// Draws the frames in view one by one, each sub-lane's zero line first:
+// with a pixel or more per frame a line joins the samples (and at more
+// than one pixel a three-pixel cross marks each); with several frames per
+// pixel each column spans its samples' rows, joined to the column before.
+// Gaps and silenced regions draw as silence. -206 for a format no reader
+// takes, a read error's status.
+OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view);
+
 // What a lane shows of a track's audio: its overview when there is one;
 // otherwise the samples drawn directly while a build is queued in the
 // background (or done in place when none can be queued). Unreadable

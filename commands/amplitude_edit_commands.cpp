@@ -54,8 +54,23 @@ void NoteFailure(AmplitudeEditRun* run, OSErr status, const FileSpec& file) {
 
 // The edit of the range into a new file; the range and the output come
 // from the track, the edit's own values from `data`.
+// The progress window's message of an edit, by its undo kind.
+int16_t ProgressMessageOf(int32_t undoKind) {
+  constexpr int16_t kNormalizingMessage = 14, kScalingMessage = 15, kFadingMessage = 25, kCombiningMessage = 29,
+                    kGapsMessage = 39;
+  switch (undoKind) {
+    case kUndoKindNormalize: return kNormalizingMessage;
+    case kUndoKindScaleAmplitude: return kScalingMessage;
+    case kUndoKindFade: return kFadingMessage;
+    case kUndoKindCombine: return kCombiningMessage;
+    case kUndoKindGap: return kGapsMessage;
+    default: return 0;
+  }
+}
+
 void RunRangeEdit(AmplitudeEditRun* run, int64_t start, int64_t end, TrackAudioEditFn edit, void* data) {
   FileSpec made = {};
+  const EditProgress progress(ProgressMessageOf(run->undoKind), end - start);
   NoteFailure(run, RunTrackAudioEdit(start, end, edit, data, &made), made);
 }
 

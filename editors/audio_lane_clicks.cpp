@@ -1,8 +1,14 @@
 #include "editors/audio_lane_clicks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
+#include "audiofiles/amplitude_edits.h"
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/region_trim.h"
+#include "audiofiles/sample_value_edit.h"
 #include "editors/audio_lane_drawing.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
@@ -15,6 +21,8 @@
 #include "model/locators.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "model/time_ruler.h"
 #include "model/track_outputs_audio.h"
 #include "platform/draw/port.h"
@@ -135,6 +143,83 @@ void DragRegionEdge(const WaveformView& view, const LaneRegionFrame& hit, Region
   RedrawEditor();
 }
 
+// The sample of the frame nearest the press whose handle (a square about
+// its point) holds the press: its frame, channel, sub-lane and row.
+struct SampleHandleHit {
+  int64_t frame = 0;
+  int16_t channel = 0;
+  int16_t top = 0, height = 0;
+  int32_t row = 0;
+};
+
+bool SampleHandleAt(Handle audioData, const SampleWaveformView& view, Point where, SampleHandleHit* hit) {
+  SampleScale scale;
+  if (SampleScaleOfChannel(audioData, &scale) != noErr) return false;
+  const int64_t frame =
+      view.firstFrame + std::max<int64_t>(0, std::llround(double(where.h - view.originX) / view.pixelsPerFrame));
+  int64_t audioEnd = 0;
+  LastAudioRegionEnd(audioData, &audioEnd);
+  if (frame >= audioEnd) return false;
+  const int32_t x = view.originX + int32_t(std::trunc(double(frame - view.firstFrame) * view.pixelsPerFrame));
+  if (std::abs(where.h - x) > kSampleHandleReach) return false;
+  std::vector<uint8_t> bytes(size_t(scale.bytesPerFrame));
+  if (ReadEditFrames(CopyRegionRecords(AudioChannelDataOf(audioData)->regions), scale, frame, 1, bytes.data()) !=
+      noErr)
+    return false;
+  const int32_t laneHeight = view.lane.bottom - view.lane.top;
+  const auto height = int16_t(scale.channels > 1 ? laneHeight / 2 : laneHeight);
+  for (int16_t c = 0; c < scale.channels; ++c) {
+    const auto top = int16_t(view.lane.top + c * height);
+    const int32_t row = SampleValueToY(top, height, ReadEditValue(bytes.data(), scale, c, 0), scale.zero, scale.half);
+    if (std::abs(where.v - row) <= kSampleHandleReach) {
+      *hit = SampleHandleHit{frame, c, top, height, row};
+      return true;
+    }
+  }
+  return false;
+}
+
+struct SampleValueRun {
+  int64_t frame;
+  int16_t channel;
+  double value;
+  OSErr status;
+  FileSpec made;
+};
+SampleValueRun gSampleValueRun;
+
+void SetSampleValueForUndo() {
+  SetCurrentUndoKind(kUndoKindDrag);
+  gSampleValueRun.status =
+      SetTrackSampleValue(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
+}
+
+// The handle dragged up or down; where it is let go sets the sample's
+// value, one Drag step. Let go where it was pressed, nothing changes.
+void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) {
+  const HWND window = CurrentPortWindow();
+  if (window != 0) SetCapture(window);
+  int32_t row = where.v;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    if (gMousePoint.v == row) {
+      if (!HoldButtonForTicks(1)) break;
+      continue;
+    }
+    row = gMousePoint.v;
+  }
+  if (window != 0 && GetCapture() == window) ReleaseCapture();
+  const int32_t moved = row - where.v;
+  if (moved == 0) return;
+  SampleScale scale;
+  if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
+  gSampleValueRun = SampleValueRun{hit.frame, hit.channel,
+                                   SampleValueAtRow(hit.top, hit.height, hit.row + moved, scale), noErr, FileSpec{}};
+  if (RunUndoableCurrentTrack(SetSampleValueForUndo) != 0 && gSampleValueRun.status != noErr)
+    ShowErrorAlert(gSampleValueRun.status);
+  RedrawEditor();
+}
+
 }  // namespace
 
 bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifiers) {
@@ -147,6 +232,12 @@ bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifi
   if (doubleClick) {
     gEditorWindows.OpenRegionEditDialog(LaneFrameAtX(where.h, rate));
     RedrawEditor();
+    return true;
+  }
+  if (SampleWaveformView frames; AudioLaneFrameView(audioData, lane, &frames)) {
+    SampleHandleHit hit;
+    if (!SampleHandleAt(audioData, frames, where, &hit)) return false;
+    DragSampleValue(audioData, hit, where);
     return true;
   }
   WaveformView view;

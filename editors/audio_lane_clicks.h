@@ -1,7 +1,9 @@
 // The arrow's presses in the graphic editor's audio lane: a double click
 // opens the Region Edit dialog on the region under the pointer, and a
 // press on a corner handle of a region's frame drags that edge and trims
-// the region where it is let go. User-interface thread only.
+// the region where it is let go. In the sample-frame view a press on a
+// sample's handle drags it up or down and sets its value where it is let
+// go, one undo step. User-interface thread only.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include "editors/audio_lane_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "audiofiles/waveform_drawing.h"
@@ -55,8 +56,9 @@ class ClipTo {
 };
 
 // Each region that holds audio framed with rounded corners across the
-// lane, its name inside at the bottom left.
-void DrawRegionFrames(const Track* track, const WaveformView& view) {
+// lane, its name inside at the bottom left, where the view places them.
+template <typename View>
+void DrawRegionFrames(const Track* track, const View& view) {
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const ClipTo lane(view.lane);
@@ -109,14 +111,18 @@ bool AudioLaneView(const Rect& lane, WaveformView* view) {
   return true;
 }
 
-void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
-                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+namespace {
+
+// Each region of the table that holds audio and starts before `endFrame`,
+// framed from `top` to `bottom` between the columns `xOf` gives its first
+// frame and its end.
+void ForEachRegionFrame(Handle audioData, int64_t endFrame, int16_t top, int16_t bottom,
+                        const std::function<int32_t(int64_t)>& xOf,
+                        const std::function<bool(const LaneRegionFrame&)>& visit) {
   if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return;
   const Handle table = AudioChannelDataOf(audioData)->regions;
-  const float rate = GetAudioDataSampleRate(audioData);
   int32_t tableBytes = 0;
-  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr || !(rate > 0.0f)) return;
-  ConductorState walk = {};
+  if (table == 0 || TbHandleDerefSized(table, &tableBytes) == nullptr) return;
   int64_t frame = 0;
   for (int32_t i = 0; i < tableBytes / kRegionSize; ++i) {
     // The table may move while the caller draws: each record is copied.
@@ -124,30 +130,78 @@ void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
     each.region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
     each.index = i;
     each.start = frame;
-    const int32_t startTick = SamplesToClocks(&walk, frame, rate);
+    if (frame >= endFrame) break;
     frame += int64_t(std::min<uint64_t>(each.region.length, uint64_t(INT64_MAX - frame)));
-    if (startTick >= view.endTick) break;
     if ((each.region.flags & kRegionGap) == 0 && each.region.length > 0) {
-      const int32_t endTick = SamplesToClocks(&walk, frame, rate);
-      each.frame = Rect{int16_t(view.lane.top + 1), int16_t(WaveformTickToX(view, startTick)), view.lane.bottom,
-                        int16_t(WaveformTickToX(view, endTick) + 1)};
+      each.frame = Rect{int16_t(top + 1), int16_t(xOf(each.start)), bottom, int16_t(xOf(frame) + 1)};
       if (!visit(each)) return;
     }
     if (each.region.flags & kRegionLast) break;
   }
 }
 
+}  // namespace
+
+void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+  if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return;
+  const float rate = GetAudioDataSampleRate(audioData);
+  if (!(rate > 0.0f)) return;
+  // The frame where the view's end tick starts: no region from there on.
+  const int64_t endFrame = ClocksToMs(view.endTick, gCurrentSection, double(rate));
+  ConductorState walk = {};
+  ForEachRegionFrame(
+      audioData, endFrame, view.lane.top, view.lane.bottom,
+      [&](int64_t frame) { return WaveformTickToX(view, SamplesToClocks(&walk, frame, rate)); }, visit);
+}
+
+void ForEachLaneRegionFrame(Handle audioData, const SampleWaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit) {
+  const int64_t endFrame =
+      view.firstFrame + int64_t(std::ceil(double(view.lane.right - view.originX) / view.pixelsPerFrame)) + 1;
+  ForEachRegionFrame(
+      audioData, endFrame, view.lane.top, view.lane.bottom,
+      [&](int64_t frame) {
+        return int32_t(std::clamp(double(view.originX) + std::trunc(double(frame - view.firstFrame) * view.pixelsPerFrame),
+                                  double(kEditorXLowest), double(kEditorXHighest)));
+      },
+      visit);
+}
+
+bool AudioLaneFrameView(Handle audioData, const Rect& lane, SampleWaveformView* view) {
+  if (!EditorAxisCountsSamples()) return false;
+  const double rate = GetAudioDataSampleRate(audioData);
+  const double axisRate = EditorAxisSampleRate();
+  const double axisScale =
+      gEditorZoomLevel <= kEditorLowestZoomLevel ? EditorScaleOfLevel(gEditorZoomLevel) : gEditorPixelsPerClock;
+  if (!(rate > 0) || !(axisRate > 0) || !(axisScale > 0)) return false;
+  view->lane = lane;
+  view->lane.left = std::max<int16_t>(lane.left, gEditorTimeOrigin);
+  if (view->lane.left >= view->lane.right) return false;
+  view->originX = gEditorTimeOrigin;
+  view->firstFrame = int64_t(std::llround(double(gViewStartSample) * rate / axisRate));
+  view->pixelsPerFrame = axisScale * axisRate / rate;
+  return true;
+}
+
 void PaintAudioLane(const Track* track, const Rect& lane) {
   if (track == nullptr || track->audioData == 0 || TbHandleSize(track->audioData) < kAudioDataSize) return;
   const AudioChannelData* data = AudioChannelDataOf(track->audioData);
   if (data->format.channels == kStereoChannels) DrawChannelLetters(lane);
+  TbRGBColor colour{uint16_t(data->colour[0] * kColourByteToComponent),
+                    uint16_t(data->colour[1] * kColourByteToComponent),
+                    uint16_t(data->colour[2] * kColourByteToComponent)};
+  if (colour.red == 0 && colour.green == 0 && colour.blue == 0) colour = kUncolouredWaveform;
+  if (SampleWaveformView frames; AudioLaneFrameView(track->audioData, lane, &frames)) {
+    frames.colour = colour;
+    DrawSamplesAtSampleZoom(track->audioData, frames);
+    DrawRegionFrames(track, frames);
+    return;
+  }
+  if (EditorAxisCountsSamples()) return;
   WaveformView view;
   if (!AudioLaneView(lane, &view)) return;
-  data = AudioChannelDataOf(track->audioData);
-  view.colour = TbRGBColor{uint16_t(data->colour[0] * kColourByteToComponent),
-                           uint16_t(data->colour[1] * kColourByteToComponent),
-                           uint16_t(data->colour[2] * kColourByteToComponent)};
-  if (view.colour.red == 0 && view.colour.green == 0 && view.colour.blue == 0) view.colour = kUncolouredWaveform;
+  view.colour = colour;
   DrawTrackWaveform(track->audioData, view);
   DrawRegionFrames(track, view);
 }

@@ -26,13 +26,22 @@ struct LaneRegionFrame {
 // sample frames (the lane draws no waveform and frames no region there) or
 // no part of the lane lies right of the time origin.
 bool AudioLaneView(const Rect& lane, WaveformView* view);
+// The lane's view of the sample axis: the track's frames placed as the
+// axis places its own (at the settings' rate) whatever the track's rate;
+// false while the axis counts clocks or no part of the lane lies right of
+// the time origin.
+bool AudioLaneFrameView(Handle audioData, const Rect& lane, SampleWaveformView* view);
 // Each region of the audio data's table that holds audio and starts before
 // the view's end, in order, until `visit` answers false.
 void ForEachLaneRegionFrame(Handle audioData, const WaveformView& view,
                             const std::function<bool(const LaneRegionFrame&)>& visit);
+// The same in the sample axis, each frame's x where the frames are drawn.
+void ForEachLaneRegionFrame(Handle audioData, const SampleWaveformView& view,
+                            const std::function<bool(const LaneRegionFrame&)>& visit);
 
 // Draws the track's audio into the lane at the editor's zoom, with a frame
 // and the name of each region over it, and a stereo track's channel letters
-// in the header strip left of it (nothing for a track without audio, and no
-// waveform yet while the axis counts sample frames).
+// in the header strip left of it (nothing for a track without audio); while
+// the axis counts sample frames, the frames one by one, the regions framed
+// where their first and last frames lie.
 void PaintAudioLane(const Track* track, const Rect& lane);

@@ -27,6 +27,7 @@ constexpr int32_t kUndoKindMergeData = 5;
 constexpr int32_t kUndoKindTranspose = 6;
 constexpr int32_t kUndoKindDelete = 7;
 constexpr int32_t kUndoKindDuration = 8;
+constexpr int32_t kUndoKindExtract = 9;
 constexpr int32_t kUndoKindScaleTime = 10;
 constexpr int32_t kUndoKindInsert = 11;
 constexpr int32_t kUndoKindVelocity = 12;

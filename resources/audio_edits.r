@@ -70,7 +70,8 @@ resource 'KDLG' 596 "Define Silence" {
 
 # Create Gaps: the period in seconds (item 3), whether the length is kept
 # (6), the share of each period that passes (4) and each fade's share (5);
-# the arrows (7) step the field that has the focus.
+# the arrows (7) step the field that has the focus; "Sync Time To:" (8)
+# sets the period to a note value's length.
 resource 'KDLG' 598 "Create Gaps" {
   bounds 0 0 210 400
   title "Create Gaps"
@@ -85,6 +86,7 @@ resource 'KDLG' 598 "Create Gaps" {
   item 5 edit rect 108 184 128 244 ""
   item 14 static rect 110 250 128 270 "%"
   item 7 updown rect 78 276 128 292
+  item 8 button rect 136 16 158 150 "Sync Time To:"
   item 2 button rect 170 216 194 296 "Cancel"
   item 1 button rect 170 304 194 384 "OK" default
 }

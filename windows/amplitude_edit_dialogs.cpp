@@ -11,17 +11,23 @@
 #include "audiofiles/gap_edits.h"
 #include "audiofiles/silence_edits.h"
 #include "commands/amplitude_edit_commands.h"
+#include "commands/timing_commands.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "model/conductor_event.h"
+#include "model/resolution.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/activation.h"
 #include "platform/text.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "platform/draw/port.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/popup_menus.h"
 
 namespace {
 
@@ -255,6 +261,19 @@ void StoreCreateGapsDialog(HWND dialog) {
   gGapSettings.preserveLength = IsDlgButtonChecked(dialog, kGapPreserveItem) != 0;
 }
 
+// "Sync Time To:": the gap time becomes the length of the note value
+// chosen from the popup at the button, at the tempo in force.
+void SyncGapTimeToNoteLength(HWND dialog) {
+  GetDialogItemRect(dialog, kGapSyncItem);
+  TbPort* const saved = TbPortCurrentGet();
+  if (TbPort* own = TbPortFromHwnd(dialog)) TbPortCurrentSet(own);
+  const int16_t chosen = RunValuePopupInRect(1, false, gNoteLengthIndex, 0);
+  TbPortCurrentSet(saved);
+  if (chosen < 0 || chosen >= kNoteLengthCount) return;
+  SetDialogItemFloat(dialog, GapSecondsOfTicks(gNoteLengths[chosen], gConductorState.tempo, gClocksPerWhole),
+                     kGapTimeItem);
+}
+
 }  // namespace
 
 intptr_t CreateGapsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -265,6 +284,7 @@ intptr_t CreateGapsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   }
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);
+  if (item == kGapSyncItem && HIWORD(wParam) == BN_CLICKED) SyncGapTimeToNoteLength(dialog);
   if (item == kItemOk) StoreCreateGapsDialog(dialog);
   if (item == kItemOk || item == kItemCancel) EndDialog(dialog, item);
   return 1;
@@ -323,8 +343,10 @@ void RunAudioEditCommand(int16_t item) {
     case kAudioCreateGaps:
       if (RunModalDialog(kCreateGapsDialog, CreateGapsDialogProc, nullptr) == kItemOk) CreateGapsCommand();
       break;
+    case kAudioExtractTiming:
+      ExtractTimingCommand();
+      break;
     default:
-      RunUnbuiltAudioEdit(item);
       break;
   }
 }

@@ -21,7 +21,8 @@ constexpr int32_t kFadeInItem = 20, kFadeOutItem = 21, kFadeSpecifyItem = 22;
 // Define Silence: the level in decibels, the spacing in seconds, the slider.
 constexpr int32_t kSilenceDecibelsItem = 3, kSilenceSpacingItem = 4, kSilenceSliderItem = 5;
 // Create Gaps: the period, the pass and fade percents, the length kept.
-constexpr int32_t kGapTimeItem = 3, kGapPassItem = 4, kGapFadeItem = 5, kGapPreserveItem = 6, kGapArrows = 7;
+constexpr int32_t kGapTimeItem = 3, kGapPassItem = 4, kGapFadeItem = 5, kGapPreserveItem = 6, kGapArrows = 7,
+                  kGapSyncItem = 8;
 
 // The items of the Audio submenu, from 1, in menu order.
 enum AudioMenuItem : int16_t {

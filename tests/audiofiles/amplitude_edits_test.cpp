@@ -402,6 +402,26 @@ struct GapCase {
   bool preserve;
 };
 
+// "Sync Time To:" gives a note value's length in seconds at the tempo in
+// force: a beat is a quarter, 60 / BPM seconds long.
+TEST(GapSync, ANoteLengthLastsItsShareOfABeat) {
+  const struct {
+    int32_t ticks, tempoTenths, clocksPerWhole;
+    double seconds;
+  } cases[] = {
+      {384, 1200, 1536, 0.5},        // a quarter at 120 BPM
+      {96, 1200, 1536, 0.125},       // a sixteenth at 120 BPM
+      {192, 900, 1536, 60.0 / 90 / 2},  // an eighth at 90 BPM
+      {1536, 1200, 1536, 2.0},       // a whole note: more than the dialog keeps
+      {480, 1405, 1920, 60.0 / 140.5},  // a quarter at 480 PPQ and 140.5 BPM
+      {384, 0, 1536, 0.0},           // no tempo
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    EXPECT_NEAR(GapSecondsOfTicks(c.ticks, c.tempoTenths, c.clocksPerWhole), c.seconds, 1e-12);
+  }
+}
+
 TEST_P(AmplitudeEdits, CreateGapsChopsTheSelectionIntoFadedPeriods) {
   const EditFormat& f = GetParam();
   constexpr double kRate = 44100.0;

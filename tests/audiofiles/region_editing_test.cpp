@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
+#include "model/undo_wrappers.h"
+#include "docs/document_save_state.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/audiofiles/test_audio_tracks.h"
@@ -50,8 +55,8 @@ class RegionEditing : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(MakeTempoSong(), Handle(0));
-    fileA_ = EnterTestAudioFile("region_edit_a", BigEndian16(RegionFileValues(1)));
-    fileB_ = EnterTestAudioFile("region_edit_b", BigEndian16(RegionFileValues(kSourceValueBase)));
+    fileA_ = EnterTestAudioFile("region_edit_a", BigEndian16(RegionFileValues(1)), &pathA_);
+    fileB_ = EnterTestAudioFile("region_edit_b", BigEndian16(RegionFileValues(kSourceValueBase)), &pathB_);
     const Handle table = NewTestRegionTable({{fileA_, 0, kFirstRegion, false},
                                              {0, 0, kRegionEditGap, true},
                                              {fileA_, kSecondOffset * 2, kSecondRegion, false}},
@@ -98,6 +103,7 @@ class RegionEditing : public ::testing::Test {
   }
 
   uint16_t fileA_ = 0, fileB_ = 0;
+  std::string pathA_, pathB_;
   Handle channel_ = 0;
   RegionTimeline model_;
 };
@@ -224,15 +230,44 @@ TEST_F(RegionEditing, APasteReplacesTheRangeAndNothingElse) {
   }
 }
 
-TEST_F(RegionEditing, MixingSilenceChangesNothingAndAMixOverAudioIsRefused) {
+// A mix writes its file into the media folder, named after the current
+// track, which holds the channel.
+class PasteMixing : public RegionEditing {
+ protected:
+  void SetUp() override {
+    RegionEditing::SetUp();
+    folder_ = MakeTestFolder("paste_mix");
+    gSaveSpec = SpecOfPath(folder_ + "/Song.bysq");
+    gMediaFolderSpec = SpecOfPath(folder_);
+    // The new file is named after the song when the track has no name.
+    std::memcpy(savedName_, gDocumentName, sizeof savedName_);
+    std::memcpy(gDocumentName, "\x04Song", 5);
+    gCurrentTrack->audioData = channel_;
+    bytesA_ = ReadFileBytes(pathA_);
+    bytesB_ = ReadFileBytes(pathB_);
+  }
+  void TearDown() override {
+    gCrossfadeSettings = CrossfadeSettings{};
+    if (gCurrentTrack != nullptr) gCurrentTrack->audioData = 0;
+    gSaveSpec = FileSpec{};
+    gMediaFolderSpec = FileSpec{};
+    std::memcpy(gDocumentName, savedName_, sizeof savedName_);
+    RegionEditing::TearDown();
+  }
+  void ExpectSourceFilesUnchanged() {
+    EXPECT_EQ(ReadFileBytes(pathA_), bytesA_);
+    EXPECT_EQ(ReadFileBytes(pathB_), bytesB_);
+  }
+  std::string folder_, bytesA_, bytesB_;
+  Str255 savedName_ = {};
+};
+
+TEST_F(PasteMixing, MixingSilenceChangesNothingAndOverAGapThereIsNothingToMixWith) {
   const RegionTimeline before = Read(Table());
   const Handle silence = NewTestRegionTable({{0, 0, 30, true}}, 1, 16, kRegionEditRate);
   EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, silence, true, 10, 40, false), noErr);
   EXPECT_EQ(Read(Table()), before);
   const Handle audio = NewTestRegionTable({{fileB_, 0, 30, false}}, 1, 16, kRegionEditRate);
-  EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, 10, 40, false), kErrUnimplemented);
-  EXPECT_EQ(Read(Table()), before);
-  // Over the gap there is nothing to mix with: the source is pasted.
   EXPECT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, audio, true, kFirstRegion + 5, kFirstRegion + 35, false),
             noErr);
   RegionTimeline expected = model_;
@@ -240,6 +275,180 @@ TEST_F(RegionEditing, MixingSilenceChangesNothingAndAMixOverAudioIsRefused) {
   EXPECT_EQ(Read(Table()), expected);
   TbHandleDispose(silence);
   TbHandleDispose(audio);
+}
+
+// The pasted frames are added to the audio there, frame by frame, over a
+// region, the gap and the next region; the rest of the range and the
+// track after it keep their audio; the files named before are never
+// written.
+TEST_F(PasteMixing, APastedSourceIsAddedToTheAudioThere) {
+  const struct {
+    const char* name;
+    int64_t start, end;
+    int sourceFrames;
+  } cases[] = {
+      {"source shorter than the range, over region, gap and region", 60, 220, 130},
+      {"source longer than the range", 20, 60, 100},
+      {"range past the track's end", 200, 300, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const Handle source =
+        NewTestRegionTable({{fileB_, 10 * 2, uint64_t(c.sourceFrames), false}}, 1, 16, kRegionEditRate);
+    ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, source, true, c.start, c.end, false), noErr);
+    RegionTimeline expected = model_;
+    expected.resize(std::max(expected.size(), size_t(c.end)), 0);
+    for (int64_t f = c.start; f < c.end && f - c.start < c.sourceFrames; ++f)
+      expected[size_t(f)] += kSourceValueBase + 10 + int(f - c.start);
+    EXPECT_EQ(Trimmed(Read(Table())), Trimmed(expected));
+    ExpectSourceFilesUnchanged();
+    TbHandleDispose(source);
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
+}
+
+// Sums past full scale are held there: file B mixed over itself.
+TEST_F(PasteMixing, SumsAreHeldAtFullScale) {
+  const Handle source = NewTestRegionTable({{fileB_, 0, 40, false}}, 1, 16, kRegionEditRate);
+  ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, source, false, 10, 50, false), noErr);
+  ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, nullptr, source, true, 10, 50, false), noErr);
+  RegionTimeline expected = model_;
+  for (int f = 0; f < 40; ++f) expected[size_t(10 + f)] = std::min(2 * (kSourceValueBase + f), 32767);
+  EXPECT_EQ(Read(Table()), expected);
+  TbHandleDispose(source);
+}
+
+// With the crossfade the audio there fades out while the pasted fades in,
+// over the pasted frames, along m^k or 1 - (1 - m)^k.
+TEST_F(PasteMixing, ACrossfadeFollowsItsCurves) {
+  const int frames = 90;
+  const int64_t start = 50;
+  const struct {
+    bool outMirrored, inMirrored;
+    double outExponent, inExponent;
+  } cases[] = {{false, false, 1.0, 1.0}, {true, false, 2.0, 3.0}, {false, true, 0.5, 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outExponent);
+    gCrossfadeSettings = CrossfadeSettings{c.outMirrored, c.inMirrored, c.outExponent, c.inExponent};
+    Handle original = 0;
+    ASSERT_EQ(TbHandleDuplicate(Table(), &original), noErr);
+    const Handle source = NewTestRegionTable({{fileB_, 0, uint64_t(frames), false}}, 1, 16, kRegionEditRate);
+    PasteMixOptions options;
+    options.crossfade = true;
+    ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, &options, source, true, start, start + frames, false), noErr);
+    const auto gain = [](bool mirrored, double k, double m) {
+      return mirrored ? 1 - std::pow(1 - m, k) : std::pow(m, k);
+    };
+    RegionTimeline expected = model_;
+    for (int p = 0; p < frames; ++p) {
+      const double fadingOut = 1.0 - double(p) / frames, fadingIn = double(p) / frames;
+      const double d = model_[size_t(start + p)] * gain(c.outMirrored, c.outExponent, fadingOut);
+      const double s = (kSourceValueBase + p) * gain(c.inMirrored, c.inExponent, fadingIn);
+      expected[size_t(start + p)] = int(std::trunc(d + s));
+    }
+    const RegionTimeline actual = Read(Table());
+    ASSERT_EQ(actual.size(), expected.size());
+    // The test's straight line is computed in another order: a sum may
+    // land a hair either side of an integer before it is cut.
+    for (size_t f = 0; f < actual.size(); ++f) EXPECT_NEAR(actual[f], expected[f], 1) << "frame " << f;
+    TbHandleDispose(source);
+    TbHandleDispose(Table());
+    AudioChannelDataOf(channel_)->regions = original;
+  }
+}
+
+// The modulate mode scales the pasted audio by a quarter of the logarithm
+// of the audio there and mutes it where that audio turns sign.
+TEST_F(PasteMixing, ModulateScalesByTheLogarithmOfTheAudioThere) {
+  const Handle source = NewTestRegionTable({{fileB_, 0, 60, false}}, 1, 16, kRegionEditRate);
+  PasteMixOptions options;
+  options.modulate = true;
+  ASSERT_EQ(PasteRegionsIntoChannel(channel_, 0, 1, &options, source, true, 20, 80, false), noErr);
+  RegionTimeline expected = model_;
+  for (int f = 0; f < 60; ++f) {
+    const double d = model_[size_t(20 + f)];  // positive throughout: no sign change
+    expected[size_t(20 + f)] = int(std::trunc((kSourceValueBase + f) * std::log10(d) * 0.25));
+  }
+  EXPECT_EQ(Read(Table()), expected);
+  TbHandleDispose(source);
+}
+
+// A mix is one undo step of its command: Undo gives back the audio before
+// it, Redo the mixed audio.
+TEST_F(PasteMixing, AMixIsOneUndoStep) {
+  ASSERT_NO_FATAL_FAILURE(MakeCurrentSectionUndoable(4));
+  const auto table = [] {
+    SetCurrentTrackIndex(0);
+    return AudioChannelDataOf(gCurrentTrack->audioData)->regions;
+  };
+  const RegionTimeline before = Read(table());
+  static Handle source;
+  source = NewTestRegionTable({{fileB_, 0, 70, false}}, 1, 16, kRegionEditRate);
+  static OSErr status;
+  status = kErrParam;
+  ASSERT_EQ(RunUndoableCurrentTrack([] {
+              SetCurrentUndoKind(kUndoKindMixAudio);
+              status = PlaceRegionsIntoTrack(source, 0, true, 0, 0, 70, kRegionEditRate);
+            }),
+            1);
+  ASSERT_EQ(status, noErr);
+  RegionTimeline expected = model_;
+  for (int f = 0; f < 70; ++f) expected[size_t(f)] += kSourceValueBase + f;
+  const RegionTimeline mixed = Read(table());
+  EXPECT_EQ(mixed, expected);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  EXPECT_EQ(Read(table()), before);
+  ASSERT_TRUE(CanRedo());
+  RedoNextStep();
+  EXPECT_EQ(Read(table()), mixed);
+  ExpectSourceFilesUnchanged();
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+  TbHandleDispose(source);
+  channel_ = gCurrentTrack->audioData;
+}
+
+// A float track: sums reach full scale at 1.0 (an integer track's top,
+// one step below, would turn every positive float sum to 0).
+TEST_F(PasteMixing, FloatSumsKeepTheirValue) {
+  const auto floats = [](const std::vector<float>& values) {
+    std::string bytes;
+    for (float v : values) {
+      uint32_t word = 0;
+      std::memcpy(&word, &v, 4);
+      for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char(uint8_t(word >> shift)));
+    }
+    return bytes;
+  };
+  std::vector<float> there, pasted;
+  for (int f = 0; f < 50; ++f) {
+    there.push_back(0.01f * float(f) - 0.2f);
+    pasted.push_back(0.9f - 0.005f * float(f));
+  }
+  const uint16_t a = EnterTestAudioFile("paste_mix_float_a", floats(there));
+  const uint16_t b = EnterTestAudioFile("paste_mix_float_b", floats(pasted));
+  const Handle table = NewTestRegionTable({{a, 0, 50, false}}, 1, 32, kRegionEditRate);
+  const Handle floatChannel = NewTestAudioData(table, FourCC("fl32"), 1, 32, kRegionEditRate);
+  gCurrentTrack->audioData = floatChannel;
+  const Handle source = NewTestRegionTable({{b, 0, 50, false}}, 1, 32, kRegionEditRate);
+  ASSERT_EQ(PasteRegionsIntoChannel(floatChannel, 0, 1, nullptr, source, true, 0, 50, false), noErr);
+  std::vector<uint8_t> bytes(50 * 4);
+  ASSERT_EQ(ReadRegionTableRange(bytes.data(), AudioChannelDataOf(floatChannel)->regions, 0, 50, 200), noErr);
+  for (int f = 0; f < 50; ++f) {
+    const uint32_t word = uint32_t(bytes[4 * f]) << 24 | uint32_t(bytes[4 * f + 1]) << 16 |
+                          uint32_t(bytes[4 * f + 2]) << 8 | bytes[4 * f + 3];
+    float value = 0;
+    std::memcpy(&value, &word, 4);
+    EXPECT_NEAR(value, std::min(1.0f, there[size_t(f)] + pasted[size_t(f)]), 1e-6) << f;
+  }
+  gCurrentTrack->audioData = channel_;
+  TbHandleDispose(source);
+  TbHandleDispose(AudioChannelDataOf(floatChannel)->regions);
+  TbHandleDispose(floatChannel);
 }
 
 TEST_F(RegionEditing, DeletingAChannelsRangeKeepsTheTableSound) {

@@ -183,3 +183,64 @@ TEST_F(WaveformDrawing, AnUnreadableFormatDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the resolution of single frames, by the test's own mapping (frame i
+// of the view at column trunc(i x pixels per frame), value v at row
+// trunc((v + 32768) x (sub-lane height - 2) / 65536) of its sub-lane):
+// every frame's point is painted, the zero line runs under the frames, at
+// four pixels per frame a cross marks each, and nothing is painted in a
+// column beyond the rows of the frames on it and on either side of it.
+TEST_F(WaveformDrawing, SampleResolutionShowsEveryFrameWhereItLies) {
+  const int64_t first = 19900;  // the silence from frame 20000 on in view at the wider zooms
+  for (const double ppf : {4.0, 1.0, 0.25, 1.0 / 16}) {
+    SCOPED_TRACE(ppf);
+    Clear();
+    SampleWaveformView view;
+    view.lane = Rect{0, 0, kHeight, kWidth};
+    view.firstFrame = first;
+    view.pixelsPerFrame = ppf;
+    view.colour = kInk;
+    ASSERT_EQ(DrawSamplesAtSampleZoom(data_, view), noErr);
+    const std::vector<bool> painted = Painted();
+    const int sub = kHeight / 2;
+    const auto rowOf = [&](int c, int v) { return c * sub + int(std::trunc((v + 32768.0) * (sub - 2) / 65536.0)); };
+    const int frames = int(std::ceil(kWidth / ppf)) + 2;
+    for (int c = 0; c < 2; ++c) {
+      std::vector<int> low(kWidth, 1 << 20), high(kWidth, -(1 << 20));
+      int lastColumn = 0;
+      for (int i = 0; i < frames; ++i) {
+        const int x = int(std::trunc(i * ppf));
+        const int y = rowOf(c, samples_[size_t((first + i) * 2 + c)]);
+        // This frame bounds its own column, the columns up to the next
+        // frame's and the column after the previous frame's.
+        const int previousX = i > 0 ? int(std::trunc((i - 1) * ppf)) : x;
+        const int nextX = int(std::trunc((i + 1) * ppf));
+        for (int col = previousX; col <= nextX && col < kWidth; ++col) {
+          low[size_t(col)] = std::min(low[size_t(col)], y);
+          high[size_t(col)] = std::max(high[size_t(col)], y);
+        }
+        if (x >= kWidth) continue;
+        lastColumn = x;
+        EXPECT_TRUE(painted[size_t(y * kWidth + x)]) << "channel " << c << " frame " << i;
+        if (ppf > 1) {
+          EXPECT_TRUE(painted[size_t(y * kWidth + x - (x > 0 ? 1 : 0))]);
+          EXPECT_TRUE(painted[size_t((y + 1) * kWidth + x)]);
+        }
+      }
+      const int zero = rowOf(c, 0);
+      for (int x = 0; x <= lastColumn; ++x) EXPECT_TRUE(painted[size_t(zero * kWidth + x)]) << x;
+      const int margin = ppf > 1 ? 1 : 0;  // the crosses' arms
+      for (int y = c * sub; y < (c + 1) * sub; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          if (!painted[size_t(y * kWidth + x)] || y == zero) continue;
+          EXPECT_GE(y, low[size_t(x)] - margin) << "column " << x << " channel " << c;
+          EXPECT_LE(y, high[size_t(x)] + margin) << "column " << x << " channel " << c;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

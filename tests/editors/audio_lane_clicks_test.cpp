@@ -7,11 +7,19 @@
 // x = origin + (tick - view start) / 2^zoom level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <ostream>
 #include <vector>
 
+#include "audiofiles/region_reading.h"
 #include "audiofiles/sample_formats.h"
+#include "docs/document_save_state.h"
+#include "docs/file_layer.h"
+#include "editors/editor_time_axis.h"
+#include "midi/files/setup_record.h"
 #include "editors/audio_lane_clicks.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
@@ -20,6 +28,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
+#include "model/time_ruler.h"
 #include "model/undo_store.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -200,6 +209,73 @@ TEST_F(AudioLaneClicks, ACornerHandleDraggedTrimsItsEdgeWithinTheFileAsOneUndoSt
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(Spans(), kUntrimmed);
   }
+}
+
+// In the sample axis (four pixels a frame) the arrow drags a sample's
+// handle, a square about its point, up or down: where it is let go sets
+// that frame's value (its row moved by the drag's offset, by full scale
+// over the lane's height less two rows),
+// one undo step, the frames beside it untouched; a press beside the handle
+// changes nothing.
+TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
+  const std::string folder = MakeTestFolder("sample_drag");
+  gSaveSpec = SpecOfPath(folder + "/Song.bysq");
+  gMediaFolderSpec = SpecOfPath(folder);
+  Str255 savedName = {};
+  std::memcpy(savedName, gDocumentName, sizeof savedName);
+  std::memcpy(gDocumentName, "\x04Song", 5);
+  const float savedRate = gAudioSampleRate;
+  const int16_t savedLevel = gEditorZoomLevel;
+  const int64_t savedSample = gViewStartSample;
+  gAudioSampleRate = kLaneRate;
+  SetEditorZoom(kEditorLowestZoomLevel, 0.0);
+  gViewStartSample = 100;
+
+  const Rect lane = EditorLaneRect(0);
+  const int32_t height = lane.bottom - lane.top;
+  const auto frameValue = [this](int64_t frame) {
+    uint8_t bytes[2] = {};
+    EXPECT_EQ(ReadRegionTableRange(bytes, AudioChannelDataOf(TrackAt(0)->audioData)->regions, frame, 1, 2), noErr);
+    return int(int16_t(uint16_t(bytes[0] << 8 | bytes[1])));
+  };
+  const int16_t x = int16_t(gEditorTimeOrigin + (105 - 100) * 4);
+  // Every sample of the file is 1.
+  const auto y = int16_t(lane.top + std::trunc((1 + 32768.0) * (height - 2) / 65536));
+  const struct {
+    const char* what;
+    int16_t pressY, dy;
+    bool changes;
+  } cases[] = {
+      {"dragged down", y, 10, true},
+      {"dragged up from a row of the handle", int16_t(y + 2), -14, true},
+      {"pressed beside the handle", int16_t(y + 8), 10, false},
+      {"let go where pressed", y, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitPastDoubleClick();
+    Press({x, c.pressY}, {{x, int16_t(c.pressY + c.dy / 2)}, {x, int16_t(c.pressY + c.dy)}});
+    EXPECT_EQ(gRegionDialog.opened, 0);
+    EXPECT_EQ(frameValue(104), 1);
+    EXPECT_EQ(frameValue(106), 1);
+    if (!c.changes) {
+      EXPECT_EQ(frameValue(105), 1);
+      EXPECT_EQ(UndoSteps(), 0);
+      continue;
+    }
+    // The handle moves by the pointer's offset from its own row.
+    const int32_t row = y + c.dy;
+    const double exact = 65536.0 * (row - lane.top) / (height - 2) - 32768;
+    EXPECT_EQ(frameValue(105), int(std::trunc(std::clamp(exact, -32768.0, 32767.0))));
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_EQ(frameValue(105), 1);
+  }
+  gAudioSampleRate = savedRate;
+  SetEditorZoom(savedLevel, 0.0);
+  gViewStartSample = savedSample;
+  std::memcpy(gDocumentName, savedName, sizeof savedName);
+  gSaveSpec = FileSpec{};
+  gMediaFolderSpec = FileSpec{};
 }
 
 }  // namespace

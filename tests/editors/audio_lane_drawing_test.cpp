@@ -15,6 +15,7 @@
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
 #include "editors/editor_time_axis.h"
+#include "midi/files/setup_record.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -132,6 +133,60 @@ TEST_F(AudioLane, TheWaveformFollowsTheEditorsZoomAndViewStart) {
     }
     EXPECT_GT(inked, kWidth / 2);
   }
+}
+
+// In the sample axis the lane shows the track's frames one by one where
+// the axis places them: frame f at 30 + trunc((f - the view's first frame)
+// x pixels per frame), 4 pixels at the closest level and 2^-(level + 5)
+// from -5 on, the region framed over them; nothing left of the origin.
+TEST_F(AudioLane, TheSampleAxisShowsEveryFrame) {
+  const Rect lane{10, 0, 50, kWidth};
+  const float savedRate = gAudioSampleRate;
+  const int64_t savedSample = gViewStartSample;
+  gAudioSampleRate = 44100.0f;
+  for (const int16_t level : {int16_t(-6), int16_t(-5), int16_t(-2)}) {
+    SCOPED_TRACE(level);
+    SetEditorZoom(level, 0.0);
+    ASSERT_TRUE(EditorAxisCountsSamples());
+    gEditorTimeOrigin = 30;
+    gViewStartSample = 12345;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    const std::vector<uint32_t> drawn = Pixels();
+    SampleWaveformView view;
+    view.lane = Rect{lane.top, 30, lane.bottom, lane.right};
+    view.firstFrame = 12345;
+    view.originX = 30;
+    view.pixelsPerFrame = level == -6 ? 4.0 : std::ldexp(1.0, -(level + 5));
+    view.colour = TbRGBColor{0x1010, 0x8080, 0x3030};
+    DrawSurfaceFill(port_->surface, kWhite);
+    ASSERT_EQ(DrawSamplesAtSampleZoom(track_->audioData, view), noErr);
+    // Beside the frames the lane holds only the region's frame, whose top
+    // edge runs along the lane's second row (the region reaches past both
+    // sides of the view).
+    const std::vector<uint32_t> frames = Pixels();
+    const uint32_t frameColour = drawn[size_t((lane.top + 1) * kWidth + 40)];
+    EXPECT_NE(frameColour, kWhite);
+    int framePixels = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i] == frames[i]) continue;
+      ++framePixels;
+      EXPECT_EQ(drawn[i], frameColour) << "at " << i % kWidth << "," << i / kWidth;
+      const auto y = int(i / kWidth);
+      EXPECT_TRUE(y == lane.top + 1 || y == lane.bottom - 1) << "at " << i % kWidth << "," << y;
+    }
+    EXPECT_GT(framePixels, kWidth - 30);
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool ink = drawn[size_t(y * kWidth + x)] != kWhite;
+        inked += ink;
+        if (x < 30) EXPECT_FALSE(ink) << x << "," << y;
+      }
+    EXPECT_GT(inked, kWidth - 30);
+  }
+  gAudioSampleRate = savedRate;
+  gViewStartSample = savedSample;
 }
 
 // Two regions with a gap between them: each region framed across the lane
