@@ -1,10 +1,13 @@
 #include "commands/section_events.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/user_feedback.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
@@ -67,6 +70,28 @@ ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
   return NameOrDefault(section != nullptr ? section->name : nullptr);
 }
 
+OSErr GetSectionEvents(int32_t length, int32_t destination, uint16_t referenceWord) {
+  const Section* played = SubsectionEventPlayedSection(referenceWord);
+  if (played == nullptr || length <= 0) return noErr;
+  // Taken first: the played section's list is another block, but the puts
+  // below may move memory.
+  std::vector<ConductorEvent> copied;
+  for (const ConductorEvent* e = GetConductorList(played); e->type != kConductorEnd; ++e) {
+    if (e->time >= 1 && e->time <= length) copied.push_back(*e);
+  }
+  const int32_t savedStart = gConductorEditStart, savedEnd = gConductorEditEnd;
+  gConductorEditStart = destination;
+  gConductorEditEnd = destination + length - 1;
+  for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type)
+    DeleteConductorEventsInRange(type);
+  gConductorEditStart = savedStart;
+  gConductorEditEnd = savedEnd;
+  for (const ConductorEvent& e : copied) {
+    if (const OSErr status = PutConductorEvent(destination + e.time - 1, &e); status != noErr) return status;
+  }
+  return noErr;
+}
+
 void GetSectionEventsCommand() {
   if (!RequireTimeSelection()) return;
   if (RunUndoable(SetUndoKindGetSectionEvents) == 0) return;
@@ -83,7 +108,11 @@ void GetSectionEventsCommand() {
       const uint16_t referenceWord = placement->referenceWord;
       const int32_t time = placement->time;
       const int32_t alike = CountSubsectionEventsAt(time, referenceWord);
-      ExpandSubsectionEvent(referenceWord, time, SubsectionEventLength(gCurrentEvent));
+      const int32_t placedLength = SubsectionEventLength(gCurrentEvent);
+      // The section's meters and tempos come first, while the subsection
+      // event that names the section is still in the track.
+      if (GetSectionEvents(placedLength, time, referenceWord) != noErr) break;
+      ExpandSubsectionEvent(referenceWord, time, placedLength);
       gUserFeedback.AnimateBusyCursor();
       // The list may have moved or grown: the walk goes on from the same
       // place in it. A subsection event that was replaced leaves the next

@@ -21,6 +21,7 @@
 #include "commands/section_events.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
 #include "model/iterators.h"
@@ -372,13 +373,15 @@ struct SubTrack {
 
 class ExpandSubsectionsTest : public ExpandMenu {
  protected:
-  void MakeSubsection(const std::vector<SubTrack>& tracks) {
+  // tempos: (tick, tenths) put into the subsection's conductor list.
+  void MakeSubsection(const std::vector<SubTrack>& tracks, const std::vector<std::pair<int32_t, int32_t>>& tempos = {}) {
     SelectTrackNumber(0);
     ForEachSubsectionRef(DisposeReferencedSection, nullptr);
     ResizeSubsectionRefs(1);
     GetSubsectionRef(0);
     ASSERT_EQ(CreateSubsection(false), noErr);
     ResetSectionTracks(int32_t(tracks.size()));
+    for (const auto& [tick, tenths] : tempos) ASSERT_EQ(SetTempoAt(tick, tenths), noErr);
     const std::string name = "Chorus";
     gCurrentSection->name[0] = uint8_t(name.size());
     std::copy(name.begin(), name.end(), gCurrentSection->name + 1);
@@ -562,6 +565,41 @@ TEST_F(ExpandSubsectionsTest, ASubsectionEventThatPlaysNoSectionStaysAndKeepsThe
   left.resize(left.size() + kEventEndRecordSize, 0);
   EXPECT_EQ(ListBytes(0), left);
   EXPECT_EQ(int32_t(TrackAt(0)->subsectionRefCount), 1) << "a reference still named is kept";
+}
+
+// The played section's conductor events of the placement's span come with
+// its events, at the placement's time less one: the current section's own
+// events of that span give way, those outside it stay, and one of the
+// section's past the placement's length stays behind. One undo step gives
+// the conductor list back.
+TEST_F(ExpandSubsectionsTest, GetSectionEventsBringsThePlayedSectionsConductorEventsOfItsSpan) {
+  constexpr int32_t kLength = 300;
+  const SubTrack melody{0, {NoteEv(1, 60, 100, 50)}, 0};
+  ASSERT_NO_FATAL_FAILURE(MakeSubsection({melody}, {{101, 900}, {kLength + 101, 1500}}));
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), PlacementBytes(kPlacementTime, kLength)));
+  ASSERT_EQ(SetTempoAt(kPlacementTime + 200, 1300), noErr);      // inside the span: goes
+  ASSERT_EQ(SetTempoAt(kPlacementTime + kLength, 1100), noErr);  // just after it: stays
+  auto events = [](uint8_t type) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
+      if (e->type == type) out.emplace_back(int32_t{e->time}, int32_t{e->value});
+    return out;
+  };
+  auto conductorBytes = [] {
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(gCurrentSection->conductorList));
+    return std::vector<uint8_t>(p, p + gCurrentSection->conductorBytesUsed);
+  };
+  const auto before = conductorBytes();
+  SelectTrackRange(0, 0);
+  SelectRange(kPlacementTime, kPlacementTime + kLength);
+
+  GetSectionEventsCommand();
+
+  EXPECT_EQ(events(kConductorTempo), (std::vector<std::pair<int32_t, int32_t>>{
+                                         {kPlacementTime + 101 - 1, 900}, {kPlacementTime + kLength, 1100}}));
+  EXPECT_EQ(Read(0), Played(melody, {{kPlacementTime, kLength}}));
+  UndoLastStep();
+  EXPECT_EQ(conductorBytes(), before);
 }
 
 }  // namespace
