@@ -21,6 +21,7 @@
 #include "editors/section_event_editor.h"
 #include "editors/track_program_names.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/timed_events.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -272,10 +273,20 @@ TrackEvent* ShownRowEvent(int32_t row) {
   return event->time != 0 ? event : nullptr;
 }
 
+// A note row the drag enters is heard while the song stands still, through
+// the track's output; the insertion template is left as it was.
+void AuditionNoteRow(const TrackEvent* event) {
+  if (gPlaying != 0 || (event->status & 0xF0) != kEventKindNote) return;
+  const EventTemplate saved = gEventTemplate;
+  std::memcpy(&gEventTemplate, event, sizeof gEventTemplate);
+  AuditionNoteOnCurrentTrack();
+  gEventTemplate = saved;
+}
+
 // While the button stays down each row the pointer enters takes the state
-// the pressed row took, so one drag either selects or deselects; above or
-// below the rows the list scrolls a row at a time. The earliest time
-// touched comes back in *earliest.
+// the pressed row took, so one drag either selects or deselects, and a
+// note row entered is heard; above or below the rows the list scrolls a
+// row at a time. The earliest time touched comes back in *earliest.
 void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
   const int32_t lastEventRow = CountShownEvents() - 1;
   if (lastEventRow < 0) return;
@@ -300,6 +311,7 @@ void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
         event->flags = selecting ? uint8_t(event->flags | kEventSelected) : uint8_t(event->flags & ~kEventSelected);
         const int32_t time = event->time;  // a packed field: read by value
         *earliest = std::min(*earliest, time);
+        AuditionNoteRow(event);
       }
       if (r == at) break;
     }

@@ -29,6 +29,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
 #include "model/track_end.h"
@@ -714,7 +715,8 @@ TEST_F(EventEditorTest, ProgramsAreChosenByNameWithTheirBank) {
 // A press in the selection column dragged over further rows gives each the
 // state the pressed row took: a plain press selects the rows passed (every
 // other event deselected first), a command press on a selected row
-// deselects them; the song position goes to the earliest event touched.
+// deselects them; the song position goes to the earliest event touched. A
+// note row entered is heard.
 TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed) {
   constexpr uint32_t kMoveMs = 50;
   auto drag = [this](int32_t from, int32_t to, uint16_t modifiers) {
@@ -765,6 +767,25 @@ TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed
   ASSERT_NO_FATAL_FAILURE(drag(2, 1, kModifierCommand));
   EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 3}));
   EXPECT_EQ(gSongPosition.tick, timeOf(1));
+
+  // A note row the drag enters is heard (the song stands still), with its
+  // own pitch; rows of other kinds are not, and the insertion template
+  // stays as it was.
+  static std::vector<int32_t> heard;
+  heard.clear();
+  const auto savedFollow = gEditors.MaybeStartPlaybackFollow;
+  gEditors.MaybeStartPlaybackFollow = [](int32_t port, int32_t) {
+    NoteEvent note{};
+    std::memcpy(&note, &gEventTemplate, sizeof note);
+    heard.push_back(note.pitch);
+    return port;
+  };
+  const EventTemplate templateBefore = gEventTemplate;
+  ASSERT_NO_FATAL_FAILURE(drag(3, 0, 0));
+  gEditors.MaybeStartPlaybackFollow = savedFollow;
+  EXPECT_EQ(heard, (std::vector<int32_t>{kNote.pitch}));
+  EXPECT_EQ(std::memcmp(&gEventTemplate, &templateBefore, sizeof templateBefore), 0);
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 // Specify Controllers: the rows selected are the controllers the list
