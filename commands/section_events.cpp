@@ -1,6 +1,7 @@
 #include "commands/section_events.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "commands/edit_commands.h"
@@ -10,6 +11,8 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/midi_bytes.h"
@@ -46,6 +49,34 @@ int32_t CountSubsectionEventsAt(int32_t time, uint16_t referenceWord) {
     e = EventAfter(e, length);
   }
   return count;
+}
+
+// The played section's markers of ticks 1 to `length` added to the current
+// section from `destination` on; the current section's own markers stay.
+OSErr CopySectionMarkers(const Section* played, int32_t length, int32_t destination) {
+  const Handle list = played->markerList;
+  if (list == 0) return noErr;
+  const MarkerListScan scan = ScanMarkerList(list);
+  // Copied out first: inserting may move memory.
+  std::vector<Marker> copied;
+  for (int32_t n = 0; n < scan.markers; ++n) {
+    const int32_t offset = MarkerOffsetInList(list, scan, n);
+    const auto* block = static_cast<const uint8_t*>(TbHandleDeref(list));
+    const int32_t size = MarkerSizeInBlock(block, TbHandleSize(list), offset);
+    if (offset < 0 || size <= 0) break;
+    Marker marker{};
+    std::memcpy(&marker, block + offset, std::min<size_t>(size_t(size), sizeof marker));
+    if (marker.time < 1 || marker.time > length) continue;
+    marker.time = destination + marker.time - 1;
+    // A full-form marker takes its real time again from the new tick (the
+    // short form has none: its name starts there).
+    if (marker.kind != kMarkerKindShort) marker.realTime = 0;
+    copied.push_back(marker);
+  }
+  for (const Marker& marker : copied) {
+    if (const OSErr status = InsertMarker(&marker, nullptr, -1); status != noErr) return status;
+  }
+  return noErr;
 }
 
 }  // namespace
@@ -89,7 +120,7 @@ OSErr GetSectionEvents(int32_t length, int32_t destination, uint16_t referenceWo
   for (const ConductorEvent& e : copied) {
     if (const OSErr status = PutConductorEvent(destination + e.time - 1, &e); status != noErr) return status;
   }
-  return noErr;
+  return CopySectionMarkers(played, length, destination);
 }
 
 void GetSectionEventsCommand() {
