@@ -16,6 +16,7 @@
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/markers.h"
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
@@ -23,7 +24,9 @@
 #include "model/time_code.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 
@@ -119,15 +122,26 @@ int32_t TempoSpanTime(int32_t start, int32_t end, bool endsAt) {
   return int32_t(RangeSubframes(start, end) + 0.5);
 }
 
-void ShowTempoTime(HWND dialog) {
-  int32_t start = 0, end = 0;
-  TempoSpan(&start, &end);
-  const bool endsAt = Checked(dialog, kTempoEndsAtItem);
+void ShowTimeCode(HWND dialog, int32_t subframes) {
   SmpteFields fields{};
-  SubframesToSmpteByFormat(TempoSpanTime(start, end, endsAt), &fields);
+  SubframesToSmpteByFormat(subframes, &fields);
   const int32_t values[] = {fields.hours, fields.minutes, fields.seconds, fields.frames, fields.subframes};
   for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item)
     SetDlgItemInt(dialog, item, UINT(values[item - kTempoHoursItem]), false);
+}
+
+void ShowTempoTime(HWND dialog) {
+  int32_t start = 0, end = 0;
+  TempoSpan(&start, &end);
+  ShowTimeCode(dialog, TempoSpanTime(start, end, Checked(dialog, kTempoEndsAtItem)));
+}
+
+void FillMarkerChoices(HWND dialog) {
+  for (int32_t n = 0, count = GetMarkerCount(); n < count; ++n) {
+    const uint8_t* name = MarkerName(GetMarker(n));
+    const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+    SendDlgItemMessage(dialog, kTempoMarkerItem, CB_ADDSTRING, 0, LPARAM(text.c_str()));
+  }
 }
 
 // The fields' time code in subframes.
@@ -154,6 +168,7 @@ intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetTempoField(dialog, kTempoToItem, TempoInForce(end));
     CheckDlgButton(dialog, gTempoEndsAt ? kTempoEndsAtItem : kTempoFitsToItem, 1);
     ShowTempoTime(dialog);
+    FillMarkerChoices(dialog);
     ChooseTempoWay(dialog, kTempoSetItem);
     return 1;
   }
@@ -164,6 +179,17 @@ intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     if (item == kTempoValueItem) ChooseTempoWay(dialog, kTempoSetItem);
     if (item == kTempoFromItem || item == kTempoToItem) ChooseTempoWay(dialog, kTempoGradualItem);
     if (item >= kTempoHoursItem && item <= kTempoBitsItem) ChooseTempoWay(dialog, kTempoFitItem);
+    return 1;
+  }
+  // A marker chosen: the range is to end at its time.
+  if (item == kTempoMarkerItem) {
+    const auto n = int32_t(SendDlgItemMessage(dialog, kTempoMarkerItem, CB_GETCURSEL, 0, 0));
+    if (HIWORD(wParam) == CBN_SELCHANGE && n >= 0 && n < GetMarkerCount()) {
+      CheckDlgButton(dialog, kTempoEndsAtItem, 1);
+      CheckDlgButton(dialog, kTempoFitsToItem, 0);
+      ShowTimeCode(dialog, TicksToSubframes(GetMarker(n)->time) + gTimecodeOffset.load());
+      ChooseTempoWay(dialog, kTempoFitItem);
+    }
     return 1;
   }
   switch (item) {

@@ -17,6 +17,7 @@ constexpr int32_t kTempoValueItem = 6, kTempoFromItem = 7, kTempoToItem = 8;
 // Hours, minutes, seconds, frames and subframes ("Bit"), 10 to 14.
 constexpr int32_t kTempoHoursItem = 10, kTempoBitsItem = 14;
 constexpr int32_t kTempoEndsAtItem = 15, kTempoFitsToItem = 16;
+constexpr int32_t kTempoMarkerItem = 21;  // "Set time from marker:", the markers in order
 
 constexpr int16_t kSignaturesDialog = 502;
 constexpr int32_t kSignatureFromBarItem = 3, kSignatureToBarItem = 4;

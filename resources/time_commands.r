@@ -39,7 +39,8 @@ resource 'KDLG' 509 "Shift Events" {
 
 # Tempo: 3 one tempo (field 6), 4 a gradual change from field 7 to field 8,
 # 5 tempos that make the range end at (15) or last (16) the time code of
-# fields 10-14; tempos in beats per minute with one decimal.
+# fields 10-14 (21 puts a marker's time there); tempos in beats per minute
+# with one decimal.
 resource 'KDLG' 524 "Tempo" {
   bounds 0 0 272 400
   title "Tempo"
@@ -62,6 +63,8 @@ resource 'KDLG' 524 "Tempo" {
   item 12 edit rect 160 152 180 212 ""
   item 13 edit rect 160 220 180 280 ""
   item 14 edit rect 160 288 180 348 ""
+  item 27 static rect 196 16 216 160 "Set time from marker:"
+  item 21 combo rect 192 168 392 348
   item 2 button rect 232 212 256 292 "Cancel"
   item 1 button rect 232 300 256 380 "OK" default
 }

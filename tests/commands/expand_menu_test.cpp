@@ -588,7 +588,8 @@ TEST_F(ExpandSubsectionsTest, GetSectionEventsBringsThePlayedSectionsConductorEv
   const SubTrack melody{0, {NoteEv(1, 60, 100, 50)}, 0};
   ASSERT_NO_FATAL_FAILURE(MakeSubsection({melody}, {{101, 900}, {kLength + 101, 1500}},
                                          {{51, "Bridge"}, {kLength + 1, "Outro"}}));
-  ASSERT_EQ(AddMarker(reinterpret_cast<ConstStringPtr>("\x04Home"), 20, kMarkerKindMarker, false, 0), noErr);
+  Str255 home = {4, 'H', 'o', 'm', 'e'};  // a whole Str255: the marker takes its bytes
+  ASSERT_EQ(AddMarker(home, 20, kMarkerKindMarker, false, 0), noErr);
   const auto markersBefore = Markers();
   ASSERT_TRUE(AttachTrackEvents(TrackAt(0), PlacementBytes(kPlacementTime, kLength)));
   ASSERT_EQ(SetTempoAt(kPlacementTime + 200, 1300), noErr);      // inside the span: goes

@@ -12,10 +12,14 @@
 #include "commands/shift_events.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
 #include "core/memory_helpers.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/manager/message.h"
 #include "tests/support/song_support.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -118,7 +122,8 @@ TEST_F(TimeDialogs, TempoSetsOneTempoOrAGradualChangeOverTheRange) {
 // the typed time or ends at it. The durations here come from the tempo
 // formula, 600 / (tenths x 384) seconds a tick, over the events read back;
 // 30 frames of 80 subframes a second. The tempo after the range comes back
-// at its end and the time before it is untouched.
+// at its end and the time before it is untouched. A marker chosen sets
+// the end to reach.
 TEST_F(TimeDialogs, SoSelectionFitsTheRangesTemposToTheTypedTime) {
   constexpr int32_t kStart = kBar + 1, kEnd = 3 * kBar + 1, kInside = 2 * kBar + 1;
   auto secondsOf = [&](int32_t from, int32_t to) {
@@ -170,6 +175,33 @@ TEST_F(TimeDialogs, SoSelectionFitsTheRangesTemposToTheTypedTime) {
     EXPECT_EQ(tempos.back(), (std::pair<int32_t, int32_t>{kEnd, 1000}));
     EXPECT_EQ(tempos.front().first, kStart);
   }
+
+  // A marker chosen puts its time code in the fields as the end to reach:
+  // the marker at bar 5 lies 2 s + 2 s + 2.4 s + 2.4 s from the start.
+  DisposeHandleAndClear(&gCurrentSection->conductorList);
+  ASSERT_EQ(CreateConductorList(), noErr);
+  ASSERT_EQ(SetTempoAt(kInside, 1000), noErr);
+  if (gCurrentSection->markerList == 0) gCurrentSection->markerList = NewMarkerList();
+  Str255 coda = {4, 'C', 'o', 'd', 'a'};  // a whole Str255: the marker takes its bytes
+  ASSERT_EQ(AddMarker(coda, 4 * kBar + 1, kMarkerKindMarker, false, 0), noErr);
+  SetRangeTicks(kStart, kEnd);
+  std::vector<std::string> shown;
+  bool endsAt = false, fit = false;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kTempoDialog) return 0;
+    SendDlgItemMessage(dialog, kTempoMarkerItem, CB_SETCURSEL, 0, 0);
+    SendMessage(dialog, WM_COMMAND, WPARAM(kTempoMarkerItem | (CBN_SELCHANGE << 16)),
+                LPARAM(GetDlgItem(dialog, kTempoMarkerItem)));
+    for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item) shown.push_back(ItemText(dialog, item));
+    endsAt = IsDlgButtonChecked(dialog, kTempoEndsAtItem) != 0;
+    fit = IsDlgButtonChecked(dialog, kTempoFitItem) != 0;
+    return kItemOk;
+  });
+  RunTempoDialog();
+  EXPECT_EQ(shown, (std::vector<std::string>{"0", "0", "8", "24", "0"}));
+  EXPECT_TRUE(endsAt);
+  EXPECT_TRUE(fit);
+  EXPECT_NEAR(secondsOf(kStart, kEnd), 8.8 - 2.0, 0.001);
 }
 
 TEST_F(TimeDialogs, TimeAndKeySignaturesShowTheRangesBarsAndSetAPattern) {
