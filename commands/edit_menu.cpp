@@ -164,13 +164,15 @@ void ReportAutomationFailure() {
 void DeleteTimeOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
-  // The automation's frames are found through the tempo map before the
-  // conductor's events close the gap.
+  // The automation's and the audio's frames are found through the tempo
+  // map before the conductor's events close the gap.
   const int32_t start = gSelectionStartTick, end = gSelectionEndTick;
   if (gEditRun.allTracks) NoteAutomationStatus(CloseMixerAutomationTime(start, end));
   ForEachSelectedTrackInPlace(
       [](void*) {
         NoteAutomationStatus(CloseChannelAutomationTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick));
+        // Reported where it failed.
+        CloseChannelAudioTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick);
       },
       nullptr);
   if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);

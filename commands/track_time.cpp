@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/streams/stream_positions.h"
+#include "audiofiles/region_editing.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
 #include "docs/automation_list.h"
@@ -17,6 +18,7 @@
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "core/user_feedback.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 
@@ -67,6 +69,27 @@ OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length) {
   return EditChannelAutomationTime(owner, start, start + length, ShiftAutomationFrom);
 }
 
+OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end) {
+  if (end <= start || owner == 0 || TbHandleSize(owner) < int32_t(sizeof(AudioChannelData))) return noErr;
+  const auto record = *static_cast<const AudioChannelData*>(TbHandleDeref(owner));
+  if (record.regions == 0) return noErr;
+  const int64_t from = ClocksToMs(start, gCurrentSection, record.sampleRate);
+  const int64_t to = ClocksToMs(end, gCurrentSection, record.sampleRate);
+  constexpr int16_t kRemoveFrames = 1;
+  return DeleteChannelAudioRange(owner, start, end, from, to, kRemoveFrames, false);
+}
+
+OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length) {
+  if (length <= 0 || owner == 0 || TbHandleSize(owner) < int32_t(sizeof(AudioChannelData))) return noErr;
+  const auto record = *static_cast<const AudioChannelData*>(TbHandleDeref(owner));
+  if (record.regions == 0) return noErr;
+  const int64_t at = ClocksToMs(start, gCurrentSection, record.sampleRate);
+  const int64_t opened = ClocksToMs(start + length, gCurrentSection, record.sampleRate) - at;
+  const OSErr status = InsertTimeInChannelAudio(owner, start, start + length, at, at + opened);
+  if (status != noErr) ReportError(status);
+  return status;
+}
+
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end) {
   return ForEachMixerChannel(start, end, CloseChannelAutomationTime);
 }
@@ -78,6 +101,8 @@ OSErr OpenMixerAutomationTime(int32_t start, int32_t length) {
 OSErr InsertTimeInTrack(int32_t start, int32_t length) {
   if (length <= 0) return noErr;
   const OSErr automation = OpenChannelAutomationTime(gCurrentTrack->audioData, start, length);
+  // Reported where it failed: not counted again.
+  OpenChannelAudioTime(gCurrentTrack->audioData, start, length);
   if (gCurrentTrack->eventList == 0) return automation;
   const int32_t oldEnd = GetTrackEndTick();
   int32_t endOffset = 0;

@@ -16,7 +16,12 @@
 // back. Open: events at or after `start` move later by `length` ticks' worth.
 OSErr CloseChannelAutomationTime(Handle owner, int32_t start, int32_t end);
 OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
-// The same for every aux bus and the master channel; the first failure.
+// The same for the channel's audio regions: the frames of [start, end)
+// taken out of its region table, or `length` ticks' worth of silence
+// opened at `start`. A failure is reported here as well as returned.
+OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end);
+OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length);
+// The automation of every aux bus and the master channel; the first failure.
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end);
 OSErr OpenMixerAutomationTime(int32_t start, int32_t length);
 
@@ -24,8 +29,8 @@ OSErr OpenMixerAutomationTime(int32_t start, int32_t length);
 // (events with a work mark stay and the list is sorted again); a note that
 // starts before `start` and ends after it is split there, its tail going
 // behind the opened time. The track's end grows by the length, and its
-// automation from `start` on moves with its events. The automation's
-// status (OpenChannelAutomationTime): the events move all the same.
+// automation and audio from `start` on move with its events. The first
+// failure of those (the events move all the same).
 OSErr InsertTimeInTrack(int32_t start, int32_t length);
 // The edit range's events of the current track are cleared (as Clear does)
 // and, with a shift, the events after the range move by it; the track's end

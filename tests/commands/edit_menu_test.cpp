@@ -23,6 +23,8 @@
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "model/region_table.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/window_records.h"
@@ -565,6 +567,46 @@ TEST_F(EditMenu, DeleteAndInsertTimeWithAltMoveTheAuxAndMasterAutomation) {
     if (list != 0) TbHandleDispose(list);
     DisposeHandleAndClear(&output->audioData);
   }
+}
+
+// A track's audio follows the time taken out or put in: Delete Time takes
+// the range's frames out of its region table, Insert Time opens silence of
+// the range's frames at its start; the frames come from the tempo formula
+// (120.0 BPM, 384 clocks a quarter: 0.5 / 384 s a clock, tick 1 at frame
+// 0). One undo step gives the table back.
+TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
+  constexpr float kRate = 8000.0f;
+  constexpr int64_t kGap = 40000, kSound = 100;
+  auto frameOf = [&](int32_t tick) { return int64_t((tick - 1) * 0.5 / 384 * kRate + 0.5); };
+  const uint16_t file = EnterTestAudioFile("edit_menu_audio", std::string(size_t(kSound) * 2, '\x10'));
+  const Handle table = NewTestRegionTable({{0, 0, uint64_t(kGap), true}, {file, 0, uint64_t(kSound), false}}, 1, 16, kRate);
+  TrackAt(0)->audioData = NewTestAudioData(table, FourCC("twos"), 1, 16, kRate);
+  auto records = [this] {
+    std::vector<std::pair<int64_t, bool>> out;  // frames, gap
+    const Handle regions = AudioChannelDataOf(TrackAt(0)->audioData)->regions;
+    for (int32_t i = 0; i < RegionCount(regions); ++i) {
+      const AudioRegion& r = static_cast<const AudioRegion*>(TbHandleDeref(regions))[i];
+      out.emplace_back(int64_t(r.length), (r.flags & kRegionGap) != 0);
+    }
+    return out;
+  };
+  const auto before = records();
+  const int64_t span = frameOf(E) - frameOf(S);
+  struct Case {
+    const char* what;
+    int16_t item;
+    int64_t gap;
+  };
+  const Case cases[] = {{"delete", kDeleteTime, kGap - span}, {"insert", kInsertTime, kGap + span}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0, 0, S, E);
+    DoEditMenuCommand(c.item);
+    EXPECT_EQ(records(), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    UndoLastStep();
+    EXPECT_EQ(records(), before);
+  }
+  ReleaseTestAudioFiles();
 }
 
 }  // namespace
