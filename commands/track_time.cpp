@@ -91,10 +91,13 @@ OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length) {
 }
 
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end) {
+  // An aux bus's regions follow too; their failures are reported there.
+  ForEachMixerChannel(start, end, CloseChannelAudioTime);
   return ForEachMixerChannel(start, end, CloseChannelAutomationTime);
 }
 
 OSErr OpenMixerAutomationTime(int32_t start, int32_t length) {
+  ForEachMixerChannel(start, length, OpenChannelAudioTime);
   return ForEachMixerChannel(start, length, OpenChannelAutomationTime);
 }
 

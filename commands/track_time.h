@@ -21,7 +21,8 @@ OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
 // opened at `start`. A failure is reported here as well as returned.
 OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end);
 OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length);
-// The automation of every aux bus and the master channel; the first failure.
+// The automation (and any regions) of every aux bus and the master
+// channel; the automation's first failure (the regions report their own).
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end);
 OSErr OpenMixerAutomationTime(int32_t start, int32_t length);
 

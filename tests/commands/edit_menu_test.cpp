@@ -573,7 +573,8 @@ TEST_F(EditMenu, DeleteAndInsertTimeWithAltMoveTheAuxAndMasterAutomation) {
 // the range's frames out of its region table, Insert Time opens silence of
 // the range's frames at its start; the frames come from the tempo formula
 // (120.0 BPM, 384 clocks a quarter: 0.5 / 384 s a clock, tick 1 at frame
-// 0). One undo step gives the table back.
+// 0). With Alt an aux bus's regions follow as well. One undo step gives the
+// tables back.
 TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
   constexpr float kRate = 8000.0f;
   constexpr int64_t kGap = 40000, kSound = 100;
@@ -581,16 +582,16 @@ TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
   const uint16_t file = EnterTestAudioFile("edit_menu_audio", std::string(size_t(kSound) * 2, '\x10'));
   const Handle table = NewTestRegionTable({{0, 0, uint64_t(kGap), true}, {file, 0, uint64_t(kSound), false}}, 1, 16, kRate);
   TrackAt(0)->audioData = NewTestAudioData(table, FourCC("twos"), 1, 16, kRate);
-  auto records = [this] {
+  auto records = [](Handle channel) {
     std::vector<std::pair<int64_t, bool>> out;  // frames, gap
-    const Handle regions = AudioChannelDataOf(TrackAt(0)->audioData)->regions;
+    const Handle regions = AudioChannelDataOf(channel)->regions;
     for (int32_t i = 0; i < RegionCount(regions); ++i) {
       const AudioRegion& r = static_cast<const AudioRegion*>(TbHandleDeref(regions))[i];
       out.emplace_back(int64_t(r.length), (r.flags & kRegionGap) != 0);
     }
     return out;
   };
-  const auto before = records();
+  const auto before = records(TrackAt(0)->audioData);
   const int64_t span = frameOf(E) - frameOf(S);
   struct Case {
     const char* what;
@@ -602,10 +603,30 @@ TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
     SCOPED_TRACE(c.what);
     Select(0, 0, S, E);
     DoEditMenuCommand(c.item);
-    EXPECT_EQ(records(), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    EXPECT_EQ(records(TrackAt(0)->audioData), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
     UndoLastStep();
-    EXPECT_EQ(records(), before);
+    EXPECT_EQ(records(TrackAt(0)->audioData), before);
   }
+  // With Alt, an aux bus's table too.
+  MakeOutputs(1, 1);
+  GetOutputRecord(1)->audioData = NewTestAudioData(
+      NewTestRegionTable({{0, 0, uint64_t(kGap), true}, {file, 0, uint64_t(kSound), false}}, 1, 16, kRate),
+      FourCC("twos"), 1, 16, kRate);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " with Alt");
+    Select(0, 0, S, E);
+    gKeyModifiers = kModifierOption;
+    DoEditMenuCommand(c.item);
+    gKeyModifiers = 0;
+    EXPECT_EQ(records(GetOutputRecord(1)->audioData),
+              (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    EXPECT_EQ(records(TrackAt(0)->audioData), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    UndoLastStep();
+    EXPECT_EQ(records(GetOutputRecord(1)->audioData), before);
+  }
+  Handle aux = GetOutputRecord(1)->audioData;
+  TbHandleDispose(AudioChannelDataOf(aux)->regions);
+  DisposeHandleAndClear(&GetOutputRecord(1)->audioData);
   ReleaseTestAudioFiles();
 }
 
