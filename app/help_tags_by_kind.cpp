@@ -6,6 +6,7 @@
 #include "app/window_procedures.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_help_tags.h"
+#include "editors/event_editor_window.h"
 #include "platform/resources.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/drawing_ports.h"
@@ -64,6 +65,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       break;
     case kKindGraphicEditor:
       found = GetEditorHelpTag(local, record);
+      if (found) SetAreaFromScratch(record);
+      break;
+    case kKindEventEditor:
+      found = GetEventEditorHelpTag(local, record);
       if (found) SetAreaFromScratch(record);
       break;
     // The other kinds' parts have no tags yet.

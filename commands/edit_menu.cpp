@@ -33,6 +33,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/toolkit/key_map.h"
 
@@ -70,6 +71,7 @@ struct EditRun {
   bool merge = false;
   bool ok = true;
   bool allTracks = false;  // every track, with the conductor events and markers
+  OSErr automation = noErr;  // the first automation list a time operation could not change
 };
 EditRun gEditRun;
 
@@ -144,14 +146,35 @@ void RunTimeOperation(UndoOperation operation) {
     RunUndoable(operation);
     return;
   }
+  // The aux busses' and the master's automation change too.
   const TrackSelection selection = gTrackSelection;
-  RunUndoableAllTracks(operation);
+  RunUndoableAllTracksAndOutputs(operation);
   gTrackSelection = selection;
+}
+
+void NoteAutomationStatus(OSErr status) {
+  if (gEditRun.automation == noErr) gEditRun.automation = status;
+}
+
+// The events moved; an automation list that could not follow them is said.
+void ReportAutomationFailure() {
+  if (gEditRun.automation != noErr) ReportError(gEditRun.automation);
 }
 
 void DeleteTimeOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
+  // The automation's and the audio's frames are found through the tempo
+  // map before the conductor's events close the gap.
+  const int32_t start = gSelectionStartTick, end = gSelectionEndTick;
+  if (gEditRun.allTracks) NoteAutomationStatus(CloseMixerAutomationTime(start, end));
+  ForEachSelectedTrackInPlace(
+      [](void*) {
+        NoteAutomationStatus(CloseChannelAutomationTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick));
+        // Reported where it failed.
+        CloseChannelAudioTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick);
+      },
+      nullptr);
   if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);
   ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
 }
@@ -162,23 +185,34 @@ void DeleteTime(int32_t undoKind, bool allTracks) {
   gEditRun.undoKind = undoKind;
   gEditRun.shift = gSelectionStartTick - gSelectionEndTick;
   gEditRun.allTracks = allTracks;
+  gEditRun.automation = noErr;
   RunTimeOperation(DeleteTimeOperation);
+  ReportAutomationFailure();
   gEditors.RedrawTrackViews(true);
 }
 
 void InsertTimeOperation() {
   SetCurrentUndoKind(kUndoKindInsert);
   gDocumentDirty = 1;
-  if (gEditRun.allTracks) ShiftSongTimeByRange(gSelectionEndTick - gSelectionStartTick);
+  const int32_t length = gSelectionEndTick - gSelectionStartTick;
+  // The conductor's events open the gap first: the automation's frames
+  // are then found through the tempo map the music will play with.
+  if (gEditRun.allTracks) ShiftSongTimeByRange(length);
   ForEachSelectedTrackInPlace(
-      [](void*) { InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick); }, nullptr);
+      [](void*) {
+        NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
+      },
+      nullptr);
+  if (gEditRun.allTracks) NoteAutomationStatus(OpenMixerAutomationTime(gSelectionStartTick, length));
 }
 
 // allTracks: Edit > Insert Time with Alt.
 void InsertTime(bool allTracks) {
   if (!RequireTimeSelection()) return;
   gEditRun.allTracks = allTracks;
+  gEditRun.automation = noErr;
   RunTimeOperation(InsertTimeOperation);
+  ReportAutomationFailure();
   gEditors.RedrawTrackViews(true);
 }
 

@@ -1,12 +1,18 @@
 #include "commands/section_events.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/user_feedback.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/midi_bytes.h"
@@ -45,6 +51,34 @@ int32_t CountSubsectionEventsAt(int32_t time, uint16_t referenceWord) {
   return count;
 }
 
+// The played section's markers of ticks 1 to `length` added to the current
+// section from `destination` on; the current section's own markers stay.
+OSErr CopySectionMarkers(const Section* played, int32_t length, int32_t destination) {
+  const Handle list = played->markerList;
+  if (list == 0) return noErr;
+  const MarkerListScan scan = ScanMarkerList(list);
+  // Copied out first: inserting may move memory.
+  std::vector<Marker> copied;
+  for (int32_t n = 0; n < scan.markers; ++n) {
+    const int32_t offset = MarkerOffsetInList(list, scan, n);
+    const auto* block = static_cast<const uint8_t*>(TbHandleDeref(list));
+    const int32_t size = MarkerSizeInBlock(block, TbHandleSize(list), offset);
+    if (offset < 0 || size <= 0) break;
+    Marker marker{};
+    std::memcpy(&marker, block + offset, std::min<size_t>(size_t(size), sizeof marker));
+    if (marker.time < 1 || marker.time > length) continue;
+    marker.time = destination + marker.time - 1;
+    // A full-form marker takes its real time again from the new tick (the
+    // short form has none: its name starts there).
+    if (marker.kind != kMarkerKindShort) marker.realTime = 0;
+    copied.push_back(marker);
+  }
+  for (const Marker& marker : copied) {
+    if (const OSErr status = InsertMarker(&marker, nullptr, -1); status != noErr) return status;
+  }
+  return noErr;
+}
+
 }  // namespace
 
 const Section* SubsectionEventPlayedSection(uint16_t referenceWord) {
@@ -67,6 +101,28 @@ ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
   return NameOrDefault(section != nullptr ? section->name : nullptr);
 }
 
+OSErr GetSectionEvents(int32_t length, int32_t destination, uint16_t referenceWord) {
+  const Section* played = SubsectionEventPlayedSection(referenceWord);
+  if (played == nullptr || length <= 0) return noErr;
+  // Taken first: the played section's list is another block, but the puts
+  // below may move memory.
+  std::vector<ConductorEvent> copied;
+  for (const ConductorEvent* e = GetConductorList(played); e->type != kConductorEnd; ++e) {
+    if (e->time >= 1 && e->time <= length) copied.push_back(*e);
+  }
+  const int32_t savedStart = gConductorEditStart, savedEnd = gConductorEditEnd;
+  gConductorEditStart = destination;
+  gConductorEditEnd = destination + length - 1;
+  for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type)
+    DeleteConductorEventsInRange(type);
+  gConductorEditStart = savedStart;
+  gConductorEditEnd = savedEnd;
+  for (const ConductorEvent& e : copied) {
+    if (const OSErr status = PutConductorEvent(destination + e.time - 1, &e); status != noErr) return status;
+  }
+  return CopySectionMarkers(played, length, destination);
+}
+
 void GetSectionEventsCommand() {
   if (!RequireTimeSelection()) return;
   if (RunUndoable(SetUndoKindGetSectionEvents) == 0) return;
@@ -83,7 +139,11 @@ void GetSectionEventsCommand() {
       const uint16_t referenceWord = placement->referenceWord;
       const int32_t time = placement->time;
       const int32_t alike = CountSubsectionEventsAt(time, referenceWord);
-      ExpandSubsectionEvent(referenceWord, time, SubsectionEventLength(gCurrentEvent));
+      const int32_t placedLength = SubsectionEventLength(gCurrentEvent);
+      // The section's meters and tempos come first, while the subsection
+      // event that names the section is still in the track.
+      if (GetSectionEvents(placedLength, time, referenceWord) != noErr) break;
+      ExpandSubsectionEvent(referenceWord, time, placedLength);
       gUserFeedback.AnimateBusyCursor();
       // The list may have moved or grown: the walk goes on from the same
       // place in it. A subsection event that was replaced leaves the next

@@ -20,8 +20,17 @@ struct Section;
 const Section* SubsectionEventPlayedSection(uint16_t referenceWord);
 // Edit ▸ Get Section Events: with a time range selected, one undo step in
 // which every subsection event in the range is replaced by the events of
-// the section it plays.
+// the section it plays, and that section's conductor events and markers
+// come along
+// (GetSectionEvents).
 void GetSectionEventsCommand();
+// The conductor events (meters, tempos, keys, master volumes) of the
+// section a subsection event of the current track plays, over its ticks
+// 1 to `length`, put into the current section from `destination` on, in
+// place of the current section's own events of that span; its markers of
+// those ticks are added beside the current section's. Nothing when the
+// reference plays no section; the memory status otherwise.
+OSErr GetSectionEvents(int32_t length, int32_t destination, uint16_t referenceWord);
 // Every event in start <= time < end that the walk's filter accepts, but
 // the subsection events, is mirrored in the range: it moves to start + end
 // - its far edge (a note's end, cut at the range's end; any other event's

@@ -1,6 +1,7 @@
 #include "commands/tempo_changes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/number_formatting.h"
 #include "model/conductor_edits.h"
@@ -13,12 +14,12 @@
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
+#include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 
 namespace {
-
 
 int32_t TempoInForceAt(int32_t tick) {
   ConductorState state{};
@@ -49,7 +50,78 @@ void SetGradualTempo(int32_t start, int32_t end, int32_t from, int32_t to) {
   SetTempoIfChanged(ClampWithBeep(kMinTempo, kMaxTempo, to), std::max(last, start));
 }
 
+struct TempoPoint {
+  int32_t tick;
+  int32_t tempo;
+};
+
+// A tick's length at a tempo, in the tempo table's units.
+double TickLength(int32_t tempo) { return TempoTableEntry(tempo) / gFixedOne; }
+
+// The tempo in force at the range start, then every tempo event inside it.
+std::vector<TempoPoint> CollectTempoPoints(int32_t start, int32_t end) {
+  std::vector<TempoPoint> points{{start, TempoInForceAt(start)}};
+  for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd && e->time < end; ++e) {
+    if (e->type == kConductorTempo && e->time > start) points.push_back({e->time, e->value});
+  }
+  return points;
+}
+
+int32_t SegmentTicks(const std::vector<TempoPoint>& points, size_t i, int32_t end) {
+  return (i + 1 < points.size() ? points[i + 1].tick : end) - points[i].tick;
+}
+
+std::vector<TempoPoint> FitTempoPointsToDuration(const std::vector<TempoPoint>& points, int32_t end, double ratio) {
+  // The time still to place, old and new, in the table's units.
+  double remainingOld = 0.0;
+  for (size_t i = 0; i < points.size(); ++i) remainingOld += TickLength(points[i].tempo) * SegmentTicks(points, i, end);
+  double remainingNew = remainingOld * ratio;
+  std::vector<TempoPoint> fitted;
+  for (size_t p = 0; p < points.size(); ++p) {
+    const int32_t u = SegmentTicks(points, p, end);
+    if (u <= 0) continue;
+    const double present = TickLength(points[p].tempo) * u;
+    const double wanted = remainingOld > 0.0 ? present * remainingNew / remainingOld : present;
+    const double perTick = wanted / u;
+    // Entries shrink as tempos grow: i ends at the first tempo whose tick
+    // is shorter than asked, i - 1 is the last one not shorter.
+    int32_t i = std::clamp(points[p].tempo, kMinTempo, kMaxTempo);
+    while (i > kMinTempo && TickLength(i) < perTick) --i;
+    while (i <= kMaxTempo && TickLength(i) >= perTick) ++i;
+    const int32_t chosen = std::max(i - 1, kMinTempo);
+    const int32_t faster = std::clamp(i, kMinTempo, kMaxTempo);
+    fitted.push_back({points[p].tick, chosen});
+    double actual = TickLength(chosen) * u;
+    const double over = actual - wanted;
+    if (int64_t(over) != 0 && TickLength(faster) != TickLength(chosen)) {
+      const int32_t g = std::max(0, int32_t(u - over / (TickLength(chosen) - TickLength(faster))));
+      if (g < u) {
+        fitted.push_back({points[p].tick + g, faster});
+        actual = TickLength(chosen) * g + TickLength(faster) * (u - g);
+      }
+    }
+    remainingNew -= actual;
+    remainingOld -= present;
+  }
+  return fitted;
+}
+
 }  // namespace
+
+double RangeSubframes(int32_t start, int32_t end) {
+  return double(TicksToSubframes(end)) - double(TicksToSubframes(start));
+}
+
+bool ScaleTemposToDuration(int32_t start, int32_t end, double oldDuration, double newDuration) {
+  if (gCurrentSection == nullptr || end <= start || !(oldDuration > 0.0) || !(newDuration > 0.0)) return false;
+  const std::vector<TempoPoint> fitted =
+      FitTempoPointsToDuration(CollectTempoPoints(start, end), end, newDuration / oldDuration);
+  gConductorEditStart = start;
+  gConductorEditEnd = end - 1;
+  DeleteTempoEventsInRange();
+  for (const TempoPoint& point : fitted) SetTempoIfChanged(point.tempo, point.tick);
+  return true;
+}
 
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick) {
   if (tempo == TempoInForceAt(tick)) return noErr;
@@ -65,13 +137,18 @@ void ApplyTempoChange(const TempoChange& c) {
   if (gCurrentSection == nullptr || c.end <= c.start) return;
   const bool reachesSectionEnd = c.end >= gCurrentSection->sectionLength;
   const int32_t after = TempoInForceAt(c.end);
-  gConductorEditStart = c.start;
-  gConductorEditEnd = c.end - 1;
-  DeleteTempoEventsInRange();
-  if (c.gradual) {
-    SetGradualTempo(c.start, c.end, c.from, c.to);
+  if (c.fit) {
+    // The fit reads the range's tempos before it replaces them.
+    ScaleTemposToDuration(c.start, c.end, RangeSubframes(c.start, c.end), c.targetSubframes);
   } else {
-    SetTempoIfChanged(ClampWithBeep(kMinTempo, kMaxTempo, c.from), c.start);
+    gConductorEditStart = c.start;
+    gConductorEditEnd = c.end - 1;
+    DeleteTempoEventsInRange();
+    if (c.gradual) {
+      SetGradualTempo(c.start, c.end, c.from, c.to);
+    } else {
+      SetTempoIfChanged(ClampWithBeep(kMinTempo, kMaxTempo, c.from), c.start);
+    }
   }
   if (!reachesSectionEnd) SetTempoIfChanged(after, c.end);
   SetTempoScale(kTempoScaleUnity);

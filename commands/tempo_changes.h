@@ -12,14 +12,30 @@
 // when the tempo equals the one in force at the tick.
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick);
 
-// The choices that rewrite the tempos of [start, end): "To" one tempo, or a
-// change from one tempo to another.
+// The range's tempos rewritten so that [start, end) lasts `newDuration`
+// where it lasted `oldDuration` (both in one unit): each tempo segment
+// (the tempo in force at the start, then every tempo event inside) takes
+// its share of the time still to place, as the fastest tempo of the
+// table whose tick is not shorter than the share asks; what that leaves
+// over is made up by switching to the next faster tempo part-way through
+// the segment. The range's tempo events are then replaced by the fitted
+// ones. False, the tempos untouched, for an empty range or durations that
+// are not both positive.
+bool ScaleTemposToDuration(int32_t start, int32_t end, double oldDuration, double newDuration);
+// The range's duration in time-code subframes through the tempo map.
+double RangeSubframes(int32_t start, int32_t end);
+
+// The choices that rewrite the tempos of [start, end): "To" one tempo, a
+// change from one tempo to another, or tempos that make the range last a
+// time ("So selection").
 struct TempoChange {
   int32_t start;
   int32_t end;
   bool gradual;
   int32_t from;  // the one tempo of "To", or the first of the change
   int32_t to;    // the last of the change
+  bool fit = false;              // "So selection": the range lasts targetSubframes
+  double targetSubframes = 0.0;  // the wanted duration, time-code subframes
 };
 // Inside the caller's undo step: the range's tempo events are replaced by
 // the change, the tempo that followed the range is put back at its end

@@ -11,15 +11,22 @@
 #include "commands/signatures.h"
 #include "commands/tempo_changes.h"
 #include "core/key_signatures.h"
+#include "core/user_feedback.h"
+#include "midi/clock/time_base_smpte.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/markers.h"
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
+#include "model/tempo_map.h"
+#include "model/time_code.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 
@@ -105,6 +112,53 @@ intptr_t ShiftEventsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 // ---- Tempo -----------------------------------------------------------------
 
+// "ends at" rather than "fits to", kept from one opening to the next.
+bool gTempoEndsAt = false;
+
+// The time the fields show for the span: its duration, or with "ends at"
+// the time code at its end.
+int32_t TempoSpanTime(int32_t start, int32_t end, bool endsAt) {
+  if (endsAt) return TicksToSubframes(end) + gTimecodeOffset.load();
+  return int32_t(RangeSubframes(start, end) + 0.5);
+}
+
+void ShowTimeCode(HWND dialog, int32_t subframes) {
+  SmpteFields fields{};
+  SubframesToSmpteByFormat(subframes, &fields);
+  const int32_t values[] = {fields.hours, fields.minutes, fields.seconds, fields.frames, fields.subframes};
+  for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item)
+    SetDlgItemInt(dialog, item, UINT(values[item - kTempoHoursItem]), false);
+}
+
+void ShowTempoTime(HWND dialog) {
+  int32_t start = 0, end = 0;
+  TempoSpan(&start, &end);
+  ShowTimeCode(dialog, TempoSpanTime(start, end, Checked(dialog, kTempoEndsAtItem)));
+}
+
+void FillMarkerChoices(HWND dialog) {
+  for (int32_t n = 0, count = GetMarkerCount(); n < count; ++n) {
+    const uint8_t* name = MarkerName(GetMarker(n));
+    const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+    SendDlgItemMessage(dialog, kTempoMarkerItem, CB_ADDSTRING, 0, LPARAM(text.c_str()));
+  }
+}
+
+// The fields' time code in subframes.
+int32_t TempoTimeField(HWND dialog) {
+  auto field = [&](int32_t item, int32_t most) { return std::clamp(GetDialogItemNumber(dialog, item), 0, most); };
+  SmpteTime time{};
+  time.hours = uint8_t(field(kTempoHoursItem, 23));
+  time.minutes = uint8_t(field(kTempoHoursItem + 1, 59));
+  time.seconds = uint8_t(field(kTempoHoursItem + 2, 59));
+  time.frames = uint8_t(field(kTempoHoursItem + 3, 29));
+  return SmpteToSubframes(&time, field(kTempoBitsItem, 79));
+}
+
+void ChooseTempoWay(HWND dialog, int32_t way) {
+  for (int32_t item : {kTempoSetItem, kTempoGradualItem, kTempoFitItem}) CheckDlgButton(dialog, item, item == way ? 1 : 0);
+}
+
 intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     int32_t start = 0, end = 0;
@@ -112,25 +166,43 @@ intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetTempoField(dialog, kTempoValueItem, TempoInForce(start));
     SetTempoField(dialog, kTempoFromItem, TempoInForce(start));
     SetTempoField(dialog, kTempoToItem, TempoInForce(end));
-    CheckDlgButton(dialog, kTempoSetItem, 1);
+    CheckDlgButton(dialog, gTempoEndsAt ? kTempoEndsAtItem : kTempoFitsToItem, 1);
+    ShowTempoTime(dialog);
+    FillMarkerChoices(dialog);
+    ChooseTempoWay(dialog, kTempoSetItem);
     return 1;
   }
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);
-  // Typing into a tempo field chooses its way of changing.
+  // Typing into a field chooses its way of changing.
   if (lParam != 0 && HIWORD(wParam) == EN_CHANGE) {
-    const bool gradual = item == kTempoFromItem || item == kTempoToItem;
-    if (gradual || item == kTempoValueItem) {
-      CheckDlgButton(dialog, kTempoSetItem, gradual ? 0 : 1);
-      CheckDlgButton(dialog, kTempoGradualItem, gradual ? 1 : 0);
+    if (item == kTempoValueItem) ChooseTempoWay(dialog, kTempoSetItem);
+    if (item == kTempoFromItem || item == kTempoToItem) ChooseTempoWay(dialog, kTempoGradualItem);
+    if (item >= kTempoHoursItem && item <= kTempoBitsItem) ChooseTempoWay(dialog, kTempoFitItem);
+    return 1;
+  }
+  // A marker chosen: the range is to end at its time.
+  if (item == kTempoMarkerItem) {
+    const auto n = int32_t(SendDlgItemMessage(dialog, kTempoMarkerItem, CB_GETCURSEL, 0, 0));
+    if (HIWORD(wParam) == CBN_SELCHANGE && n >= 0 && n < GetMarkerCount()) {
+      CheckDlgButton(dialog, kTempoEndsAtItem, 1);
+      CheckDlgButton(dialog, kTempoFitsToItem, 0);
+      ShowTimeCode(dialog, TicksToSubframes(GetMarker(n)->time) + gTimecodeOffset.load());
+      ChooseTempoWay(dialog, kTempoFitItem);
     }
     return 1;
   }
   switch (item) {
     case kTempoSetItem:
     case kTempoGradualItem:
-      CheckDlgButton(dialog, kTempoSetItem, item == kTempoSetItem ? 1 : 0);
-      CheckDlgButton(dialog, kTempoGradualItem, item == kTempoGradualItem ? 1 : 0);
+    case kTempoFitItem:
+      ChooseTempoWay(dialog, item);
+      break;
+    case kTempoEndsAtItem:
+    case kTempoFitsToItem:
+      CheckDlgButton(dialog, kTempoEndsAtItem, item == kTempoEndsAtItem ? 1 : 0);
+      CheckDlgButton(dialog, kTempoFitsToItem, item == kTempoFitsToItem ? 1 : 0);
+      ShowTempoTime(dialog);
       break;
     case kItemOk: {
       TempoChange change{};
@@ -138,6 +210,19 @@ intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       change.gradual = Checked(dialog, kTempoGradualItem);
       change.from = TempoField(dialog, change.gradual ? kTempoFromItem : kTempoValueItem);
       change.to = TempoField(dialog, kTempoToItem);
+      change.fit = Checked(dialog, kTempoFitItem);
+      gTempoEndsAt = Checked(dialog, kTempoEndsAtItem);
+      if (change.fit) {
+        int32_t target = TempoTimeField(dialog);
+        // An end time is made a duration from the span's start.
+        if (gTempoEndsAt) target -= TicksToSubframes(change.start) + gTimecodeOffset.load();
+        if (target <= 0) {
+          // No tempo makes the range end before it starts: the dialog stays.
+          SignalBeep(1);
+          break;
+        }
+        change.targetSubframes = target;
+      }
       EndDialog(dialog, item);
       RunTempoChange(change);
       break;

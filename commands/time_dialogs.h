@@ -1,6 +1,7 @@
 // The Options menu's dialogs that edit the time axis: "Shift Events" (509),
-// "Tempo" (524: one tempo or a gradual change over the range, or the whole
-// section without one) and "Time & Key Signatures" (502). Each shows the
+// "Tempo" (524: one tempo, a gradual change, or tempos that make the range
+// end at or last a time code, over the range or the whole section without
+// one) and "Time & Key Signatures" (502). Each shows the
 // stored or current values; OK runs its command as one undo step, Cancel
 // changes nothing. User-interface thread only.
 #pragma once
@@ -11,8 +12,12 @@ constexpr int32_t kShiftBarsItem = 3, kShiftBeatsItem = 4, kShiftClocksItem = 5;
 constexpr int32_t kShiftBehindItem = 6, kShiftAheadItem = 7;
 
 constexpr int16_t kTempoDialog = 524;
-constexpr int32_t kTempoSetItem = 3, kTempoGradualItem = 4;
+constexpr int32_t kTempoSetItem = 3, kTempoGradualItem = 4, kTempoFitItem = 5;
 constexpr int32_t kTempoValueItem = 6, kTempoFromItem = 7, kTempoToItem = 8;
+// Hours, minutes, seconds, frames and subframes ("Bit"), 10 to 14.
+constexpr int32_t kTempoHoursItem = 10, kTempoBitsItem = 14;
+constexpr int32_t kTempoEndsAtItem = 15, kTempoFitsToItem = 16;
+constexpr int32_t kTempoMarkerItem = 21;  // "Set time from marker:", the markers in order
 
 constexpr int16_t kSignaturesDialog = 502;
 constexpr int32_t kSignatureFromBarItem = 3, kSignatureToBarItem = 4;

@@ -4,11 +4,35 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
+// Time taken out of or put into a channel's automation (owner: a handle to
+// an AudioChannelData, a track's or a mixer channel's; none or one without
+// a list is left alone). The ticks become the list's frames through the
+// tempo map as it stands, so Delete Time converts before the conductor
+// events close the gap and Insert Time after they open it. The list is
+// copied, changed and handed to the node that plays it: a failure leaves
+// the old list. Close: every event of [start, end) goes, later ones move
+// back. Open: events at or after `start` move later by `length` ticks' worth.
+OSErr CloseChannelAutomationTime(Handle owner, int32_t start, int32_t end);
+OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
+// The same for the channel's audio regions: the frames of [start, end)
+// taken out of its region table, or `length` ticks' worth of silence
+// opened at `start`. A failure is reported here as well as returned.
+OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end);
+OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length);
+// The automation (and any regions) of every aux bus and the master
+// channel; the automation's first failure (the regions report their own).
+OSErr CloseMixerAutomationTime(int32_t start, int32_t end);
+OSErr OpenMixerAutomationTime(int32_t start, int32_t length);
+
 // The current track's events at or after `start` move later by `length`
 // (events with a work mark stay and the list is sorted again); a note that
 // starts before `start` and ends after it is split there, its tail going
-// behind the opened time. The track's end grows by the length.
-void InsertTimeInTrack(int32_t start, int32_t length);
+// behind the opened time. The track's end grows by the length, and its
+// automation and audio from `start` on move with its events. The first
+// failure of those (the events move all the same).
+OSErr InsertTimeInTrack(int32_t start, int32_t length);
 // The edit range's events of the current track are cleared (as Clear does)
 // and, with a shift, the events after the range move by it; the track's end
 // follows its events.

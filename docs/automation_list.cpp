@@ -150,6 +150,33 @@ void CutAutomationRange(Handle list, int64_t start, int64_t end, const Automatio
   if (kept != records) TbHandleResize(list, kept * kAutomationEventSize);
 }
 
+void CloseAutomationRange(Handle list, int64_t start, int64_t end) {
+  const EventSpan span = EventsOf(list);
+  if (span.first == nullptr || end <= start) return;
+  const int32_t records = TbHandleSize(list) / kAutomationEventSize;
+  AutomationEvent* events = span.first;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < records; ++i) {
+    AutomationEvent e = events[i];
+    if (i < span.count) {
+      if (int64_t(e.time) >= start && int64_t(e.time) < end) continue;
+      if (int64_t(e.time) >= end) e.time = uint32_t(int64_t(e.time) - (end - start));
+    }
+    events[kept++] = e;
+  }
+  if (kept != records) TbHandleResize(list, kept * kAutomationEventSize);
+}
+
+void ShiftAutomationFrom(Handle list, int64_t from, int64_t to) {
+  const EventSpan span = EventsOf(list);
+  const int64_t delta = to - from;
+  for (int32_t i = 0; i < span.count; ++i) {
+    AutomationEvent& e = span.first[i];
+    if (int64_t(e.time) < from) continue;
+    e.time = uint32_t(std::clamp<int64_t>(int64_t(e.time) + delta, 0, kAutomationScanLimit - 1));
+  }
+}
+
 void SortAutomationList(Handle list) {
   const EventSpan span = EventsOf(list);
   if (span.first == nullptr) return;

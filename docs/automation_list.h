@@ -100,6 +100,14 @@ void RescaleAutomationTimes(Handle list, double oldRate, double newRate);
 // never the list a playing node holds.
 void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key);
 
+// Time taken out of the list: every event, of any kind, with a time in
+// [start, end) goes and every later one moves back by end - start. In
+// place, like CutAutomationRange.
+void CloseAutomationRange(Handle list, int64_t start, int64_t end);
+// Time put into the list: every event at or after `from` moves to its time
+// plus to - from, kept below the scan limit so the order stays. In place.
+void ShiftAutomationFrom(Handle list, int64_t from, int64_t to);
+
 // Sorts the events by time, events of equal time keeping their order (after
 // a paste appended events out of order); the terminator stays last.
 void SortAutomationList(Handle list);

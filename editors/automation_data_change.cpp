@@ -1,5 +1,5 @@
 // The change builds a new list from a copy of the lane's and hands it over
-// whole (ReplaceLaneAutomation), so a failure leaves the playing list as it
+// whole (ReplaceChannelAutomation), so a failure leaves the playing list as it
 // was and the engine never walks a half-written one.
 #include "editors/automation_data_change.h"
 
@@ -173,7 +173,7 @@ void ApplyAutomationChange() {
     c.status = status;
     return;
   }
-  c.status = ReplaceLaneAutomation(owner, list);
+  c.status = ReplaceChannelAutomation(owner, list);
   SetUndoKindContinuous();
   gDocumentDirty = 1;
 }

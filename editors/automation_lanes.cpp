@@ -184,22 +184,3 @@ void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end) {
   if (MakeLaneAutomationKey(slot, &key) != noErr) return;
   CutAutomationRange(list, start, end, key);
 }
-
-OSErr ReplaceLaneAutomation(Handle owner, Handle list) {
-  AudioChannelData* record = RecordOf(owner);
-  if (record == nullptr) {
-    if (list != 0) TbHandleDispose(list);
-    return kErrParam;
-  }
-  const Handle old = record->automation;
-  record->automation = list;
-  if (!ResyncNodeAutomation(record)) {
-    // The node still walks the old list: it stays the owner's.
-    record = RecordOf(owner);
-    record->automation = old;
-    if (list != 0) TbHandleDispose(list);
-    return kMsgAudioHardwareMissing;
-  }
-  if (old != 0 && old != list) TbHandleDispose(old);
-  return noErr;
-}

@@ -3,11 +3,12 @@
 // shows, and the hand-over of an edited list to the engine that plays it.
 // The lists are edited on the user-interface thread only and never in
 // place while a node may walk them: an edit builds a new list, stores it
-// and hands it over (ResyncLaneAutomation).
+// and hands it over (ReplaceChannelAutomation, in the audio layer).
 // User-interface thread only.
 #pragma once
 #include <cstdint>
 
+#include "audio/streams/stream_positions.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
 #include "platform/types.h"
@@ -58,9 +59,3 @@ Handle GetOrCreateAutomationTarget(int16_t slot);
 // The events of the lane's key in [start, end) (frames) taken out of `list`.
 void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end);
 
-// Puts `list` in place of the owner's list and hands it to the node that
-// plays the owner: from its next block on the node plays it. The old list
-// is freed once no node holds it. When the node's walk kept its flag too
-// long the owner keeps its old list, `list` is freed and the answer is
-// kMsgAudioHardwareMissing, as for any live edit the engine cannot follow.
-OSErr ReplaceLaneAutomation(Handle owner, Handle list);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/controller_view_dialog.h"
@@ -21,6 +22,7 @@
 #include "editors/section_event_editor.h"
 #include "editors/track_program_names.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/timed_events.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -35,6 +37,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "platform/resources.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -272,10 +275,20 @@ TrackEvent* ShownRowEvent(int32_t row) {
   return event->time != 0 ? event : nullptr;
 }
 
+// A note row the drag enters is heard while the song stands still, through
+// the track's output; the insertion template is left as it was.
+void AuditionNoteRow(const TrackEvent* event) {
+  if (gPlaying != 0 || (event->status & 0xF0) != kEventKindNote) return;
+  const EventTemplate saved = gEventTemplate;
+  std::memcpy(&gEventTemplate, event, sizeof gEventTemplate);
+  AuditionNoteOnCurrentTrack();
+  gEventTemplate = saved;
+}
+
 // While the button stays down each row the pointer enters takes the state
-// the pressed row took, so one drag either selects or deselects; above or
-// below the rows the list scrolls a row at a time. The earliest time
-// touched comes back in *earliest.
+// the pressed row took, so one drag either selects or deselects, and a
+// note row entered is heard; above or below the rows the list scrolls a
+// row at a time. The earliest time touched comes back in *earliest.
 void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
   const int32_t lastEventRow = CountShownEvents() - 1;
   if (lastEventRow < 0) return;
@@ -300,6 +313,7 @@ void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
         event->flags = selecting ? uint8_t(event->flags | kEventSelected) : uint8_t(event->flags & ~kEventSelected);
         const int32_t time = event->time;  // a packed field: read by value
         *earliest = std::min(*earliest, time);
+        AuditionNoteRow(event);
       }
       if (r == at) break;
     }
@@ -507,6 +521,67 @@ bool EventCellRect(int32_t row, int16_t column, Rect* out) {
     return false;
   const int16_t top = int16_t(EventListTop() + index * RowHeight());
   *out = {top, gEventListColumns[column].left, int16_t(top + RowHeight()), gEventListColumns[column].right};
+  return true;
+}
+
+namespace {
+
+// The tags' pairs (see the "LHelpTags" list).
+enum EventListTag : int16_t {
+  kTagSelect = 0,
+  kTagBar = 1,
+  kTagFrame = 4,
+  kTagBits = 5,
+  kTagEventType = 6,
+  kTagChannel = 7,
+  kTagPitch = 8,
+  kTagHour = 15,
+  kTagController = 18,
+  kTagValue = 19,
+  kTagSubsectionName = 20,
+};
+
+// The tag of a column of a row whose event has the kind (0 for the End
+// row); -1 for none.
+int16_t EventColumnTag(int16_t column, uint8_t kind) {
+  if (column == kColumnMark) return kTagSelect;
+  if (column <= kColumnClock) {
+    const bool smpte = gDocHeader.eventListDisplay != 0;
+    return int16_t((smpte ? kTagHour : kTagBar) + column - kColumnBar);
+  }
+  if (column == kColumnFrames) return kTagFrame;
+  if (column == kColumnSubframes) return kTagBits;
+  if (kind == 0) return -1;  // the End row holds only its time
+  if (column == kColumnLabel) return kTagEventType;
+  if (kind == kEventKindSubsection && column >= kColumnChannel && column <= kColumnValue3) return kTagSubsectionName;
+  if (column == kColumnChannel) return kTagChannel;
+  switch (kind) {
+    case kEventKindNote: return int16_t(kTagPitch + column - kColumnValue1);
+    case kEventKindPolyPressure: return column == kColumnValue1 ? kTagPitch : kTagValue;
+    case kEventKindController: return column == kColumnValue1 ? kTagController : kTagValue;
+    default: return kTagValue;
+  }
+}
+
+}  // namespace
+
+bool GetEventEditorHelpTag(Point where, HelpTagRecord* record) {
+  if (!WindowOpen()) return false;
+  const int32_t row = RowAtY(where.v);
+  if (row < 0 || row > CountShownEvents() || where.h >= gEventListColumns[kEventListColumnCount - 1].right)
+    return false;
+  const int16_t column = ColumnAtX(where.h);
+  const int32_t offset = ShownEventOffset(row);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (offset < 0 || block.start == nullptr) return false;
+  const auto* event = reinterpret_cast<const TrackEvent*>(block.start + offset);
+  const int16_t tag = EventColumnTag(column, event->time != 0 ? uint8_t(event->status & 0xF0) : 0);
+  Rect cell{};
+  if (tag < 0 || !EventCellRect(row, column, &cell)) return false;
+  record->stringList = kEventListHelpTags;
+  TbStringListGet(record->title, kEventListHelpTags, int16_t(2 * tag + 1));
+  record->text[0] = 0;
+  gScratchRect = cell;
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "ui/help_tag_record.h"
 
 struct EventRowCells;
 
@@ -36,6 +37,13 @@ void SetEventListFirstRow(int32_t row);
 // (false when the row is out of view).
 TbPort* EventEditorPort();
 bool EventCellRect(int32_t row, int16_t column, Rect* out);
+// The help tag of a local point over the rows, from the "LHelpTags" list
+// (kEventListHelpTags): what the column under it holds for the row's kind
+// (the time columns as hours, minutes and seconds in SMPTE mode). Its
+// title into the record, the cell into gScratchRect (local); false off the
+// rows or past the last column.
+constexpr int16_t kEventListHelpTags = 190;
+bool GetEventEditorHelpTag(Point where, HelpTagRecord* record);
 // Scrolls so that the row is visible, by one row when it is just outside.
 void RevealEventRow(int32_t row);
 // The list drawn again (now, when the window can be drawn).

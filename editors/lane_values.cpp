@@ -280,7 +280,7 @@ void WriteMixerAutomationFromBuffer() {
     edit.status = status;
     return;
   }
-  edit.status = ReplaceLaneAutomation(owner, list);
+  edit.status = ReplaceChannelAutomation(owner, list);
 }
 
 // Each note starting in the drawn columns takes the column's value. A

@@ -130,6 +130,35 @@ OSErr RunUndoableAllTracks(UndoOperation operation) {
   return noErr;
 }
 
+namespace {
+
+// RunUndoableAllTracksAndOutputs' operation, run once the tracks are in the
+// step: the outputs table is copied into it, then the caller's operation.
+UndoOperation gOperationAfterOutputs = nullptr;
+bool gOutputsCopied = false;
+
+void CopyOutputsThenOperate() {
+  UndoCopyContext context{};
+  SnapshotOutputsForUndo(&context, nullptr);
+  gOutputsCopied = !context.failed;
+  if (!gOutputsCopied) {
+    RefuseForMemory();
+    return;
+  }
+  gOperationAfterOutputs();
+}
+
+}  // namespace
+
+OSErr RunUndoableAllTracksAndOutputs(UndoOperation operation) {
+  if (operation == nullptr) return noErr;
+  gOperationAfterOutputs = operation;
+  gOutputsCopied = false;
+  const OSErr status = RunUndoableAllTracks(CopyOutputsThenOperate);
+  gOperationAfterOutputs = nullptr;
+  return status == noErr && !gOutputsCopied ? kErrMemFull : status;
+}
+
 uint8_t RunUndoableKeepLocators(UndoOperation operation) {
   if (operation == nullptr) return 1;
   const TrackSelection savedSelection = gTrackSelection;

@@ -31,6 +31,10 @@ uint8_t RunUndoableCurrentTrack(UndoOperation operation);
 // Every track (numbers 0 to 31); 0 when taken (every editor row is marked
 // for redraw), else -108.
 OSErr RunUndoableAllTracks(UndoOperation operation);
+// The same with the outputs table (the aux busses' and the master's
+// channel records with their automation) in the snapshot; the operation
+// does not run when the table cannot be copied (-108).
+OSErr RunUndoableAllTracksAndOutputs(UndoOperation operation);
 // Every track and the outputs table, with the edit range reset for the
 // operation; the selection and the range come back afterwards and the
 // snapshot keeps them.

@@ -128,3 +128,30 @@ resource 'KDLG' 154 "Specify Controllers to View" {
   item 2 button rect 372 192 396 256 "Cancel"
   item 1 button rect 372 264 396 324 "OK" default
 }
+
+# The Event Editor's help tags over its rows: pair n is entry 2n + 1 (the
+# tag) and entry 2n + 2 (unused), n chosen by the column under the pointer
+# and the row's kind.
+resource 'STR#' 190 "LHelpTags" {
+  "Click to select event", "",  # 0
+  "Bar", "",  # 1
+  "Beat", "",  # 2
+  "Clock", "",  # 3
+  "Frame", "",  # 4
+  "Bits", "",  # 5
+  "Event type", "",  # 6
+  "Channel", "",  # 7
+  "Pitch", "",  # 8
+  "On velocity", "",  # 9
+  "Off velocity", "",  # 10
+  "Duration (in clocks)", "",  # 11
+  "", "",  # 12
+  "", "",  # 13
+  "", "",  # 14
+  "Hour", "",  # 15
+  "Minute", "",  # 16
+  "Second", "",  # 17
+  "Controller", "",  # 18
+  "Value", "",  # 19
+  "Subsection Name", ""  # 20
+}

@@ -37,19 +37,36 @@ resource 'KDLG' 509 "Shift Events" {
   item 1 button rect 136 220 160 300 "OK" default
 }
 
-# Tempo: 3 one tempo (field 6), 4 a gradual change from field 7 to field 8;
-# tempos in beats per minute with one decimal.
+# Tempo: 3 one tempo (field 6), 4 a gradual change from field 7 to field 8,
+# 5 tempos that make the range end at (15) or last (16) the time code of
+# fields 10-14 (21 puts a marker's time there); tempos in beats per minute
+# with one decimal.
 resource 'KDLG' 524 "Tempo" {
-  bounds 0 0 152 360
+  bounds 0 0 272 400
   title "Tempo"
   item 3 radio rect 16 16 36 226 "To"
   item 6 edit rect 16 234 36 306 ""
   item 4 radio rect 48 16 68 226 "To change gradually from"
   item 7 edit rect 48 234 68 306 ""
-  item 11 static rect 76 194 96 226 "to"
+  item 17 static rect 76 194 96 226 "to"
   item 8 edit rect 76 234 96 306 ""
-  item 2 button rect 112 172 136 252 "Cancel"
-  item 1 button rect 112 260 136 340 "OK" default
+  item 5 radio rect 108 16 128 150 "So selection"
+  item 15 radio rect 108 160 128 250 "ends at"
+  item 16 radio rect 108 260 128 350 "fits to"
+  item 22 static rect 140 16 156 76 "Hour"
+  item 23 static rect 140 84 156 144 "Minute"
+  item 24 static rect 140 152 156 212 "Second"
+  item 25 static rect 140 220 156 280 "Frame"
+  item 26 static rect 140 288 156 348 "Bit"
+  item 10 edit rect 160 16 180 76 ""
+  item 11 edit rect 160 84 180 144 ""
+  item 12 edit rect 160 152 180 212 ""
+  item 13 edit rect 160 220 180 280 ""
+  item 14 edit rect 160 288 180 348 ""
+  item 27 static rect 196 16 216 160 "Set time from marker:"
+  item 21 combo rect 192 168 392 348
+  item 2 button rect 232 212 256 292 "Cancel"
+  item 1 button rect 232 300 256 380 "OK" default
 }
 
 # Time & Key Signatures: bars 3 to 4 (the "to" bar keeps its own), 5 sets

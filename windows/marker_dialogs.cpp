@@ -19,6 +19,7 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/marker_commands.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
@@ -47,6 +48,7 @@ struct MarkerDialogState {
   bool fromWindow;   // opened with a selection: changes may go to the selected markers
   bool updating;     // fields are being filled: their change notices are ignored
   bool smpteTyped;   // the time-code fields were typed in last: they give the time
+  bool nameTyped;    // the name was typed: it says the marker's chord
 };
 MarkerDialogState gMarkerState{};
 
@@ -209,8 +211,27 @@ void OpenMarkerDialog(HWND dialog) {
 
 void SetFlag(Marker* m, uint8_t bit, bool on) { m->flags = uint8_t(on ? (m->flags | bit) : (m->flags & ~bit)); }
 
-// The fields into the template: the name cut at its limit, the times, the
-// kind (1 to 4) and the generator settings.
+// A typed name that is a chord symbol ("Cm7", "F#9/A") makes the marker a
+// chord marker: its chord and the chord's scale are set and a marker
+// without a length lasts a bar; any other name leaves it without a chord.
+void TakeChordFromName(Marker* m) {
+  uint16_t chord = 0;
+  uint8_t bass = 0;
+  if (m->name[0] == 0 || gGenerators.ParseChordName(m->name, &chord, &bass) != 0) {
+    m->chord = 0;
+    return;
+  }
+  m->chord = chord;
+  m->chordScale = gGenerators.ScaleOfChord(chord);
+  if (m->length == 0) {
+    ConductorState state{};
+    GetConductorStateAt(m->time, gCurrentSection, &state);
+    m->length = uint16_t(std::clamp<int32_t>(state.clocksPerBar, 1, UINT16_MAX));
+  }
+}
+
+// The fields into the template: the name cut at its limit, the times (and
+// a typed name's chord), the kind (1 to 4) and the generator settings.
 void ReadMarkerDialog(HWND dialog) {
   Marker& m = gMarkerState.marker;
   char text[512];
@@ -225,6 +246,7 @@ void ReadMarkerDialog(HWND dialog) {
     m.time = ReadBars(dialog, kMarkerBarItem);
     m.realTime = TicksToSubframes(m.time);
   }
+  if (gMarkerState.nameTyped) TakeChordFromName(&m);
   const int32_t kind = ComboChoice(dialog, kMarkerTypeItem) + 1;
   m.kind = uint8_t(kind >= kMarkerKindMarker && kind <= kMarkerKindLeadTrack ? kind : kMarkerKindMarker);
   const int32_t algorithm = ComboChoice(dialog, kMarkerAlgorithmItem);
@@ -318,6 +340,7 @@ int32_t ApplyMarkerDialog(HWND dialog, bool deleting) {
 void StartEditing(HWND dialog, int32_t index) {
   gMarkerState.isNew = false;
   gMarkerState.smpteTyped = false;
+  gMarkerState.nameTyped = false;
   gMarkerState.index = index;
   gMarkerState.marker = MarkerTemplateOf(GetMarker(index));
   FillMarkerDialog(dialog);
@@ -329,6 +352,7 @@ void MarkerCommand(HWND dialog, int32_t item, int32_t code) {
     const bool wasUpdating = s.updating;
     const bool smpte = FollowTimeEdit(dialog, item, kMarkerBarItem, kMarkerHourItem, &s.updating);
     if (!wasUpdating && item != kMarkerNameItem) s.smpteTyped = smpte;
+    if (!wasUpdating && item == kMarkerNameItem) s.nameTyped = true;
     return;
   }
   switch (item) {

@@ -1,5 +1,5 @@
 // A playing node never sees its list change under it: each step builds a
-// new list from the old one and hands it over (ReplaceLaneAutomation).
+// new list from the old one and hands it over (ReplaceChannelAutomation).
 #include "windows/mixer_automation.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ bool RecordInto(Handle* owner, const RecordingStep& step) {
     if (list != 0) TbHandleDispose(list);
     return false;
   }
-  return ReplaceLaneAutomation(*owner, list) == noErr;
+  return ReplaceChannelAutomation(*owner, list) == noErr;
 }
 
 void RecordTrack(void* data) {

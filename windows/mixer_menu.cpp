@@ -101,7 +101,7 @@ void WriteFadeout() {
     return;
   }
   SetCurrentUndoKind(kUndoKindContinuous);
-  if (ReplaceLaneAutomation(channel->audioData, list) != noErr) request.failed = true;
+  if (ReplaceChannelAutomation(channel->audioData, list) != noErr) request.failed = true;
 }
 
 }  // namespace

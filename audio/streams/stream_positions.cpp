@@ -42,6 +42,7 @@
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 #include "platform/time.h"
 
 namespace {
@@ -244,6 +245,27 @@ bool ResyncNodeAutomation(AudioChannelData* data) {
   ReleaseAutomationCopy(node);
   node->automationCopy = copy;
   return true;
+}
+
+OSErr ReplaceChannelAutomation(Handle owner, Handle list) {
+  auto* record = owner != 0 && TbHandleSize(owner) >= int32_t(sizeof(AudioChannelData))
+                     ? static_cast<AudioChannelData*>(TbHandleDeref(owner))
+                     : nullptr;
+  if (record == nullptr) {
+    if (list != 0) TbHandleDispose(list);
+    return kErrParam;
+  }
+  const Handle old = record->automation;
+  record->automation = list;
+  if (!ResyncNodeAutomation(record)) {
+    // The node still walks the old list: it stays the owner's.
+    record = static_cast<AudioChannelData*>(TbHandleDeref(owner));
+    record->automation = old;
+    if (list != 0) TbHandleDispose(list);
+    return kMsgAudioHardwareMissing;
+  }
+  if (old != 0 && old != list) TbHandleDispose(old);
+  return noErr;
 }
 
 bool TransportCycles() {

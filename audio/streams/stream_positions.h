@@ -43,5 +43,13 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list);
 // stores it in the record and then calls this. False when the node's walk
 // kept the flag too long (the node plays its old list).
 bool ResyncNodeAutomation(AudioChannelData* data);
+// Puts `list` in place of the owner's list (the owner: a handle to an
+// AudioChannelData) and hands it to the node that plays the owner: from
+// its next block on the node plays it. The old list is freed once no node
+// holds it. When the node's walk kept its flag too long the owner keeps its
+// old list, `list` is freed and the answer is kMsgAudioHardwareMissing, as
+// for any live edit the engine cannot follow; kErrParam (and `list` freed)
+// when the owner is no channel record.
+OSErr ReplaceChannelAutomation(Handle owner, Handle list);
 // The transport cycles over the cue locators.
 bool TransportCycles();

@@ -1,7 +1,7 @@
 // The Edit menu in front of the Tracks window on a four-track song: Cut,
 // Copy, Paste, Merge Data, Clear, Duplicate, Merge Tracks to New, Delete
-// Time and Insert Time
-// move the events the clipping rule (written out here) says, between tracks
+// Time and Insert Time (with Alt the aux busses' and master's automation
+// too) move the events the clipping rule (written out here) says, between tracks
 // and into another song, each change one undo step that gives every list
 // back byte for byte.
 #include <gtest/gtest.h>
@@ -13,11 +13,18 @@
 #include "commands/clipboard_copy.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
+#include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/outputs_table_records.h"
+#include "platform/bytes.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "model/region_table.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/window_records.h"
@@ -432,6 +439,195 @@ TEST_F(EditMenu, DeleteAndInsertTimeWithAltTakeTheWholeSong) {
     EXPECT_EQ(AllBytes(), before);
     EXPECT_EQ(tempos(), given);
   }
+}
+
+// With Alt the time taken out or put in reaches the automation of every aux
+// bus and of the master, as well as the tracks': points inside a deleted
+// range go, later ones move back by the range's frames under the tempo map
+// before the change (a tempo inside the range counts); inserted time moves
+// points from the range start by its frames at the tempo in force before
+// it. A list kept in ticks moves by ticks. One undo step gives every list
+// back.
+TEST_F(EditMenu, DeleteAndInsertTimeWithAltMoveTheAuxAndMasterAutomation) {
+  constexpr float kRate = 48000.0f;
+  constexpr int32_t kClocksPerQuarter = 384, kDefaultTenths = 1200, kInsideTenths = 900, kInsideTempoTick = 1500;
+  ConductorEvent tempo{};
+  tempo.type = kConductorTempo;
+  tempo.value = uint16_t(kInsideTenths);
+  ASSERT_EQ(PutConductorEvent(kInsideTempoTick, &tempo), noErr);
+  // The frame of a tick from the tempo formula: 10 x 60 / (tenths x clocks
+  // per quarter) seconds a tick, 120.0 until the tempo at 1500, 90.0 after.
+  auto frameOf = [&](int32_t tick) {
+    auto seconds = [&](int32_t ticks, int32_t tenths) { return ticks * 600.0 / (tenths * kClocksPerQuarter); };
+    const double s = tick <= kInsideTempoTick
+                         ? seconds(tick - 1, kDefaultTenths)
+                         : seconds(kInsideTempoTick - 1, kDefaultTenths) + seconds(tick - kInsideTempoTick, kInsideTenths);
+    return int64_t(s * kRate + 0.5);
+  };
+  const int32_t kMain = 1, kAux = 2;
+  MakeOutputs(kMain, kAux);
+  // Points before the range, inside it and after it, on the first aux, the
+  // master (in frames), the second aux (in ticks) and track 0 (frames).
+  const std::vector<int32_t> ticks = {500, 1200, 2000, 3000};
+  auto channelWith = [&](bool inTicks) {
+    Handle data = TbHandleNewZeroed(kAudioDataSize);
+    EXPECT_NE(data, 0u);
+    StoreField<float>(TbHandleDeref(data), kAudioDataSampleRate, kRate);
+    if (inTicks) StoreField<uint8_t>(TbHandleDeref(data), kAudioDataFlags, kAudioDataAutomationInTicks);
+    Handle list = 0;
+    for (int32_t t : ticks) {
+      EXPECT_EQ(AddAutomationPoint(&list, 100, inTicks ? t : frameOf(t), 64, kAutomationVolume, 0), noErr);
+      EXPECT_EQ(AddAutomationPoint(&list, 0, inTicks ? t : frameOf(t), 64, kAutomationSendVolume, 1), noErr);
+    }
+    StoreField<Handle>(TbHandleDeref(data), kAudioDataAutomation, list);
+    return data;
+  };
+  GetOutputRecord(kMain)->audioData = channelWith(false);
+  GetOutputRecord(kMain + 1)->audioData = channelWith(true);
+  GetMasterOutput()->audioData = channelWith(false);
+  TrackAt(0)->audioData = channelWith(false);
+  auto timesOf = [](Handle data) {
+    std::vector<int64_t> out;
+    const Handle list = LoadField<Handle>(TbHandleDeref(data), kAudioDataAutomation);
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
+    for (int32_t i = 0; i < size / kAutomationEventSize && e[i].time < kAutomationScanLimit; ++i)
+      out.push_back(e[i].time);
+    return out;
+  };
+  auto listBytes = [](Handle data) {
+    const Handle list = LoadField<Handle>(TbHandleDeref(data), kAudioDataAutomation);
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(list));
+    return std::vector<uint8_t>(p, p + TbHandleSize(list));
+  };
+  auto owners = [&] {
+    return std::vector<Handle>{GetOutputRecord(kMain)->audioData, GetOutputRecord(kMain + 1)->audioData,
+                               GetMasterOutput()->audioData, TrackAt(0)->audioData};
+  };
+  auto allLists = [&] {
+    std::vector<std::vector<uint8_t>> out;
+    for (Handle h : owners()) out.push_back(listBytes(h));
+    return out;
+  };
+  // Each point twice (volume and send), in time order.
+  auto twice = [](const std::vector<int64_t>& times) {
+    std::vector<int64_t> out;
+    for (int64_t t : times) out.insert(out.end(), {t, t});
+    return out;
+  };
+  const int64_t deletedFrames = frameOf(E) - frameOf(S);
+  // Inserted before the tempo event, which moves behind the gap: 120.0.
+  const int64_t insertedFrames = int64_t((E - S) * 600.0 / (kDefaultTenths * kClocksPerQuarter) * kRate + 0.5);
+  struct Case {
+    const char* what;
+    int16_t item;
+    std::vector<int64_t> frames, inTicks;
+  };
+  const Case cases[] = {
+      {"delete", kDeleteTime,
+       twice({frameOf(500), frameOf(2000) - deletedFrames, frameOf(3000) - deletedFrames}),
+       twice({500, 2000 - (E - S), 3000 - (E - S)})},
+      {"insert", kInsertTime,
+       twice({frameOf(500), frameOf(1200) + insertedFrames, frameOf(2000) + insertedFrames,
+              frameOf(3000) + insertedFrames}),
+       twice({500, 1200 + (E - S), 2000 + (E - S), 3000 + (E - S)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(1, 1, S, E);
+    const auto before = allLists();
+    gKeyModifiers = kModifierOption;
+    DoEditMenuCommand(c.item);
+    gKeyModifiers = 0;
+    const std::vector<Handle> now = owners();
+    for (Handle owner : {now[0], now[2], now[3]}) {
+      const std::vector<int64_t> got = timesOf(owner);
+      ASSERT_EQ(got.size(), c.frames.size());
+      // The program's tempo table keeps milliseconds per tick in 16.16
+      // fixed point: a frame either way over these spans.
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.frames[i], 1) << i;
+    }
+    EXPECT_EQ(timesOf(now[1]), c.inTicks);
+    UndoLastStep();
+    EXPECT_EQ(allLists(), before);
+  }
+  // Without Alt only the selected track's automation follows its events.
+  Select(0, 0, S, E);
+  const auto before = allLists();
+  DoEditMenuCommand(kDeleteTime);
+  const auto after = allLists();
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(after[2], before[2]);
+  EXPECT_EQ(timesOf(TrackAt(0)->audioData).size(), 6u);
+  for (int32_t i = 0; i <= kMain + kAux; ++i) {
+    OutputChannel* output = GetOutputRecord(i);
+    if (output->audioData == 0) continue;
+    Handle list = LoadField<Handle>(TbHandleDeref(output->audioData), kAudioDataAutomation);
+    if (list != 0) TbHandleDispose(list);
+    DisposeHandleAndClear(&output->audioData);
+  }
+}
+
+// A track's audio follows the time taken out or put in: Delete Time takes
+// the range's frames out of its region table, Insert Time opens silence of
+// the range's frames at its start; the frames come from the tempo formula
+// (120.0 BPM, 384 clocks a quarter: 0.5 / 384 s a clock, tick 1 at frame
+// 0). With Alt an aux bus's regions follow as well. One undo step gives the
+// tables back.
+TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
+  constexpr float kRate = 8000.0f;
+  constexpr int64_t kGap = 40000, kSound = 100;
+  auto frameOf = [&](int32_t tick) { return int64_t((tick - 1) * 0.5 / 384 * kRate + 0.5); };
+  const uint16_t file = EnterTestAudioFile("edit_menu_audio", std::string(size_t(kSound) * 2, '\x10'));
+  const Handle table = NewTestRegionTable({{0, 0, uint64_t(kGap), true}, {file, 0, uint64_t(kSound), false}}, 1, 16, kRate);
+  TrackAt(0)->audioData = NewTestAudioData(table, FourCC("twos"), 1, 16, kRate);
+  auto records = [](Handle channel) {
+    std::vector<std::pair<int64_t, bool>> out;  // frames, gap
+    const Handle regions = AudioChannelDataOf(channel)->regions;
+    for (int32_t i = 0; i < RegionCount(regions); ++i) {
+      const AudioRegion& r = static_cast<const AudioRegion*>(TbHandleDeref(regions))[i];
+      out.emplace_back(int64_t(r.length), (r.flags & kRegionGap) != 0);
+    }
+    return out;
+  };
+  const auto before = records(TrackAt(0)->audioData);
+  const int64_t span = frameOf(E) - frameOf(S);
+  struct Case {
+    const char* what;
+    int16_t item;
+    int64_t gap;
+  };
+  const Case cases[] = {{"delete", kDeleteTime, kGap - span}, {"insert", kInsertTime, kGap + span}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0, 0, S, E);
+    DoEditMenuCommand(c.item);
+    EXPECT_EQ(records(TrackAt(0)->audioData), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    UndoLastStep();
+    EXPECT_EQ(records(TrackAt(0)->audioData), before);
+  }
+  // With Alt, an aux bus's table too.
+  MakeOutputs(1, 1);
+  GetOutputRecord(1)->audioData = NewTestAudioData(
+      NewTestRegionTable({{0, 0, uint64_t(kGap), true}, {file, 0, uint64_t(kSound), false}}, 1, 16, kRate),
+      FourCC("twos"), 1, 16, kRate);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " with Alt");
+    Select(0, 0, S, E);
+    gKeyModifiers = kModifierOption;
+    DoEditMenuCommand(c.item);
+    gKeyModifiers = 0;
+    EXPECT_EQ(records(GetOutputRecord(1)->audioData),
+              (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    EXPECT_EQ(records(TrackAt(0)->audioData), (std::vector<std::pair<int64_t, bool>>{{c.gap, true}, {kSound, false}}));
+    UndoLastStep();
+    EXPECT_EQ(records(GetOutputRecord(1)->audioData), before);
+  }
+  Handle aux = GetOutputRecord(1)->audioData;
+  TbHandleDispose(AudioChannelDataOf(aux)->regions);
+  DisposeHandleAndClear(&GetOutputRecord(1)->audioData);
+  ReleaseTestAudioFiles();
 }
 
 }  // namespace

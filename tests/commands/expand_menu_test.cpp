@@ -21,6 +21,7 @@
 #include "commands/section_events.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
 #include "model/iterators.h"
@@ -30,6 +31,7 @@
 #include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
 #include "model/section_flags.h"
@@ -372,13 +374,24 @@ struct SubTrack {
 
 class ExpandSubsectionsTest : public ExpandMenu {
  protected:
-  void MakeSubsection(const std::vector<SubTrack>& tracks) {
+  // tempos: (tick, tenths) put into the subsection's conductor list;
+  // markers: (tick, name) into its marker list.
+  void MakeSubsection(const std::vector<SubTrack>& tracks, const std::vector<std::pair<int32_t, int32_t>>& tempos = {},
+                      const std::vector<std::pair<int32_t, std::string>>& markers = {}) {
     SelectTrackNumber(0);
     ForEachSubsectionRef(DisposeReferencedSection, nullptr);
     ResizeSubsectionRefs(1);
     GetSubsectionRef(0);
     ASSERT_EQ(CreateSubsection(false), noErr);
     ResetSectionTracks(int32_t(tracks.size()));
+    for (const auto& [tick, tenths] : tempos) ASSERT_EQ(SetTempoAt(tick, tenths), noErr);
+    if (!markers.empty() && gCurrentSection->markerList == 0) gCurrentSection->markerList = NewMarkerList();
+    for (const auto& [tick, name] : markers) {
+      Str255 pascal{};
+      pascal[0] = uint8_t(name.size());
+      std::copy(name.begin(), name.end(), pascal + 1);
+      ASSERT_EQ(AddMarker(pascal, tick, kMarkerKindMarker, false, 0), noErr);
+    }
     const std::string name = "Chorus";
     gCurrentSection->name[0] = uint8_t(name.size());
     std::copy(name.begin(), name.end(), gCurrentSection->name + 1);
@@ -409,7 +422,7 @@ class ExpandSubsectionsTest : public ExpandMenu {
     ForEachMarker(
         [](void* data, Marker* m) -> int32_t {
           static_cast<std::vector<std::pair<int32_t, std::string>>*>(data)->emplace_back(
-              m->time, std::string(reinterpret_cast<const char*>(m->name + 1), m->name[0]));
+              int32_t{m->time}, std::string(reinterpret_cast<const char*>(m->name + 1), m->name[0]));
           return 0;
         },
         &out);
@@ -562,6 +575,48 @@ TEST_F(ExpandSubsectionsTest, ASubsectionEventThatPlaysNoSectionStaysAndKeepsThe
   left.resize(left.size() + kEventEndRecordSize, 0);
   EXPECT_EQ(ListBytes(0), left);
   EXPECT_EQ(int32_t(TrackAt(0)->subsectionRefCount), 1) << "a reference still named is kept";
+}
+
+// The played section's conductor events of the placement's span come with
+// its events, at the placement's time less one: the current section's own
+// events of that span give way, those outside it stay, and one of the
+// section's past the placement's length stays behind. Its markers of the
+// span join the song's. One undo step gives the conductor list and the
+// markers back.
+TEST_F(ExpandSubsectionsTest, GetSectionEventsBringsThePlayedSectionsConductorEventsOfItsSpan) {
+  constexpr int32_t kLength = 300;
+  const SubTrack melody{0, {NoteEv(1, 60, 100, 50)}, 0};
+  ASSERT_NO_FATAL_FAILURE(MakeSubsection({melody}, {{101, 900}, {kLength + 101, 1500}},
+                                         {{51, "Bridge"}, {kLength + 1, "Outro"}}));
+  Str255 home = {4, 'H', 'o', 'm', 'e'};  // a whole Str255: the marker takes its bytes
+  ASSERT_EQ(AddMarker(home, 20, kMarkerKindMarker, false, 0), noErr);
+  const auto markersBefore = Markers();
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), PlacementBytes(kPlacementTime, kLength)));
+  ASSERT_EQ(SetTempoAt(kPlacementTime + 200, 1300), noErr);      // inside the span: goes
+  ASSERT_EQ(SetTempoAt(kPlacementTime + kLength, 1100), noErr);  // just after it: stays
+  auto events = [](uint8_t type) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
+      if (e->type == type) out.emplace_back(int32_t{e->time}, int32_t{e->value});
+    return out;
+  };
+  auto conductorBytes = [] {
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(gCurrentSection->conductorList));
+    return std::vector<uint8_t>(p, p + gCurrentSection->conductorBytesUsed);
+  };
+  const auto before = conductorBytes();
+  SelectTrackRange(0, 0);
+  SelectRange(kPlacementTime, kPlacementTime + kLength);
+
+  GetSectionEventsCommand();
+
+  EXPECT_EQ(events(kConductorTempo), (std::vector<std::pair<int32_t, int32_t>>{
+                                         {kPlacementTime + 101 - 1, 900}, {kPlacementTime + kLength, 1100}}));
+  EXPECT_EQ(Read(0), Played(melody, {{kPlacementTime, kLength}}));
+  EXPECT_EQ(Markers(), (std::vector<std::pair<int32_t, std::string>>{{20, "Home"}, {kPlacementTime + 50, "Bridge"}}));
+  UndoLastStep();
+  EXPECT_EQ(conductorBytes(), before);
+  EXPECT_EQ(Markers(), markersBefore);
 }
 
 }  // namespace

@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "commands/shift_events.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
+#include "core/memory_helpers.h"
+#include "model/section.h"
 #include "model/selection_range.h"
 #include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/manager/message.h"
 #include "tests/support/song_support.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -108,6 +115,93 @@ TEST_F(TimeDialogs, TempoSetsOneTempoOrAGradualChangeOverTheRange) {
   EXPECT_EQ(tempos.front(), (std::pair<int32_t, int32_t>{kBar + 1, 955}));
   EXPECT_EQ(tempos[tempos.size() - 2], (std::pair<int32_t, int32_t>{2 * kBar, 1000}));
   EXPECT_EQ(tempos.back(), (std::pair<int32_t, int32_t>{2 * kBar + 1, 900}));
+}
+
+// "So selection": the fields show the range's duration, or with "ends at"
+// the time code of its end; OK fits the range's tempos so that it lasts
+// the typed time or ends at it. The durations here come from the tempo
+// formula, 600 / (tenths x 384) seconds a tick, over the events read back;
+// 30 frames of 80 subframes a second. The tempo after the range comes back
+// at its end and the time before it is untouched. A marker chosen sets
+// the end to reach.
+TEST_F(TimeDialogs, SoSelectionFitsTheRangesTemposToTheTypedTime) {
+  constexpr int32_t kStart = kBar + 1, kEnd = 3 * kBar + 1, kInside = 2 * kBar + 1;
+  auto secondsOf = [&](int32_t from, int32_t to) {
+    std::vector<std::pair<int32_t, int32_t>> tempos = {{1, gCurrentSection->defaultTempo}};
+    for (const auto& t : Events(kConductorTempo)) tempos.push_back(t);
+    double seconds = 0.0;
+    for (size_t i = 0; i < tempos.size(); ++i) {
+      const int32_t a = std::max(tempos[i].first, from);
+      const int32_t b = std::min(i + 1 < tempos.size() ? tempos[i + 1].first : to, to);
+      if (b > a) seconds += (b - a) * 600.0 / (tempos[i].second * kQuarter);
+    }
+    return seconds;
+  };
+  struct Case {
+    const char* what;
+    bool endsAt;
+    std::vector<std::string> shown;  // the fields on opening
+    std::vector<std::string> typed;
+    double duration;  // seconds the range should last
+  };
+  // 2 s at 120.0 and 2.4 s at 100.0: 4.4 s, from 2 s to 6.4 s.
+  const Case cases[] = {
+      {"fits to", false, {"0", "0", "4", "12", "0"}, {"0", "0", "6", "18", "0"}, 6.6},
+      {"ends at", true, {"0", "0", "6", "12", "0"}, {"0", "0", "5", "0", "40"}, 3.0 + 40.0 / 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCurrentSection->defaultTempo = 1200;
+    DisposeHandleAndClear(&gCurrentSection->conductorList);
+    ASSERT_EQ(CreateConductorList(), noErr);
+    ASSERT_EQ(SetTempoAt(kInside, 1000), noErr);
+    ASSERT_NEAR(secondsOf(kStart, kEnd), 4.4, 1e-9);
+    SetRangeTicks(kStart, kEnd);
+    std::vector<std::string> shown;
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kTempoDialog) return 0;
+      SendDlgItemMessage(dialog, c.endsAt ? kTempoEndsAtItem : kTempoFitsToItem, BM_CLICK, 0, 0);
+      for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item) shown.push_back(ItemText(dialog, item));
+      for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item)
+        SetDlgItemText(dialog, item, c.typed[size_t(item - kTempoHoursItem)].c_str());
+      return kItemOk;
+    });
+    RunTempoDialog();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_NEAR(secondsOf(kStart, kEnd), c.duration, 0.001);
+    EXPECT_NEAR(secondsOf(1, kStart), 2.0, 1e-9);
+    const auto tempos = Events(kConductorTempo);
+    ASSERT_FALSE(tempos.empty());
+    EXPECT_EQ(tempos.back(), (std::pair<int32_t, int32_t>{kEnd, 1000}));
+    EXPECT_EQ(tempos.front().first, kStart);
+  }
+
+  // A marker chosen puts its time code in the fields as the end to reach:
+  // the marker at bar 5 lies 2 s + 2 s + 2.4 s + 2.4 s from the start.
+  DisposeHandleAndClear(&gCurrentSection->conductorList);
+  ASSERT_EQ(CreateConductorList(), noErr);
+  ASSERT_EQ(SetTempoAt(kInside, 1000), noErr);
+  if (gCurrentSection->markerList == 0) gCurrentSection->markerList = NewMarkerList();
+  Str255 coda = {4, 'C', 'o', 'd', 'a'};  // a whole Str255: the marker takes its bytes
+  ASSERT_EQ(AddMarker(coda, 4 * kBar + 1, kMarkerKindMarker, false, 0), noErr);
+  SetRangeTicks(kStart, kEnd);
+  std::vector<std::string> shown;
+  bool endsAt = false, fit = false;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kTempoDialog) return 0;
+    SendDlgItemMessage(dialog, kTempoMarkerItem, CB_SETCURSEL, 0, 0);
+    SendMessage(dialog, WM_COMMAND, WPARAM(kTempoMarkerItem | (CBN_SELCHANGE << 16)),
+                LPARAM(GetDlgItem(dialog, kTempoMarkerItem)));
+    for (int32_t item = kTempoHoursItem; item <= kTempoBitsItem; ++item) shown.push_back(ItemText(dialog, item));
+    endsAt = IsDlgButtonChecked(dialog, kTempoEndsAtItem) != 0;
+    fit = IsDlgButtonChecked(dialog, kTempoFitItem) != 0;
+    return kItemOk;
+  });
+  RunTempoDialog();
+  EXPECT_EQ(shown, (std::vector<std::string>{"0", "0", "8", "24", "0"}));
+  EXPECT_TRUE(endsAt);
+  EXPECT_TRUE(fit);
+  EXPECT_NEAR(secondsOf(kStart, kEnd), 8.8 - 2.0, 0.001);
 }
 
 TEST_F(TimeDialogs, TimeAndKeySignaturesShowTheRangesBarsAndSetAPattern) {

@@ -1,6 +1,7 @@
 // Automation lists: the binary search every reader starts from, and the
 // one routine that opens a record (and makes the list with its terminator),
-// the match rules, the rescale, the range cut and the stable sort.
+// the match rules, the rescale, the range cut, time taken out and put in,
+// and the stable sort.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -284,6 +285,41 @@ TEST(CutAutomationRange, TakesOutTheKeysEventsInTheRangeOnly) {
   EXPECT_EQ(e[2].kind, kAutomationSendVolume);
   EXPECT_EQ(e[3].kind, kAutomationSendVolume);
   EXPECT_EQ(e[6].kind, kAutomationTerminatorKind);
+  TbHandleDispose(list);
+}
+
+// Time taken out of or put into a list moves every kind of event; the
+// terminator keeps its place and its time, and times stay below the limit.
+TEST(CloseAutomationRange, TakesEveryKindOutOfTheRangeAndPullsTheRestBack) {
+  struct Case {
+    const char* what;
+    int64_t start, end;
+    std::vector<uint32_t> after;
+  };
+  const Case cases[] = {
+      {"a middle range", 20, 40, {10, 20, 30, kAutomationEnd}},
+      {"from the first frame", 0, 15, {5, 15, 25, 35, kAutomationEnd}},
+      {"past the last event", 35, 100000, {10, 20, 30, kAutomationEnd}},
+      {"an empty range", 30, 30, {10, 20, 30, 40, 50, kAutomationEnd}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle list = ListOfTimes({10, 20, 30, 40, 50});
+    static_cast<AutomationEvent*>(TbHandleDeref(list))[2].kind = kAutomationEffect;
+    CloseAutomationRange(list, c.start, c.end);
+    EXPECT_EQ(TimesOf(list), c.after);
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+    EXPECT_EQ(e[c.after.size() - 1].kind, kAutomationTerminatorKind);
+    TbHandleDispose(list);
+  }
+}
+
+TEST(ShiftAutomationFrom, MovesTheEventsFromThePointOnAndKeepsTheirOrder) {
+  Handle list = ListOfTimes({10, 20, 30, kAutomationScanLimit - 5});
+  ShiftAutomationFrom(list, 20, 120);
+  EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 120, 130, kAutomationScanLimit - 1, kAutomationEnd}));
+  ShiftAutomationFrom(list, 0, -100);
+  EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{0, 20, 30, kAutomationScanLimit - 101, kAutomationEnd}));
   TbHandleDispose(list);
 }
 

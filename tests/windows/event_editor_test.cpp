@@ -29,8 +29,10 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
+#include "model/time_code.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
@@ -274,6 +276,105 @@ TEST_F(EventEditorTest, TypedFieldsChangeExactlyTheirEventInOneUndoStep) {
     UndoLastStep();
     EXPECT_EQ(Records(), before);
   }
+}
+
+// In SMPTE mode a time is typed as hours, minutes, seconds, frames and
+// subframes, Tab walking them: the time code less the song's offset becomes
+// the tick through the tempo. At 120.0 BPM, 384 clocks a quarter and 30
+// frames of 80 subframes a second, a clock lasts 2400 x 0.5 / 384 = 3.125
+// subframes. A time before the song's start stops at its first tick.
+TEST_F(EventEditorTest, TimesAreTypedAsTimeCodeInSmpteMode) {
+  constexpr double kSubframesPerClock = 2400 * 0.5 / 384;
+  constexpr int32_t kHour = 3600 * 2400;
+  struct Case {
+    const char* what;
+    int32_t offset;
+    std::vector<std::string> typed;  // hours, minutes, seconds, frames, subframes
+    int32_t subframes;               // the time code the fields make
+  };
+  const Case cases[] = {
+      {"seconds and frames", 0, {"0", "0", "2", "15", "0"}, (2 * 30 + 15) * 80},
+      {"subframes", 0, {"0", "0", "0", "0", "25"}, 25},
+      {"an hour's offset", kHour, {"1", "0", "2", "15", "0"}, kHour + (2 * 30 + 15) * 80},
+      {"before the offset", kHour, {"0", "0", "0", "0", "0"}, 0},
+  };
+  gDocHeader.eventListDisplay = 1;
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gTimecodeOffset = c.offset;
+    ASSERT_TRUE(BeginEventFieldEdit(2, kColumnBar));  // the controller
+    for (size_t i = 0; i < c.typed.size(); ++i) Type(c.typed[i], i + 1 < c.typed.size() ? kCharTab : kCharReturn);
+    ASSERT_FALSE(IsEventFieldEditOpen());
+    const int32_t wanted = std::max(1, 1 + int32_t((c.subframes - c.offset) / kSubframesPerClock));
+    int32_t found = -1;
+    for (const auto& record : Records()) {
+      const auto* e = reinterpret_cast<const ShortEvent*>(record.data());
+      if (e->time != 0 && (e->status & 0xF0) == kEventKindController) found = e->time;
+    }
+    EXPECT_EQ(found, wanted);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+  }
+  gTimecodeOffset = 0;
+  gDocHeader.eventListDisplay = 0;
+}
+
+// Over a row the help tag names what the column under the pointer holds
+// for the row's kind; the time columns are hours, minutes and seconds in
+// SMPTE mode. The End row has tags only for its time, and past the last
+// column there is none.
+TEST_F(EventEditorTest, HelpTagsNameTheColumnUnderThePointer) {
+  struct Case {
+    int32_t row;
+    int16_t column;
+    bool smpte;
+    const char* tag;  // null: no tag
+  };
+  const int32_t endRow = CountShownEvents();
+  const Case cases[] = {
+      {0, kColumnMark, false, "Click to select event"},
+      {0, kColumnBar, false, "Bar"},
+      {0, kColumnClock, false, "Clock"},
+      {0, kColumnBar, true, "Hour"},
+      {0, kColumnBeat, true, "Minute"},
+      {0, kColumnFrames, true, "Frame"},
+      {0, kColumnSubframes, true, "Bits"},
+      {0, kColumnLabel, false, "Event type"},
+      {0, kColumnChannel, false, "Channel"},
+      {0, kColumnValue1, false, "Pitch"},
+      {0, kColumnValue2, false, "On velocity"},
+      {0, kColumnValue3, false, "Off velocity"},
+      {0, kColumnLength, false, "Duration (in clocks)"},
+      {1, kColumnValue1, false, "Pitch"},  // poly after touch
+      {1, kColumnValue2, false, "Value"},
+      {2, kColumnValue1, false, "Controller"},
+      {2, kColumnValue2, false, "Value"},
+      {3, kColumnValue1, false, "Value"},  // a program
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column) + (c.smpte ? " smpte" : ""));
+    gDocHeader.eventListDisplay = c.smpte ? 1 : 0;
+    LayoutEventListColumns();  // as switching the time display does
+    Rect cell{};
+    ASSERT_TRUE(EventCellRect(c.row, c.column, &cell));
+    HelpTagRecord record{};
+    ASSERT_TRUE(GetEventEditorHelpTag({int16_t(cell.top + 1), int16_t(cell.left + 1)}, &record));
+    EXPECT_EQ(Text(record.title), c.tag);
+    EXPECT_EQ(record.stringList, kEventListHelpTags);
+  }
+  gDocHeader.eventListDisplay = 0;
+  LayoutEventListColumns();
+  HelpTagRecord record{};
+  Rect cell{};
+  ASSERT_TRUE(EventCellRect(0, kColumnLength, &cell));
+  EXPECT_FALSE(GetEventEditorHelpTag({int16_t(cell.top + 1), int16_t(cell.right + 1)}, &record)) << "past the last column";
+  RevealEventRow(endRow);
+  ASSERT_TRUE(EventCellRect(endRow, kColumnLabel, &cell));
+  EXPECT_FALSE(GetEventEditorHelpTag({int16_t(cell.top + 1), int16_t(cell.left + 1)}, &record)) << "the End row's label";
+  ASSERT_TRUE(EventCellRect(endRow, kColumnBar, &cell));
+  EXPECT_TRUE(GetEventEditorHelpTag({int16_t(cell.top + 1), int16_t(cell.left + 1)}, &record));
+  EXPECT_EQ(Text(record.title), "Bar");
 }
 
 TEST_F(EventEditorTest, EscapeLeavesTheEventAndTabWalksTheFields) {
@@ -714,7 +815,8 @@ TEST_F(EventEditorTest, ProgramsAreChosenByNameWithTheirBank) {
 // A press in the selection column dragged over further rows gives each the
 // state the pressed row took: a plain press selects the rows passed (every
 // other event deselected first), a command press on a selected row
-// deselects them; the song position goes to the earliest event touched.
+// deselects them; the song position goes to the earliest event touched. A
+// note row entered is heard.
 TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed) {
   constexpr uint32_t kMoveMs = 50;
   auto drag = [this](int32_t from, int32_t to, uint16_t modifiers) {
@@ -765,6 +867,25 @@ TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed
   ASSERT_NO_FATAL_FAILURE(drag(2, 1, kModifierCommand));
   EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 3}));
   EXPECT_EQ(gSongPosition.tick, timeOf(1));
+
+  // A note row the drag enters is heard (the song stands still), with its
+  // own pitch; rows of other kinds are not, and the insertion template
+  // stays as it was.
+  static std::vector<int32_t> heard;
+  heard.clear();
+  const auto savedFollow = gEditors.MaybeStartPlaybackFollow;
+  gEditors.MaybeStartPlaybackFollow = [](int32_t port, int32_t) {
+    NoteEvent note{};
+    std::memcpy(&note, &gEventTemplate, sizeof note);
+    heard.push_back(note.pitch);
+    return port;
+  };
+  const EventTemplate templateBefore = gEventTemplate;
+  ASSERT_NO_FATAL_FAILURE(drag(3, 0, 0));
+  gEditors.MaybeStartPlaybackFollow = savedFollow;
+  EXPECT_EQ(heard, (std::vector<int32_t>{kNote.pitch}));
+  EXPECT_EQ(std::memcmp(&gEventTemplate, &templateBefore, sizeof templateBefore), 0);
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 // Specify Controllers: the rows selected are the controllers the list

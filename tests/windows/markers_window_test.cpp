@@ -16,8 +16,10 @@
 
 #include "core/memory_helpers.h"
 #include "core/standin_app.h"
+#include "generators/chord_symbols.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/marker_commands.h"
 #include "model/markers.h"
 #include "model/tempo_map.h"
@@ -273,6 +275,53 @@ TEST_F(MarkersWindowTest, NewMarkerFromTheOptionsPopupGoesToTheSelectionStart) {
   EXPECT_FALSE(shown[0].selected);
   EXPECT_EQ(int32_t(GetMarker(1)->kind), kMarkerKindMarker);
   EXPECT_EQ(int32_t(GetMarker(1)->realTime), TicksToSubframes(2000));
+}
+
+// A new marker whose typed name is a chord symbol is a chord marker: the
+// chord the generator's parser reads from the name, that chord's scale,
+// and a bar's length (4/4 at 384 clocks a quarter); any other name gives
+// no chord, and a marker edited without typing its name keeps its chord.
+TEST_F(MarkersWindowTest, AChordNameTypedMakesAChordMarkerLastingABar) {
+  const auto savedParse = gGenerators.ParseChordName;
+  gGenerators.ParseChordName = ParseChordName;
+  uint16_t cm7 = 0;
+  uint8_t bass = 0;
+  Str255 name = {3, 'C', 'm', '7'};
+  ASSERT_EQ(ParseChordName(name, &cm7, &bass), 0);
+  ASSERT_NE(cm7 & 0xFF, 0);
+  struct Case {
+    const char* typed;
+    int32_t at;
+    uint16_t chord;
+    uint16_t length;
+  };
+  const Case cases[] = {{"Cm7", 2000, cm7, 4 * 384}, {"Drop", 3000, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gSelectionStartTick = c.at;
+    AnswerMarkerDialog([&c](HWND dialog) {
+      SetDlgItemText(dialog, kMarkerNameItem, c.typed);
+      return kItemOk;
+    });
+    Click(kNameX, RowY(0));
+    RunMarkersOption(kMarkerOptionNew);
+    const Marker* made = nullptr;
+    for (int32_t n = 0; n < GetMarkerCount(); ++n)
+      if (GetMarker(n)->time == c.at) made = GetMarker(n);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(uint16_t{made->chord}, c.chord);
+    EXPECT_EQ(uint16_t{made->length}, c.length);
+    if (c.chord != 0) EXPECT_EQ(uint16_t{made->chordScale}, gGenerators.ScaleOfChord(c.chord));
+  }
+  // The chord marker edited without its name typed keeps its chord.
+  int32_t index = -1;
+  for (int32_t n = 0; n < GetMarkerCount(); ++n)
+    if (GetMarker(n)->time == 2000) index = n;
+  ASSERT_GE(index, 0);
+  AnswerMarkerDialog([](HWND) { return kItemOk; });
+  RunMarkerDialog(false, 0, index);
+  EXPECT_EQ(uint16_t{GetMarker(index)->chord}, cm7);
+  gGenerators.ParseChordName = savedParse;
 }
 
 TEST_F(MarkersWindowTest, ShiftMarkersMovesTheSelectedOnesByTheFirstOnesStep) {
