@@ -9,10 +9,10 @@
 // are the windows' (windows/render_dialog.h); NormalizeFaders and
 // UnfreezeTrack are in audio/render_commands.h.
 constexpr int16_t kRenderDialog = 594, kFreezeDialog = 597;
-void RewireCommand(int16_t item);
+void ReWireCommand(int16_t item);
 // ReWire: bit 4 on, bit 3 transports connected, bit 2 all channels shown;
 // the chosen device (-1 none) and the open device's handle.
-extern uint8_t gRewireState;
-extern int16_t gRewireDevice;
-extern void* gRewireDeviceHandle;
+extern uint8_t gReWireOptions;
+extern int16_t gReWireDevice;
+extern void* gReWireDeviceHandle;
 

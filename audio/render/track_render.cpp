@@ -12,6 +12,7 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_buffers.h"
 #include "audio/graph/engine_format.h"
 #include "audio/graph/engine_graph.h"
@@ -373,9 +374,11 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
       gEngineBlock = outerBlock;
       return ownAudio;
     }
-    // No ReWire host is connected in this program: its channels are silent.
+    // The current ReWire device renders its pair over silence; with none
+    // open the channels stay silent.
     std::memset(row->Inputs()[0], 0, size_t(frames) * sizeof(float));
     std::memset(row->Inputs()[1], 0, size_t(frames) * sizeof(float));
+    ReWireDriveAudio(node, row->Inputs(), nullptr, frames);
     gains.wet = 32768.0f;
     gains.dry = 0;
     if (rack->chainHead == nullptr) {

@@ -350,8 +350,8 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     const UINT state = GetMenuState(GetMenu(gFrameWindow), id, MF_BYCOMMAND);
     return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
   };
-  const uint8_t rewire = gRewireState;
-  void* const device = gRewireDeviceHandle;
+  const uint8_t rewire = gReWireOptions;
+  void* const device = gReWireDeviceHandle;
   const uint8_t playing = gPlaying;
   static int deviceStandIn;
   const struct {
@@ -360,9 +360,9 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     void (*grey)();
     void (*enable)();
   } cases[] = {
-      {"Connect Transports while ReWire is on", 1561, [] { gRewireState = 0; }, [] { gRewireState = 0x10; }},
-      {"Quit ReWire with a device open", 1563, [] { gRewireDeviceHandle = nullptr; },
-       [] { gRewireDeviceHandle = &deviceStandIn; }},
+      {"Connect Transports while ReWire is on", 1561, [] { gReWireOptions = 0; }, [] { gReWireOptions = 0x10; }},
+      {"Quit ReWire with a device open", 1563, [] { gReWireDeviceHandle = nullptr; },
+       [] { gReWireDeviceHandle = &deviceStandIn; }},
       {"Restore Outputs while stopped", 1307, [] { gPlaying = 1; }, [] { gPlaying = 0; }},
       {"MIDI Setup always", 1516, [] { EnableMenuItem(GetMenuHandle(kMenuSetup), 1516, MF_BYCOMMAND | MF_GRAYED); },
        nullptr},
@@ -377,8 +377,8 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     UpdateMenuStates();
     EXPECT_TRUE(enabled(c.id));
   }
-  gRewireState = rewire;
-  gRewireDeviceHandle = device;
+  gReWireOptions = rewire;
+  gReWireDeviceHandle = device;
   gPlaying = playing;
 
   // With no track and no song to speak of: nothing to mix, expand or put

@@ -1,0 +1,113 @@
+// A ReWire device played through the mixer: the idle routine makes an aux
+// bus the ReWire strip, the engine asks the test engine's device for its
+// pair every block, and the pair reaches the device's output through the
+// strip's fader, sample for sample; closing ReWire gives the bus back.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/audio_commands.h"
+#include "audio/audio_idle.h"
+#include "audio/devices/rewire_mixer.h"
+#include "audio/rewire_interface.h"
+#include "core/ui_hooks.h"
+#include "model/fader_law.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "tests/audio/capture_driver.h"
+#include "tests/audio/render_song.h"
+#include "tests/rewire/test_engine_pattern.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+class ReWireRender : public RenderSong {
+ protected:
+  void SetUp() override {
+    RenderSong::SetUp();
+    if (HasFatalFailure()) return;
+    rewireFolder_ = MakeTestFolder("rewire_render");
+    setenv(kReWireFolderVariable, rewireFolder_.c_str(), 1);
+    const std::string control = rewireFolder_ + "-control.txt";
+    WriteFileBytes(control, "device 2 Drum Machine\ndevice 2 Bass Line\n");
+    setenv("KESTEL_REWIRE_TEST_CONTROL", control.c_str(), 1);
+    const std::string library = TestBinaryDir() + "/kestel_rewire_test.so";
+    ASSERT_EQ(symlink(library.c_str(), (rewireFolder_ + "/ReWire.so").c_str()), 0);
+  }
+  void TearDown() override {
+    CloseReWire();
+    unsetenv(kReWireFolderVariable);
+    unsetenv("KESTEL_REWIRE_TEST_CONTROL");
+    RenderSong::TearDown();
+  }
+  static std::string Name(const OutputChannel* output) {
+    return std::string(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
+  }
+
+  std::string rewireFolder_;
+};
+
+TEST_F(ReWireRender, TheCurrentDevicesPairPlaysThroughTheStripsFader) {
+  OutputChannel* bus = GetOutputRecord(kAuxOutput);
+  ASSERT_NE(bus, nullptr);
+  ASSERT_EQ(StartReWire(1), kReWireOk);
+  ReWireIdle();
+  int32_t row = -1;
+  ASSERT_EQ(FindReWireStrip(&row), bus);
+  EXPECT_EQ(row, kAuxOutput);
+  EXPECT_EQ(Name(bus), "ReWire");
+  // The bus's own return is replaced by the device's pair, through the
+  // strip's level and pan.
+  constexpr int32_t kPan = 30;
+  constexpr int32_t kVolume = 100;
+  SetChannelVolume(bus, kVolume);
+  bus->pan = kPan;
+  const auto [left, right] = ReferencePanGains(gFaderLawTable[kVolume], kPan);
+  constexpr int64_t kFrames = 48000;
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, kFrames));
+  std::string difference;
+  for (int64_t frame = 0; frame < kFrames && difference.empty(); ++frame) {
+    const double wantLeft = KestelReWireTestPattern(0, frame) * left / 32768.0;
+    const double wantRight = KestelReWireTestPattern(1, frame) * right / 32768.0;
+    const double gotLeft = CapturedSample(kAuxPair, frame, 0);
+    const double gotRight = CapturedSample(kAuxPair, frame, 1);
+    if (std::fabs(gotLeft - wantLeft) > 1e-6 || std::fabs(gotRight - wantRight) > 1e-6) {
+      difference = "frame " + std::to_string(frame) + ": " + std::to_string(gotLeft) + ", " +
+                   std::to_string(gotRight) + " for " + std::to_string(wantLeft) + ", " + std::to_string(wantRight);
+    }
+  }
+  EXPECT_EQ(difference, "");
+
+  EXPECT_EQ(CloseReWire(), 0);
+  EXPECT_EQ(FindReWireStrip(&row), nullptr);
+  EXPECT_EQ(Name(bus), "Aux 1");  // its default name
+  EXPECT_EQ(bus->flags & kOutputReWireStrip, 0);
+}
+
+// The idle routine keeps the strip while the panels are asked to quit: a
+// panel that never quits keeps ReWire, its devices and the program open.
+TEST_F(ReWireRender, APanelThatWillNotQuitKeepsReWireAndTheProgramOpen) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\npanel stays\n");
+  std::vector<int16_t> alerts;
+  static std::vector<int16_t>* shown = nullptr;
+  shown = &alerts;
+  const ReWireInterfaceHooks saved = gReWireInterface;
+  gReWireInterface.ShowErrorAlert = [](int16_t message) { shown->push_back(message); };
+  ReWireCommand(6 + 0);
+  ASSERT_TRUE(gReWireMixer.open);
+  gQuitRequested = 1;
+  ReWireCommand(4);
+  gReWireInterface = saved;
+  EXPECT_EQ(alerts, (std::vector<int16_t>{kReWireMessageCannotQuit}));
+  EXPECT_EQ(gQuitRequested, 0);
+  EXPECT_TRUE(gReWireMixer.open);
+  int32_t row = -1;
+  EXPECT_NE(FindReWireStrip(&row), nullptr);
+}
+
+}  // namespace
