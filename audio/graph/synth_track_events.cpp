@@ -198,7 +198,7 @@ void ConvertReWireEvent(const SynthTrackWindow& w, const Track* track, const Tra
   const uint8_t channel = w.forcedChannel < 16 ? uint8_t(w.forcedChannel) : (e->status & 0x0F);
   m->midiData[0] = char(kind | channel);
   m->midiData[1] = char(bytes[6] & 0x7F);
-  m->midiData[2] = char(bytes[7] & 0x7F);
+  m->midiData[2] = bytes[7] < 128 ? char(bytes[7]) : 0;  // unused second bytes hold 0xFF
   m->midiData[3] = char(w.trackPort);
   if (kind == kEventKindNote) {
     if (w.noteLengthLimit >= 1) {

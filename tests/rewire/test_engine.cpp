@@ -13,8 +13,9 @@
 //   panel stays                panels never quit, the library never may close
 //   request <type> <value> <value2> <byte>      returned with the next block
 // A device renders, into each channel it is asked for, the pattern
-// TestEnginePattern gives for the frames it rendered before; it records the
-// MIDI it receives and the last block's input record for the tests.
+// KestelReWireTestPattern gives for the frames it rendered before; it
+// records the events it receives (with their frame since it was opened) and
+// the last block's input record for the tests.
 // Built a second time without its device information entry
 // (KESTEL_REWIRE_TEST_WITHOUT_DEVICE_INFO): kestel_rewire_test_partial.so.
 #include <cstdint>
@@ -194,7 +195,13 @@ __attribute__((visibility("default"))) int32_t RWM2DriveAudioImp(ReWireDeviceHan
   }
   TestEngineDevice& device = *DeviceOf(handle);
   gEngine.lastInput = *input;
-  for (uint32_t index = 0; index < input->events.count; ++index) gEngine.received.push_back(input->events.events[index]);
+  // Each event is kept with its frame among all the device rendered in its
+  // second value.
+  for (uint32_t index = 0; index < input->events.count; ++index) {
+    ReWireEvent event = input->events.events[index];
+    event.value2 = int32_t(device.framesRendered + event.value);
+    gEngine.received.push_back(event);
+  }
   for (int32_t channel = 0; channel < device.channels && channel < kReWireMaxChannels; ++channel) {
     if (!ReWireBitSet(input->requestedChannels, channel) || input->audioBuffers[channel] == nullptr) continue;
     for (int32_t frame = 0; frame < input->framesToRender; ++frame) {

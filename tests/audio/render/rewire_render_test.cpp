@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "audio/devices/rewire_mixer.h"
 #include "audio/rewire_interface.h"
 #include "core/ui_hooks.h"
+#include "model/device_types.h"
 #include "model/fader_law.h"
+#include "model/section_flags.h"
+#include "model/track_records.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "tests/audio/capture_driver.h"
@@ -87,6 +91,60 @@ TEST_F(ReWireRender, TheCurrentDevicesPairPlaysThroughTheStripsFader) {
   EXPECT_EQ(FindReWireStrip(&row), nullptr);
   EXPECT_EQ(Name(bus), "Aux 1");  // its default name
   EXPECT_EQ(bus->flags & kOutputReWireStrip, 0);
+}
+
+// A track that plays into a ReWire channel: its events reach the current
+// device with the blocks, each at the frame of its tick (120 BPM, 384 ticks
+// a quarter: 62.5 frames a tick at 48 kHz), on the bus and channel its
+// program channel names, a note's end as a note-off.
+TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+  SetCurrentTrackIndex(kTrackE);
+  Track* track = gCurrentTrack;
+  track->kind = kTrackKindRoutedAudio;
+  track->deviceType = kDeviceTypeRewire;
+  track->outputPort = 0;
+  track->channel = 1;  // program channel 1: Keys
+  track->playFlags |= kTrackAudible;
+  OutputChannel* output = GetOutputRecord(kTrackE);
+  output->slotType[0] = kDeviceTypeRewire;
+  output->slotPort[0] = 0;
+  output->slotChannel[0] = 1;
+  DisposeHandleAndClear(&track->eventList);
+  AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xC3, 5, 0xFF), ShortRecord(300, 0xB0, 7, 90)});
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  ReWireIdle();
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 24000));
+
+  auto frameOf = [](int32_t tick) { return int32_t((tick - 1) * 62.5); };
+  struct Expected {
+    int32_t frame;
+    uint16_t status, data1, data2;
+  };
+  const Expected expected[] = {
+      {frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}};
+  int32_t count = 0;
+  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(engine, nullptr);
+  auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
+  auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
+  ASSERT_NE(receivedCount, nullptr);
+  ASSERT_NE(received, nullptr);
+  count = receivedCount();
+  std::vector<ReWireEvent> events(static_cast<size_t>(count));
+  for (int32_t index = 0; index < count; ++index) received(index, &events[size_t(index)]);
+  dlclose(engine);
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (size_t index = 0; index < events.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(events[index].type, kReWireEventMidi);
+    EXPECT_EQ(events[index].value2, expected[index].frame);
+    EXPECT_EQ(events[index].bus, 0);
+    EXPECT_EQ(events[index].channel, 5);
+    EXPECT_EQ(events[index].status, expected[index].status);
+    EXPECT_EQ(events[index].data1, expected[index].data1);
+    if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+  }
 }
 
 // The idle routine keeps the strip while the panels are asked to quit: a
