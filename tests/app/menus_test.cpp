@@ -145,6 +145,24 @@ TEST_F(Menus, EveryCommandOfTheMenusHasOneRowAndEveryRowAnItem) {
   }
 }
 
+// Starting ReWire lists its devices after the menu's own items; starting
+// again with fewer replaces them, and closing leaves the own items alone.
+TEST_F(Menus, TheReWireDevicesReplaceTheOnesListedBefore) {
+  const HMENU rewire = GetMenuHandle(kMenuRewire);
+  const char* const three[] = {"Drum Machine", "Synth Rack", "Sampler"};
+  SetRewireDeviceItems(three, 3);
+  ASSERT_EQ(GetMenuItemCount(rewire), kRewireFixedItems + 3);
+  EXPECT_EQ(ItemText(rewire, kRewireFixedItems + 3), "Sampler");
+  const char* const one[] = {"Bass Line"};
+  SetRewireDeviceItems(one, 1);
+  ASSERT_EQ(GetMenuItemCount(rewire), kRewireFixedItems + 1);
+  EXPECT_EQ(ItemText(rewire, kRewireFixedItems + 1), "Bass Line");
+  EXPECT_EQ(PositionIn(rewire, kFirstRewireDeviceId), kRewireFixedItems + 1);
+  SetRewireDeviceItems(nullptr, 0);
+  EXPECT_EQ(GetMenuItemCount(rewire), kRewireFixedItems);
+  EXPECT_EQ(ItemText(rewire, 4), "Quit Rewire and Stop Panels");
+}
+
 TEST_F(Menus, ManySchemesAndReWireDevicesNeverReachAnotherMenusIds) {
   // Twelve schemes in a resource file above the program's.
   const ResFileRef schemes = CreateResourceFile(MakeTestFolder("many_schemes") + "/schemes");
