@@ -7,7 +7,6 @@
 
 #include "audio/audio_commands.h"
 #include "audio/devices/rewire_mixer.h"
-#include "audio/engine_start.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
 #include "core/arithmetic.h"
@@ -15,6 +14,7 @@
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_event.h"
+#include "model/locators.h"
 #include "model/resolution.h"
 #include "plugins/plugin_events.h"
 
@@ -39,10 +39,13 @@ void FillReWireTransport(ReWireDriveAudioInput* input, const AudioChannelNode* n
   const bool programLoopOn = gLoopSnapshot != 0;
   if (connected && gEngineMode.load(std::memory_order_relaxed) == kEngineStatePlaying) {
     if (mixer.repositionState.load(std::memory_order_acquire) == kReWireRepositionDone) {
+      // The song now stands where the idle routine moved it, and its
+      // current range is the device's loop.
       const int32_t clocks = gDocClocksPerQuarter;
-      const int32_t position = node != nullptr ? int32_t(node->blockContext.blockStartTick) : 1;
+      const int32_t position = __atomic_load_n(&gSongPosition.tick, __ATOMIC_RELAXED);
+      const int32_t rangeEnd = __atomic_load_n(&gCueEnd.tick, __ATOMIC_RELAXED);
       mixer.loopStart = MulDivRounded(position - 1, kReWireTicksPerQuarter, clocks);
-      mixer.loopEnd = MulDivRounded(int32_t(gEngineRun.end.tick) - 1, kReWireTicksPerQuarter, clocks);
+      mixer.loopEnd = MulDivRounded(rangeEnd - 1, kReWireTicksPerQuarter, clocks);
       mixer.repositionState.store(kReWireRepositionNone, std::memory_order_release);
       input->playMode = kReWirePlayingAfterReposition;
     } else {

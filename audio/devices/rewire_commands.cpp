@@ -14,12 +14,14 @@
 #include "midi/playback/song_position.h"
 #include "midi/playback/transport.h"
 #include "midi/ports/output_names.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/fader_law.h"
 #include "model/locators.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/resolution.h"
+#include "model/section.h"
 #include "model/track_end.h"
 #include "model/windows_hooks.h"
 #include "plugins/plugin_insert.h"
@@ -75,6 +77,9 @@ void RepositionForReWire() {
   const int32_t clocks = gDocClocksPerQuarter;
   const int32_t position = MulDivRounded(mixer.requestedPosition, clocks, kReWireTicksPerQuarter);
   const int32_t rangeEnd = MulDivRounded(mixer.loopEnd, clocks, kReWireTicksPerQuarter) + 1;
+  if (gCurrentSection != nullptr && gCurrentSection->sectionLength < rangeEnd) {
+    gCurrentSection->sectionLength = rangeEnd;
+  }
   LocateSongPosition(position + 1);
   const PositionRecord end{rangeEnd, 0, 0.0f};
   SetCurrentRange(&gSongPosition, &end);

@@ -15,10 +15,15 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/engine_graph.h"
+#include "model/audio_hooks.h"
 #include "audio/rewire_interface.h"
 #include "core/ui_hooks.h"
 #include "model/device_types.h"
 #include "model/fader_law.h"
+#include "model/locators.h"
+#include "model/resolution.h"
+#include "midi/clock/transport_state.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"
 #include "model/output_channel.h"
@@ -145,6 +150,43 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
     EXPECT_EQ(events[index].data1, expected[index].data1);
     if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
   }
+}
+
+// A loop the device asks for while the transports are connected: the idle
+// routine moves the stopped song to its start and makes it the current
+// range; the next block while playing sends it back as the loop with play
+// mode 2.
+TEST_F(ReWireRender, ADevicesLoopMovesTheStoppedSongAndComesBackAsTheLoop) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nrequest 14 61440 122880 1\n");
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  ASSERT_NE(gReWireOptions & kReWireOptionTransports, 0);
+  std::vector<float> left(64), right(64);
+  float* buffers[2] = {left.data(), right.data()};
+  ASSERT_EQ(ReWireDriveAudio(nullptr, buffers, nullptr, 64), kReWireOk);
+  EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionRequested);
+  ReWireIdle();
+  // Quarter 4 and quarter 8 in ticks of 384 a quarter, from tick 1.
+  const int32_t start = 4 * gDocClocksPerQuarter + 1;
+  const int32_t end = 8 * gDocClocksPerQuarter + 1;
+  EXPECT_EQ(gSongPosition.tick, start);
+  EXPECT_EQ(gCueEnd.tick, end);
+  EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionDone);
+
+  const int32_t savedMode = gEngineMode.load();
+  gEngineMode.store(kEngineStatePlaying);
+  ASSERT_EQ(ReWireDriveAudio(nullptr, buffers, nullptr, 64), kReWireOk);
+  gEngineMode.store(savedMode);
+  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(engine, nullptr);
+  auto lastInput = reinterpret_cast<void (*)(ReWireDriveAudioInput*)>(dlsym(engine, "KestelReWireTestLastInput"));
+  ASSERT_NE(lastInput, nullptr);
+  ReWireDriveAudioInput input{};
+  lastInput(&input);
+  dlclose(engine);
+  EXPECT_EQ(input.playMode, kReWirePlayingAfterReposition);
+  EXPECT_EQ(input.loopStart, 4 * kReWireTicksPerQuarter);
+  EXPECT_EQ(input.loopEnd, 8 * kReWireTicksPerQuarter);
+  EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionNone);
 }
 
 // The idle routine keeps the strip while the panels are asked to quit: a
