@@ -33,7 +33,7 @@ constexpr int32_t kReWireStripLevel = 127;
 
 // The menu's items by their 1-based number; the devices follow the separator.
 constexpr int16_t kReWireApplyOn = 0, kReWireToggleOn = 1, kReWireToggleTransports = 2, kReWireToggleAllChannels = 3,
-                  kReWireQuitAndStopPanels = 4, kReWireFirstDeviceItem = 6;
+                  kReWireFirstDeviceItem = 6;
 
 void ShowReWireResult(int32_t result) {
   if (result != kReWireOk) gReWireInterface.ShowErrorAlert(ReWireErrorToMessage(result));
@@ -135,7 +135,7 @@ void ReWireCommand(int16_t item) {
     case kReWireToggleAllChannels:
       gReWireOptions ^= kReWireOptionAllChannels;
       break;
-    case kReWireQuitAndStopPanels:
+    case kReWireItemQuitAndStopPanels:
       QuitReWireAndPanels();
       break;
     default:
