@@ -20,12 +20,8 @@
 
 namespace {
 
-constexpr uint8_t kMidiStatusKindMask = 0xF0, kMidiStatusChannelMask = 0x0F;
+constexpr uint8_t kMidiStatusKindMask = 0xF0;
 constexpr uint8_t kMidiNoteOffKind = 0x80, kMidiNoteOnKind = 0x90;
-// The port byte of a block event picks one of eight groups of sixteen
-// program channels.
-constexpr uint8_t kReWirePortGroups = 8;
-constexpr int32_t kMidiChannelsPerPort = 16;
 
 int32_t TicksToReWire(double ticks) {
   const int32_t clocks = gDocClocksPerQuarter > 0 ? gDocClocksPerQuarter : 1;
@@ -75,10 +71,11 @@ void FillReWireTransport(ReWireDriveAudioInput* input, const AudioChannelNode* n
 
 void AppendReWireMidi(ReWireEventBuffer* buffer, int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
                       uint8_t port) {
-  if (buffer->count >= buffer->capacity) return;
+  // The port byte of a ReWire output is its program channel; no device
+  // channel answers to another.
+  if (buffer->count >= buffer->capacity || port >= kReWireProgramChannels) return;
   const ReWireMixerState& mixer = gReWireMixer;
-  const size_t programChannel =
-      size_t(port % kReWirePortGroups) * kMidiChannelsPerPort + (status & kMidiStatusChannelMask);
+  const size_t programChannel = port;
   uint8_t kind = status & kMidiStatusKindMask;
   if (kind == kMidiNoteOnKind && data2 == 0) kind = kMidiNoteOffKind;
   ReWireEvent& event = buffer->events[buffer->count++];

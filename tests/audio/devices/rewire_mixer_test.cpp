@@ -427,10 +427,13 @@ TEST_F(ReWireDevicesTest, TheBlocksMidiReachesTheCurrentDevicesChannelsAtTheirOf
   Control(kTwoDevices);
   ASSERT_EQ(StartReWire(1), kReWireOk);
   TestBlockEvents events;
-  events.Add(10, 0x91, 60, 100);   // program channel 1: Lead, bus 0 channel 3
-  events.Add(20, 0x91, 60, 0);     // a note-on of velocity 0 goes as a note-off
-  events.Add(31, 0xC2, 5, 0);      // program channel 2: Pad, bus 7 channel 15
-  events.Add(500, 0xB0, 7, 90);    // past the block: its last frame
+  // The port byte is the program channel: 1 is Lead (bus 0 channel 3), 2
+  // Pad (bus 7 channel 15), 0 Bass (bus 0 channel 0).
+  events.Add(10, 0x91, 60, 100, 1);
+  events.Add(20, 0x91, 60, 0, 1);    // a note-on of velocity 0 goes as a note-off
+  events.Add(31, 0xC4, 5, 0, 2);
+  events.Add(40, 0xB0, 1, 2, 200);   // no program channel 200: dropped
+  events.Add(500, 0xB0, 7, 90, 0);   // past the block: its last frame
   const uint8_t live[3] = {0x90, 64, 80};
   SendReWireMidi(live, 0);
   ASSERT_EQ(Drive(64, events.List()), kReWireOk);

@@ -108,13 +108,13 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
   Track* track = gCurrentTrack;
   track->kind = kTrackKindRoutedAudio;
   track->deviceType = kDeviceTypeRewire;
-  track->outputPort = 0;
-  track->channel = 1;  // program channel 1: Keys
+  track->outputPort = 1;  // program channel 1: Keys
+  track->channel = 3;
   track->playFlags |= kTrackAudible;
   OutputChannel* output = GetOutputRecord(kTrackE);
   output->slotType[0] = kDeviceTypeRewire;
-  output->slotPort[0] = 0;
-  output->slotChannel[0] = 1;
+  output->slotPort[0] = 1;
+  output->slotChannel[0] = 3;
   DisposeHandleAndClear(&track->eventList);
   AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xC3, 5, 0xFF), ShortRecord(300, 0xB0, 7, 90)});
   ASSERT_EQ(StartReWire(0), kReWireOk);
