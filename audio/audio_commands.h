@@ -1,6 +1,7 @@
 // The audio engine's commands as the menus and the frame reach them:
 // rendering and freezing tracks, the mixer's faders, thawing and ReWire.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -15,8 +16,9 @@ constexpr int16_t kRenderDialog = 594, kFreezeDialog = 597;
 constexpr int16_t kReWireItemQuitAndStopPanels = 4;
 void ReWireCommand(int16_t item);
 // ReWire: bit 4 on, bit 3 transports connected, bit 2 all channels shown;
-// the chosen device (-1 none) and the open device's handle.
-extern uint8_t gReWireOptions;
-extern int16_t gReWireDevice;
+// the chosen device (-1 none) and the open device's handle. The audio
+// thread reads the first two with each block.
+extern std::atomic<uint8_t> gReWireOptions;
+extern std::atomic<int16_t> gReWireDevice;
 extern void* gReWireDeviceHandle;
 

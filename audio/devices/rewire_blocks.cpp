@@ -62,7 +62,7 @@ void FillReWireTransport(ReWireDriveAudioInput* input, const AudioChannelNode* n
     input->loopOn = programLoopOn ? 1 : 0;
   }
   // Tenths of a BPM become thousandths.
-  input->tempo = node != nullptr ? node->blockContext.tempo * 100 : mixer.requestedTempo;
+  input->tempo = node != nullptr ? node->blockContext.tempo * 100 : mixer.requestedTempo.load();
   input->signatureNumerator = mixer.signatureNumerator;
   input->signatureDenominator = mixer.signatureDenominator;
   input->loopStart = mixer.loopStart;
@@ -143,7 +143,7 @@ void TakeReWireRequests(const ReWireDriveAudioOutput& output) {
         mixer.loopStart = event.value;
         mixer.deviceLoopOn = uint8_t(event.bus & 0xFF);
         if (mixer.deviceLoopOn != 0) mixer.loopEnd = event.value2;
-        mixer.requestedPosition = mixer.loopStart;
+        mixer.requestedPosition = mixer.loopStart.load();
         if (connected) mixer.repositionState.store(kReWireRepositionRequested, std::memory_order_release);
         break;
       case kReWireEventPlay:

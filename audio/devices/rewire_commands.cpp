@@ -46,7 +46,7 @@ void ApplyReWireOn() {
     gReWireDevice = -1;
     gReWireDeviceHandle = nullptr;
     gReWireOptions &= uint8_t(~kReWireOptionTransports);
-    for (uint8_t& audible : gReWireMixer.audible) audible = 0;
+    for (std::atomic<uint8_t>& audible : gReWireMixer.audible) audible = 0;
   }
 }
 

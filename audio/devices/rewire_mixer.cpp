@@ -22,8 +22,8 @@
 #include "platform/time.h"
 
 ReWireMixerState gReWireMixer;
-uint8_t gReWireOptions = 0;
-int16_t gReWireDevice = -1;
+std::atomic<uint8_t> gReWireOptions{0};
+std::atomic<int16_t> gReWireDevice{-1};
 void* gReWireDeviceHandle = nullptr;
 
 namespace {
@@ -159,7 +159,7 @@ constexpr int32_t kReWirePanelQuitPasses = 180;
 // one is current).
 void ResetReWireAudible() {
   for (size_t index = 0; index < gReWireMixer.audible.size(); ++index) {
-    gReWireMixer.audible[index] = int32_t(index) == gReWireDevice ? 1 : 0;
+    gReWireMixer.audible[index] = int32_t(index) == gReWireDevice.load() ? 1 : 0;
   }
 }
 
@@ -205,7 +205,7 @@ void SetReWireMenuDevices(bool withDevices) {
 void ForgetReWireDevices() {
   gReWireMixer.devices.clear();
   gReWireMixer.handles.clear();
-  gReWireMixer.audible.clear();
+  for (std::atomic<uint8_t>& audible : gReWireMixer.audible) audible = 0;
   gReWireMixer.outputEvents.clear();
   gReWireMixer.output.events.events = nullptr;
   gReWireMixer.output.events.capacity = 0;
@@ -232,7 +232,7 @@ int32_t StartReWire(int16_t device) {
   }
   const size_t count = mixer.devices.size();
   mixer.handles.assign(count, nullptr);
-  mixer.audible.assign(count, 0);
+  for (std::atomic<uint8_t>& audible : mixer.audible) audible = 0;
   if (count > 0) {
     if (device < 0 || size_t(device) >= count) device = 0;
     mixer.audible[size_t(device)] = 1;

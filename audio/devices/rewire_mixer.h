@@ -88,7 +88,8 @@ struct ReWireMixerState {
   int32_t lastBlockFrames = 0;  // the block frames last given to the library
   std::vector<ReWireDeviceInfo> devices;
   std::vector<ReWireDeviceHandle> handles;  // null while a device is closed
-  std::vector<uint8_t> audible;
+  // Whether each device is asked for its audio (read by the audio thread).
+  std::array<std::atomic<uint8_t>, kReWireMaxDevices> audible{};
   int16_t savedDevice = 0;  // the device ReWire On selects
   int32_t largestEventCapacity = 0;
 
@@ -96,8 +97,9 @@ struct ReWireMixerState {
   bool haveChannelTable = false;
   std::vector<ReWireChannelEntry> channels;
   int16_t channelCounter = 0;
-  std::array<uint16_t, kReWireProgramChannels> busOfProgramChannel{};
-  std::array<uint16_t, kReWireProgramChannels> channelOfProgramChannel{};
+  // Read by the audio thread with each block's events.
+  std::array<std::atomic<uint16_t>, kReWireProgramChannels> busOfProgramChannel{};
+  std::array<std::atomic<uint16_t>, kReWireProgramChannels> channelOfProgramChannel{};
 
   // The drive-audio records and their event arrays, made once at the start.
   ReWireDriveAudioInput input{};
@@ -105,13 +107,14 @@ struct ReWireMixerState {
   std::array<ReWireEvent, kReWireInputEventCapacity> inputEvents{};
   std::vector<ReWireEvent> outputEvents;
 
-  // The transport as the device asked for it and as it is sent.
-  int32_t requestedPosition = 0;
-  int32_t loopStart = 0;
-  int32_t loopEnd = 0;
-  uint8_t deviceLoopOn = 0;
-  int32_t requestedTempo = 120000;
-  int32_t signatureNumerator = 4;
+  // The transport as the device asked for it and as it is sent: the audio
+  // thread writes the requests, the idle routine reads them.
+  std::atomic<int32_t> requestedPosition{0};
+  std::atomic<int32_t> loopStart{0};
+  std::atomic<int32_t> loopEnd{0};
+  std::atomic<uint8_t> deviceLoopOn{0};
+  std::atomic<int32_t> requestedTempo{120000};
+  int32_t signatureNumerator = 4;  // the audio thread's own
   int32_t signatureDenominator = 4;
   int32_t lastBeatLength = 0;
   std::atomic<uint8_t> repositionState{kReWireRepositionNone};

@@ -272,7 +272,8 @@ TEST_F(ReWireDevicesTest, StartOpensEveryDeviceListsThemAndNumbersTheChosenDevic
   EXPECT_EQ(gReWireDevice, 1);
   EXPECT_NE(gReWireDeviceHandle, nullptr);
   EXPECT_NE(gReWireOptions & kReWireOptionTransports, 0);
-  EXPECT_EQ(gReWireMixer.audible, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(gReWireMixer.audible[0], 0);
+  EXPECT_EQ(gReWireMixer.audible[1], 1);
   // Only the chosen device's panel is launched.
   EXPECT_EQ(panelLaunched_(0), 0);
   EXPECT_EQ(panelLaunched_(1), 1);
@@ -547,7 +548,8 @@ TEST_F(ReWireDevicesTest, MenuCommandsTurnReWireOnChooseDevicesAndQuit) {
   ReWireCommand(6 + 1);  // the second device's item
   EXPECT_EQ(gReWireDevice, 1);
   EXPECT_EQ(panelLaunched_(1), 1);
-  EXPECT_EQ(gReWireMixer.audible, (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(gReWireMixer.audible[0], 0);
+  EXPECT_EQ(gReWireMixer.audible[1], 1);
   ReWireCommand(2);  // Connect Transports toggles
   EXPECT_EQ(gReWireOptions & kReWireOptionTransports, 0);
   ReWireCommand(3);  // Show All Rewire Channels toggles
