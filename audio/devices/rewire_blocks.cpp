@@ -12,6 +12,8 @@
 #include "core/arithmetic.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "model/generators_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/locators.h"
@@ -20,7 +22,11 @@
 
 namespace {
 
-constexpr uint8_t kMidiStatusKindMask = 0xF0;
+constexpr uint8_t kMidiStatusKindMask = 0xF0, kMidiStatusChannelMask = 0x0F, kMidiDataMask = 0x7F;
+constexpr uint8_t kMidiSystemStatus = 0xF0;
+// Program changes and channel pressures carry one data byte.
+constexpr uint8_t kMidiTwoByteKindsMask = 0xE0, kMidiTwoByteKinds = 0xC0;
+constexpr uint8_t kInputTwoByteMarker = 0xFF;
 constexpr uint8_t kMidiNoteOffKind = 0x80, kMidiNoteOnKind = 0x90;
 
 int32_t TicksToReWire(double ticks) {
@@ -123,8 +129,25 @@ void FillReWireInputEvents(ReWireDriveAudioInput* input, const PluginEventList* 
   }
 }
 
-// Takes the requests a device returned with the block.
-void TakeReWireRequests(const ReWireDriveAudioOutput& output) {
+// MIDI the current device plays back to the program: offered to the remote
+// control, then queued as MIDI input at the block's tick unless it was
+// taken.
+void TakeReWireMidiInput(const ReWireEvent& event, int32_t tick) {
+  MidiInputQueue* destination = gMidiInputList;
+  if (destination == nullptr) return;
+  InputEvent input{};
+  input.tick = tick;
+  input.status = uint8_t((event.status & kMidiStatusKindMask) | (event.channel & kMidiStatusChannelMask));
+  if (input.status < kMidiNoteOffKind || input.status >= kMidiSystemStatus) return;
+  input.data1 = uint8_t(event.data1 & kMidiDataMask);
+  const bool twoBytes = (input.status & kMidiTwoByteKindsMask) == kMidiTwoByteKinds;
+  input.data2 = twoBytes ? kInputTwoByteMarker : uint8_t(event.data2 & kMidiDataMask);
+  if (gGenerators.MatchRemoteControlInput(destination, &input) != 0) QueueInputEvent(destination, &input);
+}
+
+// Takes the requests a device returned with the block; MIDI only from the
+// current device while a node plays it.
+void TakeReWireRequests(const ReWireDriveAudioOutput& output, bool current, const AudioChannelNode* node) {
   ReWireMixerState& mixer = gReWireMixer;
   const bool connected = (gReWireOptions & kReWireOptionTransports) != 0;
   // A device may not claim more events than the buffer it was given.
@@ -160,7 +183,10 @@ void TakeReWireRequests(const ReWireDriveAudioOutput& output) {
       case kReWireEventDeviceChanged:
         mixer.deviceChanged.store(1, std::memory_order_relaxed);
         break;
-      default:  // MIDI from the device is not taken as input here
+      case kReWireEventMidi:
+        if (current && node != nullptr) TakeReWireMidiInput(event, int32_t(node->blockContext.blockStartTick));
+        break;
+      default:
         break;
     }
   }
@@ -196,7 +222,7 @@ int32_t ReWireDriveAudio(AudioChannelNode* node, float* const* buffers, const Pl
       gEngineError.compare_exchange_strong(none, ReWireErrorToMessage(result));
       return result;
     }
-    TakeReWireRequests(mixer.output);
+    TakeReWireRequests(mixer.output, int32_t(device) == gReWireDevice, node);
   }
   return kReWireOk;
 }

@@ -16,9 +16,12 @@
 
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
+#include "audio/graph/channel_node.h"
 #include "audio/rewire_interface.h"
 #include "core/ui_hooks.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "model/resolution.h"
 #include "plugins/plugin_events.h"
 #include "tests/rewire/test_engine_pattern.h"
 #include "tests/support/test_env.h"
@@ -518,6 +521,59 @@ TEST_F(ReWireDevicesTest, TheDevicesRequestsAreObeyedAsTheTransportsConnectionSa
     }
   }
   EXPECT_EQ(echoes, 1);
+}
+
+// MIDI the current device plays back reaches the first MIDI input
+// destination at the block's tick, with the channel the device named; none
+// is taken without a node (a render with nothing playing) or from a device
+// that is not current.
+TEST_F(ReWireDevicesTest, TheCurrentDevicesMidiIsQueuedAsInputAtTheBlocksTick) {
+  // The test engine returns its requests from the first device it drives.
+  Control(kTwoDevices);
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  InputRingSlot slots[16] = {};
+  MidiInputQueue queue{};
+  ASSERT_EQ(InputRingInit(&queue.ring, slots, 16), noErr);
+  gMidiInputList = &queue;
+  AudioChannelNode node{};
+  node.blockContext.blockStartTick = 97.0;
+  node.blockContext.tempo = 1200;
+  std::vector<float> left(32), right(32);
+  float* buffers[2] = {left.data(), right.data()};
+  auto deviceMidi = [this](uint16_t status, uint16_t channel, uint16_t data1, uint16_t data2) {
+    ReWireEvent event{};
+    event.type = kReWireEventMidi;
+    event.status = status;
+    event.channel = channel;
+    event.data1 = data1;
+    event.data2 = data2;
+    request_(&event);
+  };
+  deviceMidi(0x90, 5, 64, 100);
+  deviceMidi(0xC0, 2, 9, 0);
+  ASSERT_EQ(ReWireDriveAudio(&node, buffers, nullptr, 32), kReWireOk);
+  // Without a node the device's MIDI is not taken, nor from a device that
+  // is not current.
+  deviceMidi(0x90, 5, 65, 100);
+  ASSERT_EQ(ReWireDriveAudio(nullptr, buffers, nullptr, 32), kReWireOk);
+  ASSERT_EQ(SelectReWireDevice(1), kReWireOk);
+  deviceMidi(0x90, 5, 66, 100);
+  ASSERT_EQ(ReWireDriveAudio(&node, buffers, nullptr, 32), kReWireOk);
+  gMidiInputList = nullptr;
+  const InputEvent* first = ReadInputQueue(&queue);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->tick, 97);
+  EXPECT_EQ(first->status, 0x95);
+  EXPECT_EQ(first->data1, 64);
+  EXPECT_EQ(first->data2, 100);
+  const InputEvent* second = ReadInputQueue(&queue);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->status, 0xC2);
+  EXPECT_EQ(second->data1, 9);
+  EXPECT_EQ(second->data2, 0xFF);  // a two-byte message
+  EXPECT_EQ(ReadInputQueue(&queue), nullptr);
+  EXPECT_EQ(LastInput().tempo, 120000);  // the node's tempo, thousandths of a BPM
+  EXPECT_EQ(LastInput().songPosition, 96 * kReWireTicksPerQuarter / 384);
 }
 
 TEST_F(ReWireDevicesTest, ADeviceClaimingMoreEventsThanItsBufferIsReadOnlyToTheBuffersEnd) {
