@@ -197,7 +197,7 @@ void TakeReWireRequests(const ReWireDriveAudioOutput& output, bool current, cons
 int32_t ReWireDriveAudio(AudioChannelNode* node, float* const* buffers, const PluginEventList* events,
                          int32_t frames) {
   ReWireMixerState& mixer = gReWireMixer;
-  if (!mixer.open.load(std::memory_order_acquire)) return kReWireOk;
+  if (!mixer.driving.load(std::memory_order_acquire)) return kReWireOk;
   ReWireDriveAudioInput& input = mixer.input;
   input.songPosition = node != nullptr ? TicksToReWire(node->blockContext.blockStartTick - 1) : 0;
   input.framesToRender = frames;
@@ -229,7 +229,7 @@ int32_t ReWireDriveAudio(AudioChannelNode* node, float* const* buffers, const Pl
 
 void SendReWireMidi(const uint8_t* event, uint8_t port) {
   ReWireMixerState& mixer = gReWireMixer;
-  if (!mixer.open.load(std::memory_order_acquire) || gReWireDevice < 0) return;
+  if (!mixer.driving.load(std::memory_order_acquire) || gReWireDevice < 0) return;
   const uint32_t write = mixer.liveWrite.load(std::memory_order_relaxed);
   const uint32_t next = (write + 1) % kReWireLiveRingEntries;
   if (next == mixer.liveRead.load(std::memory_order_acquire)) return;

@@ -218,6 +218,9 @@ void ForgetReWireDevices() {
 
 int32_t StartReWire(int16_t device) {
   ReWireMixerState& mixer = gReWireMixer;
+  // Started already: the devices stay open, the device becomes current.
+  if (mixer.open) return SelectReWireDevice(device);
+  mixer.driving = false;
   mixer.lastBlockFrames = gMaxBlockFrames;
   int32_t result = kReWireOk;
   const bool opened = OpenReWire(&result);
@@ -256,6 +259,7 @@ int32_t StartReWire(int16_t device) {
   }
   MakeReWireDeviceCurrent(count > 0 ? device : -1);
   if (count == 0) gReWireOptions &= uint8_t(~kReWireOptionTransports);
+  mixer.driving = true;
   StopTransportIfRunning(false);
   return kReWireOk;
 }
@@ -284,6 +288,7 @@ int16_t CloseReWire() {
     }
     gReWireOptions &= uint8_t(~kReWireOptionTransports);
     // The audio thread drives no device from here on.
+    mixer.driving = false;
     mixer.open = false;
     gReWireDevice = -1;
     gReWireDeviceHandle = nullptr;
@@ -342,9 +347,9 @@ int16_t SetReWireAudioInfo(int32_t frames, double rate) {
   if (mixer.library.entries.setAudioInfo == nullptr) return 0;
   const ReWireAudioInfo info{sizeof(ReWireAudioInfo), wholeRate, frames};
   // No block may be driven while the library changes its buffers.
-  mixer.open = false;
+  const bool driving = mixer.driving.exchange(false);
   const int32_t result = mixer.library.entries.setAudioInfo(&info);
-  mixer.open = true;
+  mixer.driving = driving;
   if (result != kReWireOk) return ReWireErrorToMessage(result);
   mixer.lastSampleRate = wholeRate;
   return 0;

@@ -82,8 +82,11 @@ struct ReWireLiveEvent {
 // The library, whether it is open, the devices and everything a block sends.
 struct ReWireMixerState {
   ReWireLibrary library;
-  // Read by the audio thread: it drives no device while this is false.
   std::atomic<bool> open{false};
+  // Read by the audio thread: it drives no device while this is false. Set
+  // once a start has opened every device and made the block records,
+  // cleared before anything of them changes.
+  std::atomic<bool> driving{false};
   int32_t lastSampleRate = 0;   // the rate last given to the library
   int32_t lastBlockFrames = 0;  // the block frames last given to the library
   std::vector<ReWireDeviceInfo> devices;

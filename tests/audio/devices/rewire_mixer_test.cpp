@@ -307,6 +307,14 @@ TEST_F(ReWireDevicesTest, StartOpensEveryDeviceListsThemAndNumbersTheChosenDevic
   // Without a current device the names are bracketed.
   gReWireDevice = -1;
   EXPECT_EQ(ChannelName(1), "[Lead]");
+
+  // Starting again while started opens nothing twice: the device becomes
+  // current.
+  EXPECT_EQ(StartReWire(0), kReWireOk);
+  EXPECT_EQ(openDevices_(), 2);
+  EXPECT_EQ(gReWireDevice, 0);
+  EXPECT_EQ(gReWireMixer.audible[0], 1);
+  EXPECT_EQ(gReWireMixer.audible[1], 0);
 }
 
 TEST_F(ReWireDevicesTest, ANumberKeptFromThePreviousTableIsNeverGivenTwice) {
