@@ -304,6 +304,8 @@ LRESULT OnClose(HWND window) {
   if (!gQuitRequested) {
     if (gAppStateBits & kAppStateOpeningDocument) return 0;
     ConfirmQuit();
+    // ReWire's panels quit first; one that will not keeps the program open.
+    if (gQuitRequested) ReWireCommand(kReWireItemQuitAndStopPanels);
     if (!gQuitRequested) return 0;
   }
   // A floating window inside a modal step of its own still stands on the

@@ -4,7 +4,9 @@
 // reach another menu's ids.
 #include "app/menu_bar.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "app/frame_window.h"
@@ -162,6 +164,19 @@ OSErr AppendRewireDevice(ConstStringPtr name) {
   const int32_t devices = GetMenuItemCount(rewire) - kRewireFixedItems;
   if (devices < 0 || devices >= int32_t(kRuntimeMenuBlock)) return kErrParam;
   return AppendMenuPString(rewire, name, kFirstRewireDeviceId + UINT(devices));
+}
+
+void SetRewireDeviceItems(const char* const* names, int32_t count) {
+  const HMENU rewire = GetMenuHandle(kMenuRewire);
+  if (rewire == 0) return;
+  DeleteMenuItemsFrom(rewire, kRewireFixedItems);
+  for (int32_t index = 0; index < count; ++index) {
+    Str255 name{};
+    const size_t length = std::min<size_t>(std::strlen(names[index]), 255);
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, names[index], length);
+    if (AppendRewireDevice(name) != noErr) return;
+  }
 }
 
 OSErr GetHelpMenu(HMENU* out) {

@@ -56,6 +56,9 @@ void BuildColorSchemesMenu();
 // Appends a ReWire device to the ReWire submenu with an id of the device
 // block; kErrParam once the block is full.
 OSErr AppendRewireDevice(ConstStringPtr name);
+// Removes the ReWire submenu's device items and appends one per name
+// (NUL-terminated; the list stops where the device block is full).
+void SetRewireDeviceItems(const char* const* names, int32_t count);
 // The Help popup of the frame's menu bar: kErrParam (-50) when there is none.
 OSErr GetHelpMenu(HMENU* out);
 

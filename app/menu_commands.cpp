@@ -17,6 +17,7 @@
 #include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/render/render_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio_files.h"
@@ -97,7 +98,6 @@ constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
 // Output Groupings is offered once a main output carries this flag bit.
 constexpr int32_t kGroupingsOutputFlagBit = 7;
-constexpr uint8_t kRewireOn = 0x10;
 constexpr uint8_t kTrackAudioSetup = 0x01;
 
 // The item number a module's handler takes: the item's 1-based position in
@@ -301,8 +301,8 @@ bool HasSubsectionRefs(const MenuStateFacts& facts) { return facts.counts.hasSub
 bool HasEvents(const MenuStateFacts& facts) { return facts.counts.hasEvents; }
 bool HasLoopsOrSubsections(const MenuStateFacts& facts) { return facts.counts.hasLoopsOrSubsections; }
 bool HasNoteLikeLane(const MenuStateFacts& facts) { return facts.counts.noteLikeLane; }
-bool RewireOn(const MenuStateFacts&) { return gRewireState & kRewireOn; }
-bool RewireDeviceOpen(const MenuStateFacts&) { return gRewireDeviceHandle != nullptr; }
+bool RewireOn(const MenuStateFacts&) { return gReWireOptions & kReWireOptionOn; }
+bool RewireDeviceOpen(const MenuStateFacts&) { return gReWireDeviceHandle != nullptr; }
 bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupingsOutputFlagBit) != 0; }
 bool Stopped(const MenuStateFacts&) { return !gPlaying; }
 
@@ -350,9 +350,9 @@ bool NoteEditorQuantizes(const MenuCommandRow&) { return gNoteEditorQuantize != 
 bool EditingModeOn(const MenuCommandRow&) { return gEditingMode != 0; }
 bool DragsSnapToMeasures(const MenuCommandRow&) { return gSettingsBlock[kSettingSnapDrags] != 0; }
 bool VerticalGridShown(const MenuCommandRow&) { return gSettingsBlock[kSettingVerticalGrid] != 0; }
-bool RewireOnChecked(const MenuCommandRow&) { return (gRewireState & kRewireOn) != 0; }
-bool RewireTransportsConnected(const MenuCommandRow&) { return (gRewireState & 0x08) != 0; }
-bool RewireAllChannelsShown(const MenuCommandRow&) { return (gRewireState & 0x04) != 0; }
+bool RewireOnChecked(const MenuCommandRow&) { return (gReWireOptions & kReWireOptionOn) != 0; }
+bool RewireTransportsConnected(const MenuCommandRow&) { return (gReWireOptions & kReWireOptionTransports) != 0; }
+bool RewireAllChannelsShown(const MenuCommandRow&) { return (gReWireOptions & kReWireOptionAllChannels) != 0; }
 bool FollowsPlaybackIn(const MenuCommandRow& row) { return gFollowPlayback == row.argument; }
 bool ZeroCrossingIs(const MenuCommandRow& row) { return gZeroCrossingMode == row.argument; }
 bool QuantizeModeIs(const MenuCommandRow& row) { return gChosenQuantizeMode == row.argument; }
@@ -494,10 +494,10 @@ constexpr MenuCommandRow kRows[] = {
     {1473, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 4, QuantizeModeIs},
     {1475, kMenuQuantizeMode, Plain<ToggleSnapDrags>, nullptr, 0, DragsSnapToMeasures},
 
-    {1560, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireOnChecked},
-    {1561, kMenuRewire, ByItem<RewireCommand>, RewireOn, 0, RewireTransportsConnected},
-    {1562, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireAllChannelsShown},
-    {1563, kMenuRewire, ByItem<RewireCommand>, RewireDeviceOpen, 0},
+    {1560, kMenuRewire, ByItem<ReWireCommand>, nullptr, 0, RewireOnChecked},
+    {1561, kMenuRewire, ByItem<ReWireCommand>, RewireOn, 0, RewireTransportsConnected},
+    {1562, kMenuRewire, ByItem<ReWireCommand>, nullptr, 0, RewireAllChannelsShown},
+    {1563, kMenuRewire, ByItem<ReWireCommand>, RewireDeviceOpen, 0},
     {1300, kMenuSpecial, Plain<LoopingCommand>, nullptr, 0},
     {1301, kMenuSpecial, Plain<ClearLoopsCommand>, nullptr, 0},
     {1303, kMenuSpecial, Plain<OutputsCommand>, nullptr, 0},
@@ -555,7 +555,7 @@ const RuntimeMenu kRuntimeMenus[] = {
     {kMenuRecentMidi, [](int16_t item) { ChooseRecentMenuItem(kRecentMidiFiles, item); }},
     {kMenuPlugins, ApplyPlugin},
     {kMenuColorSchemes, ChooseColorScheme},
-    {kMenuRewire, RewireCommand},
+    {kMenuRewire, ReWireCommand},
 };
 
 // A menu that takes a command first ends the entry typed into a counter.

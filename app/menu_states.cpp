@@ -165,7 +165,7 @@ void UpdateRewireDeviceChecks() {
   const HMENU rewire = GetMenuHandle(kMenuRewire);
   if (rewire == 0) return;
   for (int16_t item = kRewireFixedItems + 1, count = int16_t(GetMenuItemCount(rewire)); item <= count; ++item)
-    CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
+    CheckItem(rewire, item, item - kRewireFixedItems - 1 == gReWireDevice);
 }
 
 // Repeat Last becomes its text as first seen (kept by its length), a blank

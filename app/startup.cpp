@@ -440,7 +440,7 @@ void StartUpUserInterface() {
   if (IsMetronomeOnPlugin()) LoadMetronomePlugin(false);
   HideAboutWindow();
   GiveFirstTracksAudioOutputs(preferencesRead);
-  RewireCommand(0);
+  ReWireCommand(0);
   RemoteControlPreferences(1);
   gAppStateBits |= kAppStateUiStarted;
   if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 1);

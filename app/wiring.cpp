@@ -17,6 +17,7 @@
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
 #include "audio/render/render_progress.h"
+#include "audio/rewire_interface.h"
 #include "audio/wiring.h"
 #include "audiofiles/sync_movie.h"
 #include "audiofiles/wiring.h"
@@ -35,7 +36,9 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/popup_menu_hooks.h"
+#include "ui/alerts.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
@@ -47,6 +50,9 @@
 
 namespace {
 
+// The beep of a ReWire command given while another runs (16 ms units).
+constexpr int16_t kReWireBusyBeep = 5;
+
 // The kind of the front document window, 0 when there is none.
 int16_t FrontWindowKind() {
   TbPort* const port = GetFrontWindowPort(false);
@@ -57,6 +63,9 @@ int16_t FrontWindowKind() {
 
 void WireApp() {
   WireUserFeedback();
+  gReWireInterface.SetReWireDeviceItems = SetRewireDeviceItems;
+  gReWireInterface.ShowErrorAlert = [](int16_t message) { ShowErrorAlert(message); };
+  gReWireInterface.PlayBeep = [] { PlayBeep(kReWireBusyBeep); };
   gProgram.QuitProgram = QuitProgram;
   gProgram.GetFrameWindow = [] { return gFrameWindow; };
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;

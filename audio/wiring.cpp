@@ -4,11 +4,14 @@
 // entries, so they read atomics only.
 #include "audio/wiring.h"
 
+#include <cstring>
+
 #include "audio/devices/audio_device_prefs.h"
 #include "audio/devices/audio_drivers.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_streaming.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
@@ -19,6 +22,7 @@
 #include "audio/render/track_render.h"
 #include "audio/graph/worker_threads.h"
 #include "audiofiles/track_audio.h"
+#include "midi/clock/midi_packet.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
@@ -64,6 +68,11 @@ void WireAudioEngine() {
   };
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
+  gAudioEngine.DeliverToRewireChannel = [](const MidiPacket* packet, uint8_t port) {
+    uint8_t bytes[kMidiPacketMaxBytes] = {};
+    std::memcpy(bytes, packet->data, MidiPacketByteCount(packet));
+    SendReWireMidi(bytes, port);
+  };
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
   gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
   gAudioEngine.ActiveDriverHasClock = ActiveDriverHasClock;

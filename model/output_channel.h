@@ -17,6 +17,8 @@ constexpr int32_t kMaxMainOutputs = 254;
 constexpr uint8_t kOutputMadeByInit = 0x01;
 constexpr uint8_t kOutputFaderNegative = 0x02;
 constexpr uint8_t kOutputAuxBuss = 0x04;
+// The aux bus that plays the current ReWire device (the ReWire strip).
+constexpr uint8_t kOutputReWireStrip = 0x08;
 constexpr uint8_t kOutputMarkedForDeletion = 0x10;
 // An aux bus whose instruments rest (bypassed) while no track plays them.
 constexpr uint8_t kOutputAutoBypass = 0x20;

@@ -20,7 +20,7 @@ resource 'STR#' 159 "SIOPorts" {
 # the pan knob in the Assign Slider dialog.
 resource 'STR#' 138 "Instrument" {
   "Port", "Chan", "Pgm", "Pan", "Data", "Send", "Rotary Knob", "", "Aux ", "Master",
-  " Layer", " On ", "  Off  ", "B/C", "", "", "Automation:", "", "", "None",
+  " Layer", " On ", "  Off  ", "B/C", "", "", "Automation:", "ReWire", "", "None",
   "TO", "AO", "EO", "OU", "UN", "ME", "MA", "JB", "", "Show All",
   "Show Audio", "Show MIDI", "Hide Selection", "Hide Audio", "Hide MIDI"
 }

@@ -1,5 +1,6 @@
-// Audio devices, soft synths and ReWire channels have no drivers in this
-// build, so the kinds that would list them offer nothing yet; a pair of
+// Audio devices and soft synths have no drivers in this build, so the kinds
+// that would list them offer nothing yet; ReWire channels are the current
+// ReWire device's. A pair of
 // those kinds is kept in a row of its own: the factory click's plug-in by
 // its name, any other as "Error".
 #include "windows/destination_popup.h"
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/devices/rewire_mixer.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "midi/files/port_changes.h"
@@ -60,6 +62,16 @@ std::vector<DestinationEntry> OfferedDestinations(uint8_t mask) {
     AddEntry(&entries, GetPortName(index + 1), kDeviceTypeMidiPort, uint8_t(index));
   }
   if (mask & kPopupNone) AddEntry(&entries, GetOutputTypeLabel(kDeviceTypeNone, 0, false, 0), kDeviceTypeNone, 0);
+  if (mask & kPopupSynthsAndRewire) {
+    // The current ReWire device's channels, each by its program channel.
+    for (int32_t n = 0; n < ReWireChannelCount(); ++n) {
+      const int32_t channel = GetReWireChannelIndex(n);
+      if (channel < 0) continue;
+      Str255 name{};
+      GetReWireChannelName(channel, name);
+      AddEntry(&entries, name, kDeviceTypeRewire, uint8_t(channel));
+    }
+  }
   for (int32_t n = 0; n < ExtraDestinationCount(); ++n) {
     const ExtraDestination* extra = GetExtraDestination(n);
     AddEntry(&entries, extra->name, extra->pair.type, extra->pair.port);

@@ -9,6 +9,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/audio_time.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_buffers.h"
 #include "audio/engine_start.h"
 #include "audio/devices/input_capture.h"
@@ -91,13 +92,19 @@ void LinkOutputNode(OutputChannel* output, AudioChannelNode* node) {
 
 // Gives a bus or output node the rack of its channel's chain; the node
 // learns the chain's channels, latency and MIDI before its levels are set.
+// The ReWire strip's rack takes its inputs from the current ReWire device,
+// which learns the engine's block and rate first.
 OSErr SetupChannelRack(AudioChannelNode* node, const OutputChannel* output) {
-  if (output == nullptr || output->audioData == 0) return noErr;
-  PluginInstance* chain = ChannelRackHead(output->audioData);
-  if (chain == nullptr) return noErr;
+  if (output == nullptr) return noErr;
+  const bool rewire = (output->flags & (kOutputAuxBuss | kOutputReWireStrip)) == (kOutputAuxBuss | kOutputReWireStrip);
+  PluginInstance* chain = output->audioData != 0 ? ChannelRackHead(output->audioData) : nullptr;
+  if (chain == nullptr && !rewire) return noErr;
+  if (rewire) {
+    if (const int16_t message = SetReWireAudioInfo(gMaxBlockFrames, node->sampleRate); message != 0) return message;
+  }
   uint32_t outputMask = 0;
   int32_t outputs = 0;
-  return SetupNodeRack(node, chain, &outputMask, &outputs, 2, node->sampleBits, 0, nullptr);
+  return SetupNodeRack(node, chain, &outputMask, &outputs, 2, node->sampleBits, 0, rewire ? &gReWireMixer : nullptr);
 }
 
 // The part of a bus or output node's set-up that both share once the node

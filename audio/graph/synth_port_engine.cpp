@@ -10,6 +10,20 @@
 std::atomic<double> gSecondsPerTick{0.0};
 std::atomic<int32_t> gEngineTempo{0};
 
+namespace {
+
+void StartNodeBlockClock(AudioChannelNode* node, SynthNodeEvents* ev) {
+  const Section* section = EngineTempoSection();
+  if (section == nullptr) return;
+  // The node starts where its stream starts.
+  ConductorState state{};
+  const int64_t start = node->startPosition;
+  const int32_t tick = start > 0 && node->rate > 0.0 ? SamplesToClocks(&state, section, start, float(node->rate)) : 1;
+  StartSynthBlockClock(ev, section, tick);
+}
+
+}  // namespace
+
 void BindNodeToSynthPort(AudioChannelNode* node, PluginInstance* chain) {
   SynthNodeEvents* ev = node->synthEvents;
   if (ev == nullptr) return;
@@ -18,13 +32,15 @@ void BindNodeToSynthPort(AudioChannelNode* node, PluginInstance* chain) {
   SetSynthPortRing(port, &ev->ring);
   ev->portNumber = int32_t(port->number);
   ev->metronome = port->number == uint32_t(kMetronomeSynthPort) ? 1 : 0;
-  const Section* section = EngineTempoSection();
-  if (section == nullptr) return;
-  // The node starts where its stream starts.
-  ConductorState state{};
-  const int64_t start = node->startPosition;
-  const int32_t tick = start > 0 && node->rate > 0.0 ? SamplesToClocks(&state, section, start, float(node->rate)) : 1;
-  StartSynthBlockClock(ev, section, tick);
+  StartNodeBlockClock(node, ev);
+}
+
+void StartReWireBlockClock(AudioChannelNode* node) {
+  SynthNodeEvents* ev = node->synthEvents;
+  if (ev == nullptr) return;
+  ev->portNumber = -1;
+  ev->metronome = 0;
+  StartNodeBlockClock(node, ev);
 }
 
 void RelocateSynthEvents(AudioChannelNode* node) {

@@ -19,6 +19,9 @@ extern std::atomic<int32_t> gEngineTempo;
 // takes the port's number, the metronome's flag, and starts its clock at
 // the run's start. The user-interface thread, before the node renders.
 void BindNodeToSynthPort(AudioChannelNode* node, PluginInstance* chain);
+// The ReWire strip's node (no port, no clicks) starts its clock at the
+// run's start. The user-interface thread, before the node renders.
+void StartReWireBlockClock(AudioChannelNode* node);
 // After a jump of the transport: every sounding note of the node's synth
 // ends at the next block's start, and its clock goes on from the node's new
 // place. The thread that renders the node.

@@ -126,13 +126,16 @@ void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* no
   m->noteLength = NoteSamples(w, t, ticks);
   if (!Emit(w, item)) return;
   const int32_t end = m->deltaFrames + m->noteLength;
-  if (end >= w.blockFrames) return;
+  // A ReWire device's note ends in this call only inside the segment; a
+  // longer one ends from the sounding notes in its own block.
+  if (end >= (w.rewire ? w.firstOffset + w.segmentFrames : w.blockFrames)) return;
   PluginEvent* offItem = TakeEventItem(w.freeItems);
   if (offItem == nullptr) return;
   PluginMidiEvent* off = Midi(offItem);
   off->deltaFrames = end;
   off->midiData[0] = char(kEventKindNote | (uint8_t(m->midiData[0]) & 0x0F));
   off->midiData[1] = m->midiData[1];
+  off->midiData[3] = m->midiData[3];
   // A note of no length ends where it starts: its end must not be moved
   // in front of it.
   if (m->noteLength == 0) off->flags = kNoteOffPinned;
@@ -185,11 +188,42 @@ bool TakeController(const SynthTrackWindow& w, PluginMidiEvent* m, SynthChannelS
   return vibrato && controller == state->controller && ControllerToBend(state, m, message[2]);
 }
 
+// A ReWire device takes every channel message as the track holds it; a
+// controller also updates the port's controller state.
+void ConvertReWireEvent(const SynthTrackWindow& w, const Track* track, const TrackEvent* e, int32_t t,
+                        PluginEvent* item) {
+  PluginMidiEvent* m = Midi(item);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+  const uint8_t kind = e->status & 0xF0;
+  const uint8_t channel = w.forcedChannel < 16 ? uint8_t(w.forcedChannel) : (e->status & 0x0F);
+  m->midiData[0] = char(kind | channel);
+  m->midiData[1] = char(bytes[6] & 0x7F);
+  m->midiData[2] = bytes[7] < 128 ? char(bytes[7]) : 0;  // unused second bytes hold 0xFF
+  m->midiData[3] = char(w.trackPort);
+  if (kind == kEventKindNote) {
+    if (w.noteLengthLimit >= 1) {
+      EmitNote(w, track, reinterpret_cast<const NoteEvent*>(e), t, item);
+    } else {
+      ReturnEventItem(w.freeItems, item);
+    }
+    return;
+  }
+  if (kind == kEventKindController) {
+    uint8_t message[3] = {uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2])};
+    MapControllerToOutput(kDeviceTypeRewire, w.trackPort, message, message[0]);
+  }
+  Emit(w, item);
+}
+
 void ConvertEvent(const SynthTrackWindow& w, const Track* track, const TrackEvent* e, int32_t t) {
   const uint8_t kind = e->status & 0xF0;
   PluginEvent* item = TakeEventItem(w.freeItems);
   PluginMidiEvent* m = Midi(item);
   m->deltaFrames = OffsetOf(w, t);
+  if (w.rewire) {
+    ConvertReWireEvent(w, track, e, t, item);
+    return;
+  }
   if (kind == kEventKindSysex) {
     if (FillSysex(w, e, item)) {
       Emit(w, item);
@@ -365,12 +399,12 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Tr
     const uint8_t kind = e->status & 0xF0;
     if (kind < kEventKindSysex) return nullptr;
     const TrackEvent* next = EventAfter(const_cast<TrackEvent*>(e), length);
-    if (kind != kEventKindSysex && kind < kEventKindNote) {
+    if ((kind != kEventKindSysex || w.rewire) && kind < kEventKindNote) {
       e = next;
       continue;
     }
     if (w.freeItems->count == 0) return e;
-    const int32_t t = QuantizedTime(track, e->time);
+    const int32_t t = w.rewire ? e->time : QuantizedTime(track, e->time);
     if (t >= w.endTick - w.slackTicks || (w.playEndTick > 0 && t + w.songTickShift >= w.playEndTick)) return e;
     // Subsections are started by the MIDI clock, which plays them for every
     // kind of track.
@@ -416,9 +450,14 @@ SynthTrackTarget SynthTrackTargetOf(const Track* track) {
   return {output, output->slotType[0], output->slotPort[0], uint8_t(output->slotChannel[0] & 0x0F)};
 }
 
-void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
-                             int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
-                             int64_t endPosition, double ticks, bool, int32_t blockFrames, int32_t) {
+namespace {
+
+// One segment of the tracks that play into the node: a soft synth's port
+// (the port's tracks) or the ReWire strip (every ReWire channel's tracks).
+void CollectTrackEventsOfSegment(AudioChannelNode* node, PluginEventList* events, void* freeItems,
+                                 void* soundingItems, int32_t segmentFrames, double rate, int32_t portNumber,
+                                 int32_t offset, int64_t endPosition, double ticks, int32_t blockFrames,
+                                 bool rewire) {
   SynthNodeEvents* ev = node->synthEvents;
   if (ev == nullptr || ev->clock.section == nullptr) return;
   const Section* section = ev->clock.section;
@@ -441,9 +480,12 @@ void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, vo
   w.playEnd = gPlayEndTick > 0 ? ClocksToMs(gPlayEndTick, section, rate) : -1;
   w.noteLengthLimit = INT32_MAX;
   w.portNumber = portNumber;
-  w.channels = node->vibratoTable;
-  // A tempo the transport holds times long notes as it times the block.
-  w.section = TransportRequestHas(kTransportFixedTempo) ? nullptr : section;
+  w.rewire = rewire;
+  // A ReWire device has no vibrato states, and its notes are timed at the
+  // block's tempo; a tempo the transport holds times a synth's long notes
+  // as it times the block.
+  w.channels = rewire ? nullptr : node->vibratoTable;
+  w.section = rewire || TransportRequestHas(kTransportFixedTempo) ? nullptr : section;
   // Every track takes its place from the clock when the clock started anew
   // (play, a relocation, the cycle's jump).
   const bool jumped = ev->placeTracks != 0;
@@ -453,13 +495,30 @@ void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, vo
   for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
     if (track->recordSize < kTrackRecordSize) break;  // a damaged record ends the walk
     const SynthTrackTarget target = SynthTrackTargetOf(track);
-    if (track->kind != kTrackKindRoutedAudio || target.deviceType != kDeviceTypeSoftSynth ||
-        target.port != portNumber || track->eventList == 0)
-      continue;
+    const bool plays = rewire ? target.deviceType == kDeviceTypeRewire
+                              : target.deviceType == kDeviceTypeSoftSynth && target.port == portNumber;
+    if (track->kind != kTrackKindRoutedAudio || !plays || track->eventList == 0) continue;
     w.forcedChannel = target.channel;
     w.output = target.output;
+    w.trackPort = target.port;
     w.converts = (track->playFlags & kTrackAudible) != 0;
     PlayTrackSegment(w, track, ev->clock.tick, ticks, jumped);
   }
   CutNotesAtPlayEnd(w, firstNew);
+}
+
+}  // namespace
+
+void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
+                             int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
+                             int64_t endPosition, double ticks, bool, int32_t blockFrames, int32_t) {
+  CollectTrackEventsOfSegment(node, events, freeItems, soundingItems, segmentFrames, rate, portNumber, offset,
+                              endPosition, ticks, blockFrames, false);
+}
+
+void ScheduleReWireEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
+                          int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
+                          int64_t endPosition, double ticks, bool, int32_t blockFrames, int32_t) {
+  CollectTrackEventsOfSegment(node, events, freeItems, soundingItems, segmentFrames, rate, portNumber, offset,
+                              endPosition, ticks, blockFrames, true);
 }

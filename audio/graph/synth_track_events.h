@@ -41,6 +41,10 @@ struct SynthTrackWindow {
   const uint8_t* listEnd;     // the end of the track's event block
   SynthChannelState* channels;  // 16 states, or null
   const Section* section;     // its tempo map times long notes
+  // A ReWire device's window: no play quantize, no SysEx, every channel
+  // message passes on with the track's port in the item's fourth byte.
+  bool rewire;
+  uint8_t trackPort;
 };
 
 // Where a track's events go: the output it follows through the outputs
@@ -78,3 +82,11 @@ void CollectSynthTrackEvents(AudioChannelNode* node, PluginEventList* events, vo
                              int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
                              int64_t endPosition, double ticks, bool loopJump, int32_t blockFrames,
                              int32_t nextTempoOffset);
+// The segment handler of the ReWire strip's node: the tracks that play into
+// ReWire channels, walked as for a soft synth, their notes timed at the
+// block's tempo and their controllers, programs, pressures and bends passed
+// on unchanged.
+void ScheduleReWireEvents(AudioChannelNode* node, PluginEventList* events, void* freeItems, void* soundingItems,
+                          int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
+                          int64_t endPosition, double ticks, bool loopJump, int32_t blockFrames,
+                          int32_t nextTempoOffset);

@@ -12,6 +12,7 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_buffers.h"
 #include "audio/graph/engine_format.h"
 #include "audio/graph/engine_graph.h"
@@ -373,9 +374,16 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
       gEngineBlock = outerBlock;
       return ownAudio;
     }
-    // No ReWire host is connected in this program: its channels are silent.
+    // The current ReWire device renders its pair over silence; with none
+    // open the channels stay silent.
     std::memset(row->Inputs()[0], 0, size_t(frames) * sizeof(float));
     std::memset(row->Inputs()[1], 0, size_t(frames) * sizeof(float));
+    // While an edit holds the clock's lock the events may be changing
+    // under it: the device gets no MIDI this block.
+    const PluginEventList* events = gEngineLock.load(std::memory_order_relaxed) != kEngineOwnerEdit
+                                        ? BuildBlockEvents(node, nullptr, frames, ScheduleReWireEvents)
+                                        : nullptr;
+    ReWireDriveAudio(node, row->Inputs(), events, frames);
     gains.wet = 32768.0f;
     gains.dry = 0;
     if (rack->chainHead == nullptr) {
@@ -498,7 +506,13 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   SetRackEditorMidi(node, 0);
   OSErr status = chain != nullptr ? PrepareClapProcessing(chain) : noErr;
   if (status != noErr) return status;
-  if (rewireSource != nullptr) rack->flags |= kRackRewireInputs;
+  if (rewireSource != nullptr) {
+    rack->flags |= kRackRewireInputs;
+    // The ReWire device takes the block's MIDI of the tracks that play it.
+    if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
+    if (node->synthEvents == nullptr) return kErrMemFull;
+    StartReWireBlockClock(node);
+  }
   if (chain != nullptr && rewireSource == nullptr) {
     if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
     if (node->synthEvents == nullptr) return kErrMemFull;

@@ -145,6 +145,24 @@ TEST_F(Menus, EveryCommandOfTheMenusHasOneRowAndEveryRowAnItem) {
   }
 }
 
+// Starting ReWire lists its devices after the menu's own items; starting
+// again with fewer replaces them, and closing leaves the own items alone.
+TEST_F(Menus, TheReWireDevicesReplaceTheOnesListedBefore) {
+  const HMENU rewire = GetMenuHandle(kMenuRewire);
+  const char* const three[] = {"Drum Machine", "Synth Rack", "Sampler"};
+  SetRewireDeviceItems(three, 3);
+  ASSERT_EQ(GetMenuItemCount(rewire), kRewireFixedItems + 3);
+  EXPECT_EQ(ItemText(rewire, kRewireFixedItems + 3), "Sampler");
+  const char* const one[] = {"Bass Line"};
+  SetRewireDeviceItems(one, 1);
+  ASSERT_EQ(GetMenuItemCount(rewire), kRewireFixedItems + 1);
+  EXPECT_EQ(ItemText(rewire, kRewireFixedItems + 1), "Bass Line");
+  EXPECT_EQ(PositionIn(rewire, kFirstRewireDeviceId), kRewireFixedItems + 1);
+  SetRewireDeviceItems(nullptr, 0);
+  EXPECT_EQ(GetMenuItemCount(rewire), kRewireFixedItems);
+  EXPECT_EQ(ItemText(rewire, 4), "Quit Rewire and Stop Panels");
+}
+
 TEST_F(Menus, ManySchemesAndReWireDevicesNeverReachAnotherMenusIds) {
   // Twelve schemes in a resource file above the program's.
   const ResFileRef schemes = CreateResourceFile(MakeTestFolder("many_schemes") + "/schemes");
@@ -350,8 +368,8 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     const UINT state = GetMenuState(GetMenu(gFrameWindow), id, MF_BYCOMMAND);
     return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
   };
-  const uint8_t rewire = gRewireState;
-  void* const device = gRewireDeviceHandle;
+  const uint8_t rewire = gReWireOptions;
+  void* const device = gReWireDeviceHandle;
   const uint8_t playing = gPlaying;
   static int deviceStandIn;
   const struct {
@@ -360,9 +378,9 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     void (*grey)();
     void (*enable)();
   } cases[] = {
-      {"Connect Transports while ReWire is on", 1561, [] { gRewireState = 0; }, [] { gRewireState = 0x10; }},
-      {"Quit ReWire with a device open", 1563, [] { gRewireDeviceHandle = nullptr; },
-       [] { gRewireDeviceHandle = &deviceStandIn; }},
+      {"Connect Transports while ReWire is on", 1561, [] { gReWireOptions = 0; }, [] { gReWireOptions = 0x10; }},
+      {"Quit ReWire with a device open", 1563, [] { gReWireDeviceHandle = nullptr; },
+       [] { gReWireDeviceHandle = &deviceStandIn; }},
       {"Restore Outputs while stopped", 1307, [] { gPlaying = 1; }, [] { gPlaying = 0; }},
       {"MIDI Setup always", 1516, [] { EnableMenuItem(GetMenuHandle(kMenuSetup), 1516, MF_BYCOMMAND | MF_GRAYED); },
        nullptr},
@@ -377,8 +395,8 @@ TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
     UpdateMenuStates();
     EXPECT_TRUE(enabled(c.id));
   }
-  gRewireState = rewire;
-  gRewireDeviceHandle = device;
+  gReWireOptions = rewire;
+  gReWireDeviceHandle = device;
   gPlaying = playing;
 
   // With no track and no song to speak of: nothing to mix, expand or put

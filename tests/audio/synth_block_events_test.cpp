@@ -5,6 +5,7 @@
 // seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/graph/synth_channel_state.h"
 #include "audio/graph/synth_port_engine.h"
 #include "audio/graph/synth_track_events.h"
@@ -69,6 +71,8 @@ class SynthBlockEvents : public TempoSong {
     node_.rate = kRate;
     node_.sampleRate = float(kRate);
     events_->portNumber = kPort;
+    // A run earlier in the process may have left the engine's position.
+    gPositionOffset64.store(0);
     gCurrentTrack->deviceType = kDeviceTypeSoftSynth;
     gCurrentTrack->kind = kTrackKindRoutedAudio;
     gCurrentTrack->outputPort = kPort;
@@ -719,6 +723,89 @@ TEST(VibratoController, AValueSetsTheDepthAndZeroRestoresTheBend) {
   EXPECT_EQ(uint8_t(e.midiData[2]), 9000 >> 7);
   EXPECT_EQ(state.lastBendSent, 9000);
   EXPECT_FALSE(ControllerToBend(&state, &e, 0));  // nothing left to restore
+}
+
+}  // namespace
+
+namespace {
+
+// The ReWire strip's items with the port byte each carries.
+struct ReWireItem {
+  Item item;
+  uint8_t port;
+  bool operator==(const ReWireItem& o) const { return item == o.item && port == o.port; }
+};
+std::ostream& operator<<(std::ostream& out, const ReWireItem& i) { return out << i.item << " port " << int(i.port); }
+
+class ReWireBlockEvents : public SynthBlockEvents {
+ protected:
+  static constexpr uint8_t kReWirePort = 3;
+  void SetUp() override {
+    SynthBlockEvents::SetUp();
+    gCurrentTrack->deviceType = kDeviceTypeRewire;
+    gCurrentTrack->outputPort = kReWirePort;
+  }
+  std::vector<ReWireItem> ReWireBlock(int32_t frames) {
+    PluginEventList* list = BuildBlockEvents(&node_, nullptr, frames, ScheduleReWireEvents);
+    std::vector<ReWireItem> items;
+    const auto* all = reinterpret_cast<const SynthBlockEventList*>(list);
+    for (int32_t i = 0; i < all->numEvents; ++i) {
+      const auto* m = reinterpret_cast<const PluginMidiEvent*>(all->events[i]);
+      items.push_back({{m->deltaFrames, uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2]),
+                        (uint8_t(m->midiData[0]) & 0xF0) == 0x90 ? m->noteLength : 0},
+                       uint8_t(m->midiData[3])});
+    }
+    return items;
+  }
+};
+
+TEST_F(ReWireBlockEvents, EveryChannelMessagePassesOnWithTheTracksPort) {
+  SetEvents({{2, 0x90, 60, 100, 4},
+             {3, 0xC1, 7, 0, 0},
+             {4, 0xB2, 10, 64, 0},
+             {5, 0xD3, 50, 0, 0},
+             {6, 0xE4, 0, 64, 0},
+             {7, 0x95, 62, 0, 2}});
+  const int32_t length = int32_t(std::floor(5 * kSamplesPerTick + 0.001) - std::floor(1 * kSamplesPerTick + 0.001));
+  const int32_t zeroLength =
+      int32_t(std::floor(8 * kSamplesPerTick + 0.001) - std::floor(6 * kSamplesPerTick + 0.001));
+  // In offset order, a note-off before another event at its offset.
+  const std::vector<ReWireItem> expected = {
+      {{OffsetOf(2, 1), 0x90, 60, 100, length}, kReWirePort},
+      {{OffsetOf(3, 1), 0xC1, 7, 0, 0}, kReWirePort},
+      {{OffsetOf(4, 1), 0xB2, 10, 64, 0}, kReWirePort},
+      {{OffsetOf(5, 1), 0xD3, 50, 0, 0}, kReWirePort},
+      {{OffsetOf(2, 1) + length, 0x90, 60, 0, 0}, kReWirePort},
+      {{OffsetOf(6, 1), 0xE4, 0, 64, 0}, kReWirePort},
+      {{OffsetOf(7, 1), 0x95, 62, 0, zeroLength}, kReWirePort},
+      {{OffsetOf(7, 1) + zeroLength, 0x95, 62, 0, 0}, kReWirePort},
+  };
+  ASSERT_EQ(OffsetOf(2, 1) + length, OffsetOf(6, 1));
+  EXPECT_EQ(ReWireBlock(512), expected);
+  // A soft synth's port takes none of a ReWire track's events.
+  Restart(1.0);
+  SetEvents({{2, 0x90, 60, 100, 4}});
+  EXPECT_TRUE(Block(512).empty());
+}
+
+TEST_F(ReWireBlockEvents, AForcedChannelAndNoPlayQuantize) {
+  gCurrentTrack->channel = 9;
+  gCurrentTrack->playbackQuantum = 4;  // the synth would move tick 3 to tick 1
+  SetEvents({{3, 0xB0, 7, 90, 0}});
+  EXPECT_EQ(ReWireBlock(512), (std::vector<ReWireItem>{{{OffsetOf(3, 1), 0xB9, 7, 90, 0}, kReWirePort}}));
+}
+
+TEST_F(ReWireBlockEvents, ALoopingTrackContinuesFromTickOneInTheSameSegment) {
+  gCurrentTrack->playFlags |= kTrackLoops;
+  gCurrentTrack->endTick = 9;
+  SetEvents({{2, 0xC0, 1, 0, 0}, {6, 0xC0, 2, 0, 0}});
+  const int32_t pass = int32_t(8 * kSamplesPerTick);
+  std::vector<ReWireItem> expected;
+  for (int32_t p = 0; p < 3; ++p) {
+    expected.push_back({{p * pass + SampleOfSongTick(2), 0xC0, 1, 0, 0}, kReWirePort});
+    expected.push_back({{p * pass + SampleOfSongTick(6), 0xC0, 2, 0, 0}, kReWirePort});
+  }
+  EXPECT_EQ(ReWireBlock(3 * pass), expected);
 }
 
 }  // namespace

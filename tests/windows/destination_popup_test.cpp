@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/audio_commands.h"
+#include "audio/devices/rewire_mixer.h"
 #include "core/pascal_strings.h"
 #include "core/standin_user_feedback.h"
 #include "midi/clock/midi_packet.h"
@@ -103,6 +106,36 @@ TEST_F(DestinationPopup, TheMaskChoosesTheEntriesInTheirOrder) {
   ASSERT_EQ(named.size(), 4u);
   EXPECT_EQ(Name(named[1]), "Kestel Loopback 1");
   EXPECT_EQ(Name(named[2]), "Kestel Loopback 2");
+}
+
+// The current ReWire device's channels follow "none", each by its program
+// channel and named by the device.
+TEST_F(DestinationPopup, TheReWireChannelsAreOfferedByTheirProgramChannels) {
+  ASSERT_FALSE(gReWireMixer.open);
+  EXPECT_EQ(Pairs(OfferedDestinations(159)), (std::vector<DestinationPair>{kOff, kPort1, kPort2, kNone}));
+  auto entry = [](int32_t bus, int32_t channel, int16_t programChannel, const char* name) {
+    ReWireChannelEntry e{};
+    e.bus = bus;
+    e.channel = channel;
+    e.programChannel = programChannel;
+    e.assigned = 1;
+    e.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(e.name + 1, name, e.name[0]);
+    return e;
+  };
+  gReWireMixer.open = true;
+  gReWireMixer.haveChannelTable = true;
+  gReWireMixer.channels = {entry(0, 0, 0, "Drums"), entry(0, 4, 2, "Keys"), entry(3, 1, 1, "Bass")};
+  gReWireDevice = 0;
+  const std::vector<DestinationEntry> offered = OfferedDestinations(159);
+  const DestinationPair drums{kDeviceTypeRewire, 0}, keys{kDeviceTypeRewire, 2}, bass{kDeviceTypeRewire, 1};
+  EXPECT_EQ(Pairs(offered), (std::vector<DestinationPair>{kOff, kPort1, kPort2, kNone, drums, keys, bass}));
+  EXPECT_EQ(Name(offered[5]), "Keys");
+  EXPECT_EQ(Pairs(OfferedDestinations(kPopupMidiPorts)), (std::vector<DestinationPair>{kPort1, kPort2}));
+  gReWireMixer.channels.clear();
+  gReWireMixer.haveChannelTable = false;
+  gReWireMixer.open = false;
+  gReWireDevice = -1;
 }
 
 TEST_F(DestinationPopup, APairThatIsGoneIsTheErrorEntryAndEveryOtherIsFoundBack) {

@@ -237,8 +237,10 @@ TEST_F(TrackRenderTest, RackSetUpAndEditorMidiBit) {
   EXPECT_EQ(node_.rack->flags & kRackEditorMidi, kRackEditorMidi);
   SetRackEditorMidi(&node_, 0);
   EXPECT_EQ(node_.rack->flags & kRackEditorMidi, 0);
-  TbPointerDispose(node_.rack);
-  node_.rack = nullptr;
+  // The ReWire device takes the block's MIDI: the node keeps block events.
+  EXPECT_NE(node_.synthEvents, nullptr);
+  ReleaseNodeRack(&node_);
+  EXPECT_EQ(node_.synthEvents, nullptr);
 }
 
 // A 16-bit stereo track through a rack of one effect: the rack gets the
