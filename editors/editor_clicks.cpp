@@ -102,12 +102,18 @@ void ClickWithTool(uint16_t modifiers) {
   int16_t tool = gNoteFilterMode;
   if ((modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
   if ((modifiers & kModifierControl) != 0) tool = kToolForceps;
+  // The audio lane's regions are no notes: the note tools act as the arrow.
+  const bool audioLane = entry.laneKind == kLaneAudio;
+  if (audioLane && (tool == kToolPencil || tool == kToolStepEntry || tool == kToolForceps || tool == kToolVelocity ||
+                    tool == kToolSpray)) {
+    tool = kToolArrow;
+  }
   if (tool == kToolArrow && ClickTrackLoopBracket(gCurrentEditorTrackSlot, gMousePoint)) return;
-  if (tool == kToolArrow && entry.laneKind == kLaneAudio &&
+  if (tool == kToolArrow && audioLane &&
       ClickAudioLane(gCurrentEditorTrackSlot, gMousePoint, gPress.doubleClick, modifiers)) {
     return;
   }
-  if (!noteLane) return;
+  if (!noteLane && !audioLane) return;
   switch (tool) {
     case kToolPencil: PencilTool(false); break;
     case kToolStepEntry:
