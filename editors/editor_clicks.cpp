@@ -38,6 +38,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
+#include "ui/numeric_entry.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -222,6 +223,8 @@ void ApplyToolSideEffects(int16_t index) {
 
 void HandleGraphicEditorClick(const EventRecord* click) {
   if (!GraphicEditorShown() || click == nullptr) return;
+  // A value typed into a field is applied before the click acts.
+  CommitNumericEntry();
   SetPortToWindow(gGraphicEditorWindow);
   Point where = click->where;
   MapPointToPortWindow(&where, false);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/note_names.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_poly_cells.h"
@@ -53,6 +54,7 @@
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
 #include "ui/scroll_bars.h"
 
 namespace {
@@ -500,6 +502,55 @@ TEST_F(EditorClicks, DurationModifierBoxesToggleOneModifierOfTheNoteValue) {
     EXPECT_EQ(gNoteValueButtons, c.expectedSet);
     EXPECT_FLOAT_EQ(gStepNoteLength, c.expectedLength);
   }
+}
+
+// After a press on the header's velocity box the box takes typing: digits
+// are the velocity (clamped into 0..127), a note name gives its note
+// number, and the box then shows the name as it was spelt; Escape, a name
+// without its octave or nothing typed keep the velocity. A later press
+// applies what was typed before it acts.
+TEST_F(EditorClicks, TheVelocityBoxTakesTypedDigitsOrANoteName) {
+  constexpr uint8_t kBefore = 90;
+  Str255 cSharp = {}, eFlat = {};
+  FormatNoteName(cSharp, 61, kSpellSharp);
+  FormatNoteName(eFlat, 63, kSpellFlat);
+  const std::string sharpName(reinterpret_cast<const char*>(cSharp + 1), cSharp[0]),
+      flatName(reinterpret_cast<const char*>(eFlat + 1), eFlat[0]);
+  struct Case {
+    std::string typed;
+    uint8_t endKey;
+    int16_t expected;
+    std::string shown;  // the box's text afterwards; empty: not checked
+  };
+  const Case cases[] = {
+      {"100", kCharReturn, 100, "100"},
+      {"7", kCharTab, 7, "7"},
+      {"200", kCharReturn, 127, "127"},
+      {sharpName, kCharReturn, 61, sharpName},
+      {flatName, kCharEnter, 63, flatName},
+      {"64", kCharEscape, kBefore, ""},
+      {"D#", kCharReturn, kBefore, ""},
+      {"", kCharReturn, kBefore, ""},
+  };
+  const POINT box = Centre(gEditorHeader.velocity[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gStepVelocity = kBefore;
+    Click(box);
+    ASSERT_NE(gNumericEntry.flags & kNumericEntryOpen, 0u);
+    for (char ch : c.typed) NumericEntryKey(uint8_t(ch));
+    NumericEntryKey(c.endKey);
+    EXPECT_EQ(gNumericEntry.flags, 0u);
+    EXPECT_EQ(gStepVelocity, c.expected);
+    if (!c.shown.empty()) EXPECT_EQ(std::string(reinterpret_cast<const char*>(gNumericEntry.text + 1), gNumericEntry.text[0]), c.shown);
+  }
+  // Typed, then a press on a tool button: the velocity is taken first.
+  gStepVelocity = kBefore;
+  Click(box);
+  for (char ch : std::string("55")) NumericEntryKey(uint8_t(ch));
+  Click(Centre(gEditorHeader.tools[kToolArrow]));
+  EXPECT_EQ(gStepVelocity, 55);
+  EXPECT_EQ(gNumericEntry.flags, 0u);
 }
 
 TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {
