@@ -15,6 +15,30 @@ void ScaleEventTimes(double factor);
 // numerator / denominator; nothing happens for a denominator of 0 or a
 // ratio that is not positive.
 void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+// Names the undo step being taken "Scale Time".
+void SetUndoKindScaleTime();
 // One undo step named "Scale Time" over the edit range; refused on an empty
 // range.
 void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+
+// Rewrites the tempos of the edit range so that it lasts newDuration
+// instead of oldDuration (both in the tempo table's time-code subframes):
+// each stretch between the tempo in force at the range start and the
+// range's tempo events takes its share of the new duration at the fastest
+// tempo no shorter than that share, and moves to the next faster tempo
+// part way through when the difference amounts to a subframe or more.
+// The range's tempo events are replaced by the new points. False (nothing
+// changed) for an empty range or durations that are not positive.
+bool ScaleTemposToDuration(double oldDuration, double newDuration);
+
+// What ScaleTimeKeepingDuration does beside the scaling.
+constexpr uint8_t kScaleTimeSwapRatio = 0x01;    // the factor is denominator / numerator
+constexpr uint8_t kScaleTimeKeepDuration = 0x02;  // the range keeps its length in time
+// Within the caller's undo step: ScaleTime over the selected tracks (the
+// range's tempo events moved with the material when every track is
+// selected), the range's end following the factor. Keeping the duration,
+// the scaled range's tempos are then fitted so that it lasts what it lasted
+// before, the tempo after the range is put back at its end (unless the range
+// reaches the section's end), the tempo scale returns to 1.0, and the
+// section length, marker times and song position follow.
+void ScaleTimeKeepingDuration(int32_t numerator, int32_t denominator, uint8_t actions);

@@ -19,13 +19,6 @@
 
 namespace {
 
-
-int32_t TempoInForceAt(int32_t tick) {
-  ConductorState state{};
-  GetConductorStateAt(tick, gCurrentSection, &state);
-  return state.tempo;
-}
-
 // Tempos from `from` to `to` set one sixteenth apart from the range start
 // and the last tempo at the range's last tick. Each is put with
 // SetTempoIfChanged: the first point equals the tempo at the start when
@@ -50,6 +43,12 @@ void SetGradualTempo(int32_t start, int32_t end, int32_t from, int32_t to) {
 }
 
 }  // namespace
+
+int32_t TempoInForceAt(int32_t tick) {
+  ConductorState state{};
+  GetConductorStateAt(tick, gCurrentSection, &state);
+  return state.tempo;
+}
 
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick) {
   if (tempo == TempoInForceAt(tick)) return noErr;

@@ -4,6 +4,7 @@
 
 #include "core/win32_helpers.h"
 #include "editors/audio_lane_clicks.h"
+#include "editors/bar_line_drag.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
@@ -136,8 +137,10 @@ void ClickWithTool(uint16_t modifiers) {
     case kToolVelocity:
       if (!ClickInLane(modifiers)) ArrowToolClick(modifiers);
       break;
-    case kToolArrow:
-    case kToolBarMove: ArrowToolClick(modifiers); break;
+    case kToolBarMove:
+      if (!ClickBarLine()) ArrowToolClick(modifiers);
+      break;
+    case kToolArrow: ArrowToolClick(modifiers); break;
     case kToolSpray: SprayTool(); break;
     default: break;
   }
