@@ -1,7 +1,7 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
-// note, a marker or an audio region, and the header's menus, change
-// nothing.
+// note, a marker or an audio region, the header's menus and a track
+// pane's measures box change nothing.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
 
@@ -22,6 +22,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
   slot("RunFavoriteControllersDialog", &EditorWindowHooks::RunFavoriteControllersDialog, NoDialog);
   slot("OpenRegionEditDialog", &EditorWindowHooks::OpenRegionEditDialog, NoRegionEditDialog);
+  slot("DragTrackBars", &EditorWindowHooks::DragTrackBars, NoDialog);
 };
 
 }  // namespace

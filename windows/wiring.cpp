@@ -38,6 +38,7 @@
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
+#include "windows/track_list_clicks.h"
 #include "windows/subsection_event_dialog.h"
 #include "windows/sysex_edit_dialog.h"
 #include "windows/track_meters.h"
@@ -130,4 +131,5 @@ void WireWindows() {
   };
   gEditorWindows.RunFavoriteControllersDialog = RunFavoriteControllersDialog;
   gEditorWindows.OpenRegionEditDialog = OpenRegionEditDialogAt;
+  gEditorWindows.DragTrackBars = DragTrackBars;
 }

@@ -41,6 +41,8 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/drum_sets.h"
+#include "model/conductor_bars.h"
+#include "model/track_end.h"
 #include "model/markers.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -102,6 +104,18 @@ void RecordPluginMenu(int32_t track, bool shift) {
   ++gCalls.pluginMenus;
   gCalls.pluginTrack = track;
   gCalls.pluginShift = shift;
+}
+
+struct BarsDragCall {
+  int32_t calls = 0;
+  Rect box{};
+  int32_t track = -1;
+};
+BarsDragCall gBarsDrag;
+void RecordBarsDrag() {
+  ++gBarsDrag.calls;
+  gBarsDrag.box = gScratchRect;
+  gBarsDrag.track = gCurrentTrackNumber;
 }
 
 void RecordMarkerEdit(int32_t time, int32_t index, bool existing) {
@@ -551,6 +565,58 @@ TEST_F(EditorClicks, TheVelocityBoxTakesTypedDigitsOrANoteName) {
   Click(Centre(gEditorHeader.tools[kToolArrow]));
   EXPECT_EQ(gStepVelocity, 55);
   EXPECT_EQ(gNumericEntry.flags, 0u);
+}
+
+// A pane's measures box: on a track's pane the Tracks window's drag of the
+// track's measures runs over the box with the pane's track current; on a
+// mixer channel's pane the section's length is dragged in bars (a move more
+// than 4 pixels up adds 2, one down takes 2 away), never below the bars its
+// tracks and markers need, and the section then ends at that bar's start.
+TEST_F(EditorClicks, TheMeasuresBoxDragsTheTracksOrTheSectionsBars) {
+  gEditorWindows.DragTrackBars = RecordBarsDrag;
+  gBarsDrag = BarsDragCall{};
+  constexpr int16_t kPane = 1;
+  Rect box{};
+  ASSERT_TRUE(GetHeaderPartRect(kPane, kPaneMeasuresBox, &box));
+  ASSERT_LT(box.left, box.right);
+  PressHeaderPart(kPane, kPaneMeasuresBox);
+  EXPECT_EQ(gBarsDrag.calls, 1);
+  EXPECT_EQ(gBarsDrag.track, EditorSlotEntry(kPane).trackNumber);
+  EXPECT_EQ(gBarsDrag.box.left, box.left);
+  EXPECT_EQ(gBarsDrag.box.top, box.top);
+  EXPECT_EQ(gBarsDrag.box.right, box.right);
+
+  // The master's pane: the section from 6 bars.
+  SetPaneLane(kPane, kSlotMaster, kLaneAudioVolume, 0);
+  ASSERT_TRUE(GetHeaderPartRect(kPane, kPaneMeasuresBox, &box));
+  const int32_t least = ComputeSectionLastBar(0);
+  ASSERT_LT(least, 6);
+  struct Case {
+    int16_t dy;
+    int32_t moves;
+    int32_t lowest, highest;  // bars afterwards
+  };
+  const Case cases[] = {{-10, 4, 6 + 2, 6 + 4 * 2}, {10, 8, least, least}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dy);
+    gCurrentSection->highestTick = BarToTicks(6);
+    UpdateSectionEndBar();
+    ASSERT_EQ(SectionLastBar(gCurrentSection), 6);
+    gDocumentDirty = 0;
+    const POINT at = Centre(box);
+    // No second half of a double click with the press before.
+    TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+    std::vector<POINT> path = Resting(at, 2);
+    for (int32_t i = 0; i < c.moves; ++i) path.push_back(POINT{at.x, at.y + c.dy});
+    Press(at, path);
+    const int32_t bars = SectionLastBar(gCurrentSection);
+    EXPECT_GE(bars, c.lowest);
+    EXPECT_LE(bars, c.highest);
+    EXPECT_EQ(gCurrentSection->sectionLength, BarToTicks(bars));
+    EXPECT_EQ(gDocumentDirty, 1);
+    EXPECT_EQ(gBarsDrag.calls, 1);
+  }
+  SetPaneLane(kPane, kSlotTrack, kLaneNotes, 0);
 }
 
 TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {
