@@ -2,10 +2,12 @@
 
 #include <iterator>
 
+#include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_status_text.h"
 #include "editors/editor_zoom.h"
 #include "editors/follow_views.h"
 #include "editors/graphic_editor_window.h"
@@ -20,6 +22,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "ui/alerts.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -28,6 +31,9 @@ namespace {
 constexpr float kLowestLegato = 1.0f, kHighestLegato = 200.0f;
 
 bool PointerIn(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
+
+// "^0": the status box's text.
+constexpr int16_t kStatusAlert = 520;
 
 void ChooseTool(int16_t tool) {
   if (CurrentPaneTakesDataTools()) {
@@ -111,6 +117,14 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
   if (PointerIn(h.velocity[0])) {
     gScratchRect = h.velocity[0];
     DragMidiValue(nullptr, gStepVelocity, StoreStepVelocity);
+    return true;
+  }
+  if (PointerIn(h.status)) {
+    // The status box's whole text, which the box may show only in part.
+    Str255 text;
+    PascalFromString(FormatStatusText(CurrentWarningFlags()), text);
+    SetAlertParams(text, nullptr, nullptr, nullptr);
+    ShowAlert(kStatusAlert, 0);
     return true;
   }
   if (PointerIn(h.legato)) {

@@ -37,6 +37,12 @@
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
 #include "editors/editor_zoom.h"
+#include "editors/editor_status_text.h"
+#include "editors/follow_views.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/sync/time_code_input.h"
+#include "model/time_code.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -54,6 +60,7 @@
 #include "model/undo_store.h"
 #include "platform/draw/fonts.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "tests/support/dialog_answers.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
@@ -617,6 +624,49 @@ TEST_F(EditorClicks, TheMeasuresBoxDragsTheTracksOrTheSectionsBars) {
     EXPECT_EQ(gBarsDrag.calls, 1);
   }
   SetPaneLane(kPane, kSlotTrack, kLaneNotes, 0);
+}
+
+// The status box shows its whole text in an alert; the watch over incoming
+// time code tells a time code at 25 frames a second, where 30 are set, in
+// another at its 256th pass, with the rates named.
+TEST_F(EditorClicks, TheStatusBoxAndATimeCodeAtAnotherRateAreToldInAnAlert) {
+  constexpr int32_t kAlertText = 4;
+  std::vector<std::pair<int32_t, std::string>> shown;
+  AnswerLiveDialogs([&](int32_t alert, HWND dialog) {
+    shown.emplace_back(alert, DialogItemText(dialog, kAlertText));
+    return int32_t(IDOK);
+  });
+  Click(Centre(gEditorHeader.status));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, 520);
+  EXPECT_EQ(shown[0].second, FormatStatusText(CurrentWarningFlags()));
+
+  const uint16_t keptFormat = gSmpteFormat;
+  const uint8_t keptSyncMode = gSyncMode.load();
+  gSmpteFormat = 3;  // 30 frames
+  gExternalSync.store(1);
+  gSyncMode.store(kSyncMtc);
+  gClockRunning.store(1);
+  gMtcPosition.store(1000);
+  gMtcFlags.store(kMtcFullTime);
+  gMtcReceivedTime = SmpteTime{0x20, 0, 0, 0};  // rate code 1: 25 frames
+  for (int pass = 1; pass <= 300; ++pass) {
+    gMtcPosition.fetch_add(20);
+    CheckTimeCodeLock();
+    EXPECT_EQ(shown.size(), pass < 256 ? 1u : 2u) << pass;
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].first, 536);
+  EXPECT_EQ(shown[1].second, "Incoming time code is 25 frames per second and Kestel is set to receive at 30.");
+  EXPECT_EQ(gTransportRequest.load() & kTransportStop, 0u);
+  StopAnsweringDialogs();
+  gExternalSync.store(0);
+  gClockRunning.store(0);
+  gMtcPosition.store(0);
+  gMtcFlags.store(0);
+  CheckTimeCodeLock();  // the chase over
+  gSyncMode.store(keptSyncMode);
+  gSmpteFormat = keptFormat;
 }
 
 TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {
