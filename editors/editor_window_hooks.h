@@ -4,7 +4,8 @@
 // context menu, output popup and insert-plug-in menu from a pane's header,
 // the Favorite Controllers dialog from a controller lane's popup, and the
 // Region Edit dialog on the region a double click in an audio lane hit,
-// and the track's number of measures dragged in a pane's measures box.
+// the track's number of measures dragged in a pane's measures box, and the
+// volume and pan of the output a track plays through.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
@@ -33,5 +34,9 @@ struct EditorWindowHooks {
   // The Tracks window's drag of the current track's number of measures,
   // over the control in gScratchRect (the current port's).
   void (*DragTrackBars)();
+  // A main output's volume (or, with pan, its pan) set to a value 0..127
+  // as the mixer's strip sets it: its group, the engine and its MIDI
+  // follow, and the mixer shows it.
+  void (*SetOutputLevel)(int32_t output, bool pan, int32_t value);
 };
 extern EditorWindowHooks gEditorWindows;

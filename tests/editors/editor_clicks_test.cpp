@@ -50,6 +50,8 @@
 #include "model/conductor_bars.h"
 #include "model/track_end.h"
 #include "model/markers.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
@@ -124,6 +126,14 @@ void RecordBarsDrag() {
   gBarsDrag.box = gScratchRect;
   gBarsDrag.track = gCurrentTrackNumber;
 }
+
+struct OutputLevelCall {
+  int32_t output;
+  bool pan;
+  int32_t value;
+};
+std::vector<OutputLevelCall> gOutputLevels;
+void RecordOutputLevel(int32_t output, bool pan, int32_t value) { gOutputLevels.push_back({output, pan, value}); }
 
 void RecordMarkerEdit(int32_t time, int32_t index, bool existing) {
   ++gCalls.markerEdits;
@@ -667,6 +677,59 @@ TEST_F(EditorClicks, TheStatusBoxAndATimeCodeAtAnotherRateAreToldInAnAlert) {
   CheckTimeCodeLock();  // the chase over
   gSyncMode.store(keptSyncMode);
   gSmpteFormat = keptFormat;
+}
+
+// The volume and pan boxes of the output the current track plays through:
+// dragged up (a move more than 4 pixels above the box adds 2, one below
+// takes 2 away; the pointer goes back to the box's middle after each) each new
+// value goes to that output as the mixer sets it, within 0..127; a track
+// that plays straight to a port has no such boxes.
+TEST_F(EditorClicks, TheOutputBoxesDragTheVolumeAndPanOfTheTracksOutput) {
+  MakeOutputs(3, 1);
+  OnOutput(0, 2);
+  SelectTrackNumber(0);
+  gEditorWindows.SetOutputLevel = RecordOutputLevel;
+  struct Case {
+    const Rect* box;
+    bool pan;
+    uint8_t start;
+    int16_t dy;
+    int32_t lowest, highest;  // where the last call leaves the value
+  };
+  const Case cases[] = {{&gEditorHeader.outputVolume, false, 100, -10, 100 + 2, 100 + 4 * 2},
+                        {&gEditorHeader.outputPan, true, 64, 10, 64 - 4 * 2, 64 - 2},
+                        {&gEditorHeader.outputVolume, false, 125, -10, 127, 127}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pan ? "pan" : "volume");
+    gOutputLevels.clear();
+    gDocumentDirty = 0;
+    OutputChannel* output = GetOutputRecord(2);
+    output->volume = c.start;
+    output->pan = c.start;
+    TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+    const POINT at = Centre(*c.box);
+    std::vector<POINT> path = Resting(at, 2);
+    for (int i = 0; i < 4; ++i) path.push_back(POINT{at.x, at.y + c.dy});
+    Press(at, path);
+    ASSERT_FALSE(gOutputLevels.empty());
+    for (const OutputLevelCall& call : gOutputLevels) {
+      EXPECT_EQ(call.output, 2);
+      EXPECT_EQ(call.pan, c.pan);
+      EXPECT_GE(call.value, 0);
+      EXPECT_LE(call.value, 127);
+    }
+    EXPECT_GE(gOutputLevels.back().value, c.lowest);
+    EXPECT_LE(gOutputLevels.back().value, c.highest);
+    EXPECT_EQ((gOutputLevels.back().value - c.start) % 2 == 0 || gOutputLevels.back().value == 127, true);
+    EXPECT_EQ(gDocumentDirty, 1);
+  }
+  // Straight to a port: nothing.
+  TrackAt(0)->playFlags &= uint8_t(~kTrackMultiOutput);
+  gOutputLevels.clear();
+  TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+  const POINT at = Centre(gEditorHeader.outputVolume);
+  Press(at, {at, {at.x, at.y - 10}});
+  EXPECT_TRUE(gOutputLevels.empty());
 }
 
 TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {
