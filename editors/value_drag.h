@@ -34,7 +34,9 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
 // in-window numeric entry opens over it with the value, and what is typed
 // is applied when a key ends the entry (ApplyTypedDigits). Returns as
 // TrackHiddenCursorDrag. With a spelling, a typed note name's spelling is
-// stored there.
+// stored there. The entry outlives the call: the setter then acts on what
+// is current when the entry ends (a press elsewhere ends it first), and the
+// spelling must stay valid until then.
 int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter, int16_t* spelling = nullptr);
 // The commit of DragMidiValue's entry: plain digits are the value (clamped
 // into 0..127 with a beep); other text that ends in a digit is a note name,
