@@ -343,7 +343,7 @@ bool PlaysWhileStepping(const MenuCommandRow&) { return (gEngineHold.load() & kE
 bool DataBackgroundShown(const MenuCommandRow&) { return !(gNoteNameOptions & kNoteNameOptionNoDataBackground); }
 bool AutomationRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingAutomation] & kAutomationRecordingOn) != 0; }
 bool RegionEditingOn(const MenuCommandRow&) { return gRegionEditing != 0; }
-bool AudioRegionsShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingRegions] & 0x01) != 0; }
+bool AudioRegionsShown(const MenuCommandRow&) { return ShowAudioRegionsOn(); }
 bool RegionsTiedToTempo(const MenuCommandRow&) { return (gSettingsBlock[kSettingTempoTie] & 0x01) != 0; }
 bool FastOverviews(const MenuCommandRow&) { return (gSettingsBlock[kSettingOverviews] & 0x01) != 0; }
 bool NoteEditorQuantizes(const MenuCommandRow&) { return gNoteEditorQuantize != 0; }

@@ -78,7 +78,7 @@ void TogglePlayWhileStepping() { gEngineHold.fetch_xor(kEngineHoldPlayWhileStepp
 void ToggleDataBackground() { ToggleBit(gNoteNameOptions, kNoteNameOptionNoDataBackground); }
 void ToggleRegionEditing() { gRegionEditing = gRegionEditing ? 0 : 1; }
 void ToggleAudioRegions() {
-  ToggleBit(gSettingsBlock[kSettingRegions], 0x01);
+  ToggleBit(gSettingsBlock[kSettingRegions], kShowAudioRegions);
   gWindows.InvalidateTracksWindow();
 }
 void ToggleRegionsTempoTie() { ToggleBit(gSettingsBlock[kSettingTempoTie], 0x01); }

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "commands/edit_commands.h"
+#include "commands/tempo_changes.h"
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/playback/song_position.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_event.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -18,6 +24,8 @@
 #include "model/section.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/tempo_map.h"
+#include "model/tempo_table.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
@@ -93,14 +101,37 @@ void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
   gEditors.RedrawTrackViews(true);
 }
 
-namespace {
-
 void SetUndoKindScaleTime() { SetCurrentUndoKind(kUndoKindScaleTime); }
-
-}  // namespace
 
 void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
   if (!RequireTimeSelection()) return;
   if (RunUndoable(SetUndoKindScaleTime) == 0) return;
   ScaleTime(numerator, denominator, scaleConductor);
+}
+
+void ScaleTimeKeepingDuration(int32_t numerator, int32_t denominator, uint8_t actions) {
+  if ((actions & kScaleTimeSwapRatio) != 0) std::swap(numerator, denominator);
+  if (denominator == 0 || numerator <= 0 || denominator < 0 || gCurrentSection == nullptr) return;
+  const double factor = double(numerator) / double(denominator);
+  const int32_t start = gSelectionStartTick;
+  ScaleTime(numerator, denominator, false);
+  // The tempo map moves with the material.
+  if (EveryTrackSelected()) ScaleConductorTimes(1u << kConductorTempo, factor);
+  const double scaledEnd = std::trunc((gSelectionEndTick - start) * factor + start);
+  SetRangeTicks(start, int32_t(std::clamp(scaledEnd, double(start), double(INT32_MAX - 1))));
+  if ((actions & kScaleTimeKeepDuration) == 0) return;
+  const int32_t end = gSelectionEndTick;
+  const bool reachesSectionEnd = end >= gCurrentSection->sectionLength;
+  const int32_t after = TempoInForceAt(end);
+  const double old = double(TicksToSubframes(end)) - double(TicksToSubframes(start));
+  BeginConductorEdit();
+  ScaleTemposToDuration(start, end, old, old * denominator / numerator);
+  if (!reachesSectionEnd) SetTempoIfChanged(after, end);
+  EndConductorEdit(start);
+  SetTempoScale(kTempoScaleUnity);
+  UpdateSectionEndFromConductor(end);
+  UpdateMarkerTimes(true);
+  LocateSongPosition(start);
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
 }

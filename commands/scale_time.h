@@ -15,6 +15,20 @@ void ScaleEventTimes(double factor);
 // numerator / denominator; nothing happens for a denominator of 0 or a
 // ratio that is not positive.
 void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+// Names the undo step being taken "Scale Time".
+void SetUndoKindScaleTime();
 // One undo step named "Scale Time" over the edit range; refused on an empty
 // range.
 void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+
+// What ScaleTimeKeepingDuration does beside the scaling.
+constexpr uint8_t kScaleTimeSwapRatio = 0x01;    // the factor is denominator / numerator
+constexpr uint8_t kScaleTimeKeepDuration = 0x02;  // the range keeps its length in time
+// Within the caller's undo step: ScaleTime over the selected tracks (the
+// range's tempo events moved with the material when every track is
+// selected), the range's end following the factor. Keeping the duration,
+// the scaled range's tempos are then fitted so that it lasts what it lasted
+// before, the tempo after the range is put back at its end (unless the range
+// reaches the section's end), the tempo scale returns to 1.0, and the
+// section length, marker times and song position follow.
+void ScaleTimeKeepingDuration(int32_t numerator, int32_t denominator, uint8_t actions);

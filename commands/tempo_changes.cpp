@@ -21,12 +21,6 @@
 
 namespace {
 
-int32_t TempoInForceAt(int32_t tick) {
-  ConductorState state{};
-  GetConductorStateAt(tick, gCurrentSection, &state);
-  return state.tempo;
-}
-
 // Tempos from `from` to `to` set one sixteenth apart from the range start
 // and the last tempo at the range's last tick. Each is put with
 // SetTempoIfChanged: the first point equals the tempo at the start when
@@ -60,10 +54,15 @@ double TickLength(int32_t tempo) { return TempoTableEntry(tempo) / gFixedOne; }
 
 // The tempo in force at the range start, then every tempo event inside it.
 std::vector<TempoPoint> CollectTempoPoints(int32_t start, int32_t end) {
-  std::vector<TempoPoint> points{{start, TempoInForceAt(start)}};
-  for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd && e->time < end; ++e) {
-    if (e->type == kConductorTempo && e->time > start) points.push_back({e->time, e->value});
+  std::vector<TempoPoint> points{{start, std::clamp(TempoInForceAt(start), kMinTempo, kMaxTempo)}};
+  for (ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd;
+       e = NextConductorEvent(e)) {
+    const int32_t time = e->time;
+    if (e->type == kConductorTempo && time > start && time < end) {
+      points.push_back({time, std::clamp(int32_t(e->value), kMinTempo, kMaxTempo)});
+    }
   }
+  std::sort(points.begin(), points.end(), [](const TempoPoint& a, const TempoPoint& b) { return a.tick < b.tick; });
   return points;
 }
 
@@ -121,6 +120,12 @@ bool ScaleTemposToDuration(int32_t start, int32_t end, double oldDuration, doubl
   DeleteTempoEventsInRange();
   for (const TempoPoint& point : fitted) SetTempoIfChanged(point.tempo, point.tick);
   return true;
+}
+
+int32_t TempoInForceAt(int32_t tick) {
+  ConductorState state{};
+  GetConductorStateAt(tick, gCurrentSection, &state);
+  return state.tempo;
 }
 
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick) {

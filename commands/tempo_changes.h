@@ -8,6 +8,8 @@
 
 #include "platform/types.h"
 
+// The tempo (tenths) of the current section at the tick.
+int32_t TempoInForceAt(int32_t tick);
 // At tick 1 the section's default tempo, elsewhere a tempo event; nothing
 // when the tempo equals the one in force at the tick.
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick);

@@ -58,6 +58,9 @@ int32_t ParseNoteName(ConstStringPtr text, int16_t* accidental);
 // A note number moved into the MIDI range by whole octaves, so the pitch
 // class survives: notes below 0 land in 0..11, notes above 127 in 116..127.
 int32_t FoldNoteIntoMidiRange(int32_t note);
+// The longest note name typed: a letter, two accidentals and the octave
+// "-1".
+constexpr int16_t kNoteNameCharacters = 5;
 // ParseNoteName for a value stored as a MIDI data byte: out of 0..127 it is
 // clamped with a beep.
 uint8_t ParseMidiNoteName(ConstStringPtr text, int16_t* accidental);

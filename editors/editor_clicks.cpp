@@ -4,6 +4,7 @@
 
 #include "core/win32_helpers.h"
 #include "editors/audio_lane_clicks.h"
+#include "editors/bar_line_drag.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
@@ -38,6 +39,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
+#include "ui/numeric_entry.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -102,12 +104,18 @@ void ClickWithTool(uint16_t modifiers) {
   int16_t tool = gNoteFilterMode;
   if ((modifiers & kModifierOption) != 0 && noteLane) tool = kToolArrow;
   if ((modifiers & kModifierControl) != 0) tool = kToolForceps;
+  // The audio lane's regions are no notes: the note tools act as the arrow.
+  const bool audioLane = entry.laneKind == kLaneAudio;
+  if (audioLane && (tool == kToolPencil || tool == kToolStepEntry || tool == kToolForceps || tool == kToolVelocity ||
+                    tool == kToolSpray)) {
+    tool = kToolArrow;
+  }
   if (tool == kToolArrow && ClickTrackLoopBracket(gCurrentEditorTrackSlot, gMousePoint)) return;
-  if (tool == kToolArrow && entry.laneKind == kLaneAudio &&
+  if (tool == kToolArrow && audioLane &&
       ClickAudioLane(gCurrentEditorTrackSlot, gMousePoint, gPress.doubleClick, modifiers)) {
     return;
   }
-  if (!noteLane) return;
+  if (!noteLane && !audioLane) return;
   switch (tool) {
     case kToolPencil: PencilTool(false); break;
     case kToolStepEntry:
@@ -129,8 +137,10 @@ void ClickWithTool(uint16_t modifiers) {
     case kToolVelocity:
       if (!ClickInLane(modifiers)) ArrowToolClick(modifiers);
       break;
-    case kToolArrow:
-    case kToolBarMove: ArrowToolClick(modifiers); break;
+    case kToolBarMove:
+      if (!ClickBarLine()) ArrowToolClick(modifiers);
+      break;
+    case kToolArrow: ArrowToolClick(modifiers); break;
     case kToolSpray: SprayTool(); break;
     default: break;
   }
@@ -216,6 +226,8 @@ void ApplyToolSideEffects(int16_t index) {
 
 void HandleGraphicEditorClick(const EventRecord* click) {
   if (!GraphicEditorShown() || click == nullptr) return;
+  // A value typed into a field is applied before the click acts.
+  CommitNumericEntry();
   SetPortToWindow(gGraphicEditorWindow);
   Point where = click->where;
   MapPointToPortWindow(&where, false);

@@ -3,7 +3,9 @@
 // dialog on a marker of the strip or on a new one, and the current track's
 // context menu, output popup and insert-plug-in menu from a pane's header,
 // the Favorite Controllers dialog from a controller lane's popup, and the
-// Region Edit dialog on the region a double click in an audio lane hit.
+// Region Edit dialog on the region a double click in an audio lane hit,
+// the track's number of measures dragged in a pane's measures box, and the
+// volume and pan of the output a track plays through.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
@@ -29,5 +31,12 @@ struct EditorWindowHooks {
   // frame (at the track's rate); the item that ended it, -1 when no region
   // lies there.
   int32_t (*OpenRegionEditDialog)(int64_t frame);
+  // The Tracks window's drag of the current track's number of measures,
+  // over the control in gScratchRect (the current port's).
+  void (*DragTrackBars)();
+  // A main output's volume (or, with pan, its pan) set to a value 0..127
+  // as the mixer's strip sets it: its group, the engine and its MIDI
+  // follow, and the mixer shows it.
+  void (*SetOutputLevel)(int32_t output, bool pan, int32_t value);
 };
 extern EditorWindowHooks gEditorWindows;

@@ -377,18 +377,7 @@ void GotoBarTyped() { GotoBarFromEventEditor(gNumericEntry.value); }
 void BeginGotoBarEntry() {
   Rect box{};
   GetEventHeaderBox(kBoxGotoBar, &box);
-  NumericEntryState& e = gNumericEntry;
-  e = NumericEntryState{};
-  e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
-  e.typingMode = kEntryTypingRight;
-  e.minimum = 1;
-  e.maximum = kLastEventListBar;
-  e.maxTextLength = kBarDigits;
-  e.port = gEventEditorWindow->port;
-  e.field = box;
-  e.font = e.port->textFont;
-  e.size = e.port->textSize;
-  e.commit = GotoBarTyped;
+  OpenInWindowEntry(gEventEditorWindow->port, box, 1, kLastEventListBar, kBarDigits, GotoBarTyped);
   int32_t bar = 0, beat = 0, clock = 0;
   const int32_t offset = GetFirstShownEvent();
   const EventBlock block = CurrentTrackEventBlock();

@@ -43,8 +43,6 @@ constexpr int32_t kBendLowest = -8192, kBendHighest = 8191;
 // Time-code field maxima: hours, minutes, seconds, frames, subframes.
 constexpr int32_t kSmpteMaxima[5] = {31, 59, 59, 29, 79};
 constexpr int32_t kDropFrameLowest = 2, kDropFrameFormat = 2, kMinutesPerDropCycle = 10;
-// The longest pitch typed: a letter, two accidentals and the octave "-1".
-constexpr int16_t kNoteNameCharacters = 5;
 
 bool Smpte() { return gDocHeader.eventListDisplay != 0; }
 int16_t LastTimeColumn() { return Smpte() ? kColumnSubframes : kColumnClock; }
@@ -87,21 +85,8 @@ void OpenEntry(int16_t column) {
   TbPort* port = EventEditorPort();
   if (!EventCellRect(ShownRowOfOffset(gEventEdit.offset), column, &cell)) port = nullptr;
   const EventFieldRange range = EventFieldRangeOf(column);
-  NumericEntryState& e = gNumericEntry;
-  e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
-  e.typingMode = kEntryTypingRight;
-  e.minimum = range.minimum;
-  e.maximum = range.maximum;
-  e.maxTextLength = range.digits;
-  e.port = port;
-  e.field = cell;
-  e.font = port != nullptr ? port->textFont : 0;
-  e.size = port != nullptr ? port->textSize : 0;
-  e.commit = EntryCommitted;
-  e.afterEnd = EntryEnded;
-  e.replacementCommit = nullptr;
-  e.firstKey = nullptr;
-  e.step = nullptr;
+  OpenInWindowEntry(port, cell, range.minimum, range.maximum, range.digits, EntryCommitted);
+  gNumericEntry.afterEnd = EntryEnded;
   SetNumericEntryValue(EventFieldValue(column));
   if (IsPitchField(column)) {
     const int16_t spelling = Kind() == kEventKindNote ? int16_t((Head()->flags & kSpellingMask) >> kSpellingShift) : 0;

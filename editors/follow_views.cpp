@@ -11,13 +11,17 @@
 #include "editors/editor_views.h"
 #include "editors/event_editor_window.h"
 #include "editors/slot_cursors.h"
+#include "core/pascal_strings.h"
+#include "midi/sync/time_code_watch.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
+#include "model/time_code.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/time.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/alerts.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_records.h"
 
@@ -30,6 +34,10 @@ namespace {
 // pushed at least this often while nothing moves.
 constexpr uint32_t kEditorFollowPeriodMs = 20;
 constexpr uint32_t kEditorFlushPeriodMs = 60;
+// "Incoming time code is ^0 frames per second and Kestel is set to receive
+// at ^1.", and the frame rates' names by their code.
+constexpr int16_t kTimeCodeRateAlert = 536;
+constexpr int16_t kFrameTypeStrings = 150;
 bool TracksWindowShown() { return IsWindowRecordVisible(gTrackWindow); }
 
 // The window flushes its own drawing to the screen.
@@ -127,8 +135,19 @@ void RunIdleTasks(int32_t inLongOperation) {
   TbPort* const port = TbPortCurrentGet();
   if (inLongOperation == 0) gWindows.CountDownSectionTimes();
   RunFollowViewIdle();
-  // STAND-IN(sync): the watch over incoming time code joins this pass with
-  // the chase state and the drop-out setting it reads.
-  if (inLongOperation == 0) gWindows.RefreshTransportPart();
+  if (inLongOperation == 0) {
+    gWindows.RefreshTransportPart();
+    CheckTimeCodeLock();
+  }
   TbPortCurrentSet(port);
+}
+
+void CheckTimeCodeLock() {
+  int16_t incoming = 0;
+  if (WatchIncomingTimeCode(TbTicks(), &incoming) != TimeCodeWatchEvent::kRateMismatch) return;
+  Str255 received = {}, expected = {};
+  AppendIndexedString(kFrameTypeStrings, incoming, received);
+  AppendIndexedString(kFrameTypeStrings, int16_t(gSmpteFormat), expected);
+  SetAlertParams(received, expected, nullptr, nullptr);
+  ShowAlert(kTimeCodeRateAlert, 0);
 }

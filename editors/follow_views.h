@@ -16,5 +16,10 @@ extern uint32_t gLastIdleTick;
 // The program's idle work, run once so that a waiting play procedure keeps
 // the user interface alive; inLongOperation is 0 from the MIDI side.
 void RunIdleTasks(int32_t inLongOperation);
+// The idle step of the watch over incoming time code: the song stops when
+// the time code it follows stops arriving, and a time code at another frame
+// rate than the one set is told once per chase (alert 536), when the sync
+// setup asks for it.
+void CheckTimeCodeLock();
 // The idle pass's step that moves the play position in the followed view.
 void RunFollowViewIdle();

@@ -2,10 +2,13 @@
 
 #include <iterator>
 
+#include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_header_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_status_text.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/editor_zoom.h"
 #include "editors/follow_views.h"
 #include "editors/graphic_editor_window.h"
@@ -16,10 +19,15 @@
 #include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
 #include "editors/value_drag.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "ui/alerts.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -28,6 +36,40 @@ namespace {
 constexpr float kLowestLegato = 1.0f, kHighestLegato = 200.0f;
 
 bool PointerIn(const Rect& box) { return TbPointInRect(gMousePoint, &box); }
+
+// "^0": the status box's text.
+constexpr int16_t kStatusAlert = 520;
+
+// The output channel the current track plays through, its volume or pan
+// dragged in its box; the mixer's strip sets each value.
+struct OutputLevelDrag {
+  int32_t output = -1;
+  bool pan = false;
+  int32_t value = 0;
+};
+OutputLevelDrag gOutputLevelDrag;
+
+void StoreOutputLevel(float value) {
+  OutputLevelDrag& d = gOutputLevelDrag;
+  if (int32_t(value) == d.value) return;
+  d.value = int32_t(value);
+  gEditorWindows.SetOutputLevel(d.output, d.pan, d.value);
+  gDocumentDirty = 1;
+  gEditors.InvalidateGraphicEditor();
+}
+
+// Nothing for a track that does not play through the outputs table (its
+// header shows no such boxes).
+void DragOutputLevel(bool pan) {
+  constexpr float kLowestLevel = 0, kHighestLevel = 127;
+  const OutputChannel* output = TrackTableOutput(gCurrentTrack);
+  const int32_t index = GetTrackOutputIndex();
+  if (output == nullptr || index < 0) return;
+  const int32_t value = pan ? output->pan : output->volume;
+  gOutputLevelDrag = OutputLevelDrag{index, pan, value};
+  gScratchRect = pan ? gEditorHeader.outputPan : gEditorHeader.outputVolume;
+  TrackHiddenCursorDrag(nullptr, kLowestLevel, kHighestLevel, float(value), StoreOutputLevel);
+}
 
 void ChooseTool(int16_t tool) {
   if (CurrentPaneTakesDataTools()) {
@@ -111,6 +153,18 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
   if (PointerIn(h.velocity[0])) {
     gScratchRect = h.velocity[0];
     DragMidiValue(nullptr, gStepVelocity, StoreStepVelocity);
+    return true;
+  }
+  if (PointerIn(h.outputVolume) || PointerIn(h.outputPan)) {
+    DragOutputLevel(PointerIn(h.outputPan));
+    return true;
+  }
+  if (PointerIn(h.status)) {
+    // The status box's whole text, which the box may show only in part.
+    Str255 text;
+    PascalFromString(FormatStatusText(CurrentWarningFlags()), text);
+    SetAlertParams(text, nullptr, nullptr, nullptr);
+    ShowAlert(kStatusAlert, 0);
     return true;
   }
   if (PointerIn(h.legato)) {

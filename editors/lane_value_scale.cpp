@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/pascal_strings.h"
+#include "editors/automation_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
@@ -21,6 +22,8 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "ui/editor_slot_state.h"
 
 namespace {
@@ -52,6 +55,31 @@ LaneValueRange BendRange(const Track* track) {
   range.labelAtZero = -kCentsPerSemitone * semitones;
   range.labelPerValue = kCentsPerSemitone * semitones / kBendCentreValue;
   return range;
+}
+
+// An effect parameter's scale reads its plain values: the display range
+// the plug-in gives (of width w) spread over the lane, a tick labelled at
+// every power of two that makes at most ten steps of w. False when the
+// pane shows no parameter of an effect, or the plug-in's range is no range
+// (not finite, empty or reversed).
+constexpr double kMostEffectSteps = 10;
+bool EffectParameterRange(int16_t slot, int16_t parameter, LaneValueRange* range) {
+  PluginInstance* effect = GetSlotEffect(slot);
+  if (parameter < 0 || effect == nullptr || parameter >= effect->parameters) return false;
+  ParameterInfo info{};
+  GetParameterInfo(effect, parameter, &info);
+  const double width = double(info.maximum) - double(info.minimum);
+  if (!std::isfinite(width) || !(width > 0.0) || !std::isfinite(double(info.minimum))) return false;
+  // The power of two from frexp: width / 2^k is within 0.5..1 x 10.
+  int exponent = 0;
+  std::frexp(width / kMostEffectSteps, &exponent);
+  double step = std::ldexp(1.0, exponent);
+  if (width / (step / 2) <= kMostEffectSteps) step /= 2;
+  range->labelAtZero = info.minimum;
+  range->labelPerValue = width / range->maximum;
+  range->step = step / range->labelPerValue;
+  range->labelStep = range->step;
+  return true;
 }
 
 // The label and the row of each tick, in order from value 0.
@@ -96,6 +124,7 @@ LaneValueRange GetLaneValueRange(int16_t slot) {
       return range;
     case kLaneEffect:
       if (entry.parameter == kParamBypass) range.mode = LaneScaleMode::kOnOff;
+      if (EffectParameterRange(slot, entry.parameter, &range)) return range;
       break;
     default: break;
   }

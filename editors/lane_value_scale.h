@@ -27,7 +27,9 @@ struct LaneValueRange {
 // plays through (a tick a semitone, labelled every 100 cents; ranges of 9
 // semitones or more tick and label twice as far apart, a range of 1 half
 // as far); tempo in BPM, a tick every 6, labelled every 60; the bypass of
-// an EFX lane as a switch.
+// an EFX lane as a switch, an effect parameter in the plain values of the
+// range the plug-in gives for it (a tick at every power of two that makes
+// at most ten steps), the lane keeping its resolution.
 LaneValueRange GetLaneValueRange(int16_t slot);
 // The label of a value, "%g" of what it stands for.
 std::string LaneScaleLabel(const LaneValueRange& range, double value);

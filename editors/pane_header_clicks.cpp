@@ -14,11 +14,15 @@
 #include "editors/lane_kinds.h"
 #include "editors/slot_header.h"
 #include "editors/track_toggles.h"
+#include "editors/value_drag.h"
+#include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/section.h"
+#include "model/section_lifecycle.h"
 #include "model/selection.h"
+#include "model/track_end.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
@@ -164,6 +168,36 @@ void RunPaneButton(PaneToggleRoutine trackRoutine, int16_t previousSlot, bool ar
   SelectEditorTrackSlot(previousSlot);
 }
 
+namespace {
+
+// The section's length in bars as the measures box of a mixer channel's
+// pane drags it.
+int32_t gDraggedSectionBars = 0;
+void NoteSectionBars(float value) { gDraggedSectionBars = int32_t(value); }
+
+// From the bars the section's tracks and markers need up to 9,999; the
+// section then ends at the start of the bar dragged to.
+void DragSectionBars() {
+  constexpr int32_t kMostSectionBars = 9999;
+  Section* section = gCurrentSection;
+  if (section == nullptr) return;
+  const int32_t least = std::min(ComputeSectionLastBar(0), kMostSectionBars);
+  const int32_t before = std::clamp(SectionLastBar(section), least, kMostSectionBars);
+  gDraggedSectionBars = before;
+  DragValueWithMouse(nullptr, float(least), float(kMostSectionBars), float(before), 0, kValueDragPlain, 0,
+                     NoteSectionBars);
+  if (gDraggedSectionBars == SectionLastBar(section)) return;
+  const int32_t end = BarToTicks(gDraggedSectionBars);
+  if (end <= 0) return;
+  section->highestTick = end;
+  UpdateSectionEndBar();
+  MarkSectionEdited();
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
+}
+
+}  // namespace
+
 bool HandlePaneHeaderClick(uint16_t modifiers) {
   int16_t slot = 0;
   const int16_t part = HitTestEditorTracks(&slot);
@@ -209,6 +243,15 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
       if (PressHeaderPart(slot, part)) {
         ToggleSlotZoom(slot);
         RedrawEditor();
+      }
+      break;
+    case kPaneMeasuresBox:
+      SelectEditorTrackSlot(slot);
+      if (!GetHeaderPartRect(slot, part, &gScratchRect)) return false;
+      if (IsTrackPane(slot)) {
+        gEditorWindows.DragTrackBars();
+      } else {
+        DragSectionBars();
       }
       break;
     case kPaneDrumNameEdge: DragDrumNameEdge(); return false;

@@ -22,8 +22,15 @@ int32_t SnapTimeDownInRuler(int32_t t);
 int32_t SnapTimeUpInRuler(int32_t t);
 // The edit range from a drag between two times (either order): in the
 // ruler the earlier snapped down and the later up (unsnapped with
-// keepEnd); elsewhere as they are.
+// keepEnd); elsewhere as they are. With Show Audio Regions on and the
+// current track holding regions, the ends snap outwards to the edges of the
+// regions (gaps included) they lie in instead, and the range is set in the
+// track's sample frames.
 void SelectFromRulerDrag(int32_t start, int32_t end, bool inRuler, bool keepEnd);
+// The same while the editor's axis counts sample frames: the two positions
+// (at the axis's rate) become the range as they are, without bars or
+// beats, but snapped to region edges as above.
+void SelectSamplesFromDrag(int64_t start, int64_t end, bool keepEnd);
 // A press in the ruler at t: with extend the nearer end of the selection
 // (by its middle) moves to t's bar or beat, otherwise that bar or beat
 // becomes the selection. Returns the end a drag from here keeps fixed.

@@ -17,6 +17,7 @@
 #include "editors/event_editor_window.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_list_rows.h"
+#include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -56,7 +57,6 @@ constexpr int32_t kMostBeats = 64, kLargestDenominator = 64;
 constexpr int32_t kDefaultInsertedTempo = 1100;
 constexpr int32_t kFirstInsertTick = 2;  // tick 1 holds the section's defaults
 constexpr uint8_t kMinorKey = 0x80;
-constexpr int32_t kPitchClasses = 12;
 constexpr int16_t kHeaderRows = 2, kHeaderBoxGap = 6;
 // The header's boxes: their probe texts, the narrowest meter box, the
 // space between boxes and inside them.

@@ -10,6 +10,7 @@
 #include "editors/editor_rows.h"
 #include "editors/editor_scrolling.h"
 #include "editors/editor_selection.h"
+#include "editors/editor_time_axis.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/grid_snapping.h"
 #include "editors/pane_header_clicks.h"
@@ -19,6 +20,7 @@
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/selection_range.h"
+#include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 #include "platform/time.h"
@@ -104,6 +106,11 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     if (pitches) gNoteRangeLow = gNoteRangeHigh = startPitch;
     gDrumRowRangeFirst = gDrumRowRangeLast = 0;
   }
+  // In the sample axis the range is kept in frames of the axis, the
+  // pointer's own positions.
+  const bool samples = EditorAxisCountsSamples();
+  const int64_t anchorSample = inRuler && shift ? ClocksToMs(anchor, gCurrentSection, EditorAxisSampleRate())
+                                                : EditorXToMs(std::max(gMousePoint.h, gEditorTimeOrigin));
   const int32_t startY = gMousePoint.v;
   // On a drum pane the forceps select rows.
   const bool rows = pitches && SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, startY);
@@ -131,7 +138,11 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     last = pointer;
     // The range reaches the lanes' edge while the pointer is beyond it.
     gMousePoint.h = std::clamp<int16_t>(pointer.h, gEditorTimeOrigin, int16_t(lanesRight - 1));
-    SelectFromRulerDrag(anchor, EditorMouseXToClocks(), inRuler, inRuler && shift);
+    if (samples) {
+      SelectSamplesFromDrag(anchorSample, EditorXToMs(gMousePoint.h), inRuler && shift);
+    } else {
+      SelectFromRulerDrag(anchor, EditorMouseXToClocks(), inRuler, inRuler && shift);
+    }
     gMousePoint = pointer;
     if (rows) {
       SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, gMousePoint.v);

@@ -1,7 +1,7 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
-// note, a marker or an audio region, and the header's menus, change
-// nothing.
+// note, a marker or an audio region, the header's menus, a track pane's
+// measures box and the output's volume and pan boxes change nothing.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
 
@@ -13,6 +13,7 @@ bool NoMenu() { return false; }
 void NoPluginMenu(int32_t, bool) {}
 int32_t NoRegionEditDialog(int64_t) { return -1; }
 void NoDialog() {}
+void NoOutputLevel(int32_t, bool, int32_t) {}
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
@@ -22,6 +23,8 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
   slot("RunFavoriteControllersDialog", &EditorWindowHooks::RunFavoriteControllersDialog, NoDialog);
   slot("OpenRegionEditDialog", &EditorWindowHooks::OpenRegionEditDialog, NoRegionEditDialog);
+  slot("DragTrackBars", &EditorWindowHooks::DragTrackBars, NoDialog);
+  slot("SetOutputLevel", &EditorWindowHooks::SetOutputLevel, NoOutputLevel);
 };
 
 }  // namespace

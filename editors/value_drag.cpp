@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "core/note_names.h"
 #include "core/win32_helpers.h"
+#include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -146,10 +150,81 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
   return TrackHiddenCursorDrag(draw, minimum, maximum, value, change);
 }
 
-// STAND-IN(edit-lanes): a value typed as digits or as a note name while the
-// value is dragged comes with the note-value entry; until then the value
-// follows the mouse alone.
-int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter) {
-  constexpr float kLowestMidiValue = 0, kHighestMidiValue = 127;
-  return TrackHiddenCursorDrag(draw, kLowestMidiValue, kHighestMidiValue, value, setter);
+namespace {
+
+// What DragMidiValue's entry applies typed text to.
+struct MidiValueEntry {
+  ValueDragChange setter = nullptr;
+  int16_t* spelling = nullptr;
+  uint8_t value = 0;  // as the drag leaves it
+};
+MidiValueEntry gMidiValueEntry;
+
+constexpr int32_t kHighestMidiValue = 127;
+// The most digits of a value 0..127.
+constexpr int16_t kMidiValueDigits = 3;
+
+// Every key is text here (letters name notes): the field shows it as typed.
+void MidiValueKeyTyped(int16_t) { DrawNumericEntry(); }
+
+// The entry over the control, showing the value.
+void OpenMidiValueEntry(const Rect& field, uint8_t value) {
+  OpenInWindowEntry(TbPortCurrentGet(), field, 0, kHighestMidiValue, std::max(kNoteNameCharacters, kMidiValueDigits),
+                    ApplyTypedDigits);
+  gNumericEntry.typingMode = kEntryNotTyping;
+  gNumericEntry.firstKey = MidiValueKeyTyped;
+  SetNumericEntryValue(value);
+}
+
+// The typed characters, the pad bytes left out.
+std::string TypedText() {
+  const NumericEntryState& e = gNumericEntry;
+  std::string text;
+  for (int i = 1; i <= e.text[0]; ++i)
+    if (e.text[i] != kEntryTextPad) text.push_back(char(e.text[i]));
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void SetTypedNoteValue(uint8_t value, int16_t spelling) {
+  if (gMidiValueEntry.setter != nullptr) gMidiValueEntry.setter(float(value));
+  if (gMidiValueEntry.spelling != nullptr) *gMidiValueEntry.spelling = spelling;
+  FormatNoteName(gNumericEntry.text, value, spelling);
+  DrawNumericEntry();
+}
+
+void ApplyTypedDigits() {
+  const NumericEntryState& e = gNumericEntry;
+  const uint8_t endKey = uint8_t((e.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift);
+  if (endKey == kCharEscape || (e.flags & kNumericEntryReplaceText) != 0) return;
+  const std::string text = TypedText();
+  if (text.empty() || !IsDigit(text.back())) return;
+  Str255 typed = {uint8_t(text.size())};
+  std::memcpy(typed + 1, text.data(), text.size());
+  if (std::all_of(text.begin(), text.end(), IsDigit)) {
+    // A number: the value as it is, within the MIDI range.
+    const uint8_t value = ParseMidiNoteName(typed, nullptr);
+    if (gMidiValueEntry.setter != nullptr) gMidiValueEntry.setter(float(value));
+    SetNumericEntryValue(value);
+    return;
+  }
+  int16_t spelling = kSpellByKey;
+  const uint8_t value = ParseMidiNoteName(typed, &spelling);
+  SetTypedNoteValue(value, spelling);
+}
+
+int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter, int16_t* spelling) {
+  constexpr float kLowestMidiValue = 0;
+  CommitNumericEntry();
+  const Rect field = gScratchRect;
+  gMidiValueEntry = MidiValueEntry{setter, spelling, value};
+  const int32_t moved = TrackHiddenCursorDrag(draw, kLowestMidiValue, float(kHighestMidiValue), value, [](float v) {
+    gMidiValueEntry.value = uint8_t(v);
+    if (gMidiValueEntry.setter != nullptr) gMidiValueEntry.setter(v);
+  });
+  OpenMidiValueEntry(field, gMidiValueEntry.value);
+  return moved;
 }

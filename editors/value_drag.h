@@ -30,8 +30,21 @@ int32_t DragValueWithMouse(ValueDragDraw draw, float minimum, float maximum, flo
                            int32_t displayBit, int32_t fieldId, ValueDragChange change);
 
 // A MIDI value 0..127 dragged from `value` (the control in gScratchRect),
-// each new value given to the setter. Returns as TrackHiddenCursorDrag.
-int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter);
+// each new value given to the setter. Then the control takes typing: the
+// in-window numeric entry opens over it with the value, and what is typed
+// is applied when a key ends the entry (ApplyTypedDigits). Returns as
+// TrackHiddenCursorDrag. With a spelling, a typed note name's spelling is
+// stored there. The entry outlives the call: the setter then acts on what
+// is current when the entry ends (a press elsewhere ends it first), and the
+// spelling must stay valid until then.
+int32_t DragMidiValue(ValueDragDraw draw, uint8_t value, ValueDragChange setter, int16_t* spelling = nullptr);
+// The commit of DragMidiValue's entry: plain digits are the value (clamped
+// into 0..127 with a beep); other text that ends in a digit is a note name,
+// its spelling kept (SetTypedNoteValue); Escape, text untouched since the
+// entry opened, or any other text change nothing.
+void ApplyTypedDigits();
+// Gives the setter the value and shows its note name in the spelling typed.
+void SetTypedNoteValue(uint8_t value, int16_t spelling);
 
 // The identifiers of the value the last DragValueWithMouse dragged.
 extern int32_t gValueDragEntryId;

@@ -24,6 +24,10 @@ enum SettingsBlockByte : int32_t {
   kSettingGridKind = 299,          // 0 none, 1 fifths and octave, 2 white keys, 3 shaded
   kSettingHelpPage = 308,          // a 16-bit word: how help pages open
 };
+// Show Audio Regions in kSettingRegions: the editors frame regions and a
+// dragged range snaps to their edges.
+constexpr uint8_t kShowAudioRegions = 0x01;
+inline bool ShowAudioRegionsOn() { return (gSettingsBlock[kSettingRegions] & kShowAudioRegions) != 0; }
 // The mixer's automation switches in kSettingAutomation: its toolbar's
 // playback and recording buttons.
 constexpr uint8_t kAutomationPlaybackOn = 0x01;

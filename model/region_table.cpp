@@ -59,6 +59,23 @@ bool RegionSpanHasAudio(Handle table, int32_t first, int32_t end) {
 
 bool AnyAudioInRegions(Handle table) { return RegionSpanHasAudio(table, 0, RegionCount(table)); }
 
+bool RegionSpanAtFrame(Handle table, int64_t frame, int64_t* start, int64_t* end) {
+  const auto* records = static_cast<const uint8_t*>(table != 0 ? TbHandleDeref(table) : nullptr);
+  if (records == nullptr || frame < 0) return false;
+  const int32_t count = RegionCount(table);
+  int64_t at = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t length = int64_t(LoadField<uint64_t>(records + int64_t(i) * kRegionSize, kRegionLength));
+    if (frame < at + length) {
+      *start = at;
+      *end = at + length;
+      return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
 void ForgetRegionRunState(uint8_t* record) {
   StoreField<Handle>(record, kRegionMemoryBlock, 0);
   StoreField<uint16_t>(record, kRegionFlags,

@@ -16,6 +16,10 @@ int32_t RegionCount(Handle table);
 // is cut to the table.
 bool RegionSpanHasAudio(Handle table, int32_t first, int32_t end);
 bool AnyAudioInRegions(Handle table);
+// The frames [start, end) of the table's record that holds the frame, gaps
+// included, the records tiling the timeline from frame 0; false for a
+// negative frame, one at or past the table's end, or a null table.
+bool RegionSpanAtFrame(Handle table, int64_t frame, int64_t* start, int64_t* end);
 
 // What a playing song keeps in a table's records for one run: the blocks of
 // its preloaded samples (owned by the table the engine plays, which frees

@@ -64,6 +64,13 @@ resource 'KDLG' 536 "Warning" {
   item 10 icon rect 16 16 48 48 res kSystemIconInformation disabled
 }
 resource 'ALRT' 536 { bounds 0 0 168 416  dialog 536 }
+# The time-code frame rates by their code (alert 536's ^0 and ^1).
+resource 'STR#' 150 "FrameTypes" {
+  "24",
+  "25",
+  "30 Drop-Frame",
+  "30"
+}
 
 resource 'KDLG' 539 "Clear?" {
   bounds 0 0 120 416

@@ -116,6 +116,24 @@ void SetNumericEntryValue(int32_t value) {
   DrawNumericEntry();
 }
 
+void OpenInWindowEntry(TbPort* port, const Rect& field, int32_t minimum, int32_t maximum, int16_t maxTextLength,
+                       NumericEntryCommitRoutine commit) {
+  NumericEntryState& e = gNumericEntry;
+  const NumericEntryEnd lastEnd = e.lastEnd;  // the counters' entry's, kept for them
+  e = NumericEntryState{};
+  e.lastEnd = lastEnd;
+  e.flags = kNumericEntryOpen | kNumericEntryReplaceText;
+  e.typingMode = kEntryTypingRight;
+  e.minimum = minimum;
+  e.maximum = maximum;
+  e.maxTextLength = maxTextLength;
+  e.port = port;
+  e.field = field;
+  e.font = port != nullptr ? port->textFont : 0;
+  e.size = port != nullptr ? port->textSize : 0;
+  e.commit = commit;
+}
+
 void NumericEntryKey(uint8_t c) {
   NumericEntryState& e = gNumericEntry;
   if (e.flags == 0 || (e.flags & kNumericEntryRunning)) return;

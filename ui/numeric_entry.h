@@ -83,6 +83,13 @@ constexpr uint32_t kNumericEntryTempo = 1u << 31;        // tenths, typed with a
 void RunCounterNumberEntry(NumericEntryRoutine onEnter, int32_t minimum, int32_t maximum, int32_t value,
                            int16_t digits);
 
+// Opens an in-window entry over the field of the port (null: the keys are
+// taken all the same, with no field to draw in), in the port's text font:
+// right-aligned digits within minimum .. maximum, the first key typed
+// replacing the text shown, the commit routine run when a key ends it; the
+// rest of the record starts afresh. The caller then sets the value.
+void OpenInWindowEntry(TbPort* port, const Rect& field, int32_t minimum, int32_t maximum, int16_t maxTextLength,
+                       NumericEntryCommitRoutine commit);
 // One character typed into the in-window entry: an ending key commits it,
 // Backspace takes a character back, digits (and "-" or "." where they
 // belong) are typed, and "+", "-", "=", "d" and "h" step the value within

@@ -144,6 +144,8 @@ void DragSettingValue(int16_t value, int16_t limit, ValueDragChange change) {
 void DragTrackTranspose() { DragSettingValue(gCurrentTrack->transpose, kMaxTranspose, StoreTranspose); }
 void DragTrackVelocity() { DragSettingValue(gCurrentTrack->velocityOffset, kMaxVelocityOffset, StoreVelocityOffset); }
 
+}  // namespace
+
 void DragTrackBars() {
   gTrackListDragTrack = int16_t(GetCurrentTrackIndex());
   gDraggedBars = TicksToBarFloor(ReadTrackPlayFields(gCurrentTrack).endTick);
@@ -159,6 +161,8 @@ void DragTrackBars() {
   MarkSectionEdited();
   gDocumentDirty = 1;
 }
+
+namespace {
 
 void ChooseTrackColour() {
   Track* t = gCurrentTrack;

@@ -25,6 +25,10 @@ void SetTrackColumnWidths(const int16_t widths[kTracksColumnWidthCount]);
 // The widths again with setting columns under 3 pixels closed, the name at
 // least its default width and the outputs column at least 60 pixels.
 void SetDefaultColumnWidths();
+// The current track's number of measures dragged over the control in
+// gScratchRect (0 to 9,999): the track then ends at the start of the bar
+// dragged to, set by hand (an audio track's as one undo step).
+void DragTrackBars();
 // The arrow keys on the track list: with extend the selected block grows
 // or shrinks by d at its end (kept within 0..31); otherwise the track d
 // rows away (wrapping) becomes current and alone selected, and the window

@@ -27,8 +27,10 @@
 #include "windows/jukebox_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/looping_options_dialog.h"
+#include "windows/main_windows.h"
 #include "windows/marker_dialogs.h"
 #include "windows/mixer_program_names.h"
+#include "windows/mixer_values.h"
 #include "windows/markers_window.h"
 #include "windows/note_edit_dialog.h"
 #include "windows/plugins/plugin_menus.h"
@@ -38,6 +40,7 @@
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
+#include "windows/track_list_clicks.h"
 #include "windows/subsection_event_dialog.h"
 #include "windows/sysex_edit_dialog.h"
 #include "windows/track_meters.h"
@@ -135,4 +138,16 @@ void WireWindows() {
   };
   gEditorWindows.RunFavoriteControllersDialog = RunFavoriteControllersDialog;
   gEditorWindows.OpenRegionEditDialog = OpenRegionEditDialogAt;
+  gEditorWindows.DragTrackBars = DragTrackBars;
+  gEditorWindows.SetOutputLevel = [](int32_t output, bool pan, int32_t value) {
+    const int32_t kept = gCurrentOutputIndex;
+    gCurrentOutputIndex = output;
+    if (pan) {
+      ChangeStripPan(value, 0, true, true, false);
+    } else {
+      ChangeStripLevel(value, false);
+    }
+    gCurrentOutputIndex = kept;
+    DrawMixerStripAt(output);
+  };
 }

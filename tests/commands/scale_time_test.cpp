@@ -13,7 +13,12 @@
 #include "core/pascal_strings.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "commands/tempo_changes.h"
 #include "model/markers.h"
+#include "model/resolution.h"
+#include "model/tempo_map.h"
+#include "model/tempo_table.h"
+#include "model/tempo_tables.h"
 #include "tests/commands/command_song_fixture.h"
 
 namespace {
@@ -97,6 +102,34 @@ TEST_F(ScaleTimeTest, AZeroDenominatorOrAnEmptyRangeChangesNothing) {
   SelectRange(50, 50);
   RunScaleTime(2, 1, false);
   EXPECT_EQ(Read(0), given);
+}
+
+// Fitting a range's tempos to a duration 4/5 of what it lasts: each stretch
+// takes the fastest tempo a tick of which lasts no less than its share
+// (1200 x 5/4 = 1500 on the first stretch, about 1250 on the second; a
+// tick at tempo T lasts 600 / (T x 384) seconds), the stretch moving to the
+// next faster tempo part way when the slower overshoots, so that the range
+// then lasts the new duration within one tick; the tempo events outside the
+// range stay.
+TEST_F(ScaleTimeTest, TemposFittedToADurationMakeTheRangeLastIt) {
+  gClocksPerQuarter = 384;  // the song's clocks per quarter
+  LoadTempoTables();
+  gCurrentSection->defaultTempo = 1200;
+  ASSERT_EQ(SetTempoAt(1537, 1000), noErr);
+  ASSERT_EQ(SetTempoAt(5000, 900), noErr);
+  SelectRange(1, 3073);
+  const double before = double(TicksToSubframes(3073)) - TicksToSubframes(1);
+  const double wanted = before * 4 / 5;
+  ASSERT_TRUE(ScaleTemposToDuration(1, 3073, before, wanted));
+  EXPECT_EQ(TempoInForceAt(1), 1500);
+  const int32_t second = TempoInForceAt(1537);
+  EXPECT_GE(second, 1249);
+  EXPECT_LE(second, 1251);
+  EXPECT_NEAR(double(TicksToSubframes(3073)) - TicksToSubframes(1), wanted, TicksToSubframesAtTempo(1500, 1) + 1.0);
+  EXPECT_EQ(TempoInForceAt(5000), 900);
+  // Nothing for durations that are not positive or an empty range.
+  EXPECT_FALSE(ScaleTemposToDuration(1, 3073, before, 0.0));
+  EXPECT_FALSE(ScaleTemposToDuration(50, 50, before, wanted));
 }
 
 }  // namespace

@@ -23,11 +23,14 @@
 #include "editors/audio_lane_clicks.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/lane_kinds.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/menu_switches.h"
 #include "model/region_table.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/undo_store.h"
 #include "platform/time.h"
@@ -276,6 +279,65 @@ TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
   std::memcpy(gDocumentName, savedName, sizeof savedName);
   gSaveSpec = FileSpec{};
   gMediaFolderSpec = FileSpec{};
+// A range dragged along the lane with the arrow: with Show Audio Regions
+// on, its ends snap outwards to the edges of the records (the gap counts as
+// one) they lie in, and the range is kept in the track's frames; with it
+// off the sixteenth grid snaps them in ticks. While the axis counts sample
+// frames (level -3: four frames a pixel) the frames under the pointer are
+// the range as they are, snapped to region edges the same way.
+TEST_F(AudioLaneClicks, ARangeDraggedAlongTheLaneSnapsToRegionEdgesWhileRegionsAreShown) {
+  const uint8_t keptSwitch = gSettingsBlock[kSettingRegions];
+  const int16_t y = LaneMiddle(0);
+  const int64_t endB = kStartB + kRegionB;
+  struct Case {
+    const char* what;
+    int64_t from, to;  // frames under the press and the release
+    bool shown;
+    int64_t start, end;  // frames of the range when shown
+  };
+  const Case cases[] = {
+      {"A into the gap", kQuarterSecond, kRegionA + kQuarterSecond, true, 0, kStartB},
+      {"backwards from B into the gap", kStartB + kQuarterSecond, kRegionA + kQuarterSecond, true, kRegionA, endB},
+      {"within A", kQuarterSecond / 2, kQuarterSecond, true, 0, kRegionA},
+      {"A into the gap, regions not shown", kQuarterSecond, kRegionA + kQuarterSecond, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitPastDoubleClick();
+    gSettingsBlock[kSettingRegions] = c.shown ? kShowAudioRegions : 0;
+    const int16_t from = XOf(TickOfFrame(c.from)), to = XOf(TickOfFrame(c.to));
+    Press({from, y}, {{int16_t((from + to) / 2), y}, {to, y}});
+    if (c.shown) {
+      EXPECT_EQ(gSelectionStartSample, c.start);
+      EXPECT_EQ(gSelectionEndSample, c.end);
+      EXPECT_EQ(gSelectionSampleRate, kLaneRate);
+      EXPECT_EQ(gSelectionStartTick, TickOfFrame(c.start));
+    } else {
+      EXPECT_EQ(gSelectionStartTick, Snapped(TickAtX(std::min(from, to)), kSixteenth));
+      EXPECT_EQ(gSelectionEndTick, Snapped(TickAtX(std::max(from, to)), kSixteenth));
+    }
+  }
+
+  // The sample axis, its view starting 400 frames before A's end.
+  ASSERT_EQ(EditorAxisSampleRate(), double(kLaneRate));
+  constexpr int16_t kSampleLevel = -3;
+  constexpr int64_t kFramesPerPixel = 4;
+  SetEditorZoom(kSampleLevel, 0.0);
+  gViewStartSample = kRegionA - 100 * kFramesPerPixel;
+  const auto frameAt = [](int16_t x) { return gViewStartSample + (x - kOrigin) * kFramesPerPixel; };
+  const int16_t inA = kOrigin + 50, inGap = kOrigin + 150;
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "sample axis, regions shown" : "sample axis");
+    WaitPastDoubleClick();
+    gSettingsBlock[kSettingRegions] = shown ? kShowAudioRegions : 0;
+    Press({inGap, y}, {{inA, y}});
+    EXPECT_EQ(gSelectionStartSample, shown ? 0 : frameAt(inA));
+    EXPECT_EQ(gSelectionEndSample, shown ? kStartB : frameAt(inGap));
+    EXPECT_EQ(gSelectionSampleRate, kLaneRate);
+  }
+  SetEditorZoom(kZoomLevel, 0.0);
+  gViewStartSample = 0;
+  gSettingsBlock[kSettingRegions] = keptSwitch;
 }
 
 }  // namespace

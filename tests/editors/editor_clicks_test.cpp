@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/note_names.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_poly_cells.h"
@@ -36,11 +37,21 @@
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
 #include "editors/editor_zoom.h"
+#include "editors/editor_status_text.h"
+#include "editors/follow_views.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/sync/time_code_input.h"
+#include "model/time_code.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/drum_sets.h"
+#include "model/conductor_bars.h"
+#include "model/track_end.h"
 #include "model/markers.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
@@ -51,8 +62,10 @@
 #include "model/undo_store.h"
 #include "platform/draw/fonts.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "tests/support/dialog_answers.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
 #include "ui/scroll_bars.h"
 
 namespace {
@@ -101,6 +114,26 @@ void RecordPluginMenu(int32_t track, bool shift) {
   gCalls.pluginTrack = track;
   gCalls.pluginShift = shift;
 }
+
+struct BarsDragCall {
+  int32_t calls = 0;
+  Rect box{};
+  int32_t track = -1;
+};
+BarsDragCall gBarsDrag;
+void RecordBarsDrag() {
+  ++gBarsDrag.calls;
+  gBarsDrag.box = gScratchRect;
+  gBarsDrag.track = gCurrentTrackNumber;
+}
+
+struct OutputLevelCall {
+  int32_t output;
+  bool pan;
+  int32_t value;
+};
+std::vector<OutputLevelCall> gOutputLevels;
+void RecordOutputLevel(int32_t output, bool pan, int32_t value) { gOutputLevels.push_back({output, pan, value}); }
 
 void RecordMarkerEdit(int32_t time, int32_t index, bool existing) {
   ++gCalls.markerEdits;
@@ -500,6 +533,203 @@ TEST_F(EditorClicks, DurationModifierBoxesToggleOneModifierOfTheNoteValue) {
     EXPECT_EQ(gNoteValueButtons, c.expectedSet);
     EXPECT_FLOAT_EQ(gStepNoteLength, c.expectedLength);
   }
+}
+
+// After a press on the header's velocity box the box takes typing: digits
+// are the velocity (clamped into 0..127), a note name gives its note
+// number, and the box then shows the name as it was spelt; Escape, a name
+// without its octave or nothing typed keep the velocity. A later press
+// applies what was typed before it acts.
+TEST_F(EditorClicks, TheVelocityBoxTakesTypedDigitsOrANoteName) {
+  constexpr uint8_t kBefore = 90;
+  Str255 cSharp = {}, eFlat = {};
+  FormatNoteName(cSharp, 61, kSpellSharp);
+  FormatNoteName(eFlat, 63, kSpellFlat);
+  const std::string sharpName(reinterpret_cast<const char*>(cSharp + 1), cSharp[0]),
+      flatName(reinterpret_cast<const char*>(eFlat + 1), eFlat[0]);
+  struct Case {
+    std::string typed;
+    uint8_t endKey;
+    int16_t expected;
+    std::string shown;  // the box's text afterwards; empty: not checked
+  };
+  const Case cases[] = {
+      {"100", kCharReturn, 100, "100"},
+      {"7", kCharTab, 7, "7"},
+      {"200", kCharReturn, 127, "127"},
+      {sharpName, kCharReturn, 61, sharpName},
+      {flatName, kCharEnter, 63, flatName},
+      {"64", kCharEscape, kBefore, ""},
+      {"D#", kCharReturn, kBefore, ""},
+      {"", kCharReturn, kBefore, ""},
+  };
+  const POINT box = Centre(gEditorHeader.velocity[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gStepVelocity = kBefore;
+    Click(box);
+    ASSERT_NE(gNumericEntry.flags & kNumericEntryOpen, 0u);
+    for (char ch : c.typed) NumericEntryKey(uint8_t(ch));
+    NumericEntryKey(c.endKey);
+    EXPECT_EQ(gNumericEntry.flags, 0u);
+    EXPECT_EQ(gStepVelocity, c.expected);
+    if (!c.shown.empty()) EXPECT_EQ(std::string(reinterpret_cast<const char*>(gNumericEntry.text + 1), gNumericEntry.text[0]), c.shown);
+  }
+  // Typed, then a press on a tool button: the velocity is taken first.
+  gStepVelocity = kBefore;
+  Click(box);
+  for (char ch : std::string("55")) NumericEntryKey(uint8_t(ch));
+  Click(Centre(gEditorHeader.tools[kToolArrow]));
+  EXPECT_EQ(gStepVelocity, 55);
+  EXPECT_EQ(gNumericEntry.flags, 0u);
+}
+
+// A pane's measures box: on a track's pane the Tracks window's drag of the
+// track's measures runs over the box with the pane's track current; on a
+// mixer channel's pane the section's length is dragged in bars (a move more
+// than 4 pixels up adds 2, one down takes 2 away), never below the bars its
+// tracks and markers need, and the section then ends at that bar's start.
+TEST_F(EditorClicks, TheMeasuresBoxDragsTheTracksOrTheSectionsBars) {
+  gEditorWindows.DragTrackBars = RecordBarsDrag;
+  gBarsDrag = BarsDragCall{};
+  constexpr int16_t kPane = 1;
+  Rect box{};
+  ASSERT_TRUE(GetHeaderPartRect(kPane, kPaneMeasuresBox, &box));
+  ASSERT_LT(box.left, box.right);
+  PressHeaderPart(kPane, kPaneMeasuresBox);
+  EXPECT_EQ(gBarsDrag.calls, 1);
+  EXPECT_EQ(gBarsDrag.track, EditorSlotEntry(kPane).trackNumber);
+  EXPECT_EQ(gBarsDrag.box.left, box.left);
+  EXPECT_EQ(gBarsDrag.box.top, box.top);
+  EXPECT_EQ(gBarsDrag.box.right, box.right);
+
+  // The master's pane: the section from 6 bars.
+  SetPaneLane(kPane, kSlotMaster, kLaneAudioVolume, 0);
+  ASSERT_TRUE(GetHeaderPartRect(kPane, kPaneMeasuresBox, &box));
+  const int32_t least = ComputeSectionLastBar(0);
+  ASSERT_LT(least, 6);
+  struct Case {
+    int16_t dy;
+    int32_t moves;
+    int32_t lowest, highest;  // bars afterwards
+  };
+  const Case cases[] = {{-10, 4, 6 + 2, 6 + 4 * 2}, {10, 8, least, least}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dy);
+    gCurrentSection->highestTick = BarToTicks(6);
+    UpdateSectionEndBar();
+    ASSERT_EQ(SectionLastBar(gCurrentSection), 6);
+    gDocumentDirty = 0;
+    const POINT at = Centre(box);
+    // No second half of a double click with the press before.
+    TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+    std::vector<POINT> path = Resting(at, 2);
+    for (int32_t i = 0; i < c.moves; ++i) path.push_back(POINT{at.x, at.y + c.dy});
+    Press(at, path);
+    const int32_t bars = SectionLastBar(gCurrentSection);
+    EXPECT_GE(bars, c.lowest);
+    EXPECT_LE(bars, c.highest);
+    EXPECT_EQ(gCurrentSection->sectionLength, BarToTicks(bars));
+    EXPECT_EQ(gDocumentDirty, 1);
+    EXPECT_EQ(gBarsDrag.calls, 1);
+  }
+  SetPaneLane(kPane, kSlotTrack, kLaneNotes, 0);
+}
+
+// The status box shows its whole text in an alert; the watch over incoming
+// time code tells a time code at 25 frames a second, where 30 are set, in
+// another at its 256th pass, with the rates named.
+TEST_F(EditorClicks, TheStatusBoxAndATimeCodeAtAnotherRateAreToldInAnAlert) {
+  constexpr int32_t kAlertText = 4;
+  std::vector<std::pair<int32_t, std::string>> shown;
+  AnswerLiveDialogs([&](int32_t alert, HWND dialog) {
+    shown.emplace_back(alert, DialogItemText(dialog, kAlertText));
+    return int32_t(IDOK);
+  });
+  Click(Centre(gEditorHeader.status));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, 520);
+  EXPECT_EQ(shown[0].second, FormatStatusText(CurrentWarningFlags()));
+
+  const uint16_t keptFormat = gSmpteFormat;
+  const uint8_t keptSyncMode = gSyncMode.load();
+  gSmpteFormat = 3;  // 30 frames
+  gExternalSync.store(1);
+  gSyncMode.store(kSyncMtc);
+  gClockRunning.store(1);
+  gMtcPosition.store(1000);
+  gMtcFlags.store(kMtcFullTime);
+  gMtcReceivedTime = SmpteTime{0x20, 0, 0, 0};  // rate code 1: 25 frames
+  for (int pass = 1; pass <= 300; ++pass) {
+    gMtcPosition.fetch_add(20);
+    CheckTimeCodeLock();
+    EXPECT_EQ(shown.size(), pass < 256 ? 1u : 2u) << pass;
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].first, 536);
+  EXPECT_EQ(shown[1].second, "Incoming time code is 25 frames per second and Kestel is set to receive at 30.");
+  EXPECT_EQ(gTransportRequest.load() & kTransportStop, 0u);
+  StopAnsweringDialogs();
+  gExternalSync.store(0);
+  gClockRunning.store(0);
+  gMtcPosition.store(0);
+  gMtcFlags.store(0);
+  CheckTimeCodeLock();  // the chase over
+  gSyncMode.store(keptSyncMode);
+  gSmpteFormat = keptFormat;
+}
+
+// The volume and pan boxes of the output the current track plays through:
+// dragged up (a move more than 4 pixels above the box adds 2, one below
+// takes 2 away; the pointer goes back to the box's middle after each) each new
+// value goes to that output as the mixer sets it, within 0..127; a track
+// that plays straight to a port has no such boxes.
+TEST_F(EditorClicks, TheOutputBoxesDragTheVolumeAndPanOfTheTracksOutput) {
+  MakeOutputs(3, 1);
+  OnOutput(0, 2);
+  SelectTrackNumber(0);
+  gEditorWindows.SetOutputLevel = RecordOutputLevel;
+  struct Case {
+    const Rect* box;
+    bool pan;
+    uint8_t start;
+    int16_t dy;
+    int32_t lowest, highest;  // where the last call leaves the value
+  };
+  const Case cases[] = {{&gEditorHeader.outputVolume, false, 100, -10, 100 + 2, 100 + 4 * 2},
+                        {&gEditorHeader.outputPan, true, 64, 10, 64 - 4 * 2, 64 - 2},
+                        {&gEditorHeader.outputVolume, false, 125, -10, 127, 127}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pan ? "pan" : "volume");
+    gOutputLevels.clear();
+    gDocumentDirty = 0;
+    OutputChannel* output = GetOutputRecord(2);
+    output->volume = c.start;
+    output->pan = c.start;
+    TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+    const POINT at = Centre(*c.box);
+    std::vector<POINT> path = Resting(at, 2);
+    for (int i = 0; i < 4; ++i) path.push_back(POINT{at.x, at.y + c.dy});
+    Press(at, path);
+    ASSERT_FALSE(gOutputLevels.empty());
+    for (const OutputLevelCall& call : gOutputLevels) {
+      EXPECT_EQ(call.output, 2);
+      EXPECT_EQ(call.pan, c.pan);
+      EXPECT_GE(call.value, 0);
+      EXPECT_LE(call.value, 127);
+    }
+    EXPECT_GE(gOutputLevels.back().value, c.lowest);
+    EXPECT_LE(gOutputLevels.back().value, c.highest);
+    EXPECT_EQ((gOutputLevels.back().value - c.start) % 2 == 0 || gOutputLevels.back().value == 127, true);
+    EXPECT_EQ(gDocumentDirty, 1);
+  }
+  // Straight to a port: nothing.
+  TrackAt(0)->playFlags &= uint8_t(~kTrackMultiOutput);
+  gOutputLevels.clear();
+  TimeAdvanceVirtual((uint64_t(GetDoubleClickTime()) + 1) * 1000);
+  const POINT at = Centre(gEditorHeader.outputVolume);
+  Press(at, {at, {at.x, at.y - 10}});
+  EXPECT_TRUE(gOutputLevels.empty());
 }
 
 TEST_F(EditorClicks, StepEntryKeysChooseTheNoteValueItsModifiersAndTheTool) {

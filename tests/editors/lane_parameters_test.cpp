@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ui/controller_names.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_value_scale.h"
 #include "editors/slot_header.h"
 #include "midi/files/favourite_controllers.h"
 #include "model/audio_records.h"
@@ -31,6 +33,7 @@
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
@@ -46,6 +49,14 @@ constexpr int32_t kParameterMainOutputs = 2, kParameterAuxBusses = 2;
 const char* const kParameterNames[] = {"Cutoff", "", "Gain"};
 void NameTestParameter(PluginInstance*, int32_t index, char* text) {
   std::strcpy(text, kParameterNames[index]);
+}
+
+// Their display ranges: a cutoff in Hz, none at all (the plug-in says
+// nothing: 0 to 1), a gain in dB; a fourth answers a range that is none.
+void TestParameterInfo(PluginInstance*, int32_t index, ParameterInfo* info) {
+  static const float kRanges[][2] = {{20.0f, 20000.0f}, {0.0f, 1.0f}, {-60.0f, 12.0f}, {5.0f, NAN}};
+  info->minimum = kRanges[index][0];
+  info->maximum = kRanges[index][1];
 }
 
 class LaneParameters : public TrackSong, public EditorPanesWindow {
@@ -82,6 +93,7 @@ class LaneParameters : public TrackSong, public EditorPanesWindow {
     TrackAt(0)->audioData = data;
     format_ = kNoPluginFormat;
     format_.getParameterName = NameTestParameter;
+    format_.getParameterInfo = TestParameterInfo;
     std::strcpy(first_.name, "Delay");
     std::strcpy(second_.name, "Filter");
     second_.format = &format_;
@@ -213,6 +225,46 @@ TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsPar
   SetLane(kLaneEffect, 0, 0);
   EXPECT_EQ(LaneParameterItems(kParameterPane).size(), 5u);
   EXPECT_EQ(Heading(kParameterPane), "Delay");
+}
+
+// The EFX lane's scale reads the parameter's plain values: value 0 is the
+// range's minimum, the lane's top its maximum, a tick labelled at every
+// power of two s that makes at most ten steps of the range's width w
+// (s = 2048 Hz over 19,980, 0.125 over 1, 8 dB over 72); the lane keeps its
+// 16,384 values. A range that is none leaves the plain scale.
+TEST_F(LaneParameters, AnEfxLanesScaleShowsThePluginsRangeOfItsParameter) {
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  second_.parameters = 4;
+  struct Case {
+    int16_t parameter;
+    double minimum, width, labelStep;
+  };
+  const Case cases[] = {{0, 20, 19980, 2048}, {1, 0, 1, 0.125}, {2, -60, 72, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    SetLane(kLaneEffect, c.parameter, 1);
+    const LaneValueRange range = GetLaneValueRange(kParameterPane);
+    ASSERT_EQ(range.mode, LaneScaleMode::kValues);
+    EXPECT_EQ(range.maximum, 16384.0);
+    // At most ten steps, and half the step would make more.
+    EXPECT_LE(c.width / c.labelStep, 10.0);
+    EXPECT_GT(c.width / (c.labelStep / 2), 10.0);
+    EXPECT_DOUBLE_EQ(range.step, c.labelStep * 16384.0 / c.width);
+    EXPECT_EQ(range.labelStep, range.step);
+    EXPECT_EQ(LaneScaleLabel(range, 0), LaneScaleLabel(LaneValueRange{LaneScaleMode::kValues, 1, 1, 1, c.minimum, 1}, 0));
+    EXPECT_NEAR(range.labelAtZero + range.step * range.labelPerValue, c.minimum + c.labelStep, 1e-9);
+    EXPECT_NEAR(range.labelAtZero + range.maximum * range.labelPerValue, c.minimum + c.width, 1e-9);
+  }
+  // No range, a parameter past the effect's, and the rack's own levels:
+  // the plain eight steps over the lane's values.
+  for (int16_t parameter : {int16_t(3), int16_t(7), int16_t(kParamWetGain)}) {
+    SCOPED_TRACE(parameter);
+    SetLane(kLaneEffect, parameter, 1);
+    const LaneValueRange range = GetLaneValueRange(kParameterPane);
+    EXPECT_EQ(range.step, 16384.0 / 8);
+    EXPECT_EQ(range.labelAtZero, 0.0);
+    EXPECT_EQ(range.labelPerValue, 1.0);
+  }
 }
 
 }  // namespace
