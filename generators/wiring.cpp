@@ -10,4 +10,6 @@ void WireGenerators() {
   gArpeggiatorScales.LoadScaleIntervals = LoadScaleIntervals;
   gGenerators.KeyFromKeySignature = KeyFromKeySignature;
   gGenerators.ParseChordName = ParseChordName;
+  gGenerators.ScaleOfChord = ScaleOfChord;
+  gGenerators.ChordNumberOfScale = ChordNumberOfScale;
 }
