@@ -1,5 +1,8 @@
 // The stand-ins in generators/ for the routines and slots generators/ will own; each
 // part says what it answers until then.
+#include "generators/generator_arpeggiators.h"
+#include "generators/generator_patterns.h"
+#include "generators/generator_transforms.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "generators/keyboard_window.h"
@@ -40,3 +43,17 @@ bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { re
 
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.
 OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
+
+// STAND-IN(generators): the trills and strums, the rhythm patterns and
+// drum parts, and the generator's arpeggiators are not built yet: each
+// finds nothing to do, so the generator leaves it out of its choice and a
+// part it cannot change keeps the source notes.
+bool TrillChords() { return false; }
+bool FlamChords() { return false; }
+bool PatternEighths() { return false; }
+bool PatternSixteenths() { return false; }
+bool PatternTriplets() { return false; }
+bool PatternSwing() { return false; }
+bool PatternVelocityOnly() { return false; }
+bool PatternUser() { return false; }
+bool ArpeggiateChords(int32_t) { return false; }

@@ -3,6 +3,7 @@
 
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
+#include "generators/generator_engine.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/generators_hooks.h"
 
@@ -11,5 +12,6 @@ void WireGenerators() {
   gGenerators.KeyFromKeySignature = KeyFromKeySignature;
   gGenerators.ParseChordName = ParseChordName;
   gGenerators.ScaleOfChord = ScaleOfChord;
+  gGenerators.ResetTrackGenerator = ResetTrackGenerator;
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
 }
