@@ -29,10 +29,21 @@ constexpr int32_t kMostEditPositions = 4;
 constexpr int32_t kSixteenthsPerBar = 16;
 constexpr int32_t kShiftKinds = 5;
 constexpr int32_t kDurationPercents[] = {25, 50, 75, 125, 150};
+constexpr int32_t kTrillVelocityStep = 4;
+constexpr int32_t kTrillVelocityJitter = 20;
+constexpr int32_t kTrillLengthPercentDraw = 50, kTrillLengthPercentLow = 50;
+constexpr int32_t kFlamKinds = 4;
+constexpr int32_t kShortestFlam = 16;
+// How often a chord is strummed by the slots per part (1..6), in percent.
+constexpr int32_t kStrumChances[6] = {100, 80, 60, 40, 30, 20};
+constexpr int32_t kVelocityOffsetDraw = 4;
+constexpr int32_t kStrumByPositionKind = 2, kStrumSwellKind = 3, kStrumSwellByPositionKind = 4;
 
 int32_t Sixteenth() { return gClocksPerQuarter / 4; }
 int32_t Eighth() { return gClocksPerQuarter / 2; }
 int32_t TripletEighth() { return gClocksPerQuarter / 3; }
+
+int32_t ClampMidi7(int32_t v) { return std::clamp(v, 0, 127); }
 
 bool IsAcceptedNote() { return gEventKind == kEventKindNote && gEventWalkFilter(); }
 
@@ -191,3 +202,150 @@ bool EditRandomNotes(int32_t mode) {
 bool DeleteRandomNotes() { return EditRandomNotes(kEditDelete); }
 bool DeleteRandomSixteenths() { return EditRandomNotes(kEditDeleteSixteenths); }
 bool ShiftRandomNotes() { return EditRandomNotes(kEditShift); }
+
+namespace {
+
+struct ChordGroup {
+  NoteEvent* notes[kMostChordNotes];
+  int32_t count = 0;
+  int32_t start = 0;
+  int32_t end = 0;
+};
+
+// Walks the accepted notes of the selection in groups that start within
+// the chord gap of their first note (at most eight; with splitShort a note
+// shorter than a sixteenth also starts a new group); close(group) runs for
+// each, the last too. close returns false to stop the walk.
+template <class Close>
+void ForEachChordGroup(bool splitShort, Close close) {
+  ChordGroup group;
+  bool stopped = false;
+  ForEachEventInRange([&](TrackEvent* e, int32_t t) {
+    if (stopped || !IsAcceptedNote()) return;
+    NoteEvent* note = AsNote(e);
+    const bool closes = group.count > 0 && (t > group.start + ChordGap() || group.count == kMostChordNotes ||
+                                            (splitShort && note->duration < Sixteenth()));
+    if (closes) {
+      stopped = !close(group);
+      group = ChordGroup{};
+      if (stopped) return;
+    }
+    if (group.count == 0) group.start = t;
+    group.notes[group.count++] = note;
+    group.end = std::max(group.end, t + int32_t(note->duration));
+  });
+  if (!stopped && group.count > 0) close(group);
+}
+
+// Trills a chord: its lower half and upper half alternate from its start
+// to its end, the velocities drifting and jittered, the steps halving now
+// and then. False when an emit failed.
+bool TrillGroup(const ChordGroup& group) {
+  const int32_t n = group.count;
+  const int32_t c = group.start;
+  int32_t a = PickNoteLength((1u << kGeneratorLengthCount) - 1);
+  int32_t duration = MulDivRounded(RandomBelow(kTrillLengthPercentDraw) + kTrillLengthPercentLow, a, kWholePercent);
+  duration = std::max(1, duration);
+  const int32_t lowerLast = (n - 1) / 2;
+  int32_t velocities[kMostChordNotes];
+  uint8_t pitches[kMostChordNotes];
+  for (int32_t i = 0; i < n; ++i) {
+    NoteEvent* note = group.notes[i];
+    velocities[i] = note->velocity;
+    pitches[i] = note->pitch;
+    note->duration = uint16_t(duration);
+    note->time = i <= lowerLast ? c : c + a;
+  }
+  NoteEvent* copy = NoteTemplateFrom(group.notes[0]);
+  int32_t e = c + a, f = -kTrillVelocityStep, g = a;
+  while (e < group.end) {
+    for (int32_t i = 0; i < n; ++i) {
+      copy->time = std::max(1, e + RandomSigned(int16_t(ChordGap() / 2)));
+      copy->pitch = pitches[i];
+      copy->duration = uint16_t(duration);
+      if (EmitGeneratedEvent(gEventTemplate) != noErr) return false;
+      const int32_t stepped = velocities[i] + f;
+      if (stepped > 127 || stepped <= 0) f = -f;
+      copy->velocity = uint8_t(ClampMidi7(velocities[i] - RandomSigned(kTrillVelocityJitter)));
+      velocities[i] = std::clamp(stepped, 1, 127);
+      if (i == lowerLast) e += g;
+    }
+    if (a >= Sixteenth() && RandomChance1in4()) {
+      duration = std::max(1, duration / 2);
+      g = std::max(1, g / 2);
+    }
+    e += a;
+    a = g;
+  }
+  return true;
+}
+
+// Spreads a chord's notes over the spread, lowest pitch first (of two
+// alike the later one), each keeping its end.
+void StrumGroup(const ChordGroup& group, int32_t kind, int32_t spread, int32_t direction) {
+  const int32_t n = group.count;
+  const int32_t step = MulDivRounded(spread, 1, n);
+  int32_t time = std::max(1, direction > 0 ? group.start - spread / 2 : group.start + spread / 2);
+  bool taken[kMostChordNotes] = {};
+  int32_t offset = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t lowest = -1;
+    for (int32_t i = 0; i < n; ++i) {
+      if (!taken[i] && (lowest < 0 || group.notes[i]->pitch <= group.notes[lowest]->pitch)) lowest = i;
+    }
+    taken[lowest] = true;
+    NoteEvent* note = group.notes[lowest];
+    const int32_t end = note->time + note->duration;
+    note->time = std::max(1, time);
+    note->duration = uint16_t(std::clamp(end - note->time, 1, kLongestNoteDuration));
+    if (kind == kStrumSwellKind || kind == kStrumSwellByPositionKind) {
+      note->velocity = uint8_t(ClampMidi7(note->velocity + offset));
+      offset += direction < 0 ? 1 + RandomBelow(kVelocityOffsetDraw) : -(1 + RandomBelow(kVelocityOffsetDraw));
+    }
+    time += direction > 0 ? step : -step;
+  }
+}
+
+}  // namespace
+
+bool TrillChords() {
+  BeginGeneratorOutput();
+  bool trilled = false;
+  ForEachChordGroup(true, [&](const ChordGroup& group) {
+    trilled = true;
+    return TrillGroup(group);
+  });
+  FlushGeneratorOutput();
+  if (trilled) SortTrackEvents(gCurrentTrack->eventList);
+  return trilled;
+}
+
+bool StrumChords(int32_t kind, int32_t spread, bool useChance) {
+  const int32_t chance = kStrumChances[std::clamp<int32_t>(gGeneratorSettings.slotsPerPart, 1, kGeneratorMaxSlots) - 1];
+  bool strummed = false;
+  int32_t alternate = 1;  // the first chord strums down
+  ForEachChordGroup(false, [&](const ChordGroup& group) {
+    if (group.count < 2) return true;
+    if (useChance && RandomBelow(kWholePercent) > chance) return true;
+    int32_t direction = alternate;
+    if (kind == kStrumByPositionKind || kind == kStrumSwellByPositionKind) {
+      int32_t bars = 0, r = 0;
+      TicksToBarsAndRemainder(group.start, &bars, &r);
+      direction = r % Eighth() > gClocksPerQuarter / 8 ? -1 : 1;
+    } else {
+      alternate = -alternate;
+    }
+    StrumGroup(group, kind, spread, direction);
+    strummed = true;
+    return true;
+  });
+  if (strummed) SortTrackEvents(gCurrentTrack->eventList);
+  return strummed;
+}
+
+bool FlamChords() {
+  int32_t kind = 0;
+  if (RandomChance1in4()) kind = RandomBelow(kFlamKinds) + 1;
+  const int32_t spread = std::max(kShortestFlam, RandomBelow(uint16_t(Eighth())));
+  return StrumChords(kind, spread, true);
+}

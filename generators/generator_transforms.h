@@ -35,3 +35,10 @@ constexpr int32_t kEditShift = 2;
 // lower and upper halves, or strummed.
 bool TrillChords();
 bool FlamChords();
+// Strums the chords over `spread` clocks, lowest note first: kinds 2 and 4
+// go up or down by where the chord lies in its beat, the others alternate
+// (the first chord down); kinds 3 and 4 also swell or fade the velocities.
+// With useChance a chord is strummed only as often as the slots per part
+// allow. True when a chord was strummed.
+bool StrumChords(int32_t kind, int32_t spread, bool useChance);
+constexpr int32_t kMostChordNotes = 8;

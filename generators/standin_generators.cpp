@@ -2,7 +2,6 @@
 // part says what it answers until then.
 #include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
-#include "generators/generator_transforms.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "generators/keyboard_window.h"
@@ -44,12 +43,10 @@ bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { re
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.
 OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 
-// STAND-IN(generators): the trills and strums, the rhythm patterns and
-// drum parts, and the generator's arpeggiators are not built yet: each
-// finds nothing to do, so the generator leaves it out of its choice and a
-// part it cannot change keeps the source notes.
-bool TrillChords() { return false; }
-bool FlamChords() { return false; }
+// STAND-IN(generators): the rhythm patterns and drum parts and the
+// generator's arpeggiators are not built yet: each finds nothing to do, so
+// the generator leaves it out of its choice and a part it cannot change
+// keeps the source notes.
 bool PatternEighths() { return false; }
 bool PatternSixteenths() { return false; }
 bool PatternTriplets() { return false; }

@@ -258,6 +258,60 @@ TEST_F(GeneratorEngine, DeletingSixteenthsRemovesTheNotesNearTheDrawnPositions) 
   }
 }
 
+TEST_F(GeneratorEngine, AStrumSpreadsEachChordLowestFirstKeepingTheEnds) {
+  // Two chords (given high to low) and a lone note, which no strum moves.
+  Give({{1000, 67, 90, 300}, {1000, 64, 90, 300}, {1004, 60, 90, 300}, {2000, 72, 80, 200}, {2000, 60, 80, 200},
+        {3000, 50, 70, 100}});
+  Select(1, 5000);
+  constexpr int32_t kSpread = 60;
+  ASSERT_TRUE(StrumChords(1, kSpread, false));
+  // The first chord strums down from 1000 - 30 one step (20) apart; the
+  // second up: its lowest note at 2000 + 30, the next one step (30)
+  // earlier; ends stay.
+  EXPECT_EQ(Notes(), (std::vector<GenNote>{{970, 60, 90, 334},
+                                           {990, 64, 90, 310},
+                                           {1010, 67, 90, 290},
+                                           {2000, 72, 80, 200},
+                                           {2030, 60, 80, 170},
+                                           {3000, 50, 70, 100}}));
+  DisposeList(gCurrentTrack->eventList);
+  // A swelling strum (kind 3) adds a growing or shrinking offset per note.
+  Give({{1000, 60, 90, 300}, {1000, 64, 90, 300}, {1000, 67, 90, 300}});
+  const RandomState before = gRandomState;
+  const int32_t d1 = 1 + RandomBelow(4);
+  const int32_t d2 = 1 + RandomBelow(4);
+  gRandomState = before;
+  ASSERT_TRUE(StrumChords(3, kSpread, false));
+  const std::vector<GenNote> swelled = Notes();
+  ASSERT_EQ(swelled.size(), 3u);
+  EXPECT_EQ(swelled[0].velocity, 90);
+  EXPECT_EQ(swelled[1].velocity, 90 - d1) << "a down strum fades";
+  EXPECT_EQ(swelled[2].velocity, 90 - d1 - d2);
+}
+
+TEST_F(GeneratorEngine, ATrillAlternatesTheChordsHalvesUntilItsEnd) {
+  Give({{1000, 60, 100, 1536}, {1002, 67, 100, 1536}});
+  Select(1, 6000);
+  gGeneratorSettings.lengthWeights[12] = 1;  // sixteenths only: a = 96
+  ASSERT_TRUE(TrillChords());
+  const std::vector<GenNote> notes = Notes();
+  ASSERT_GE(notes.size(), 4u);
+  // The chord itself: the lower half at its start, the upper half a step later.
+  EXPECT_EQ(notes[0].time, 1000);
+  EXPECT_EQ(notes[0].pitch, 60);
+  std::vector<GenNote> upper, lower;
+  for (const GenNote& n : notes) (n.pitch == 60 ? lower : upper).push_back(n);
+  EXPECT_EQ(upper.front().time, 1096);
+  for (const GenNote& n : notes) {
+    EXPECT_GE(n.time, 1000 - ChordGap() / 2);
+    EXPECT_LT(n.time, 1000 + 1536 + 96) << "no trill note starts past the chord's end and a step";
+    EXPECT_LE(n.duration, 96);
+  }
+  // The halves take turns: sorted by time the pitches alternate.
+  for (size_t i = 1; i < notes.size(); ++i) EXPECT_NE(notes[i].pitch, notes[i - 1].pitch) << i;
+  EXPECT_GE(lower.size(), upper.size());
+}
+
 // Generations over a few bars of notes with the splits and deletions
 // enabled.
 class Generations : public GeneratorEngine {
@@ -285,6 +339,10 @@ class Generations : public GeneratorEngine {
 };
 
 TEST_F(Generations, RegeneratingReplaysEveryPartByteForByteAndGeneratingDrawsNewOnes) {
+  // Every note transform, the quantizes and durations among them.
+  gGeneratorSettings.enabledAlgorithms = 0x1FF8;
+  gGeneratorSettings.layerRatio = 50;
+  std::fill(std::begin(gGeneratorSettings.lengthWeights), std::end(gGeneratorSettings.lengthWeights), uint8_t(10));
   ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
   EXPECT_EQ(Notes(), source_) << "the track keeps its own notes";
   const auto first = Parts();
