@@ -9,3 +9,6 @@ bool ArpeggiateChords(int32_t kind);
 constexpr int32_t kArpeggiatorOne = 0;
 constexpr int32_t kArpeggiatorTwo = 1;
 constexpr int32_t kPhraseArpeggiator = 2;
+
+// n velocities between low and high following a contour.
+void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high);

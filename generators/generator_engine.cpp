@@ -130,6 +130,8 @@ void LabelEventGroups(int32_t mode) {
   gRandomBitBuffer = savedBuffer;
 }
 
+bool IsAcceptedGeneratorNote() { return gEventKind == kEventKindNote && gEventWalkFilter(); }
+
 int32_t ChordGap() { return std::max(1, gClocksPerQuarter / kChordGapsPerQuarter); }
 
 int32_t NoteLengthClocks(int32_t index) { return gNoteLengths[std::clamp(index, 0, kGeneratorLengthCount - 1)]; }

@@ -87,6 +87,9 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode);
 // (the track as it was).
 OSErr ApplyPartToTrack(GeneratorState* state, int32_t part);
 
+// Whether the walk's current event is a note the part's filter accepts.
+bool IsAcceptedGeneratorNote();
+
 // The slot the running algorithm works for, and the slots per part.
 extern int32_t gGeneratorSlot;
 extern int32_t gGeneratorSlots;

@@ -45,8 +45,6 @@ int32_t TripletEighth() { return gClocksPerQuarter / 3; }
 
 int32_t ClampMidi7(int32_t v) { return std::clamp(v, 0, 127); }
 
-bool IsAcceptedNote() { return gEventKind == kEventKindNote && gEventWalkFilter(); }
-
 // The note copied into the event template, selected.
 NoteEvent* NoteTemplateFrom(const NoteEvent* note) {
   std::memcpy(&gEventTemplate, note, sizeof(NoteEvent));
@@ -65,7 +63,7 @@ bool SplitNotes(int32_t interval, int32_t alternate) {
   const int32_t m = RandomBelow(kLengthPercentDraw) + kLengthPercentLow;
   bool changed = false, stopped = false;
   ForEachEventInRange([&](TrackEvent* e, int32_t t) {
-    if (stopped || !IsAcceptedNote()) return;
+    if (stopped || !IsAcceptedGeneratorNote()) return;
     NoteEvent* note = AsNote(e);
     const int32_t l = note->duration;
     if (l < ChordGap()) return;
@@ -221,7 +219,7 @@ void ForEachChordGroup(bool splitShort, Close close) {
   ChordGroup group;
   bool stopped = false;
   ForEachEventInRange([&](TrackEvent* e, int32_t t) {
-    if (stopped || !IsAcceptedNote()) return;
+    if (stopped || !IsAcceptedGeneratorNote()) return;
     NoteEvent* note = AsNote(e);
     const bool closes = group.count > 0 && (t > group.start + ChordGap() || group.count == kMostChordNotes ||
                                             (splitShort && note->duration < Sixteenth()));

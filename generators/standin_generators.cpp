@@ -43,14 +43,16 @@ bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { re
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.
 OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 
-// STAND-IN(generators): the rhythm patterns and drum parts and the
-// generator's arpeggiators are not built yet: each finds nothing to do, so
-// the generator leaves it out of its choice and a part it cannot change
-// keeps the source notes.
-bool PatternEighths() { return false; }
-bool PatternSixteenths() { return false; }
-bool PatternTriplets() { return false; }
-bool PatternSwing() { return false; }
-bool PatternVelocityOnly() { return false; }
-bool PatternUser() { return false; }
+// STAND-IN(generators): the drum parts and the generator's arpeggiators
+// are not built yet: each finds nothing to do, so the generator leaves it
+// out of its choice and a part it cannot change keeps the source notes.
+bool DrumPatternPart(int32_t, int32_t, int32_t, bool, int32_t) { return false; }
 bool ArpeggiateChords(int32_t) { return false; }
+// STAND-IN(generators): chords are not thinned yet: every note stays.
+void ReworkChordGroups(int32_t, bool, bool) {}
+// STAND-IN(arpeggiators): the contour comes with the generator's
+// arpeggiators; until then the velocities are spread evenly from low to
+// high.
+void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high) {
+  for (int32_t i = 0; i < n; ++i) pattern[i] = uint8_t(n > 1 ? low + (high - low) * i / (n - 1) : low);
+}

@@ -12,6 +12,7 @@
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -368,13 +369,51 @@ TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
   }
 }
 
-TEST_F(Generations, WithNoAlgorithmEnabledOnlyPatternEighthsIsTried) {
+TEST_F(Generations, WithNoAlgorithmEnabledOnlyPatternEighthsIsUsed) {
   gGeneratorSettings.enabledAlgorithms = 0;
+  gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
   ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
-  // Pat 8ths finds nothing to do yet: every part keeps the source notes.
   for (int32_t p = 0; p < kGeneratorParts; ++p) {
-    EXPECT_EQ(NotesOf(State().parts[p]), source_) << p;
-    EXPECT_EQ(State().slots[p][0].algorithm, kNoAlgorithm) << p;
+    for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(State().slots[p][s].algorithm, kPatternEighthsIndex) << p << "/" << s;
+  }
+}
+
+TEST_F(GeneratorEngine, EighthsAtFullDensityKeepNotesOnTheEighthsWithinTheHumanizeWindow) {
+  // 7 ms at 120 BPM and 384 per quarter: 7000 / (600000000 / 460800) = 5 clocks.
+  const int32_t h = int32_t(7000.0 / double(float(600000000.0 / (384.0 * 1200))));
+  ASSERT_EQ(h, 5);
+  for (int32_t round = 0; round < 8; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t i = 0; i < 32; ++i) source.push_back({1 + i * 192, 60 + i % 7, 90, 150});
+    Give(source);
+    Select(1, 32 * 192);
+    gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+    ASSERT_TRUE(PatternEighths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    EXPECT_FALSE(notes.empty());
+    for (const GenNote& n : notes) {
+      const int32_t fromGrid = (n.time - 1) % 192;
+      EXPECT_TRUE(fromGrid <= h || fromGrid >= 192 - h) << n << " round " << round;
+      EXPECT_GE(n.velocity, 1);
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, AccentPatternsHoldTheirLengthsAndStayInTheirRange) {
+  for (int32_t round = 0; round < 200; ++round) {
+    AccentPattern pattern;
+    BuildAccentPattern(&pattern, 40, 100);
+    EXPECT_GE(pattern.length, 2);
+    EXPECT_LE(pattern.length, 127);
+    for (int32_t i = 0; i < pattern.length; ++i) {
+      EXPECT_GE(pattern.velocities[i], 40);
+      EXPECT_LE(pattern.velocities[i], 100);
+    }
+    // Read cyclically from its start.
+    EXPECT_EQ(NextAccentVelocity(&pattern), pattern.velocities[0]);
+    for (int32_t i = 1; i < pattern.length; ++i) NextAccentVelocity(&pattern);
+    EXPECT_EQ(NextAccentVelocity(&pattern), pattern.velocities[0]);
   }
 }
 
