@@ -9,6 +9,7 @@
 #include "commands/track_walks.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "generators/generator_arpeggiators.h"
 #include "generators/generator_engine.h"
 #include "generators/generator_transforms.h"
 #include "generators/keyboard_window.h"
@@ -34,7 +35,6 @@ constexpr int32_t kWideLow = 20;
 constexpr int32_t kRhythmTrackPercent = 13;
 constexpr int32_t kStrengthSpan = 26;
 constexpr int32_t kDurationSpanPerStep = 30;
-constexpr int32_t kRhythmDurationLowering = 30;
 constexpr int32_t kGuitarArticulationLow = 60, kGuitarArticulationDraw = 35;
 constexpr int32_t kGuitarStrumMost = 20, kGuitarStrumLeast = 2;
 constexpr int32_t kAccentWalkDown = 15, kAccentWalkUp = 10;
@@ -157,9 +157,7 @@ bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool ve
   q.move = 1;
   q.flags = kQuantizeAttacks | kQuantizeLoopFromBar;
   q.grooveTrack = 0xFFFF;
-  q.mode = kQuantizeToLibraryGroove;
   const bool failed = groove.empty() || GrooveQuantize(q, true, groove, length + 1, 0) != 0;
-  (void)kRhythmDurationLowering;
   RemoveMarkedEvents();
   SortTrackEvents(gCurrentTrack->eventList);
   if (failed) return false;
@@ -254,7 +252,7 @@ bool PatternUser() {
   const bool dotted = std::find(std::begin(kDottedIndexes), std::end(kDottedIndexes), i) != std::end(kDottedIndexes);
   if (dotted && gConductorState.beatsPerBar % kBeatsInThrees != 0) {
     int32_t j = i + 5;
-    if (j > kGeneratorLengthCount) j = i + 4;
+    if (j >= kGeneratorLengthCount) j = i + 4;
     const int32_t other = NoteLengthClocks(std::min(j, kGeneratorLengthCount - 1));
     return BuildPatternPart(other, length, other, false);
   }
