@@ -4,8 +4,10 @@
 #include <bitset>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "commands/event_walk.h"
+#include "commands/repeated_notes.h"
 #include "commands/track_walks.h"
 #include "core/arithmetic.h"
 #include "model/conductor_state.h"
@@ -333,15 +335,112 @@ int32_t FindGeneratorPartIndex(Handle list) {
   return 0;
 }
 
-// STAND-IN(generators): the collage of the slots by time segments comes with
-// the rest of the layering; until then a layered part is its first slot's
-// result.
+namespace {
+
+constexpr int32_t kCollageKinds = 12;
+constexpr int32_t kMostRepeats = 4, kMostGroup = 3;
+constexpr int32_t kLongestRandomSegment = 24;
+constexpr int32_t kRandomSegmentKind = 0, kRhythmSegmentKind = 5;
+constexpr int32_t kMostRandomEntries = 7, kFewRandomEntries = 3, kSegmentLengthPowers = 5;
+
+// The lengths of the collage's segments in clocks, one pattern cycled over
+// the selection (the unit a sixteenth).
+std::vector<int32_t> CollageSegments(int32_t count) {
+  const int32_t sixteenth = std::max(1, gClocksPerQuarter / kSixteenthsPerQuarter);
+  const int32_t kind = RandomBelow(kCollageKinds);
+  const int32_t reps = RandomChance1in4() ? RandomBetween(1, kMostRepeats) : count;
+  const int32_t g = RandomBetween(1, kMostGroup);
+  int32_t n = reps, e = kLongestRandomSegment;
+  if (kind == kRhythmSegmentKind) {
+    n = NextRandomBit() ? reps : 1;
+  } else if (kind == kRandomSegmentKind) {
+    n = RandomBetween(1, kMostRandomEntries);
+    if (n >= kFewRandomEntries) e = 2 + (1 << RandomBelow(kSegmentLengthPowers));
+  }
+  std::vector<int32_t> clocks;
+  int32_t l = 0;  // the running position in sixteenths
+  for (int32_t i = 0; i < n; ++i) {
+    const bool last = i == n - 1;
+    int32_t length = 0;  // sixteenths
+    switch (kind) {
+      case 0: length = RandomBetween(1, e); break;
+      case 1: length = NextRandomBit() ? 12 : 4; break;
+      case 2: length = 4 * g; break;
+      case 3: length = 4 * RandomBetween(1, 4); break;
+      case 4: length = 8 * RandomBetween(1, 3); break;
+      case 6: length = 4; break;
+      case 7: length = 8; break;
+      case 8: length = 16; break;
+      case 9:
+      case 10:
+        length = 8 - l % 8;
+        if (!last && (l & 4) == 0) length = RandomBetween(1, 7 - l % 8);
+        break;
+      case 11: length = last ? 16 - l % 16 : 2 * RandomBetween(1, 8); break;
+      default: break;
+    }
+    int32_t segment = std::max(1, length) * sixteenth;
+    if (kind == kRhythmSegmentKind) {
+      const int32_t position = l * sixteenth;
+      segment = (last && n > 1) ? gClocksPerQuarter - position % gClocksPerQuarter : PickRhythmNoteLength(0);
+      segment = std::max(1, segment);
+    }
+    l += std::max(1, segment / sixteenth);
+    clocks.push_back(segment);
+  }
+  return clocks;
+}
+
+// A copy of the list's events with from <= time < to, as a list with its
+// end record; 0 when out of memory.
+Handle EventsWithin(Handle list, int32_t from, int32_t to) {
+  std::vector<uint8_t> bytes;
+  const EventBlock block = EventBlockOf(list);
+  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0 || e->time >= to) break;
+    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
+    at += length;
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle h = 0;
+  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
+}
+
+bool AnyEvent() { return true; }
+
+}  // namespace
+
 void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count) {
-  if (count < 1 || slots[0] == 0) return;
-  const int32_t size = TbHandleSize(slots[0]);
-  TbHandleResize(part, size);
-  if (TbMemoryLastError() != noErr) return;
-  std::memcpy(TbHandleDeref(part), TbHandleDeref(slots[0]), size_t(size));
+  if (count < 1) return;
+  const std::vector<int32_t> segments = CollageSegments(count);
+  const int32_t start = gSelectionStartTick, end = gSelectionEndTick;
+  UseTrackList(gCurrentTrack, part);
+  RemoveEventsWhere(start, end, AnyEvent);
+  const int32_t seamWindow = std::max(1, gClocksPerQuarter / (kSixteenthsPerQuarter * 4));
+  int32_t slot = 0;
+  size_t entry = 0;
+  for (int32_t at = start; at < end; at += segments[entry], entry = (entry + 1) % segments.size(),
+               slot = (slot + 1) % count) {
+    const int32_t to = std::min(end, at + segments[entry]);
+    const Handle copy = EventsWithin(slots[slot], at, to);
+    if (copy == 0) break;
+    const OSErr err = MergeEventsInRange(at, to, copy, false);
+    TbHandleDispose(copy);
+    if (err != noErr) break;
+    if (at != start) {
+      // Notes of two slots that meet at the seam do not repeat each other.
+      gSelectionStartTick = std::max(start, at - seamWindow);
+      gSelectionEndTick = std::min(end, at + seamWindow);
+      gRepeatNoteWindow = uint8_t(seamWindow);
+      RemoveRepeatedNotes();
+      gSelectionStartTick = start;
+      gSelectionEndTick = end;
+    }
+  }
+  gSelectionStartTick = start;
+  gSelectionEndTick = end;
 }
 
 // The part's events become the track's own, as one undo step.
@@ -457,6 +556,7 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
     }
     if (inLayers) {
       MergeSlotsIntoPart(state->parts[p], slotLists, slots);
+      state->parts[p] = track->eventList;
       for (Handle h : slotLists) {
         if (h != 0) TbHandleDispose(h);
       }

@@ -83,6 +83,12 @@ bool GenerateCurrentTrack(char mode, bool applyFirst);
 // The generate step for a state whose source is set; 0 or a status.
 OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode);
 
+// A layered part: the selection of the part (the current track's list
+// from now on) rebuilt from the slots' results, segment by segment of a
+// random pattern of lengths, the slots taking turns; notes repeating
+// across a seam are removed.
+void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count);
+
 // The part's events put into the track as one undo step; 0 or a status
 // (the track as it was).
 OSErr ApplyPartToTrack(GeneratorState* state, int32_t part);

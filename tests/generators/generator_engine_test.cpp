@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -359,6 +360,33 @@ TEST_F(Generations, RegeneratingReplaysEveryPartByteForByteAndGeneratingDrawsNew
   EXPECT_EQ(Notes(), source_);
   ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
   EXPECT_NE(Parts(), first);
+}
+
+TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
+  // Deletions only: a collage of the slots' results holds source notes
+  // alone, each at most once, and outside the selection the part is the
+  // source.
+  gGeneratorSettings.enabledAlgorithms = (1u << 10) | (1u << 11);
+  gGeneratorSettings.layerRatio = 100;
+  gGeneratorSettings.slotsPerPart = 3;
+  Select(200, 8 * 768 - 500);
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  const auto first = Parts();
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    EXPECT_TRUE(State().layered[p]) << p;
+    const std::vector<GenNote> notes = NotesOf(State().parts[p]);
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_NE(std::find(source_.begin(), source_.end(), notes[i]), source_.end()) << notes[i] << " part " << p;
+      if (i > 0) EXPECT_FALSE(notes[i] == notes[i - 1]) << "twice: " << notes[i];
+    }
+    for (const GenNote& n : source_) {
+      if (n.time < 200 || n.time >= 8 * 768 - 500) {
+        EXPECT_NE(std::find(notes.begin(), notes.end(), n), notes.end()) << n << " kept outside, part " << p;
+      }
+    }
+  }
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), first);
 }
 
 TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
