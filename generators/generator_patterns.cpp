@@ -15,12 +15,17 @@
 #include "generators/keyboard_window.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/conductor_bars.h"
+#include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/markers.h"
+#include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
 #include "ui/toolkit/key_map.h"
 
 AccentPattern gAccentPattern;
+ChordPositionTable gChordPositions;
 
 namespace {
 
@@ -171,6 +176,148 @@ bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool ve
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int32_t kChordTargets[] = {1, 2, 2, 2, 3, 3, 4};
+constexpr int32_t kMostGroupPitches = 16;
+constexpr int32_t kMostProtectedCandidates = 8;
+constexpr int32_t kMostProtectedDraws = 8;
+constexpr int32_t kGuitarTargetDraw = 6;
+
+int32_t DrawChordTarget() { return kChordTargets[RandomBelow(std::size(kChordTargets))]; }
+
+bool IsMarkerAt(int32_t tick) {
+  const int32_t count = GetMarkerCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (GetMarker(i)->time == tick) return true;
+  }
+  return false;
+}
+
+struct ChordThinning {
+  ChordPositionTable* table;
+  int32_t window;
+  bool bass;
+  bool redraw;        // d: a new target after each position takes one
+  bool lowestFirst;   // f: the lowest note goes first
+  int32_t target;     // t
+};
+
+// Thins one chord (its pitches; the notes between first and stop) to the
+// target of its position in the bar, taking the same indexes out as the
+// chord first seen at that position. Returns the pitches left.
+int32_t ThinChordGroup(TrackEvent* first, TrackEvent* stop, const uint8_t* blockEnd, int32_t n, uint8_t* pitches,
+                       int32_t groupStart, ChordThinning* thinning) {
+  ChordPositionTable& table = *thinning->table;
+  const bool onMarker = thinning->bass && IsMarkerAt(groupStart);
+  int32_t r = 0;
+  if (groupStart > 0) {
+    int32_t bars = 0;
+    TicksToBarsAndRemainder(groupStart, &bars, &r);
+  }
+  int32_t index = -1;
+  for (int32_t i = 0; i < table.count && index < 0; ++i) {
+    if (std::abs(table.entries[i].position - r) < thinning->window / 2) index = i;
+  }
+  if (index < 0) index = std::min(table.count, kChordPositions - 1);
+  ChordPositionEntry& entry = table.entries[index];
+  if (entry.target == 0) {
+    entry.target = thinning->target;
+    if (thinning->redraw) thinning->target = DrawChordTarget();
+  }
+  if (n > 1) std::sort(pitches, pitches + n - 1);
+  int32_t protectedPitch = -1;
+  if (onMarker && n > 0) {
+    int32_t candidates[kMostProtectedCandidates] = {0};
+    int32_t count = 1;
+    for (int32_t i = 1; i < n && count < kMostProtectedCandidates; ++i) {
+      if (pitches[i] % 12 == pitches[0] % 12) candidates[count++] = i;
+    }
+    protectedPitch = pitches[candidates[RandomBelow(uint16_t(count))]];
+  }
+  int32_t k = 0;
+  while (n > entry.target) {
+    int32_t i = 0;
+    if (entry.choices > 0) {
+      if (k < entry.choices) {
+        i = entry.chosen[std::min(k, kMostGroupPitches - 1)];
+        for (int32_t draws = 0; onMarker && i < n && pitches[i] == protectedPitch && draws < kMostProtectedDraws;
+             ++draws) {
+          i = RandomBelow(uint16_t(n));
+        }
+      } else {
+        i = n - 1;
+      }
+    } else {
+      if (thinning->lowestFirst) {
+        i = 0;
+      } else {
+        i = RandomBelow(uint16_t(n));
+        for (int32_t draws = 1; onMarker && pitches[i] == protectedPitch && draws < kMostProtectedDraws; ++draws) {
+          i = RandomBelow(uint16_t(n));
+        }
+      }
+      if (k < kMostGroupPitches) entry.chosen[k] = uint8_t(i);
+    }
+    i = std::min(i, n - 1);
+    for (TrackEvent* e = first; e != nullptr && e != stop && EventHeadInBlock(e, blockEnd);) {
+      const int32_t length = CheckedEventLength(e, blockEnd);
+      if (length == 0) break;
+      if ((e->status & 0xF0) == kEventKindNote && AsNote(e)->pitch == pitches[i]) e->flags |= kEventMarked;
+      e = EventAfter(e, length);
+    }
+    std::copy(pitches + i + 1, pitches + n, pitches + i);
+    --n;
+    ++k;
+  }
+  if (k > 0 && table.count < kChordPositions) {
+    entry.position = r;
+    entry.choices = std::min(k, kMostGroupPitches);
+    ++table.count;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ReworkChordGroups(int32_t window, bool guitar, bool bass) {
+  ChordThinning thinning{&gChordPositions, window, bass, RandomChance1in4(), false, DrawChordTarget()};
+  if (bass) {
+    thinning.target = 1;
+    thinning.redraw = false;
+  } else {
+    if (guitar) thinning.lowestFirst = RandomChance1in4();
+    if (!thinning.redraw && thinning.target == 1) {
+      thinning.target = guitar ? 1 + RandomBelow(kGuitarTargetDraw) : DrawChordTarget();
+    }
+  }
+  gChordPositions = ChordPositionTable{};
+  const uint8_t* blockEnd = CurrentTrackEventBlock().end;
+  TrackEvent* groupFirst = nullptr;
+  int32_t groupStart = 0;
+  bool started = false;
+  uint8_t pitches[kMostGroupPitches];
+  int32_t n = 0;
+  ForEachEventInRange([&](TrackEvent* e, int32_t t) {
+    if (!IsAcceptedGeneratorNote()) return;
+    if (!started) {
+      // The first note closes an empty group a whole note before it.
+      groupStart = t - kQuartersPerWhole * gClocksPerQuarter;
+      started = true;
+    }
+    if (std::abs(t - groupStart) > window / 2) {
+      if (groupFirst != nullptr || n == 0) ThinChordGroup(groupFirst, e, blockEnd, n, pitches, groupStart, &thinning);
+      groupFirst = e;
+      groupStart = t;
+      n = 0;
+    }
+    const uint8_t pitch = AsNote(e)->pitch;
+    if (std::find(pitches, pitches + n, pitch) == pitches + n) pitches[n++] = pitch;
+    if (n == kMostGroupPitches) n = ThinChordGroup(groupFirst, e, blockEnd, n, pitches, groupStart, &thinning);
+  });
+  if (groupFirst != nullptr) ThinChordGroup(groupFirst, nullptr, blockEnd, n, pitches, groupStart, &thinning);
+}
 
 void BuildAccentPattern(AccentPattern* pattern, int32_t low, int32_t high) {
   if (high < low) std::swap(low, high);

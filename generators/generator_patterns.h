@@ -37,6 +37,21 @@ extern AccentPattern gAccentPattern;
 void BuildAccentPattern(AccentPattern* pattern, int32_t low, int32_t high);
 int32_t NextAccentVelocity(AccentPattern* pattern);
 
+// What chord thinning remembers per position in the bar: the target note
+// count and the indexes (into the sorted pitches) taken out the first time.
+constexpr int32_t kChordPositions = 32;
+struct ChordPositionEntry {
+  int32_t position;
+  int32_t choices;
+  int32_t target;
+  uint8_t chosen[16];
+};
+struct ChordPositionTable {
+  ChordPositionEntry entries[kChordPositions];
+  int32_t count;
+};
+extern ChordPositionTable gChordPositions;
+
 // Chords of the selection thinned towards a target count of notes per
 // position in the bar (the notes taken out are marked); on a bass track to
 // one note.

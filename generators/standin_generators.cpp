@@ -48,8 +48,6 @@ OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 // out of its choice and a part it cannot change keeps the source notes.
 bool DrumPatternPart(int32_t, int32_t, int32_t, bool, int32_t) { return false; }
 bool ArpeggiateChords(int32_t) { return false; }
-// STAND-IN(generators): chords are not thinned yet: every note stays.
-void ReworkChordGroups(int32_t, bool, bool) {}
 // STAND-IN(arpeggiators): the contour comes with the generator's
 // arpeggiators; until then the velocities are spread evenly from low to
 // high.

@@ -428,6 +428,47 @@ TEST_F(GeneratorEngine, EighthsAtFullDensityKeepNotesOnTheEighthsWithinTheHumani
   }
 }
 
+TEST_F(GeneratorEngine, ABassTrackKeepsOneNoteOfEachChord) {
+  for (int32_t round = 0; round < 10; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t c = 0; c < 6; ++c) {
+      for (int32_t pitch : {48, 52, 55, 60}) source.push_back({1 + c * 384, pitch + c, 90, 300});
+    }
+    Give(source);
+    Select(1, 6 * 384 + 10);
+    ReworkChordGroups(kQuarter / 3, false, true);
+    RemoveMarkedEvents();
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 6u) << round;
+    for (int32_t c = 0; c < 6; ++c) EXPECT_EQ(notes[size_t(c)].time, 1 + c * 384) << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, AChordAtAPositionAlreadySeenLosesTheSameIndexes) {
+  const std::vector<int32_t> firstChord = {60, 64, 67, 71, 74}, laterChord = {40, 47, 52, 56, 59};
+  for (int32_t round = 0; round < 20; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t p : firstChord) source.push_back({1, p, 90, 300});
+    for (int32_t p : laterChord) source.push_back({1 + 1536, p, 90, 300});  // the next bar's start
+    Give(source);
+    Select(1, 4000);
+    ReworkChordGroups(kQuarter / 3, false, false);
+    RemoveMarkedEvents();
+    std::vector<size_t> keptFirst, keptLater;
+    for (const GenNote& n : Notes()) {
+      const auto& chord = n.time == 1 ? firstChord : laterChord;
+      auto& kept = n.time == 1 ? keptFirst : keptLater;
+      kept.push_back(size_t(std::find(chord.begin(), chord.end(), n.pitch) - chord.begin()));
+    }
+    std::sort(keptFirst.begin(), keptFirst.end());
+    std::sort(keptLater.begin(), keptLater.end());
+    EXPECT_FALSE(keptFirst.empty());
+    EXPECT_EQ(keptFirst, keptLater) << "round " << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
 TEST_F(GeneratorEngine, AccentPatternsHoldTheirLengthsAndStayInTheirRange) {
   for (int32_t round = 0; round < 200; ++round) {
     AccentPattern pattern;
