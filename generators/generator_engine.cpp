@@ -19,7 +19,9 @@
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
+#include "model/iterators.h"
 #include "model/tempo_table.h"
+#include "model/track_end.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/memory.h"
@@ -575,6 +577,27 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   return applyFirst ? ApplyPartToTrack(state, 0) : noErr;
 }
 
+bool gGeneratorFollowsCurrentTrack = true;
+int32_t gGeneratorTrack = kNoGeneratorTrack;
+
+bool IsGeneratorLinkedTrack(const Track* track) {
+  if (gGeneratorFollowsCurrentTrack || track == nullptr || track->generatorSettings == 0) return false;
+  if (TbHandleSize(track->generatorSettings) < int32_t(sizeof(GeneratorSettings))) return false;
+  return static_cast<const GeneratorSettings*>(TbHandleDeref(track->generatorSettings))->linkFlag != 0;
+}
+
+namespace {
+
+// A linked track other than the one generated forgets its seeds, so its
+// next Regenerate draws new parts that go with the new ones.
+void ForgetLinkedSeeds(void* generated) {
+  if (gCurrentTrack == generated || !IsGeneratorLinkedTrack(gCurrentTrack)) return;
+  GeneratorState* state = GetTrackGeneratorState();
+  if (state != nullptr) std::memset(state->seeds, 0, sizeof state->seeds);
+}
+
+}  // namespace
+
 bool GenerateCurrentTrack(char mode, bool applyFirst) {
   if (gSelectionEndTick <= gSelectionStartTick) return false;
   GeneratorState* state = GetTrackGeneratorState();
@@ -584,7 +607,8 @@ bool GenerateCurrentTrack(char mode, bool applyFirst) {
   state = StateOf(gCurrentTrack->generatorState);
   if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return false;
   state->source = gCurrentTrack->eventList;
-  state->trackEnd = gCurrentSection->sectionLength;
+  state->trackEnd = GetTrackEndTick();
+  if (state->trackEnd < gSelectionEndTick) SetTrackEndRoundedToBar(gSelectionEndTick, false);
   state->trackNumber = gCurrentTrack->number;
   const OSErr err = GenerateTrackParts(state, applyFirst, mode);
   if (err != noErr) {
@@ -593,5 +617,7 @@ bool GenerateCurrentTrack(char mode, bool applyFirst) {
   }
   state = StateOf(gCurrentTrack->generatorState);
   state->currentPart = remembered;
+  if (state->partCount > 1) gGeneratorTrack = gCurrentTrack->number;
+  ForEachTrack(ForgetLinkedSeeds, gCurrentTrack);
   return true;
 }

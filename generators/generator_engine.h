@@ -9,6 +9,7 @@
 
 #include "core/random.h"
 #include "generators/generator_settings.h"
+#include "model/section.h"
 #include "model/track_event.h"
 #include "platform/types.h"
 
@@ -95,6 +96,17 @@ OSErr ApplyPartToTrack(GeneratorState* state, int32_t part);
 
 // Whether the walk's current event is a note the part's filter accepts.
 bool IsAcceptedGeneratorNote();
+
+// The generator window's follow flag: while set (Auto unchecked) no track
+// is linked.
+extern bool gGeneratorFollowsCurrentTrack;
+// The number of the track whose parts the window shows; kNoGeneratorTrack
+// none.
+constexpr int32_t kNoGeneratorTrack = 255;
+extern int32_t gGeneratorTrack;
+// Whether the track goes with the generated one: Auto is on and its own
+// settings carry the link flag.
+bool IsGeneratorLinkedTrack(const Track* track);
 
 // The slot the running algorithm works for, and the slots per part.
 extern int32_t gGeneratorSlot;

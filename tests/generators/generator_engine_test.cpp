@@ -20,6 +20,7 @@
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "model/track_end.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
@@ -387,6 +388,33 @@ TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
   }
   ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
   EXPECT_EQ(Parts(), first);
+}
+
+TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirSeeds) {
+  // A second track, linked, with seeds of an earlier generation.
+  TearDown();
+  MakeSection(2);
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = kQuarter;
+  gCurrentSection->sectionLength = 100000;
+  SetCurrentTrackIndex(1);
+  GeneratorState* other = GetTrackGeneratorState();
+  ASSERT_NE(other, nullptr);
+  other->seeds[3][2] = kSeed;
+  gCurrentTrack->generatorSettings = TbHandleNewZeroed(int32_t(sizeof(GeneratorSettings)));
+  static_cast<GeneratorSettings*>(TbHandleDeref(gCurrentTrack->generatorSettings))->linkFlag = 1;
+  SetCurrentTrackIndex(0);
+  Give(source_);
+  Select(1, 20 * 1536 + 100);
+  gGeneratorFollowsCurrentTrack = false;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  gGeneratorFollowsCurrentTrack = true;
+  EXPECT_EQ(gGeneratorTrack, 0);
+  EXPECT_EQ(GetTrackEndTick(), 21 * 1536 + 1) << "the bar after the selection's end";
+  SetCurrentTrackIndex(1);
+  const auto* seeds = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState))->seeds;
+  EXPECT_EQ(seeds[3][2].x0, 0u);
+  SetCurrentTrackIndex(0);
 }
 
 TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
