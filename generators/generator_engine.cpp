@@ -27,7 +27,6 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 
-GeneratorSettings gGeneratorSettings = {};
 int32_t gGeneratorSlot = 0;
 int32_t gGeneratorSlots = 1;
 

@@ -83,3 +83,10 @@ static_assert(offsetof(GeneratorSettings, musicCode) == 320);
 
 // The working copy the generator runs with.
 extern GeneratorSettings gGeneratorSettings;
+
+// Swaps the record's multi-byte fields between memory order and the
+// big-endian order of documents and presets, by the fields the record's
+// version has (read before swapping: from memory order with toBigEndian,
+// else from the stored order). A record shorter than the full size (as
+// read from a file) has only the fields inside its bytes swapped.
+void SwapGeneratorSettings(uint8_t* record, int32_t size, bool toBigEndian);
