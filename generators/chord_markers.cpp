@@ -75,7 +75,7 @@ ChordNotes ChordWithBass(const ChordSymbol& symbol, int32_t root) {
   return withBass;
 }
 
-OSErr RenderChordMarkers(const GeneratorSettings& settings, int32_t low, int32_t high) {
+OSErr WriteChordMarkerNotes(const GeneratorSettings& settings, int32_t low, int32_t high) {
   const int32_t start = gSelectionStartTick, end = gSelectionEndTick;
   if (end <= start) return noErr;
   struct SymbolAt {
@@ -136,11 +136,23 @@ OSErr RenderChordMarkers(const GeneratorSettings& settings, int32_t low, int32_t
     TbHandleDispose(list);
     return err;
   }
-  if (RunUndoableCurrentTrack(SetUndoKindCadrille) == 0) {
-    TbHandleDispose(list);
-    return kErrMemFull;
-  }
   err = MergeEventsInRange(start, end, list, false);
   TbHandleDispose(list);
   return err;
+}
+
+OSErr RenderChordMarkers(const GeneratorSettings& settings, int32_t low, int32_t high) {
+  if (RunUndoableCurrentTrack(SetUndoKindCadrille) == 0) return kErrMemFull;
+  return WriteChordMarkerNotes(settings, low, high);
+}
+
+int32_t ChordMarkerIndexInSelection() {
+  const int32_t count = GetMarkerCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Marker* marker = GetMarker(i);
+    if (marker->time < gSelectionStartTick || marker->time >= gSelectionEndTick) continue;
+    if (marker->kind == kMarkerKindShort || marker->kind == kMarkerKindLeadTrack) continue;
+    return i + 1;
+  }
+  return 0;
 }

@@ -19,3 +19,8 @@ ChordNotes ChordWithBass(const ChordSymbol& symbol, int32_t root);
 // voiced within low..high (VoiceChord), as one undo step. 0, or a status
 // (the track as it was).
 OSErr RenderChordMarkers(const GeneratorSettings& settings, int32_t low, int32_t high);
+// The same within the caller's undo step.
+OSErr WriteChordMarkerNotes(const GeneratorSettings& settings, int32_t low, int32_t high);
+// The 1-based index of the first marker inside the selection that is
+// neither a short nor a lead-generator track marker; 0 when none is.
+int32_t ChordMarkerIndexInSelection();

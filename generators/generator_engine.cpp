@@ -9,6 +9,7 @@
 #include "commands/event_walk.h"
 #include "commands/repeated_notes.h"
 #include "commands/track_walks.h"
+#include "generators/generator_preparation.h"
 #include "core/arithmetic.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -598,6 +599,7 @@ void ForgetLinkedSeeds(void* generated) {
 }  // namespace
 
 bool GenerateCurrentTrack(char mode, bool applyFirst) {
+  PrepareGeneration(mode);
   if (gSelectionEndTick <= gSelectionStartTick) return false;
   GeneratorState* state = GetTrackGeneratorState();
   if (state == nullptr) return false;

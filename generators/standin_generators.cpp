@@ -1,6 +1,7 @@
 // The stand-ins in generators/ for the routines and slots generators/ will own; each
 // part says what it answers until then.
 #include "generators/generator_arpeggiators.h"
+#include "generators/generator_preparation.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
@@ -54,3 +55,6 @@ bool ArpeggiateChords(int32_t) { return false; }
 void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high) {
   for (int32_t i = 0; i < n; ++i) pattern[i] = uint8_t(n > 1 ? low + (high - low) * i / (n - 1) : low);
 }
+// STAND-IN(generators): no chord progression is written yet, from the
+// random rules or the stored ones: the selection keeps its markers.
+bool GenerateChordMarkers(float) { return false; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generators/chord_voicing.h"
+#include "generators/generator_engine.h"
 #include "model/current_state.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
@@ -98,6 +99,44 @@ TEST_F(ChordMarkers, EachChordSymbolSoundsUntilTheNextAsOneUndoStep) {
                                             {1537, 53, 1535}, {1537, 57, 1535}, {1537, 60, 1535}}));
   UndoLastStep();
   EXPECT_EQ(Notes(), std::vector<Sounding>{});
+}
+
+TEST_F(ChordMarkers, AGenerationFirstRendersTheSelectionsChordMarkersInTheInsertRange) {
+  struct Case {
+    uint8_t trackType;
+    uint32_t algorithms;
+    bool rendered;
+  };
+  // A drum track gets no chords, nor does a run of the lead generator alone.
+  for (const Case& c : {Case{1, 1u << 4, true}, Case{4, 1u << 4, false}, Case{1, 0x100000, false}}) {
+    Mark("C", 1);
+    Mark("F", 1537);
+    gCurrentTrack->generatorKind = c.trackType;
+    gGeneratorSettings = GeneratorSettings{};
+    gGeneratorSettings.insertLow = 48;
+    gGeneratorSettings.insertHigh = 84;
+    gGeneratorSettings.enabledAlgorithms = c.algorithms;
+    gGeneratorSettings.slotsPerPart = 1;
+    gSelectionStartTick = 1;
+    gSelectionEndTick = 3073;
+    ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+    EXPECT_EQ(gChordVoices, kVoicesAllTones) << "the run's voices are its own";
+    EXPECT_EQ(gChordVoicing, kVoicingAsBuilt);
+    const std::vector<Sounding> notes = Notes();
+    EXPECT_EQ(!notes.empty(), c.rendered) << int(c.trackType);
+    for (const Sounding& n : notes) {
+      EXPECT_GE(n.pitch, 48);
+      EXPECT_LE(n.pitch, 84);
+      const int32_t root = n.time == 1 ? 0 : 5;
+      const int32_t interval = ((n.pitch - root) % 12 + 12) % 12;
+      EXPECT_TRUE(interval == 0 || interval == 4 || interval == 7) << n.time << " " << n.pitch;
+    }
+    EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 1);
+    EXPECT_EQ(int32_t(gGeneratorSettings.rangeEnd), 3073);
+    ResetTrackGenerator(gCurrentTrack->generatorState);
+    if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
+    while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
+  }
 }
 
 TEST_F(ChordMarkers, WithoutChordSymbolsNothingIsWritten) {
