@@ -25,6 +25,7 @@
 #include "model/track_end.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 
@@ -459,6 +460,7 @@ OSErr ApplyPartToTrack(GeneratorState* state, int32_t part) {
   if (TbMemoryLastError() != noErr) return TbMemoryLastError();
   std::memcpy(TbHandleDeref(state->source), TbHandleDeref(state->parts[part]), size_t(size));
   UseTrackList(track, state->source);
+  gWindows.BuildTrackEventSummary();
   return noErr;
 }
 
@@ -478,6 +480,7 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   const EventWalkFilter partFilter = gEventWalkFilter, partFilter2 = gEventWalkFilter2;
   auto finish = [&](OSErr err) {
     UseTrackList(track, state->source);
+    gWindows.BuildTrackEventSummary();
     gEventWalkFilter = savedFilter;
     gEventWalkFilter2 = savedFilter2;
     gRunningState = nullptr;
