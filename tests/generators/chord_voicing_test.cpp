@@ -200,6 +200,19 @@ TEST_F(ChordVoicing, RandomOctavesKeepTheChordsClassesAndNeverDoubleANote) {
   }
 }
 
+TEST_F(ChordVoicing, RandomOctavesNearTheTopOfTheRangeEndEvenWhenNotesMustRepeat) {
+  // C5 from 120 stacks C and G four times each, folded into 116..127: no
+  // octave shifts can make eight notes of two classes differ there.
+  gChordVoicing = kVoicingRandomOctaves;
+  gChordVoices = 7;
+  for (int32_t round = 0; round < 20; ++round) {
+    gPreviousVoicing = ChordNotes{};
+    const std::vector<int32_t> notes = Voice("C5", 120);
+    EXPECT_FALSE(notes.empty());
+    for (int32_t note : notes) EXPECT_TRUE(note % kOctave == 0 || note % kOctave == 7) << note;
+  }
+}
+
 TEST_F(ChordVoicing, AChordsScaleAndAScalesChord) {
   struct Case {
     int32_t chordType;
