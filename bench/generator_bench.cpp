@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/one_track_section.h"
 #include "commands/event_walk.h"
 #include "core/random.h"
 #include "generators/generator_engine.h"
@@ -15,9 +16,7 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
-#include "platform/layer.h"
 #include "platform/memory.h"
-#include "tests/support/song_support.h"
 
 namespace {
 
@@ -41,14 +40,7 @@ std::vector<uint8_t> TrackNotes() {
 }
 
 void PrepareGeneratorTrack() {
-  if (!TbLayerStarted()) TbLayerInit(0x47);
-  static const Handle section = [] {
-    const Handle h = NewOneTrackSection();
-    TbHandleLock(h);
-    return h;
-  }();
-  SetCurrentSection(section);
-  SetCurrentTrackIndex(0);
+  UseOneTrackSection();
   gCurrentSection->defaultBeatsPerBar = 4;
   gCurrentSection->defaultClocksPerBeat = kQuarter;
   gCurrentSection->defaultTempo = 1200;
