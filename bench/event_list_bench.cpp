@@ -9,25 +9,17 @@
 #include <random>
 #include <vector>
 
+#include "bench/one_track_section.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
-#include "platform/layer.h"
 #include "platform/memory.h"
-#include "tests/support/song_support.h"
 
 namespace {
 
 // One current track in a one-track section, with an empty event list.
 void PrepareTrack() {
-  if (!TbLayerStarted()) TbLayerInit(0x47);
-  static const Handle section = [] {
-    const Handle h = NewOneTrackSection();
-    TbHandleLock(h);
-    return h;
-  }();
-  SetCurrentSection(section);
-  SetCurrentTrackIndex(0);
+  UseOneTrackSection();
   gCurrentTrack->eventList = TbHandleNewZeroed(kEventEndRecordSize);
   gCurrentTrack->eventBytes = kEventEndRecordSize;
 }

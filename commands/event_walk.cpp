@@ -12,6 +12,7 @@
 #include "model/event_list_index.h"
 #include "model/event_list_selection.h"
 #include "model/event_list_sort.h"
+#include "model/lane_kinds.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
@@ -23,16 +24,8 @@ namespace {
 
 // Kinds from here up carry a channel in the status's low nibble.
 constexpr uint8_t kFirstChannelKind = 0x80;
-// Drum lanes filter notes by their drum rows.
-constexpr uint8_t kDrumLaneKinds[] = {1, 16, 17};
-// The editor's lane kind that shows audio regions rather than data.
-constexpr uint8_t kAudioLaneKind = 9;
 
 uint8_t* Bytes(TrackEvent* e) { return reinterpret_cast<uint8_t*>(e); }
-
-bool IsDrumLaneKind(uint8_t kind) {
-  return std::find(std::begin(kDrumLaneKinds), std::end(kDrumLaneKinds), kind) != std::end(kDrumLaneKinds);
-}
 
 int32_t NoteEnd(TrackEvent* e) { return e->time + AsNote(e)->duration; }
 
@@ -133,7 +126,7 @@ void InstallEventFilterForFocus() {
   if (gEditFocusHooks.IsNoteFilterActive()) {
     InstallNoteLaneFilter();
     gEventWalkFilter2 = gEventWalkFilter;
-  } else if (front == kKindGraphicEditor && !IsNoteLikeLaneKind(gLaneKind) && gLaneKind != kAudioLaneKind) {
+  } else if (front == kKindGraphicEditor && !IsNoteLikeLaneKind(gLaneKind) && gLaneKind != kLaneAudio) {
     gEventWalkFilter = IsVelocityLane;
     gEventWalkFilter2 = IsLaneEvent;
   } else if (front == kKindSections || (front == kKindTracks && IsWholeSectionSelected())) {

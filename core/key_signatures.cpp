@@ -15,8 +15,6 @@ constexpr uint8_t kFifthsPosition[12] = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
 constexpr uint8_t kLastSharpPosition = 7;
 constexpr int32_t kMinorToRelativeMajor = 3;
 
-int32_t PitchClassOf(int32_t n) { return (n % 12 + 12) % 12; }
-
 uint8_t MajorKeyByte(int32_t pitchClass) {
   const uint8_t position = kFifthsPosition[PitchClassOf(pitchClass)];
   uint8_t key = position;
@@ -27,6 +25,8 @@ uint8_t MajorKeyByte(int32_t pitchClass) {
 }
 
 }  // namespace
+
+int32_t PitchClassOf(int32_t n) { return (n % 12 + 12) % 12; }
 
 uint8_t KeySignatureFromPitchClass(int32_t pitchClass) {
   if ((gEditingOptions & kEditingMinorKey) == 0) return MajorKeyByte(pitchClass);

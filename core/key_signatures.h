@@ -19,6 +19,9 @@ constexpr uint8_t kPreferSharps = 0x02;
 extern uint16_t gEditingOptions;
 constexpr uint16_t kEditingMinorKey = 0x0200;
 
+// The pitch class 0..11 of a note or an interval, below zero too.
+int32_t PitchClassOf(int32_t n);
+
 // The key byte of a pitch class (any integer; taken modulo 12).
 uint8_t KeySignatureFromPitchClass(int32_t pitchClass);
 // The letter of the major key of the pitch class (any integer; taken

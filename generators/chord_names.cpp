@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/key_signatures.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/midi_bytes.h"
@@ -32,7 +33,6 @@ constexpr uint16_t kSixthMask = MaskOfClasses({0, 4, 7, 9});
 constexpr int32_t kMinorTriadRootAbove = 9;
 constexpr int32_t kSixthRootAbove = 3;
 
-int32_t ClassOf(int32_t value) { return ((value % kSemitonesPerOctave) + kSemitonesPerOctave) % kSemitonesPerOctave; }
 
 int32_t CommonChordRank(uint16_t mask) {
   const uint16_t first[] = {kMajorTriadMask, kDominantSeventhMask, kDominantNinthMask};
@@ -48,7 +48,7 @@ bool BuiltOnMajorTriad(const IntervalTable& table) {
 uint16_t MaskAbove(uint16_t mask, int32_t root) {
   uint16_t rotated = 0;
   for (int32_t c = 0; c < kSemitonesPerOctave; ++c) {
-    if (mask & (1u << c)) rotated = uint16_t(rotated | (1u << ClassOf(c - root)));
+    if (mask & (1u << c)) rotated = uint16_t(rotated | (1u << PitchClassOf(c - root)));
   }
   return rotated;
 }
@@ -83,15 +83,15 @@ std::vector<ChordNameEntry> BuildChordNameTable() {
 
 RecognisedChord NameChord(int32_t lowest, const std::vector<int32_t>& intervals) {
   uint16_t notes = kRootOnlyMask;
-  for (int32_t interval : intervals) notes = uint16_t(notes | (1u << ClassOf(interval)));
-  const int32_t lowestClass = ClassOf(lowest);
+  for (int32_t interval : intervals) notes = uint16_t(notes | (1u << PitchClassOf(interval)));
+  const int32_t lowestClass = PitchClassOf(lowest);
   const int32_t tones = int32_t(std::bitset<kSemitonesPerOctave>(notes).count());
   if (tones == 1) return Named(lowestClass, kRootOnlyMask, "");
   const std::vector<ChordNameEntry> table = BuildChordNameTable();
   if (notes == MaskOfClasses({0, kWholeTone})) {
     const auto seventh = std::find_if(table.begin(), table.end(),
                                       [](const ChordNameEntry& e) { return e.mask == kDominantSeventhMask; });
-    return Named(ClassOf(lowest + kWholeTone), kDominantSeventhMask, seventh->type->name);
+    return Named(PitchClassOf(lowest + kWholeTone), kDominantSeventhMask, seventh->type->name);
   }
   const ChordNameEntry* best = nullptr;
   int32_t bestRoot = 0, bestCost = kSemitonesPerOctave + 1;
@@ -104,7 +104,7 @@ RecognisedChord NameChord(int32_t lowest, const std::vector<int32_t>& intervals)
       // than a C sixth without its fifth.
       const bool decides = cost == 0 && ((entry.mask == kMinorTriadMask && root == kMinorTriadRootAbove) ||
                                          (entry.mask == kSixthMask && root == kSixthRootAbove));
-      if (decides) return Named(ClassOf(lowest + root), entry.mask, entry.type->name);
+      if (decides) return Named(PitchClassOf(lowest + root), entry.mask, entry.type->name);
       if (cost < bestCost) {
         best = &entry;
         bestCost = cost;
@@ -113,5 +113,5 @@ RecognisedChord NameChord(int32_t lowest, const std::vector<int32_t>& intervals)
     }
   }
   if (best == nullptr) return Named(lowestClass, kRootOnlyMask, "");
-  return Named(ClassOf(lowest + bestRoot), best->mask, best->type->name);
+  return Named(PitchClassOf(lowest + bestRoot), best->mask, best->type->name);
 }

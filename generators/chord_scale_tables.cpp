@@ -95,10 +95,6 @@ const NamedIntervalTable* FindById(const std::vector<NamedIntervalTable>& tables
   return nullptr;
 }
 
-int32_t PitchClassOf(int32_t value) {
-  return ((value % kSemitonesPerOctave) + kSemitonesPerOctave) % kSemitonesPerOctave;
-}
-
 }  // namespace
 
 const NamedIntervalTable* BuiltInChordTables(int32_t* count) {

@@ -9,6 +9,7 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/midi_bytes.h"
+#include "model/scale_choosers.h"
 
 namespace {
 
@@ -97,4 +98,36 @@ int16_t ParseChordName(ConstStringPtr name, uint16_t* chord, uint8_t* bass) {
   *chord = symbol.chordWord;
   *bass = symbol.hasBass ? uint8_t(kChordNameBassGiven | symbol.bassClass) : 0;
   return int16_t(result);
+}
+
+namespace {
+constexpr uint16_t kMinorThirdBit = 1u << 3;
+constexpr uint16_t kMajorThirdBit = 1u << 4;
+}  // namespace
+
+uint16_t ScaleOfChord(uint16_t chord) {
+  const NamedIntervalTable* type = FindChordTable(chord & kChordWordTypeMask);
+  if (type == nullptr) type = FindChordTable(kChordTriad);
+  const uint16_t mask = ScaleMask(type->table);
+  int32_t count = 0;
+  const NamedIntervalTable* scales = BuiltInScaleTables(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (ScaleMask(scales[i].table) == mask) return uint16_t(scales[i].id);
+  }
+  const bool minor = (mask & kMinorThirdBit) != 0 && (mask & kMajorThirdBit) == 0;
+  return uint16_t(minor ? kScaleMinor : kScaleMajor);
+}
+
+uint8_t ChordNumberOfScale(uint16_t scale, uint8_t chord) {
+  if (FindChordTable(chord) != nullptr) return chord;
+  const NamedIntervalTable* scaleTable = FindScaleTable(scale);
+  if (scaleTable != nullptr) {
+    const uint16_t mask = ScaleMask(scaleTable->table);
+    int32_t count = 0;
+    const NamedIntervalTable* chords = BuiltInChordTables(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      if (ScaleMask(chords[i].table) == mask) return uint8_t(chords[i].id);
+    }
+  }
+  return uint8_t(kChordTriad);
 }

@@ -52,3 +52,13 @@ ChordNotes BuildChordNotes(const IntervalTable& table, int32_t root);
 // word, and the bass as its pitch class with bit 7 set (0 without a bass).
 int16_t ParseChordName(ConstStringPtr name, uint16_t* chord, uint8_t* bass);
 constexpr uint8_t kChordNameBassGiven = 0x80;
+
+// The scale that goes with a chord word's type: the built-in scale made of
+// exactly the chord's tones (the dominant seventh, major, minor and minor
+// seventh chords have one), else the minor scale for a chord with a minor
+// third and no major one, else the major scale.
+uint16_t ScaleOfChord(uint16_t chord);
+// The chord type for a marker whose chord number is not a chord type: the
+// type made of exactly the scale's tones, else the Triad. A chord number
+// that is a chord type stays.
+uint8_t ChordNumberOfScale(uint16_t scale, uint8_t chord);

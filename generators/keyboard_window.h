@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "commands/quantize.h"
 #include "platform/types.h"
 
 // True while the Keyboard window holds its own lock: the shell does not
@@ -11,7 +12,5 @@ bool IsKeyboardWindowLocked();
 // 1 the song's current selection, with 0 the current section as just
 // imported. Returns 0 or a status.
 OSErr CaptureSelectionIntoArp(int16_t fromSelection);
-// Swing percent of straight time.
-constexpr int16_t kStraightSwing = 50;
 // The swing of the current arpeggiator page (kStraightSwing when none).
 int16_t CurrentPageSwing();

@@ -34,3 +34,41 @@ int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale) 
   std::copy(std::begin(gCurrentScale->table), std::end(gCurrentScale->table), table.begin());
   return StepPitchByScale(pitch, count, ScaleDegreesOf(table), ScaleTonicOfSignature(gKeyByte), snapToScale);
 }
+
+int32_t gScaleOctave = 0;
+
+namespace {
+
+constexpr int32_t kChromaticStep = 1;
+
+// The number of degrees of the current chooser's table; 0 for a damaged
+// table whose steps cannot be walked.
+int32_t CurrentDegreeCount() { return std::min<int32_t>(gCurrentScale->table[0], kIntervalTableMaxSteps); }
+
+}  // namespace
+
+int32_t ScaleStepUp() {
+  const int32_t degrees = CurrentDegreeCount();
+  if (degrees == 0) return kChromaticStep;
+  int32_t cursor = gCurrentScale->stepCursor % degrees;
+  const int32_t step = gCurrentScale->table[1 + cursor];
+  if (++cursor == degrees) {
+    cursor = 0;
+    ++gScaleOctave;
+  }
+  gCurrentScale->stepCursor = uint16_t(cursor);
+  return step;
+}
+
+int32_t ScaleStepDown() {
+  const int32_t degrees = CurrentDegreeCount();
+  if (degrees == 0) return kChromaticStep;
+  int32_t cursor = gCurrentScale->stepCursor % degrees;
+  if (cursor == 0) {
+    cursor = degrees;
+    --gScaleOctave;
+  }
+  --cursor;
+  gCurrentScale->stepCursor = uint16_t(cursor);
+  return gCurrentScale->table[1 + cursor];
+}

@@ -22,3 +22,17 @@ void LoadCurrentScale();
 // degrees keeps its distance above the degree below it, or, with
 // `snapToScale`, first goes to the nearest degree (the lower one at a tie).
 int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale);
+
+// Octaves the current chooser's step cursor has passed since the caller
+// last set it: up through the last degree adds one, down through the
+// tonic takes one away.
+extern int32_t gScaleOctave;
+
+// The step in semitones from the current degree to the next one up, the
+// cursor moved onto it; from the last degree the cursor wraps to the tonic.
+// A table without steps (a damaged one) steps chromatically.
+int32_t ScaleStepUp();
+// The step in semitones from the degree below down to the current one, the
+// cursor moved onto the degree below; from the tonic it wraps to the last
+// degree.
+int32_t ScaleStepDown();

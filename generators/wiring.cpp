@@ -6,6 +6,7 @@
 #include "generators/chord_names.h"
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
+#include "generators/generator_engine.h"
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/generators_hooks.h"
@@ -19,4 +20,7 @@ void WireGenerators() {
   PublishArpChordTypes(chordMasks.data(), int32_t(chordMasks.size()));
   gGenerators.KeyFromKeySignature = KeyFromKeySignature;
   gGenerators.ParseChordName = ParseChordName;
+  gGenerators.ScaleOfChord = ScaleOfChord;
+  gGenerators.ResetTrackGenerator = ResetTrackGenerator;
+  gGenerators.ChordNumberOfScale = ChordNumberOfScale;
 }

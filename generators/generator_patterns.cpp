@@ -1,0 +1,407 @@
+#include "generators/generator_patterns.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/event_walk.h"
+#include "commands/quantize.h"
+#include "commands/repeated_notes.h"
+#include "commands/track_walks.h"
+#include "core/arithmetic.h"
+#include "core/random.h"
+#include "generators/generator_arpeggiators.h"
+#include "generators/generator_engine.h"
+#include "generators/generator_transforms.h"
+#include "generators/keyboard_window.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/conductor_bars.h"
+#include "model/event_list.h"
+#include "model/event_list_sort.h"
+#include "model/markers.h"
+#include "model/resolution.h"
+#include "model/selection_range.h"
+#include "model/tempo_table.h"
+#include "ui/toolkit/key_map.h"
+
+AccentPattern gAccentPattern;
+ChordPositionTable gChordPositions;
+
+namespace {
+
+constexpr int32_t kMidiTop = 127;
+constexpr int32_t kPatternPercent = 100;
+// Pattern lengths in bars by the draw.
+constexpr int32_t kPatternBars[] = {1, 1, 2, 2, 4};
+constexpr int32_t kRepeatedBars = 4, kRepeatedHalf = 2;
+// The velocity sources: the selection's range, it with accents, or a wide range.
+constexpr int32_t kVelocitySources = 6, kWideVelocities = 0, kSelectionVelocities = 5;
+constexpr int32_t kWideLow = 20;
+constexpr int32_t kRhythmTrackPercent = 13;
+constexpr int32_t kStrengthSpan = 26;
+constexpr int32_t kDurationSpanPerStep = 30;
+constexpr int32_t kGuitarArticulationLow = 60, kGuitarArticulationDraw = 35;
+constexpr int32_t kGuitarStrumMost = 20, kGuitarStrumLeast = 2;
+constexpr int32_t kAccentWalkDown = 15, kAccentWalkUp = 10;
+constexpr int32_t kAccentShortLengths[] = {2, 4, 8, 16};
+constexpr int32_t kAccentLongestExtra = 126, kAccentShortest = 2;
+constexpr int32_t kSortStopChance = 40;
+constexpr int32_t kNarrowSpread = 20;
+
+int32_t Quarter() { return gClocksPerQuarter; }
+
+// The accepted notes' velocity range, widened when it is narrow.
+void SelectionVelocityRange(int32_t* high, int32_t* low, int32_t below, int32_t above) {
+  *low = kMidiTop;
+  *high = 0;
+  ForEachEventInRange([&](TrackEvent* e, int32_t) {
+    if (!IsAcceptedGeneratorNote()) return;
+    *low = std::min<int32_t>(*low, AsNote(e)->velocity);
+    *high = std::max<int32_t>(*high, AsNote(e)->velocity);
+  });
+  if (*high < *low) *low = *high = 0;
+  if (*high - *low < kNarrowSpread) {
+    *low = std::clamp(*low - below, 0, kMidiTop);
+    *high = std::clamp(*high + above, 0, kMidiTop);
+  }
+}
+
+int32_t CountAcceptedNotes() {
+  int32_t count = 0;
+  ForEachEventInRange([&](TrackEvent*, int32_t) { count += IsAcceptedGeneratorNote() ? 1 : 0; });
+  return count;
+}
+
+// The melodic pattern: the part's notes pulled onto a groove of steps of
+// the two alternating lengths, kept towards the density, with accents and
+// articulation. False when there are no notes or the groove failed.
+bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool velocityOnly, int32_t densityFrom,
+                           int32_t densityTo, int32_t h) {
+  if (CountAcceptedNotes() == 0) return false;
+  const GeneratorSettings& settings = gGeneratorSettings;
+  const uint8_t type = gCurrentTrack->generatorKind;
+  int32_t articulation = settings.articulation;
+  if (articulation == 0 && (type == kTrackTypeGuitar || RandomChance1in4())) {
+    articulation = kGuitarArticulationLow + RandomBelow(kGuitarArticulationDraw);
+  }
+  // No articulation set or drawn: the steps are legato.
+  if (articulation == 0) articulation = kPatternPercent;
+  const int32_t steps[2] = {first, second};
+  const int32_t durations[2] = {std::max(1, MulDivRounded(first, articulation, kPatternPercent)),
+                                std::max(1, MulDivRounded(second, articulation, kPatternPercent))};
+  int32_t low = kWideLow, high = kMidiTop;
+  bool accents = false;
+  const int32_t source = RandomBelow(kVelocitySources);
+  if (source == kSelectionVelocities) {
+    SelectionVelocityRange(&high, &low, 20, 15);
+  } else if (source != kWideVelocities) {
+    SelectionVelocityRange(&high, &low, 25, 25);
+    BuildAccentPattern(&gAccentPattern, low, high);
+    accents = true;
+  }
+  int32_t density = 0;
+  bool doubled = false;
+  if (!velocityOnly) {
+    density = std::max(1, RandomBetween(densityFrom, densityTo));
+    if (settings.durationVariability != 0) doubled = RandomChance1in8();
+    SplitNotes(second, first);
+  }
+  // STAND-IN(generators): no rhythm track is looked for among the silenced
+  // drum tracks yet; the draw that asks for one is made so the random
+  // sequence stays aligned, and the pattern is applied as without one.
+  if (!IsKeyDown(kKeyCodeOption)) PercentChance(kRhythmTrackPercent);
+  if (!velocityOnly) {
+    const bool thin = type == kTrackTypeBass || (type == kTrackTypeGuitar ? NextRandomBit() != 0 : RandomChance1in4());
+    if (thin) ReworkChordGroups(third, type == kTrackTypeGuitar, type == kTrackTypeBass);
+  }
+  // The pattern over 1, 2 or 4 bars (bars 3 and 4 repeat 1 and 2).
+  GetCurrentConductorStateAt(std::max(1, gSelectionStartTick));
+  const int32_t bar = std::max(1, gConductorState.clocksPerBar);
+  const int32_t bars = kPatternBars[RandomBelow(std::size(kPatternBars))];
+  const int32_t length = bars * bar;
+  const int32_t laid = bars == kRepeatedBars ? kRepeatedHalf * bar : length;
+  std::vector<GrooveNote> groove;
+  int32_t keptClocks = 0;
+  int32_t which = 0;
+  // The quota steers the kept share towards the density; a step may start
+  // only before the pattern's end, so the quota's divisor stays positive.
+  for (int32_t t = 1; t < laid + 1 && t < length; t += steps[which], which ^= 1) {
+    const int32_t r = RandomBelow(kPatternPercent);
+    int32_t p = density;
+    if (t > 1) {
+      const int32_t spent = kPatternPercent * (t - 1) / (length - 1);
+      p = (density - kPatternPercent * keptClocks / (length - 1)) * kPatternPercent / std::max(1, kPatternPercent - spent);
+    }
+    if (!velocityOnly && p < r) continue;
+    GrooveNote note{};
+    note.velocity = accents ? NextAccentVelocity(&gAccentPattern) : RandomBetween(low, high);
+    note.time = std::max(1, t + RandomSigned(int16_t(h)));
+    note.duration = durations[which] * (doubled ? 2 : 1);
+    groove.push_back(note);
+    keptClocks += steps[which];
+  }
+  if (bars == kRepeatedBars) {
+    const size_t half = groove.size();
+    for (size_t i = 0; i < half; ++i) {
+      GrooveNote copy = groove[i];
+      copy.time += laid;
+      groove.push_back(copy);
+    }
+  }
+  // How the notes go onto the groove.
+  int32_t span = kStrengthSpan;
+  if (third > Quarter()) span = kStrengthSpan / std::max(1, third / Quarter());
+  if (first != second) span /= 2;
+  QuantizeSettings q{};
+  q.strength = int16_t(101 - span + RandomBelow(uint16_t(span)));
+  q.velocityAmount = int16_t(velocityOnly ? 10 + RandomBelow(110) : RandomBelow(120));
+  if (accents && !velocityOnly) q.velocityAmount = kPatternPercent;
+  const int32_t s = settings.durationVariability;
+  q.durationAmount = int16_t(kPatternPercent - kDurationSpanPerStep * s + RandomBelow(uint16_t(kDurationSpanPerStep * s)));
+  if (velocityOnly) q.strength = q.durationAmount = 0;
+  q.move = 1;
+  q.flags = kQuantizeAttacks | kQuantizeLoopFromBar;
+  q.grooveTrack = 0xFFFF;
+  const bool failed = groove.empty() || GrooveQuantize(q, true, groove, length + 1, 0) != 0;
+  RemoveMarkedEvents();
+  SortTrackEvents(gCurrentTrack->eventList);
+  if (failed) return false;
+  gRepeatNoteWindow = uint8_t(std::min<int32_t>(std::min(first, second) / 2, UINT8_MAX));
+  RemoveRepeatedNotes();
+  if (type == kTrackTypeGuitar) {
+    const int32_t kind = 3 + NextRandomBit();
+    StrumChords(kind, std::min(kGuitarStrumMost, RandomBelow(uint16_t(Quarter() / 8)) + kGuitarStrumLeast), false);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kChordTargets[] = {1, 2, 2, 2, 3, 3, 4};
+constexpr int32_t kMostGroupPitches = 16;
+constexpr int32_t kMostProtectedCandidates = 8;
+constexpr int32_t kMostProtectedDraws = 8;
+constexpr int32_t kGuitarTargetDraw = 6;
+
+int32_t DrawChordTarget() { return kChordTargets[RandomBelow(std::size(kChordTargets))]; }
+
+bool IsMarkerAt(int32_t tick) {
+  const int32_t count = GetMarkerCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (GetMarker(i)->time == tick) return true;
+  }
+  return false;
+}
+
+struct ChordThinning {
+  ChordPositionTable* table;
+  int32_t window;
+  bool bass;
+  bool redraw;        // d: a new target after each position takes one
+  bool lowestFirst;   // f: the lowest note goes first
+  int32_t target;     // t
+};
+
+// Thins one chord (its pitches; the notes between first and stop) to the
+// target of its position in the bar, taking the same indexes out as the
+// chord first seen at that position. Returns the pitches left.
+int32_t ThinChordGroup(TrackEvent* first, TrackEvent* stop, const uint8_t* blockEnd, int32_t n, uint8_t* pitches,
+                       int32_t groupStart, ChordThinning* thinning) {
+  ChordPositionTable& table = *thinning->table;
+  const bool onMarker = thinning->bass && IsMarkerAt(groupStart);
+  int32_t r = 0;
+  if (groupStart > 0) {
+    int32_t bars = 0;
+    TicksToBarsAndRemainder(groupStart, &bars, &r);
+  }
+  int32_t index = -1;
+  for (int32_t i = 0; i < table.count && index < 0; ++i) {
+    if (std::abs(table.entries[i].position - r) < thinning->window / 2) index = i;
+  }
+  if (index < 0) index = std::min(table.count, kChordPositions - 1);
+  ChordPositionEntry& entry = table.entries[index];
+  if (entry.target == 0) {
+    entry.target = thinning->target;
+    if (thinning->redraw) thinning->target = DrawChordTarget();
+  }
+  if (n > 1) std::sort(pitches, pitches + n - 1);
+  int32_t protectedPitch = -1;
+  if (onMarker && n > 0) {
+    int32_t candidates[kMostProtectedCandidates] = {0};
+    int32_t count = 1;
+    for (int32_t i = 1; i < n && count < kMostProtectedCandidates; ++i) {
+      if (pitches[i] % 12 == pitches[0] % 12) candidates[count++] = i;
+    }
+    protectedPitch = pitches[candidates[RandomBelow(uint16_t(count))]];
+  }
+  int32_t k = 0;
+  while (n > entry.target) {
+    int32_t i = 0;
+    if (entry.choices > 0) {
+      if (k < entry.choices) {
+        i = entry.chosen[std::min(k, kMostGroupPitches - 1)];
+        for (int32_t draws = 0; onMarker && i < n && pitches[i] == protectedPitch && draws < kMostProtectedDraws;
+             ++draws) {
+          i = RandomBelow(uint16_t(n));
+        }
+      } else {
+        i = n - 1;
+      }
+    } else {
+      if (thinning->lowestFirst) {
+        i = 0;
+      } else {
+        i = RandomBelow(uint16_t(n));
+        for (int32_t draws = 1; onMarker && pitches[i] == protectedPitch && draws < kMostProtectedDraws; ++draws) {
+          i = RandomBelow(uint16_t(n));
+        }
+      }
+      if (k < kMostGroupPitches) entry.chosen[k] = uint8_t(i);
+    }
+    i = std::min(i, n - 1);
+    for (TrackEvent* e = first; e != nullptr && e != stop && EventHeadInBlock(e, blockEnd);) {
+      const int32_t length = CheckedEventLength(e, blockEnd);
+      if (length == 0) break;
+      if ((e->status & 0xF0) == kEventKindNote && AsNote(e)->pitch == pitches[i]) e->flags |= kEventMarked;
+      e = EventAfter(e, length);
+    }
+    std::copy(pitches + i + 1, pitches + n, pitches + i);
+    --n;
+    ++k;
+  }
+  if (k > 0 && table.count < kChordPositions) {
+    entry.position = r;
+    entry.choices = std::min(k, kMostGroupPitches);
+    ++table.count;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ReworkChordGroups(int32_t window, bool guitar, bool bass) {
+  ChordThinning thinning{&gChordPositions, window, bass, RandomChance1in4(), false, DrawChordTarget()};
+  if (bass) {
+    thinning.target = 1;
+    thinning.redraw = false;
+  } else {
+    if (guitar) thinning.lowestFirst = RandomChance1in4();
+    if (!thinning.redraw && thinning.target == 1) {
+      thinning.target = guitar ? 1 + RandomBelow(kGuitarTargetDraw) : DrawChordTarget();
+    }
+  }
+  gChordPositions = ChordPositionTable{};
+  const uint8_t* blockEnd = CurrentTrackEventBlock().end;
+  TrackEvent* groupFirst = nullptr;
+  int32_t groupStart = 0;
+  bool started = false;
+  uint8_t pitches[kMostGroupPitches];
+  int32_t n = 0;
+  ForEachEventInRange([&](TrackEvent* e, int32_t t) {
+    if (!IsAcceptedGeneratorNote()) return;
+    if (!started) {
+      // The first note closes an empty group a whole note before it.
+      groupStart = t - kQuartersPerWhole * gClocksPerQuarter;
+      started = true;
+    }
+    if (std::abs(t - groupStart) > window / 2) {
+      if (groupFirst != nullptr || n == 0) ThinChordGroup(groupFirst, e, blockEnd, n, pitches, groupStart, &thinning);
+      groupFirst = e;
+      groupStart = t;
+      n = 0;
+    }
+    const uint8_t pitch = AsNote(e)->pitch;
+    if (std::find(pitches, pitches + n, pitch) == pitches + n) pitches[n++] = pitch;
+    if (n == kMostGroupPitches) n = ThinChordGroup(groupFirst, e, blockEnd, n, pitches, groupStart, &thinning);
+  });
+  if (groupFirst != nullptr) ThinChordGroup(groupFirst, nullptr, blockEnd, n, pitches, groupStart, &thinning);
+}
+
+void BuildAccentPattern(AccentPattern* pattern, int32_t low, int32_t high) {
+  if (high < low) std::swap(low, high);
+  int32_t length = 0;
+  if (RandomChance3in4()) {
+    length = kAccentShortest + RandomBelow(kAccentLongestExtra);
+  } else {
+    length = kAccentShortLengths[RandomBelow(std::size(kAccentShortLengths))];
+  }
+  pattern->length = std::min(length, kAccentPatternMost);
+  if (RandomChance7in8()) {
+    BuildVelocityContour(pattern->velocities, pattern->length, low, high);
+  } else {
+    int32_t v = reinterpret_cast<const NoteEvent*>(&gEventTemplate)->velocity;
+    if (v < low || v > high) v = RandomBetween(low, high);
+    for (int32_t i = 0; i < pattern->length; ++i) {
+      pattern->velocities[i] = uint8_t(v);
+      v = RandomBetween(std::max(low, v - kAccentWalkDown), std::min(high, v + kAccentWalkUp));
+    }
+  }
+  if (RandomChance1in4()) {
+    const bool ascending = NextRandomBit() != 0;
+    bool swapped = true;
+    while (swapped) {
+      swapped = false;
+      for (int32_t i = 0; i + 1 < pattern->length; ++i) {
+        uint8_t& a = pattern->velocities[i];
+        uint8_t& b = pattern->velocities[i + 1];
+        if (ascending ? a > b : a < b) {
+          std::swap(a, b);
+          swapped = true;
+          if (RandomBelow(kSortStopChance) == 0) break;
+        }
+      }
+    }
+  }
+  pattern->position = 0;
+}
+
+int32_t NextAccentVelocity(AccentPattern* pattern) {
+  if (pattern->length <= 0) return 0;
+  const int32_t v = pattern->velocities[pattern->position % pattern->length];
+  pattern->position = (pattern->position + 1) % pattern->length;
+  return v;
+}
+
+bool BuildPatternPart(int32_t first, int32_t second, int32_t third, bool velocityOnly) {
+  GetCurrentConductorStateAt(std::max(1, gSelectionStartTick));
+  // The clocks in 7 ms at the tempo.
+  const double clockSpan = 600000000.0 / (double(gClocksPerQuarter) * std::max<int32_t>(1, gConductorState.tempo));
+  const int32_t h = int32_t(7000.0 / double(float(clockSpan)));
+  if (gCurrentTrack->generatorKind == kTrackTypeDrums) return DrumPatternPart(first, second, third, velocityOnly, h);
+  return GroovePatternForNotes(first, second, third, velocityOnly, gGeneratorSettings.densityFrom,
+                               gGeneratorSettings.densityTo, h);
+}
+
+bool PatternWithUnit(int32_t unit) {
+  const int32_t first = MulDivRounded(2 * unit, CurrentPageSwing(), kPatternPercent);
+  return BuildPatternPart(first, 2 * unit - first, first, false);
+}
+
+bool PatternEighths() { return PatternWithUnit(Quarter() / 2); }
+bool PatternSixteenths() { return PatternWithUnit(Quarter() / 4); }
+bool PatternTriplets() { return PatternWithUnit(Quarter() / 3); }
+
+bool PatternSwing() {
+  const int32_t first = Quarter() / 3 + RandomSigned(int16_t(ChordGap()));
+  return BuildPatternPart(first, Quarter() - first, Quarter() / 3, false);
+}
+
+bool PatternVelocityOnly() { return BuildPatternPart(Quarter() / 8, Quarter() / 8, Quarter() / 8, true); }
+
+bool PatternUser() {
+  constexpr int32_t kDottedIndexes[] = {1, 4, 7, 10, 13};
+  constexpr int32_t kBeatsInThrees = 3;
+  const int32_t i = std::clamp<int32_t>(gGeneratorSettings.userPatternLength, 0, kGeneratorLengthCount - 1);
+  const int32_t length = NoteLengthClocks(i);
+  GetCurrentConductorStateAt(std::max(1, gSelectionStartTick));
+  const bool dotted = std::find(std::begin(kDottedIndexes), std::end(kDottedIndexes), i) != std::end(kDottedIndexes);
+  if (dotted && gConductorState.beatsPerBar % kBeatsInThrees != 0) {
+    int32_t j = i + 5;
+    if (j >= kGeneratorLengthCount) j = i + 4;
+    const int32_t other = NoteLengthClocks(std::min(j, kGeneratorLengthCount - 1));
+    return BuildPatternPart(other, length, other, false);
+  }
+  return PatternWithUnit(length);
+}

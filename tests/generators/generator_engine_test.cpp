@@ -1,0 +1,536 @@
+// The generator's engine and note transforms on a small track: the splits
+// against their rules computed here from the same random draws, the output
+// path's clipping and velocity cap, weighted picks, deletions at sixteenth
+// positions, and whole generations replayed from their seeds.
+#include "generators/generator_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "commands/event_walk.h"
+#include "core/arithmetic.h"
+#include "core/random.h"
+#include "generators/generator_patterns.h"
+#include "generators/generator_transforms.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "model/selection_range.h"
+#include "model/tempo_table.h"
+#include "model/track_end.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/memory.h"
+#include "tests/model/section_fixture.h"
+#include "tests/support/track_lists.h"
+
+namespace {
+
+constexpr RandomState kSeed{123456789u, 362436069u, 521288629u, 88675123u, 7654321u};
+constexpr int32_t kQuarter = 384;
+
+struct GenNote {
+  int32_t time;
+  int32_t pitch;
+  int32_t velocity;
+  int32_t duration;
+  bool operator==(const GenNote& o) const {
+    return time == o.time && pitch == o.pitch && velocity == o.velocity && duration == o.duration;
+  }
+  bool operator<(const GenNote& o) const { return time != o.time ? time < o.time : pitch < o.pitch; }
+};
+std::ostream& operator<<(std::ostream& out, const GenNote& n) {
+  return out << "{" << n.time << " p" << n.pitch << " v" << n.velocity << " d" << n.duration << "}";
+}
+
+class GeneratorEngine : public SectionFixture {
+ protected:
+  void SetUp() override {
+    MakeSection(1);
+    gCurrentSection->sectionLength = 100000;
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = kQuarter;
+    gCurrentSection->defaultTempo = 1200;
+    savedClocks_ = gClocksPerQuarter;
+    gClocksPerQuarter = kQuarter;
+    FillNoteLengths(4 * kQuarter);
+    savedRandom_ = gRandomState;
+    gRandomState = kSeed;
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    gGeneratorSettings = GeneratorSettings{};
+    gGeneratorSettings.slotsPerPart = 1;
+    gGeneratorSlots = 1;
+    gNoteRangeLow = kNoPitchRangeLow;
+    gNoteRangeHigh = kNoPitchRangeHigh;
+    InstallTrackFilters();
+  }
+  void TearDown() override {
+    if (gCurrentTrack->generatorState != 0) ResetTrackGenerator(gCurrentTrack->generatorState);
+    gClocksPerQuarter = savedClocks_;
+    gRandomState = savedRandom_;
+    gSelectionStartTick = gSelectionEndTick = 1;
+    SectionFixture::TearDown();
+  }
+  static void Give(const std::vector<GenNote>& notes) {
+    std::vector<uint8_t> bytes;
+    for (const GenNote& n : notes) {
+      const NoteEvent e{n.time, 0, kEventKindNote, uint8_t(n.pitch), uint8_t(n.velocity), 64, 0, 0,
+                        kEventLongMarker, uint16_t(n.duration)};
+      const auto* b = reinterpret_cast<const uint8_t*>(&e);
+      bytes.insert(bytes.end(), b, b + sizeof e);
+    }
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
+  }
+  static std::vector<GenNote> NotesOf(Handle list) {
+    std::vector<GenNote> notes;
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(list));
+    const uint8_t* end = at + TbHandleSize(list);
+    while (at + sizeof(NoteEvent) <= end) {
+      const auto* e = reinterpret_cast<const NoteEvent*>(at);
+      if (e->time == 0) break;
+      if ((e->status & 0xF0) == kEventKindNote) notes.push_back({e->time, e->pitch, e->velocity, e->duration});
+      at += GetEventLength(reinterpret_cast<const TrackEvent*>(e));
+    }
+    return notes;
+  }
+  static std::vector<GenNote> Notes() { return NotesOf(gCurrentTrack->eventList); }
+  static std::vector<uint8_t> Bytes(Handle list) {
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(list));
+    return {p, p + TbHandleSize(list)};
+  }
+  static void Select(int32_t from, int32_t to) {
+    gSelectionStartTick = from;
+    gSelectionEndTick = to;
+  }
+  // The two draws every split run starts with: the velocity step and the
+  // length percent of the new notes.
+  static void SplitDraws(int32_t* d, int32_t* m) {
+    const RandomState saved = gRandomState;
+    *d = RandomBelow(60) - 10;
+    *m = RandomBelow(100) + 10;
+    gRandomState = saved;
+  }
+
+ private:
+  int32_t savedClocks_ = 0;
+  RandomState savedRandom_{};
+};
+
+TEST_F(GeneratorEngine, SplitsCutEachNoteByTheirRuleAndLeaveTheRandomSequence) {
+  struct Case {
+    int32_t interval;
+    int32_t length;
+    std::vector<int32_t> starts;  // after the note's start at 1000
+    int32_t firstDuration;        // -1: the repeats' duration
+    int32_t secondLength;         // the part the new note's length is a percentage of
+  };
+  // Halves of 97: 48 and a second note 48 later over the other 49 clocks;
+  // two thirds of 96: 64 then 32; an eighth's repeats of a half note at
+  // 192, 384 and 576; a note shorter than the interval is left alone.
+  for (const Case& c : {Case{kSplitHalves, 97, {48}, 48, 49}, Case{kSplitTwoThirds, 96, {64}, 64, 32},
+                        Case{kSplitTwoThirds, 97, {65}, 65, 32}, Case{192, 768, {192, 384, 576}, -1, 192},
+                        Case{192, 150, {}, 150, 0}}) {
+    Give({{1000, 60, 100, c.length}});
+    Select(1, 5000);
+    int32_t d = 0, m = 0;
+    SplitDraws(&d, &m);
+    const RandomState before = gRandomState;
+    EXPECT_EQ(SplitNotes(c.interval, c.interval), !(c.interval >= 2 && c.length < c.interval));
+    EXPECT_EQ(std::memcmp(&before, &gRandomState, sizeof before), 0) << "the sequence is restored";
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 1 + c.starts.size()) << c.interval << "/" << c.length;
+    const int32_t repeat = std::max(1, MulDivRounded(c.interval, m, 100));
+    EXPECT_EQ(notes[0], (GenNote{1000, 60, 100, c.firstDuration < 0 ? repeat : c.firstDuration}));
+    int32_t delta = d;
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      const int32_t duration = c.interval < 2 ? std::max(1, MulDivRounded(m, c.secondLength, 100)) : repeat;
+      const int32_t velocity = std::clamp(std::max(3, 100 - delta), 0, 127);
+      EXPECT_EQ(notes[1 + i], (GenNote{1000 + c.starts[i], 60, velocity, duration})) << c.interval << " copy " << i;
+      // The next velocity step is the draw after the previous one.
+      const RandomState saved = gRandomState;
+      gRandomState = before;
+      RandomBelow(60);
+      RandomBelow(100);
+      for (size_t k = 0; k <= i; ++k) delta = RandomBelow(60) - 10;
+      gRandomState = saved;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, EmittedNotesEndBeforeTheSelectionEndAndLoudHighNotesAreCapped) {
+  Give({});
+  Select(1, 1000);
+  gGeneratorSettings.reduceAbovePitch = 80;
+  gGeneratorSettings.velocityHigh = 110;
+  gGeneratorSettings.exemptZones = 0x01;
+  gGeneratorSettings.zoneLowPlus1[0] = 1 + 20;
+  gGeneratorSettings.zoneHighPlus1[0] = 1 + 30;
+  BeginGeneratorOutput();
+  auto emit = [](int32_t time, int32_t pitch, int32_t velocity, int32_t duration) {
+    EventTemplate t{};
+    auto* n = reinterpret_cast<NoteEvent*>(&t);
+    *n = NoteEvent{time, 0, kEventKindNote, uint8_t(pitch), uint8_t(velocity), 64, 0, 0, kEventLongMarker,
+                   uint16_t(duration)};
+    return EmitGeneratedEvent(t);
+  };
+  EXPECT_EQ(emit(900, 60, 100, 200), noErr);   // ends at 999
+  EXPECT_EQ(emit(500, 90, 100, 10), noErr);    // earlier: goes before; cap 110 - 2 * 10 = 90
+  EXPECT_EQ(emit(600, 90, 25, 10), noErr);     // in the exempt zone 20..30
+  EXPECT_EQ(emit(700, 100, 100, 10), noErr);   // cap 110 - 40 = 70
+  EXPECT_EQ(emit(999, 60, 100, 5), kErrParam);  // nothing left of it
+  EXPECT_EQ(emit(10, 60, 100, 40000), noErr);  // cut to end at 999 first
+  EXPECT_EQ(EmittedNoteCount(), 5);
+  EXPECT_EQ(EmittedVelocitySum(), 100 + 90 + 25 + 70 + 100);
+  EXPECT_EQ(FlushGeneratorOutput(), noErr);
+  EXPECT_EQ(Notes(), (std::vector<GenNote>{
+                         {10, 60, 100, 989}, {500, 90, 90, 10}, {600, 90, 25, 10}, {700, 100, 70, 10}, {900, 60, 100, 99}}));
+  // Longer than a generated note may be: refused, nothing added.
+  Select(1, 100000);
+  BeginGeneratorOutput();
+  EXPECT_EQ(emit(10, 60, 100, 33001), kErrParam);
+  EXPECT_EQ(emit(10, 60, 100, 33000), noErr);
+  EXPECT_EQ(EmittedNoteCount(), 1);
+  BeginGeneratorOutput();
+}
+
+TEST_F(GeneratorEngine, AWeightedPickFollowsTheRunningSumOverTheMasksBits) {
+  const uint8_t weights[kGeneratorLengthCount] = {5, 0, 7, 1, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  for (uint32_t mask : {0x1FFFFu, 0x14u, 0x10001u, 0x2u}) {
+    for (int32_t round = 0; round < 50; ++round) {
+      int32_t total = 0;
+      for (int32_t i = 0; i < kGeneratorLengthCount; ++i) total += (mask >> i & 1) ? weights[i] : 0;
+      int32_t expected = 0;
+      const RandomState before = gRandomState;
+      if (total > 0) {
+        const int32_t r = RandomBelow(uint16_t(total));
+        int32_t sum = 0;
+        for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+          if (!(mask >> i & 1)) continue;
+          sum += weights[i];
+          if (sum > r) {
+            expected = i;
+            break;
+          }
+        }
+      }
+      const RandomState after = gRandomState;
+      gRandomState = before;
+      EXPECT_EQ(WeightedPick(weights, 0, mask), expected) << mask;
+      EXPECT_EQ(std::memcmp(&after, &gRandomState, sizeof after), 0) << mask;
+    }
+  }
+  // The note lengths as parts of a whole note of 4 x 384 clocks.
+  EXPECT_EQ(NoteLengthClocks(0), 1536);
+  EXPECT_EQ(NoteLengthClocks(4), 576);
+  EXPECT_EQ(NoteLengthClocks(12), 96);
+  EXPECT_EQ(NoteLengthClocks(16), 32);
+}
+
+TEST_F(GeneratorEngine, DeletingSixteenthsRemovesTheNotesNearTheDrawnPositions) {
+  std::vector<GenNote> source;
+  for (int32_t t = 1; t < 4 * 1536; t += 48) source.push_back({t, 60 + (t / 48) % 12, 90, 40});
+  for (int32_t round = 0; round < 6; ++round) {
+    Give(source);
+    Select(1, 4 * 1536);
+    // The draws of the rule, replayed: the shift kind and its sign, the
+    // position count and the positions.
+    const RandomState before = gRandomState;
+    RandomBelow(5);
+    NextRandomBit();
+    const int32_t count = RandomBelow(4) + 1;
+    std::vector<int32_t> positions;
+    for (int32_t j = 0; j < count; ++j) positions.push_back(RandomBelow(16) * 96);
+    gRandomState = before;
+    gRandomBitCount = 0;
+    std::vector<GenNote> kept;
+    for (const GenNote& n : source) {
+      const int32_t r = (n.time - 1) % 1536;
+      bool near = false;
+      for (int32_t p : positions) near = near || std::abs(r - p) < 96;
+      if (!near) kept.push_back(n);
+    }
+    EXPECT_EQ(DeleteRandomSixteenths(), kept.size() != source.size());
+    EXPECT_EQ(Notes(), kept) << "round " << round;
+    DisposeList(gCurrentTrack->eventList);
+    gRandomBitCount = 0;
+  }
+}
+
+TEST_F(GeneratorEngine, AStrumSpreadsEachChordLowestFirstKeepingTheEnds) {
+  // Two chords (given high to low) and a lone note, which no strum moves.
+  Give({{1000, 67, 90, 300}, {1000, 64, 90, 300}, {1004, 60, 90, 300}, {2000, 72, 80, 200}, {2000, 60, 80, 200},
+        {3000, 50, 70, 100}});
+  Select(1, 5000);
+  constexpr int32_t kSpread = 60;
+  ASSERT_TRUE(StrumChords(1, kSpread, false));
+  // The first chord strums down from 1000 - 30 one step (20) apart; the
+  // second up: its lowest note at 2000 + 30, the next one step (30)
+  // earlier; ends stay.
+  EXPECT_EQ(Notes(), (std::vector<GenNote>{{970, 60, 90, 334},
+                                           {990, 64, 90, 310},
+                                           {1010, 67, 90, 290},
+                                           {2000, 72, 80, 200},
+                                           {2030, 60, 80, 170},
+                                           {3000, 50, 70, 100}}));
+  DisposeList(gCurrentTrack->eventList);
+  // A swelling strum (kind 3) adds a growing or shrinking offset per note.
+  Give({{1000, 60, 90, 300}, {1000, 64, 90, 300}, {1000, 67, 90, 300}});
+  const RandomState before = gRandomState;
+  const int32_t d1 = 1 + RandomBelow(4);
+  const int32_t d2 = 1 + RandomBelow(4);
+  gRandomState = before;
+  ASSERT_TRUE(StrumChords(3, kSpread, false));
+  const std::vector<GenNote> swelled = Notes();
+  ASSERT_EQ(swelled.size(), 3u);
+  EXPECT_EQ(swelled[0].velocity, 90);
+  EXPECT_EQ(swelled[1].velocity, 90 - d1) << "a down strum fades";
+  EXPECT_EQ(swelled[2].velocity, 90 - d1 - d2);
+}
+
+TEST_F(GeneratorEngine, ATrillAlternatesTheChordsHalvesUntilItsEnd) {
+  Give({{1000, 60, 100, 1536}, {1002, 67, 100, 1536}});
+  Select(1, 6000);
+  gGeneratorSettings.lengthWeights[12] = 1;  // sixteenths only: a = 96
+  ASSERT_TRUE(TrillChords());
+  const std::vector<GenNote> notes = Notes();
+  ASSERT_GE(notes.size(), 4u);
+  // The chord itself: the lower half at its start, the upper half a step later.
+  EXPECT_EQ(notes[0].time, 1000);
+  EXPECT_EQ(notes[0].pitch, 60);
+  std::vector<GenNote> upper, lower;
+  for (const GenNote& n : notes) (n.pitch == 60 ? lower : upper).push_back(n);
+  EXPECT_EQ(upper.front().time, 1096);
+  for (const GenNote& n : notes) {
+    EXPECT_GE(n.time, 1000 - ChordGap() / 2);
+    EXPECT_LT(n.time, 1000 + 1536 + 96) << "no trill note starts past the chord's end and a step";
+    EXPECT_LE(n.duration, 96);
+  }
+  // The halves take turns: sorted by time the pitches alternate.
+  for (size_t i = 1; i < notes.size(); ++i) EXPECT_NE(notes[i].pitch, notes[i - 1].pitch) << i;
+  EXPECT_GE(lower.size(), upper.size());
+}
+
+// Generations over a few bars of notes with the splits and deletions
+// enabled.
+class Generations : public GeneratorEngine {
+ protected:
+  void SetUp() override {
+    GeneratorEngine::SetUp();
+    std::vector<GenNote> source;
+    for (int32_t i = 0; i < 24; ++i) source.push_back({1 + i * 192, 60 + (i * 5) % 17, 80 + i, 190});
+    Give(source);
+    source_ = Notes();
+    Select(1, 8 * 768);
+    gGeneratorSettings.enabledAlgorithms = (1u << 4) | (1u << 5) | (1u << 10) | (1u << 12);
+    gGeneratorSettings.slotsPerPart = 3;
+  }
+  std::vector<std::vector<uint8_t>> Parts() {
+    const auto* state = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
+    std::vector<std::vector<uint8_t>> parts;
+    for (int32_t p = 0; p < kGeneratorParts; ++p) parts.push_back(Bytes(state->parts[p]));
+    return parts;
+  }
+  const GeneratorState& State() {
+    return *static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
+  }
+  std::vector<GenNote> source_;
+};
+
+TEST_F(Generations, RegeneratingReplaysEveryPartByteForByteAndGeneratingDrawsNewOnes) {
+  // Every note transform, the quantizes and durations among them.
+  gGeneratorSettings.enabledAlgorithms = 0x1FF8;
+  gGeneratorSettings.layerRatio = 50;
+  std::fill(std::begin(gGeneratorSettings.lengthWeights), std::end(gGeneratorSettings.lengthWeights), uint8_t(10));
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_EQ(Notes(), source_) << "the track keeps its own notes";
+  const auto first = Parts();
+  int32_t changed = 0;
+  for (const auto& part : first) changed += part != Bytes(State().source) ? 1 : 0;
+  EXPECT_GT(changed, 0) << "some part differs from the source";
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    EXPECT_NE(State().slots[p][0].algorithm, kNoAlgorithm) << p;
+  }
+  RandomBelow(1000);  // the sequence moves on between runs
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), first);
+  EXPECT_EQ(Notes(), source_);
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_NE(Parts(), first);
+}
+
+TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
+  // Deletions only: a collage of the slots' results holds source notes
+  // alone, each at most once, and outside the selection the part is the
+  // source.
+  gGeneratorSettings.enabledAlgorithms = (1u << 10) | (1u << 11);
+  gGeneratorSettings.layerRatio = 100;
+  gGeneratorSettings.slotsPerPart = 3;
+  Select(200, 8 * 768 - 500);
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  const auto first = Parts();
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    EXPECT_TRUE(State().layered[p]) << p;
+    const std::vector<GenNote> notes = NotesOf(State().parts[p]);
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_NE(std::find(source_.begin(), source_.end(), notes[i]), source_.end()) << notes[i] << " part " << p;
+      if (i > 0) EXPECT_FALSE(notes[i] == notes[i - 1]) << "twice: " << notes[i];
+    }
+    for (const GenNote& n : source_) {
+      if (n.time < 200 || n.time >= 8 * 768 - 500) {
+        EXPECT_NE(std::find(notes.begin(), notes.end(), n), notes.end()) << n << " kept outside, part " << p;
+      }
+    }
+  }
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), first);
+}
+
+TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirSeeds) {
+  // A second track, linked, with seeds of an earlier generation.
+  TearDown();
+  MakeSection(2);
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = kQuarter;
+  gCurrentSection->sectionLength = 100000;
+  SetCurrentTrackIndex(1);
+  GeneratorState* other = GetTrackGeneratorState();
+  ASSERT_NE(other, nullptr);
+  other->seeds[3][2] = kSeed;
+  gCurrentTrack->generatorSettings = TbHandleNewZeroed(int32_t(sizeof(GeneratorSettings)));
+  static_cast<GeneratorSettings*>(TbHandleDeref(gCurrentTrack->generatorSettings))->linkFlag = 1;
+  SetCurrentTrackIndex(0);
+  Give(source_);
+  Select(1, 20 * 1536 + 100);
+  gGeneratorFollowsCurrentTrack = false;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  gGeneratorFollowsCurrentTrack = true;
+  EXPECT_EQ(gGeneratorTrack, 0);
+  EXPECT_EQ(GetTrackEndTick(), 21 * 1536 + 1) << "the bar after the selection's end";
+  SetCurrentTrackIndex(1);
+  const auto* seeds = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState))->seeds;
+  EXPECT_EQ(seeds[3][2].x0, 0u);
+  SetCurrentTrackIndex(0);
+}
+
+TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    const RandomState& seed = State().seeds[p][0];
+    EXPECT_FALSE(seed.x0 == 0 && seed.x1 == 0 && seed.x2 == 0 && seed.x3 == 0 && seed.c == 0) << p;
+  }
+}
+
+TEST_F(Generations, WithNoAlgorithmEnabledOnlyPatternEighthsIsUsed) {
+  gGeneratorSettings.enabledAlgorithms = 0;
+  gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(State().slots[p][s].algorithm, kPatternEighthsIndex) << p << "/" << s;
+  }
+}
+
+TEST_F(GeneratorEngine, EighthsAtFullDensityKeepNotesOnTheEighthsWithinTheHumanizeWindow) {
+  // 7 ms at 120 BPM and 384 per quarter: 7000 / (600000000 / 460800) = 5 clocks.
+  const int32_t h = int32_t(7000.0 / double(float(600000000.0 / (384.0 * 1200))));
+  ASSERT_EQ(h, 5);
+  for (int32_t round = 0; round < 8; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t i = 0; i < 32; ++i) source.push_back({1 + i * 192, 60 + i % 7, 90, 150});
+    Give(source);
+    Select(1, 32 * 192);
+    gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+    ASSERT_TRUE(PatternEighths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    EXPECT_FALSE(notes.empty());
+    for (const GenNote& n : notes) {
+      const int32_t fromGrid = (n.time - 1) % 192;
+      EXPECT_TRUE(fromGrid <= h || fromGrid >= 192 - h) << n << " round " << round;
+      EXPECT_GE(n.velocity, 1);
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, ABassTrackKeepsOneNoteOfEachChord) {
+  for (int32_t round = 0; round < 10; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t c = 0; c < 6; ++c) {
+      for (int32_t pitch : {48, 52, 55, 60}) source.push_back({1 + c * 384, pitch + c, 90, 300});
+    }
+    Give(source);
+    Select(1, 6 * 384 + 10);
+    ReworkChordGroups(kQuarter / 3, false, true);
+    RemoveMarkedEvents();
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 6u) << round;
+    for (int32_t c = 0; c < 6; ++c) EXPECT_EQ(notes[size_t(c)].time, 1 + c * 384) << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, AChordAtAPositionAlreadySeenLosesTheSameIndexes) {
+  const std::vector<int32_t> firstChord = {60, 64, 67, 71, 74}, laterChord = {40, 47, 52, 56, 59};
+  for (int32_t round = 0; round < 20; ++round) {
+    std::vector<GenNote> source;
+    for (int32_t p : firstChord) source.push_back({1, p, 90, 300});
+    for (int32_t p : laterChord) source.push_back({1 + 1536, p, 90, 300});  // the next bar's start
+    Give(source);
+    Select(1, 4000);
+    ReworkChordGroups(kQuarter / 3, false, false);
+    RemoveMarkedEvents();
+    std::vector<size_t> keptFirst, keptLater;
+    for (const GenNote& n : Notes()) {
+      const auto& chord = n.time == 1 ? firstChord : laterChord;
+      auto& kept = n.time == 1 ? keptFirst : keptLater;
+      kept.push_back(size_t(std::find(chord.begin(), chord.end(), n.pitch) - chord.begin()));
+    }
+    std::sort(keptFirst.begin(), keptFirst.end());
+    std::sort(keptLater.begin(), keptLater.end());
+    EXPECT_FALSE(keptFirst.empty());
+    EXPECT_EQ(keptFirst, keptLater) << "round " << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(GeneratorEngine, AccentPatternsHoldTheirLengthsAndStayInTheirRange) {
+  for (int32_t round = 0; round < 200; ++round) {
+    AccentPattern pattern;
+    BuildAccentPattern(&pattern, 40, 100);
+    EXPECT_GE(pattern.length, 2);
+    EXPECT_LE(pattern.length, 127);
+    for (int32_t i = 0; i < pattern.length; ++i) {
+      EXPECT_GE(pattern.velocities[i], 40);
+      EXPECT_LE(pattern.velocities[i], 100);
+    }
+    // Read cyclically from its start.
+    EXPECT_EQ(NextAccentVelocity(&pattern), pattern.velocities[0]);
+    for (int32_t i = 1; i < pattern.length; ++i) NextAccentVelocity(&pattern);
+    EXPECT_EQ(NextAccentVelocity(&pattern), pattern.velocities[0]);
+  }
+}
+
+TEST_F(Generations, ApplyingThePartPutsPartZeroIntoTheTrackAsOneUndoStep) {
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, true));
+  EXPECT_EQ(Notes(), NotesOf(State().parts[0]));
+  EXPECT_NE(Notes(), source_);
+  UndoLastStep();
+  EXPECT_EQ(Notes(), source_);
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+}
+
+TEST_F(Generations, AResetLeavesTheTrackItsOwnNotesAndNoSelectionIsRefused) {
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  ResetTrackGenerator(gCurrentTrack->generatorState);
+  EXPECT_EQ(State().source, 0u);
+  Select(500, 500);
+  EXPECT_FALSE(GenerateCurrentTrack(kGenerateNew, false));
+}
+
+}  // namespace
