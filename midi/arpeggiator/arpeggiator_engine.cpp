@@ -58,6 +58,14 @@ struct HeldNotes {
   std::atomic<uint8_t> inLow;
   std::atomic<uint8_t> inHigh;
   std::atomic<uint8_t> playMode;
+  std::atomic<uint8_t> retrigger;
+  // "Between": whether the pattern may play. A key that goes down alone
+  // (without Retrigger) plays as itself; a key that joins a held one starts
+  // the pattern.
+  std::atomic<uint8_t> started;
+  // The keys whose note-on went thru: their note-offs go thru too, whatever
+  // the play mode says by then, so that none is left sounding.
+  std::atomic<uint8_t> passedThru[128];
   std::atomic<uint8_t> resync;
   std::atomic<uint8_t> accompaniment;
   // A page switch asked by the user-interface thread: the page + 1 (0
@@ -99,11 +107,17 @@ bool InInputRange(const HeldNotes& held, uint8_t pitch) {
   return high == 0 || (pitch >= held.inLow.load(std::memory_order_relaxed) && pitch <= high);
 }
 
-// Whether an arpeggiated note also goes thru: only the play modes "Play"
-// and "In Range Only" let it.
+// Whether an arpeggiated note also goes thru: the play modes "Play" and
+// "In Range Only" let it, "Between" while the pattern is not started.
 bool ArpeggiatedNotePasses(const HeldNotes& held) {
   const uint8_t mode = held.playMode.load(std::memory_order_relaxed);
+  if (mode == kArpPlayBetween) return held.started.load(std::memory_order_relaxed) == 0;
   return mode == kArpPlayAlways || mode == kArpPlayInRangeOnly;
+}
+
+bool PatternHeldBack(const HeldNotes& held) {
+  return held.playMode.load(std::memory_order_relaxed) == kArpPlayBetween &&
+         held.started.load(std::memory_order_acquire) == 0;
 }
 
 // Whether a note outside the input range goes thru: in every mode but
@@ -114,6 +128,7 @@ bool OutsideNotePasses(const HeldNotes& held) {
 
 void ForgetHeldNotes(HeldNotes* held) {
   for (auto& v : held->velocity) v.store(0, std::memory_order_relaxed);
+  held->started.store(0, std::memory_order_relaxed);
   held->keysDown.store(0, std::memory_order_relaxed);
   held->pitchesHeld.store(0, std::memory_order_release);
 }
@@ -440,7 +455,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   SendDueDelayedNotes(arp, state, tick);
   // The held notes are gathered only for a step that sounds: most ticks
   // fall between steps.
-  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0) {
+  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0 || PatternHeldBack(held)) {
     state->running = false;
     return;
   }
@@ -552,7 +567,8 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
   if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
   HeldNotes& held = gHeld[stream];
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
-  if (held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0) {
+  const bool alone = held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0;
+  if (alone) {
     // A new chord: a latched one is let go.
     if (held.latch.load(std::memory_order_relaxed) != 0) {
       for (auto& v : held.velocity) v.store(0, std::memory_order_relaxed);
@@ -560,9 +576,16 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
     }
     held.chords.fetch_add(1, std::memory_order_release);
   }
+  // "Between" holds the pattern back for a key played alone, unless every
+  // key retriggers it.
+  const bool heldBack = alone && held.playMode.load(std::memory_order_relaxed) == kArpPlayBetween &&
+                        held.retrigger.load(std::memory_order_relaxed) == 0;
+  held.started.store(heldBack ? 0 : 1, std::memory_order_release);
   if (held.velocity[pitch].exchange(velocity != 0 ? velocity : 1, std::memory_order_release) == 0)
     held.pitchesHeld.fetch_add(1, std::memory_order_release);
-  return ArpeggiatedNotePasses(held);
+  const bool passes = ArpeggiatedNotePasses(held);
+  held.passedThru[pitch].store(passes ? 1 : 0, std::memory_order_relaxed);
+  return passes;
 }
 
 bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
@@ -572,7 +595,7 @@ bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
   if (held.keysDown.fetch_sub(1, std::memory_order_relaxed) <= 0) held.keysDown.store(0, std::memory_order_relaxed);
   if (held.latch.load(std::memory_order_relaxed) == 0 && held.velocity[pitch].exchange(0, std::memory_order_release) != 0)
     held.pitchesHeld.fetch_sub(1, std::memory_order_release);
-  return ArpeggiatedNotePasses(held);
+  return held.passedThru[pitch].exchange(0, std::memory_order_relaxed) != 0;
 }
 
 // The pedal does not hold arpeggiated notes: the Latch switch does.
@@ -592,7 +615,9 @@ void PublishArpeggiatorSettings(int32_t slot) {
   held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
-  held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);
+  const uint8_t* current = ArpPage(record, record->bytes[kArpCurrentPageAt]);
+  held.playMode.store(current[kPagePlayModeAt], std::memory_order_relaxed);
+  held.retrigger.store((current[kPageFlagsAt] & kPageFlagRetrigger) != 0 ? 1 : 0, std::memory_order_relaxed);
 }
 
 bool SwitchPatternPage(int32_t arp, int32_t page, bool all) {

@@ -140,9 +140,9 @@ class ArpeggiatorPlayback : public TransportSong {
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
   // From `switchTick` on, the pattern plays a page whose steps are the
-  // page case's an octave up.
+  // page case's an octave up; `chordTick` is when the pattern starts.
   static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release, int32_t until = kRunUntil,
-                                         int32_t switchTick = 0) {
+                                         int32_t switchTick = 0, int32_t chordTick = kChordTick) {
     std::vector<uint8_t> tones;
     for (int32_t o = 0; o <= c.octaves; ++o)
       for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
@@ -155,7 +155,7 @@ class ArpeggiatorPlayback : public TransportSong {
     for (int32_t k = 0; boundary < end; ++k) {
       const int32_t length = k % 2 == 0 ? first : second;
       const int32_t step = k % c.steps;
-      if (boundary >= kChordTick && step != c.restStep) {
+      if (boundary >= chordTick && step != c.restStep) {
         const int32_t tone = ToneOfWalk(c.method, walked++, int32_t(tones.size()));
         const int32_t velocity = c.stepVelocity == 0 ? kPlayed : (c.stepVelocity + kPlayed) / 2;
         const int32_t duration = c.durationCode == 0 ? length : (length * c.durationCode + 8) / 16;
@@ -481,6 +481,76 @@ TEST_F(ArpeggiatorPlayback, SwitchingToAMissingPageMakesItWithItsDefaults) {
   EXPECT_FALSE(SwitchPatternPage(kArpeggiatorCount, 0, false));
   // A slot never made has no page to switch (slots once made stay).
   if (gArpeggiatorSlots[3].load() == nullptr) EXPECT_FALSE(SwitchPatternPage(3, 0, false));
+}
+
+TEST_F(ArpeggiatorPlayback, BetweenPlaysALoneKeyAsItselfAndArpeggiatesKeysThatJoinIt) {
+  // Every step an octave up, so that the keys that go thru (channel 15 as
+  // well) are told from the pattern's notes by their pitch.
+  const PageCase c = kUpFourSteps;
+  constexpr int32_t kJoin = 400;
+  constexpr int32_t kRelease = 1000;
+  constexpr int32_t kLoneAgain = 1100;
+  constexpr int32_t kLoneRelease = 1200;
+  struct Case {
+    const char* what;
+    uint8_t flags;
+  };
+  for (const Case& k : {Case{"held back until a key joins", 0}, Case{"Retrigger starts it at once", kPageFlagRetrigger}}) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPagePlayModeAt] = kArpPlayBetween;
+      Page()[kPageFlagsAt] = k.flags;
+      for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 12);
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    Key(0x90, kChord[0], kPlayed);
+    RunClockToTick(kJoin);
+    Key(0x90, kChord[1], kPlayed);
+    Key(0x90, kChord[2], kPlayed);
+    RunClockToTick(kRelease);
+    ReleaseChord();
+    RunClockToTick(kLoneAgain);
+    Key(0x90, kChord[2], kPlayed);
+    RunClockToTick(kLoneRelease);
+    Key(0x80, kChord[2], 0);
+    RunClockToTick(kRunUntil);
+    const std::vector<ExpectedNote> played = Played();
+    std::vector<ExpectedNote> thru;
+    std::vector<ExpectedNote> pattern;
+    for (const ExpectedNote& note : played) (note.pitch < kChord[0] + 12 ? thru : pattern).push_back(note);
+    if (k.flags == 0) {
+      // The lone keys sound as themselves, the pattern only from the join.
+      ASSERT_EQ(thru.size(), 2u) << k.what;
+      EXPECT_EQ(thru[0].tick, kChordTick);
+      EXPECT_EQ(thru[0].pitch, kChord[0]);
+      EXPECT_EQ(thru[0].length, kRelease - kChordTick);
+      EXPECT_EQ(thru[1].tick, kLoneAgain);
+      EXPECT_EQ(thru[1].pitch, kChord[2]);
+      EXPECT_EQ(thru[1].length, kLoneRelease - kLoneAgain);
+      // The lone key of 1100 holds the pattern back again.
+      ExpectSame(pattern, Model(c, kRelease, kRunUntil, 1, kJoin), k.what);
+    } else {
+      // Every key starts the pattern: none goes thru, and the pattern plays
+      // from the first key on and from the lone key again, each time from
+      // the clock's next tick.
+      EXPECT_TRUE(thru.empty()) << k.what;
+      ASSERT_FALSE(pattern.empty()) << k.what;
+      EXPECT_EQ(pattern.front().tick, kChordTick + 1) << k.what;
+      EXPECT_EQ(pattern.front().pitch, kChord[0] + 12) << k.what;
+      EXPECT_EQ(pattern.back().tick, kLoneAgain + 1 + kSixteenth * ((kLoneRelease - kLoneAgain - 1) / kSixteenth))
+          << k.what;
+      EXPECT_EQ(pattern.back().pitch, kChord[2] + 12) << k.what;
+    }
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    StopInputStreams();
+  }
 }
 
 TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
