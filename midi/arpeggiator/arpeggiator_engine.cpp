@@ -94,6 +94,7 @@ struct ArpeggiatorRunState {
   int32_t toneDirection;
   ArpChordWalk chordWalk;  // the fill of tone masks
   int32_t lastCentre;      // of the last chord voiced; 0 none
+  ArpChord lastChord;      // the last chord voiced; mask 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
@@ -444,6 +445,21 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
   while (state->nextStepTick < tick) AdvanceStep(record, held, state);
 }
 
+// Whether a chord begun on a latched accompaniment is the chord it voiced
+// last (the same root and type, in any voicing): striking it again does not
+// restart the pattern.
+bool RestruckLatchedChord(const HeldNotes& held, const uint8_t* page, const ArpeggiatorRunState& state) {
+  if (held.latch.load(std::memory_order_relaxed) == 0 || held.accompaniment.load(std::memory_order_relaxed) == 0 ||
+      state.lastChord.mask == 0)
+    return false;
+  ArpTones tones;
+  GatherTones(held, page, &tones);
+  ArpChord chord{};
+  if (tones.count > kChordPathMostTones || !RecognizeChord(tones, &chord)) return false;
+  return chord.root % kSemitonesPerOctave == state.lastChord.root % kSemitonesPerOctave &&
+         chord.mask == state.lastChord.mask;
+}
+
 void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   HeldNotes& held = gHeld[arp];
   ArpeggiatorRunState* state = &gRunStates[arp];
@@ -463,12 +479,15 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   if (!state->running) {
     state->running = true;
     state->lastCentre = 0;
+    state->lastChord = ArpChord{};
     state->chordsSeen = chords;
     StartPattern(record, &held, state, tick);
   } else if (chords != state->chordsSeen) {
     state->chordsSeen = chords;
     const uint8_t* page = ArpPage(record, state->page);
-    if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
+    if (RestruckLatchedChord(held, page, *state)) {
+      // The pattern goes on as it was, over the chord's new notes.
+    } else if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
       StartPattern(record, &held, state, tick);
     } else {
       state->toneIndex = -1;
@@ -512,6 +531,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
         voicing.lowLimit = record->bytes[kArpOutLowAt];
         voicing.lastCentre = &state->lastCentre;
         VoiceAccompanimentChord(chord, voicing, tones.velocity[0], &voiced);
+        state->lastChord = chord;
         PlayStep(arp, record, state, voiced, &chord, tick);
       } else {
         PlayStep(arp, record, state, tones, recognised ? &chord : nullptr, tick);

@@ -395,6 +395,71 @@ TEST_F(ArpeggiatorPlayback, AnAccompanimentPlaysTheRecognisedChordInItsVoicing) 
   ExpectSame(Played(), model, "accompaniment");
 }
 
+TEST_F(ArpeggiatorPlayback, ALatchedAccompanimentGoesOnWhenItsChordIsStruckAgain) {
+  // C E G held at 100 and let go (latched) at 300; at 600 a new chord
+  // begins. C major again in another inversion keeps the walk going; F
+  // major restarts it. The walk's first step after 600 (673, its sixth
+  // note) tells them apart: tone 2 going on, tone 0 restarted.
+  const uint16_t majorTriad = 0x091;
+  PublishArpChordTypes(&majorTriad, 1);
+  gArpAccompanimentMode = 1;
+  constexpr int32_t kRelease = 300;
+  constexpr int32_t kRestrike = 600;
+  struct Case {
+    const char* what;
+    uint8_t keys[3];
+    uint8_t voiced[3];  // from the lowest accompaniment note 38
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"C major again, inverted", {64, 67, 72}, {48, 52, 55}, false},
+      {"F major", {65, 69, 72}, {41, 45, 48}, true},
+  };
+  const PageCase c = kUpFourSteps;
+  for (const Case& k : cases) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = kPageFlagLatch;
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kRelease);
+    ReleaseChord();
+    RunClockToTick(kRestrike);
+    for (uint8_t pitch : k.keys) Key(0x90, pitch, kPlayed);
+    RunClockToTick(kRunUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    for (uint8_t pitch : k.keys) Key(0x80, pitch, 0);
+    StopInputStreams();
+    // The model walks C major voiced 48 52 55 throughout; after the
+    // restrike the voiced chord is the case's, walked on or from its start.
+    std::vector<ExpectedNote> model = Model(c, 0);
+    int32_t walked = 0;
+    int32_t restartAt = -1;
+    for (ExpectedNote& note : model) {
+      if (note.tick < kRestrike) {
+        note.pitch = uint8_t(note.pitch - 12);
+      } else {
+        if (restartAt < 0) restartAt = walked;
+        const int32_t tone = (k.restarts ? walked - restartAt : walked) % 3;
+        note.pitch = k.voiced[tone];
+      }
+      ++walked;
+    }
+    ExpectSame(Played(), model, k.what);
+  }
+  gArpAccompanimentMode = 0;
+  PublishArpChordTypes(nullptr, 0);
+  PublishArpeggiatorSettings(0);
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
