@@ -460,6 +460,42 @@ TEST_F(ArpeggiatorPlayback, ALatchedAccompanimentGoesOnWhenItsChordIsStruckAgain
   PublishArpeggiatorSettings(0);
 }
 
+TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) {
+  // Chords of C E G; the velocities repeat every two steps, so steps 0 and
+  // 2 take step 0's: its 2nd note its own velocity, its 3rd its own, and
+  // steps 1 and 3 step 1's, which has none. Relative mode halves each
+  // with the played velocity.
+  constexpr int16_t kStepVelocity = 100;
+  constexpr uint8_t kOwn[] = {120, 30, 0, 0};
+  const PageCase c = {"chords", kArpMethodChords, 0, 50, 4, 0, kStepVelocity, kNoRest};
+  SetPage(c);
+  {
+    EngineEditScope edit;
+    Page()[kPageVelocityStepsAt] = 2;
+    std::memcpy(ArpStep(Page(), 0) + kStepNoteVelocitiesAt, kOwn, sizeof kOwn);
+    // Step 2's own are not the ones step 2 plays with.
+    std::memset(ArpStep(Page(), 2) + kStepNoteVelocitiesAt, 1, kStepNoteVelocityCount);
+  }
+  ClearSent();
+  LocateSongPosition(1);
+  ASSERT_NO_FATAL_FAILURE(Play(0));
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  std::vector<ExpectedNote> model;
+  int32_t boundary = 1;
+  for (int32_t k = 0; boundary < kRunUntil; ++k, boundary += kSixteenth) {
+    if (boundary < kChordTick) continue;
+    const bool own = (k % c.steps) % 2 == 0;
+    for (size_t i = 0; i < 3; ++i) {
+      const int32_t s = own && i >= 1 && kOwn[i - 1] != 0 ? kOwn[i - 1] : kStepVelocity;
+      model.push_back({boundary, kChord[i], uint8_t((s + kPlayed) / 2), kSixteenth});
+    }
+  }
+  ExpectSame(Played(), model, "own velocities");
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
