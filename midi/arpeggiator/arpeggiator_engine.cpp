@@ -46,6 +46,12 @@ constexpr int32_t kSongFirstTick = 1;
 constexpr int32_t kDelayedNoteCapacity = 16;
 // A flam is a percentage of the step length.
 constexpr int32_t kFlamScale = 100;
+// The keys of one chord reach the input a few milliseconds apart: a
+// retrigger waits this long after the last of them, so that the pattern
+// starts once with the whole chord. In ticks a byte holds.
+constexpr int32_t kRetriggerDelayMs = 30;
+constexpr int32_t kRetriggerDelayMost = 255;
+constexpr int64_t kMsTenthsBpmPerTick = 600000;  // ms x tenths of BPM per quarter
 
 // What the input threads write for one arpeggiator.
 struct HeldNotes {
@@ -68,6 +74,12 @@ struct HeldNotes {
   std::atomic<uint8_t> passedThru[128];
   std::atomic<uint8_t> resync;
   std::atomic<uint8_t> accompaniment;
+  // Restart requests: the level and the tick they are due at are stored
+  // before the count; the clock thread marks the count it served.
+  std::atomic<uint32_t> requests;
+  std::atomic<uint32_t> served;
+  std::atomic<int32_t> requestLevel;
+  std::atomic<int32_t> dueTick;
   // A page switch asked by the user-interface thread: the page + 1 (0
   // none), and the tick it takes effect at (0: the end of the playing
   // page's pass). The tick is stored before the page.
@@ -171,11 +183,16 @@ int32_t FollowingPage(const Arpeggiator* record, int32_t page) {
   return next != 0 && next - 1 < ArpPageCount(record) ? next - 1 : page;
 }
 
+// The page a pattern starts from.
+int32_t StartPageOf(const Arpeggiator* record) {
+  return std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+}
+
 // The last page of the chain from the start page: the page whose
 // following page was already passed (a page that repeats itself is its own
 // chain's last).
 int32_t ChainLastPage(const Arpeggiator* record) {
-  int32_t page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  int32_t page = StartPageOf(record);
   uint32_t passed = 1u << page;
   for (;;) {
     const int32_t next = FollowingPage(record, page);
@@ -423,10 +440,11 @@ void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState
 
 // Starts the pattern at the start page: at the tick itself with Retrigger,
 // else at the latest start of the song's grid of the page's pass length.
-void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick) {
+void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick,
+                  bool now = false) {
   // The start page already is the page a switch asked for.
   held->pendingPage.store(0, std::memory_order_relaxed);
-  state->page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  state->page = StartPageOf(record);
   const uint8_t* page = ArpPage(record, state->page);
   state->step = 0;
   state->stepCounter = 0;
@@ -434,7 +452,7 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
   state->toneIndex = -1;
   state->toneDirection = 1;
   state->chordWalk = ArpChordWalk{};
-  if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
+  if (now || (page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
     state->nextStepTick = tick;
     return;
   }
@@ -476,22 +494,40 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
     return;
   }
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
+  // A restart request: new keys (level 1) restart a page with Retrigger
+  // once the retrigger delay passed; a higher level restarts any page on
+  // the tick it is due.
+  const uint32_t requests = held.requests.load(std::memory_order_acquire);
+  const bool pending = requests != held.served.load(std::memory_order_relaxed);
+  const bool due = pending && tick >= held.dueTick.load(std::memory_order_relaxed);
+  const int32_t level = held.requestLevel.load(std::memory_order_relaxed);
+  const bool retrigger = (ArpPage(record, state->running ? state->page : StartPageOf(record))[kPageFlagsAt] &
+                          kPageFlagRetrigger) != 0;
+  const bool restarts = level > 1 || retrigger;
   if (!state->running) {
+    // A retriggered pattern starts once its chord's keys are all down.
+    if (pending && !due && restarts) return;
+    if (pending) held.served.store(requests, std::memory_order_relaxed);
     state->running = true;
     state->lastCentre = 0;
     state->lastChord = ArpChord{};
     state->chordsSeen = chords;
-    StartPattern(record, &held, state, tick);
-  } else if (chords != state->chordsSeen) {
-    state->chordsSeen = chords;
-    const uint8_t* page = ArpPage(record, state->page);
-    if (RestruckLatchedChord(held, page, *state)) {
-      // The pattern goes on as it was, over the chord's new notes.
-    } else if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
-      StartPattern(record, &held, state, tick);
-    } else {
-      state->toneIndex = -1;
-      state->toneDirection = 1;
+    StartPattern(record, &held, state, tick, pending && level > 1);
+  } else {
+    bool restruck = false;
+    if (chords != state->chordsSeen) {
+      state->chordsSeen = chords;
+      const uint8_t* page = ArpPage(record, state->page);
+      restruck = RestruckLatchedChord(held, page, *state);
+      if (!restruck) {
+        state->toneIndex = -1;
+        state->toneDirection = 1;
+      }
+    }
+    if (due) {
+      held.served.store(requests, std::memory_order_relaxed);
+      // The same chord struck again keeps its pattern going.
+      if (restarts && !(restruck && level <= 1)) StartPattern(record, &held, state, tick, true);
     }
   }
   // A switch due at a tick (the next bar) starts the new page's pattern
@@ -566,6 +602,24 @@ void WakeClockForStreams() {
 
 }  // namespace
 
+int32_t RetriggerDelayTicks() {
+  const int64_t tenthsBpm = gTempoWord.load(std::memory_order_relaxed);
+  const int64_t ticks = (kRetriggerDelayMs * tenthsBpm * gDocClocksPerQuarter + kMsTenthsBpmPerTick / 2) /
+                        kMsTenthsBpmPerTick;
+  return int32_t(std::clamp<int64_t>(ticks, 1, kRetriggerDelayMost));
+}
+
+void RequestStreamService(int32_t arp, int32_t level) {
+  if (arp < 0 || arp >= kArpeggiatorCount || level <= 0) return;
+  HeldNotes& held = gHeld[arp];
+  const bool pending = held.requests.load(std::memory_order_relaxed) != held.served.load(std::memory_order_relaxed);
+  if (!pending || level > held.requestLevel.load(std::memory_order_relaxed))
+    held.requestLevel.store(level, std::memory_order_relaxed);
+  held.dueTick.store(gTickCount.load(std::memory_order_relaxed) + (level == 1 ? RetriggerDelayTicks() : 0),
+                     std::memory_order_relaxed);
+  held.requests.fetch_add(1, std::memory_order_release);
+}
+
 void ArpeggiatorTick() {
   if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
   const int32_t tick = gTickCount.load(std::memory_order_relaxed);
@@ -601,6 +655,7 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
   const bool heldBack = alone && held.playMode.load(std::memory_order_relaxed) == kArpPlayBetween &&
                         held.retrigger.load(std::memory_order_relaxed) == 0;
   held.started.store(heldBack ? 0 : 1, std::memory_order_release);
+  if (!heldBack) RequestStreamService(stream, 1);
   if (held.velocity[pitch].exchange(velocity != 0 ? velocity : 1, std::memory_order_release) == 0)
     held.pitchesHeld.fetch_add(1, std::memory_order_release);
   const bool passes = ArpeggiatedNotePasses(held);

@@ -6,6 +6,7 @@
 // expectations are computed here from the page's settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
 #include "model/conductor_bars.h"
+#include "model/resolution.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -221,6 +224,19 @@ class ArpeggiatorPlayback : public TransportSong {
       if (played[i].length >= 0 && model[i].tick + model[i].length <= until)
         EXPECT_EQ(played[i].length, model[i].length) << what << " note " << i;
     }
+  }
+
+  // The retrigger delay: 30 ms in ticks at the song's tempo.
+  static int32_t RetriggerDelay() {
+    const double ticks = 0.030 * (gTempoWord.load() / 10.0) / 60.0 * gDocClocksPerQuarter;
+    return std::clamp(int32_t(ticks + 0.5), 1, 255);
+  }
+
+  // The Up walk over the lowest `n` of the tones from `start` until `end`
+  // (exclusive), one note a sixteenth, at the played velocity.
+  static void Walk(const uint8_t* tones, int32_t n, int32_t start, int32_t end, std::vector<ExpectedNote>* notes) {
+    for (int32_t k = 0; start + k * kSixteenth < end; ++k)
+      notes->push_back({start + k * kSixteenth, tones[k % n], kPlayed, kSixteenth});
   }
 
   static constexpr int32_t kRingSlots = 64;
@@ -496,6 +512,84 @@ TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) 
   ExpectSame(Played(), model, "own velocities");
 }
 
+TEST_F(ArpeggiatorPlayback, RestartRequestsWaitForTheRetriggerDelayOrComeAtTheNextTick) {
+  const int32_t delay = RetriggerDelay();
+  ASSERT_LT(delay, kSixteenth - 3);
+  constexpr uint8_t kTones[] = {60, 64, 67, 72};
+  const PageCase c = kUpFourSteps;
+  auto play = [&](uint8_t flags) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = flags;
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+  };
+  auto finish = [&] {
+    RunClockToTick(kRunUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    for (uint8_t pitch : kTones) Key(0x80, pitch, 0);
+    StopInputStreams();
+  };
+  {
+    // A strummed chord: its keys three ticks apart start the pattern once,
+    // the delay after the last.
+    play(kPageFlagRetrigger);
+    for (int32_t i = 0; i < 3; ++i) {
+      RunClockToTick(kChordTick + 3 * i);
+      Key(0x90, kTones[i], kPlayed);
+    }
+    finish();
+    std::vector<ExpectedNote> model;
+    Walk(kTones, 3, kChordTick + 6 + delay, kRunUntil, &model);
+    ExpectSame(Played(), model, "strummed");
+  }
+  {
+    // A key that joins the held chord just after a step restarts the walk
+    // over the four tones, the delay after it.
+    play(kPageFlagRetrigger);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    const int32_t start = kChordTick + delay;
+    const int32_t join = start + 4 * kSixteenth + 3;
+    RunClockToTick(join);
+    Key(0x90, kTones[3], kPlayed);
+    finish();
+    std::vector<ExpectedNote> model;
+    Walk(kTones, 3, start, join + delay, &model);
+    Walk(kTones, 4, join + delay, kRunUntil, &model);
+    ExpectSame(Played(), model, "joined");
+  }
+  struct Case {
+    const char* what;
+    int32_t level;
+    bool restarts;
+  };
+  // Without Retrigger: a level-1 request leaves the grid's pattern as it
+  // is; level 2 starts it again at step 0 on the next tick.
+  constexpr int32_t kRequest = 600;
+  for (const Case& k : {Case{"level 1", 1, false}, Case{"level 2", 2, true}}) {
+    play(0);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kRequest);
+    RequestStreamService(0, k.level);
+    finish();
+    std::vector<ExpectedNote> model = Model(c, 0);
+    if (k.restarts) {
+      model.erase(std::remove_if(model.begin(), model.end(), [](const ExpectedNote& n) { return n.tick > kRequest; }),
+                  model.end());
+      Walk(kTones, 3, kRequest + 1, kRunUntil, &model);
+    }
+    ExpectSame(Played(), model, k.what);
+  }
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
@@ -638,14 +732,14 @@ TEST_F(ArpeggiatorPlayback, BetweenPlaysALoneKeyAsItselfAndArpeggiatesKeysThatJo
       ExpectSame(pattern, Model(c, kRelease, kRunUntil, 1, kJoin), k.what);
     } else {
       // Every key starts the pattern: none goes thru, and the pattern plays
-      // from the first key on and from the lone key again, each time from
-      // the clock's next tick.
+      // from the first key on and from the lone key again, each time once
+      // the retrigger delay passed.
+      const int32_t delay = RetriggerDelay();
       EXPECT_TRUE(thru.empty()) << k.what;
       ASSERT_FALSE(pattern.empty()) << k.what;
-      EXPECT_EQ(pattern.front().tick, kChordTick + 1) << k.what;
+      EXPECT_EQ(pattern.front().tick, kChordTick + delay) << k.what;
       EXPECT_EQ(pattern.front().pitch, kChord[0] + 12) << k.what;
-      EXPECT_EQ(pattern.back().tick, kLoneAgain + 1 + kSixteenth * ((kLoneRelease - kLoneAgain - 1) / kSixteenth))
-          << k.what;
+      EXPECT_EQ(pattern.back().tick, kLoneAgain + delay) << k.what;
       EXPECT_EQ(pattern.back().pitch, kChord[2] + 12) << k.what;
     }
     SetTransportRequestBits(kTransportStop);
