@@ -140,6 +140,18 @@ class ArpeggiatorPlayback : public TransportSong {
     RunClockToTick(kRunUntil);
   }
 
+  // Plays from the song's start to kRunUntil with the chord held from
+  // kChordTick, then stops and lets the chord go.
+  void PlayWholeRun() {
+    ClearSent();
+    LocateSongPosition(1);
+    ASSERT_NO_FATAL_FAILURE(Play(0));
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+  }
+
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
   // From `switchTick` on, the pattern plays a page whose steps are the
@@ -260,13 +272,7 @@ TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
   };
   for (const PageCase& c : cases) {
     SetPage(c);
-    ClearSent();
-    LocateSongPosition(1);
-    ASSERT_NO_FATAL_FAILURE(Play(0));
-    SetTransportRequestBits(kTransportStop);
-    SettleTransport();
-    ReleaseChord();
-    StopInputStreams();
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
     ExpectSame(Played(), Model(c, 0), c.what);
   }
 }
@@ -295,13 +301,7 @@ TEST_F(ArpeggiatorPlayback, DiatonicStepsCountFromTheKeyOrFromTheChord) {
       for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 2);
       gArpeggiatorSlots[0].load()->bytes[kArpOptionsAt] = k.options;
     }
-    ClearSent();
-    LocateSongPosition(1);
-    ASSERT_NO_FATAL_FAILURE(Play(0));
-    SetTransportRequestBits(kTransportStop);
-    SettleTransport();
-    ReleaseChord();
-    StopInputStreams();
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
     std::vector<ExpectedNote> model = Model(c, 0);
     for (ExpectedNote& note : model)
       for (size_t t = 0; t < 3; ++t)
@@ -492,13 +492,7 @@ TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) 
     // Step 2's own are not the ones step 2 plays with.
     std::memset(ArpStep(Page(), 2) + kStepNoteVelocitiesAt, 1, kStepNoteVelocityCount);
   }
-  ClearSent();
-  LocateSongPosition(1);
-  ASSERT_NO_FATAL_FAILURE(Play(0));
-  SetTransportRequestBits(kTransportStop);
-  SettleTransport();
-  ReleaseChord();
-  StopInputStreams();
+  ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
   std::vector<ExpectedNote> model;
   int32_t boundary = 1;
   for (int32_t k = 0; boundary < kRunUntil; ++k, boundary += kSixteenth) {
@@ -690,7 +684,7 @@ TEST_F(ArpeggiatorPlayback, BetweenPlaysALoneKeyAsItselfAndArpeggiatesKeysThatJo
     const char* what;
     uint8_t flags;
   };
-  for (const Case& k : {Case{"held back until a key joins", 0}, Case{"Retrigger starts it at once", kPageFlagRetrigger}}) {
+  for (const Case& k : {Case{"held back until a key joins", 0}, Case{"Retrigger starts it at every key", kPageFlagRetrigger}}) {
     SetPage(c);
     {
       EngineEditScope edit;
