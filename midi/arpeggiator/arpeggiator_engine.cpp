@@ -74,12 +74,15 @@ struct HeldNotes {
   std::atomic<uint8_t> passedThru[128];
   std::atomic<uint8_t> resync;
   std::atomic<uint8_t> accompaniment;
-  // Restart requests: the level and the tick they are due at are stored
-  // before the count; the clock thread marks the count it served.
+  // Restart requests: the level, the tick of the last and whether it waits
+  // the retrigger delay are stored before the count; the clock thread marks
+  // the count it served (and measures the delay, at the song's tempo and
+  // resolution, which it reads under the engine lock).
   std::atomic<uint32_t> requests;
   std::atomic<uint32_t> served;
   std::atomic<int32_t> requestLevel;
-  std::atomic<int32_t> dueTick;
+  std::atomic<int32_t> requestTick;
+  std::atomic<uint8_t> requestDelayed;
   // A page switch asked by the user-interface thread: the page + 1 (0
   // none), and the tick it takes effect at (0: the end of the playing
   // page's pass). The tick is stored before the page.
@@ -499,7 +502,9 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   // the tick it is due.
   const uint32_t requests = held.requests.load(std::memory_order_acquire);
   const bool pending = requests != held.served.load(std::memory_order_relaxed);
-  const bool due = pending && tick >= held.dueTick.load(std::memory_order_relaxed);
+  const int32_t dueTick = held.requestTick.load(std::memory_order_relaxed) +
+                          (held.requestDelayed.load(std::memory_order_relaxed) != 0 ? RetriggerDelayTicks() : 0);
+  const bool due = pending && tick >= dueTick;
   const int32_t level = held.requestLevel.load(std::memory_order_relaxed);
   const bool retrigger = (ArpPage(record, state->running ? state->page : StartPageOf(record))[kPageFlagsAt] &
                           kPageFlagRetrigger) != 0;
@@ -615,8 +620,8 @@ void RequestStreamService(int32_t arp, int32_t level) {
   const bool pending = held.requests.load(std::memory_order_relaxed) != held.served.load(std::memory_order_relaxed);
   if (!pending || level > held.requestLevel.load(std::memory_order_relaxed))
     held.requestLevel.store(level, std::memory_order_relaxed);
-  held.dueTick.store(gTickCount.load(std::memory_order_relaxed) + (level == 1 ? RetriggerDelayTicks() : 0),
-                     std::memory_order_relaxed);
+  held.requestTick.store(gTickCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  held.requestDelayed.store(level == 1 ? 1 : 0, std::memory_order_relaxed);
   held.requests.fetch_add(1, std::memory_order_release);
 }
 

@@ -29,7 +29,8 @@ void ResyncSourceStreams(int32_t tick);
 // a higher level (the Keyboard window's changes) at the next tick on any
 // page. A request raises a pending one's level. Any thread.
 void RequestStreamService(int32_t arp, int32_t level);
-// The retrigger delay: 30 ms in ticks at the tempo (1 to 255).
+// The retrigger delay: 30 ms in ticks at the tempo (1 to 255). Clock
+// thread, or any thread while the song's resolution cannot change.
 int32_t RetriggerDelayTicks();
 
 // Input threads: a note of the destination's stream went down or up, or the
