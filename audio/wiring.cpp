@@ -63,6 +63,9 @@ void WireAudioEngine() {
     name[0] = 0;
     if (driver->GetOutputChannelName != nullptr) driver->GetOutputChannelName(pair, name);
   };
+  gAudioEngine.AudioDriverOutputPairCount = [](const AudioDriverOps* driver) {
+    return driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+  };
   gAudioEngine.AudioDriverBlockFrames = [](const AudioDriverOps* driver) {
     return driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
   };

@@ -25,6 +25,7 @@
 #include "docs/file_types.h"
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
+#include "docs/output_name_list.h"
 #include "docs/output_records.h"
 #include "docs/recent_files.h"
 #include "model/audiofiles_hooks.h"
@@ -227,7 +228,12 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   if (IsFileIoOk()) ReadMidiPortTable(stored);
   ReadSlot(&DocumentHeader::discardedSlot, stored);
   DisposeHandleAndClear(&gDocHeader.discardedSlot.presence);
-  ReadSlot(&DocumentHeader::deviceNameSlot, stored);
+  if (const Handle names = ReadSlot(&DocumentHeader::deviceNameSlot, stored)) {
+    // Only names that fit their block are kept; the song plays the same
+    // without them.
+    SwapOutputNameListCount(names);
+    if (!OutputNameListFits(names)) DisposeHandleAndClear(&gDocHeader.deviceNameSlot.presence);
+  }
   if (!IsFileIoOk()) return;
   if (gMidiPorts == 0) gPlayEngine.ReconcilePortTable(false);
   CarrySlot(&DocumentHeader::generatorSlot, stored, [](Handle* carried) { return CarryGeneratorBlock(carried, false); });

@@ -14,6 +14,7 @@
 #include "docs/file_stream.h"
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
+#include "docs/output_name_list.h"
 #include "docs/output_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -24,6 +25,7 @@
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/time_code.h"
+#include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -134,8 +136,14 @@ OSErr WriteDocument() {
   // the save rather than leaving the song without them.
   if (status == noErr) status = gGenerators.BuildArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence);
   if (status == noErr) status = gGenerators.BuildDocumentRemoteList(&gDocHeader.remoteControlSlot.presence);
+  // The names of the outputs of the device the song plays on now.
+  BuildDriverOutputNameList(FindOutputDriver(gAudioDeviceType), &gDocHeader.deviceNameSlot.presence);
   if (status == noErr) status = WriteHeader();
-  if (status == noErr) status = WriteSlotBlocks();
+  if (status == noErr) {
+    SwapOutputNameListCount(gDocHeader.deviceNameSlot.presence);
+    status = WriteSlotBlocks();
+    SwapOutputNameListCount(gDocHeader.deviceNameSlot.presence);
+  }
   if (status == noErr) status = WriteSectionSlots();
   if (status == noErr) {
     status = WriteOutputTable(true);

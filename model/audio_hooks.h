@@ -55,6 +55,8 @@ struct AudioEngineHooks {
   // The driver's name of its output pair (an empty string when it names
   // none): what an output of that device and pair is labelled by.
   void (*AudioDriverOutputName)(const AudioDriverOps* driver, int32_t pair, Str255 name);
+  // How many output pairs the driver has.
+  int32_t (*AudioDriverOutputPairCount)(const AudioDriverOps* driver);
   // Frames per device buffer of the driver (its block length).
   int32_t (*AudioDriverBlockFrames)(const AudioDriverOps* driver);
   // Whether the driver can clock the song itself (its sync operation).

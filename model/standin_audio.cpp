@@ -17,6 +17,7 @@ void ForgetSectionInAudioNodesStandIn(Handle) {}
 AudioDriverOps* GetTrackOutputDriverStandIn(int32_t) { return nullptr; }
 uint8_t AudioDriverDeviceTypeStandIn(const AudioDriverOps*) { return 0; }
 void AudioDriverOutputNameStandIn(const AudioDriverOps*, int32_t, Str255 name) { name[0] = 0; }
+int32_t AudioDriverOutputPairCountStandIn(const AudioDriverOps*) { return 0; }
 int32_t AudioDriverBlockFramesStandIn(const AudioDriverOps*) { return 0; }
 bool AudioDriverHasSyncStandIn(const AudioDriverOps*) { return false; }
 MidiSendRoutine AudioDriverEventCallbackStandIn(const AudioDriverOps*) { return SendNothing; }
@@ -73,6 +74,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("GetTrackOutputDriver", &AudioEngineHooks::GetTrackOutputDriver, GetTrackOutputDriverStandIn);
   slot("AudioDriverDeviceType", &AudioEngineHooks::AudioDriverDeviceType, AudioDriverDeviceTypeStandIn);
   slot("AudioDriverOutputName", &AudioEngineHooks::AudioDriverOutputName, AudioDriverOutputNameStandIn);
+  slot("AudioDriverOutputPairCount", &AudioEngineHooks::AudioDriverOutputPairCount, AudioDriverOutputPairCountStandIn);
   slot("AudioDriverBlockFrames", &AudioEngineHooks::AudioDriverBlockFrames, AudioDriverBlockFramesStandIn);
   slot("AudioDriverHasSync", &AudioEngineHooks::AudioDriverHasSync, AudioDriverHasSyncStandIn);
   slot("AudioDriverEventCallback", &AudioEngineHooks::AudioDriverEventCallback, AudioDriverEventCallbackStandIn);

@@ -46,6 +46,12 @@ constexpr int32_t kSongFirstTick = 1;
 constexpr int32_t kDelayedNoteCapacity = 16;
 // A flam is a percentage of the step length.
 constexpr int32_t kFlamScale = 100;
+// The keys of one chord reach the input a few milliseconds apart: a
+// retrigger waits this long after the last of them, so that the pattern
+// starts once with the whole chord. In ticks a byte holds.
+constexpr int32_t kRetriggerDelayMs = 30;
+constexpr int32_t kRetriggerDelayMost = 255;
+constexpr int64_t kMsTenthsBpmPerTick = 600000;  // ms x tenths of BPM per quarter
 
 // What the input threads write for one arpeggiator.
 struct HeldNotes {
@@ -58,8 +64,25 @@ struct HeldNotes {
   std::atomic<uint8_t> inLow;
   std::atomic<uint8_t> inHigh;
   std::atomic<uint8_t> playMode;
+  std::atomic<uint8_t> retrigger;
+  // "Between": whether the pattern may play. A key that goes down alone
+  // (without Retrigger) plays as itself; a key that joins a held one starts
+  // the pattern.
+  std::atomic<uint8_t> started;
+  // The keys whose note-on went thru: their note-offs go thru too, whatever
+  // the play mode says by then, so that none is left sounding.
+  std::atomic<uint8_t> passedThru[128];
   std::atomic<uint8_t> resync;
   std::atomic<uint8_t> accompaniment;
+  // Restart requests: the level, the tick of the last and whether it waits
+  // the retrigger delay are stored before the count; the clock thread marks
+  // the count it served (and measures the delay, at the song's tempo and
+  // resolution, which it reads under the engine lock).
+  std::atomic<uint32_t> requests;
+  std::atomic<uint32_t> served;
+  std::atomic<int32_t> requestLevel;
+  std::atomic<int32_t> requestTick;
+  std::atomic<uint8_t> requestDelayed;
   // A page switch asked by the user-interface thread: the page + 1 (0
   // none), and the tick it takes effect at (0: the end of the playing
   // page's pass). The tick is stored before the page.
@@ -86,6 +109,7 @@ struct ArpeggiatorRunState {
   int32_t toneDirection;
   ArpChordWalk chordWalk;  // the fill of tone masks
   int32_t lastCentre;      // of the last chord voiced; 0 none
+  ArpChord lastChord;      // the last chord voiced; mask 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
@@ -99,11 +123,17 @@ bool InInputRange(const HeldNotes& held, uint8_t pitch) {
   return high == 0 || (pitch >= held.inLow.load(std::memory_order_relaxed) && pitch <= high);
 }
 
-// Whether an arpeggiated note also goes thru: only the play modes "Play"
-// and "In Range Only" let it.
+// Whether an arpeggiated note also goes thru: the play modes "Play" and
+// "In Range Only" let it, "Between" while the pattern is not started.
 bool ArpeggiatedNotePasses(const HeldNotes& held) {
   const uint8_t mode = held.playMode.load(std::memory_order_relaxed);
+  if (mode == kArpPlayBetween) return held.started.load(std::memory_order_relaxed) == 0;
   return mode == kArpPlayAlways || mode == kArpPlayInRangeOnly;
+}
+
+bool PatternHeldBack(const HeldNotes& held) {
+  return held.playMode.load(std::memory_order_relaxed) == kArpPlayBetween &&
+         held.started.load(std::memory_order_acquire) == 0;
 }
 
 // Whether a note outside the input range goes thru: in every mode but
@@ -114,6 +144,7 @@ bool OutsideNotePasses(const HeldNotes& held) {
 
 void ForgetHeldNotes(HeldNotes* held) {
   for (auto& v : held->velocity) v.store(0, std::memory_order_relaxed);
+  held->started.store(0, std::memory_order_relaxed);
   held->keysDown.store(0, std::memory_order_relaxed);
   held->pitchesHeld.store(0, std::memory_order_release);
 }
@@ -155,11 +186,16 @@ int32_t FollowingPage(const Arpeggiator* record, int32_t page) {
   return next != 0 && next - 1 < ArpPageCount(record) ? next - 1 : page;
 }
 
+// The page a pattern starts from.
+int32_t StartPageOf(const Arpeggiator* record) {
+  return std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+}
+
 // The last page of the chain from the start page: the page whose
 // following page was already passed (a page that repeats itself is its own
 // chain's last).
 int32_t ChainLastPage(const Arpeggiator* record) {
-  int32_t page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  int32_t page = StartPageOf(record);
   uint32_t passed = 1u << page;
   for (;;) {
     const int32_t next = FollowingPage(record, page);
@@ -407,10 +443,11 @@ void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState
 
 // Starts the pattern at the start page: at the tick itself with Retrigger,
 // else at the latest start of the song's grid of the page's pass length.
-void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick) {
+void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick,
+                  bool now = false) {
   // The start page already is the page a switch asked for.
   held->pendingPage.store(0, std::memory_order_relaxed);
-  state->page = std::min<int32_t>(record->bytes[kArpStartPageAt], ArpPageCount(record) - 1);
+  state->page = StartPageOf(record);
   const uint8_t* page = ArpPage(record, state->page);
   state->step = 0;
   state->stepCounter = 0;
@@ -418,7 +455,7 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
   state->toneIndex = -1;
   state->toneDirection = 1;
   state->chordWalk = ArpChordWalk{};
-  if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
+  if (now || (page[kPageFlagsAt] & kPageFlagRetrigger) != 0 || tick < kSongFirstTick) {
     state->nextStepTick = tick;
     return;
   }
@@ -427,6 +464,21 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
   state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
   // Steps already past on the grid are not played late.
   while (state->nextStepTick < tick) AdvanceStep(record, held, state);
+}
+
+// Whether a chord begun on a latched accompaniment is the chord it voiced
+// last (the same root and type, in any voicing): striking it again does not
+// restart the pattern.
+bool RestruckLatchedChord(const HeldNotes& held, const uint8_t* page, const ArpeggiatorRunState& state) {
+  if (held.latch.load(std::memory_order_relaxed) == 0 || held.accompaniment.load(std::memory_order_relaxed) == 0 ||
+      state.lastChord.mask == 0)
+    return false;
+  ArpTones tones;
+  GatherTones(held, page, &tones);
+  ArpChord chord{};
+  if (tones.count > kChordPathMostTones || !RecognizeChord(tones, &chord)) return false;
+  return chord.root % kSemitonesPerOctave == state.lastChord.root % kSemitonesPerOctave &&
+         chord.mask == state.lastChord.mask;
 }
 
 void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
@@ -440,24 +492,47 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   SendDueDelayedNotes(arp, state, tick);
   // The held notes are gathered only for a step that sounds: most ticks
   // fall between steps.
-  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0) {
+  if (held.pitchesHeld.load(std::memory_order_acquire) <= 0 || PatternHeldBack(held)) {
     state->running = false;
     return;
   }
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
+  // A restart request: new keys (level 1) restart a page with Retrigger
+  // once the retrigger delay passed; a higher level restarts any page on
+  // the tick it is due.
+  const uint32_t requests = held.requests.load(std::memory_order_acquire);
+  const bool pending = requests != held.served.load(std::memory_order_relaxed);
+  const int32_t dueTick = held.requestTick.load(std::memory_order_relaxed) +
+                          (held.requestDelayed.load(std::memory_order_relaxed) != 0 ? RetriggerDelayTicks() : 0);
+  const bool due = pending && tick >= dueTick;
+  const int32_t level = held.requestLevel.load(std::memory_order_relaxed);
+  const bool retrigger = (ArpPage(record, state->running ? state->page : StartPageOf(record))[kPageFlagsAt] &
+                          kPageFlagRetrigger) != 0;
+  const bool restarts = level > 1 || retrigger;
   if (!state->running) {
+    // A retriggered pattern starts once its chord's keys are all down.
+    if (pending && !due && restarts) return;
+    if (pending) held.served.store(requests, std::memory_order_relaxed);
     state->running = true;
     state->lastCentre = 0;
+    state->lastChord = ArpChord{};
     state->chordsSeen = chords;
-    StartPattern(record, &held, state, tick);
-  } else if (chords != state->chordsSeen) {
-    state->chordsSeen = chords;
-    const uint8_t* page = ArpPage(record, state->page);
-    if ((page[kPageFlagsAt] & kPageFlagRetrigger) != 0) {
-      StartPattern(record, &held, state, tick);
-    } else {
-      state->toneIndex = -1;
-      state->toneDirection = 1;
+    StartPattern(record, &held, state, tick, pending && level > 1);
+  } else {
+    bool restruck = false;
+    if (chords != state->chordsSeen) {
+      state->chordsSeen = chords;
+      const uint8_t* page = ArpPage(record, state->page);
+      restruck = RestruckLatchedChord(held, page, *state);
+      if (!restruck) {
+        state->toneIndex = -1;
+        state->toneDirection = 1;
+      }
+    }
+    if (due) {
+      held.served.store(requests, std::memory_order_relaxed);
+      // The same chord struck again keeps its pattern going.
+      if (restarts && !(restruck && level <= 1)) StartPattern(record, &held, state, tick, true);
     }
   }
   // A switch due at a tick (the next bar) starts the new page's pattern
@@ -497,6 +572,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
         voicing.lowLimit = record->bytes[kArpOutLowAt];
         voicing.lastCentre = &state->lastCentre;
         VoiceAccompanimentChord(chord, voicing, tones.velocity[0], &voiced);
+        state->lastChord = chord;
         PlayStep(arp, record, state, voiced, &chord, tick);
       } else {
         PlayStep(arp, record, state, tones, recognised ? &chord : nullptr, tick);
@@ -531,6 +607,24 @@ void WakeClockForStreams() {
 
 }  // namespace
 
+int32_t RetriggerDelayTicks() {
+  const int64_t tenthsBpm = gTempoWord.load(std::memory_order_relaxed);
+  const int64_t ticks = (kRetriggerDelayMs * tenthsBpm * gDocClocksPerQuarter + kMsTenthsBpmPerTick / 2) /
+                        kMsTenthsBpmPerTick;
+  return int32_t(std::clamp<int64_t>(ticks, 1, kRetriggerDelayMost));
+}
+
+void RequestStreamService(int32_t arp, int32_t level) {
+  if (arp < 0 || arp >= kArpeggiatorCount || level <= 0) return;
+  HeldNotes& held = gHeld[arp];
+  const bool pending = held.requests.load(std::memory_order_relaxed) != held.served.load(std::memory_order_relaxed);
+  if (!pending || level > held.requestLevel.load(std::memory_order_relaxed))
+    held.requestLevel.store(level, std::memory_order_relaxed);
+  held.requestTick.store(gTickCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  held.requestDelayed.store(level == 1 ? 1 : 0, std::memory_order_relaxed);
+  held.requests.fetch_add(1, std::memory_order_release);
+}
+
 void ArpeggiatorTick() {
   if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
   const int32_t tick = gTickCount.load(std::memory_order_relaxed);
@@ -552,7 +646,8 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
   if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
   HeldNotes& held = gHeld[stream];
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
-  if (held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0) {
+  const bool alone = held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0;
+  if (alone) {
     // A new chord: a latched one is let go.
     if (held.latch.load(std::memory_order_relaxed) != 0) {
       for (auto& v : held.velocity) v.store(0, std::memory_order_relaxed);
@@ -560,9 +655,17 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
     }
     held.chords.fetch_add(1, std::memory_order_release);
   }
+  // "Between" holds the pattern back for a key played alone, unless every
+  // key retriggers it.
+  const bool heldBack = alone && held.playMode.load(std::memory_order_relaxed) == kArpPlayBetween &&
+                        held.retrigger.load(std::memory_order_relaxed) == 0;
+  held.started.store(heldBack ? 0 : 1, std::memory_order_release);
+  if (!heldBack) RequestStreamService(stream, 1);
   if (held.velocity[pitch].exchange(velocity != 0 ? velocity : 1, std::memory_order_release) == 0)
     held.pitchesHeld.fetch_add(1, std::memory_order_release);
-  return ArpeggiatedNotePasses(held);
+  const bool passes = ArpeggiatedNotePasses(held);
+  held.passedThru[pitch].store(passes ? 1 : 0, std::memory_order_relaxed);
+  return passes;
 }
 
 bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
@@ -572,7 +675,7 @@ bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
   if (held.keysDown.fetch_sub(1, std::memory_order_relaxed) <= 0) held.keysDown.store(0, std::memory_order_relaxed);
   if (held.latch.load(std::memory_order_relaxed) == 0 && held.velocity[pitch].exchange(0, std::memory_order_release) != 0)
     held.pitchesHeld.fetch_sub(1, std::memory_order_release);
-  return ArpeggiatedNotePasses(held);
+  return held.passedThru[pitch].exchange(0, std::memory_order_relaxed) != 0;
 }
 
 // The pedal does not hold arpeggiated notes: the Latch switch does.
@@ -592,7 +695,9 @@ void PublishArpeggiatorSettings(int32_t slot) {
   held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
-  held.playMode.store(ArpPage(record, record->bytes[kArpCurrentPageAt])[kPagePlayModeAt], std::memory_order_relaxed);
+  const uint8_t* current = ArpPage(record, record->bytes[kArpCurrentPageAt]);
+  held.playMode.store(current[kPagePlayModeAt], std::memory_order_relaxed);
+  held.retrigger.store((current[kPageFlagsAt] & kPageFlagRetrigger) != 0 ? 1 : 0, std::memory_order_relaxed);
 }
 
 bool SwitchPatternPage(int32_t arp, int32_t page, bool all) {

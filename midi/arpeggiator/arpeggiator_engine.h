@@ -9,8 +9,9 @@
 // tick the pattern started, never from the tick the clock happens to run,
 // so a clock that stalls and catches up plays the later steps at their own
 // ticks. A page without Retrigger starts on the song's grid of its pattern
-// length (counted from tick 1); with Retrigger it starts at the tick a new
-// chord begins.
+// length (counted from tick 1); with Retrigger it starts again at step 0
+// whenever keys go down, once the retrigger delay has passed after the last
+// of them.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,15 @@ void ArpeggiatorTick();
 // Every playing arpeggiator starts its pattern again from the tick (a jump
 // of the transport).
 void ResyncSourceStreams(int32_t tick);
+
+// Asks the arpeggiator's pattern to start again at step 0: level 1 (keys
+// went down) after the retrigger delay and only on a page with Retrigger,
+// a higher level (the Keyboard window's changes) at the next tick on any
+// page. A request raises a pending one's level. Any thread.
+void RequestStreamService(int32_t arp, int32_t level);
+// The retrigger delay: 30 ms in ticks at the tempo (1 to 255). Clock
+// thread, or any thread while the song's resolution cannot change.
+int32_t RetriggerDelayTicks();
 
 // Input threads: a note of the destination's stream went down or up, or the
 // pedal went up. The note hooks answer whether the note also goes thru.

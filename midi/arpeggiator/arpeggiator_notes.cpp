@@ -246,9 +246,16 @@ int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNo
   const bool fixedPitch = (step[kStepFlagsAt] & kStepFixedPitch) != 0;
 
   int32_t count = 0;
+  int32_t chosenIndex = 0;  // of the notes chosen, sounded or not
   auto emit = [&](int32_t pitch, uint8_t played) {
+    // The 2nd to 5th note may have a velocity of its own; the others, and
+    // those without, take the step's.
+    const int32_t own = chosenIndex >= 1 && chosenIndex <= kStepNoteVelocityCount
+                            ? velocityStep[kStepNoteVelocitiesAt + size_t(chosenIndex - 1)]
+                            : 0;
+    ++chosenIndex;
     if (count >= kArpStepNoteCapacity) return;
-    const uint8_t velocity = StepVelocity(stepVelocity, played, mode);
+    const uint8_t velocity = StepVelocity(own != 0 ? own : stepVelocity, played, mode);
     if (velocity == 0) return;
     const int32_t folded = FoldIntoRange(pitch, context.outLow, context.outHigh);
     for (int32_t i = 0; i < count; ++i)

@@ -134,6 +134,10 @@ constexpr size_t kStepExtraToneAt = 24;   // additional note: tone number 1-16, 
 constexpr size_t kStepExtraIntervalAt = 25;// signed semitones above that tone
 constexpr size_t kStepSkipMaskAt = 26;    // tones 1-8 not played
 constexpr size_t kStepOctaveUpMaskAt = 27;// tones 1-8 an octave up
+// The velocities of the step's 2nd to 5th note, 0 the step's velocity.
+constexpr size_t kStepNoteVelocitiesAt = 28;
+constexpr int32_t kStepNoteVelocityCount = 4;
+static_assert(kStepNoteVelocitiesAt + kStepNoteVelocityCount == kArpStepSize);
 
 // Step duration codes.
 constexpr uint8_t kStepDurationFull = 0;

@@ -279,6 +279,8 @@ TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
   std::memcpy(gDocumentName, savedName, sizeof savedName);
   gSaveSpec = FileSpec{};
   gMediaFolderSpec = FileSpec{};
+}
+
 // A range dragged along the lane with the arrow: with Show Audio Regions
 // on, its ends snap outwards to the edges of the records (the gap counts as
 // one) they lie in, and the range is kept in the track's frames; with it

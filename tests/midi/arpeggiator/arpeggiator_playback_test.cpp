@@ -6,6 +6,7 @@
 // expectations are computed here from the page's settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
 #include "model/conductor_bars.h"
+#include "model/resolution.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -137,12 +140,24 @@ class ArpeggiatorPlayback : public TransportSong {
     RunClockToTick(kRunUntil);
   }
 
+  // Plays from the song's start to kRunUntil with the chord held from
+  // kChordTick, then stops and lets the chord go.
+  void PlayWholeRun() {
+    ClearSent();
+    LocateSongPosition(1);
+    ASSERT_NO_FATAL_FAILURE(Play(0));
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+  }
+
   // The notes of the page case for a chord held from kChordTick until
   // `release`, from the page's own arithmetic.
   // From `switchTick` on, the pattern plays a page whose steps are the
-  // page case's an octave up.
+  // page case's an octave up; `chordTick` is when the pattern starts.
   static std::vector<ExpectedNote> Model(const PageCase& c, int32_t release, int32_t until = kRunUntil,
-                                         int32_t switchTick = 0) {
+                                         int32_t switchTick = 0, int32_t chordTick = kChordTick) {
     std::vector<uint8_t> tones;
     for (int32_t o = 0; o <= c.octaves; ++o)
       for (uint8_t pitch : kChord) tones.push_back(uint8_t(pitch + 12 * o));
@@ -155,7 +170,7 @@ class ArpeggiatorPlayback : public TransportSong {
     for (int32_t k = 0; boundary < end; ++k) {
       const int32_t length = k % 2 == 0 ? first : second;
       const int32_t step = k % c.steps;
-      if (boundary >= kChordTick && step != c.restStep) {
+      if (boundary >= chordTick && step != c.restStep) {
         const int32_t tone = ToneOfWalk(c.method, walked++, int32_t(tones.size()));
         const int32_t velocity = c.stepVelocity == 0 ? kPlayed : (c.stepVelocity + kPlayed) / 2;
         const int32_t duration = c.durationCode == 0 ? length : (length * c.durationCode + 8) / 16;
@@ -223,6 +238,19 @@ class ArpeggiatorPlayback : public TransportSong {
     }
   }
 
+  // The retrigger delay: 30 ms in ticks at the song's tempo.
+  static int32_t RetriggerDelay() {
+    const double ticks = 0.030 * (gTempoWord.load() / 10.0) / 60.0 * gDocClocksPerQuarter;
+    return std::clamp(int32_t(ticks + 0.5), 1, 255);
+  }
+
+  // The Up walk over the lowest `n` of the tones from `start` until `end`
+  // (exclusive), one note a sixteenth, at the played velocity.
+  static void Walk(const uint8_t* tones, int32_t n, int32_t start, int32_t end, std::vector<ExpectedNote>* notes) {
+    for (int32_t k = 0; start + k * kSixteenth < end; ++k)
+      notes->push_back({start + k * kSixteenth, tones[k % n], kPlayed, kSixteenth});
+  }
+
   static constexpr int32_t kRingSlots = 64;
   InputRingSlot slots_[kRingSlots] = {};
   MidiInputQueue queue_ = {};
@@ -244,13 +272,7 @@ TEST_F(ArpeggiatorPlayback, EachPagePlaysItsPatternOnTheSongsGrid) {
   };
   for (const PageCase& c : cases) {
     SetPage(c);
-    ClearSent();
-    LocateSongPosition(1);
-    ASSERT_NO_FATAL_FAILURE(Play(0));
-    SetTransportRequestBits(kTransportStop);
-    SettleTransport();
-    ReleaseChord();
-    StopInputStreams();
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
     ExpectSame(Played(), Model(c, 0), c.what);
   }
 }
@@ -279,13 +301,7 @@ TEST_F(ArpeggiatorPlayback, DiatonicStepsCountFromTheKeyOrFromTheChord) {
       for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 2);
       gArpeggiatorSlots[0].load()->bytes[kArpOptionsAt] = k.options;
     }
-    ClearSent();
-    LocateSongPosition(1);
-    ASSERT_NO_FATAL_FAILURE(Play(0));
-    SetTransportRequestBits(kTransportStop);
-    SettleTransport();
-    ReleaseChord();
-    StopInputStreams();
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
     std::vector<ExpectedNote> model = Model(c, 0);
     for (ExpectedNote& note : model)
       for (size_t t = 0; t < 3; ++t)
@@ -395,6 +411,179 @@ TEST_F(ArpeggiatorPlayback, AnAccompanimentPlaysTheRecognisedChordInItsVoicing) 
   ExpectSame(Played(), model, "accompaniment");
 }
 
+TEST_F(ArpeggiatorPlayback, ALatchedAccompanimentGoesOnWhenItsChordIsStruckAgain) {
+  // C E G held at 100 and let go (latched) at 300; at 600 a new chord
+  // begins. C major again in another inversion keeps the walk going; F
+  // major restarts it. The walk's first step after 600 (673, its sixth
+  // note) tells them apart: tone 2 going on, tone 0 restarted.
+  const uint16_t majorTriad = 0x091;
+  PublishArpChordTypes(&majorTriad, 1);
+  gArpAccompanimentMode = 1;
+  constexpr int32_t kRelease = 300;
+  constexpr int32_t kRestrike = 600;
+  struct Case {
+    const char* what;
+    uint8_t keys[3];
+    uint8_t voiced[3];  // from the lowest accompaniment note 38
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"C major again, inverted", {64, 67, 72}, {48, 52, 55}, false},
+      {"F major", {65, 69, 72}, {41, 45, 48}, true},
+  };
+  const PageCase c = kUpFourSteps;
+  for (const Case& k : cases) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = kPageFlagLatch;
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kRelease);
+    ReleaseChord();
+    RunClockToTick(kRestrike);
+    for (uint8_t pitch : k.keys) Key(0x90, pitch, kPlayed);
+    RunClockToTick(kRunUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    for (uint8_t pitch : k.keys) Key(0x80, pitch, 0);
+    StopInputStreams();
+    // The model walks C major voiced 48 52 55 throughout; after the
+    // restrike the voiced chord is the case's, walked on or from its start.
+    std::vector<ExpectedNote> model = Model(c, 0);
+    int32_t walked = 0;
+    int32_t restartAt = -1;
+    for (ExpectedNote& note : model) {
+      if (note.tick < kRestrike) {
+        note.pitch = uint8_t(note.pitch - 12);
+      } else {
+        if (restartAt < 0) restartAt = walked;
+        const int32_t tone = (k.restarts ? walked - restartAt : walked) % 3;
+        note.pitch = k.voiced[tone];
+      }
+      ++walked;
+    }
+    ExpectSame(Played(), model, k.what);
+  }
+  gArpAccompanimentMode = 0;
+  PublishArpChordTypes(nullptr, 0);
+  PublishArpeggiatorSettings(0);
+}
+
+TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) {
+  // Chords of C E G; the velocities repeat every two steps, so steps 0 and
+  // 2 take step 0's: its 2nd note its own velocity, its 3rd its own, and
+  // steps 1 and 3 step 1's, which has none. Relative mode halves each
+  // with the played velocity.
+  constexpr int16_t kStepVelocity = 100;
+  constexpr uint8_t kOwn[] = {120, 30, 0, 0};
+  const PageCase c = {"chords", kArpMethodChords, 0, 50, 4, 0, kStepVelocity, kNoRest};
+  SetPage(c);
+  {
+    EngineEditScope edit;
+    Page()[kPageVelocityStepsAt] = 2;
+    std::memcpy(ArpStep(Page(), 0) + kStepNoteVelocitiesAt, kOwn, sizeof kOwn);
+    // Step 2's own are not the ones step 2 plays with.
+    std::memset(ArpStep(Page(), 2) + kStepNoteVelocitiesAt, 1, kStepNoteVelocityCount);
+  }
+  ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
+  std::vector<ExpectedNote> model;
+  int32_t boundary = 1;
+  for (int32_t k = 0; boundary < kRunUntil; ++k, boundary += kSixteenth) {
+    if (boundary < kChordTick) continue;
+    const bool own = (k % c.steps) % 2 == 0;
+    for (size_t i = 0; i < 3; ++i) {
+      const int32_t s = own && i >= 1 && kOwn[i - 1] != 0 ? kOwn[i - 1] : kStepVelocity;
+      model.push_back({boundary, kChord[i], uint8_t((s + kPlayed) / 2), kSixteenth});
+    }
+  }
+  ExpectSame(Played(), model, "own velocities");
+}
+
+TEST_F(ArpeggiatorPlayback, RestartRequestsWaitForTheRetriggerDelayOrComeAtTheNextTick) {
+  const int32_t delay = RetriggerDelay();
+  ASSERT_LT(delay, kSixteenth - 3);
+  constexpr uint8_t kTones[] = {60, 64, 67, 72};
+  const PageCase c = kUpFourSteps;
+  auto play = [&](uint8_t flags) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPageFlagsAt] = flags;
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+  };
+  auto finish = [&] {
+    RunClockToTick(kRunUntil);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    for (uint8_t pitch : kTones) Key(0x80, pitch, 0);
+    StopInputStreams();
+  };
+  {
+    // A strummed chord: its keys three ticks apart start the pattern once,
+    // the delay after the last.
+    play(kPageFlagRetrigger);
+    for (int32_t i = 0; i < 3; ++i) {
+      RunClockToTick(kChordTick + 3 * i);
+      Key(0x90, kTones[i], kPlayed);
+    }
+    finish();
+    std::vector<ExpectedNote> model;
+    Walk(kTones, 3, kChordTick + 6 + delay, kRunUntil, &model);
+    ExpectSame(Played(), model, "strummed");
+  }
+  {
+    // A key that joins the held chord just after a step restarts the walk
+    // over the four tones, the delay after it.
+    play(kPageFlagRetrigger);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    const int32_t start = kChordTick + delay;
+    const int32_t join = start + 4 * kSixteenth + 3;
+    RunClockToTick(join);
+    Key(0x90, kTones[3], kPlayed);
+    finish();
+    std::vector<ExpectedNote> model;
+    Walk(kTones, 3, start, join + delay, &model);
+    Walk(kTones, 4, join + delay, kRunUntil, &model);
+    ExpectSame(Played(), model, "joined");
+  }
+  struct Case {
+    const char* what;
+    int32_t level;
+    bool restarts;
+  };
+  // Without Retrigger: a level-1 request leaves the grid's pattern as it
+  // is; level 2 starts it again at step 0 on the next tick.
+  constexpr int32_t kRequest = 600;
+  for (const Case& k : {Case{"level 1", 1, false}, Case{"level 2", 2, true}}) {
+    play(0);
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kRequest);
+    RequestStreamService(0, k.level);
+    finish();
+    std::vector<ExpectedNote> model = Model(c, 0);
+    if (k.restarts) {
+      model.erase(std::remove_if(model.begin(), model.end(), [](const ExpectedNote& n) { return n.tick > kRequest; }),
+                  model.end());
+      Walk(kTones, 3, kRequest + 1, kRunUntil, &model);
+    }
+    ExpectSame(Played(), model, k.what);
+  }
+}
+
 TEST_F(ArpeggiatorPlayback, ReleasingTheChordStopsThePattern) {
   const PageCase c = {"up", kArpMethodUp, 0, 50, 4, 0, 0, kNoRest};
   SetPage(c);
@@ -481,6 +670,76 @@ TEST_F(ArpeggiatorPlayback, SwitchingToAMissingPageMakesItWithItsDefaults) {
   EXPECT_FALSE(SwitchPatternPage(kArpeggiatorCount, 0, false));
   // A slot never made has no page to switch (slots once made stay).
   if (gArpeggiatorSlots[3].load() == nullptr) EXPECT_FALSE(SwitchPatternPage(3, 0, false));
+}
+
+TEST_F(ArpeggiatorPlayback, BetweenPlaysALoneKeyAsItselfAndArpeggiatesKeysThatJoinIt) {
+  // Every step an octave up, so that the keys that go thru (channel 15 as
+  // well) are told from the pattern's notes by their pitch.
+  const PageCase c = kUpFourSteps;
+  constexpr int32_t kJoin = 400;
+  constexpr int32_t kRelease = 1000;
+  constexpr int32_t kLoneAgain = 1100;
+  constexpr int32_t kLoneRelease = 1200;
+  struct Case {
+    const char* what;
+    uint8_t flags;
+  };
+  for (const Case& k : {Case{"held back until a key joins", 0}, Case{"Retrigger starts it at every key", kPageFlagRetrigger}}) {
+    SetPage(c);
+    {
+      EngineEditScope edit;
+      Page()[kPagePlayModeAt] = kArpPlayBetween;
+      Page()[kPageFlagsAt] = k.flags;
+      for (int32_t s = 0; s < c.steps; ++s) SetStepWord(ArpStep(Page(), s), kStepPitchAt, 12);
+    }
+    PublishArpeggiatorSettings(0);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    RunClockToTick(kChordTick);
+    Key(0x90, kChord[0], kPlayed);
+    RunClockToTick(kJoin);
+    Key(0x90, kChord[1], kPlayed);
+    Key(0x90, kChord[2], kPlayed);
+    RunClockToTick(kRelease);
+    ReleaseChord();
+    RunClockToTick(kLoneAgain);
+    Key(0x90, kChord[2], kPlayed);
+    RunClockToTick(kLoneRelease);
+    Key(0x80, kChord[2], 0);
+    RunClockToTick(kRunUntil);
+    const std::vector<ExpectedNote> played = Played();
+    std::vector<ExpectedNote> thru;
+    std::vector<ExpectedNote> pattern;
+    for (const ExpectedNote& note : played) (note.pitch < kChord[0] + 12 ? thru : pattern).push_back(note);
+    if (k.flags == 0) {
+      // The lone keys sound as themselves, the pattern only from the join.
+      ASSERT_EQ(thru.size(), 2u) << k.what;
+      EXPECT_EQ(thru[0].tick, kChordTick);
+      EXPECT_EQ(thru[0].pitch, kChord[0]);
+      EXPECT_EQ(thru[0].length, kRelease - kChordTick);
+      EXPECT_EQ(thru[1].tick, kLoneAgain);
+      EXPECT_EQ(thru[1].pitch, kChord[2]);
+      EXPECT_EQ(thru[1].length, kLoneRelease - kLoneAgain);
+      // The lone key of 1100 holds the pattern back again.
+      ExpectSame(pattern, Model(c, kRelease, kRunUntil, 1, kJoin), k.what);
+    } else {
+      // Every key starts the pattern: none goes thru, and the pattern plays
+      // from the first key on and from the lone key again, each time once
+      // the retrigger delay passed.
+      const int32_t delay = RetriggerDelay();
+      EXPECT_TRUE(thru.empty()) << k.what;
+      ASSERT_FALSE(pattern.empty()) << k.what;
+      EXPECT_EQ(pattern.front().tick, kChordTick + delay) << k.what;
+      EXPECT_EQ(pattern.front().pitch, kChord[0] + 12) << k.what;
+      EXPECT_EQ(pattern.back().tick, kLoneAgain + delay) << k.what;
+      EXPECT_EQ(pattern.back().pitch, kChord[2] + 12) << k.what;
+    }
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    StopInputStreams();
+  }
 }
 
 TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {

@@ -244,6 +244,9 @@ TEST_F(ArpeggiatorRecords, TheModeByteHasOneMeaning) {
     EXPECT_EQ(gRealTimeArpeggiatorOn.load(), c.realTime);
     EXPECT_EQ(gArpAccompanimentMode, c.accompaniment);
   }
+  // The switch left on would keep the clock awake for the tests after.
+  SetRealTimeArpeggiatorOn(0);
+  gArpAccompanimentMode = 0;
 }
 
 TEST_F(ArpeggiatorRecords, DamagedBlocksChangeNothing) {
