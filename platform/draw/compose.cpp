@@ -62,11 +62,11 @@ bool WritesWithoutReading(const Paint& paint, BitWrites* out) {
   return true;
 }
 
-// Every pixel of the row piece set to the value: one store, then copies of
-// what is already filled, each twice as long (a large fill, a window's
-// ground, costs a few copies instead of a step per pixel).
+}  // namespace
+
 void FillRowPiece(uint32_t* first, int32_t count, uint32_t value) {
   if (count <= 0) return;
+  // One store, then copies of what is already filled, each twice as long.
   first[0] = value;
   for (int32_t filled = 1; filled < count;) {
     const int32_t copied = std::min(filled, count - filled);
@@ -74,8 +74,6 @@ void FillRowPiece(uint32_t* first, int32_t count, uint32_t value) {
     filled += copied;
   }
 }
-
-}  // namespace
 
 SurfacePixels::SurfacePixels(DrawSurface* surface) : image_(DrawSurfaceCairo(surface)) {
   cairo_surface_flush(image_);
