@@ -17,7 +17,10 @@ What is checked:
   build itself, unless it starts from a precompiled header. A source the
   build compiles on its own (a fuzz target, a test plug-in) is proven by the
   build itself and left out, unless --all-sources asks for every source (the way
-  to check a build folder configured without unity batches);
+  to check a build folder configured without unity batches). Only what a
+  build of everything (ninja's `all`) compiles counts as proven by the
+  build: the files of a target left out of it (the benchmarks of a
+  sanitizer build) are all checked here, the first of each batch too;
 - every header of the repository, as a file that includes only it, with the
   flags of a source of its own folder (or of the nearest folder above),
   except the first include of a source the build compiled as alone.
@@ -119,17 +122,46 @@ def sources_of(entry: dict) -> list:
     return [path]
 
 
+def output_of(entry: dict):
+    """The object file an entry compiles to (absolute), None if it names none."""
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    for word, following in zip(words, words[1:]):
+        if word == "-o":
+            return os.path.normpath(os.path.join(entry["directory"], following))
+    return None
+
+
+def objects_built(build: pathlib.Path):
+    """The object files a build of everything compiles (absolute); None when
+    the build folder is not ninja's, and every entry is then taken as built."""
+    if not (build / "build.ninja").is_file():
+        return None
+    result = subprocess.run(["ninja", "-C", str(build), "-t", "commands", "all"], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    objects = set()
+    for line in result.stdout.splitlines():
+        words = line.split()
+        for word, following in zip(words, words[1:]):
+            if word == "-o":
+                objects.add(os.path.normpath(os.path.join(build, following)))
+    return objects
+
+
 def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) -> tuple:
     """The sources and the headers to check, each with the flags to check
     it with."""
     entries = json.loads((build / "compile_commands.json").read_text())
+    built = objects_built(build)
     flags, sources, proven_headers = {}, {}, set()
     for entry in entries:
         arguments = compile_arguments(entry)
         batch = sources_of(entry)
         # The first file of a batch has nothing of the batch before it: the
-        # build compiled it as alone, unless a precompiled header did.
-        proven = len(batch) == 1 or not uses_precompiled_header(entry)
+        # build compiled it as alone, unless a precompiled header did, or
+        # the build does not compile it at all.
+        compiled = built is None or output_of(entry) in built
+        proven = compiled and (len(batch) == 1 or not uses_precompiled_header(entry))
         for position, source in enumerate(batch):
             source = source.resolve()
             if root not in source.parents or build in source.parents:
@@ -137,7 +169,7 @@ def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) ->
             flags.setdefault(source, arguments)
             if all_sources or not (position == 0 and proven):
                 sources.setdefault(source, arguments)
-            elif position == 0 and not uses_precompiled_header(entry):
+            elif position == 0 and compiled and not uses_precompiled_header(entry):
                 # Its first include, too, was compiled with nothing before it.
                 first = FIRST_INCLUDE.search(source.read_text(errors="replace"))
                 if first is not None and first.group(1) == '"':

@@ -4,6 +4,7 @@
 #include "platform/draw/compose.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -27,7 +28,52 @@ uint32_t Apply(int16_t mode, bool bit, uint32_t pixel, const Paint& paint, uint3
   }
 }
 
+// What a mode puts where its pattern bit is clear ([0]) and set ([1]),
+// when that does not depend on the pixel there: a value, or nothing (the
+// pixel stays). False for the modes that read the pixel (XOR, highlight).
+struct BitWrites {
+  bool writes[2];
+  uint32_t value[2];
+};
+
+bool WritesWithoutReading(const Paint& paint, BitWrites* out) {
+  const int16_t mode = paint.mode;
+  if (mode == kTbModeHilite || mode == kToolboxHiliteMode) return false;
+  const bool inRange = mode >= 0 && mode <= kTbModeNotPatBic;
+  const int16_t operation = inRange ? int16_t(mode & 3) : int16_t(kTbModeSrcOr);
+  if (operation == kTbModeSrcXor) return false;
+  for (int given = 0; given < 2; ++given) {
+    const bool bit = inRange && (mode & 4) != 0 ? given == 0 : given == 1;
+    switch (operation) {
+      case kTbModeSrcCopy:
+        out->writes[given] = true;
+        out->value[given] = kOpaque | (bit ? paint.fore : paint.back);
+        break;
+      case kTbModeSrcBic:
+        out->writes[given] = bit;
+        out->value[given] = kOpaque | paint.back;
+        break;
+      default:
+        out->writes[given] = bit;
+        out->value[given] = kOpaque | paint.fore;
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void FillRowPiece(uint32_t* first, int32_t count, uint32_t value) {
+  if (count <= 0) return;
+  // One store, then copies of what is already filled, each twice as long.
+  first[0] = value;
+  for (int32_t filled = 1; filled < count;) {
+    const int32_t copied = std::min(filled, count - filled);
+    std::memcpy(first + filled, first, size_t(copied) * sizeof *first);
+    filled += copied;
+  }
+}
 
 SurfacePixels::SurfacePixels(DrawSurface* surface) : image_(DrawSurfaceCairo(surface)) {
   cairo_surface_flush(image_);
@@ -115,12 +161,22 @@ void PaintSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans, const
   TbHiliteColorGet(&hiliteColor);
   const uint32_t hilite = RgbOf(hiliteColor);
   SurfacePixels pixels(port->surface);
+  BitWrites uniform{};
+  const bool withoutReading = WritesWithoutReading(paint, &uniform);
   for (const RegionSpan& span : surfaceSpans) {
     for (int32_t y = span.top; y < span.bottom; ++y) {
       uint32_t* row = pixels.Row(y);
       // Patterns line up with the surface's pixels, so an area drawn in two
       // pieces shows one seamless pattern.
       const uint8_t bits = paint.pattern.bits[y & 7];
+      // A row of the pattern all set or all clear, in a mode that does not
+      // read the pixel, gives every pixel of the piece the same value or
+      // leaves them all (most fills and erases are such rows).
+      if (withoutReading && (bits == 0x00 || bits == 0xFF)) {
+        const int given = bits == 0xFF ? 1 : 0;
+        if (uniform.writes[given]) FillRowPiece(row + span.x0, span.x1 - span.x0, uniform.value[given]);
+        continue;
+      }
       for (int32_t x = span.x0; x < span.x1; ++x) {
         row[x] = Apply(paint.mode, (bits >> (7 - (x & 7))) & 1, row[x], paint, hilite);
       }

@@ -36,6 +36,9 @@ bool RectangularClipOnSurface(const TbPort& port, RegionSpan* clip);
 std::vector<RegionSpan> ThinLineOnSurface(const TbPort& port, const RegionSpan& clip, Point from, Point to,
                                           bool leaveOutEnd);
 void PaintSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans, const Paint& paint);
+// Sets count pixels from first to the value: a large fill (a window's
+// ground) costs a few copies instead of a step per pixel.
+void FillRowPiece(uint32_t* first, int32_t count, uint32_t value);
 void InvertSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans);
 
 // Raw access to a surface's premultiplied pixels between flush and

@@ -313,9 +313,17 @@ uint32_t Mix(int32_t rop2, uint32_t pixel, uint32_t color) {
 void PaintOnSurface(Dc& dc, const std::vector<RegionSpan>& spans, int32_t rop2, const Ink& ink) {
   if (spans.empty() || rop2 == R2_NOP) return;
   SurfacePixels pixels(dc.port->surface);
+  // One colour in a mode that does not read the pixel (all but NOT and
+  // XOR) gives every pixel the same value: most fills, a dialog's ground.
+  const bool uniform = ink.pattern.empty() && rop2 != R2_NOT && rop2 != R2_XORPEN;
+  const uint32_t value = Mix(rop2, 0, ink.color);
   for (const RegionSpan& span : spans) {
     for (int32_t y = span.top; y < span.bottom; ++y) {
       uint32_t* row = pixels.Row(y);
+      if (uniform) {
+        FillRowPiece(row + span.x0, span.x1 - span.x0, value);
+        continue;
+      }
       for (int32_t x = span.x0; x < span.x1; ++x) row[x] = Mix(rop2, row[x], ink.At(x, y));
     }
   }

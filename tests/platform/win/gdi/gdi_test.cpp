@@ -102,6 +102,57 @@ TEST_F(GdiTest, PortAndDeviceContextDrawOnTheSamePixelsWithOneOriginAndClip) {
   EXPECT_EQ(TbPortCurrentGet(), nullptr);
 }
 
+// A solid brush's fill in each mix mode, over a client area of several
+// colours, against the modes' rules: black, white, the pixel inverted, the
+// pixel XOR the colour, the pixel left, the colour. Solid fills in the
+// modes that do not read the pixel take a shorter road; every mode must
+// give each pixel inside what its rule says and leave every pixel outside.
+TEST_F(GdiTest, SolidFillsInEveryMixModeFollowTheirRules) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  DrawSurface* surface = WinGetSurface(window);
+  const int32_t width = DrawSurfaceWidth(surface), height = DrawSurfaceHeight(surface);
+  const uint32_t colour = 0x1E8CDC;
+  const HBRUSH brush = CreateSolidBrush(RGB(0x1E, 0x8C, 0xDC));
+  const RECT inside{3, 7, 197, 141};  // off the pattern grid, across every band of the backdrop
+  struct Mode {
+    int32_t rop2;
+    uint32_t (*rule)(uint32_t pixel, uint32_t colour);
+  };
+  const Mode modes[] = {
+      {R2_BLACK, [](uint32_t, uint32_t) { return 0xFF000000u; }},
+      {R2_WHITE, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }},
+      {R2_NOT, [](uint32_t pixel, uint32_t) { return 0xFF000000u | (~pixel & 0xFFFFFFu); }},
+      {R2_XORPEN, [](uint32_t pixel, uint32_t c) { return 0xFF000000u | ((pixel ^ c) & 0xFFFFFFu); }},
+      {R2_NOP, [](uint32_t pixel, uint32_t) { return pixel; }},
+      {R2_COPYPEN, [](uint32_t, uint32_t c) { return 0xFF000000u | c; }},
+  };
+  for (const Mode& mode : modes) {
+    SetROP2(dc, R2_COPYPEN);
+    PaintBackdrop(dc);
+    const std::vector<uint32_t> before = Snapshot(surface);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, brush);
+    SetROP2(dc, mode.rop2);
+    // A rectangle without a pen fills its interior: the right and bottom
+    // edges stay outside, as in every rectangle the context draws.
+    Rectangle(dc, inside.left, inside.top, inside.right + 1, inside.bottom + 1);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t was = before[size_t(y * width + x)];
+        const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+        const uint32_t want = in ? mode.rule(was, colour) : was;
+        if (DrawSurfacePixel(surface, x, y) != want && ++wrong <= 3)
+          ADD_FAILURE() << "mode " << mode.rop2 << " at " << x << "," << y << ": " << std::hex
+                        << DrawSurfacePixel(surface, x, y) << " instead of " << want;
+      }
+    EXPECT_EQ(wrong, 0) << "mode " << mode.rop2;
+  }
+  DeleteObject(brush);
+  ReleaseDC(window, dc);
+}
+
 TEST_F(GdiTest, XorAndNotDrawnTwiceGiveThePixelsBack) {
   const HWND window = Frame(0, 0, 200, 150);
   const HDC dc = GetDC(window);
