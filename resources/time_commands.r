@@ -53,18 +53,18 @@ resource 'KDLG' 524 "Tempo" {
   item 5 radio rect 108 16 128 150 "So selection"
   item 15 radio rect 108 160 128 250 "ends at"
   item 16 radio rect 108 260 128 350 "fits to"
-  item 22 static rect 140 16 156 76 "Hour"
-  item 23 static rect 140 84 156 144 "Minute"
-  item 24 static rect 140 152 156 212 "Second"
-  item 25 static rect 140 220 156 280 "Frame"
-  item 26 static rect 140 288 156 348 "Bit"
+  item 22 static rect 139 16 157 76 "Hour"
+  item 23 static rect 139 84 157 144 "Minute"
+  item 24 static rect 139 152 157 212 "Second"
+  item 25 static rect 139 220 157 280 "Frame"
+  item 26 static rect 139 288 157 348 "Bit"
   item 10 edit rect 160 16 180 76 ""
   item 11 edit rect 160 84 180 144 ""
   item 12 edit rect 160 152 180 212 ""
   item 13 edit rect 160 220 180 280 ""
   item 14 edit rect 160 288 180 348 ""
-  item 27 static rect 196 16 216 160 "Set time from marker:"
-  item 21 combo rect 192 168 392 348
+  item 27 static rect 196 16 216 184 "Set time from marker:"
+  item 21 combo rect 192 192 392 384
   item 2 button rect 232 212 256 292 "Cancel"
   item 1 button rect 232 300 256 380 "OK" default
 }

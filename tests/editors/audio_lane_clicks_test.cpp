@@ -328,11 +328,14 @@ TEST_F(AudioLaneClicks, ARangeDraggedAlongTheLaneSnapsToRegionEdgesWhileRegionsA
   gViewStartSample = kRegionA - 100 * kFramesPerPixel;
   const auto frameAt = [](int16_t x) { return gViewStartSample + (x - kOrigin) * kFramesPerPixel; };
   const int16_t inA = kOrigin + 50, inGap = kOrigin + 150;
+  // Pressed at the lane's top, clear of the samples' handles (a press on
+  // one drags that sample's value instead).
+  const auto top = int16_t(EditorLaneRect(0).top + 2);
   for (bool shown : {false, true}) {
     SCOPED_TRACE(shown ? "sample axis, regions shown" : "sample axis");
     WaitPastDoubleClick();
     gSettingsBlock[kSettingRegions] = shown ? kShowAudioRegions : 0;
-    Press({inGap, y}, {{inA, y}});
+    Press({inGap, top}, {{inA, top}});
     EXPECT_EQ(gSelectionStartSample, shown ? 0 : frameAt(inA));
     EXPECT_EQ(gSelectionEndSample, shown ? kStartB : frameAt(inGap));
     EXPECT_EQ(gSelectionSampleRate, kLaneRate);
