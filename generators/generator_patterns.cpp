@@ -1,6 +1,7 @@
 #include "generators/generator_patterns.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "commands/event_walk.h"
@@ -16,12 +17,14 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/conductor_bars.h"
+#include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/markers.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "platform/memory.h"
 #include "ui/toolkit/key_map.h"
 
 AccentPattern gAccentPattern;
@@ -317,6 +320,194 @@ void ReworkChordGroups(int32_t window, bool guitar, bool bass) {
     if (n == kMostGroupPitches) n = ThinChordGroup(groupFirst, e, blockEnd, n, pitches, groupStart, &thinning);
   });
   if (groupFirst != nullptr) ThinChordGroup(groupFirst, nullptr, blockEnd, n, pitches, groupStart, &thinning);
+}
+
+namespace {
+
+// The longest step list of a kit pattern.
+constexpr int32_t kMostKitSteps = 128;
+constexpr int32_t kLeastKitSteps = 3;
+constexpr int32_t kManyKitRows = 7;
+constexpr int32_t kKitRestartModes = 5;
+constexpr int32_t kKitAttempts = 8;
+constexpr int32_t kEvenStepPercent = 110, kOddStepPercent = 90;
+
+// A value between a and b scaled by percent.
+int32_t ScaledRandomBetween(int32_t a, int32_t b, int32_t percent) {
+  return RandomBetween(a, b) * percent / kPatternPercent;
+}
+
+// The pitch the per-row pattern works on; the walk filter in force outside it.
+uint8_t gRowPitch = 0;
+EventWalkFilter gRowOuterFilter = nullptr;
+bool IsNoteOfRow() {
+  return gEventKind == kEventKindNote && AsNote(gCurrentEvent)->pitch == gRowPitch && gRowOuterFilter();
+}
+
+// The rows a drum pattern plays: in flagged-rows mode the flagged rows,
+// else the rows whose pitch sounds among the selection's accepted notes.
+std::vector<uint8_t> EligibleDrumPitches(const DrumSet& set, int32_t* acceptedNotes) {
+  bool inUse[kDrumPitchCount] = {};
+  int32_t notes = 0;
+  ForEachEventInRange([&](TrackEvent* e, int32_t) {
+    if (!IsAcceptedGeneratorNote()) return;
+    inUse[AsNote(e)->pitch & 0x7F] = true;
+    ++notes;
+  });
+  *acceptedNotes = notes;
+  const bool flaggedRows = (set.flags & kDrumSetRowSelectionMode) != 0;
+  std::vector<uint8_t> pitches;
+  const int32_t rows = std::min<int32_t>(set.rowCount, kMaxDrumRows);
+  for (int32_t row = 1; row <= rows; ++row) {
+    const uint8_t pitch = set.rowToPitch[row] & 0x7F;
+    if (flaggedRows ? (set.pitchFlags[pitch] & kDrumPitchRowSelected) != 0 : inUse[pitch]) pitches.push_back(pitch);
+  }
+  return pitches;
+}
+
+// The note every drum hit is made from: the first accepted note of the
+// selection (its channel and release), else the current template.
+NoteEvent DrumHitTemplate() {
+  NoteEvent hit{};
+  std::memcpy(&hit, &gEventTemplate, sizeof hit);
+  bool found = false;
+  ForEachEventInRange([&](TrackEvent* e, int32_t) {
+    if (found || !IsAcceptedGeneratorNote()) return;
+    std::memcpy(&hit, AsNote(e), sizeof hit);
+    found = true;
+  });
+  hit.status = uint8_t(kEventKindNote | (hit.status & 0x0F));
+  hit.flags = kEventSelected;
+  hit.marker = kEventLongMarker;
+  hit.extra9 = hit.extra10 = 0;
+  return hit;
+}
+
+// The kit pattern: a list of w steps, each a row or silent, played over
+// the selection bar by bar on steps of the two alternating lengths; the
+// selection's notes on those rows give way to it.
+bool KitPatternOnRows(int32_t first, int32_t second, const std::vector<uint8_t>& rows, int32_t h) {
+  if (rows.empty() || first <= 0 || second <= 0) return false;
+  const GeneratorSettings& settings = gGeneratorSettings;
+  GetCurrentConductorStateAt(std::max(1, gSelectionStartTick));
+  const int32_t bar = std::max(1, gConductorState.clocksPerBar);
+  const int32_t stepsPerBar = std::max(1, bar / first);
+  const bool twoBars = gSelectionEndTick - gSelectionStartTick >= 2 * bar;
+  int32_t w = RandomBelow(uint16_t(std::min<int32_t>((twoBars ? 2 : 1) * stepsPerBar, UINT16_MAX)));
+  int32_t restart = 0;
+  const int32_t rowCount = int32_t(rows.size());
+  if (rowCount >= kManyKitRows) {
+    if (w < kManyKitRows || w > rowCount) w = rowCount;
+    restart = 1 + RandomBelow(kKitRestartModes);
+  }
+  w = std::clamp(w, kLeastKitSteps, kMostKitSteps);
+  uint8_t steps[kMostKitSteps] = {};
+  bool sounds = false;
+  for (int32_t attempt = 0; attempt < kKitAttempts && !sounds; ++attempt) {
+    for (int32_t i = 0; i < w; ++i) {
+      const int32_t chance = ScaledRandomBetween(settings.densityFrom, settings.densityTo,
+                                                 i % 2 == 0 ? kEvenStepPercent : kOddStepPercent);
+      steps[i] = 0;
+      if (RandomBelow(kPatternPercent) < chance) {
+        steps[i] = rows[RandomBelow(uint16_t(rowCount))];
+        sounds = true;
+      }
+    }
+  }
+  if (!sounds) return false;
+  if (RandomChance3in4()) {
+    for (int32_t i = w - 1; i > 0; --i) std::swap(steps[i], steps[RandomBelow(uint16_t(i + 1))]);
+  }
+  BuildAccentPattern(&gAccentPattern, settings.velocityLow, settings.velocityHigh);
+  NoteEvent hit = DrumHitTemplate();
+  // The rows' notes in the selection make way for the pattern.
+  bool isRow[kDrumPitchCount] = {};
+  for (uint8_t pitch : rows) isRow[pitch] = true;
+  ForEachEventInRange([&](TrackEvent* e, int32_t) {
+    if (IsAcceptedGeneratorNote() && isRow[AsNote(e)->pitch & 0x7F]) e->flags |= kEventMarked;
+  });
+  RemoveMarkedEvents();
+  BeginGeneratorOutput();
+  int32_t bars = 0, into = 0;
+  TicksToBarsAndRemainder(std::max(1, gSelectionStartTick), &bars, &into);
+  int32_t barStart = std::max(1, gSelectionStartTick) - into;
+  int32_t index = 0;
+  OSErr err = noErr;
+  while (err == noErr && barStart < gSelectionEndTick) {
+    GetCurrentConductorStateAt(std::max(1, barStart));
+    const int32_t barLength = std::max(1, gConductorState.clocksPerBar);
+    if (restart != 0) index = 0;
+    int32_t which = 0;
+    for (int32_t at = 0; at < barLength && err == noErr; at += which == 0 ? second : first, which ^= 1) {
+      const int32_t t = barStart + at;
+      if (t >= gSelectionEndTick) break;
+      const uint8_t pitch = steps[index];
+      index = (index + 1) % w;
+      if (pitch == 0 || t < gSelectionStartTick) continue;
+      hit.time = std::max(1, t + RandomSigned(int16_t(h)));
+      hit.pitch = pitch;
+      hit.velocity = uint8_t(std::clamp(NextAccentVelocity(&gAccentPattern), 1, kMidiTop));
+      hit.duration = uint16_t(which == 0 ? first : second);
+      EventTemplate event{};
+      std::memcpy(&event, &hit, sizeof hit);
+      err = EmitMarkingPitch(event);
+      // A hit too short for what is left of the selection is dropped, not
+      // an end to the pattern.
+      if (err == kErrParam) err = noErr;
+    }
+    barStart += barLength;
+  }
+  const OSErr flushed = FlushGeneratorOutput();
+  return err == noErr && flushed == noErr;
+}
+
+// STAND-IN(generators): the complete beat of kick, snare and cymbals for a
+// drum track with nothing to follow is not built yet; it finds nothing to
+// do, so the generator leaves it out.
+bool GenerateDrumBeat(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
+
+}  // namespace
+
+bool DrumPatternPart(int32_t first, int32_t second, int32_t third, bool velocityOnly, int32_t humanize) {
+  // STAND-IN(generators): a drum track without a drum set does not yet get
+  // the drum names of its output; it has no rows to play.
+  if (gCurrentTrack->drumSet == 0 || TbHandleSize(gCurrentTrack->drumSet) < int32_t(sizeof(DrumSet))) return false;
+  const int32_t h = RandomBelow(uint16_t(std::max(0, humanize) + 1));
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  uint8_t savedPitchFlags[kDrumPitchCount];
+  std::memcpy(savedPitchFlags, set->pitchFlags, sizeof savedPitchFlags);
+  const uint8_t savedFlags = set->flags;
+  const uint16_t savedDensityFrom = gGeneratorSettings.densityFrom;
+  const uint16_t savedDensityTo = gGeneratorSettings.densityTo;
+  int32_t notes = 0;
+  const std::vector<uint8_t> rows = EligibleDrumPitches(*set, &notes);
+  const bool flaggedRows = (set->flags & kDrumSetRowSelectionMode) != 0 && !rows.empty();
+  bool changed = false;
+  if (notes > 0 || flaggedRows) {
+    if (velocityOnly || (notes > 0 && !RandomChance3in4())) {
+      // Each row its own groove, the density shared out among them.
+      const int32_t count = std::max<int32_t>(1, int32_t(rows.size()));
+      const int32_t from = std::max(1, int32_t(savedDensityFrom) / count);
+      const int32_t to = std::max(from, int32_t(savedDensityTo) / count);
+      gRowOuterFilter = gEventWalkFilter;
+      gEventWalkFilter = IsNoteOfRow;
+      for (uint8_t pitch : rows) {
+        gRowPitch = pitch;
+        if (GroovePatternForNotes(first, second, third, velocityOnly, from, to, h)) changed = true;
+      }
+      gEventWalkFilter = gRowOuterFilter;
+    } else {
+      changed = KitPatternOnRows(first, second, rows, h);
+    }
+  } else {
+    changed = GenerateDrumBeat(first, second, third, savedDensityFrom, savedDensityTo, h);
+  }
+  set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  std::memcpy(set->pitchFlags, savedPitchFlags, sizeof savedPitchFlags);
+  set->flags = savedFlags;
+  gGeneratorSettings.densityFrom = savedDensityFrom;
+  gGeneratorSettings.densityTo = savedDensityTo;
+  return changed;
 }
 
 void BuildAccentPattern(AccentPattern* pattern, int32_t low, int32_t high) {

@@ -17,6 +17,7 @@
 #include "generators/generator_transforms.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
+#include "model/drum_sets.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
@@ -531,6 +532,166 @@ TEST_F(Generations, AResetLeavesTheTrackItsOwnNotesAndNoSelectionIsRefused) {
   EXPECT_EQ(State().source, 0u);
   Select(500, 500);
   EXPECT_FALSE(GenerateCurrentTrack(kGenerateNew, false));
+}
+
+// A drum track with a kit: the pattern entries play its rows.
+class DrumPatterns : public GeneratorEngine {
+ protected:
+  static constexpr int32_t kBar = 4 * kQuarter;
+  static constexpr int32_t kSixteenth = kQuarter / 4;
+  static constexpr int32_t kBars = 4;
+  static constexpr int32_t kEnd = 1 + kBars * kBar;
+  void SetUp() override {
+    GeneratorEngine::SetUp();
+    gCurrentTrack->generatorKind = kTrackTypeDrums;
+    gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+    gGeneratorSettings.velocityLow = 30;
+    gGeneratorSettings.velocityHigh = 120;
+  }
+  void TearDown() override {
+    if (gCurrentTrack->drumSet != 0) TbHandleDispose(gCurrentTrack->drumSet);
+    gCurrentTrack->drumSet = 0;
+    GeneratorEngine::TearDown();
+  }
+  static DrumSet* Kit() { return static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet)); }
+  static void MakeKit(const std::vector<int32_t>& pitches) {
+    if (gCurrentTrack->drumSet != 0) TbHandleDispose(gCurrentTrack->drumSet);
+    gCurrentTrack->drumSet = TbHandleNew(sizeof(DrumSet));
+    ASSERT_NE(gCurrentTrack->drumSet, 0u);
+    std::memset(Kit(), 0, sizeof(DrumSet));
+    for (int32_t p : pitches) ASSERT_TRUE(AddPitchToDrumSet(Kit(), uint8_t(p)));
+  }
+  // Source notes on each of the pitches every quarter, and one after the
+  // selection.
+  static void GiveBeat(const std::vector<int32_t>& pitches) {
+    std::vector<GenNote> source;
+    for (int32_t q = 0; q < kBars * 4; ++q) source.push_back({1 + q * kQuarter, pitches[q % pitches.size()], 90, 60});
+    source.push_back({kEnd + 10, pitches[0], 77, 60});
+    Give(source);
+    Select(1, kEnd);
+  }
+  // Whether the next run plays the kit pattern (not a groove per row): the
+  // humanize draw, then the chance that picks the per-row grooves.
+  static bool NextRunIsKitPattern() {
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    RandomBelow(6);
+    const bool kit = RandomChance3in4();
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
+    return kit;
+  }
+  // The sixteenth cells of the selection: the pitch sounding in each (0
+  // none), every note checked to lie within the humanize window of its cell.
+  static std::vector<int32_t> Cells(const std::vector<GenNote>& notes, int32_t round) {
+    std::vector<int32_t> cells(kBars * 16, 0);
+    for (const GenNote& n : notes) {
+      if (n.time >= kEnd) continue;
+      const int32_t cell = (n.time - 1 + kSixteenth / 2) / kSixteenth;
+      EXPECT_LE(std::abs(n.time - 1 - cell * kSixteenth), 5) << n << " round " << round;
+      if (cell < 0 || cell >= int32_t(cells.size())) continue;
+      EXPECT_EQ(cells[cell], 0) << "two hits in cell " << cell << " round " << round;
+      EXPECT_GE(n.velocity, 30) << n;
+      EXPECT_LE(n.velocity, 120) << n;
+      cells[cell] = n.pitch;
+    }
+    return cells;
+  }
+};
+
+TEST_F(DrumPatterns, SixteenthsOnAKitPlayOnlyTheRowsInUseAsARepeatingStepList) {
+  MakeKit({36, 38, 42, 46, 49});
+  int32_t kitRuns = 0, rowRuns = 0;
+  for (int32_t round = 0; round < 24; ++round) {
+    GiveBeat({36, 38, 42});
+    Kit()->pitchFlags[49] = kDrumPitchSolo;
+    const bool kit = NextRunIsKitPattern();
+    ASSERT_TRUE(PatternSixteenths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    // The rows not played in the selection stay silent; the note after the
+    // selection stays; the kit's flags are as they were.
+    for (const GenNote& n : notes) {
+      EXPECT_TRUE(n.pitch == 36 || n.pitch == 38 || n.pitch == 42) << n << " round " << round;
+    }
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), (GenNote{kEnd + 10, 36, 77, 60})) << round;
+    EXPECT_EQ(Kit()->pitchFlags[49], kDrumPitchSolo);
+    if (kit) {
+      ++kitRuns;
+      // A list of w steps (3 up to two bars of sixteenths) repeats over
+      // the whole selection, silent steps included.
+      const std::vector<int32_t> cells = Cells(notes, round);
+      bool periodic = false;
+      for (int32_t w = 3; w <= 32 && !periodic; ++w) {
+        periodic = true;
+        for (size_t j = 0; j + w < cells.size() && periodic; ++j) periodic = cells[j] == cells[j + w];
+      }
+      EXPECT_TRUE(periodic) << "round " << round;
+      // At full density every even step of the list sounds: some sixteenths do.
+      EXPECT_GE(std::count_if(cells.begin(), cells.end(), [](int32_t c) { return c != 0; }), 16) << round;
+    } else {
+      ++rowRuns;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(kitRuns, 0);
+  EXPECT_GT(rowRuns, 0);
+}
+
+TEST_F(DrumPatterns, WithSevenRowsOrMoreTheStepListHoldsOneStepPerRowAndStartsAgainEachBar) {
+  // Twelve rows: a list of 7 to 12 steps that would not fit a bar of
+  // sixteenths evenly were it not started again.
+  const std::vector<int32_t> rows = {35, 36, 37, 38, 39, 40, 42, 44, 46, 49, 51, 53};
+  MakeKit(rows);
+  int32_t kitRuns = 0;
+  for (int32_t round = 0; round < 16; ++round) {
+    GiveBeat(rows);
+    const bool kit = NextRunIsKitPattern();
+    ASSERT_TRUE(PatternSixteenths()) << round;
+    if (kit) {
+      ++kitRuns;
+      const std::vector<int32_t> cells = Cells(Notes(), round);
+      for (int32_t bar = 1; bar < kBars; ++bar) {
+        EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + 16, cells.begin() + bar * 16)) << "bar " << bar
+                                                                                              << " round " << round;
+      }
+      // Seven to twelve steps: the bar's first sixteenths come back after them.
+      bool periodic = false;
+      for (int32_t w = 7; w <= 12; ++w) {
+        bool ok = true;
+        for (int32_t j = 0; j + w < 16; ++j) ok = ok && cells[j] == cells[j + w];
+        periodic = periodic || ok;
+      }
+      EXPECT_TRUE(periodic) << "round " << round;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(kitRuns, 0);
+}
+
+TEST_F(DrumPatterns, VelocityOnlyGroovesEachRowAndKeepsTheNotesWhereTheyAre) {
+  MakeKit({36, 38, 42});
+  for (int32_t round = 0; round < 6; ++round) {
+    GiveBeat({36, 38, 42});
+    const std::vector<GenNote> before = Notes();
+    ASSERT_TRUE(PatternVelocityOnly()) << round;
+    const std::vector<GenNote> after = Notes();
+    ASSERT_EQ(after.size(), before.size()) << round;
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].time, before[i].time) << i;
+      EXPECT_EQ(after[i].pitch, before[i].pitch) << i;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(DrumPatterns, ADrumTrackWithoutAKitIsLeftAsItIs) {
+  GiveBeat({36, 38});
+  const std::vector<GenNote> before = Notes();
+  EXPECT_FALSE(PatternEighths());
+  EXPECT_EQ(Notes(), before);
 }
 
 }  // namespace
