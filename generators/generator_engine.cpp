@@ -283,6 +283,12 @@ OSErr FlushGeneratorOutput() {
   return err;
 }
 
+void MarkRunningSlotFlags(uint8_t bits) {
+  if (gRunningState == nullptr || gRunningState->partIndex >= kGeneratorParts) return;
+  if (gGeneratorSlot < 0 || gGeneratorSlot >= kGeneratorMaxSlots) return;
+  gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags |= bits;
+}
+
 void RemoveMarkedEvents() { RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsMarkedEvent); }
 
 int32_t EmittedVelocitySum() { return gVelocitySum; }

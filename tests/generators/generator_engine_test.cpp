@@ -694,4 +694,63 @@ TEST_F(DrumPatterns, ADrumTrackWithoutAKitIsLeftAsItIs) {
   EXPECT_EQ(Notes(), before);
 }
 
+TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnTheBeatsAndACymbalOnEachEighth) {
+  const std::vector<int32_t> voices = {38, 40, 36, 35, 42, 44, 46, 51, 53};
+  int32_t plainRuns = 0;
+  for (int32_t round = 0; round < 24; ++round) {
+    MakeKit({});
+    Give({{kEnd + 10, 36, 77, 60}});
+    Select(1, kEnd);
+    // The humanize draw, then the beat's first draws: the fill pattern and
+    // the swap of kick and snare.
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    RandomBelow(6);
+    const bool fill = RandomChance1in4();
+    const bool swapped = RandomBelow(100) == 0;
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
+    ASSERT_TRUE(PatternEighths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    for (const GenNote& n : notes) {
+      EXPECT_NE(std::find(voices.begin(), voices.end(), n.pitch), voices.end()) << n << " round " << round;
+    }
+    // The voices it played now have rows.
+    for (int32_t p : {38, 40, 36, 35}) EXPECT_NE(Kit()->pitchToRow[p], 0) << p;
+    EXPECT_EQ(notes.back(), (GenNote{kEnd + 10, 36, 77, 60}));
+    if (fill) {
+      DisposeList(gCurrentTrack->eventList);
+      continue;
+    }
+    ++plainRuns;
+    // Without fills: at full density one cymbal on every eighth, and kick
+    // or snare only on the beats, the kick on beats 1 and 3.
+    std::vector<int32_t> cymbals(kBars * 8, 0);
+    int32_t backbeats = 0;
+    for (const GenNote& n : notes) {
+      if (n.time >= kEnd) continue;
+      const int32_t eighth = (n.time - 1 + kQuarter / 4) / (kQuarter / 2);
+      ASSERT_LE(std::abs(n.time - 1 - eighth * kQuarter / 2), 5) << n << " round " << round;
+      const bool kick = n.pitch == 36 || n.pitch == 35;
+      const bool snare = n.pitch == 38 || n.pitch == 40;
+      if (kick || snare) {
+        ++backbeats;
+        EXPECT_EQ(eighth % 2, 0) << n << " off the beat, round " << round;
+        const bool evenBeat = (eighth / 2) % 2 == 0;
+        EXPECT_EQ(kick, evenBeat != swapped) << n << " round " << round;
+      } else {
+        ++cymbals[eighth];
+      }
+    }
+    for (size_t i = 0; i < cymbals.size(); ++i) EXPECT_EQ(cymbals[i], 1) << "eighth " << i << " round " << round;
+    // A backbeat is left out once in 250 beats.
+    EXPECT_GE(backbeats, kBars * 4 - 2) << round;
+    EXPECT_LE(backbeats, kBars * 4) << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(plainRuns, 4);
+}
+
 }  // namespace
