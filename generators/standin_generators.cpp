@@ -48,12 +48,6 @@ OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 // they find nothing to do, so the generator leaves them out of its choice
 // and a part they cannot change keeps the source notes.
 bool ArpeggiateChords(int32_t) { return false; }
-// STAND-IN(arpeggiators): the contour comes with the generator's
-// arpeggiators; until then the velocities are spread evenly from low to
-// high.
-void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high) {
-  for (int32_t i = 0; i < n; ++i) pattern[i] = uint8_t(n > 1 ? low + (high - low) * i / (n - 1) : low);
-}
 // STAND-IN(generators): no chord progression is written yet, from the
 // random rules or the stored ones: the selection keeps its markers.
 bool GenerateChordMarkers(float) { return false; }

@@ -13,6 +13,7 @@
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
 #include "model/conductor_bars.h"
@@ -751,6 +752,91 @@ TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnT
     DisposeList(gCurrentTrack->eventList);
   }
   EXPECT_GT(plainRuns, 4);
+}
+
+TEST_F(DrumPatterns, ABeatFindsItsVoicesByTheKitsDrumNames) {
+  // Snares and kicks by name at pitches General MIDI gives other drums;
+  // "KICK" serves when no row says "BASS DRUM" or "BD".
+  const std::vector<std::pair<int32_t, const char*>> named = {
+      {60, "Snare 1"}, {61, "Brush SD"}, {62, "Big Kick"}, {63, "Closed H.Hat"}, {64, "Foot H.Hat"}, {65, "Open H.Hat"}};
+  int32_t plainRuns = 0;
+  for (int32_t round = 0; round < 16; ++round) {
+    MakeKit({60, 61, 62, 63, 64, 65});
+    for (const auto& [pitch, name] : named) {
+      Str255 text = {uint8_t(std::strlen(name))};
+      std::memcpy(text + 1, name, text[0]);
+      const uint8_t index = AddCustomDrumName(gCurrentTrack->drumSet, text);
+      ASSERT_NE(index, 0);
+      Kit()->nameIndex[pitch] = index;
+    }
+    Give({{kEnd + 10, 36, 77, 60}});
+    Select(1, kEnd);
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    RandomBelow(6);
+    const bool fill = RandomChance1in4();
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
+    ASSERT_TRUE(PatternEighths()) << round;
+    std::vector<GenNote> notes = Notes();
+    notes.pop_back();
+    ASSERT_FALSE(notes.empty());
+    for (const GenNote& n : notes) {
+      // Rides have no row by that name and come from the defaults.
+      EXPECT_TRUE((n.pitch >= 60 && n.pitch <= 65) || n.pitch == 51 || n.pitch == 53) << n << " round " << round;
+    }
+    if (!fill) {
+      ++plainRuns;
+      for (const GenNote& n : notes) {
+        const int32_t eighth = (n.time - 1 + kQuarter / 4) / (kQuarter / 2);
+        // Off the beats only cymbals sound.
+        if (eighth % 2 == 1) EXPECT_TRUE(n.pitch >= 63 || n.pitch < 60) << n << " round " << round;
+      }
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(plainRuns, 2);
+}
+
+// The velocity contour against its rule, drawn here from the same seed.
+TEST_F(GeneratorEngine, VelocityContoursStepByAQuarterOfTheRangeAndTurnAtItsBounds) {
+  struct Case {
+    int32_t low, high, start, n;
+  };
+  for (const Case& c : {Case{40, 100, 70, 60}, Case{40, 100, 5, 30}, Case{90, 110, 100, 40}, Case{64, 66, 64, 10},
+                        Case{20, 127, 127, 127}}) {
+    auto* tmpl = reinterpret_cast<NoteEvent*>(&gEventTemplate);
+    tmpl->velocity = uint8_t(c.start);
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    std::vector<int32_t> expected;
+    int32_t v = c.start;
+    if (v < c.low || v > c.high) v = RandomBetween(c.low, c.high);
+    bool down = NextRandomBit() != 0;
+    for (int32_t i = 0; i < c.n; ++i) {
+      const int32_t step = RandomBelow(uint16_t((c.high - c.low) / 4));
+      const int32_t reached = v + (down ? -step : step);
+      if (reached > c.high || reached < c.low) down = !down;
+      v = std::clamp(reached, c.low, c.high);
+      expected.push_back(v);
+    }
+    const RandomState after = gRandomState;
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
+    uint8_t pattern[kAccentPatternMost] = {};
+    BuildVelocityContour(pattern, c.n, c.low, c.high);
+    EXPECT_EQ(std::vector<int32_t>(pattern, pattern + c.n), expected) << c.low << ".." << c.high;
+    EXPECT_EQ(tmpl->velocity, expected.back());
+    EXPECT_EQ(std::memcmp(&gRandomState, &after, sizeof after), 0);
+    // The contour moves: a range wider than four gives more than one value.
+    if (c.high - c.low >= 8) {
+      EXPECT_GT(*std::max_element(expected.begin(), expected.end()), *std::min_element(expected.begin(), expected.end()));
+    }
+  }
 }
 
 }  // namespace
