@@ -108,6 +108,18 @@ class GeneratorEngine : public SectionFixture {
     gSelectionStartTick = from;
     gSelectionEndTick = to;
   }
+  // Runs draws and puts the random state back, so the code under test
+  // makes the same draws afterwards.
+  template <class Draws>
+  static void Peek(Draws draws) {
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    draws();
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
+  }
   // The two draws every split run starts with: the velocity step and the
   // length percent of the new notes.
   static void SplitDraws(int32_t* d, int32_t* m) {
@@ -574,14 +586,11 @@ class DrumPatterns : public GeneratorEngine {
   // Whether the next run plays the kit pattern (not a groove per row): the
   // humanize draw, then the chance that picks the per-row grooves.
   static bool NextRunIsKitPattern() {
-    const RandomState state = gRandomState;
-    const uint8_t count = gRandomBitCount;
-    const uint32_t buffer = gRandomBitBuffer;
-    RandomBelow(6);
-    const bool kit = RandomChance3in4();
-    gRandomState = state;
-    gRandomBitCount = count;
-    gRandomBitBuffer = buffer;
+    bool kit = false;
+    Peek([&] {
+      RandomBelow(6);
+      kit = RandomChance3in4();
+    });
     return kit;
   }
   // The sixteenth cells of the selection: the pitch sounding in each (0
@@ -704,15 +713,12 @@ TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnT
     Select(1, kEnd);
     // The humanize draw, then the beat's first draws: the fill pattern and
     // the swap of kick and snare.
-    const RandomState state = gRandomState;
-    const uint8_t count = gRandomBitCount;
-    const uint32_t buffer = gRandomBitBuffer;
-    RandomBelow(6);
-    const bool fill = RandomChance1in4();
-    const bool swapped = RandomBelow(100) == 0;
-    gRandomState = state;
-    gRandomBitCount = count;
-    gRandomBitBuffer = buffer;
+    bool fill = false, swapped = false;
+    Peek([&] {
+      RandomBelow(6);
+      fill = RandomChance1in4();
+      swapped = RandomBelow(100) == 0;
+    });
     ASSERT_TRUE(PatternEighths()) << round;
     const std::vector<GenNote> notes = Notes();
     for (const GenNote& n : notes) {
@@ -771,14 +777,11 @@ TEST_F(DrumPatterns, ABeatFindsItsVoicesByTheKitsDrumNames) {
     }
     Give({{kEnd + 10, 36, 77, 60}});
     Select(1, kEnd);
-    const RandomState state = gRandomState;
-    const uint8_t count = gRandomBitCount;
-    const uint32_t buffer = gRandomBitBuffer;
-    RandomBelow(6);
-    const bool fill = RandomChance1in4();
-    gRandomState = state;
-    gRandomBitCount = count;
-    gRandomBitBuffer = buffer;
+    bool fill = false;
+    Peek([&] {
+      RandomBelow(6);
+      fill = RandomChance1in4();
+    });
     ASSERT_TRUE(PatternEighths()) << round;
     std::vector<GenNote> notes = Notes();
     notes.pop_back();
@@ -809,24 +812,21 @@ TEST_F(GeneratorEngine, VelocityContoursStepByAQuarterOfTheRangeAndTurnAtItsBoun
                         Case{20, 127, 127, 127}}) {
     auto* tmpl = reinterpret_cast<NoteEvent*>(&gEventTemplate);
     tmpl->velocity = uint8_t(c.start);
-    const RandomState state = gRandomState;
-    const uint8_t count = gRandomBitCount;
-    const uint32_t buffer = gRandomBitBuffer;
     std::vector<int32_t> expected;
-    int32_t v = c.start;
-    if (v < c.low || v > c.high) v = RandomBetween(c.low, c.high);
-    bool down = NextRandomBit() != 0;
-    for (int32_t i = 0; i < c.n; ++i) {
-      const int32_t step = RandomBelow(uint16_t((c.high - c.low) / 4));
-      const int32_t reached = v + (down ? -step : step);
-      if (reached > c.high || reached < c.low) down = !down;
-      v = std::clamp(reached, c.low, c.high);
-      expected.push_back(v);
-    }
-    const RandomState after = gRandomState;
-    gRandomState = state;
-    gRandomBitCount = count;
-    gRandomBitBuffer = buffer;
+    RandomState after{};
+    Peek([&] {
+      int32_t v = c.start;
+      if (v < c.low || v > c.high) v = RandomBetween(c.low, c.high);
+      bool down = NextRandomBit() != 0;
+      for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t step = RandomBelow(uint16_t((c.high - c.low) / 4));
+        const int32_t reached = v + (down ? -step : step);
+        if (reached > c.high || reached < c.low) down = !down;
+        v = std::clamp(reached, c.low, c.high);
+        expected.push_back(v);
+      }
+      after = gRandomState;
+    });
     uint8_t pattern[kAccentPatternMost] = {};
     BuildVelocityContour(pattern, c.n, c.low, c.high);
     EXPECT_EQ(std::vector<int32_t>(pattern, pattern + c.n), expected) << c.low << ".." << c.high;
