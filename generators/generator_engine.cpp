@@ -484,7 +484,12 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   state->busy = 1;
   InstallNoteLaneFilter();
   const EventWalkFilter partFilter = gEventWalkFilter, partFilter2 = gEventWalkFilter2;
+  // The algorithms work on the event template and velocity contours carry
+  // their last velocity in it: each part starts from the one the run found,
+  // so a replay meets the same template, and the user gets it back.
+  const EventTemplate savedTemplate = gEventTemplate;
   auto finish = [&](OSErr err) {
+    gEventTemplate = savedTemplate;
     UseTrackList(track, state->source);
     gWindows.BuildTrackEventSummary();
     gEventWalkFilter = savedFilter;
@@ -513,6 +518,7 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   const bool drumLane = IsDrumLaneKind(gLaneKind);
   for (int32_t p = 0; p < kGeneratorParts; ++p) {
     state->partIndex = uint8_t(p);
+    gEventTemplate = savedTemplate;
     gRandomBitCount = 0;
     gRandomBitBuffer = 0;
     UseTrackList(track, state->parts[p]);

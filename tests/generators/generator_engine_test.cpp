@@ -377,6 +377,39 @@ TEST_F(Generations, RegeneratingReplaysEveryPartByteForByteAndGeneratingDrawsNew
   EXPECT_NE(Parts(), first);
 }
 
+TEST_F(Generations, DrumPartsReplayByteForByteAndPlayOnlyTheKitsRowsInUse) {
+  gCurrentTrack->generatorKind = kTrackTypeDrums;
+  gCurrentTrack->drumSet = TbHandleNew(sizeof(DrumSet));
+  ASSERT_NE(gCurrentTrack->drumSet, 0u);
+  auto* kit = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  std::memset(kit, 0, sizeof(DrumSet));
+  for (int32_t pitch = 40; pitch < 90; ++pitch) ASSERT_TRUE(AddPitchToDrumSet(kit, uint8_t(pitch)));
+  // Pat 8ths, 16ths, Trips, Swing and Vel Only.
+  gGeneratorSettings.enabledAlgorithms = 0x1Fu << 13;
+  gGeneratorSettings.densityFrom = 50;
+  gGeneratorSettings.densityTo = 100;
+  gGeneratorSettings.velocityLow = 30;
+  gGeneratorSettings.velocityHigh = 120;
+  // Velocity contours start from the template; the run gives it back.
+  reinterpret_cast<NoteEvent*>(&gEventTemplate)->velocity = 99;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_EQ(reinterpret_cast<NoteEvent*>(&gEventTemplate)->velocity, 99);
+  const auto first = Parts();
+  std::vector<int32_t> inUse;
+  for (const GenNote& n : source_) inUse.push_back(n.pitch);
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    for (const GenNote& n : NotesOf(State().parts[p])) {
+      EXPECT_NE(std::find(inUse.begin(), inUse.end(), n.pitch), inUse.end()) << n << " part " << p;
+    }
+  }
+  RandomBelow(1000);
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), first);
+  ResetTrackGenerator(gCurrentTrack->generatorState);
+  TbHandleDispose(gCurrentTrack->drumSet);
+  gCurrentTrack->drumSet = 0;
+}
+
 TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
   // Deletions only: a collage of the slots' results holds source notes
   // alone, each at most once, and outside the selection the part is the
