@@ -10,5 +10,7 @@ constexpr int32_t kArpeggiatorOne = 0;
 constexpr int32_t kArpeggiatorTwo = 1;
 constexpr int32_t kPhraseArpeggiator = 2;
 
-// n velocities between low and high following a contour.
+// n velocities between low and high following a contour: from the
+// template's velocity, steps of up to a quarter of the range in one
+// direction, turning at a bound; the last becomes the template's.
 void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high);

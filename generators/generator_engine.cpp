@@ -283,6 +283,12 @@ OSErr FlushGeneratorOutput() {
   return err;
 }
 
+void MarkRunningSlotFlags(uint8_t bits) {
+  if (gRunningState == nullptr || gRunningState->partIndex >= kGeneratorParts) return;
+  if (gGeneratorSlot < 0 || gGeneratorSlot >= kGeneratorMaxSlots) return;
+  gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags |= bits;
+}
+
 void RemoveMarkedEvents() { RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsMarkedEvent); }
 
 int32_t EmittedVelocitySum() { return gVelocitySum; }
@@ -478,7 +484,12 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   state->busy = 1;
   InstallNoteLaneFilter();
   const EventWalkFilter partFilter = gEventWalkFilter, partFilter2 = gEventWalkFilter2;
+  // The algorithms work on the event template and velocity contours carry
+  // their last velocity in it: each part starts from the one the run found,
+  // so a replay meets the same template, and the user gets it back.
+  const EventTemplate savedTemplate = gEventTemplate;
   auto finish = [&](OSErr err) {
+    gEventTemplate = savedTemplate;
     UseTrackList(track, state->source);
     gWindows.BuildTrackEventSummary();
     gEventWalkFilter = savedFilter;
@@ -507,6 +518,7 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   const bool drumLane = IsDrumLaneKind(gLaneKind);
   for (int32_t p = 0; p < kGeneratorParts; ++p) {
     state->partIndex = uint8_t(p);
+    gEventTemplate = savedTemplate;
     gRandomBitCount = 0;
     gRandomBitBuffer = 0;
     UseTrackList(track, state->parts[p]);

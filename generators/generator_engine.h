@@ -128,6 +128,9 @@ OSErr EmitGeneratedEvent(const EventTemplate& event);
 OSErr EmitMarkingPitch(const EventTemplate& event);
 // Merges what was emitted into the current track; 0 or a status.
 OSErr FlushGeneratorOutput();
+// Sets bits of the running part slot's entry flags (a drum beat's ghost
+// notes, extra hits and rides); nothing outside a generation.
+void MarkRunningSlotFlags(uint8_t bits);
 // Removes the selection's events the algorithms marked (flag bit 1).
 void RemoveMarkedEvents();
 // Velocities of the notes emitted since BeginGeneratorOutput.

@@ -35,17 +35,10 @@ bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { re
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.
 OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 
-// STAND-IN(generators): the drum parts and the generator's arpeggiators
-// are not built yet: each finds nothing to do, so the generator leaves it
-// out of its choice and a part it cannot change keeps the source notes.
-bool DrumPatternPart(int32_t, int32_t, int32_t, bool, int32_t) { return false; }
+// STAND-IN(generators): the generator's arpeggiators are not built yet:
+// they find nothing to do, so the generator leaves them out of its choice
+// and a part they cannot change keeps the source notes.
 bool ArpeggiateChords(int32_t) { return false; }
-// STAND-IN(arpeggiators): the contour comes with the generator's
-// arpeggiators; until then the velocities are spread evenly from low to
-// high.
-void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high) {
-  for (int32_t i = 0; i < n; ++i) pattern[i] = uint8_t(n > 1 ? low + (high - low) * i / (n - 1) : low);
-}
 // STAND-IN(generators): no chord progression is written yet, from the
 // random rules or the stored ones: the selection keeps its markers.
 bool GenerateChordMarkers(float) { return false; }

@@ -13,10 +13,12 @@
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
+#include "model/drum_sets.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
@@ -105,6 +107,18 @@ class GeneratorEngine : public SectionFixture {
   static void Select(int32_t from, int32_t to) {
     gSelectionStartTick = from;
     gSelectionEndTick = to;
+  }
+  // Runs draws and puts the random state back, so the code under test
+  // makes the same draws afterwards.
+  template <class Draws>
+  static void Peek(Draws draws) {
+    const RandomState state = gRandomState;
+    const uint8_t count = gRandomBitCount;
+    const uint32_t buffer = gRandomBitBuffer;
+    draws();
+    gRandomState = state;
+    gRandomBitCount = count;
+    gRandomBitBuffer = buffer;
   }
   // The two draws every split run starts with: the velocity step and the
   // length percent of the new notes.
@@ -363,6 +377,39 @@ TEST_F(Generations, RegeneratingReplaysEveryPartByteForByteAndGeneratingDrawsNew
   EXPECT_NE(Parts(), first);
 }
 
+TEST_F(Generations, DrumPartsReplayByteForByteAndPlayOnlyTheKitsRowsInUse) {
+  gCurrentTrack->generatorKind = kTrackTypeDrums;
+  gCurrentTrack->drumSet = TbHandleNew(sizeof(DrumSet));
+  ASSERT_NE(gCurrentTrack->drumSet, 0u);
+  auto* kit = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  std::memset(kit, 0, sizeof(DrumSet));
+  for (int32_t pitch = 40; pitch < 90; ++pitch) ASSERT_TRUE(AddPitchToDrumSet(kit, uint8_t(pitch)));
+  // Pat 8ths, 16ths, Trips, Swing and Vel Only.
+  gGeneratorSettings.enabledAlgorithms = 0x1Fu << 13;
+  gGeneratorSettings.densityFrom = 50;
+  gGeneratorSettings.densityTo = 100;
+  gGeneratorSettings.velocityLow = 30;
+  gGeneratorSettings.velocityHigh = 120;
+  // Velocity contours start from the template; the run gives it back.
+  reinterpret_cast<NoteEvent*>(&gEventTemplate)->velocity = 99;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_EQ(reinterpret_cast<NoteEvent*>(&gEventTemplate)->velocity, 99);
+  const auto first = Parts();
+  std::vector<int32_t> inUse;
+  for (const GenNote& n : source_) inUse.push_back(n.pitch);
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    for (const GenNote& n : NotesOf(State().parts[p])) {
+      EXPECT_NE(std::find(inUse.begin(), inUse.end(), n.pitch), inUse.end()) << n << " part " << p;
+    }
+  }
+  RandomBelow(1000);
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), first);
+  ResetTrackGenerator(gCurrentTrack->generatorState);
+  TbHandleDispose(gCurrentTrack->drumSet);
+  gCurrentTrack->drumSet = 0;
+}
+
 TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
   // Deletions only: a collage of the slots' results holds source notes
   // alone, each at most once, and outside the selection the part is the
@@ -531,6 +578,298 @@ TEST_F(Generations, AResetLeavesTheTrackItsOwnNotesAndNoSelectionIsRefused) {
   EXPECT_EQ(State().source, 0u);
   Select(500, 500);
   EXPECT_FALSE(GenerateCurrentTrack(kGenerateNew, false));
+}
+
+// A drum track with a kit: the pattern entries play its rows.
+class DrumPatterns : public GeneratorEngine {
+ protected:
+  static constexpr int32_t kBar = 4 * kQuarter;
+  static constexpr int32_t kSixteenth = kQuarter / 4;
+  static constexpr int32_t kBars = 4;
+  static constexpr int32_t kEnd = 1 + kBars * kBar;
+  void SetUp() override {
+    GeneratorEngine::SetUp();
+    gCurrentTrack->generatorKind = kTrackTypeDrums;
+    gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+    gGeneratorSettings.velocityLow = 30;
+    gGeneratorSettings.velocityHigh = 120;
+  }
+  void TearDown() override {
+    if (gCurrentTrack->drumSet != 0) TbHandleDispose(gCurrentTrack->drumSet);
+    gCurrentTrack->drumSet = 0;
+    GeneratorEngine::TearDown();
+  }
+  static DrumSet* Kit() { return static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet)); }
+  static void MakeKit(const std::vector<int32_t>& pitches) {
+    if (gCurrentTrack->drumSet != 0) TbHandleDispose(gCurrentTrack->drumSet);
+    gCurrentTrack->drumSet = TbHandleNew(sizeof(DrumSet));
+    ASSERT_NE(gCurrentTrack->drumSet, 0u);
+    std::memset(Kit(), 0, sizeof(DrumSet));
+    for (int32_t p : pitches) ASSERT_TRUE(AddPitchToDrumSet(Kit(), uint8_t(p)));
+  }
+  // Source notes on each of the pitches every quarter, and one after the
+  // selection.
+  static void GiveBeat(const std::vector<int32_t>& pitches) {
+    std::vector<GenNote> source;
+    for (int32_t q = 0; q < kBars * 4; ++q) source.push_back({1 + q * kQuarter, pitches[q % pitches.size()], 90, 60});
+    source.push_back({kEnd + 10, pitches[0], 77, 60});
+    Give(source);
+    Select(1, kEnd);
+  }
+  // Whether the next run plays the kit pattern (not a groove per row): the
+  // humanize draw, then the chance that picks the per-row grooves.
+  static bool NextRunIsKitPattern() {
+    bool kit = false;
+    Peek([&] {
+      RandomBelow(6);
+      kit = RandomChance3in4();
+    });
+    return kit;
+  }
+  // The sixteenth cells of the selection: the pitch sounding in each (0
+  // none), every note checked to lie within the humanize window of its cell.
+  static std::vector<int32_t> Cells(const std::vector<GenNote>& notes, int32_t round) {
+    std::vector<int32_t> cells(kBars * 16, 0);
+    for (const GenNote& n : notes) {
+      if (n.time >= kEnd) continue;
+      const int32_t cell = (n.time - 1 + kSixteenth / 2) / kSixteenth;
+      EXPECT_LE(std::abs(n.time - 1 - cell * kSixteenth), 5) << n << " round " << round;
+      if (cell < 0 || cell >= int32_t(cells.size())) continue;
+      EXPECT_EQ(cells[cell], 0) << "two hits in cell " << cell << " round " << round;
+      EXPECT_GE(n.velocity, 30) << n;
+      EXPECT_LE(n.velocity, 120) << n;
+      cells[cell] = n.pitch;
+    }
+    return cells;
+  }
+};
+
+TEST_F(DrumPatterns, SixteenthsOnAKitPlayOnlyTheRowsInUseAsARepeatingStepList) {
+  MakeKit({36, 38, 42, 46, 49});
+  int32_t kitRuns = 0, rowRuns = 0;
+  for (int32_t round = 0; round < 24; ++round) {
+    GiveBeat({36, 38, 42});
+    Kit()->pitchFlags[49] = kDrumPitchSolo;
+    const bool kit = NextRunIsKitPattern();
+    ASSERT_TRUE(PatternSixteenths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    // The rows not played in the selection stay silent; the note after the
+    // selection stays; the kit's flags are as they were.
+    for (const GenNote& n : notes) {
+      EXPECT_TRUE(n.pitch == 36 || n.pitch == 38 || n.pitch == 42) << n << " round " << round;
+    }
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), (GenNote{kEnd + 10, 36, 77, 60})) << round;
+    EXPECT_EQ(Kit()->pitchFlags[49], kDrumPitchSolo);
+    if (kit) {
+      ++kitRuns;
+      // A list of w steps (3 up to two bars of sixteenths) repeats over
+      // the whole selection, silent steps included.
+      const std::vector<int32_t> cells = Cells(notes, round);
+      bool periodic = false;
+      for (int32_t w = 3; w <= 32 && !periodic; ++w) {
+        periodic = true;
+        for (size_t j = 0; j + w < cells.size() && periodic; ++j) periodic = cells[j] == cells[j + w];
+      }
+      EXPECT_TRUE(periodic) << "round " << round;
+      // At full density every even step of the list sounds: some sixteenths do.
+      EXPECT_GE(std::count_if(cells.begin(), cells.end(), [](int32_t c) { return c != 0; }), 16) << round;
+    } else {
+      ++rowRuns;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(kitRuns, 0);
+  EXPECT_GT(rowRuns, 0);
+}
+
+TEST_F(DrumPatterns, WithSevenRowsOrMoreTheStepListHoldsOneStepPerRowAndStartsAgainEachBar) {
+  // Twelve rows: a list of 7 to 12 steps that would not fit a bar of
+  // sixteenths evenly were it not started again.
+  const std::vector<int32_t> rows = {35, 36, 37, 38, 39, 40, 42, 44, 46, 49, 51, 53};
+  MakeKit(rows);
+  int32_t kitRuns = 0;
+  for (int32_t round = 0; round < 16; ++round) {
+    GiveBeat(rows);
+    const bool kit = NextRunIsKitPattern();
+    ASSERT_TRUE(PatternSixteenths()) << round;
+    if (kit) {
+      ++kitRuns;
+      const std::vector<int32_t> cells = Cells(Notes(), round);
+      for (int32_t bar = 1; bar < kBars; ++bar) {
+        EXPECT_TRUE(std::equal(cells.begin(), cells.begin() + 16, cells.begin() + bar * 16)) << "bar " << bar
+                                                                                              << " round " << round;
+      }
+      // Seven to twelve steps: the bar's first sixteenths come back after them.
+      bool periodic = false;
+      for (int32_t w = 7; w <= 12; ++w) {
+        bool ok = true;
+        for (int32_t j = 0; j + w < 16; ++j) ok = ok && cells[j] == cells[j + w];
+        periodic = periodic || ok;
+      }
+      EXPECT_TRUE(periodic) << "round " << round;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(kitRuns, 0);
+}
+
+TEST_F(DrumPatterns, VelocityOnlyGroovesEachRowAndKeepsTheNotesWhereTheyAre) {
+  MakeKit({36, 38, 42});
+  for (int32_t round = 0; round < 6; ++round) {
+    GiveBeat({36, 38, 42});
+    const std::vector<GenNote> before = Notes();
+    ASSERT_TRUE(PatternVelocityOnly()) << round;
+    const std::vector<GenNote> after = Notes();
+    ASSERT_EQ(after.size(), before.size()) << round;
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].time, before[i].time) << i;
+      EXPECT_EQ(after[i].pitch, before[i].pitch) << i;
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+}
+
+TEST_F(DrumPatterns, ADrumTrackWithoutAKitIsLeftAsItIs) {
+  GiveBeat({36, 38});
+  const std::vector<GenNote> before = Notes();
+  EXPECT_FALSE(PatternEighths());
+  EXPECT_EQ(Notes(), before);
+}
+
+TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnTheBeatsAndACymbalOnEachEighth) {
+  const std::vector<int32_t> voices = {38, 40, 36, 35, 42, 44, 46, 51, 53};
+  int32_t plainRuns = 0;
+  for (int32_t round = 0; round < 24; ++round) {
+    MakeKit({});
+    Give({{kEnd + 10, 36, 77, 60}});
+    Select(1, kEnd);
+    // The humanize draw, then the beat's first draws: the fill pattern and
+    // the swap of kick and snare.
+    bool fill = false, swapped = false;
+    Peek([&] {
+      RandomBelow(6);
+      fill = RandomChance1in4();
+      swapped = RandomBelow(100) == 0;
+    });
+    ASSERT_TRUE(PatternEighths()) << round;
+    const std::vector<GenNote> notes = Notes();
+    for (const GenNote& n : notes) {
+      EXPECT_NE(std::find(voices.begin(), voices.end(), n.pitch), voices.end()) << n << " round " << round;
+    }
+    // The voices it played now have rows.
+    for (int32_t p : {38, 40, 36, 35}) EXPECT_NE(Kit()->pitchToRow[p], 0) << p;
+    EXPECT_EQ(notes.back(), (GenNote{kEnd + 10, 36, 77, 60}));
+    if (fill) {
+      DisposeList(gCurrentTrack->eventList);
+      continue;
+    }
+    ++plainRuns;
+    // Without fills: at full density one cymbal on every eighth, and kick
+    // or snare only on the beats, the kick on beats 1 and 3.
+    std::vector<int32_t> cymbals(kBars * 8, 0);
+    int32_t backbeats = 0;
+    for (const GenNote& n : notes) {
+      if (n.time >= kEnd) continue;
+      const int32_t eighth = (n.time - 1 + kQuarter / 4) / (kQuarter / 2);
+      ASSERT_LE(std::abs(n.time - 1 - eighth * kQuarter / 2), 5) << n << " round " << round;
+      const bool kick = n.pitch == 36 || n.pitch == 35;
+      const bool snare = n.pitch == 38 || n.pitch == 40;
+      if (kick || snare) {
+        ++backbeats;
+        EXPECT_EQ(eighth % 2, 0) << n << " off the beat, round " << round;
+        const bool evenBeat = (eighth / 2) % 2 == 0;
+        EXPECT_EQ(kick, evenBeat != swapped) << n << " round " << round;
+      } else {
+        ++cymbals[eighth];
+      }
+    }
+    for (size_t i = 0; i < cymbals.size(); ++i) EXPECT_EQ(cymbals[i], 1) << "eighth " << i << " round " << round;
+    // A backbeat is left out once in 250 beats.
+    EXPECT_GE(backbeats, kBars * 4 - 2) << round;
+    EXPECT_LE(backbeats, kBars * 4) << round;
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(plainRuns, 4);
+}
+
+TEST_F(DrumPatterns, ABeatFindsItsVoicesByTheKitsDrumNames) {
+  // Snares and kicks by name at pitches General MIDI gives other drums;
+  // "KICK" serves when no row says "BASS DRUM" or "BD".
+  const std::vector<std::pair<int32_t, const char*>> named = {
+      {60, "Snare 1"}, {61, "Brush SD"}, {62, "Big Kick"}, {63, "Closed H.Hat"}, {64, "Foot H.Hat"}, {65, "Open H.Hat"}};
+  int32_t plainRuns = 0;
+  for (int32_t round = 0; round < 16; ++round) {
+    MakeKit({60, 61, 62, 63, 64, 65});
+    for (const auto& [pitch, name] : named) {
+      Str255 text = {uint8_t(std::strlen(name))};
+      std::memcpy(text + 1, name, text[0]);
+      const uint8_t index = AddCustomDrumName(gCurrentTrack->drumSet, text);
+      ASSERT_NE(index, 0);
+      Kit()->nameIndex[pitch] = index;
+    }
+    Give({{kEnd + 10, 36, 77, 60}});
+    Select(1, kEnd);
+    bool fill = false;
+    Peek([&] {
+      RandomBelow(6);
+      fill = RandomChance1in4();
+    });
+    ASSERT_TRUE(PatternEighths()) << round;
+    std::vector<GenNote> notes = Notes();
+    notes.pop_back();
+    ASSERT_FALSE(notes.empty());
+    for (const GenNote& n : notes) {
+      // Rides have no row by that name and come from the defaults.
+      EXPECT_TRUE((n.pitch >= 60 && n.pitch <= 65) || n.pitch == 51 || n.pitch == 53) << n << " round " << round;
+    }
+    if (!fill) {
+      ++plainRuns;
+      for (const GenNote& n : notes) {
+        const int32_t eighth = (n.time - 1 + kQuarter / 4) / (kQuarter / 2);
+        // Off the beats only cymbals sound.
+        if (eighth % 2 == 1) EXPECT_TRUE(n.pitch >= 63 || n.pitch < 60) << n << " round " << round;
+      }
+    }
+    DisposeList(gCurrentTrack->eventList);
+  }
+  EXPECT_GT(plainRuns, 2);
+}
+
+// The velocity contour against its rule, drawn here from the same seed.
+TEST_F(GeneratorEngine, VelocityContoursStepByAQuarterOfTheRangeAndTurnAtItsBounds) {
+  struct Case {
+    int32_t low, high, start, n;
+  };
+  for (const Case& c : {Case{40, 100, 70, 60}, Case{40, 100, 5, 30}, Case{90, 110, 100, 40}, Case{64, 66, 64, 10},
+                        Case{20, 127, 127, 127}}) {
+    auto* tmpl = reinterpret_cast<NoteEvent*>(&gEventTemplate);
+    tmpl->velocity = uint8_t(c.start);
+    std::vector<int32_t> expected;
+    RandomState after{};
+    Peek([&] {
+      int32_t v = c.start;
+      if (v < c.low || v > c.high) v = RandomBetween(c.low, c.high);
+      bool down = NextRandomBit() != 0;
+      for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t step = RandomBelow(uint16_t((c.high - c.low) / 4));
+        const int32_t reached = v + (down ? -step : step);
+        if (reached > c.high || reached < c.low) down = !down;
+        v = std::clamp(reached, c.low, c.high);
+        expected.push_back(v);
+      }
+      after = gRandomState;
+    });
+    uint8_t pattern[kAccentPatternMost] = {};
+    BuildVelocityContour(pattern, c.n, c.low, c.high);
+    EXPECT_EQ(std::vector<int32_t>(pattern, pattern + c.n), expected) << c.low << ".." << c.high;
+    EXPECT_EQ(tmpl->velocity, expected.back());
+    EXPECT_EQ(std::memcmp(&gRandomState, &after, sizeof after), 0);
+    // The contour moves: a range wider than four gives more than one value.
+    if (c.high - c.low >= 8) {
+      EXPECT_GT(*std::max_element(expected.begin(), expected.end()), *std::min_element(expected.begin(), expected.end()));
+    }
+  }
 }
 
 }  // namespace
