@@ -19,6 +19,7 @@
 #include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "tests/commands/quantize_notes.h"
 #include "tests/model/tempo_fixture.h"
 #include "tests/support/feedback_answers.h"
 #include "tests/support/track_lists.h"
@@ -27,8 +28,9 @@ namespace {
 
 constexpr int32_t kBar = 4 * 384;
 
-// Halves away from zero, as the program rounds.
-int64_t RoundHalfAway(double x) { return int64_t(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
+using quantize_notes::Note;
+using quantize_notes::Notes;
+using quantize_notes::RoundHalfAway;
 
 struct Rule {
   int32_t grid;
@@ -73,12 +75,6 @@ QuantizeSettings Settings(const Rule& rule, uint8_t flags) {
   return s;
 }
 
-struct Note {
-  int32_t time;
-  int32_t duration;
-  int32_t velocity;
-};
-
 class Quantize : public TempoSong {
  protected:
   void SetUp() override {
@@ -92,32 +88,10 @@ class Quantize : public TempoSong {
     gQuantizeWrapsToRangeStart = false;
     TempoSong::TearDown();
   }
-  static void GiveNotes(Track* track, const std::vector<Note>& notes, uint8_t pitch = 60) {
-    std::vector<uint8_t> bytes;
-    for (const Note& n : notes) {
-      const NoteEvent e{n.time, 0, kEventKindNote, pitch, uint8_t(n.velocity), 64, 0, 0, kEventLongMarker,
-                        uint16_t(n.duration)};
-      const auto* b = reinterpret_cast<const uint8_t*>(&e);
-      bytes.insert(bytes.end(), b, b + sizeof e);
-    }
-    ASSERT_TRUE(AttachTrackEvents(track, bytes));
-  }
-  static std::vector<Note> Notes() {
-    std::vector<Note> notes;
-    const EventBlock block = EventBlockOf(gCurrentTrack->eventList);
-    for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) {
-      notes.push_back({e->time, e->duration, e->velocity});
-    }
-    return notes;
+  static void GiveNotes(Track* track, const std::vector<Note>& notes) {
+    ASSERT_TRUE(quantize_notes::GiveNotes(track, notes));
   }
 };
-
-bool operator==(const Note& a, const Note& b) {
-  return a.time == b.time && a.duration == b.duration && a.velocity == b.velocity;
-}
-std::ostream& operator<<(std::ostream& out, const Note& n) {
-  return out << n.time << "+" << n.duration << " v" << n.velocity;
-}
 
 TEST_F(Quantize, TimesGoToTheNearestGridTripletOrBarLineByTheStrength) {
   const Rule rules[] = {
