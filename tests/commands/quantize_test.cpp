@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -297,6 +298,38 @@ TEST_F(GrooveQuantizing, AGrooveWithoutNotesGivesNothingToQuantizeTo) {
   EXPECT_FALSE(QuantizeTrack(&s));
   EXPECT_EQ(Notes(), (std::vector<Note>{{150, 10, 80}}));
   ClearKeptFeedback();
+}
+
+}  // namespace
+
+namespace {
+
+// A library groove made at another resolution: times scaled from tick 1 and
+// durations truncated (a duration kept within 1..65535), the end tick
+// rounded, at a ratio that leaves remainders both ways.
+TEST(LibraryGrooveScaling, TimesAndDurationsAreTruncatedAndTheEndRounded) {
+  struct Case {
+    int32_t from, to;
+  };
+  for (const Case c : {Case{120, 384}, Case{480, 384}, Case{96, 480}}) {
+    SCOPED_TRACE(c.from);
+    LibraryGroove groove;
+    groove.clocksPerQuarter = c.from;
+    groove.length = 2 * c.from + 8;
+    const std::vector<GrooveNote> given = {{1, 64, 1}, {38, 90, 3}, {100, 70, 30000}, {241, 10, 1}};
+    groove.notes = given;
+    RescaleGrooveSection(&groove, c.to);
+    ASSERT_EQ(groove.notes.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+      const int64_t time = 1 + (int64_t(given[i].time) - 1) * c.to / c.from;
+      const int64_t duration = std::clamp<int64_t>(int64_t(given[i].duration) * c.to / c.from, 1, 65535);
+      EXPECT_EQ(groove.notes[i].time, time) << i;
+      EXPECT_EQ(groove.notes[i].duration, duration) << i;
+      EXPECT_EQ(groove.notes[i].velocity, given[i].velocity) << i;
+    }
+    EXPECT_EQ(groove.length, RoundHalfAway(double(2 * c.from + 7) * c.to / c.from) + 1);
+    EXPECT_EQ(groove.clocksPerQuarter, c.to);
+  }
 }
 
 }  // namespace
