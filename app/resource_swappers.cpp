@@ -38,11 +38,6 @@ constexpr int32_t kScPnSize = 36;
 constexpr int32_t kRsfdHeadSize = 36;
 constexpr int16_t kTrackEventsVersion = 0x643;
 
-// Grooves: a section header followed by one track record, in three sizes.
-constexpr int32_t kGrooveSize = kSectionHeaderSize + kTrackRecordSize;
-constexpr int32_t kGrooveMediumSize = 548;
-constexpr int32_t kGrooveOldSize = 362;
-constexpr int32_t kGrooveOldHeaderSize = 218;
 
 using ByteSwapper = OSErr (*)(uint8_t* data, int32_t size, uint8_t direction);
 

@@ -1,13 +1,17 @@
 #include "commands/quantize.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
 #include "core/arithmetic.h"
+#include "core/stored_records.h"
 #include "core/user_feedback.h"
+#include "docs/companion_files.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -17,12 +21,15 @@
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/resolution.h"
+#include "model/section.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
 #include "platform/status.h"
 
 QuantizeSettings gEditQuantizeSettings = {
@@ -229,7 +236,83 @@ bool QuantizeToTrackGroove(const QuantizeSettings& s) {
   return GrooveQuantize(moving, loop, groove, TrackEndTickOf(grooveTrack), 0) == 0;
 }
 
+// The groove's resource: the preferences file's own first, then the rest of
+// the chain. Damage is reported naming the preferences file when the groove
+// is its (the program's own grooves are built with it).
+Handle GetGrooveResource(ResType type, int16_t id, OSErr* status) {
+  const ResFileRef before = TbResourceFileCurrent();
+  Handle h = 0;
+  *status = kErrResNotFound;
+  if (gPrefsResFile >= 0) {
+    SelectPrefsResourceFile();
+    h = TbResourceGetInCurrent(type, id);
+    *status = h != 0 ? noErr : TbResourceLastError();
+    if (*status == noErr && h == 0) *status = kErrResNotFound;
+    if (*status != noErr && *status != kErrResNotFound) ReportFileError(GetPreferencesFileSpec(), *status);
+  }
+  if (*status == kErrResNotFound) {
+    h = TbResourceGet(type, id);
+    *status = h != 0 ? noErr : TbResourceLastError();
+    if (*status == noErr && h == 0) *status = kErrResNotFound;
+    if (*status != noErr && *status != kErrResNotFound) ReportError(*status);
+  }
+  TbResourceFileUse(before);
+  return h;
+}
+
+template <typename T>
+T FieldAt(const uint8_t* bytes, size_t offset) {
+  T value;
+  std::memcpy(&value, bytes + offset, sizeof value);
+  return value;
+}
+
+bool QuantizeToLibraryGroove(const QuantizeSettings& s) {
+  LibraryGroove groove;
+  if (LoadGrooveSection(int16_t(s.grooveId), &groove) != noErr) return false;
+  if (groove.clocksPerQuarter != gDocClocksPerQuarter) RescaleGrooveSection(&groove, gDocClocksPerQuarter);
+  QuantizeSettings moving = s;
+  moving.move = 1;
+  return GrooveQuantize(moving, true, groove.notes, groove.length, 0) == 0;
+}
+
 }  // namespace
+
+OSErr LoadGrooveSection(int16_t id, LibraryGroove* groove) {
+  OSErr status = noErr;
+  const Handle record = GetGrooveResource(kGrooveType, id, &status);
+  if (record == 0) return status;
+  // The older, shorter forms differ only past the fields read here: the
+  // track's leading fields sit right after the header in each.
+  const int32_t size = TbHandleSize(record);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(record));
+  const size_t track = size == kGrooveOldSize ? kGrooveOldHeaderSize : kSectionHeaderSize;
+  groove->clocksPerQuarter = FieldAt<int32_t>(bytes, track + offsetof(Track, runTime));
+  groove->length = FieldAt<int32_t>(bytes, track + offsetof(Track, endTick));
+  const auto eventsId = FieldAt<int16_t>(bytes, track + offsetof(Track, eventsResourceId));
+  TbResourceRelease(record);
+  // A groove without a resolution cannot be scaled to the song's.
+  if (groove->clocksPerQuarter <= 0 || groove->length < 1) {
+    ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);
+    return kErrRecordBadSize;
+  }
+  const Handle events = GetGrooveResource(kGrooveEventsType, eventsId, &status);
+  if (events == 0) return status == kErrResNotFound ? noErr : status;
+  groove->notes = CollectGrooveNotes(events);
+  TbResourceRelease(events);
+  return noErr;
+}
+
+void RescaleGrooveSection(LibraryGroove* groove, int32_t clocksPerQuarter) {
+  const int64_t to = clocksPerQuarter;
+  const int64_t from = groove->clocksPerQuarter;
+  for (GrooveNote& n : groove->notes) {
+    n.time = int32_t(std::min<int64_t>(1 + (int64_t(n.time) - 1) * to / from, INT32_MAX));
+    n.duration = int32_t(ClampNoteDuration(int64_t(n.duration) * to / from));
+  }
+  groove->length = MulDivRounded(groove->length - 1, clocksPerQuarter, groove->clocksPerQuarter) + 1;
+  groove->clocksPerQuarter = clocksPerQuarter;
+}
 
 int32_t SwingOffsetOf(const QuantizeSettings& s) { return MulDivRounded(s.grid, 2 * s.swing, 100) - s.grid; }
 
@@ -363,9 +446,7 @@ bool QuantizeTrack(QuantizeSettings* s) {
       found = QuantizeToTrackGroove(*s);
       break;
     default:
-      // No library grooves ship with the program yet: there is nothing to
-      // quantize to.
-      found = false;
+      found = QuantizeToLibraryGroove(*s);
       break;
   }
   if (!found) ReportAppMessage(kMsgNothingToQuantizeTo);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/status.h"
 #include "platform/types.h"
 
 struct QuantizeSettings {
@@ -59,6 +60,25 @@ struct GrooveNote {
 };
 // The notes of an event list (up to its end record or damage).
 std::vector<GrooveNote> CollectGrooveNotes(Handle list);
+
+// A groove of the library ('GRVE' resources, their events in 'TRKD'): its
+// notes, its length (the end tick) and the clocks per quarter note it was
+// made at.
+struct LibraryGroove {
+  std::vector<GrooveNote> notes;
+  int32_t length = 0;
+  int32_t clocksPerQuarter = 0;
+};
+constexpr ResType kGrooveType = FourCC("GRVE");
+constexpr ResType kGrooveEventsType = FourCC("TRKD");
+// Reads groove `id`, looked for in the preferences file before the
+// program's resources. noErr; kErrResNotFound when there is no such groove;
+// another status for a damaged one, already reported naming the file.
+OSErr LoadGrooveSection(int16_t id, LibraryGroove* groove);
+// Every time of the groove scaled to `clocksPerQuarter` as Scale Time scales
+// from tick 1 (truncated, a duration at least 1), its end tick e becoming
+// (e - 1) x ratio rounded, + 1.
+void RescaleGrooveSection(LibraryGroove* groove, int32_t clocksPerQuarter);
 
 // The current track's accepted events of the edit range moved onto the
 // groove (looping with period length - 1 when `loop`); with a window, a note

@@ -15,6 +15,12 @@
 
 constexpr int32_t kSectionHeaderSize = 404;
 constexpr int32_t kTrackRecordSize = 384;  // fixed part, before subsection references
+// A groove: a section header followed by one track record, in three sizes;
+// the track fields a groove uses lead the record in every one.
+constexpr int32_t kGrooveSize = kSectionHeaderSize + kTrackRecordSize;
+constexpr int32_t kGrooveMediumSize = 548;
+constexpr int32_t kGrooveOldSize = 362;
+constexpr int32_t kGrooveOldHeaderSize = 218;  // the header's size in the oldest form
 constexpr int32_t kSubsectionRefSize = 8;
 constexpr int32_t kTrackNameLength = 32;
 constexpr int32_t kMaxTrackNumber = 31;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "tests/commands/quantize_notes.h"
 #include "tests/model/tempo_fixture.h"
 #include "tests/support/feedback_answers.h"
 #include "tests/support/track_lists.h"
@@ -27,8 +29,9 @@ namespace {
 
 constexpr int32_t kBar = 4 * 384;
 
-// Halves away from zero, as the program rounds.
-int64_t RoundHalfAway(double x) { return int64_t(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
+using quantize_notes::Note;
+using quantize_notes::Notes;
+using quantize_notes::RoundHalfAway;
 
 struct Rule {
   int32_t grid;
@@ -73,12 +76,6 @@ QuantizeSettings Settings(const Rule& rule, uint8_t flags) {
   return s;
 }
 
-struct Note {
-  int32_t time;
-  int32_t duration;
-  int32_t velocity;
-};
-
 class Quantize : public TempoSong {
  protected:
   void SetUp() override {
@@ -92,32 +89,10 @@ class Quantize : public TempoSong {
     gQuantizeWrapsToRangeStart = false;
     TempoSong::TearDown();
   }
-  static void GiveNotes(Track* track, const std::vector<Note>& notes, uint8_t pitch = 60) {
-    std::vector<uint8_t> bytes;
-    for (const Note& n : notes) {
-      const NoteEvent e{n.time, 0, kEventKindNote, pitch, uint8_t(n.velocity), 64, 0, 0, kEventLongMarker,
-                        uint16_t(n.duration)};
-      const auto* b = reinterpret_cast<const uint8_t*>(&e);
-      bytes.insert(bytes.end(), b, b + sizeof e);
-    }
-    ASSERT_TRUE(AttachTrackEvents(track, bytes));
-  }
-  static std::vector<Note> Notes() {
-    std::vector<Note> notes;
-    const EventBlock block = EventBlockOf(gCurrentTrack->eventList);
-    for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) {
-      notes.push_back({e->time, e->duration, e->velocity});
-    }
-    return notes;
+  static void GiveNotes(Track* track, const std::vector<Note>& notes) {
+    ASSERT_TRUE(quantize_notes::GiveNotes(track, notes));
   }
 };
-
-bool operator==(const Note& a, const Note& b) {
-  return a.time == b.time && a.duration == b.duration && a.velocity == b.velocity;
-}
-std::ostream& operator<<(std::ostream& out, const Note& n) {
-  return out << n.time << "+" << n.duration << " v" << n.velocity;
-}
 
 TEST_F(Quantize, TimesGoToTheNearestGridTripletOrBarLineByTheStrength) {
   const Rule rules[] = {
@@ -323,6 +298,38 @@ TEST_F(GrooveQuantizing, AGrooveWithoutNotesGivesNothingToQuantizeTo) {
   EXPECT_FALSE(QuantizeTrack(&s));
   EXPECT_EQ(Notes(), (std::vector<Note>{{150, 10, 80}}));
   ClearKeptFeedback();
+}
+
+}  // namespace
+
+namespace {
+
+// A library groove made at another resolution: times scaled from tick 1 and
+// durations truncated (a duration kept within 1..65535), the end tick
+// rounded, at a ratio that leaves remainders both ways.
+TEST(LibraryGrooveScaling, TimesAndDurationsAreTruncatedAndTheEndRounded) {
+  struct Case {
+    int32_t from, to;
+  };
+  for (const Case c : {Case{120, 384}, Case{480, 384}, Case{96, 480}}) {
+    SCOPED_TRACE(c.from);
+    LibraryGroove groove;
+    groove.clocksPerQuarter = c.from;
+    groove.length = 2 * c.from + 8;
+    const std::vector<GrooveNote> given = {{1, 64, 1}, {38, 90, 3}, {100, 70, 30000}, {241, 10, 1}};
+    groove.notes = given;
+    RescaleGrooveSection(&groove, c.to);
+    ASSERT_EQ(groove.notes.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+      const int64_t time = 1 + (int64_t(given[i].time) - 1) * c.to / c.from;
+      const int64_t duration = std::clamp<int64_t>(int64_t(given[i].duration) * c.to / c.from, 1, 65535);
+      EXPECT_EQ(groove.notes[i].time, time) << i;
+      EXPECT_EQ(groove.notes[i].duration, duration) << i;
+      EXPECT_EQ(groove.notes[i].velocity, given[i].velocity) << i;
+    }
+    EXPECT_EQ(groove.length, RoundHalfAway(double(2 * c.from + 7) * c.to / c.from) + 1);
+    EXPECT_EQ(groove.clocksPerQuarter, c.to);
+  }
 }
 
 }  // namespace
