@@ -24,6 +24,7 @@
 #include "model/locators.h"
 #include "model/resolution.h"
 #include "midi/clock/transport_state.h"
+#include "midi/ports/output_type_labels.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"
 #include "model/output_channel.h"
@@ -150,6 +151,28 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
     EXPECT_EQ(events[index].data1, expected[index].data1);
     if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
   }
+}
+
+// An output of a ReWire channel is labelled, as the engine is wired, by the
+// name of the device's channel its port numbers; without ReWire, or past the
+// numbered channels, by the mixer's "ReWire"; bracketed while no device is
+// current.
+TEST_F(ReWireRender, AReWireOutputIsLabelledByItsChannelsName) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+  auto label = [](int32_t port) {
+    ConstStringPtr text = GetOutputTypeLabel(kDeviceTypeRewire, port, false, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  };
+  EXPECT_EQ(label(1), "ReWire");
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  EXPECT_EQ(label(0), "Drums");
+  EXPECT_EQ(label(1), "Keys");
+  EXPECT_EQ(label(2), "ReWire");
+  gReWireDevice = -1;
+  EXPECT_EQ(label(1), "[Keys]");
+  gReWireDevice = 0;
+  EXPECT_EQ(CloseReWire(), 0);
+  EXPECT_EQ(label(1), "ReWire");
 }
 
 // A loop the device asks for while the transports are connected: the idle
