@@ -6,6 +6,7 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/render/render_job.h"
 #include "audio/rewire_interface.h"
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
@@ -15,6 +16,7 @@
 #include "midi/playback/transport.h"
 #include "midi/ports/output_names.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/editors_hooks.h"
 #include "model/fader_law.h"
 #include "model/locators.h"
@@ -166,5 +168,10 @@ void ReWireIdle() {
       gEditors.InvalidateGraphicEditor();
     }
   }
-  if (!EnsureReWireStrip()) CloseReWire();
+  if (!EnsureReWireStrip()) {
+    CloseReWire();
+    return;
+  }
+  // The stopped engine is woken so that the devices are heard at once.
+  if (gRenderEnd == 0 && !mixer.devices.empty()) gEditors.MaybeStartPlaybackFollow(0, kDeviceTypeRewire);
 }

@@ -16,10 +16,12 @@
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/render/render_job.h"
 #include "model/audio_hooks.h"
 #include "audio/rewire_interface.h"
 #include "core/ui_hooks.h"
 #include "model/device_types.h"
+#include "model/editors_hooks.h"
 #include "model/fader_law.h"
 #include "model/locators.h"
 #include "model/resolution.h"
@@ -173,6 +175,31 @@ TEST_F(ReWireRender, AReWireOutputIsLabelledByItsChannelsName) {
   gReWireDevice = 0;
   EXPECT_EQ(CloseReWire(), 0);
   EXPECT_EQ(label(1), "ReWire");
+}
+
+// The idle routine wakes the stopped engine with the ReWire key while
+// devices are connected, so that they are heard at once; never while a
+// render to a file runs, nor once ReWire is closed.
+TEST_F(ReWireRender, TheIdleRoutineWakesTheStoppedEngineWhileDevicesAreConnected) {
+  static std::vector<int32_t> keys;
+  keys.clear();
+  const EditorsHooks saved = gEditors;
+  gEditors.MaybeStartPlaybackFollow = [](int32_t port, int32_t key) {
+    keys.push_back(key);
+    return port;
+  };
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  ReWireIdle();
+  EXPECT_EQ(keys, std::vector<int32_t>{kDeviceTypeRewire});
+  keys.clear();
+  gRenderEnd = 48000;
+  ReWireIdle();
+  gRenderEnd = 0;
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(CloseReWire(), 0);
+  ReWireIdle();
+  EXPECT_TRUE(keys.empty());
+  gEditors = saved;
 }
 
 // A loop the device asks for while the transports are connected: the idle
