@@ -6,6 +6,7 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/synth_port_engine.h"
 #include "audio/render/render_job.h"
 #include "audio/rewire_interface.h"
 #include "core/arithmetic.h"
@@ -85,6 +86,8 @@ void RepositionForReWire() {
   LocateSongPosition(position + 1);
   const PositionRecord end{rangeEnd, 0, 0.0f};
   SetCurrentRange(&gSongPosition, &end);
+  int32_t tick = gSongPosition.tick;
+  ForEachAudioChannelNode(SetNodeReWirePositions, &tick);
   mixer.repositionState.store(kReWireRepositionDone, std::memory_order_release);
 }
 

@@ -15,6 +15,8 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/block_events.h"
+#include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/render/render_job.h"
 #include "model/audio_hooks.h"
@@ -214,12 +216,22 @@ TEST_F(ReWireRender, ADevicesLoopMovesTheStoppedSongAndComesBackAsTheLoop) {
   float* buffers[2] = {left.data(), right.data()};
   ASSERT_EQ(ReWireDriveAudio(nullptr, buffers, nullptr, 64), kReWireOk);
   EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionRequested);
+  // A node of the engine (as the stopped engine keeps for the strip) moves
+  // with the song.
+  AudioChannelNode node{};
+  node.synthEvents = NewSynthNodeEvents();
+  ASSERT_NE(node.synthEvents, nullptr);
+  AudioChannelNode* const savedNode = gChannelNodes[0];
+  gChannelNodes[0] = &node;
   ReWireIdle();
+  gChannelNodes[0] = savedNode;
   // Quarter 4 and quarter 8 in ticks of 384 a quarter, from tick 1.
   const int32_t start = 4 * gDocClocksPerQuarter + 1;
   const int32_t end = 8 * gDocClocksPerQuarter + 1;
   EXPECT_EQ(gSongPosition.tick, start);
   EXPECT_EQ(gCueEnd.tick, end);
+  EXPECT_EQ(node.synthEvents->relocateTick.load(), start);
+  DisposeSynthNodeEvents(node.synthEvents);
   EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionDone);
 
   const int32_t savedMode = gEngineMode.load();
