@@ -76,6 +76,7 @@ void WireAudioEngine() {
     std::memcpy(bytes, packet->data, MidiPacketByteCount(packet));
     SendReWireMidi(bytes, port);
   };
+  gAudioEngine.GetReWireChannelName = GetReWireChannelName;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
   gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
   gAudioEngine.ActiveDriverHasClock = ActiveDriverHasClock;

@@ -4,6 +4,7 @@
 #include "editors/audition_wake.h"
 
 #include "audio/devices/device_notification.h"
+#include "audio/devices/rewire_mixer.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/transport.h"
 #include "model/current_state.h"
@@ -11,9 +12,10 @@
 
 namespace {
 
-// The outputs whose sound comes from the audio engine's own nodes.
+// The engine sounds soft synths itself, and every output while ReWire
+// devices are connected: they play through its ReWire strip.
 bool EngineSoundsOutput(int32_t deviceType) {
-  return deviceType == kDeviceTypeSoftSynth || deviceType == kDeviceTypeRewire;
+  return deviceType == kDeviceTypeSoftSynth || !gReWireMixer.devices.empty();
 }
 
 }  // namespace

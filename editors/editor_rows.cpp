@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
+#include "audio/devices/rewire_mixer.h"
 #include "core/ui_hooks.h"
 #include "editors/lane_kinds.h"
 #include "editors/status_line.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list_selection.h"
@@ -220,6 +222,13 @@ void SelectTrackAndRefresh(int16_t keep, int32_t number, int16_t follow) {
   RedrawTrackViews(true);
   UpdateSectionStatusLine();
   UpdateCurrentChannel();
+  // Ports past the program channels wrap onto them.
+  if (gCurrentTrack != nullptr && gCurrentTrack->deviceType == kDeviceTypeRewire) {
+    const int32_t channel = gCurrentTrack->outputPort % kReWireProgramChannels;
+    for (int32_t i = 0; i < kRewireDisplaySettings; ++i) {
+      gRewireChannelDisplay.shown[i] = gRewireChannelDisplay.settings[i][channel];
+    }
+  }
 }
 
 void SelectTrackNumberAndRefresh(int32_t number, int16_t follow) { SelectTrackAndRefresh(0, number, follow); }

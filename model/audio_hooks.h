@@ -65,6 +65,9 @@ struct AudioEngineHooks {
   MidiSendRoutine (*AudioDriverEventCallback)(const AudioDriverOps* driver);
   // Device type 21: into the ReWire channel's ring of events.
   void (*DeliverToRewireChannel)(const MidiPacket* packet, uint8_t port);
+  // The name of the ReWire channel numbered as program channel n, the label
+  // of an output of device type 21.
+  void (*GetReWireChannelName)(int32_t programChannel, Str255 name);
   // False when the output's channels do not fit its audio device.
   bool (*OutputLayoutFitsDevice)(const OutputChannel* output);
 

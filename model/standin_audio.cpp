@@ -22,6 +22,7 @@ int32_t AudioDriverBlockFramesStandIn(const AudioDriverOps*) { return 0; }
 bool AudioDriverHasSyncStandIn(const AudioDriverOps*) { return false; }
 MidiSendRoutine AudioDriverEventCallbackStandIn(const AudioDriverOps*) { return SendNothing; }
 void DeliverToRewireChannelStandIn(const MidiPacket*, uint8_t) {}
+void GetReWireChannelNameStandIn(int32_t, Str255 name) { name[0] = 0; }
 // With no device open, no layout can disagree with one.
 bool OutputLayoutFitsDeviceStandIn(const OutputChannel*) { return true; }
 
@@ -79,6 +80,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("AudioDriverHasSync", &AudioEngineHooks::AudioDriverHasSync, AudioDriverHasSyncStandIn);
   slot("AudioDriverEventCallback", &AudioEngineHooks::AudioDriverEventCallback, AudioDriverEventCallbackStandIn);
   slot("DeliverToRewireChannel", &AudioEngineHooks::DeliverToRewireChannel, DeliverToRewireChannelStandIn);
+  slot("GetReWireChannelName", &AudioEngineHooks::GetReWireChannelName, GetReWireChannelNameStandIn);
   slot("OutputLayoutFitsDevice", &AudioEngineHooks::OutputLayoutFitsDevice, OutputLayoutFitsDeviceStandIn);
   slot("StartAudioEngine", &AudioEngineHooks::StartAudioEngine, StartAudioEngineStandIn);
   slot("StopAudioEngine", &AudioEngineHooks::StopAudioEngine, StopAudioEngineStandIn);

@@ -10,6 +10,8 @@
 #include "midi/ports/output_names.h"
 #include "midi/ports/port_table.h"
 
+RewireChannelDisplay gRewireChannelDisplay{};
+
 namespace {
 
 void CopyChannelName(const ReWireEventChannelInfo& info, uint8_t* name) {

@@ -6,6 +6,8 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/synth_port_engine.h"
+#include "audio/render/render_job.h"
 #include "audio/rewire_interface.h"
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
@@ -15,6 +17,7 @@
 #include "midi/playback/transport.h"
 #include "midi/ports/output_names.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/editors_hooks.h"
 #include "model/fader_law.h"
 #include "model/locators.h"
@@ -83,6 +86,8 @@ void RepositionForReWire() {
   LocateSongPosition(position + 1);
   const PositionRecord end{rangeEnd, 0, 0.0f};
   SetCurrentRange(&gSongPosition, &end);
+  int32_t tick = gSongPosition.tick;
+  ForEachAudioChannelNode(SetNodeReWirePositions, &tick);
   mixer.repositionState.store(kReWireRepositionDone, std::memory_order_release);
 }
 
@@ -166,5 +171,10 @@ void ReWireIdle() {
       gEditors.InvalidateGraphicEditor();
     }
   }
-  if (!EnsureReWireStrip()) CloseReWire();
+  if (!EnsureReWireStrip()) {
+    CloseReWire();
+    return;
+  }
+  // The stopped engine is woken so that the devices are heard at once.
+  if (gRenderEnd == 0 && !mixer.devices.empty()) gEditors.MaybeStartPlaybackFollow(0, kDeviceTypeRewire);
 }

@@ -79,6 +79,16 @@ struct ReWireLiveEvent {
   uint8_t port;
 };
 
+// What the ReWire panel shows of the current track's ReWire channel: the
+// device's two settings per program channel, and the current track's
+// entries of them (taken when a track is chosen).
+constexpr int32_t kRewireDisplaySettings = 2;
+struct RewireChannelDisplay {
+  uint8_t settings[kRewireDisplaySettings][kReWireProgramChannels];
+  int16_t shown[kRewireDisplaySettings];
+};
+extern RewireChannelDisplay gRewireChannelDisplay;
+
 // The library, whether it is open, the devices and everything a block sends.
 struct ReWireMixerState {
   ReWireLibrary library;

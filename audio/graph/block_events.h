@@ -80,6 +80,10 @@ struct SynthNodeEvents {
   SynthBlockEventList block;
   // Set by the transport on a jump: every sounding note ends at offset 0.
   std::atomic<uint8_t> reset;
+  // Set by the user-interface thread when the stopped song moves under the
+  // node (a ReWire device's reposition): its next block starts the clock at
+  // this tick, as after a jump. 0: none.
+  std::atomic<int32_t> relocateTick;
   PluginMidiEvent ringEntries[kSynthRingEntries];
   SynthInputRing ring;
   SynthBlockClock clock;

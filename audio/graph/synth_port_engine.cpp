@@ -54,6 +54,13 @@ void RelocateSynthEvents(AudioChannelNode* node) {
   StartSynthBlockClock(ev, section, at > 0 ? SamplesToClocks(&state, section, at, float(node->rate)) : 1);
 }
 
+int32_t SetNodeReWirePositions(AudioChannelNode* node, void* tick) {
+  if (node->synthEvents != nullptr) {
+    node->synthEvents->relocateTick.store(*static_cast<const int32_t*>(tick), std::memory_order_release);
+  }
+  return 0;
+}
+
 void UnbindNodeFromSynthPort(AudioChannelNode* node) {
   if (node->synthEvents == nullptr) return;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
@@ -79,6 +86,15 @@ void SetAudioTickDuration(int32_t tempo) {
 
 void FillEngineBlockContext(AudioChannelNode* node) {
   EngineBlockContext& b = node->blockContext;
+  // A move asked for while the song was stopped: this block's position, its
+  // events and its clicks all start from the new tick.
+  if (SynthNodeEvents* ev = node->synthEvents; ev != nullptr) {
+    const int32_t tick = ev->relocateTick.exchange(0, std::memory_order_acq_rel);
+    if (tick > 0 && ev->clock.section != nullptr) {
+      StartSynthBlockClock(ev, ev->clock.section, tick);
+      ev->reset.store(1, std::memory_order_release);
+    }
+  }
   b.samplePosition = ChannelPositionWithOffset(node);
   b.latencyOffset = node->pluginLatency;
   b.sampleRate = node->rate;

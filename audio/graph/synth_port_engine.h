@@ -26,6 +26,9 @@ void StartReWireBlockClock(AudioChannelNode* node);
 // ends at the next block's start, and its clock goes on from the node's new
 // place. The thread that renders the node.
 void RelocateSynthEvents(AudioChannelNode* node);
+// A routine of ForEachAudioChannelNode (data: the tick, an int32_t): the
+// node's clock moves to the tick at its next block. Any thread.
+int32_t SetNodeReWirePositions(AudioChannelNode* node, void* tick);
 // The port lets go of the node's ring (before the node's events go).
 void UnbindNodeFromSynthPort(AudioChannelNode* node);
 // Every audio channel node: track nodes first, then the bus nodes.

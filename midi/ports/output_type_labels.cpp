@@ -1,7 +1,8 @@
 // Labels of MIDI ports and of the legacy kinds. An audio device's output
 // pair is labelled by its driver (an audio type without a driver reads
-// "Audio" and its port number); soft synths and ReWire channels, whose
-// subsystems label them, have an empty label here.
+// "Audio" and its port number); a ReWire channel is named by the ReWire
+// mixer; soft synths and audio outputs, whose subsystems label them, have an
+// empty label here.
 #include "midi/ports/output_type_labels.h"
 
 #include "core/pascal_strings.h"
@@ -60,7 +61,14 @@ StringPtr GetOutputTypeLabel(int32_t type, int32_t port, bool alternative, int32
       gAudioEngine.AudioDriverOutputName(driver, port, gPascalScratch);
       return gPascalScratch;
     }
-    case 17: case 20: case 21:
+    case 21: {
+      // The mixer's name may be made in the scratch buffer itself.
+      Str255 name;
+      gAudioEngine.GetReWireChannelName(port, name);
+      CopyPascalString(name, gPascalScratch);
+      return gPascalScratch;
+    }
+    case 17: case 20:
       gPascalScratch[0] = 0;
       return gPascalScratch;
     case 127: return Legacy(18);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "audio/graph/block_events.h"
@@ -324,6 +325,32 @@ TEST_F(SynthBlockEvents, ATransportJumpEndsEverySoundingNoteAtOffsetZero) {
   EXPECT_EQ(items, expected);
   EXPECT_TRUE(Block(256).empty());
   EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+// A move of the stopped song (a ReWire device's reposition) asked for from
+// another thread: the node's next block starts at the new tick, its
+// sounding notes end at offset 0 and the events there play; the move is
+// taken once.
+TEST_F(SynthBlockEvents, AMoveOfTheStoppedSongStartsTheNextBlockAtItsTick) {
+  SetEvents({{2, 0x90, 60, 100, 2000}, {400, 0x91, 64, 90, 10}});
+  ASSERT_EQ(Block(256).size(), 1u);
+  int32_t tick = 400;
+  EXPECT_EQ(SetNodeReWirePositions(&node_, &tick), 0);
+  FillEngineBlockContext(&node_);
+  EXPECT_EQ(node_.blockContext.blockStartTick, 400.0);
+  std::vector<Item> items = Block(256);
+  ASSERT_EQ(items.size(), 2u);
+  // Of different channels, the two at offset 0 come in either order.
+  if (items[0].status != 0x80) std::swap(items[0], items[1]);
+  EXPECT_EQ(items[0].delta, 0);
+  EXPECT_EQ(items[0].status, 0x80);
+  EXPECT_EQ(items[0].data1, 60);
+  EXPECT_EQ(items[1].delta, 0);
+  EXPECT_EQ(items[1].status, 0x91);
+  EXPECT_EQ(items[1].data1, 64);
+  // The block went on from the new tick; the next context is not moved back.
+  FillEngineBlockContext(&node_);
+  EXPECT_NEAR(node_.blockContext.blockStartTick, 400.0 + 256 / kRate / kSecondsPerTick, 1e-9);
 }
 
 TEST_F(SynthBlockEvents, AtEqualDeltasTheNoteOffComesFirst) {

@@ -14,9 +14,11 @@
 #include <cstring>
 
 #include "editors/editor_rows.h"
+#include "audio/devices/rewire_mixer.h"
 #include "core/win32_helpers.h"
 #include "editors/status_line.h"
 #include "editors/wiring.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/subsection_refs.h"
@@ -348,6 +350,31 @@ TEST_F(TracksLayoutTest, ATrackChosenBringsTheEditorRowsAndTheViewsToIt) {
   // Out of the track numbers nothing changes.
   SelectTrackNumberAndRefresh(32, 1);
   EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+// The ReWire panel shows the device's two settings of the chosen track's
+// ReWire channel, a port past the program channels wrapping onto them; a
+// track of another output leaves what it shows.
+TEST_F(TracksLayoutTest, ATrackOfAReWireChannelShowsItsChannelsSettingsInTheReWirePanel) {
+  const RewireChannelDisplay saved = gRewireChannelDisplay;
+  gRewireChannelDisplay = {};
+  gRewireChannelDisplay.settings[0][2] = 7;
+  gRewireChannelDisplay.settings[1][2] = 9;
+  Track* rewire = GetTrackByNumber(1);
+  Track* midi = GetTrackByNumber(2);
+  ASSERT_NE(rewire, nullptr);
+  ASSERT_NE(midi, nullptr);
+  rewire->deviceType = kDeviceTypeRewire;
+  rewire->outputPort = 130;
+  SelectTrackNumberAndRefresh(1, 0);
+  EXPECT_EQ(gRewireChannelDisplay.shown[0], 7);
+  EXPECT_EQ(gRewireChannelDisplay.shown[1], 9);
+  midi->deviceType = kDeviceTypeMidiPort;
+  gRewireChannelDisplay.settings[0][2] = 3;
+  SelectTrackNumberAndRefresh(2, 0);
+  EXPECT_EQ(gRewireChannelDisplay.shown[0], 7);
+  EXPECT_EQ(gRewireChannelDisplay.shown[1], 9);
+  gRewireChannelDisplay = saved;
 }
 
 TEST_F(TracksLayoutTest, ATracksStoredLaneKindChangesOnlyForATracksOwnKinds) {

@@ -15,15 +15,20 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/block_events.h"
+#include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/render/render_job.h"
 #include "model/audio_hooks.h"
 #include "audio/rewire_interface.h"
 #include "core/ui_hooks.h"
 #include "model/device_types.h"
+#include "model/editors_hooks.h"
 #include "model/fader_law.h"
 #include "model/locators.h"
 #include "model/resolution.h"
 #include "midi/clock/transport_state.h"
+#include "midi/ports/output_type_labels.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"
 #include "model/output_channel.h"
@@ -152,6 +157,53 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
   }
 }
 
+// An output of a ReWire channel is labelled, as the engine is wired, by the
+// name of the device's channel its port numbers; without ReWire, or past the
+// numbered channels, by the mixer's "ReWire"; bracketed while no device is
+// current.
+TEST_F(ReWireRender, AReWireOutputIsLabelledByItsChannelsName) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+  auto label = [](int32_t port) {
+    ConstStringPtr text = GetOutputTypeLabel(kDeviceTypeRewire, port, false, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  };
+  EXPECT_EQ(label(1), "ReWire");
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  EXPECT_EQ(label(0), "Drums");
+  EXPECT_EQ(label(1), "Keys");
+  EXPECT_EQ(label(2), "ReWire");
+  gReWireDevice = -1;
+  EXPECT_EQ(label(1), "[Keys]");
+  gReWireDevice = 0;
+  EXPECT_EQ(CloseReWire(), 0);
+  EXPECT_EQ(label(1), "ReWire");
+}
+
+// The idle routine wakes the stopped engine with the ReWire key while
+// devices are connected, so that they are heard at once; never while a
+// render to a file runs, nor once ReWire is closed.
+TEST_F(ReWireRender, TheIdleRoutineWakesTheStoppedEngineWhileDevicesAreConnected) {
+  static std::vector<int32_t> keys;
+  keys.clear();
+  const EditorsHooks saved = gEditors;
+  gEditors.MaybeStartPlaybackFollow = [](int32_t port, int32_t key) {
+    keys.push_back(key);
+    return port;
+  };
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  ReWireIdle();
+  EXPECT_EQ(keys, std::vector<int32_t>{kDeviceTypeRewire});
+  keys.clear();
+  gRenderEnd = 48000;
+  ReWireIdle();
+  gRenderEnd = 0;
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(CloseReWire(), 0);
+  ReWireIdle();
+  EXPECT_TRUE(keys.empty());
+  gEditors = saved;
+}
+
 // A loop the device asks for while the transports are connected: the idle
 // routine moves the stopped song to its start and makes it the current
 // range; the next block while playing sends it back as the loop with play
@@ -164,12 +216,22 @@ TEST_F(ReWireRender, ADevicesLoopMovesTheStoppedSongAndComesBackAsTheLoop) {
   float* buffers[2] = {left.data(), right.data()};
   ASSERT_EQ(ReWireDriveAudio(nullptr, buffers, nullptr, 64), kReWireOk);
   EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionRequested);
+  // A node of the engine (as the stopped engine keeps for the strip) moves
+  // with the song.
+  AudioChannelNode node{};
+  node.synthEvents = NewSynthNodeEvents();
+  ASSERT_NE(node.synthEvents, nullptr);
+  AudioChannelNode* const savedNode = gChannelNodes[0];
+  gChannelNodes[0] = &node;
   ReWireIdle();
+  gChannelNodes[0] = savedNode;
   // Quarter 4 and quarter 8 in ticks of 384 a quarter, from tick 1.
   const int32_t start = 4 * gDocClocksPerQuarter + 1;
   const int32_t end = 8 * gDocClocksPerQuarter + 1;
   EXPECT_EQ(gSongPosition.tick, start);
   EXPECT_EQ(gCueEnd.tick, end);
+  EXPECT_EQ(node.synthEvents->relocateTick.load(), start);
+  DisposeSynthNodeEvents(node.synthEvents);
   EXPECT_EQ(gReWireMixer.repositionState.load(), kReWireRepositionDone);
 
   const int32_t savedMode = gEngineMode.load();
