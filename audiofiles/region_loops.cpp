@@ -16,7 +16,6 @@
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/region_table.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
@@ -125,9 +124,8 @@ OSErr CutForLoops(Handle table, PositionRecord* loopStart, PositionRecord* loopE
   const Handle data = GetTrackAudioHandle();
   if (data == 0 || table == 0) return noErr;
   const float rate = AudioChannelDataOf(data)->sampleRate;
-  LoopRecords records(size_t(RegionCount(table)));
+  LoopRecords records = CopyRegionRecords(table);
   if (records.empty()) return noErr;
-  std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
   const auto frameOf = [rate](int32_t tick) { return ClocksToMs(tick, gCurrentSection, double(rate)); };
   const int64_t endFrame = frameOf(endTick);
   MakeLoopSpan(&records, frameOf(1), endFrame);
