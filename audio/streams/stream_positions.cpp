@@ -165,20 +165,18 @@ NodeSamplePositions ComputeNodeSamplePositions(int32_t startTick, bool loopOn, i
 // the node cannot follow, so that playback must stop: a loop that shrank
 // (how many times the node went round it is not known to the reader), or
 // a transport cycle that now reaches past the end.
-bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
+bool FollowEditedEnd(AudioChannelNode* node, int32_t endTick) {
   const float rate = node->sampleRate;
   const int64_t position = ChannelPositionWithOffset(node);
   ConductorState walk{};
   PositionRecord current{SamplesToClocks(&walk, EngineTempoSection(), position, rate), position, rate};
-  PositionRecord cycleEnd = gCueEnd;
   const bool loop = node->loopOn != 0;
   const int32_t oldEnd = node->endTick;
-  if (endTick == oldEnd) {
-    PrepareRegionLoops(table, &current, &cycleEnd, oldEnd, loop);
-    return true;
-  }
+  // The node reads the track's own table, which the song stores: it is not
+  // cut for loops (PrepareRegionLoops), whose links belong in a copy the
+  // engine owns, or the saved song would carry them.
+  if (endTick == oldEnd) return true;
   node->endTick = endTick;
-  PrepareRegionLoops(table, &current, &cycleEnd, endTick, loop);
   PositionRecord end{endTick, 0, 0.0f};
   const NodeSamplePositions p =
       ComputeNodeSamplePositions(current.tick, loop, loop ? endTick : 0, &current, &end, rate);
@@ -463,7 +461,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   if (table != 0) TbHandleLock(table);
   OSErr status = noErr;
   if (TakeStreamSpin(node, kEditHoldTicks)) {
-    if (gPlaying != 0 && !FollowEditedEnd(node, table, endTick)) {
+    if (gPlaying != 0 && !FollowEditedEnd(node, endTick)) {
       GiveStreamSpin(node);
       HaltPlayback();
       return noErr;
