@@ -72,7 +72,7 @@ OSErr ApplyResample(Handle audioData, int64_t start, int64_t end, double ratio, 
   const std::vector<AudioRegion> records = CopyRegionRecords(table);
   if (records.empty()) return kErrParam;
 
-  ResampleOutput out{&scale, output};
+  ResampleOutput out{&scale, output, {}};
   out.capacity = kResampleBufferBytes / scale.bytesPerFrame;
   out.buffer.resize(size_t(out.capacity) * size_t(scale.bytesPerFrame));
   std::vector<uint8_t> input(out.buffer.size());
