@@ -7,16 +7,19 @@
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_selection.h"
+#include "editors/editor_scrolling.h"
 #include "editors/editor_time_axis.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kind_switching.h"
+#include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/position_record.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/time_ruler.h"
 #include "model/section.h"
 #include "platform/draw/rect.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -52,6 +55,21 @@ void DragSelectionOut(int32_t pressedTime) {
   gSelectionDrag = SelectionDrag{true, pressedTime};
   gEditorWindows.RunSelectionDrag(&area);
   gSelectionDrag = SelectionDrag{};
+}
+
+int32_t DragOverEditor(bool wholeBars, Point where) {
+  const int32_t direction = where.h < gEditorTimeOrigin                        ? -1
+                            : where.h >= EditorLanesRight() - kDropScrollZone ? 1
+                                                                               : 0;
+  if (direction != 0) {
+    ScrollEditorByStep(direction);
+    RedrawEditor();
+  }
+  const int32_t t = EditorXToClocks(where.h, true);
+  if (!wholeBars || gSnapToGridOn) return SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, true);
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(t, &bar, &beat, &clock);
+  return BarBeatClockToTicks(bar, 0, 0);
 }
 
 OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/status.h"
+#include "platform/types.h"
 
 // Whether a press's modifiers ask for the selection to be carried off
 // rather than a new one to be drawn: Alt, with the command key held or not.
@@ -19,6 +20,13 @@ bool IsTimeInSelection(int32_t t);
 // snapped time under the pointer): nothing on a frozen track or when no
 // selected pane shows a selection. Returns once the drag ended.
 void DragSelectionOut(int32_t pressedTime);
+// What a drag over the editor at the point (the editor port's) points
+// at: the snapped time under it, or with wholeBars (a section dragged
+// while the grid is off) the start of the bar under it. Within the time
+// origin on the left, or this close to the lanes' right edge, the view
+// scrolls one step and the editor is redrawn.
+constexpr int16_t kDropScrollZone = 16;
+int32_t DragOverEditor(bool wholeBars, Point where);
 // Whether a drag of the selection started by DragSelectionOut is running.
 bool SelectionDragRunning();
 // The dragged selection put on the pane's track: the first selected track

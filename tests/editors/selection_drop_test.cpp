@@ -194,4 +194,28 @@ TEST_F(SelectionDrop, WithoutAltOrOutsideTheRangeOrUnmovedThePressSelectsAsEver)
   EXPECT_TRUE(Same(NotesOf(0), notes0_));
 }
 
+// The time a drag over the editor points at, and its scrolling at the
+// edges: a bar at 16 clocks a pixel is 96 pixels.
+TEST_F(SelectionDrop, ADragOverTheEditorPointsAtTheSnappedTimeOrABarAndScrollsAtTheEdges) {
+  ASSERT_NO_FATAL_FAILURE(GiveTimeScrollBar());
+  const int16_t middle = LaneMiddle(0);
+  const int16_t x = int16_t(XOf(BarStart(3)) + 40);
+  EXPECT_EQ(DragOverEditor(false, {middle, x}), SnappedAt(x));
+  EXPECT_EQ(DragOverEditor(true, {middle, x}), SnappedAt(x)) << "with the grid on a section snaps too";
+  gSnapToGridOn = false;
+  EXPECT_EQ(DragOverEditor(true, {middle, x}), BarStart(3));
+  EXPECT_EQ(DragOverEditor(false, {middle, x}), TickAtX(x));
+  gSnapToGridOn = true;
+  EXPECT_EQ(gViewStartTick, 1) << "no scrolling away from the edges";
+  // Near the right edge the view moves on one step, left of the origin back.
+  DragOverEditor(false, {middle, int16_t(LanesRight() - kDropScrollZone)});
+  const int32_t scrolled = gViewStartTick;
+  EXPECT_GT(scrolled, 1);
+  DragOverEditor(false, {middle, int16_t(LanesRight() - kDropScrollZone - 1)});
+  EXPECT_EQ(gViewStartTick, scrolled);
+  DragOverEditor(false, {middle, int16_t(kOrigin - 1)});
+  EXPECT_EQ(gViewStartTick, 1);
+  RemoveTimeScrollBar();
+}
+
 }  // namespace
