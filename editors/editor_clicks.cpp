@@ -15,6 +15,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/grid_snapping.h"
 #include "editors/header_band_clicks.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_values.h"
@@ -25,6 +26,7 @@
 #include "editors/pencil_tool.h"
 #include "editors/spray_tool.h"
 #include "editors/selection_drag.h"
+#include "editors/selection_drop.h"
 #include "editors/slot_cursors.h"
 #include "editors/step_entry.h"
 #include "editors/track_list_edits.h"
@@ -146,6 +148,25 @@ void ClickWithTool(uint16_t modifiers) {
   }
 }
 
+// A press with the copy modifier inside the edit range carries the
+// selection off once the pointer moves; let go unmoved it is the arrow's
+// ordinary press. True when the selection was dragged.
+bool CarrySelectionOff(uint16_t modifiers) {
+  const int32_t pressed = EditorMouseXToClocks();
+  if (!EditCopyModifierState(modifiers) || !IsTimeInSelection(EditorXToClocks(gMousePoint.h, true))) return false;
+  const Point from = gMousePoint;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    if (gMousePoint.h != from.h || gMousePoint.v != from.v) {
+      DragSelectionOut(pressed);
+      return true;
+    }
+    if (!HoldButtonForTicks(1)) break;
+  }
+  gMousePoint = from;
+  return false;
+}
+
 // The box left of the ruler: a press let go inside adds a pane below the
 // last one.
 void ClickAddPaneBox() {
@@ -195,6 +216,7 @@ bool ArrowToolClick(uint16_t modifiers) {
     if (hit != kLaneHitNothing) return true;
   }
   gLastPressedNote = PressedNote{};
+  if (!gPress.inRuler && CarrySelectionOff(modifiers)) return true;
   DragEditorSelection(modifiers, gPress.inRuler);
   return true;
 }

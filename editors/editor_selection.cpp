@@ -162,6 +162,25 @@ void HiliteSlotSelection() {
   HiliteSelectionRect();
 }
 
+namespace {
+Rect gSelectionBounds;
+void AddSlotSelectionToBounds() {
+  GetSlotSelectionRect();
+  if (TbRectIsEmpty(&gScratchRect)) return;
+  if (TbRectIsEmpty(&gSelectionBounds)) {
+    gSelectionBounds = gScratchRect;
+  } else {
+    TbRectUnion(&gSelectionBounds, &gScratchRect, &gSelectionBounds);
+  }
+}
+}  // namespace
+
+Rect SelectedPanesSelectionBounds() {
+  gSelectionBounds = Rect{};
+  ForEachSelectedPane(AddSlotSelectionToBounds);
+  return gSelectionBounds;
+}
+
 void DrawSelectionForSlots() {
   SetSchemeBackColor(kSelectionBackColor);
   ForEachSelectedPane(HiliteSlotSelection);

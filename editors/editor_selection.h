@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
 // The scheme colour filling a selection that is empty in time.
 constexpr int16_t kEmptySelectionColor = 76;
 
@@ -22,6 +24,10 @@ void HiliteSelectionRect();
 // The current pane's selection highlighted; nothing when its rectangle is
 // empty.
 void HiliteSlotSelection();
+
+// The bounds of the selected panes' selection rectangles (empty when none
+// has one): what a drag of the selection out of the editor shows.
+Rect SelectedPanesSelectionBounds();
 
 // The highlight put on, or taken off again, in every selected pane.
 void DrawSelectionForSlots();

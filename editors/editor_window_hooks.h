@@ -4,12 +4,15 @@
 // context menu, output popup and insert-plug-in menu from a pane's header,
 // the Favorite Controllers dialog from a controller lane's popup, and the
 // Region Edit dialog on the region a double click in an audio lane hit,
-// the track's number of measures dragged in a pane's measures box, and the
-// volume and pan of the output a track plays through.
+// the track's number of measures dragged in a pane's measures box, the
+// volume and pan of the output a track plays through, and the drag of the
+// selection out of the editor.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
 #include <cstdint>
+
+#include "platform/types.h"
 
 struct EditorWindowHooks {
   // The Note Edit dialog on gCurrentEvent of the current track; the item
@@ -38,5 +41,9 @@ struct EditorWindowHooks {
   // as the mixer's strip sets it: its group, the engine and its MIDI
   // follow, and the mixer shows it.
   void (*SetOutputLevel)(int32_t output, bool pan, int32_t value);
+  // Drags the editor's selection out of the editor with a picture of the
+  // area (the editor port's) as its image; returns once it was dropped
+  // (a drop on the editor lands through DropEditorSelection) or cancelled.
+  void (*RunSelectionDrag)(const Rect* area);
 };
 extern EditorWindowHooks gEditorWindows;

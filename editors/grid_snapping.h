@@ -39,8 +39,9 @@ bool IsTripletStep(float step);
 // with the page swing unless the step is a triplet or a quarter note or
 // longer; at least 1.
 int32_t SnapToCurrentGrid(int32_t t, bool on, float step, bool round);
-// The time under gEditorScrollX (the pointer's x during a tool), snapped
-// when the grid setting is on.
+// The time under the pointer's x less gEditorScrollX (the grab offset of
+// a drag in progress, 0 for the pointer itself), snapped when the grid
+// setting is on.
 int32_t EditorMouseXToClocks();
 // The grid step at t: with a swing other than 0 or straight the distance
 // from t to the next swung grid point at or after t + step - 1.

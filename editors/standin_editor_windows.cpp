@@ -1,7 +1,8 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
 // note, a marker or an audio region, the header's menus, a track pane's
-// measures box and the output's volume and pan boxes change nothing.
+// measures box and the output's volume and pan boxes change nothing, and
+// the selection is never dragged out of the editor.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
 
@@ -14,6 +15,7 @@ void NoPluginMenu(int32_t, bool) {}
 int32_t NoRegionEditDialog(int64_t) { return -1; }
 void NoDialog() {}
 void NoOutputLevel(int32_t, bool, int32_t) {}
+void NoSelectionDrag(const Rect*) {}
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
@@ -25,6 +27,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenRegionEditDialog", &EditorWindowHooks::OpenRegionEditDialog, NoRegionEditDialog);
   slot("DragTrackBars", &EditorWindowHooks::DragTrackBars, NoDialog);
   slot("SetOutputLevel", &EditorWindowHooks::SetOutputLevel, NoOutputLevel);
+  slot("RunSelectionDrag", &EditorWindowHooks::RunSelectionDrag, NoSelectionDrag);
 };
 
 }  // namespace

@@ -28,10 +28,6 @@ bool ChoosePointerShape(HWND, int16_t* cursor) {
   return false;
 }
 
-// STAND-IN(editors): the graphic editor has no selection to drag yet, so a
-// dropped one places nothing.
-void DropEditorSelection() {}
-
 // STAND-IN(editors): the graphic editor's bank and program boxes; a press
 // on the Bank or Pgm cell changes nothing until the editor's header is
 // built.

@@ -77,7 +77,7 @@ constexpr OSErr kErrEngineStopFailed = -227;
 // The device could not be opened when its streams were.
 constexpr OSErr kErrAudioDeviceInvalid = -200;
 constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
-constexpr OSErr kErrNoInsertTarget = -1857;  // a dropped plug-in landed where no rack takes it
+constexpr OSErr kErrNoInsertTarget = -1857;  // a drop landed where nothing takes it (no rack, nothing to move)
 
 // A cancel in a dialog and a stop in the progress window both end an
 // operation at the user's wish: neither is an error to report.

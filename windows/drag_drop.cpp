@@ -11,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "docs/file_types.h"
 #include "editors/dropped_files.h"
+#include "editors/selection_drop.h"
 #include "generators/keyboard_window.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -114,6 +115,10 @@ bool Accepts(int16_t kind, UINT format) {
 // What the target window shows of the place a drop would land.
 void UpdateDropFeedback(int16_t kind, POINT client) {
   if (kind == kKindMixer) ShowMixerDropFeedback();
+  if (kind == kKindGraphicEditor) {
+    const Point where{int16_t(client.y), int16_t(client.x)};
+    DragOverEditor(gDragState.flavorType == kFlavorSection, where);
+  }
   if (kind == kKindEffects && gDragState.flavorType == kFlavorPlugin) {
     const int16_t index = GetPluginInsertIndex(client.y);
     gDragState.targetRow = int16_t(index + 1);

@@ -36,6 +36,7 @@
 #include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
+#include "core/win32_helpers.h"
 #include "editors/editor_zoom.h"
 #include "editors/editor_status_text.h"
 #include "editors/follow_views.h"

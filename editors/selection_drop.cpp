@@ -1,0 +1,106 @@
+#include "editors/selection_drop.h"
+
+#include <algorithm>
+
+#include "commands/event_moves.h"
+#include "editors/dropped_files.h"
+#include "editors/editor_hit_tests.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_selection.h"
+#include "editors/editor_scrolling.h"
+#include "editors/editor_time_axis.h"
+#include "editors/editor_window_hooks.h"
+#include "editors/graphic_editor_window.h"
+#include "editors/grid_snapping.h"
+#include "editors/lane_kind_switching.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/position_record.h"
+#include "model/section_flags.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/time_ruler.h"
+#include "model/section.h"
+#include "platform/draw/rect.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/editor_slot_state.h"
+#include "editors/lane_kinds.h"
+#include "ui/drawing_ports.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_records.h"
+
+namespace {
+
+// The drag of the selection while it runs: the time it was pressed at.
+struct SelectionDrag {
+  bool running = false;
+  int32_t pressedTime = 0;
+};
+SelectionDrag gSelectionDrag;
+
+bool IsAudio(const Track* track) { return track != nullptr && track->kind == kTrackKindAudio; }
+
+}  // namespace
+
+bool EditCopyModifierState(uint16_t modifiers) { return (modifiers & kModifierOption) != 0; }
+
+bool IsTimeInSelection(int32_t t) { return t >= gSelectionStartTick && t < gSelectionEndTick; }
+
+bool SelectionDragRunning() { return gSelectionDrag.running; }
+
+void DragSelectionOut(int32_t pressedTime) {
+  if (gCurrentTrack == nullptr || IsTrackFrozen(gCurrentTrack)) return;
+  const Rect area = SelectedPanesSelectionBounds();
+  if (TbRectIsEmpty(&area)) return;
+  gSelectionDrag = SelectionDrag{true, pressedTime};
+  gEditorWindows.RunSelectionDrag(&area);
+  gSelectionDrag = SelectionDrag{};
+}
+
+int32_t DragOverEditor(bool wholeBars, Point where) {
+  const int32_t direction = where.h < gEditorTimeOrigin                        ? -1
+                            : where.h >= EditorLanesRight() - kDropScrollZone ? 1
+                                                                               : 0;
+  if (direction != 0) {
+    ScrollEditorByStep(direction);
+    RedrawEditor();
+  }
+  const int32_t t = EditorXToClocks(where.h, true);
+  if (!wholeBars || gSnapToGridOn) return SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, true);
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(t, &bar, &beat, &clock);
+  return BarBeatClockToTicks(bar, 0, 0);
+}
+
+OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {
+  if (slot < 0 || slot >= EditorPaneCount()) return kErrNoInsertTarget;
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.slotKind != kSlotTrack) return kErrNoInsertTarget;
+  RecomputeSelectionBounds(&gTrackSelection, false);
+  const int16_t first = gTrackSelection.first, last = gTrackSelection.last;
+  const int16_t target = entry.trackNumber;
+  if (first > last || IsAudio(GetTrackByNumber(first)) != IsAudio(GetTrackByNumber(target))) {
+    return kErrNoInsertTarget;
+  }
+  const int64_t moved = int64_t(gSelectionStartTick) + (int64_t(dropTime) - gSelectionDrag.pressedTime);
+  const int32_t start = int32_t(std::clamp<int64_t>(moved, 1, INT32_MAX - 1));
+  if (target == first && start == gSelectionStartTick) return kErrNoInsertTarget;
+  const int32_t length = gSelectionEndTick - gSelectionStartTick;
+  const int16_t lastTarget = int16_t(std::min<int32_t>(target + (last - first), kMaxTrackNumber));
+  const PositionRecord startAt{start, 0, 0.0f};
+  const PositionRecord endAt{int32_t(std::min<int64_t>(int64_t(start) + length, INT32_MAX)), 0, 0.0f};
+  return MoveSelectedEvents(target, lastTarget, &startAt, &endAt, false);
+}
+
+void DropEditorSelection() {
+  // A selection dragged from another instance of the program is not this
+  // document's to move.
+  if (!gSelectionDrag.running || !GraphicEditorShown()) return;
+  SetPortToWindow(gGraphicEditorWindow);
+  UpdateMousePosition();
+  int16_t slot = -1;
+  if (HitTestEditorTracks(&slot) == kPaneNone) return;
+  // The time under the pointer itself: no grab offset.
+  gEditorScrollX = 0;
+  if (MoveSelectionToPane(slot, EditorMouseXToClocks()) == noErr) RedrawEditor();
+}
