@@ -19,7 +19,9 @@
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
 #include "model/conductor_bars.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
+#include "model/track_event.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -779,3 +781,116 @@ TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
 }
 
 }  // namespace
+
+// Pages chosen in sync: every page k plays the chord's Up walk k semitones
+// up in 3 + k % 4 sixteenths, so that each part's page and length show in
+// the notes. The part begins at the next bar; each move comes when the
+// longest chain of the part's page has played once.
+struct SyncCase {
+  const char* what;
+  int32_t selected;      // the page chosen in sync
+  int32_t links[2][2];   // following page links set: {page, following page index + 1}
+  int32_t segments[3];   // the page each part plays from, -1 none
+  bool pedalLifted;      // at the second part's start
+};
+
+class ArpeggiatorSync : public ArpeggiatorPlayback {
+ protected:
+  static int32_t StepsOf(int32_t page) { return 3 + page % 4; }
+  // The page's following page, by the links of the case.
+  static int32_t Following(const SyncCase& c, int32_t page) {
+    for (const auto& link : c.links)
+      if (link[0] == page && link[1] != 0) return link[1] - 1;
+    return page;
+  }
+  // The chain from `page`: each page's steps until a page repeats.
+  static int32_t ChainTicks(const SyncCase& c, int32_t page) {
+    std::vector<int32_t> seen;
+    int32_t ticks = 0;
+    while (std::find(seen.begin(), seen.end(), page) == seen.end()) {
+      seen.push_back(page);
+      ticks += StepsOf(page) * kSixteenth;
+      page = Following(c, page);
+    }
+    return ticks;
+  }
+  static void SetSyncPages(const SyncCase& c) {
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 12);
+    EngineEditScope edit;
+    for (int32_t k = 1; k < 12; ++k) {
+      uint8_t* page = ArpPage(record, k);
+      std::memcpy(page, ArpPage(record, 0), kArpPageSize);
+      page[kPageStepCountAt] = uint8_t(StepsOf(k));
+      for (int32_t s = 0; s < kArpStepCount; ++s) SetStepWord(ArpStep(page, s), kStepPitchAt, int16_t(k));
+    }
+    for (const auto& link : c.links)
+      if (link[0] != 0) ArpPage(record, link[0])[kPageNextAt] = uint8_t(link[1]);
+  }
+  // The Up walk over the chord from `start` to `end` (exclusive) along the
+  // chain from `page`, each page's notes its number of semitones up.
+  static void ChainWalk(const SyncCase& c, int32_t page, int32_t start, int32_t end, std::vector<ExpectedNote>* notes) {
+    int32_t step = 0;
+    for (int32_t k = 0; start + k * kSixteenth < end; ++k) {
+      notes->push_back({start + k * kSixteenth, uint8_t(kChord[k % 3] + page), kPlayed, kSixteenth});
+      if (++step == StepsOf(page)) {
+        step = 0;
+        page = Following(c, page);
+      }
+    }
+  }
+};
+
+TEST_F(ArpeggiatorSync, EachPartPlaysItsPagesUntilTheLongestChainEnds) {
+  const SyncCase cases[] = {
+      // State 3: the part plays page 4 and ends there.
+      {"a page of a middle pair", 4, {{0, 0}, {0, 0}}, {4, -1, -1}, false},
+      // State 5: page 8's chain once, then page 10 for good.
+      {"the first page of a part", 9, {{0, 0}, {0, 0}}, {8, 10, -1}, false},
+      // State 4: the chain 6, 7 plays until it comes back to 6; its notes
+      // end and the pedal lifts; page 6 plays once more, then page 2.
+      {"a chain back to its start", 6, {{6, 8}, {7, 7}}, {6, 6, 2}, true},
+      // A last page without a following page ends the chain as well.
+      {"a chain that ends", 7, {{0, 0}, {0, 0}}, {6, 6, 2}, true},
+  };
+  for (const SyncCase& c : cases) {
+    SetPage(kUpFourSteps);
+    SetSyncPages(c);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kSwitch);
+    SelectArpeggiatorPage(c.selected, 0, true);
+    const int32_t bar = BarToTicks(1);
+    ASSERT_GT(bar, kSwitch);
+    // The part's moves, from the chains of the case.
+    int32_t starts[4] = {bar, 0, 0, 0};
+    int32_t parts = 0;
+    while (parts < 3 && c.segments[parts] >= 0) {
+      starts[parts + 1] = starts[parts] + ChainTicks(c, c.segments[parts]);
+      ++parts;
+    }
+    const int32_t until = starts[parts - 1] + 800;
+    RunClockToTick(until);
+    const std::vector<SentMessage> sent = Sent(1);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+
+    std::vector<ExpectedNote> model = Model(kUpFourSteps, 0, bar);
+    for (int32_t p = 0; p < parts; ++p)
+      ChainWalk(c, c.segments[p], starts[p], p + 1 < parts ? starts[p + 1] : until, &model);
+    ExpectSame(NotesOn(sent, kArpChannel), model, c.what, until);
+    int32_t pedalTick = -1;
+    for (const SentMessage& m : sent)
+      if (m.bytes.size() == 3 && m.bytes[0] == (kEventKindController | kArpChannel) && m.bytes[1] == kSustainController &&
+          m.bytes[2] == 0)
+        pedalTick = m.tick;
+    EXPECT_EQ(pedalTick, c.pedalLifted ? starts[1] : -1) << c.what;
+  }
+}
