@@ -894,3 +894,52 @@ TEST_F(ArpeggiatorSync, EachPartPlaysItsPagesUntilTheLongestChainEnds) {
     EXPECT_EQ(pedalTick, c.pedalLifted ? starts[1] : -1) << c.what;
   }
 }
+
+TEST_F(ArpeggiatorSync, APartLastsTheLongestChainOfItsPageAmongTheArpeggiators) {
+  // A second destination plays arpeggiator 1, whose page 8 is longer: both
+  // arpeggiators stay on page 8 until that one has played once.
+  constexpr uint8_t kSecondChannel = 14;
+  constexpr int32_t kLongSteps = 9;
+  const SyncCase c = {"longest chain", 8, {{0, 0}, {0, 0}}, {8, 10, -1}, false};
+  SetPage(kUpFourSteps);
+  SetSyncPages(c);
+  Arpeggiator* second = NewArpeggiator(1);
+  ASSERT_NE(second, nullptr);
+  EnsurePatternPages(second, 12);
+  {
+    EngineEditScope edit;
+    for (int32_t k = 0; k < 12; ++k) std::memcpy(ArpPage(second, k), ArpPage(gArpeggiatorSlots[0].load(), k), kArpPageSize);
+    ArpPage(second, 8)[kPageStepCountAt] = kLongSteps;
+  }
+  InputRingSlot slots[kRingSlots] = {};
+  MidiInputQueue input = {};
+  ASSERT_EQ(InputRingInit(&input.ring, slots, kRingSlots), noErr);
+  input.inputFlags = kInputThruOn;
+  input.thru.send = SendToLoopback2;
+  input.thru.forcedChannel = kSecondChannel;
+  input.thru.stream = 1;
+  queue_.next = &input;
+  ClearSent();
+  SetRealTimeArpeggiatorOn(1);
+  Request(kTransportPlay);
+  RunClockToTick(kChordTick);
+  HoldChord();
+  RunClockToTick(kSwitch);
+  SelectArpeggiatorPage(c.selected, 0, true);
+  const int32_t bar = BarToTicks(1);
+  const int32_t moved = bar + kLongSteps * kSixteenth;
+  ASSERT_GT(kLongSteps, StepsOf(8));
+  const int32_t until = moved + 800;
+  RunClockToTick(until);
+  const std::vector<SentMessage> sent = Sent(1);
+  queue_.next = nullptr;
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  std::vector<ExpectedNote> model = Model(kUpFourSteps, 0, bar);
+  ChainWalk(c, 8, bar, moved, &model);
+  ChainWalk(c, 10, moved, until, &model);
+  ExpectSame(NotesOn(sent, kArpChannel), model, "arpeggiator 0", until);
+  ExpectSame(NotesOn(sent, kSecondChannel), model, "arpeggiator 1", until);
+}
