@@ -789,9 +789,10 @@ TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
 struct SyncCase {
   const char* what;
   int32_t selected;      // the page chosen in sync
-  int32_t links[2][2];   // following page links set: {page, following page index + 1}
+  int32_t links[3][2];   // following page links set: {page, following page index + 1}
   int32_t segments[3];   // the page each part plays from, -1 none
   bool pedalLifted;      // at the second part's start
+  bool lastRepeats;      // the last part starts again at each end of its chain
 };
 
 class ArpeggiatorSync : public ArpeggiatorPlayback {
@@ -844,14 +845,17 @@ class ArpeggiatorSync : public ArpeggiatorPlayback {
 TEST_F(ArpeggiatorSync, EachPartPlaysItsPagesUntilTheLongestChainEnds) {
   const SyncCase cases[] = {
       // State 3: the part plays page 4 and ends there.
-      {"a page of a middle pair", 4, {{0, 0}, {0, 0}}, {4, -1, -1}, false},
+      {"a page of a middle pair", 4, {}, {4, -1, -1}, false, false},
       // State 5: page 8's chain once, then page 10 for good.
-      {"the first page of a part", 9, {{0, 0}, {0, 0}}, {8, 10, -1}, false},
+      {"the first page of a part", 9, {}, {8, 10, -1}, false, false},
       // State 4: the chain 6, 7 plays until it comes back to 6; its notes
       // end and the pedal lifts; page 6 plays once more, then page 2.
-      {"a chain back to its start", 6, {{6, 8}, {7, 7}}, {6, 6, 2}, true},
+      {"a chain back to its start", 6, {{6, 8}, {7, 7}}, {6, 6, 2}, true, false},
       // A last page without a following page ends the chain as well.
-      {"a chain that ends", 7, {{0, 0}, {0, 0}}, {6, 6, 2}, true},
+      {"a chain that ends", 7, {}, {6, 6, 2}, true, false},
+      // A chain that leads into another that repeats: the part stays on
+      // the other and moves on at each end of it, without ending notes.
+      {"a chain into a loop", 6, {{6, 8}, {7, 11}, {10, 11}}, {6, 10, -1}, false, true},
   };
   for (const SyncCase& c : cases) {
     SetPage(kUpFourSteps);
@@ -883,8 +887,10 @@ TEST_F(ArpeggiatorSync, EachPartPlaysItsPagesUntilTheLongestChainEnds) {
     StopInputStreams();
 
     std::vector<ExpectedNote> model = Model(kUpFourSteps, 0, bar);
-    for (int32_t p = 0; p < parts; ++p)
-      ChainWalk(c, c.segments[p], starts[p], p + 1 < parts ? starts[p + 1] : until, &model);
+    for (int32_t p = 0; p + 1 < parts; ++p) ChainWalk(c, c.segments[p], starts[p], starts[p + 1], &model);
+    const int32_t last = c.segments[parts - 1];
+    const int32_t again = c.lastRepeats ? ChainTicks(c, last) : until;
+    for (int32_t t = starts[parts - 1]; t < until; t += again) ChainWalk(c, last, t, std::min(t + again, until), &model);
     ExpectSame(NotesOn(sent, kArpChannel), model, c.what, until);
     int32_t pedalTick = -1;
     for (const SentMessage& m : sent)
@@ -900,7 +906,7 @@ TEST_F(ArpeggiatorSync, APartLastsTheLongestChainOfItsPageAmongTheArpeggiators) 
   // arpeggiators stay on page 8 until that one has played once.
   constexpr uint8_t kSecondChannel = 14;
   constexpr int32_t kLongSteps = 9;
-  const SyncCase c = {"longest chain", 8, {{0, 0}, {0, 0}}, {8, 10, -1}, false};
+  const SyncCase c = {"longest chain", 8, {}, {8, 10, -1}, false, false};
   SetPage(kUpFourSteps);
   SetSyncPages(c);
   Arpeggiator* second = NewArpeggiator(1);
