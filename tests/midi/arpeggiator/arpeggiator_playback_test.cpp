@@ -254,6 +254,16 @@ class ArpeggiatorPlayback : public TransportSong {
   }
 
   static constexpr int32_t kRingSlots = 64;
+  // A second destination after the first, thru the same loopback port on
+  // its own channel, playing the arpeggiator `stream`.
+  void AddInput(MidiInputQueue* input, InputRingSlot* slots, uint8_t channel, uint8_t stream) {
+    ASSERT_EQ(InputRingInit(&input->ring, slots, kRingSlots), noErr);
+    input->inputFlags = kInputThruOn;
+    input->thru.send = SendToLoopback2;
+    input->thru.forcedChannel = channel;
+    input->thru.stream = stream;
+    queue_.next = input;
+  }
   InputRingSlot slots_[kRingSlots] = {};
   MidiInputQueue queue_ = {};
   MidiDeviceRecord keyboard_ = {};
@@ -372,12 +382,7 @@ TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
   constexpr uint8_t kSecondChannel = 14;
   InputRingSlot slots[kRingSlots] = {};
   MidiInputQueue second = {};
-  ASSERT_EQ(InputRingInit(&second.ring, slots, kRingSlots), noErr);
-  second.inputFlags = kInputThruOn;
-  second.thru.send = SendToLoopback2;
-  second.thru.forcedChannel = kSecondChannel;
-  second.thru.stream = 0;
-  queue_.next = &second;
+  ASSERT_NO_FATAL_FAILURE(AddInput(&second, slots, kSecondChannel, 0));
   const PageCase c = kUpFourSteps;
   SetPage(c);
   ASSERT_NO_FATAL_FAILURE(Play(0));
@@ -919,12 +924,7 @@ TEST_F(ArpeggiatorSync, APartLastsTheLongestChainOfItsPageAmongTheArpeggiators) 
   }
   InputRingSlot slots[kRingSlots] = {};
   MidiInputQueue input = {};
-  ASSERT_EQ(InputRingInit(&input.ring, slots, kRingSlots), noErr);
-  input.inputFlags = kInputThruOn;
-  input.thru.send = SendToLoopback2;
-  input.thru.forcedChannel = kSecondChannel;
-  input.thru.stream = 1;
-  queue_.next = &input;
+  ASSERT_NO_FATAL_FAILURE(AddInput(&input, slots, kSecondChannel, 1));
   ClearSent();
   SetRealTimeArpeggiatorOn(1);
   Request(kTransportPlay);
