@@ -28,9 +28,11 @@
 #include "model/audio_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/generators_hooks.h"
+#include "model/midi_bytes.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/resolution.h"
+#include "model/track_event.h"
 
 namespace {
 
@@ -88,6 +90,10 @@ struct HeldNotes {
   // page's pass). The tick is stored before the page.
   std::atomic<int32_t> pendingPage;
   std::atomic<int32_t> pendingTick;
+  // The page-sync part (0 off): the user-interface thread sets it when a
+  // page is chosen in sync, the clock thread walks it at each sync tick.
+  std::atomic<uint8_t> syncState;
+  std::atomic<int32_t> syncPage;  // the page the current sync part began at
 };
 
 struct DelayedNote {
@@ -113,10 +119,15 @@ struct ArpeggiatorRunState {
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
   uint32_t random;
+  int32_t syncStartPage;  // the page + 1 a sync made current; 0 none
+  int32_t pageLeft;       // the page whose pass ended last
 };
 
 HeldNotes gHeld[kArpeggiatorCount];
 ArpeggiatorRunState gRunStates[kArpeggiatorCount];
+// The next tick at which the arpeggiators in sync move on, shared by all of
+// them: 0 none.
+std::atomic<int32_t> gArpNextSyncTick{0};
 
 bool InInputRange(const HeldNotes& held, uint8_t pitch) {
   const uint8_t high = held.inHigh.load(std::memory_order_relaxed);
@@ -432,9 +443,11 @@ void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState
   ++state->stepCounter;
   if (++state->step < StepCountOf(page)) return;
   state->step = 0;
+  state->pageLeft = state->page;
   const int32_t asked = TakePendingPage(held, record, state->nextStepTick, true);
   if (asked >= 0) {
     state->page = asked;
+    state->syncStartPage = 0;
     return;
   }
   const int32_t next = page[kPageNextAt];
@@ -445,9 +458,11 @@ void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState
 // else at the latest start of the song's grid of the page's pass length.
 void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick,
                   bool now = false) {
-  // The start page already is the page a switch asked for.
-  held->pendingPage.store(0, std::memory_order_relaxed);
-  state->page = StartPageOf(record);
+  // The start page already is the page a switch asked for, which replaces
+  // the page a sync made current.
+  if (held->pendingPage.exchange(0, std::memory_order_relaxed) != 0) state->syncStartPage = 0;
+  state->page = state->syncStartPage > 0 && state->syncStartPage <= ArpPageCount(record) ? state->syncStartPage - 1
+                                                                                        : StartPageOf(record);
   const uint8_t* page = ArpPage(record, state->page);
   state->step = 0;
   state->stepCounter = 0;
@@ -481,13 +496,115 @@ bool RestruckLatchedChord(const HeldNotes& held, const uint8_t* page, const Arpe
          chord.mask == state.lastChord.mask;
 }
 
-void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
+// --- Page sync ----------------------------------------------------------------
+
+constexpr uint8_t kSyncLoopState = 13;  // a chain that plays until it returns to its start
+constexpr uint8_t kSyncAfterLoopState = 2;
+
+// The ticks of the chain of pages that starts at `page`: each page's pass,
+// over the following-page links until a page repeats.
+int32_t ChainLength(const Arpeggiator* record, int32_t page) {
+  uint32_t passed = 0;
+  int32_t ticks = 0;
+  while ((passed & (1u << page)) == 0) {
+    passed |= 1u << page;
+    const uint8_t* bytes = ArpPage(record, page);
+    ticks += StepCountOf(bytes) * StepLengthOf(bytes);
+    page = FollowingPage(record, page);
+  }
+  return ticks;
+}
+
+// The longest chain from `page` among the arpeggiators the inputs play:
+// the sync part lasts until the longest of them has played once.
+int32_t LongestChainLength(int32_t page) {
+  int32_t longest = 0;
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+    const uint8_t arp = queue->thru.stream;
+    if (arp >= kArpeggiatorCount) continue;
+    const Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire);
+    if (record != nullptr && page < ArpPageCount(record)) longest = std::max(longest, ChainLength(record, page));
+  }
+  return longest;
+}
+
+// The notes the arpeggiator sounds end, and the pedal goes up at its
+// destinations: a sync part that returned to its start begins clean.
+void StopSyncedNotes(int32_t arp, ArpeggiatorRunState* state) {
+  FlushTimedEventsOf(OwnerOf(arp));
+  state->delayedCount = 0;
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+    if (queue->thru.stream != arp) continue;
+    const uint8_t channel = queue->thru.forcedChannel < kThruChannelKept ? queue->thru.forcedChannel : 0;
+    SendToThru(queue, uint8_t(kEventKindController | channel), kSustainController, 0);
+  }
+}
+
+// One move of the sync part at a sync tick: the page that becomes current
+// (-1 none) and the next sync tick set.
+int32_t RunSyncTable(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, int32_t tick) {
+  HeldNotes& held = gHeld[arp];
+  const uint8_t s = held.syncState.load(std::memory_order_relaxed);
+  if (s == 0) return -1;
+  const int32_t pageCount = ArpPageCount(record);
+  const int32_t syncPage = 2 * s - 2;
+  auto moveOn = [tick](int32_t page) {
+    const int32_t length = LongestChainLength(page);
+    gArpNextSyncTick.store(length > 0 ? tick + length : 0, std::memory_order_relaxed);
+  };
+  switch (s) {
+    case 1: case 5: case 9:
+      held.syncState.store(uint8_t(s + 1), std::memory_order_relaxed);
+      held.syncPage.store(syncPage, std::memory_order_relaxed);
+      moveOn(syncPage);
+      break;
+    case 4: case 8: case 12:
+      held.syncState.store(kSyncLoopState, std::memory_order_relaxed);
+      held.syncPage.store(syncPage, std::memory_order_relaxed);
+      moveOn(syncPage);
+      break;
+    case kSyncLoopState: {
+      // The sync tick ends a chain: the page that matters is the one that
+      // just ended, not the one the pattern passed on to.
+      const bool atPageEnd = state->running && state->step == 0 && state->stepCounter > 0;
+      const int32_t current = std::clamp(atPageEnd ? state->pageLeft : state->page, 0, pageCount - 1);
+      const int32_t n = ArpPage(record, current)[kPageNextAt];
+      const int32_t next = n != 0 && n - 1 < pageCount ? n - 1 : -1;
+      if (next < 0 || next == held.syncPage.load(std::memory_order_relaxed)) {
+        StopSyncedNotes(arp, state);
+        held.syncState.store(kSyncAfterLoopState, std::memory_order_relaxed);
+      }
+      // A last page without a following page keeps the time of its own
+      // chain, so that the part after it still comes on the pattern's beat.
+      moveOn(next >= 0 ? next : current);
+      return next;
+    }
+    default:
+      held.syncState.store(0, std::memory_order_relaxed);
+      held.syncPage.store(syncPage, std::memory_order_relaxed);
+      break;
+  }
+  return syncPage < pageCount ? syncPage : -1;
+}
+
+void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick, int32_t syncTick) {
   HeldNotes& held = gHeld[arp];
   ArpeggiatorRunState* state = &gRunStates[arp];
   if (ArpPageCount(record) <= 0) return;
   if (held.resync.exchange(0, std::memory_order_relaxed) != 0) {
     state->running = false;
     state->delayedCount = 0;
+    state->syncStartPage = 0;
+  }
+  // At a sync tick the part's table moves on and a playing pattern starts
+  // again there, on the page the table names (or its own).
+  if (syncTick > 0) {
+    const int32_t page = RunSyncTable(arp, record, state, syncTick);
+    if (page >= 0) state->syncStartPage = page + 1;
+    if (state->running) {
+      if (page < 0) state->syncStartPage = state->page + 1;
+      StartPattern(record, &held, state, syncTick, true);
+    }
   }
   SendDueDelayedNotes(arp, state, tick);
   // The held notes are gathered only for a step that sounds: most ticks
@@ -541,6 +658,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick) {
   const int32_t switched = TakePendingPage(&held, record, tick, false, &switchTick);
   if (switched >= 0) {
     state->page = switched;
+    state->syncStartPage = 0;
     state->step = 0;
     state->stepCounter = 0;
     state->nextStepTick = switchTick;
@@ -628,13 +746,18 @@ void RequestStreamService(int32_t arp, int32_t level) {
 void ArpeggiatorTick() {
   if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
   const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+  // The sync tick passes once; a clock that reaches it late still moves
+  // the parts on, from the sync tick itself.
+  int32_t syncTick = gArpNextSyncTick.load(std::memory_order_relaxed);
+  if (tick == 0 || syncTick <= 0 || tick < syncTick || !gArpNextSyncTick.compare_exchange_strong(syncTick, 0))
+    syncTick = 0;
   uint32_t stepped = 0;
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
     const uint8_t arp = queue->thru.stream;
     if (arp >= kArpeggiatorCount || (stepped & (1u << arp)) != 0) continue;
     stepped |= 1u << arp;
     if (const Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire))
-      StepArpeggiator(arp, record, tick);
+      StepArpeggiator(arp, record, tick, syncTick);
   }
 }
 
@@ -711,6 +834,28 @@ bool SwitchPatternPage(int32_t arp, int32_t page, bool all) {
   bool switched = false;
   for (int32_t a = 0; a < kArpeggiatorCount; ++a) switched = SwitchOnePage(a, page, std::max(nextBar, 0)) || switched;
   return switched;
+}
+
+void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync) {
+  if (!sync) {
+    SwitchPatternPage(arp, page, false);
+    return;
+  }
+  if (page < 0 || page >= kArpPageCount || arp < 0 || arp >= kArpeggiatorCount) return;
+  if (Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire)) {
+    EnsurePatternPages(record, page + 1);
+    if (page < ArpPageCount(record)) {
+      EngineEditScope edit;
+      record->bytes[kArpCurrentPageAt] = uint8_t(page);
+    }
+  }
+  // Every arpeggiator takes the part of the page's pair of pages at the
+  // next bar.
+  const uint8_t state = uint8_t(page / 2 + 1);
+  for (HeldNotes& held : gHeld) held.syncState.store(state, std::memory_order_relaxed);
+  const int32_t nextBar = BarToTicks(TicksToBarFloor(gTickCount.load(std::memory_order_relaxed)) + 1);
+  gArpNextSyncTick.store(std::max(nextBar, 0), std::memory_order_release);
+  WakeClockForStreams();
 }
 
 void SetRealTimeArpeggiatorOn(uint8_t on) {

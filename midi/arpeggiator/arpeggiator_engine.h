@@ -46,6 +46,14 @@ void StreamPedalUp(uint8_t stream, ThruSettings* settings);
 // Missing pages are created with their defaults. User-interface thread;
 // false when the arpeggiator or the page does not exist.
 bool SwitchPatternPage(int32_t arp, int32_t page, bool all);
+// Makes `page` the arpeggiator's current page. With `sync` every
+// arpeggiator takes the page's sync part instead: at the next bar the even
+// page of its pair becomes current, and at each end of the longest chain
+// played from there the part moves on. A part begun at page 0, 8 or 16 goes
+// on to the next even page once; one begun at page 6, 14 or 22 follows its
+// chain until it comes back to that page, then ends its notes, lifts the
+// pedal and goes on to page 2. User-interface thread.
+void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync);
 // The Keyboard window's "Real Time Arpeggiator On": the input streams run
 // while it is on. Switching it forgets the held notes.
 void SetRealTimeArpeggiatorOn(uint8_t on);

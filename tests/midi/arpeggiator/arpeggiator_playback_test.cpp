@@ -19,7 +19,9 @@
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
 #include "model/conductor_bars.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
+#include "model/track_event.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -252,6 +254,16 @@ class ArpeggiatorPlayback : public TransportSong {
   }
 
   static constexpr int32_t kRingSlots = 64;
+  // A second destination after the first, thru the same loopback port on
+  // its own channel, playing the arpeggiator `stream`.
+  void AddInput(MidiInputQueue* input, InputRingSlot* slots, uint8_t channel, uint8_t stream) {
+    ASSERT_EQ(InputRingInit(&input->ring, slots, kRingSlots), noErr);
+    input->inputFlags = kInputThruOn;
+    input->thru.send = SendToLoopback2;
+    input->thru.forcedChannel = channel;
+    input->thru.stream = stream;
+    queue_.next = input;
+  }
   InputRingSlot slots_[kRingSlots] = {};
   MidiInputQueue queue_ = {};
   MidiDeviceRecord keyboard_ = {};
@@ -370,12 +382,7 @@ TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
   constexpr uint8_t kSecondChannel = 14;
   InputRingSlot slots[kRingSlots] = {};
   MidiInputQueue second = {};
-  ASSERT_EQ(InputRingInit(&second.ring, slots, kRingSlots), noErr);
-  second.inputFlags = kInputThruOn;
-  second.thru.send = SendToLoopback2;
-  second.thru.forcedChannel = kSecondChannel;
-  second.thru.stream = 0;
-  queue_.next = &second;
+  ASSERT_NO_FATAL_FAILURE(AddInput(&second, slots, kSecondChannel, 0));
   const PageCase c = kUpFourSteps;
   SetPage(c);
   ASSERT_NO_FATAL_FAILURE(Play(0));
@@ -779,3 +786,166 @@ TEST_F(ArpeggiatorPlayback, ChordsFromAnotherThreadWhileTheClockRuns) {
 }
 
 }  // namespace
+
+// Pages chosen in sync: every page k plays the chord's Up walk k semitones
+// up in 3 + k % 4 sixteenths, so that each part's page and length show in
+// the notes. The part begins at the next bar; each move comes when the
+// longest chain of the part's page has played once.
+struct SyncCase {
+  const char* what;
+  int32_t selected;      // the page chosen in sync
+  int32_t links[3][2];   // following page links set: {page, following page index + 1}
+  int32_t segments[3];   // the page each part plays from, -1 none
+  bool pedalLifted;      // at the second part's start
+  bool lastRepeats;      // the last part starts again at each end of its chain
+};
+
+class ArpeggiatorSync : public ArpeggiatorPlayback {
+ protected:
+  static int32_t StepsOf(int32_t page) { return 3 + page % 4; }
+  // The page's following page, by the links of the case.
+  static int32_t Following(const SyncCase& c, int32_t page) {
+    for (const auto& link : c.links)
+      if (link[0] == page && link[1] != 0) return link[1] - 1;
+    return page;
+  }
+  // The chain from `page`: each page's steps until a page repeats.
+  static int32_t ChainTicks(const SyncCase& c, int32_t page) {
+    std::vector<int32_t> seen;
+    int32_t ticks = 0;
+    while (std::find(seen.begin(), seen.end(), page) == seen.end()) {
+      seen.push_back(page);
+      ticks += StepsOf(page) * kSixteenth;
+      page = Following(c, page);
+    }
+    return ticks;
+  }
+  static void SetSyncPages(const SyncCase& c) {
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    EnsurePatternPages(record, 12);
+    EngineEditScope edit;
+    for (int32_t k = 1; k < 12; ++k) {
+      uint8_t* page = ArpPage(record, k);
+      std::memcpy(page, ArpPage(record, 0), kArpPageSize);
+      page[kPageStepCountAt] = uint8_t(StepsOf(k));
+      for (int32_t s = 0; s < kArpStepCount; ++s) SetStepWord(ArpStep(page, s), kStepPitchAt, int16_t(k));
+    }
+    for (const auto& link : c.links)
+      if (link[0] != 0) ArpPage(record, link[0])[kPageNextAt] = uint8_t(link[1]);
+  }
+  // The Up walk over the chord from `start` to `end` (exclusive) along the
+  // chain from `page`, each page's notes its number of semitones up.
+  static void ChainWalk(const SyncCase& c, int32_t page, int32_t start, int32_t end, std::vector<ExpectedNote>* notes) {
+    int32_t step = 0;
+    for (int32_t k = 0; start + k * kSixteenth < end; ++k) {
+      notes->push_back({start + k * kSixteenth, uint8_t(kChord[k % 3] + page), kPlayed, kSixteenth});
+      if (++step == StepsOf(page)) {
+        step = 0;
+        page = Following(c, page);
+      }
+    }
+  }
+};
+
+TEST_F(ArpeggiatorSync, EachPartPlaysItsPagesUntilTheLongestChainEnds) {
+  const SyncCase cases[] = {
+      // State 3: the part plays page 4 and ends there.
+      {"a page of a middle pair", 4, {}, {4, -1, -1}, false, false},
+      // State 5: page 8's chain once, then page 10 for good.
+      {"the first page of a part", 9, {}, {8, 10, -1}, false, false},
+      // State 4: the chain 6, 7 plays until it comes back to 6; its notes
+      // end and the pedal lifts; page 6 plays once more, then page 2.
+      {"a chain back to its start", 6, {{6, 8}, {7, 7}}, {6, 6, 2}, true, false},
+      // A last page without a following page ends the chain as well.
+      {"a chain that ends", 7, {}, {6, 6, 2}, true, false},
+      // A chain that leads into another that repeats: the part stays on
+      // the other and moves on at each end of it, without ending notes.
+      {"a chain into a loop", 6, {{6, 8}, {7, 11}, {10, 11}}, {6, 10, -1}, false, true},
+  };
+  for (const SyncCase& c : cases) {
+    SetPage(kUpFourSteps);
+    SetSyncPages(c);
+    ClearSent();
+    LocateSongPosition(1);
+    SetRealTimeArpeggiatorOn(1);
+    Request(kTransportPlay);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    RunClockToTick(kChordTick);
+    HoldChord();
+    RunClockToTick(kSwitch);
+    SelectArpeggiatorPage(c.selected, 0, true);
+    const int32_t bar = BarToTicks(1);
+    ASSERT_GT(bar, kSwitch);
+    // The part's moves, from the chains of the case.
+    int32_t starts[4] = {bar, 0, 0, 0};
+    int32_t parts = 0;
+    while (parts < 3 && c.segments[parts] >= 0) {
+      starts[parts + 1] = starts[parts] + ChainTicks(c, c.segments[parts]);
+      ++parts;
+    }
+    const int32_t until = starts[parts - 1] + 800;
+    RunClockToTick(until);
+    const std::vector<SentMessage> sent = Sent(1);
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+    ReleaseChord();
+    StopInputStreams();
+
+    std::vector<ExpectedNote> model = Model(kUpFourSteps, 0, bar);
+    for (int32_t p = 0; p + 1 < parts; ++p) ChainWalk(c, c.segments[p], starts[p], starts[p + 1], &model);
+    const int32_t last = c.segments[parts - 1];
+    const int32_t again = c.lastRepeats ? ChainTicks(c, last) : until;
+    for (int32_t t = starts[parts - 1]; t < until; t += again) ChainWalk(c, last, t, std::min(t + again, until), &model);
+    ExpectSame(NotesOn(sent, kArpChannel), model, c.what, until);
+    int32_t pedalTick = -1;
+    for (const SentMessage& m : sent)
+      if (m.bytes.size() == 3 && m.bytes[0] == (kEventKindController | kArpChannel) && m.bytes[1] == kSustainController &&
+          m.bytes[2] == 0)
+        pedalTick = m.tick;
+    EXPECT_EQ(pedalTick, c.pedalLifted ? starts[1] : -1) << c.what;
+  }
+}
+
+TEST_F(ArpeggiatorSync, APartLastsTheLongestChainOfItsPageAmongTheArpeggiators) {
+  // A second destination plays arpeggiator 1, whose page 8 is longer: both
+  // arpeggiators stay on page 8 until that one has played once.
+  constexpr uint8_t kSecondChannel = 14;
+  constexpr int32_t kLongSteps = 9;
+  const SyncCase c = {"longest chain", 8, {}, {8, 10, -1}, false, false};
+  SetPage(kUpFourSteps);
+  SetSyncPages(c);
+  Arpeggiator* second = NewArpeggiator(1);
+  ASSERT_NE(second, nullptr);
+  EnsurePatternPages(second, 12);
+  {
+    EngineEditScope edit;
+    for (int32_t k = 0; k < 12; ++k) std::memcpy(ArpPage(second, k), ArpPage(gArpeggiatorSlots[0].load(), k), kArpPageSize);
+    ArpPage(second, 8)[kPageStepCountAt] = kLongSteps;
+  }
+  InputRingSlot slots[kRingSlots] = {};
+  MidiInputQueue input = {};
+  ASSERT_NO_FATAL_FAILURE(AddInput(&input, slots, kSecondChannel, 1));
+  ClearSent();
+  SetRealTimeArpeggiatorOn(1);
+  Request(kTransportPlay);
+  RunClockToTick(kChordTick);
+  HoldChord();
+  RunClockToTick(kSwitch);
+  SelectArpeggiatorPage(c.selected, 0, true);
+  const int32_t bar = BarToTicks(1);
+  const int32_t moved = bar + kLongSteps * kSixteenth;
+  ASSERT_GT(kLongSteps, StepsOf(8));
+  const int32_t until = moved + 800;
+  RunClockToTick(until);
+  const std::vector<SentMessage> sent = Sent(1);
+  queue_.next = nullptr;
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  std::vector<ExpectedNote> model = Model(kUpFourSteps, 0, bar);
+  ChainWalk(c, 8, bar, moved, &model);
+  ChainWalk(c, 10, moved, until, &model);
+  ExpectSame(NotesOn(sent, kArpChannel), model, "arpeggiator 0", until);
+  ExpectSame(NotesOn(sent, kSecondChannel), model, "arpeggiator 1", until);
+}
