@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +293,28 @@ bool StoreDeviceForProgram() {
   return SaveRecordPlaySetup() == noErr;
 }
 
+// The processor time of the command over `seconds` once `ready` holds and
+// a settle has passed, as a percentage of one core; -1 when `ready` did not
+// hold within kDeviceOpenBound or the process ended before it was measured
+// (a script step that failed).
+double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), double seconds) {
+  const pid_t pid = Spawn(command);
+  const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
+  bool wasReady = false;
+  while (!(wasReady = ready()) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(kSettleAfterDevice);
+  const double before = ProcessCpu(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double used = ProcessCpu(pid) - before;
+  const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+  kill(pid, SIGTERM);
+  Reap(pid);
+  return wasReady && running ? 100 * used / seconds : -1;
+}
+
+bool ProgramOnJack() { return JackClientPresent("Kestel"); }
+
 // Headless with its JACK device open and nothing playing, beside a JACK
 // client that only writes silence on the same server, in turns: both
 // shares and their ratio. The program's client is checked to be on the
@@ -311,19 +334,9 @@ void BM_IdleProgramWithDeviceOpenBesideSilentJackClient(benchmark::State& state)
   bool deviceOpen = true;
   for (auto _ : state) {
     bareShare += IdleCpuOnce({kSilentJackClient, "4"}).process;
-    const pid_t pid = Spawn(program);
-    // Measured from a settle after its device opened: the start is over.
-    const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
-    bool open = false;
-    while (!(open = JackClientPresent("Kestel")) && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    deviceOpen = deviceOpen && open;
-    std::this_thread::sleep_for(kSettleAfterDevice);
-    const double process0 = ProcessCpu(pid);
-    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    programShare += 100 * (ProcessCpu(pid) - process0) / kIdleSeconds;
-    kill(pid, SIGTERM);
-    Reap(pid);
+    const double share = ShareOnceReady(program, ProgramOnJack, kIdleSeconds);
+    deviceOpen = deviceOpen && share >= 0;
+    programShare += std::max(share, 0.0);
   }
   gHomeOverride = nullptr;
   if (!deviceOpen) return state.SkipWithError("the program did not open its device");
@@ -366,24 +379,6 @@ bool MakePlayedSong(const std::string& folder, std::string* song, std::string* p
   return std::filesystem::file_size(*song, ignored) > 0 && std::filesystem::file_size(*premix, ignored) > 0;
 }
 
-// The processor time of a process over kPlayingSeconds once `ready` holds
-// and a settle has passed, as a percentage of one core; -1 when the process
-// ended before it was measured (a script step that failed: nothing played).
-double PlayingShare(const std::vector<std::string>& command, bool (*ready)()) {
-  const pid_t pid = Spawn(command);
-  const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
-  while (!ready() && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(kSettleAfterDevice);
-  const double before = ProcessCpu(pid);
-  std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingSeconds));
-  const double used = ProcessCpu(pid) - before;
-  const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
-  kill(pid, SIGTERM);
-  Reap(pid);
-  return running ? 100 * used / kPlayingSeconds : -1;
-}
-
 // Headless, the program playing the song through its JACK device beside
 // the plain player of the premixed file on the same server, in turns: both
 // shares and their ratio.
@@ -404,8 +399,9 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
   double programShare = 0, playerShare = 0;
   bool played = true;
   for (auto _ : state) {
-    const double p = PlayingShare(player, [] { return JackClientPresent("plain-player-baseline"); });
-    const double k = PlayingShare(program, [] { return JackClientPresent("Kestel"); });
+    const double p =
+        ShareOnceReady(player, [] { return JackClientPresent("plain-player-baseline"); }, kPlayingSeconds);
+    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds);
     played = played && p >= 0 && k >= 0;
     playerShare += p;
     programShare += k;

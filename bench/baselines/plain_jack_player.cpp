@@ -5,24 +5,22 @@
 // seconds given (4 when none). The playback benchmark measures the
 // program playing the unmixed tracks beside it. Exits 1 when the file
 // cannot be read or no server answers.
-#include <jack/jack.h>
-#include <time.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "two_port_jack_client.h"
+
 namespace {
 
-jack_port_t* gPorts[2] = {nullptr, nullptr};
 std::vector<float> gFrames;  // interleaved left, right
 std::atomic<size_t> gPlayed{0};
 
 int PlayFrames(jack_nframes_t frames, void*) {
-  auto* left = static_cast<jack_default_audio_sample_t*>(jack_port_get_buffer(gPorts[0], frames));
-  auto* right = static_cast<jack_default_audio_sample_t*>(jack_port_get_buffer(gPorts[1], frames));
+  auto* left = static_cast<jack_default_audio_sample_t*>(jack_port_get_buffer(gBaselinePorts[0], frames));
+  auto* right = static_cast<jack_default_audio_sample_t*>(jack_port_get_buffer(gBaselinePorts[1], frames));
   size_t at = gPlayed.load(std::memory_order_relaxed);
   const size_t total = gFrames.size() / 2;
   for (jack_nframes_t i = 0; i < frames; ++i, ++at) {
@@ -49,18 +47,5 @@ bool ReadFrames(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || !ReadFrames(argv[1])) return 1;
-  const int64_t seconds = argc > 2 ? std::atoll(argv[2]) : 4;
-  jack_client_t* client = jack_client_open("plain-player-baseline", JackNoStartServer, nullptr);
-  if (client == nullptr) return 1;
-  gPorts[0] = jack_port_register(client, "out_0", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  gPorts[1] = jack_port_register(client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  if (gPorts[0] == nullptr || gPorts[1] == nullptr) return 1;
-  jack_set_process_callback(client, PlayFrames, nullptr);
-  if (jack_activate(client) != 0) return 1;
-  jack_connect(client, jack_port_name(gPorts[0]), "system:playback_1");
-  jack_connect(client, jack_port_name(gPorts[1]), "system:playback_2");
-  const timespec rest{seconds, 0};
-  nanosleep(&rest, nullptr);
-  jack_client_close(client);
-  return 0;
+  return RunTwoPortJackClient("plain-player-baseline", PlayFrames, argc > 2 ? std::atoll(argv[2]) : 4);
 }

@@ -140,13 +140,7 @@ class AmplitudeEdits : public ::testing::TestWithParam<EditFormat> {
                                       f.channels, f.bits, 44100.0f);
     static_cast<AudioRegion*>(TbHandleDeref(table))[2].flags |= kRegionSilenced;
     audio_ = NewTestAudioData(table, f.code, f.channels, f.bits, 44100.0f);
-    const std::string outPath = MakeTestFolder("amp_edit_out") + "/edit.raw";
-    NativeFile out = kNoNativeFile;
-    ASSERT_EQ(NativeFileOpen(outPath.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
-                             &out),
-              noErr);
-    output_.file = out;
-    output_.entryIndex = EnterTestAudioEntry(out);
+    ASSERT_EQ(OpenTestEditOutput("amp_edit_out", &output_), noErr);
   }
 
   void TearDown() override {

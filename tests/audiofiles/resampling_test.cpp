@@ -69,16 +69,7 @@ class Resampling : public ::testing::Test {
     DisposeEverySection();
   }
 
-  std::vector<int> TrackSamples(int frames) {
-    std::vector<uint8_t> bytes(size_t(frames) * 2);
-    EXPECT_EQ(CheckRegionTable(AudioChannelDataOf(audio_)->regions, gAudioFileCount, RegionTableUse::kEdited),
-              RegionFault::kNone);
-    EXPECT_EQ(ReadRegionTableRange(bytes.data(), AudioChannelDataOf(audio_)->regions, 0, frames, int32_t(bytes.size())),
-              noErr);
-    std::vector<int> samples;
-    for (size_t i = 0; i < bytes.size(); i += 2) samples.push_back(int16_t(uint16_t(bytes[i] << 8 | bytes[i + 1])));
-    return samples;
-  }
+  std::vector<int> TrackSamples(int frames) const { return ReadTestTrackSamples16(audio_, frames, 1); }
 
   // The selection read at input position p by a straight line between the
   // frames about it (the last frame held past the end).
@@ -99,14 +90,8 @@ TEST_F(Resampling, TheSelectionIsReadBetweenItsFramesAndWhatFollowsMoves) {
     SCOPED_TRACE(ratio);
     Handle original = 0;
     ASSERT_EQ(TbHandleDuplicate(AudioChannelDataOf(audio_)->regions, &original), noErr);
-    const std::string outPath = MakeTestFolder("resample_out") + "/edit.raw";
-    NativeFile out = kNoNativeFile;
-    ASSERT_EQ(NativeFileOpen(outPath.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
-                             &out),
-              noErr);
     EditOutput output;
-    output.file = out;
-    output.entryIndex = EnterTestAudioEntry(out);
+    ASSERT_EQ(OpenTestEditOutput("resample_out", &output), noErr);
     ASSERT_EQ(ApplyResample(audio_, kStart, kEnd, ratio, &output), noErr);
     const auto made = int64_t(std::llround((kEnd - kStart) / ratio));
     EXPECT_EQ(ResampledFrames(kEnd - kStart, ratio), made);
@@ -220,14 +205,8 @@ TEST_F(Resampling, ALongEditShowsItsProgressAndStopsWhenCancelled) {
     return gProgressCalls.answer;
   };
   gUserInterface.EndProgress = [] { ++gProgressCalls.ended; };
-  const std::string outPath = MakeTestFolder("resample_progress") + "/edit.raw";
-  NativeFile out = kNoNativeFile;
-  ASSERT_EQ(NativeFileOpen(outPath.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
-                           &out),
-            noErr);
   EditOutput output;
-  output.file = out;
-  output.entryIndex = EnterTestAudioEntry(out);
+  ASSERT_EQ(OpenTestEditOutput("resample_progress", &output), noErr);
   const std::vector<int> before = TrackSamples(kTotalFrames);
   const double divisors[2] = {65536, 65536};  // half the level
   const struct {

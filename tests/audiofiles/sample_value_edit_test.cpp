@@ -70,13 +70,7 @@ class SampleValueEdit : public ::testing::Test {
     const Handle table = NewTestRegionTable({{file, 0, 100, false}, {0, 0, 20, true}, {file, 400, 200, false}}, 2,
                                             16, 44100.0f);
     audio_ = NewTestAudioData(table, FourCC("twos"), 2, 16, 44100.0f);
-    const std::string outPath = MakeTestFolder("sample_value_out") + "/edit.raw";
-    NativeFile out = kNoNativeFile;
-    ASSERT_EQ(NativeFileOpen(outPath.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
-                             &out),
-              noErr);
-    output_.file = out;
-    output_.entryIndex = EnterTestAudioEntry(out);
+    ASSERT_EQ(OpenTestEditOutput("sample_value_out", &output_), noErr);
   }
   void TearDown() override {
     if (audio_ != 0) {
@@ -86,17 +80,7 @@ class SampleValueEdit : public ::testing::Test {
     ReleaseTestAudioFiles();
     DisposeEverySection();
   }
-  std::vector<int> Samples() const {
-    const int frames = 320;
-    std::vector<uint8_t> bytes(size_t(frames) * 4);
-    EXPECT_EQ(CheckRegionTable(AudioChannelDataOf(audio_)->regions, gAudioFileCount, RegionTableUse::kEdited),
-              RegionFault::kNone);
-    EXPECT_EQ(ReadRegionTableRange(bytes.data(), AudioChannelDataOf(audio_)->regions, 0, frames, int32_t(bytes.size())),
-              noErr);
-    std::vector<int> samples;
-    for (size_t i = 0; i < bytes.size(); i += 2) samples.push_back(int16_t(uint16_t(bytes[i] << 8 | bytes[i + 1])));
-    return samples;
-  }
+  std::vector<int> Samples() const { return ReadTestTrackSamples16(audio_, 320, 2); }
   std::vector<int> values_;
   std::string bytes_, path_;
   Handle audio_ = 0;

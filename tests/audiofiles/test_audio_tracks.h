@@ -2,7 +2,8 @@
 // entered in the document's audio file table, region tables of records
 // laid end to end, and channel data that holds such a table. Blocks made
 // here are the test's to free; ReleaseTestAudioFiles closes the files and
-// empties the table.
+// empties the table. An edit's output goes to a scratch file entered the
+// same way.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/amplitude_edits.h"
+#include "audiofiles/region_reading.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/region_table.h"
 #include "model/section_slots.h"
 #include "model/track_numbers.h"
 #include "model/undo_store.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/support/test_env.h"
 
@@ -123,4 +128,29 @@ inline void MakeCurrentSectionUndoable(int32_t levels) {
   gCurrentTrack->number = 0;
   RebuildTrackNumberMap();
   ASSERT_EQ(AllocUndoStore(levels), noErr);
+}
+
+// The first `frames` frames of 16-bit big-endian channel data, every
+// channel's sample in turn, after checking that the edited table is whole.
+inline std::vector<int> ReadTestTrackSamples16(Handle audio, int frames, int channels) {
+  std::vector<uint8_t> bytes(size_t(frames) * size_t(channels) * 2);
+  const Handle table = AudioChannelDataOf(audio)->regions;
+  EXPECT_EQ(CheckRegionTable(table, gAudioFileCount, RegionTableUse::kEdited), RegionFault::kNone);
+  EXPECT_EQ(ReadRegionTableRange(bytes.data(), table, 0, frames, int32_t(bytes.size())), noErr);
+  std::vector<int> samples;
+  for (size_t i = 0; i < bytes.size(); i += 2) samples.push_back(int16_t(uint16_t(bytes[i] << 8 | bytes[i + 1])));
+  return samples;
+}
+
+// An edit's output file made new in the test folder `folder`, entered in
+// the audio file table.
+inline OSErr OpenTestEditOutput(const std::string& folder, EditOutput* output) {
+  const std::string path = MakeTestFolder(folder) + "/edit.raw";
+  NativeFile out = kNoNativeFile;
+  const OSErr status =
+      NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &out);
+  if (status != noErr) return status;
+  output->file = out;
+  output->entryIndex = EnterTestAudioEntry(out);
+  return noErr;
 }
