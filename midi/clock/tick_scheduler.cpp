@@ -225,7 +225,10 @@ int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake*
   TrackEvent* position = TrackPlayPosition(track);
   const bool finished = position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0;
   if (kindIsMidi && finished) return 0;  // its list is not even looked up
-  // A list under edit may move at any time: its block is looked up afresh.
+  // The user-interface thread may be moving a list under edit: the track
+  // waits, and the edit's end puts it where it would have been, so what fell
+  // due meanwhile goes out at the next tick.
+  if (kindIsMidi && (track->trackFlags & kTrackEditing) != 0) return 0;
   const EventBlock block = wake != nullptr && (track->trackFlags & kTrackEditing) == 0
                                ? WakeEventBlock(track, wake)
                                : EventBlockOf(track->eventList);
