@@ -6,12 +6,12 @@
 #pragma once
 #include <cstdint>
 
+#include "bench/one_track_section.h"
 #include "commands/event_walk.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
-#include "platform/layer.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
 
@@ -19,19 +19,12 @@ constexpr uint8_t kBenchBeatsPerBar = 4;
 constexpr uint16_t kBenchClocksPerBeat = 384;
 
 inline void PrepareNoteTrack(int32_t n, int32_t spacing) {
-  if (!TbLayerStarted()) TbLayerInit(0x47);
-  static const Handle section = [] {
-    const Handle h = NewOneTrackSection();
-    TbHandleLock(h);
-    return h;
-  }();
-  SetCurrentSection(section);
+  UseOneTrackSection();
   if (gCurrentSection->conductorList == 0) {
     gCurrentSection->defaultBeatsPerBar = kBenchBeatsPerBar;
     gCurrentSection->defaultClocksPerBeat = kBenchClocksPerBeat;
     CreateConductorList();
   }
-  SetCurrentTrackIndex(0);
   if (gCurrentTrack->eventList != 0) TbHandleDispose(gCurrentTrack->eventList);
   const int32_t size = n * kLongEventSize + kEventEndRecordSize;
   gCurrentTrack->eventList = TbHandleNewZeroed(size);
