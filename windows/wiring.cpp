@@ -53,6 +53,7 @@
 #include "windows/drum_set_dialogs.h"
 #include "windows/spray_dialogs.h"
 #include "windows/tracks_window.h"
+#include "windows/tracks_window_hooks.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
@@ -121,6 +122,7 @@ void WireWindows() {
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();
+  WireTracksWindow();
   WirePluginScreen();
   gAudioDialogs.RunAudioSetupDialog = RunAudioSetupDialog;
   gAudioDialogs.RunWinAudioSetupDialog = RunWinAudioSetupDialog;

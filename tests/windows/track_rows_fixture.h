@@ -99,6 +99,7 @@ class TrackRowsFixture : public SongWindowFixture {
     record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
     record_.kind = kKindTracks;
     record_.control1 = CreateScrollBarControl(record_.port, 0);
+    record_.control2 = CreateScrollBarControl(record_.port, 1);
     KeepRecordIn(&gTrackWindow);
     visibleRows_ = std::min<int32_t>(rows, 32);
     SetScrollBarMax(&record_, 0, kAxisVertical, 32 - visibleRows_);

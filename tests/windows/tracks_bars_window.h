@@ -62,6 +62,7 @@ class TracksBarsWindow {
     ASSERT_NE(record_.port, nullptr);
     record_.kind = kKindTracks;
     record_.control1 = CreateScrollBarControl(record_.port, 0);
+    record_.control2 = CreateScrollBarControl(record_.port, 1);
     gTrackWindow = &record_;
     // A distinct colour for every scheme entry.
     gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);

@@ -420,6 +420,7 @@ TEST_F(TracksWindowTest, ScrollingByRowsAndBarsStaysInRange) {
   for (const BarCase& c : bars) {
     ScrollTracksBars(c.code, c.value);
     EXPECT_EQ(gWindows.GetTracksScrollValue(), c.bar) << c.code << " " << c.value;
+    EXPECT_EQ(GetScrollBarValue(gTrackWindow, 0, kAxisHorizontal), c.bar) << "the window's own bar shows it";
     EXPECT_EQ(gTracksFirstTick, c.bar * kBarTicks + 1);
   }
   // A time out of view comes to the middle of the visible bars.
