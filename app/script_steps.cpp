@@ -196,6 +196,8 @@ bool MatchTitle(HWND window, LPARAM data) {
 
 HWND FindWindowByTitle(const std::string& title) {
   if (Lower(title) == "frame") return gFrameWindow;
+  // The Tracks window is titled by the section it shows.
+  if (Lower(title) == "tracks" && gTrackWindow != nullptr && gTrackWindow->window != 0) return gTrackWindow->window;
   WindowSearch search{title.c_str(), 0};
   if (gFrameWindow != 0) EnumChildWindows(gFrameWindow, MatchTitle, reinterpret_cast<LPARAM>(&search));
   if (search.found == 0) EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
@@ -1030,7 +1032,7 @@ constexpr ScriptStep kScriptSteps[] = {
      "`down`, `home`, `end`, `delete`, `backspace`, `f1` to `f12`"},
     {"type", "", "TEXT", 1, TypeStep, "the characters of TEXT"},
     {"click", "", "WINDOW X Y", 3, ClickStep,
-     "a click at a client point of the window with that title (`frame`: the frame)"},
+     "a click at a client point of the window with that title (`frame`: the frame; `tracks`: the Tracks window, titled by its section)"},
     {"move", "", "WINDOW X Y W H", 5, MoveStep, "the window placed in the frame"},
     {"close", "", "WINDOW", 1, CloseStep, "the window's close box"},
     {"answer", "dialog", "N", 1, AnswerDialogStep,

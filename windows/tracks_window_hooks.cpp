@@ -1,5 +1,5 @@
-// The Tracks window's horizontal scroll bar counts bars from 0 to the
-// section's last bar. It is the window's own scroll bar, so a click on its
+// The Tracks window's title names the section it shows ("Sect 2:Verse").
+// Its horizontal scroll bar counts bars from 0 to the section's last bar. It is the window's own scroll bar, so a click on its
 // arrows or thumb and a scroll made by the program move the same thing. Before the window exists
 // (and in a program run without it) the value is kept here in its range,
 // so the bars area can still be placed when the window comes.
@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
+#include "midi/playback/edit_while_playing.h"
 #include "model/windows_hooks.h"
+#include "platform/win/manager/window.h"
 #include "ui/scroll_bars.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 
@@ -42,9 +46,16 @@ void SetTracksTimeScrollRange(int32_t lastBar) {
   if (GetTracksHScrollValue() > gLastBar) SetScrollBarValue(gTrackWindow, 0, kAxisHorizontal, gLastBar);
 }
 
+void SetTracksWindowTitle(ConstStringPtr title) {
+  if (!WindowExists()) return;
+  SetWindowText(gTrackWindow->window, std::string(reinterpret_cast<const char*>(title + 1), title[0]).c_str());
+}
+
 }  // namespace
 
 void WireTracksWindow() {
+  gWindows.SetTracksWindowTitle = SetTracksWindowTitle;
+  gWindowLayoutHooks.SetTrackWindowTitle = SetTrackWindowTitle;
   gWindows.GetTracksScrollValue = TracksTimeScrollValue;
   gWindows.SetTracksScrollValue = SetTracksTimeScrollValue;
   gWindows.SetTracksScrollRange = SetTracksTimeScrollRange;

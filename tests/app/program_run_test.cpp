@@ -76,6 +76,10 @@ bool HasPreferenceRecord(const Home& home, int16_t id) {
   return record != 0;
 }
 
+// The Tracks window is titled "Sect " + slot + 1 + ":" + the section's name;
+// the demo song's first section is named after the MIDI file it came from.
+const std::string kDemoTracksTitle = "\"Sect 1:demo.mid\"";
+
 TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   const Home home = FreshHome("layout");
   const std::string first = home.path + "/first.txt", second = home.path + "/second.txt";
@@ -94,7 +98,7 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
   const std::vector<std::string> before = DocumentWindows(first), after = DocumentWindows(second);
   ASSERT_FALSE(before.empty());
-  EXPECT_NE(std::find(before.begin(), before.end(), "\"Tracks\" shown 20 40 520 340"), before.end());
+  EXPECT_NE(std::find(before.begin(), before.end(), kDemoTracksTitle + " shown 20 40 520 340"), before.end());
   EXPECT_NE(std::find(before.begin(), before.end(), "\"demo.bysq\""), before.end()) << "the sections, closed";
   EXPECT_EQ(after, before) << "places, stacking and visibility";
 }
@@ -535,12 +539,12 @@ TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
                             &err),
             0)
       << err;
-  const char* titles[] = {"\"Tracks\"", "\"Markers\"", "\"demo.bysq\"", "\"Graphic Editor\""};
+  const std::string titles[] = {kDemoTracksTitle, "\"Markers\"", "\"demo.bysq\"", "\"Graphic Editor\""};
   for (int i = 0; i < 4; ++i) {
     const std::vector<std::string> windows = Lines(ReadFileBytes(home.path + "/windows" + std::to_string(i) + ".txt"));
     ASSERT_GE(windows.size(), 2u) << titles[i];
     EXPECT_EQ(windows[0].rfind("\"Transport\" shown ", 0), 0u) << titles[i] << ": " << windows[0];
-    EXPECT_EQ(windows[1].rfind(std::string(titles[i]) + " shown ", 0), 0u) << windows[1];
+    EXPECT_EQ(windows[1].rfind(titles[i] + " shown ", 0), 0u) << windows[1];
   }
   EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(before)) << "where it is docked";
 }
