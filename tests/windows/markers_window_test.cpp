@@ -397,7 +397,12 @@ TEST_F(MarkersWindowTest, TheChordPopupsSetTheMarkersChordScaleAndLeadKey) {
     int32_t rows = 0;
     std::string lastRow, root, chord, scale;
   } shown;
+  bool applyLabelShown = false, chordRootShown = true;
   AnswerMarkerDialog([&](HWND dialog) {
+    // A marker without generator settings opens collapsed: the chord
+    // fields hidden with the generator's, "Apply Changes To:" still there.
+    applyLabelShown = IsWindowVisible(GetDlgItem(dialog, kMarkerApplyLabelItem));
+    chordRootShown = IsWindowVisible(GetDlgItem(dialog, kMarkerChordRootItem));
     shown.rows = int32_t(SendDlgItemMessage(dialog, kMarkerChordItem, CB_GETCOUNT, 0, 0));
     shown.lastRow = ComboRowText(dialog, kMarkerChordItem, shown.rows - 1);
     SetDlgItemText(dialog, kMarkerNameItem, "F#7");
@@ -412,6 +417,8 @@ TEST_F(MarkersWindowTest, TheChordPopupsSetTheMarkersChordScaleAndLeadKey) {
     return kItemOk;
   });
   RunMarkerDialog(false, 0, index);
+  EXPECT_TRUE(applyLabelShown);
+  EXPECT_FALSE(chordRootShown);
   EXPECT_EQ(shown.rows, chordTypes + 1);
   EXPECT_EQ(shown.lastRow, "None");
   EXPECT_EQ(shown.root, "F#");
