@@ -554,13 +554,17 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
       if (c.rootClass >= 0) EXPECT_EQ(uint16_t{m->chord}, ChordWordOfSymbol(expected));
     }
   };
-  AnswerLiveDialogs([](int32_t templateId, HWND dialog) {
-    if (templateId != kTransposeDialog) return kItemCancel;
-    SendDlgItemMessage(dialog, kTransposeScaleItem, CB_SETCURSEL, WPARAM(kScaleChoiceChromatic), 0);
-    SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
-    SetDlgItemText(dialog, kTransposeToNoteItem, "63");
-    return kItemOk;
-  });
+  // The Transpose dialog answered with a scale and a step from C4 to `to`.
+  auto answerTranspose = [](int32_t scale, const char* to) {
+    AnswerLiveDialogs([scale, to](int32_t templateId, HWND dialog) {
+      if (templateId != kTransposeDialog) return kItemCancel;
+      SendDlgItemMessage(dialog, kTransposeScaleItem, CB_SETCURSEL, WPARAM(scale), 0);
+      SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
+      SetDlgItemText(dialog, kTransposeToNoteItem, to);
+      return kItemOk;
+    });
+  };
+  answerTranspose(kScaleChoiceChromatic, "63");
   RunOptionsCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(gEditFocusKind, kFocusMarkers);
   expectMoved("from the markers", true);
@@ -577,13 +581,7 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
   expectMoved("from the tracks", false);
   UndoLastStep();
   EXPECT_EQ(Markers(), before);
-  AnswerLiveDialogs([](int32_t templateId, HWND dialog) {
-    if (templateId != kTransposeDialog) return kItemCancel;
-    SendDlgItemMessage(dialog, kTransposeScaleItem, CB_SETCURSEL, WPARAM(kScaleChoiceMajor), 0);
-    SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
-    SetDlgItemText(dialog, kTransposeToNoteItem, "64");
-    return kItemOk;
-  });
+  answerTranspose(kScaleChoiceMajor, "64");
   RunOptionsCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(Markers(), before);
   gGenerators.ParseChordName = savedParse;
