@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "generators/chord_names.h"
+#include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
@@ -31,17 +32,23 @@ void TakeInput(const InputEvent& e) {
   gHeldChord.lastInput = TbTicks();
 }
 
+// While a recording pass runs the inputs' events are the recording's: they
+// are left in their queues.
+bool InputsAreRecorded() { return gRecording.load(std::memory_order_relaxed) != 0; }
+
 }  // namespace
 
 void ForgetHeldChord() {
+  gHeldChord = HeldChordState{};
+  gHeldChord.lastInput = TbTicks();
+  if (InputsAreRecorded()) return;
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
     while (ReadInputQueue(queue) != nullptr) {
     }
-  gHeldChord = HeldChordState{};
-  gHeldChord.lastInput = TbTicks();
 }
 
 std::string RecogniseHeldChord() {
+  if (InputsAreRecorded()) return {};
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
     while (const InputEvent* e = ReadInputQueue(queue)) TakeInput(*e);
   if (TbTicks() - gHeldChord.lastInput < kHeldChordSettleTicks) return {};

@@ -10,7 +10,8 @@
 constexpr uint32_t kHeldChordSettleTicks = 6;
 
 // Empties the inputs' queues and forgets the keys held, so that what was
-// played before does not count.
+// played before does not count. While a recording pass runs neither routine
+// reads the inputs: what they receive is the recording's.
 void ForgetHeldChord();
 // Takes what the inputs received (note-ons hold a key, note-offs and
 // note-ons of velocity 0 release it) and, once the keys held have been

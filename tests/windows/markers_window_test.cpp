@@ -446,6 +446,7 @@ TEST_F(MarkersWindowTest, TheChordPopupsSetTheMarkersChordScaleAndLeadKey) {
 // A chord held on the MIDI input names a new marker once the keys have been
 // still for a moment: A, C and E name "Am" (a key played before the dialog
 // opened does not count), and the chord fields follow as if it was typed.
+// During a recording pass the input is left to the recording.
 TEST_F(MarkersWindowTest, AChordHeldOnTheInputNamesTheMarker) {
   TimeUseVirtualClock(true);
   std::array<InputRingSlot, 16> slots{};
@@ -476,8 +477,28 @@ TEST_F(MarkersWindowTest, AChordHeldOnTheInputNamesTheMarker) {
     return kItemOk;
   });
   RunMarkersOption(kMarkerOptionNew);
+  // While a recording pass runs, what the inputs receive is the
+  // recording's: the dialog leaves it queued and names nothing.
+  gRecording = 1;
+  std::string whileRecording = "?";
+  bool stillQueued = false;
+  AnswerMarkerDialog([&](HWND dialog) {
+    for (uint8_t key : held) {
+      const InputEvent on{0, 0x90, key, 90, 0, 0, {}};
+      QueueInputEvent(&queue, &on);
+    }
+    TimeAdvanceVirtual(settle);
+    SendMessage(dialog, WM_TIMER, kMarkerChordTimer, 0);
+    whileRecording = ItemText(dialog, kMarkerNameItem);
+    stillQueued = ReadInputQueue(&queue) != nullptr;
+    return kItemCancel;
+  });
+  RunMarkerDialog(true, 3000, -1);
+  gRecording = 0;
   gMidiInputList = nullptr;
   TimeUseVirtualClock(false);
+  EXPECT_EQ(whileRecording, "");
+  EXPECT_TRUE(stillQueued);
   EXPECT_EQ(early, "") << "the keys were still moving";
   EXPECT_EQ(late, "Am");
   EXPECT_EQ(chord, "m");
