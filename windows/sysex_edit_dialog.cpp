@@ -26,6 +26,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
+#include "ui/progress_window.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/event_dialog_fields.h"
 
@@ -114,6 +115,7 @@ void ApplyEdit() {
 
 constexpr auto kArpPresetFolder = PStringLiteral("Real Time Arp Presets");
 constexpr const char* kArpPresetExtension = ".KRT";
+constexpr int16_t kNoProgressMessage = 0;
 
 // The message of the data field as bytes after its F0; empty when the
 // text is no whole message.
@@ -161,8 +163,13 @@ void SaveSysExAsArp(HWND dialog) {
   // The groups follow the four bytes that mark a dump; the F7 ends them.
   const std::vector<uint8_t> patterns =
       UnpackSevenBitGroups(dump.data() + kArpDumpHeaderBytes, dump.size() - kArpDumpHeaderBytes - 1);
+  const size_t count = patterns.size() / kArpDumpPatternSize;
+  // The window shows how far the patterns are; its Stop ends the
+  // conversion after the pattern in hand.
+  BeginProgressDefault(kNoProgressMessage, 0, int64_t(count), 0);
   bool first = true;
   for (size_t at = 0; at + kArpDumpPatternSize <= patterns.size(); at += kArpDumpPatternSize) {
+    if (UpdateProgress(int64_t(at / kArpDumpPatternSize)) != noErr) break;
     std::vector<uint8_t> record;
     std::string name;
     const DumpPattern made = ArpeggiatorFromDumpPattern(patterns.data() + at, &record, &name);
@@ -184,6 +191,7 @@ void SaveSysExAsArp(HWND dialog) {
     }
     if (WriteArpeggiatorPresetFile(&spec, record) != noErr) break;
   }
+  EndProgress();
 }
 
 }  // namespace
