@@ -113,7 +113,6 @@ void ApplyEdit() {
 
 // --- "Save As Arp..." -------------------------------------------------------
 
-constexpr auto kArpPresetFolder = PStringLiteral("Real Time Arp Presets");
 constexpr const char* kArpPresetExtension = ".KRT";
 constexpr int16_t kNoProgressMessage = 0;
 
@@ -143,7 +142,7 @@ std::string PresetFileName(const std::string& name) {
 // The preset file of a pattern in the arpeggiator presets folder, the folder
 // made when missing.
 OSErr ArpPresetSpec(const std::string& name, FileSpec* spec) {
-  if (const OSErr status = gPresetFolders.MakePresetFolderSpec(spec, kArpPresetFolder); status != noErr) return status;
+  if (const OSErr status = gPresetFolders.MakePresetFolderSpec(spec, kArpeggiatorPresetFolder); status != noErr) return status;
   std::string path = StringFromPascal(spec->name);
   if (const OSErr status = NativeFolderCreate(path.c_str()); status != noErr) return status;
   if (!path.empty() && path.back() != '/') path += '/';

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "docs/file_types.h"
 #include "platform/types.h"
 
 constexpr int32_t kArpDumpHeaderBytes = 4;
@@ -16,7 +17,6 @@ constexpr int32_t kArpDumpHeaderBytes = 4;
 constexpr int32_t kArpDumpFewestBytes = 373;
 constexpr int32_t kArpDumpPatternSize = 320;
 constexpr int32_t kArpDumpMostSteps = 48;
-constexpr OSType kArpeggiatorPresetFileType = FourCC("KRT ");
 
 // Whether the message bytes after F0 (the final F7 included) are a dump.
 bool IsArpeggiatorDump(const std::vector<uint8_t>& afterStart);
