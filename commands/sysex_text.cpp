@@ -166,7 +166,12 @@ bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
 
 bool IsSysExTextWhole() {
   std::vector<uint8_t> message;
-  return ParseSysExText(false, &message);
+  return SysExTextMessage(&message);
+}
+
+bool SysExTextMessage(std::vector<uint8_t>* message) {
+  message->clear();
+  return ParseSysExText(false, message);
 }
 
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {

@@ -5,6 +5,7 @@
 // that a sender fills in later. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -35,6 +36,9 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count);
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders);
 // Whether gSysExText is a whole message.
 bool IsSysExTextWhole();
+// The message gSysExText holds, F0 to F7; false (and the message cut where
+// the text went wrong) when it is no whole message.
+bool SysExTextMessage(std::vector<uint8_t>* message);
 // Parses gSysExText into the current track's SysEx event at the byte
 // offset, as PrepareSysExText does (without placeholders): the message
 // shown and kMsgSysexInvalid for a text that is no whole message,

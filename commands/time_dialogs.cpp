@@ -21,6 +21,7 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "model/tempo_table.h"
 #include "model/time_code.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -29,6 +30,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -159,8 +161,23 @@ void ChooseTempoWay(HWND dialog, int32_t way) {
   for (int32_t item : {kTempoSetItem, kTempoGradualItem, kTempoFitItem}) CheckDlgButton(dialog, item, item == way ? 1 : 0);
 }
 
+// One step of the arrows moves item 6 by a beat per minute, within the
+// tempos the song can hold; the field's change chooses "To" as typing does.
+void StepTempoValue(HWND dialog, int32_t delta) {
+  const int32_t tenths = TempoField(dialog, kTempoValueItem) + delta * int32_t(kTenthsPerBeat);
+  SetTempoField(dialog, kTempoValueItem, std::clamp(tenths, kMinTempo, kMaxTempo));
+}
+
 intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  int32_t arrows = 0, delta = 0;
+  if (TakeArrowStep(message, lParam, &arrows, &delta)) {
+    if (arrows != kTempoArrowsItem) return 0;
+    StepTempoValue(dialog, delta);
+    return 1;
+  }
   if (message == WM_INITDIALOG) {
+    SendDlgItemMessage(dialog, kTempoArrowsItem, UDM_SETRANGE32, WPARAM(kMinTempo / int32_t(kTenthsPerBeat)),
+                       LPARAM(kMaxTempo / int32_t(kTenthsPerBeat)));
     int32_t start = 0, end = 0;
     TempoSpan(&start, &end);
     SetTempoField(dialog, kTempoValueItem, TempoInForce(start));

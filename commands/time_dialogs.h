@@ -14,6 +14,8 @@ constexpr int32_t kShiftBehindItem = 6, kShiftAheadItem = 7;
 constexpr int16_t kTempoDialog = 524;
 constexpr int32_t kTempoSetItem = 3, kTempoGradualItem = 4, kTempoFitItem = 5;
 constexpr int32_t kTempoValueItem = 6, kTempoFromItem = 7, kTempoToItem = 8;
+// The arrows beside item 6: a beat per minute a step.
+constexpr int32_t kTempoArrowsItem = 9;
 // Hours, minutes, seconds, frames and subframes ("Bit"), 10 to 14.
 constexpr int32_t kTempoHoursItem = 10, kTempoBitsItem = 14;
 constexpr int32_t kTempoEndsAtItem = 15, kTempoFitsToItem = 16;

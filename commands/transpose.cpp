@@ -15,8 +15,11 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/iterators.h"
+#include "model/marker_commands.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
@@ -240,13 +243,29 @@ void TransposeEventsWithMap() {
   });
 }
 
-void RunTransposeCommand() {
+namespace {
+
+int32_t CountUnselectedTrack(void* data, Track* track) {
+  if (!IsTrackSelected(track)) ++*static_cast<int32_t*>(data);
+  return 0;
+}
+
+bool EveryTrackSelected() {
+  int32_t unselected = 0;
+  ForEachTrackRecord(CountUnselectedTrack, &unselected, false);
+  return unselected == 0;
+}
+
+}  // namespace
+
+void RunTransposeCommand(int32_t chordMarkerInterval) {
   if (!RequireTimeSelection()) return;
   if (RunUndoable(SetUndoKindTranspose) == 0) return;
   gDocumentDirty = 1;
   gTransposeOptions &= uint16_t(~kTransposeTrackSkipped);
   gUserFeedback.AdvanceBusyCursor();
   ForEachSelectedTrackDeep(TransposeStep, nullptr);
+  if (chordMarkerInterval != 0 && EveryTrackSelected()) TransposeChordMarkers(chordMarkerInterval, false);
   if ((gTransposeOptions & kTransposeTrackSkipped) != 0) ReportAppMessage(kMsgTracksSkippedLocked);
   gEditors.RedrawTrackViews(true);
 }

@@ -75,8 +75,11 @@ void BuildDrumRowMap(const DrumRows& rows, int32_t n);
 // touch follows the note it sounds under.
 void TransposeEventsWithMap();
 // The undoable run over the selected tracks (and the sections their
-// subsection events play); refused on an empty range.
-void RunTransposeCommand();
+// subsection events play); refused on an empty range. When every track of
+// the section is selected the chord markers of the range move by
+// chordMarkerInterval semitones in the same step (the dialog's chromatic
+// shift gives one; 0 leaves them).
+void RunTransposeCommand(int32_t chordMarkerInterval = 0);
 // Builds the semitone (or drum-row) map for the current track and runs the
 // command; a positive n lowers the pitches.
 void TransposeBySemitones(int32_t n);

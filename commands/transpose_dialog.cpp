@@ -6,9 +6,13 @@
 #include <string>
 
 #include "commands/edit_commands.h"
+#include "commands/event_walk.h"
 #include "commands/transpose.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "model/marker_commands.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/list_controls.h"
@@ -204,13 +208,25 @@ intptr_t TransposeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 int32_t RunTransposeDialog() {
-  if (!RequireTimeSelection()) return 0;
+  // With the Markers window in front the selected chord markers are what
+  // moves; they need no time range.
+  const bool markers = gEditFocusKind == kFocusMarkers;
+  if (!markers && !RequireTimeSelection()) return 0;
   // The list shows the map as it is set up; Cancel puts the one in force back.
   std::array<uint8_t, kPitchCount> inForce;
   std::memcpy(inForce.data(), gTransposeMap, sizeof gTransposeMap);
   const int32_t item = RunModalDialog(kTransposeDialog, TransposeDialogProc, nullptr);
   if (item == kItemOk) {
-    RunTransposeCommand();
+    // A chord root moves as the map moves the from-note.
+    const int32_t from = gTransposeChoices.fromNote;
+    const int32_t interval = int32_t(gTransposeMap[from]) - from;
+    const bool chromaticShift = (gTransposeOptions & kTransposeModeMask) == kTransposeInScale &&
+                                gTransposeChoices.scale == kScaleChoiceChromatic;
+    if (markers) {
+      if (interval != 0 && RunUndoable(SetUndoKindTranspose) != 0) TransposeChordMarkers(interval, true);
+    } else {
+      RunTransposeCommand(chromaticShift ? interval : 0);
+    }
   } else {
     std::memcpy(gTransposeMap, inForce.data(), sizeof gTransposeMap);
   }

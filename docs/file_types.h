@@ -21,6 +21,8 @@ struct FinderInfo {
 static_assert(sizeof(FinderInfo) == 16);
 
 constexpr OSType kNoExtensionType = FourCC("xxxx");
+// Arpeggiator preset files (".KRT").
+constexpr OSType kArpeggiatorPresetFileType = FourCC("KRT ");
 
 // Clears *info (when given) and returns up to four characters after the last
 // '.' of the file's name, upper-cased and padded with blanks; 'xxxx' when

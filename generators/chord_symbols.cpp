@@ -48,6 +48,12 @@ uint8_t MajorKeyByteOfClass(int32_t pitchClass) {
 
 }  // namespace
 
+uint16_t ChordWordOf(int32_t rootClass, int32_t chordId) {
+  uint16_t word = uint16_t(MajorKeyByteOfClass(rootClass) << kChordWordKeyShift);
+  if (gCurrentScale->currentId == kScaleMinor) word |= kChordWordMinorScale;
+  return uint16_t(word | (uint16_t(chordId) & kChordWordTypeMask));
+}
+
 ChordSymbolResult ParseChordSymbol(std::string_view text, ChordSymbol* symbol) {
   *symbol = ChordSymbol{};
   if (text.empty() || !IsNoteLetter(text[0])) return ChordSymbolResult::kNotAChordSymbol;
@@ -55,9 +61,7 @@ ChordSymbolResult ParseChordSymbol(std::string_view text, ChordSymbol* symbol) {
   if (text.size() > typeStart && (text[typeStart] == 'b' || text[typeStart] == '#')) ++typeStart;
   // The root is the letter and the one accidental the type name follows.
   symbol->rootClass = PitchClassOfNoteText(text.substr(0, typeStart));
-  symbol->chordWord = uint16_t(MajorKeyByteOfClass(symbol->rootClass) << kChordWordKeyShift);
-  if (gCurrentScale->currentId == kScaleMinor) symbol->chordWord |= kChordWordMinorScale;
-  symbol->chordWord |= uint16_t(kChordTriad);
+  symbol->chordWord = ChordWordOf(symbol->rootClass, kChordTriad);
   const size_t slash = text.find(kBassSeparator, typeStart);
   const std::string_view typeName = text.substr(typeStart, slash == std::string_view::npos ? slash : slash - typeStart);
   if (typeName.empty()) return ChordSymbolResult::kChord;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generators/chord_scale_tables.h"
+#include "model/markers.h"
 
 // What a text says as a chord symbol.
 enum class ChordSymbolResult : int16_t {
@@ -14,12 +15,9 @@ enum class ChordSymbolResult : int16_t {
   kUnknownType = 2,      // a root with a type name no table has: the Triad
 };
 
-// The chord word keeps the key byte of the root's major key in its high
-// byte (bit 15 also set while the current scale is the minor one) and the
-// chord table id in its low byte.
-constexpr uint16_t kChordWordMinorScale = 0x8000;
-constexpr int32_t kChordWordKeyShift = 8;
-constexpr uint16_t kChordWordTypeMask = 0x00FF;
+// The chord word (model/markers.h) keeps the key byte of the root's major
+// key in its high byte (bit 15 also set while the current scale is the
+// minor one) and the chord table id in its low byte.
 
 struct ChordSymbol {
   uint16_t chordWord = 0;
@@ -27,6 +25,11 @@ struct ChordSymbol {
   bool hasBass = false;   // a '/' with a note after a known type
   int32_t bassClass = 0;  // 0..11 when hasBass
 };
+
+// The chord word of a root pitch class and a chord table id: the key byte
+// of the root's major key (bit 15 too while the current scale is the minor
+// one) and the id.
+uint16_t ChordWordOf(int32_t rootClass, int32_t chordId);
 
 // Parses a chord symbol: a note letter (A-G, either case) with at most one
 // '#' or 'b', a chord type name (none: the Triad), and an optional '/'

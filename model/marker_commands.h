@@ -25,3 +25,12 @@ OSErr MoveMarkerToTime(int32_t index, int32_t time);
 // marker of kind 1 with its other fields and its name. A damaged source
 // list gives kErrRecordBadSize and changes nothing.
 OSErr PasteMarkers(Handle list, int32_t from, int32_t to, bool byRange, bool replace);
+
+// Moves the chord-symbol markers (kind 1, named "Cm7", "F#9/A"...) by an
+// interval in semitones: those selected with selectedOnly, else those in
+// the edit selection. Root and bass move modulo 12 and are spelled in the
+// key in force at the marker; the name's chord type is kept and the
+// marker's chord word follows the new name (its minor-scale bit kept).
+// Runs inside the caller's undo step; marks the document changed and
+// refreshes the views. The number of markers changed.
+int32_t TransposeChordMarkers(int32_t interval, bool selectedOnly);

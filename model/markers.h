@@ -43,6 +43,13 @@ constexpr uint8_t kMarkerUseMotif = 0x40;
 constexpr uint8_t kMarkerSelected = 0x80;
 constexpr uint8_t kMarkerAlgorithmTrackSync = 6;
 
+// A marker's chord word: the key byte of the chord root's major key in the
+// high byte, bit 15 set when it was named under the minor scale, the chord
+// table id in the low byte.
+constexpr uint16_t kChordWordMinorScale = 0x8000;
+constexpr int32_t kChordWordKeyShift = 8;
+constexpr uint16_t kChordWordTypeMask = 0x00FF;
+
 #pragma pack(push, 1)
 // The full form; a full-size template (the name may hold 255 characters).
 struct Marker {

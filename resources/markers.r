@@ -33,9 +33,10 @@ resource 'KSTR' 1255 { "Track Sync" }
 resource 'KSTR' 1256 { "Scale Spiral" }
 
 # The upper part edits any marker; the generator's settings below item 38
-# are hidden (and the dialog shortened) for a marker that carries none.
+# (with the chord's root key, type and scale, and the lead scale's key) are
+# hidden (and the dialog shortened) for a marker that carries none.
 resource 'KDLG' 521 "Marker" {
-  bounds 0 0 348 500
+  bounds 0 0 380 500
   title "Marker"
   item 20 static rect 14 16 32 136 "Name:"
   item 4 edit rect 12 140 32 480 ""
@@ -61,7 +62,8 @@ resource 'KDLG' 521 "Marker" {
   item 2 button rect 180 312 204 392 "Cancel"
   item 1 button rect 180 400 204 480 "OK" default
   item 38 static rect 220 16 238 480 "Lead Generator"
-  item 32 checkbox rect 244 16 264 220 "Lead Scale:"
+  item 32 checkbox rect 244 16 264 150 "Lead Scale:"
+  item 28 edit rect 244 154 264 200 ""
   item 34 checkbox rect 268 16 288 120 "Density"
   item 35 edit rect 268 124 288 170 ""
   item 42 checkbox rect 292 16 312 220 "Use Motif"
@@ -73,6 +75,11 @@ resource 'KDLG' 521 "Marker" {
   item 41 static rect 294 236 312 420 "LG For Track:"
   item 48 edit rect 292 424 312 480 ""
   item 51 checkbox rect 316 236 336 480 "Transpose To Chord"
+  item 30 static rect 348 16 366 70 "Chord:"
+  item 25 edit rect 346 74 366 120 ""
+  item 26 combo rect 344 124 544 260
+  item 43 static rect 348 270 366 320 "Scale:"
+  item 29 combo rect 344 324 544 480
 }
 
 # The new start of the selected markers, as time code or as bar, beat and

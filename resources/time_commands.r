@@ -46,6 +46,7 @@ resource 'KDLG' 524 "Tempo" {
   title "Tempo"
   item 3 radio rect 16 16 36 226 "To"
   item 6 edit rect 16 234 36 306 ""
+  item 9 updown rect 16 308 36 324
   item 4 radio rect 48 16 68 226 "To change gradually from"
   item 7 edit rect 48 234 68 306 ""
   item 17 static rect 76 194 96 226 "to"

@@ -27,7 +27,6 @@ std::array<std::unique_ptr<FileSpec>, kRememberedFolderCount> gRememberedFolders
 namespace {
 constexpr int16_t kNavigationList = 169;
 constexpr int16_t kSaveTitleList = 149;
-constexpr OSType kArpeggiatorPresetType = FourCC("KRT ");
 constexpr int16_t kBundleClass = 2, kMidiClass = 3;
 constexpr int16_t kVistaVersion = 0x60;
 constexpr size_t kPathLimit = MAX_PATH;
@@ -50,13 +49,12 @@ void NavigationTitle(int16_t slot, StringPtr title) {
 const FileSpec* PresetStart(const OSType* types, int16_t typeCount, const FileReply* reply, int16_t slot,
                             FileSpec* preset) {
   if (slot == kPresetFolderSlot) {
-    if (typeCount <= 0 || types[0] != kArpeggiatorPresetType) {
+    if (typeCount <= 0 || types[0] != kArpeggiatorPresetFileType) {
       return gPresetFolders.MakePresetFolderSpec(preset, nullptr) == noErr ? preset : nullptr;
     }
     if (gArpeggiatorPresetsOffered) return Remembered(slot);
     gArpeggiatorPresetsOffered = true;
-    static constexpr auto kArpeggiatorFolder = PStringLiteral("Real Time Arp Presets");
-    return gPresetFolders.MakePresetFolderSpec(preset, kArpeggiatorFolder) == noErr ? preset : nullptr;
+    return gPresetFolders.MakePresetFolderSpec(preset, kArpeggiatorPresetFolder) == noErr ? preset : nullptr;
   }
   if (gArtistPresetsOffered) return Remembered(slot);
   gArtistPresetsOffered = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "platform/types.h"
@@ -62,6 +63,8 @@ int32_t BrowseFolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM da
 // What the choosers need of the main windows: the preset folder ("Presets"
 // in the program's documents folder, or the named folder inside it, ending
 // in '/'); 0, or -43 when a part cannot be added.
+// The folder of the arpeggiator presets inside the preset folder.
+constexpr auto kArpeggiatorPresetFolder = PStringLiteral("Real Time Arp Presets");
 struct PresetFolderHooks {
   OSErr (*MakePresetFolderSpec)(FileSpec* out, ConstStringPtr subfolder);
 };

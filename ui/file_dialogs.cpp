@@ -28,7 +28,6 @@ namespace {
 
 constexpr OSType kAnyType = FourCC("****");
 constexpr OSType kTextType = FourCC("TEXT");
-constexpr OSType kArpeggiatorType = FourCC("KRT ");
 constexpr OSType kMovieType = FourCC("MooV");
 constexpr OSType kOtherMovieType = FourCC("mov ");
 constexpr const char* kForbiddenNameCharacters = "<>:\"/\\|?*";
@@ -84,7 +83,7 @@ FilterList BuildFilters(const OSType* types, int16_t typeCount, uint8_t save) {
   }
   std::vector<OSType> offered(types, types + typeCount);
   if (save && !offered.empty() &&
-      (offered[0] == kArpeggiatorType || offered[0] == kBundleType || offered[0] == kMovieType))
+      (offered[0] == kArpeggiatorPresetFileType || offered[0] == kBundleType || offered[0] == kMovieType))
     offered.insert(offered.begin() + 1, offered[0]);
   int bundles = 0, movies = 0, arpeggiators = 0;
   size_t documents = 0;  // the song documents' filter, 1-based; 0 before it
@@ -104,7 +103,7 @@ FilterList BuildFilters(const OSType* types, int16_t typeCount, uint8_t save) {
       list.Add(bundles++ == 0 ? TypeName(type) : "Kestel Compacted Bundle File", PatternsOf(type));
     } else if (type == kMovieType || type == kOtherMovieType) {
       list.Add(movies++ == 0 ? TypeName(type) : "QuickTime Movie w/Alternate Audio File", PatternsOf(type));
-    } else if (type == kArpeggiatorType) {
+    } else if (type == kArpeggiatorPresetFileType) {
       list.Add(arpeggiators++ == 0 ? TypeName(type) : "Selected Arpeggiator Only", PatternsOf(type));
     } else {
       std::string name = TypeName(type);

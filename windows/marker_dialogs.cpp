@@ -6,12 +6,18 @@
 #include "windows/marker_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/key_signatures.h"
+#include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
+#include "generators/chord_scale_tables.h"
+#include "generators/chord_symbols.h"
+#include "generators/held_chord.h"
 #include "midi/clock/time_base_smpte.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -19,7 +25,6 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
-#include "model/generators_hooks.h"
 #include "model/marker_commands.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
@@ -32,6 +37,7 @@
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
+#include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 
 namespace {
@@ -39,7 +45,8 @@ namespace {
 constexpr int32_t kMostBar = 9999;
 constexpr int32_t kFieldsOfTime = 3, kFieldsOfSmpte = 5;
 constexpr int32_t kKindNames = 4, kAlgorithms = 8, kApplyChoices = 4;
-constexpr uint16_t kChordTypeBits = 0x7FFF;  // "same chord" ignores bit 15
+constexpr int16_t kNoneMiscString = 23;  // "None"
+constexpr uint8_t kLeadKeyClassBits = 0x0F;
 
 struct MarkerDialogState {
   Marker marker;     // the template being edited
@@ -49,6 +56,7 @@ struct MarkerDialogState {
   bool updating;     // fields are being filled: their change notices are ignored
   bool smpteTyped;   // the time-code fields were typed in last: they give the time
   bool nameTyped;    // the name was typed: it says the marker's chord
+  std::string heldChord;  // the chord last named from the MIDI input
 };
 MarkerDialogState gMarkerState{};
 
@@ -172,9 +180,135 @@ void Collapse(HWND dialog) {
     if (item == kMarkerApplyToItem || item == kMarkerNextItem || item == kMarkerCollapseItem) continue;
     if (const HWND control = GetDlgItem(dialog, item); control != 0) ShowWindow(control, SW_HIDE);
   }
-  for (int32_t item = 25; item <= 30; ++item)
+  for (int32_t item = kMarkerChordRootItem; item <= kMarkerChordLabelItem; ++item) {
+    if (item == kMarkerApplyLabelItem) continue;
     if (const HWND control = GetDlgItem(dialog, item); control != 0) ShowWindow(control, SW_HIDE);
+  }
   SetWindowPos(dialog, 0, 0, 0, frame.right - frame.left, line.top - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// --- The chord fields: root key, chord type, scale and the lead key --------
+
+// The chord popup lists the chord types and, while the dialog runs, "None"
+// after them; the scale popup lists the scales.
+void FillChordPopups(HWND dialog) {
+  int32_t count = 0;
+  const NamedIntervalTable* chords = BuiltInChordTables(&count);
+  for (int32_t i = 0; i < count; ++i) SendDlgItemMessage(dialog, kMarkerChordItem, CB_ADDSTRING, 0, LPARAM(chords[i].name));
+  Str255 none;
+  GetMiscString(kNoneMiscString, none);
+  const std::string noneText = StringFromPascal(none);
+  SendDlgItemMessage(dialog, kMarkerChordItem, CB_ADDSTRING, 0, LPARAM(noneText.c_str()));
+  const NamedIntervalTable* scales = BuiltInScaleTables(&count);
+  for (int32_t i = 0; i < count; ++i) SendDlgItemMessage(dialog, kMarkerScaleItem, CB_ADDSTRING, 0, LPARAM(scales[i].name));
+}
+
+// The table id a popup row shows; 0 for "None" or no row.
+int32_t TableIdAtRow(const NamedIntervalTable* (*tables)(int32_t*), int32_t row) {
+  int32_t count = 0;
+  const NamedIntervalTable* table = tables(&count);
+  return row >= 0 && row < count ? table[row].id : 0;
+}
+
+// The row showing a table id; -1 when none does.
+int32_t RowOfTableId(const NamedIntervalTable* (*tables)(int32_t*), int32_t id) {
+  int32_t count = 0;
+  const NamedIntervalTable* table = tables(&count);
+  for (int32_t row = 0; row < count; ++row)
+    if (table[row].id == id) return row;
+  return -1;
+}
+
+// The pitch class of a key field ("F#", "Bb"); false when it names none.
+bool ReadKeyField(HWND dialog, int32_t item, int32_t* pitchClass) {
+  char text[sizeof(Str255)];
+  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+  const char letter = char(std::toupper(static_cast<unsigned char>(text[0])));
+  if (letter < 'A' || letter > 'G') return false;
+  Str255 typed;
+  PascalFromString(text, typed);
+  const uint8_t accidentals = gTypedAccidentals;
+  *pitchClass = ParseNoteLetter(typed, nullptr, nullptr);
+  gTypedAccidentals = accidentals;
+  return true;
+}
+
+void ShowKeyField(HWND dialog, int32_t item, int32_t pitchClass) {
+  SetDialogItemPString(dialog, FormatKeyName(pitchClass), item);
+}
+
+void ShowChordFields(HWND dialog) {
+  MarkerDialogState& s = gMarkerState;
+  const Marker& m = s.marker;
+  s.updating = true;
+  ShowKeyField(dialog, kMarkerChordRootItem, KeyTonicFromSignature(uint8_t(m.chord >> kChordWordKeyShift)));
+  const int32_t chordRow = RowOfTableId(BuiltInChordTables, m.chord & kChordWordTypeMask);
+  int32_t chordTypes = 0;
+  BuiltInChordTables(&chordTypes);
+  SendDlgItemMessage(dialog, kMarkerChordItem, CB_SETCURSEL, WPARAM(chordRow >= 0 ? chordRow : chordTypes), 0);
+  SendDlgItemMessage(dialog, kMarkerScaleItem, CB_SETCURSEL, WPARAM(RowOfTableId(BuiltInScaleTables, m.chordScale)), 0);
+  ShowKeyField(dialog, kMarkerLeadKeyItem, m.leadKey & kLeadKeyClassBits);
+  s.updating = false;
+}
+
+// A typed name that is a chord symbol ("Cm7", "F#9/A") sets the chord and
+// the chord's scale; any other name leaves the marker without a chord.
+void ChordFromName(HWND dialog) {
+  Marker& m = gMarkerState.marker;
+  char text[sizeof(Str255)];
+  GetDlgItemText(dialog, kMarkerNameItem, text, int32_t(sizeof text));
+  Str255 name;
+  PascalFromString(text, name);
+  uint16_t chord = 0;
+  uint8_t bass = 0;
+  if (name[0] != 0 && ParseChordName(name, &chord, &bass) == 0) {
+    m.chord = chord;
+    m.chordScale = ScaleOfChord(chord);
+  } else {
+    m.chord = 0;
+  }
+  ShowChordFields(dialog);
+}
+
+// A chord field changed by hand: the root key, the chord type ("None"
+// clears the chord), the scale or the lead key.
+void ChordFieldChanged(HWND dialog, int32_t item) {
+  Marker& m = gMarkerState.marker;
+  int32_t pitchClass = 0;
+  switch (item) {
+    case kMarkerChordRootItem:
+      if (ReadKeyField(dialog, item, &pitchClass) && (m.chord & kChordWordTypeMask) != 0)
+        m.chord = ChordWordOf(pitchClass, m.chord & kChordWordTypeMask);
+      break;
+    case kMarkerChordItem: {
+      const int32_t id = TableIdAtRow(BuiltInChordTables, ComboChoice(dialog, item));
+      if (!ReadKeyField(dialog, kMarkerChordRootItem, &pitchClass))
+        pitchClass = KeyTonicFromSignature(uint8_t(m.chord >> kChordWordKeyShift));
+      m.chord = id == 0 ? 0 : ChordWordOf(pitchClass, id);
+      break;
+    }
+    case kMarkerScaleItem: m.chordScale = uint16_t(TableIdAtRow(BuiltInScaleTables, ComboChoice(dialog, item))); break;
+    case kMarkerLeadKeyItem:
+      if (ReadKeyField(dialog, item, &pitchClass))
+        m.leadKey = uint8_t((m.leadKey & ~kLeadKeyClassBits) | pitchClass);
+      break;
+    default: break;
+  }
+}
+
+// The timer: a chord held on the MIDI input names the marker as if its
+// name had been typed.
+void ListenForHeldChord(HWND dialog) {
+  const std::string held = RecogniseHeldChord();
+  if (held == gMarkerState.heldChord) return;
+  gMarkerState.heldChord = held;
+  if (held.empty()) return;
+  SetDlgItemText(dialog, kMarkerNameItem, held.c_str());
+}
+
+void EndMarkerDialog(HWND dialog, int32_t item) {
+  KillTimer(dialog, kMarkerChordTimer);
+  EndDialog(dialog, item);
 }
 
 void FillMarkerDialog(HWND dialog) {
@@ -198,6 +332,7 @@ void FillMarkerDialog(HWND dialog) {
   CheckDlgButton(dialog, kMarkerTransposeItem, (m.options & 1) ? 1 : 0);
   EnableWindow(GetDlgItem(dialog, kMarkerForTrackItem), m.kind == kMarkerKindLeadTrack);
   EnableWindow(GetDlgItem(dialog, kMarkerDeleteItem), !s.isNew);
+  ShowChordFields(dialog);
 }
 
 void OpenMarkerDialog(HWND dialog) {
@@ -205,29 +340,21 @@ void OpenMarkerDialog(HWND dialog) {
   FillFromStringTable(dialog, kMarkerAlgorithmItem, kAlgorithmNames, kAlgorithms, 0);
   FillFromStringTable(dialog, kMarkerApplyToItem, kApplyToNames, kApplyChoices,
                       gMarkerState.fromWindow ? kApplyToSelected : kApplyToThisMarker);
+  FillChordPopups(dialog);
   FillMarkerDialog(dialog);
+  ForgetHeldChord();
+  SetTimer(dialog, kMarkerChordTimer, kMarkerChordTimerMs, nullptr);
   if (!IsGeneratorMarker(gMarkerState.marker)) Collapse(dialog);
 }
 
 void SetFlag(Marker* m, uint8_t bit, bool on) { m->flags = uint8_t(on ? (m->flags | bit) : (m->flags & ~bit)); }
 
-// A typed name that is a chord symbol ("Cm7", "F#9/A") makes the marker a
-// chord marker: its chord and the chord's scale are set and a marker
-// without a length lasts a bar; any other name leaves it without a chord.
-void TakeChordFromName(Marker* m) {
-  uint16_t chord = 0;
-  uint8_t bass = 0;
-  if (m->name[0] == 0 || gGenerators.ParseChordName(m->name, &chord, &bass) != 0) {
-    m->chord = 0;
-    return;
-  }
-  m->chord = chord;
-  m->chordScale = gGenerators.ScaleOfChord(chord);
-  if (m->length == 0) {
-    ConductorState state{};
-    GetConductorStateAt(m->time, gCurrentSection, &state);
-    m->length = uint16_t(std::clamp<int32_t>(state.clocksPerBar, 1, UINT16_MAX));
-  }
+// A chord named by a typed name makes a marker without a length last a bar.
+void DefaultChordLength(Marker* m) {
+  if (m->chord == 0 || m->length != 0) return;
+  ConductorState state{};
+  GetConductorStateAt(m->time, gCurrentSection, &state);
+  m->length = uint16_t(std::clamp<int32_t>(state.clocksPerBar, 1, UINT16_MAX));
 }
 
 // The fields into the template: the name cut at its limit, the times (and
@@ -246,7 +373,7 @@ void ReadMarkerDialog(HWND dialog) {
     m.time = ReadBars(dialog, kMarkerBarItem);
     m.realTime = TicksToSubframes(m.time);
   }
-  if (gMarkerState.nameTyped) TakeChordFromName(&m);
+  if (gMarkerState.nameTyped) DefaultChordLength(&m);
   const int32_t kind = ComboChoice(dialog, kMarkerTypeItem) + 1;
   m.kind = uint8_t(kind >= kMarkerKindMarker && kind <= kMarkerKindLeadTrack ? kind : kMarkerKindMarker);
   const int32_t algorithm = ComboChoice(dialog, kMarkerAlgorithmItem);
@@ -283,7 +410,7 @@ void ApplyToOthers(const Marker& t, int32_t choice, int32_t edited) {
     Marker* m = GetMarker(i);
     if (i == edited || m->kind != kMarkerKindMarker) continue;
     const bool matches = choice == kApplyToAllMarkers ||
-                         (choice == kApplyToSameChord && (m->chord & kChordTypeBits) == (t.chord & kChordTypeBits)) ||
+                         (choice == kApplyToSameChord && ((m->chord ^ t.chord) & ~kChordWordMinorScale) == 0) ||
                          (choice == kApplyToSelected && (m->flags & kMarkerSelected) != 0);
     if (matches) CopyGeneratorSettings(t, m);
   }
@@ -351,14 +478,26 @@ void MarkerCommand(HWND dialog, int32_t item, int32_t code) {
   if (code == EN_CHANGE) {
     const bool wasUpdating = s.updating;
     const bool smpte = FollowTimeEdit(dialog, item, kMarkerBarItem, kMarkerHourItem, &s.updating);
-    if (!wasUpdating && item != kMarkerNameItem) s.smpteTyped = smpte;
-    if (!wasUpdating && item == kMarkerNameItem) s.nameTyped = true;
+    const bool timeItem = (item >= kMarkerBarItem && item < kMarkerBarItem + kFieldsOfTime) ||
+                          (item >= kMarkerHourItem && item < kMarkerHourItem + kFieldsOfSmpte);
+    if (!wasUpdating && timeItem) s.smpteTyped = smpte;
+    if (wasUpdating) return;
+    if (item == kMarkerNameItem) {
+      s.nameTyped = true;
+      ChordFromName(dialog);
+    } else if (item == kMarkerChordRootItem || item == kMarkerLeadKeyItem) {
+      ChordFieldChanged(dialog, item);
+    }
     return;
   }
   switch (item) {
     case kMarkerLockItem:
       s.marker.flags ^= kMarkerLocked;
       ShowLock(dialog, (s.marker.flags & kMarkerLocked) != 0);
+      break;
+    case kMarkerChordItem:
+    case kMarkerScaleItem:
+      if (code == CBN_SELCHANGE && !s.updating) ChordFieldChanged(dialog, item);
       break;
     case kMarkerTypeItem:
       if (code == CBN_SELCHANGE)
@@ -369,7 +508,7 @@ void MarkerCommand(HWND dialog, int32_t item, int32_t code) {
       const int32_t edited = ApplyMarkerDialog(dialog, false);
       const int32_t count = GetMarkerCount();
       if (edited < 0 || count == 0) {
-        EndDialog(dialog, kItemOk);
+        EndMarkerDialog(dialog, kItemOk);
         break;
       }
       StartEditing(dialog, (edited + 1) % count);
@@ -377,13 +516,13 @@ void MarkerCommand(HWND dialog, int32_t item, int32_t code) {
     }
     case kMarkerDeleteItem:
       if (!s.isNew) ApplyMarkerDialog(dialog, true);
-      EndDialog(dialog, kMarkerDeleteItem);
+      EndMarkerDialog(dialog, kMarkerDeleteItem);
       break;
     case kItemOk:
       ApplyMarkerDialog(dialog, false);
-      EndDialog(dialog, kItemOk);
+      EndMarkerDialog(dialog, kItemOk);
       break;
-    case kItemCancel: EndDialog(dialog, kItemCancel); break;
+    case kItemCancel: EndMarkerDialog(dialog, kItemCancel); break;
     default: break;
   }
 }
@@ -436,6 +575,10 @@ intptr_t MarkerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == WM_COMMAND) {
     MarkerCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+    return 1;
+  }
+  if (message == WM_TIMER && wParam == kMarkerChordTimer) {
+    ListenForHeldChord(dialog);
     return 1;
   }
   return 0;

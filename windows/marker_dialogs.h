@@ -20,6 +20,12 @@ enum MarkerDialogItem : int32_t {
   kMarkerHourItem = 9,  // then minute, second, frame and subframe (to 13)
   kMarkerLockIconItem = 14,
   kMarkerLockItem = 15,
+  kMarkerChordRootItem = 25,
+  kMarkerChordItem = 26,
+  kMarkerLeadKeyItem = 28,
+  kMarkerScaleItem = 29,
+  kMarkerChordLabelItem = 30,
+  kMarkerApplyLabelItem = 27,
   kMarkerLeadScaleItem = 32,
   kMarkerAlgorithmItem = 33,
   kMarkerDensityItem = 34,
@@ -41,6 +47,9 @@ enum MarkerApplyTo : int32_t {
   kApplyToSameChord = 2,
   kApplyToSelected = 3,
 };
+// The timer that listens for a chord held on the MIDI input.
+constexpr uintptr_t kMarkerChordTimer = 1;
+constexpr uint32_t kMarkerChordTimerMs = 50;
 // The string-table ids of the Type, algorithm and Apply Changes To lists.
 constexpr int32_t kMarkerKindNames = 400;
 constexpr int32_t kAlgorithmNames = 1249;

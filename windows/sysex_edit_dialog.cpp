@@ -9,17 +9,24 @@
 #include <vector>
 
 #include "commands/sysex_text.h"
+#include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "midi/arpeggiator/arpeggiator_dump.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "model/document_header.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/window.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
 #include "model/undo_wrappers.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/dialogs/dialog.h"
+#include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
+#include "ui/progress_window.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/event_dialog_fields.h"
 
@@ -104,17 +111,106 @@ void ApplyEdit() {
   gSysExEdit.status = status;
 }
 
+// --- "Save As Arp..." -------------------------------------------------------
+
+constexpr const char* kArpPresetExtension = ".KRT";
+constexpr int16_t kNoProgressMessage = 0;
+
+// The message of the data field as bytes after its F0; empty when the
+// text is no whole message.
+std::vector<uint8_t> MessageAfterStart(HWND dialog) {
+  std::vector<uint8_t> message;
+  if (!SetSysExText(DataText(dialog)) || !SysExTextMessage(&message)) return {};
+  return std::vector<uint8_t>(message.begin() + 1, message.end());
+}
+
+// The button is there only while the text is an arpeggiator dump.
+void ShowSaveAsArp(HWND dialog) {
+  ShowWindow(GetDlgItem(dialog, kSysExSaveAsArpItem), IsArpeggiatorDump(MessageAfterStart(dialog)) ? SW_SHOW : SW_HIDE);
+}
+
+// A pattern name as a file name: a character that a path would read as a
+// folder, or any that is not plain printable text, becomes '_'.
+std::string PresetFileName(const std::string& name) {
+  std::string file = name.empty() ? std::string("Arpeggiator") : name;
+  for (char& c : file)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '_';
+  if (file == "." || file == "..") file = "Arpeggiator";
+  return file + kArpPresetExtension;
+}
+
+// The preset file of a pattern in the arpeggiator presets folder, the folder
+// made when missing.
+OSErr ArpPresetSpec(const std::string& name, FileSpec* spec) {
+  if (const OSErr status = gPresetFolders.MakePresetFolderSpec(spec, kArpeggiatorPresetFolder); status != noErr) return status;
+  std::string path = StringFromPascal(spec->name);
+  if (const OSErr status = NativeFolderCreate(path.c_str()); status != noErr) return status;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += PresetFileName(name);
+  if (path.size() > sizeof spec->name - 1) return kErrParam;
+  PascalFromString(path, spec->name);
+  return noErr;
+}
+
+// The dump's first pattern becomes the current arpeggiator, each later one
+// a preset file; a pattern without steps is passed over and one of too many
+// steps ends the conversion, as does a file that cannot be written (its
+// error shown).
+void SaveSysExAsArp(HWND dialog) {
+  const std::vector<uint8_t> dump = MessageAfterStart(dialog);
+  if (!IsArpeggiatorDump(dump)) return;
+  // The groups follow the four bytes that mark a dump; the F7 ends them.
+  const std::vector<uint8_t> patterns =
+      UnpackSevenBitGroups(dump.data() + kArpDumpHeaderBytes, dump.size() - kArpDumpHeaderBytes - 1);
+  const size_t count = patterns.size() / kArpDumpPatternSize;
+  // The window shows how far the patterns are; its Stop ends the
+  // conversion after the pattern in hand.
+  BeginProgressDefault(kNoProgressMessage, 0, int64_t(count), 0);
+  bool first = true;
+  for (size_t at = 0; at + kArpDumpPatternSize <= patterns.size(); at += kArpDumpPatternSize) {
+    if (UpdateProgress(int64_t(at / kArpDumpPatternSize)) != noErr) break;
+    std::vector<uint8_t> record;
+    std::string name;
+    const DumpPattern made = ArpeggiatorFromDumpPattern(patterns.data() + at, &record, &name);
+    if (made == DumpPattern::kEnds) break;
+    if (made == DumpPattern::kSkipped) continue;
+    if (first) {
+      if (LoadArpeggiatorRecord(record.data(), int32_t(record.size()), -1) == nullptr) {
+        ReportError(kErrMemFull);
+        break;
+      }
+      gDocumentDirty = 1;
+      first = false;
+      continue;
+    }
+    FileSpec spec{};
+    if (const OSErr status = ArpPresetSpec(name, &spec); status != noErr) {
+      ReportError(status);
+      break;
+    }
+    if (WriteArpeggiatorPresetFile(&spec, record) != noErr) break;
+  }
+  EndProgress();
+}
+
 }  // namespace
 
 intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
     FillDialog(dialog);
-    // The arpeggiator dump conversion is not offered.
-    ShowWindow(GetDlgItem(dialog, kSysExSaveAsArpItem), SW_HIDE);
+    ShowSaveAsArp(dialog);
     return 1;
   }
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);
+  if (item == kSysExTextItem && HIWORD(wParam) == EN_CHANGE) {
+    ShowSaveAsArp(dialog);
+    return 1;
+  }
+  if (item == kSysExSaveAsArpItem) {
+    SaveSysExAsArp(dialog);
+    return 1;
+  }
   if (item == kItemOk) {
     if (ReadDialog(dialog)) EndDialog(dialog, kItemOk);
     return 1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,48 @@ TEST_F(TimeDialogs, TempoSetsOneTempoOrAGradualChangeOverTheRange) {
   EXPECT_EQ(tempos.front(), (std::pair<int32_t, int32_t>{kBar + 1, 955}));
   EXPECT_EQ(tempos[tempos.size() - 2], (std::pair<int32_t, int32_t>{2 * kBar, 1000}));
   EXPECT_EQ(tempos.back(), (std::pair<int32_t, int32_t>{2 * kBar + 1, 900}));
+}
+
+// The arrows beside the tempo step it a beat per minute, keeping its tenth,
+// within 12..450 beats per minute, and choose "To" as typing does; OK sets
+// the stepped tempo over the range.
+TEST_F(TimeDialogs, TheTemposArrowsStepItByABeatPerMinute) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    int32_t steps;
+    const char* shown;  // after the steps
+    int32_t tenths;     // the tempo set
+  };
+  const Case cases[] = {{"three up", "95.5", 3, "98.5", 985},
+                        {"two down", "100.0", -2, "98.0", 980},
+                        {"up at the top stays", "449.5", 2, "450.0", 4500},
+                        {"down at the bottom stays", "12.5", -3, "12.0", 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRangeTicks(kBar + 1, 2 * kBar + 1);
+    std::string shown;
+    bool toChosen = false;
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kTempoDialog) return 0;
+      SetDlgItemText(dialog, kTempoValueItem, c.typed);
+      // Another way chosen first: a step chooses "To" again.
+      SendDlgItemMessage(dialog, kTempoGradualItem, BM_CLICK, 0, 0);
+      const HWND arrows = GetDlgItem(dialog, kTempoArrowsItem);
+      NMUPDOWN step{{arrows, uintptr_t(kTempoArrowsItem), UDN_DELTAPOS}, 0, c.steps > 0 ? 1 : -1};
+      for (int32_t i = 0; i < std::abs(c.steps); ++i)
+        SendMessage(dialog, WM_NOTIFY, WPARAM(kTempoArrowsItem), LPARAM(&step));
+      shown = ItemText(dialog, kTempoValueItem);
+      toChosen = IsDlgButtonChecked(dialog, kTempoSetItem) != 0;
+      return kItemOk;
+    });
+    RunTempoDialog();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(toChosen);
+    const auto tempos = Events(kConductorTempo);
+    ASSERT_FALSE(tempos.empty());
+    EXPECT_EQ(tempos.front(), (std::pair<int32_t, int32_t>{kBar + 1, c.tenths}));
+  }
 }
 
 // "So selection": the fields show the range's duration, or with "ends at"

@@ -9,24 +9,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "commands/edit_commands.h"
+#include "commands/event_walk.h"
+#include "commands/transpose.h"
+#include "commands/transpose_dialog.h"
+#include "core/key_signatures.h"
 #include "core/memory_helpers.h"
+#include "core/note_names.h"
+#include "core/pascal_strings.h"
 #include "core/standin_app.h"
+#include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
+#include "generators/held_chord.h"
+#include "midi/input/input_queues.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/marker_commands.h"
 #include "model/markers.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_map.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/time.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/backend/clipboard.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/window_ports.h"
@@ -311,7 +326,7 @@ TEST_F(MarkersWindowTest, AChordNameTypedMakesAChordMarkerLastingABar) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(uint16_t{made->chord}, c.chord);
     EXPECT_EQ(uint16_t{made->length}, c.length);
-    if (c.chord != 0) EXPECT_EQ(uint16_t{made->chordScale}, gGenerators.ScaleOfChord(c.chord));
+    if (c.chord != 0) EXPECT_EQ(uint16_t{made->chordScale}, ScaleOfChord(c.chord));
   }
   // The chord marker edited without its name typed keeps its chord.
   int32_t index = -1;
@@ -322,6 +337,276 @@ TEST_F(MarkersWindowTest, AChordNameTypedMakesAChordMarkerLastingABar) {
   RunMarkerDialog(false, 0, index);
   EXPECT_EQ(uint16_t{GetMarker(index)->chord}, cm7);
   gGenerators.ParseChordName = savedParse;
+}
+
+// The chord word a chord symbol names, as the generator's parser reads it.
+uint16_t ChordWordOfSymbol(const std::string& symbol) {
+  Str255 name;
+  name[0] = uint8_t(symbol.size());
+  std::memcpy(name + 1, symbol.data(), symbol.size());
+  uint16_t chord = 0;
+  uint8_t bass = 0;
+  EXPECT_EQ(ParseChordName(name, &chord, &bass), 0) << symbol;
+  return chord;
+}
+
+// The row of a built-in table with the name, from the table list itself.
+int32_t RowNamed(const NamedIntervalTable* (*tables)(int32_t*), const std::string& name) {
+  int32_t count = 0;
+  const NamedIntervalTable* table = tables(&count);
+  for (int32_t row = 0; row < count; ++row)
+    if (name == table[row].name) return row;
+  ADD_FAILURE() << "no table " << name;
+  return -1;
+}
+
+std::string ItemText(HWND dialog, int32_t item) {
+  char text[256] = {};
+  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+  return text;
+}
+
+std::string ComboRowText(HWND dialog, int32_t item, int32_t row) {
+  char text[256] = {};
+  SendDlgItemMessage(dialog, item, CB_GETLBTEXT, WPARAM(row), LPARAM(text));
+  return text;
+}
+
+std::string ComboShown(HWND dialog, int32_t item) {
+  return ComboRowText(dialog, item, int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0)));
+}
+
+// A popup row chosen as the user's click chooses it: the list's new row and
+// its notice to the dialog.
+void ChooseRow(HWND dialog, int32_t item, int32_t row) {
+  SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(row), 0);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, item)));
+}
+
+// The chord fields show what a typed chord name says (root, type and the
+// chord's scale); choosing another root, type or scale by hand sets the
+// marker's chord as that symbol would, "None" (listed after the chord
+// types) clears it, and the lead key field sets the lead key's pitch class.
+TEST_F(MarkersWindowTest, TheChordPopupsSetTheMarkersChordScaleAndLeadKey) {
+  int32_t chordTypes = 0;
+  BuiltInChordTables(&chordTypes);
+  Add(2000, "Drop");
+  const int32_t index = 1;
+  ASSERT_EQ(int32_t{GetMarker(index)->time}, 2000);
+  struct Shown {
+    int32_t rows = 0;
+    std::string lastRow, root, chord, scale;
+  } shown;
+  bool applyLabelShown = false, chordRootShown = true;
+  AnswerMarkerDialog([&](HWND dialog) {
+    // A marker without generator settings opens collapsed: the chord
+    // fields hidden with the generator's, "Apply Changes To:" still there.
+    applyLabelShown = IsWindowVisible(GetDlgItem(dialog, kMarkerApplyLabelItem));
+    chordRootShown = IsWindowVisible(GetDlgItem(dialog, kMarkerChordRootItem));
+    shown.rows = int32_t(SendDlgItemMessage(dialog, kMarkerChordItem, CB_GETCOUNT, 0, 0));
+    shown.lastRow = ComboRowText(dialog, kMarkerChordItem, shown.rows - 1);
+    SetDlgItemText(dialog, kMarkerNameItem, "F#7");
+    shown.root = ItemText(dialog, kMarkerChordRootItem);
+    shown.chord = ComboShown(dialog, kMarkerChordItem);
+    shown.scale = ComboShown(dialog, kMarkerScaleItem);
+    // By hand: the minor chord on B flat, the Dorian scale, lead key D.
+    ChooseRow(dialog, kMarkerChordItem, RowNamed(BuiltInChordTables, "m"));
+    SetDlgItemText(dialog, kMarkerChordRootItem, "Bb");
+    ChooseRow(dialog, kMarkerScaleItem, RowNamed(BuiltInScaleTables, "Dorian"));
+    SetDlgItemText(dialog, kMarkerLeadKeyItem, "D");
+    return kItemOk;
+  });
+  RunMarkerDialog(false, 0, index);
+  EXPECT_TRUE(applyLabelShown);
+  EXPECT_FALSE(chordRootShown);
+  EXPECT_EQ(shown.rows, chordTypes + 1);
+  EXPECT_EQ(shown.lastRow, "None");
+  EXPECT_EQ(shown.root, "F#");
+  EXPECT_EQ(shown.chord, "7");
+  EXPECT_EQ(shown.scale, FindScaleTable(ScaleOfChord(ChordWordOfSymbol("F#7")))->name);
+  const Marker* m = GetMarker(index);
+  EXPECT_EQ(uint16_t{m->chord}, ChordWordOfSymbol("Bbm"));
+  EXPECT_STREQ(FindScaleTable(m->chordScale)->name, "Dorian");
+  EXPECT_EQ(m->leadKey & 0x0F, 2);
+  EXPECT_EQ(uint16_t{m->length}, 4 * 384) << "a typed chord name lasts a bar";
+
+  // Opened again, the fields show the marker's chord; "None" clears it.
+  AnswerMarkerDialog([&](HWND dialog) {
+    shown.root = ItemText(dialog, kMarkerChordRootItem);
+    shown.chord = ComboShown(dialog, kMarkerChordItem);
+    ChooseRow(dialog, kMarkerChordItem, chordTypes);
+    return kItemOk;
+  });
+  RunMarkerDialog(false, 0, index);
+  EXPECT_EQ(shown.root, "Bb");
+  EXPECT_EQ(shown.chord, "m");
+  EXPECT_EQ(uint16_t{GetMarker(index)->chord}, 0);
+}
+
+// A chord held on the MIDI input names a new marker once the keys have been
+// still for a moment: A, C and E name "Am" (a key played before the dialog
+// opened does not count), and the chord fields follow as if it was typed.
+// During a recording pass the input is left to the recording.
+TEST_F(MarkersWindowTest, AChordHeldOnTheInputNamesTheMarker) {
+  TimeUseVirtualClock(true);
+  std::array<InputRingSlot, 16> slots{};
+  MidiInputQueue queue{};
+  ASSERT_EQ(InputRingInit(&queue.ring, slots.data(), int32_t(slots.size())), noErr);
+  gMidiInputList = &queue;
+  const uint8_t held[] = {57, 60, 64};
+  // 1/60 s a platform tick.
+  const uint64_t settle = uint64_t(kHeldChordSettleTicks) * 1000000 / 60 + 1;
+  std::string early, late, chord;
+  // A key played before the dialog opened does not count.
+  {
+    const InputEvent stale{0, 0x90, 50, 90, 0, 0, {}};
+    QueueInputEvent(&queue, &stale);
+  }
+  gSelectionStartTick = 2000;
+  AnswerMarkerDialog([&](HWND dialog) {
+    for (uint8_t key : held) {
+      const InputEvent on{0, 0x90, key, 90, 0, 0, {}};
+      QueueInputEvent(&queue, &on);
+    }
+    SendMessage(dialog, WM_TIMER, kMarkerChordTimer, 0);
+    early = ItemText(dialog, kMarkerNameItem);
+    TimeAdvanceVirtual(settle);
+    SendMessage(dialog, WM_TIMER, kMarkerChordTimer, 0);
+    late = ItemText(dialog, kMarkerNameItem);
+    chord = ComboShown(dialog, kMarkerChordItem);
+    return kItemOk;
+  });
+  RunMarkersOption(kMarkerOptionNew);
+  // While a recording pass runs, what the inputs receive is the
+  // recording's: the dialog leaves it queued and names nothing.
+  gRecording = 1;
+  std::string whileRecording = "?";
+  bool stillQueued = false;
+  AnswerMarkerDialog([&](HWND dialog) {
+    for (uint8_t key : held) {
+      const InputEvent on{0, 0x90, key, 90, 0, 0, {}};
+      QueueInputEvent(&queue, &on);
+    }
+    TimeAdvanceVirtual(settle);
+    SendMessage(dialog, WM_TIMER, kMarkerChordTimer, 0);
+    whileRecording = ItemText(dialog, kMarkerNameItem);
+    stillQueued = ReadInputQueue(&queue) != nullptr;
+    return kItemCancel;
+  });
+  RunMarkerDialog(true, 3000, -1);
+  gRecording = 0;
+  gMidiInputList = nullptr;
+  TimeUseVirtualClock(false);
+  EXPECT_EQ(whileRecording, "");
+  EXPECT_TRUE(stillQueued);
+  EXPECT_EQ(early, "") << "the keys were still moving";
+  EXPECT_EQ(late, "Am");
+  EXPECT_EQ(chord, "m");
+  const Marker* made = nullptr;
+  for (int32_t n = 0; n < GetMarkerCount(); ++n)
+    if (GetMarker(n)->time == 2000) made = GetMarker(n);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(StringFromPascal(made->name), "Am");
+  EXPECT_EQ(uint16_t{made->chord}, ChordWordOfSymbol("Am"));
+  EXPECT_EQ(uint16_t{made->length}, 4 * 384);
+}
+
+// Transpose with the Markers window in front moves the selected chord
+// markers only: the root and the bass after "/" by the interval the dialog
+// gives, spelled in the section's key, the chord type and the rest of the
+// name kept; other names and unselected markers stay. One undo step. From
+// the Tracks window a chromatic shift of every track moves the range's
+// chord markers with the notes.
+TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
+  constexpr int16_t kOptionsTransposeItem = 3;
+  constexpr int32_t kUp = 3;
+  // The song model reads chord names through the generators' parser.
+  const auto savedParse = gGenerators.ParseChordName;
+  gGenerators.ParseChordName = ParseChordName;
+  // The Markers window in front, as the program's window list tells it.
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindMarkers); };
+  // F major: the key spells B flat, not A sharp.
+  constexpr uint8_t kFMajor = 11 | kKeyFlatSide;
+  gCurrentSection->defaultKey = kFMajor;
+  struct Case {
+    const char* name;
+    bool selected;
+    int32_t rootClass;  // -1: not a chord symbol
+    const char* rest;   // what follows the root, bass excluded
+    int32_t bassClass;  // -1: none
+  };
+  const Case cases[] = {{"Cm7", true, 0, "m7", -1},
+                        {"G7/B", true, 7, "7", 11},
+                        {"Eb", false, 3, "", -1},
+                        {"Bridge", true, -1, "", -1}};
+  int32_t time = 5000;
+  for (const Case& c : cases) {
+    Add(time += 100, c.name, c.selected ? kMarkerSelected : 0);
+    GetMarker(GetMarkerCount() - 1)->chord = uint16_t(c.rootClass >= 0 ? ChordWordOfSymbol(c.name) : 0);
+  }
+  const std::vector<Shown> before = Markers();
+  // The new root as the section's key spells its pitch class.
+  auto spelled = [](int32_t pitchClass) {
+    const uint8_t key = gKeyByte;
+    gKeyByte = kFMajor;
+    Str255 letter;
+    FormatNoteLetter(letter, int16_t((pitchClass + kUp) % 12), kSpellByKey);
+    gKeyByte = key;
+    return StringFromPascal(letter);
+  };
+  // Each chord marker that moves has its root and bass moved and its chord
+  // word that of its new name; the others keep their names.
+  auto expectMoved = [&](const char* what, bool onlySelected) {
+    int32_t at = 5000;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(what) + ": " + c.name);
+      at += 100;
+      const Marker* m = nullptr;
+      for (int32_t n = 0; n < GetMarkerCount(); ++n)
+        if (int32_t{GetMarker(n)->time} == at) m = GetMarker(n);
+      ASSERT_NE(m, nullptr);
+      std::string expected = c.name;
+      if ((c.selected || !onlySelected) && c.rootClass >= 0) {
+        expected = spelled(c.rootClass) + c.rest;
+        if (c.bassClass >= 0) expected += "/" + spelled(c.bassClass);
+      }
+      EXPECT_EQ(StringFromPascal(m->name), expected);
+      if (c.rootClass >= 0) EXPECT_EQ(uint16_t{m->chord}, ChordWordOfSymbol(expected));
+    }
+  };
+  // The Transpose dialog answered with a scale and a step from C4 to `to`.
+  auto answerTranspose = [](int32_t scale, const char* to) {
+    AnswerLiveDialogs([scale, to](int32_t templateId, HWND dialog) {
+      if (templateId != kTransposeDialog) return kItemCancel;
+      SendDlgItemMessage(dialog, kTransposeScaleItem, CB_SETCURSEL, WPARAM(scale), 0);
+      SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
+      SetDlgItemText(dialog, kTransposeToNoteItem, to);
+      return kItemOk;
+    });
+  };
+  answerTranspose(kScaleChoiceChromatic, "63");
+  RunOptionsCommand(kOptionsTransposeItem, 0);
+  EXPECT_EQ(gEditFocusKind, kFocusMarkers);
+  expectMoved("from the markers", true);
+  UndoLastStep();
+  EXPECT_EQ(Markers(), before);
+
+  // From the Tracks window a chromatic shift of every track also moves the
+  // chord markers of the range, selected or not; a step of C major (not
+  // chromatic) leaves them.
+  gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindTracks); };
+  SelectAllTracks();
+  SetRangeTicks(5000, 5000 + 100 * int32_t(std::size(cases)) + 1);
+  RunOptionsCommand(kOptionsTransposeItem, 0);
+  expectMoved("from the tracks", false);
+  UndoLastStep();
+  EXPECT_EQ(Markers(), before);
+  answerTranspose(kScaleChoiceMajor, "64");
+  RunOptionsCommand(kOptionsTransposeItem, 0);
+  EXPECT_EQ(Markers(), before);
+  gGenerators.ParseChordName = savedParse;
+  gUserInterface.GetFrontWindowKind = savedFront;
 }
 
 TEST_F(MarkersWindowTest, ShiftMarkersMovesTheSelectedOnesByTheFirstOnesStep) {

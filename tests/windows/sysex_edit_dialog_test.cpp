@@ -8,17 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/pascal_strings.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "platform/win/manager/window.h"
+#include "ui/file_choosers.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -202,6 +207,154 @@ TEST_F(SysExEditDialog, NameAndStartAndCancel) {
   EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
   // No SysEx event at the offset: nothing opens.
   EXPECT_EQ(RunSysExEditDialog(0), kItemCancel);
+}
+
+// An arpeggiator pattern dump: "B", a model byte, "Pi", then 320-byte
+// pattern records packed seven bits a byte (each group of eight starts with
+// the top bits of the seven after it). Packed here by that rule.
+std::vector<uint8_t> PackedDump(const std::vector<uint8_t>& patterns) {
+  std::vector<uint8_t> message = {'B', 0x31, 'P', 'i'};
+  for (size_t at = 0; at < patterns.size(); at += 7) {
+    uint8_t tops = 0;
+    const size_t n = std::min<size_t>(7, patterns.size() - at);
+    for (size_t i = 0; i < n; ++i) tops = uint8_t(tops | ((patterns[at + i] >> 7) << i));
+    message.push_back(tops);
+    for (size_t i = 0; i < n; ++i) message.push_back(patterns[at + i] & 0x7F);
+  }
+  message.push_back(0xF7);
+  return message;
+}
+
+struct DumpStep {
+  int8_t offset;
+  uint8_t gate, velocity, repeats;
+  uint16_t mask;
+};
+
+std::vector<uint8_t> Pattern(const std::string& name, uint8_t flags, int32_t stepCount, const std::vector<DumpStep>& steps) {
+  std::vector<uint8_t> p(320, 0);
+  std::string padded = name;
+  padded.resize(15, ' ');
+  std::memcpy(p.data(), padded.data(), 15);
+  p[15] = 'X';  // not part of the name
+  p[16] = flags;
+  p[17] = uint8_t(stepCount);
+  for (size_t i = 0; i < 16; ++i) p[20 + i] = uint8_t(0x90 + i);
+  for (size_t s = 0; s < steps.size(); ++s) {
+    uint8_t* at = p.data() + 32 + 6 * s;
+    at[0] = uint8_t(steps[s].offset);
+    at[1] = steps[s].gate;
+    at[2] = steps[s].velocity;
+    at[3] = steps[s].repeats;
+    at[4] = uint8_t(steps[s].mask >> 8);
+    at[5] = uint8_t(steps[s].mask);
+  }
+  return p;
+}
+
+uint16_t BigEndian16(const std::string& bytes, size_t at) {
+  return uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+}
+
+std::string ArpPresetsFolder() { return TestBinaryDir() + "/sysex_arp_presets/"; }
+
+OSErr TestPresetFolder(FileSpec* out, ConstStringPtr subfolder) {
+  *out = FileSpec{};
+  PascalFromString(ArpPresetsFolder() + StringFromPascal(subfolder) + "/", out->name);
+  return noErr;
+}
+
+// "Save As Arp..." is offered only for an arpeggiator dump. Pressed, the
+// dump's first pattern becomes the current arpeggiator and every later one
+// a preset file named after it: the method from the pattern's flags (bit
+// 4 fixed notes, else its direction), the steps' offsets, gates as
+// duration codes (101 legato, 0 a rest, else 14 x gate / 100 rounded),
+// velocities (0x80 the played one), tone masks with their repeat counts
+// divided among the mask's tones; a pattern without steps is passed over,
+// one of more than 48 ends the conversion. A mask with none of the twelve
+// tones keeps its count rather than dividing by zero.
+TEST_F(SysExEditDialog, SaveAsArpTurnsADumpIntoTheArpeggiatorAndPresetFiles) {
+  const std::string folder = ArpPresetsFolder() + "Real Time Arp Presets/";
+  std::remove((folder + "Long_Run.KRT").c_str());
+  std::remove((folder + "Never.KRT").c_str());
+  const auto savedFolders = gPresetFolders;
+  gPresetFolders.MakePresetFolderSpec = TestPresetFolder;
+  const std::vector<DumpStep> pulse = {{-2, 50, 100, 0, 0}, {5, 101, 0x80, 6, 0x0007}, {0, 0, 127, 4, 0xF000}};
+  std::vector<DumpStep> run;
+  for (int32_t s = 0; s < 40; ++s) run.push_back({int8_t(s % 12), 100, uint8_t(60 + s), 0, 0});
+  std::vector<uint8_t> patterns;
+  for (const auto& p : {Pattern("Pulse", 0x01, 3, pulse), Pattern("Empty", 0x00, 0, {}), Pattern("Long/Run", 0x10, 40, run),
+                        Pattern("TooLong", 0x00, 49, {}), Pattern("Never", 0x00, 2, pulse)})
+    patterns.insert(patterns.end(), p.begin(), p.end());
+  const std::string dump = Hex(PackedDump(patterns));
+
+  bool shownForPlainMessage = true, shownForDump = false;
+  AnswerLiveDialog(kSysExEditDialog, [&](HWND dialog) {
+    shownForPlainMessage = IsWindowVisible(GetDlgItem(dialog, kSysExSaveAsArpItem));
+    SetDlgItemText(dialog, kSysExTextItem, dump.c_str());
+    shownForDump = IsWindowVisible(GetDlgItem(dialog, kSysExSaveAsArpItem));
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kSysExSaveAsArpItem, BN_CLICKED), 0);
+    return kItemCancel;
+  });
+  EXPECT_EQ(RunSysExEditDialog(kShortEventSize), kItemCancel);
+  gPresetFolders = savedFolders;
+  EXPECT_FALSE(shownForPlainMessage);
+  EXPECT_TRUE(shownForDump);
+  EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal})) << "the event stays as it was";
+
+  // The first pattern is the current arpeggiator.
+  Arpeggiator* current = gArpeggiatorSlots[gCurrentArpeggiatorIndex].load();
+  ASSERT_NE(current, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(current->bytes + kArpNameAt), "Pulse");
+  const uint8_t* page = ArpPage(current, 0);
+  EXPECT_EQ(page[kPageMethodAt], kArpMethodDown);
+  EXPECT_EQ(page[kPageStepCountAt], 3);
+  struct Expected {
+    int16_t pitch, velocity;
+    uint8_t code, selection;
+    int16_t tones;
+    uint8_t runTones;
+  };
+  const Expected steps[] = {{-2, 100, uint8_t((14 * 50 + 50) / 100), 0, 0, 0},
+                            {5, 0, kStepLegato, kToneMask, 0x0007, 6 / 3},
+                            {0, 127, kStepRest, kToneMask, 0, 4}};
+  for (int32_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    const uint8_t* step = ArpStep(page, s);
+    EXPECT_EQ(StepWord(step, kStepPitchAt), steps[s].pitch);
+    EXPECT_EQ(StepWord(step, kStepVelocityAt), steps[s].velocity);
+    EXPECT_EQ(step[kStepDurationCodeAt], steps[s].code);
+    EXPECT_EQ(step[kStepSelectionAt], steps[s].selection);
+    EXPECT_EQ(StepWord(step, kStepTonesAt), steps[s].tones);
+    EXPECT_EQ(step[kStepFirstRunTonesAt], steps[s].runTones);
+  }
+
+  // The third pattern (the second was empty) is a preset file of one
+  // record in file order: 40 steps on pages of 16 chained back to the
+  // first; the pattern after the one of 49 steps is not read.
+  const std::string file = ReadFileBytes(folder + "Long_Run.KRT");
+  ASSERT_EQ(file.size(), size_t(kArpeggiatorRecordSize));
+  EXPECT_EQ(BigEndian16(file, kArpVersionAt), kArpeggiatorVersion);
+  EXPECT_EQ(BigEndian16(file, kArpPageCountAt + 2), 3);
+  EXPECT_EQ(uint8_t(file[kArpPresenceMaskAt]), 1);
+  EXPECT_EQ(std::string(file.c_str() + kArpNameAt), "Long/Run");
+  const int32_t stepCounts[] = {16, 16, 8}, nextPages[] = {2, 3, 1};
+  for (int32_t p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    const size_t at = size_t(kArpHeaderSize + p * kArpPageSize);
+    EXPECT_EQ(uint8_t(file[at + kPageMethodAt]), kArpMethodFixedNote);
+    EXPECT_EQ(uint8_t(file[at + kPageStepCountAt]), stepCounts[p]);
+    EXPECT_EQ(uint8_t(file[at + kPageNextAt]), nextPages[p]);
+    for (int32_t s = 0; s < stepCounts[p]; ++s) {
+      const int32_t n = p * 16 + s;
+      const size_t step = at + kArpPageStepsAt + size_t(s) * kArpStepSize;
+      EXPECT_EQ(BigEndian16(file, step + kStepPitchAt), n % 12) << n;
+      EXPECT_EQ(BigEndian16(file, step + kStepVelocityAt), 60 + n) << n;
+    }
+  }
+  EXPECT_TRUE(ReadFileBytes(folder + "Never.KRT").empty());
+  std::remove((folder + "Long_Run.KRT").c_str());
+  ResetArpeggiators();
 }
 
 }  // namespace
