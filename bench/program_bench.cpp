@@ -7,7 +7,7 @@
 // on a private JACK server on the dummy driver beside a JACK client that
 // only writes silence to the same server; and the processor time it takes
 // playing 31 audio tracks through that server beside a plain JACK player
-// of the same tracks premixed. The
+// of the same tracks premixed, with the share of its clock thread. The
 // idle share is read from the process's own processor clock over two seconds
 // once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
@@ -109,6 +109,9 @@ double ProcessCpu(pid_t pid) {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The name the timer layer gives the MIDI clock's thread.
+constexpr char kClockThreadName[] = "mm timer";
+
 // The processor time so far of the process's threads that bear the name, in
 // seconds; the kernel counts it per thread only in clock ticks (10 ms).
 double ThreadsCpu(pid_t pid, const std::string& name) {
@@ -198,10 +201,10 @@ IdleShare IdleCpuOnce(const std::vector<std::string>& command,
   const pid_t pid = Spawn(command);
   std::this_thread::sleep_for(settle);
   const double process0 = ProcessCpu(pid);
-  const double clock0 = ThreadsCpu(pid, "mm timer");
+  const double clock0 = ThreadsCpu(pid, kClockThreadName);
   std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
   IdleShare share{100 * (ProcessCpu(pid) - process0) / kIdleSeconds,
-                  100 * (ThreadsCpu(pid, "mm timer") - clock0) / kIdleSeconds};
+                  100 * (ThreadsCpu(pid, kClockThreadName) - clock0) / kIdleSeconds};
   Reap(pid);
   return share;
 }
@@ -296,8 +299,10 @@ bool StoreDeviceForProgram() {
 // The processor time of the command over `seconds` once `ready` holds and
 // a settle has passed, as a percentage of one core; -1 when `ready` did not
 // hold within kDeviceOpenBound or the process ended before it was measured
-// (a script step that failed).
-double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), double seconds) {
+// (a script step that failed). With `clock`, the share of the program's
+// clock thread in the same time.
+double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), double seconds,
+                      double* clock = nullptr) {
   const pid_t pid = Spawn(command);
   const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
   bool wasReady = false;
@@ -305,8 +310,10 @@ double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(kSettleAfterDevice);
   const double before = ProcessCpu(pid);
+  const double clockBefore = ThreadsCpu(pid, kClockThreadName);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double used = ProcessCpu(pid) - before;
+  if (clock != nullptr) *clock = 100 * (ThreadsCpu(pid, kClockThreadName) - clockBefore) / seconds;
   const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
   kill(pid, SIGTERM);
   Reap(pid);
@@ -396,21 +403,24 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
       kProgram, "--headless", "--script",
       Script("play.ks", "wait document song.bysq\nplay\nwait bar 2\nwait ms 60000\nquit\n"), song};
   const std::vector<std::string> player = {kPlainJackPlayer, premix, std::to_string(kPlayedSeconds)};
-  double programShare = 0, playerShare = 0;
+  double programShare = 0, playerShare = 0, clockShare = 0;
   bool played = true;
   for (auto _ : state) {
     const double p =
         ShareOnceReady(player, [] { return JackClientPresent("plain-player-baseline"); }, kPlayingSeconds);
-    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds);
+    double clock = 0;
+    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds, &clock);
     played = played && p >= 0 && k >= 0;
     playerShare += p;
     programShare += k;
+    clockShare += clock;
   }
   gHomeOverride = nullptr;
   if (!played) return state.SkipWithError("the song or the premixed file did not play to its measured end");
   const double runs = double(state.iterations());
   state.counters["cpu_percent"] = programShare / runs;
   state.counters["player_cpu_percent"] = playerShare / runs;
+  state.counters["clock_thread_percent"] = clockShare / runs;
   state.counters["ratio"] = playerShare > 0 ? programShare / playerShare : 0;
   state.SetLabel(LoadAverage());
 }

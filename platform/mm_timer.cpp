@@ -57,6 +57,12 @@ struct TimerSlot {
   // The periods the next callback stands for besides its own (the timer's
   // own thread, or the stepping thread in manual mode).
   uint32_t skipped = 0;
+  // The periods since the last callback, as the running one reads them; the
+  // periods the running callback asks to sleep through; in manual mode, the
+  // periods still to sleep through before the next callback.
+  uint32_t elapsed = 1;
+  uint32_t sleepPeriods = 1;
+  uint32_t sleepLeft = 0;
 };
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
@@ -86,6 +92,10 @@ void RunCallback(TimerSlot* slot) {
   tRunningSlot = slot;
   slot->callback(slot->id, 0, slot->user, 0, 0);
   slot->skipped = 0;
+  // A timer that parks starts its periods afresh when woken.
+  slot->elapsed = slot->parkWord.load() != nullptr ? 1 : slot->sleepPeriods;
+  slot->sleepPeriods = 1;
+  slot->sleepLeft = slot->elapsed - 1;
   tRunningSlot = nullptr;
   slot->runner.store(std::thread::id());
 }
@@ -123,7 +133,7 @@ void ClockThread(std::shared_ptr<TimerSlot> slot) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   int64_t next = ToNanos(now);
   for (;;) {
-    next += period;
+    next += period * slot->elapsed;
     const timespec deadline = FromNanos(next);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
@@ -240,6 +250,12 @@ void MmTimerWake(std::atomic<uint32_t>* word) {
 
 uint32_t MmTimerSkippedPeriods() { return tRunningSlot != nullptr ? tRunningSlot->skipped : 0; }
 
+void MmTimerSleepPeriods(uint32_t periods) {
+  if (TimerSlot* slot = tRunningSlot) slot->sleepPeriods = std::clamp<uint32_t>(periods, 1, kMaxSleepPeriods);
+}
+
+uint32_t MmTimerPeriodsElapsed() { return tRunningSlot != nullptr ? tRunningSlot->elapsed : 1; }
+
 void MmTimerSetManual(bool on) { gManual.store(on); }
 
 namespace {
@@ -253,6 +269,15 @@ std::vector<std::shared_ptr<TimerSlot>> ManualTimers() {
   return due;
 }
 
+// One period of a manual timer: its callback, or one it sleeps through.
+void StepManualPeriod(TimerSlot* t) {
+  if (t->sleepLeft > 0) {
+    --t->sleepLeft;
+    return;
+  }
+  RunCallback(t);
+}
+
 }  // namespace
 
 uint32_t MmTimerStep(uint32_t periods) {
@@ -261,7 +286,7 @@ uint32_t MmTimerStep(uint32_t periods) {
     for (const auto& t : ManualTimers()) {
       std::lock_guard<std::mutex> running(t->running);
       if (t->stop.load() || StaysParked(t.get())) continue;
-      RunCallback(t.get());
+      StepManualPeriod(t.get());
       ++ran;
     }
   }
@@ -278,7 +303,7 @@ uint32_t MmTimerStall(uint32_t milliseconds) {
       t->skipped = missed;
       continue;
     }
-    for (uint32_t p = 0; p < missed && !t->stop.load(); ++p, ++ran) RunCallback(t.get());
+    for (uint32_t p = 0; p < missed && !t->stop.load(); ++p, ++ran) StepManualPeriod(t.get());
   }
   return ran;
 }

@@ -45,6 +45,20 @@ uint32_t timeKillEvent(uint32_t id);
 // periods is back on time.
 uint32_t MmTimerSkippedPeriods();
 
+// --- Sleeping through empty periods -----------------------------------------------
+// A callback that knows the next periods hold nothing for it asks to sleep
+// through them: the timer's next callback then comes `periods` periods after
+// this one (1 is the usual next period), on the same schedule, so it runs
+// exactly when it would have run had the empty ones been called. The request
+// is capped at kMaxSleepPeriods, which also bounds how long a kill waits.
+// Ignored when the callback parks or outside a callback.
+constexpr uint32_t kMaxSleepPeriods = 20;
+void MmTimerSleepPeriods(uint32_t periods);
+// From inside a timer's callback: the periods since its last callback (1, or
+// what the last callback asked to sleep through; 1 after a park), besides
+// any skipped by a stall (MmTimerSkippedPeriods).
+uint32_t MmTimerPeriodsElapsed();
+
 // --- Parking ----------------------------------------------------------------------
 // A timer whose callback finds nothing to do parks instead of running empty
 // periods: its thread sleeps until woken, then starts its periods afresh, the
@@ -68,13 +82,15 @@ void MmTimerWake(std::atomic<uint32_t>* word);
 // Timers started while manual mode is on run only when stepped. Switching the
 // mode does not affect timers that already run.
 void MmTimerSetManual(bool on);
-// Runs `periods` callbacks of every running manual timer that is not parked,
-// in period order. Returns the number of callbacks run.
+// Steps `periods` periods of every running manual timer that is not parked,
+// in period order: each runs its callback, or is slept through at the
+// callback's request. Returns the number of such periods (of all timers).
 uint32_t MmTimerStep(uint32_t periods);
 // The clock threads of the manual timers that are not parked are held up
 // this long: as the timer's thread would after such a stall, up to 100
-// missed periods run now back to back; more are handed to the next
-// callback as skipped periods. Returns the number of callbacks run.
+// missed periods run now back to back (those asked to be slept through
+// still are); more are handed to the next callback as skipped periods.
+// Returns the number of periods run back to back.
 uint32_t MmTimerStall(uint32_t milliseconds);
 // While false the timer device reads as absent: timeGetDevCaps and
 // timeSetEvent refuse. For the failure paths of the clock.

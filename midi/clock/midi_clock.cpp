@@ -9,7 +9,10 @@
 // fractions are summed and carried into the balance, so over a long run the
 // clock keeps the exact tempo instead of running fast.
 // In idle mode a period that leaves nothing to service parks the timer, so a
-// program that stands still spends no processor time on its clock.
+// program that stands still spends no processor time on its clock. In every
+// mode the timer sleeps through the periods before the next tick falls due:
+// they would only count the balance down, so each step still runs in the
+// very period it would run in were the timer woken every period.
 #include "midi/clock/midi_clock.h"
 
 #include <algorithm>
@@ -254,7 +257,7 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   const ThreadRoleScope clockThread(ThreadRole::kClock);
   auto* timer = reinterpret_cast<MidiTimerRecord*>(user);
   if (const uint32_t skipped = MmTimerSkippedPeriods()) MakeUpSkippedPeriods(timer, skipped);
-  int32_t balance = timer->balance - timer->periodMicros;
+  int32_t balance = timer->balance - timer->periodMicros * int32_t(MmTimerPeriodsElapsed());
   while (balance <= 0) {
     balance += NextTickMicros(timer);
     RunStep();
@@ -267,7 +270,11 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle &&
       MmTimerParkUnless(&gClockParking, IdleClockHasWork)) {
     timer->balance = std::min(std::max(timer->tickMicros.load(std::memory_order_relaxed), 1), timer->periodMicros);
+    return;
   }
+  // The first period whose count leaves no balance is the one that runs
+  // the next step; the ones before it would find the balance still owed.
+  MmTimerSleepPeriods(uint32_t((balance + timer->periodMicros - 1) / timer->periodMicros));
 }
 
 int32_t StartMidiTimer(int32_t startTick, int32_t mode) {

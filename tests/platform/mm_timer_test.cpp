@@ -3,15 +3,18 @@
 // inside the callback itself, and parking: a parked timer runs no periods
 // until woken, and a kill ends it at once; a stall of the clock thread
 // keeps the schedule's phase, its periods made up back to back or, past 100,
-// handed to the next callback as skipped.
+// handed to the next callback as skipped; a callback may sleep through the
+// periods it has no use for, and its next call comes on the same schedule.
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,40 @@ void StallingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   if (staller->calls.load() == 0) staller->firstCallMs.store(ms);
   staller->lastCallMs.store(ms);
   if (staller->calls.fetch_add(1) + 1 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// Asks, call after call, to sleep through the periods of `asks` (the last
+// one repeated), and notes the period each call came in (counted by the
+// periods each call says have elapsed, plus any skipped) with the time of
+// the call since `start`.
+struct Sleeper {
+  std::vector<uint32_t> asks;
+  std::chrono::steady_clock::time_point start;
+  std::atomic<int32_t> calls{0};
+  std::atomic<uint32_t> period{0};
+  // Read once the timer is stepped or killed.
+  std::vector<uint32_t> periods;
+  std::vector<uint32_t> elapsed;
+  std::atomic<int64_t> lateMicros{0};  // the largest call time before its period's deadline, negated
+  Parker* parkWith = nullptr;           // parks at the call given by parkAtCall
+  int32_t parkAtCall = -1;
+};
+
+void SleepingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* sleeper = reinterpret_cast<Sleeper*>(user);
+  const uint32_t period = sleeper->period.load() + MmTimerSkippedPeriods() + MmTimerPeriodsElapsed();
+  sleeper->period.store(period);
+  const int64_t early = int64_t(period) * 1000 -
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                              sleeper->start)
+                            .count();
+  if (early > sleeper->lateMicros.load()) sleeper->lateMicros.store(early);
+  const int32_t call = sleeper->calls.fetch_add(1);
+  sleeper->periods.push_back(period);
+  sleeper->elapsed.push_back(MmTimerPeriodsElapsed());
+  const size_t ask = std::min<size_t>(size_t(call), sleeper->asks.size() - 1);
+  MmTimerSleepPeriods(sleeper->asks[ask]);
+  if (call == sleeper->parkAtCall) MmTimerParkUnless(&sleeper->parkWith->word, ParkerBusy);
 }
 
 class MmTimerTest : public ::testing::Test {
@@ -310,6 +347,69 @@ TEST_F(MmTimerTest, AWakeWhileTheCallbackDecidesIsNotLost) {
     }
     EXPECT_EQ(timeKillEvent(id), kTimerNoError);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MmTimerTest, ManualTimerSleepsThroughThePeriodsItAsksFor) {
+  MmTimerSetManual(true);
+  Sleeper sleeper;
+  // 0 counts as 1; 40 is capped.
+  sleeper.asks = {3, 1, 0, 40, 2};
+  const uint32_t id = timeSetEvent(1, 0, SleepingCall, reinterpret_cast<uintptr_t>(&sleeper), kTimePeriodic);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(MmTimerStep(30), 30u) << "a sleeping timer is not parked: its periods count as run";
+  EXPECT_EQ(sleeper.periods, (std::vector<uint32_t>{1, 4, 5, 6, 26, 28, 30}));
+  EXPECT_EQ(sleeper.elapsed, (std::vector<uint32_t>{1, 3, 1, 1, kMaxSleepPeriods, 2, 2}));
+  // A short stall runs the periods due back to back, slept ones among them.
+  EXPECT_EQ(MmTimerStall(5), 5u);
+  EXPECT_EQ(sleeper.periods.back(), 34u);
+  EXPECT_EQ(sleeper.calls.load(), 9);
+  EXPECT_EQ(MmTimerPeriodsElapsed(), 1u) << "outside a callback";
+  EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+}
+
+TEST_F(MmTimerTest, AParkedTimerForgetsTheSleepItAskedFor) {
+  MmTimerSetManual(true);
+  Parker parker;
+  gParker = &parker;
+  Sleeper sleeper;
+  sleeper.asks = {5};
+  sleeper.parkWith = &parker;
+  sleeper.parkAtCall = 1;
+  const uint32_t id = timeSetEvent(1, 0, SleepingCall, reinterpret_cast<uintptr_t>(&sleeper), kTimePeriodic);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(MmTimerStep(6), 6u);
+  ASSERT_EQ(sleeper.calls.load(), 2);
+  EXPECT_EQ(MmTimerStep(10), 0u) << "parked";
+  MmTimerWake(&parker.word);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(sleeper.calls.load(), 3) << "the first period after the wake calls";
+  EXPECT_EQ(sleeper.elapsed.back(), 1u);
+  EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+}
+
+TEST_F(MmTimerTest, ClockThreadSleepsThroughPeriodsOnItsSchedule) {
+  Sleeper sleeper;
+  sleeper.asks = {4};
+  sleeper.start = std::chrono::steady_clock::now();
+  const uint32_t id = timeSetEvent(1, 0, SleepingCall, reinterpret_cast<uintptr_t>(&sleeper),
+                                   kTimePeriodic | kTimeKillSynchronous);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return sleeper.calls.load() >= 25; }));
+  const auto killStart = std::chrono::steady_clock::now();
+  ASSERT_EQ(timeKillEvent(id), kTimerNoError);
+  EXPECT_LT(std::chrono::steady_clock::now() - killStart, std::chrono::seconds(1));
+  // Each call at or after its period's deadline (the schedule starts a little
+  // after `start`, so a deadline counted from it is never later than the
+  // true one).
+  EXPECT_LE(sleeper.lateMicros.load(), 0);
+  // One call per four periods: the periods between them were not called.
+  ASSERT_GE(sleeper.elapsed.size(), 25u);
+  EXPECT_EQ(sleeper.elapsed[0], 1u);
+  for (size_t i = 1; i < sleeper.elapsed.size(); ++i) EXPECT_EQ(sleeper.elapsed[i], 4u) << i;
 }
 
 }  // namespace

@@ -135,6 +135,40 @@ TEST_F(MidiClockTest, ShortTicksRunSeveralStepsPerPeriod) {
   EXPECT_EQ(total, 100);  // 30 ms of 300 us ticks
 }
 
+int32_t gPeriod = 0;  // the period being stepped, from 1
+std::vector<int32_t> gStepPeriods;
+void RecordStepPeriod() { gStepPeriods.push_back(gPeriod); }
+
+struct TickLengthCase {
+  int32_t micros;
+  uint16_t fraction;
+};
+
+// The timer sleeps through the periods before the next tick falls due, and
+// every tick still runs in the period it falls due in: tick k (from 0) is
+// due micros x (k + 1) plus the whole microseconds of k fractions after the
+// start, and runs in the first 1 ms period that ends at or after that.
+TEST_F(MidiClockTest, EachTickRunsInThePeriodItFallsDueInWhateverTheTimerSleepsThrough) {
+  gMidiTimer.tickHandler.store(RecordStepPeriod);
+  for (const TickLengthCase& c : {TickLengthCase{2500, 0x8000}, TickLengthCase{1302, 5461}, TickLengthCase{700, 0},
+                                  TickLengthCase{1000, 0}, TickLengthCase{29999, 0xFFFF}}) {
+    SetTick(c.micros, c.fraction);
+    gStepPeriods.clear();
+    StartMidiTimer(1, kClockModeInternalPlay);
+    constexpr int32_t kPeriods = 3000;
+    for (gPeriod = 1; gPeriod <= kPeriods; ++gPeriod) ASSERT_EQ(MmTimerStep(1), 1u);
+    std::vector<int32_t> expected;
+    for (int64_t k = 0;; ++k) {
+      const int64_t due = c.micros * (k + 1) + ((k * c.fraction) >> 16);
+      const int64_t period = (due + 999) / 1000;
+      if (period > kPeriods) break;
+      expected.push_back(int32_t(period));
+    }
+    EXPECT_EQ(gStepPeriods, expected) << c.micros << " us";
+    StopMidiTimer();
+  }
+}
+
 TEST_F(MidiClockTest, ATickOfZeroLengthCannotHangTheClock) {
   SetTick(0, 0);
   StartMidiTimer(1, kClockModeIdle);
