@@ -1,14 +1,24 @@
 #include "audiofiles/sync_movie.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
+#include "midi/clock/movie_clock_hooks.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "model/locators.h"
 #include "model/tempo_samples.h"
 #include "platform/files.h"
 #include "platform/movie_picture.h"
+#include "platform/time.h"
 
 namespace {
+
+constexpr int64_t kMicrosPerMovieUnit = 1000000 / kMovieTimeScale;
+constexpr int64_t kMicrosPerMillisecond = 1000;
+constexpr int kFixedShift = 16;
 
 struct SyncMovie {
   MoviePicture picture;
@@ -19,6 +29,94 @@ struct SyncMovie {
 
 std::unique_ptr<SyncMovie> gSyncMovie;
 
+// The movie's clock, which the MIDI clock thread reads while the song
+// follows the movie. The user-interface thread changes its words between
+// two steps of the sequence count; a reader that finds the count odd, or
+// changed after it read, reads again (a change is a handful of stores, so
+// the reader never waits longer than that).
+struct MovieClockWords {
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<bool> open{false};
+  std::atomic<bool> running{false};
+  std::atomic<int64_t> base{0};          // movie time (µs) where it last started or stopped
+  std::atomic<uint64_t> startedAt{0};    // the platform clock (µs) at that start
+  std::atomic<int64_t> end{0};           // µs; where the time stops without a segment, 0 unknown
+  std::atomic<int64_t> segmentStart{0};  // µs; the segment in force, none when its end
+  std::atomic<int64_t> segmentEnd{0};    //   is not after its start
+};
+MovieClockWords gClockWords;
+
+struct MovieClockState {
+  bool open = false;
+  bool running = false;
+  int64_t base = 0;
+  uint64_t startedAt = 0;
+  int64_t end = 0;
+  int64_t segmentStart = 0;
+  int64_t segmentEnd = 0;
+};
+
+MovieClockState ReadMovieClock() {
+  MovieClockState state;
+  for (;;) {
+    const uint32_t before = gClockWords.sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0) continue;
+    state.open = gClockWords.open.load(std::memory_order_relaxed);
+    state.running = gClockWords.running.load(std::memory_order_relaxed);
+    state.base = gClockWords.base.load(std::memory_order_relaxed);
+    state.startedAt = gClockWords.startedAt.load(std::memory_order_relaxed);
+    state.end = gClockWords.end.load(std::memory_order_relaxed);
+    state.segmentStart = gClockWords.segmentStart.load(std::memory_order_relaxed);
+    state.segmentEnd = gClockWords.segmentEnd.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (gClockWords.sequence.load(std::memory_order_relaxed) == before) return state;
+  }
+}
+
+// User-interface thread only: the one writer.
+void WriteMovieClock(const MovieClockState& state) {
+  const uint32_t count = gClockWords.sequence.load(std::memory_order_relaxed);
+  gClockWords.sequence.store(count + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  gClockWords.open.store(state.open, std::memory_order_relaxed);
+  gClockWords.running.store(state.running, std::memory_order_relaxed);
+  gClockWords.base.store(state.base, std::memory_order_relaxed);
+  gClockWords.startedAt.store(state.startedAt, std::memory_order_relaxed);
+  gClockWords.end.store(state.end, std::memory_order_relaxed);
+  gClockWords.segmentStart.store(state.segmentStart, std::memory_order_relaxed);
+  gClockWords.segmentEnd.store(state.segmentEnd, std::memory_order_relaxed);
+  gClockWords.sequence.store(count + 2, std::memory_order_release);
+}
+
+// The movie's time (µs) at the platform time `now`: running, it has gone on
+// from its start; a segment repeats, the movie otherwise stops at its end.
+int64_t MovieClockMicros(const MovieClockState& state, uint64_t now) {
+  int64_t time = state.base;
+  if (state.running && now > state.startedAt) time += int64_t(now - state.startedAt);
+  if (state.segmentEnd > state.segmentStart) {
+    if (time >= state.segmentEnd) time = state.segmentStart + (time - state.segmentStart) % (state.segmentEnd - state.segmentStart);
+  } else if (state.end > 0 && time > state.end) {
+    time = state.end;
+  }
+  return time;
+}
+
+// The movie time of a song position, through the tempo map.
+int64_t MovieTimeOf(const PositionRecord& position) {
+  PositionRecord record = position;
+  RescalePositionForRate(&record, record.tick, float(kMovieTimeScale));
+  return record.sample;
+}
+
+// The movie's clock taken to a movie time: a running clock runs on from
+// there.
+void SetMovieClockTime(int64_t time) {
+  MovieClockState state = ReadMovieClock();
+  state.base = std::max<int64_t>(time, 0) * kMicrosPerMovieUnit;
+  state.startedAt = TimeMicroseconds();
+  WriteMovieClock(state);
+}
+
 }  // namespace
 
 OSErr OpenSyncMovieFile(const FileSpec* spec) {
@@ -26,31 +124,51 @@ OSErr OpenSyncMovieFile(const FileSpec* spec) {
   auto movie = std::make_unique<SyncMovie>();
   if (OSErr status = movie->picture.Open(SpecPath(spec).c_str()); status != noErr) return status;
   movie->duration = std::llround(movie->picture.Duration() * kMovieTimeScale);
+  MovieClockState clock;
+  clock.open = true;
+  clock.end = movie->duration * kMicrosPerMovieUnit;
   gSyncMovie = std::move(movie);
+  WriteMovieClock(clock);
   return noErr;
 }
 
-void DetachSyncMovie() { gSyncMovie.reset(); }
+void DetachSyncMovie() {
+  WriteMovieClock(MovieClockState{});
+  gSyncMovie.reset();
+}
 
 bool HasSyncMovie() { return gSyncMovie != nullptr; }
 
 int32_t MovieGoToPosition(const PositionRecord& position) {
   if (!gSyncMovie) return kErrParam;
-  PositionRecord record = position;
-  RescalePositionForRate(&record, record.tick, float(kMovieTimeScale));
-  const int64_t time = record.sample;
+  const int64_t time = MovieTimeOf(position);
   SyncMovie& movie = *gSyncMovie;
   if (movie.duration > 0 && time >= movie.duration) {
     movie.time = time;
+    SetMovieClockTime(time);
     return kMoviePastItsEnd;
   }
   if (OSErr status = movie.picture.ShowAt(double(time) / kMovieTimeScale); status != noErr) return status;
   movie.time = time;
+  SetMovieClockTime(time);
   return kMovieShown;
 }
 
 void FollowSongWithSyncMovie() {
   if (!gSyncMovie) return;
+  const MovieClockState clock = ReadMovieClock();
+  if (clock.running) {
+    // The movie leads: its picture is that of its own time, which the song
+    // follows.
+    const int64_t time = MovieClockMicros(clock, TimeMicroseconds()) / kMicrosPerMovieUnit;
+    gSyncMovie->lastTick = -1;
+    if (time == gSyncMovie->time) return;
+    gSyncMovie->time = time;
+    if (gSyncMovie->duration <= 0 || time < gSyncMovie->duration) {
+      gSyncMovie->picture.ShowAt(double(time) / kMovieTimeScale);
+    }
+    return;
+  }
   const PositionRecord position = gSongPosition;
   if (position.tick == gSyncMovie->lastTick) return;
   gSyncMovie->lastTick = position.tick;
@@ -69,3 +187,62 @@ const std::vector<uint32_t>& SyncMoviePixels() {
 }
 
 int64_t SyncMovieFramesDecoded() { return gSyncMovie ? gSyncMovie->picture.FramesDecoded() : 0; }
+
+void StartSyncMovie() {
+  if (!gSyncMovie) return;
+  MovieClockState state = ReadMovieClock();
+  if (state.running) return;
+  state.base = std::max<int64_t>(gSyncMovie->time, 0) * kMicrosPerMovieUnit;
+  state.startedAt = TimeMicroseconds();
+  state.running = true;
+  WriteMovieClock(state);
+}
+
+void StopSyncMovie() {
+  if (!gSyncMovie) return;
+  MovieClockState state = ReadMovieClock();
+  if (!state.running) return;
+  state.base = MovieClockMicros(state, TimeMicroseconds());
+  state.running = false;
+  WriteMovieClock(state);
+  gSyncMovie->time = state.base / kMicrosPerMovieUnit;
+}
+
+void SetMovieCueSegment(bool active) {
+  if (!gSyncMovie) return;
+  const uint8_t events = gEngineEvents.load();
+  const bool cueCycles = TransportRequestHas(kTransportCue) && (events & kEngineCueCycling) != 0;
+  const bool recordingCycles = TransportRequestHas(kTransportRecordStart) && (events & kEngineLoopRecording) != 0;
+  MovieClockState state = ReadMovieClock();
+  // A running clock keeps its time across the change.
+  const uint64_t now = TimeMicroseconds();
+  state.base = MovieClockMicros(state, now);
+  state.startedAt = now;
+  state.segmentStart = 0;
+  state.segmentEnd = 0;
+  if (active && (cueCycles || recordingCycles)) {
+    // The cue's end may lie past the movie's end: the segment reaches it
+    // all the same (the movie's last picture stays), so that the song's
+    // cycle and the movie's keep one length.
+    state.segmentStart = MovieTimeOf(gCueStart) * kMicrosPerMovieUnit;
+    state.segmentEnd = MovieTimeOf(gCueEnd) * kMicrosPerMovieUnit;
+  }
+  WriteMovieClock(state);
+}
+
+bool SyncMovieClockOpen() { return gClockWords.open.load(std::memory_order_acquire); }
+
+int64_t SyncMovieClockTime() {
+  const MovieClockState state = ReadMovieClock();
+  const int64_t micros = MovieClockMicros(state, TimeMicroseconds());
+  return (micros << kFixedShift) / kMicrosPerMillisecond;
+}
+
+void WireSyncMovieClock() {
+  gMovieClock.SyncMovieOpen = SyncMovieClockOpen;
+  gMovieClock.SyncMovieTime = SyncMovieClockTime;
+  gMovieClock.MovieGoToTick = [](int32_t tick) { return MovieGoToPosition(PositionRecord{tick, 0, 0.0f}); };
+  gMovieClock.StartSyncMovie = StartSyncMovie;
+  gMovieClock.StopSyncMovie = StopSyncMovie;
+  gMovieClock.SetMovieCueSegment = SetMovieCueSegment;
+}

@@ -1,7 +1,9 @@
 // The movie the song is accompanied by: opened beside the song (its sound
 // comes in as audio tracks), its picture follows the song's position, the
 // frame shown being the frame of the song's time. Headless, the frames are
-// decoded and counted, never shown. User-interface thread only.
+// decoded and counted, never shown. Played with the song, the movie's time
+// runs by itself and the song follows it: the MIDI clock thread reads that
+// time (SyncMovieClockTime); everything else is the user-interface thread's.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -38,3 +40,21 @@ int64_t SyncMovieFrameNumber();
 int32_t SyncMovieWidth();
 const std::vector<uint32_t>& SyncMoviePixels();
 int64_t SyncMovieFramesDecoded();
+
+// The movie's clock. StartSyncMovie runs its time from where the movie is
+// at normal speed; StopSyncMovie holds it where it has got to, which
+// becomes the movie's time. Without a segment the time stops at the
+// movie's end; SetMovieCueSegment (active) while a cue or a recording
+// cycles gives the movie the cue's span, its end stretched past the
+// movie's end where the cue reaches further, and the time runs through the
+// span over and over as the song cycles through it.
+void StartSyncMovie();
+void StopSyncMovie();
+void SetMovieCueSegment(bool active);
+// Any thread, without waiting: whether a movie is open, and its running
+// time in milliseconds 16.16 (the movie time where it was left while
+// stopped).
+bool SyncMovieClockOpen();
+int64_t SyncMovieClockTime();
+// Fills gMovieClock, the record through which play reaches the movie.
+void WireSyncMovieClock();

@@ -102,7 +102,14 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
       NoteTimecodeStart(startTick);
       break;
     case kSyncQuickTime:
-      if (gMovieClock.SyncMovieOpen()) sync = MovieSyncHandler;
+      if (gMovieClock.SyncMovieOpen()) {
+        sync = MovieSyncHandler;
+        // The follower waits for the movie to reach the start: the start of
+        // this play, not of an earlier one synced to audio.
+        int64_t milliseconds = 0;
+        TickToMilliseconds(startTick, &milliseconds);
+        gTimecodeStartMs.store(milliseconds);
+      }
       break;
     default:  // clock sync and Zire follow no position
       break;
@@ -126,7 +133,18 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   if ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0) gFollowTempo.store(gTempoWord.load());
   gSyncStepCount.store(0);
 
+  // The movie starts with the song, at the song's place (a movie whose end
+  // lies before it stays where it is); from the first tick the song follows
+  // its time with the gates open.
+  const bool movieStarted = gMovieClock.SyncMovieOpen() && gRecording.load() == 0;
+  if (movieStarted && gMovieClock.MovieGoToTick(startTick) == 0) gMovieClock.StartSyncMovie();
+
   if (status == 0 && startDrivers) status = gAudioEngine.StartActiveDrivers();
+  if (movieStarted) {
+    gClockRunning.store(1);
+    gClockPrimed.store(1);
+    gMtcJumpToleranceReload = 1;
+  }
   return status;
 }
 
