@@ -1,8 +1,11 @@
 #include "audiofiles/sync_movie.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "midi/clock/movie_clock_hooks.h"
@@ -10,6 +13,8 @@
 #include "midi/clock/transport_state.h"
 #include "model/locators.h"
 #include "model/tempo_samples.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/movie_picture.h"
 #include "platform/time.h"
@@ -187,6 +192,64 @@ const std::vector<uint32_t>& SyncMoviePixels() {
 }
 
 int64_t SyncMovieFramesDecoded() { return gSyncMovie ? gSyncMovie->picture.FramesDecoded() : 0; }
+
+void DrawSyncMovie(TbPort* port, const Rect* box) {
+  if (!gSyncMovie || port == nullptr) return;
+  const MoviePicture& picture = gSyncMovie->picture;
+  const std::vector<uint32_t>& pixels = picture.Pixels();
+  const int32_t width = picture.Width();
+  const int32_t height = picture.Height();
+  if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX ||
+      pixels.size() < size_t(width) * size_t(height)) {
+    return;
+  }
+  const int32_t boxWidth = box->right - box->left;
+  const int32_t boxHeight = box->bottom - box->top;
+  if (boxWidth <= 0 || boxHeight <= 0) return;
+  // The largest size of the picture's proportions that fits.
+  int32_t shownWidth = boxWidth;
+  int32_t shownHeight = int32_t(int64_t(boxWidth) * height / width);
+  if (shownHeight > boxHeight) {
+    shownHeight = boxHeight;
+    shownWidth = int32_t(int64_t(boxHeight) * width / height);
+  }
+  if (shownWidth <= 0 || shownHeight <= 0) return;
+
+  const Rect frame{0, 0, int16_t(height), int16_t(width)};
+  TbPort* world = nullptr;
+  if (TbOffscreenNew(&world, 32, &frame) != noErr) return;
+  cairo_surface_t* image = DrawSurfaceCairo(world->surface);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int32_t stride = cairo_image_surface_get_stride(image);
+  constexpr uint32_t kOpaquePixel = 0xFF000000u;
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+    const uint32_t* source = pixels.data() + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; ++x) row[x] = kOpaquePixel | source[x];
+  }
+  cairo_surface_mark_dirty(image);
+
+  const int16_t left = int16_t(box->left + (boxWidth - shownWidth) / 2);
+  const int16_t top = int16_t(box->top + (boxHeight - shownHeight) / 2);
+  const Rect shown{top, left, int16_t(top + shownHeight), int16_t(left + shownWidth)};
+  TbPort* const saved = TbPortCurrentGet();
+  TbPortCurrentSet(port);
+  // A copy colours black and white with the port's colours: black on white
+  // keeps the picture's own.
+  TbRGBColor fore, back;
+  TbColorForeGet(&fore);
+  TbColorBackGet(&back);
+  const TbRGBColor black{0, 0, 0};
+  const TbRGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  TbColorForeSet(&black);
+  TbColorBackSet(&white);
+  TbBitsCopy(world, port, &frame, &shown, kTbModeSrcCopy, nullptr);
+  TbColorForeSet(&fore);
+  TbColorBackSet(&back);
+  TbPortCurrentSet(saved);
+  TbOffscreenDispose(world);
+}
 
 void StartSyncMovie() {
   if (!gSyncMovie) return;

@@ -10,6 +10,7 @@
 
 #include "audiofiles/movie_references.h"
 #include "model/position_record.h"
+#include "platform/draw/port.h"
 #include "platform/types.h"
 
 // MovieGoToPosition's results besides a failure's status.
@@ -40,6 +41,11 @@ int64_t SyncMovieFrameNumber();
 int32_t SyncMovieWidth();
 const std::vector<uint32_t>& SyncMoviePixels();
 int64_t SyncMovieFramesDecoded();
+
+// Draws the shown frame into the port, as large as fits in `box` (local
+// coordinates) with the picture's proportions, centred; what lies around
+// it is left as it was. Nothing without a movie or before its first frame.
+void DrawSyncMovie(TbPort* port, const Rect* box);
 
 // The movie's clock. StartSyncMovie runs its time from where the movie is
 // at normal speed; StopSyncMovie holds it where it has got to, which

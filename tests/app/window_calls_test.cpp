@@ -1,14 +1,19 @@
 // What the window procedures hand on when they paint: the strips of a
 // window that hang outside the frame's client area join its update area,
-// and the Movie window is cleared to the backdrop colour.
+// and the Movie window is cleared to the backdrop colour and shows the
+// song's movie, its picture as large as fits.
 #include <gtest/gtest.h>
 
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "audiofiles/sync_movie.h"
+#include "platform/files.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/test_env.h"
 #include "ui/colours.h"
 
 namespace {
@@ -72,6 +77,45 @@ TEST_F(WindowCalls, TheMovieWindowIsClearedToTheBackdropInColour) {
     RefreshWindowKind(movie->port, kKindMovie);
     EXPECT_EQ(DrawSurfacePixel(WinGetSurface(movie->window), 20, 20) & 0xFFFFFF, colour ? 0xFF0000u : 0xFFFFFFu);
   }
+  gBackdropColor = savedBackdrop;
+  gOptionBits = savedOptions;
+}
+
+// With a song's movie open, the window shows its frame as large as fits
+// with the picture's proportions (4 by 3 in a window wider than that), the
+// backdrop beside it; read back from the window's pixels.
+TEST_F(WindowCalls, TheMovieWindowShowsTheSongsMovie) {
+  const std::string path = MakeTestFolder("movie-window") + "/gray.mkv";
+  const std::string command = "ffmpeg -v error -y -f lavfi -i 'color=c=0x808080:s=32x24:r=10:d=1' -c:v ffv1 '" + path + "'";
+  ASSERT_EQ(RunTool(command).status, 0) << command;
+  const FileSpec spec = SpecOfPath(path);
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(MovieGoToPosition(PositionRecord{1, 0, 0.0f}), kMovieShown);
+
+  WindowRecord* movie = MakeWindow(kKindMovie);
+  const TbRGBColor savedBackdrop = gBackdropColor;
+  const uint8_t savedOptions = gOptionBits;
+  gBackdropColor = {0xFFFF, 0, 0};
+  gOptionBits = uint8_t(savedOptions | kOptionColorDrawing);
+  TbPortCurrentSet(movie->port);
+  RefreshWindowKind(movie->port, kKindMovie);
+  Rect bounds;
+  TbPortBoundsGet(movie->port, &bounds);
+  const int32_t width = bounds.right - bounds.left;
+  const int32_t height = bounds.bottom - bounds.top;
+  ASSERT_GT(width * 3, height * 4) << "a window wider than the picture";
+  const int32_t shownWidth = height * 4 / 3;
+  const int32_t left = (width - shownWidth) / 2;
+  DrawSurface* surface = WinGetSurface(movie->window);
+  const uint32_t centre = DrawSurfacePixel(surface, width / 2, height / 2) & 0xFFFFFF;
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(double((centre >> shift) & 0xFF), 128.0, 2.0) << "the movie's gray";
+  EXPECT_NE(DrawSurfacePixel(surface, left + 1, height / 2) & 0xFFFFFF, 0xFF0000u) << "the picture's left edge";
+  EXPECT_EQ(DrawSurfacePixel(surface, left - 2, height / 2) & 0xFFFFFF, 0xFF0000u) << "the backdrop beside it";
+  EXPECT_EQ(DrawSurfacePixel(surface, left + shownWidth + 1, height / 2) & 0xFFFFFF, 0xFF0000u);
+
+  DetachSyncMovie();
+  RefreshWindowKind(movie->port, kKindMovie);
+  EXPECT_EQ(DrawSurfacePixel(surface, width / 2, height / 2) & 0xFFFFFF, 0xFF0000u) << "without a movie, the backdrop";
   gBackdropColor = savedBackdrop;
   gOptionBits = savedOptions;
 }

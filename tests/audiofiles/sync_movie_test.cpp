@@ -20,6 +20,8 @@
 #include "model/locators.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -155,6 +157,54 @@ TEST_F(SyncMovieTest, RefusesAFileWithoutAPicture) {
   EXPECT_EQ(OpenSyncMovieFile(&noise), kErrAudioStreamDamaged);
   EXPECT_FALSE(HasSyncMovie());
   EXPECT_EQ(MovieGoToPosition(PositionRecord{1, 0, 0.0f}), kErrParam);
+}
+
+// The frame shown is drawn as large as fits with its proportions (32 x 24:
+// 4 by 3), centred, over what the port held; its pixels are the frame's.
+TEST_F(SyncMovieTest, DrawsTheShownFrameAsLargeAsFitsCentred) {
+  const FileSpec spec = SpecOfPath(MoviePath());
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(MovieGoToPosition(PositionRecord{TickAt(12.0), 0, 0.0f}), kMovieShown);
+  const int64_t frame = 12 * kFramesPerSecond;
+  const uint32_t gray = uint32_t(std::lround(double(frame) * 255.0 / kLumaSpan));
+  struct Case {
+    const char* what;
+    Rect port;     // the port's size, top left at 0, 0
+    Rect picture;  // where the picture lands
+  };
+  const Case cases[] = {
+      {"wide: bars left and right", {0, 0, 120, 400}, {0, 120, 120, 280}},
+      {"tall: bars above and below", {0, 0, 300, 64}, {126, 0, 174, 64}},
+      {"its own size", {0, 0, 24, 32}, {0, 0, 24, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TbPort* port = nullptr;
+    ASSERT_EQ(TbOffscreenNew(&port, 32, &c.port), noErr);
+    DrawSurfaceFill(port->surface, 0xFF0000FFu);
+    DrawSyncMovie(port, &c.port);
+    const auto at = [&](int32_t x, int32_t y) { return DrawSurfacePixel(port->surface, x, y) & 0xFFFFFFu; };
+    const Rect& p = c.picture;
+    for (const auto& [x, y] : {std::pair{p.left, p.top}, {p.right - 1, p.top}, {p.left, p.bottom - 1},
+                               {p.right - 1, p.bottom - 1}, {(p.left + p.right) / 2, (p.top + p.bottom) / 2}}) {
+      const uint32_t pixel = at(x, y);
+      EXPECT_NEAR(double((pixel >> 16) & 0xFF), double(gray), 1.0) << x << "," << y;
+      EXPECT_EQ((pixel >> 16) & 0xFF, pixel & 0xFF) << "gray: red as blue at " << x << "," << y;
+    }
+    if (p.left > 0) EXPECT_EQ(at(p.left - 1, p.top), 0x0000FFu) << "left of the picture stays";
+    if (p.right < c.port.right) EXPECT_EQ(at(p.right, p.top), 0x0000FFu) << "right of it";
+    if (p.top > 0) EXPECT_EQ(at(p.left, p.top - 1), 0x0000FFu) << "above it";
+    if (p.bottom < c.port.bottom) EXPECT_EQ(at(p.left, p.bottom), 0x0000FFu) << "below it";
+    TbOffscreenDispose(port);
+  }
+  DetachSyncMovie();
+  TbPort* port = nullptr;
+  const Rect small{0, 0, 10, 10};
+  ASSERT_EQ(TbOffscreenNew(&port, 32, &small), noErr);
+  DrawSurfaceFill(port->surface, 0xFF0000FFu);
+  DrawSyncMovie(port, &small);
+  EXPECT_EQ(DrawSurfacePixel(port->surface, 5, 5) & 0xFFFFFFu, 0x0000FFu) << "no movie draws nothing";
+  TbOffscreenDispose(port);
 }
 
 // The movie's time runs from where play took it, stops where it is, and
