@@ -13,6 +13,7 @@
 #include "midi/clock/transport_state.h"
 #include "model/locators.h"
 #include "model/tempo_samples.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
 #include "platform/files.h"
@@ -122,6 +123,15 @@ void SetMovieClockTime(int64_t time) {
   WriteMovieClock(state);
 }
 
+// The frame of a movie time becomes the one shown; the Movie window draws
+// again when it is another.
+OSErr ShowMovieFrameAt(SyncMovie& movie, int64_t time) {
+  const int64_t before = movie.picture.FrameNumber();
+  const OSErr status = movie.picture.ShowAt(double(time) / kMovieTimeScale);
+  if (movie.picture.FrameNumber() != before) gWindows.InvalidateMovieWindow();
+  return status;
+}
+
 }  // namespace
 
 OSErr OpenSyncMovieFile(const FileSpec* spec) {
@@ -153,7 +163,7 @@ int32_t MovieGoToPosition(const PositionRecord& position) {
     SetMovieClockTime(time);
     return kMoviePastItsEnd;
   }
-  if (OSErr status = movie.picture.ShowAt(double(time) / kMovieTimeScale); status != noErr) return status;
+  if (OSErr status = ShowMovieFrameAt(movie, time); status != noErr) return status;
   movie.time = time;
   SetMovieClockTime(time);
   return kMovieShown;
@@ -170,7 +180,7 @@ void FollowSongWithSyncMovie() {
     if (time == gSyncMovie->time) return;
     gSyncMovie->time = time;
     if (gSyncMovie->duration <= 0 || time < gSyncMovie->duration) {
-      gSyncMovie->picture.ShowAt(double(time) / kMovieTimeScale);
+      ShowMovieFrameAt(*gSyncMovie, time);
     }
     return;
   }
