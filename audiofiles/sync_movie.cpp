@@ -172,9 +172,10 @@ int32_t MovieGoToPosition(const PositionRecord& position) {
 void FollowSongWithSyncMovie() {
   if (!gSyncMovie) return;
   const MovieClockState clock = ReadMovieClock();
-  if (clock.running) {
+  if (clock.running && gSyncMode.load() == kSyncQuickTime) {
     // The movie leads: its picture is that of its own time, which the song
-    // follows.
+    // follows. Synced to anything else, the song leads and the movie's
+    // time is corrected to the song's below.
     const int64_t time = MovieClockMicros(clock, TimeMicroseconds()) / kMicrosPerMovieUnit;
     gSyncMovie->lastTick = -1;
     if (time == gSyncMovie->time) return;

@@ -221,15 +221,29 @@ TEST_F(SyncMovieTest, TheMoviesTimeRunsWhileItPlays) {
   gMovieClock.StartSyncMovie();
   AdvanceMilliseconds(250);
   EXPECT_EQ(ClockMilliseconds(), bar9Ms + 250);
+  gSyncMode.store(kSyncQuickTime);
   FollowSongWithSyncMovie();
   const int64_t frame = (bar9Ms + 250) * kFramesPerSecond / 1000;
-  EXPECT_EQ(SyncMovieFrameNumber(), frame) << "the picture is the movie's own time";
+  EXPECT_EQ(SyncMovieFrameNumber(), frame) << "synced to the movie, the picture is the movie's own time";
   EXPECT_EQ(ShownNumber(), frame);
+
+  // Synced to anything else the song leads: the picture is the song's and
+  // the running movie is corrected to it.
+  gSyncMode.store(kSyncAudio);
+  const PositionRecord savedPosition = gSongPosition;
+  gSongPosition = PositionRecord{TickAt(16.5), 0, 0.0f};
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), 165);
+  EXPECT_EQ(ClockMilliseconds(), 16500);
+  AdvanceMilliseconds(100);
+  EXPECT_EQ(ClockMilliseconds(), 16600) << "and runs on from there";
+  gSongPosition = savedPosition;
+  gSyncMode.store(kSyncInternal);
 
   gMovieClock.StopSyncMovie();
   AdvanceMilliseconds(1000);
-  EXPECT_EQ(ClockMilliseconds(), bar9Ms + 250) << "stopped, it holds";
-  EXPECT_EQ(SyncMovieTime(), bar9Ms + 250) << "and that is the movie's time";
+  EXPECT_EQ(ClockMilliseconds(), 16600) << "stopped, it holds";
+  EXPECT_EQ(SyncMovieTime(), 16600) << "and that is the movie's time";
 
   gMovieClock.StartSyncMovie();
   AdvanceMilliseconds(10000);
