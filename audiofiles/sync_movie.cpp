@@ -149,7 +149,10 @@ OSErr OpenSyncMovieFile(const FileSpec* spec) {
 
 void DetachSyncMovie() {
   WriteMovieClock(MovieClockState{});
+  if (!gSyncMovie) return;
   gSyncMovie.reset();
+  // The window shows the backdrop where the picture was.
+  gWindows.InvalidateMovieWindow();
 }
 
 bool HasSyncMovie() { return gSyncMovie != nullptr; }

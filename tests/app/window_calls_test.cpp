@@ -171,6 +171,7 @@ TEST_F(WindowCalls, AMovieBringsUpItsWindowWhichDrawsEachNewFrame) {
   EXPECT_FALSE(GetUpdateRect(movie->window, &update, false)) << "the same frame draws nothing";
 
   DetachSyncMovie();
+  EXPECT_TRUE(GetUpdateRect(movie->window, &update, false)) << "a movie let go of leaves the backdrop";
   DestroyWindow(movie->window);
   UnlinkWindowRecord(movie);
   gMovieWindow = nullptr;
