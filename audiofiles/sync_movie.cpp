@@ -38,8 +38,7 @@ std::unique_ptr<SyncMovie> gSyncMovie;
 // The movie's clock, which the MIDI clock thread reads while the song
 // follows the movie. The user-interface thread changes its words between
 // two steps of the sequence count; a reader that finds the count odd, or
-// changed after it read, reads again (a change is a handful of stores, so
-// the reader never waits longer than that).
+// changed after it read, reads again (a change is a handful of stores).
 struct MovieClockWords {
   std::atomic<uint32_t> sequence{0};
   std::atomic<bool> open{false};
@@ -62,9 +61,15 @@ struct MovieClockState {
   int64_t segmentEnd = 0;
 };
 
+// A reader whose tries all met a change (the writer was stopped in the
+// middle of one) takes what it last read whole: the clock thread never
+// spins on the user-interface thread.
+constexpr int kClockReadTries = 64;
+
 MovieClockState ReadMovieClock() {
+  thread_local MovieClockState lastWhole;
   MovieClockState state;
-  for (;;) {
+  for (int tries = 0; tries < kClockReadTries; ++tries) {
     const uint32_t before = gClockWords.sequence.load(std::memory_order_acquire);
     if ((before & 1) != 0) continue;
     state.open = gClockWords.open.load(std::memory_order_relaxed);
@@ -75,8 +80,12 @@ MovieClockState ReadMovieClock() {
     state.segmentStart = gClockWords.segmentStart.load(std::memory_order_relaxed);
     state.segmentEnd = gClockWords.segmentEnd.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (gClockWords.sequence.load(std::memory_order_relaxed) == before) return state;
+    if (gClockWords.sequence.load(std::memory_order_relaxed) == before) {
+      lastWhole = state;
+      return state;
+    }
   }
+  return lastWhole;
 }
 
 // User-interface thread only: the one writer.
