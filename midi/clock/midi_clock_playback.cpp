@@ -134,13 +134,15 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   gSyncStepCount.store(0);
 
   // The movie starts with the song, at the song's place (a movie whose end
-  // lies before it stays where it is); from the first tick the song follows
-  // its time with the gates open.
+  // lies before it stays where it is). Synced to the movie, the song
+  // follows its time from the first tick with the gates open; synced to
+  // anything else the gates stay with that source (an audio device opens
+  // them when its pre-roll ends) and the movie is kept to the song.
   const bool movieStarted = gMovieClock.SyncMovieOpen() && gRecording.load() == 0;
   if (movieStarted && gMovieClock.MovieGoToTick(startTick) == 0) gMovieClock.StartSyncMovie();
 
   if (status == 0 && startDrivers) status = gAudioEngine.StartActiveDrivers();
-  if (movieStarted) {
+  if (movieStarted && mode == kSyncQuickTime) {
     gClockRunning.store(1);
     gClockPrimed.store(1);
     gMtcJumpToleranceReload = 1;

@@ -328,6 +328,20 @@ TEST_F(SyncMovieTest, PlaySyncedToTheMovieFollowsItsTime) {
   EXPECT_NEAR(gMtcLastPosition.load(), (bar9Ms + 300) * subframesPerMs, 1.0) << "the song follows the movie";
 
   StopMidiPlayback(false);
+  gMovieClock.StopSyncMovie();
+
+  // Synced to an audio device, the movie starts with the song but the gates
+  // wait for the device's pre-roll to end.
+  gSyncMode.store(kSyncAudio);
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+  StartMidiClock(bar9, true, false);
+  EXPECT_EQ(gClockRunning.load(), 0) << "the device opens the gates, not the movie";
+  EXPECT_EQ(gClockPrimed.load(), 0);
+  AdvanceMilliseconds(100);
+  EXPECT_EQ(ClockMilliseconds(), bar9Ms + 100) << "the movie runs";
+
+  StopMidiPlayback(false);
   StopMidiTimer();
   MmTimerSetManual(false);
   gMidiTimer.syncTickHandler.store(nullptr);
