@@ -25,6 +25,7 @@ namespace {
 constexpr int64_t kMicrosPerMovieUnit = 1000000 / kMovieTimeScale;
 constexpr int64_t kMicrosPerMillisecond = 1000;
 constexpr int kFixedShift = 16;
+constexpr int kFixed32Shift = 32;
 
 struct SyncMovie {
   MoviePicture picture;
@@ -48,6 +49,7 @@ struct MovieClockWords {
   std::atomic<int64_t> end{0};           // µs; where the time stops without a segment, 0 unknown
   std::atomic<int64_t> segmentStart{0};  // µs; the segment in force, none when its end
   std::atomic<int64_t> segmentEnd{0};    //   is not after its start
+  std::atomic<int64_t> leadIn{0};        // µs the picture waits at the start
 };
 MovieClockWords gClockWords;
 
@@ -59,6 +61,7 @@ struct MovieClockState {
   int64_t end = 0;
   int64_t segmentStart = 0;
   int64_t segmentEnd = 0;
+  int64_t leadIn = 0;
 };
 
 // A reader whose tries all met a change (the writer was stopped in the
@@ -79,6 +82,7 @@ MovieClockState ReadMovieClock() {
     state.end = gClockWords.end.load(std::memory_order_relaxed);
     state.segmentStart = gClockWords.segmentStart.load(std::memory_order_relaxed);
     state.segmentEnd = gClockWords.segmentEnd.load(std::memory_order_relaxed);
+    state.leadIn = gClockWords.leadIn.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (gClockWords.sequence.load(std::memory_order_relaxed) == before) {
       lastWhole = state;
@@ -100,14 +104,20 @@ void WriteMovieClock(const MovieClockState& state) {
   gClockWords.end.store(state.end, std::memory_order_relaxed);
   gClockWords.segmentStart.store(state.segmentStart, std::memory_order_relaxed);
   gClockWords.segmentEnd.store(state.segmentEnd, std::memory_order_relaxed);
+  gClockWords.leadIn.store(state.leadIn, std::memory_order_relaxed);
   gClockWords.sequence.store(count + 2, std::memory_order_release);
 }
 
+// The time run since the clock started (µs), lead-in included.
+int64_t MovieClockRun(const MovieClockState& state, uint64_t now) {
+  return state.running && now > state.startedAt ? int64_t(now - state.startedAt) : 0;
+}
+
 // The movie's time (µs) at the platform time `now`: running, it has gone on
-// from its start; a segment repeats, the movie otherwise stops at its end.
+// from its start once the lead-in is over; a segment repeats, the movie
+// otherwise stops at its end.
 int64_t MovieClockMicros(const MovieClockState& state, uint64_t now) {
-  int64_t time = state.base;
-  if (state.running && now > state.startedAt) time += int64_t(now - state.startedAt);
+  int64_t time = state.base + std::max<int64_t>(MovieClockRun(state, now) - state.leadIn, 0);
   if (state.segmentEnd > state.segmentStart) {
     if (time >= state.segmentEnd) time = state.segmentStart + (time - state.segmentStart) % (state.segmentEnd - state.segmentStart);
   } else if (state.end > 0 && time > state.end) {
@@ -129,6 +139,7 @@ void SetMovieClockTime(int64_t time) {
   MovieClockState state = ReadMovieClock();
   state.base = std::max<int64_t>(time, 0) * kMicrosPerMovieUnit;
   state.startedAt = TimeMicroseconds();
+  state.leadIn = 0;
   WriteMovieClock(state);
 }
 
@@ -274,12 +285,13 @@ void DrawSyncMovie(TbPort* port, const Rect* box) {
   TbOffscreenDispose(world);
 }
 
-void StartSyncMovie() {
+void StartSyncMovie(int64_t leadIn) {
   if (!gSyncMovie) return;
   MovieClockState state = ReadMovieClock();
   if (state.running) return;
   state.base = std::max<int64_t>(gSyncMovie->time, 0) * kMicrosPerMovieUnit;
   state.startedAt = TimeMicroseconds();
+  state.leadIn = std::max<int64_t>(leadIn, 0) * kMicrosPerMillisecond >> kFixed32Shift;
   state.running = true;
   WriteMovieClock(state);
 }
@@ -290,6 +302,7 @@ void StopSyncMovie() {
   if (!state.running) return;
   state.base = MovieClockMicros(state, TimeMicroseconds());
   state.running = false;
+  state.leadIn = 0;
   WriteMovieClock(state);
   gSyncMovie->time = state.base / kMicrosPerMovieUnit;
 }
@@ -304,6 +317,7 @@ void SetMovieCueSegment(bool active) {
   const uint64_t now = TimeMicroseconds();
   state.base = MovieClockMicros(state, now);
   state.startedAt = now;
+  state.leadIn = 0;
   state.segmentStart = 0;
   state.segmentEnd = 0;
   if (active && (cueCycles || recordingCycles)) {
@@ -320,7 +334,9 @@ bool SyncMovieClockOpen() { return gClockWords.open.load(std::memory_order_acqui
 
 int64_t SyncMovieClockTime() {
   const MovieClockState state = ReadMovieClock();
-  const int64_t micros = MovieClockMicros(state, TimeMicroseconds());
+  const uint64_t now = TimeMicroseconds();
+  const int64_t run = MovieClockRun(state, now);
+  const int64_t micros = run < state.leadIn ? state.base + run : MovieClockMicros(state, now) + state.leadIn;
   return (micros << kFixedShift) / kMicrosPerMillisecond;
 }
 

@@ -48,18 +48,22 @@ int64_t SyncMovieFramesDecoded();
 void DrawSyncMovie(TbPort* port, const Rect* box);
 
 // The movie's clock. StartSyncMovie runs its time from where the movie is
-// at normal speed; StopSyncMovie holds it where it has got to, which
-// becomes the movie's time. Without a segment the time stops at the
+// at normal speed, after a lead-in (milliseconds, 32.32: the count-in)
+// through which its picture waits at the start while the time the song
+// follows runs on toward it, so that the song, which follows that time
+// less the lead-in, and the picture meet at the start; StopSyncMovie holds
+// it where it has got to, which becomes the movie's time. Without a segment the time stops at the
 // movie's end; SetMovieCueSegment (active) while a cue or a recording
 // cycles gives the movie the cue's span, its end stretched past the
 // movie's end where the cue reaches further, and the time runs through the
 // span over and over as the song cycles through it.
-void StartSyncMovie();
+void StartSyncMovie(int64_t leadIn);
 void StopSyncMovie();
 void SetMovieCueSegment(bool active);
-// Any thread, without waiting: whether a movie is open, and its running
-// time in milliseconds 16.16 (the movie time where it was left while
-// stopped).
+// Any thread, without waiting: whether a movie is open, and the time the
+// song follows in milliseconds 16.16: the movie's time, plus the lead-in
+// once that is over, before it the lead-in's own running time (the movie
+// time where it was left while stopped).
 bool SyncMovieClockOpen();
 int64_t SyncMovieClockTime();
 // Fills gMovieClock, the record through which play reaches the movie.

@@ -9,7 +9,7 @@ namespace {
 bool SyncMovieOpenStandIn() { return false; }
 int64_t SyncMovieTimeStandIn() { return 0; }
 int32_t MovieGoToTickStandIn(int32_t) { return -1; }
-void StartSyncMovieStandIn() {}
+void StartSyncMovieStandIn(int64_t) {}
 void StopSyncMovieStandIn() {}
 void SetMovieCueSegmentStandIn(bool) {}
 

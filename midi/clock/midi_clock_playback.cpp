@@ -139,7 +139,7 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   // anything else the gates stay with that source (an audio device opens
   // them when its pre-roll ends) and the movie is kept to the song.
   const bool movieStarted = gMovieClock.SyncMovieOpen() && gRecording.load() == 0;
-  if (movieStarted && gMovieClock.MovieGoToTick(startTick) == 0) gMovieClock.StartSyncMovie();
+  if (movieStarted && gMovieClock.MovieGoToTick(startTick) == 0) gMovieClock.StartSyncMovie(CountInMilliseconds());
 
   if (status == 0 && startDrivers) status = gAudioEngine.StartActiveDrivers();
   if (movieStarted && mode == kSyncQuickTime) {

@@ -14,8 +14,11 @@ struct MovieClockHooks {
   int64_t (*SyncMovieTime)();
   // Takes the movie to the tick's time: 0 when it went there.
   int32_t (*MovieGoToTick)(int32_t tick);
-  // Starts the movie's time running from where it is, and stops it there.
-  void (*StartSyncMovie)();
+  // Starts the movie's time running from where it is, after a lead-in of
+  // the count-in's length (milliseconds, 32.32) through which the picture
+  // waits at the start and the time the song follows runs toward it; and
+  // stops it there.
+  void (*StartSyncMovie)(int64_t leadIn);
   void (*StopSyncMovie)();
   // With active set, a running cue or recording cycle plays the movie's
   // part between the cue's ends, over and over; otherwise the whole movie.

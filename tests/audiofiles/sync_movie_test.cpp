@@ -218,7 +218,7 @@ TEST_F(SyncMovieTest, TheMoviesTimeRunsWhileItPlays) {
   AdvanceMilliseconds(400);
   EXPECT_EQ(ClockMilliseconds(), bar9Ms) << "a movie not started stands still";
 
-  gMovieClock.StartSyncMovie();
+  gMovieClock.StartSyncMovie(0);
   AdvanceMilliseconds(250);
   EXPECT_EQ(ClockMilliseconds(), bar9Ms + 250);
   gSyncMode.store(kSyncQuickTime);
@@ -245,7 +245,7 @@ TEST_F(SyncMovieTest, TheMoviesTimeRunsWhileItPlays) {
   EXPECT_EQ(ClockMilliseconds(), 16600) << "stopped, it holds";
   EXPECT_EQ(SyncMovieTime(), 16600) << "and that is the movie's time";
 
-  gMovieClock.StartSyncMovie();
+  gMovieClock.StartSyncMovie(0);
   AdvanceMilliseconds(10000);
   EXPECT_EQ(ClockMilliseconds(), int64_t(kSeconds) * 1000) << "it halts at the movie's end";
 
@@ -288,7 +288,7 @@ TEST_F(SyncMovieTest, ACyclingCuePlaysItsSpanOfTheMovieOverAndOver) {
     gCueEnd = PositionRecord{TickAt(c.cueEnd), 0, 0.0f};
     gMovieClock.SetMovieCueSegment(c.active);
     ASSERT_EQ(gMovieClock.MovieGoToTick(gCueStart.tick), kMovieShown) << c.what;
-    gMovieClock.StartSyncMovie();
+    gMovieClock.StartSyncMovie(0);
     AdvanceMilliseconds(std::llround(c.after * 1000));
     EXPECT_EQ(ClockMilliseconds(), std::llround(c.expected * 1000)) << c.what;
     gMovieClock.StopSyncMovie();
@@ -329,6 +329,31 @@ TEST_F(SyncMovieTest, PlaySyncedToTheMovieFollowsItsTime) {
 
   StopMidiPlayback(false);
   gMovieClock.StopSyncMovie();
+
+  // A bar of count-in (2 s): the picture waits at the start while the time
+  // the song follows runs through the count-in; past it the song follows
+  // the movie's time, which the picture shows.
+  constexpr int64_t kCountInMs = 2000;
+  gCountInLength.store(int32_t(kCountInMs * subframesPerMs));
+  ResetTimeCodeInput();
+  StartMidiClock(bar9, false, false);
+  AdvanceMilliseconds(1500);
+  gMouseTime.store(TbTicks());
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 0) << "nothing is followed during the count-in";
+  gSyncMode.store(kSyncQuickTime);
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), bar9Ms * kFramesPerSecond / 1000) << "the picture waits at the start";
+  AdvanceMilliseconds(1000);  // 500 ms past the count-in
+  gMouseTime.store(TbTicks());
+  MovieSyncHandler();
+  EXPECT_NEAR(gMtcLastPosition.load(), (bar9Ms + 500) * subframesPerMs, 3.0) << "the song starts with the movie";
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), (bar9Ms + 500) * kFramesPerSecond / 1000);
+  StopMidiPlayback(false);
+  gMovieClock.StopSyncMovie();
+  EXPECT_NEAR(double(SyncMovieTime()), double(bar9Ms + 500), 1.0) << "stopped where the picture was";
+  gCountInLength.store(0);
 
   // Synced to an audio device, the movie starts with the song but the gates
   // wait for the device's pre-roll to end.
