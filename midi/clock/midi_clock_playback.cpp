@@ -63,6 +63,9 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   gBehindLimit.store(kBehindLimit);
   int32_t mode = gSyncMode.load();
   if (gExternalSync.load() == 0 && mode == kSyncMtc) mode = kSyncInternal;
+  // Synced to a movie that is not there, nothing would ever open the gates:
+  // the song plays by its own clock.
+  if (mode == kSyncQuickTime && !gMovieClock.SyncMovieOpen()) mode = kSyncInternal;
 
   gPunchOutTick.store(TransportRequestHas(kTransportPunch) ? gPunchOutLocator.tick : 0);
   // The ring is empty after every stop; flushing (rather than forgetting its
