@@ -8,6 +8,7 @@
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
 #include "app/window_procedures.h"
+#include "audiofiles/sync_movie.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_views.h"
 #include "midi/playback/song_position.h"
@@ -100,7 +101,9 @@ void DrawByKind(TbPort* port, int16_t kind) {
       Rect bounds;
       GetPortBoundsLocal(port, &bounds);
       SetBackColorIfColor(&gBackdropColor);
+      // The picture keeps its proportions: the backdrop shows around it.
       TbRectErase(&bounds);
+      DrawSyncMovie(port, &bounds);
       break;
     }
     case kKindPlugins: DrawPluginsWindow(1); break;

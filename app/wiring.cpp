@@ -106,7 +106,9 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
-  // The song's movie shows the frame of the song's position.
+  // The song's movie shows the frame of the song's position, or, while it
+  // plays and the song follows it, of its own time.
+  WireSyncMovieClock();
   AddFrameTickTask(FollowSongWithSyncMovie);
   // Remote-control commands wait in a ring of their own: they run on every
   // tick whether or not anything reads the inputs.

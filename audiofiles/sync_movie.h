@@ -1,13 +1,16 @@
 // The movie the song is accompanied by: opened beside the song (its sound
 // comes in as audio tracks), its picture follows the song's position, the
 // frame shown being the frame of the song's time. Headless, the frames are
-// decoded and counted, never shown. User-interface thread only.
+// decoded and counted, never shown. Played with the song, the movie's time
+// runs by itself and the song follows it: the MIDI clock thread reads that
+// time (SyncMovieClockTime); everything else is the user-interface thread's.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "audiofiles/movie_references.h"
 #include "model/position_record.h"
+#include "platform/draw/port.h"
 #include "platform/types.h"
 
 // MovieGoToPosition's results besides a failure's status.
@@ -38,3 +41,30 @@ int64_t SyncMovieFrameNumber();
 int32_t SyncMovieWidth();
 const std::vector<uint32_t>& SyncMoviePixels();
 int64_t SyncMovieFramesDecoded();
+
+// Draws the shown frame into the port, as large as fits in `box` (local
+// coordinates) with the picture's proportions, centred; what lies around
+// it is left as it was. Nothing without a movie or before its first frame.
+void DrawSyncMovie(TbPort* port, const Rect* box);
+
+// The movie's clock. StartSyncMovie runs its time from where the movie is
+// at normal speed, after a lead-in (milliseconds, 32.32: the count-in)
+// through which its picture waits at the start while the time the song
+// follows runs on toward it, so that the song, which follows that time
+// less the lead-in, and the picture meet at the start; StopSyncMovie holds
+// it where it has got to, which becomes the movie's time. Without a segment the time stops at the
+// movie's end; SetMovieCueSegment (active) while a cue or a recording
+// cycles gives the movie the cue's span, its end stretched past the
+// movie's end where the cue reaches further, and the time runs through the
+// span over and over as the song cycles through it.
+void StartSyncMovie(int64_t leadIn);
+void StopSyncMovie();
+void SetMovieCueSegment(bool active);
+// Any thread, without waiting: whether a movie is open, and the time the
+// song follows in milliseconds 16.16: the movie's time, plus the lead-in
+// once that is over, before it the lead-in's own running time (the movie
+// time where it was left while stopped).
+bool SyncMovieClockOpen();
+int64_t SyncMovieClockTime();
+// Fills gMovieClock, the record through which play reaches the movie.
+void WireSyncMovieClock();

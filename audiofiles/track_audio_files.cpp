@@ -472,6 +472,7 @@ OSErr ImportMovieFile(const FileSpec* spec) {
   const OSErr status = ImportAudioFile(spec, false, false, true, false, kFileTypeMovie, SetUndoKindInsert);
   if (status != noErr) return status;
   const OSErr picture = OpenSyncMovieFile(spec);
+  if (picture == noErr) gWindows.ShowMovieWindow();
   return picture == kMsgMovieNothingUsable ? noErr : picture;
 }
 

@@ -118,6 +118,11 @@ void ResetParameterEditRecordingStandIn() {}
 void ApplyNewPluginDefaultsStandIn(void*, const void*) {}
 void ApplyPresetProgramToPortStandIn(void*, const void*) {}
 
+// Without the window layer no movie is shown: the picture follows the song
+// all the same.
+void ShowMovieWindowStandIn() {}
+void InvalidateMovieWindowStandIn() {}
+
 // Without the mixer's menus an assignment reads as its port's name.
 void GetOutputNameStandIn(ConstStringPtr, int32_t, StringPtr text, int32_t, ConstStringPtr portName, int32_t,
                           int32_t) {
@@ -175,6 +180,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("ApplyNewPluginDefaults", &WindowsHooks::ApplyNewPluginDefaults, ApplyNewPluginDefaultsStandIn);
   slot("ApplyPresetProgramToPort", &WindowsHooks::ApplyPresetProgramToPort, ApplyPresetProgramToPortStandIn);
   slot("GetOutputName", &WindowsHooks::GetOutputName, GetOutputNameStandIn);
+  slot("ShowMovieWindow", &WindowsHooks::ShowMovieWindow, ShowMovieWindowStandIn);
+  slot("InvalidateMovieWindow", &WindowsHooks::InvalidateMovieWindow, InvalidateMovieWindowStandIn);
 };
 
 }  // namespace

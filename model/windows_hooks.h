@@ -128,5 +128,9 @@ struct WindowsHooks {
   // port and kind, and the port's name (length-prefixed strings).
   void (*GetOutputName)(ConstStringPtr listName, int32_t port, StringPtr text, int32_t kind, ConstStringPtr portName,
                         int32_t item, int32_t flags);
+  // The Movie window: brought up (made the first time) when a movie opens
+  // beside the song, and drawn again when the frame it shows changes.
+  void (*ShowMovieWindow)();
+  void (*InvalidateMovieWindow)();
 };
 extern WindowsHooks gWindows;

@@ -23,6 +23,7 @@ resource 'WIND' 359 "Mixer" { bounds 460 640 740 1140  goaway title "Mixer" }
 resource 'WIND' 360 "Section Events" { bounds 350 650 600 920  goaway title "Section Events" }
 resource 'WIND' 361 "Remote Control" { bounds 370 670 540 880  goaway title "Remote Control" }
 resource 'WIND' 362 "Markers" { bounds 130 910 330 1140  goaway title "Markers" }
+resource 'WIND' 363 "Movie" { bounds 130 640 370 960  goaway title "Movie" }
 resource 'WIND' 364 "Plug-Ins" { bounds 340 910 580 1140  goaway title "Plug-Ins" }
 resource 'WIND' 365 "Effects" { bounds 590 910 740 1140  goaway title "Effects" }
 

@@ -43,7 +43,8 @@ constexpr int16_t kKindSections = 2, kKindTransport = 3, kKindGraphicEditor = 4,
 // template of the same id.
 constexpr int16_t kWindTransport = 350, kWindTracks = 353, kWindSections = 354, kWindGraphicEditor = 355,
                   kWindEventEditor = 357, kWindNotePad = 358, kWindMixer = 359, kWindSectionEvents = 360,
-                  kWindRemoteControl = 361, kWindMarkers = 362, kWindPlugins = 364, kWindEffects = 365;
+                  kWindRemoteControl = 361, kWindMarkers = 362, kWindMovie = 363, kWindPlugins = 364,
+                  kWindEffects = 365;
 // The pop-up menu window: its 'KDLG' template, and as a 'WIND' id a
 // borderless child.
 constexpr int16_t kWindPopupMenu = 300;

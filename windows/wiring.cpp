@@ -32,6 +32,7 @@
 #include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
 #include "windows/markers_window.h"
+#include "windows/movie_window.h"
 #include "windows/note_edit_dialog.h"
 #include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_screen_wiring.h"
@@ -65,6 +66,8 @@
 #include "windows/transport_tempo.h"
 
 void WireWindows() {
+  gWindows.ShowMovieWindow = ShowMovieWindow;
+  gWindows.InvalidateMovieWindow = InvalidateMovieWindow;
   gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
     HandleJukeboxCommand(command, argument);
   };

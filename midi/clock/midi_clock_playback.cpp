@@ -63,6 +63,9 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   gBehindLimit.store(kBehindLimit);
   int32_t mode = gSyncMode.load();
   if (gExternalSync.load() == 0 && mode == kSyncMtc) mode = kSyncInternal;
+  // Synced to a movie that is not there, nothing would ever open the gates:
+  // the song plays by its own clock.
+  if (mode == kSyncQuickTime && !gMovieClock.SyncMovieOpen()) mode = kSyncInternal;
 
   gPunchOutTick.store(TransportRequestHas(kTransportPunch) ? gPunchOutLocator.tick : 0);
   // The ring is empty after every stop; flushing (rather than forgetting its
@@ -102,7 +105,14 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
       NoteTimecodeStart(startTick);
       break;
     case kSyncQuickTime:
-      if (gMovieClock.SyncMovieOpen()) sync = MovieSyncHandler;
+      if (gMovieClock.SyncMovieOpen()) {
+        sync = MovieSyncHandler;
+        // The follower waits for the movie to reach the start: the start of
+        // this play, not of an earlier one synced to audio.
+        int64_t milliseconds = 0;
+        TickToMilliseconds(startTick, &milliseconds);
+        gTimecodeStartMs.store(milliseconds);
+      }
       break;
     default:  // clock sync and Zire follow no position
       break;
@@ -126,7 +136,20 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   if ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0) gFollowTempo.store(gTempoWord.load());
   gSyncStepCount.store(0);
 
+  // The movie starts with the song, at the song's place (a movie whose end
+  // lies before it stays where it is). Synced to the movie, the song
+  // follows its time from the first tick with the gates open; synced to
+  // anything else the gates stay with that source (an audio device opens
+  // them when its pre-roll ends) and the movie is kept to the song.
+  const bool movieStarted = gMovieClock.SyncMovieOpen() && gRecording.load() == 0;
+  if (movieStarted && gMovieClock.MovieGoToTick(startTick) == 0) gMovieClock.StartSyncMovie(CountInMilliseconds());
+
   if (status == 0 && startDrivers) status = gAudioEngine.StartActiveDrivers();
+  if (movieStarted && mode == kSyncQuickTime) {
+    gClockRunning.store(1);
+    gClockPrimed.store(1);
+    gMtcJumpToleranceReload = 1;
+  }
   return status;
 }
 

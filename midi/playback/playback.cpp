@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "docs/song_handle_locks.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/note_capacity.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/tick_scheduler_fields.h"
@@ -397,6 +398,8 @@ void SetCountIn(int32_t bars) {
 
 void AllocateLoopSnapshot() {
   if (gLoopSnapshot != 0) DisposeHandleAndClear(&gLoopSnapshot);
+  // A cycling cue plays the movie's part between the cue's ends.
+  if (gMovieClock.SyncMovieOpen()) gMovieClock.SetMovieCueSegment(gLoopSnapshotSize > 0);
   if (gLoopSnapshotSize <= 0) return;
   Handle block = NewHandleChecked(gLoopSnapshotSize);
   if (block == 0) return;  // no snapshot: no cycling this playback

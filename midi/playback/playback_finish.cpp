@@ -4,6 +4,7 @@
 #include "core/memory_helpers.h"
 #include "docs/song_handle_locks.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/tick_scheduler_fields.h"
 #include "midi/clock/time_base.h"
@@ -100,6 +101,10 @@ void FinishPlayback(bool redraw) {
 
   StopAudioEngineAndReport(true);
   gPluginHost.RebuildSynthPortsIfNeeded(1);
+  if (gMovieClock.SyncMovieOpen()) {
+    gMovieClock.StopSyncMovie();
+    gMovieClock.SetMovieCueSegment(false);
+  }
 
   ResetTransportState();
   gPlayViews.DrainAllMidiInputs();
@@ -164,6 +169,7 @@ void LocateToEnginePosition() {
   }
   SetLocatorTick(&gSongPosition, tick >= 1 ? tick : 1);
   SetRunningTimeFromTick(gSongPosition.tick);
+  if (gMovieClock.SyncMovieOpen()) gMovieClock.MovieGoToTick(gSongPosition.tick);
 }
 
 void StopTransportIfRunning(bool) {

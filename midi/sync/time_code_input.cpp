@@ -61,12 +61,6 @@ bool TimeExists(const SmpteTime& time) {
 
 int32_t ElapsedSubframes() { return int32_t(gElapsedTime.load() >> 32); }
 
-// The count-in's length in milliseconds (32.32): a leading source's time
-// runs through it before the song's start.
-int64_t CountInMilliseconds() {
-  return int64_t((long double)(gCountInLength.load()) / SubframesPerMillisecond() * kFixed32);
-}
-
 void Advance() {
   const int32_t position = gMtcPosition.load();
   if (position == 0) return;
@@ -165,6 +159,10 @@ void OnQuarterFrameStatus() {
 }
 
 }  // namespace
+
+int64_t CountInMilliseconds() {
+  return int64_t((long double)(gCountInLength.load()) / SubframesPerMillisecond() * kFixed32);
+}
 
 void ResetTimeCodeInput() {
   gMtcFlags.store(0);

@@ -43,6 +43,9 @@ void MtcChaseStep(int32_t position);
 // A position in milliseconds (32.32) of a leading source that reports time
 // rather than time code; window is the follower's tolerance in ms.
 void FollowExternalPosition(int64_t position, int32_t window, bool adjustMovie);
+// The count-in's length in milliseconds (32.32): a leading source's time
+// runs through it before the song's start.
+int64_t CountInMilliseconds();
 // The follower of a sync movie, installed as the clock's sync tick handler:
 // stops play (error 47) when the user-interface thread has not run for 10
 // seconds, else follows the movie's time once it is past the start.

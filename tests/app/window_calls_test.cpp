@@ -1,14 +1,23 @@
 // What the window procedures hand on when they paint: the strips of a
 // window that hang outside the frame's client area join its update area,
-// and the Movie window is cleared to the backdrop colour.
+// and the Movie window is cleared to the backdrop colour and shows the
+// song's movie, its picture as large as fits.
 #include <gtest/gtest.h>
 
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "audiofiles/sync_movie.h"
+#include "platform/files.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "model/windows_hooks.h"
+#include "tests/support/song_support.h"
+#include "tests/support/test_env.h"
+#include "ui/window_records.h"
+#include "windows/movie_window.h"
 #include "ui/colours.h"
 
 namespace {
@@ -74,6 +83,100 @@ TEST_F(WindowCalls, TheMovieWindowIsClearedToTheBackdropInColour) {
   }
   gBackdropColor = savedBackdrop;
   gOptionBits = savedOptions;
+}
+
+// With a song's movie open, the window shows its frame as large as fits
+// with the picture's proportions (4 by 3 in a window wider than that), the
+// backdrop beside it; read back from the window's pixels.
+TEST_F(WindowCalls, TheMovieWindowShowsTheSongsMovie) {
+  const std::string path = MakeTestFolder("movie-window") + "/gray.mkv";
+  const std::string command = "ffmpeg -v error -y -f lavfi -i 'color=c=0x808080:s=32x24:r=10:d=1' -c:v ffv1 '" + path + "'";
+  ASSERT_EQ(RunTool(command).status, 0) << command;
+  const FileSpec spec = SpecOfPath(path);
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(MovieGoToPosition(PositionRecord{1, 0, 0.0f}), kMovieShown);
+
+  WindowRecord* movie = MakeWindow(kKindMovie);
+  const TbRGBColor savedBackdrop = gBackdropColor;
+  const uint8_t savedOptions = gOptionBits;
+  gBackdropColor = {0xFFFF, 0, 0};
+  gOptionBits = uint8_t(savedOptions | kOptionColorDrawing);
+  TbPortCurrentSet(movie->port);
+  RefreshWindowKind(movie->port, kKindMovie);
+  Rect bounds;
+  TbPortBoundsGet(movie->port, &bounds);
+  const int32_t width = bounds.right - bounds.left;
+  const int32_t height = bounds.bottom - bounds.top;
+  ASSERT_GT(width * 3, height * 4) << "a window wider than the picture";
+  const int32_t shownWidth = height * 4 / 3;
+  const int32_t left = (width - shownWidth) / 2;
+  DrawSurface* surface = WinGetSurface(movie->window);
+  const uint32_t centre = DrawSurfacePixel(surface, width / 2, height / 2) & 0xFFFFFF;
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(double((centre >> shift) & 0xFF), 128.0, 2.0) << "the movie's gray";
+  EXPECT_NE(DrawSurfacePixel(surface, left + 1, height / 2) & 0xFFFFFF, 0xFF0000u) << "the picture's left edge";
+  EXPECT_EQ(DrawSurfacePixel(surface, left - 2, height / 2) & 0xFFFFFF, 0xFF0000u) << "the backdrop beside it";
+  EXPECT_EQ(DrawSurfacePixel(surface, left + shownWidth + 1, height / 2) & 0xFFFFFF, 0xFF0000u);
+
+  DetachSyncMovie();
+  RefreshWindowKind(movie->port, kKindMovie);
+  EXPECT_EQ(DrawSurfacePixel(surface, width / 2, height / 2) & 0xFFFFFF, 0xFF0000u) << "without a movie, the backdrop";
+  gBackdropColor = savedBackdrop;
+  gOptionBits = savedOptions;
+}
+
+// Opening a movie brings up the Movie window, made from its resource the
+// first time; each new frame the movie shows draws it again. The movie is
+// dark gray for its first second and light gray for its second.
+TEST_F(WindowCalls, AMovieBringsUpItsWindowWhichDrawsEachNewFrame) {
+  const std::string path = MakeTestFolder("movie-window") + "/two-grays.mkv";
+  const std::string command =
+      "ffmpeg -v error -y -f lavfi -i 'color=c=0x404040:s=32x24:r=10:d=1' -f lavfi -i "
+      "'color=c=0xC0C0C0:s=32x24:r=10:d=1' -filter_complex '[0][1]concat=n=2:v=1' -c:v ffv1 '" + path + "'";
+  ASSERT_EQ(RunTool(command).status, 0) << command;
+  const Handle song = MakeTempoSong();
+  const FileSpec spec = SpecOfPath(path);
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  const WindowsHooks saved = gWindows;
+  gWindows.InvalidateMovieWindow = InvalidateMovieWindow;
+
+  ASSERT_EQ(gMovieWindow, nullptr);
+  ShowMovieWindow();
+  ASSERT_NE(gMovieWindow, nullptr);
+  WindowRecord* movie = gMovieWindow;
+  EXPECT_EQ(movie->kind, kKindMovie);
+  EXPECT_TRUE(IsWindowVisible(movie->window));
+  Pump();
+  ShowMovieWindow();
+  EXPECT_EQ(gMovieWindow, movie) << "made once";
+
+  const auto centre = [&] {
+    Rect bounds;
+    TbPortBoundsGet(movie->port, &bounds);
+    return DrawSurfacePixel(WinGetSurface(movie->window), (bounds.right - bounds.left) / 2,
+                            (bounds.bottom - bounds.top) / 2) & 0xFF;
+  };
+  for (const auto& [seconds, gray] : {std::pair{0.5, 0x40u}, {1.5, 0xC0u}, {0.2, 0x40u}}) {
+    SCOPED_TRACE(seconds);
+    ValidateRect(movie->window, nullptr);
+    const int32_t tick = 1 + int32_t(std::lround(seconds / 0.5 * 384));  // 120 BPM, 384 a quarter
+    ASSERT_EQ(MovieGoToPosition(PositionRecord{tick, 0, 0.0f}), kMovieShown);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(movie->window, &update, false)) << "a new frame draws the window again";
+    Pump();
+    EXPECT_NEAR(double(centre()), double(gray), 2.0);
+  }
+  ValidateRect(movie->window, nullptr);
+  ASSERT_EQ(MovieGoToPosition(PositionRecord{1 + int32_t(std::lround(0.25 / 0.5 * 384)), 0, 0.0f}), kMovieShown);
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(movie->window, &update, false)) << "the same frame draws nothing";
+
+  DetachSyncMovie();
+  EXPECT_TRUE(GetUpdateRect(movie->window, &update, false)) << "a movie let go of leaves the backdrop";
+  DestroyWindow(movie->window);
+  UnlinkWindowRecord(movie);
+  gMovieWindow = nullptr;
+  gWindows = saved;
+  FreeTempoSong(song);
 }
 
 }  // namespace

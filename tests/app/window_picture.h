@@ -28,6 +28,10 @@ class Picture {
     top_ = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
   }
   bool Read() const { return !pixels_.empty(); }
+  // The client area's size: the picture less the frame around it and the
+  // caption above.
+  int ClientWidth() const { return width_ - 2 * left_; }
+  int ClientHeight() const { return height_ - top_ - left_; }
   // A point outside the picture reads as a value no pixel has.
   static constexpr uint32_t kOutside = 0x1000000;
   uint32_t At(int x, int y) const {

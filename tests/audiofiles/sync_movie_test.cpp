@@ -1,14 +1,27 @@
 // The song's movie: its picture follows the song position, the frame shown
 // being the frame of the song's time through the tempo map. The movie is
 // made here by ffmpeg, each frame's brightness its own number, losslessly,
-// so that the frame shown can be read back from its pixels.
+// so that the frame shown can be read back from its pixels. Played with the
+// song, the movie's time runs by itself (on the virtual clock here) and the
+// song follows it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "audiofiles/sync_movie.h"
+#include "core/ui_activity.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/movie_clock_hooks.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/clock/time_base.h"
 #include "midi/clock/transport_state.h"
+#include "midi/sync/time_code_input.h"
+#include "model/locators.h"
+#include "platform/mm_timer.h"
+#include "platform/time.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -42,11 +55,30 @@ class SyncMovieTest : public ::testing::Test {
     delete folder_;
     folder_ = nullptr;
   }
-  void SetUp() override { section_ = MakeTempoSong(); }
+  void SetUp() override {
+    section_ = MakeTempoSong();
+    savedHooks_ = gMovieClock;
+  }
   void TearDown() override {
     DetachSyncMovie();
+    gMovieClock = savedHooks_;
+    TimeUseVirtualClock(false);
+    gTransportRequest.store(0);
+    gEngineEvents.store(0);
     FreeTempoSong(section_);
   }
+
+  // The movie opened, reached through the record play uses, its time on
+  // the virtual clock.
+  void OpenWiredMovie() {
+    TimeUseVirtualClock(true);
+    WireSyncMovieClock();
+    const FileSpec spec = SpecOfPath(MoviePath());
+    ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+    ASSERT_TRUE(gMovieClock.SyncMovieOpen());
+  }
+  static int64_t ClockMilliseconds() { return gMovieClock.SyncMovieTime() >> 16; }
+  static void AdvanceMilliseconds(int64_t ms) { TimeAdvanceVirtual(uint64_t(ms) * 1000); }
 
   static std::string MoviePath() { return *folder_ + "/numbered.mkv"; }
 
@@ -63,6 +95,7 @@ class SyncMovieTest : public ::testing::Test {
 
   static std::string* folder_;
   Handle section_ = 0;
+  MovieClockHooks savedHooks_{};
 };
 std::string* SyncMovieTest::folder_ = nullptr;
 
@@ -124,6 +157,224 @@ TEST_F(SyncMovieTest, RefusesAFileWithoutAPicture) {
   EXPECT_EQ(OpenSyncMovieFile(&noise), kErrAudioStreamDamaged);
   EXPECT_FALSE(HasSyncMovie());
   EXPECT_EQ(MovieGoToPosition(PositionRecord{1, 0, 0.0f}), kErrParam);
+}
+
+// The frame shown is drawn as large as fits with its proportions (32 x 24:
+// 4 by 3), centred, over what the port held; its pixels are the frame's.
+TEST_F(SyncMovieTest, DrawsTheShownFrameAsLargeAsFitsCentred) {
+  const FileSpec spec = SpecOfPath(MoviePath());
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(MovieGoToPosition(PositionRecord{TickAt(12.0), 0, 0.0f}), kMovieShown);
+  const int64_t frame = 12 * kFramesPerSecond;
+  const uint32_t gray = uint32_t(std::lround(double(frame) * 255.0 / kLumaSpan));
+  struct Case {
+    const char* what;
+    Rect port;     // the port's size, top left at 0, 0
+    Rect picture;  // where the picture lands
+  };
+  const Case cases[] = {
+      {"wide: bars left and right", {0, 0, 120, 400}, {0, 120, 120, 280}},
+      {"tall: bars above and below", {0, 0, 300, 64}, {126, 0, 174, 64}},
+      {"its own size", {0, 0, 24, 32}, {0, 0, 24, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TbPort* port = nullptr;
+    ASSERT_EQ(TbOffscreenNew(&port, 32, &c.port), noErr);
+    DrawSurfaceFill(port->surface, 0xFF0000FFu);
+    DrawSyncMovie(port, &c.port);
+    const auto at = [&](int32_t x, int32_t y) { return DrawSurfacePixel(port->surface, x, y) & 0xFFFFFFu; };
+    const Rect& p = c.picture;
+    for (const auto& [x, y] : {std::pair{p.left, p.top}, {p.right - 1, p.top}, {p.left, p.bottom - 1},
+                               {p.right - 1, p.bottom - 1}, {(p.left + p.right) / 2, (p.top + p.bottom) / 2}}) {
+      const uint32_t pixel = at(x, y);
+      EXPECT_NEAR(double((pixel >> 16) & 0xFF), double(gray), 1.0) << x << "," << y;
+      EXPECT_EQ((pixel >> 16) & 0xFF, pixel & 0xFF) << "gray: red as blue at " << x << "," << y;
+    }
+    if (p.left > 0) EXPECT_EQ(at(p.left - 1, p.top), 0x0000FFu) << "left of the picture stays";
+    if (p.right < c.port.right) EXPECT_EQ(at(p.right, p.top), 0x0000FFu) << "right of it";
+    if (p.top > 0) EXPECT_EQ(at(p.left, p.top - 1), 0x0000FFu) << "above it";
+    if (p.bottom < c.port.bottom) EXPECT_EQ(at(p.left, p.bottom), 0x0000FFu) << "below it";
+    TbOffscreenDispose(port);
+  }
+  DetachSyncMovie();
+  TbPort* port = nullptr;
+  const Rect small{0, 0, 10, 10};
+  ASSERT_EQ(TbOffscreenNew(&port, 32, &small), noErr);
+  DrawSurfaceFill(port->surface, 0xFF0000FFu);
+  DrawSyncMovie(port, &small);
+  EXPECT_EQ(DrawSurfacePixel(port->surface, 5, 5) & 0xFFFFFFu, 0x0000FFu) << "no movie draws nothing";
+  TbOffscreenDispose(port);
+}
+
+// The movie's time runs from where play took it, stops where it is, and
+// halts at the movie's end; while it runs the picture is that of its time.
+TEST_F(SyncMovieTest, TheMoviesTimeRunsWhileItPlays) {
+  OpenWiredMovie();
+  const int32_t bar9 = 1 + 8 * kQuartersPerBar * kClocksPerQuarter;
+  ASSERT_EQ(gMovieClock.MovieGoToTick(bar9), kMovieShown);
+  const int64_t bar9Ms = int64_t(8 * kQuartersPerBar * kQuarterSeconds * 1000);
+  EXPECT_EQ(gMovieClock.SyncMovieTime(), bar9Ms << 16) << "milliseconds in 16.16";
+  AdvanceMilliseconds(400);
+  EXPECT_EQ(ClockMilliseconds(), bar9Ms) << "a movie not started stands still";
+
+  gMovieClock.StartSyncMovie(0);
+  AdvanceMilliseconds(250);
+  EXPECT_EQ(ClockMilliseconds(), bar9Ms + 250);
+  gSyncMode.store(kSyncQuickTime);
+  FollowSongWithSyncMovie();
+  const int64_t frame = (bar9Ms + 250) * kFramesPerSecond / 1000;
+  EXPECT_EQ(SyncMovieFrameNumber(), frame) << "synced to the movie, the picture is the movie's own time";
+  EXPECT_EQ(ShownNumber(), frame);
+
+  // Synced to anything else the song leads: the picture is the song's and
+  // the running movie is corrected to it.
+  gSyncMode.store(kSyncAudio);
+  const PositionRecord savedPosition = gSongPosition;
+  gSongPosition = PositionRecord{TickAt(16.5), 0, 0.0f};
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), 165);
+  EXPECT_EQ(ClockMilliseconds(), 16500);
+  AdvanceMilliseconds(100);
+  EXPECT_EQ(ClockMilliseconds(), 16600) << "and runs on from there";
+  gSongPosition = savedPosition;
+  gSyncMode.store(kSyncInternal);
+
+  gMovieClock.StopSyncMovie();
+  AdvanceMilliseconds(1000);
+  EXPECT_EQ(ClockMilliseconds(), 16600) << "stopped, it holds";
+  EXPECT_EQ(SyncMovieTime(), 16600) << "and that is the movie's time";
+
+  gMovieClock.StartSyncMovie(0);
+  AdvanceMilliseconds(10000);
+  EXPECT_EQ(ClockMilliseconds(), int64_t(kSeconds) * 1000) << "it halts at the movie's end";
+
+  // A locate while stopped takes the movie there.
+  gMovieClock.StopSyncMovie();
+  ASSERT_EQ(gMovieClock.MovieGoToTick(TickAt(3.0)), kMovieShown);
+  EXPECT_EQ(ClockMilliseconds(), 3000);
+
+  DetachSyncMovie();
+  EXPECT_FALSE(gMovieClock.SyncMovieOpen());
+}
+
+// A cycling cue (or recording cycle) gives the movie the cue's span, which
+// its time runs through over and over as the song does; a cue that reaches
+// past the movie's end stretches it; anything else plays the whole movie.
+TEST_F(SyncMovieTest, ACyclingCuePlaysItsSpanOfTheMovieOverAndOver) {
+  struct Case {
+    const char* what;
+    uint32_t request;
+    uint8_t events;
+    bool active;
+    double cueStart, cueEnd;      // seconds
+    double after;                 // seconds run from the cue's start
+    double expected;              // the movie's time then, seconds
+  };
+  const Case cases[] = {
+      {"a cycling cue repeats its span", kTransportCue, kEngineCueCycling, true, 4.0, 8.0, 5.5, 5.5},
+      {"a cue cycle of recording", kTransportRecordStart, kEngineLoopRecording, true, 4.0, 8.0, 9.0, 5.0},
+      {"past the movie's end, stretched", kTransportCue, kEngineCueCycling, true, 16.0, 24.0, 6.0, 22.0},
+      {"the stretched span repeats", kTransportCue, kEngineCueCycling, true, 16.0, 24.0, 9.0, 17.0},
+      {"a cue that does not cycle", kTransportCue, 0, true, 4.0, 8.0, 5.5, 9.5},
+      {"play without a cue", kTransportPlay, kEngineCueCycling, true, 4.0, 8.0, 30.0, kSeconds},
+      {"the segment set inactive", kTransportCue, kEngineCueCycling, false, 4.0, 8.0, 5.5, 9.5},
+  };
+  OpenWiredMovie();
+  for (const Case& c : cases) {
+    gTransportRequest.store(c.request);
+    gEngineEvents.store(c.events);
+    gCueStart = PositionRecord{TickAt(c.cueStart), 0, 0.0f};
+    gCueEnd = PositionRecord{TickAt(c.cueEnd), 0, 0.0f};
+    gMovieClock.SetMovieCueSegment(c.active);
+    ASSERT_EQ(gMovieClock.MovieGoToTick(gCueStart.tick), kMovieShown) << c.what;
+    gMovieClock.StartSyncMovie(0);
+    AdvanceMilliseconds(std::llround(c.after * 1000));
+    EXPECT_EQ(ClockMilliseconds(), std::llround(c.expected * 1000)) << c.what;
+    gMovieClock.StopSyncMovie();
+    gMovieClock.SetMovieCueSegment(false);
+  }
+}
+
+// Play synced to the movie: the clock starts the movie at the song's place,
+// opens its gates and follows the movie's time, measured from this start.
+TEST_F(SyncMovieTest, PlaySyncedToTheMovieFollowsItsTime) {
+  OpenWiredMovie();
+  MmTimerSetManual(true);
+  const int32_t bar9 = 1 + 8 * kQuartersPerBar * kClocksPerQuarter;
+  const int64_t bar9Ms = int64_t(8 * kQuartersPerBar * kQuarterSeconds * 1000);
+  gSyncMode.store(kSyncQuickTime);
+  gExternalSync.store(1);
+  gCountInLength.store(0);
+  gCountInWait.store(0);
+  gRecording.store(0);
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+  gTimecodeStartMs.store(int64_t(60000) << 32);  // an earlier start much later in the song
+  ResetTimeCodeInput();
+
+  StartMidiClock(bar9, false, false);
+  EXPECT_EQ(gMidiTimer.syncTickHandler.load(), MovieSyncHandler);
+  EXPECT_EQ(gClockRunning.load(), 1);
+  EXPECT_EQ(gClockPrimed.load(), 1);
+  EXPECT_EQ(gMtcJumpToleranceReload, 1);
+  EXPECT_EQ(ClockMilliseconds(), bar9Ms) << "the movie starts at the song's place";
+
+  AdvanceMilliseconds(300);
+  gMouseTime.store(TbTicks());
+  MovieSyncHandler();
+  const double subframesPerMs = 2.4;  // 30 frames of 80 subframes a second
+  // Within the one subframe that 2.4 in binary loses.
+  EXPECT_NEAR(gMtcLastPosition.load(), (bar9Ms + 300) * subframesPerMs, 1.0) << "the song follows the movie";
+
+  StopMidiPlayback(false);
+  gMovieClock.StopSyncMovie();
+
+  // A bar of count-in (2 s): the picture waits at the start while the time
+  // the song follows runs through the count-in; past it the song follows
+  // the movie's time, which the picture shows.
+  constexpr int64_t kCountInMs = 2000;
+  gCountInLength.store(int32_t(kCountInMs * subframesPerMs));
+  ResetTimeCodeInput();
+  StartMidiClock(bar9, false, false);
+  AdvanceMilliseconds(1500);
+  gMouseTime.store(TbTicks());
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 0) << "nothing is followed during the count-in";
+  gSyncMode.store(kSyncQuickTime);
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), bar9Ms * kFramesPerSecond / 1000) << "the picture waits at the start";
+  AdvanceMilliseconds(1000);  // 500 ms past the count-in
+  gMouseTime.store(TbTicks());
+  MovieSyncHandler();
+  EXPECT_NEAR(gMtcLastPosition.load(), (bar9Ms + 500) * subframesPerMs, 3.0) << "the song starts with the movie";
+  FollowSongWithSyncMovie();
+  EXPECT_EQ(SyncMovieFrameNumber(), (bar9Ms + 500) * kFramesPerSecond / 1000);
+  StopMidiPlayback(false);
+  gMovieClock.StopSyncMovie();
+  EXPECT_NEAR(double(SyncMovieTime()), double(bar9Ms + 500), 1.0) << "stopped where the picture was";
+  gCountInLength.store(0);
+
+  // Synced to an audio device, the movie starts with the song but the gates
+  // wait for the device's pre-roll to end.
+  gSyncMode.store(kSyncAudio);
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+  StartMidiClock(bar9, true, false);
+  EXPECT_EQ(gClockRunning.load(), 0) << "the device opens the gates, not the movie";
+  EXPECT_EQ(gClockPrimed.load(), 0);
+  AdvanceMilliseconds(100);
+  EXPECT_EQ(ClockMilliseconds(), bar9Ms + 100) << "the movie runs";
+
+  StopMidiPlayback(false);
+  StopMidiTimer();
+  MmTimerSetManual(false);
+  gMidiTimer.syncTickHandler.store(nullptr);
+  gSyncMode.store(kSyncInternal);
+  gExternalSync.store(0);
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+  gEngineFlags.store(0);
 }
 
 }  // namespace

@@ -473,6 +473,22 @@ TEST_F(MidiClockTest, StartMidiClockInternalStartsTheCountIn) {
   EXPECT_EQ(gBehindLimit.load(), kBehindLimit);
 }
 
+// Synced to a movie while none is open, nothing could prime the clock: the
+// song plays by its own clock instead of waiting for ever.
+TEST_F(MidiClockTest, StartMidiClockSyncedToNoMoviePlaysByItsOwnClock) {
+  gSyncMode.store(kSyncQuickTime);
+  gExternalSync.store(1);
+  gCountInLength.store(0);
+  gCountInWait.store(0);
+  EXPECT_EQ(StartMidiClock(385, false, false), 0);
+  EXPECT_EQ(gMidiTimer.mode.load(), kClockModeInternalPlay) << "not the synced mode, which waits for its source";
+  EXPECT_EQ(gMidiTimer.tickHandler.load(), CountInTickHandler);
+  StopMidiPlayback(false);
+  gExternalSync.store(0);
+  gSyncMode.store(0);
+  gEngineFlags.store(0);
+}
+
 TEST_F(MidiClockTest, StartMidiClockSyncedWaitsForTheSource) {
   gSyncMode.store(1);
   gExternalSync.store(1);

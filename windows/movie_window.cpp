@@ -1,0 +1,30 @@
+#include "windows/movie_window.h"
+
+#include "platform/draw/port.h"
+#include "platform/win/manager/paint.h"
+#include "ui/window_creation.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
+
+namespace {
+
+WindowRecord gMovieRecord;
+
+}  // namespace
+
+void ShowMovieWindow() {
+  if (gMovieWindow == nullptr || gMovieWindow->window == 0) {
+    // Making a window makes its port current: whoever drew keeps drawing
+    // where it was.
+    TbPort* const current = TbPortCurrentGet();
+    const OSErr status = CreateDocumentWindow(&gMovieWindow, kWindMovie, &gMovieRecord, kKindMovie, 0);
+    TbPortCurrentSet(current);
+    if (status != noErr) return;
+  }
+  ShowWindowRecord(gMovieWindow, true);
+  InvalidateMovieWindow();
+}
+
+void InvalidateMovieWindow() {
+  if (gMovieWindow != nullptr && gMovieWindow->window != 0) InvalidateRect(gMovieWindow->window, nullptr, false);
+}
