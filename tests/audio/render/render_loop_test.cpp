@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/graph/core_dispatch.h"
 #include "audio/graph/node_profile.h"
@@ -24,6 +25,10 @@
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "model/track_names.h"
+#include "platform/memory.h"
+#include "model/current_state.h"
+#include "model/track_outputs_audio.h"
+#include "model/audio_records.h"
 #include "platform/time.h"
 #include "tests/audio/render_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -190,6 +195,39 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
     if (std::fabs(value - w) > 1e-5) difference = "sample " + std::to_string(i) + " decodes as " + std::to_string(value);
   }
   EXPECT_EQ(difference, "");
+}
+
+// Each track node walks its own copy of the track's table, cut for the
+// song's end: track A's region that repeats itself plays its three passes
+// (the reference lays them out from the file's samples), and the tables the
+// song stores come out of the render byte for byte as they went in, with
+// neither loop links nor end marks.
+TEST_F(RenderLoop, RegionRepeatsPlayFromTheEnginesCopyAndTheStoredTablesStayAsSaved) {
+  std::vector<std::string> stored;
+  for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+    SetCurrentTrackIndex(t);
+    const AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
+    int32_t bytes = 0;
+    const auto* first = static_cast<const char*>(data != nullptr && data->regions != 0 ? TbHandleDerefSized(data->regions, &bytes) : nullptr);
+    stored.emplace_back(first != nullptr ? std::string(first, size_t(bytes)) : std::string());
+  }
+  const RenderedFile file = RenderMix(Settings(32));
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  // The repeats lie from the loop region's first file frame on, at 48 kHz.
+  const Stereo want = ReferenceMix();
+  const auto loopFrom = int64_t(double(kLoopStart) * kDeviceRate / kTrackARate);
+  const auto loopTo = std::min<int64_t>(kSongFrames, int64_t(double(kLoopEnd) * kDeviceRate / kTrackARate));
+  double loudest = 0.0;
+  for (int64_t i = loopFrom; i < loopTo; ++i) loudest = std::max(loudest, std::fabs(want.left[size_t(i)]));
+  ASSERT_GT(loudest, 0.01) << "the repeats sound in the reference";
+  EXPECT_EQ(FirstDifference(file, want, kSongFrames, 1e-5), "");
+  for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+    SetCurrentTrackIndex(t);
+    const AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
+    int32_t bytes = 0;
+    const auto* first = static_cast<const char*>(data != nullptr && data->regions != 0 ? TbHandleDerefSized(data->regions, &bytes) : nullptr);
+    EXPECT_EQ(first != nullptr ? std::string(first, size_t(bytes)) : std::string(), stored[size_t(t)]) << "track " << t;
+  }
 }
 
 // An aux bus passes its return to the master through its own fader: the
