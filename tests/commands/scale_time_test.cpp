@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audiofiles/wiring.h"
 #include "core/pascal_strings.h"
-#include "docs/document_save_state.h"
-#include "docs/file_layer.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/conductor_event.h"
@@ -131,11 +129,7 @@ class ScaleTimeAudio : public CommandSong {
     MakeCommandSong(2);
     savedHooks_ = gAudioFilesHooks;
     WireAudioFiles();
-    const std::string folder = MakeTestFolder("scale_time_audio");
-    gSaveSpec = SpecOfPath(folder + "/Song.bysq");
-    gMediaFolderSpec = SpecOfPath(folder);
-    std::memcpy(savedName_, gDocumentName, sizeof savedName_);
-    std::memcpy(gDocumentName, "\x04Song", 5);
+    song_ = std::make_unique<EditOutputSong>("scale_time_audio");
     for (int i = 0; i < kFrames; ++i) before_.push_back(int(std::trunc(12000 * std::sin(2 * M_PI * i / 441.0))));
     bytes_ = BigEndian16(before_);
     const uint16_t file = EnterTestAudioFile("scale_time_audio_file", bytes_, &path_);
@@ -150,9 +144,7 @@ class ScaleTimeAudio : public CommandSong {
     CommandSong::TearDown();
     ReleaseTestAudioFiles();
     gAudioFilesHooks = savedHooks_;
-    gSaveSpec = FileSpec{};
-    gMediaFolderSpec = FileSpec{};
-    std::memcpy(gDocumentName, savedName_, sizeof savedName_);
+    song_.reset();
   }
   std::vector<int> Samples(int frames) {
     SelectTrackNumber(0);
@@ -168,7 +160,7 @@ class ScaleTimeAudio : public CommandSong {
   }
 
   AudioFilesHooks savedHooks_ = gAudioFilesHooks;
-  Str255 savedName_ = {};
+  std::unique_ptr<EditOutputSong> song_;
   std::vector<int> before_;
   std::string bytes_, path_;
 };
