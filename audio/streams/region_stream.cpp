@@ -39,6 +39,8 @@
 #include "model/locators.h"
 #include "core/user_feedback.h"
 #include "model/menu_switches.h"
+#include "model/section_flags.h"
+#include "model/loops.h"
 #include "model/region_table.h"
 #include "model/section.h"
 #include "model/track_outputs_audio.h"
@@ -844,8 +846,20 @@ PreloadMark* FindPreloadMark(Handle table) {
 Handle CutPlaybackCopy(AudioChannelNode* node, Handle table, int32_t endTick, int32_t mode) {
   // The cut works in the song's frames of the current track's channel.
   const AudioChannelData* current = AudioChannelDataOf(GetTrackAudioHandle());
+  // A track that loops plays its span over and over, up to its loop's end.
+  // Any other ends at the later of the run's end (none for a run that
+  // plays on) and the track's: a render that mixes until silence plays the
+  // material on past its range.
+  const Track* track = gCurrentTrack;
+  int32_t loopEnd = 0;
+  if (track != nullptr && (track->playFlags & kTrackLoops) != 0) {
+    const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+    if (loops.header != nullptr) loopEnd = loops.header->trackEnd;
+  }
+  const bool loops = node->loopOn != 0 || loopEnd > 1;
+  const int32_t songEnd = loopEnd > 1 ? loopEnd : std::max(endTick, track != nullptr ? track->endTick : 0);
   if (table == 0 || node->section == 0 || node->section != gCurrentSectionHandle || NodeSurvivesPause(node) ||
-      node->backward != 0 || mode == kEngineModeJukebox || PlaysInSubsection(node) || endTick <= 1 ||
+      node->backward != 0 || mode == kEngineModeJukebox || PlaysInSubsection(node) || songEnd <= 1 ||
       current == nullptr || current->regions != table) {
     return 0;
   }
@@ -854,13 +868,10 @@ Handle CutPlaybackCopy(AudioChannelNode* node, Handle table, int32_t endTick, in
     ReportError(status);
     return 0;
   }
-  // The bounds are the cycle's: the cut may move its own records only. The
-  // song ends at the later of the run's end and the track's: a render that
-  // mixes until silence plays the material on past its range.
-  PositionRecord loopStart = gCueStart;
-  PositionRecord loopEnd = gCueEnd;
-  const int32_t songEnd = std::max(endTick, gCurrentTrack != nullptr ? gCurrentTrack->endTick : 0);
-  if (PrepareRegionLoops(copy, &loopStart, &loopEnd, songEnd, node->loopOn != 0) != noErr) {
+  // The bounds are the cycle's: the cut may move its own records only.
+  PositionRecord cycleStart = gCueStart;
+  PositionRecord cycleEnd = gCueEnd;
+  if (PrepareRegionLoops(copy, &cycleStart, &cycleEnd, songEnd, loops) != noErr) {
     TbHandleDispose(copy);
     return 0;
   }
