@@ -259,6 +259,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   node->preFaderCopy = nullptr;
   node->destination = nullptr;
   FreeNodeStreamBuffers(node);
+  DropPlaybackCopy(node);
   FreeBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
   // let go once it is free, or once a device thread that hangs holding it

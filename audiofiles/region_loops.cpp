@@ -97,11 +97,12 @@ int32_t MarkLoopRecordBefore(LoopRecords* records, int64_t frame, uint16_t flags
   return k;
 }
 
+// A region's own repeats (a loop count with no jump back) are the song's
+// material and stay; only the steps and the last marks go.
 void ClearLoopLinks(LoopRecords* records) {
   for (AudioRegion& r : *records) {
     r.flags &= uint16_t(~kRegionLast);
     r.step = 1;
-    r.loopJump = r.loopCount = r.loopCounter = 0;
   }
 }
 
@@ -131,7 +132,10 @@ OSErr CutForLoops(Handle table, PositionRecord* loopStart, PositionRecord* loopE
   MakeLoopSpan(&records, frameOf(1), endFrame);
   MarkLoopTableEnd(&records);
   if (!loop && !cycling) {
-    MarkLoopRecordBefore(&records, endFrame, kRegionLast | kRegionEndMarker);
+    // The song ends here: the step back the span gave this record would
+    // take the walk round to the song's start, ahead of its end mark.
+    const int32_t k = MarkLoopRecordBefore(&records, endFrame, kRegionLast | kRegionEndMarker);
+    if (k > 0) records[size_t(k - 1)].step = 1;
     return StoreLoopRecords(table, records);
   }
   PositionRecord a = *loopStart;

@@ -4,12 +4,17 @@
 #include <cmath>
 #include <vector>
 
+#include "audiofiles/audio_edit_output.h"
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/region_editing.h"
+#include "audiofiles/resampling.h"
 #include "commands/edit_commands.h"
 #include "commands/tempo_changes.h"
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/song_position.h"
+#include "model/audio_records.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
@@ -30,6 +35,8 @@
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/status.h"
+#include "ui/alerts.h"
 
 namespace {
 
@@ -66,6 +73,39 @@ void ScaleTrackTime(void* data) {
   }
 }
 
+// One audio track's frames of the range stretched by the factor.
+struct AudioScaling {
+  double factor;
+  uint8_t audio;
+};
+
+OSErr StretchCurrentTrackAudio(const AudioScaling& scaling) {
+  int64_t start = 0, end = 0;
+  // A range after the track's audio has nothing to stretch.
+  if (CurrentTrackEditRange(&start, &end) != noErr || end <= start) return noErr;
+  const double ratio = 1.0 / scaling.factor;
+  FileSpec made = {};
+  if (OSErr status = ResampleTrackAudio(ratio, &made); status != noErr) return status;
+  if ((scaling.audio & kScaleTimeInsertDeleteAudio) != 0) return noErr;
+  // The material after the range goes back to where it was.
+  const Handle channel = gCurrentTrack->audioData;
+  const float rate = AudioChannelDataOf(channel)->sampleRate;
+  const int64_t newEnd = start + ResampledFrames(end - start, ratio);
+  const int32_t fromTick = ClampedTicksAtFrame(std::min(newEnd, end), rate);
+  const int32_t toTick = ClampedTicksAtFrame(std::max(newEnd, end), rate);
+  if (newEnd > end) return DeleteChannelAudioRange(channel, fromTick, toTick, newEnd, newEnd + (newEnd - end), 1, false);
+  if (newEnd < end) return InsertTimeInChannelAudio(channel, fromTick, toTick, newEnd, end);
+  return noErr;
+}
+
+void StretchTrackAudio(void* data) {
+  if (OSErr status = StretchCurrentTrackAudio(*static_cast<const AudioScaling*>(data)); status != noErr) {
+    if (status != kErrNotHandled) ShowErrorAlert(status);
+    return;
+  }
+  RecalcTrackEnd(true);
+}
+
 }  // namespace
 
 void ScaleEventTimes(double factor) {
@@ -88,10 +128,14 @@ void ScaleEventTimes(double factor) {
   SortTrackEvents(gCurrentTrack->eventList);
 }
 
-void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
+void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor, uint8_t audio) {
   if (denominator == 0 || gCurrentSection == nullptr) return;
   double factor = double(numerator) / double(denominator);
   if (!(factor > 0.0) || !std::isfinite(factor)) return;
+  if ((audio & kScaleTimeStretchAudio) != 0) {
+    AudioScaling scaling{factor, audio};
+    ForEachSelectedAudioTrack(StretchTrackAudio, &scaling);
+  }
   ForEachSelectedTrackWithEvents(ScaleTrackTime, &factor);
   if (EveryTrackSelected()) {
     ScaleMarkerTimes(factor);
@@ -103,10 +147,12 @@ void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
 
 void SetUndoKindScaleTime() { SetCurrentUndoKind(kUndoKindScaleTime); }
 
-void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor) {
+void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor, uint8_t audio) {
   if (!RequireTimeSelection()) return;
+  // The engine never reads a table the stretch replaces.
+  if ((audio & kScaleTimeStretchAudio) != 0) StopPlaybackForEdit(0);
   if (RunUndoable(SetUndoKindScaleTime) == 0) return;
-  ScaleTime(numerator, denominator, scaleConductor);
+  ScaleTime(numerator, denominator, scaleConductor, audio);
 }
 
 void ScaleTimeKeepingDuration(int32_t numerator, int32_t denominator, uint8_t actions) {

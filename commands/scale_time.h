@@ -11,15 +11,24 @@
 // toward zero; the list is sorted again. (The whole-song form taking a
 // numerator and a denominator is the resolution change's, in the model.)
 void ScaleEventTimes(double factor);
+// What ScaleTime does to the audio of the selected audio tracks.
+constexpr uint8_t kScaleTimeStretchAudio = 0x04;       // the range's frames are resampled by the factor
+constexpr uint8_t kScaleTimeInsertDeleteAudio = 0x08;  // what follows the range moves with its end
 // Within the caller's undo step, over the selected tracks: the factor is
 // numerator / denominator; nothing happens for a denominator of 0 or a
-// ratio that is not positive.
-void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+// ratio that is not positive. With kScaleTimeStretchAudio each selected
+// audio track's frames of the range become the factor times as many
+// (ResampleTrackAudio); with kScaleTimeInsertDeleteAudio too the audio after
+// the range moves by the change, without it the audio after the range stays
+// where it was: a longer range covers its first frames, a shorter one leaves
+// a gap. A failure is shown and the track's audio stays as it was.
+void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor, uint8_t audio = 0);
 // Names the undo step being taken "Scale Time".
 void SetUndoKindScaleTime();
 // One undo step named "Scale Time" over the edit range; refused on an empty
 // range.
-void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor);
+void RunScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor,
+                  uint8_t audio = kScaleTimeStretchAudio);
 
 // What ScaleTimeKeepingDuration does beside the scaling.
 constexpr uint8_t kScaleTimeSwapRatio = 0x01;    // the factor is denominator / numerator

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "audiofiles/amplitude_edits.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_trim.h"
 #include "audiofiles/sample_value_edit.h"
+#include "core/number_formatting.h"
+#include "core/win32_helpers.h"
 #include "editors/audio_lane_drawing.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
@@ -31,6 +36,7 @@
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/alerts.h"
+#include "ui/in_place_edit.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -220,6 +226,56 @@ void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) 
   RedrawEditor();
 }
 
+// The text a typed sample value opens with, and the most it takes.
+constexpr int16_t kSampleTextLength = 8;
+// The field lies this far above the press and is this wide about the
+// sample's point.
+constexpr int16_t kSampleFieldRise = 20;
+constexpr int16_t kSampleFieldWidth = 80;
+constexpr int16_t kSampleFieldHeight = 18;
+
+// The sample's value as stored, as the field first shows it.
+void FormatSampleText(double value, const SampleScale& scale, Str255 text) {
+  char buffer[32];
+  if (scale.floatData) {
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%d", int32_t(value));
+  }
+  const size_t length = std::min(std::strlen(buffer), size_t(kSampleTextLength));
+  text[0] = uint8_t(length);
+  std::memcpy(text + 1, buffer, length);
+}
+
+// A double click on a sample's handle types its value in a field over its
+// point: a text beginning with "o" sets it to 1.0 (full scale for float
+// data), any other the number it reads as; one Drag step. An edit left
+// with Escape or not changed sets nothing.
+void TypeSampleValue(Handle audioData, const SampleHandleHit& hit, Point where, int16_t x) {
+  SampleScale scale;
+  if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
+  std::vector<uint8_t> bytes(size_t(scale.bytesPerFrame));
+  if (ReadEditFrames(CopyRegionRecords(AudioChannelDataOf(audioData)->regions), scale, hit.frame, 1, bytes.data()) !=
+      noErr)
+    return;
+  Str255 text = {};
+  FormatSampleText(ReadEditValue(bytes.data(), scale, hit.channel, 0), scale, text);
+  const auto top = int16_t(where.v - kSampleFieldRise);
+  gScratchRect = Rect{top, int16_t(x - kSampleFieldWidth / 2), int16_t(top + kSampleFieldHeight),
+                      int16_t(x + kSampleFieldWidth / 2)};
+  InPlaceEditRecord edit;
+  edit.text = text;
+  edit.maxLength = kSampleTextLength;
+  RunInPlaceEdit(&edit, 0);
+  if (!edit.changed) return;
+  const std::string typed(reinterpret_cast<const char*>(text + 1), text[0]);
+  const double value = !typed.empty() && (typed[0] == 'o' || typed[0] == 'O') ? 1.0 : ParseFloatText(typed.c_str());
+  gSampleValueRun = SampleValueRun{hit.frame, hit.channel, value, noErr, FileSpec{}};
+  if (RunUndoableCurrentTrack(SetSampleValueForUndo) != 0 && gSampleValueRun.status != noErr)
+    ShowErrorAlert(gSampleValueRun.status);
+  RedrawEditor();
+}
+
 }  // namespace
 
 bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifiers) {
@@ -229,15 +285,23 @@ bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifi
   if (audioData == 0 || TbHandleSize(audioData) < kAudioDataSize) return false;
   const float rate = GetAudioDataSampleRate(audioData);
   if (!(rate > 0.0f)) return false;
+  SampleWaveformView frames;
+  const bool sampleAxis = AudioLaneFrameView(audioData, lane, &frames);
+  SampleHandleHit sample;
+  const bool onSample = sampleAxis && SampleHandleAt(audioData, frames, where, &sample);
+  if (doubleClick && onSample) {
+    const int32_t x = frames.originX + int32_t(std::trunc(double(sample.frame - frames.firstFrame) * frames.pixelsPerFrame));
+    TypeSampleValue(audioData, sample, where, int16_t(x));
+    return true;
+  }
   if (doubleClick) {
     gEditorWindows.OpenRegionEditDialog(LaneFrameAtX(where.h, rate));
     RedrawEditor();
     return true;
   }
-  if (SampleWaveformView frames; AudioLaneFrameView(audioData, lane, &frames)) {
-    SampleHandleHit hit;
-    if (!SampleHandleAt(audioData, frames, where, &hit)) return false;
-    DragSampleValue(audioData, hit, where);
+  if (sampleAxis) {
+    if (!onSample) return false;
+    DragSampleValue(audioData, sample, where);
     return true;
   }
   WaveformView view;

@@ -3,7 +3,8 @@
 // press on a corner handle of a region's frame drags that edge and trims
 // the region where it is let go. In the sample-frame view a press on a
 // sample's handle drags it up or down and sets its value where it is let
-// go, one undo step. User-interface thread only.
+// go, and a double click on it types the value, each one undo step.
+// User-interface thread only.
 #pragma once
 #include <cstdint>
 

@@ -199,6 +199,10 @@ struct AudioChannelNode {
   DiskReadRequest request;  // used for the next read when it is free
   AudioRegion* currentRegion;
   Handle regionTable;
+  // The engine's own copy of its track's table for the run, cut for the
+  // song's end and the transport's cycle (regionTable is then this copy);
+  // 0 while the reader walks the stored table itself.
+  Handle playbackCopy;
   AudioChannelData* channelData;
   int64_t halfRegionPosition[2];
   int64_t halfRegionPositionCopy[2];

@@ -30,13 +30,19 @@
 #include "audio/streams/subsection_play.h"
 #include "audio/render/track_render.h"
 #include "audio/graph/worker_threads.h"
+#include "audiofiles/region_editing.h"
 #include "audiofiles/region_reading.h"
 #include "audiofiles/sample_formats.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
+#include "model/locators.h"
+#include "core/user_feedback.h"
 #include "model/menu_switches.h"
+#include "model/section_flags.h"
+#include "model/loops.h"
 #include "model/region_table.h"
+#include "model/section.h"
 #include "model/track_outputs_audio.h"
 #include "platform/sound_converter.h"
 #include "platform/time.h"
@@ -837,6 +843,59 @@ PreloadMark* FindPreloadMark(Handle table) {
 // which blocks to free. A region whose file was offline at the start stays
 // silent: an edit while the song plays releases the blocks too, and its
 // file is still not open. The run's end forgets that mark.
+Handle CutPlaybackCopy(AudioChannelNode* node, Handle table, int32_t endTick, int32_t mode) {
+  // The cut works in the song's frames of the current track's channel.
+  const AudioChannelData* current = AudioChannelDataOf(GetTrackAudioHandle());
+  // A track that loops plays its span over and over, up to its loop's end.
+  // Any other ends at the later of the run's end (none for a run that
+  // plays on) and the track's: a render that mixes until silence plays the
+  // material on past its range.
+  const Track* track = gCurrentTrack;
+  int32_t loopEnd = 0;
+  if (track != nullptr && (track->playFlags & kTrackLoops) != 0) {
+    const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+    if (loops.header != nullptr) loopEnd = loops.header->trackEnd;
+  }
+  const bool loops = node->loopOn != 0 || loopEnd > 1;
+  const int32_t songEnd = loopEnd > 1 ? loopEnd : std::max(endTick, track != nullptr ? track->endTick : 0);
+  if (table == 0 || node->section == 0 || node->section != gCurrentSectionHandle || NodeSurvivesPause(node) ||
+      node->backward != 0 || mode == kEngineModeJukebox || PlaysInSubsection(node) || songEnd <= 1 ||
+      current == nullptr || current->regions != table) {
+    return 0;
+  }
+  Handle copy = 0;
+  if (OSErr status = TbHandleDuplicate(table, &copy); status != noErr) {
+    ReportError(status);
+    return 0;
+  }
+  // The bounds are the cycle's: the cut may move its own records only.
+  PositionRecord cycleStart = gCueStart;
+  PositionRecord cycleEnd = gCueEnd;
+  if (PrepareRegionLoops(copy, &cycleStart, &cycleEnd, songEnd, loops) != noErr) {
+    TbHandleDispose(copy);
+    return 0;
+  }
+  return copy;
+}
+
+void ForgetLentRegionMemory(Handle copy) {
+  const RegionView view = ViewRegions(copy);
+  for (int32_t i = 0; i < view.count; ++i) {
+    view.first[i].flags &= uint16_t(~kRegionInMemory);
+    view.first[i].memoryBlock = 0;
+  }
+}
+
+void DropPlaybackCopy(AudioChannelNode* node) {
+  const Handle copy = node->playbackCopy;
+  if (copy == 0) return;
+  node->playbackCopy = 0;
+  if (node->regionTable == copy) node->regionTable = 0;
+  // Its memory blocks are the stored table's.
+  TbHandleUnlock(copy);
+  TbHandleDispose(copy);
+}
+
 void ReleaseRegionMemory(AudioChannelData*, Handle table) {
   if (PreloadMark* mark = table != 0 ? FindPreloadMark(table) : nullptr) *mark = PreloadMark{};
   const RegionView view = ViewRegions(table);
@@ -1154,12 +1213,17 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   node->channels = std::max(1, source.channels);
   const int32_t engineBits = driver != nullptr ? DriverPairBits(driver, node->outputPair) : 16;
   node->sampleBits = int16_t(engineBits > 16 ? 32 : 16);
+  node->backward = mode == kEngineModeBackward ? 1 : 0;
+  // Short regions are held by the stored table, which keeps them between
+  // runs; the copy borrows them.
+  if (preload && gPreloadShortRegions) PreloadShortRegions(table);
+  DropPlaybackCopy(node);
+  node->playbackCopy = CutPlaybackCopy(node, table, endTick, mode);
+  const Handle walked = node->playbackCopy != 0 ? node->playbackCopy : table;
   // The reader walks the table from the audio thread: it stays put (locked)
   // for the run, until the track's stream is released.
-  TbHandleLock(table);
-  node->regionTable = table;
-  node->backward = mode == kEngineModeBackward ? 1 : 0;
-  if (preload && gPreloadShortRegions) PreloadShortRegions(table);
+  TbHandleLock(walked);
+  node->regionTable = walked;
 
   if (data->rack != 0) {
     uint32_t outputMask = 0;
@@ -1183,7 +1247,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   // move down from it.
   node->halfRegionPosition[1] =
       node->backward ? start + node->halfFrames : TimelineOfMaterial(node, start) - subsectionLeadIn - node->halfFrames;
-  SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
+  SeekRegionStream(node, walked, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;
   if (mode == kEngineModeNoActivity) node->hasRegions = 0;
@@ -1405,6 +1469,11 @@ void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int
   if (mode != kStopPause && ChannelDataNode(trackData) == node) SetChannelDataNode(trackData, nullptr);
   ReleaseRegionMemory(trackData, trackData->regions);
   ForgetRegionTableRunState(trackData->regions);
-  if (trackData->regions != 0) TbHandleUnlock(trackData->regions);
+  if (node->playbackCopy != 0) {
+    DropPlaybackCopy(node);
+    node->regionTable = trackData->regions;
+  } else if (trackData->regions != 0) {
+    TbHandleUnlock(trackData->regions);
+  }
   if (node->automationList != 0) TbHandleUnlock(node->automationList);
 }

@@ -127,4 +127,17 @@ void SelectNodeTrack(AudioChannelNode* node);
 Handle GetTrackAudioStream(AudioChannelData* channelData);
 void ReleaseNodeReader(AudioChannelNode* node, bool release);
 void ReleaseRegionMemory(AudioChannelData* channelData, Handle table);
+// The engine's own copy of a track node's stored table for a run, cut for
+// the end tick and the transport's cycle (PrepareRegionLoops), so that the
+// walk follows the song's loops and stops at its end while the stored table
+// stays as the song saves it. Regions the stored table holds in memory are
+// lent to the copy. 0 where the node walks the stored table itself (a node
+// of another section or subsection, one played backwards, an input's, the
+// jukebox's) or where the copy could not be made (shown).
+Handle CutPlaybackCopy(AudioChannelNode* node, Handle table, int32_t endTick, int32_t mode);
+// Clears the in-memory marks of a copy's records whose blocks its stored
+// table lets go (the blocks are not the copy's to dispose of).
+void ForgetLentRegionMemory(Handle copy);
+// Disposes of the node's copy, if it has one.
+void DropPlaybackCopy(AudioChannelNode* node);
 void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int32_t mode);

@@ -172,9 +172,8 @@ bool FollowEditedEnd(AudioChannelNode* node, int32_t endTick) {
   PositionRecord current{SamplesToClocks(&walk, EngineTempoSection(), position, rate), position, rate};
   const bool loop = node->loopOn != 0;
   const int32_t oldEnd = node->endTick;
-  // The node reads the track's own table, which the song stores: it is not
-  // cut for loops (PrepareRegionLoops), whose links belong in a copy the
-  // engine owns, or the saved song would carry them.
+  // The node's own copy of the table is cut again for the new end by the
+  // edit's end, which gives it a fresh one.
   if (endTick == oldEnd) return true;
   node->endTick = endTick;
   PositionRecord end{endTick, 0, 0.0f};
@@ -443,7 +442,10 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     node->streamState.store(kStreamEditing);
     if (!TakeStreamSpin(node, kEditHoldTicks)) return kMsgAudioHardwareMissing;
     GiveStreamSpin(node);
-    ReleaseRegionMemory(data, node->regionTable);
+    // The memory blocks are the stored table's; the node's own copy only
+    // borrowed them and forgets them with them.
+    ReleaseRegionMemory(data, data->regions);
+    if (node->playbackCopy != 0) ForgetLentRegionMemory(node->playbackCopy);
     TbHandleUnlock(node->regionTable);
     return noErr;
   }
@@ -456,28 +458,30 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     return kMsgTooSlowForPlayback;
   }
   // The reader walks the edited table from the audio thread: it stays put
-  // for the rest of the run.
-  const Handle table = data->regions;
+  // for the rest of the run. A node that walked its own copy takes a copy
+  // of the edited table, cut for the end the edit gives the track.
+  const Handle stored = data->regions;
+  const Handle oldCopy = node->playbackCopy;
+  const Handle copy = oldCopy != 0 ? CutPlaybackCopy(node, stored, endTick, kEngineModePlay) : 0;
+  const Handle table = copy != 0 ? copy : stored;
   if (table != 0) TbHandleLock(table);
-  OSErr status = noErr;
-  if (TakeStreamSpin(node, kEditHoldTicks)) {
-    if (gPlaying != 0 && !FollowEditedEnd(node, endTick)) {
-      GiveStreamSpin(node);
-      HaltPlayback();
-      return noErr;
-    }
-    if (gPlaying == 0) MoveNodeEnd(node, endTick);
-    // The reader takes the edited table and finds its place in it at its
-    // next fill.
-    node->regionTable = table;
-    node->streamState.store(kStreamEditApplied);
-    GiveStreamSpin(node);
-  } else {
-    // A fill never ends only when its thread stopped: the next fill (if
-    // any) reads the edited table from its place.
-    node->streamState.store(kStreamEditApplied);
-    status = kMsgAudioHardwareMissing;
+  // The reader takes the edited table and finds its place in it at its
+  // next fill; no fill walks the old copy any more. A fill that never
+  // handed the flag back has stopped with its thread.
+  const bool spinTaken = TakeStreamSpin(node, kEditHoldTicks);
+  const bool halts = spinTaken && gPlaying != 0 && !FollowEditedEnd(node, endTick);
+  if (spinTaken && !halts && gPlaying == 0) MoveNodeEnd(node, endTick);
+  node->regionTable = table;
+  node->playbackCopy = copy;
+  // A halted node stays in its edit, playing silence until the stop.
+  if (!halts) node->streamState.store(kStreamEditApplied);
+  if (spinTaken) GiveStreamSpin(node);
+  if (oldCopy != 0) TbHandleDispose(oldCopy);
+  if (halts) {
+    HaltPlayback();
+    return noErr;
   }
+  OSErr status = spinTaken ? noErr : kMsgAudioHardwareMissing;
   // The automation follows at once.
   if (!ResyncNodeAutomation(data) && status == noErr) status = kMsgAudioHardwareMissing;
   return status;

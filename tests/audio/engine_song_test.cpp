@@ -19,11 +19,15 @@
 #include "audio/engine_start.h"
 #include "audio/graph/fader_stage.h"
 #include "audio/graph/worker_threads.h"
+#include "model/audio_records.h"
 #include "model/event_list.h"
+#include "model/region_table.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
+#include "model/track_outputs_audio.h"
 #include "model/track_records.h"
+#include "platform/memory.h"
 
 #include "tests/audio/engine_song.h"
 #include "tests/audio/engine_song_reference.h"
@@ -427,6 +431,57 @@ TEST_F(EngineSongPlay, MaterialEndingInsideTheCycleReturnsOnEveryPass) {
       EXPECT_EQ(difference, "") << "track " << t;
     }
     StopPlaying();
+  }
+}
+
+// While the song plays with the transport cycling, every track node walks
+// a copy of its track's table cut for the cycle (a record steps back from
+// the cycle's end to its start) and for the song's end (a last mark); the
+// song's own tables keep neither, and the copies go with the run.
+TEST_F(EngineSongPlay, EachNodeWalksItsOwnCutCopyOfTheTable) {
+  auto storedBytes = [](const AudioChannelData* data) {
+    int32_t bytes = 0;
+    const auto* first = static_cast<const char*>(TbHandleDerefSized(data->regions, &bytes));
+    return first != nullptr ? std::string(first, size_t(bytes)) : std::string();
+  };
+  std::vector<const AudioChannelData*> datas;
+  std::vector<std::string> before;
+  for (const EngineTrack t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
+    SetCurrentTrackIndex(t);
+    datas.push_back(AudioChannelDataOf(GetTrackAudioHandle()));
+    ASSERT_NE(datas.back(), nullptr);
+    before.push_back(storedBytes(datas.back()));
+  }
+  InstallCapture(256, 32, false);
+  gCueStart = {1537, 0, 0.0f};
+  gCueEnd = {3073, 0, 0.0f};
+  gEngineEvents.store(kEngineCueCycling);
+  Request(kTransportCue);
+  ASSERT_EQ(gEngineError.load(), 0);
+  for (size_t k = 0; k < datas.size(); ++k) {
+    SCOPED_TRACE("track " + std::to_string(k));
+    const AudioChannelNode* node = NodeOfTrack(int32_t(k));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->playbackCopy, Handle(0));
+    EXPECT_EQ(node->regionTable, node->playbackCopy);
+    const Handle stored = datas[k]->regions;  // a packed field, read by value
+    EXPECT_NE(node->regionTable, stored);
+    const auto* copy = static_cast<const AudioRegion*>(TbHandleDeref(node->playbackCopy));
+    const int32_t count = RegionCount(node->playbackCopy);
+    bool stepsBack = false;
+    bool endMark = false;
+    for (int32_t i = 0; i < count; ++i) {
+      stepsBack = stepsBack || copy[i].step <= 0;
+      endMark = endMark || (copy[i].flags & kRegionEndMarker) != 0;
+    }
+    EXPECT_TRUE(stepsBack) << "the cycle's end steps back";
+    EXPECT_TRUE(endMark) << "the song's end is marked";
+    EXPECT_EQ(storedBytes(datas[k]), before[k]);
+  }
+  StopPlaying();
+  for (size_t k = 0; k < datas.size(); ++k) {
+    if (const AudioChannelNode* node = NodeOfTrack(int32_t(k)); node != nullptr) EXPECT_EQ(node->playbackCopy, Handle(0));
+    EXPECT_EQ(storedBytes(datas[k]), before[k]) << "track " << k;
   }
 }
 

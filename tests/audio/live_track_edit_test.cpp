@@ -19,8 +19,12 @@
 #include "audio/streams/stream_positions.h"
 #include "core/message_journal.h"
 #include "midi/playback/transport.h"
+#include "model/audio_records.h"
 #include "model/locators.h"
 #include "model/loops.h"
+#include "model/region_table.h"
+#include "model/track_outputs_audio.h"
+#include "platform/memory.h"
 #include "tests/audio/engine_song.h"
 #include "tests/support/wait_until.h"
 
@@ -75,8 +79,9 @@ class LiveTrackEditSong : public EngineSong {
   void GiveTrackCTheRamp(int64_t frames, bool loop, int32_t endTick) {
     Handle table = MakeRegionTable(ramp_, {{ramp_.index, 0, frames}});
     ASSERT_NE(table, Handle(0));
+    // A looping track's table is stored without links: the node's own
+    // copy of it turns back at the loop's end.
     if (loop) {
-      static_cast<AudioRegion*>(TbHandleDeref(table))->step = 0;
       loops_ = TbHandleNewZeroed(kNewLoopRecordSize);
       static_cast<LoopRecordHeader*>(TbHandleDeref(loops_))->trackEnd = endTick;
     }
@@ -87,9 +92,8 @@ class LiveTrackEditSong : public EngineSong {
     }
   }
 
-  // The node loops over the track's loop from tick 1, as the start gives a
-  // looping track its loop once the playback copy carries the loop's links
-  // (region table editing): the reader turns at the loop's end.
+  // The node's positions loop over the track's loop from tick 1, as its
+  // copy of the table does: the reader turns at the loop's end.
   static void LoopTheNode(AudioChannelNode* node, int32_t endTick) {
     node->loopOn = 1;
     PositionRecord start{1, 0, 0.0f};
@@ -196,6 +200,10 @@ TEST_F(LiveTrackEditSong, TableGrownWhilePlayingIsPlayedAsEdited) {
   ASSERT_NE(node, nullptr);
   StepTo(20000);
   ASSERT_EQ(gEngineError.load(), 0);
+  // The node walks its own cut copy of the table, and takes a fresh one
+  // of the edited table: the track's table keeps no playback links.
+  const Handle copyBefore = node->playbackCopy;
+  ASSERT_NE(copyBefore, Handle(0));
   OSErr grown = kErrParam;
   EditTrack(kTrackC, [&] {
     const Handle table = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))->regions;
@@ -215,6 +223,16 @@ TEST_F(LiveTrackEditSong, TableGrownWhilePlayingIsPlayedAsEdited) {
     regions[kPieces - 1].flags = kRegionLast;
   });
   ASSERT_EQ(grown, noErr) << "the playing track's table could not grow";
+  EXPECT_NE(node->playbackCopy, Handle(0));
+  EXPECT_NE(node->playbackCopy, copyBefore);
+  EXPECT_EQ(node->regionTable, node->playbackCopy);
+  SetCurrentTrackIndex(kTrackC);
+  const Handle stored = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))->regions;
+  const auto* records = static_cast<const AudioRegion*>(TbHandleDeref(stored));
+  for (int32_t i = 0; i < RegionCount(stored); ++i) {
+    EXPECT_EQ(records[i].step, 1) << i;
+    EXPECT_EQ(records[i].flags & kRegionEndMarker, 0) << i;
+  }
   const int64_t edited = Captured();
   const int64_t end = kPieces * kPieceFrames;
   StepTo(end + 1000);

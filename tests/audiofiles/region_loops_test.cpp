@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audiofiles/region_editing.h"
@@ -116,6 +117,39 @@ TEST_F(RegionLoops, SongWithoutLoopEndsAtTheEndTickAndKeepsItsFrames) {
   EXPECT_EQ(r[2].flags & (kRegionLast | kRegionEndMarker), 0);
   EXPECT_NE(r[3].flags & kRegionLast, 0);
   EXPECT_EQ(r[3].byteOffset, 400u);
+  // The walk stops at the song's end: the record there takes no step back
+  // to the song's start.
+  EXPECT_EQ(r[1].step, 1);
+  EXPECT_EQ(PlaybackFrames(end + 60), LoopFrameRun(0, end));
+}
+
+// A region that repeats itself (a loop count with no jump back) keeps its
+// passes through a cut for a cycle or a looping song: they are the song's
+// material, not links of the playback copy.
+TEST_F(RegionLoops, ARegionsOwnRepeatsSurviveTheCut) {
+  auto* first = static_cast<AudioRegion*>(TbHandleDeref(Table()));
+  first[0].flags |= kRegionLoop;
+  first[0].loopJump = 0;
+  first[0].loopCount = 3;
+  struct Case {
+    bool cycling;
+    bool loop;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.cycling ? "cycling" : "") + (c.loop ? " looping" : ""));
+    gCycleOn = c.cycling ? 1 : 0;
+    const Handle saved = Table();
+    Handle copy = 0;
+    ASSERT_EQ(TbHandleDuplicate(saved, &copy), noErr);
+    AudioChannelDataOf(channel_)->regions = copy;
+    PositionRecord a{150, 0, 0.0f}, b{160, 0, 0.0f};
+    ASSERT_EQ(PrepareRegionLoops(copy, &a, &b, 400, c.loop), noErr);
+    const std::vector<AudioRegion> r = Records();
+    EXPECT_EQ(r[0].loopCount, 3);
+    EXPECT_EQ(r[0].loopJump, 0);
+    AudioChannelDataOf(channel_)->regions = saved;
+    TbHandleDispose(copy);
+  }
 }
 
 TEST_F(RegionLoops, LoopingSongRepeatsFromItsFirstFrame) {

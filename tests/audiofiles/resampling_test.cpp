@@ -119,12 +119,8 @@ TEST_F(Resampling, TheSelectionIsReadBetweenItsFramesAndWhatFollowsMoves) {
 // best resampler) within a stated level; the sine's frequency scales by
 // the ratio.
 TEST_F(Resampling, TheNewFileAgreesWithSox) {
-  const std::string folder = MakeTestFolder("resample_song");
-  gSaveSpec = SpecOfPath(folder + "/Song.bysq");
-  gMediaFolderSpec = SpecOfPath(folder);
-  Str255 savedName = {};
-  std::memcpy(savedName, gDocumentName, sizeof savedName);
-  std::memcpy(gDocumentName, "\x04Song", 5);
+  const EditOutputSong song("resample_song");
+  const std::string& folder = song.folder;
   gCurrentTrack->audioData = audio_;
   // The selection's frames as a file of their own, for sox.
   const std::string input = folder + "/selection.raw";
@@ -174,9 +170,6 @@ TEST_F(Resampling, TheNewFileAgreesWithSox) {
     AudioChannelDataOf(audio_)->regions = original;
   }
   gCurrentTrack->audioData = 0;
-  gSaveSpec = FileSpec{};
-  gMediaFolderSpec = FileSpec{};
-  std::memcpy(gDocumentName, savedName, sizeof savedName);
 }
 
 // The progress window of a long edit: begun with the edit's message for

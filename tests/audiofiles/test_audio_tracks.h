@@ -14,6 +14,7 @@
 
 #include "audiofiles/amplitude_edits.h"
 #include "audiofiles/region_reading.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -55,6 +56,27 @@ inline uint16_t EnterTestAudioFile(const std::string& folder, const std::string&
   if (pathOut != nullptr) *pathOut = path;
   return EnterTestAudioEntry(file);
 }
+
+// A song named "Song" saved in a fresh test folder that is also its media
+// folder, where edits write their new files, while it lives; the save spec,
+// media folder and document name are put back afterwards.
+struct EditOutputSong {
+  explicit EditOutputSong(const std::string& name) : folder(MakeTestFolder(name)) {
+    gSaveSpec = SpecOfPath(folder + "/Song.bysq");
+    gMediaFolderSpec = SpecOfPath(folder);
+    std::memcpy(savedName, gDocumentName, sizeof savedName);
+    std::memcpy(gDocumentName, "\x04Song", 5);
+  }
+  ~EditOutputSong() {
+    gSaveSpec = FileSpec{};
+    gMediaFolderSpec = FileSpec{};
+    std::memcpy(gDocumentName, savedName, sizeof savedName);
+  }
+  EditOutputSong(const EditOutputSong&) = delete;
+  EditOutputSong& operator=(const EditOutputSong&) = delete;
+  std::string folder;
+  Str255 savedName = {};
+};
 
 inline void ReleaseTestAudioFiles() {
   for (int32_t i = 0; i < gAudioFileCount; ++i) {

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "audiofiles/wiring.h"
 #include "core/pascal_strings.h"
+#include "model/audiofiles_hooks.h"
+#include "model/current_state.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "commands/tempo_changes.h"
@@ -19,6 +24,9 @@
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"
+#include "model/track_numbers.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "tests/support/test_env.h"
 #include "tests/commands/command_song_fixture.h"
 
 namespace {
@@ -102,6 +110,97 @@ TEST_F(ScaleTimeTest, AZeroDenominatorOrAnEmptyRangeChangesNothing) {
   SelectRange(50, 50);
   RunScaleTime(2, 1, false);
   EXPECT_EQ(Read(0), given);
+}
+
+// Scale Time on an audio track of a sine at 44.1 kHz (120 BPM, 384 clocks a
+// quarter: 22,050 frames a quarter) over quarters 2 and 3: the range's
+// frames become round(length x n / d) frames read by a straight line between
+// the input frames at j x d / n; the audio after the range moves with its
+// end when the insert/delete switch is on, else stays where it was (a
+// longer range covers its first frames, a shorter one leaves silence). One
+// undo step gives the samples back; the original file is never written.
+class ScaleTimeAudio : public CommandSong {
+ protected:
+  static constexpr int kQuarter = 22050;
+  static constexpr int kFrames = 4 * kQuarter;
+  static constexpr int64_t kStart = kQuarter, kEnd = 3 * kQuarter;
+
+  void SetUp() override {
+    MakeCommandSong(2);
+    savedHooks_ = gAudioFilesHooks;
+    WireAudioFiles();
+    song_ = std::make_unique<EditOutputSong>("scale_time_audio");
+    for (int i = 0; i < kFrames; ++i) before_.push_back(int(std::trunc(12000 * std::sin(2 * M_PI * i / 441.0))));
+    bytes_ = BigEndian16(before_);
+    const uint16_t file = EnterTestAudioFile("scale_time_audio_file", bytes_, &path_);
+    SelectTrackNumber(0);
+    gCurrentTrack->audioData = NewTestAudioData(NewTestRegionTable({{file, 0, kFrames, false}}, 1, 16, 44100.0f),
+                                                FourCC("twos"), 1, 16, 44100.0f);
+    gCurrentTrack->kind = kTrackKindAudio;
+    SetTrackSelectedBit(0);
+    SelectRange(1 + 384, 1 + 3 * 384);
+  }
+  void TearDown() override {
+    CommandSong::TearDown();
+    ReleaseTestAudioFiles();
+    gAudioFilesHooks = savedHooks_;
+    song_.reset();
+  }
+  std::vector<int> Samples(int frames) {
+    SelectTrackNumber(0);
+    return ReadTestTrackSamples16(gCurrentTrack->audioData, frames, 1);
+  }
+  // The range read at input position p by a straight line (the last frame
+  // held past its end).
+  double Between(double p) const {
+    const auto k = int64_t(std::floor(p));
+    const double at = before_[size_t(kStart + std::min<int64_t>(k, kEnd - kStart - 1))];
+    const double next = before_[size_t(kStart + std::min<int64_t>(k + 1, kEnd - kStart - 1))];
+    return at + (p - double(k)) * (next - at);
+  }
+
+  AudioFilesHooks savedHooks_ = gAudioFilesHooks;
+  std::unique_ptr<EditOutputSong> song_;
+  std::vector<int> before_;
+  std::string bytes_, path_;
+};
+
+TEST_F(ScaleTimeAudio, TheRangesFramesAreStretchedAndWhatFollowsMovesOnlyWhenAsked) {
+  struct Case {
+    int32_t n, d;
+    bool insertDelete;
+  };
+  for (const Case c : {Case{2, 1, true}, Case{2, 1, false}, Case{1, 2, true}, Case{1, 2, false}, Case{3, 4, false}}) {
+    SCOPED_TRACE(std::to_string(c.n) + "/" + std::to_string(c.d) + (c.insertDelete ? " moving what follows" : ""));
+    RunScaleTime(c.n, c.d, false, uint8_t(kScaleTimeStretchAudio | (c.insertDelete ? kScaleTimeInsertDeleteAudio : 0)));
+    const auto made = int64_t(std::llround(double(kEnd - kStart) * c.n / c.d));
+    const int64_t total = c.insertDelete ? kFrames - (kEnd - kStart) + made : std::max<int64_t>(kFrames, kStart + made);
+    const std::vector<int> after = Samples(int(total));
+    std::string difference;
+    const auto check = [&](int64_t at, double want, double tolerance) {
+      if (difference.empty() && std::fabs(after[size_t(at)] - want) > tolerance)
+        difference = "frame " + std::to_string(at) + " holds " + std::to_string(after[size_t(at)]) + ", wanted " +
+                     std::to_string(want);
+    };
+    for (int64_t f = 0; f < kStart; ++f) check(f, before_[size_t(f)], 0);
+    // Computed in another order than the edit: a hair either side of an
+    // integer before it is cut.
+    for (int64_t j = 0; j < made; ++j) check(kStart + j, std::trunc(Between(double(j) * c.d / c.n)), 1);
+    for (int64_t f = kEnd; f < kFrames; ++f) {
+      if (c.insertDelete) {
+        check(kStart + made + f - kEnd, before_[size_t(f)], 0);
+      } else if (f >= kStart + made) {
+        check(f, before_[size_t(f)], 0);
+      }
+    }
+    // A shorter range leaves silence up to where the range ended.
+    if (!c.insertDelete)
+      for (int64_t f = kStart + made; f < kEnd; ++f) check(f, 0, 0);
+    EXPECT_EQ(difference, "");
+    UndoLastStep();
+    EXPECT_EQ(Samples(kFrames), before_);
+    EXPECT_EQ(ReadFileBytes(path_), bytes_);
+  }
 }
 
 // Fitting a range's tempos to a duration 4/5 of what it lasts: each stretch

@@ -35,6 +35,7 @@
 #include "model/undo_store.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/editor_slot_state.h"
@@ -132,6 +133,39 @@ class AudioLaneClicks : public NoteEditing {
     return spans;
   }
 
+  // The sample axis at four pixels a frame from frame 100, the edits it
+  // makes written into a song folder of their own, while it lives: frame
+  // 105's point lies at x, and at y while its sample is the file's 1.
+  struct SampleAxis {
+    explicit SampleAxis(const std::string& name) : song(name) {
+      gAudioSampleRate = kLaneRate;
+      SetEditorZoom(kEditorLowestZoomLevel, 0.0);
+      gViewStartSample = 100;
+      lane = EditorLaneRect(0);
+      x = int16_t(gEditorTimeOrigin + (105 - 100) * 4);
+      y = int16_t(lane.top + std::trunc((1 + 32768.0) * (lane.bottom - lane.top - 2) / 65536));
+    }
+    ~SampleAxis() {
+      gAudioSampleRate = savedRate;
+      SetEditorZoom(savedLevel, 0.0);
+      gViewStartSample = savedSample;
+    }
+    SampleAxis(const SampleAxis&) = delete;
+    SampleAxis& operator=(const SampleAxis&) = delete;
+    const float savedRate = gAudioSampleRate;
+    const int16_t savedLevel = gEditorZoomLevel;
+    const int64_t savedSample = gViewStartSample;
+    EditOutputSong song;
+    Rect lane{};
+    int16_t x = 0, y = 0;
+  };
+  // Track 0's sample at a frame.
+  int FrameValue(int64_t frame) {
+    uint8_t bytes[2] = {};
+    EXPECT_EQ(ReadRegionTableRange(bytes, AudioChannelDataOf(TrackAt(0)->audioData)->regions, frame, 1, 2), noErr);
+    return int(int16_t(uint16_t(bytes[0] << 8 | bytes[1])));
+  }
+
   EditorWindowHooks kept_{};
 };
 
@@ -221,29 +255,12 @@ TEST_F(AudioLaneClicks, ACornerHandleDraggedTrimsItsEdgeWithinTheFileAsOneUndoSt
 // one undo step, the frames beside it untouched; a press beside the handle
 // changes nothing.
 TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
-  const std::string folder = MakeTestFolder("sample_drag");
-  gSaveSpec = SpecOfPath(folder + "/Song.bysq");
-  gMediaFolderSpec = SpecOfPath(folder);
-  Str255 savedName = {};
-  std::memcpy(savedName, gDocumentName, sizeof savedName);
-  std::memcpy(gDocumentName, "\x04Song", 5);
-  const float savedRate = gAudioSampleRate;
-  const int16_t savedLevel = gEditorZoomLevel;
-  const int64_t savedSample = gViewStartSample;
-  gAudioSampleRate = kLaneRate;
-  SetEditorZoom(kEditorLowestZoomLevel, 0.0);
-  gViewStartSample = 100;
-
-  const Rect lane = EditorLaneRect(0);
-  const int32_t height = lane.bottom - lane.top;
-  const auto frameValue = [this](int64_t frame) {
-    uint8_t bytes[2] = {};
-    EXPECT_EQ(ReadRegionTableRange(bytes, AudioChannelDataOf(TrackAt(0)->audioData)->regions, frame, 1, 2), noErr);
-    return int(int16_t(uint16_t(bytes[0] << 8 | bytes[1])));
-  };
-  const int16_t x = int16_t(gEditorTimeOrigin + (105 - 100) * 4);
-  // Every sample of the file is 1.
-  const auto y = int16_t(lane.top + std::trunc((1 + 32768.0) * (height - 2) / 65536));
+  const SampleAxis axis("sample_drag");
+  const int32_t height = axis.lane.bottom - axis.lane.top;
+  const auto frameValue = [this](int64_t frame) { return FrameValue(frame); };
+  const int16_t x = axis.x;
+  const int16_t y = axis.y;
+  const Rect& lane = axis.lane;
   const struct {
     const char* what;
     int16_t pressY, dy;
@@ -273,12 +290,52 @@ TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(frameValue(105), 1);
   }
-  gAudioSampleRate = savedRate;
-  SetEditorZoom(savedLevel, 0.0);
-  gViewStartSample = savedSample;
-  std::memcpy(gDocumentName, savedName, sizeof savedName);
-  gSaveSpec = FileSpec{};
-  gMediaFolderSpec = FileSpec{};
+}
+
+// In the sample axis a double click on a sample's handle opens a field
+// over its point for its value: the number typed and Return set the frame
+// to it, a text beginning with "o" to 1.0 (one step of 16 bits), each one
+// undo step; Escape leaves it and takes no step. The frames beside it keep
+// their samples.
+TEST_F(AudioLaneClicks, InTheSampleAxisADoubleClickedSampleTakesTheValueTyped) {
+  const SampleAxis axis("sample_typed");
+  const auto frameValue = [this](int64_t frame) { return FrameValue(frame); };
+  const int16_t x = axis.x;
+  const int16_t y = axis.y;
+  const struct {
+    const char* typed;
+    bool escape;
+    int value;
+    int steps;
+  } cases[] = {
+      {"-1234", false, -1234, 1},
+      {"250.75", false, 250, 1},
+      {"on", false, 1, 1},
+      {"77", true, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WaitPastDoubleClick();
+    Press({x, y}, {});
+    // The field takes the keys once the second press opened it: the text
+    // shown is cleared, the value typed, and Return or Escape ends it.
+    uint32_t at = TimeMilliseconds() + 100;
+    for (int k = 0; k < 8; ++k) {
+      WinScriptKey(at += 5, VK_BACK, true, 0);
+      WinScriptKey(at += 5, VK_BACK, false, 0);
+    }
+    for (const char* p = c.typed; *p != 0; ++p) WinScriptCharacter(at += 5, uint32_t(uint8_t(*p)));
+    const int32_t ending = c.escape ? VK_ESCAPE : VK_RETURN;
+    WinScriptKey(at += 5, ending, true, 0);
+    WinScriptKey(at += 5, ending, false, 0);
+    Press({x, y}, {});
+    EXPECT_EQ(gRegionDialog.opened, 0);
+    EXPECT_EQ(frameValue(104), 1);
+    EXPECT_EQ(frameValue(106), 1);
+    EXPECT_EQ(frameValue(105), c.value);
+    EXPECT_EQ(UndoSteps(), c.steps);
+    EXPECT_EQ(frameValue(105), 1);
+  }
 }
 
 // A range dragged along the lane with the arrow: with Show Audio Regions

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/graph/core_dispatch.h"
 #include "audio/graph/node_profile.h"
@@ -22,8 +23,14 @@
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "model/fader_law.h"
+#include "model/loops.h"
 #include "model/outputs_table_records.h"
+#include "model/section_flags.h"
 #include "model/track_names.h"
+#include "platform/memory.h"
+#include "model/current_state.h"
+#include "model/track_outputs_audio.h"
+#include "model/audio_records.h"
 #include "platform/time.h"
 #include "tests/audio/render_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -190,6 +197,80 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
     if (std::fabs(value - w) > 1e-5) difference = "sample " + std::to_string(i) + " decodes as " + std::to_string(value);
   }
   EXPECT_EQ(difference, "");
+}
+
+// Each track node walks its own copy of the track's table, cut for the
+// song's end: track A's region that repeats itself plays its three passes
+// (the reference lays them out from the file's samples), and the tables the
+// song stores come out of the render byte for byte as they went in, with
+// neither loop links nor end marks.
+TEST_F(RenderLoop, RegionRepeatsPlayFromTheEnginesCopyAndTheStoredTablesStayAsSaved) {
+  std::vector<std::string> stored;
+  for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+    SetCurrentTrackIndex(t);
+    const AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
+    int32_t bytes = 0;
+    const auto* first = static_cast<const char*>(data != nullptr && data->regions != 0 ? TbHandleDerefSized(data->regions, &bytes) : nullptr);
+    stored.emplace_back(first != nullptr ? std::string(first, size_t(bytes)) : std::string());
+  }
+  const RenderedFile file = RenderMix(Settings(32));
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  // The repeats lie from the loop region's first file frame on, at 48 kHz.
+  const Stereo want = ReferenceMix();
+  const auto loopFrom = int64_t(double(kLoopStart) * kDeviceRate / kTrackARate);
+  const auto loopTo = std::min<int64_t>(kSongFrames, int64_t(double(kLoopEnd) * kDeviceRate / kTrackARate));
+  double loudest = 0.0;
+  for (int64_t i = loopFrom; i < loopTo; ++i) loudest = std::max(loudest, std::fabs(want.left[size_t(i)]));
+  ASSERT_GT(loudest, 0.01) << "the repeats sound in the reference";
+  EXPECT_EQ(FirstDifference(file, want, kSongFrames, 1e-5), "");
+  for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+    SetCurrentTrackIndex(t);
+    const AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
+    int32_t bytes = 0;
+    const auto* first = static_cast<const char*>(data != nullptr && data->regions != 0 ? TbHandleDerefSized(data->regions, &bytes) : nullptr);
+    EXPECT_EQ(first != nullptr ? std::string(first, size_t(bytes)) : std::string(), stored[size_t(t)]) << "track " << t;
+  }
+}
+
+// A track that loops over its first 1,436 ticks plays them again and
+// again: track C rendered alone over the whole song is, frame for frame,
+// the reference's C over the loop's frames (from the tempo) at every pass,
+// though its region holds the song's whole signal (a 440 Hz sine, which a
+// loop of whole bars would repeat by itself); without the loop it is the
+// reference's C throughout.
+TEST_F(RenderLoop, ALoopingTracksSpanRepeatsThroughTheRender) {
+  constexpr int32_t kLoopEnd = 1437;
+  const int64_t span = ReferenceTickFrame(kLoopEnd, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const FixtureReference ref(masterScale_);
+  for (const bool loops : {false, true}) {
+    SCOPED_TRACE(loops ? "looping" : "not looping");
+    SetCurrentTrackIndex(kTrackC);
+    Handle record = 0;
+    if (loops) {
+      record = TbHandleNewZeroed(kNewLoopRecordSize);
+      ASSERT_NE(record, Handle(0));
+      static_cast<LoopRecordHeader*>(TbHandleDeref(record))->trackEnd = kLoopEnd;
+      gCurrentTrack->playFlags |= kTrackLoops;
+      gCurrentTrack->loopRecord = record;
+    }
+    const std::vector<std::vector<float>> out = RenderOwnFile(kTrackC, 256, kFourBarsEnd);
+    SetCurrentTrackIndex(kTrackC);
+    gCurrentTrack->playFlags &= uint8_t(~kTrackLoops);
+    gCurrentTrack->loopRecord = 0;
+    if (record != 0) TbHandleDispose(record);
+    ASSERT_EQ(int64_t(out[0].size()), kSongFrames);
+    std::string difference;
+    for (int64_t i = 0; i < kSongFrames && difference.empty(); ++i) {
+      const int64_t at = loops ? i % span : i;
+      for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+        const double want = (c == 0 ? ref.pairs[kTrackC].left : ref.pairs[kTrackC].right)[size_t(at)];
+        if (std::fabs(double(out[size_t(c)][size_t(i)]) - want) > 1e-6)
+          difference = "frame " + std::to_string(i) + " side " + std::to_string(c) + " holds " +
+                       std::to_string(out[size_t(c)][size_t(i)]) + ", wanted " + std::to_string(want);
+      }
+    }
+    EXPECT_EQ(difference, "");
+  }
 }
 
 // An aux bus passes its return to the master through its own fader: the
