@@ -29,6 +29,7 @@ void LayoutEditorHeader(int16_t l, int16_t t, int16_t right) {
     h.tools[kToolColumns + i] = At(int16_t(l + i * kToolPitch), int16_t(t + kRow), kToolWidth, kTallToolHeight);
   }
   h.pitchBendView = At(int16_t(l + 105), t, 49, kRow);
+  h.rest = At(int16_t(l + 105), int16_t(t + kRow), 49, kRow);
   h.noteDuration = At(int16_t(l + 157), int16_t(t + kRow), 26, 26);
   h.channel = At(int16_t(l + 183), t, 25, kSmallBox);
   for (int16_t i = 0; i < 4; ++i) {

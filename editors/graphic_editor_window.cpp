@@ -90,7 +90,7 @@ void DrawHeaderBand(const Rect& port) {
   TbRectErase(&band);
   SetSchemeForeColor(kEditorLineColor);
   for (const Rect& tool : gEditorHeader.tools) TbRectFrame(&tool);
-  for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.noteDuration, &gEditorHeader.channel,
+  for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.rest, &gEditorHeader.noteDuration, &gEditorHeader.channel,
                           &gEditorHeader.legato, &gEditorHeader.outputBank, &gEditorHeader.program,
                           &gEditorHeader.swing, &gEditorHeader.outputVolume, &gEditorHeader.outputPan,
                           &gEditorHeader.velocity[0]}) {

@@ -91,6 +91,7 @@ void DrawStepEntryValues() {
   DrawInBox(gEditorHeader.velocity[0], "Vel " + std::to_string(gStepVelocity), false);
   DrawInBox(gEditorHeader.legato, std::to_string(gStepLegatoPercent), true, kNarrowBoxInset);
   DrawInBox(gEditorHeader.swing, std::to_string(CurrentPageSwing()), true, kNarrowBoxInset);
+  DrawInBox(gEditorHeader.rest, "Rest", true);
 }
 
 void DrawHeaderValues(const Track* track) {

@@ -2,7 +2,6 @@
 // part says what it answers until then.
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
-#include "editors/header_boxes.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -28,8 +27,3 @@ bool ChoosePointerShape(HWND, int16_t* cursor) {
   return false;
 }
 
-// STAND-IN(editors): the graphic editor's bank and program boxes; a press
-// on the Bank or Pgm cell changes nothing until the editor's header is
-// built.
-void RunTrackBankBox() {}
-void RunTrackProgramBox() {}
