@@ -34,6 +34,12 @@ struct EditorHeaderLayout {
   Rect outputPan;
   Rect zoom[kZoomButtons];
   Rect status;
+  // The position readout: a message, the pitch and the value (or a length)
+  // over the pointer's position.
+  Rect readoutMessage;
+  Rect readoutPitch;
+  Rect readoutValue;
+  Rect readoutTime;
   Rect drumVelocity[kDrumVelocityButtons];
   Rect sectionNavigation;
   Rect band;                     // the whole band

@@ -93,7 +93,8 @@ void DrawHeaderBand(const Rect& port) {
   for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.rest, &gEditorHeader.noteDuration, &gEditorHeader.channel,
                           &gEditorHeader.legato, &gEditorHeader.outputBank, &gEditorHeader.program,
                           &gEditorHeader.swing, &gEditorHeader.outputVolume, &gEditorHeader.outputPan,
-                          &gEditorHeader.velocity[0]}) {
+                          &gEditorHeader.velocity[0], &gEditorHeader.readoutMessage, &gEditorHeader.readoutPitch,
+                          &gEditorHeader.readoutValue, &gEditorHeader.readoutTime}) {
     TbRectFrame(box);
   }
   for (const Rect& zoom : gEditorHeader.zoom) TbRectFrame(&zoom);

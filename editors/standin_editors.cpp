@@ -15,7 +15,6 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void RedrawEditorReadout() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
