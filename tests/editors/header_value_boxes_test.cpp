@@ -20,6 +20,10 @@
 #include "editors/step_entry_values.h"
 #include "generators/keyboard_window.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/clock/midi_packet.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/send_routines.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/selection_range.h"
@@ -271,6 +275,43 @@ TEST_F(HeaderValueBoxes, ProgramAndBankDragsInsertTheirEventsAtTheSelectionStart
   EXPECT_EQ(track->program, 10);
   EXPECT_TRUE(ShortRecordsOf(0).empty());
   EXPECT_FALSE(CanUndo());
+}
+
+// What the program and bank boxes send, taken from the output's routine.
+std::vector<std::vector<uint8_t>> gSent;
+void RecordSent(const MidiPacket* packet, uint8_t) {
+  const uint8_t* bytes = packet->data;
+  gSent.emplace_back(bytes, bytes + MidiPacketByteCount(packet));
+}
+
+// A track that plays through an output: the program reached is sent there
+// as a program change on the output's channel and kept as the output's
+// program; a bank as controllers 0 and 32.
+TEST_F(HeaderValueBoxes, TheProgramAndBankAreSentThroughTheTracksOutput) {
+  MakeOutputs(3, 1);
+  Track* track = OnOutput(0, 2);
+  OutputChannel* output = GetOutputRecord(2);
+  ASSERT_NE(output, nullptr);
+  output->slotRoutine[0] = SendRoutineId(RecordSent);
+  const uint8_t channel = output->slotChannel[0];
+  gSent.clear();
+  track->program = 10;
+  Drag(gEditorHeader.program, -10, 4);
+  const uint8_t program = track->program;
+  ASSERT_NE(program, 10);
+  EXPECT_EQ(output->startProgram, program);
+  ASSERT_FALSE(gSent.empty());
+  EXPECT_EQ(gSent.back(), (std::vector<uint8_t>{uint8_t(0xC0 | channel), program}));
+
+  gSent.clear();
+  track->bankNumber = 300;
+  Drag(gEditorHeader.outputBank, -10, 4);
+  const int32_t bank = track->bankNumber;
+  ASSERT_NE(bank, 300);
+  ASSERT_EQ(gSent.size(), 2u);
+  EXPECT_EQ(gSent[0], (std::vector<uint8_t>{uint8_t(0xB0 | channel), 0, uint8_t(bank >> 7)}));
+  EXPECT_EQ(gSent[1], (std::vector<uint8_t>{uint8_t(0xB0 | channel), 32, uint8_t(bank & 0x7F)}));
+  output->slotRoutine[0] = 0;
 }
 
 // The swing box drags the current arpeggiator page's swing byte within
