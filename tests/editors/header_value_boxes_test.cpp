@@ -16,6 +16,7 @@
 
 #include "editors/editor_header_layout.h"
 #include "editors/editor_pane_layout.h"
+#include "editors/note_lanes.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "generators/keyboard_window.h"
@@ -29,13 +30,16 @@
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/undo_store.h"
+#include "platform/draw/port.h"
 #include "platform/draw/text.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "ui/colours.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
@@ -215,6 +219,44 @@ TEST_F(HeaderValueBoxes, TheChannelPopupGivesTheTrackItsChannel) {
   const std::map<std::string, POINT> none = ProbePopup(gEditorHeader.channel);
   EXPECT_EQ(none.count("11"), 0u);
   track->kind = kind;
+}
+
+// With Alt in colour drawing the channel box chooses the colour of the
+// channel's notes: the chooser starts from the settings' colour (its high
+// bytes) and a colour confirmed is kept with each byte in both bytes of
+// its 16-bit component; a cancelled chooser keeps the colour.
+TEST_F(HeaderValueBoxes, AltOnTheChannelBoxChoosesTheChannelsNoteColour) {
+  Track* track = TrackAt(0);
+  track->channel = 3;
+  const uint8_t keptOptions = gOptionBits;
+  gOptionBits |= kOptionColorDrawing;
+  const TbRGBColor kept = SettingsRgb(3);
+  SetSettingsRgb(3, TbRGBColor{0x4000, 0x8000, 0xC000});
+  struct Case {
+    bool confirm;
+    TbRGBColor expected;
+  };
+  const Case cases[] = {{false, {0x4000, 0x8000, 0xC000}}, {true, {10 * 257, 20 * 257, 30 * 257}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.confirm);
+    ChooserRequest asked{};
+    WinSetChooserHook([&](const ChooserRequest& request, ChooserAnswer* answer) {
+      asked = request;
+      answer->chosen = c.confirm;
+      answer->colour = RGB(10, 20, 30);
+      return true;
+    });
+    Click(gEditorHeader.channel, kModifierOption);
+    WinSetChooserHook(nullptr);
+    EXPECT_EQ(asked.colour, RGB(0x40, 0x80, 0xC0));
+    const TbRGBColor now = SettingsRgb(3);
+    EXPECT_EQ(now.red, c.expected.red);
+    EXPECT_EQ(now.green, c.expected.green);
+    EXPECT_EQ(now.blue, c.expected.blue);
+    EXPECT_EQ(track->channel, 3);
+  }
+  SetSettingsRgb(3, kept);
+  gOptionBits = keptOptions;
 }
 
 // Without program names the program is dragged (none below program 1);
