@@ -1,6 +1,8 @@
 // The notes are gathered first: the walk wraps at either end and a run of
 // notes that start together counts as one place to step from.
 #include "editors/adjacent_notes.h"
+#include "editors/position_readout.h"
+#include "model/midi_bytes.h"
 
 #include <vector>
 
@@ -63,6 +65,7 @@ void SelectAdjacentNote(int32_t direction, bool extend) {
   ApplyEventSelection(time, kSelectSelect);
   gEditors.RedrawTrackViews(false);
   LocateViewsToTime(time, kLocateAllViews);
-  RedrawEditorReadout();
+  const auto* note = reinterpret_cast<const NoteEvent*>(gCurrentEvent);
+  DrawReadoutField(time, note->pitch, 0, note->velocity & kMidiDataMask, false);
   ScrollEditorToPlayPosition();
 }

@@ -1,6 +1,8 @@
 // The graphic editor's automation lanes.
 #include "editors/automation_lanes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "core/pascal_strings.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
+#include "editors/lane_values.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/output_channel.h"
@@ -101,6 +104,39 @@ StringPtr GetEffectParameterName(int16_t slot, StringPtr out) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   if (entry.laneKind != kLaneEffect) return out;
   return GetRackParameterName(GetSlotEffect(slot), entry.parameter, out);
+}
+
+int32_t EffectParameterSteps(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  PluginInstance* effect = entry.laneKind == kLaneEffect ? GetSlotEffect(slot) : nullptr;
+  if (effect == nullptr || entry.parameter < 0 || entry.parameter >= effect->parameters) return 0;
+  ParameterInfo info{};
+  GetParameterInfo(effect, entry.parameter, &info);
+  if (info.kind != kParameterInteger && info.kind != kParameterBoolean) return 0;
+  const double width = double(info.maximum) - double(info.minimum);
+  if (!std::isfinite(width) || width < 1.0 || width > LaneMaximum(kLaneEffect) || width != std::floor(width)) return 0;
+  return int32_t(width);
+}
+
+namespace {
+
+// The step nearest to a lane value.
+int32_t NearestStep(uint16_t value, double maximum, int32_t steps) {
+  return int32_t(std::lround(std::clamp(double(value) / maximum, 0.0, 1.0) * steps));
+}
+
+}  // namespace
+
+uint16_t SnapToParameterStep(uint16_t value, double maximum, int32_t steps) {
+  if (steps <= 0 || !(maximum > 0.0) || value == kLaneNoValue) return value;
+  return uint16_t(std::lround(NearestStep(value, maximum, steps) * maximum / steps));
+}
+
+float ParameterValueOfStep(uint16_t value, double maximum, int32_t steps) {
+  if (steps <= 0 || !(maximum > 0.0)) return float(std::min(double(value) / maximum, 1.0));
+  // The step's own value: the plug-in, rounding to its steps, reads it back
+  // as that step.
+  return float(double(NearestStep(value, maximum, steps)) / steps);
 }
 
 bool IsEffectParameterAutomated(int16_t slot, int32_t parameter) {

@@ -29,6 +29,16 @@ StringPtr GetEffectParameterName(int16_t slot, StringPtr out);
 // Bypass for the engine's pseudo-parameters, else the effect's own name of
 // it, "Parm n" (n from 1) when it gives none; empty for no such parameter.
 StringPtr GetRackParameterName(PluginInstance* effect, int32_t parameter, StringPtr out);
+// The steps of the parameter the pane's EFX lane automates when the
+// plug-in says it is stepped (an integer or a switch): the width of its
+// display range when that is a whole number from 1 up to the lane's
+// resolution; 0 for a parameter that takes any value (or names no range).
+int32_t EffectParameterSteps(int16_t slot);
+// A lane value (0..maximum) moved to the nearest of `steps` equal steps
+// over the lane, and the parameter's value in 0..1 of such a step; steps 0
+// leaves the value as it is.
+uint16_t SnapToParameterStep(uint16_t value, double maximum, int32_t steps);
+float ParameterValueOfStep(uint16_t value, double maximum, int32_t steps);
 // Whether the pane's list holds automation of the parameter of the effect
 // its EFX lane shows.
 bool IsEffectParameterAutomated(int16_t slot, int32_t parameter);

@@ -29,6 +29,7 @@ void LayoutEditorHeader(int16_t l, int16_t t, int16_t right) {
     h.tools[kToolColumns + i] = At(int16_t(l + i * kToolPitch), int16_t(t + kRow), kToolWidth, kTallToolHeight);
   }
   h.pitchBendView = At(int16_t(l + 105), t, 49, kRow);
+  h.rest = At(int16_t(l + 105), int16_t(t + kRow), 49, kRow);
   h.noteDuration = At(int16_t(l + 157), int16_t(t + kRow), 26, 26);
   h.channel = At(int16_t(l + 183), t, 25, kSmallBox);
   for (int16_t i = 0; i < 4; ++i) {
@@ -47,6 +48,15 @@ void LayoutEditorHeader(int16_t l, int16_t t, int16_t right) {
   constexpr int16_t kOutputBoxWidth = 52;
   h.outputVolume = At(int16_t(l + 325), int16_t(t + 2 * kRow), kOutputBoxWidth, kRow);
   h.outputPan = At(int16_t(l + 325 + kOutputBoxWidth + 1), int16_t(t + 2 * kRow), kOutputBoxWidth, kRow);
+  // The readout: the message and the pitch right of the velocities, the
+  // value and the position between the program box and the swing and zoom
+  // buttons.
+  constexpr int16_t kReadoutLeft = 293, kMessageWidth = 55, kPitchWidth = 31;
+  constexpr int16_t kValueLeft = 432, kValueWidth = 52;
+  h.readoutMessage = At(int16_t(l + kReadoutLeft), t, kMessageWidth, kRow);
+  h.readoutPitch = At(int16_t(l + kReadoutLeft), int16_t(t + kRow), kPitchWidth, kRow);
+  h.readoutValue = At(int16_t(l + kValueLeft), int16_t(t + kRow), kValueWidth, kRow);
+  h.readoutTime = At(int16_t(l + kValueLeft), int16_t(t + 2 * kRow), kValueWidth, kRow);
   for (int16_t i = 0; i < kZoomButtons; ++i) {
     h.zoom[i] = At(int16_t(l + 485 + (i % 2) * kRow), int16_t(t + kRow + (i / 2) * kRow), kRow, kRow);
   }

@@ -21,6 +21,7 @@ constexpr int16_t kSectionButtonSide = 20;
 struct EditorHeaderLayout {
   Rect tools[2 * kToolColumns];  // the first row 25 x 12, the second 25 x 25
   Rect pitchBendView;
+  Rect rest;                     // under the pitch-bend button: a step-entry rest
   Rect noteDuration;
   Rect channel;
   Rect durationModifiers[4];
@@ -33,6 +34,12 @@ struct EditorHeaderLayout {
   Rect outputPan;
   Rect zoom[kZoomButtons];
   Rect status;
+  // The position readout: a message, the pitch and the value (or a length)
+  // over the pointer's position.
+  Rect readoutMessage;
+  Rect readoutPitch;
+  Rect readoutValue;
+  Rect readoutTime;
   Rect drumVelocity[kDrumVelocityButtons];
   Rect sectionNavigation;
   Rect band;                     // the whole band

@@ -126,6 +126,21 @@ OSErr InsertBankSelect(int32_t tick, int32_t entry, int32_t program) {
   return RunPendingInsert();
 }
 
+OSErr InsertBankNumber(int32_t tick, int32_t bank) {
+  constexpr int32_t kHighestBank = 16383, kLowBits = 7;
+  constexpr uint8_t kBankHigh = 0, kBankLow = 32;
+  if (bank < 0 || bank > kHighestBank) return kErrParam;
+  if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
+  // The low half is the event itself, the high half goes before it.
+  gPending = {std::max(tick, 1), kInsertController, kBankLow, uint8_t(bank & kMidiDataMask), false, noErr, {}};
+  ShortEvent high{};
+  high.status = kEventKindController;
+  high.data1 = kBankHigh;
+  high.data2 = uint8_t(bank >> kLowBits);
+  gPending.bankSelect.push_back(high);
+  return RunPendingInsert();
+}
+
 OSErr InsertDefaultEvent(int32_t tick, int16_t kind) {
   constexpr uint8_t kMiddleC = 60;
   switch (kind) {

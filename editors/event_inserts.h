@@ -38,3 +38,7 @@ OSErr InsertDefaultEvent(int32_t tick, int16_t kind);
 // kErrParam (nothing inserted) for a program outside 0..127 or no such
 // list.
 OSErr InsertBankSelect(int32_t tick, int32_t entry, int32_t program);
+// Bank-select controllers 0 (the bank's high seven bits) and 32 (its low
+// seven) on the track's channel at the tick, as one undo step. kErrParam
+// (nothing inserted) for a bank outside 0..16383.
+OSErr InsertBankNumber(int32_t tick, int32_t bank);

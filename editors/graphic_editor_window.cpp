@@ -90,10 +90,11 @@ void DrawHeaderBand(const Rect& port) {
   TbRectErase(&band);
   SetSchemeForeColor(kEditorLineColor);
   for (const Rect& tool : gEditorHeader.tools) TbRectFrame(&tool);
-  for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.noteDuration, &gEditorHeader.channel,
+  for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.rest, &gEditorHeader.noteDuration, &gEditorHeader.channel,
                           &gEditorHeader.legato, &gEditorHeader.outputBank, &gEditorHeader.program,
                           &gEditorHeader.swing, &gEditorHeader.outputVolume, &gEditorHeader.outputPan,
-                          &gEditorHeader.velocity[0]}) {
+                          &gEditorHeader.velocity[0], &gEditorHeader.readoutMessage, &gEditorHeader.readoutPitch,
+                          &gEditorHeader.readoutValue, &gEditorHeader.readoutTime}) {
     TbRectFrame(box);
   }
   for (const Rect& zoom : gEditorHeader.zoom) TbRectFrame(&zoom);

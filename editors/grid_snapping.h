@@ -44,5 +44,5 @@ int32_t SnapToCurrentGrid(int32_t t, bool on, float step, bool round);
 // setting is on.
 int32_t EditorMouseXToClocks();
 // The grid step at t: with a swing other than 0 or straight the distance
-// from t to the next swung grid point at or after t + step - 1.
+// from t to the swung grid point nearest to t + step - 1.
 float GridLengthAt(int32_t t, int16_t swing);

@@ -12,6 +12,7 @@
 #include "editors/editor_zoom.h"
 #include "editors/follow_views.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/header_boxes.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_values.h"
 #include "editors/midi_input_drain.h"
@@ -142,6 +143,11 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
     if (PressEditorBox()) ToggleBentNotes();
     return true;
   }
+  if (PointerIn(h.noteDuration)) {
+    gScratchRect = h.noteDuration;
+    RunNoteDurationBox(modifiers);
+    return true;
+  }
   if (IsNoteLaneShown(gLaneKind)) {
     for (size_t i = 0; i < std::size(h.durationModifiers); ++i) {
       if (!PointerIn(h.durationModifiers[i])) continue;
@@ -153,6 +159,23 @@ bool HandleHeaderBandClick(uint16_t modifiers) {
   if (PointerIn(h.velocity[0])) {
     gScratchRect = h.velocity[0];
     DragMidiValue(nullptr, gStepVelocity, StoreStepVelocity);
+    return true;
+  }
+  // The value boxes of the current track, and the rest and swing.
+  const struct {
+    const Rect& box;
+    void (*run)(uint16_t modifiers);
+  } boxes[] = {
+      {h.channel, RunChannelBox},
+      {h.program, [](uint16_t) { RunTrackProgramBox(); }},
+      {h.rest, [](uint16_t) { RunRestBox(); }},
+      {h.outputBank, [](uint16_t m) { RunTrackBankBox((m & kModifierOption) != 0); }},
+      {h.swing, [](uint16_t) { DragSwingBox(); }},
+  };
+  for (const auto& b : boxes) {
+    if (!PointerIn(b.box)) continue;
+    gScratchRect = b.box;
+    b.run(modifiers);
     return true;
   }
   if (PointerIn(h.outputVolume) || PointerIn(h.outputPan)) {

@@ -1,8 +1,10 @@
 // What a press on the graphic editor's header band does: its tool buttons
 // choose the tool, its zoom buttons zoom (step by step while shift holds
 // them), its pitch-bend button bends the current pane's notes or not, its
-// duration-modifier boxes toggle "3", ".", "5" and "7", and its velocity
-// and legato fields are dragged. User-interface thread only.
+// duration-modifier boxes toggle "3", ".", "5" and "7", its velocity
+// and legato fields are dragged, and its note-duration, channel, program,
+// bank, rest and swing boxes act as header_boxes.h says. User-interface
+// thread only.
 #pragma once
 #include <cstdint>
 

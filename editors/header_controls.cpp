@@ -12,6 +12,8 @@
 #include "editors/grid_snapping.h"
 #include "editors/lane_values.h"
 #include "editors/pitch_bend_curves.h"
+#include "editors/position_readout.h"
+#include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_program_names.h"
@@ -24,6 +26,8 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -91,6 +95,7 @@ void DrawStepEntryValues() {
   DrawInBox(gEditorHeader.velocity[0], "Vel " + std::to_string(gStepVelocity), false);
   DrawInBox(gEditorHeader.legato, std::to_string(gStepLegatoPercent), true, kNarrowBoxInset);
   DrawInBox(gEditorHeader.swing, std::to_string(CurrentPageSwing()), true, kNarrowBoxInset);
+  DrawInBox(gEditorHeader.rest, "Rest", true);
 }
 
 void DrawHeaderValues(const Track* track) {
@@ -119,7 +124,38 @@ void DrawHeaderValues(const Track* track) {
   DrawOutputLevels(track);
 }
 
+// The readout's texts in its boxes: the message, the pitch and the
+// time at the left of theirs, the value at the right.
+void DrawReadoutTexts() {
+  const EditorHeaderLayout& h = gEditorHeader;
+  DrawInBox(h.readoutMessage, gEditorReadout.message, false, kNarrowBoxInset);
+  DrawInBox(h.readoutPitch, gEditorReadout.pitch, false, kNarrowBoxInset);
+  DrawInBox(h.readoutValue, gEditorReadout.value, true, kNarrowBoxInset);
+  DrawInBox(h.readoutTime, gEditorReadout.time, false, kNarrowBoxInset);
+}
+
 }  // namespace
+
+void RedrawEditorReadout() {
+  if (gGraphicEditorWindow == nullptr || gGraphicEditorWindow->port == nullptr) return;
+  TbPort* saved = TbPortCurrentGet();
+  TbPort* port = gGraphicEditorWindow->port;
+  TbPortCurrentSet(port);
+  const int16_t savedSize = port->textSize;
+  TbTextSizeSet(kHeaderTextSize);
+  const EditorHeaderLayout& h = gEditorHeader;
+  SetSchemeBackColor(kEditorHeaderColor);
+  SetSchemeForeColor(kEditorLineColor);
+  for (const Rect* box : {&h.readoutMessage, &h.readoutPitch, &h.readoutValue, &h.readoutTime}) {
+    TbRectErase(box);
+    TbRectFrame(box);
+  }
+  SetSchemeForeColor(kEditorTextColor);
+  DrawReadoutTexts();
+  TbTextSizeSet(savedSize);
+  TbPortFlush(port);
+  TbPortCurrentSet(saved);
+}
 
 void DrawHeaderControls() {
   TbPort* port = TbPortCurrentGet();
@@ -130,5 +166,6 @@ void DrawHeaderControls() {
   DrawToolLabels();
   DrawStepEntryValues();
   DrawHeaderValues(gCurrentTrack);
+  DrawReadoutTexts();
   TbTextSizeSet(savedSize);
 }

@@ -7,6 +7,7 @@
 #include "editors/drum_popups.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/automation_lanes.h"
 #include "editors/editor_rows.h"
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
@@ -20,6 +21,7 @@
 #include "model/section_flags.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
+#include "plugins/plugin_instance.h"
 
 namespace {
 
@@ -179,6 +181,19 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
   gEditors.InvalidateGraphicEditor();
 }
 
+namespace {
+
+// A pane turned to an EFX lane shows the parameter its effect's lane
+// last chose.
+void ShowEffectsLaneParameter(int16_t slot) {
+  const PluginInstance* effect = GetSlotEffect(slot);
+  EditorTrackSlot* entry = EditorSlotAt(slot);
+  if (effect == nullptr || entry == nullptr || effect->laneParameter == kNoLaneParameter) return;
+  entry->parameter = effect->laneParameter;
+}
+
+}  // namespace
+
 void ChooseCurrentPaneLaneKind(uint8_t kind) {
   const EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
   if (slot == nullptr) return;
@@ -186,6 +201,7 @@ void ChooseCurrentPaneLaneKind(uint8_t kind) {
   const uint8_t before = slot->laneKind;
   if (trackPane) EnsureTrackForNumber();
   SetGraphicEditorLaneKind(kind);
+  if (kind == kLaneEffect) ShowEffectsLaneParameter(gCurrentEditorTrackSlot);
   if (!trackPane) return;
   SetTrackLaneKind(kind, -1);
   if (kind != before) ReselectEventsOfSelectedTracks();

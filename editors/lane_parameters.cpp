@@ -97,6 +97,9 @@ void SetLaneParameter(int16_t slot, int16_t parameter) {
   EditorTrackSlot* entry = EditorSlotAt(slot);
   if (entry == nullptr) return;
   entry->parameter = parameter;
+  if (entry->laneKind == kLaneEffect && parameter > kLaneParameterNone) {
+    if (PluginInstance* effect = GetSlotEffect(slot)) effect->laneParameter = parameter;
+  }
   DrawSlotHeader(slot);
   // The lane's values and its scale follow the parameter.
   gEditors.MarkEditorSlotsDirty();

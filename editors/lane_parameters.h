@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "editors/editor_popups.h"
+#include "plugins/plugin_instance.h"
 
 // The result of the popup's items that choose no parameter.
-constexpr int16_t kLaneParameterNone = -190;
+constexpr int16_t kLaneParameterNone = kNoLaneParameter;
 // The popup's rows per column.
 constexpr int16_t kLaneParameterRowsPerColumn = 25;
 
@@ -23,7 +24,7 @@ constexpr int16_t kLaneParameterRowsPerColumn = 25;
 // other lanes.
 std::vector<PopupChoice> LaneParameterItems(int16_t slot);
 // The pane shows the parameter: its values are collected anew and it is
-// drawn again.
+// drawn again. An EFX lane's effect keeps it too.
 void SetLaneParameter(int16_t slot, int16_t parameter);
 // Whether EFX lanes list only the parameters that have automation.
 extern bool gLaneShowsOnlyAutomatedParameters;

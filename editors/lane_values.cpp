@@ -260,6 +260,7 @@ void WriteMixerAutomationFromBuffer() {
   const bool pan = IsPanLaneKind(gLaneValues.laneKind);
   const bool effect = gLaneValues.laneKind == kLaneEffect;
   const double maximum = LaneMaximum(gLaneValues.laneKind);
+  const int32_t steps = effect ? EffectParameterSteps(edit.slot) : 0;
   OSErr status = noErr;
   for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
@@ -267,7 +268,7 @@ void WriteMixerAutomationFromBuffer() {
     if (effect) {
       AutomationEvent event = key;
       event.time = uint32_t(LaneXToFrames(x + c, rate));
-      event.value = float(std::min(double(value) / maximum, 1.0));
+      event.value = ParameterValueOfStep(value, maximum, steps);
       status = InsertAutomationEvent(&list, event, kAutomationOverwrite);
     } else {
       status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
@@ -490,9 +491,11 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const double maximum = LaneMaximum(kind);
   const std::vector<uint16_t> before = gLaneValues.values;
   std::vector<bool> touched(before.size(), false);
+  // A stepped effect parameter is drawn in its steps.
+  const int32_t steps = EffectParameterSteps(slot);
   auto valueAt = [&](int16_t y) { return uint16_t(LaneYToIntValue(y, maximum, kind, scale)); };
   auto put = [&](int32_t column, uint16_t value) {
-    gLaneValues.values[size_t(column)] = value;
+    gLaneValues.values[size_t(column)] = SnapToParameterStep(value, maximum, steps);
     gLaneValues.channels[size_t(column)] = gCurrentTrack != nullptr ? gCurrentTrack->channel : 0;
     touched[size_t(column)] = true;
   };

@@ -1,4 +1,5 @@
 #include "editors/marker_drag.h"
+#include "editors/position_readout.h"
 
 #include "editors/editor_window_hooks.h"
 #include "editors/editor_panes.h"
@@ -63,6 +64,7 @@ bool DragMarker(Point where, int32_t index, bool doubleClick, bool* moved) {
     time = now;
     GetMarker(index)->time = time;
     DrawMarkerStrip(0);
+    DrawReadoutField(time, kReadoutNoPitch, 0, kReadoutNoValue, true);
   }
   if (window != 0 && GetCapture() == window) ReleaseCapture();
   GetMarker(index)->time = original;

@@ -1,4 +1,5 @@
 #include "editors/note_drags.h"
+#include "editors/position_readout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -62,6 +63,7 @@ struct NoteDrag {
   std::vector<DraggedTrack> tracks;
   bool copy = false;
   int32_t grabbedTime = 0;        // the clicked note's start
+  int16_t notePitch = 0;          // the clicked note's pitch
   int16_t grabbedPitch = 0;       // the pitch under the press
   int16_t slot = 0;
   int32_t dt = 0, dp = 0;         // the deltas now applied
@@ -162,6 +164,7 @@ void FollowPointer(void*, Point p) {
   if (dt == gDrag.dt && dp == gDrag.dp) return;
   ApplyDeltas(dt, dp);
   RedrawEditor();
+  DrawReadoutField(gDrag.grabbedTime + dt, int16_t(gDrag.notePitch + dp), 0, kReadoutNoValue, true);
 }
 
 void RestoreStart(void*) {
@@ -240,6 +243,7 @@ OSErr DragNotes(bool copy) {
   gDrag.copy = copy;
   gDrag.slot = gCurrentEditorTrackSlot;
   gDrag.grabbedTime = gCurrentEvent->time;
+  gDrag.notePitch = reinterpret_cast<const NoteEvent*>(gCurrentEvent)->pitch;
   const Point start = gMousePoint;  // the press
   gDrag.grabbedPitch = PitchAtPaneY(gDrag.slot, start.v);
   // The grab's distance from the note's start keeps the start on the grid.
@@ -291,7 +295,15 @@ OSErr DragNoteEdge(int32_t* change, int16_t edge) {
       break;
     }
     UpdateMousePosition();
-    snapped = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    const int32_t now = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    // The end's length, or the start's position, while it moves.
+    if (now != snapped) {
+      if (edge == kNoteEndEdge)
+        DrawReadoutField(note->time, note->pitch, now, kReadoutNoValue, true);
+      else
+        DrawReadoutField(now, note->pitch, 0, kReadoutNoValue, true);
+    }
+    snapped = now;
     if (!HoldButtonForTicks(1)) break;
   }
   if (status == noErr) {
@@ -390,12 +402,20 @@ OSErr DragNoteVelocity() {
   gClickedOffset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
   gChangeWholeSelection = (gCurrentEvent->flags & kEventSelected) != 0;
   const int16_t startY = gMousePoint.v;  // the press
+  const auto* clicked = reinterpret_cast<const NoteEvent*>(gCurrentEvent);
+  const int32_t velocity = clicked->velocity & kVelocityValueBits;
   int16_t y = startY;
   bool held = true;
   while (held) {
     held = IsMouseButtonStillDown();
     if (EscapePressed()) return kErrDragCancelled;
     UpdateMousePosition();
+    // The clicked note's velocity as the drag leaves it.
+    if (gMousePoint.v != y)
+      DrawReadoutField(clicked->time, clicked->pitch, 0,
+                       std::clamp<int32_t>(velocity + (startY - gMousePoint.v) * kVelocityPerPixel, 0,
+                                           kVelocityValueBits),
+                       false);
     y = gMousePoint.v;
     if (held) held = HoldButtonForTicks(1);
   }

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/conductor_bars.h"
+#include "model/conductor_event.h"
+#include "model/current_state.h"
+
 namespace {
 
 bool HoldsDecimalPoint(const char* text) { return text != nullptr && std::strchr(text, '.') != nullptr; }
@@ -69,6 +73,13 @@ int32_t ReadNoteEditDuration(const char* bars, const char* beats, const char* cl
   fields.clock = Clamp(fields.clock, 0, meter.clocksPerBeat, clamped);
   const int64_t duration = int64_t(fields.bar) * clocksPerBar + int64_t(fields.beat) * meter.clocksPerBeat + fields.clock;
   return Clamp(int32_t(std::min<int64_t>(duration, INT32_MAX)), 0, longest, clamped);
+}
+
+NoteEditMeter NoteEditMeterAt(int32_t tick) {
+  ConductorState state{};
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClockInSection(gCurrentSection, &state, std::max(tick, 1), &bar, &beat, &clock);
+  return {std::max(state.beatsPerBar, 1), std::max(state.clocksPerBeat, 1)};
 }
 
 BarBeatClockFields NoteEditDurationFields(int32_t duration, NoteEditMeter meter) {

@@ -33,5 +33,7 @@ BarBeatClockFields ReadNoteEditStart(const char* bar, const char* beat, const ch
 // out of its range).
 int32_t ReadNoteEditDuration(const char* bars, const char* beats, const char* clocks, NoteEditMeter meter,
                              bool* clamped, int32_t longest = kNoteEditLongestDuration);
+// The meter in force at the tick of the current section.
+NoteEditMeter NoteEditMeterAt(int32_t tick);
 // A duration as the three fields show it.
 BarBeatClockFields NoteEditDurationFields(int32_t duration, NoteEditMeter meter);

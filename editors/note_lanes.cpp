@@ -101,11 +101,22 @@ COLORREF SettingsColour(int32_t n) {
 }
 static_assert(kMidiChannels * sizeof(TbRGBColor) <= kSettingsBlockBytes);
 
+}  // namespace
+
 TbRGBColor SettingsRgb(int32_t n) {
   const size_t at = size_t(n) * sizeof(TbRGBColor);
   return {LoadField<uint16_t>(gSettingsBlock, at), LoadField<uint16_t>(gSettingsBlock, at + 2),
           LoadField<uint16_t>(gSettingsBlock, at + 4)};
 }
+
+void SetSettingsRgb(int32_t n, const TbRGBColor& colour) {
+  const size_t at = size_t(n) * sizeof(TbRGBColor);
+  StoreField<uint16_t>(gSettingsBlock, at, colour.red);
+  StoreField<uint16_t>(gSettingsBlock, at + 2, colour.green);
+  StoreField<uint16_t>(gSettingsBlock, at + 4, colour.blue);
+}
+
+namespace {
 
 uint32_t ListStamp(const Track* track) {
   // Any other list, another size of it, another section or an edit since

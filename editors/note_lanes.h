@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/track_event.h"
+#include "platform/draw/port.h"
 #include "platform/types.h"
 
 // What a lane paints, by lane kind: notes, drum strikes, data values, the
@@ -20,6 +21,11 @@ int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel);
 bool IsDrumLaneClass(int16_t laneClass);
 // The x of a tick in the editor's view, kept within the drawable range.
 int32_t TickX(int32_t tick);
+
+// The colour of channel n's notes (n 0..15) in the settings, three 16-bit
+// components, read and set.
+TbRGBColor SettingsRgb(int32_t n);
+void SetSettingsRgb(int32_t n, const TbRGBColor& colour);
 
 // Notes framed in black, and those frames one pixel further right.
 extern bool gNoteOutlines;

@@ -11,6 +11,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/position_readout.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kind_switching.h"
 #include "model/conductor_bars.h"
@@ -66,10 +67,21 @@ int32_t DragOverEditor(bool wholeBars, Point where) {
     RedrawEditor();
   }
   const int32_t t = EditorXToClocks(where.h, true);
-  if (!wholeBars || gSnapToGridOn) return SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, true);
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClock(t, &bar, &beat, &clock);
-  return BarBeatClockToTicks(bar, 0, 0);
+  int32_t time = 0;
+  if (!wholeBars || gSnapToGridOn) {
+    time = SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, true);
+  } else {
+    int32_t bar = 0, beat = 0, clock = 0;
+    TicksToBarBeatClock(t, &bar, &beat, &clock);
+    time = BarBeatClockToTicks(bar, 0, 0);
+  }
+  // The readout follows the pointer, not every pass over the same point.
+  static Point shownAt{-1, -1};
+  if (where.h != shownAt.h || where.v != shownAt.v || direction != 0) {
+    shownAt = where;
+    DrawReadoutField(time, kReadoutNoPitch, 0, kReadoutNoValue, true);
+  }
+  return time;
 }
 
 OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {

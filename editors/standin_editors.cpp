@@ -2,7 +2,6 @@
 // part says what it answers until then.
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
-#include "editors/header_boxes.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_resources.h"
 
@@ -16,7 +15,6 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-void RedrawEditorReadout() {}
 bool EventEditorIdle() { return false; }
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
@@ -28,8 +26,3 @@ bool ChoosePointerShape(HWND, int16_t* cursor) {
   return false;
 }
 
-// STAND-IN(editors): the graphic editor's bank and program boxes; a press
-// on the Bank or Pgm cell changes nothing until the editor's header is
-// built.
-void RunTrackBankBox() {}
-void RunTrackProgramBox() {}

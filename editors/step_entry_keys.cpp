@@ -46,10 +46,11 @@ int16_t ToolOfKey(uint8_t key) {
 
 }  // namespace
 
-void SetNoteValueButton(int valueBit, bool addToSet) {
-  if (!addToSet) gNoteValueButtons = uint16_t(gNoteValueButtons & kAllDurationModifiers);
-  gNoteValueButtons = uint16_t(gNoteValueButtons | (1u << valueBit));
-  RecomputeStepLengths(false);
+void SetNoteValueButton(int valueBit, bool addToSet, bool quantizeSet) {
+  uint16_t& set = quantizeSet ? gQuantizeValueButtons : gNoteValueButtons;
+  if (!addToSet) set = uint16_t(set & kAllDurationModifiers);
+  set = uint16_t(set | (1u << valueBit));
+  RecomputeStepLengths(quantizeSet);
 }
 
 bool HandleStepEntryKey(uint8_t character, uint16_t modifiers) {

@@ -33,9 +33,10 @@ uint16_t NoteValueSetInUse();
 // step entry is the tool. Keys with Command or Control are not taken. True
 // when the key was one of them.
 bool HandleStepEntryKey(uint8_t character, uint16_t modifiers);
-// The note value of the bit (0 whole .. 6 sixty-fourth) chosen: alone with
-// the modifiers kept, or added to the values; the lengths follow.
-void SetNoteValueButton(int valueBit, bool addToSet);
+// The note value of the bit (0 whole .. 6 sixty-fourth) chosen for the
+// note set (or the quantize set): alone with the modifiers kept, or added
+// to the values; the lengths follow.
+void SetNoteValueButton(int valueBit, bool addToSet, bool quantizeSet = false);
 
 // The length of a set in clocks: clocks-per-whole >> i summed over the
 // note-value bits i, times 3 with the dot else 2, divided by 7, 5 or 3 for

@@ -12,5 +12,10 @@ bool IsKeyboardWindowLocked();
 // 1 the song's current selection, with 0 the current section as just
 // imported. Returns 0 or a status.
 OSErr CaptureSelectionIntoArp(int16_t fromSelection);
-// The swing of the current arpeggiator page (kStraightSwing when none).
+// The swing of the current arpeggiator's current page, percent
+// (kStraightSwing when there is none).
 int16_t CurrentPageSwing();
+// The editor's swing box: that page's swing set, kept within
+// kLowestPageSwing..kHighestPageSwing; false when there is no page.
+constexpr int16_t kLowestPageSwing = 20, kHighestPageSwing = 80;
+bool SetCurrentPageSwing(int16_t swing);

@@ -22,11 +22,6 @@ void BuildChordScaleMenu(int16_t) {}
 // nothing ever locks it.
 bool IsKeyboardWindowLocked() { return false; }
 
-// STAND-IN(arpeggiators): the Keyboard window's arpeggiator records and
-// their pages come with the arpeggiators; until then every page plays
-// straight.
-int16_t CurrentPageSwing() { return kStraightSwing; }
-
 // STAND-IN(generators): the generator, Keyboard and arpeggiator options
 // windows have no controls of their own yet: they take no message, so
 // their commands go on to the frame.

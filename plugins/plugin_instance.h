@@ -76,6 +76,9 @@ constexpr uint8_t kChangedRowBits = kChangedByAutomation | kChangedBypassFromSna
 // MIDI options.
 constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio = 1 << 1;
 
+// No parameter chosen: below the rack's own pseudo-parameters.
+constexpr int16_t kNoLaneParameter = -190;
+
 struct PluginInstance {
   PluginInstance();
   ~PluginInstance();
@@ -187,6 +190,10 @@ struct PluginInstance {
   uint8_t rackColour = 0;
   // The first parameter the effects window shows of the plug-in's knobs.
   int32_t firstShownParameter = 0;
+  // The parameter an EFX lane of the graphic editor last chose of the
+  // instance (the rack's Send, Dry, Wet and Bypass included), which a lane
+  // turned to the instance shows again; kNoLaneParameter before any.
+  int16_t laneParameter = kNoLaneParameter;
   void* midiOutputTarget = nullptr;
   std::recursive_mutex lock;  // always constructed, so any record can be destroyed
   PluginInstance* next = nullptr;

@@ -25,14 +25,6 @@ namespace {
 constexpr int32_t kMaxFieldText = 32;
 constexpr int32_t kBeatItemOffset = 1, kClockItemOffset = 2;
 
-// The meter in force at the tick.
-NoteEditMeter MeterAt(int32_t tick) {
-  ConductorState state{};
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClockInSection(gCurrentSection, &state, std::max(tick, 1), &bar, &beat, &clock);
-  return {std::max(state.beatsPerBar, 1), std::max(state.clocksPerBeat, 1)};
-}
-
 }  // namespace
 
 std::string DialogItemString(HWND dialog, int32_t item) {
@@ -54,12 +46,12 @@ int32_t ReadStartItems(HWND dialog, int32_t barItem, bool* clamped) {
   const int32_t barStart = BarBeatClockToTicks(std::max(std::atoi(bar.c_str()), 1) - 1, 0, 0);
   const BarBeatClockFields start =
       ReadNoteEditStart(bar.c_str(), DialogItemString(dialog, barItem + kBeatItemOffset).c_str(),
-                        DialogItemString(dialog, barItem + kClockItemOffset).c_str(), MeterAt(barStart), clamped);
+                        DialogItemString(dialog, barItem + kClockItemOffset).c_str(), NoteEditMeterAt(barStart), clamped);
   return BarBeatClockToTicks(start.bar - 1, start.beat - 1, start.clock);
 }
 
 void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t tick) {
-  const BarBeatClockFields fields = NoteEditDurationFields(duration, MeterAt(tick));
+  const BarBeatClockFields fields = NoteEditDurationFields(duration, NoteEditMeterAt(tick));
   SetDlgItemInt(dialog, barsItem, UINT(fields.bar), false);
   SetDlgItemInt(dialog, barsItem + kBeatItemOffset, UINT(fields.beat), false);
   SetDlgItemInt(dialog, barsItem + kClockItemOffset, UINT(fields.clock), false);
@@ -68,7 +60,7 @@ void ShowDurationItems(HWND dialog, int32_t barsItem, int32_t duration, int32_t 
 int32_t ReadDurationItems(HWND dialog, int32_t barsItem, int32_t tick, bool* clamped, int32_t longest) {
   return ReadNoteEditDuration(DialogItemString(dialog, barsItem).c_str(),
                               DialogItemString(dialog, barsItem + kBeatItemOffset).c_str(),
-                              DialogItemString(dialog, barsItem + kClockItemOffset).c_str(), MeterAt(tick), clamped, longest);
+                              DialogItemString(dialog, barsItem + kClockItemOffset).c_str(), NoteEditMeterAt(tick), clamped, longest);
 }
 
 int32_t ReadClampedItem(HWND dialog, int32_t item, int32_t low, int32_t high, bool* clamped) {

@@ -197,8 +197,8 @@ bool OutputsPressed(const Press&) {
   return true;
 }
 bool LevelsPressed(const Press& press) { return SetMeterColor(press.where.h), false; }
-bool BankPressed(const Press&) {
-  if (TrackUsesOutputChannels()) RunTrackBankBox();
+bool BankPressed(const Press& p) {
+  if (TrackUsesOutputChannels()) RunTrackBankBox(p.option);
   return false;
 }
 bool ProgramPressed(const Press&) {

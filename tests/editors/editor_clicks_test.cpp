@@ -148,10 +148,7 @@ class EditorClicks : public NoteEditing {
   void SetUp() override {
     NoteEditing::SetUp();
     if (HasFatalFailure()) return;
-    gEditorHeaderHeight = kBandHeight;
-    gRulerHeight = int16_t(kPanesTop - kBandHeight);
-    LayoutEditorHeader(0, 0, kWidth);
-    gTrackRowMask = 1;
+    GiveHeaderBand(kBandHeight);
     keptDialogs_ = gEditorWindows;
     gEditorWindows.OpenNoteEditDialog = RecordNoteEdit;
     gEditorWindows.EditMarker = RecordMarkerEdit;

@@ -21,6 +21,8 @@
 #include "editors/automation_lanes.h"
 #include "ui/controller_names.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_pane_layout.h"
+#include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_value_scale.h"
 #include "editors/slot_header.h"
@@ -225,6 +227,56 @@ TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsPar
   SetLane(kLaneEffect, 0, 0);
   EXPECT_EQ(LaneParameterItems(kParameterPane).size(), 5u);
   EXPECT_EQ(Heading(kParameterPane), "Delay");
+}
+
+// The parameter chosen in an EFX lane is kept with its effect: a pane
+// turned to the EFX lane of that effect again, or another pane turned to
+// it, shows that parameter; an effect never shown keeps the pane's. The
+// rack's own Bypass counts as a choice.
+TEST_F(LaneParameters, AnEffectKeepsTheParameterItsLaneChoseForTheNextLaneTurnedToIt) {
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  constexpr int16_t kFirstEffect = 0, kSecondEffect = 1, kOtherPane = 1;
+  EXPECT_EQ(second_.laneParameter, kNoLaneParameter);
+  // The other pane shows track 0 too.
+  const int16_t keptTrack = EditorSlotEntry(kOtherPane).trackNumber;
+  EditorSlotAt(kOtherPane)->trackNumber = EditorSlotEntry(kParameterPane).trackNumber;
+  SetLane(kLaneEffect, 0, kSecondEffect);
+  SetLaneParameter(kParameterPane, 2);
+  EXPECT_EQ(second_.laneParameter, 2);
+  EXPECT_EQ(first_.laneParameter, kNoLaneParameter);
+
+  struct Case {
+    int16_t pane;
+    int16_t effectNumber;
+    int16_t parameterBefore;  // the pane's before it turns to the EFX lane
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {kParameterPane, kSecondEffect, 7, 2},  // back to the effect: its choice
+      {kOtherPane, kSecondEffect, 0, 2},      // another pane on the same effect
+      {kOtherPane, kFirstEffect, 1, 1},       // an effect without a choice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pane * 10 + c.effectNumber);
+    SelectEditorTrackSlot(c.pane);
+    SetPaneLane(c.pane, kSlotTrack, kLaneController, c.parameterBefore);
+    EditorSlotAt(c.pane)->effectNumber = c.effectNumber;
+    ChooseCurrentPaneLaneKind(kLaneEffect);
+    EXPECT_EQ(EditorSlotEntry(c.pane).laneKind, kLaneEffect);
+    EXPECT_EQ(EditorSlotEntry(c.pane).parameter, c.expected);
+  }
+  // Bypass chosen in the other pane: the first pane shows it when turned.
+  SelectEditorTrackSlot(kOtherPane);
+  EditorSlotAt(kOtherPane)->effectNumber = kSecondEffect;
+  SetLaneParameter(kOtherPane, int16_t(kParamBypass));
+  EXPECT_EQ(second_.laneParameter, kParamBypass);
+  SelectEditorTrackSlot(kParameterPane);
+  SetPaneLane(kParameterPane, kSlotTrack, kLaneController, 7);
+  ChooseCurrentPaneLaneKind(kLaneEffect);
+  EXPECT_EQ(EditorSlotEntry(kParameterPane).parameter, kParamBypass);
+  Str255 name;
+  EXPECT_EQ(StringFromPascal(GetEffectParameterName(kParameterPane, name)), "Bypass");
+  EditorSlotAt(kOtherPane)->trackNumber = keptTrack;
 }
 
 // The EFX lane's scale reads the parameter's plain values: value 0 is the

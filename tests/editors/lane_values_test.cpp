@@ -31,6 +31,10 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
+#include "plugins/plugin_format.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
@@ -445,6 +449,91 @@ TEST_F(LaneDrawing, AnEffectParameterDrawnAtTheTopIsWrittenAsItsFullValue) {
   EXPECT_EQ(events[2].time, kAutomationEnd);
   record->automation = 0;
   TbHandleDispose(list);
+}
+
+// A stepped effect parameter (the plug-in says integer or switch) is drawn
+// in its steps: each column's value goes to the nearest of the w steps of
+// its display range (w its width), and the automation holds that step's
+// own value s / w, which the plug-in, rounding to its steps, reads back as
+// step s. A parameter that takes any value, or whose range has more steps
+// than the lane has values, keeps the value drawn.
+struct SteppedParameter {
+  uint32_t kind;
+  float minimum, maximum;
+};
+SteppedParameter gSteppedParameter{};
+void SteppedParameterInfo(PluginInstance*, int32_t, ParameterInfo* info) {
+  info->kind = gSteppedParameter.kind;
+  info->minimum = gSteppedParameter.minimum;
+  info->maximum = gSteppedParameter.maximum;
+}
+
+TEST_F(LaneDrawing, ASteppedEffectParameterIsDrawnInItsSteps) {
+  constexpr int16_t kParameter = 0;
+  constexpr int32_t kMaximum = 16384;
+  Handle data = 0;
+  ASSERT_EQ(NewAudioChannelData(&data, 48000.0f), noErr);
+  TrackAt(0)->audioData = data;
+  PluginFormat format = kNoPluginFormat;
+  format.getParameterInfo = SteppedParameterInfo;
+  PluginInstance effect{};
+  std::strcpy(effect.name, "Switcher");
+  effect.format = &format;
+  effect.parameters = 1;
+  SetChannelRackHead(data, &effect);
+  SetPaneLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
+  EditorSlotAt(kControllerPane)->effectNumber = 0;
+
+  // Three rows: a third, two thirds and nine tenths of the way up.
+  const int32_t bottom = PaneTop(kControllerPane + 1) - 4, top = LaneTop(kControllerPane) + 4;
+  const int16_t rows[] = {int16_t(bottom - (bottom - top) / 3), int16_t(bottom - 2 * (bottom - top) / 3),
+                          int16_t(bottom - 9 * (bottom - top) / 10)};
+  struct Case {
+    SteppedParameter parameter;
+    int32_t steps;  // 0: not stepped
+  };
+  const Case cases[] = {{{kParameterInteger, 0.0f, 4.0f}, 4},
+                        {{kParameterInteger, -3.0f, 4.0f}, 7},
+                        {{kParameterBoolean, 0.0f, 1.0f}, 1},
+                        {{kParameterFloat, 0.0f, 4.0f}, 0},
+                        {{kParameterInteger, 0.0f, 100000.0f}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    gSteppedParameter = c.parameter;
+    AudioChannelData* record = AudioChannelDataOf(data);
+    if (record->automation != 0) TbHandleDispose(record->automation);
+    record->automation = 0;
+    const int16_t x0 = kOrigin + 48;
+    Draw(kControllerPane, {{rows[0], x0}, {rows[1], int16_t(x0 + 8)}, {rows[2], int16_t(x0 + 16)}}, false);
+    std::vector<float> expected;
+    for (int16_t y : rows) {
+      const double value = RowValue(kControllerPane, y, kMaximum + 1);
+      const float written = c.steps == 0 ? float(value / kMaximum)
+                                         : float(std::lround(value / kMaximum * c.steps)) / float(c.steps);
+      if (expected.empty() || expected.back() != written) expected.push_back(written);
+    }
+    // The record is packed: its field is read into a local.
+    const Handle list = AudioChannelDataOf(data)->automation;
+    ASSERT_NE(list, Handle(0));
+    const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+    std::vector<float> values;
+    for (int32_t i = 0; i < TbHandleSize(list) / kAutomationEventSize; ++i) {
+      const uint32_t time = events[i].time;
+      if (time == kAutomationEnd) break;
+      const float value = events[i].value;
+      values.push_back(value);
+    }
+    // Every column between the rows drawn takes the row's value: the
+    // changes are the rows'.
+    EXPECT_EQ(values, expected);
+    if (c.steps > 0) {
+      for (float v : values) EXPECT_FLOAT_EQ(v * float(c.steps), std::round(v * float(c.steps))) << v;
+    }
+  }
+  SetChannelRackHead(data, nullptr);
+  AudioChannelData* record = AudioChannelDataOf(data);
+  if (record->automation != 0) TbHandleDispose(record->automation);
+  record->automation = 0;
 }
 
 }  // namespace

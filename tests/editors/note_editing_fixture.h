@@ -12,6 +12,7 @@
 
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/editor_header_layout.h"
 #include "editors/grid_snapping.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
@@ -34,7 +35,10 @@
 #include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/colour_schemes.h"
 #include "ui/drawing_fonts.h"
+#include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 
 constexpr int16_t kPaneTracks[EditorPanesWindow::kPaneCount] = {0, 1, 1};
@@ -109,6 +113,15 @@ class NoteToolsEditor : public EditorPanesWindow {
     CloseDialogFrame();
     keptWiring_.Restore();
     gViewStartTick = keptViewStartTick_;
+  }
+
+  // A header band of the height above the ruler, laid out across the
+  // window, with the first pane's row selected.
+  void GiveHeaderBand(int16_t height) {
+    gEditorHeaderHeight = height;
+    gRulerHeight = int16_t(kPanesTop - height);
+    LayoutEditorHeader(0, 0, kWidth);
+    gTrackRowMask = 1;
   }
 
   static int16_t RowMiddle(int16_t slot, uint8_t pitch) {

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "editors/dropped_files.h"
 #include "editors/editor_window_hooks.h"
+#include "editors/position_readout.h"
 #include "model/current_state.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
@@ -195,7 +197,8 @@ TEST_F(SelectionDrop, WithoutAltOrOutsideTheRangeOrUnmovedThePressSelectsAsEver)
 }
 
 // The time a drag over the editor points at, and its scrolling at the
-// edges: a bar at 16 clocks a pixel is 96 pixels.
+// edges: a bar at 16 clocks a pixel is 96 pixels; the readout shows the
+// time pointed at.
 TEST_F(SelectionDrop, ADragOverTheEditorPointsAtTheSnappedTimeOrABarAndScrollsAtTheEdges) {
   ASSERT_NO_FATAL_FAILURE(GiveTimeScrollBar());
   const int16_t middle = LaneMiddle(0);
@@ -207,6 +210,12 @@ TEST_F(SelectionDrop, ADragOverTheEditorPointsAtTheSnappedTimeOrABarAndScrollsAt
   EXPECT_EQ(DragOverEditor(false, {middle, x}), TickAtX(x));
   gSnapToGridOn = true;
   EXPECT_EQ(gViewStartTick, 1) << "no scrolling away from the edges";
+  // The readout shows the time pointed at, as bar:beat:clock.
+  const int32_t pointed = DragOverEditor(false, {middle, int16_t(x + 7)});
+  char position[32];
+  std::snprintf(position, sizeof position, "%d:%02d:%03d", (pointed - 1) / kBar + 1, (pointed - 1) % kBar / kQuarter + 1,
+                (pointed - 1) % kQuarter);
+  EXPECT_EQ(gEditorReadout.time, position);
   // Near the right edge the view moves on one step, left of the origin back.
   DragOverEditor(false, {middle, int16_t(LanesRight() - kDropScrollZone)});
   const int32_t scrolled = gViewStartTick;
