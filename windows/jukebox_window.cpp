@@ -20,6 +20,7 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
@@ -35,10 +36,6 @@ namespace {
 
 constexpr int16_t kJukeboxTemplate = 567;
 constexpr int32_t kJukeboxPositionTextId = 12;
-// A click on the time display cycles its mode.
-constexpr int32_t kJukeboxTimeTextId = kJukeboxCommandTimeMode;
-constexpr int32_t kJukeboxTrackbarId = kJukeboxCommandSeek;
-constexpr int32_t kJukeboxTrackbarPercent = 100;
 
 struct JukeboxColumnLook {
   const char* title;
@@ -74,13 +71,14 @@ void MakeJukeboxList(HWND dialog) {
 }
 
 void MakeJukeboxTrackbar(HWND dialog) {
-  GetDialogItemRect(dialog, kJukeboxTrackbarId);
+  GetDialogItemRect(dialog, kJukeboxTrackbarItem);
   const Rect place = gScratchRect;
-  DestroyWindow(GetDlgItem(dialog, kJukeboxTrackbarId));
+  DestroyWindow(GetDlgItem(dialog, kJukeboxTrackbarItem));
   const HWND trackbar =
       CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, place.left, place.top,
-                     place.right - place.left, place.bottom - place.top, dialog, uint32_t(kJukeboxTrackbarId), 0, nullptr);
+                     place.right - place.left, place.bottom - place.top, dialog, uint32_t(kJukeboxTrackbarItem), 0, nullptr);
   SendMessage(trackbar, TBM_SETRANGE, 1, MAKELPARAM(0, kJukeboxTrackbarPercent));
+  SendMessage(trackbar, TBM_SETTICFREQ, kJukeboxTrackbarTicks, 0);
 }
 
 // The list view's selected rows are the selected entries.
@@ -103,8 +101,30 @@ void ScrollJukeboxListTo(int32_t position) {
   SendMessage(JukeboxListView(), LVM_ENSUREVISIBLE, WPARAM(position), 0);
 }
 
-// The list's virtual keys as the jukebox's key codes; other keys go on
-// unchanged, and the jukebox leaves those it does not use.
+// Virtual keys the list passes over: the modifiers and lock keys, and the
+// keys without a character from the Windows keys to the browser keys.
+constexpr uint16_t kFirstModifierKey = VK_SHIFT, kLastModifierKey = 26;
+constexpr uint16_t kFirstIgnoredKey = 91, kLastIgnoredKey = 165;
+constexpr int32_t kNoJukeboxKey = -1;
+
+// A page less one row, so that a row of the last page stays in sight.
+void ScrollJukeboxListPages(int32_t pages) {
+  const HWND list = JukeboxListView();
+  if (list == 0) return;
+  const auto perPage = int32_t(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
+  const auto top = int32_t(SendMessage(list, LVM_GETTOPINDEX, 0, 0));
+  const int32_t step = std::max(1, perPage - 1);
+  const int32_t to = std::clamp(top + pages * step, 0, std::max(0, gJukeboxVisibleCount - perPage));
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  if (SendMessage(list, LVM_GETITEMRECT, WPARAM(top), LPARAM(&row)) == 0) return;
+  SendMessage(list, LVM_SCROLL, 0, LPARAM((to - top) * (row.bottom - row.top)));
+}
+
+// The list's virtual keys as the jukebox's key codes: the moving keys by
+// their codes, a key with a character as that character (the type-ahead's
+// letters and digits), others by their virtual key; kNoJukeboxKey for
+// those the list passes over.
 int32_t JukeboxKeyOfVirtualKey(uint16_t key) {
   switch (key) {
     case VK_HOME: return kJukeboxKeyHome;
@@ -113,13 +133,36 @@ int32_t JukeboxKeyOfVirtualKey(uint16_t key) {
     case VK_UP: return kJukeboxKeyUp;
     case VK_RIGHT: return kJukeboxKeyRight;
     case VK_DOWN: return kJukeboxKeyDown;
+    case VK_PRIOR: return kJukeboxKeyPageUp;
+    case VK_NEXT: return kJukeboxKeyPageDown;
     case VK_BACK: return kJukeboxKeyBackspace;
     case VK_RETURN: return kJukeboxKeyReturn;
     case VK_ESCAPE: return kJukeboxKeyEscape;
     case VK_SPACE: return kJukeboxKeySpace;
     case VK_TAB: return kJukeboxKeyTab;
-    default: return key;
+    case kJukeboxKeyPlayPause: return kJukeboxKeyPlayPause;
+    default: break;
   }
+  if (key >= kFirstModifierKey && key <= kLastModifierKey) return kNoJukeboxKey;
+  if (const UINT character = MapVirtualKey(key, MAPVK_VK_TO_CHAR); character != 0) return int32_t(character);
+  return key >= kFirstIgnoredKey && key <= kLastIgnoredKey ? kNoJukeboxKey : key;
+}
+
+WNDPROC gJukeboxListProc = nullptr;
+
+// Every key the list takes is the jukebox's: the list view's own moves
+// (its focus, its page and arrow keys) would scroll it back to a focus the
+// jukebox does not use.
+LRESULT JukeboxListKeys(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN) {
+    const int32_t key = JukeboxKeyOfVirtualKey(uint16_t(wParam));
+    if (key != kNoJukeboxKey) {
+      HandleJukeboxKey(key, 0);
+      RefreshJukeboxWindow();
+    }
+    return 0;
+  }
+  return CallWindowProc(gJukeboxListProc, list, message, wParam, lParam);
 }
 
 LRESULT OnJukeboxListNotify(const NMHDR* header) {
@@ -144,9 +187,6 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
       if (header->code == NM_DBLCLK) HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
       break;
     }
-    case LVN_KEYDOWN:
-      HandleJukeboxKey(JukeboxKeyOfVirtualKey(reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey), 0);
-      break;
     default: return 0;
   }
   RefreshJukeboxWindow();
@@ -159,8 +199,8 @@ bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
     case kJukeboxCommandPrevious:
     case kJukeboxCommandPlay:
     case kJukeboxCommandStop:
-    case kJukeboxCommandNext:
-    case kJukeboxCommandTimeMode: HandleJukeboxCommand(id, 0); break;
+    case kJukeboxCommandNext: HandleJukeboxCommand(id, 0); break;
+    case kJukeboxCommandTimeMode: HandleJukeboxCommand(id, KeyStateDown(VK_MENU) ? 1 : 0); break;
     case kJukeboxCommandFastForward:
     case kJukeboxCommandShuffle:
       HandleJukeboxCommand(id, SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
@@ -171,12 +211,19 @@ bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
   return true;
 }
 
-// The trackbar seeks where it is let go.
+// The trackbar seeks where it is let go; while its thumb is dragged the
+// time display shows the time at the thumb.
 bool OnJukeboxTrackbar(WPARAM wParam, LPARAM lParam) {
   const HWND trackbar = HWND(lParam);
-  if (trackbar == 0 || GetDlgCtrlID(trackbar) != kJukeboxTrackbarId) return false;
-  if (LOWORD(wParam) != TB_ENDTRACK && LOWORD(wParam) != TB_THUMBPOSITION) return true;
-  HandleJukeboxCommand(kJukeboxCommandSeek, int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0)));
+  if (trackbar == 0 || GetDlgCtrlID(trackbar) != kJukeboxTrackbarItem) return false;
+  const auto percent = int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0));
+  if (LOWORD(wParam) != TB_ENDTRACK && LOWORD(wParam) != TB_THUMBPOSITION) {
+    gJukeboxTrackbarDragging = true;
+    ShowJukeboxThumbTime(percent);
+    return true;
+  }
+  gJukeboxTrackbarDragging = false;
+  HandleJukeboxCommand(kJukeboxCommandSeek, percent);
   RefreshJukeboxWindow();
   return true;
 }
@@ -189,11 +236,13 @@ void RefreshJukeboxWindow() {
   const HWND dialog = JukeboxDialog();
   if (dialog == 0) return;
   const HWND list = JukeboxListView();
-  SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), 0);
+  // The list stays where it was scrolled: a refresh follows every click
+  // and key.
+  SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), LVSICF_NOSCROLL);
   ShowJukeboxSelection(list);
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
-  SetDlgItemText(dialog, kJukeboxTimeTextId, GetJukeboxTimeText(gJukeboxTimeMode).c_str());
+  UpdateJukeboxTimeDisplay(true);
   SendDlgItemMessage(dialog, kJukeboxCommandShuffle, BM_SETCHECK, gJukeboxShuffle ? BST_CHECKED : BST_UNCHECKED, 0);
   SendDlgItemMessage(dialog, kJukeboxCommandPlay, BM_SETSTATE, gJukeboxPlayState == kJukeboxPlaying ? 1 : 0, 0);
 }
@@ -211,11 +260,14 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_INITDIALOG:
       MakeJukeboxList(dialog);
+      gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+          GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
       MakeJukeboxTrackbar(dialog);
-      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeTextId))
+      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
         SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
       gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
       gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
+      gJukeboxView.ScrollPages = ScrollJukeboxListPages;
       return false;
     case WM_DESTROY:
       gJukeboxView = {};

@@ -16,6 +16,7 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_time_display.h"
+#include "jukebox/jukebox_times.h"
 #include "platform/files.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -62,6 +63,7 @@ class JukeboxWindow : public MenuFixture {
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
     gJukeboxTimeMode = kJukeboxTimeElapsed;
+    gJukeboxTrackbarDragging = false;
     MenuFixture::TearDown();
   }
 
@@ -322,6 +324,67 @@ TEST_F(JukeboxWindow, HomeAndEndScrollTheListToItsFirstAndLastRows) {
   EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), kManyRows - perPage);
   HandleJukeboxKey(kJukeboxKeyHome, 0);
   EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(JukeboxWindow, PageKeysScrollByAPageLessOneRowAndLettersAreTyped) {
+  ASSERT_NE(Make(), 0u);
+  constexpr int32_t kManyRows = 40;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < kManyRows; ++i) names.push_back("song" + std::to_string(100 + i));
+  names.push_back("zulu");
+  Drop(names);
+  const int32_t rows = int32_t(names.size());
+  const auto perPage = int32_t(SendMessage(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(perPage, 2);
+  ASSERT_LT(3 * perPage, rows);
+  const auto top = [] { return int32_t(SendMessage(List(), LVM_GETTOPINDEX, 0, 0)); };
+  const struct Step {
+    uint16_t key;
+    int32_t top;
+  } steps[] = {{VK_NEXT, perPage - 1},
+               {VK_NEXT, 2 * (perPage - 1)},
+               {VK_PRIOR, perPage - 1},
+               {VK_PRIOR, 0},
+               {VK_PRIOR, 0}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(top(), s.top) << s.key;
+  }
+  // A letter in the list is typed: the entry it begins is selected,
+  // made current and scrolled to.
+  Key('Z');
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{rows - 1});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{rows - 1});
+  EXPECT_EQ(gJukeboxPosition, rows - 1);
+  EXPECT_EQ(top(), rows - perPage);
+  // A modifier alone types nothing.
+  Key(VK_SHIFT);
+  EXPECT_EQ(JukeboxTypeAheadText(), "Z");
+}
+
+TEST_F(JukeboxWindow, DraggingTheTrackbarShowsTheTimeAtItsThumb) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha"});
+  gJukeboxPosition = 0;
+  SetJukeboxEntryLength(&gJukeboxEntries[0], 200);
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+  RefreshJukeboxWindow();
+  const HWND trackbar = GetDlgItem(Dialog(), kJukeboxCommandSeek);
+  const HWND display = GetDlgItem(Dialog(), kJukeboxCommandTimeMode);
+  const auto shown = [&] {
+    char text[64] = {};
+    GetWindowText(display, text, int32_t(sizeof text));
+    return std::string(text);
+  };
+  EXPECT_EQ(SendMessage(trackbar, TBM_GETRANGEMAX, 0, 0), 100);
+  constexpr int32_t kThumb = 30;  // 60 of the 200 seconds
+  SendMessage(trackbar, TBM_SETPOS, 1, kThumb);
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, kThumb), LPARAM(trackbar));
+  EXPECT_EQ(shown(), "1:00");
+  // A refresh meanwhile leaves the thumb's time in place.
+  RefreshJukeboxWindow();
+  EXPECT_EQ(shown(), "1:00");
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
 }
 
 }  // namespace
