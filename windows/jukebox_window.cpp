@@ -40,10 +40,13 @@ constexpr int32_t kJukeboxPositionTextId = 12;
 struct JukeboxColumnLook {
   const char* title;
   int32_t defaultWidth;
+  int32_t alignment;
 };
 constexpr JukeboxColumnLook kJukeboxColumnLooks[] = {
-    {"No.", 28},      {"Title", 117},   {"Artist", 120}, {"Time", 36},     {"Album", 120},   {"Created", 54},
-    {"Modified", 54}, {"Year", 54},     {"Size", 54},    {"Bit Rate", 40}, {"FileType", 40},
+    {"No.", 28, LVCFMT_LEFT},        {"Title", 117, LVCFMT_LEFT},     {"Artist", 120, LVCFMT_LEFT},
+    {"Time", 36, LVCFMT_RIGHT},      {"Album", 120, LVCFMT_LEFT},     {"Created", 54, LVCFMT_CENTER},
+    {"Modified", 54, LVCFMT_CENTER}, {"Year", 54, LVCFMT_CENTER},     {"Size", 54, LVCFMT_RIGHT},
+    {"Bit Rate", 40, LVCFMT_RIGHT},  {"FileType", 40, LVCFMT_CENTER},
 };
 constexpr int32_t kJukeboxShownColumns = int32_t(std::size(kJukeboxColumnLooks));
 // A list that never stored a width shows its titles alone.
@@ -230,6 +233,21 @@ bool OnJukeboxTrackbar(WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// The sorted column's header shows which way it sorts (down with Reverse
+// Sort Order); a shuffled list is sorted by none.
+void SetJukeboxSortHeader() {
+  const HWND list = JukeboxListView();
+  if (list == 0) return;
+  const bool reverse = (gJukeboxFlags[0] & kJukeboxReverseSort) != 0;
+  for (int32_t column = 0; column < kJukeboxShownColumns; ++column) {
+    LVCOLUMN format{};
+    format.mask = LVCF_FMT;
+    format.fmt = kJukeboxColumnLooks[column].alignment;
+    if (!gJukeboxShuffle && column == gJukeboxSortColumn) format.fmt |= reverse ? HDF_SORTDOWN : HDF_SORTUP;
+    SendMessage(list, LVM_SETCOLUMN, WPARAM(column), LPARAM(&format));
+  }
+}
+
 HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
 
 void RefreshJukeboxWindow() {
@@ -240,6 +258,7 @@ void RefreshJukeboxWindow() {
   // and key.
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), LVSICF_NOSCROLL);
   ShowJukeboxSelection(list);
+  SetJukeboxSortHeader();
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
   UpdateJukeboxTimeDisplay(true);

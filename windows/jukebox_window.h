@@ -18,6 +18,9 @@ HWND CreateJukeboxWindow(OSErr* status = nullptr);
 // The list's rows, the position text, Shuffle and the Play button's
 // pressed look follow the jukebox; nothing without the window.
 void RefreshJukeboxWindow();
+// The sorted column's header shows its sort arrow, the others none, each
+// with its column's alignment.
+void SetJukeboxSortHeader();
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The Jukebox's lists take the font (number, size in points, style bits)

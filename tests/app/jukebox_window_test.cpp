@@ -387,4 +387,38 @@ TEST_F(JukeboxWindow, DraggingTheTrackbarShowsTheTimeAtItsThumb) {
   EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
 }
 
+TEST_F(JukeboxWindow, TheSortedColumnsHeaderShowsItsArrowWithEachColumnsAlignment) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"bravo", "alpha"});
+  const auto format = [](int32_t column) {
+    LVCOLUMN read{};
+    read.mask = LVCF_FMT;
+    SendMessage(List(), LVM_GETCOLUMN, WPARAM(column), LPARAM(&read));
+    return read.fmt;
+  };
+  const auto arrows = [&] {
+    std::vector<int32_t> shown;
+    for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+      shown.push_back(format(column) & (HDF_SORTUP | HDF_SORTDOWN));
+    return shown;
+  };
+  const auto only = [](int32_t column, int32_t arrow) {
+    std::vector<int32_t> shown(kJukeboxWindowColumns, 0);
+    shown[size_t(column)] = arrow;
+    return shown;
+  };
+  ClickHeader(kJukeboxColumnArtist);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnArtist, HDF_SORTUP));
+  ClickHeader(kJukeboxColumnArtist);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnArtist, HDF_SORTDOWN));
+  ClickHeader(kJukeboxColumnLength);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnLength, HDF_SORTDOWN)) << "Reverse Sort Order stays on";
+  Press(kJukeboxCommandShuffle);
+  EXPECT_EQ(arrows(), std::vector<int32_t>(kJukeboxWindowColumns, 0)) << "a shuffled list is sorted by none";
+  const int32_t alignments[] = {LVCFMT_LEFT,   LVCFMT_LEFT,   LVCFMT_LEFT,  LVCFMT_RIGHT, LVCFMT_LEFT,  LVCFMT_CENTER,
+                                LVCFMT_CENTER, LVCFMT_CENTER, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_CENTER};
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    EXPECT_EQ(format(column) & LVCFMT_JUSTIFYMASK, alignments[column]) << column;
+}
+
 }  // namespace

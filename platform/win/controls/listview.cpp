@@ -4,6 +4,7 @@
 // answers a notification, the list's destruction included, so the state
 // is looked up again after every one.
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -29,6 +30,7 @@ constexpr int32_t kCellInset = 4;       // a cell's text from its edges
 constexpr int32_t kImageGap = 2;        // around a small image
 constexpr int32_t kHeaderPadding = 6;   // the header row over its text's height
 constexpr int32_t kTextCapacity = 260;  // the buffer a cell's text is asked into
+constexpr int32_t kSortArrowWidth = 7, kSortArrowHeight = 4;  // the header's sort arrow
 constexpr UINT kBothStates = LVIS_SELECTED | LVIS_FOCUSED;
 
 // Disjoint, non-adjacent runs of items, first to last.
@@ -469,14 +471,32 @@ void DrawCellText(HDC dc, const std::string& text, RECT box, UINT align) {
            align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
+// A sort arrow at the right of a header cell, its text kept clear of it.
+void DrawSortArrow(HDC dc, RECT* box, bool up) {
+  const int32_t right = box->right - kCellInset, left = right - kSortArrowWidth;
+  const int32_t top = (box->top + box->bottom - kSortArrowHeight) / 2, bottom = top + kSortArrowHeight;
+  if (left <= box->left + kCellInset) return;
+  const int32_t middle = left + kSortArrowWidth / 2;
+  const POINT points[] = {{left, up ? bottom : top}, {right, up ? bottom : top}, {middle, up ? top : bottom}};
+  const HBRUSH brush = CreateSolidBrush(kControlText);
+  const HGDIOBJ oldBrush = SelectObject(dc, brush);
+  const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Polygon(dc, points, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(brush);
+  box->right = left - kCellInset;
+}
+
 void PaintHeader(HDC dc, const ListViewState& state, int32_t right) {
   SetTextColor(dc, kControlText);
   int32_t left = 0;
   for (const Column& column : state.columns) {
-    const RECT box{left, 0, left + column.width, state.headerHeight};
+    RECT box{left, 0, left + column.width, state.headerHeight};
     left += column.width;
     if (box.right <= box.left) continue;
     WinControlBox(dc, box, kControlFace, true);
+    if (column.fmt & (HDF_SORTUP | HDF_SORTDOWN)) DrawSortArrow(dc, &box, (column.fmt & HDF_SORTUP) != 0);
     DrawCellText(dc, column.text, box, AlignOf(column));
   }
   if (left < right) WinControlBox(dc, RECT{left, 0, right, state.headerHeight}, kControlFace, false);
@@ -581,16 +601,39 @@ int32_t FittedWidth(HWND list, int32_t column, int32_t how) {
 
 // Messages.
 
+// The fields of a column record its mask names.
+void TakeColumnFields(Column* column, const LVCOLUMN& info) {
+  if (info.mask & LVCF_FMT) column->fmt = info.fmt;
+  if (info.mask & LVCF_WIDTH) column->width = std::max(0, info.cx);
+  if ((info.mask & LVCF_TEXT) && info.pszText != nullptr) column->text = info.pszText;
+}
+
 LRESULT InsertColumn(HWND list, ListViewState& state, WPARAM at, const LVCOLUMN* info) {
   if (info == nullptr) return -1;
   Column column;
-  if (info->mask & LVCF_FMT) column.fmt = info->fmt;
-  if (info->mask & LVCF_WIDTH) column.width = std::max(0, info->cx);
-  if ((info->mask & LVCF_TEXT) && info->pszText != nullptr) column.text = info->pszText;
+  TakeColumnFields(&column, *info);
   const size_t index = std::min(size_t(at), state.columns.size());
   state.columns.insert(state.columns.begin() + std::ptrdiff_t(index), column);
   InvalidateRect(list, nullptr, false);
   return LRESULT(index);
+}
+
+// LVM_SETCOLUMN and LVM_GETCOLUMN: a column's format, width and title.
+LRESULT SetColumn(HWND list, ListViewState& state, WPARAM index, const LVCOLUMN* info) {
+  if (info == nullptr || index >= state.columns.size()) return false;
+  TakeColumnFields(&state.columns[index], *info);
+  InvalidateRect(list, nullptr, false);
+  return true;
+}
+
+LRESULT GetColumn(const ListViewState& state, WPARAM index, LVCOLUMN* info) {
+  if (info == nullptr || index >= state.columns.size()) return false;
+  const Column& column = state.columns[index];
+  if (info->mask & LVCF_FMT) info->fmt = column.fmt;
+  if (info->mask & LVCF_WIDTH) info->cx = column.width;
+  if ((info->mask & LVCF_TEXT) && info->pszText != nullptr && info->cchTextMax > 0)
+    std::snprintf(info->pszText, size_t(info->cchTextMax), "%s", column.text.c_str());
+  return true;
 }
 
 LRESULT SetColumnWidth(HWND list, WPARAM index, LPARAM width) {
@@ -835,6 +878,8 @@ LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam
       return true;
     }
     case LVM_INSERTCOLUMN: return InsertColumn(list, state, wParam, reinterpret_cast<const LVCOLUMN*>(lParam));
+    case LVM_SETCOLUMN: return SetColumn(list, state, wParam, reinterpret_cast<const LVCOLUMN*>(lParam));
+    case LVM_GETCOLUMN: return GetColumn(state, wParam, reinterpret_cast<LVCOLUMN*>(lParam));
     case LVM_SETCOLUMNWIDTH: return SetColumnWidth(list, wParam, lParam);
     case LVM_GETCOLUMNWIDTH: return wParam < state.columns.size() ? state.columns[wParam].width : 0;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {

@@ -30,7 +30,7 @@ constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2, LVM_SETIMAGELIST = LVM_FIRST + 3, LVM_GETITEMCOUNT = LVM_FIRST + 4,
                LVM_GETNEXTITEM = LVM_FIRST + 12, LVM_GETITEMRECT = LVM_FIRST + 14, LVM_HITTEST = LVM_FIRST + 18,
                LVM_ENSUREVISIBLE = LVM_FIRST + 19, LVM_SCROLL = LVM_FIRST + 20, LVM_REDRAWITEMS = LVM_FIRST + 21,
-               LVM_INSERTCOLUMN = LVM_FIRST + 27, LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
+               LVM_GETCOLUMN = LVM_FIRST + 25, LVM_SETCOLUMN = LVM_FIRST + 26, LVM_INSERTCOLUMN = LVM_FIRST + 27, LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
                LVM_SETCOLUMNWIDTH = LVM_FIRST + 30, LVM_GETTOPINDEX = LVM_FIRST + 39,
                LVM_GETCOUNTPERPAGE = LVM_FIRST + 40, LVM_SETITEMSTATE = LVM_FIRST + 43,
                LVM_GETITEMSTATE = LVM_FIRST + 44, LVM_SETITEMCOUNT = LVM_FIRST + 47,
@@ -48,6 +48,11 @@ constexpr LPARAM LVSICF_NOINVALIDATEALL = 0x0001, LVSICF_NOSCROLL = 0x0002;
 // Columns.
 constexpr UINT LVCF_FMT = 0x0001, LVCF_WIDTH = 0x0002, LVCF_TEXT = 0x0004, LVCF_SUBITEM = 0x0008;
 constexpr int32_t LVCFMT_LEFT = 0x0000, LVCFMT_RIGHT = 0x0001, LVCFMT_CENTER = 0x0002, LVCFMT_JUSTIFYMASK = 0x0003;
+// The header's sort arrows, with the header items' published values: the
+// header is the list's own here, so a column's format carries them
+// (LVM_SETCOLUMN with LVCF_FMT). An arrow is drawn at the right of the
+// column's header, pointing up for an ascending sort.
+constexpr int32_t HDF_SORTDOWN = 0x0200, HDF_SORTUP = 0x0400;
 // LVM_SETCOLUMNWIDTH's widths that fit the column: to its widest visible
 // cell, or to its header (the last column then takes what is left of the
 // list's width).

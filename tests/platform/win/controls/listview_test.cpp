@@ -539,4 +539,49 @@ TEST_F(ListViewTest, SmallImagesShowAtTheLeftOfTheFirstColumn) {
   ImageList_Destroy(images);
 }
 
+TEST_F(ListViewTest, TheSortedColumnsHeaderShowsItsArrowPointingItsWay) {
+  MakeList(5);
+  Drain();
+  DrawSurface* surface = WinGetSurface(list_);
+  // The header row's dark pixels in the right end of the first column,
+  // counted row by row from the top: the arrow's rows.
+  const auto arrowRows = [&] {
+    std::vector<int32_t> rows;
+    RECT first{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, 0, LPARAM(&first));
+    for (int32_t y = 1; y < first.top - 1; ++y) {
+      int32_t dark = 0;
+      for (int32_t x = 150 - 20; x < 150 - 2; ++x)
+        if ((DrawSurfacePixel(surface, x, y) & 0xFFFFFF) < 0x404040) ++dark;
+      if (dark > 0) rows.push_back(dark);
+    }
+    return rows;
+  };
+  EXPECT_TRUE(arrowRows().empty()) << "no arrow before the column sorts";
+  for (const int32_t way : {HDF_SORTUP, HDF_SORTDOWN}) {
+    SCOPED_TRACE(way);
+    LVCOLUMN column{};
+    column.mask = LVCF_FMT;
+    column.fmt = LVCFMT_LEFT | way;
+    ASSERT_TRUE(SendMessage(list_, LVM_SETCOLUMN, 0, LPARAM(&column)));
+    LVCOLUMN read{};
+    read.mask = LVCF_FMT | LVCF_WIDTH;
+    ASSERT_TRUE(SendMessage(list_, LVM_GETCOLUMN, 0, LPARAM(&read)));
+    EXPECT_EQ(read.fmt, LVCFMT_LEFT | way);
+    EXPECT_EQ(read.cx, 150);
+    Drain();
+    const std::vector<int32_t> rows = arrowRows();
+    ASSERT_GE(rows.size(), 2u);
+    // Up: narrow at the top, wide at the bottom; down the other way.
+    if (way == HDF_SORTUP) EXPECT_LT(rows.front(), rows.back());
+    else EXPECT_GT(rows.front(), rows.back());
+  }
+  LVCOLUMN plain{};
+  plain.mask = LVCF_FMT;
+  ASSERT_TRUE(SendMessage(list_, LVM_SETCOLUMN, 0, LPARAM(&plain)));
+  EXPECT_FALSE(SendMessage(list_, LVM_SETCOLUMN, 2, LPARAM(&plain)));
+  Drain();
+  EXPECT_TRUE(arrowRows().empty());
+}
+
 }  // namespace
