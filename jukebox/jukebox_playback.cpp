@@ -450,7 +450,6 @@ void SetJukeboxSleepTimer(bool on) {
     gJukeboxFlags[0] &= uint8_t(~kJukeboxOverallLoop);
     gJukeboxTimeMode = kJukeboxTimeRemaining;
   }
-  if (gJukeboxView.RefreshOptions != nullptr) gJukeboxView.RefreshOptions();
   UpdateJukeboxTimeDisplay(true);
 }
 

@@ -92,8 +92,6 @@ int64_t JukeboxElapsedFrames();
 struct JukeboxViewHooks {
   void (*RefreshPlayState)();
   void (*ScrollToPosition)(int32_t position);
-  // The Options menu's marks follow the jukebox's options.
-  void (*RefreshOptions)();
   // Scrolls the list by pages (negative: up), a page less one row each.
   void (*ScrollPages)(int32_t pages);
 };

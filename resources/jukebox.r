@@ -1,7 +1,8 @@
 # The Jukebox window: the list in play order (item 10, a list view the
 # window puts in its place), the transport buttons, Shuffle, the position
 # and time texts, and the position in the current song (item 45, a
-# trackbar put in its place). Button ids are the commands they send.
+# trackbar put in its place). Button ids are the commands they send; the
+# Options button (41) shows its menu.
 resource 'KDLG' 567 "Jukebox" {
   bounds 0 0 300 480
   title "Jukebox"
@@ -14,5 +15,6 @@ resource 'KDLG' 567 "Jukebox" {
   item 8 checkbox rect 242 8 260 100 "Shuffle"
   item 12 static rect 242 110 260 220 "1 of 1"
   item 13 static rect 242 230 260 300 "00:00"
+  item 41 button rect 238 392 262 472 "Options"
   item 45 user rect 266 8 290 472
 }

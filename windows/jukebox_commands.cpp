@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <climits>
 
 #include "audiofiles/linked_files.h"
@@ -15,8 +16,10 @@
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_times.h"
 #include "ui/preference_settings.h"
+#include "windows/jukebox_window.h"
 
 namespace {
 
@@ -132,6 +135,13 @@ void PlayOrStopJukebox() {
 
 }  // namespace
 
+int32_t JukeboxDefaultColumnWidth(int32_t column) {
+  constexpr double kBaseFontSize = 10.0;
+  if (column < 0 || column >= kJukeboxListColumns) return 0;
+  const int32_t width = kJukeboxDefaultColumnWidths[column];
+  return gJukeboxLook.fontSize > 0 ? int32_t(std::lround(width * gJukeboxLook.fontSize / kBaseFontSize)) : width;
+}
+
 void SelectOnlyJukeboxPosition(int32_t position) {
   for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
   if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
@@ -157,6 +167,10 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
       UpdateJukeboxTimeDisplay(true);
       break;
     case kJukeboxCommandOptions:
+      if (argument >= kJukeboxOptionFirstColumn && argument <= kJukeboxOptionLastColumn) {
+        const int32_t column = argument - kJukeboxOptionFirstColumn;
+        gJukeboxColumnWidths[column] = gJukeboxColumnWidths[column] > 0 ? 0 : JukeboxDefaultColumnWidth(column);
+      }
       switch (argument) {
         case kJukeboxOptionReverseSort:
           ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
@@ -168,6 +182,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
         case kJukeboxOptionSleepTimer: SetJukeboxSleepTimer(!JukeboxSleepTimerOn()); break;
         default: break;
       }
+      UpdateJukeboxColumnWidths();
       break;
     case kJukeboxCommandClearSearch: SearchJukeboxList(""); break;
     case kJukeboxCommandSeek: SeekJukebox(argument); break;

@@ -30,8 +30,11 @@ enum JukeboxCommand : int32_t {
   kJukeboxCommandTypeAhead = 1004,  // the type-ahead buffer holds what was typed
 };
 
-// Items of the Options menu this handler answers.
+// Items of the Options menu: 1 to 11 show or hide the columns 0 to 10,
+// then the options.
 enum JukeboxOptionsItem : int32_t {
+  kJukeboxOptionFirstColumn = 1,
+  kJukeboxOptionLastColumn = 11,
   kJukeboxOptionReverseSort = 13,
   kJukeboxOptionAutoSize = 14,
   kJukeboxOptionOverallLoop = 15,
@@ -41,6 +44,12 @@ enum JukeboxOptionsItem : int32_t {
 
 // Selects the entry at a play position alone (a click on its row).
 void SelectOnlyJukeboxPosition(int32_t position);
+
+// The list's columns and the width a column gets when it is shown again
+// (at a font size of 10; scaled by the list's font size when it has one).
+constexpr int32_t kJukeboxListColumns = 11;
+constexpr int32_t kJukeboxDefaultColumnWidths[kJukeboxListColumns] = {28, 117, 120, 36, 120, 54, 54, 54, 54, 40, 40};
+int32_t JukeboxDefaultColumnWidth(int32_t column);
 
 // Runs a command; unknown commands do nothing (noErr).
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument);

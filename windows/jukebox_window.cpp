@@ -39,16 +39,17 @@ constexpr int32_t kJukeboxPositionTextId = 12;
 
 struct JukeboxColumnLook {
   const char* title;
-  int32_t defaultWidth;
   int32_t alignment;
 };
-constexpr JukeboxColumnLook kJukeboxColumnLooks[] = {
-    {"No.", 28, LVCFMT_LEFT},        {"Title", 117, LVCFMT_LEFT},     {"Artist", 120, LVCFMT_LEFT},
-    {"Time", 36, LVCFMT_RIGHT},      {"Album", 120, LVCFMT_LEFT},     {"Created", 54, LVCFMT_CENTER},
-    {"Modified", 54, LVCFMT_CENTER}, {"Year", 54, LVCFMT_CENTER},     {"Size", 54, LVCFMT_RIGHT},
-    {"Bit Rate", 40, LVCFMT_RIGHT},  {"FileType", 40, LVCFMT_CENTER},
+constexpr JukeboxColumnLook kJukeboxColumnLooks[kJukeboxListColumns] = {
+    {"No.", LVCFMT_LEFT},        {"Title", LVCFMT_LEFT}, {"Artist", LVCFMT_LEFT}, {"Time", LVCFMT_RIGHT},
+    {"Album", LVCFMT_LEFT},      {"Created", LVCFMT_CENTER}, {"Modified", LVCFMT_CENTER}, {"Year", LVCFMT_CENTER},
+    {"Size", LVCFMT_RIGHT},      {"Bit Rate", LVCFMT_RIGHT}, {"FileType", LVCFMT_CENTER},
 };
-constexpr int32_t kJukeboxShownColumns = int32_t(std::size(kJukeboxColumnLooks));
+constexpr int32_t kJukeboxShownColumns = kJukeboxListColumns;
+// The Options menu's items after the columns and their separator.
+constexpr const char* kJukeboxOptionTexts[] = {"Reverse Sort Order", "Auto Size Columns", "Overall Loop",
+                                               "Highlight Now Playing", "Sleep Timer"};
 // A list that never stored a width shows its titles alone.
 constexpr int32_t kJukeboxFirstTitleColumn = kJukeboxColumnTitle;
 
@@ -63,7 +64,7 @@ int32_t JukeboxColumnWidth(int32_t column) {
   const bool noneStored = std::all_of(std::begin(gJukeboxColumnWidths),
                                       std::begin(gJukeboxColumnWidths) + kJukeboxShownColumns,
                                       [](int32_t width) { return width == 0; });
-  if (noneStored) return column == kJukeboxFirstTitleColumn ? kJukeboxColumnLooks[column].defaultWidth : 0;
+  if (noneStored) return column == kJukeboxFirstTitleColumn ? kJukeboxDefaultColumnWidths[column] : 0;
   return std::max(gJukeboxColumnWidths[column], 0);
 }
 
@@ -102,6 +103,8 @@ void ShowJukeboxSelection(HWND list) {
 void ScrollJukeboxListTo(int32_t position) {
   if (JukeboxDialog() == 0 || position < 0 || position >= gJukeboxVisibleCount) return;
   SendMessage(JukeboxListView(), LVM_ENSUREVISIBLE, WPARAM(position), 0);
+  // Fitted columns fit the rows now in sight.
+  if ((gJukeboxFlags[0] & kJukeboxAutoSizeColumns) != 0) UpdateJukeboxColumnWidths();
 }
 
 // Virtual keys the list passes over: the modifiers and lock keys, and the
@@ -203,6 +206,7 @@ bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
     case kJukeboxCommandPlay:
     case kJukeboxCommandStop:
     case kJukeboxCommandNext: HandleJukeboxCommand(id, 0); break;
+    case kJukeboxCommandOptions: RunJukeboxOptionsMenu(); return true;
     case kJukeboxCommandTimeMode: HandleJukeboxCommand(id, KeyStateDown(VK_MENU) ? 1 : 0); break;
     case kJukeboxCommandFastForward:
     case kJukeboxCommandShuffle:
@@ -248,6 +252,54 @@ void SetJukeboxSortHeader() {
   }
 }
 
+void UpdateJukeboxColumnWidths() {
+  const HWND list = JukeboxListView();
+  if (list == 0) return;
+  const bool autoSize = (gJukeboxFlags[0] & kJukeboxAutoSizeColumns) != 0 && gJukeboxVisibleCount > 0;
+  const int32_t last = kJukeboxShownColumns - 1;
+  for (int32_t column = 0; column < kJukeboxShownColumns; ++column) {
+    int32_t width = JukeboxColumnWidth(column);
+    if (width > 0 && autoSize && column != last) {
+      SendMessage(list, LVM_SETCOLUMNWIDTH, WPARAM(column), LVSCW_AUTOSIZE);
+      const auto cells = int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+      SendMessage(list, LVM_SETCOLUMNWIDTH, WPARAM(column), LVSCW_AUTOSIZE_USEHEADER);
+      width = std::max(cells, int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)));
+    }
+    SendMessage(list, LVM_SETCOLUMNWIDTH, WPARAM(column), width);
+  }
+  if (JukeboxColumnWidth(last) > 0) SendMessage(list, LVM_SETCOLUMNWIDTH, WPARAM(last), LVSCW_AUTOSIZE_USEHEADER);
+  if (!autoSize) return;
+  for (int32_t column = 0; column < kJukeboxShownColumns; ++column)
+    gJukeboxColumnWidths[column] = int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+}
+
+HMENU BuildJukeboxOptionsMenu() {
+  const HMENU menu = CreatePopupMenu();
+  for (int32_t column = 0; column < kJukeboxShownColumns; ++column)
+    AppendMenu(menu, JukeboxColumnWidth(column) > 0 ? MF_CHECKED : MF_STRING,
+               UINT(kJukeboxOptionFirstColumn + column), kJukeboxColumnLooks[column].title);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  const bool on[] = {(gJukeboxFlags[0] & kJukeboxReverseSort) != 0, (gJukeboxFlags[0] & kJukeboxAutoSizeColumns) != 0,
+                     (gJukeboxFlags[0] & kJukeboxOverallLoop) != 0, (gJukeboxFlags[1] & kJukeboxHighlightPlaying) != 0,
+                     JukeboxSleepTimerOn()};
+  for (size_t i = 0; i < std::size(kJukeboxOptionTexts); ++i)
+    AppendMenu(menu, on[i] ? MF_CHECKED : MF_STRING, UINT(kJukeboxOptionReverseSort + int32_t(i)),
+               kJukeboxOptionTexts[i]);
+  return menu;
+}
+
+void RunJukeboxOptionsMenu() {
+  const HWND dialog = JukeboxDialog();
+  if (dialog == 0) return;
+  RECT button{};
+  GetWindowRect(GetDlgItem(dialog, kJukeboxCommandOptions), &button);
+  const HMENU menu = BuildJukeboxOptionsMenu();
+  const auto chosen = int32_t(TrackPopupMenu(menu, TPM_RETURNCMD, button.left, button.bottom, 0, dialog, nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0) HandleJukeboxCommand(kJukeboxCommandOptions, chosen);
+  RefreshJukeboxWindow();
+}
+
 HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
 
 void RefreshJukeboxWindow() {
@@ -279,6 +331,7 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_INITDIALOG:
       MakeJukeboxList(dialog);
+      UpdateJukeboxColumnWidths();
       gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
           GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
       MakeJukeboxTrackbar(dialog);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_types.h"
 
 // The Jukebox's list among its items.
@@ -18,6 +19,14 @@ HWND CreateJukeboxWindow(OSErr* status = nullptr);
 // The list's rows, the position text, Shuffle and the Play button's
 // pressed look follow the jukebox; nothing without the window.
 void RefreshJukeboxWindow();
+// Each column takes its stored width (0 hides it); with Auto Size Columns
+// a shown column fits its cells and title and the widths are stored back;
+// the last column, when shown, fills the rest of the list's width.
+void UpdateJukeboxColumnWidths();
+// The Options button's menu: the columns, marked when shown, and the
+// options, marked when on; the chosen item runs as command 41.
+HMENU BuildJukeboxOptionsMenu();
+void RunJukeboxOptionsMenu();
 // The sorted column's header shows its sort arrow, the others none, each
 // with its column's alignment.
 void SetJukeboxSortHeader();

@@ -15,6 +15,7 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/files.h"
@@ -155,8 +156,10 @@ TEST_F(JukeboxWindow, TheWindowMenuShowsItWithItsColumnsAtTheirStoredWidths) {
   EXPECT_FALSE(IsWindowVisible(Dialog()));
   ASSERT_TRUE(DispatchMenuCommandId(kJukeboxMenuItem));
   EXPECT_TRUE(IsWindowVisible(Dialog()));
-  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+  // The last column fills what is left, at least its title's width.
+  for (int32_t column = 0; column + 1 < kJukeboxWindowColumns; ++column)
     EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0), kJukeboxWindowColumnWidth) << column;
+  EXPECT_GT(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(kJukeboxWindowColumns - 1), 0), 0);
   EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(PositionText(), "0 of 0");
 }
@@ -419,6 +422,64 @@ TEST_F(JukeboxWindow, TheSortedColumnsHeaderShowsItsArrowWithEachColumnsAlignmen
                                 LVCFMT_CENTER, LVCFMT_CENTER, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_CENTER};
   for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
     EXPECT_EQ(format(column) & LVCFMT_JUSTIFYMASK, alignments[column]) << column;
+}
+
+TEST_F(JukeboxWindow, TheOptionsMenuMarksWhatIsOnAndItsItemsHideShowAndFitColumns) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const int16_t savedFontSize = gJukeboxLook.fontSize;
+  gJukeboxFlags[0] = kJukeboxOverallLoop;
+  gJukeboxFlags[1] = kJukeboxSleepOff | kJukeboxHighlightPlaying;
+  const auto marked = [] {
+    const HMENU menu = BuildJukeboxOptionsMenu();
+    std::vector<UINT> items;
+    for (UINT item = 1; item <= 17; ++item) {
+      const UINT state = GetMenuState(menu, item, MF_BYCOMMAND);
+      if (state != UINT(-1) && (state & MF_CHECKED)) items.push_back(item);
+    }
+    DestroyMenu(menu);
+    return items;
+  };
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}));
+  const auto choose = [](UINT item) {
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxCommandOptions);
+  };
+  const auto width = [](int32_t column) { return int32_t(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0)); };
+  // The title column hidden, then shown again at its width for the font
+  // size: 117 pixels at 10 points, 140 at 12.
+  choose(1 + kJukeboxColumnTitle);
+  EXPECT_EQ(gJukeboxColumnWidths[kJukeboxColumnTitle], 0);
+  EXPECT_EQ(width(kJukeboxColumnTitle), 0);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}));
+  gJukeboxLook.fontSize = 12;
+  choose(1 + kJukeboxColumnTitle);
+  EXPECT_EQ(gJukeboxColumnWidths[kJukeboxColumnTitle], 140);
+  EXPECT_EQ(width(kJukeboxColumnTitle), 140);
+  gJukeboxLook.fontSize = savedFontSize;
+  // Sleep Timer on: Overall Loop goes off.
+  choose(17);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17}));
+  // Auto Size Columns fits each shown column to its cells and title, stores
+  // the widths, and the last column fills the rest of the list. (The
+  // middle columns hidden first, so that the first ones leave a rest.)
+  for (int32_t column = kJukeboxColumnAlbum; column < kJukeboxColumnFileType; ++column) choose(UINT(1 + column));
+  choose(14);
+  EXPECT_NE(gJukeboxFlags[0] & kJukeboxAutoSizeColumns, 0);
+  RECT client{};
+  GetClientRect(List(), &client);
+  int32_t total = 0;
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column) {
+    EXPECT_EQ(gJukeboxColumnWidths[column], width(column)) << column;
+    const bool shown = column < kJukeboxColumnAlbum || column == kJukeboxColumnFileType;
+    EXPECT_EQ(width(column) > 0, shown) << column;
+    total += width(column);
+  }
+  EXPECT_LT(width(kJukeboxColumnNone), kJukeboxWindowColumnWidth) << "\"No.\" and \"1 \" are narrow";
+  EXPECT_EQ(total, client.right);
+  // Nothing chosen changes nothing.
+  choose(0);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 11, 14, 16, 17}));
 }
 
 }  // namespace
