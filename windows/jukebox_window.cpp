@@ -6,6 +6,7 @@
 #include "windows/jukebox_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -54,6 +55,68 @@ constexpr const char* kJukeboxOptionTexts[] = {"Reverse Sort Order", "Auto Size 
 constexpr int32_t kJukeboxFirstTitleColumn = kJukeboxColumnTitle;
 
 WindowRecord gJukeboxRecord{};
+
+// The template's layout, the one a resize keeps: the list's margins at
+// the right and below, and the places of the controls under it.
+constexpr int32_t kJukeboxTransportFirst = kJukeboxCommandPrevious, kJukeboxTransportLast = kJukeboxCommandNext;
+constexpr int32_t kJukeboxLowerControls[] = {kJukeboxCommandPrevious, kJukeboxCommandPlay,    kJukeboxCommandStop,
+                                             kJukeboxCommandFastForward, kJukeboxCommandNext, kJukeboxCommandShuffle,
+                                             kJukeboxPositionTextId,  kJukeboxTimeDisplayItem, kJukeboxCommandOptions,
+                                             kJukeboxTrackbarItem};
+struct JukeboxLayout {
+  bool known = false;
+  RECT list{};
+  int32_t rightMargin = 0, bottomBand = 0;
+  RECT controls[std::size(kJukeboxLowerControls)] = {};
+};
+JukeboxLayout gJukeboxLayout;
+
+RECT DialogItemRect(HWND dialog, int32_t item) {
+  GetDialogItemRect(dialog, item);
+  return RECT{gScratchRect.left, gScratchRect.top, gScratchRect.right, gScratchRect.bottom};
+}
+
+void NoteJukeboxLayout(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  gJukeboxLayout.list = DialogItemRect(dialog, kJukeboxListItem);
+  gJukeboxLayout.rightMargin = client.right - gJukeboxLayout.list.right;
+  gJukeboxLayout.bottomBand = client.bottom - gJukeboxLayout.list.bottom;
+  for (size_t i = 0; i < std::size(kJukeboxLowerControls); ++i)
+    gJukeboxLayout.controls[i] = DialogItemRect(dialog, kJukeboxLowerControls[i]);
+  gJukeboxLayout.known = true;
+}
+
+// The list takes the client area less the template's margins (never less
+// than nothing); the transport buttons, the time display and the trackbar
+// are centred; every control under the list follows its bottom edge.
+void LayoutJukeboxDialog(HWND dialog) {
+  if (!gJukeboxLayout.known) return;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const RECT& list = gJukeboxLayout.list;
+  const int32_t right = std::max(list.left, client.right - gJukeboxLayout.rightMargin);
+  const int32_t bottom = std::max(list.top, client.bottom - gJukeboxLayout.bottomBand);
+  MoveWindow(GetDlgItem(dialog, kJukeboxListItem), list.left, list.top, right - list.left, bottom - list.top, true);
+  const int32_t dy = bottom - list.bottom;
+  int32_t rowLeft = INT32_MAX, rowRight = INT32_MIN;
+  for (size_t i = 0; i < std::size(kJukeboxLowerControls); ++i) {
+    if (kJukeboxLowerControls[i] < kJukeboxTransportFirst || kJukeboxLowerControls[i] > kJukeboxTransportLast) continue;
+    rowLeft = std::min(rowLeft, gJukeboxLayout.controls[i].left);
+    rowRight = std::max(rowRight, gJukeboxLayout.controls[i].right);
+  }
+  const int32_t rowShift = (client.right - (rowRight - rowLeft)) / 2 - rowLeft;
+  for (size_t i = 0; i < std::size(kJukeboxLowerControls); ++i) {
+    const int32_t id = kJukeboxLowerControls[i];
+    const RECT& place = gJukeboxLayout.controls[i];
+    const int32_t width = place.right - place.left;
+    int32_t x = place.left;
+    if (id >= kJukeboxTransportFirst && id <= kJukeboxTransportLast) x += rowShift;
+    else if (id == kJukeboxTimeDisplayItem || id == kJukeboxTrackbarItem) x = (client.right - width) / 2;
+    MoveWindow(GetDlgItem(dialog, id), x, place.top + dy, width, place.bottom - place.top, true);
+  }
+  UpdateJukeboxColumnWidths();
+}
 // Set while the window shows the entries' selection in the list view: the
 // only selection changes the list view may make.
 bool gJukeboxShowingSelection = false;
@@ -335,6 +398,7 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
       gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
           GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
       MakeJukeboxTrackbar(dialog);
+      NoteJukeboxLayout(dialog);
       if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
         SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
       gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
@@ -346,6 +410,9 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return false;
     case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam));
     case WM_HSCROLL: return OnJukeboxTrackbar(wParam, lParam);
+    case WM_SIZE:
+      LayoutJukeboxDialog(dialog);
+      return false;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header == nullptr || header->idFrom != uint32_t(kJukeboxListItem)) return false;

@@ -482,4 +482,56 @@ TEST_F(JukeboxWindow, TheOptionsMenuMarksWhatIsOnAndItsItemsHideShowAndFitColumn
   EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 11, 14, 16, 17}));
 }
 
+TEST_F(JukeboxWindow, AResizeGivesTheListTheRoomAndCentresTheTransportTimeAndTrackbar) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const auto place = [](int32_t id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(Dialog(), id), &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(Dialog(), &corner);
+    return RECT{corner.x, corner.y, corner.x + (r.right - r.left), corner.y + (r.bottom - r.top)};
+  };
+  const auto client = [] {
+    RECT r{};
+    GetClientRect(Dialog(), &r);
+    return r;
+  };
+  const RECT list = place(kJukeboxListItem), shuffle = place(kJukeboxCommandShuffle);
+  const RECT before = client();
+  RECT frame{};
+  GetWindowRect(Dialog(), &frame);
+  constexpr int32_t kWider = 240, kTaller = 150;
+  MoveWindow(Dialog(), frame.left, frame.top, frame.right - frame.left + kWider, frame.bottom - frame.top + kTaller, true);
+  const RECT after = client();
+  ASSERT_EQ(after.right - before.right, kWider);
+  ASSERT_EQ(after.bottom - before.bottom, kTaller);
+  const RECT grown = place(kJukeboxListItem);
+  EXPECT_EQ(grown.left, list.left);
+  EXPECT_EQ(grown.top, list.top);
+  EXPECT_EQ(grown.right - grown.left, list.right - list.left + kWider);
+  EXPECT_EQ(grown.bottom - grown.top, list.bottom - list.top + kTaller);
+  // The controls under the list follow its bottom edge.
+  EXPECT_EQ(place(kJukeboxCommandShuffle).top, shuffle.top + kTaller);
+  EXPECT_EQ(place(kJukeboxCommandShuffle).left, shuffle.left);
+  // Centred: the transport row as a whole, the time display, the trackbar.
+  const auto centre = [](const RECT& r) { return (r.left + r.right) / 2; };
+  const int32_t middle = after.right / 2;
+  EXPECT_NEAR((place(kJukeboxCommandPrevious).left + place(kJukeboxCommandNext).right) / 2, middle, 1);
+  EXPECT_NEAR(centre(place(kJukeboxCommandTimeMode)), middle, 1);
+  EXPECT_NEAR(centre(place(kJukeboxCommandSeek)), middle, 1);
+  // The columns were fitted again: the last fills the wider list.
+  int32_t total = 0;
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    total += int32_t(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+  RECT listClient{};
+  GetClientRect(List(), &listClient);
+  EXPECT_GE(total, listClient.right);
+  // Smaller than the controls under it: the list keeps no negative size.
+  MoveWindow(Dialog(), frame.left, frame.top, 40, 60, true);
+  const RECT shrunk = place(kJukeboxListItem);
+  EXPECT_GE(shrunk.right - shrunk.left, 0);
+  EXPECT_GE(shrunk.bottom - shrunk.top, 0);
+}
+
 }  // namespace
