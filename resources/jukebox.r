@@ -18,3 +18,23 @@ resource 'KDLG' 567 "Jukebox" {
   item 41 button rect 238 392 262 472 "Options"
   item 45 user rect 266 8 290 472
 }
+
+# The Jukebox's help tags: tag n's text is entry 2n + 1. Tags 0 to 3 are
+# the time display's modes, 4 the output menu, 5 the Preset Menu, 6 the
+# time display counting down to sleep, 7 the Options button, 8 to 12 the
+# transport buttons.
+resource 'STR#' 191 "JBHelpTags" {
+  "Elapsed song time", "",
+  "Total elapsed time", "",
+  "Total time", "",
+  "Total remaining time", "",
+  "Select jukebox output", "",
+  "Presets and folder management", "",
+  "Time until computer sleeps", "",
+  "Column display and other options", "",
+  "Previous song or beginning of current song", "",
+  "Play", "",
+  "Stop", "",
+  "Fast forward", "",
+  "Next song", ""
+}

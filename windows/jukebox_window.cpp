@@ -363,6 +363,34 @@ void RunJukeboxOptionsMenu() {
   RefreshJukeboxWindow();
 }
 
+int16_t JukeboxHelpTagIndex(Point local, Rect* area) {
+  // Tags 0 to 3 are the time display's modes; 6 its time until the
+  // computer sleeps; 8 to 12 the transport buttons in their order.
+  constexpr int16_t kOutputTag = 4, kPresetTag = 5, kSleepTag = 6, kOptionsTag = 7, kFirstTransportTag = 8;
+  constexpr int32_t kOutputMenuItem = 16, kPresetMenuItem = 9;
+  const HWND dialog = JukeboxDialog();
+  if (dialog == 0) return -1;
+  const HWND child = ChildWindowFromPoint(dialog, POINT{local.h, local.v});
+  const int32_t id = child != 0 && child != dialog ? GetDlgCtrlID(child) : 0;
+  int16_t tag = -1;
+  if (id == kJukeboxTimeDisplayItem) {
+    tag = gJukeboxTimeMode == kJukeboxTimeRemaining && JukeboxSleepTimerOn() ? kSleepTag : int16_t(gJukeboxTimeMode);
+  } else if (id == kOutputMenuItem) {
+    tag = kOutputTag;
+  } else if (id == kPresetMenuItem) {
+    tag = kPresetTag;
+  } else if (id == kJukeboxCommandOptions) {
+    tag = kOptionsTag;
+  } else if (id >= kJukeboxTransportFirst && id <= kJukeboxTransportLast) {
+    tag = int16_t(kFirstTransportTag + id - kJukeboxTransportFirst);
+  }
+  if (tag >= 0 && area != nullptr) {
+    GetDialogItemRect(dialog, id);
+    *area = gScratchRect;
+  }
+  return tag;
+}
+
 HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
 
 void RefreshJukeboxWindow() {

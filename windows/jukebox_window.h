@@ -27,6 +27,11 @@ void UpdateJukeboxColumnWidths();
 // options, marked when on; the chosen item runs as command 41.
 HMENU BuildJukeboxOptionsMenu();
 void RunJukeboxOptionsMenu();
+// The Jukebox's help tags: the string list whose entry 2n + 1 is tag n's
+// text, and the tag of the control at a point of the window (its rectangle
+// in *area), -1 for a control without one.
+constexpr int16_t kJukeboxHelpTags = 191;
+int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // The sorted column's header shows its sort arrow, the others none, each
 // with its column's alignment.
 void SetJukeboxSortHeader();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help_tags_by_kind.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
@@ -532,6 +533,49 @@ TEST_F(JukeboxWindow, AResizeGivesTheListTheRoomAndCentresTheTransportTimeAndTra
   const RECT shrunk = place(kJukeboxListItem);
   EXPECT_GE(shrunk.right - shrunk.left, 0);
   EXPECT_GE(shrunk.bottom - shrunk.top, 0);
+}
+
+TEST_F(JukeboxWindow, HelpTagsNameTheControlUnderThePointer) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNA);
+  const auto tagAt = [](int32_t id, std::string* text) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(Dialog(), id), &r);
+    HelpTagRecord record;
+    const bool found =
+        GetHelpTagForPoint(gJukeboxWindow->port, Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)},
+                           &record);
+    text->assign(reinterpret_cast<const char*>(record.title + 1), record.title[0]);
+    return found;
+  };
+  const struct Case {
+    int32_t id;
+    int32_t mode;
+    bool sleep;
+    const char* text;  // null: no tag
+  } cases[] = {
+      {kJukeboxCommandPrevious, 0, false, "Previous song or beginning of current song"},
+      {kJukeboxCommandPlay, 0, false, "Play"},
+      {kJukeboxCommandStop, 0, false, "Stop"},
+      {kJukeboxCommandFastForward, 0, false, "Fast forward"},
+      {kJukeboxCommandNext, 0, false, "Next song"},
+      {kJukeboxCommandOptions, 0, false, "Column display and other options"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeElapsed, false, "Elapsed song time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeTotalElapsed, true, "Total elapsed time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeTotal, false, "Total time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeRemaining, false, "Total remaining time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeRemaining, true, "Time until computer sleeps"},
+      {kJukeboxCommandShuffle, 0, false, nullptr},
+      {kJukeboxListItem, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " in mode " + std::to_string(c.mode));
+    gJukeboxTimeMode = c.mode;
+    gJukeboxFlags[1] = c.sleep ? 0 : kJukeboxSleepOff;
+    std::string text;
+    EXPECT_EQ(tagAt(c.id, &text), c.text != nullptr);
+    if (c.text != nullptr) EXPECT_EQ(text, c.text);
+  }
 }
 
 }  // namespace
