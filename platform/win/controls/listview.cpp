@@ -122,6 +122,7 @@ struct ListViewState {
   uint32_t exStyle = 0;
   HIMAGELIST images[3] = {0, 0, 0};
   HFONT font = 0;
+  COLORREF background = CLR_DEFAULT;  // LVM_SETBKCOLOR's; CLR_DEFAULT: the window colour
   int32_t rowHeight = 1, headerHeight = 0;
   HWND bar = 0;
   ListViewPress press;
@@ -512,14 +513,45 @@ void DrawFocus(HDC dc, const RECT& box) {
   DeleteObject(pen);
 }
 
-// One row, its cells asked of the parent; false when the list went.
-bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
+// NM_CUSTOMDRAW at a stage; the parent's answer, and in *colours the
+// colours it chose for a row.
+LRESULT AskCustomDraw(HWND list, HDC dc, uint32_t stage, int32_t item, const RECT& box, NMLVCUSTOMDRAW* colours) {
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.dwDrawStage = stage;
+  draw.nmcd.hdc = dc;
+  draw.nmcd.rc = box;
+  draw.nmcd.dwItemSpec = uintptr_t(std::max(item, 0));
+  draw.clrText = draw.clrTextBk = CLR_DEFAULT;
+  const LRESULT answer = WinControlNotifyParent(list, &draw.nmcd.hdr, NM_CUSTOMDRAW);
+  if (colours != nullptr) *colours = draw;
+  return answer;
+}
+
+bool IsCustomColour(COLORREF colour) { return colour != CLR_DEFAULT && colour != CLR_NONE; }
+
+// One row, its cells asked of the parent (and its colours, with custom
+// draw); false when the list went.
+bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right, bool customDraw) {
   const ListViewState* state = FindListViewItem(list);
+  const RECT row = ListViewRowRect(*state, item);
+  NMLVCUSTOMDRAW colours{};
+  colours.clrText = colours.clrTextBk = CLR_DEFAULT;
+  LRESULT asked = CDRF_DODEFAULT;
+  if (customDraw) {
+    asked = AskCustomDraw(list, dc, CDDS_ITEMPREPAINT, item, row, &colours);
+    if ((state = FindListViewItem(list)) == nullptr) return false;
+  }
+  // The parent's colours stand for the whole row, its selection included.
+  const bool ownColours = IsCustomColour(colours.clrTextBk) || IsCustomColour(colours.clrText);
+  if (IsCustomColour(colours.clrTextBk)) {
+    const HBRUSH brush = CreateSolidBrush(colours.clrTextBk);
+    FillRect(dc, &row, brush);
+    DeleteObject(brush);
+  }
   const bool focused = GetFocus() == list;
-  const bool selected = state->selected.Contains(item) &&
+  const bool selected = !ownColours && state->selected.Contains(item) &&
                         (focused || (WinControlStyle(list) & LVS_SHOWSELALWAYS));
   const bool fullRow = (state->exStyle & LVS_EX_FULLROWSELECT) != 0;
-  const RECT row = ListViewRowRect(*state, item);
   RECT highlight = fullRow ? row : LabelRect(*state, item);
   for (size_t column = 0; column < state->columns.size(); ++column) {
     const int32_t left = ColumnLeft(*state, int32_t(column));
@@ -543,10 +575,16 @@ bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
       box.left += ImageWidth(*state);
     }
     const bool inHighlight = selected && (fullRow || first);
-    SetTextColor(dc, GetSysColor(inHighlight && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(dc, IsCustomColour(colours.clrText)
+                         ? colours.clrText
+                         : GetSysColor(inHighlight && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     DrawCellText(dc, cell.text, box, AlignOf(state->columns[column]));
   }
   if (focused && state->focus == item) DrawFocus(dc, highlight);
+  if (asked & CDRF_NOTIFYPOSTPAINT) {
+    AskCustomDraw(list, dc, CDDS_ITEMPOSTPAINT, item, row, nullptr);
+    return FindListViewItem(list) != nullptr;
+  }
   return true;
 }
 
@@ -559,15 +597,26 @@ void PaintListView(HWND list) {
   const RECT client = Client(list);
   const int32_t right = RowsRight(list, *state);
   const RECT rows{0, state->headerHeight, client.right, client.bottom};
-  FillRect(dc, &rows, HBRUSH(COLOR_WINDOW + 1));
+  if (IsCustomColour(state->background)) {
+    const HBRUSH brush = CreateSolidBrush(state->background);
+    FillRect(dc, &rows, brush);
+    DeleteObject(brush);
+  } else {
+    FillRect(dc, &rows, HBRUSH(COLOR_WINDOW + 1));
+  }
   if (state->headerHeight > 0) PaintHeader(dc, *state, right);
+  const bool customDraw = (AskCustomDraw(list, dc, CDDS_PREPAINT, -1, client, nullptr) & CDRF_NOTIFYITEMDRAW) != 0;
+  if ((state = FindListViewItem(list)) == nullptr) {
+    EndPaint(list, &paint);
+    return;
+  }
   // Only the rows the update area touches are asked for.
   const int32_t from = std::max(paint.rcPaint.top, state->headerHeight) - state->headerHeight;
   const int32_t to = paint.rcPaint.bottom - state->headerHeight;
   const int64_t first = state->top + int64_t(from) / state->rowHeight;
   const int64_t last = std::min<int64_t>(state->count - 1, state->top + int64_t(to - 1) / state->rowHeight);
   for (int64_t item = first; to > from && item <= last; ++item)
-    if (!PaintRow(list, dc, int32_t(item), right)) break;
+    if (!PaintRow(list, dc, int32_t(item), right, customDraw)) break;
   EndPaint(list, &paint);
 }
 
@@ -850,6 +899,11 @@ void CreateListView(HWND list) {
 LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LVM_GETITEMCOUNT: return state.count;
+    case LVM_GETBKCOLOR: return LRESULT(IsCustomColour(state.background) ? state.background : GetSysColor(COLOR_WINDOW));
+    case LVM_SETBKCOLOR:
+      state.background = COLORREF(lParam);
+      InvalidateRect(list, nullptr, false);
+      return true;
     case LVM_SETITEMCOUNT: return SetItemCount(list, state, wParam, lParam);
     case LVM_GETTOPINDEX: return state.top;
     case LVM_GETCOUNTPERPAGE: return PerPage(list, state);

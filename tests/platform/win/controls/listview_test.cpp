@@ -43,6 +43,10 @@ class ListViewTest : public WinTest {
       if (window != frame_ || message != WM_NOTIFY) return false;
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       *result = 0;
+      if (header->code == NM_CUSTOMDRAW) {
+        if (customDraw_) *result = customDraw_(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        return true;
+      }
       if (header->code == LVN_GETDISPINFO) {
         auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
         asked_.insert(info->item.iItem);
@@ -150,6 +154,7 @@ class ListViewTest : public WinTest {
   std::vector<Heard> heard_;
   std::string own_;
   bool refuse_ = false;
+  std::function<LRESULT(NMLVCUSTOMDRAW*)> customDraw_;
 };
 
 TEST_F(ListViewTest, TenThousandRowsAskTheParentOnlyForTheRowsInViewAndShowTheirText) {
@@ -582,6 +587,60 @@ TEST_F(ListViewTest, TheSortedColumnsHeaderShowsItsArrowPointingItsWay) {
   EXPECT_FALSE(SendMessage(list_, LVM_SETCOLUMN, 2, LPARAM(&plain)));
   Drain();
   EXPECT_TRUE(arrowRows().empty());
+}
+
+TEST_F(ListViewTest, CustomDrawColoursTheRowsTheParentChoosesAndLetsItDrawOnThem) {
+  MakeList(6);
+  constexpr COLORREF kRowBack = RGB(0x20, 0x40, 0x80), kListBack = RGB(0x10, 0x90, 0x10);
+  std::vector<uint32_t> stages;
+  std::vector<RECT> drawnOn;
+  customDraw_ = [&](NMLVCUSTOMDRAW* draw) -> LRESULT {
+    stages.push_back(draw->nmcd.dwDrawStage);
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+      // Row 2 in its own colours and told again once drawn.
+      if (draw->nmcd.dwItemSpec != 2) return CDRF_DODEFAULT;
+      draw->clrTextBk = kRowBack;
+      draw->clrText = RGB(0xFF, 0xFF, 0xFF);
+      return CDRF_NOTIFYPOSTPAINT;
+    }
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
+      drawnOn.push_back(draw->nmcd.rc);
+      const HBRUSH mark = CreateSolidBrush(RGB(0xFF, 0, 0));
+      const RECT corner{draw->nmcd.rc.left, draw->nmcd.rc.top, draw->nmcd.rc.left + 3, draw->nmcd.rc.bottom};
+      FillRect(draw->nmcd.hdc, &corner, mark);
+      DeleteObject(mark);
+    }
+    return CDRF_DODEFAULT;
+  };
+  EXPECT_TRUE(SendMessage(list_, LVM_SETBKCOLOR, 0, LPARAM(kListBack)));
+  EXPECT_EQ(COLORREF(SendMessage(list_, LVM_GETBKCOLOR, 0, 0)), kListBack);
+  // Row 1 selected: the parent's row keeps its own colours, the others the
+  // list's highlight.
+  LVITEM state{};
+  state.stateMask = state.state = LVIS_SELECTED;
+  SendMessage(list_, LVM_SETITEMSTATE, 2, LPARAM(&state));
+  InvalidateRect(list_, nullptr, true);
+  Drain();
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.front(), CDDS_PREPAINT);
+  EXPECT_EQ(std::count(stages.begin(), stages.end(), CDDS_ITEMPREPAINT), 6);
+  ASSERT_EQ(drawnOn.size(), 1u);
+  const RECT row2 = ItemRect(2), row4 = ItemRect(4);
+  EXPECT_EQ(drawnOn[0].top, row2.top);
+  EXPECT_EQ(drawnOn[0].bottom, row2.bottom);
+  DrawSurface* surface = WinGetSurface(list_);
+  const auto argb = [](COLORREF c) { return 0xFF000000u | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+  const int32_t middle = (row2.top + row2.bottom) / 2;
+  EXPECT_EQ(DrawSurfacePixel(surface, 1, middle), 0xFFFF0000u) << "the parent's drawing after the row";
+  EXPECT_EQ(DrawSurfacePixel(surface, 290, middle), argb(kRowBack));
+  EXPECT_EQ(DrawSurfacePixel(surface, 290, (row4.top + row4.bottom) / 2),
+            argb(kListBack));
+  // Without item drawing asked for, rows are the list's own.
+  customDraw_ = nullptr;
+  InvalidateRect(list_, nullptr, true);
+  Drain();
+  EXPECT_NE(DrawSurfacePixel(surface, 290, middle), argb(kRowBack));
 }
 
 }  // namespace
