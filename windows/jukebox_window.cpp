@@ -16,10 +16,13 @@
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/gdi/image_list.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
@@ -219,6 +222,80 @@ int32_t JukeboxKeyOfVirtualKey(uint16_t key) {
 
 WNDPROC gJukeboxListProc = nullptr;
 
+// The playing row's mark, its white left out.
+constexpr int16_t kJukeboxNowPlayingBitmap = 4001;
+HIMAGELIST gJukeboxNowPlaying = 0;
+
+COLORREF LookColour(int32_t which) {
+  const uint8_t* c = gJukeboxLook.colours[which];
+  return RGB(c[0], c[1], c[2]);
+}
+
+// The list's colours as the rows show them: a pair whose text and
+// background are alike (a look never chosen) gives way to the system's.
+struct JukeboxRowColours {
+  COLORREF listText, listBack, nowText, nowBack;
+};
+JukeboxRowColours JukeboxColours() {
+  enum { kListText, kListBack, kNowText, kNowBack };
+  JukeboxRowColours colours{LookColour(kListText), LookColour(kListBack), LookColour(kNowText), LookColour(kNowBack)};
+  if (colours.nowText == colours.nowBack) {
+    colours.nowText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    colours.nowBack = GetSysColor(COLOR_HIGHLIGHT);
+  }
+  if (colours.listText == colours.listBack) {
+    colours.listBack = GetSysColor(COLOR_3DLIGHT);
+    colours.nowText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  }
+  return colours;
+}
+
+// Rows in the list's colours, the selected ones in the system's highlight
+// and the current one, with Highlight Now Playing, in the now-playing
+// colours; the playing row gets its mark at the left of its title.
+LRESULT OnJukeboxCustomDraw(NMLVCUSTOMDRAW* draw) {
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+      const auto position = int32_t(draw->nmcd.dwItemSpec);
+      const int32_t entry = JukeboxOrderToEntry(position);
+      const JukeboxRowColours colours = JukeboxColours();
+      const bool current = position == gJukeboxPosition;
+      if (current && (gJukeboxFlags[1] & kJukeboxHighlightPlaying) != 0) {
+        draw->clrText = colours.nowText;
+        draw->clrTextBk = colours.nowBack;
+      } else if (entry >= 0 && (gJukeboxEntries[size_t(entry)].flags & kJukeboxEntrySelected) != 0) {
+        draw->clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        draw->clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+      } else {
+        draw->clrText = colours.listText;
+        draw->clrTextBk = colours.listBack;
+      }
+      return current && gJukeboxPlayState == kJukeboxPlaying ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+    }
+    case CDDS_ITEMPOSTPAINT: {
+      if (gJukeboxNowPlaying == 0) {
+        const HBITMAP mark = LoadAppBitmap(kJukeboxNowPlayingBitmap);
+        if (mark == 0) return CDRF_DODEFAULT;
+        BITMAP size{};
+        GetObject(mark, sizeof size, &size);
+        gJukeboxNowPlaying = ImageList_Create(size.bmWidth, size.bmHeight, ILC_MASK | ILC_COLOR32, 1, 0);
+        ImageList_AddMasked(gJukeboxNowPlaying, mark, RGB(0xFF, 0xFF, 0xFF));
+        DeleteObject(mark);
+      }
+      int32_t width = 0, height = 0;
+      ImageList_GetIconSize(gJukeboxNowPlaying, &width, &height);
+      const HWND list = JukeboxListView();
+      const auto titleLeft = int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, kJukeboxColumnNone, 0));
+      const RECT& row = draw->nmcd.rc;
+      ImageList_Draw(gJukeboxNowPlaying, 0, draw->nmcd.hdc, row.left + titleLeft,
+                     row.top + (row.bottom - row.top - height) / 2, ILD_TRANSPARENT);
+      return CDRF_DODEFAULT;
+    }
+    default: return CDRF_DODEFAULT;
+  }
+}
+
 // Every key the list takes is the jukebox's: the list view's own moves
 // (its focus, its page and arrow keys) would scroll it back to a focus the
 // jukebox does not use.
@@ -236,6 +313,8 @@ LRESULT JukeboxListKeys(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnJukeboxListNotify(const NMHDR* header) {
   switch (header->code) {
+    case NM_CUSTOMDRAW:
+      return OnJukeboxCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
     case LVN_GETDISPINFO: {
       auto* info = const_cast<NMLVDISPINFO*>(reinterpret_cast<const NMLVDISPINFO*>(header));
       if ((info->item.mask & LVIF_TEXT) && info->item.pszText != nullptr && info->item.cchTextMax > 0)
@@ -402,6 +481,7 @@ void RefreshJukeboxWindow() {
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), LVSICF_NOSCROLL);
   ShowJukeboxSelection(list);
   SetJukeboxSortHeader();
+  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(JukeboxColours().listBack));
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
   UpdateJukeboxTimeDisplay(true);
@@ -435,6 +515,8 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return false;
     case WM_DESTROY:
       gJukeboxView = {};
+      if (gJukeboxNowPlaying != 0) ImageList_Destroy(gJukeboxNowPlaying);
+      gJukeboxNowPlaying = 0;
       return false;
     case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam));
     case WM_HSCROLL: return OnJukeboxTrackbar(wParam, lParam);

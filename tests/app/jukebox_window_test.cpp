@@ -19,6 +19,7 @@
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -31,6 +32,7 @@
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/list_view_cells.h"
 #include "ui/preference_settings.h"
+#include "ui/window_creation.h"
 #include "windows/jukebox_commands.h"
 
 namespace {
@@ -576,6 +578,69 @@ TEST_F(JukeboxWindow, HelpTagsNameTheControlUnderThePointer) {
     EXPECT_EQ(tagAt(c.id, &text), c.text != nullptr);
     if (c.text != nullptr) EXPECT_EQ(text, c.text);
   }
+}
+
+TEST_F(JukeboxWindow, RowsTakeTheListsColoursAndThePlayingRowItsMark) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNA);
+  Drop({"alpha", "bravo", "charlie", "delta"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const int32_t savedState = gJukeboxPlayState;
+  // The program's own bitmaps, as the program has them.
+  const HINSTANCE savedInstance = gAppInstance;
+  gAppInstance = 1;
+  const auto argb = [](uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | r << 16 | g << 8 | b; };
+  const auto setColour = [](int32_t which, uint8_t r, uint8_t g, uint8_t b) {
+    gJukeboxLook.colours[which][0] = r;
+    gJukeboxLook.colours[which][1] = g;
+    gJukeboxLook.colours[which][2] = b;
+  };
+  // A spot of each row clear of its text (the right end of the wide
+  // Artist column, which is empty), and the left of the title cell.
+  const auto rowPixel = [](int32_t row, int32_t x) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    return DrawSurfacePixel(WinGetSurface(List()), x, (r.top + r.bottom) / 2);
+  };
+  const auto paint = [] {
+    RefreshJukeboxWindow();
+    InvalidateRect(List(), nullptr, true);
+    Pump();
+  };
+  const int32_t spot = 3 * kJukeboxWindowColumnWidth - 3;
+  const int32_t titleLeft = kJukeboxWindowColumnWidth + 1;
+  setColour(0, 0x10, 0x10, 0x10);
+  setColour(1, 0xE0, 0xF0, 0xD0);
+  setColour(2, 0xFF, 0xFF, 0x00);
+  setColour(3, 0x80, 0x00, 0x40);
+  gJukeboxPosition = 1;
+  SelectOnlyJukeboxPosition(2);
+  gJukeboxFlags[1] = kJukeboxSleepOff | kJukeboxHighlightPlaying;
+  paint();
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(rowPixel(0, spot), argb(0xE0, 0xF0, 0xD0)) << "the list's colours";
+  EXPECT_EQ(rowPixel(1, spot), argb(0x80, 0x00, 0x40)) << "the current row's, with Highlight Now Playing";
+  EXPECT_EQ(rowPixel(2, spot), argb(GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)))
+      << "the selection in the system's highlight";
+  // Stopped: no mark. Playing: the mark at the left of the current title.
+  EXPECT_EQ(rowPixel(1, titleLeft), argb(0x80, 0x00, 0x40));
+  gJukeboxPlayState = kJukeboxPlaying;
+  paint();
+  EXPECT_EQ(rowPixel(1, titleLeft), argb(0x20, 0x20, 0x20));
+  EXPECT_EQ(rowPixel(0, titleLeft), argb(0xE0, 0xF0, 0xD0));
+  // Without Highlight Now Playing the current row is a list row; a look
+  // whose text and background are alike gives the system's light face.
+  gJukeboxFlags[1] = kJukeboxSleepOff;
+  setColour(0, 0, 0, 0);
+  setColour(1, 0, 0, 0);
+  paint();
+  const COLORREF light = GetSysColor(COLOR_3DLIGHT);
+  EXPECT_EQ(rowPixel(1, spot), argb(GetRValue(light), GetGValue(light), GetBValue(light)));
+  EXPECT_EQ(rowPixel(3, spot), argb(GetRValue(light), GetGValue(light), GetBValue(light)));
+  gJukeboxPlayState = savedState;
+  gJukeboxLook = savedLook;
+  gAppInstance = savedInstance;
 }
 
 }  // namespace
