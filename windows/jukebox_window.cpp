@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
+#include "platform/draw/fonts.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -221,6 +223,8 @@ int32_t JukeboxKeyOfVirtualKey(uint16_t key) {
 }
 
 WNDPROC gJukeboxListProc = nullptr;
+// The list's own font, made by SetJukeboxListFont; 0 for the dialog's.
+HFONT gJukeboxListFontObject = 0;
 
 // The playing row's mark, its white left out.
 constexpr int16_t kJukeboxNowPlayingBitmap = 4001;
@@ -470,6 +474,28 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area) {
   return tag;
 }
 
+void SetJukeboxListFont(int16_t number, int16_t size, int16_t style) {
+  constexpr int32_t kBoldWeight = 700, kPlainWeight = 400;
+  constexpr int16_t kBold = 0x01, kItalic = 0x02;
+  Str255 name{};
+  TbFontNameGet(number, name);
+  std::memcpy(gJukeboxLook.fontName, name, sizeof gJukeboxLook.fontName);
+  gJukeboxLook.fontSize = size;
+  gJukeboxLook.fontStyle = style;
+  const HWND list = JukeboxListView();
+  if (list == 0) return;
+  // A font number without a name leaves the list the dialog's font.
+  const std::string face(reinterpret_cast<const char*>(name + 1), name[0]);
+  const HFONT font = face.empty() ? 0
+                                  : CreateFont(size, 0, 0, 0, (style & kBold) != 0 ? kBoldWeight : kPlainWeight,
+                                               (style & kItalic) != 0 ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, face.c_str());
+  SendMessage(list, WM_SETFONT, WPARAM(font), 1);
+  if (gJukeboxListFontObject != 0) DeleteObject(gJukeboxListFontObject);
+  gJukeboxListFontObject = font;
+  UpdateJukeboxColumnWidths();
+  RefreshJukeboxWindow();
+}
+
 HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
 
 void RefreshJukeboxWindow() {
@@ -517,6 +543,8 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
       gJukeboxView = {};
       if (gJukeboxNowPlaying != 0) ImageList_Destroy(gJukeboxNowPlaying);
       gJukeboxNowPlaying = 0;
+      if (gJukeboxListFontObject != 0) DeleteObject(gJukeboxListFontObject);
+      gJukeboxListFontObject = 0;
       return false;
     case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam));
     case WM_HSCROLL: return OnJukeboxTrackbar(wParam, lParam);

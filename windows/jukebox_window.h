@@ -37,8 +37,10 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 void SetJukeboxSortHeader();
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-// The Jukebox's lists take the font (number, size in points, style bits)
-// and lay out their columns for it; the list is then refreshed.
+// The Jukebox's list takes the font (number, size in points, style bits:
+// 1 bold, 2 italic), kept in the list's look, and lays out its columns for
+// it; the list is then refreshed. A number without a name gives the list
+// the dialog's font again.
 void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
 // Adds a file dropped on the Jukebox with its file type, replacing the list
 // when the drag came from the Jukebox itself.

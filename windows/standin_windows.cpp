@@ -21,6 +21,3 @@ void RunTimeSignaturePresetPopup(const Rect*) {}
 // no drop place.
 void ShowMixerDropFeedback() {}
 
-// STAND-IN(windows): the Jukebox's list keeps the dialog's font: a font
-// chosen for it is stored but not shown yet.
-void SetJukeboxListFont(int16_t, int16_t, int16_t) {}

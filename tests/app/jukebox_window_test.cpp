@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/win/controls/common_controls.h"
@@ -641,6 +644,44 @@ TEST_F(JukeboxWindow, RowsTakeTheListsColoursAndThePlayingRowItsMark) {
   gJukeboxPlayState = savedState;
   gJukeboxLook = savedLook;
   gAppInstance = savedInstance;
+}
+
+TEST_F(JukeboxWindow, TheListTakesItsOwnFontAndKeepsItInItsLook) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const auto rowHeight = [] {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, 0, LPARAM(&r));
+    return r.bottom - r.top;
+  };
+  const int32_t plain = rowHeight();
+  const std::string face = "DejaVu Sans";
+  Str255 name{};
+  name[0] = uint8_t(face.size());
+  std::memcpy(name + 1, face.data(), face.size());
+  int16_t number = 0;
+  TbFontNumberGet(name, &number);
+  ASSERT_NE(number, 0);
+  constexpr int16_t kBigSize = 30, kBold = 1;
+  SetJukeboxListFont(number, kBigSize, kBold);
+  EXPECT_NE(SendMessage(List(), WM_GETFONT, 0, 0), 0);
+  EXPECT_GT(rowHeight(), plain);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gJukeboxLook.fontName + 1), gJukeboxLook.fontName[0]), face);
+  EXPECT_EQ(gJukeboxLook.fontSize, kBigSize);
+  EXPECT_EQ(gJukeboxLook.fontStyle, kBold);
+  // A column shown again is as wide as the font asks: 117 at 10 points.
+  HandleJukeboxCommand(kJukeboxCommandOptions, 1 + kJukeboxColumnTitle);
+  HandleJukeboxCommand(kJukeboxCommandOptions, 1 + kJukeboxColumnTitle);
+  EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, kJukeboxColumnTitle, 0), std::lround(117 * kBigSize / 10.0));
+  // Another font replaces it.
+  const LRESULT big = SendMessage(List(), WM_GETFONT, 0, 0);
+  const int32_t bigRows = rowHeight();
+  SetJukeboxListFont(number, 9, 0);
+  EXPECT_NE(SendMessage(List(), WM_GETFONT, 0, 0), big);
+  EXPECT_LT(rowHeight(), bigRows);
+  gJukeboxLook = savedLook;
 }
 
 }  // namespace
