@@ -2,9 +2,10 @@
 # window puts in its place), the transport buttons, Shuffle, the position
 # and time texts, and the position in the current song (item 45, a
 # trackbar put in its place). Button ids are the commands they send; the
-# Options button (41) shows its menu.
+# Options button (41) shows its menu; the combo box (16) chooses the
+# jukebox's output.
 resource 'KDLG' 567 "Jukebox" {
-  bounds 0 0 300 480
+  bounds 0 0 330 480
   title "Jukebox"
   item 10 user rect 8 8 200 472
   item 3 button rect 208 8 232 84 "Previous"
@@ -17,6 +18,7 @@ resource 'KDLG' 567 "Jukebox" {
   item 13 static rect 242 230 260 300 "00:00"
   item 41 button rect 238 392 262 472 "Options"
   item 45 user rect 266 8 290 472
+  item 16 combo rect 298 8 420 300
 }
 
 # The Jukebox's help tags: tag n's text is entry 2n + 1. Tags 0 to 3 are

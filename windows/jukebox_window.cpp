@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/win32_helpers.h"
 #include "jukebox/jukebox_engine.h"
@@ -19,9 +20,15 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
+#include "model/current_state.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/track_outputs.h"
 #include "platform/draw/fonts.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/gdi/image_list.h"
@@ -37,6 +44,7 @@
 #include "ui/window_records.h"
 #include "windows/dialog_list_views.h"
 #include "windows/jukebox_commands.h"
+#include "windows/mixer_window_layout.h"
 
 namespace {
 
@@ -60,6 +68,11 @@ constexpr const char* kJukeboxOptionTexts[] = {"Reverse Sort Order", "Auto Size 
 constexpr int32_t kJukeboxFirstTitleColumn = kJukeboxColumnTitle;
 
 WindowRecord gJukeboxRecord{};
+
+// The output combo box's items: the mixer, a separator, then the outputs
+// by their index in the outputs table.
+constexpr int32_t kShowInMixerItem = 0, kFirstOutputItem = 2;
+std::vector<int32_t> gJukeboxOutputItems;
 
 // The template's layout, the one a resize keeps: the list's margins at
 // the right and below, and the places of the controls under it.
@@ -345,14 +358,19 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
   return 1;
 }
 
+void OnJukeboxOutputChosen(HWND dialog);
+
 // The buttons and Shuffle: Fast Forward and Shuffle pass their check.
-bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
+bool OnJukeboxControlCommand(HWND dialog, int32_t id, uint16_t code) {
   switch (id) {
     case kJukeboxCommandPrevious:
     case kJukeboxCommandPlay:
     case kJukeboxCommandStop:
     case kJukeboxCommandNext: HandleJukeboxCommand(id, 0); break;
     case kJukeboxCommandOptions: RunJukeboxOptionsMenu(); return true;
+    case kJukeboxOutputMenuItem:
+      if (code == CBN_SELCHANGE) OnJukeboxOutputChosen(dialog);
+      return true;
     case kJukeboxCommandTimeMode: HandleJukeboxCommand(id, KeyStateDown(VK_MENU) ? 1 : 0); break;
     case kJukeboxCommandFastForward:
     case kJukeboxCommandShuffle:
@@ -362,6 +380,18 @@ bool OnJukeboxControlCommand(HWND dialog, int32_t id) {
   }
   RefreshJukeboxWindow();
   return true;
+}
+
+// An output chosen becomes the jukebox's; the mixer item shows its strip.
+void OnJukeboxOutputChosen(HWND dialog) {
+  const auto item = int32_t(SendDlgItemMessage(dialog, kJukeboxOutputMenuItem, CB_GETCURSEL, 0, 0));
+  if (item == kShowInMixerItem) {
+    ShowLocation(SongLocation{kLocationOutput, int16_t(gCurrentSection != nullptr ? gCurrentSection->sectionNumber : 0),
+                              gJukebox.outputIndex});
+  } else if (item >= kFirstOutputItem && item - kFirstOutputItem < int32_t(gJukeboxOutputItems.size())) {
+    HandleJukeboxCommand(kJukeboxCommandOutput, gJukeboxOutputItems[size_t(item - kFirstOutputItem)]);
+  }
+  FillJukeboxOutputMenu();
 }
 
 // The trackbar seeks where it is let go; while its thumb is dragged the
@@ -496,6 +526,27 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style) {
   RefreshJukeboxWindow();
 }
 
+void FillJukeboxOutputMenu() {
+  const HWND dialog = JukeboxDialog();
+  const HWND combo = dialog != 0 ? GetDlgItem(dialog, kJukeboxOutputMenuItem) : 0;
+  if (combo == 0) return;
+  FindJukeboxOutputChannel(&gJukebox);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  SendMessage(combo, CB_ADDSTRING, 0, LPARAM("Show output channel in Mixer"));
+  SendMessage(combo, CB_ADDSTRING, 0, LPARAM("--"));
+  gJukeboxOutputItems.clear();
+  int32_t selected = -1;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) continue;
+    const std::string name(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
+    SendMessage(combo, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+    if (index == gJukebox.outputIndex) selected = kFirstOutputItem + int32_t(gJukeboxOutputItems.size());
+    gJukeboxOutputItems.push_back(index);
+  }
+  SendMessage(combo, CB_SETCURSEL, WPARAM(selected), 0);
+}
+
 HWND JukeboxListView() { return JukeboxDialog() != 0 ? GetDlgItem(JukeboxDialog(), kJukeboxListItem) : 0; }
 
 void RefreshJukeboxWindow() {
@@ -520,6 +571,7 @@ HWND CreateJukeboxWindow(OSErr* status) {
   // Shown, activated and given a font through its record, as a document
   // window is.
   if (window != 0) gJukeboxRecord.port = TbPortFromHwnd(window);
+  FillJukeboxOutputMenu();
   RefreshJukeboxWindow();
   return window;
 }
@@ -546,10 +598,14 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (gJukeboxListFontObject != 0) DeleteObject(gJukeboxListFontObject);
       gJukeboxListFontObject = 0;
       return false;
-    case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam));
+    case WM_COMMAND: return OnJukeboxControlCommand(dialog, LOWORD(wParam), HIWORD(wParam));
     case WM_HSCROLL: return OnJukeboxTrackbar(wParam, lParam);
     case WM_SIZE:
       LayoutJukeboxDialog(dialog);
+      return false;
+    // Shown: the outputs may have changed meanwhile.
+    case WM_SHOWWINDOW:
+      if (wParam != 0) FillJukeboxOutputMenu();
       return false;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);

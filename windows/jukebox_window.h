@@ -32,6 +32,10 @@ void RunJukeboxOptionsMenu();
 // in *area), -1 for a control without one.
 constexpr int16_t kJukeboxHelpTags = 191;
 int16_t JukeboxHelpTagIndex(Point local, Rect* area);
+// The output combo box: "Show output channel in Mixer", "--", then every
+// main output whose device has a driver, the jukebox's own selected.
+constexpr int32_t kJukeboxOutputMenuItem = 16;
+void FillJukeboxOutputMenu();
 // The sorted column's header shows its sort arrow, the others none, each
 // with its column's alignment.
 void SetJukeboxSortHeader();

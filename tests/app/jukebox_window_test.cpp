@@ -20,10 +20,15 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
+#include "model/track_outputs.h"
+#include "model/outputs_table_records.h"
+#include "model/output_channel.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/surface.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -34,6 +39,7 @@
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/list_view_cells.h"
+#include "tests/windows/input_driver_fixture.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
 #include "windows/jukebox_commands.h"
@@ -682,6 +688,76 @@ TEST_F(JukeboxWindow, TheListTakesItsOwnFontAndKeepsItInItsLook) {
   EXPECT_NE(SendMessage(List(), WM_GETFONT, 0, 0), big);
   EXPECT_LT(rowHeight(), bigRows);
   gJukeboxLook = savedLook;
+}
+
+TEST_F(JukeboxWindow, TheOutputMenuListsTheOutputsWithADriverAndChoosesOne) {
+  // Three main outputs, the second on a device without a driver, then the
+  // master.
+  constexpr uint8_t kDriven = 24, kDriverless = 17;
+  NamedInputDriver driver(kDriven, 2);
+  const Handle savedOutputs = gOutputsHandle;
+  const int32_t savedDeviceType = gAudioDeviceType;
+  const JukeboxRecord savedJukebox = gJukebox;
+  gOutputsHandle = TbHandleNewZeroed(4 * kOutputChannelSize);
+  ASSERT_NE(gOutputsHandle, 0u);
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  const char* const named[] = {"Left Pair", "Elsewhere", "Right Pair", "Master"};
+  for (int32_t i = 0; i < 4; ++i) {
+    records[i].name[0] = uint8_t(std::strlen(named[i]));
+    std::memcpy(records[i].name + 1, named[i], records[i].name[0]);
+    records[i].slotType[0] = i == 1 ? kDriverless : kDriven;
+    records[i].slotPort[0] = uint8_t(i);
+    records[i].slotMask = 0x01;  // slot 0 in use
+  }
+  TakeOutputsPointer();
+  ASSERT_EQ(gMainOutputCount, 3);
+  gJukebox.outputDeviceType = kDriven;
+  gJukebox.outputPort = 2;
+  ASSERT_NE(Make(), 0u);
+  const HWND combo = GetDlgItem(Dialog(), kJukeboxOutputMenuItem);
+  ASSERT_NE(combo, 0u);
+  const auto itemText = [&](int32_t item) {
+    char text[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, WPARAM(item), LPARAM(text));
+    return std::string(text);
+  };
+  // What the menu must list, from the outputs table.
+  std::vector<std::string> names = {"Show output channel in Mixer", "--"};
+  std::vector<int32_t> outputs;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) continue;
+    names.emplace_back(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
+    outputs.push_back(index);
+  }
+  // The jukebox's own output (port 2) is selected from the start.
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 3);
+  const auto expectListed = [&] {
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), LRESULT(names.size()));
+    for (size_t item = 0; item < names.size(); ++item) EXPECT_EQ(itemText(int32_t(item)), names[item]) << item;
+  };
+  expectListed();
+  // "--" only fills the list again; the jukebox's output stays.
+  const int32_t before = gJukebox.outputIndex;
+  SendMessage(combo, CB_SETCURSEL, 1, 0);
+  SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+  expectListed();
+  EXPECT_EQ(gJukebox.outputIndex, before);
+  // An output chosen becomes the jukebox's and stays selected.
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    SendMessage(combo, CB_SETCURSEL, WPARAM(2 + i), 0);
+    SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+    EXPECT_EQ(gJukebox.outputIndex, outputs[i]);
+    EXPECT_EQ(gJukebox.outputPort, outputs[i]);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(2 + i));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Show output channel in Mixer", "--", "Left Pair", "Right Pair"}));
+  DestroyWindow(Dialog());
+  TbHandleDispose(gOutputsHandle);
+  gOutputsHandle = savedOutputs;
+  TakeOutputsPointer();
+  gAudioDeviceType = savedDeviceType;
+  gJukebox = savedJukebox;
 }
 
 }  // namespace
