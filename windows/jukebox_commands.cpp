@@ -142,6 +142,13 @@ int32_t JukeboxDefaultColumnWidth(int32_t column) {
   return gJukeboxLook.fontSize > 0 ? int32_t(std::lround(width * gJukeboxLook.fontSize / kBaseFontSize)) : width;
 }
 
+void ReleaseSelectedJukeboxPlayback() {
+  // The playing entry goes with its playback.
+  if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
+      current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+}
+
 void SelectOnlyJukeboxPosition(int32_t position) {
   for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
   if (JukeboxEntry* entry = JukeboxEntryAtPosition(position)) entry->flags |= kJukeboxEntrySelected;
@@ -188,10 +195,7 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandSeek: SeekJukebox(argument); break;
     case kJukeboxCommandStepSelection: StepJukeboxSelection(argument); break;
     case kJukeboxCommandRemoveSelected:
-      // The playing entry goes with its playback.
-      if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
-          current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
-        StopJukeboxPlayers(kJukeboxAllPlayers);
+      ReleaseSelectedJukeboxPlayback();
       RemoveSelectedJukeboxEntries();
       break;
     case kJukeboxCommandPlaySelected: PlayFirstSelectedJukeboxEntry(); break;

@@ -51,6 +51,10 @@ constexpr int32_t kJukeboxListColumns = 11;
 constexpr int32_t kJukeboxDefaultColumnWidths[kJukeboxListColumns] = {28, 117, 120, 36, 120, 54, 54, 54, 54, 40, 40};
 int32_t JukeboxDefaultColumnWidth(int32_t column);
 
+// Before the selected entries leave the list: a selected current entry's
+// playback is stopped and its players released.
+void ReleaseSelectedJukeboxPlayback();
+
 // Runs a command; unknown commands do nothing (noErr).
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument);
 

@@ -39,7 +39,9 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/alerts.h"
 #include "ui/dialog_items.h"
+#include "ui/toolkit/colour_choice.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 #include "windows/dialog_list_views.h"
@@ -344,6 +346,21 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
     case LVN_COLUMNCLICK:
       HandleJukeboxCommand(kJukeboxCommandNumberColumn + reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem, 0);
       break;
+    case NM_RCLICK: {
+      const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(header);
+      const int32_t entry = JukeboxOrderToEntry(click->iItem);
+      if (entry < 0) return 0;
+      // A row of the selection keeps it; another row becomes it.
+      if ((gJukeboxEntries[size_t(entry)].flags & kJukeboxEntrySelected) == 0) SelectOnlyJukeboxPosition(click->iItem);
+      RefreshJukeboxWindow();
+      POINT at = click->ptAction;
+      ClientToScreen(JukeboxListView(), &at);
+      const HMENU menu = BuildJukeboxContextMenu();
+      const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, JukeboxDialog(), nullptr));
+      DestroyMenu(menu);
+      if (chosen != 0) RunJukeboxContextItem(chosen);
+      break;
+    }
     case NM_CLICK:
     case NM_DBLCLK: {
       const int32_t row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
@@ -523,6 +540,76 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style) {
   if (gJukeboxListFontObject != 0) DeleteObject(gJukeboxListFontObject);
   gJukeboxListFontObject = font;
   UpdateJukeboxColumnWidths();
+  RefreshJukeboxWindow();
+}
+
+HMENU BuildJukeboxContextMenu() {
+  // By position; null for a separator.
+  constexpr const char* kTexts[] = {"Get Info...",
+                                    "Show In Explorer",
+                                    "Move To Play Next Position",
+                                    nullptr,
+                                    "Delete",
+                                    "Disable",
+                                    "Clear",
+                                    nullptr,
+                                    "Convert to MP3...",
+                                    "Convert to AIF...",
+                                    "Convert to WAV...",
+                                    "Convert to QuickTime Audio...",
+                                    "Convert to FLAC...",
+                                    "Convert to Ogg Vorbis...",
+                                    "Convert via QuickTime...",
+                                    nullptr,
+                                    "Set Background Color...",
+                                    "Set Foreground Color...",
+                                    "Set Now Playing Background Color...",
+                                    "Set Now Playing Foreground Color..."};
+  const HMENU menu = CreatePopupMenu();
+  for (UINT item = 1; item <= UINT(std::size(kTexts)); ++item) {
+    const char* text = kTexts[item - 1];
+    if (text == nullptr) {
+      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const bool built = item == kJukeboxContextPlayNext || item == kJukeboxContextDisable ||
+                       item == kJukeboxContextClear || item >= kJukeboxContextListBack;
+    AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, text);
+  }
+  return menu;
+}
+
+void RunJukeboxContextItem(UINT item) {
+  // The look's colours by item: list background and text, now-playing
+  // background and text.
+  enum { kListText, kListBack, kNowText, kNowBack };
+  int32_t colour = -1;
+  switch (item) {
+    case kJukeboxContextPlayNext:
+      MoveSelectedJukeboxEntries(kJukeboxPlayNext);
+      // The next entry may have changed.
+      StopJukeboxPlayers(kJukeboxPlayerPreload);
+      break;
+    case kJukeboxContextDisable:
+      ReleaseSelectedJukeboxPlayback();
+      if (const OSErr status = DisableSelectedJukeboxEntries(); status != noErr) ShowErrorAlert(status);
+      break;
+    case kJukeboxContextClear: HandleJukeboxCommand(kJukeboxCommandRemoveSelected, 0); break;
+    case kJukeboxContextListBack: colour = kListBack; break;
+    case kJukeboxContextListText: colour = kListText; break;
+    case kJukeboxContextNowBack: colour = kNowBack; break;
+    case kJukeboxContextNowText: colour = kNowText; break;
+    default: break;
+  }
+  if (colour >= 0) {
+    uint8_t* stored = gJukeboxLook.colours[colour];
+    Rgb8 chosen{stored[0], stored[1], stored[2]};
+    if (ChooseColorRgb(JukeboxDialog(), &chosen)) {
+      stored[0] = chosen.red;
+      stored[1] = chosen.green;
+      stored[2] = chosen.blue;
+    }
+  }
   RefreshJukeboxWindow();
 }
 

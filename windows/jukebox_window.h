@@ -36,6 +36,27 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // main output whose device has a driver, the jukebox's own selected.
 constexpr int32_t kJukeboxOutputMenuItem = 16;
 void FillJukeboxOutputMenu();
+// The list's context menu (a right click, after the click selected its
+// row) by position, its separators at 4, 8 and 16; the items not built yet
+// (Get Info, Show In Explorer, Delete and the conversions) are shown
+// disabled.
+enum JukeboxContextItem : UINT {
+  kJukeboxContextGetInfo = 1,
+  kJukeboxContextShowFile = 2,
+  kJukeboxContextPlayNext = 3,
+  kJukeboxContextDelete = 5,
+  kJukeboxContextDisable = 6,
+  kJukeboxContextClear = 7,
+  kJukeboxContextFirstConversion = 9,
+  kJukeboxContextLastConversion = 15,
+  kJukeboxContextListBack = 17,
+  kJukeboxContextListText = 18,
+  kJukeboxContextNowBack = 19,
+  kJukeboxContextNowText = 20,
+};
+HMENU BuildJukeboxContextMenu();
+// Runs the chosen item of the context menu.
+void RunJukeboxContextItem(UINT item);
 // The sorted column's header shows its sort arrow, the others none, each
 // with its column's alignment.
 void SetJukeboxSortHeader();

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -758,6 +759,54 @@ TEST_F(JukeboxWindow, TheOutputMenuListsTheOutputsWithADriverAndChoosesOne) {
   TakeOutputsPointer();
   gAudioDeviceType = savedDeviceType;
   gJukebox = savedJukebox;
+}
+
+TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie", "delta"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const auto rightClick = [](int32_t row, UINT answer) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    const LPARAM at = MAKELPARAM(kJukeboxWindowColumnWidth + 5, (r.top + r.bottom) / 2);
+    WinMenuAnswerNextPopup(answer);
+    SendMessage(List(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessage(List(), WM_RBUTTONUP, 0, at);
+  };
+  // What is not built yet is shown, disabled.
+  const HMENU menu = BuildJukeboxContextMenu();
+  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextDelete,
+                          kJukeboxContextFirstConversion, kJukeboxContextLastConversion})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  for (const UINT item : {kJukeboxContextPlayNext, kJukeboxContextDisable, kJukeboxContextClear,
+                          kJukeboxContextNowText})
+    EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  DestroyMenu(menu);
+  // The right click selects its row; "Move To Play Next Position" puts
+  // it after the current entry.
+  gJukeboxPosition = 0;
+  rightClick(3, kJukeboxContextPlayNext);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "delta", "bravo", "charlie"}));
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
+  // A right click inside the selection keeps it: Clear removes both.
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  gJukeboxEntries[size_t(JukeboxOrderToEntry(0))].flags &= uint8_t(~kJukeboxEntrySelected);
+  gJukeboxEntries[size_t(JukeboxOrderToEntry(3))].flags &= uint8_t(~kJukeboxEntrySelected);
+  rightClick(2, kJukeboxContextClear);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  // A colour chosen becomes the look's.
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->colour = RGB(0x12, 0x34, 0x56);
+    return true;
+  });
+  rightClick(0, kJukeboxContextNowBack);
+  WinSetChooserHook(nullptr);
+  EXPECT_EQ(gJukeboxLook.colours[3][0], 0x12);
+  EXPECT_EQ(gJukeboxLook.colours[3][1], 0x34);
+  EXPECT_EQ(gJukeboxLook.colours[3][2], 0x56);
+  gJukeboxLook = savedLook;
 }
 
 }  // namespace
