@@ -2,7 +2,7 @@
 # window puts in its place), the transport buttons, Shuffle, the position
 # and time texts, and the position in the current song (item 45, a
 # trackbar put in its place). Button ids are the commands they send; the
-# Options button (41) shows its menu; the combo box (16) chooses the
+# Options button (41) and the Preset Menu button (9) show their menus; the combo box (16) chooses the
 # jukebox's output.
 resource 'KDLG' 567 "Jukebox" {
   bounds 0 0 330 480
@@ -17,6 +17,7 @@ resource 'KDLG' 567 "Jukebox" {
   item 12 static rect 242 110 260 220 "1 of 1"
   item 13 static rect 242 230 260 300 "00:00"
   item 41 button rect 238 392 262 472 "Options"
+  item 9 button rect 298 340 322 472 "Preset Menu"
   item 45 user rect 266 8 290 472
   item 16 combo rect 298 8 420 300
 }

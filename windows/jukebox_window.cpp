@@ -19,7 +19,12 @@
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
+#include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_time_display.h"
+#include "jukebox/wpl_playlists.h"
+#include "core/user_feedback.h"
+#include "platform/files.h"
+#include "ui/file_choosers.h"
 #include "model/current_state.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -385,6 +390,7 @@ bool OnJukeboxControlCommand(HWND dialog, int32_t id, uint16_t code) {
     case kJukeboxCommandStop:
     case kJukeboxCommandNext: HandleJukeboxCommand(id, 0); break;
     case kJukeboxCommandOptions: RunJukeboxOptionsMenu(); return true;
+    case kJukeboxPresetMenuButton: RunJukeboxPresetMenu(); return true;
     case kJukeboxOutputMenuItem:
       if (code == CBN_SELCHANGE) OnJukeboxOutputChosen(dialog);
       return true;
@@ -541,6 +547,68 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style) {
   gJukeboxListFontObject = font;
   UpdateJukeboxColumnWidths();
   RefreshJukeboxWindow();
+}
+
+HMENU BuildJukeboxPresetMenu() {
+  constexpr const char* kTexts[] = {"Save Preset...",
+                                    "Save As...",
+                                    nullptr,
+                                    "Import Windows PlayList...",
+                                    "Export To Windows Playlist...",
+                                    nullptr,
+                                    "Select Folder...",
+                                    "Add Files From Folder...",
+                                    "Add New Files From Folder..."};
+  const HMENU menu = CreatePopupMenu();
+  for (UINT item = 1; item <= UINT(std::size(kTexts)); ++item) {
+    if (kTexts[item - 1] == nullptr) {
+      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const bool built = item == kJukeboxPresetImportWpl || item >= kJukeboxPresetSelectFolder;
+    AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, kTexts[item - 1]);
+  }
+  return menu;
+}
+
+void RunJukeboxPresetItem(UINT item) {
+  FileReply reply{};
+  OSErr status = noErr;
+  JukeboxWalk walk{};
+  walk.insertPosition = -1;
+  if (item == kJukeboxPresetImportWpl) {
+    status = ChooseFileToOpen(&kWplFileType, 1, &reply, kAudioFolderSlot);
+    if (status == noErr && reply.good) {
+      StopJukeboxPlayers(kJukeboxAllPlayers);
+      std::string message;
+      status = ImportWplPlaylist(&reply.spec, true, &walk, &message);
+    }
+  } else if (item >= kJukeboxPresetSelectFolder && item <= kJukeboxPresetAddNewFiles) {
+    status = ChooseFolderDialog(&reply, kAudioFolderSlot);
+    if (status == noErr && reply.good) {
+      const bool replace = item == kJukeboxPresetSelectFolder;
+      uint64_t newerThan = 0;
+      if (item == kJukeboxPresetAddNewFiles)
+        for (const JukeboxEntry& entry : gJukeboxEntries) newerThan = std::max(newerThan, JukeboxEntryModified(entry));
+      if (replace) StopJukeboxPlayers(kJukeboxAllPlayers);
+      walk.totalSeconds = replace ? 0 : JukeboxTotalSeconds();
+      status = AddJukeboxFolder(SpecPath(&reply.spec).c_str(), replace, newerThan, &walk);
+    }
+  }
+  if (status != noErr && status != kErrUserCanceled) ReportFileError(&reply.spec, status);
+  UpdateJukeboxColumnWidths();
+  RefreshJukeboxWindow();
+}
+
+void RunJukeboxPresetMenu() {
+  const HWND dialog = JukeboxDialog();
+  if (dialog == 0) return;
+  RECT button{};
+  GetWindowRect(GetDlgItem(dialog, kJukeboxPresetMenuButton), &button);
+  const HMENU menu = BuildJukeboxPresetMenu();
+  const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, button.left, button.bottom, 0, dialog, nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0) RunJukeboxPresetItem(chosen);
 }
 
 HMENU BuildJukeboxContextMenu() {

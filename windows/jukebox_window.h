@@ -36,6 +36,25 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // main output whose device has a driver, the jukebox's own selected.
 constexpr int32_t kJukeboxOutputMenuItem = 16;
 void FillJukeboxOutputMenu();
+// The Preset Menu button's items; the saving items, the export and the
+// saved presets are not built yet (shown disabled).
+enum JukeboxPresetItem : UINT {
+  kJukeboxPresetSave = 1,
+  kJukeboxPresetSaveAs = 2,
+  kJukeboxPresetImportWpl = 4,
+  kJukeboxPresetExportWpl = 5,
+  kJukeboxPresetSelectFolder = 7,
+  kJukeboxPresetAddFolder = 8,
+  kJukeboxPresetAddNewFiles = 9,
+};
+constexpr int32_t kJukeboxPresetMenuButton = 9;
+HMENU BuildJukeboxPresetMenu();
+// Runs an item: a playlist chosen replaces the list; a folder chosen
+// replaces it (Select Folder...) or adds its files (all of them, or those
+// at least as new as the newest listed and not listed yet). A failure is
+// shown naming the file; cancelling changes nothing.
+void RunJukeboxPresetItem(UINT item);
+void RunJukeboxPresetMenu();
 // The list's context menu (a right click, after the click selected its
 // row) by position, its separators at 4, 8 and 16; the items not built yet
 // (Get Info, Show In Explorer, Delete and the conversions) are shown

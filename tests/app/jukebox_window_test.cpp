@@ -5,6 +5,8 @@
 #include "windows/jukebox_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
+#include "jukebox/wpl_playlists.h"
 #include "model/track_outputs.h"
 #include "model/outputs_table_records.h"
 #include "model/output_channel.h"
@@ -807,6 +810,67 @@ TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
   EXPECT_EQ(gJukeboxLook.colours[3][1], 0x34);
   EXPECT_EQ(gJukeboxLook.colours[3][2], 0x56);
   gJukeboxLook = savedLook;
+}
+
+TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist) {
+  ASSERT_NE(Make(), 0u);
+  const std::string source = folder_ + "/source";
+  mkdir(source.c_str(), 0755);
+  const auto writeSong = [&](const std::string& name, time_t modified) {
+    const std::string path = source + "/" + name + ".wav";
+    std::ofstream(path, std::ios::binary) << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+    const utimbuf times{modified, modified};
+    utime(path.c_str(), &times);
+  };
+  constexpr time_t kEarlier = 1600000000, kLater = kEarlier + 3600;
+  writeSong("one", kEarlier);
+  writeSong("two", kEarlier);
+  Drop({"elsewhere"});
+  // Each chooser answers with this path; empty: cancelled.
+  static std::string chosen;
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = !chosen.empty();
+    answer->path = chosen;
+    return true;
+  });
+  const auto choose = [](UINT item, const std::string& path) {
+    chosen = path;
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxPresetMenuButton);
+  };
+  const auto sortedTitles = [] {
+    std::vector<std::string> titles = ShownTitles();
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  };
+  // Not built yet: shown, disabled.
+  const HMENU menu = BuildJukeboxPresetMenu();
+  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs, kJukeboxPresetExportWpl})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  DestroyMenu(menu);
+
+  choose(kJukeboxPresetSelectFolder, source);
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"})) << "the folder replaced the list";
+  // Cancelled: nothing changes.
+  choose(kJukeboxPresetAddFolder, "");
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"}));
+  // Only a file at least as new as the newest listed, and not listed yet.
+  writeSong("three", kLater);
+  choose(kJukeboxPresetAddNewFiles, source);
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "three", "two"}));
+  EXPECT_EQ(PositionText().substr(PositionText().find(" of ")), " of 3");
+  // A playlist written from this list replaces another list.
+  FileSpec playlist{};
+  const std::string playlistPath = folder_ + "/songs.wpl";
+  ASSERT_EQ(TbPathToFileSpec(playlistPath.c_str(), &playlist), noErr);
+  int32_t skipped = -1;
+  ASSERT_EQ(ExportWplPlaylist(&playlist, &skipped), noErr);
+  const std::vector<std::string> exported = ShownTitles();
+  ClearJukeboxList();
+  Drop({"other"});
+  choose(kJukeboxPresetImportWpl, playlistPath);
+  EXPECT_EQ(ShownTitles(), exported);
+  WinSetChooserHook(nullptr);
 }
 
 }  // namespace
