@@ -565,7 +565,8 @@ HMENU BuildJukeboxPresetMenu() {
       AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const bool built = item == kJukeboxPresetImportWpl || item >= kJukeboxPresetSelectFolder;
+    const bool built = item == kJukeboxPresetImportWpl || item == kJukeboxPresetExportWpl ||
+                       item >= kJukeboxPresetSelectFolder;
     AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, kTexts[item - 1]);
   }
   return menu;
@@ -583,6 +584,16 @@ void RunJukeboxPresetItem(UINT item) {
       std::string message;
       status = ImportWplPlaylist(&reply.spec, true, &walk, &message);
     }
+  } else if (item == kJukeboxPresetExportWpl) {
+    uint8_t context[4] = {};
+    const Str255 noName = {0};
+    status = ChooseFileToSave(
+        &kWplFileType, 1, 0, noName, &reply, nullptr, kAudioFolderSlot,
+        [](FileReply* chosen, uint8_t*) {
+          int32_t skipped = 0;
+          return ExportWplPlaylist(&chosen->spec, &skipped);
+        },
+        context);
   } else if (item >= kJukeboxPresetSelectFolder && item <= kJukeboxPresetAddNewFiles) {
     status = ChooseFolderDialog(&reply, kAudioFolderSlot);
     if (status == noErr && reply.good) {

@@ -36,8 +36,8 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // main output whose device has a driver, the jukebox's own selected.
 constexpr int32_t kJukeboxOutputMenuItem = 16;
 void FillJukeboxOutputMenu();
-// The Preset Menu button's items; the saving items, the export and the
-// saved presets are not built yet (shown disabled).
+// The Preset Menu button's items; the saving items and the saved presets
+// are not built yet (shown disabled).
 enum JukeboxPresetItem : UINT {
   kJukeboxPresetSave = 1,
   kJukeboxPresetSaveAs = 2,
@@ -49,7 +49,8 @@ enum JukeboxPresetItem : UINT {
 };
 constexpr int32_t kJukeboxPresetMenuButton = 9;
 HMENU BuildJukeboxPresetMenu();
-// Runs an item: a playlist chosen replaces the list; a folder chosen
+// Runs an item: a playlist chosen replaces the list, or the visible list
+// is written as one; a folder chosen
 // replaces it (Select Folder...) or adds its files (all of them, or those
 // at least as new as the newest listed and not listed yet). A failure is
 // shown naming the file; cancelling changes nothing.

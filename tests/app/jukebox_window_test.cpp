@@ -845,7 +845,7 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
   };
   // Not built yet: shown, disabled.
   const HMENU menu = BuildJukeboxPresetMenu();
-  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs, kJukeboxPresetExportWpl})
+  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs})
     EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   DestroyMenu(menu);
 
@@ -860,11 +860,9 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
   EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "three", "two"}));
   EXPECT_EQ(PositionText().substr(PositionText().find(" of ")), " of 3");
   // A playlist written from this list replaces another list.
-  FileSpec playlist{};
   const std::string playlistPath = folder_ + "/songs.wpl";
-  ASSERT_EQ(TbPathToFileSpec(playlistPath.c_str(), &playlist), noErr);
-  int32_t skipped = -1;
-  ASSERT_EQ(ExportWplPlaylist(&playlist, &skipped), noErr);
+  choose(kJukeboxPresetExportWpl, playlistPath);
+  ASSERT_EQ(NativeFileExists(playlistPath.c_str()), noErr) << "the export wrote nothing";
   const std::vector<std::string> exported = ShownTitles();
   ClearJukeboxList();
   Drop({"other"});
