@@ -157,6 +157,7 @@ void SelectOnlyJukeboxPosition(int32_t position) {
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
   if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {
     SortJukeboxByColumn(command);
+    if ((gJukeboxFlags[0] & kJukeboxAutoSizeColumns) != 0) UpdateJukeboxColumnWidths();
     return noErr;
   }
   switch (command) {

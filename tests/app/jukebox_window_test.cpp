@@ -493,6 +493,11 @@ TEST_F(JukeboxWindow, TheOptionsMenuMarksWhatIsOnAndItsItemsHideShowAndFitColumn
   }
   EXPECT_LT(width(kJukeboxColumnNone), kJukeboxWindowColumnWidth) << "\"No.\" and \"1 \" are narrow";
   EXPECT_EQ(total, client.right);
+  // A header click sorts and fits the columns to the rows now shown.
+  const int32_t titleWidth = width(kJukeboxColumnTitle);
+  Drop({"a much longer title than the others"});
+  ClickHeader(kJukeboxColumnNone);
+  EXPECT_GT(width(kJukeboxColumnTitle), titleWidth);
   // Nothing chosen changes nothing.
   choose(0);
   EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 11, 14, 16, 17}));
