@@ -12,6 +12,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
+#include "windows/jukebox_window.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_window.h"
@@ -71,6 +72,16 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       found = GetEventEditorHelpTag(local, record);
       if (found) SetAreaFromScratch(record);
       break;
+    case kKindJukebox: {
+      const int16_t n = JukeboxHelpTagIndex(local, &gScratchRect);
+      found = n >= 0;
+      if (found) {
+        record->stringList = kJukeboxHelpTags;
+        record->text[0] = 0;
+        SetHelpTagFromRect(record, n, -1);
+      }
+      break;
+    }
     // The other kinds' parts have no tags yet.
     default: break;
   }

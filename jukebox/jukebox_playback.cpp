@@ -24,7 +24,9 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
+#include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
@@ -36,7 +38,10 @@
 #include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/shell.h"
 #include "platform/status.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "ui/alerts.h"
 #include "ui/preference_settings.h"
 
@@ -195,6 +200,17 @@ void StopJukeboxEngineCore(bool restoreSong) {
   }
   ReleaseJukeboxEngineSource();
   gJukeboxNode = nullptr;
+}
+
+// The list ended with the sleep timer on: the computer sleeps, the frame
+// window told before and after (the system says nothing when it wakes, so
+// the suspend's return stands for the wake), and the timer goes off.
+void SleepAfterJukeboxList() {
+  const HWND frame = gProgram.GetFrameWindow != nullptr ? gProgram.GetFrameWindow() : 0;
+  if (frame != 0) SendMessage(frame, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  SuspendComputer();
+  if (frame != 0) SendMessage(frame, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  SetJukeboxSleepTimer(false);
 }
 
 bool JukeboxEntryDisabled(int32_t position) {
@@ -378,6 +394,7 @@ void JukeboxServiceTick() {
   }
   const bool playing = !gJukeboxStopRequested && gEngineError.load() == 0 && !JukeboxItemEnded();
   if (playing) {
+    UpdateJukeboxTimeDisplay(false);
     // The next item loads while this one plays, so that it starts at once.
     const int32_t next = gJukeboxPosition + 1;
     if (!gJukeboxPreloadTried && gJukebox.preloadState == kJukeboxPreloadNone && next < gJukeboxVisibleCount) {
@@ -397,20 +414,58 @@ void JukeboxServiceTick() {
     return;
   }
   int32_t next = ended + 1;
-  if (next >= gJukeboxVisibleCount && (gJukeboxFlags[0] & kJukeboxOverallLoop) != 0) {
+  bool sleepNow = false;
+  if (JukeboxSleepTimerOn() && gSleepTimerSeconds > 0) {
+    const int32_t entry = JukeboxOrderToEntry(ended);
+    if (entry >= 0) gSleepTimerSeconds -= JukeboxEntrySeconds(gJukeboxEntries[size_t(entry)]);
+    if (gSleepTimerSeconds <= 0) {
+      gSleepTimerSeconds = 0;
+      sleepNow = true;
+    }
+  }
+  if (!sleepNow && next >= gJukeboxVisibleCount && (gJukeboxFlags[0] & kJukeboxOverallLoop) != 0) {
     if ((gJukeboxFlags[0] & kJukeboxReshuffleOnWrap) != 0 && gJukeboxShuffle) ShuffleJukeboxOrder();
     next = 0;
   }
-  if (next < gJukeboxVisibleCount && gJukeboxPassedOver < gJukeboxVisibleCount) {
+  if (!sleepNow && next < gJukeboxVisibleCount && gJukeboxPassedOver < gJukeboxVisibleCount) {
     PlayJukeboxPosition(next, true, false);
     return;
   }
   // The list ended: the song has its audio back.
-  RestoreSongAudio();
   gJukeboxPassedOver = 0;
-  gJukeboxPosition = next;
   ScrollJukeboxTo(next);
+  StopJukebox();
+  if (JukeboxSleepTimerOn()) SleepAfterJukeboxList();
+  RestoreSongAudio();
+  gJukeboxPosition = next;
+  UpdateJukeboxTimeDisplay(true);
   RefreshPlayState();
+}
+
+bool JukeboxSleepTimerOn() { return (gJukeboxFlags[1] & kJukeboxSleepOff) == 0; }
+
+void SetJukeboxSleepTimer(bool on) {
+  gJukeboxFlags[1] = uint8_t(on ? gJukeboxFlags[1] & ~kJukeboxSleepOff : gJukeboxFlags[1] | kJukeboxSleepOff);
+  if (on) {
+    gJukeboxFlags[0] &= uint8_t(~kJukeboxOverallLoop);
+    gJukeboxTimeMode = kJukeboxTimeRemaining;
+  }
+  UpdateJukeboxTimeDisplay(true);
+}
+
+void StepJukeboxSleepTime() {
+  constexpr int32_t kSteps[] = {40 * kSecondsPerMinute, 20 * kSecondsPerMinute, 10 * kSecondsPerMinute,
+                                5 * kSecondsPerMinute, 0};
+  if (gSleepTimerSeconds <= 0) {
+    gSleepTimerSeconds = kSteps[0];
+    return;
+  }
+  for (const int32_t step : kSteps) {
+    if (step < gSleepTimerSeconds) {
+      gSleepTimerSeconds = step;
+      return;
+    }
+  }
 }
 
 void PauseJukebox(bool restoreSong) {

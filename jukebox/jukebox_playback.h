@@ -72,6 +72,18 @@ OSErr ChooseJukeboxOutput(int32_t outputIndex);
 // was playing.
 void SeekJukebox(int32_t percent);
 
+// The sleep timer: on, the list's end suspends the computer. Its
+// countdown is gSleepTimerSeconds (0: sleep when the list ends); each
+// item that ends takes its length off, and a countdown that runs out ends
+// the list there.
+bool JukeboxSleepTimerOn();
+// Turns the timer on (which turns Overall Loop off and shows the time
+// until the computer sleeps) or off.
+void SetJukeboxSleepTimer(bool on);
+// Steps the countdown: from 0 to 40 minutes, from a running value to the
+// first of 40, 20, 10, 5 and 0 minutes below it.
+void StepJukeboxSleepTime();
+
 // Frames of the current item played so far, at the output's rate.
 int64_t JukeboxElapsedFrames();
 
@@ -80,5 +92,7 @@ int64_t JukeboxElapsedFrames();
 struct JukeboxViewHooks {
   void (*RefreshPlayState)();
   void (*ScrollToPosition)(int32_t position);
+  // Scrolls the list by pages (negative: up), a page less one row each.
+  void (*ScrollPages)(int32_t pages);
 };
 extern JukeboxViewHooks gJukeboxView;

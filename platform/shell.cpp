@@ -27,6 +27,11 @@ SoundSettingsOpener& SoundSettingsReplacement() {
   return opener;
 }
 
+ComputerSuspender& SuspenderReplacement() {
+  static ComputerSuspender suspender;
+  return suspender;
+}
+
 std::vector<pid_t>& Running() {
   static std::vector<pid_t> running;
   return running;
@@ -44,15 +49,31 @@ void CollectFinished() {
   }
 }
 
-OSErr Spawn(const char* command, const std::string* argument) {
-  CollectFinished();
+// Starts a command with at most one argument.
+OSErr StartChild(const char* command, const std::string* argument, pid_t* child) {
   std::string program = command, text = argument != nullptr ? *argument : std::string();
   char* arguments[] = {program.data(), argument != nullptr ? text.data() : nullptr, nullptr};
+  const int failed = posix_spawnp(child, command, nullptr, nullptr, arguments, environ);
+  return failed != 0 ? StatusFromErrno(failed) : noErr;
+}
+
+OSErr Spawn(const char* command, const std::string* argument) {
+  CollectFinished();
   pid_t child = 0;
-  const int failed = posix_spawnp(&child, command, nullptr, nullptr, arguments, environ);
-  if (failed != 0) return StatusFromErrno(failed);
+  if (const OSErr status = StartChild(command, argument, &child); status != noErr) return status;
   Running().push_back(child);
   return noErr;
+}
+
+// Runs a command to its end: noErr when it exited with 0.
+OSErr RunToEnd(const char* command, const std::string* argument) {
+  pid_t child = 0;
+  if (const OSErr started = StartChild(command, argument, &child); started != noErr) return started;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return StatusFromErrno(errno);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? noErr : kErrIo;
 }
 
 }  // namespace
@@ -74,3 +95,13 @@ OSErr OpenSoundSettings() {
 void SetSoundSettingsOpener(SoundSettingsOpener opener) { SoundSettingsReplacement() = std::move(opener); }
 
 void SetDesktopOpener(DesktopOpener opener) { Replacement() = std::move(opener); }
+
+OSErr SuspendComputer() {
+  if (SuspenderReplacement()) return SuspenderReplacement()();
+  const char* command = std::getenv("KESTEL_SUSPEND_COMMAND");
+  if (command != nullptr && command[0] != '\0') return RunToEnd(command, nullptr);
+  const std::string suspend = "suspend";
+  return RunToEnd("systemctl", &suspend);
+}
+
+void SetComputerSuspender(ComputerSuspender suspender) { SuspenderReplacement() = std::move(suspender); }

@@ -30,3 +30,14 @@ void SetDesktopOpener(DesktopOpener opener);
 OSErr OpenSoundSettings();
 using SoundSettingsOpener = std::function<OSErr()>;
 void SetSoundSettingsOpener(SoundSettingsOpener opener);
+
+// Suspends the computer to memory: runs the command named by the
+// environment variable KESTEL_SUSPEND_COMMAND, else "systemctl suspend",
+// and waits for it. noErr when it ended well; kErrIo when it failed; the
+// status of the failure to start it otherwise. The system tells the
+// program nothing when it wakes again, so the caller treats the command's
+// return as the wake. Tests put their own in place with
+// SetComputerSuspender (empty: the command again).
+OSErr SuspendComputer();
+using ComputerSuspender = std::function<OSErr()>;
+void SetComputerSuspender(ComputerSuspender suspender);

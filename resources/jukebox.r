@@ -1,9 +1,11 @@
 # The Jukebox window: the list in play order (item 10, a list view the
 # window puts in its place), the transport buttons, Shuffle, the position
 # and time texts, and the position in the current song (item 45, a
-# trackbar put in its place). Button ids are the commands they send.
+# trackbar put in its place). Button ids are the commands they send; the
+# Options button (41) and the Preset Menu button (9) show their menus; the combo box (16) chooses the
+# jukebox's output.
 resource 'KDLG' 567 "Jukebox" {
-  bounds 0 0 300 480
+  bounds 0 0 330 480
   title "Jukebox"
   item 10 user rect 8 8 200 472
   item 3 button rect 208 8 232 84 "Previous"
@@ -14,5 +16,43 @@ resource 'KDLG' 567 "Jukebox" {
   item 8 checkbox rect 242 8 260 100 "Shuffle"
   item 12 static rect 242 110 260 220 "1 of 1"
   item 13 static rect 242 230 260 300 "00:00"
+  item 41 button rect 238 392 262 472 "Options"
+  item 9 button rect 298 340 322 472 "Preset Menu"
   item 45 user rect 266 8 290 472
+  item 16 combo rect 298 8 420 300
+}
+
+# The Jukebox's help tags: tag n's text is entry 2n + 1. Tags 0 to 3 are
+# the time display's modes, 4 the output menu, 5 the Preset Menu, 6 the
+# time display counting down to sleep, 7 the Options button, 8 to 12 the
+# transport buttons.
+resource 'STR#' 191 "JBHelpTags" {
+  "Elapsed song time", "",
+  "Total elapsed time", "",
+  "Total time", "",
+  "Total remaining time", "",
+  "Select jukebox output", "",
+  "Presets and folder management", "",
+  "Time until computer sleeps", "",
+  "Column display and other options", "",
+  "Previous song or beginning of current song", "",
+  "Play", "",
+  "Stop", "",
+  "Fast forward", "",
+  "Next song", ""
+}
+
+# The mark at the left of the playing row's title: a play arrow on white,
+# which is left out when it is drawn.
+resource 'KBMP' 4001 "NowPlaying" {
+  pixels 6 9
+      "FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FF202020 FFFFFFFF FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FF202020 FF202020 FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FF202020 FF202020 FF202020 FFFFFFFF"
+      "FF202020 FF202020 FF202020 FF202020 FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FF202020 FFFFFFFF FFFFFFFF FFFFFFFF"
+      "FF202020 FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
+      "FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
 }

@@ -269,7 +269,6 @@ void ReadJukebox(HWND window) {
     SetBit(&gJukeboxFlags[0], uint8_t(1 << i), Checked(window, kFirstJukeboxBoxItem + i));
   const bool sleepWasOn = !(gJukeboxFlags[1] & kJukeboxSleepOff);
   const bool sleepOn = Checked(window, kSleepTimerItem);
-  SetBit(&gJukeboxFlags[1], kJukeboxSleepOff, !sleepOn);
   const int64_t minutes = std::clamp<int64_t>(GetDialogItemInt64(window, kSleepMinutesItem), 0, INT32_MAX / kSecondsPerMinute);
   gSleepTimerSeconds = int32_t(minutes) * kSecondsPerMinute;
   SetBit(&gJukeboxFlags[1], kJukeboxSystemMp3, Checked(window, kSystemMp3Item));

@@ -4,20 +4,28 @@
 #include "windows/jukebox_commands.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <climits>
 
 #include "audiofiles/linked_files.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "platform/time.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_times.h"
 #include "ui/preference_settings.h"
-
-int32_t gJukeboxTimeMode = 0;
+#include "windows/jukebox_window.h"
 
 namespace {
+
+// The type-ahead buffer and the tick of its last key.
+std::string gJukeboxTypeAhead;
+uint32_t gJukeboxTypeAheadTick = 0;
 
 constexpr int32_t kFirstJukeboxSortCommand = kJukeboxCommandNumberColumn + 1;
 
@@ -79,12 +87,67 @@ void StepJukeboxSelection(int32_t step) {
   SelectOnlyJukeboxPosition(to);
 }
 
+// The text the type-ahead compares: the title, or the artist or album
+// when the list is sorted by that column.
+std::string JukeboxTypeAheadField(const JukeboxEntry& entry) {
+  const unsigned char* text = gJukeboxSortColumn == kJukeboxColumnArtist  ? entry.artist
+                              : gJukeboxSortColumn == kJukeboxColumnAlbum ? entry.album
+                                                                          : entry.title;
+  std::string field = StringFromPascal(text);
+  for (char& c : field) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return field;
+}
+
+// The first visible entry, in the order the entries were added, whose
+// field begins with the buffer becomes the only selected one and, unless
+// the jukebox plays, the current one; the list scrolls to it. Hidden
+// entries are passed over: a selection the list does not show would be
+// removed unseen by the next Backspace.
+void FindJukeboxTypeAhead(const std::string& typed) {
+  if (typed.empty()) return;
+  for (int32_t index = 0; index < JukeboxEntryCount(); ++index) {
+    const int32_t position = FindJukeboxOrderPosition(index, gJukeboxOrder);
+    if (position < 0 || position >= gJukeboxVisibleCount) continue;
+    if (JukeboxTypeAheadField(gJukeboxEntries[size_t(index)]).compare(0, typed.size(), typed) != 0) continue;
+    SelectOnlyJukeboxPosition(position);
+    if (gJukeboxPlayState != kJukeboxPlaying) gJukeboxPosition = position;
+    if (gJukeboxView.ScrollToPosition != nullptr) gJukeboxView.ScrollToPosition(position);
+    return;
+  }
+}
+
+uint32_t KeyTick(uint32_t tick) { return tick != 0 ? tick : TbTicks(); }
+
+void TypeJukeboxKey(int32_t key, uint32_t tick) {
+  if (key <= 0 || key > UINT8_MAX) return;
+  if (JukeboxTypeAheadText(tick).empty()) gJukeboxTypeAhead.clear();
+  const char typed = char(std::toupper(key));
+  if (gJukeboxTypeAhead.size() < kJukeboxTypeAheadLength) gJukeboxTypeAhead += typed;
+  else gJukeboxTypeAhead.back() = typed;
+  gJukeboxTypeAheadTick = tick;
+  FindJukeboxTypeAhead(gJukeboxTypeAhead);
+}
+
 void PlayOrStopJukebox() {
   if (gJukeboxPlayState == kJukeboxPlaying) StopJukebox();
   else PlayJukebox();
 }
 
 }  // namespace
+
+int32_t JukeboxDefaultColumnWidth(int32_t column) {
+  constexpr double kBaseFontSize = 10.0;
+  if (column < 0 || column >= kJukeboxListColumns) return 0;
+  const int32_t width = kJukeboxDefaultColumnWidths[column];
+  return gJukeboxLook.fontSize > 0 ? int32_t(std::lround(width * gJukeboxLook.fontSize / kBaseFontSize)) : width;
+}
+
+void ReleaseSelectedJukeboxPlayback() {
+  // The playing entry goes with its playback.
+  if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
+      current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+}
 
 void SelectOnlyJukeboxPosition(int32_t position) {
   for (JukeboxEntry& entry : gJukeboxEntries) entry.flags &= uint8_t(~kJukeboxEntrySelected);
@@ -94,6 +157,7 @@ void SelectOnlyJukeboxPosition(int32_t position) {
 OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
   if (command >= kJukeboxCommandNumberColumn && command <= kJukeboxCommandLastColumn) {
     SortJukeboxByColumn(command);
+    if ((gJukeboxFlags[0] & kJukeboxAutoSizeColumns) != 0) UpdateJukeboxColumnWidths();
     return noErr;
   }
   switch (command) {
@@ -104,8 +168,17 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
     case kJukeboxCommandFastForward: SetJukeboxFastForward(argument != 0); break;
     case kJukeboxCommandShuffle: ChangeJukeboxShuffle(argument != 0); break;
     case kJukeboxCommandOutput: return ChooseJukeboxOutput(argument);
-    case kJukeboxCommandTimeMode: gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount; break;
+    case kJukeboxCommandTimeMode:
+      // Option on the time until the computer sleeps steps the countdown.
+      if (argument != 0 && gJukeboxTimeMode == kJukeboxTimeRemaining && JukeboxSleepTimerOn()) StepJukeboxSleepTime();
+      else gJukeboxTimeMode = (gJukeboxTimeMode + 1) % kJukeboxTimeModeCount;
+      UpdateJukeboxTimeDisplay(true);
+      break;
     case kJukeboxCommandOptions:
+      if (argument >= kJukeboxOptionFirstColumn && argument <= kJukeboxOptionLastColumn) {
+        const int32_t column = argument - kJukeboxOptionFirstColumn;
+        gJukeboxColumnWidths[column] = gJukeboxColumnWidths[column] > 0 ? 0 : JukeboxDefaultColumnWidth(column);
+      }
       switch (argument) {
         case kJukeboxOptionReverseSort:
           ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxReverseSort);
@@ -114,30 +187,35 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument) {
         case kJukeboxOptionAutoSize: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxAutoSizeColumns); break;
         case kJukeboxOptionOverallLoop: ToggleJukeboxFlag(&gJukeboxFlags[0], kJukeboxOverallLoop); break;
         case kJukeboxOptionHighlight: ToggleJukeboxFlag(&gJukeboxFlags[1], kJukeboxHighlightPlaying); break;
+        case kJukeboxOptionSleepTimer: SetJukeboxSleepTimer(!JukeboxSleepTimerOn()); break;
         default: break;
       }
+      UpdateJukeboxColumnWidths();
       break;
     case kJukeboxCommandClearSearch: SearchJukeboxList(""); break;
     case kJukeboxCommandSeek: SeekJukebox(argument); break;
     case kJukeboxCommandStepSelection: StepJukeboxSelection(argument); break;
     case kJukeboxCommandRemoveSelected:
-      // The playing entry goes with its playback.
-      if (const JukeboxEntry* current = JukeboxEntryAtPosition(gJukeboxPosition);
-          current != nullptr && (current->flags & kJukeboxEntrySelected) != 0)
-        StopJukeboxPlayers(kJukeboxAllPlayers);
+      ReleaseSelectedJukeboxPlayback();
       RemoveSelectedJukeboxEntries();
       break;
     case kJukeboxCommandPlaySelected: PlayFirstSelectedJukeboxEntry(); break;
     case kJukeboxCommandSelectAll:
       for (int32_t p = 0; p < gJukeboxVisibleCount; ++p) JukeboxEntryAtPosition(p)->flags |= kJukeboxEntrySelected;
       break;
+    case kJukeboxCommandTypeAhead: FindJukeboxTypeAhead(gJukeboxTypeAhead); break;
     default: break;
   }
   return noErr;
 }
 
-OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
+std::string JukeboxTypeAheadText(uint32_t tick) {
+  return KeyTick(tick) - gJukeboxTypeAheadTick > kJukeboxTypeAheadPause ? std::string() : gJukeboxTypeAhead;
+}
+
+OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers, uint32_t tick) {
   const bool shift = (modifiers & kJukeboxShiftKey) != 0;
+  tick = KeyTick(tick);
   switch (key) {
     case kJukeboxKeyHome:
     case kJukeboxKeyEnd:
@@ -146,9 +224,16 @@ OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
       return noErr;
     case kJukeboxKeyBackspace: return HandleJukeboxCommand(kJukeboxCommandRemoveSelected, 0);
     case kJukeboxKeyReturn: return HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
-    case kJukeboxKeyEnter:
+    case kJukeboxKeyPageUp:
+    case kJukeboxKeyPageDown:
+      if (gJukeboxView.ScrollPages != nullptr) gJukeboxView.ScrollPages(key == kJukeboxKeyPageUp ? -1 : 1);
+      return noErr;
     case kJukeboxKeySpace:
-    case kJukeboxKeyPlayPause: PlayOrStopJukebox(); return noErr;
+    case kJukeboxKeyPlayPause:
+      // Typed while a type-ahead runs.
+      if (!JukeboxTypeAheadText(tick).empty()) break;
+      [[fallthrough]];
+    case kJukeboxKeyEnter: PlayOrStopJukebox(); return noErr;
     case kJukeboxKeyMediaStop:
     case kJukeboxKeyEscape: return HandleJukeboxCommand(kJukeboxCommandStop, 0);
     case kJukeboxKeyLeft:
@@ -163,8 +248,11 @@ OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers) {
       if (!shift) return HandleJukeboxCommand(kJukeboxCommandPlay, 0);
       if (gJukeboxView.ScrollToPosition != nullptr) gJukeboxView.ScrollToPosition(gJukeboxPosition);
       return noErr;
-    default: return noErr;
+    case kJukeboxKeyTab: return noErr;
+    default: break;
   }
+  TypeJukeboxKey(key, tick);
+  return noErr;
 }
 
 std::string GetJukeboxCellText(int32_t position, int32_t column) {

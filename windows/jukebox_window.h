@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_types.h"
 
 // The Jukebox's list among its items.
@@ -18,10 +19,73 @@ HWND CreateJukeboxWindow(OSErr* status = nullptr);
 // The list's rows, the position text, Shuffle and the Play button's
 // pressed look follow the jukebox; nothing without the window.
 void RefreshJukeboxWindow();
+// Each column takes its stored width (0 hides it); with Auto Size Columns
+// a shown column fits its cells and title and the widths are stored back;
+// the last column, when shown, fills the rest of the list's width.
+void UpdateJukeboxColumnWidths();
+// The Options button's menu: the columns, marked when shown, and the
+// options, marked when on; the chosen item runs as command 41.
+HMENU BuildJukeboxOptionsMenu();
+void RunJukeboxOptionsMenu();
+// The Jukebox's help tags: the string list whose entry 2n + 1 is tag n's
+// text, and the tag of the control at a point of the window (its rectangle
+// in *area), -1 for a control without one.
+constexpr int16_t kJukeboxHelpTags = 191;
+int16_t JukeboxHelpTagIndex(Point local, Rect* area);
+// The output combo box: "Show output channel in Mixer", "--", then every
+// main output whose device has a driver, the jukebox's own selected.
+constexpr int32_t kJukeboxOutputMenuItem = 16;
+void FillJukeboxOutputMenu();
+// The Preset Menu button's items; the saving items and the saved presets
+// are not built yet (shown disabled).
+enum JukeboxPresetItem : UINT {
+  kJukeboxPresetSave = 1,
+  kJukeboxPresetSaveAs = 2,
+  kJukeboxPresetImportWpl = 4,
+  kJukeboxPresetExportWpl = 5,
+  kJukeboxPresetSelectFolder = 7,
+  kJukeboxPresetAddFolder = 8,
+  kJukeboxPresetAddNewFiles = 9,
+};
+constexpr int32_t kJukeboxPresetMenuButton = 9;
+HMENU BuildJukeboxPresetMenu();
+// Runs an item: a playlist chosen replaces the list, or the visible list
+// is written as one; a folder chosen
+// replaces it (Select Folder...) or adds its files (all of them, or those
+// at least as new as the newest listed and not listed yet). A failure is
+// shown naming the file; cancelling changes nothing.
+void RunJukeboxPresetItem(UINT item);
+void RunJukeboxPresetMenu();
+// The list's context menu (a right click, after the click selected its
+// row) by position, its separators at 4, 8 and 16; the items not built yet
+// (Get Info, Show In Explorer, Delete and the conversions) are shown
+// disabled.
+enum JukeboxContextItem : UINT {
+  kJukeboxContextGetInfo = 1,
+  kJukeboxContextShowFile = 2,
+  kJukeboxContextPlayNext = 3,
+  kJukeboxContextDelete = 5,
+  kJukeboxContextDisable = 6,
+  kJukeboxContextClear = 7,
+  kJukeboxContextFirstConversion = 9,
+  kJukeboxContextLastConversion = 15,
+  kJukeboxContextListBack = 17,
+  kJukeboxContextListText = 18,
+  kJukeboxContextNowBack = 19,
+  kJukeboxContextNowText = 20,
+};
+HMENU BuildJukeboxContextMenu();
+// Runs the chosen item of the context menu.
+void RunJukeboxContextItem(UINT item);
+// The sorted column's header shows its sort arrow, the others none, each
+// with its column's alignment.
+void SetJukeboxSortHeader();
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-// The Jukebox's lists take the font (number, size in points, style bits)
-// and lay out their columns for it; the list is then refreshed.
+// The Jukebox's list takes the font (number, size in points, style bits:
+// 1 bold, 2 italic), kept in the list's look, and lays out its columns for
+// it; the list is then refreshed. A number without a name gives the list
+// the dialog's font again.
 void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
 // Adds a file dropped on the Jukebox with its file type, replacing the list
 // when the drag came from the Jukebox itself.

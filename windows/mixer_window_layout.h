@@ -86,3 +86,13 @@ Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);
 // The output under window x, or -1: left of the strips, in the empty
 // column, right of the master, or in a main column with no output.
 int32_t HitTestMixerStrip(const MixerView& view, int16_t x);
+
+// A place of the song to show in its window: kind 4 is an output, shown as
+// its strip in the Mixer.
+constexpr int16_t kLocationOutput = 4;
+struct SongLocation {
+  int16_t kind;
+  int16_t section;  // the section's number
+  int32_t index;    // for an output, its index in the outputs table
+};
+void ShowLocation(const SongLocation& location);

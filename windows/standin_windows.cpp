@@ -2,6 +2,7 @@
 // part says what it answers until then.
 #include "windows/jukebox_window.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_window_layout.h"
 #include "windows/standin_transport_calls.h"
 
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
@@ -21,6 +22,6 @@ void RunTimeSignaturePresetPopup(const Rect*) {}
 // no drop place.
 void ShowMixerDropFeedback() {}
 
-// STAND-IN(windows): the Jukebox's list keeps the dialog's font: a font
-// chosen for it is stored but not shown yet.
-void SetJukeboxListFont(int16_t, int16_t, int16_t) {}
+// STAND-IN(windows): the Mixer does not scroll to a place of the song yet:
+// "Show output channel in Mixer" shows nothing.
+void ShowLocation(const SongLocation&) {}

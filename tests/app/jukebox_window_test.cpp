@@ -5,18 +5,34 @@
 #include "windows/jukebox_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/help_tags_by_kind.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
+#include "jukebox/wpl_playlists.h"
+#include "model/track_outputs.h"
+#include "model/outputs_table_records.h"
+#include "model/output_channel.h"
+#include "jukebox/jukebox_times.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -27,7 +43,9 @@
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/list_view_cells.h"
+#include "tests/windows/input_driver_fixture.h"
 #include "ui/preference_settings.h"
+#include "ui/window_creation.h"
 #include "windows/jukebox_commands.h"
 
 namespace {
@@ -62,6 +80,7 @@ class JukeboxWindow : public MenuFixture {
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
     gJukeboxTimeMode = kJukeboxTimeElapsed;
+    gJukeboxTrackbarDragging = false;
     MenuFixture::TearDown();
   }
 
@@ -153,8 +172,10 @@ TEST_F(JukeboxWindow, TheWindowMenuShowsItWithItsColumnsAtTheirStoredWidths) {
   EXPECT_FALSE(IsWindowVisible(Dialog()));
   ASSERT_TRUE(DispatchMenuCommandId(kJukeboxMenuItem));
   EXPECT_TRUE(IsWindowVisible(Dialog()));
-  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+  // The last column fills what is left, at least its title's width.
+  for (int32_t column = 0; column + 1 < kJukeboxWindowColumns; ++column)
     EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0), kJukeboxWindowColumnWidth) << column;
+  EXPECT_GT(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(kJukeboxWindowColumns - 1), 0), 0);
   EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(PositionText(), "0 of 0");
 }
@@ -322,6 +343,537 @@ TEST_F(JukeboxWindow, HomeAndEndScrollTheListToItsFirstAndLastRows) {
   EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), kManyRows - perPage);
   HandleJukeboxKey(kJukeboxKeyHome, 0);
   EXPECT_EQ(SendMessage(List(), LVM_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(JukeboxWindow, PageKeysScrollByAPageLessOneRowAndLettersAreTyped) {
+  ASSERT_NE(Make(), 0u);
+  constexpr int32_t kManyRows = 40;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < kManyRows; ++i) names.push_back("song" + std::to_string(100 + i));
+  names.push_back("zulu");
+  Drop(names);
+  const int32_t rows = int32_t(names.size());
+  const auto perPage = int32_t(SendMessage(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(perPage, 2);
+  ASSERT_LT(3 * perPage, rows);
+  const auto top = [] { return int32_t(SendMessage(List(), LVM_GETTOPINDEX, 0, 0)); };
+  const struct Step {
+    uint16_t key;
+    int32_t top;
+  } steps[] = {{VK_NEXT, perPage - 1},
+               {VK_NEXT, 2 * (perPage - 1)},
+               {VK_PRIOR, perPage - 1},
+               {VK_PRIOR, 0},
+               {VK_PRIOR, 0}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(top(), s.top) << s.key;
+  }
+  // A letter in the list is typed: the entry it begins is selected,
+  // made current and scrolled to.
+  Key('Z');
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{rows - 1});
+  EXPECT_EQ(ShownSelection(), std::vector<int32_t>{rows - 1});
+  EXPECT_EQ(gJukeboxPosition, rows - 1);
+  EXPECT_EQ(top(), rows - perPage);
+  // A modifier alone types nothing.
+  Key(VK_SHIFT);
+  EXPECT_EQ(JukeboxTypeAheadText(), "Z");
+}
+
+TEST_F(JukeboxWindow, DraggingTheTrackbarShowsTheTimeAtItsThumb) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha"});
+  gJukeboxPosition = 0;
+  SetJukeboxEntryLength(&gJukeboxEntries[0], 200);
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+  RefreshJukeboxWindow();
+  const HWND trackbar = GetDlgItem(Dialog(), kJukeboxCommandSeek);
+  const HWND display = GetDlgItem(Dialog(), kJukeboxCommandTimeMode);
+  const auto shown = [&] {
+    char text[64] = {};
+    GetWindowText(display, text, int32_t(sizeof text));
+    return std::string(text);
+  };
+  EXPECT_EQ(SendMessage(trackbar, TBM_GETRANGEMAX, 0, 0), 100);
+  constexpr int32_t kThumb = 30;  // 60 of the 200 seconds
+  SendMessage(trackbar, TBM_SETPOS, 1, kThumb);
+  SendMessage(Dialog(), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, kThumb), LPARAM(trackbar));
+  EXPECT_EQ(shown(), "1:00");
+  // A refresh meanwhile leaves the thumb's time in place.
+  RefreshJukeboxWindow();
+  EXPECT_EQ(shown(), "1:00");
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+}
+
+TEST_F(JukeboxWindow, TheSortedColumnsHeaderShowsItsArrowWithEachColumnsAlignment) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"bravo", "alpha"});
+  const auto format = [](int32_t column) {
+    LVCOLUMN read{};
+    read.mask = LVCF_FMT;
+    SendMessage(List(), LVM_GETCOLUMN, WPARAM(column), LPARAM(&read));
+    return read.fmt;
+  };
+  const auto arrows = [&] {
+    std::vector<int32_t> shown;
+    for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+      shown.push_back(format(column) & (HDF_SORTUP | HDF_SORTDOWN));
+    return shown;
+  };
+  const auto only = [](int32_t column, int32_t arrow) {
+    std::vector<int32_t> shown(kJukeboxWindowColumns, 0);
+    shown[size_t(column)] = arrow;
+    return shown;
+  };
+  ClickHeader(kJukeboxColumnArtist);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnArtist, HDF_SORTUP));
+  ClickHeader(kJukeboxColumnArtist);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnArtist, HDF_SORTDOWN));
+  ClickHeader(kJukeboxColumnLength);
+  EXPECT_EQ(arrows(), only(kJukeboxColumnLength, HDF_SORTDOWN)) << "Reverse Sort Order stays on";
+  Press(kJukeboxCommandShuffle);
+  EXPECT_EQ(arrows(), std::vector<int32_t>(kJukeboxWindowColumns, 0)) << "a shuffled list is sorted by none";
+  const int32_t alignments[] = {LVCFMT_LEFT,   LVCFMT_LEFT,   LVCFMT_LEFT,  LVCFMT_RIGHT, LVCFMT_LEFT,  LVCFMT_CENTER,
+                                LVCFMT_CENTER, LVCFMT_CENTER, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_CENTER};
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    EXPECT_EQ(format(column) & LVCFMT_JUSTIFYMASK, alignments[column]) << column;
+}
+
+TEST_F(JukeboxWindow, TheOptionsMenuMarksWhatIsOnAndItsItemsHideShowAndFitColumns) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const int16_t savedFontSize = gJukeboxLook.fontSize;
+  gJukeboxFlags[0] = kJukeboxOverallLoop;
+  gJukeboxFlags[1] = kJukeboxSleepOff | kJukeboxHighlightPlaying;
+  const auto marked = [] {
+    const HMENU menu = BuildJukeboxOptionsMenu();
+    std::vector<UINT> items;
+    for (UINT item = 1; item <= 17; ++item) {
+      const UINT state = GetMenuState(menu, item, MF_BYCOMMAND);
+      if (state != UINT(-1) && (state & MF_CHECKED)) items.push_back(item);
+    }
+    DestroyMenu(menu);
+    return items;
+  };
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}));
+  const auto choose = [](UINT item) {
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxCommandOptions);
+  };
+  const auto width = [](int32_t column) { return int32_t(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0)); };
+  // The title column hidden, then shown again at its width for the font
+  // size: 117 pixels at 10 points, 140 at 12.
+  choose(1 + kJukeboxColumnTitle);
+  EXPECT_EQ(gJukeboxColumnWidths[kJukeboxColumnTitle], 0);
+  EXPECT_EQ(width(kJukeboxColumnTitle), 0);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}));
+  gJukeboxLook.fontSize = 12;
+  choose(1 + kJukeboxColumnTitle);
+  EXPECT_EQ(gJukeboxColumnWidths[kJukeboxColumnTitle], 140);
+  EXPECT_EQ(width(kJukeboxColumnTitle), 140);
+  gJukeboxLook.fontSize = savedFontSize;
+  // Sleep Timer on: Overall Loop goes off.
+  choose(17);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17}));
+  // Auto Size Columns fits each shown column to its cells and title, stores
+  // the widths, and the last column fills the rest of the list. (The
+  // middle columns hidden first, so that the first ones leave a rest.)
+  for (int32_t column = kJukeboxColumnAlbum; column < kJukeboxColumnFileType; ++column) choose(UINT(1 + column));
+  choose(14);
+  EXPECT_NE(gJukeboxFlags[0] & kJukeboxAutoSizeColumns, 0);
+  RECT client{};
+  GetClientRect(List(), &client);
+  int32_t total = 0;
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column) {
+    EXPECT_EQ(gJukeboxColumnWidths[column], width(column)) << column;
+    const bool shown = column < kJukeboxColumnAlbum || column == kJukeboxColumnFileType;
+    EXPECT_EQ(width(column) > 0, shown) << column;
+    total += width(column);
+  }
+  EXPECT_LT(width(kJukeboxColumnNone), kJukeboxWindowColumnWidth) << "\"No.\" and \"1 \" are narrow";
+  EXPECT_EQ(total, client.right);
+  // A header click sorts and fits the columns to the rows now shown.
+  const int32_t titleWidth = width(kJukeboxColumnTitle);
+  Drop({"a much longer title than the others"});
+  ClickHeader(kJukeboxColumnNone);
+  EXPECT_GT(width(kJukeboxColumnTitle), titleWidth);
+  // Nothing chosen changes nothing.
+  choose(0);
+  EXPECT_EQ(marked(), (std::vector<UINT>{1, 2, 3, 4, 11, 14, 16, 17}));
+}
+
+TEST_F(JukeboxWindow, AResizeGivesTheListTheRoomAndCentresTheTransportTimeAndTrackbar) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const auto place = [](int32_t id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(Dialog(), id), &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(Dialog(), &corner);
+    return RECT{corner.x, corner.y, corner.x + (r.right - r.left), corner.y + (r.bottom - r.top)};
+  };
+  const auto client = [] {
+    RECT r{};
+    GetClientRect(Dialog(), &r);
+    return r;
+  };
+  const RECT list = place(kJukeboxListItem), shuffle = place(kJukeboxCommandShuffle);
+  const RECT before = client();
+  RECT frame{};
+  GetWindowRect(Dialog(), &frame);
+  constexpr int32_t kWider = 240, kTaller = 150;
+  MoveWindow(Dialog(), frame.left, frame.top, frame.right - frame.left + kWider, frame.bottom - frame.top + kTaller, true);
+  const RECT after = client();
+  ASSERT_EQ(after.right - before.right, kWider);
+  ASSERT_EQ(after.bottom - before.bottom, kTaller);
+  const RECT grown = place(kJukeboxListItem);
+  EXPECT_EQ(grown.left, list.left);
+  EXPECT_EQ(grown.top, list.top);
+  EXPECT_EQ(grown.right - grown.left, list.right - list.left + kWider);
+  EXPECT_EQ(grown.bottom - grown.top, list.bottom - list.top + kTaller);
+  // The controls under the list follow its bottom edge.
+  EXPECT_EQ(place(kJukeboxCommandShuffle).top, shuffle.top + kTaller);
+  EXPECT_EQ(place(kJukeboxCommandShuffle).left, shuffle.left);
+  // Centred: the transport row as a whole, the time display, the trackbar.
+  const auto centre = [](const RECT& r) { return (r.left + r.right) / 2; };
+  const int32_t middle = after.right / 2;
+  EXPECT_NEAR((place(kJukeboxCommandPrevious).left + place(kJukeboxCommandNext).right) / 2, middle, 1);
+  EXPECT_NEAR(centre(place(kJukeboxCommandTimeMode)), middle, 1);
+  EXPECT_NEAR(centre(place(kJukeboxCommandSeek)), middle, 1);
+  // The columns were fitted again: the last fills the wider list.
+  int32_t total = 0;
+  for (int32_t column = 0; column < kJukeboxWindowColumns; ++column)
+    total += int32_t(SendMessage(List(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+  RECT listClient{};
+  GetClientRect(List(), &listClient);
+  EXPECT_GE(total, listClient.right);
+  // Smaller than the controls under it: the list keeps no negative size.
+  MoveWindow(Dialog(), frame.left, frame.top, 40, 60, true);
+  const RECT shrunk = place(kJukeboxListItem);
+  EXPECT_GE(shrunk.right - shrunk.left, 0);
+  EXPECT_GE(shrunk.bottom - shrunk.top, 0);
+}
+
+TEST_F(JukeboxWindow, HelpTagsNameTheControlUnderThePointer) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNA);
+  const auto tagAt = [](int32_t id, std::string* text) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(Dialog(), id), &r);
+    HelpTagRecord record;
+    const bool found =
+        GetHelpTagForPoint(gJukeboxWindow->port, Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)},
+                           &record);
+    text->assign(reinterpret_cast<const char*>(record.title + 1), record.title[0]);
+    return found;
+  };
+  const struct Case {
+    int32_t id;
+    int32_t mode;
+    bool sleep;
+    const char* text;  // null: no tag
+  } cases[] = {
+      {kJukeboxCommandPrevious, 0, false, "Previous song or beginning of current song"},
+      {kJukeboxCommandPlay, 0, false, "Play"},
+      {kJukeboxCommandStop, 0, false, "Stop"},
+      {kJukeboxCommandFastForward, 0, false, "Fast forward"},
+      {kJukeboxCommandNext, 0, false, "Next song"},
+      {kJukeboxCommandOptions, 0, false, "Column display and other options"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeElapsed, false, "Elapsed song time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeTotalElapsed, true, "Total elapsed time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeTotal, false, "Total time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeRemaining, false, "Total remaining time"},
+      {kJukeboxCommandTimeMode, kJukeboxTimeRemaining, true, "Time until computer sleeps"},
+      {kJukeboxCommandShuffle, 0, false, nullptr},
+      {kJukeboxListItem, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " in mode " + std::to_string(c.mode));
+    gJukeboxTimeMode = c.mode;
+    gJukeboxFlags[1] = c.sleep ? 0 : kJukeboxSleepOff;
+    std::string text;
+    EXPECT_EQ(tagAt(c.id, &text), c.text != nullptr);
+    if (c.text != nullptr) EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(JukeboxWindow, RowsTakeTheListsColoursAndThePlayingRowItsMark) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNA);
+  Drop({"alpha", "bravo", "charlie", "delta"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const int32_t savedState = gJukeboxPlayState;
+  // The program's own bitmaps, as the program has them.
+  const HINSTANCE savedInstance = gAppInstance;
+  gAppInstance = 1;
+  const auto argb = [](uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | r << 16 | g << 8 | b; };
+  const auto setColour = [](int32_t which, uint8_t r, uint8_t g, uint8_t b) {
+    gJukeboxLook.colours[which][0] = r;
+    gJukeboxLook.colours[which][1] = g;
+    gJukeboxLook.colours[which][2] = b;
+  };
+  // A spot of each row clear of its text (the right end of the wide
+  // Artist column, which is empty), and the left of the title cell.
+  const auto rowPixel = [](int32_t row, int32_t x) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    return DrawSurfacePixel(WinGetSurface(List()), x, (r.top + r.bottom) / 2);
+  };
+  const auto paint = [] {
+    RefreshJukeboxWindow();
+    InvalidateRect(List(), nullptr, true);
+    Pump();
+  };
+  const int32_t spot = 3 * kJukeboxWindowColumnWidth - 3;
+  const int32_t titleLeft = kJukeboxWindowColumnWidth + 1;
+  setColour(0, 0x10, 0x10, 0x10);
+  setColour(1, 0xE0, 0xF0, 0xD0);
+  setColour(2, 0xFF, 0xFF, 0x00);
+  setColour(3, 0x80, 0x00, 0x40);
+  gJukeboxPosition = 1;
+  SelectOnlyJukeboxPosition(2);
+  gJukeboxFlags[1] = kJukeboxSleepOff | kJukeboxHighlightPlaying;
+  paint();
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(rowPixel(0, spot), argb(0xE0, 0xF0, 0xD0)) << "the list's colours";
+  EXPECT_EQ(rowPixel(1, spot), argb(0x80, 0x00, 0x40)) << "the current row's, with Highlight Now Playing";
+  EXPECT_EQ(rowPixel(2, spot), argb(GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)))
+      << "the selection in the system's highlight";
+  // Stopped: no mark. Playing: the mark at the left of the current title.
+  EXPECT_EQ(rowPixel(1, titleLeft), argb(0x80, 0x00, 0x40));
+  gJukeboxPlayState = kJukeboxPlaying;
+  paint();
+  EXPECT_EQ(rowPixel(1, titleLeft), argb(0x20, 0x20, 0x20));
+  EXPECT_EQ(rowPixel(0, titleLeft), argb(0xE0, 0xF0, 0xD0));
+  // Without Highlight Now Playing the current row is a list row; a look
+  // whose text and background are alike gives the system's light face.
+  gJukeboxFlags[1] = kJukeboxSleepOff;
+  setColour(0, 0, 0, 0);
+  setColour(1, 0, 0, 0);
+  paint();
+  const COLORREF light = GetSysColor(COLOR_3DLIGHT);
+  EXPECT_EQ(rowPixel(1, spot), argb(GetRValue(light), GetGValue(light), GetBValue(light)));
+  EXPECT_EQ(rowPixel(3, spot), argb(GetRValue(light), GetGValue(light), GetBValue(light)));
+  gJukeboxPlayState = savedState;
+  gJukeboxLook = savedLook;
+  gAppInstance = savedInstance;
+}
+
+TEST_F(JukeboxWindow, TheListTakesItsOwnFontAndKeepsItInItsLook) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const auto rowHeight = [] {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, 0, LPARAM(&r));
+    return r.bottom - r.top;
+  };
+  const int32_t plain = rowHeight();
+  const std::string face = "DejaVu Sans";
+  Str255 name{};
+  name[0] = uint8_t(face.size());
+  std::memcpy(name + 1, face.data(), face.size());
+  int16_t number = 0;
+  TbFontNumberGet(name, &number);
+  ASSERT_NE(number, 0);
+  constexpr int16_t kBigSize = 30, kBold = 1;
+  SetJukeboxListFont(number, kBigSize, kBold);
+  EXPECT_NE(SendMessage(List(), WM_GETFONT, 0, 0), 0);
+  EXPECT_GT(rowHeight(), plain);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gJukeboxLook.fontName + 1), gJukeboxLook.fontName[0]), face);
+  EXPECT_EQ(gJukeboxLook.fontSize, kBigSize);
+  EXPECT_EQ(gJukeboxLook.fontStyle, kBold);
+  // A column shown again is as wide as the font asks: 117 at 10 points.
+  HandleJukeboxCommand(kJukeboxCommandOptions, 1 + kJukeboxColumnTitle);
+  HandleJukeboxCommand(kJukeboxCommandOptions, 1 + kJukeboxColumnTitle);
+  EXPECT_EQ(SendMessage(List(), LVM_GETCOLUMNWIDTH, kJukeboxColumnTitle, 0), std::lround(117 * kBigSize / 10.0));
+  // Another font replaces it.
+  const LRESULT big = SendMessage(List(), WM_GETFONT, 0, 0);
+  const int32_t bigRows = rowHeight();
+  SetJukeboxListFont(number, 9, 0);
+  EXPECT_NE(SendMessage(List(), WM_GETFONT, 0, 0), big);
+  EXPECT_LT(rowHeight(), bigRows);
+  gJukeboxLook = savedLook;
+}
+
+TEST_F(JukeboxWindow, TheOutputMenuListsTheOutputsWithADriverAndChoosesOne) {
+  // Three main outputs, the second on a device without a driver, then the
+  // master.
+  constexpr uint8_t kDriven = 24, kDriverless = 17;
+  NamedInputDriver driver(kDriven, 2);
+  const Handle savedOutputs = gOutputsHandle;
+  const int32_t savedDeviceType = gAudioDeviceType;
+  const JukeboxRecord savedJukebox = gJukebox;
+  gOutputsHandle = TbHandleNewZeroed(4 * kOutputChannelSize);
+  ASSERT_NE(gOutputsHandle, 0u);
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  const char* const named[] = {"Left Pair", "Elsewhere", "Right Pair", "Master"};
+  for (int32_t i = 0; i < 4; ++i) {
+    records[i].name[0] = uint8_t(std::strlen(named[i]));
+    std::memcpy(records[i].name + 1, named[i], records[i].name[0]);
+    records[i].slotType[0] = i == 1 ? kDriverless : kDriven;
+    records[i].slotPort[0] = uint8_t(i);
+    records[i].slotMask = 0x01;  // slot 0 in use
+  }
+  TakeOutputsPointer();
+  ASSERT_EQ(gMainOutputCount, 3);
+  gJukebox.outputDeviceType = kDriven;
+  gJukebox.outputPort = 2;
+  ASSERT_NE(Make(), 0u);
+  const HWND combo = GetDlgItem(Dialog(), kJukeboxOutputMenuItem);
+  ASSERT_NE(combo, 0u);
+  const auto itemText = [&](int32_t item) {
+    char text[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, WPARAM(item), LPARAM(text));
+    return std::string(text);
+  };
+  // What the menu must list, from the outputs table.
+  std::vector<std::string> names = {"Show output channel in Mixer", "--"};
+  std::vector<int32_t> outputs;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) continue;
+    names.emplace_back(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
+    outputs.push_back(index);
+  }
+  // The jukebox's own output (port 2) is selected from the start.
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 3);
+  const auto expectListed = [&] {
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), LRESULT(names.size()));
+    for (size_t item = 0; item < names.size(); ++item) EXPECT_EQ(itemText(int32_t(item)), names[item]) << item;
+  };
+  expectListed();
+  // "--" only fills the list again; the jukebox's output stays.
+  const int32_t before = gJukebox.outputIndex;
+  SendMessage(combo, CB_SETCURSEL, 1, 0);
+  SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+  expectListed();
+  EXPECT_EQ(gJukebox.outputIndex, before);
+  // An output chosen becomes the jukebox's and stays selected.
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    SendMessage(combo, CB_SETCURSEL, WPARAM(2 + i), 0);
+    SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+    EXPECT_EQ(gJukebox.outputIndex, outputs[i]);
+    EXPECT_EQ(gJukebox.outputPort, outputs[i]);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(2 + i));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Show output channel in Mixer", "--", "Left Pair", "Right Pair"}));
+  DestroyWindow(Dialog());
+  TbHandleDispose(gOutputsHandle);
+  gOutputsHandle = savedOutputs;
+  TakeOutputsPointer();
+  gAudioDeviceType = savedDeviceType;
+  gJukebox = savedJukebox;
+}
+
+TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie", "delta"});
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const auto rightClick = [](int32_t row, UINT answer) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    const LPARAM at = MAKELPARAM(kJukeboxWindowColumnWidth + 5, (r.top + r.bottom) / 2);
+    WinMenuAnswerNextPopup(answer);
+    SendMessage(List(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessage(List(), WM_RBUTTONUP, 0, at);
+  };
+  // What is not built yet is shown, disabled.
+  const HMENU menu = BuildJukeboxContextMenu();
+  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextDelete,
+                          kJukeboxContextFirstConversion, kJukeboxContextLastConversion})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  for (const UINT item : {kJukeboxContextPlayNext, kJukeboxContextDisable, kJukeboxContextClear,
+                          kJukeboxContextNowText})
+    EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  DestroyMenu(menu);
+  // The right click selects its row; "Move To Play Next Position" puts
+  // it after the current entry.
+  gJukeboxPosition = 0;
+  rightClick(3, kJukeboxContextPlayNext);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "delta", "bravo", "charlie"}));
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
+  // A right click inside the selection keeps it: Clear removes both.
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  gJukeboxEntries[size_t(JukeboxOrderToEntry(0))].flags &= uint8_t(~kJukeboxEntrySelected);
+  gJukeboxEntries[size_t(JukeboxOrderToEntry(3))].flags &= uint8_t(~kJukeboxEntrySelected);
+  rightClick(2, kJukeboxContextClear);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  // A colour chosen becomes the look's.
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->colour = RGB(0x12, 0x34, 0x56);
+    return true;
+  });
+  rightClick(0, kJukeboxContextNowBack);
+  WinSetChooserHook(nullptr);
+  EXPECT_EQ(gJukeboxLook.colours[3][0], 0x12);
+  EXPECT_EQ(gJukeboxLook.colours[3][1], 0x34);
+  EXPECT_EQ(gJukeboxLook.colours[3][2], 0x56);
+  gJukeboxLook = savedLook;
+}
+
+TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist) {
+  ASSERT_NE(Make(), 0u);
+  const std::string source = folder_ + "/source";
+  mkdir(source.c_str(), 0755);
+  const auto writeSong = [&](const std::string& name, time_t modified) {
+    const std::string path = source + "/" + name + ".wav";
+    std::ofstream(path, std::ios::binary) << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+    const utimbuf times{modified, modified};
+    utime(path.c_str(), &times);
+  };
+  constexpr time_t kEarlier = 1600000000, kLater = kEarlier + 3600;
+  writeSong("one", kEarlier);
+  writeSong("two", kEarlier);
+  Drop({"elsewhere"});
+  // Each chooser answers with this path; empty: cancelled.
+  static std::string chosen;
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = !chosen.empty();
+    answer->path = chosen;
+    return true;
+  });
+  const auto choose = [](UINT item, const std::string& path) {
+    chosen = path;
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxPresetMenuButton);
+  };
+  const auto sortedTitles = [] {
+    std::vector<std::string> titles = ShownTitles();
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  };
+  // Not built yet: shown, disabled.
+  const HMENU menu = BuildJukeboxPresetMenu();
+  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  DestroyMenu(menu);
+
+  choose(kJukeboxPresetSelectFolder, source);
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"})) << "the folder replaced the list";
+  // Cancelled: nothing changes.
+  choose(kJukeboxPresetAddFolder, "");
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"}));
+  // Only a file at least as new as the newest listed, and not listed yet.
+  writeSong("three", kLater);
+  choose(kJukeboxPresetAddNewFiles, source);
+  EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "three", "two"}));
+  EXPECT_EQ(PositionText().substr(PositionText().find(" of ")), " of 3");
+  // A playlist written from this list replaces another list.
+  const std::string playlistPath = folder_ + "/songs.wpl";
+  choose(kJukeboxPresetExportWpl, playlistPath);
+  ASSERT_EQ(NativeFileExists(playlistPath.c_str()), noErr) << "the export wrote nothing";
+  const std::vector<std::string> exported = ShownTitles();
+  ClearJukeboxList();
+  Drop({"other"});
+  choose(kJukeboxPresetImportWpl, playlistPath);
+  EXPECT_EQ(ShownTitles(), exported);
+  WinSetChooserHook(nullptr);
 }
 
 }  // namespace

@@ -5,25 +5,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/engine_start.h"
+#include "core/standin_app.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_time_display.h"
+#include "jukebox/jukebox_times.h"
 #include "jukebox/wiring.h"
 #include "midi/playback/play_procedures.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "model/track_outputs.h"
+#include "platform/shell.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/journal_texts.h"
 #include "ui/preference_settings.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -55,7 +67,17 @@ class JukeboxPlayback : public EngineSong {
     gJukebox.outputPort = kJukeboxPair;
     gJukebox.players[0].entry = gJukebox.players[1].entry = -1;
     savedFlags_ = gJukeboxFlags[0];
+    savedSecondFlags_ = gJukeboxFlags[1];
+    savedSleepSeconds_ = gSleepTimerSeconds;
     savedDeviceType_ = gAudioDeviceType;
+    // No test ever suspends this computer: the sleep timer starts off and
+    // a suspend only counts.
+    gJukeboxFlags[1] |= kJukeboxSleepOff;
+    suspends_ = 0;
+    SetComputerSuspender([] {
+      ++suspends_;
+      return noErr;
+    });
     gJukeboxFlags[0] &= uint8_t(~(kJukeboxOverallLoop | kJukeboxReshuffleOnWrap));
     gJukeboxShuffle = false;
   }
@@ -65,6 +87,14 @@ class JukeboxPlayback : public EngineSong {
     StopJukeboxPlayers(kJukeboxAllPlayers);
     ClearJukeboxList();
     gJukeboxFlags[0] = savedFlags_;
+    gJukeboxFlags[1] = savedSecondFlags_;
+    gSleepTimerSeconds = savedSleepSeconds_;
+    gJukeboxTimeMode = kJukeboxTimeElapsed;
+    gJukeboxTrackbarDragging = false;
+    gJukeboxWindow = savedWindow_;
+    if (display_ != 0) DestroyWindow(display_);
+    SetStandInFrameWindow(0);
+    SetComputerSuspender(nullptr);
     gAudioDeviceType = savedDeviceType_;
     EngineSong::TearDown();
   }
@@ -116,8 +146,34 @@ class JukeboxPlayback : public EngineSong {
     return "";
   }
 
+  // The Jukebox window's time display and trackbar, in a window of their
+  // own that stands for it.
+  void MakeTimeDisplay() {
+    savedWindow_ = gJukeboxWindow;
+    display_ = CreateWindowEx(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(display_, 0u);
+    ASSERT_NE(CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, display_,
+                             uint32_t(kJukeboxTimeDisplayItem), 0, nullptr), 0u);
+    ASSERT_NE(CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 30, 200, 20, display_,
+                             uint32_t(kJukeboxTrackbarItem), 0, nullptr), 0u);
+    displayRecord_.window = display_;
+    gJukeboxWindow = &displayRecord_;
+  }
+  std::string ShownTime() const {
+    char text[64] = {};
+    GetDlgItemText(display_, kJukeboxTimeDisplayItem, text, int32_t(sizeof text));
+    return text;
+  }
+  int32_t TrackbarPosition() const { return int32_t(SendDlgItemMessage(display_, kJukeboxTrackbarItem, TBM_GETPOS, 0, 0)); }
+
   uint8_t savedFlags_ = 0;
+  uint8_t savedSecondFlags_ = 0;
+  int32_t savedSleepSeconds_ = 0;
   int32_t savedDeviceType_ = 0;
+  WindowRecord* savedWindow_ = nullptr;
+  WindowRecord displayRecord_{};
+  HWND display_ = 0;
+  static inline int32_t suspends_ = 0;
   std::vector<int64_t> frames_;
 };
 
@@ -429,6 +485,115 @@ TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
   StepCaptureBlocks(8);
   ASSERT_GT(gCaptureDevice.capturedFrames.load(), 0);
   EXPECT_EQ(CompareWithItem(0, 0, gCaptureDevice.capturedFrames.load()), "");
+}
+
+TEST_F(JukeboxPlayback, TheTickMovesTheTimeDisplayAndTrackbarAsTheItemPlays) {
+  constexpr int32_t kSeconds = 4;
+  MakeList({int64_t(kSeconds * kDeviceRate)});
+  MakeTimeDisplay();
+  ASSERT_EQ(JukeboxEntrySeconds(gJukeboxEntries[0]), kSeconds);
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  // What the display shows at a frame: whole seconds as "m:ss"; the
+  // trackbar the elapsed percent of the item's length, to the nearest.
+  const auto expectShown = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const double seconds = double(gCaptureDevice.capturedFrames.load()) / kDeviceRate;
+    const int32_t whole = int32_t(seconds);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
+    EXPECT_EQ(ShownTime(), text);
+    EXPECT_EQ(TrackbarPosition(), int32_t(std::lround(100 * seconds / kSeconds)));
+  };
+  for (const double at : {0.6, 1.3, 2.55, 3.2}) {
+    while (double(gCaptureDevice.capturedFrames.load()) / kDeviceRate < at) StepCaptureBlocks(1);
+    JukeboxServiceTick();
+    expectShown(std::to_string(at).c_str());
+  }
+  // A dragged thumb holds the display at its own time; playback moves
+  // neither until it is let go.
+  gJukeboxTrackbarDragging = true;
+  ShowJukeboxThumbTime(25);
+  const int32_t held = TrackbarPosition();
+  StepCaptureBlocks(40);
+  JukeboxServiceTick();
+  EXPECT_EQ(ShownTime(), "0:01");
+  EXPECT_EQ(TrackbarPosition(), held);
+  gJukeboxTrackbarDragging = false;
+  StepCaptureBlocks(1);
+  JukeboxServiceTick();
+  expectShown("let go");
+}
+
+// The countdown takes each ended item's length off; once it runs out, or
+// the list ends with the timer on, the computer is suspended, the frame
+// told before and after, and the timer goes off.
+TEST_F(JukeboxPlayback, TheSleepTimerSuspendsWhenItsCountdownRunsOutOrTheListEnds) {
+  static std::vector<WPARAM> told;
+  WNDCLASS frameClass{};
+  frameClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_POWERBROADCAST) told.push_back(wParam);
+    return DefWindowProc(window, message, wParam, lParam);
+  };
+  frameClass.lpszClassName = "JukeboxSleepFrame";
+  RegisterClass(&frameClass);
+  const HWND frame = CreateWindowEx(0, "JukeboxSleepFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  ASSERT_NE(frame, 0u);
+  SetStandInFrameWindow(frame);
+  // The items are short; their lengths as the list knows them are these
+  // minutes: 15, 10 and 10.
+  const int32_t lengths[] = {15 * 60, 10 * 60, 10 * 60};
+  struct Case {
+    bool timer;
+    int32_t countdown;
+    int32_t itemsPlayed;  // before the list ends
+    bool suspends;
+  };
+  const Case cases[] = {{true, 20 * 60, 2, true}, {true, 0, 3, true}, {false, 20 * 60, 3, false}};
+  MakeList({6000, 6000, 6000});
+  for (int32_t i = 0; i < 3; ++i) SetJukeboxEntryLength(&gJukeboxEntries[size_t(i)], lengths[i]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("timer " + std::to_string(c.timer) + ", countdown " + std::to_string(c.countdown));
+    told.clear();
+    suspends_ = 0;
+    gJukeboxFlags[0] |= kJukeboxOverallLoop;
+    gSleepTimerSeconds = c.countdown;
+    SetJukeboxSleepTimer(c.timer);
+    // Turning the timer on turns Overall Loop off and shows the time until
+    // the computer sleeps: the entries that start before the countdown
+    // runs out, half a second each between them.
+    EXPECT_EQ((gJukeboxFlags[0] & kJukeboxOverallLoop) == 0, c.timer);
+    if (c.timer) {
+      FindJukeboxOutputChannel(&gJukebox);
+      EXPECT_EQ(gJukeboxTimeMode, kJukeboxTimeRemaining);
+      gJukeboxPosition = 0;
+      int32_t sum = 0, summed = 0;
+      for (const int32_t length : lengths) {
+        if (c.countdown > 0 && sum >= c.countdown) break;
+        sum += length;
+        ++summed;
+      }
+      EXPECT_DOUBLE_EQ(JukeboxTimeSeconds(kJukeboxTimeRemaining), sum + summed / 2);
+      EXPECT_EQ(GetJukeboxTimeText(kJukeboxTimeRemaining).substr(0, 3), "SL ");
+    }
+    gJukeboxFlags[0] &= uint8_t(~kJukeboxOverallLoop);
+    PlayJukeboxPosition(0, false, false);
+    int32_t played = 0;
+    while (gJukeboxPlayState == kJukeboxPlaying && played < 5) {
+      ASSERT_LT(StepUntilEnded(200), 200);
+      ++played;
+      JukeboxServiceTick();
+    }
+    EXPECT_EQ(played, c.itemsPlayed);
+    EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+    EXPECT_EQ(gJukeboxPosition, c.itemsPlayed);
+    EXPECT_EQ(suspends_, c.suspends ? 1 : 0);
+    const std::vector<WPARAM> sleptAndWoke = {PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC};
+    EXPECT_EQ(told, c.suspends ? sleptAndWoke : std::vector<WPARAM>());
+    EXPECT_FALSE(JukeboxSleepTimerOn());
+    if (c.timer) EXPECT_EQ(gSleepTimerSeconds, 0);
+  }
+  DestroyWindow(frame);
 }
 
 }  // namespace

@@ -72,4 +72,31 @@ TEST_F(DesktopOpener, ATestsOwnOpenerStandsInUntilTakenAway) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// The suspend waits for its command and tells how it ended: the program
+// takes the command's return for the wake, so a command that failed must
+// not pass for one that slept. Never the computer's own suspend here.
+TEST(ComputerSuspend, TheCommandIsWaitedForAndItsFailureIsAStatus) {
+  const std::string folder = MakeTestFolder("suspend");
+  const std::string marker = folder + "/slept";
+  const std::string sleeper = folder + "/sleeper.sh";
+  // Leaves its mark only once it has ended its wait.
+  std::ofstream(sleeper) << "#!/bin/sh\nsleep 0.2\necho done > '" << marker << "'\n";
+  chmod(sleeper.c_str(), 0700);
+  struct Case {
+    std::string command;
+    OSErr status;
+  };
+  const Case cases[] = {{sleeper, noErr}, {"false", kErrIo}, {folder + "/no-such-command", kErrFileNotFound}};
+  for (const Case& c : cases) {
+    setenv("KESTEL_SUSPEND_COMMAND", c.command.c_str(), 1);
+    EXPECT_EQ(SuspendComputer(), c.status) << c.command;
+  }
+  EXPECT_EQ(ReadFileBytes(marker), "done\n") << "returned before the command ended";
+  // A test's own suspender stands in for the command.
+  SetComputerSuspender([] { return OSErr(kErrParam); });
+  EXPECT_EQ(SuspendComputer(), kErrParam);
+  SetComputerSuspender(nullptr);
+  unsetenv("KESTEL_SUSPEND_COMMAND");
+}
+
 }  // namespace

@@ -202,4 +202,140 @@ TEST_F(JukeboxCommands, TheTimeDisplayCyclesItsFourModes) {
   }
 }
 
+// Ticks far from the clock's own, so that no key of another test counts
+// as typed just before.
+constexpr uint32_t kTypingStart = 1u << 30;
+
+void TypeText(const std::string& text, uint32_t* tick) {
+  for (const char c : text) {
+    *tick += 10;
+    HandleJukeboxKey(c, 0, *tick);
+  }
+}
+
+TEST_F(JukeboxCommands, TypingSelectsTheFirstAddedVisibleEntryThatBeginsWithIt) {
+  Drop({MakeFile("delta", 1), MakeFile("bravo", 1), MakeFile("alpha", 1), MakeFile("alps", 1)});
+  // Sorted by title: the play order is not the order they were added in.
+  HandleJukeboxCommand(kJukeboxCommandNumberColumn + kJukeboxColumnTitle, 0);
+  ASSERT_EQ(Titles(), (std::vector<std::string>{"alpha", "alps", "bravo", "delta"}));
+  struct Step {
+    std::string typed;
+    uint32_t pause;        // ticks before the first key
+    std::string selected;  // "" for none
+    std::string buffer;
+  };
+  const Step steps[] = {
+      {"a", 0, "alpha", "A"},
+      {"l", 0, "alpha", "AL"},
+      {"ps", 0, "alps", "ALPS"},
+      // More than 75 ticks later the buffer starts afresh.
+      {"b", 76, "bravo", "B"},
+      // Nothing begins with "BX": the selection stays.
+      {"x", 0, "bravo", "BX"},
+      {"d", 75 + 10, "delta", "D"},
+  };
+  uint32_t tick = kTypingStart;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    tick += s.pause;
+    TypeText(s.typed, &tick);
+    const std::vector<int32_t> selected = SelectedPositions();
+    if (s.selected.empty()) {
+      EXPECT_TRUE(selected.empty());
+    } else {
+      ASSERT_EQ(selected.size(), 1u);
+      EXPECT_EQ(Titles()[size_t(selected[0])], s.selected);
+      EXPECT_EQ(gJukeboxPosition, selected[0]) << "the found entry becomes current";
+    }
+    EXPECT_EQ(JukeboxTypeAheadText(tick), s.buffer);
+  }
+  // The buffer holds at most 63 characters; further keys replace the last.
+  TypeText(std::string(kJukeboxTypeAheadLength + 5, 'q') + "z", &tick);
+  EXPECT_EQ(JukeboxTypeAheadText(tick), "D" + std::string(kJukeboxTypeAheadLength - 2, 'Q') + "Z");
+}
+
+TEST_F(JukeboxCommands, TypingFollowsTheSortedColumnAndPassesOverHiddenEntries) {
+  Drop({MakeFile("delta", 1), MakeFile("bravo", 1), MakeFile("alpha", 1)});
+  const auto setArtist = [](int32_t entry, const std::string& artist) {
+    JukeboxTagText& text = gJukeboxEntries[size_t(entry)].artist;
+    text[0] = uint8_t(artist.size());
+    std::copy(artist.begin(), artist.end(), text + 1);
+  };
+  setArtist(0, "Zappa");
+  setArtist(1, "Abba");
+  setArtist(2, "Zorn");
+  uint32_t tick = kTypingStart;
+  // By title "Z" finds nothing; sorted by artist it finds the first added.
+  TypeText("z", &tick);
+  EXPECT_TRUE(SelectedPositions().empty());
+  HandleJukeboxCommand(kJukeboxCommandNumberColumn + kJukeboxColumnArtist, 0);
+  tick += 100;
+  TypeText("z", &tick);
+  ASSERT_EQ(SelectedPositions().size(), 1u);
+  EXPECT_EQ(Titles()[size_t(SelectedPositions()[0])], "delta");
+  // A search leaves "alpha" alone in sight: the hidden first entries are
+  // passed over, and an entry the list does not show is never selected.
+  SearchJukeboxList("alpha");
+  ASSERT_EQ(gJukeboxVisibleCount, 1);
+  tick += 100;
+  TypeText("zo", &tick);
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{0});
+  for (const JukeboxEntry& entry : gJukeboxEntries)
+    if (entry.flags & kJukeboxEntryHidden) EXPECT_EQ(entry.flags & kJukeboxEntrySelected, 0);
+  tick += 100;
+  TypeText("za", &tick);
+  for (const JukeboxEntry& entry : gJukeboxEntries)
+    if (entry.flags & kJukeboxEntryHidden) EXPECT_EQ(entry.flags & kJukeboxEntrySelected, 0) << "Zappa is hidden";
+}
+
+TEST_F(JukeboxCommands, SpaceIsTypedWhileATypeAheadRunsAndPlaysOtherwise) {
+  Drop({MakeFile("alpha", 1), MakeFile("big band", 1)});
+  uint32_t tick = kTypingStart;
+  TypeText("big", &tick);
+  tick += 10;
+  HandleJukeboxKey(kJukeboxKeySpace, 0, tick);
+  EXPECT_EQ(JukeboxTypeAheadText(tick), "BIG ");
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  TypeText("b", &tick);
+  ASSERT_EQ(SelectedPositions().size(), 1u);
+  EXPECT_EQ(Titles()[size_t(SelectedPositions()[0])], "big band");
+  // After the pause the buffer is empty: Space is Play again (not typed).
+  tick += kJukeboxTypeAheadPause + 1;
+  EXPECT_EQ(JukeboxTypeAheadText(tick), "");
+}
+
+TEST_F(JukeboxCommands, TheSleepTimerOptionAndOptionClicksOnTheTimeDisplay) {
+  gJukeboxFlags[1] |= kJukeboxSleepOff;
+  gJukeboxFlags[0] |= kJukeboxOverallLoop;
+  const int32_t savedSeconds = gSleepTimerSeconds;
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+  HandleJukeboxCommand(kJukeboxCommandOptions, kJukeboxOptionSleepTimer);
+  EXPECT_TRUE(JukeboxSleepTimerOn());
+  EXPECT_EQ(gJukeboxFlags[0] & kJukeboxOverallLoop, 0);
+  EXPECT_EQ(gJukeboxTimeMode, kJukeboxTimeRemaining);
+  // With Option the time until sleep steps the countdown: 40, 20, 10 and 5
+  // minutes, then the list's end, then 40 minutes again.
+  gSleepTimerSeconds = 0;
+  for (const int32_t minutes : {40, 20, 10, 5, 0, 40}) {
+    HandleJukeboxCommand(kJukeboxCommandTimeMode, 1);
+    EXPECT_EQ(gSleepTimerSeconds, minutes * 60);
+    EXPECT_EQ(gJukeboxTimeMode, kJukeboxTimeRemaining);
+  }
+  // A countdown typed in the preferences steps to the next below it.
+  gSleepTimerSeconds = 17 * 60;
+  HandleJukeboxCommand(kJukeboxCommandTimeMode, 1);
+  EXPECT_EQ(gSleepTimerSeconds, 10 * 60);
+  // Without Option the click cycles the mode; in another mode Option does
+  // too.
+  HandleJukeboxCommand(kJukeboxCommandTimeMode, 0);
+  EXPECT_EQ(gJukeboxTimeMode, kJukeboxTimeElapsed);
+  HandleJukeboxCommand(kJukeboxCommandTimeMode, 1);
+  EXPECT_EQ(gJukeboxTimeMode, kJukeboxTimeTotalElapsed);
+  EXPECT_EQ(gSleepTimerSeconds, 10 * 60);
+  HandleJukeboxCommand(kJukeboxCommandOptions, kJukeboxOptionSleepTimer);
+  EXPECT_FALSE(JukeboxSleepTimerOn());
+  gSleepTimerSeconds = savedSeconds;
+  gJukeboxTimeMode = kJukeboxTimeElapsed;
+}
+
 }  // namespace

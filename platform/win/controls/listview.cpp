@@ -4,6 +4,7 @@
 // answers a notification, the list's destruction included, so the state
 // is looked up again after every one.
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -29,6 +30,7 @@ constexpr int32_t kCellInset = 4;       // a cell's text from its edges
 constexpr int32_t kImageGap = 2;        // around a small image
 constexpr int32_t kHeaderPadding = 6;   // the header row over its text's height
 constexpr int32_t kTextCapacity = 260;  // the buffer a cell's text is asked into
+constexpr int32_t kSortArrowWidth = 7, kSortArrowHeight = 4;  // the header's sort arrow
 constexpr UINT kBothStates = LVIS_SELECTED | LVIS_FOCUSED;
 
 // Disjoint, non-adjacent runs of items, first to last.
@@ -120,6 +122,7 @@ struct ListViewState {
   uint32_t exStyle = 0;
   HIMAGELIST images[3] = {0, 0, 0};
   HFONT font = 0;
+  COLORREF background = CLR_DEFAULT;  // LVM_SETBKCOLOR's; CLR_DEFAULT: the window colour
   int32_t rowHeight = 1, headerHeight = 0;
   HWND bar = 0;
   ListViewPress press;
@@ -469,14 +472,32 @@ void DrawCellText(HDC dc, const std::string& text, RECT box, UINT align) {
            align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
+// A sort arrow at the right of a header cell, its text kept clear of it.
+void DrawSortArrow(HDC dc, RECT* box, bool up) {
+  const int32_t right = box->right - kCellInset, left = right - kSortArrowWidth;
+  const int32_t top = (box->top + box->bottom - kSortArrowHeight) / 2, bottom = top + kSortArrowHeight;
+  if (left <= box->left + kCellInset) return;
+  const int32_t middle = left + kSortArrowWidth / 2;
+  const POINT points[] = {{left, up ? bottom : top}, {right, up ? bottom : top}, {middle, up ? top : bottom}};
+  const HBRUSH brush = CreateSolidBrush(kControlText);
+  const HGDIOBJ oldBrush = SelectObject(dc, brush);
+  const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Polygon(dc, points, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(brush);
+  box->right = left - kCellInset;
+}
+
 void PaintHeader(HDC dc, const ListViewState& state, int32_t right) {
   SetTextColor(dc, kControlText);
   int32_t left = 0;
   for (const Column& column : state.columns) {
-    const RECT box{left, 0, left + column.width, state.headerHeight};
+    RECT box{left, 0, left + column.width, state.headerHeight};
     left += column.width;
     if (box.right <= box.left) continue;
     WinControlBox(dc, box, kControlFace, true);
+    if (column.fmt & (HDF_SORTUP | HDF_SORTDOWN)) DrawSortArrow(dc, &box, (column.fmt & HDF_SORTUP) != 0);
     DrawCellText(dc, column.text, box, AlignOf(column));
   }
   if (left < right) WinControlBox(dc, RECT{left, 0, right, state.headerHeight}, kControlFace, false);
@@ -492,14 +513,45 @@ void DrawFocus(HDC dc, const RECT& box) {
   DeleteObject(pen);
 }
 
-// One row, its cells asked of the parent; false when the list went.
-bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
+// NM_CUSTOMDRAW at a stage; the parent's answer, and in *colours the
+// colours it chose for a row.
+LRESULT AskCustomDraw(HWND list, HDC dc, uint32_t stage, int32_t item, const RECT& box, NMLVCUSTOMDRAW* colours) {
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.dwDrawStage = stage;
+  draw.nmcd.hdc = dc;
+  draw.nmcd.rc = box;
+  draw.nmcd.dwItemSpec = uintptr_t(std::max(item, 0));
+  draw.clrText = draw.clrTextBk = CLR_DEFAULT;
+  const LRESULT answer = WinControlNotifyParent(list, &draw.nmcd.hdr, NM_CUSTOMDRAW);
+  if (colours != nullptr) *colours = draw;
+  return answer;
+}
+
+bool IsCustomColour(COLORREF colour) { return colour != CLR_DEFAULT && colour != CLR_NONE; }
+
+// One row, its cells asked of the parent (and its colours, with custom
+// draw); false when the list went.
+bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right, bool customDraw) {
   const ListViewState* state = FindListViewItem(list);
+  const RECT row = ListViewRowRect(*state, item);
+  NMLVCUSTOMDRAW colours{};
+  colours.clrText = colours.clrTextBk = CLR_DEFAULT;
+  LRESULT asked = CDRF_DODEFAULT;
+  if (customDraw) {
+    asked = AskCustomDraw(list, dc, CDDS_ITEMPREPAINT, item, row, &colours);
+    if ((state = FindListViewItem(list)) == nullptr) return false;
+  }
+  // The parent's colours stand for the whole row, its selection included.
+  const bool ownColours = IsCustomColour(colours.clrTextBk) || IsCustomColour(colours.clrText);
+  if (IsCustomColour(colours.clrTextBk)) {
+    const HBRUSH brush = CreateSolidBrush(colours.clrTextBk);
+    FillRect(dc, &row, brush);
+    DeleteObject(brush);
+  }
   const bool focused = GetFocus() == list;
-  const bool selected = state->selected.Contains(item) &&
+  const bool selected = !ownColours && state->selected.Contains(item) &&
                         (focused || (WinControlStyle(list) & LVS_SHOWSELALWAYS));
   const bool fullRow = (state->exStyle & LVS_EX_FULLROWSELECT) != 0;
-  const RECT row = ListViewRowRect(*state, item);
   RECT highlight = fullRow ? row : LabelRect(*state, item);
   for (size_t column = 0; column < state->columns.size(); ++column) {
     const int32_t left = ColumnLeft(*state, int32_t(column));
@@ -523,10 +575,16 @@ bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
       box.left += ImageWidth(*state);
     }
     const bool inHighlight = selected && (fullRow || first);
-    SetTextColor(dc, GetSysColor(inHighlight && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(dc, IsCustomColour(colours.clrText)
+                         ? colours.clrText
+                         : GetSysColor(inHighlight && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     DrawCellText(dc, cell.text, box, AlignOf(state->columns[column]));
   }
   if (focused && state->focus == item) DrawFocus(dc, highlight);
+  if (asked & CDRF_NOTIFYPOSTPAINT) {
+    AskCustomDraw(list, dc, CDDS_ITEMPOSTPAINT, item, row, nullptr);
+    return FindListViewItem(list) != nullptr;
+  }
   return true;
 }
 
@@ -539,15 +597,26 @@ void PaintListView(HWND list) {
   const RECT client = Client(list);
   const int32_t right = RowsRight(list, *state);
   const RECT rows{0, state->headerHeight, client.right, client.bottom};
-  FillRect(dc, &rows, HBRUSH(COLOR_WINDOW + 1));
+  if (IsCustomColour(state->background)) {
+    const HBRUSH brush = CreateSolidBrush(state->background);
+    FillRect(dc, &rows, brush);
+    DeleteObject(brush);
+  } else {
+    FillRect(dc, &rows, HBRUSH(COLOR_WINDOW + 1));
+  }
   if (state->headerHeight > 0) PaintHeader(dc, *state, right);
+  const bool customDraw = (AskCustomDraw(list, dc, CDDS_PREPAINT, -1, client, nullptr) & CDRF_NOTIFYITEMDRAW) != 0;
+  if ((state = FindListViewItem(list)) == nullptr) {
+    EndPaint(list, &paint);
+    return;
+  }
   // Only the rows the update area touches are asked for.
   const int32_t from = std::max(paint.rcPaint.top, state->headerHeight) - state->headerHeight;
   const int32_t to = paint.rcPaint.bottom - state->headerHeight;
   const int64_t first = state->top + int64_t(from) / state->rowHeight;
   const int64_t last = std::min<int64_t>(state->count - 1, state->top + int64_t(to - 1) / state->rowHeight);
   for (int64_t item = first; to > from && item <= last; ++item)
-    if (!PaintRow(list, dc, int32_t(item), right)) break;
+    if (!PaintRow(list, dc, int32_t(item), right, customDraw)) break;
   EndPaint(list, &paint);
 }
 
@@ -581,16 +650,39 @@ int32_t FittedWidth(HWND list, int32_t column, int32_t how) {
 
 // Messages.
 
+// The fields of a column record its mask names.
+void TakeColumnFields(Column* column, const LVCOLUMN& info) {
+  if (info.mask & LVCF_FMT) column->fmt = info.fmt;
+  if (info.mask & LVCF_WIDTH) column->width = std::max(0, info.cx);
+  if ((info.mask & LVCF_TEXT) && info.pszText != nullptr) column->text = info.pszText;
+}
+
 LRESULT InsertColumn(HWND list, ListViewState& state, WPARAM at, const LVCOLUMN* info) {
   if (info == nullptr) return -1;
   Column column;
-  if (info->mask & LVCF_FMT) column.fmt = info->fmt;
-  if (info->mask & LVCF_WIDTH) column.width = std::max(0, info->cx);
-  if ((info->mask & LVCF_TEXT) && info->pszText != nullptr) column.text = info->pszText;
+  TakeColumnFields(&column, *info);
   const size_t index = std::min(size_t(at), state.columns.size());
   state.columns.insert(state.columns.begin() + std::ptrdiff_t(index), column);
   InvalidateRect(list, nullptr, false);
   return LRESULT(index);
+}
+
+// LVM_SETCOLUMN and LVM_GETCOLUMN: a column's format, width and title.
+LRESULT SetColumn(HWND list, ListViewState& state, WPARAM index, const LVCOLUMN* info) {
+  if (info == nullptr || index >= state.columns.size()) return false;
+  TakeColumnFields(&state.columns[index], *info);
+  InvalidateRect(list, nullptr, false);
+  return true;
+}
+
+LRESULT GetColumn(const ListViewState& state, WPARAM index, LVCOLUMN* info) {
+  if (info == nullptr || index >= state.columns.size()) return false;
+  const Column& column = state.columns[index];
+  if (info->mask & LVCF_FMT) info->fmt = column.fmt;
+  if (info->mask & LVCF_WIDTH) info->cx = column.width;
+  if ((info->mask & LVCF_TEXT) && info->pszText != nullptr && info->cchTextMax > 0)
+    std::snprintf(info->pszText, size_t(info->cchTextMax), "%s", column.text.c_str());
+  return true;
 }
 
 LRESULT SetColumnWidth(HWND list, WPARAM index, LPARAM width) {
@@ -807,6 +899,11 @@ void CreateListView(HWND list) {
 LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LVM_GETITEMCOUNT: return state.count;
+    case LVM_GETBKCOLOR: return LRESULT(IsCustomColour(state.background) ? state.background : GetSysColor(COLOR_WINDOW));
+    case LVM_SETBKCOLOR:
+      state.background = COLORREF(lParam);
+      InvalidateRect(list, nullptr, false);
+      return true;
     case LVM_SETITEMCOUNT: return SetItemCount(list, state, wParam, lParam);
     case LVM_GETTOPINDEX: return state.top;
     case LVM_GETCOUNTPERPAGE: return PerPage(list, state);
@@ -835,6 +932,8 @@ LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam
       return true;
     }
     case LVM_INSERTCOLUMN: return InsertColumn(list, state, wParam, reinterpret_cast<const LVCOLUMN*>(lParam));
+    case LVM_SETCOLUMN: return SetColumn(list, state, wParam, reinterpret_cast<const LVCOLUMN*>(lParam));
+    case LVM_GETCOLUMN: return GetColumn(state, wParam, reinterpret_cast<LVCOLUMN*>(lParam));
     case LVM_SETCOLUMNWIDTH: return SetColumnWidth(list, wParam, lParam);
     case LVM_GETCOLUMNWIDTH: return wParam < state.columns.size() ? state.columns[wParam].width : 0;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {

@@ -27,10 +27,10 @@ constexpr uint32_t LVS_EX_GRIDLINES = 0x0001, LVS_EX_HEADERDRAGDROP = 0x0010, LV
                    LVS_EX_DOUBLEBUFFER = 0x00010000;
 
 constexpr UINT LVM_FIRST = 0x1000;
-constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2, LVM_SETIMAGELIST = LVM_FIRST + 3, LVM_GETITEMCOUNT = LVM_FIRST + 4,
+constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0, LVM_SETBKCOLOR = LVM_FIRST + 1, LVM_GETIMAGELIST = LVM_FIRST + 2, LVM_SETIMAGELIST = LVM_FIRST + 3, LVM_GETITEMCOUNT = LVM_FIRST + 4,
                LVM_GETNEXTITEM = LVM_FIRST + 12, LVM_GETITEMRECT = LVM_FIRST + 14, LVM_HITTEST = LVM_FIRST + 18,
                LVM_ENSUREVISIBLE = LVM_FIRST + 19, LVM_SCROLL = LVM_FIRST + 20, LVM_REDRAWITEMS = LVM_FIRST + 21,
-               LVM_INSERTCOLUMN = LVM_FIRST + 27, LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
+               LVM_GETCOLUMN = LVM_FIRST + 25, LVM_SETCOLUMN = LVM_FIRST + 26, LVM_INSERTCOLUMN = LVM_FIRST + 27, LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
                LVM_SETCOLUMNWIDTH = LVM_FIRST + 30, LVM_GETTOPINDEX = LVM_FIRST + 39,
                LVM_GETCOUNTPERPAGE = LVM_FIRST + 40, LVM_SETITEMSTATE = LVM_FIRST + 43,
                LVM_GETITEMSTATE = LVM_FIRST + 44, LVM_SETITEMCOUNT = LVM_FIRST + 47,
@@ -48,6 +48,11 @@ constexpr LPARAM LVSICF_NOINVALIDATEALL = 0x0001, LVSICF_NOSCROLL = 0x0002;
 // Columns.
 constexpr UINT LVCF_FMT = 0x0001, LVCF_WIDTH = 0x0002, LVCF_TEXT = 0x0004, LVCF_SUBITEM = 0x0008;
 constexpr int32_t LVCFMT_LEFT = 0x0000, LVCFMT_RIGHT = 0x0001, LVCFMT_CENTER = 0x0002, LVCFMT_JUSTIFYMASK = 0x0003;
+// The header's sort arrows, with the header items' published values: the
+// header is the list's own here, so a column's format carries them
+// (LVM_SETCOLUMN with LVCF_FMT). An arrow is drawn at the right of the
+// column's header, pointing up for an ascending sort.
+constexpr int32_t HDF_SORTDOWN = 0x0200, HDF_SORTUP = 0x0400;
 // LVM_SETCOLUMNWIDTH's widths that fit the column: to its widest visible
 // cell, or to its header (the last column then takes what is left of the
 // list's width).
@@ -143,4 +148,32 @@ struct NMLVODSTATECHANGE {
   int32_t iTo;
   UINT uNewState;
   UINT uOldState;
+};
+
+// Custom draw: while painting, the list asks its parent (NM_CUSTOMDRAW)
+// first for the whole paint (CDDS_PREPAINT); when the parent answers
+// CDRF_NOTIFYITEMDRAW it is asked before each row (CDDS_ITEMPREPAINT) and
+// may set the row's text and background colours (CLR_DEFAULT keeps the
+// list's own, the selection's highlight included); a row answered with
+// CDRF_NOTIFYPOSTPAINT is told again once drawn (CDDS_ITEMPOSTPAINT), with
+// the context and the row's rectangle, for the parent to draw on it.
+constexpr UINT NM_CUSTOMDRAW = UINT(-12);
+constexpr uint32_t CDDS_PREPAINT = 0x00000001, CDDS_POSTPAINT = 0x00000002, CDDS_ITEM = 0x00010000,
+                   CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT, CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+constexpr LRESULT CDRF_DODEFAULT = 0x00, CDRF_NOTIFYPOSTPAINT = 0x10, CDRF_NOTIFYITEMDRAW = 0x20;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF, CLR_DEFAULT = 0xFF000000;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  uint32_t dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  uintptr_t dwItemSpec;  // the row
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText;
+  COLORREF clrTextBk;
+  int32_t iSubItem;
 };

@@ -155,7 +155,8 @@ constexpr int32_t COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION
                   COLOR_INACTIVECAPTION = 3, COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6,
                   COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9, COLOR_APPWORKSPACE = 12,
                   COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16,
-                  COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18;
+                  COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18,
+                  COLOR_3DLIGHT = 22;  // no colour of its own here: the face colour
 
 constexpr uint16_t LOWORD(uintptr_t value) { return uint16_t(value & 0xFFFF); }
 constexpr uint16_t HIWORD(uintptr_t value) { return uint16_t((value >> 16) & 0xFFFF); }

@@ -43,6 +43,10 @@ class ListViewTest : public WinTest {
       if (window != frame_ || message != WM_NOTIFY) return false;
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       *result = 0;
+      if (header->code == NM_CUSTOMDRAW) {
+        if (customDraw_) *result = customDraw_(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        return true;
+      }
       if (header->code == LVN_GETDISPINFO) {
         auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
         asked_.insert(info->item.iItem);
@@ -150,6 +154,7 @@ class ListViewTest : public WinTest {
   std::vector<Heard> heard_;
   std::string own_;
   bool refuse_ = false;
+  std::function<LRESULT(NMLVCUSTOMDRAW*)> customDraw_;
 };
 
 TEST_F(ListViewTest, TenThousandRowsAskTheParentOnlyForTheRowsInViewAndShowTheirText) {
@@ -537,6 +542,105 @@ TEST_F(ListViewTest, SmallImagesShowAtTheLeftOfTheFirstColumn) {
   }
   DestroyWindow(list_);
   ImageList_Destroy(images);
+}
+
+TEST_F(ListViewTest, TheSortedColumnsHeaderShowsItsArrowPointingItsWay) {
+  MakeList(5);
+  Drain();
+  DrawSurface* surface = WinGetSurface(list_);
+  // The header row's dark pixels in the right end of the first column,
+  // counted row by row from the top: the arrow's rows.
+  const auto arrowRows = [&] {
+    std::vector<int32_t> rows;
+    RECT first{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, 0, LPARAM(&first));
+    for (int32_t y = 1; y < first.top - 1; ++y) {
+      int32_t dark = 0;
+      for (int32_t x = 150 - 20; x < 150 - 2; ++x)
+        if ((DrawSurfacePixel(surface, x, y) & 0xFFFFFF) < 0x404040) ++dark;
+      if (dark > 0) rows.push_back(dark);
+    }
+    return rows;
+  };
+  EXPECT_TRUE(arrowRows().empty()) << "no arrow before the column sorts";
+  for (const int32_t way : {HDF_SORTUP, HDF_SORTDOWN}) {
+    SCOPED_TRACE(way);
+    LVCOLUMN column{};
+    column.mask = LVCF_FMT;
+    column.fmt = LVCFMT_LEFT | way;
+    ASSERT_TRUE(SendMessage(list_, LVM_SETCOLUMN, 0, LPARAM(&column)));
+    LVCOLUMN read{};
+    read.mask = LVCF_FMT | LVCF_WIDTH;
+    ASSERT_TRUE(SendMessage(list_, LVM_GETCOLUMN, 0, LPARAM(&read)));
+    EXPECT_EQ(read.fmt, LVCFMT_LEFT | way);
+    EXPECT_EQ(read.cx, 150);
+    Drain();
+    const std::vector<int32_t> rows = arrowRows();
+    ASSERT_GE(rows.size(), 2u);
+    // Up: narrow at the top, wide at the bottom; down the other way.
+    if (way == HDF_SORTUP) EXPECT_LT(rows.front(), rows.back());
+    else EXPECT_GT(rows.front(), rows.back());
+  }
+  LVCOLUMN plain{};
+  plain.mask = LVCF_FMT;
+  ASSERT_TRUE(SendMessage(list_, LVM_SETCOLUMN, 0, LPARAM(&plain)));
+  EXPECT_FALSE(SendMessage(list_, LVM_SETCOLUMN, 2, LPARAM(&plain)));
+  Drain();
+  EXPECT_TRUE(arrowRows().empty());
+}
+
+TEST_F(ListViewTest, CustomDrawColoursTheRowsTheParentChoosesAndLetsItDrawOnThem) {
+  MakeList(6);
+  constexpr COLORREF kRowBack = RGB(0x20, 0x40, 0x80), kListBack = RGB(0x10, 0x90, 0x10);
+  std::vector<uint32_t> stages;
+  std::vector<RECT> drawnOn;
+  customDraw_ = [&](NMLVCUSTOMDRAW* draw) -> LRESULT {
+    stages.push_back(draw->nmcd.dwDrawStage);
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+      // Row 2 in its own colours and told again once drawn.
+      if (draw->nmcd.dwItemSpec != 2) return CDRF_DODEFAULT;
+      draw->clrTextBk = kRowBack;
+      draw->clrText = RGB(0xFF, 0xFF, 0xFF);
+      return CDRF_NOTIFYPOSTPAINT;
+    }
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
+      drawnOn.push_back(draw->nmcd.rc);
+      const HBRUSH mark = CreateSolidBrush(RGB(0xFF, 0, 0));
+      const RECT corner{draw->nmcd.rc.left, draw->nmcd.rc.top, draw->nmcd.rc.left + 3, draw->nmcd.rc.bottom};
+      FillRect(draw->nmcd.hdc, &corner, mark);
+      DeleteObject(mark);
+    }
+    return CDRF_DODEFAULT;
+  };
+  EXPECT_TRUE(SendMessage(list_, LVM_SETBKCOLOR, 0, LPARAM(kListBack)));
+  EXPECT_EQ(COLORREF(SendMessage(list_, LVM_GETBKCOLOR, 0, 0)), kListBack);
+  // Row 1 selected: the parent's row keeps its own colours, the others the
+  // list's highlight.
+  LVITEM state{};
+  state.stateMask = state.state = LVIS_SELECTED;
+  SendMessage(list_, LVM_SETITEMSTATE, 2, LPARAM(&state));
+  InvalidateRect(list_, nullptr, true);
+  Drain();
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.front(), CDDS_PREPAINT);
+  EXPECT_EQ(std::count(stages.begin(), stages.end(), CDDS_ITEMPREPAINT), 6);
+  ASSERT_EQ(drawnOn.size(), 1u);
+  const RECT row2 = ItemRect(2), row4 = ItemRect(4);
+  EXPECT_EQ(drawnOn[0].top, row2.top);
+  EXPECT_EQ(drawnOn[0].bottom, row2.bottom);
+  DrawSurface* surface = WinGetSurface(list_);
+  const auto argb = [](COLORREF c) { return 0xFF000000u | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+  const int32_t middle = (row2.top + row2.bottom) / 2;
+  EXPECT_EQ(DrawSurfacePixel(surface, 1, middle), 0xFFFF0000u) << "the parent's drawing after the row";
+  EXPECT_EQ(DrawSurfacePixel(surface, 290, middle), argb(kRowBack));
+  EXPECT_EQ(DrawSurfacePixel(surface, 290, (row4.top + row4.bottom) / 2),
+            argb(kListBack));
+  // Without item drawing asked for, rows are the list's own.
+  customDraw_ = nullptr;
+  InvalidateRect(list_, nullptr, true);
+  Drain();
+  EXPECT_NE(DrawSurfacePixel(surface, 290, middle), argb(kRowBack));
 }
 
 }  // namespace
