@@ -19,6 +19,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/files/program_names.h"
 #include "model/audio_hooks.h"
+#include "model/current_state.h"
 #include "model/fader_law.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
@@ -28,6 +29,7 @@
 #include "model/outputs_table_records.h"
 #include "model/program_name_lists.h"
 #include "model/selection.h"
+#include "model/undo_exchange.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
@@ -51,7 +53,13 @@
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
 #include "ui/window_records.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "ui/window_size_limits.h"
+#include "model/windows_hooks.h"
+#include "windows/wiring.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_context_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -194,6 +202,36 @@ TEST(MixerLayout, FaderKnobRisesWithTheLevelOverTheTravel) {
     EXPECT_EQ(knob.bottom - knob.top, kMixerFaderKnobHeight);
     EXPECT_GE(knob.top, track.top);
     EXPECT_LE(knob.bottom, track.bottom);
+  }
+}
+
+// The window's width limits, as the window layer asks for them: the
+// narrowest shows every bus, the master and one main strip (five strips at
+// least), the widest every main strip; neither room for one strip more.
+TEST(MixerLayout, WidthLimitsShowOneMainStripOrEveryOne) {
+  WireWindows();
+  const struct {
+    int32_t mains, busses;
+  } cases[] = {{1, 0}, {2, 0}, {4, 2}, {12, 8}, {40, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mains << " mains, " << c.busses << " busses");
+    const MixerCounts counts(c.mains, c.busses);
+    const int32_t beside = kMixerLabelColumnWidth + kMixerAuxGap + (c.busses + 2) * kMixerStripWidth;
+    const int16_t narrowest = gWindows.MixerMinWidth(), widest = gWindows.MixerMaxWidth();
+    EXPECT_GE(narrowest, kMixerLabelColumnWidth + 5 * kMixerStripWidth);
+    EXPECT_LT(narrowest - beside, std::max(1, 3 - c.busses) * kMixerStripWidth + kMixerStripWidth);
+    EXPECT_GE(widest, narrowest);
+    if (c.mains * kMixerStripWidth + beside >= narrowest) {
+      EXPECT_EQ(MixerVisibleStrips(widest), c.mains);
+      EXPECT_LT(widest - beside - c.mains * kMixerStripWidth, kMixerStripWidth);
+    }
+    if (c.busses + 3 >= 5) EXPECT_EQ(MixerVisibleStrips(narrowest), 1);
+    // The window layer's limits are these.
+    WindowRecord record{};
+    record.kind = kKindMixer;
+    const WindowSizeLimits limits = GetWindowSizeLimits(&record);
+    EXPECT_EQ(limits.minWidth, narrowest);
+    EXPECT_LE(limits.maxWidth, widest);
   }
 }
 
@@ -869,3 +907,114 @@ TEST_F(MixerWindow, CommandOnAFaderGroupsTheOutputsOfTheSameDestination) {
 }
 
 }  // namespace
+
+// A main strip dragged by its name lands in the column the mouse travelled
+// to, in whole strips rounded, within the main outputs; it is then the one
+// selected. Less than half a strip, a command press, or a bus moves nothing.
+TEST_F(MixerWindow, AStripDraggedByItsNameMovesToTheColumnDroppedOn) {
+  // The strips by their levels (60 + 10 * the index each started at).
+  const auto order = [] {
+    std::vector<int32_t> levels;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) levels.push_back(GetOutputRecord(index)->volume);
+    return levels;
+  };
+  const struct {
+    int32_t index, dx;
+    uint16_t modifiers;
+    std::vector<int32_t> after;
+    int32_t selected;  // -1: the selection is the pressed strip's own
+  } cases[] = {
+      {0, 2 * kMixerStripWidth, 0, {70, 80, 60, 90, 100, 110}, 2},
+      {2, -kMixerStripWidth / 2 - 1, 0, {70, 60, 80, 90, 100, 110}, 1},  // just over half a strip
+      {1, kMixerStripWidth / 2 - 1, 0, {70, 60, 80, 90, 100, 110}, 1},   // just under: stays
+      {2, -10 * kMixerStripWidth, 0, {80, 70, 60, 90, 100, 110}, 0},     // past the first column
+      {0, 10 * kMixerStripWidth, 0, {70, 60, 80, 90, 100, 110}, 2},      // onto the busses: the last main
+      {0, 2 * kMixerStripWidth, kModifierCommand, {70, 60, 80, 90, 100, 110}, -1},
+      {kMixerMains, -2 * kMixerStripWidth, 0, {70, 60, 80, 90, 100, 110}, kMixerMains},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "strip " << c.index << " by " << c.dx);
+    const Point from = Cell(c.index, kMixerCellName);
+    PressAndRelease(from, Point{from.v, int16_t(from.h + c.dx)}, c.modifiers);
+    EXPECT_EQ(order(), c.after);
+    if (c.selected < 0) continue;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == c.selected) << index;
+  }
+}
+
+// While the song plays the threads read the records: the strip stays.
+TEST_F(MixerWindow, NoStripMovesWhileTheSongPlays) {
+  gPlaying = 1;
+  const Point from = Cell(0, kMixerCellName);
+  PressAndRelease(from, Point{from.v, int16_t(from.h + 2 * kMixerStripWidth)});
+  gPlaying = 0;
+  for (int32_t index = 0; index < kMixerMains; ++index) EXPECT_EQ(GetOutputRecord(index)->volume, 60 + 10 * index);
+}
+
+// The right button opens the strip's menu; a strip not selected becomes
+// the only one selected first. Its items as the menu answers them, each
+// read back from the output records: a greyed item answered does nothing.
+TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
+  const auto selected = [] {
+    uint32_t bits = 0;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) bits |= 1u << index;
+    return bits;
+  };
+  const auto rightPress = [this](int32_t index, UINT answer) {
+    WinMenuAnswerNextPopup(answer);
+    const Point at = Cell(index, kMixerCellName);
+    PressAndRelease(at, at, kModifierControl);
+    // The menu answered at once: the button comes up after it.
+    while (IsMouseButtonStillDown()) UpdateMousePosition();
+  };
+  // Group with one strip selected is greyed: the press selects strip 1
+  // alone and nothing is linked.
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  rightPress(1, kMixerMenuGroup);
+  EXPECT_EQ(selected(), 0b10u);
+  for (int32_t index = 0; index < kMixerMains; ++index) {
+    EXPECT_EQ(GetOutputRecord(index)->groupNext, 0) << index;
+    EXPECT_EQ(GetOutputRecord(index)->groupPrevious, 0) << index;
+  }
+  // Strips 0 and 2 selected; a right press on a selected one keeps them.
+  GetOutputRecord(1)->flags &= uint8_t(~kOutputSelected);
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GetOutputRecord(2)->flags |= kOutputSelected;
+  rightPress(2, kMixerMenuGroup);
+  EXPECT_EQ(selected(), 0b101u);
+  EXPECT_EQ(GetOutputRecord(0)->groupNext, 3);
+  EXPECT_EQ(GetOutputRecord(2)->groupPrevious, 1);
+  EXPECT_EQ(GetOutputRecord(1)->groupNext | GetOutputRecord(1)->groupPrevious, 0);
+  // The group moves together: strip 2 takes strip 0's level.
+  const int32_t dragged = DraggedLevel(60, -15);
+  Drag(Knob(0), -15);
+  EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(2)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  rightPress(0, kMixerMenuUngroup);
+  for (int32_t index = 0; index < kMixerMains; ++index)
+    EXPECT_EQ(GetOutputRecord(index)->groupNext | GetOutputRecord(index)->groupPrevious, 0) << index;
+
+  // Clear on the master is greyed; on strip 1 it deletes that output alone.
+  rightPress(kMixerMaster, kMixerMenuClear);
+  EXPECT_EQ(gMainOutputCount, kMixerMains);
+  rightPress(1, kMixerMenuClear);
+  ASSERT_EQ(gMainOutputCount, kMixerMains - 1);
+  EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(1)->volume, dragged);
+  EXPECT_EQ(gAuxChannelCount, kMixerBusses);
+  EXPECT_EQ(GetOutputRecord(kMixerMaster - 1)->volume, 60 + 10 * kMixerMaster);
+  // One undo step brings it back.
+  UndoLastStep();
+  ASSERT_EQ(gMainOutputCount, kMixerMains);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  // The last main outputs all selected: one stays, nothing is deleted.
+  for (int32_t index = 0; index < kMixerMains; ++index) GetOutputRecord(index)->flags |= kOutputSelected;
+  rightPress(0, kMixerMenuClear);
+  EXPECT_EQ(gMainOutputCount, kMixerMains);
+  // The fade-out without a time selection is greyed.
+  rightPress(kMixerMains, kMixerMenuFadeout);
+  EXPECT_EQ(GetOutputRecord(kMixerMains)->audioData, 0u);
+}
