@@ -347,7 +347,7 @@ void DragStripPan(const MixerPress& press) {
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
-    ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
+    ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
     UpdateMixerMeters();
   }
 }

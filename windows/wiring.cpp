@@ -161,6 +161,5 @@ void WireWindows() {
       ChangeStripLevel(value, false);
     }
     gCurrentOutputIndex = kept;
-    DrawMixerStripAt(output);
   };
 }

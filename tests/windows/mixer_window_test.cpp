@@ -1018,3 +1018,46 @@ TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   rightPress(kMixerMains, kMixerMenuFadeout);
   EXPECT_EQ(GetOutputRecord(kMixerMains)->audioData, 0u);
 }
+
+// A level or pan set from the user shows at once: the strip it moved is
+// drawn again, with its group's members, and no other strip.
+TEST_F(MixerWindow, ALevelOrPanChangeDrawsTheStripsItMovedAlone) {
+  for (int32_t index = 0; index <= kMixerMaster; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    const std::string name = "S" + std::to_string(index);
+    channel->name[0] = uint8_t(name.size());
+    std::memcpy(channel->name + 1, name.data(), name.size());
+  }
+  const auto namesIn = [](const std::vector<std::string>& texts) {
+    std::vector<std::string> names;
+    for (const std::string& t : texts)
+      if (t.size() == 2 && t[0] == 'S') names.push_back(t);
+    return names;
+  };
+  std::vector<std::string> texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripLevel(100, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S1"});
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "100"), texts.end());
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripPan(30, 0, true, true, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S1"});
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "30"), texts.end());
+  // Strips 1 and 2 grouped: both are drawn.
+  GetOutputRecord(1)->groupNext = 3;
+  GetOutputRecord(2)->groupPrevious = 2;
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripLevel(110, false);
+  });
+  EXPECT_EQ(namesIn(texts), (std::vector<std::string>{"S1", "S2"}));
+  // The master's level draws the master.
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = kMixerMaster;
+    ChangeStripLevel(90, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S5"});
+}
