@@ -59,7 +59,9 @@
 #include "model/windows_hooks.h"
 #include "windows/wiring.h"
 #include "windows/main_windows.h"
+#include "windows/effects_window.h"
 #include "windows/mixer_context_menu.h"
+#include "windows/mixer_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -1060,4 +1062,48 @@ TEST_F(MixerWindow, ALevelOrPanChangeDrawsTheStripsItMovedAlone) {
     ChangeStripLevel(90, false);
   });
   EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S5"});
+}
+
+// An entry of the mixer's lists (the track menu's Outputs list too) shows
+// what it names: the strip made current and alone selected, the track made
+// current, the rack of a bus, an output or a track in the Effects window.
+// An entry naming nothing, or a section that is not there, changes nothing.
+TEST_F(MixerWindow, AMenuEntryShowsTheStripTrackOrRackItNames) {
+  const EfxTarget savedTarget = gEfxTarget;
+  const int32_t section = gCurrentSectionIndex;
+  const auto entry = [](int32_t kind, int32_t number, int32_t section) {
+    MixerMenuEntry e{};
+    e.kind = kind;
+    e.number = number;
+    e.section = section;
+    return e;
+  };
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, 2, -1));
+  EXPECT_EQ(gCurrentOutputIndex, 2);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMains, -1));
+  EXPECT_EQ(gCurrentOutputIndex, 2) << "a bus is no main output";
+
+  GoToMixerMenuEntry(entry(kMixerEntryAuxBus, 1, -1));
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+  EXPECT_EQ(gEfxTarget.number, 2);
+  GoToMixerMenuEntry(entry(kMixerEntryOutputRack, 1, gCurrentSectionIndex));
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetMainOutput);
+  EXPECT_EQ(gEfxTarget.number, 1);
+
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 1, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  GoToMixerMenuEntry(entry(kMixerEntryTrackPlugin, 0, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+  EXPECT_EQ(gEfxTarget.number, 0);
+  // A track that is not there, and a section that is not there.
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 20, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 1, SectionSlotCount() + 3));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_EQ(gCurrentSectionIndex, section);
+  gEfxTarget = savedTarget;
 }
