@@ -2,25 +2,36 @@
 // strip and the selection allow, and answered at once.
 #include "windows/mixer_context_menu.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "audio/engine_start.h"
 #include "core/engine_lock.h"
+#include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/ports/output_edits.h"
+#include "midi/ports/output_names.h"
 #include "midi/ports/outputs_table.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
+#include "model/section.h"
 #include "model/selection_range.h"
+#include "model/track_outputs.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_insert.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
+#include "windows/effects_window.h"
 #include "windows/mixer_menu.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/output_dialogs.h"
@@ -45,6 +56,103 @@ constexpr MixerMenuItem kMixerMenuItems[] = {
     {kMixerMenuClear, "Clear"},
     {kMixerMenuEdit, "Edit"},
 };
+
+// The Inputs and Outputs lists while the menu is open: their entries by
+// command.
+constexpr UINT kStripInputsFirst = kMixerMenuInputsFirst, kStripOutputsFirst = kMixerMenuOutputsFirst;
+constexpr size_t kStripListMost = kMixerMenuOutputsFirst - kMixerMenuInputsFirst;
+std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
+// A list's kind codes follow the label list's item 20.
+constexpr int32_t kMixerEntryCodesAfter = 20;
+
+// "TO2:Piano": the kind's code, the number from 1 and the name.
+void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
+                      const std::string& name) {
+  if (entries->size() >= kStripListMost) return;
+  std::string label = StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind)) +
+                      std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  label.resize(std::min(label.size(), sizeof entry.label - 1));
+  entry.label[0] = uint8_t(label.size());
+  label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
+  AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
+  entries->push_back(entry);
+}
+
+std::string OutputName(int32_t index) { return StringFromPascal(GetOutputRecord(index)->name); }
+
+// Whether the track plays through main output `index`: one of its table
+// slots, or its own port and channel matching the output.
+bool PlaysThrough(const Track* t, int32_t index) {
+  if (TrackUsesOutputsTable(t)) {
+    for (int32_t slot = 0; slot < t->outputCount && slot < kOutputSlots; ++slot)
+      if ((t->outputs[slot] >> 8) == index) return true;
+    return false;
+  }
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, t);
+  return FindMatchingOutput(uint8_t(type), uint8_t(port), uint8_t(channel), 0, true, false) == index;
+}
+
+bool SendsTo(const OutputChannel& strip, int32_t bus) {
+  const OutputSend& send = strip.sends[bus];
+  return (send.flags & kOutputSendAudible) != 0 && send.value != 0;
+}
+
+// What plays into the strip: the tracks of a main output, the main outputs
+// sending to a bus, the busses with a rack for the master.
+HMENU BuildStripInputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  gStripInputEntries.clear();
+  const auto append = [menu](int32_t kind, int32_t number, int32_t section, const std::string& name) {
+    MixerMenuEntry entry{};
+    entry.kind = kind;
+    entry.number = number;
+    entry.section = section;
+    AppendStripEntry(menu, &gStripInputEntries, kStripInputsFirst, entry, name);
+  };
+  if (index < gMainOutputCount) {
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t != nullptr && PlaysThrough(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
+    }
+  } else if (index < MixerMasterIndex()) {
+    for (int32_t main = 0; main < gMainOutputCount; ++main)
+      if (SendsTo(*GetOutputRecord(main), index - gMainOutputCount)) append(kMixerEntryMainOutput, main, -1, OutputName(main));
+  } else {
+    for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
+      const OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);
+      if (record->audioData != 0 && ChannelRackHead(record->audioData) != nullptr)
+        append(kMixerEntryAuxBus, bus, -1, OutputName(gMainOutputCount + bus));
+    }
+  }
+  return menu;
+}
+
+// Where a main output's sends go: the busses.
+HMENU BuildStripOutputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  gStripOutputEntries.clear();
+  if (index >= gMainOutputCount) return menu;
+  const OutputChannel* strip = GetOutputRecord(index);
+  for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
+    if (!SendsTo(*strip, bus)) continue;
+    MixerMenuEntry entry{};
+    entry.kind = kMixerEntryAuxBus;
+    entry.number = bus;
+    entry.section = -1;
+    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, OutputName(gMainOutputCount + bus));
+  }
+  return menu;
+}
+
+// The list's entry of a command, or null.
+const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
+  if (chosen >= kStripInputsFirst && chosen < kStripInputsFirst + gStripInputEntries.size())
+    return &gStripInputEntries[chosen - kStripInputsFirst];
+  if (chosen >= kStripOutputsFirst && chosen < kStripOutputsFirst + gStripOutputEntries.size())
+    return &gStripOutputEntries[chosen - kStripOutputsFirst];
+  return nullptr;
+}
 
 int32_t SelectedMainStrips() {
   int32_t selected = 0;
@@ -111,6 +219,9 @@ void RunMixerContextMenu(int32_t index) {
   if (GetOutputRecord(index) == nullptr) return;
   SelectForMenu(index);
   const HMENU menu = CreatePopupMenu();
+  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index);
+  AppendMenu(menu, MF_POPUP | (gStripInputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(inputs), "Inputs");
+  AppendMenu(menu, MF_POPUP | (gStripOutputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(outputs), "Outputs");
   for (const MixerMenuItem& item : kMixerMenuItems)
     AppendMenu(menu, ItemEnabled(item.id, index) ? MF_STRING : MF_GRAYED, item.id, item.text);
   POINT at{};
@@ -119,6 +230,10 @@ void RunMixerContextMenu(int32_t index) {
   const auto chosen =
       uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
   DestroyMenu(menu);
+  if (const MixerMenuEntry* entry = ChosenEntry(chosen)) {
+    GoToMixerMenuEntry(*entry);
+    return;
+  }
   // An item shown greyed is not run, whatever answered the menu.
   if (chosen == 0 || !ItemEnabled(chosen, index)) return;
   const int32_t saved = gCurrentOutputIndex;

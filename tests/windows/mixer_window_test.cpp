@@ -321,6 +321,14 @@ class MixerWindow : public SongWindowFixture {
     ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, {POINT{to.h, to.v}}, modifiers, kMixerDragStepMs);
     ClickMixerWindow();
   }
+  // A right press on a strip's name, its menu answered with the command.
+  void RightPress(int32_t index, UINT answer) {
+    WinMenuAnswerNextPopup(answer);
+    const Point at = Cell(index, kMixerCellName);
+    PressAndRelease(at, at, kModifierControl);
+    // The menu answered at once: the button comes up after it.
+    while (IsMouseButtonStillDown()) UpdateMousePosition();
+  }
   Point Cell(int32_t index, MixerCell cell) const { return Centre(MixerCellRect(view_, index, cell)); }
   Point Knob(int32_t index) const {
     return Centre(MixerFaderKnobRect(view_, index, GetOutputRecord(index)->volume));
@@ -964,17 +972,10 @@ TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
       if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) bits |= 1u << index;
     return bits;
   };
-  const auto rightPress = [this](int32_t index, UINT answer) {
-    WinMenuAnswerNextPopup(answer);
-    const Point at = Cell(index, kMixerCellName);
-    PressAndRelease(at, at, kModifierControl);
-    // The menu answered at once: the button comes up after it.
-    while (IsMouseButtonStillDown()) UpdateMousePosition();
-  };
   // Group with one strip selected is greyed: the press selects strip 1
   // alone and nothing is linked.
   GetOutputRecord(0)->flags |= kOutputSelected;
-  rightPress(1, kMixerMenuGroup);
+  RightPress(1, kMixerMenuGroup);
   EXPECT_EQ(selected(), 0b10u);
   for (int32_t index = 0; index < kMixerMains; ++index) {
     EXPECT_EQ(GetOutputRecord(index)->groupNext, 0) << index;
@@ -984,7 +985,7 @@ TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   GetOutputRecord(1)->flags &= uint8_t(~kOutputSelected);
   GetOutputRecord(0)->flags |= kOutputSelected;
   GetOutputRecord(2)->flags |= kOutputSelected;
-  rightPress(2, kMixerMenuGroup);
+  RightPress(2, kMixerMenuGroup);
   EXPECT_EQ(selected(), 0b101u);
   EXPECT_EQ(GetOutputRecord(0)->groupNext, 3);
   EXPECT_EQ(GetOutputRecord(2)->groupPrevious, 1);
@@ -995,14 +996,14 @@ TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
   EXPECT_EQ(GetOutputRecord(2)->volume, dragged);
   EXPECT_EQ(GetOutputRecord(1)->volume, 70);
-  rightPress(0, kMixerMenuUngroup);
+  RightPress(0, kMixerMenuUngroup);
   for (int32_t index = 0; index < kMixerMains; ++index)
     EXPECT_EQ(GetOutputRecord(index)->groupNext | GetOutputRecord(index)->groupPrevious, 0) << index;
 
   // Clear on the master is greyed; on strip 1 it deletes that output alone.
-  rightPress(kMixerMaster, kMixerMenuClear);
+  RightPress(kMixerMaster, kMixerMenuClear);
   EXPECT_EQ(gMainOutputCount, kMixerMains);
-  rightPress(1, kMixerMenuClear);
+  RightPress(1, kMixerMenuClear);
   ASSERT_EQ(gMainOutputCount, kMixerMains - 1);
   EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
   EXPECT_EQ(GetOutputRecord(1)->volume, dragged);
@@ -1014,10 +1015,10 @@ TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   EXPECT_EQ(GetOutputRecord(1)->volume, 70);
   // The last main outputs all selected: one stays, nothing is deleted.
   for (int32_t index = 0; index < kMixerMains; ++index) GetOutputRecord(index)->flags |= kOutputSelected;
-  rightPress(0, kMixerMenuClear);
+  RightPress(0, kMixerMenuClear);
   EXPECT_EQ(gMainOutputCount, kMixerMains);
   // The fade-out without a time selection is greyed.
-  rightPress(kMixerMains, kMixerMenuFadeout);
+  RightPress(kMixerMains, kMixerMenuFadeout);
   EXPECT_EQ(GetOutputRecord(kMixerMains)->audioData, 0u);
 }
 
@@ -1105,5 +1106,36 @@ TEST_F(MixerWindow, AMenuEntryShowsTheStripTrackOrRackItNames) {
   GoToMixerMenuEntry(entry(kMixerEntryTrack, 1, SectionSlotCount() + 3));
   EXPECT_EQ(gCurrentTrackNumber, 0);
   EXPECT_EQ(gCurrentSectionIndex, section);
+  gEfxTarget = savedTarget;
+}
+
+// The strip menu's Inputs list names the tracks that play through a main
+// output, the main outputs that send to a bus; its Outputs list the busses
+// a main output sends to. An entry chosen opens what it names; an answer
+// past the list does nothing.
+TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
+  const EfxTarget savedTarget = gEfxTarget;
+  // Track 1 plays through output 0; track 0 on a channel no output has.
+  OnOutput(1, 0);
+  TrackAt(0)->channel = 9;
+  GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+  SelectTrackNumber(0);
+  RightPress(0, kMixerMenuInputsFirst + 1);
+  EXPECT_EQ(gCurrentTrackNumber, 0) << "past the list";
+  RightPress(0, kMixerMenuInputsFirst);
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  // The bus's input: strip 2 becomes the one selected.
+  RightPress(kMixerMains, kMixerMenuInputsFirst);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  // Strip 2's output: bus 1's rack.
+  gEfxTarget = EfxTarget{};
+  RightPress(2, kMixerMenuOutputsFirst);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+  EXPECT_EQ(gEfxTarget.number, 1);
+  // Strip 1 sends nowhere: its Outputs list is empty.
+  gEfxTarget = EfxTarget{};
+  RightPress(1, kMixerMenuOutputsFirst);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetUnset);
   gEfxTarget = savedTarget;
 }
