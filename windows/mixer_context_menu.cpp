@@ -17,9 +17,11 @@
 #include "midi/ports/outputs_table.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
@@ -32,7 +34,9 @@
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
+#include "windows/mixer_automation.h"
 #include "windows/mixer_menu.h"
+#include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/output_dialogs.h"
 
@@ -40,6 +44,8 @@ namespace {
 
 // The selection bit of an output's flags, by its number.
 constexpr int32_t kSelectedBit = 7;
+// The song's first tick, where "at Start" stores.
+constexpr int32_t kSongFirstTick = 1;
 
 struct MixerMenuItem {
   uint32_t id;
@@ -170,10 +176,81 @@ void SelectForMenu(int32_t index) {
   pressed->flags |= kOutputSelected;
 }
 
+// The first track of the section that plays through main output `index`
+// and is not archived, or -1.
+int32_t FirstInputTrack(int32_t index) {
+  for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t != nullptr && (t->playFlags & kTrackNeverAudible) == 0 && PlaysThrough(t, index)) return i;
+  }
+  return -1;
+}
+
+// Storing a strip's values: on a bus or the master, on a MIDI output, or
+// on an audio output a track plays through.
+bool CanStoreAutomation(int32_t index) {
+  if (index >= gMainOutputCount) return true;
+  return FindOutputDriver(GetOutputRecord(index)->slotType[0]) == nullptr || FirstInputTrack(index) >= 0;
+}
+
+// What a store writes: the strip, at which tick; whether it failed.
+struct StoreRequest {
+  int32_t index;
+  int32_t tick;
+  bool failed;
+};
+StoreRequest gStoreRequest{};
+
+// A main output's volume and pan into the first track playing through it.
+void StoreIntoFirstInput() {
+  SetCurrentUndoKind(kUndoKindInsert);
+  const int32_t track = FirstInputTrack(gStoreRequest.index);
+  if (track < 0) {
+    gStoreRequest.failed = true;
+    return;
+  }
+  SetCurrentTrackIndex(track);
+  gCurrentOutputIndex = gStoreRequest.index;
+  if (!WriteStripValuesToCurrentTrack(gStoreRequest.tick)) gStoreRequest.failed = true;
+}
+
+// A bus's level and pan as points of its own automation.
+void StoreIntoBus() {
+  SetCurrentUndoKind(kUndoKindInsert);
+  gCurrentOutputIndex = gStoreRequest.index;
+  if (!RecordMixerAutomation(gStoreRequest.tick, kRecordLevel | kRecordPan)) gStoreRequest.failed = true;
+}
+
+// "Store Automation" (at the selection's start) and "at Start" (the song's
+// first tick): one undo step; the master's volume goes into the conductor.
+void StoreAutomation(int32_t index, bool atStart) {
+  const int32_t savedPage = gMixerPage, savedTrack = GetCurrentTrackIndex();
+  // The strip's own values, whatever page the window shows.
+  gMixerPage = 0;
+  gStoreRequest = {index, atStart ? kSongFirstTick : gSelectionStartTick, false};
+  bool taken = true;
+  if (index == MixerMasterIndex()) {
+    const int32_t volume = GetMasterOutputVolume();
+    gStoreRequest.failed = !RecordMasterVolume(gStoreRequest.tick, volume, volume);
+  } else if (index >= gMainOutputCount) {
+    taken = RunUndoableKeepLocators(StoreIntoBus) != 0;
+  } else {
+    taken = RunUndoableAllTracks(StoreIntoFirstInput) == noErr;
+    SetCurrentTrackIndex(savedTrack);
+  }
+  gMixerPage = savedPage;
+  if (!taken || gStoreRequest.failed) SignalBeep(1);
+  if (!taken) return;
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(false);
+}
+
 bool ItemEnabled(uint32_t id, int32_t index) {
   const bool main = index < gMainOutputCount;
   const bool bus = !main && index != MixerMasterIndex();
   switch (id) {
+    case kMixerMenuStoreAtStart:
+    case kMixerMenuStore: return CanStoreAutomation(index);
     // The fade-out writes a bus's own level automation.
     case kMixerMenuFadeout: return bus && IsSelectionNonEmpty();
     case kMixerMenuGroup: return main && SelectedMainStrips() > 1;
@@ -240,6 +317,8 @@ void RunMixerContextMenu(int32_t index) {
   gCurrentOutputIndex = index;
   switch (chosen) {
     case kMixerMenuFadeout: AddMixerFadeout(); break;
+    case kMixerMenuStoreAtStart:
+    case kMixerMenuStore: StoreAutomation(index, chosen == kMixerMenuStoreAtStart); break;
     case kMixerMenuGroup: GroupSelectedOutputs(); break;
     case kMixerMenuUngroup: UngroupSelectedOutputs(); break;
     case kMixerMenuClear: ClearStrips(index); return;

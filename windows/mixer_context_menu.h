@@ -20,6 +20,10 @@ constexpr uint32_t kMixerMenuInputsFirst = 0x7300, kMixerMenuOutputsFirst = 0x74
 // Automation" (an aux bus with a time selection), "Group" (more than one
 // main strip selected), "Ungroup", "Clear" (the selected main outputs
 // deleted as one undo step, while another main output stays; on a bus the
-// outputs dialog) and "Edit" (the output's definition). The items that
-// store or replace automation at a time are shown but not offered yet.
+// outputs dialog), "Edit" (the output's definition), "Store Automation"
+// and "Store Automation at Start" (the strip's values at the selection's
+// start or the song's first tick, one undo step: a main output's volume
+// and pan into the first track playing through it, a bus's level and pan
+// into its own automation, the master's volume into the conductor). The
+// items that replace automation are shown but not offered yet.
 void RunMixerContextMenu(int32_t index);

@@ -29,6 +29,7 @@
 #include "model/outputs_table_records.h"
 #include "model/program_name_lists.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/undo_exchange.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
@@ -1138,4 +1139,34 @@ TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
   RightPress(1, kMixerMenuOutputsFirst);
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetUnset);
   gEfxTarget = savedTarget;
+}
+
+// "Store Automation" writes a MIDI strip's volume and pan into the first
+// track playing through it, at the selection's start ("at Start": the
+// song's first tick), one undo step each; the other tracks keep theirs.
+// The items that replace automation are greyed.
+TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
+  constexpr int32_t kStrip = 0, kSelectionStart = 500;
+  OnOutput(1, kStrip);
+  TrackAt(0)->channel = 9;
+  OutputChannel* strip = GetOutputRecord(kStrip);
+  strip->pan = 30;
+  strip->volumeController = 7;
+  strip->panController = 10;
+  const int32_t status = 0xB0 | strip->slotChannel[0];
+  gSelectionStartTick = kSelectionStart;
+  gSelectionEndTick = kSelectionStart + 400;
+  RightPress(kStrip, kMixerMenuReplace);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "greyed";
+  RightPress(kStrip, kMixerMenuStore);
+  const std::vector<std::vector<int32_t>> atSelection = {{kSelectionStart, status, 7, 60},
+                                                         {kSelectionStart, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), atSelection);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty());
+  UndoLastStep();
+  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "undone";
+  RightPress(kStrip, kMixerMenuStoreAtStart);
+  const std::vector<std::vector<int32_t>> atStart = {{1, status, 7, 60}, {1, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), atStart);
+  gSelectionStartTick = gSelectionEndTick = 0;
 }
