@@ -3,18 +3,24 @@
 #include "windows/mixer_context_menu.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/engine_start.h"
+#include "audio/streams/stream_positions.h"
+#include "commands/event_walk.h"
 #include "core/engine_lock.h"
+#include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "docs/automation_list.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/ports/output_edits.h"
 #include "midi/ports/output_names.h"
 #include "midi/ports/outputs_table.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -23,10 +29,12 @@
 #include "model/section.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
+#include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
+#include "platform/memory.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
@@ -193,13 +201,53 @@ bool CanStoreAutomation(int32_t index) {
   return FindOutputDriver(GetOutputRecord(index)->slotType[0]) == nullptr || FirstInputTrack(index) >= 0;
 }
 
-// What a store writes: the strip, at which tick; whether it failed.
+// What a store writes: the strip, at which tick, whether the strip's
+// earlier values go first; whether it failed.
 struct StoreRequest {
   int32_t index;
   int32_t tick;
+  bool replace;
   bool failed;
 };
 StoreRequest gStoreRequest{};
+
+// Every level and pan point of a channel's automation goes; the engine is
+// handed the shorter list. False when it could not be.
+bool ClearLevelAndPanPoints(Handle channelData) {
+  const auto* record = channelData != 0 ? static_cast<const AudioChannelData*>(TbHandleDeref(channelData)) : nullptr;
+  if (record == nullptr || record->automation == 0) return true;
+  Handle list = 0;
+  if (CloneHandleChecked(record->automation, &list) != noErr) return false;
+  for (const uint8_t kind : {kAutomationVolume, kAutomationPan}) {
+    AutomationEvent key{};
+    key.kind = kind;
+    CutAutomationRange(list, 0, kAutomationScanLimit, key);
+  }
+  return ReplaceChannelAutomation(channelData, list) == noErr;
+}
+
+// The controller events a MIDI strip's volume and pan write: its slot-0
+// channel's volume and pan controllers.
+struct StripControllers {
+  uint8_t status, volume, pan;
+};
+StripControllers gReplacedControllers{};
+bool IsReplacedController() {
+  const auto* e = reinterpret_cast<const ShortEvent*>(gCurrentEvent);
+  return e->status == gReplacedControllers.status &&
+         (e->data1 == gReplacedControllers.volume || e->data1 == gReplacedControllers.pan);
+}
+
+// The current track's earlier values of the strip: its level and pan
+// points for an output on an audio driver, else the volume and pan
+// controller events.
+bool ClearStripValuesOfCurrentTrack(const OutputChannel& strip) {
+  if (FindOutputDriver(strip.slotType[0]) != nullptr) return ClearLevelAndPanPoints(gCurrentTrack->audioData);
+  gReplacedControllers = {uint8_t(kEventKindController | strip.slotChannel[0]), strip.volumeController,
+                          strip.panController};
+  RemoveEventsWhere(0, INT32_MAX, IsReplacedController);
+  return true;
+}
 
 // A main output's volume and pan into the first track playing through it.
 void StoreIntoFirstInput() {
@@ -211,6 +259,10 @@ void StoreIntoFirstInput() {
   }
   SetCurrentTrackIndex(track);
   gCurrentOutputIndex = gStoreRequest.index;
+  if (gStoreRequest.replace && !ClearStripValuesOfCurrentTrack(*GetOutputRecord(gStoreRequest.index))) {
+    gStoreRequest.failed = true;
+    return;
+  }
   if (!WriteStripValuesToCurrentTrack(gStoreRequest.tick)) gStoreRequest.failed = true;
 }
 
@@ -218,16 +270,21 @@ void StoreIntoFirstInput() {
 void StoreIntoBus() {
   SetCurrentUndoKind(kUndoKindInsert);
   gCurrentOutputIndex = gStoreRequest.index;
+  if (gStoreRequest.replace && !ClearLevelAndPanPoints(GetOutputRecord(gStoreRequest.index)->audioData)) {
+    gStoreRequest.failed = true;
+    return;
+  }
   if (!RecordMixerAutomation(gStoreRequest.tick, kRecordLevel | kRecordPan)) gStoreRequest.failed = true;
 }
 
 // "Store Automation" (at the selection's start) and "at Start" (the song's
 // first tick): one undo step; the master's volume goes into the conductor.
-void StoreAutomation(int32_t index, bool atStart) {
+// "Replace" takes the strip's earlier values out first.
+void StoreAutomation(int32_t index, bool atStart, bool replace) {
   const int32_t savedPage = gMixerPage, savedTrack = GetCurrentTrackIndex();
   // The strip's own values, whatever page the window shows.
   gMixerPage = 0;
-  gStoreRequest = {index, atStart ? kSongFirstTick : gSelectionStartTick, false};
+  gStoreRequest = {index, atStart ? kSongFirstTick : gSelectionStartTick, replace, false};
   bool taken = true;
   if (index == MixerMasterIndex()) {
     const int32_t volume = GetMasterOutputVolume();
@@ -250,7 +307,9 @@ bool ItemEnabled(uint32_t id, int32_t index) {
   const bool bus = !main && index != MixerMasterIndex();
   switch (id) {
     case kMixerMenuStoreAtStart:
-    case kMixerMenuStore: return CanStoreAutomation(index);
+    case kMixerMenuStore:
+    case kMixerMenuReplaceAtStart:
+    case kMixerMenuReplace: return CanStoreAutomation(index);
     // The fade-out writes a bus's own level automation.
     case kMixerMenuFadeout: return bus && IsSelectionNonEmpty();
     case kMixerMenuGroup: return main && SelectedMainStrips() > 1;
@@ -318,7 +377,12 @@ void RunMixerContextMenu(int32_t index) {
   switch (chosen) {
     case kMixerMenuFadeout: AddMixerFadeout(); break;
     case kMixerMenuStoreAtStart:
-    case kMixerMenuStore: StoreAutomation(index, chosen == kMixerMenuStoreAtStart); break;
+    case kMixerMenuStore:
+    case kMixerMenuReplaceAtStart:
+    case kMixerMenuReplace:
+      StoreAutomation(index, chosen == kMixerMenuStoreAtStart || chosen == kMixerMenuReplaceAtStart,
+                      chosen == kMixerMenuReplaceAtStart || chosen == kMixerMenuReplace);
+      break;
     case kMixerMenuGroup: GroupSelectedOutputs(); break;
     case kMixerMenuUngroup: UngroupSelectedOutputs(); break;
     case kMixerMenuClear: ClearStrips(index); return;

@@ -24,6 +24,8 @@ constexpr uint32_t kMixerMenuInputsFirst = 0x7300, kMixerMenuOutputsFirst = 0x74
 // and "Store Automation at Start" (the strip's values at the selection's
 // start or the song's first tick, one undo step: a main output's volume
 // and pan into the first track playing through it, a bus's level and pan
-// into its own automation, the master's volume into the conductor). The
-// items that replace automation are shown but not offered yet.
+// into its own automation, the master's volume into the conductor), and
+// the two "Replace Automation" items, which first take out the track's
+// volume and pan controller events (or level and pan points) of the strip,
+// or the bus's own level and pan points.
 void RunMixerContextMenu(int32_t index);

@@ -60,6 +60,7 @@
 #include "model/windows_hooks.h"
 #include "windows/wiring.h"
 #include "windows/main_windows.h"
+#include "editors/event_inserts.h"
 #include "windows/effects_window.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_menu.h"
@@ -1144,7 +1145,8 @@ TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
 // "Store Automation" writes a MIDI strip's volume and pan into the first
 // track playing through it, at the selection's start ("at Start": the
 // song's first tick), one undo step each; the other tracks keep theirs.
-// The items that replace automation are greyed.
+// "Replace Automation" takes the track's earlier volume and pan events of
+// the strip's channel out first and keeps every other event.
 TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
   constexpr int32_t kStrip = 0, kSelectionStart = 500;
   OnOutput(1, kStrip);
@@ -1156,8 +1158,6 @@ TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
   const int32_t status = 0xB0 | strip->slotChannel[0];
   gSelectionStartTick = kSelectionStart;
   gSelectionEndTick = kSelectionStart + 400;
-  RightPress(kStrip, kMixerMenuReplace);
-  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "greyed";
   RightPress(kStrip, kMixerMenuStore);
   const std::vector<std::vector<int32_t>> atSelection = {{kSelectionStart, status, 7, 60},
                                                          {kSelectionStart, status, 10, 30}};
@@ -1168,5 +1168,21 @@ TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
   RightPress(kStrip, kMixerMenuStoreAtStart);
   const std::vector<std::vector<int32_t>> atStart = {{1, status, 7, 60}, {1, status, 10, 30}};
   EXPECT_EQ(TrackShortEvents(TrackAt(1)), atStart);
+  // Stored again at the selection, then replaced there with new values:
+  // the ones at the start go, a modulation event stays.
+  RightPress(kStrip, kMixerMenuStore);
+  SelectTrackNumber(1);
+  ASSERT_EQ(InsertEventOfType(700, kInsertController, 1, 64, false), noErr);
+  strip->volume = 90;
+  strip->pan = 100;
+  RightPress(kStrip, kMixerMenuReplace);
+  const std::vector<std::vector<int32_t>> events = TrackShortEvents(TrackAt(1));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], (std::vector<int32_t>{kSelectionStart, status, 7, 90}));
+  EXPECT_EQ(events[1], (std::vector<int32_t>{kSelectionStart, status, 10, 100}));
+  EXPECT_EQ(events[2][0], 700);
+  EXPECT_EQ(events[2][2], 1);
+  UndoLastStep();
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)).size(), 5u) << "undone";
   gSelectionStartTick = gSelectionEndTick = 0;
 }
