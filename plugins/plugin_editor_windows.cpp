@@ -17,6 +17,7 @@
 namespace {
 
 std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
+bool gPluginWindowsChanged = false;
 
 std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator PlacementOf(const PluginInstance* instance) {
   return std::find_if(gPluginWindowPlacements.begin(), gPluginWindowPlacements.end(),
@@ -41,6 +42,7 @@ void DestroyPlacement(std::vector<std::unique_ptr<PluginWindowPlacement>>::itera
   DestroyNativeEditorWindow(&placement->window);
   if (placement->instance->editorWindow == placement) placement->instance->editorWindow = nullptr;
   gPluginWindowPlacements.erase(at);
+  gPluginWindowsChanged = true;
 }
 
 }  // namespace
@@ -90,6 +92,7 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   }
   instance->editorWindow = placement.get();
   gPluginWindowPlacements.push_back(std::move(placement));
+  gPluginWindowsChanged = true;
   return noErr;
 }
 
@@ -137,6 +140,12 @@ void ServicePluginEditorWindows() {
 }
 
 int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
+
+bool TakePluginWindowsChanged() {
+  const bool changed = gPluginWindowsChanged;
+  gPluginWindowsChanged = false;
+  return changed;
+}
 
 const PluginWindowPlacement* PluginEditorWindowAt(int32_t index) {
   if (index < 0 || index >= PluginEditorWindowCount()) return nullptr;

@@ -51,6 +51,9 @@ void ClosePluginEditorWindow(PluginInstance* instance);
 void ServicePluginEditorWindows();
 
 int32_t PluginEditorWindowCount();
+// Whether a window was made or went since the last call (the Windows menu
+// lists them); the mark is cleared.
+bool TakePluginWindowsChanged();
 // The placement of the index-th window, of the instance's window; null for none.
 const PluginWindowPlacement* PluginEditorWindowAt(int32_t index);
 const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance);
