@@ -223,3 +223,38 @@ TEST_F(PluginEditorWindows, WithTheHeadlessBackendNoEditorOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor closed and opened again comes back where the user had moved
+// its window; another instance's editor opens where new windows do.
+TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
+  constexpr int32_t kMovedX = 130, kMovedY = 90;
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  ASSERT_TRUE(MoveXWindow(WindowOf(instance), kMovedX, kMovedY));
+  const std::optional<XWindowFacts> moved = QueryXWindow(WindowOf(instance));
+  ASSERT_TRUE(moved.has_value());
+  ASSERT_EQ(moved->x, kMovedX);
+  ClosePluginEditorWindow(instance);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const std::optional<XWindowFacts> again = QueryXWindow(WindowOf(instance));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->x, kMovedX);
+  EXPECT_EQ(again->y, kMovedY);
+
+  PluginInstance* other = MakePackaged();
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(other, 0), noErr);
+  const std::optional<XWindowFacts> fresh = QueryXWindow(WindowOf(other));
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(fresh->x, 0);
+  EXPECT_EQ(fresh->y, 0);
+  ClosePluginEditorWindow(other);
+  ClosePluginEditorWindow(instance);
+  ReleasePluginInstance(other);
+  ReleasePluginInstance(instance);
+}
+
+}  // namespace
