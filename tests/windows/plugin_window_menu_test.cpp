@@ -4,25 +4,17 @@
 // Under a private Xvfb with a packaged VST 2 plug-in whose editor is an X11
 // window, read back from the X server.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "core/thread_roles.h"
-#include "model/audio_hooks.h"
 #include "platform/status.h"
-#include "platform/win/backend/backend.h"
 #include "platform/win/manager/menu.h"
 #include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
-#include "plugins/plugin_list.h"
-#include "tests/plugins/test_plugin_files.h"
+#include "tests/plugins/editor_window_fixture.h"
 #include "tests/support/x11_queries.h"
-#include "tests/support/xvfb_server.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/plugins/plugin_menus.h"
 
@@ -32,44 +24,23 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
-constexpr const char* kEditorPlugin = "/usr/lib/vst/ZamComp-vst.so";
-constexpr float kRate = 48000.0f;
-constexpr int32_t kBlock = 256;
-
-class PluginWindowMenu : public ::testing::Test {
+class PluginWindowMenu : public EditorWindowFixture {
  protected:
   void SetUp() override {
-    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    if (access(kEditorPlugin, R_OK) != 0) GTEST_SKIP() << kEditorPlugin << " is not installed";
-    static PrivateXServer* server = new PrivateXServer;
-    if (server->display().empty()) ASSERT_TRUE(server->Start());
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The plug-in's software OpenGL draws on the calling thread.
-    setenv("LP_NUM_THREADS", "0", 1);
-    role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
-    savedEngine_ = gAudioEngine;
-    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
-    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
-    ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
+    EditorWindowFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The menu's own items before the editors'.
     menu_ = CreatePopupMenu();
     for (int16_t item = 1; item < kFirstEditorWindowItem; ++item)
       AppendMenu(menu_, MF_STRING, UINT(100 + item), ("Window " + std::to_string(item)).c_str());
   }
   void TearDown() override {
-    if (role_ == nullptr) return;
-    DestroyMenu(menu_);
-    WinBackendStop();
-    gAudioEngine = savedEngine_;
-    role_.reset();
+    if (menu_ != 0) DestroyMenu(menu_);
+    EditorWindowFixture::TearDown();
   }
 
-  static PluginInstance* MakePackaged(const char* name) {
-    const int32_t index = AddPluginEntry(kEditorPlugin);
-    PluginInstance* head = nullptr;
-    EXPECT_EQ(InstantiatePlugin(nullptr, index, kRate, kBlock, &head, kInstantiateSilent), noErr);
+  static PluginInstance* MakeNamed(const char* name) {
+    PluginInstance* head = MakePackaged();
     if (head != nullptr) std::snprintf(head->name, sizeof head->name, "%s", name);
     return head;
   }
@@ -85,14 +56,12 @@ class PluginWindowMenu : public ::testing::Test {
   }
 
   HMENU menu_ = 0;
-  std::unique_ptr<ThreadRoleScope> role_;
-  AudioEngineHooks savedEngine_{};
 };
 
 TEST_F(PluginWindowMenu, TheMenuListsTheOpenEditorsAndShowsTheOneChosen) {
   TakePluginWindowsChanged();
-  PluginInstance* first = MakePackaged("Comp A");
-  PluginInstance* second = MakePackaged("Comp B");
+  PluginInstance* first = MakeNamed("Comp A");
+  PluginInstance* second = MakeNamed("Comp B");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(OpenPluginEditorWindow(first, 0), noErr);
