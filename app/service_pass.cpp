@@ -9,6 +9,7 @@
 
 #include "app/frame_window.h"
 #include "app/instance_handover.h"
+#include "app/menu_bar.h"
 #include "app/program_shell.h"
 #include "audio/audio_idle.h"
 #include "audio/devices/device_notification.h"
@@ -65,6 +66,9 @@ uint8_t gLowMemoryWarned = 0;
 
 namespace {
 
+// The Windows menu lists the plug-in editor windows open.
+void RebuildWindowsMenuEditorItems() { RebuildPluginWindowMenuItems(GetMenuHandle(kMenuWindows)); }
+
 constexpr auto kServicePassCallsSlots = [](auto&& slot) {
   slot("ShowKeyboardOctave", &ServicePassCalls::ShowKeyboardOctave, ShowKeyboardOctave);
   slot("RedrawKeyboardKeys", &ServicePassCalls::RedrawKeyboardKeys, RedrawKeyboardKeys);
@@ -82,7 +86,7 @@ constexpr auto kServicePassCallsSlots = [](auto&& slot) {
   slot("CollectInputStartKeys", &ServicePassCalls::CollectInputStartKeys, CollectInputStartKeys);
   slot("CountSynthPorts", &ServicePassCalls::CountSynthPorts, CountSynthPorts);
   slot("TracksWindowFollowsPlayback", &ServicePassCalls::TracksWindowFollowsPlayback, TracksWindowFollowsPlayback);
-  slot("RebuildPluginWindowMenuItems", &ServicePassCalls::RebuildPluginWindowMenuItems, RebuildPluginWindowMenuItems);
+  slot("RebuildPluginWindowMenuItems", &ServicePassCalls::RebuildPluginWindowMenuItems, RebuildWindowsMenuEditorItems);
   slot("UpdateGeneratorControls", &ServicePassCalls::UpdateGeneratorControls, UpdateGeneratorControls);
   slot("HandleAsioResetRequest", &ServicePassCalls::HandleAsioResetRequest, HandleAsioResetRequest);
   slot("CheckAudioDeviceChange", &ServicePassCalls::CheckAudioDeviceChange, CheckAudioDeviceChange);

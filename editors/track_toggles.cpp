@@ -3,10 +3,15 @@
 // read, and the record track with the audio inputs that follow it.
 #include "editors/track_toggles.h"
 
+#include <algorithm>
+
+#include "platform/memory.h"
+
 #include "core/engine_lock.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/play_position.h"
+#include "midi/clock/tick_scheduler_fields.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/editors_hooks.h"
@@ -18,6 +23,7 @@
 #include "ui/alerts.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
+#include "model/section.h"
 #include "model/section_flags.h"
 #include "model/section_lifecycle.h"
 #include "model/selection.h"
@@ -69,7 +75,29 @@ int32_t ToggleMuteOf(void*, Track* track) {
   return 0;
 }
 
-void UpdateAudible(void*) { UpdateTrackAudible(); }
+// A subsection sounds while the track that starts it does: a subsection
+// already running follows its track at once, not only when it starts again.
+// The clock reads and writes the blocks' flags, so it is kept out.
+void PassAudibleToSubsections(Track* track) {
+  const bool sounds = (track->playFlags & kTrackAudible) != 0;
+  const EngineEditScope edit;
+  // Only the references the record holds.
+  const int32_t held = (track->recordSize - kTrackRecordSize) / int32_t(sizeof(SubsectionRefEntry));
+  for (int32_t i = 0; i < std::min<int32_t>(track->subsectionRefCount, held); ++i) {
+    const Handle block = TrackSubsectionRef(track, i)->section;
+    auto* sub = block != 0 ? static_cast<Section*>(TbHandleDeref(block)) : nullptr;
+    if (sub == nullptr) continue;
+    sub->sectionFlags =
+        uint8_t(sounds ? sub->sectionFlags | kChainSectionSounds : sub->sectionFlags & ~kChainSectionSounds);
+  }
+}
+
+void RefreshAudible(void*) {
+  Track* track = gCurrentTrack;
+  const uint8_t before = track->playFlags;
+  UpdateTrackAudible();
+  if (track->playFlags != before) PassAudibleToSubsections(track);
+}
 
 int32_t ToggleLoopOf(void*, Track* track) {
   const EngineEditScope edit;
@@ -139,11 +167,9 @@ void ForEachToggledTrack(TrackRecordFn toggle, void* data) {
 
 }  // namespace
 
-// STAND-IN(editors): the silenced state reaches the subsection references
-// of a track once subsections play their parents' flags.
 void RefreshSilencedTracks() {
   if (gCurrentSection == nullptr) return;
-  ForEachTrack(UpdateAudible, nullptr);
+  ForEachTrack(RefreshAudible, nullptr);
 }
 
 void ToggleTrackSolo(bool exclusive) {

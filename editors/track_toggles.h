@@ -13,7 +13,8 @@ void ToggleTrackSolo(bool exclusive);
 // The mute button: solo while any track of the section is soloed, else mute.
 void ToggleTrackMuteOrSolo(bool exclusive);
 void ToggleTrackMute();
-// The audible bit of every track of the section, recomputed.
+// The audible bit of every track of the section, recomputed; a track's
+// subsections (running ones too) sound or not as it does.
 void RefreshSilencedTracks();
 
 // The loop button of the current track and its group.

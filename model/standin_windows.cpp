@@ -10,6 +10,7 @@
 #include "model/standin_windows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/hook_slots.h"
@@ -57,6 +58,11 @@ uint8_t RenumberTrackReferenceStandIn(const TrackRenumberContext*, uint8_t refer
 void InvalidateMixerWindowStandIn() {}
 void LayoutMixerPanesStandIn() {}
 void RefreshMixerLayoutStandIn() {}
+// Without the mixer's strips the widths every window has: at least the
+// common minimum, no limit of its own.
+constexpr int16_t kCommonMinimumWidth = 63;
+int16_t MixerMinWidthStandIn() { return kCommonMinimumWidth; }
+int16_t MixerMaxWidthStandIn() { return INT16_MAX; }
 
 void UpdateTransportStatusStandIn() {}
 void RedrawTransportLocatorsStandIn(uint8_t) {}
@@ -149,6 +155,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateMixerWindow", &WindowsHooks::InvalidateMixerWindow, InvalidateMixerWindowStandIn);
   slot("LayoutMixerPanes", &WindowsHooks::LayoutMixerPanes, LayoutMixerPanesStandIn);
   slot("RefreshMixerLayout", &WindowsHooks::RefreshMixerLayout, RefreshMixerLayoutStandIn);
+  slot("MixerMinWidth", &WindowsHooks::MixerMinWidth, MixerMinWidthStandIn);
+  slot("MixerMaxWidth", &WindowsHooks::MixerMaxWidth, MixerMaxWidthStandIn);
   slot("UpdateTransportStatus", &WindowsHooks::UpdateTransportStatus, UpdateTransportStatusStandIn);
   slot("RedrawTransportLocators", &WindowsHooks::RedrawTransportLocators, RedrawTransportLocatorsStandIn);
   slot("UpdateTempoSlider", &WindowsHooks::UpdateTempoSlider, UpdateTempoSliderStandIn);

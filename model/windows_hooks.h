@@ -49,6 +49,10 @@ struct WindowsHooks {
   void (*InvalidateMixerWindow)();
   void (*LayoutMixerPanes)();
   void (*RefreshMixerLayout)();
+  // Its narrowest and widest widths: every bus and the master beside one
+  // main strip at least, and every main strip at most.
+  int16_t (*MixerMinWidth)();
+  int16_t (*MixerMaxWidth)();
 
   // The transport window: its status area is redrawn when the request
   // changed; its items of the mask are redrawn (bits 0-3 the locator

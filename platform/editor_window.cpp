@@ -58,6 +58,26 @@ bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t
   return true;
 }
 
+bool NativeEditorWindowPlace(const NativeEditorWindow& window, int32_t* x, int32_t* y) {
+  Display* display = DisplayOf(window);
+  if (display == nullptr) return false;
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  if (XTranslateCoordinates(display, Window(window.id), DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child) ==
+      0)
+    return false;
+  *x = rootX;
+  *y = rootY;
+  return true;
+}
+
+void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y) {
+  Display* display = DisplayOf(*window);
+  if (display == nullptr) return;
+  XMoveWindow(display, Window(window->id), x, y);
+  XSync(display, False);
+}
+
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show) {
   Display* display = DisplayOf(*window);
   if (display == nullptr) return;

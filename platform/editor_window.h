@@ -18,6 +18,11 @@ bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, Na
 // Gives the window a new client size (kept fixed for the user); false when
 // there is no window or the size is not positive.
 bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t height);
+// Where the window's top-left corner is on the screen; false when there is
+// no window.
+bool NativeEditorWindowPlace(const NativeEditorWindow& window, int32_t* x, int32_t* y);
+// Puts the window's top-left corner there.
+void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y);
 // Shows (maps) or hides (unmaps) the window; the editor in it stays.
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show);
 // Takes the window's pending events; true when the user asked to close it.

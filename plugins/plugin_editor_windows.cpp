@@ -17,6 +17,26 @@
 namespace {
 
 std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
+bool gPluginWindowsChanged = false;
+
+// Where each instance's window last was when it closed.
+struct EditorPlace {
+  const PluginInstance* instance;
+  int32_t x, y;
+};
+std::vector<EditorPlace> gEditorPlaces;
+
+std::vector<EditorPlace>::iterator PlaceOf(const PluginInstance* instance) {
+  return std::find_if(gEditorPlaces.begin(), gEditorPlaces.end(),
+                      [instance](const EditorPlace& place) { return place.instance == instance; });
+}
+
+void KeepEditorPlace(const PluginWindowPlacement& placement) {
+  int32_t x = 0, y = 0;
+  if (!NativeEditorWindowPlace(placement.window, &x, &y)) return;
+  if (const auto at = PlaceOf(placement.instance); at != gEditorPlaces.end()) *at = {placement.instance, x, y};
+  else gEditorPlaces.push_back({placement.instance, x, y});
+}
 
 std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator PlacementOf(const PluginInstance* instance) {
   return std::find_if(gPluginWindowPlacements.begin(), gPluginWindowPlacements.end(),
@@ -36,11 +56,13 @@ int32_t RectHeight(const Rect& rect) { return rect.bottom - rect.top; }
 
 void DestroyPlacement(std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator at) {
   PluginWindowPlacement* placement = at->get();
+  KeepEditorPlace(*placement);
   if (placement->open != 0) ClosePluginEditor(placement->instance);
   placement->open = 0;
   DestroyNativeEditorWindow(&placement->window);
   if (placement->instance->editorWindow == placement) placement->instance->editorWindow = nullptr;
   gPluginWindowPlacements.erase(at);
+  gPluginWindowsChanged = true;
 }
 
 }  // namespace
@@ -66,6 +88,8 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   if (!OpenNativeEditorWindow(name.c_str(), RectWidth(placement->editorRect), RectHeight(placement->editorRect),
                               &placement->window))
     return kErrMemFull;
+  if (const auto place = PlaceOf(instance); place != gEditorPlaces.end())
+    MoveNativeEditorWindow(&placement->window, place->x, place->y);
   const bool answered = OpenPluginEditor(instance, placement->window.id);
   // An X11 editor makes its window inside ours; a plug-in that made none
   // and said no has no editor to show.
@@ -90,6 +114,7 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   }
   instance->editorWindow = placement.get();
   gPluginWindowPlacements.push_back(std::move(placement));
+  gPluginWindowsChanged = true;
   return noErr;
 }
 
@@ -137,6 +162,16 @@ void ServicePluginEditorWindows() {
 }
 
 int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
+
+void ForgetPluginEditorPlace(const PluginInstance* instance) {
+  if (const auto at = PlaceOf(instance); at != gEditorPlaces.end()) gEditorPlaces.erase(at);
+}
+
+bool TakePluginWindowsChanged() {
+  const bool changed = gPluginWindowsChanged;
+  gPluginWindowsChanged = false;
+  return changed;
+}
 
 const PluginWindowPlacement* PluginEditorWindowAt(int32_t index) {
   if (index < 0 || index >= PluginEditorWindowCount()) return nullptr;

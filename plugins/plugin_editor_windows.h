@@ -51,6 +51,13 @@ void ClosePluginEditorWindow(PluginInstance* instance);
 void ServicePluginEditorWindows();
 
 int32_t PluginEditorWindowCount();
+// An editor closed and opened again comes back where its window was (for
+// the life of its instance); the place an instance's window had is
+// forgotten when the instance goes.
+void ForgetPluginEditorPlace(const PluginInstance* instance);
+// Whether a window was made or went since the last call (the Windows menu
+// lists them); the mark is cleared.
+bool TakePluginWindowsChanged();
 // The placement of the index-th window, of the instance's window; null for none.
 const PluginWindowPlacement* PluginEditorWindowAt(int32_t index);
 const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance);

@@ -20,6 +20,7 @@
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_release.h"
@@ -251,6 +252,7 @@ void FinishPluginRelease(PluginInstance* instance) {
   if (editorFirst) DestroyEditorWindow(instance);
   CloseEffect(instance, instance->effect, entry);
   if (!editorFirst) DestroyEditorWindow(instance);
+  ForgetPluginEditorPlace(instance);
   // A shell member's container stays open beside it; it is closed before
   // the library that holds both goes.
   CloseEffect(instance, instance->shellContainer, entry);

@@ -9,8 +9,6 @@
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
 #include "ui/popup_menu_hooks.h"
-#include "ui/screen_display.h"
-#include "ui/window_panes.h"
 
 // The bitmap drawing of a program not wired (the tests of the popups): a
 // note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
@@ -60,17 +58,7 @@ constexpr auto kHelpTagsSlots = [](auto&& slot) {
   slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
 };
 
-// STAND-IN(ui): the Mixer has no strips laid out yet (no strip width, no
-// busses to count), so it takes the widths every window has (up to the
-// screen, at least the common minimum).
-
-constexpr int16_t kCommonMinimumWidth = 63;
-
 }  // namespace
 
 KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
-
-int16_t MixerMinWidth() { return kCommonMinimumWidth; }
-
-int16_t MixerMaxWidth() { return int16_t(gScreenRect.right - gScreenRect.left); }

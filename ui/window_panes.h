@@ -55,9 +55,6 @@ void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool f
 // The Graphic Editor's height with every lane at full height, at most the
 // screen's bottom.
 int16_t GraphicEditorFullHeight();
-// The Mixer's narrowest and widest content widths.
-int16_t MixerMinWidth();
-int16_t MixerMaxWidth();
 
 // The current section keeps where the Tracks window is.
 void SaveTracksWindowRect();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "model/current_state.h"
+#include "model/windows_hooks.h"
 #include "platform/win/manager/paint.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
@@ -92,8 +93,8 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
       break;
     case kKindMixer:
       limits.minHeight = limits.maxHeight = int16_t(gColumnHeight + GetStyleWord(kStyleMixerHead) + gScrollBarWidth - 1);
-      limits.minWidth = MixerMinWidth();
-      limits.maxWidth = MixerMaxWidth();
+      limits.minWidth = gWindows.MixerMinWidth();
+      LowerTo(&limits.maxWidth, gWindows.MixerMaxWidth());
       break;
     case kKindEventEditor:
     case kKindSectionEventEditor:

@@ -104,12 +104,6 @@ StringPtr Label(int16_t list, int16_t entry, StringPtr buffer) {
 // The baseline of a line of text inside a rectangle.
 int16_t Baseline(const Rect& rect) { return int16_t(rect.bottom - 4); }
 
-std::string TrimmedTrackName(const Track* track) {
-  std::string name(reinterpret_cast<const char*>(track->name), kTrackNameLength);
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
 // The name a row shows: the instance's own label, else its list entry's.
 std::string PluginDisplayName(const PluginInstance* instance) {
   if (instance->name[0] != '\0') return std::string(instance->name, strnlen(instance->name, sizeof instance->name));
@@ -498,6 +492,12 @@ void RunEfxTargetPopup() {
 }
 
 }  // namespace
+
+std::string TrimmedTrackName(const Track* track) {
+  std::string name(reinterpret_cast<const char*>(track->name), kTrackNameLength);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
 
 uint8_t GetEfxTargetKind() {
   if (gEfxTarget.kind == kEfxTargetUnset) gEfxTarget = {kEfxTargetTrack, gCurrentTrackNumber};

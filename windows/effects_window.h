@@ -8,10 +8,15 @@
 // steps. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
 struct PluginInstance;
+struct Track;
+
+// A track's name without the blanks that pad it.
+std::string TrimmedTrackName(const Track* track);
 
 // Which rack the window shows: a track (number = track number), an aux
 // bus (number = aux index + 1; the aux count names the master), a track's

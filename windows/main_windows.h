@@ -29,8 +29,9 @@ void ChooseCurrentTrack(int16_t ref, int16_t refresh, int16_t choose, int16_t fo
 // arguments are those of a tool-strip button's action.
 void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
-// The meters and clip lights of the Mixer's shown strips alone.
-void DrawMixerMeters();
+// The meter and clip light of output `index`'s strip alone, when it is
+// shown.
+void DrawMixerMeterAt(int32_t index);
 // Redraws output `index`'s strip alone, when it is shown.
 void DrawMixerStripAt(int32_t index);
 // 1 when the press was taken.

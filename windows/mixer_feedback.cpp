@@ -187,8 +187,15 @@ void RunMixerFeedbackPass(uint32_t now) {
     if (bus != nullptr) FollowNodePlayback(bus);
   for (int32_t index = 0; index <= master; ++index) FollowMidiPlayback(index);
   DeriveMasterPeaks(GetOutputRecord(master));
-  for (int32_t index = 0; index <= master; ++index) ShowStripPeaks(GetOutputRecord(index), now);
-  DrawMixerMeters();
+  // Only a meter or clip light that changed is drawn again: a pass over
+  // still meters draws nothing.
+  for (int32_t index = 0; index <= master; ++index) {
+    OutputChannel* strip = GetOutputRecord(index);
+    const int16_t left = strip->leftLevel, right = strip->rightLevel;
+    const uint8_t clip = strip->clipFlag;
+    ShowStripPeaks(strip, now);
+    if (strip->leftLevel != left || strip->rightLevel != right || strip->clipFlag != clip) DrawMixerMeterAt(index);
+  }
 }
 
 uint32_t MixerFeedbackInterval() {

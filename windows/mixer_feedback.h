@@ -15,7 +15,7 @@ constexpr uint32_t kMixerClipHoldTicks = 240;
 // strip, each meter follows (falling by kMixerMeterFall at most), a strip
 // whose peak reached full scale lights its clip light for
 // kMixerClipHoldTicks, and the master without a rack shows the strips'
-// sum. The meters of the shown strips are redrawn.
+// sum. The shown meters and clip lights that changed are redrawn.
 void RunMixerFeedbackPass(uint32_t now);
 // The ticks between two passes: the longest block of the engine's nodes,
 // at least one tick.

@@ -19,8 +19,16 @@
 #include "model/selection_range.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
+#include "ui/drawing_ports.h"
+#include "ui/scroll_bars.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
+#include "windows/effects_window.h"
+#include "windows/mixer_window_layout.h"
 
 namespace {
 
@@ -104,11 +112,73 @@ void WriteFadeout() {
   if (ReplaceChannelAutomation(channel->audioData, list) != noErr) request.failed = true;
 }
 
+// A track made current, shown in the Tracks window.
+void ShowEntryTrack(int32_t number) {
+  if (GetTrackByNumber(number) == nullptr) {
+    SignalBeep(1);
+    return;
+  }
+  SelectTrackNumber(number);
+  gWindows.InvalidateTracksWindow();
+  if (gTrackWindow != nullptr) ShowAndActivateWindow(gTrackWindow);
+}
+
+// A main output's strip made current and the only one selected, scrolled
+// into the Mixer's view.
+void ShowEntryStrip(int32_t index) {
+  if (index < 0 || index >= gMainOutputCount) {
+    SignalBeep(1);
+    return;
+  }
+  gCurrentOutputIndex = index;
+  for (int32_t other = 0; other <= gMainOutputCount + gAuxChannelCount; ++other) {
+    OutputChannel* strip = GetOutputRecord(other);
+    strip->flags = uint8_t(other == index ? strip->flags | kOutputSelected : strip->flags & ~kOutputSelected);
+  }
+  if (gMixerWindow == nullptr) return;
+  Rect bounds{};
+  GetPortBoundsLocal(gMixerWindow->port, &bounds);
+  const int32_t shown = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
+  const int32_t scroll = GetMixerScrollValue();
+  if (index < scroll || index >= scroll + shown) SetMixerScrollValue(std::max(0, index - shown + 1));
+  ShowAndActivateWindow(gMixerWindow);
+  InvalidateWindowContent(gMixerWindow);
+}
+
+// The Effects window over a rack, its plug-in at `position` selected.
+void ShowEntryRack(EfxTarget target, int32_t position) {
+  gEfxTarget = target;
+  if (PluginInstance* head = GetEfxRack()) SelectRackPlugin(head, position, false);
+  if (gEfxWindow == nullptr) return;
+  FitEfxWindowToRack();
+  ShowAndActivateWindow(gEfxWindow);
+  InvalidateWindowContent(gEfxWindow);
+}
+
 }  // namespace
 
-// STAND-IN(windows, the mixer's menus): the mixer does not open a strip,
-// rack or track from an entry yet.
-void GoToMixerMenuEntry(const MixerMenuEntry&) {}
+void GoToMixerMenuEntry(const MixerMenuEntry& entry) {
+  // A track's entries name it in their own section.
+  const bool ownSection = entry.kind != kMixerEntryAuxBus && entry.kind != kMixerEntryMainOutput;
+  if (ownSection && entry.section != gCurrentSectionIndex) {
+    if (entry.section < 0 || entry.section >= SectionSlotCount() || gSectionHandles[entry.section] == 0) {
+      SignalBeep(1);
+      return;
+    }
+    SelectSectionByIndex(entry.section);
+  }
+  switch (entry.kind) {
+    case kMixerEntryTrack: ShowEntryTrack(entry.number); break;
+    case kMixerEntryMainOutput: ShowEntryStrip(entry.number); break;
+    case kMixerEntryAuxBus: ShowEntryRack({kEfxTargetAux, entry.number + 1}, entry.extra); break;
+    case kMixerEntryTrackPlugin:
+      SelectTrackNumber(entry.number);
+      ShowEntryRack({kEfxTargetTrack, entry.number}, entry.extra);
+      break;
+    case kMixerEntryOutputRack: ShowEntryRack({kEfxTargetMainOutput, entry.number}, entry.extra); break;
+    default: SignalBeep(1); break;
+  }
+}
 
 void AddMixerFadeout() {
   if (gSelectionEndTick <= gSelectionStartTick || GetOutputRecord(gCurrentOutputIndex) == nullptr) {

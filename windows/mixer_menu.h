@@ -22,7 +22,11 @@ static_assert(sizeof(MixerMenuEntry) == 80);
 constexpr int32_t kMixerEntryTrack = 1, kMixerEntryAuxBus = 2, kMixerEntryTrackPlugin = 3,
                   kMixerEntryMainOutput = 4, kMixerEntryOutputRack = 9;
 
-// Opens what the entry names.
+// Opens what the entry names, in its section (selected first when it is
+// another one): a track made current in the Tracks window; a main output's
+// strip made current, alone selected and scrolled into the Mixer's view; a
+// bus's, an output's or a track's rack in the Effects window with the
+// entry's plug-in selected. A beep for an entry naming nothing there.
 void GoToMixerMenuEntry(const MixerMenuEntry& entry);
 // The fade-out of the current strip's own level automation (an aux bus's)
 // over the time selection, as one undo step: the level points inside the

@@ -63,6 +63,8 @@ void ApplyLevelChange(int32_t value) {
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
   SendChannelVolume();
   RecordStripMove(kRecordLevel);
+  // The fader and value move as the level does: that strip alone is drawn.
+  DrawMixerStripAt(gCurrentOutputIndex);
 }
 
 // Follows the group's links from the strip back to the first member.
@@ -154,6 +156,7 @@ void ChangeStripLevel(int32_t value, bool send) {
     const int32_t previous = GetMasterOutputVolume();
     SetMasterVolume(value, true);
     ReapplyOutputsAfterMaster();
+    DrawMixerStripAt(gCurrentOutputIndex);
     if (IsAutomationRecording() && !RecordMasterVolume(gTickCount.load(), value, previous)) SignalBeep(1);
     return;
   }
@@ -247,7 +250,7 @@ void FollowPlaybackPan(int32_t index, int32_t pan) {
   DrawMixerStripAt(index);
 }
 
-void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {
+void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool redraw, bool send) {
   const bool channelValues = !send && ShowsChannelValues();
   uint8_t* pan = GetStripPanAddress(channelValues);
   if (pan == nullptr) return;
@@ -257,6 +260,7 @@ void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool, bool send) {
   if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
   if (sendMidi && channelValues) SendChannelPan();
   RecordStripMove(kRecordPan);
+  if (redraw) DrawMixerStripAt(gCurrentOutputIndex);
 }
 
 void ApplyChannelToEngine(OutputChannel* channel) {

@@ -24,10 +24,12 @@ int32_t GetStripLevel(bool channelValues);
 void StoreStripLevel(int32_t value, bool channelValues);
 uint8_t* GetStripPanAddress(bool channelValues);
 // The level of the current strip from the user (0..127): the channel's
-// volume, or the page's send level with send.
+// volume, or the page's send level with send. Each strip it moves (the
+// group's members too) is drawn again, and only those.
 void ChangeStripLevel(int32_t value, bool send);
 // The pan byte the current strip shows (0..127); when it changed, the
-// channel reaches the engine (and, when asked, MIDI).
+// channel reaches the engine (and, when asked, MIDI) and, with redraw, the
+// strip is drawn again.
 void ChangeStripPan(int32_t value, int32_t time, bool sendMidi, bool redraw, bool send);
 // The channel's current gains to the running audio engine.
 void ApplyChannelToEngine(OutputChannel* channel);

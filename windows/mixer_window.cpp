@@ -11,6 +11,7 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
 #include "editors/value_drag.h"
 #include "midi/input/input_queues.h"
 #include "midi/ports/output_dialogs.h"
@@ -27,12 +28,14 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
+#include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "ui/colour_resources.h"
+#include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/popup_menus.h"
 #include "ui/program_list_popups.h"
@@ -42,8 +45,10 @@
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_context_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_program_names.h"
+#include "windows/mixer_strip_moves.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/output_dialogs.h"
@@ -67,12 +72,19 @@ constexpr int16_t kMixerLightInset = 2;
 constexpr int16_t kMixerSendPointStrings = 168;
 constexpr int16_t kMixerSendPointsAfter = 1;
 constexpr int16_t kMixerSendPre = 0, kMixerSendPost = 1;
+// The scheme's colours of the window: its ground, the band before the
+// busses, a lit clip light, and the line under the faders.
+constexpr int16_t kMixerBackColour = 34, kMixerAuxGapColour = 105, kMixerClipColour = 109,
+                  kMixerFaderLineColour = 21;
 // What the program cell shows for an output whose rack holds a plug-in.
 constexpr const char* kMixerRackText = "EFX";
 
 bool SelectMixerPort() {
   if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return false;
   TbPortCurrentSet(gMixerWindow->port);
+  // Text stays readable on the scheme's ground.
+  SetSchemeBackColor(kMixerBackColour);
+  EnsureTextContrast();
   return true;
 }
 
@@ -142,6 +154,14 @@ void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
   TbPenLineTo(middle, int16_t(track.bottom - 1));
   const Rect knob = MixerFaderKnobRect(view, index, level);
   TbRectPaint(&knob);
+  // A line across the strip under its fader.
+  TbRGBColor pen{};
+  TbColorForeGet(&pen);
+  SetSchemeForeColor(kMixerFaderLineColour);
+  const int16_t left = StripColumnX(view, index);
+  TbPenMoveTo(left, track.bottom);
+  TbPenLineTo(int16_t(left + kMixerStripWidth - 1), track.bottom);
+  TbColorForeSet(&pen);
 }
 
 // The meter's lit part rises with the level by the fader law.
@@ -155,7 +175,26 @@ void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& c
   if (height > 0) TbRectPaint(&lit);
   Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
   TbRectErase(&clip);
-  if (channel.clipFlag != 0) TbRectPaint(&clip);
+  if (channel.clipFlag == 0) return;
+  TbRGBColor pen{};
+  TbColorForeGet(&pen);
+  SetSchemeForeColor(kMixerClipColour);
+  TbRectPaint(&clip);
+  TbColorForeSet(&pen);
+}
+
+// The window's ground in the scheme's colour, and the band before the
+// busses in its own.
+void DrawMixerFrame(const MixerView& view) {
+  Rect bounds{};
+  GetPortBoundsLocal(gMixerWindow->port, &bounds);
+  SetSchemeBackColor(kMixerBackColour);
+  TbRectErase(&bounds);
+  const int16_t busses = MixerStripX(view.visibleStrips + 1, true);
+  const Rect gap{bounds.top, int16_t(busses - kMixerAuxGap), bounds.bottom, busses};
+  SetSchemeBackColor(kMixerAuxGapColour);
+  TbRectErase(&gap);
+  SetSchemeBackColor(kMixerBackColour);
 }
 
 std::string MixerPortText(const OutputChannel& channel) {
@@ -308,7 +347,7 @@ void DragStripPan(const MixerPress& press) {
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
-    ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, false, send);
+    ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
     UpdateMixerMeters();
   }
 }
@@ -467,6 +506,62 @@ void ExtendMixerSelection(int32_t index) {
   }
 }
 
+// The outline of a strip's column that follows the mouse while a strip is
+// dragged: drawn and taken away by inverting its four sides.
+constexpr uint32_t kMixerScrollTicks = 6;
+
+void InvertStripOutline(int16_t left) {
+  const int16_t top = kMixerStripTop, bottom = int16_t(MixerContentHeight() - 1);
+  const int16_t right = int16_t(left + kMixerStripWidth);
+  const Rect sides[] = {{top, left, int16_t(top + 1), right},
+                        {int16_t(bottom - 1), left, bottom, right},
+                        {top, left, bottom, int16_t(left + 1)},
+                        {top, int16_t(right - 1), bottom, right}};
+  for (const Rect& side : sides) TbRectInvert(&side);
+}
+
+// A main strip dragged by its name to another column: its outline follows
+// the mouse; pointing left of the strips or right of the last one shown
+// scrolls by a strip. The drop column is the pressed one moved by the
+// whole strips travelled (rounded, the scrolling counted), within the main
+// outputs; the record moves there when it differs.
+void MoveMixerStrip(const MixerPress& press) {
+  const int32_t scrollAtPress = GetMixerScrollValue();
+  const int32_t pressedX = StripColumnX(CurrentMixerView(), press.index);
+  int16_t outline = int16_t(pressedX);
+  bool drawn = false;
+  int32_t drop = press.index;
+  uint32_t scrolledAt = TbTicks();
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const MixerView view = CurrentMixerView();
+    const int32_t lastScroll = std::max(0, gMainOutputCount - view.visibleStrips);
+    int32_t scroll = view.scroll;
+    // A strip a few times a second while the mouse stays past an edge.
+    const bool due = TbTicks() - scrolledAt >= kMixerScrollTicks;
+    if (due && gMousePoint.h < kMixerLabelColumnWidth && scroll > 0) --scroll;
+    else if (due && gMousePoint.h >= MixerStripX(view.visibleStrips, false) && scroll < lastScroll) ++scroll;
+    if (scroll != view.scroll) {
+      scrolledAt = TbTicks();
+      if (drawn) InvertStripOutline(outline);
+      drawn = false;
+      SetMixerScrollValue(scroll);
+      DrawMixerWindow();
+    }
+    const int32_t travelled = DivRounded(kMixerStripWidth, gMousePoint.h - press.where.h);
+    drop = std::clamp(press.index + travelled + (scroll - scrollAtPress), 0, gMainOutputCount - 1);
+    const auto at = int16_t(std::clamp<int32_t>(pressedX + gMousePoint.h - press.where.h, kMixerLabelColumnWidth,
+                                                MixerStripX(view.visibleStrips - 1, false)));
+    if (drawn && at == outline) continue;
+    if (drawn) InvertStripOutline(outline);
+    outline = at;
+    InvertStripOutline(outline);
+    drawn = true;
+  }
+  if (drawn) InvertStripOutline(outline);
+  if (drop != press.index) MoveOutputRecord(press.index, drop);
+}
+
 }  // namespace
 
 void DrawMixerWindow() {
@@ -474,6 +569,7 @@ void DrawMixerWindow() {
   DrawEmptyWindow();
   UseListFont();
   const MixerView view = CurrentMixerView();
+  DrawMixerFrame(view);
   DrawMixerHeaderLabels(view);
   const int32_t saved = gCurrentOutputIndex;
   for (int32_t index = 0; index <= MixerMasterIndex(); ++index)
@@ -499,13 +595,11 @@ void DrawMixerStripAt(int32_t index) {
   gCurrentOutputIndex = saved;
 }
 
-void DrawMixerMeters() {
+void DrawMixerMeterAt(int32_t index) {
   if (!SelectMixerPort()) return;
   const MixerView view = CurrentMixerView();
-  for (int32_t index = 0; index <= MixerMasterIndex(); ++index) {
-    const OutputChannel* channel = GetOutputRecord(index);
-    if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
-  }
+  const OutputChannel* channel = GetOutputRecord(index);
+  if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
 }
 
 int16_t ClickMixerWindow() {
@@ -531,7 +625,10 @@ int16_t ClickMixerWindow() {
   const MixerPress press{index, point, doubleClick, gEventRecord.modifiers};
   const bool master = index == MixerMasterIndex();
   const Rect knob = MixerFaderKnobRect(view, index, GetStripLevel(ShowsChannelValues()));
-  if (TbPointInRect(point, &knob)) {
+  if ((press.modifiers & kModifierControl) != 0) {
+    // The right button.
+    RunMixerContextMenu(index);
+  } else if (TbPointInRect(point, &knob)) {
     // With command the outputs that share the strip's destination join
     // its group first, so that they move with it.
     if ((press.modifiers & kModifierCommand) != 0 && index < gMainOutputCount) FindSimilarChannels(index);
@@ -550,6 +647,9 @@ int16_t ClickMixerWindow() {
     if (press.doubleClick && plain && index < gMainOutputCount) RunDefineOutputDialog(index, false);
     else if ((gEventRecord.modifiers & kModifierShift) != 0) ExtendMixerSelection(index);
     else SelectMixerStrip(index);
+    // Without command a main strip can then be dragged to another column.
+    if (!press.doubleClick && (press.modifiers & kModifierCommand) == 0 && index < gMainOutputCount)
+      MoveMixerStrip(press);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanKnob)) {
     DragStripPan(press);
   } else if (MixerPressInside(view, press, kMixerCellVolumeValue)) {

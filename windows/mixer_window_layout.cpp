@@ -59,6 +59,17 @@ MixerCellPlace PlaceOf(MixerCell cell) {
   return {0, 0, 0, 0};
 }
 
+// The window is never narrower than five strips, and leaves this margin
+// right of the master.
+constexpr int32_t kMixerNarrowestStrips = 5;
+constexpr int16_t kMixerRightMargin = 8;
+
+// The label column, the busses, the master and the empty column before
+// them: what a window holds besides its main strips.
+int32_t MixerWidthBesideMainStrips() {
+  return kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + kMixerStripsBesideBusses - 1) * kMixerStripWidth;
+}
+
 // The column a strip is drawn in, counted from the first column shown; a
 // bus's column counts the empty one before the busses.
 int32_t StripColumn(const MixerView& view, int32_t index) {
@@ -73,9 +84,17 @@ int32_t MixerMasterIndex() { return gMainOutputCount + gAuxChannelCount; }
 int16_t MixerContentHeight() { return kMixerStripTop + kMixerNameTop + 2 * kMixerCellHeight + kMixerBottomMargin; }
 
 int32_t MixerVisibleStrips(int16_t windowWidth) {
-  // Beside the busses, the master and the empty column before them.
-  const int32_t fixed = kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + 2) * kMixerStripWidth;
-  return std::max<int32_t>(1, (windowWidth - fixed) / kMixerStripWidth);
+  return std::max<int32_t>(1, (windowWidth - MixerWidthBesideMainStrips()) / kMixerStripWidth);
+}
+
+int16_t MixerMinWidth() {
+  const int32_t strips = std::max(gAuxChannelCount + kMixerStripsBesideBusses, kMixerNarrowestStrips);
+  return int16_t(kMixerLabelColumnWidth + kMixerAuxGap + strips * kMixerStripWidth + kMixerRightMargin);
+}
+
+int16_t MixerMaxWidth() {
+  const int32_t widest = MixerWidthBesideMainStrips() + gMainOutputCount * kMixerStripWidth + kMixerRightMargin;
+  return int16_t(std::clamp<int32_t>(widest, MixerMinWidth(), INT16_MAX));
 }
 
 int16_t MixerStripX(int32_t column, bool aux) {

@@ -68,6 +68,12 @@ int32_t MixerMasterIndex();
 // The main strips that fit in a window of that width beside the busses
 // and the master (at least one).
 int32_t MixerVisibleStrips(int16_t windowWidth);
+// The window's narrowest width: every bus and the master beside one main
+// strip, and never under the width of five strips; its widest: every main
+// strip shown (never under the narrowest). Both leave a margin right of
+// the master narrower than a strip.
+int16_t MixerMinWidth();
+int16_t MixerMaxWidth();
 // The left edge of strip column `column`, past the aux gap for a bus.
 int16_t MixerStripX(int32_t column, bool aux);
 // The left edge of output `index`'s strip: a main output at its column

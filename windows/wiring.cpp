@@ -31,6 +31,7 @@
 #include "windows/marker_dialogs.h"
 #include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
 #include "windows/markers_window.h"
 #include "windows/movie_window.h"
 #include "windows/note_edit_dialog.h"
@@ -90,6 +91,12 @@ void WireWindows() {
   gDrumDialogs =
       DrumDialogHooks{RunNewDrumDialog, AskDrumSetName, AskReplaceDrumSetDialog, RunDrumPolyRowMenu, RunSprayDialog};
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
+  gWindows.MixerMinWidth = MixerMinWidth;
+  gWindows.MixerMaxWidth = MixerMaxWidth;
+  // A changed outputs table (a strip moved, added or taken away) shows at
+  // the window's next paint.
+  gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };
+  gWindows.RefreshMixerLayout = [] { InvalidateWindowContent(gMixerWindow); };
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.RefreshTransportPart = RefreshTransportPart;
@@ -159,6 +166,5 @@ void WireWindows() {
       ChangeStripLevel(value, false);
     }
     gCurrentOutputIndex = kept;
-    DrawMixerStripAt(output);
   };
 }

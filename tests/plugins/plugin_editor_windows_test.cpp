@@ -27,6 +27,7 @@
 #include "plugins/plugin_parameters.h"
 #include "plugins/vst2.h"
 #include "plugins/vst2_host.h"
+#include "tests/plugins/editor_window_fixture.h"
 #include "tests/plugins/fake_effect.h"
 #include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
@@ -40,42 +41,8 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
-// A packaged plug-in whose editor is an X11 window of its own.
-constexpr const char* kEditorPlugin = "/usr/lib/vst/ZamComp-vst.so";
-constexpr float kEditorTestRate = 48000.0f;
-constexpr int32_t kEditorTestBlock = 256;
-
-class PluginEditorWindows : public ::testing::Test {
+class PluginEditorWindows : public EditorWindowFixture {
  protected:
-  void SetUp() override {
-    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    if (access(kEditorPlugin, R_OK) != 0) GTEST_SKIP() << kEditorPlugin << " is not installed";
-    static PrivateXServer* server = new PrivateXServer;
-    if (server->display().empty()) ASSERT_TRUE(server->Start());
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The plug-in's software OpenGL draws on the calling thread.
-    setenv("LP_NUM_THREADS", "0", 1);
-    role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
-    savedEngine_ = gAudioEngine;
-    gAudioEngine.AudioEngineSampleRate = [] { return double(kEditorTestRate); };
-    gAudioEngine.AudioEngineBlockFrames = [] { return kEditorTestBlock; };
-    ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
-  }
-  void TearDown() override {
-    if (role_ == nullptr) return;
-    WinBackendStop();
-    gAudioEngine = savedEngine_;
-    role_.reset();
-  }
-
-  static PluginInstance* MakePackaged() {
-    const int32_t index = AddPluginEntry(kEditorPlugin);
-    PluginInstance* head = nullptr;
-    EXPECT_EQ(InstantiatePlugin(nullptr, index, kEditorTestRate, kEditorTestBlock, &head, kInstantiateSilent), noErr);
-    return head;
-  }
   // The editor's size as the plug-in itself reports it.
   static std::pair<int32_t, int32_t> ReportedEditorSize(PluginInstance* instance) {
     ERect* rect = nullptr;
@@ -87,9 +54,6 @@ class PluginEditorWindows : public ::testing::Test {
     const PluginWindowPlacement* placement = FindPluginEditorWindow(instance);
     return placement != nullptr ? placement->window.id : 0;
   }
-
-  std::unique_ptr<ThreadRoleScope> role_;
-  AudioEngineHooks savedEngine_{};
 };
 
 TEST_F(PluginEditorWindows, APackagedEditorOpensInsideAWindowOfItsSizeAndGoesWithItWhenClosed) {
@@ -219,6 +183,41 @@ TEST_F(PluginEditorWindows, WithTheHeadlessBackendNoEditorOpens) {
   EXPECT_EQ(PluginEditorWindowCount(), 0);
   EXPECT_EQ(instance->editorWindow, nullptr);
   EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  ReleasePluginInstance(instance);
+}
+
+}  // namespace
+
+namespace {
+
+// An editor closed and opened again comes back where the user had moved
+// its window; another instance's editor opens where new windows do.
+TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
+  constexpr int32_t kMovedX = 130, kMovedY = 90;
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  ASSERT_TRUE(MoveXWindow(WindowOf(instance), kMovedX, kMovedY));
+  const std::optional<XWindowFacts> moved = QueryXWindow(WindowOf(instance));
+  ASSERT_TRUE(moved.has_value());
+  ASSERT_EQ(moved->x, kMovedX);
+  ClosePluginEditorWindow(instance);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const std::optional<XWindowFacts> again = QueryXWindow(WindowOf(instance));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->x, kMovedX);
+  EXPECT_EQ(again->y, kMovedY);
+
+  PluginInstance* other = MakePackaged();
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(other, 0), noErr);
+  const std::optional<XWindowFacts> fresh = QueryXWindow(WindowOf(other));
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_EQ(fresh->x, 0);
+  EXPECT_EQ(fresh->y, 0);
+  ClosePluginEditorWindow(other);
+  ClosePluginEditorWindow(instance);
+  ReleasePluginInstance(other);
   ReleasePluginInstance(instance);
 }
 

@@ -45,7 +45,10 @@ std::optional<XWindowFacts> QueryXWindow(uint64_t window) {
   XWindowAttributes attributes{};
   const Status got = XGetWindowAttributes(connection.display(), Window(window), &attributes);
   if (got == 0 || !connection.Succeeded()) return std::nullopt;
-  return XWindowFacts{attributes.width, attributes.height, attributes.map_state == IsViewable};
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(connection.display(), Window(window), attributes.root, 0, 0, &x, &y, &child);
+  return XWindowFacts{attributes.width, attributes.height, attributes.map_state == IsViewable, x, y};
 }
 
 std::vector<uint64_t> XWindowChildren(uint64_t window) {
@@ -74,5 +77,12 @@ bool SendXCloseRequest(uint64_t window) {
   event.xclient.data.l[0] = long(XInternAtom(connection.display(), "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(connection.display(), Window(window), False, NoEventMask, &event);
+  return connection.Succeeded();
+}
+
+bool MoveXWindow(uint64_t window, int32_t x, int32_t y) {
+  XQueryConnection connection;
+  if (connection.display() == nullptr) return false;
+  XMoveWindow(connection.display(), Window(window), x, y);
   return connection.Succeeded();
 }

@@ -10,12 +10,16 @@
 struct XWindowFacts {
   int32_t width = 0, height = 0;
   bool mapped = false;
+  int32_t x = 0, y = 0;  // its top-left corner on the screen
 };
 
 // Empty when the window does not exist (or no X server answers).
 std::optional<XWindowFacts> QueryXWindow(uint64_t window);
 // The windows directly inside it; empty when there are none or it does not exist.
 std::vector<uint64_t> XWindowChildren(uint64_t window);
+// Moves the window's top-left corner there, as a user's drag would; false
+// when it does not exist.
+bool MoveXWindow(uint64_t window, int32_t x, int32_t y);
 // Asks the window's owner to close it (WM_DELETE_WINDOW), as the user's
 // window manager does; false when no X server answers.
 bool SendXCloseRequest(uint64_t window);

@@ -19,6 +19,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/files/program_names.h"
 #include "model/audio_hooks.h"
+#include "model/current_state.h"
 #include "model/fader_law.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
@@ -28,6 +29,8 @@
 #include "model/outputs_table_records.h"
 #include "model/program_name_lists.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/undo_exchange.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
@@ -51,7 +54,16 @@
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
 #include "ui/window_records.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "ui/window_size_limits.h"
+#include "model/windows_hooks.h"
+#include "windows/wiring.h"
 #include "windows/main_windows.h"
+#include "editors/event_inserts.h"
+#include "windows/effects_window.h"
+#include "windows/mixer_context_menu.h"
+#include "windows/mixer_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -197,6 +209,36 @@ TEST(MixerLayout, FaderKnobRisesWithTheLevelOverTheTravel) {
   }
 }
 
+// The window's width limits, as the window layer asks for them: the
+// narrowest shows every bus, the master and one main strip (five strips at
+// least), the widest every main strip; neither room for one strip more.
+TEST(MixerLayout, WidthLimitsShowOneMainStripOrEveryOne) {
+  WireWindows();
+  const struct {
+    int32_t mains, busses;
+  } cases[] = {{1, 0}, {2, 0}, {4, 2}, {12, 8}, {40, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mains << " mains, " << c.busses << " busses");
+    const MixerCounts counts(c.mains, c.busses);
+    const int32_t beside = kMixerLabelColumnWidth + kMixerAuxGap + (c.busses + 2) * kMixerStripWidth;
+    const int16_t narrowest = gWindows.MixerMinWidth(), widest = gWindows.MixerMaxWidth();
+    EXPECT_GE(narrowest, kMixerLabelColumnWidth + 5 * kMixerStripWidth);
+    EXPECT_LT(narrowest - beside, std::max(1, 3 - c.busses) * kMixerStripWidth + kMixerStripWidth);
+    EXPECT_GE(widest, narrowest);
+    if (c.mains * kMixerStripWidth + beside >= narrowest) {
+      EXPECT_EQ(MixerVisibleStrips(widest), c.mains);
+      EXPECT_LT(widest - beside - c.mains * kMixerStripWidth, kMixerStripWidth);
+    }
+    if (c.busses + 3 >= 5) EXPECT_EQ(MixerVisibleStrips(narrowest), 1);
+    // The window layer's limits are these.
+    WindowRecord record{};
+    record.kind = kKindMixer;
+    const WindowSizeLimits limits = GetWindowSizeLimits(&record);
+    EXPECT_EQ(limits.minWidth, narrowest);
+    EXPECT_LE(limits.maxWidth, widest);
+  }
+}
+
 // A song of three MIDI outputs, two aux busses and the master in a window
 // that shows all three main strips.
 constexpr int32_t kMixerMains = 3, kMixerBusses = 2, kMixerMaster = kMixerMains + kMixerBusses;
@@ -280,6 +322,14 @@ class MixerWindow : public SongWindowFixture {
   void PressAndRelease(Point from, Point to, uint16_t modifiers = 0) {
     ScriptPressAndDrag(record_.window, POINT{from.h, from.v}, {POINT{to.h, to.v}}, modifiers, kMixerDragStepMs);
     ClickMixerWindow();
+  }
+  // A right press on a strip's name, its menu answered with the command.
+  void RightPress(int32_t index, UINT answer) {
+    WinMenuAnswerNextPopup(answer);
+    const Point at = Cell(index, kMixerCellName);
+    PressAndRelease(at, at, kModifierControl);
+    // The menu answered at once: the button comes up after it.
+    while (IsMouseButtonStillDown()) UpdateMousePosition();
   }
   Point Cell(int32_t index, MixerCell cell) const { return Centre(MixerCellRect(view_, index, cell)); }
   Point Knob(int32_t index) const {
@@ -869,3 +919,270 @@ TEST_F(MixerWindow, CommandOnAFaderGroupsTheOutputsOfTheSameDestination) {
 }
 
 }  // namespace
+
+// A main strip dragged by its name lands in the column the mouse travelled
+// to, in whole strips rounded, within the main outputs; it is then the one
+// selected. Less than half a strip, a command press, or a bus moves nothing.
+TEST_F(MixerWindow, AStripDraggedByItsNameMovesToTheColumnDroppedOn) {
+  // The strips by their levels (60 + 10 * the index each started at).
+  const auto order = [] {
+    std::vector<int32_t> levels;
+    for (int32_t index = 0; index <= kMixerMaster; ++index) levels.push_back(GetOutputRecord(index)->volume);
+    return levels;
+  };
+  const struct {
+    int32_t index, dx;
+    uint16_t modifiers;
+    std::vector<int32_t> after;
+    int32_t selected;  // -1: the selection is the pressed strip's own
+  } cases[] = {
+      {0, 2 * kMixerStripWidth, 0, {70, 80, 60, 90, 100, 110}, 2},
+      {2, -kMixerStripWidth / 2 - 1, 0, {70, 60, 80, 90, 100, 110}, 1},  // just over half a strip
+      {1, kMixerStripWidth / 2 - 1, 0, {70, 60, 80, 90, 100, 110}, 1},   // just under: stays
+      {2, -10 * kMixerStripWidth, 0, {80, 70, 60, 90, 100, 110}, 0},     // past the first column
+      {0, 10 * kMixerStripWidth, 0, {70, 60, 80, 90, 100, 110}, 2},      // onto the busses: the last main
+      {0, 2 * kMixerStripWidth, kModifierCommand, {70, 60, 80, 90, 100, 110}, -1},
+      {kMixerMains, -2 * kMixerStripWidth, 0, {70, 60, 80, 90, 100, 110}, kMixerMains},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "strip " << c.index << " by " << c.dx);
+    const Point from = Cell(c.index, kMixerCellName);
+    PressAndRelease(from, Point{from.v, int16_t(from.h + c.dx)}, c.modifiers);
+    EXPECT_EQ(order(), c.after);
+    if (c.selected < 0) continue;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == c.selected) << index;
+  }
+}
+
+// While the song plays the threads read the records: the strip stays.
+TEST_F(MixerWindow, NoStripMovesWhileTheSongPlays) {
+  gPlaying = 1;
+  const Point from = Cell(0, kMixerCellName);
+  PressAndRelease(from, Point{from.v, int16_t(from.h + 2 * kMixerStripWidth)});
+  gPlaying = 0;
+  for (int32_t index = 0; index < kMixerMains; ++index) EXPECT_EQ(GetOutputRecord(index)->volume, 60 + 10 * index);
+}
+
+// The right button opens the strip's menu; a strip not selected becomes
+// the only one selected first. Its items as the menu answers them, each
+// read back from the output records: a greyed item answered does nothing.
+TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
+  const auto selected = [] {
+    uint32_t bits = 0;
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) bits |= 1u << index;
+    return bits;
+  };
+  // Group with one strip selected is greyed: the press selects strip 1
+  // alone and nothing is linked.
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  RightPress(1, kMixerMenuGroup);
+  EXPECT_EQ(selected(), 0b10u);
+  for (int32_t index = 0; index < kMixerMains; ++index) {
+    EXPECT_EQ(GetOutputRecord(index)->groupNext, 0) << index;
+    EXPECT_EQ(GetOutputRecord(index)->groupPrevious, 0) << index;
+  }
+  // Strips 0 and 2 selected; a right press on a selected one keeps them.
+  GetOutputRecord(1)->flags &= uint8_t(~kOutputSelected);
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GetOutputRecord(2)->flags |= kOutputSelected;
+  RightPress(2, kMixerMenuGroup);
+  EXPECT_EQ(selected(), 0b101u);
+  EXPECT_EQ(GetOutputRecord(0)->groupNext, 3);
+  EXPECT_EQ(GetOutputRecord(2)->groupPrevious, 1);
+  EXPECT_EQ(GetOutputRecord(1)->groupNext | GetOutputRecord(1)->groupPrevious, 0);
+  // The group moves together: strip 2 takes strip 0's level.
+  const int32_t dragged = DraggedLevel(60, -15);
+  Drag(Knob(0), -15);
+  EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(2)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  RightPress(0, kMixerMenuUngroup);
+  for (int32_t index = 0; index < kMixerMains; ++index)
+    EXPECT_EQ(GetOutputRecord(index)->groupNext | GetOutputRecord(index)->groupPrevious, 0) << index;
+
+  // Clear on the master is greyed; on strip 1 it deletes that output alone.
+  RightPress(kMixerMaster, kMixerMenuClear);
+  EXPECT_EQ(gMainOutputCount, kMixerMains);
+  RightPress(1, kMixerMenuClear);
+  ASSERT_EQ(gMainOutputCount, kMixerMains - 1);
+  EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
+  EXPECT_EQ(GetOutputRecord(1)->volume, dragged);
+  EXPECT_EQ(gAuxChannelCount, kMixerBusses);
+  EXPECT_EQ(GetOutputRecord(kMixerMaster - 1)->volume, 60 + 10 * kMixerMaster);
+  // One undo step brings it back.
+  UndoLastStep();
+  ASSERT_EQ(gMainOutputCount, kMixerMains);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  // The last main outputs all selected: one stays, nothing is deleted.
+  for (int32_t index = 0; index < kMixerMains; ++index) GetOutputRecord(index)->flags |= kOutputSelected;
+  RightPress(0, kMixerMenuClear);
+  EXPECT_EQ(gMainOutputCount, kMixerMains);
+  // The fade-out without a time selection is greyed.
+  RightPress(kMixerMains, kMixerMenuFadeout);
+  EXPECT_EQ(GetOutputRecord(kMixerMains)->audioData, 0u);
+}
+
+// A level or pan set from the user shows at once: the strip it moved is
+// drawn again, with its group's members, and no other strip.
+TEST_F(MixerWindow, ALevelOrPanChangeDrawsTheStripsItMovedAlone) {
+  for (int32_t index = 0; index <= kMixerMaster; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    const std::string name = "S" + std::to_string(index);
+    channel->name[0] = uint8_t(name.size());
+    std::memcpy(channel->name + 1, name.data(), name.size());
+  }
+  const auto namesIn = [](const std::vector<std::string>& texts) {
+    std::vector<std::string> names;
+    for (const std::string& t : texts)
+      if (t.size() == 2 && t[0] == 'S') names.push_back(t);
+    return names;
+  };
+  std::vector<std::string> texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripLevel(100, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S1"});
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "100"), texts.end());
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripPan(30, 0, true, true, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S1"});
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "30"), texts.end());
+  // Strips 1 and 2 grouped: both are drawn.
+  GetOutputRecord(1)->groupNext = 3;
+  GetOutputRecord(2)->groupPrevious = 2;
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = 1;
+    ChangeStripLevel(110, false);
+  });
+  EXPECT_EQ(namesIn(texts), (std::vector<std::string>{"S1", "S2"}));
+  // The master's level draws the master.
+  texts = DrawnBy([] {
+    gCurrentOutputIndex = kMixerMaster;
+    ChangeStripLevel(90, false);
+  });
+  EXPECT_EQ(namesIn(texts), std::vector<std::string>{"S5"});
+}
+
+// An entry of the mixer's lists (the track menu's Outputs list too) shows
+// what it names: the strip made current and alone selected, the track made
+// current, the rack of a bus, an output or a track in the Effects window.
+// An entry naming nothing, or a section that is not there, changes nothing.
+TEST_F(MixerWindow, AMenuEntryShowsTheStripTrackOrRackItNames) {
+  const EfxTarget savedTarget = gEfxTarget;
+  const int32_t section = gCurrentSectionIndex;
+  const auto entry = [](int32_t kind, int32_t number, int32_t section) {
+    MixerMenuEntry e{};
+    e.kind = kind;
+    e.number = number;
+    e.section = section;
+    return e;
+  };
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, 2, -1));
+  EXPECT_EQ(gCurrentOutputIndex, 2);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMains, -1));
+  EXPECT_EQ(gCurrentOutputIndex, 2) << "a bus is no main output";
+
+  GoToMixerMenuEntry(entry(kMixerEntryAuxBus, 1, -1));
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+  EXPECT_EQ(gEfxTarget.number, 2);
+  GoToMixerMenuEntry(entry(kMixerEntryOutputRack, 1, gCurrentSectionIndex));
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetMainOutput);
+  EXPECT_EQ(gEfxTarget.number, 1);
+
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 1, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  GoToMixerMenuEntry(entry(kMixerEntryTrackPlugin, 0, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+  EXPECT_EQ(gEfxTarget.number, 0);
+  // A track that is not there, and a section that is not there.
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 20, gCurrentSectionIndex));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  GoToMixerMenuEntry(entry(kMixerEntryTrack, 1, SectionSlotCount() + 3));
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_EQ(gCurrentSectionIndex, section);
+  gEfxTarget = savedTarget;
+}
+
+// The strip menu's Inputs list names the tracks that play through a main
+// output, the main outputs that send to a bus; its Outputs list the busses
+// a main output sends to. An entry chosen opens what it names; an answer
+// past the list does nothing.
+TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
+  const EfxTarget savedTarget = gEfxTarget;
+  // Track 1 plays through output 0; track 0 on a channel no output has.
+  OnOutput(1, 0);
+  TrackAt(0)->channel = 9;
+  GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+  SelectTrackNumber(0);
+  RightPress(0, kMixerMenuInputsFirst + 1);
+  EXPECT_EQ(gCurrentTrackNumber, 0) << "past the list";
+  RightPress(0, kMixerMenuInputsFirst);
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  // The bus's input: strip 2 becomes the one selected.
+  RightPress(kMixerMains, kMixerMenuInputsFirst);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  // Strip 2's output: bus 1's rack.
+  gEfxTarget = EfxTarget{};
+  RightPress(2, kMixerMenuOutputsFirst);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+  EXPECT_EQ(gEfxTarget.number, 1);
+  // Strip 1 sends nowhere: its Outputs list is empty.
+  gEfxTarget = EfxTarget{};
+  RightPress(1, kMixerMenuOutputsFirst);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetUnset);
+  gEfxTarget = savedTarget;
+}
+
+// "Store Automation" writes a MIDI strip's volume and pan into the first
+// track playing through it, at the selection's start ("at Start": the
+// song's first tick), one undo step each; the other tracks keep theirs.
+// "Replace Automation" takes the track's earlier volume and pan events of
+// the strip's channel out first and keeps every other event.
+TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
+  constexpr int32_t kStrip = 0, kSelectionStart = 500;
+  OnOutput(1, kStrip);
+  TrackAt(0)->channel = 9;
+  OutputChannel* strip = GetOutputRecord(kStrip);
+  strip->pan = 30;
+  strip->volumeController = 7;
+  strip->panController = 10;
+  const int32_t status = 0xB0 | strip->slotChannel[0];
+  gSelectionStartTick = kSelectionStart;
+  gSelectionEndTick = kSelectionStart + 400;
+  RightPress(kStrip, kMixerMenuStore);
+  const std::vector<std::vector<int32_t>> atSelection = {{kSelectionStart, status, 7, 60},
+                                                         {kSelectionStart, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), atSelection);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(0)).empty());
+  UndoLastStep();
+  EXPECT_TRUE(TrackShortEvents(TrackAt(1)).empty()) << "undone";
+  RightPress(kStrip, kMixerMenuStoreAtStart);
+  const std::vector<std::vector<int32_t>> atStart = {{1, status, 7, 60}, {1, status, 10, 30}};
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)), atStart);
+  // Stored again at the selection, then replaced there with new values:
+  // the ones at the start go, a modulation event stays.
+  RightPress(kStrip, kMixerMenuStore);
+  SelectTrackNumber(1);
+  ASSERT_EQ(InsertEventOfType(700, kInsertController, 1, 64, false), noErr);
+  strip->volume = 90;
+  strip->pan = 100;
+  RightPress(kStrip, kMixerMenuReplace);
+  const std::vector<std::vector<int32_t>> events = TrackShortEvents(TrackAt(1));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], (std::vector<int32_t>{kSelectionStart, status, 7, 90}));
+  EXPECT_EQ(events[1], (std::vector<int32_t>{kSelectionStart, status, 10, 100}));
+  EXPECT_EQ(events[2][0], 700);
+  EXPECT_EQ(events[2][2], 1);
+  UndoLastStep();
+  EXPECT_EQ(TrackShortEvents(TrackAt(1)).size(), 5u) << "undone";
+  gSelectionStartTick = gSelectionEndTick = 0;
+}

@@ -24,10 +24,15 @@ uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.
 void RefreshPluginList();
-// Rebuilds the Windows menu's plug-in editor items when they were marked
-// as changed.
-void RebuildPluginWindowMenuItems();
-// Shows the plug-in editor window of the Windows-menu item.
+// The Windows menu's items of plug-in editor windows, from this 1-based
+// place on (after the menu's own items), one per window in the order they
+// were opened, titled like the window.
+constexpr int16_t kFirstEditorWindowItem = 20;
+// Rebuilds those items of the Windows menu when a window was made or went
+// since the last time.
+void RebuildPluginWindowMenuItems(HMENU windowsMenu);
+// Shows (and opens again when hidden) the editor window of the Windows
+// menu's item; nothing for an item that is no editor window's.
 void ShowPluginWindowForItem(int16_t item, int16_t flags);
 
 // The placement of a plug-in editor window: null when the port is none.

@@ -1,11 +1,9 @@
-// STAND-IN(plugins): the Windows menu lists no plug-in editor window yet,
-// and editor windows have no program window record of their own. No category is kept out of arming its
+// STAND-IN(plugins): editor windows have no program window record of their
+// own. No category is kept out of arming its
 // track when its instrument is inserted.
 #include "windows/plugins/plugin_menus.h"
 
 uint32_t GetPluginCategoryBits() { return 0; }
-void RebuildPluginWindowMenuItems() {}
-void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;
   return nullptr;

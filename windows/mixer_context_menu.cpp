@@ -1,0 +1,394 @@
+// The menu is built afresh for every press, its items enabled by what the
+// strip and the selection allow, and answered at once.
+#include "windows/mixer_context_menu.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/engine_start.h"
+#include "audio/streams/stream_positions.h"
+#include "commands/event_walk.h"
+#include "core/engine_lock.h"
+#include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "core/user_feedback.h"
+#include "docs/automation_list.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/ports/output_edits.h"
+#include "midi/ports/output_names.h"
+#include "midi/ports/outputs_table.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "model/track_outputs.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
+#include "platform/memory.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
+#include "plugins/plugin_insert.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/window_records.h"
+#include "windows/effects_window.h"
+#include "windows/mixer_automation.h"
+#include "windows/mixer_menu.h"
+#include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
+#include "windows/output_dialogs.h"
+
+namespace {
+
+// The selection bit of an output's flags, by its number.
+constexpr int32_t kSelectedBit = 7;
+// The song's first tick, where "at Start" stores.
+constexpr int32_t kSongFirstTick = 1;
+
+struct MixerMenuItem {
+  uint32_t id;
+  const char* text;
+};
+constexpr MixerMenuItem kMixerMenuItems[] = {
+    {kMixerMenuFadeout, "Add Fadeout Automation"},
+    {kMixerMenuStoreAtStart, "Store Automation at Start"},
+    {kMixerMenuStore, "Store Automation"},
+    {kMixerMenuReplaceAtStart, "Replace Automation at Start"},
+    {kMixerMenuReplace, "Replace Automation"},
+    {kMixerMenuGroup, "Group"},
+    {kMixerMenuUngroup, "Ungroup"},
+    {kMixerMenuClear, "Clear"},
+    {kMixerMenuEdit, "Edit"},
+};
+
+// The Inputs and Outputs lists while the menu is open: their entries by
+// command.
+constexpr UINT kStripInputsFirst = kMixerMenuInputsFirst, kStripOutputsFirst = kMixerMenuOutputsFirst;
+constexpr size_t kStripListMost = kMixerMenuOutputsFirst - kMixerMenuInputsFirst;
+std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
+// A list's kind codes follow the label list's item 20.
+constexpr int32_t kMixerEntryCodesAfter = 20;
+
+// "TO2:Piano": the kind's code, the number from 1 and the name.
+void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
+                      const std::string& name) {
+  if (entries->size() >= kStripListMost) return;
+  std::string label = StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind)) +
+                      std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  label.resize(std::min(label.size(), sizeof entry.label - 1));
+  entry.label[0] = uint8_t(label.size());
+  label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
+  AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
+  entries->push_back(entry);
+}
+
+std::string OutputName(int32_t index) { return StringFromPascal(GetOutputRecord(index)->name); }
+
+// Whether the track plays through main output `index`: one of its table
+// slots, or its own port and channel matching the output.
+bool PlaysThrough(const Track* t, int32_t index) {
+  if (TrackUsesOutputsTable(t)) {
+    for (int32_t slot = 0; slot < t->outputCount && slot < kOutputSlots; ++slot)
+      if ((t->outputs[slot] >> 8) == index) return true;
+    return false;
+  }
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, t);
+  return FindMatchingOutput(uint8_t(type), uint8_t(port), uint8_t(channel), 0, true, false) == index;
+}
+
+bool SendsTo(const OutputChannel& strip, int32_t bus) {
+  const OutputSend& send = strip.sends[bus];
+  return (send.flags & kOutputSendAudible) != 0 && send.value != 0;
+}
+
+// What plays into the strip: the tracks of a main output, the main outputs
+// sending to a bus, the busses with a rack for the master.
+HMENU BuildStripInputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  gStripInputEntries.clear();
+  const auto append = [menu](int32_t kind, int32_t number, int32_t section, const std::string& name) {
+    MixerMenuEntry entry{};
+    entry.kind = kind;
+    entry.number = number;
+    entry.section = section;
+    AppendStripEntry(menu, &gStripInputEntries, kStripInputsFirst, entry, name);
+  };
+  if (index < gMainOutputCount) {
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t != nullptr && PlaysThrough(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
+    }
+  } else if (index < MixerMasterIndex()) {
+    for (int32_t main = 0; main < gMainOutputCount; ++main)
+      if (SendsTo(*GetOutputRecord(main), index - gMainOutputCount)) append(kMixerEntryMainOutput, main, -1, OutputName(main));
+  } else {
+    for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
+      const OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);
+      if (record->audioData != 0 && ChannelRackHead(record->audioData) != nullptr)
+        append(kMixerEntryAuxBus, bus, -1, OutputName(gMainOutputCount + bus));
+    }
+  }
+  return menu;
+}
+
+// Where a main output's sends go: the busses.
+HMENU BuildStripOutputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  gStripOutputEntries.clear();
+  if (index >= gMainOutputCount) return menu;
+  const OutputChannel* strip = GetOutputRecord(index);
+  for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
+    if (!SendsTo(*strip, bus)) continue;
+    MixerMenuEntry entry{};
+    entry.kind = kMixerEntryAuxBus;
+    entry.number = bus;
+    entry.section = -1;
+    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, OutputName(gMainOutputCount + bus));
+  }
+  return menu;
+}
+
+// The list's entry of a command, or null.
+const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
+  if (chosen >= kStripInputsFirst && chosen < kStripInputsFirst + gStripInputEntries.size())
+    return &gStripInputEntries[chosen - kStripInputsFirst];
+  if (chosen >= kStripOutputsFirst && chosen < kStripOutputsFirst + gStripOutputEntries.size())
+    return &gStripOutputEntries[chosen - kStripOutputsFirst];
+  return nullptr;
+}
+
+int32_t SelectedMainStrips() {
+  int32_t selected = 0;
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    if ((GetOutputRecord(index)->flags & kOutputSelected) != 0) ++selected;
+  return selected;
+}
+
+// A strip not selected is then the only one selected.
+void SelectForMenu(int32_t index) {
+  OutputChannel* pressed = GetOutputRecord(index);
+  if ((pressed->flags & kOutputSelected) != 0) return;
+  for (int32_t other = 0; other <= MixerMasterIndex(); ++other)
+    GetOutputRecord(other)->flags &= uint8_t(~kOutputSelected);
+  pressed->flags |= kOutputSelected;
+}
+
+// The first track of the section that plays through main output `index`
+// and is not archived, or -1.
+int32_t FirstInputTrack(int32_t index) {
+  for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t != nullptr && (t->playFlags & kTrackNeverAudible) == 0 && PlaysThrough(t, index)) return i;
+  }
+  return -1;
+}
+
+// Storing a strip's values: on a bus or the master, on a MIDI output, or
+// on an audio output a track plays through.
+bool CanStoreAutomation(int32_t index) {
+  if (index >= gMainOutputCount) return true;
+  return FindOutputDriver(GetOutputRecord(index)->slotType[0]) == nullptr || FirstInputTrack(index) >= 0;
+}
+
+// What a store writes: the strip, at which tick, whether the strip's
+// earlier values go first; whether it failed.
+struct StoreRequest {
+  int32_t index;
+  int32_t tick;
+  bool replace;
+  bool failed;
+};
+StoreRequest gStoreRequest{};
+
+// Every level and pan point of a channel's automation goes; the engine is
+// handed the shorter list. False when it could not be.
+bool ClearLevelAndPanPoints(Handle channelData) {
+  const auto* record = channelData != 0 ? static_cast<const AudioChannelData*>(TbHandleDeref(channelData)) : nullptr;
+  if (record == nullptr || record->automation == 0) return true;
+  Handle list = 0;
+  if (CloneHandleChecked(record->automation, &list) != noErr) return false;
+  for (const uint8_t kind : {kAutomationVolume, kAutomationPan}) {
+    AutomationEvent key{};
+    key.kind = kind;
+    CutAutomationRange(list, 0, kAutomationScanLimit, key);
+  }
+  return ReplaceChannelAutomation(channelData, list) == noErr;
+}
+
+// The controller events a MIDI strip's volume and pan write: its slot-0
+// channel's volume and pan controllers.
+struct StripControllers {
+  uint8_t status, volume, pan;
+};
+StripControllers gReplacedControllers{};
+bool IsReplacedController() {
+  const auto* e = reinterpret_cast<const ShortEvent*>(gCurrentEvent);
+  return e->status == gReplacedControllers.status &&
+         (e->data1 == gReplacedControllers.volume || e->data1 == gReplacedControllers.pan);
+}
+
+// The current track's earlier values of the strip: its level and pan
+// points for an output on an audio driver, else the volume and pan
+// controller events.
+bool ClearStripValuesOfCurrentTrack(const OutputChannel& strip) {
+  if (FindOutputDriver(strip.slotType[0]) != nullptr) return ClearLevelAndPanPoints(gCurrentTrack->audioData);
+  gReplacedControllers = {uint8_t(kEventKindController | strip.slotChannel[0]), strip.volumeController,
+                          strip.panController};
+  RemoveEventsWhere(0, INT32_MAX, IsReplacedController);
+  return true;
+}
+
+// A main output's volume and pan into the first track playing through it.
+void StoreIntoFirstInput() {
+  SetCurrentUndoKind(kUndoKindInsert);
+  const int32_t track = FirstInputTrack(gStoreRequest.index);
+  if (track < 0) {
+    gStoreRequest.failed = true;
+    return;
+  }
+  SetCurrentTrackIndex(track);
+  gCurrentOutputIndex = gStoreRequest.index;
+  if (gStoreRequest.replace && !ClearStripValuesOfCurrentTrack(*GetOutputRecord(gStoreRequest.index))) {
+    gStoreRequest.failed = true;
+    return;
+  }
+  if (!WriteStripValuesToCurrentTrack(gStoreRequest.tick)) gStoreRequest.failed = true;
+}
+
+// A bus's level and pan as points of its own automation.
+void StoreIntoBus() {
+  SetCurrentUndoKind(kUndoKindInsert);
+  gCurrentOutputIndex = gStoreRequest.index;
+  if (gStoreRequest.replace && !ClearLevelAndPanPoints(GetOutputRecord(gStoreRequest.index)->audioData)) {
+    gStoreRequest.failed = true;
+    return;
+  }
+  if (!RecordMixerAutomation(gStoreRequest.tick, kRecordLevel | kRecordPan)) gStoreRequest.failed = true;
+}
+
+// "Store Automation" (at the selection's start) and "at Start" (the song's
+// first tick): one undo step; the master's volume goes into the conductor.
+// "Replace" takes the strip's earlier values out first.
+void StoreAutomation(int32_t index, bool atStart, bool replace) {
+  const int32_t savedPage = gMixerPage, savedTrack = GetCurrentTrackIndex();
+  // The strip's own values, whatever page the window shows.
+  gMixerPage = 0;
+  gStoreRequest = {index, atStart ? kSongFirstTick : gSelectionStartTick, replace, false};
+  bool taken = true;
+  if (index == MixerMasterIndex()) {
+    const int32_t volume = GetMasterOutputVolume();
+    gStoreRequest.failed = !RecordMasterVolume(gStoreRequest.tick, volume, volume);
+  } else if (index >= gMainOutputCount) {
+    taken = RunUndoableKeepLocators(StoreIntoBus) != 0;
+  } else {
+    taken = RunUndoableAllTracks(StoreIntoFirstInput) == noErr;
+    SetCurrentTrackIndex(savedTrack);
+  }
+  gMixerPage = savedPage;
+  if (!taken || gStoreRequest.failed) SignalBeep(1);
+  if (!taken) return;
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(false);
+}
+
+bool ItemEnabled(uint32_t id, int32_t index) {
+  const bool main = index < gMainOutputCount;
+  const bool bus = !main && index != MixerMasterIndex();
+  switch (id) {
+    case kMixerMenuStoreAtStart:
+    case kMixerMenuStore:
+    case kMixerMenuReplaceAtStart:
+    case kMixerMenuReplace: return CanStoreAutomation(index);
+    // The fade-out writes a bus's own level automation.
+    case kMixerMenuFadeout: return bus && IsSelectionNonEmpty();
+    case kMixerMenuGroup: return main && SelectedMainStrips() > 1;
+    case kMixerMenuUngroup: return main;
+    case kMixerMenuClear: return gMainOutputCount >= 2 && index != MixerMasterIndex();
+    case kMixerMenuEdit: return main;
+    default: return false;
+  }
+}
+
+// The clock and the engine read the records: they are kept out while the
+// table changes.
+void DeleteSelectedOutputs() {
+  SetCurrentUndoKind(kUndoKindClear);
+  const EngineEditScope edit;
+  DeleteFlaggedOutputs(kSelectedBit);
+}
+
+void ClearStrips(int32_t index) {
+  if (index >= gMainOutputCount) {
+    // A bus is taken away in the outputs dialog.
+    RunModifyOutputsDialog(kOutputsDialogPage);
+    return;
+  }
+  // At least one main output stays.
+  if (SelectedMainStrips() >= gMainOutputCount) {
+    SignalBeep(1);
+    return;
+  }
+  StopPlaybackForEdit(1);
+  if (RunUndoableKeepLocators(DeleteSelectedOutputs) == 0) {
+    SignalBeep(1);
+    return;
+  }
+  gCurrentOutputIndex = 0;
+  gDocumentDirty = 1;
+  gWindows.RefreshMixerLayout();
+}
+
+}  // namespace
+
+void RunMixerContextMenu(int32_t index) {
+  if (GetOutputRecord(index) == nullptr) return;
+  SelectForMenu(index);
+  const HMENU menu = CreatePopupMenu();
+  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index);
+  AppendMenu(menu, MF_POPUP | (gStripInputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(inputs), "Inputs");
+  AppendMenu(menu, MF_POPUP | (gStripOutputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(outputs), "Outputs");
+  for (const MixerMenuItem& item : kMixerMenuItems)
+    AppendMenu(menu, ItemEnabled(item.id, index) ? MF_STRING : MF_GRAYED, item.id, item.text);
+  POINT at{};
+  GetCursorPos(&at);
+  const HWND owner = gMixerWindow != nullptr ? gMixerWindow->window : 0;
+  const auto chosen =
+      uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+  DestroyMenu(menu);
+  if (const MixerMenuEntry* entry = ChosenEntry(chosen)) {
+    GoToMixerMenuEntry(*entry);
+    return;
+  }
+  // An item shown greyed is not run, whatever answered the menu.
+  if (chosen == 0 || !ItemEnabled(chosen, index)) return;
+  const int32_t saved = gCurrentOutputIndex;
+  gCurrentOutputIndex = index;
+  switch (chosen) {
+    case kMixerMenuFadeout: AddMixerFadeout(); break;
+    case kMixerMenuStoreAtStart:
+    case kMixerMenuStore:
+    case kMixerMenuReplaceAtStart:
+    case kMixerMenuReplace:
+      StoreAutomation(index, chosen == kMixerMenuStoreAtStart || chosen == kMixerMenuReplaceAtStart,
+                      chosen == kMixerMenuReplaceAtStart || chosen == kMixerMenuReplace);
+      break;
+    case kMixerMenuGroup: GroupSelectedOutputs(); break;
+    case kMixerMenuUngroup: UngroupSelectedOutputs(); break;
+    case kMixerMenuClear: ClearStrips(index); return;
+    case kMixerMenuEdit: RunDefineOutputDialog(index, false); break;
+    default: break;
+  }
+  gCurrentOutputIndex = saved;
+  gWindows.InvalidateMixerWindow();
+}
