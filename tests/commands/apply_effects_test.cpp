@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "audiofiles/region_reading.h"
 #include "audiofiles/wiring.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
@@ -78,11 +80,11 @@ class ApplyEffects : public CommandSong {
 
   // Track 0 plays the source from a file of the song's folder; its rack
   // holds tp_gain at `gain`.
-  PluginInstance* MakeTrack(const std::string& folder, float gain) {
+  PluginInstance* MakeTrack(const std::string& folder, float gain, OSType code = FourCC("twos"), int16_t bits = 16) {
     const uint16_t file = EnterTestAudioFile(folder, bytes_, &path_);
     SelectTrackNumber(0);
-    audio_ = NewTestAudioData(NewTestRegionTable({{file, 0, size_t(kFrames), false}}, 1, 16, kRate), FourCC("twos"),
-                              1, 16, kRate);
+    audio_ = NewTestAudioData(NewTestRegionTable({{file, 0, size_t(kFrames), false}}, 1, bits, kRate), code, 1, bits,
+                              kRate);
     gCurrentTrack->audioData = audio_;
     gCurrentTrack->kind = kTrackKindAudio;
     SetTrackSelectedBit(0);
@@ -141,6 +143,76 @@ TEST_F(ApplyEffects, TheSelectionBecomesTheSourceTimesTheGainInOneUndoStep) {
     SetChannelRackHead(audio_, nullptr);
     ReleasePluginChains(&heads);
     ReleaseTestAudioFiles();
+  }
+}
+
+// 24-bit and float tracks keep their format: 24-bit values through the
+// gain on their own scale, floats multiplied as they are; an 8-bit track is
+// refused and keeps its samples.
+TEST_F(ApplyEffects, TwentyFourBitAndFloatTracksKeepTheirFormatAndEightBitIsRefused) {
+  constexpr float kGain = 0.5f;
+  const std::vector<int> source = Source();
+  const struct {
+    const char* name;
+    OSType code;
+    int16_t bits;
+  } formats[] = {{"24-bit", FourCC("in24"), 24}, {"float", FourCC("fl32"), 32}, {"8-bit", FourCC("twos"), 8}};
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    const int bytes = format.bits / 8;
+    const bool isFloat = format.code == FourCC("fl32");
+    // Big-endian samples: the 16-bit source moved to 24 bits, as floats on
+    // the +-1.0 scale, or its top byte.
+    const auto value = [&](int v) -> double {
+      return isFloat ? double(float(v) / 32768.0f) : format.bits == 24 ? double(v) * 256.0 : double(v / 256);
+    };
+    bytes_.clear();
+    for (const int v : source) {
+      uint32_t word = 0;
+      if (isFloat) {
+        const float x = float(value(v));
+        std::memcpy(&word, &x, 4);
+      } else {
+        word = uint32_t(int32_t(value(v)));
+      }
+      for (int b = bytes - 1; b >= 0; --b) bytes_.push_back(char(uint8_t(word >> (8 * b))));
+    }
+    const EditOutputSong song(std::string("apply_effects_") + format.name);
+    ASSERT_NE(MakeTrack("apply_in", kGain, format.code, format.bits), nullptr);
+    const OSErr status = ApplyEffectsToAudio(kPluginKindVst, kApplyingEffectMessage, 0);
+    std::vector<uint8_t> read(size_t(kFrames) * size_t(bytes));
+    ASSERT_EQ(ReadRegionTableRange(read.data(), AudioChannelDataOf(audio_)->regions, 0, kFrames, int32_t(read.size())),
+              noErr);
+    const auto sample = [&](int f) -> double {
+      uint32_t word = 0;
+      for (int b = 0; b < bytes; ++b) word = word << 8 | read[size_t(f * bytes + b)];
+      if (isFloat) {
+        float x;
+        std::memcpy(&x, &word, 4);
+        return x;
+      }
+      const int shift = 32 - format.bits;
+      return double(int32_t(word << shift) >> shift);
+    };
+    for (int f = 0; f < kFrames; ++f) {
+      const double v = value(source[size_t(f)]);
+      double expected = v;
+      if (format.bits > 8 && f >= kStart && f < kEnd) {
+        expected = isFloat ? double(float(v) * kGain) : std::trunc(double(float(v) / 8388608.0f * kGain) * 8388608.0);
+      }
+      ASSERT_EQ(sample(f), expected) << f;
+    }
+    if (format.bits == 8) {
+      EXPECT_EQ(status, kMsgOfflineEffectBits);
+      EXPECT_EQ(FilesIn(song.folder), 0);
+    } else {
+      EXPECT_EQ(status, noErr);
+      EXPECT_EQ(FilesIn(song.folder), 1);
+    }
+    EXPECT_EQ(ReadFileBytes(path_), bytes_);
+    std::vector<PluginInstance*> heads = {ChannelRackHead(audio_)};
+    SetChannelRackHead(audio_, nullptr);
+    ReleasePluginChains(&heads);
   }
 }
 
