@@ -146,6 +146,9 @@ void ApplyEffectsToCurrentTrack() {
   if (run.status == noErr && job.head == nullptr) run.status = kErrNotHandled;
   if (run.status == noErr) run.status = CurrentTrackEditRange(&start, &end);
   if (run.status != noErr) return;
+  // Every instance that is not bypassed is switched on (a CLAP instance
+  // activated) at the rate and block it has, as before a run of the engine.
+  SetChainSampleRateAndBlockSize(job.head, 0.0f, 0);
   // The plug-ins answer as in a render to a file while the rack runs here.
   const int64_t savedRenderEnd = gRenderEnd;
   gRenderEnd = 1;
