@@ -55,6 +55,34 @@ struct ResampleOutput {
 
 }  // namespace
 
+OSErr ReplaceSpanByOutput(Handle audioData, const std::vector<AudioRegion>& records, int64_t start, int64_t end,
+                          int64_t made, const EditOutput& output, const SampleScale& scale) {
+  const Handle table = AudioChannelDataOf(audioData)->regions;
+  const AudioRegion* model = &records.front();
+  int64_t first = 0;
+  for (const AudioRegion& r : records) {
+    if (start < first + int64_t(r.length)) {
+      model = &r;
+      break;
+    }
+    first += int64_t(r.length);
+  }
+  int64_t total = 0;
+  for (const AudioRegion& r : records) total += int64_t(r.length);
+  std::vector<AudioRegion> result = RecordsOfSpan(records, 0, start);
+  const std::vector<AudioRegion> resampled = OutputRecords(*model, 0, made, output, scale);
+  result.insert(result.end(), resampled.begin(), resampled.end());
+  const std::vector<AudioRegion> tail = RecordsOfSpan(records, end, total);
+  result.insert(result.end(), tail.begin(), tail.end());
+  const auto bytes = int32_t(result.size() * sizeof(AudioRegion));
+  if (OSErr status = SetHandleSizeChecked(table, bytes); status != noErr) return status;
+  std::memcpy(TbHandleDeref(table), result.data(), size_t(bytes));
+  MarkLastRegion(table);
+  AudioChannelDataOf(audioData)->regions = CoalesceRegions(table, false);
+  RefreshEditedOverview(audioData, start, std::max(end, start + made));
+  return noErr;
+}
+
 int64_t ResampledFrames(int64_t frames, double ratio) {
   if (frames <= 0 || !(ratio > 0)) return 0;
   return std::max<int64_t>(1, std::llround(double(frames) / ratio));
@@ -105,30 +133,7 @@ OSErr ApplyResample(Handle audioData, int64_t start, int64_t end, double ratio, 
     if (OSErr status = out.Put(current); status != noErr) return status;
   if (OSErr status = out.Flush(); status != noErr) return status;
 
-  // The selection becomes one region of the output; what follows moves.
-  const AudioRegion* model = &records.front();
-  int64_t first = 0;
-  for (const AudioRegion& r : records) {
-    if (start < first + int64_t(r.length)) {
-      model = &r;
-      break;
-    }
-    first += int64_t(r.length);
-  }
-  int64_t total = 0;
-  for (const AudioRegion& r : records) total += int64_t(r.length);
-  std::vector<AudioRegion> result = RecordsOfSpan(records, 0, start);
-  const std::vector<AudioRegion> resampled = OutputRecords(*model, 0, made, *output, scale);
-  result.insert(result.end(), resampled.begin(), resampled.end());
-  const std::vector<AudioRegion> tail = RecordsOfSpan(records, end, total);
-  result.insert(result.end(), tail.begin(), tail.end());
-  const auto bytes = int32_t(result.size() * sizeof(AudioRegion));
-  if (OSErr status = SetHandleSizeChecked(table, bytes); status != noErr) return status;
-  std::memcpy(TbHandleDeref(table), result.data(), size_t(bytes));
-  MarkLastRegion(table);
-  AudioChannelDataOf(audioData)->regions = CoalesceRegions(table, false);
-  RefreshEditedOverview(audioData, start, std::max(end, start + made));
-  return noErr;
+  return ReplaceSpanByOutput(audioData, records, start, end, made, *output, scale);
 }
 
 namespace {

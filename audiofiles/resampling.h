@@ -5,9 +5,18 @@
 // follows moves by the difference. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "audiofiles/amplitude_edits.h"
+#include "model/audio_records.h"
 #include "platform/types.h"
+
+// The frames [start, end) of the channel's timeline (whose records are
+// `records`) replaced by one region of the last `made` frames written to
+// the output, shaped after the record where the span starts: what follows
+// moves by the difference. The overview of the span is built again.
+OSErr ReplaceSpanByOutput(Handle audioData, const std::vector<AudioRegion>& records, int64_t start, int64_t end,
+                          int64_t made, const EditOutput& output, const SampleScale& scale);
 
 // The frames `frames` input frames become at the ratio (input frames per
 // output frame): the nearest whole number, at least one for any input.

@@ -47,6 +47,7 @@ constexpr int32_t kUndoKindCadrille = 30;
 constexpr int32_t kUndoKindNamesToTracks = 31;
 constexpr int32_t kUndoKindNormalize = 34;
 constexpr int32_t kUndoKindScaleAmplitude = 36;
+constexpr int32_t kUndoKindPluginEffect = 37;
 constexpr int32_t kUndoKindSplitStereo = 42;
 constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change

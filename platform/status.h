@@ -62,6 +62,7 @@ constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer can
 constexpr OSErr kErrNotRegularFile = -2115;   // a pipe, device or socket where a file was to be read
 constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate no part of the program plays
 constexpr OSErr kErrAudioStreamDamaged = -2117;  // a compressed audio file whose stream does not decode or breaks off
+constexpr OSErr kErrPluginOutputInvalid = -2118;  // a plug-in gave samples that are not finite numbers
 // The jukebox's files: an MP3 whose ID3 tag is of version 2.4, which id3lib
 // would drop on writing; a playlist or a preset the program does not read.
 constexpr OSErr kErrId3TagVersion = -2171;
@@ -120,6 +121,7 @@ constexpr OSErr kMsgNoSysexInFile = 40;         // "There is either no System Ex
 constexpr OSErr kMsgNotMidiFile = 43;             // "Not a MIDI File!"
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
 constexpr OSErr kMsgPluginsTooSlow = 52;          // "Processor cannot process plug-ins quickly enough for playback. ..."
+constexpr OSErr kMsgOfflineEffectBits = 53;       // "Offline effect processing does not support the bit depth ..."
 constexpr OSErr kMsgPluginNotLoaded = 77;         // "Error: Unable to Load Plug-In."
 constexpr OSErr kMsgPluginTooManyOutputs = 78;   // "Error: Too many outputs. Plug-in can not be loaded."
 constexpr OSErr kMsgPluginNoAudioInputs = 103;    // a plug-in with no audio inputs in the middle of a chain

@@ -29,4 +29,5 @@ resource 'SERR' 128 "Errors" {
   error -2115 "It is not a regular file: a pipe, a device or a socket is never read as one."
   error -2116 "The sample rate its header states is not one this program plays."
   error -2117 "Its compressed audio is damaged or cut short and does not decode."
+  error -2118 "A plug-in gave samples that are not numbers. The audio was left as it was."
 }

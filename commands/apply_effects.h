@@ -1,0 +1,20 @@
+// Apply Effects: the time selection of the current track's audio played
+// through the track's plug-in rack offline into a new file, which takes
+// the selection's place; the plug-ins are told an offline render runs.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The current track's selection through its rack as one undo step, the
+// track's old files unwritten. `extraFrames` (the rack's latency) are
+// rendered past the selection's end and as many frames are dropped from the
+// output's start, so the result lines up with the audio it replaces.
+// `kind` is the plug-in kind of the effects window's command; every kind
+// the host loads is rendered the same way here. Playback is stopped first.
+// A track of 8 bits or fewer is refused (message 53); a rack that gives
+// samples that are not finite fails the edit (kErrPluginOutputInvalid).
+// On any failure the track's regions stay as they were and the failure is
+// shown. The status of the edit.
+OSErr ApplyEffectsToAudio(uint8_t kind, int16_t progressMessage, int32_t extraFrames);
