@@ -58,35 +58,44 @@ endfunction()
 # test_<name>_<file>, that runs the binary in a process of its own filtered
 # to that file's test suites, so every file still starts from a fresh
 # process as it would alone. Threaded files get the label "threaded" and
-# their binary joins the target kestel_threaded_tests.
+# their binary joins the target kestel_threaded_tests. Under the leak
+# checker (KESTEL_SANITIZE), the files named in
+# KESTEL_TESTS_WITHOUT_LEAK_CHECK go to a binary of their own,
+# kestel_tests_<name>[_threaded]_without_leak_check, which alone turns the
+# check off; a build without it links them with the others.
 function(kestel_test_folder folder)
   kestel_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} ${folder} *_test.cpp)
   kestel_target_name(${folder} name)
-  set(plain_sources "")
-  set(threaded_sources "")
+  foreach(group IN ITEMS plain threaded plain_unchecked threaded_unchecked)
+    set(${group}_sources "")
+  endforeach()
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
-    set(label "")
+    set(group plain)
     if(test_${name}_${stem} IN_LIST KESTEL_THREADED_TESTS)
-      set(label threaded)
+      set(group threaded)
     endif()
-    # A file that turns off the leak check turns it off for its whole
-    # process: it keeps a binary of its own.
-    file(STRINGS ${source} leak_check_off REGEX "__lsan_is_turned_off")
-    if(leak_check_off)
-      kestel_test_binary(test_${name}_${stem} ${name} "${source}" "${label}" ${ARGN})
-    elseif(label)
-      list(APPEND threaded_sources ${source})
-    else()
-      list(APPEND plain_sources ${source})
+    if(KESTEL_SANITIZE AND test_${name}_${stem} IN_LIST KESTEL_TESTS_WITHOUT_LEAK_CHECK)
+      string(APPEND group _unchecked)
     endif()
+    list(APPEND ${group}_sources ${source})
   endforeach()
   if(plain_sources)
     kestel_test_binary(kestel_tests_${name} ${name} "${plain_sources}" "" ${ARGN})
   endif()
   if(threaded_sources)
     kestel_test_binary(kestel_tests_${name}_threaded ${name} "${threaded_sources}" threaded ${ARGN})
+  endif()
+  if(plain_unchecked_sources)
+    kestel_test_binary(kestel_tests_${name}_without_leak_check ${name} "${plain_unchecked_sources}" "" ${ARGN})
+    target_sources(kestel_tests_${name}_without_leak_check PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/leak_check_off.cpp)
+  endif()
+  if(threaded_unchecked_sources)
+    kestel_test_binary(kestel_tests_${name}_threaded_without_leak_check ${name} "${threaded_unchecked_sources}" threaded
+                       ${ARGN})
+    target_sources(kestel_tests_${name}_threaded_without_leak_check
+                   PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/leak_check_off.cpp)
   endif()
 endfunction()
 
