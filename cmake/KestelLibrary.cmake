@@ -51,43 +51,57 @@ endfunction()
 
 # kestel_test_folder(<folder> libraries...): the GoogleTest files of
 # tests/<folder> and of its grouping sub-folders linked into one binary,
-# kestel_tests_<name> (and a second,
-# kestel_tests_<name>_threaded, for the files named in KESTEL_THREADED_TESTS,
-# so that the ThreadSanitizer build compiles those alone): a link per folder
-# instead of one per file. Each file stays one CTest test,
-# test_<name>_<file>, that runs the binary in a process of its own filtered
-# to that file's test suites, so every file still starts from a fresh
-# process as it would alone. Threaded files get the label "threaded" and
-# their binary joins the target kestel_threaded_tests.
+# kestel_tests_<name>: a link per folder instead of one per file. Each file
+# stays one CTest test, test_<name>_<file>, that runs the binary in a
+# process of its own filtered to that file's test suites, so every file
+# still starts from a fresh process as it would alone. The files named in
+# KESTEL_THREADED_TESTS get the label "threaded"; in the ThreadSanitizer
+# build (KESTEL_TSAN) they make a binary of their own,
+# kestel_tests_<name>_threaded, so that it compiles those alone, and every
+# binary that holds one joins the target kestel_threaded_tests. Under the
+# leak checker (KESTEL_SANITIZE), the files named in
+# KESTEL_TESTS_WITHOUT_LEAK_CHECK go to a binary of their own,
+# kestel_tests_<name>_without_leak_check, which alone turns the check off.
 function(kestel_test_folder folder)
-  kestel_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} ${folder} *_test.cpp)
+  kestel_sources(found ${CMAKE_CURRENT_SOURCE_DIR} ${folder} *_test.cpp)
   kestel_target_name(${folder} name)
-  set(plain_sources "")
-  set(threaded_sources "")
+  # The threaded files come last, so that the merged batches of the others
+  # are the same in every build.
+  set(sources "")
+  set(threaded "")
+  foreach(source IN LISTS found)
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(test_${name}_${stem} IN_LIST KESTEL_THREADED_TESTS)
+      list(APPEND threaded ${source})
+    else()
+      list(APPEND sources ${source})
+    endif()
+  endforeach()
+  list(APPEND sources ${threaded})
+  set(groups "")
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
-    set(label "")
-    if(test_${name}_${stem} IN_LIST KESTEL_THREADED_TESTS)
-      set(label threaded)
+    set(group kestel_tests_${name})
+    if(KESTEL_TSAN AND test_${name}_${stem} IN_LIST KESTEL_THREADED_TESTS)
+      string(APPEND group _threaded)
     endif()
-    # A file that turns off the leak check turns it off for its whole
-    # process: it keeps a binary of its own.
-    file(STRINGS ${source} leak_check_off REGEX "__lsan_is_turned_off")
-    if(leak_check_off)
-      kestel_test_binary(test_${name}_${stem} ${name} "${source}" "${label}" ${ARGN})
-    elseif(label)
-      list(APPEND threaded_sources ${source})
-    else()
-      list(APPEND plain_sources ${source})
+    if(KESTEL_SANITIZE AND test_${name}_${stem} IN_LIST KESTEL_TESTS_WITHOUT_LEAK_CHECK)
+      string(APPEND group _without_leak_check)
+    endif()
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(${group}_sources "")
+    endif()
+    list(APPEND ${group}_sources ${source})
+  endforeach()
+  foreach(group IN LISTS groups)
+    kestel_test_binary(${group} ${name} "${${group}_sources}" ${ARGN})
+    if(group MATCHES "_without_leak_check$")
+      target_sources(${group} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/leak_check_off.cpp)
     endif()
   endforeach()
-  if(plain_sources)
-    kestel_test_binary(kestel_tests_${name} ${name} "${plain_sources}" "" ${ARGN})
-  endif()
-  if(threaded_sources)
-    kestel_test_binary(kestel_tests_${name}_threaded ${name} "${threaded_sources}" threaded ${ARGN})
-  endif()
 endfunction()
 
 # kestel_without_fuzz_coverage(): the targets of the calling folder compile
@@ -135,12 +149,13 @@ function(kestel_merged_sources target variable)
   set(${variable} ${batches} PARENT_SCOPE)
 endfunction()
 
-# kestel_test_binary(<target> <name> <sources> <label> libraries...): one
-# test binary from <sources>, and a CTest test per source file. A file's
+# kestel_test_binary(<target> <name> <sources> libraries...): one test
+# binary from <sources>, and a CTest test per source file, labelled
+# "threaded" when KESTEL_THREADED_TESTS names it. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
 # a suite named in two files of one binary would run twice and stops the
 # configure.
-function(kestel_test_binary target name sources label)
+function(kestel_test_binary target name sources)
   if(KESTEL_UNITY)
     kestel_merged_sources(${target} batches ${sources})
     add_executable(${target} ${batches} ${sources})
@@ -155,9 +170,6 @@ function(kestel_test_binary target name sources label)
   target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
   # Tests read the program's own resources and run the program itself.
   add_dependencies(${target} kestel_resources kestel)
-  if(label STREQUAL "threaded")
-    add_dependencies(kestel_threaded_tests ${target})
-  endif()
   set(seen_suites "")
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
@@ -200,8 +212,9 @@ function(kestel_test_binary target name sources label)
         set_tests_properties(${test} PROPERTIES RESOURCE_LOCK jack_server)
       endif()
     endif()
-    if(label)
-      set_tests_properties(${test} PROPERTIES LABELS ${label})
+    if(test IN_LIST KESTEL_THREADED_TESTS)
+      set_tests_properties(${test} PROPERTIES LABELS threaded)
+      add_dependencies(kestel_threaded_tests ${target})
     endif()
   endforeach()
 endfunction()

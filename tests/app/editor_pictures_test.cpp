@@ -38,10 +38,6 @@
 #include "ui/editor_slot_state.h"
 #include "ui/window_records.h"
 
-// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
-// to the end of the process without a pointer the leak checker can follow.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};

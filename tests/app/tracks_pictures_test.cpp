@@ -49,10 +49,6 @@
 #include "windows/tracks_bars_area.h"
 #include "windows/tracks_window.h"
 
-// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
-// to the end of the process without a pointer the leak checker can follow.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};

@@ -34,10 +34,6 @@
 #include "windows/transport_painting.h"
 #include "windows/wiring.h"
 
-// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
-// to the end of the process without a pointer the leak checker can follow.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 constexpr int32_t kWidth = 485, kHeight = 71;

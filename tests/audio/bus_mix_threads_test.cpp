@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(BusMixing, CoresAddingIntoOneBusLoseNoContribution) {
+TEST(BusMixingAcrossCores, CoresAddingIntoOneBusLoseNoContribution) {
   constexpr int32_t kCores = 4, kBlocks = 200, kFrames = 64;
   NodeMixGuard bus;
   std::vector<float> floatBus(2 * kFrames);

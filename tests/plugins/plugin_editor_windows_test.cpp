@@ -34,11 +34,6 @@
 #include "tests/support/x11_queries.h"
 #include "tests/support/xvfb_server.h"
 
-// SDL, Xlib and the plug-in's drawing libraries keep memory to the end of
-// the process without a pointer the leak checker can follow; this binary
-// alone is spared the check at exit.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 class PluginEditorWindows : public EditorWindowFixture {

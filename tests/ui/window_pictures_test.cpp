@@ -20,12 +20,6 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/alerts.h"
 
-// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
-// to the end of the process without a pointer the leak checker can follow.
-// This binary alone is spared the check at exit; the window layer's own
-// leaks are still checked by every other window test.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 constexpr int16_t kSaveChangesTemplate = 510;

@@ -20,13 +20,6 @@
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/xvfb_server.h"
 
-// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
-// to the end of the process without a pointer the leak checker can follow
-// (some of it in modules loaded at run time, with no name to suppress it
-// by). This binary alone is spared the check at exit; the window layer's
-// own leaks are still checked by every other window test.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 class SdlBackendTest : public WinTest {

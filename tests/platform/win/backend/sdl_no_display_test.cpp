@@ -6,10 +6,6 @@
 
 #include "platform/win/backend/backend.h"
 
-// SDL loads the system's X11 and D-Bus libraries, which keep memory to the
-// end of the process without a pointer the leak checker can follow.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 TEST(SdlWithoutDisplay, AnUnreachableDisplayLeavesTheLayerHeadless) {

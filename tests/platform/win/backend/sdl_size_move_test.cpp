@@ -14,10 +14,6 @@
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/xvfb_server.h"
 
-// SDL loads the system's X11 and D-Bus libraries, which keep memory to the
-// end of the process without a pointer the leak checker can follow.
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace {
 
 class SdlSizeMoveTest : public WinTest {
