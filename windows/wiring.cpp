@@ -109,6 +109,7 @@ void WireWindows() {
   gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindows.TracksFollowPlayback = TracksFollowPlayback;
   gWindows.EraseTrackPlayCursors = EraseTrackPlayCursors;
+  gWindows.TracksWindowPlayStarts = TracksWindowPlayStarts;
   gWindows.RevealTracksTime = RevealTracksTime;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
