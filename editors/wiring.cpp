@@ -90,6 +90,7 @@ void WireEditors() {
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
+  gEditFocusHooks.IsNoteFilterActive = IsNoteFilterActive;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
 }
