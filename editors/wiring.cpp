@@ -22,6 +22,7 @@
 #include "editors/locate_views.h"
 #include "editors/midi_input_drain.h"
 #include "editors/scheme_drawing.h"
+#include "editors/section_event_editor.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
@@ -91,6 +92,7 @@ void WireEditors() {
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
   gEditFocusHooks.IsNoteFilterActive = IsNoteFilterActive;
+  gEditFocusHooks.ClearSelectedConductorEvents = ClearSelectedConductorEvents;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
 }
