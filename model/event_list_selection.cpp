@@ -9,6 +9,7 @@
 #include "model/docs_hooks.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 
 uint16_t gEventFilterMask = 0xFFFF;
@@ -137,6 +138,8 @@ void SelectFilteredEvents(bool toggle) {
   TrackEvent* const saved = gCurrentEvent;
   while (e != nullptr && EventHeadInBlock(e, block.end)) {
     gCurrentEvent = e;
+    // The walk filters read the event's kind from gEventKind.
+    SplitEventStatus(e);
     const int32_t verdict = TestEventInRange(test);
     if (verdict < 0) break;
     if (verdict == 1) e->flags = uint8_t(toggle ? e->flags ^ kEventSelected : e->flags | kEventSelected);

@@ -10,10 +10,12 @@
 #include "commands/event_walk.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
+#include "editors/event_list_rows.h"
 #include "editors/wiring.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/event_list_selection.h"
 #include "model/lane_kinds.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -98,6 +100,47 @@ TEST_F(NoteFilterFocus, TheEditorsPitchFilterNarrowsTheNotesOnlyWhenItIsOn) {
     InstallEventFilterForFocus();
     EXPECT_EQ(Accepted(), c.accepts);
   }
+}
+
+// Selecting the events of a range takes what the Event Editor shows when it
+// is in front, else what the front window's filter accepts.
+TEST_F(NoteFilterFocus, SelectingARangeTakesWhatTheFrontWindowShows) {
+  DisposeList(gCurrentTrack->eventList);
+  AttachList({Note(10, 60, 5), Short(15, 7), Note(20, 70, 5)});
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 100;
+  const uint16_t savedView = gEventViewFilter;
+  const struct Case {
+    const char* name;
+    int16_t front;
+    uint16_t view;
+    std::vector<bool> selected;
+  } cases[] = {
+      {"event editor showing controllers", kKindEventEditor, uint16_t(1u << kFilterController), {false, true, false}},
+      {"event editor showing notes", kKindEventEditor, uint16_t(1u << kFilterNote), {true, false, true}},
+      {"graphic editor with the forceps", kKindGraphicEditor, kEventViewAll, {true, false, false}},
+  };
+  gLaneKind = kLaneNotes;
+  gNoteFilterMode = kToolForceps;
+  gNoteRangeLow = 60;
+  gNoteRangeHigh = 65;
+  SetAllControllersShown(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFrontKindHere = c.front;
+    gEventViewFilter = c.view;
+    InstallEventFilterForFocus();
+    std::vector<bool> got;
+    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); SplitEventStatus(e) != 0;
+         e = EventAfter(e, GetEventLength(e)))
+      e->flags &= uint8_t(~kEventSelected);
+    SelectFilteredEvents(false);
+    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); SplitEventStatus(e) != 0;
+         e = EventAfter(e, GetEventLength(e)))
+      got.push_back((e->flags & kEventSelected) != 0);
+    EXPECT_EQ(got, c.selected);
+  }
+  gEventViewFilter = savedView;
 }
 
 }  // namespace
