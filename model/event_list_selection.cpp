@@ -6,8 +6,8 @@
 #include "core/ui_hooks.h"
 #include "model/commands_hooks.h"
 #include "model/current_state.h"
-#include "model/docs_hooks.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
@@ -118,7 +118,7 @@ int32_t TestEventInRange(EventTest test) {
   const TrackEvent* e = gCurrentEvent;
   const int32_t t = e->time;
   if (t != 0 && t >= gSelectionStartTick && t < gSelectionEndTick) return test() ? 1 : 0;
-  if (t == 0 || t >= gSelectionEndTick || gDocuments.EditNotesInSelectionOnly()) return -1;
+  if (t == 0 || t >= gSelectionEndTick || EditNotesInSelectionOnly()) return -1;
   if ((e->status & 0xF0) == kEventKindNote && test() &&
       t + reinterpret_cast<const NoteEvent*>(e)->duration > gSelectionStartTick) {
     return 1;
@@ -134,7 +134,7 @@ void SelectFilteredEvents(bool toggle) {
   auto* start = static_cast<uint8_t*>(TbHandleLock(list));
   const EventBlock block = {start, start + TbHandleSize(list)};
   auto* e = reinterpret_cast<TrackEvent*>(block.start);
-  if (gDocuments.EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
+  if (EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
   TrackEvent* const saved = gCurrentEvent;
   while (e != nullptr && EventHeadInBlock(e, block.end)) {
     gCurrentEvent = e;

@@ -17,6 +17,7 @@
 #include "model/event_list.h"
 #include "model/event_list_selection.h"
 #include "model/lane_kinds.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
@@ -60,6 +61,18 @@ class NoteFilterFocus : public SectionFixture {
     for (gCurrentEvent = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList));
          SplitEventStatus(gCurrentEvent) != 0; gCurrentEvent = EventAfter(gCurrentEvent, GetEventLength(gCurrentEvent)))
       got.push_back(gEventSelectFilter());
+    return got;
+  }
+
+  // Selects the range's events afresh; which of the track's events are
+  // selected.
+  static std::vector<bool> SelectRange() {
+    auto* first = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList));
+    for (auto* e = first; SplitEventStatus(e) != 0; e = EventAfter(e, GetEventLength(e))) e->flags &= uint8_t(~kEventSelected);
+    SelectFilteredEvents(false);
+    std::vector<bool> got;
+    for (auto* e = first; SplitEventStatus(e) != 0; e = EventAfter(e, GetEventLength(e)))
+      got.push_back((e->flags & kEventSelected) != 0);
     return got;
   }
 
@@ -130,17 +143,31 @@ TEST_F(NoteFilterFocus, SelectingARangeTakesWhatTheFrontWindowShows) {
     gFrontKindHere = c.front;
     gEventViewFilter = c.view;
     InstallEventFilterForFocus();
-    std::vector<bool> got;
-    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); SplitEventStatus(e) != 0;
-         e = EventAfter(e, GetEventLength(e)))
-      e->flags &= uint8_t(~kEventSelected);
-    SelectFilteredEvents(false);
-    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); SplitEventStatus(e) != 0;
-         e = EventAfter(e, GetEventLength(e)))
-      got.push_back((e->flags & kEventSelected) != 0);
-    EXPECT_EQ(got, c.selected);
+    EXPECT_EQ(SelectRange(), c.selected);
   }
   gEventViewFilter = savedView;
+}
+
+// A note begun before the range and still sounding in it is selected with
+// the range's notes, unless "Edit Notes in Selection Only" is on.
+TEST_F(NoteFilterFocus, EditNotesInSelectionOnlyLeavesNotesBegunBeforeTheRange) {
+  DisposeList(gCurrentTrack->eventList);
+  AttachList({Note(10, 60, 20), Note(25, 61, 5), Note(40, 62, 5)});
+  gSelectionStartTick = 20;
+  gSelectionEndTick = 35;
+  gFrontKindHere = kKindTracks;
+  const uint8_t saved = gSettingsBlock[kSettingSelectionEditing];
+  const struct Case {
+    bool inSelectionOnly;
+    std::vector<bool> selected;
+  } cases[] = {{false, {true, true, false}}, {true, {false, true, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inSelectionOnly);
+    gSettingsBlock[kSettingSelectionEditing] = c.inSelectionOnly ? kEditNotesInSelectionOnly : 0;
+    InstallEventFilterForFocus();
+    EXPECT_EQ(SelectRange(), c.selected);
+  }
+  gSettingsBlock[kSettingSelectionEditing] = saved;
 }
 
 }  // namespace
