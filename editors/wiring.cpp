@@ -95,6 +95,7 @@ void WireEditors() {
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
   gEditFocusHooks.IsNoteFilterActive = IsNoteFilterActive;
+  gEditors.StoreEditorTracksInSection = StoreEditorTracksInSection;
   // The edit commands have no wiring of their own: their one dialog slot is
   // filled here with the Event Editor's test.
   gCommands.FrontWindowEventTest = FrontWindowEventTest;
