@@ -14,6 +14,7 @@
 #include "platform/status.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/wiring.h"
