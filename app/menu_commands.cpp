@@ -331,7 +331,7 @@ bool CanUngroup(const MenuStateFacts& f) { return !f.hasGroup && f.counts.groupe
 bool SysexShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
 bool VelocityStemsShown(const MenuCommandRow&) { return gVelocityStems != 0; }
 bool PitchBendShown(const MenuCommandRow&) { return IsPitchBendShown(); }
-bool EditingInSelectionOnly(const MenuCommandRow&) { return (gSettingsBlock[kSettingSelectionEditing] & 0x80) != 0; }
+bool EditingInSelectionOnly(const MenuCommandRow&) { return EditNotesInSelectionOnly(); }
 bool DoubleClickOpensEvents(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionDoubleClickEvents) != 0; }
 bool PartialRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingRecording] & 0x20) != 0; }
 bool MidiThruOn(const MenuCommandRow&) { return (gSettingsBlock[kSettingThru] & 0x01) != 0; }

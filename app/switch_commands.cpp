@@ -62,7 +62,7 @@ void ToggleVelocityStems() {
   gVelocityStems = gVelocityStems ? 0 : 1;
   gEditorDrawVelocityStems = gVelocityStems;
 }
-void ToggleSelectionEditing() { ToggleBit(gSettingsBlock[kSettingSelectionEditing], 0x80); }
+void ToggleSelectionEditing() { ToggleBit(gSettingsBlock[kSettingSelectionEditing], kEditNotesInSelectionOnly); }
 void ToggleDoubleClickEvents() { ToggleBit(gWindowOptionByte, kWindowOptionDoubleClickEvents); }
 void TogglePartialRecording() { ToggleBit(gSettingsBlock[kSettingRecording], 0x20); }
 void ToggleMidiThru() {

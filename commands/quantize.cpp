@@ -34,6 +34,7 @@
 
 QuantizeSettings gEditQuantizeSettings = {
     0, 96, kStraightSwing, 0, 0, kFullStrength, 0, 1, kQuantizeToGrid, kQuantizeAttacks, 0, 0};
+QuantizeSettings gInputQuantizeSettings = gEditQuantizeSettings;
 int32_t gQuantizeChordWindow = 48;
 bool gQuantizeWrapsToRangeStart = false;
 

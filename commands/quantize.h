@@ -37,8 +37,10 @@ constexpr uint8_t kQuantizeRecognizeTriplets = 0x01;
 constexpr int16_t kFullStrength = 100;
 constexpr int16_t kStraightSwing = 50;
 
-// The edit record the Options menu's dialog keeps.
+// The edit record the Options menu's dialog keeps, and the recording's,
+// which the recording setup's "Input Quantize..." changes.
 extern QuantizeSettings gEditQuantizeSettings;
+extern QuantizeSettings gInputQuantizeSettings;
 // Notes whose starts lie within this many ticks of a group's first note
 // move as one chord.
 extern int32_t gQuantizeChordWindow;

@@ -70,6 +70,8 @@ int32_t RunQuantizeDialog(QuantizeSettings* settings, bool applyNow) {
   return item;
 }
 
+void RunInputQuantizeDialog() { RunQuantizeDialog(&gInputQuantizeSettings, false); }
+
 void QuantizeFromOptionsMenu() {
   if (!RequireTimeSelection()) return;
   RunQuantizeDialog(&gEditQuantizeSettings, true);

@@ -21,4 +21,7 @@ int32_t RunQuantizeDialog(QuantizeSettings* settings, bool applyNow);
 // Options > "Quantize...": refused on an empty range, else the dialog on
 // the edit record, applied.
 void QuantizeFromOptionsMenu();
+// The recording setup's "Input Quantize...": the dialog on the recording's
+// record, nothing quantized now.
+void RunInputQuantizeDialog();
 intptr_t QuantizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

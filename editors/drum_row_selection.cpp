@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "core/ui_hooks.h"
 #include "editors/drum_lanes.h"
+#include "editors/editor_clicks.h"
 #include "editors/drum_rows.h"
 #include "editors/editor_panes.h"
 #include "core/win32_helpers.h"
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -16,6 +19,7 @@
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -46,6 +50,16 @@ bool IsNoteInSelectedRows() {
   const DrumSet* set = TrackDrums(gCurrentTrack);
   if (set == nullptr) return false;
   return IsPitchInSelectedDrumRows(*set, AsNote(gCurrentEvent)->pitch, gDrumRowRangeFirst, gDrumRowRangeLast);
+}
+
+bool IsNoteFilterActive() {
+  if (gUserInterface.GetFrontWindowKind() != kKindGraphicEditor || !IsNoteLikeLaneKind(gLaneKind)) return false;
+  if (IsDrumLaneKind(gLaneKind)) {
+    const DrumSet* set = TrackDrums(gCurrentTrack);
+    if (set != nullptr && (set->flags & kDrumSetRowSelectionMode) != 0) return true;
+  }
+  if (gNoteFilterMode == kToolForceps || gNoteFilterMode == kToolVelocity) return true;
+  return gNoteFilterMode == kToolArrow && (gNoteRangeLow > kNoPitchRangeLow || gNoteRangeHigh < kNoPitchRangeHigh);
 }
 
 void SelectNotesOfDrumRows() {

@@ -14,6 +14,11 @@
 bool SelectDrumRowsBetween(int16_t slot, int32_t y1, int32_t y2);
 // Whether gCurrentEvent is a note of gCurrentTrack on a selected row.
 bool IsNoteInSelectedRows();
+// Whether the edit commands act only on the notes the editor's pitch
+// filter lets through: the editor is in front with a note lane, and its
+// drum set selects by rows (a drum lane), or the forceps or velocity tool
+// is chosen, or the arrow has a pitch range narrower than every pitch.
+bool IsNoteFilterActive();
 // In the edit range, the current track's notes on selected rows become
 // selected and its other notes there not; the range stays.
 void SelectNotesOfDrumRows();

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/event_walk.h"
 #include "commands/section_events.h"
+#include "core/ui_hooks.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "editors/pitch_bend_curves.h"
@@ -30,6 +32,7 @@
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "ui/controller_names.h"
+#include "ui/window_records.h"
 
 EventListColumnEdges gEventListColumns[kEventListColumnCount] = {};
 int16_t gEventListWidth = 0;
@@ -212,6 +215,11 @@ bool EventPassesViewFilter(const TrackEvent* event) {
   if ((gEventViewFilter >> bit & 1) == 0) return false;
   if (kind == kEventKindController) return IsControllerShown(reinterpret_cast<const ShortEvent*>(event)->data1);
   return true;
+}
+
+EventTest FrontWindowEventTest() {
+  if (gUserInterface.GetFrontWindowKind() != kKindEventEditor) return gEventSelectFilter;
+  return [] { return gCurrentEvent != nullptr && EventPassesViewFilter(gCurrentEvent); };
 }
 
 void LayoutEventListColumns() {

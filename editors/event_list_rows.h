@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/event_list_selection.h"
 #include "model/track_event.h"
 #include "platform/types.h"
 
@@ -106,6 +107,9 @@ void SetAllControllersShown(bool shown);
 // The filter bit of a kind, -1 for a kind without one (always shown).
 int16_t FilterBitOfKind(uint8_t kind);
 bool EventPassesViewFilter(const TrackEvent* event);
+// What selecting the events of a range takes: with the Event Editor in
+// front the events it shows, else what the front window's filter accepts.
+EventTest FrontWindowEventTest();
 
 // One row as text: a length-prefixed text per column; a value that spreads
 // over several columns is in its first with spanTo its last.

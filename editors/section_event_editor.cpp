@@ -22,6 +22,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/audiofiles_hooks.h"
+#include "model/conductor_edits.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -457,6 +458,27 @@ void StoreDefaultKey() {
   gDocumentDirty = 1;
 }
 
+// The selected events go, but those of tick 1: they are the section's
+// starting meter, tempo and key, which the header edits and every bar count
+// needs.
+void DeleteSelectedConductorPending() {
+  SetCurrentUndoKind(kUndoKindClear);
+  bool tempo = false, meter = false;
+  for (ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd;) {
+    if ((e->flags & kConductorMarkBit) == 0 || e->time < kFirstInsertTick) {
+      e = NextConductorEvent(e);
+      continue;
+    }
+    tempo |= e->type == kConductorTempo;
+    meter |= e->type == kConductorTimeSignature;
+    DeleteConductorEvent(e);  // the next event moves to where this one was
+  }
+  if (meter) SnapTimeSignaturesToBars();
+  if (tempo) gAudioFilesHooks.RelocateAudioAfterTempoChange();
+  if (tempo || meter) UpdateMarkerTimes(tempo);
+  gDocumentDirty = 1;
+}
+
 }  // namespace
 
 int32_t CountConductorRows() {
@@ -577,6 +599,12 @@ void InsertConductorEventOfType(uint8_t type) {
   }
   gInsert = {e, std::max(gSelectionStartTick, kFirstInsertTick)};
   RunUndoable(InsertPending);
+  AfterConductorChange();
+}
+
+void ClearSelectedConductorEvents() {
+  if (gCurrentSection == nullptr || GetConductorList(gCurrentSection) == nullptr) return;
+  RunUndoable(DeleteSelectedConductorPending);
   AfterConductorChange();
 }
 

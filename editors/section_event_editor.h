@@ -31,6 +31,10 @@ bool IsConductorEditOpen();
 // selected, as one undo step.
 void InsertConductorEventOfType(uint8_t type);
 void RunConductorInsertCommand();
+// Clear with the editor in front: its selected events are deleted, but
+// those of tick 1, as one undo step; time signatures left off a bar start
+// move to the next one.
+void ClearSelectedConductorEvents();
 // The edit range from the first selected event to the last + 1 (1 .. 1
 // when none is selected).
 void SetRangeToSelectedConductorEvents();

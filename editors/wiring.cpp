@@ -3,6 +3,7 @@
 #include "editors/wiring.h"
 
 #include "commands/edit_focus_hooks.h"
+#include "commands/quantize_dialog.h"
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
@@ -12,6 +13,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/editor_zoom.h"
 #include "editors/event_editor_window.h"
+#include "editors/event_list_rows.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_values.h"
 #include "editors/editor_rows.h"
@@ -22,11 +24,13 @@
 #include "editors/locate_views.h"
 #include "editors/midi_input_drain.h"
 #include "editors/scheme_drawing.h"
+#include "editors/section_event_editor.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
+#include "model/commands_hooks.h"
 #include "model/editors_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
@@ -90,6 +94,13 @@ void WireEditors() {
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;
   gEditFocusHooks.RefreshEventListsAfterEdit = RefreshEventListsAfterEdit;
   gEditFocusHooks.IsNoteInSelectedRows = IsNoteInSelectedRows;
+  gEditFocusHooks.IsNoteFilterActive = IsNoteFilterActive;
+  gEditors.StoreEditorTracksInSection = StoreEditorTracksInSection;
+  // The edit commands have no wiring of their own: their one dialog slot is
+  // filled here with the Event Editor's test.
+  gCommands.FrontWindowEventTest = FrontWindowEventTest;
+  gCommands.RunInputQuantizeDialog = RunInputQuantizeDialog;
+  gEditFocusHooks.ClearSelectedConductorEvents = ClearSelectedConductorEvents;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
 }

@@ -6,9 +6,10 @@
 #include "core/ui_hooks.h"
 #include "model/commands_hooks.h"
 #include "model/current_state.h"
-#include "model/docs_hooks.h"
 #include "model/event_list.h"
+#include "model/menu_switches.h"
 #include "model/selection_range.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 
 uint16_t gEventFilterMask = 0xFFFF;
@@ -117,7 +118,7 @@ int32_t TestEventInRange(EventTest test) {
   const TrackEvent* e = gCurrentEvent;
   const int32_t t = e->time;
   if (t != 0 && t >= gSelectionStartTick && t < gSelectionEndTick) return test() ? 1 : 0;
-  if (t == 0 || t >= gSelectionEndTick || gDocuments.EditNotesInSelectionOnly()) return -1;
+  if (t == 0 || t >= gSelectionEndTick || EditNotesInSelectionOnly()) return -1;
   if ((e->status & 0xF0) == kEventKindNote && test() &&
       t + reinterpret_cast<const NoteEvent*>(e)->duration > gSelectionStartTick) {
     return 1;
@@ -133,10 +134,12 @@ void SelectFilteredEvents(bool toggle) {
   auto* start = static_cast<uint8_t*>(TbHandleLock(list));
   const EventBlock block = {start, start + TbHandleSize(list)};
   auto* e = reinterpret_cast<TrackEvent*>(block.start);
-  if (gDocuments.EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
+  if (EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
   TrackEvent* const saved = gCurrentEvent;
   while (e != nullptr && EventHeadInBlock(e, block.end)) {
     gCurrentEvent = e;
+    // The walk filters read the event's kind from gEventKind.
+    SplitEventStatus(e);
     const int32_t verdict = TestEventInRange(test);
     if (verdict < 0) break;
     if (verdict == 1) e->flags = uint8_t(toggle ? e->flags ^ kEventSelected : e->flags | kEventSelected);

@@ -28,6 +28,13 @@ enum SettingsBlockByte : int32_t {
 // dragged range snaps to their edges.
 constexpr uint8_t kShowAudioRegions = 0x01;
 inline bool ShowAudioRegionsOn() { return (gSettingsBlock[kSettingRegions] & kShowAudioRegions) != 0; }
+// Edit Notes in Selection Only in kSettingSelectionEditing: walks that
+// select a range's events start at its start and take no note that began
+// before it.
+constexpr uint8_t kEditNotesInSelectionOnly = 0x80;
+inline bool EditNotesInSelectionOnly() {
+  return (gSettingsBlock[kSettingSelectionEditing] & kEditNotesInSelectionOnly) != 0;
+}
 // The mixer's automation switches in kSettingAutomation: its toolbar's
 // playback and recording buttons.
 constexpr uint8_t kAutomationPlaybackOn = 0x01;

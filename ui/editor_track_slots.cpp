@@ -51,6 +51,22 @@ Handle CopyEditorSlotsToHandle() {
   return copy;
 }
 
+void StoreEditorTracksInSection() {
+  if (gCurrentSection == nullptr) return;
+  const Handle copy = CopyEditorSlotsToHandle();
+  if (copy == 0) return;  // short of memory: the section keeps the view it had
+  Handle& block = gCurrentSection->editorTrackRows;
+  if (block == 0) {
+    block = copy;
+    return;
+  }
+  // Written in place; a block read from a file may hold fewer entries.
+  if (TbHandleSize(block) < kEditorTrackSlotsSize) TbHandleResize(block, kEditorTrackSlotsSize);
+  if (TbHandleSize(block) >= kEditorTrackSlotsSize)
+    std::memcpy(TbHandleDeref(block), TbHandleDeref(copy), size_t(kEditorTrackSlotsSize));
+  TbHandleDispose(copy);
+}
+
 void ApplyEditorTrackSlots(Handle slots, bool relayout) {
   if (slots == 0 || TbHandleSize(slots) < kEditorTrackSlotsSize) return;
   uint8_t liveState = 0;

@@ -107,6 +107,10 @@ void SaveEditorSlotState();
 // A new 704-byte block with the live entries and their state, the lanes'
 // windows left out; null when memory is short.
 Handle CopyEditorSlotsToHandle();
+// The same entries written into the current section's block (made when it
+// has none), so that the section shows them when it is current again;
+// nothing changes when memory is short.
+void StoreEditorTracksInSection();
 // Takes stored entries into the live ones, the lanes' own windows kept: a
 // different lane count makes the lanes anew; the stored row mask and
 // current lane come back (the first selected lane when the stored one shows

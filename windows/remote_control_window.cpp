@@ -8,6 +8,7 @@
 #include "core/pascal_strings.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/input/remote_control_list_file.h"
+#include "model/undo_store.h"
 #include "model/midi_bytes.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
@@ -212,6 +213,13 @@ OSErr DeleteMarkedRemoteEntries() {
   const OSErr installed = InstallRemoteList(gRemoteShownList, kept, false);
   RedrawRemoteControlWindow();
   return installed;
+}
+
+void ClearMarkedRemoteEntries() {
+  // An undo step taken before would put back song state the list no
+  // longer matches.
+  ClearUndoHistory();
+  DeleteMarkedRemoteEntries();
 }
 
 void ArmLearnForShownList() {

@@ -46,6 +46,9 @@ OSErr AddRemoteEntryOfKind(int32_t kind);
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();
+// Edit > Clear with the window in front: the marked entries deleted and
+// the undo history dropped.
+void ClearMarkedRemoteEntries();
 // The next message an input receives becomes an entry of the shown list.
 void ArmLearnForShownList();
 

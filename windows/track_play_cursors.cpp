@@ -121,6 +121,12 @@ void TracksFollowPlayback() {
   TbPortFlush(gTrackWindow->port);
 }
 
+void TracksWindowPlayStarts() {
+  // A scroll bar of a window not made yet keeps its bar, so the window
+  // shows the play start when it comes.
+  RevealTracksTime(gSongPosition.tick);
+}
+
 void EraseTrackPlayCursors() {
   std::fill(std::begin(gTrackPlayTicks), std::end(gTrackPlayTicks), 0);
   if (TracksWindowShown() && FocusTracksPort()) {

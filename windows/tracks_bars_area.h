@@ -70,6 +70,8 @@ bool ShiftTracksRows(int32_t oldFirstRow);
 void TracksFollowPlayback();
 // Removes every play cursor and clears gTrackPlayTicks.
 void EraseTrackPlayCursors();
+// Play starts: the window shows where it starts.
+void TracksWindowPlayStarts();
 
 // The tick of each track index's play cursor (0 none); entry 32 is the
 // song's, shown on the rows of tracks that do not loop.

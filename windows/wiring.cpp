@@ -7,6 +7,7 @@
 #include "editors/drum_dialog_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
+#include "midi/ports/output_edits.h"
 #include "model/audiofiles_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/current_state.h"
@@ -62,6 +63,7 @@
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_storage.h"
+#include "windows/remote_control_window.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
@@ -74,6 +76,11 @@ void WireWindows() {
   };
   gEditTargets.RunJukeboxCommand = [](int16_t command) { HandleJukeboxCommand(command, 0); };
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
+  gEditTargets.ClearRemoteControlEntries = ClearMarkedRemoteEntries;
+  gEditTargets.ClearSelectedAuxChannels = [] {
+    DeleteSelectedOutputs();
+    gWindows.RefreshMixerLayout();
+  };
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
@@ -119,6 +126,7 @@ void WireWindows() {
   gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindows.TracksFollowPlayback = TracksFollowPlayback;
   gWindows.EraseTrackPlayCursors = EraseTrackPlayCursors;
+  gWindows.TracksWindowPlayStarts = TracksWindowPlayStarts;
   gWindows.RevealTracksTime = RevealTracksTime;
   gWindows.InvalidateTracksWindow = [] {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);

@@ -117,6 +117,14 @@ void UpdateKind(Track* track, void*) {
   gCurrentTrack = current;
 }
 
+void DeleteSelectedStep() {
+  SetCurrentUndoKind(kUndoKindClear);
+  EngineEditScope edit;
+  DeleteFlaggedOutputs(kSelectedBit);
+  // Each track's kind follows its output as renumbered.
+  ForEachSongTrack(UpdateKind, nullptr);
+}
+
 void DefineStep() {
   SetUndoKindOutputsEdit();
   {
@@ -232,6 +240,7 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice) {
 }
 
 void GroupSelectedOutputs() { RunOutputsEdit(GroupStep); }
+void DeleteSelectedOutputs() { RunOutputsEdit(DeleteSelectedStep); }
 void UngroupSelectedOutputs() { RunOutputsEdit(UngroupStep); }
 void SetSelectedFaderPolarity(bool negative) {
   gNegative = negative;

@@ -47,8 +47,10 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice);
 
 // The outputs selected in the mixer (flags bit 7), as one undoable step
 // each: joined in one group chain; each taken out of its group; their
-// faders made negative or positive. With nothing selected nothing changes.
+// faders made negative or positive; deleted (Clear, the locators kept, the
+// tracks' references renumbered). With nothing selected nothing changes.
 void GroupSelectedOutputs();
+void DeleteSelectedOutputs();
 void UngroupSelectedOutputs();
 void SetSelectedFaderPolarity(bool negative);
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "docs/window_layout.h"
+#include "model/current_state.h"
+#include "model/section.h"
 #include "model/selection.h"
 #include "platform/memory.h"
 #include "tests/platform/win/win_fixture.h"
@@ -129,6 +131,34 @@ TEST_F(EditorTrackSlots, TheCopyCarriesTheEntriesAndTheEditorStateAndComesBackWh
   EXPECT_EQ(gCalls.selectedSlots, (std::vector<int16_t>{1}));
   EXPECT_EQ(gCalls.layouts + gCalls.scrollBars, 0) << "no relayout asked";
   TbHandleDispose(copy);
+}
+
+// The section keeps the editor's view: a block made when it has none, a
+// short one read from a file grown in place, the state bytes with the
+// entries.
+TEST_F(EditorTrackSlots, TheSectionStoresTheEntriesInItsOwnBlock) {
+  Section section{};
+  Section* const saved = gCurrentSection;
+  gCurrentSection = &section;
+  for (const int32_t had : {0, 100}) {
+    SCOPED_TRACE(had);
+    section.editorTrackRows = had == 0 ? 0 : TbHandleNewZeroed(had);
+    const Handle before = section.editorTrackRows;
+    StoreEditorTracksInSection();
+    ASSERT_NE(section.editorTrackRows, 0u);
+    if (before != 0) EXPECT_EQ(section.editorTrackRows, before) << "written in place";
+    ASSERT_EQ(TbHandleSize(section.editorTrackRows), 704);
+    const EditorTrackSlot* stored = Entries(section.editorTrackRows);
+    EXPECT_EQ(stored[0].savedState, 3);
+    EXPECT_EQ(stored[1].savedState, 1);
+    EXPECT_EQ(stored[2].savedState, 0x05);
+    for (int32_t lane = 0; lane < 3; ++lane) {
+      EXPECT_EQ(stored[lane].trackNumber, 4 + lane);
+      EXPECT_EQ(stored[lane].laneTop, 20 + 40 * lane);
+    }
+    TbHandleDispose(section.editorTrackRows);
+  }
+  gCurrentSection = saved;
 }
 
 TEST_F(EditorTrackSlots, ANullOrShortBlockChangesNothing) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/quantize.h"
+#include "commands/quantize_dialog.h"
+#include "editors/wiring.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "midi/recording/recording.h"
@@ -64,6 +67,34 @@ TEST_F(RecordPlaySetupDialog, OkStoresTheChoicesWithinTheirLimits) {
   EXPECT_EQ(gEngineEvents.load(), kEngineSongBuilding | kEngineLoopRecording);
   EXPECT_EQ(gRecordOptions, kRecordOverdub | kRecordEnablesAutomation);
   EXPECT_EQ(gInputQuantizeOptions, kInputQuantizeOn);
+}
+
+// "Input Quantize..." opens the Quantize dialog on the recording's own
+// settings: what it stores there leaves the Options menu's alone.
+TEST_F(RecordPlaySetupDialog, InputQuantizeSetsTheRecordingsQuantizeOnly) {
+  WireEditors();
+  const QuantizeSettings edit = gEditQuantizeSettings, input = gInputQuantizeSettings;
+  bool quantizeShown = false;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId == kQuantizeDialog) {
+      quantizeShown = true;
+      SetDlgItemText(dialog, kQuantizeGridItem, "128");
+      SetDlgItemText(dialog, kQuantizeStrengthItem, "60");
+      return kItemOk;
+    }
+    if (templateId != kRecordPlaySetupDialog) return 0;
+    Click(dialog, kInputQuantizeItem);
+    EXPECT_TRUE(IsDlgButtonChecked(dialog, kInputQuantizeCheckItem));
+    return kItemOk;
+  });
+  EXPECT_EQ(RunRecordPlaySetupDialog(), kItemOk);
+  EXPECT_TRUE(quantizeShown);
+  EXPECT_EQ(gInputQuantizeSettings.grid, 128);
+  EXPECT_EQ(gInputQuantizeSettings.strength, 60);
+  EXPECT_EQ(gEditQuantizeSettings.grid, edit.grid);
+  EXPECT_EQ(gEditQuantizeSettings.strength, edit.strength);
+  EXPECT_EQ(gInputQuantizeOptions, kInputQuantizeOn);
+  gInputQuantizeSettings = input;
 }
 
 TEST_F(RecordPlaySetupDialog, CancelChangesNothing) {

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/edit_commands.h"
+#include "core/ui_hooks.h"
 #include "midi/input/input_ring.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/status.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
+#include "windows/wiring.h"
 
 namespace {
 
@@ -120,6 +126,28 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
+}
+
+// Edit > Clear in front of the window deletes the marked entries of the
+// shown list and drops the undo history.
+TEST_F(RemoteWindow, ClearDeletesTheMarkedEntriesAndTheUndoHistory) {
+  WireWindows();
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindRemoteControl); };
+  constexpr int16_t kEditClearItem = 8;
+  ASSERT_EQ(AllocUndoStore(4), noErr);
+  UndoRecord* step = BeginUndoRecord();
+  ASSERT_NE(step, nullptr);
+  step->kind = kUndoKindClear;
+  ASSERT_TRUE(CanUndo());
+  for (int32_t kind : {0, 2, 3}) ASSERT_EQ(AddRemoteEntryOfKind(kind), noErr);
+  ASSERT_EQ(MarkRemoteEntry(1, true), noErr);
+  ASSERT_EQ(DoEditMenuCommand(kEditClearItem), noErr);
+  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(2 * kRemoteEntrySize));
+  EXPECT_EQ(Entry(0)[kRemoteStatusAt], 0x90);
+  EXPECT_EQ(Entry(1)[kRemoteStatusAt], 0xC0) << "the controller entry went";
+  EXPECT_FALSE(CanUndo());
+  gUserInterface.GetFrontWindowKind = savedFront;
 }
 
 TEST_F(RemoteWindow, LearnMakesAnEntryOfTheShownList) {

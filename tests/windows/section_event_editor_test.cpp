@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/edit_commands.h"
+#include "core/ui_hooks.h"
 #include "editors/editor_views.h"
+#include "editors/wiring.h"
 #include "editors/event_list_rows.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -187,6 +190,34 @@ TEST_F(SectionEventEditorTest, MovesAndInsertions) {
   EXPECT_EQ(gSelectionEndTick, 3);
   UndoLastStep();
   EXPECT_EQ(CountConductorRows(), 5);
+}
+
+// Edit > Clear with the editor in front deletes its selected events as one
+// undo step, but an event of tick 1 (the section's start), and the tempo
+// map loses a cleared tempo.
+TEST_F(SectionEventEditorTest, ClearDeletesTheSelectedEventsButTheSectionsStart) {
+  WireEditors();
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindSectionEventEditor); };
+  constexpr int16_t kEditClearItem = 8;
+  Put(kConductorKeySignature, 1, 2);  // D major from the start
+  const std::vector<Row> opening = Rows();
+  ASSERT_EQ(opening.size(), 5u);
+  ASSERT_EQ(ConductorRowEvent(1)->type, kConductorTempo);
+  for (int32_t row : {0, 1, 4}) ConductorRowEvent(row)->flags |= kConductorMarkBit;
+  const int32_t probe = TickOfBar(3);
+  ASSERT_EQ(DoEditMenuCommand(kEditClearItem), noErr);
+  EXPECT_EQ(Rows(), (std::vector<Row>{opening[0], opening[2], opening[3]}));
+  EXPECT_EQ(int32_t(ConductorRowEvent(0)->time), 1);
+  // 120.0 BPM throughout now.
+  EXPECT_NEAR(TicksToSubframes(probe), (probe - 1) / (120.0 * kBeat / 60.0) * kSubframesPerSecond, 1.0);
+  UndoLastStep();
+  EXPECT_EQ(Rows(), opening);
+  // Nothing selected, nothing goes.
+  for (int32_t row = 0; row < CountConductorRows(); ++row) ConductorRowEvent(row)->flags &= uint8_t(~kConductorMarkBit);
+  ASSERT_EQ(DoEditMenuCommand(kEditClearItem), noErr);
+  EXPECT_EQ(Rows(), opening);
+  gUserInterface.GetFrontWindowKind = savedFront;
 }
 
 // A click on a header box types the section's default there: numerator,

@@ -234,4 +234,31 @@ TEST_F(TracksPlayCursors, AFollowingWindowScrollsToTheSongAndLeavesNoCursorBehin
   gFollowPlayback = follow;
 }
 
+// Play shows where it starts: a start out of view brings its bar to the
+// middle of the bars shown, a start in view scrolls nothing, whether or not
+// the window follows the song.
+TEST_F(TracksPlayCursors, PlayStartingOutOfViewBringsItsBarToTheMiddle) {
+  gTracksZoomShift = 3;  // 8 ticks a pixel: about two bars show
+  const int32_t shown = ((kWidth - kBarsLeft) << 3) / kBar;
+  ASSERT_GE(shown, 1);
+  ASSERT_LT(shown, 3) << "bar 4 starts out of view";
+  struct Case {
+    int32_t bar;       // the play start's bar, from 1
+    int32_t firstBar;  // the first bar shown after play starts, from 0
+  };
+  const Case cases[] = {{4, std::max(3 - TracksVisibleBars() / 2, 0)}, {1, 0}};
+  for (const Case& c : cases) {
+    ScrollTracksBars(kTracksScrollThumb, 0);
+    ASSERT_EQ(gTracksFirstTick, 1);
+    LocateSongPosition(BarStart(c.bar));
+    Request(kTransportPlay);
+    ASSERT_NE(gPlaying, 0);
+    EXPECT_EQ(gWindows.GetTracksScrollValue(), c.firstBar) << "bar " << c.bar;
+    EXPECT_GE(BarStart(c.bar), gTracksFirstTick);
+    EXPECT_LE(BarStart(c.bar), TracksLastVisibleTick());
+    SetTransportRequestBits(kTransportStop);
+    SettleTransport();
+  }
+}
+
 }  // namespace

@@ -161,6 +161,27 @@ TEST_F(OutputEdits, GroupsJoinTheSelectedOutputsAndComeApartLinkByLink) {
   EXPECT_EQ(Links(4), (std::vector<int>{2, 0, 1}));
 }
 
+// The mixer's Clear deletes the selected outputs as one undo step; with
+// none selected it changes nothing and makes no step.
+TEST_F(OutputEdits, ClearDeletesTheSelectedOutputsInOneStep) {
+  MakeOutputs(4, 0);
+  for (int32_t index = 0; index < 4; ++index) On(index, kDeviceTypeMidiPort, 0, uint8_t(index));
+  Select({});
+  const bool couldUndo = CanUndo();
+  DeleteSelectedOutputs();
+  EXPECT_EQ(gMainOutputCount, 4);
+  EXPECT_EQ(CanUndo(), couldUndo);
+  Select({1, 2});
+  DeleteSelectedOutputs();
+  ASSERT_EQ(gMainOutputCount, 2);
+  EXPECT_EQ(Slot0(0), (std::vector<int>{kDeviceTypeMidiPort, 0, 0}));
+  EXPECT_EQ(Slot0(1), (std::vector<int>{kDeviceTypeMidiPort, 0, 3}));
+  UndoLastStep();
+  ASSERT_EQ(gMainOutputCount, 4);
+  for (int32_t index = 0; index < 4; ++index)
+    EXPECT_EQ(Slot0(index), (std::vector<int>{kDeviceTypeMidiPort, 0, index})) << index;
+}
+
 TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   MakeOutputs(4, 0);
   Select({0, 3});
