@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "docs/preferences_resources.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_rows.h"
 #include "editors/editor_panes.h"
@@ -21,10 +23,12 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list_selection.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/undo_menu.h"
+#include "platform/bytes.h"
 #include "platform/time.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -55,6 +59,99 @@ SprayToolSettings gSprayTool = DefaultSprayTool();
 
 namespace {
 
+// The stored record, in memory order: the flags (the transient bits of
+// flags A left out), the ranges, the key, the length table (a percentage
+// and a code per entry) and the scale (its degree count, then its degrees).
+enum SprayRecordOffset : size_t {
+  kSprayRecFlagsA = 0,
+  kSprayRecFlagsB = 1,
+  kSprayRecAllowedError = 2,
+  kSprayRecInterval = 4,
+  kSprayRecPitchInterval = 8,
+  kSprayRecKey = 9,
+  kSprayRecDurationFrom = 10,
+  kSprayRecDurationTo = 12,
+  kSprayRecVelocityFrom = 14,
+  kSprayRecVelocityTo = 16,
+  kSprayRecLengths = 18,  // a 16-bit percentage and a code byte each
+  kSprayRecScaleCount = kSprayRecLengths + kSprayLengthEntries * 3,
+  kSprayRecScaleDegrees = kSprayRecScaleCount + 1,
+  kSprayRecordBytes = kSprayRecScaleDegrees + kSemitonesPerOctave,
+};
+static_assert(kSprayRecordBytes == 43);
+constexpr size_t kSprayRecLengthBytes = 3;
+constexpr auto kSprayRecordName = PStringLiteral("Spray");
+// Flags A's bits that last beyond a stroke.
+constexpr uint8_t kSprayKeptFlagsA = kSprayNoDuplicates | kSprayMethodMask | kSprayArpPattern;
+constexpr uint16_t kSprayMostVelocity = kMidiDataMask, kSprayMostPercent = 100;
+constexpr uint8_t kSprayLastSpeed = 2;
+
+// A scale of ascending degrees within the octave, or none (chromatic).
+bool IsStoredScale(const uint8_t* record) {
+  const uint8_t count = record[kSprayRecScaleCount];
+  if (count > kSemitonesPerOctave) return false;
+  for (uint8_t k = 1; k < count; ++k) {
+    if (record[kSprayRecScaleDegrees + k] <= record[kSprayRecScaleDegrees + k - 1]) return false;
+  }
+  return count == 0 || record[kSprayRecScaleDegrees + count - 1] < kSemitonesPerOctave;
+}
+
+}  // namespace
+
+OSErr SaveSprayToolSettings() {
+  const SprayToolSettings& tool = gSprayTool;
+  const SpraySettings& n = tool.notes;
+  uint8_t record[kSprayRecordBytes] = {};
+  record[kSprayRecFlagsA] = uint8_t(n.flagsA & kSprayKeptFlagsA);
+  record[kSprayRecFlagsB] = n.flagsB;
+  StoreField<uint16_t>(record, kSprayRecAllowedError, n.allowedError);
+  StoreField<int32_t>(record, kSprayRecInterval, n.maximumInterval);
+  record[kSprayRecPitchInterval] = n.pitchInterval;
+  record[kSprayRecKey] = tool.key;
+  StoreField<uint16_t>(record, kSprayRecDurationFrom, n.durationFrom);
+  StoreField<uint16_t>(record, kSprayRecDurationTo, n.durationTo);
+  StoreField<uint16_t>(record, kSprayRecVelocityFrom, n.velocityFrom);
+  StoreField<uint16_t>(record, kSprayRecVelocityTo, n.velocityTo);
+  for (int32_t k = 0; k < kSprayLengthEntries; ++k) {
+    StoreField<uint16_t>(record, kSprayRecLengths + k * kSprayRecLengthBytes, n.lengths[k].percent);
+    record[kSprayRecLengths + k * kSprayRecLengthBytes + 2] = n.lengths[k].code;
+  }
+  const int32_t count = std::clamp<int32_t>(tool.scale.count, 0, kSemitonesPerOctave);
+  record[kSprayRecScaleCount] = uint8_t(count);
+  std::copy(tool.scale.degrees, tool.scale.degrees + count, record + kSprayRecScaleDegrees);
+  return SaveBmidRecord(kSprayToolRecordId, record, kSprayRecordBytes, kSprayRecordName);
+}
+
+bool ReadSprayToolSettings() {
+  uint8_t record[kSprayRecordBytes];
+  if (!LoadBmidRecordOfSize(kSprayToolRecordId, record, kSprayRecordBytes) || !IsStoredScale(record)) return false;
+  SprayToolSettings tool;
+  SpraySettings& n = tool.notes;
+  n.flagsA = uint8_t(record[kSprayRecFlagsA] & kSprayKeptFlagsA);
+  n.flagsB = record[kSprayRecFlagsB];
+  if (((n.flagsB & kSpraySpeedMask) >> kSpraySpeedShift) > kSprayLastSpeed)
+    n.flagsB = uint8_t((n.flagsB & ~kSpraySpeedMask) | (kSprayLastSpeed << kSpraySpeedShift));
+  n.allowedError = LoadField<uint16_t>(record, kSprayRecAllowedError);
+  n.maximumInterval = std::max(0, LoadField<int32_t>(record, kSprayRecInterval));
+  n.pitchInterval = uint8_t(std::min<int32_t>(record[kSprayRecPitchInterval], kMidiDataMask));
+  tool.key = uint8_t(record[kSprayRecKey] % kSemitonesPerOctave);
+  n.durationFrom = LoadField<uint16_t>(record, kSprayRecDurationFrom);
+  n.durationTo = LoadField<uint16_t>(record, kSprayRecDurationTo);
+  n.velocityFrom = std::min(LoadField<uint16_t>(record, kSprayRecVelocityFrom), kSprayMostVelocity);
+  n.velocityTo = std::min(LoadField<uint16_t>(record, kSprayRecVelocityTo), kSprayMostVelocity);
+  for (int32_t k = 0; k < kSprayLengthEntries; ++k) {
+    n.lengths[k].percent =
+        std::min(LoadField<uint16_t>(record, kSprayRecLengths + k * kSprayRecLengthBytes), kSprayMostPercent);
+    n.lengths[k].code = std::min(record[kSprayRecLengths + k * kSprayRecLengthBytes + 2], kSprayLastImageCode);
+  }
+  tool.scale.count = record[kSprayRecScaleCount];
+  std::copy(record + kSprayRecScaleDegrees, record + kSprayRecScaleDegrees + tool.scale.count, tool.scale.degrees);
+  gSprayTool = tool;
+  return true;
+}
+
+namespace {
+
 // The note the undoable step of a stroke inserts next (the operations take
 // no arguments).
 struct PendingSpray {
@@ -68,7 +165,11 @@ void InsertSprayedNote() {
                                   gSpray.note.length);
 }
 
-int32_t SnapWithLength(int32_t time, int32_t length) { return SnapToCurrentGrid(time, true, float(length), true); }
+// Quantizing to the step-entry length snaps to the editor's own grid.
+int32_t SnapWithLength(int32_t time, int32_t length) {
+  const bool stepDuration = (gSprayTool.notes.flagsB & kSprayStepDuration) != 0;
+  return SnapToCurrentGrid(time, true, stepDuration ? 0.0F : float(length), true);
+}
 
 // Whether to make another pass: while the button is held, and once more
 // after its release, so that where it was released counts.
@@ -91,6 +192,13 @@ int32_t SprayTool() {
   const TransposeScale& scale = gSprayTool.scale.count > 0 ? gSprayTool.scale : kChromaticScale;
   const auto editorLength = std::max<int32_t>(1, int32_t(gStepNoteLength));
   const uint32_t interval = SpeedTicks(gSprayTool.notes.flagsB);
+  // An advancing stroke starts on the grid, or on the sixteenths when the
+  // grid is coarser.
+  const int32_t baseStep = std::max<int32_t>(1, std::min<int32_t>(int32_t(EditorGridValue()), gClocksPerSixteenth));
+  const int32_t startLength = (gSprayTool.notes.flagsB & kSprayStepDuration) != 0 ? 0 : baseStep;
+  SprayStroke stroke = StartSprayStroke(
+      gSprayTool.notes, SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), true, float(startLength), true),
+      editorLength);
   PressUndo undo;
   bool held = true, first = true, anySprayed = false;
   uint32_t lastSprayAt = 0;
@@ -106,7 +214,7 @@ int32_t SprayTool() {
       pointer.row = row;
       pointer.drums = layout.set;
     }
-    gSpray.note = SprayNote(gSprayTool.notes, pointer, scale, gSprayTool.key, editorLength, SnapWithLength);
+    gSpray.note = SprayNote(gSprayTool.notes, pointer, scale, gSprayTool.key, editorLength, SnapWithLength, &stroke);
     lastSprayAt = now;
     if (gSpray.note.rest) {
       // A rest sprays nothing: the step-entry point moves past it.

@@ -168,4 +168,46 @@ TEST_F(SprayStroke, TheSpeedLimitsHowOftenANoteIsSprayed) {
   EXPECT_GT(counts[0], counts[1]) << "fast sprays more than slow";
 }
 
+TEST_F(SprayStroke, AutoAdvanceLaysNotesFromTheGridPointAtThePointerOneAfterAnother) {
+  constexpr uint8_t kEighthCode = 9, kVelocity = 81;
+  struct Case {
+    const char* name;
+    uint8_t flagsB;
+    int32_t step, length;  // 0: the editor's length
+  } const cases[] = {
+      {"the table's eighths", kSprayAutoAdvance, kQuarter / 2, kQuarter / 2},
+      {"the editor's duration on the table's eighths", kSprayAutoAdvance | kSprayEditorDuration, kQuarter / 2, 0},
+      {"the step-entry length", kSprayAutoAdvance | kSprayStepDuration, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings& s = gSprayTool.notes;
+    s.flagsB = uint8_t(kSprayConstrainToScale | c.flagsB);
+    s.lengths[0] = {100, kEighthCode};
+    s.pitchInterval = 0;
+    s.allowedError = 0;
+    s.velocityFrom = kVelocity;
+    s.velocityTo = kVelocity + 1;
+    // Off the grid, nearer the sixteenth after the bar line.
+    const int16_t x = XOf(BarStart(3) + kSixteenth * 3 / 4);
+    const uint8_t pitch = ShownPitch(8);  // C: between B and C sharp of D major
+    Press({x, RowMiddle(0, pitch)}, {}, 0, 600);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_GE(notes.size(), 2u);
+    const int32_t editorLength = int32_t(gStepNoteLength);
+    const int32_t step = c.step != 0 ? c.step : editorLength, length = c.length != 0 ? c.length : editorLength;
+    // The grid here is the sixteenth, the editor's length.
+    const int32_t start = Snapped(TickAtX(x), std::min(editorLength, kSixteenth));
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].time, start + int32_t(k) * step);
+      EXPECT_EQ(notes[k].pitch, pitch - 1) << "C goes down to B";
+      EXPECT_TRUE(InDMajor(notes[k].pitch));
+      EXPECT_EQ(notes[k].velocity, kVelocity);
+      EXPECT_EQ(notes[k].duration, length);
+    }
+    EXPECT_EQ(UndoSteps(), 1);
+  }
+}
+
 }  // namespace
