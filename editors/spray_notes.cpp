@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "core/arithmetic.h"
 #include "core/note_names.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 
 namespace {
 
 constexpr int32_t kSprayWholeChance = 100;
 constexpr int32_t kSprayHighestVelocity = 127;
+// The swing percentage of even steps.
+constexpr int32_t kSprayHalfSwing = 50;
 // The most times a pitch that repeats the last note's is drawn again.
 constexpr int32_t kSprayMostRedraws = 16;
 // The lengths the rest codes stand for: whole, half, quarter, eighth,
@@ -127,4 +132,49 @@ SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer
     }
   }
   return note;
+}
+
+std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                         const TransposeScale& scale, int32_t root) {
+  std::vector<uint8_t> pitches;
+  const int32_t direction = stroke.endPitch >= stroke.startPitch ? 1 : -1;
+  int32_t pitch = StepPitchByScale(stroke.startPitch, 0, scale, root, true);
+  while (pitch >= 0 && pitch < kMidiDataRange && (pitch - stroke.endPitch) * direction <= 0) {
+    pitches.push_back(uint8_t(pitch));
+    const int32_t next = StepPitchByScale(pitch, direction, scale, root, true);
+    if (next == pitch) break;  // a scale that does not move
+    pitch = next;
+  }
+  // A start already past the end (put on the scale beyond it) still
+  // gives its one note.
+  if (pitches.empty() && pitch >= 0 && pitch < kMidiDataRange) pitches.push_back(uint8_t(pitch));
+
+  int32_t step = std::max(1, stroke.step);
+  const int32_t span = stroke.endTime - stroke.startTime;
+  if (stroke.fitToDrag && !pitches.empty() && span > 0) {
+    const int32_t quotient = span / int32_t(pitches.size());
+    int32_t nearest = gNoteLengths[0];
+    for (const uint16_t length : gNoteLengths) {
+      if (std::abs(int32_t(length) - quotient) < std::abs(nearest - quotient)) nearest = length;
+    }
+    step = std::max(1, nearest);
+    while (step < quotient / 2) step *= 2;
+  }
+  const int32_t longer = (step * stroke.swing + kSprayHalfSwing / 2) / kSprayHalfSwing;
+  const int32_t shorter = 2 * step - longer;
+  const int32_t length = std::max(1, step * stroke.durationPercent / kSprayWholeChance);
+
+  std::vector<SprayedNote> notes;
+  int32_t time = std::max(1, stroke.startTime);
+  for (size_t k = 0; k < pitches.size(); ++k) {
+    SprayedNote note{};
+    note.time = time;
+    note.pitch = pitches[k];
+    note.length = length;
+    note.velocity =
+        uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+    notes.push_back(note);
+    time += k % 2 == 0 ? longer : shorter;
+  }
+  return notes;
 }

@@ -7,6 +7,7 @@
 // generator, so a seeded run repeats. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "commands/transpose.h"
 #include "model/drum_sets.h"
@@ -100,3 +101,23 @@ SprayStroke StartSprayStroke(const SpraySettings& settings, int32_t startTime, i
 // last is drawn again.
 SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer, const TransposeScale& scale,
                       int32_t root, int32_t editorLength, SpraySnap snap, SprayStroke* stroke = nullptr);
+
+// The Scale Entry method's notes over a stroke: from the start pitch (put
+// on the scale) towards the end pitch a degree at a time, one note a step
+// apart from the start time, the steps alternating long and short by the
+// swing percentage (the first L x swing / 50, the second 2L less that); the
+// walk stops before a pitch past the end pitch or outside 0..127. Fitted to
+// the drag, the step becomes the note length nearest the stroke's length
+// over the count of notes, doubled while below half of that. Each note
+// lasts the step times the duration percentage / 100, its velocity drawn
+// from the range.
+struct SprayScaleStroke {
+  int32_t startTime, endTime;
+  int32_t startPitch, endPitch;
+  int32_t step;  // L, in clocks
+  int16_t swing;
+  int32_t durationPercent;
+  bool fitToDrag;
+};
+std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                         const TransposeScale& scale, int32_t root);

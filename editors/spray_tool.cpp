@@ -30,6 +30,7 @@
 #include "model/undo_menu.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
+#include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -184,6 +185,49 @@ uint32_t SpeedTicks(uint8_t flagsB) {
   return kSpraySpeedTicks[std::min<uint32_t>(speed, std::size(kSpraySpeedTicks) - 1)];
 }
 
+// The end of an undoable stroke that inserted notes: the range collapsed
+// to its end, the track's events deselected, the document changed.
+void EndStroke(bool anySprayed) {
+  SetRangeTicks(gSelectionEndTick, gSelectionEndTick);
+  if (anySprayed) {
+    EditCurrentTrackList(DeselectTrackEvents);
+    gDocumentDirty = 1;
+    gEditors.InvalidateGraphicEditor();
+  }
+}
+
+// Scale Entry: the stroke from the press to the release lays a scale from
+// the pitch pressed to the pitch released, fitted to the drag's length
+// (or a step of the editor's length each); the release's time snaps to
+// half a sixteenth unless shift is held. The notes go in once, as the
+// button comes up.
+int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
+                         int32_t editorLength) {
+  const int32_t startPitch = PitchAtPaneY(slot, gMousePoint.v);
+  bool held = true;
+  while (StrokeHeld(&held)) UpdateMousePosition();
+  int32_t endTime = EditorXToClocks(gMousePoint.h, true);
+  if ((gEventRecord.modifiers & kModifierShift) == 0)
+    endTime = SnapToCurrentGrid(endTime, true, float(std::max(1, gClocksPerSixteenth / 2)), true);
+  const SprayScaleStroke stroke{startTime,
+                                endTime,
+                                startPitch,
+                                PitchAtPaneY(slot, gMousePoint.v),
+                                editorLength,
+                                CurrentPageSwing(),
+                                gStepLegatoPercent,
+                                (gSprayTool.notes.flagsB & kSprayEditorDuration) == 0};
+  int32_t entered = 0;
+  for (const SprayedNote& note : SprayScaleNotes(gSprayTool.notes, stroke, scale, gSprayTool.key)) {
+    gSpray.note = note;
+    if (!undo->Run(InsertSprayedNote)) break;
+    if (gSpray.status == noErr) ++entered;
+  }
+  gEditors.MarkEditorSlotsDirty();
+  EndStroke(entered > 0);
+  return entered;
+}
+
 }  // namespace
 
 int32_t SprayTool() {
@@ -196,10 +240,15 @@ int32_t SprayTool() {
   // grid is coarser.
   const int32_t baseStep = std::max<int32_t>(1, std::min<int32_t>(int32_t(EditorGridValue()), gClocksPerSixteenth));
   const int32_t startLength = (gSprayTool.notes.flagsB & kSprayStepDuration) != 0 ? 0 : baseStep;
-  SprayStroke stroke = StartSprayStroke(
-      gSprayTool.notes, SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), true, float(startLength), true),
-      editorLength);
+  const int32_t startTime = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), true, float(startLength), true);
+  SprayStroke stroke = StartSprayStroke(gSprayTool.notes, startTime, editorLength);
   PressUndo undo;
+  const uint8_t method = uint8_t((gSprayTool.notes.flagsA & kSprayMethodMask) >> kSprayMethodShift);
+  // A drum pane's rows take the Spray method.
+  int32_t pressedRow = 0;
+  DrumRowLayout pressedLayout{};
+  if (method == kSprayMethodScaleEntry && !DrumRowAtPaneY(slot, gMousePoint.v, &pressedRow, &pressedLayout))
+    return EnterScaleStroke(&undo, slot, scale, startTime, editorLength);
   bool held = true, first = true, anySprayed = false;
   uint32_t lastSprayAt = 0;
   int32_t sprayed = 0;
@@ -229,11 +278,6 @@ int32_t SprayTool() {
     gEditors.MarkEditorSlotsDirty();
     gEditors.InvalidateGraphicEditor();
   } while (StrokeHeld(&held));
-  SetRangeTicks(gSelectionEndTick, gSelectionEndTick);
-  if (anySprayed) {
-    EditCurrentTrackList(DeselectTrackEvents);
-    gDocumentDirty = 1;
-    gEditors.InvalidateGraphicEditor();
-  }
+  EndStroke(anySprayed);
   return sprayed;
 }

@@ -1,10 +1,13 @@
-// The spray tool's scale snapping worked out apart from the program's
-// stepping: the tone of the major scale on a root that lies nearest a
-// pitch, the lower one at a tie.
+// The spray tool's rules worked out apart from the program's code: the
+// tone of the major scale on a root that lies nearest a pitch (the lower
+// one at a tie), and the step of a scale stroke fitted to its drag.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
+
+#include "model/resolution.h"
 
 inline int32_t NearestInMajor(int32_t pitch, int32_t root) {
   constexpr int32_t kMajor[] = {0, 2, 4, 5, 7, 9, 11, 12};
@@ -15,4 +18,15 @@ inline int32_t NearestInMajor(int32_t pitch, int32_t root) {
     }
   }
   return pitch;
+}
+
+// The note length nearest the drag's length over the count of notes,
+// doubled while below half of that.
+inline int32_t FittedStep(int32_t span, int32_t count) {
+  const int32_t quotient = span / count;
+  int32_t best = gNoteLengths[0];
+  for (int32_t k = 0; k < kNoteLengthCount; ++k)
+    if (std::abs(gNoteLengths[k] - quotient) < std::abs(best - quotient)) best = gNoteLengths[k];
+  while (best < quotient / 2) best *= 2;
+  return best;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/arithmetic.h"
@@ -251,6 +252,47 @@ TEST_F(SprayNotes, NoConsecutiveDuplicatesDrawsARepeatedPitchAgain) {
   SprayStroke stroke = StartSprayStroke(s, 1, kEditorLength);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(SprayNote(s, {500, 64, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke).pitch, 64);
+}
+
+TEST_F(SprayNotes, ScaleEntryWalksTheScaleFromTheStartPitchToTheEndPitchAStepApart) {
+  struct Case {
+    const char* name;
+    int32_t startPitch, endPitch, span;
+    int16_t swing;
+    int32_t percent;
+    bool fit;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"up a fifth, a step of the editor's length", 60, 67, 768, 50, 100, false, {60, 62, 64, 65, 67}},
+      {"up a fifth, fitted to the drag", 60, 67, 768, 50, 100, true, {60, 62, 64, 65, 67}},
+      {"down, swung, half the step long", 67, 60, 0, 60, 50, false, {67, 65, 64, 62, 60}},
+      {"from C sharp: C first (a tie goes down)", 61, 64, 300, 50, 100, true, {60, 62, 64}},
+      {"an end between degrees stops below it", 60, 66, 0, 50, 100, false, {60, 62, 64, 65}},
+      {"one pitch: one note", 62, 62, 500, 50, 100, true, {62}},
+      {"stops within 0..127", 124, 127, 0, 50, 100, false, {124, 125, 127}},
+  };
+  constexpr int32_t kStart = 97;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{kStart, kStart + c.span, c.startPitch, c.endPitch, kEditorLength, c.swing, c.percent, c.fit};
+    const std::vector<SprayedNote> notes = SprayScaleNotes(s, stroke, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    const int32_t step = c.fit ? FittedStep(c.span, int32_t(c.pitches.size())) : kEditorLength;
+    const int32_t longer = (step * c.swing + 25) / 50, shorter = 2 * step - longer;
+    int32_t time = kStart;
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]);
+      EXPECT_EQ(notes[k].time, time);
+      EXPECT_EQ(notes[k].length, step * c.percent / 100);
+      EXPECT_EQ(notes[k].velocity, 70);
+      EXPECT_FALSE(notes[k].rest);
+      time += k % 2 == 0 ? longer : shorter;
+    }
+  }
 }
 
 }  // namespace

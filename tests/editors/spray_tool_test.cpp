@@ -21,6 +21,7 @@
 #include "model/resolution.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "tests/editors/major_scale_reference.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/drawing_fonts.h"
 
@@ -208,6 +209,40 @@ TEST_F(SprayStroke, AutoAdvanceLaysNotesFromTheGridPointAtThePointerOneAfterAnot
     }
     EXPECT_EQ(UndoSteps(), 1);
   }
+}
+
+TEST_F(SprayStroke, ScaleEntryLaysTheScaleFromThePressToTheReleaseFittedToTheDrag) {
+  constexpr uint8_t kVelocity = 81;
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodScaleEntry << kSprayMethodShift;
+  s.velocityFrom = kVelocity;
+  s.velocityTo = kVelocity + 1;
+  // From A up to the E above in D major, over a bar and a bit: A B C# D E.
+  const uint8_t from = ShownPitch(11), to = ShownPitch(4);
+  const int16_t x0 = XOf(BarStart(2) + 10), x1 = XOf(BarStart(3) + kSixteenth * 3);
+  std::vector<POINT> through;
+  for (int16_t x = x0; x < x1; x = int16_t(x + 8)) through.push_back({x, RowMiddle(0, from)});
+  through.push_back({x1, RowMiddle(0, to)});
+  Press({x0, RowMiddle(0, from)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  // Worked out here: the walk through D major, the start on the sixteenth
+  // at the press, the end on the half sixteenth at the release, the step
+  // the note length nearest the drag over the count of notes.
+  std::vector<int> pitches;
+  for (int p = NearestInMajor(from, 2); p <= to; ++p) {
+    if (NearestInMajor(p, 2) == p) pitches.push_back(p);  // every tone of the scale on the way
+  }
+  ASSERT_EQ(notes.size(), pitches.size());
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth), end = Snapped(TickAtX(x1), kSixteenth / 2);
+  const int32_t step = FittedStep(end - start, int32_t(pitches.size()));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].pitch, pitches[k]);
+    EXPECT_EQ(notes[k].time, start + int32_t(k) * step) << "straight swing";
+    EXPECT_EQ(notes[k].velocity, kVelocity);
+    EXPECT_EQ(notes[k].duration, step * gStepLegatoPercent / 100);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
 }
 
 }  // namespace
