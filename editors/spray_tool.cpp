@@ -18,11 +18,13 @@
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
 #include "editors/track_list_edits.h"
+#include "generators/chord_scale_tables.h"
 #include "generators/keyboard_window.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list_selection.h"
+#include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
@@ -185,6 +187,28 @@ uint32_t SpeedTicks(uint8_t flagsB) {
   return kSpraySpeedTicks[std::min<uint32_t>(speed, std::size(kSpraySpeedTicks) - 1)];
 }
 
+// The chord the markers name at a time (the last marker at or before it
+// that names one), as a scale of its tones on its root; false when none
+// does.
+bool MarkerChordAt(int32_t time, TransposeScale* scale, int32_t* root) {
+  const Marker* chordMarker = nullptr;
+  for (int32_t n = 0, count = GetMarkerCount(); n < count; ++n) {
+    const Marker* marker = GetMarker(n);
+    if (marker->time > time) break;
+    if (marker->kind == kMarkerKindMarker && FindChordTable(marker->chord & kChordWordTypeMask) != nullptr)
+      chordMarker = marker;
+  }
+  if (chordMarker == nullptr) return false;
+  const IntervalTable& table = FindChordTable(chordMarker->chord & kChordWordTypeMask)->table;
+  *root = KeyTonicFromSignature(uint8_t(chordMarker->chord >> kChordWordKeyShift));
+  const uint16_t tones = ScaleMask(table);  // bit n: n semitones above the root
+  *scale = TransposeScale{};
+  for (int32_t pc = 0; pc < kSemitonesPerOctave; ++pc) {
+    if ((tones >> pc) & 1) scale->degrees[scale->count++] = uint8_t(pc);
+  }
+  return true;
+}
+
 // The end of an undoable stroke that inserted notes: the range collapsed
 // to its end, the track's events deselected, the document changed.
 void EndStroke(bool anySprayed) {
@@ -263,7 +287,14 @@ int32_t SprayTool() {
       pointer.row = row;
       pointer.drums = layout.set;
     }
-    gSpray.note = SprayNote(gSprayTool.notes, pointer, scale, gSprayTool.key, editorLength, SnapWithLength, &stroke);
+    // Kept to the markers' chords: the chord in force where the note
+    // goes (the pointer's time, or the next advancing time).
+    TransposeScale chord{};
+    int32_t chordRoot = 0;
+    const bool byChord = (gSprayTool.notes.flagsB & kSprayConstrainToScale) == 0 &&
+                         MarkerChordAt(stroke.advancing ? stroke.nextTime : pointer.time, &chord, &chordRoot);
+    gSpray.note = SprayNote(gSprayTool.notes, pointer, byChord ? chord : scale, byChord ? chordRoot : gSprayTool.key,
+                            editorLength, SnapWithLength, &stroke);
     lastSprayAt = now;
     if (gSpray.note.rest) {
       // A rest sprays nothing: the step-entry point moves past it.

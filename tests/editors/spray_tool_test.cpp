@@ -13,7 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/random.h"
+#include "generators/chord_symbols.h"
+#include "model/markers.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_clicks.h"
 #include "editors/lane_kinds.h"
@@ -243,6 +246,48 @@ TEST_F(SprayStroke, ScaleEntryLaysTheScaleFromThePressToTheReleaseFittedToTheDra
     EXPECT_EQ(notes[k].duration, step * gStepLegatoPercent / 100);
   }
   EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(SprayStroke, KeptToTheMarkersChordsEveryNoteIsAToneOfTheChordInForce) {
+  // C from the first bar, A minor from the third.
+  struct Change {
+    const char* name;
+    int32_t time, root, id;
+  } const changes[] = {{"C", BarStart(1), 0, 1}, {"Am", BarStart(3), 9, 8}};
+  for (const Change& c : changes) {
+    Str255 name;
+    ASSERT_EQ(AddMarker(PascalFromString(c.name, name), c.time, kMarkerKindMarker, false, 0), noErr);
+  }
+  for (int32_t n = 0; n < GetMarkerCount(); ++n) {
+    for (const Change& c : changes)
+      if (GetMarker(n)->time == c.time) GetMarker(n)->chord = ChordWordOf(c.root, c.id);
+  }
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsB = 0;  // the markers' chords, not the scale
+  s.maximumInterval = 0;
+  s.pitchInterval = 0;
+  // The chord tone nearest the pointer's pitch, the lower one at a tie.
+  const auto nearestTone = [](int pitch, std::vector<int> classes) {
+    for (int d = 0; d < 12; ++d) {
+      for (int p : {pitch - d, pitch + d})
+        if (std::find(classes.begin(), classes.end(), p % 12) != classes.end()) return p;
+    }
+    return pitch;
+  };
+  const uint8_t pitch = ShownPitch(10);  // A sharp
+  struct Case {
+    int32_t bar;
+    std::vector<int> chord;
+  } const cases[] = {{2, {0, 4, 7}}, {3, {9, 0, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bar);
+    Press({XOf(BarStart(c.bar) + kQuarter), RowMiddle(0, pitch)}, {}, 0, 100);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_FALSE(notes.empty());
+    for (const PaintedNote& n : notes) EXPECT_EQ(n.pitch, nearestTone(pitch, c.chord));
+    UndoSteps();
+  }
+  EXPECT_NE(nearestTone(pitch, cases[0].chord), nearestTone(pitch, cases[1].chord)) << "the change is heard";
 }
 
 }  // namespace
