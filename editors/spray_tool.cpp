@@ -32,7 +32,9 @@
 #include "model/undo_menu.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/win_keys.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -220,6 +222,50 @@ void EndStroke(bool anySprayed) {
   }
 }
 
+// The keys that change the note value while a scale stroke is held: a
+// digit of the main keys or the keypad choosing a value (bit 0 whole to
+// 4 sixteenth), "3" toggling the triplet and "." the dot.
+struct StrokeKey {
+  int32_t main, keypad;
+  int valueBit;       // -1: a modifier
+  uint16_t modifier;
+};
+constexpr StrokeKey kStrokeKeys[] = {
+    {'1', VK_NUMPAD0 + 1, 0, 0},  {'2', VK_NUMPAD0 + 2, 1, 0},  {'4', VK_NUMPAD0 + 4, 2, 0},
+    {'8', VK_NUMPAD0 + 8, 3, 0},  {'6', VK_NUMPAD0 + 6, 4, 0},  {'3', VK_NUMPAD0 + 3, -1, kNoteValueTriplet},
+    {VK_OEM_PERIOD, VK_DECIMAL, -1, kNoteValueDot},
+};
+constexpr int32_t kStrokeKeyCount = int32_t(std::size(kStrokeKeys));
+
+// Which of the keys are down (main or keypad), in one poll.
+void PollStrokeKeys(bool (&down)[kStrokeKeyCount]) {
+  int32_t keys[2 * kStrokeKeyCount];
+  int16_t states[2 * kStrokeKeyCount];
+  for (int32_t k = 0; k < kStrokeKeyCount; ++k) {
+    keys[2 * k] = kStrokeKeys[k].main;
+    keys[2 * k + 1] = kStrokeKeys[k].keypad;
+  }
+  GetAsyncKeyStates(keys, states, 2 * kStrokeKeyCount);
+  for (int32_t k = 0; k < kStrokeKeyCount; ++k)
+    down[k] = ((uint16_t(states[2 * k]) | uint16_t(states[2 * k + 1])) & kAsyncKeyDown) != 0;
+}
+
+// A key newly down changes the editor's note value.
+void ApplyNewStrokeKeys(bool (&wasDown)[kStrokeKeyCount]) {
+  bool down[kStrokeKeyCount];
+  PollStrokeKeys(down);
+  for (int32_t k = 0; k < kStrokeKeyCount; ++k) {
+    if (down[k] && !wasDown[k]) {
+      if (kStrokeKeys[k].valueBit >= 0) {
+        SetNoteValueButton(kStrokeKeys[k].valueBit, false);
+      } else {
+        ToggleDurationModifier(kStrokeKeys[k].modifier, false);
+      }
+    }
+    wasDown[k] = down[k];
+  }
+}
+
 // Scale Entry: the stroke from the press to the release lays a scale from
 // the pitch pressed to the pitch released, fitted to the drag's length
 // (or a step of the editor's length each); the release's time snaps to
@@ -228,8 +274,20 @@ void EndStroke(bool anySprayed) {
 int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
                          int32_t editorLength) {
   const int32_t startPitch = PitchAtPaneY(slot, gMousePoint.v);
+  // The note value the keys choose lasts the stroke only.
+  const uint16_t keptValues = gNoteValueButtons;
+  bool keysDown[kStrokeKeyCount];
+  PollStrokeKeys(keysDown);
   bool held = true;
-  while (StrokeHeld(&held)) UpdateMousePosition();
+  while (StrokeHeld(&held)) {
+    UpdateMousePosition();
+    ApplyNewStrokeKeys(keysDown);
+  }
+  const int32_t step = gNoteValueButtons != keptValues ? std::max(1, int32_t(gStepNoteLength)) : editorLength;
+  if (gNoteValueButtons != keptValues) {
+    gNoteValueButtons = keptValues;
+    RecomputeStepLengths(false);
+  }
   int32_t endTime = EditorXToClocks(gMousePoint.h, true);
   if ((gEventRecord.modifiers & kModifierShift) == 0)
     endTime = SnapToCurrentGrid(endTime, true, float(std::max(1, gClocksPerSixteenth / 2)), true);
@@ -237,7 +295,7 @@ int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& sc
                                 endTime,
                                 startPitch,
                                 PitchAtPaneY(slot, gMousePoint.v),
-                                editorLength,
+                                step,
                                 CurrentPageSwing(),
                                 gStepLegatoPercent,
                                 (gSprayTool.notes.flagsB & kSprayEditorDuration) == 0};

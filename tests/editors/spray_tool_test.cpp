@@ -15,15 +15,17 @@
 
 #include "core/pascal_strings.h"
 #include "core/random.h"
-#include "generators/chord_symbols.h"
-#include "model/markers.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_clicks.h"
 #include "editors/lane_kinds.h"
+#include "editors/step_entry_values.h"
+#include "generators/chord_symbols.h"
 #include "model/drum_sets.h"
+#include "model/markers.h"
 #include "model/resolution.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "platform/win/manager/input.h"
 #include "tests/editors/major_scale_reference.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/drawing_fonts.h"
@@ -288,6 +290,31 @@ TEST_F(SprayStroke, KeptToTheMarkersChordsEveryNoteIsAToneOfTheChordInForce) {
     UndoSteps();
   }
   EXPECT_NE(nearestTone(pitch, cases[0].chord), nearestTone(pitch, cases[1].chord)) << "the change is heard";
+}
+
+TEST_F(SprayStroke, AKeyPressedDuringAScaleStrokeChangesItsNoteValue) {
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodScaleEntry << kSprayMethodShift;
+  s.flagsB = kSprayConstrainToScale | kSprayEditorDuration;  // steps of the editor's length, not fitted
+  const uint8_t from = ShownPitch(11), to = ShownPitch(4);    // A up to E in D major: five notes
+  const int16_t x0 = XOf(BarStart(2)), x1 = XOf(BarStart(3));
+  std::vector<POINT> through;
+  for (int16_t x = x0; x < x1; x = int16_t(x + 16)) through.push_back({x, RowMiddle(0, from)});
+  through.push_back({x1, RowMiddle(0, to)});
+  const uint16_t keptValues = gNoteValueButtons;
+  const float sixteenth = gStepNoteLength;
+  // "8" down and up again while the button is held: eighths.
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 60, '8', true, '8');
+  WinScriptKey(now + 100, '8', false, '8');
+  Press({x0, RowMiddle(0, from)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 5u);
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth);
+  for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(notes[k].time, start + int32_t(k) * kQuarter / 2) << k;
+  EXPECT_EQ(sixteenth, float(kSixteenth));
+  gNoteValueButtons = keptValues;
+  RecomputeStepLengths(false);
 }
 
 }  // namespace
