@@ -52,6 +52,7 @@
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
 #include "editors/editor_rows.h"
+#include "editors/spray_tool.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "midi/clock/midi_clock.h"
@@ -573,6 +574,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   UsePreferencesFile(kResPermReadWrite);
   LoadRememberedFolders();
   LoadPreferenceRecords();
+  ReadSprayToolSettings();
   StartUpUserInterface();
   gFrameDropTarget = RegisterDropTarget(gFrameWindow);
   // The search fields and the Note Pad's edit take their windows' places.

@@ -5,15 +5,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "core/arithmetic.h"
 #include "core/note_names.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 
 namespace {
 
 constexpr int32_t kSprayWholeChance = 100;
 constexpr int32_t kSprayHighestVelocity = 127;
+// The swing percentage of even steps.
+constexpr int32_t kSprayHalfSwing = 50;
+// The most times a pitch that repeats the last note's is drawn again.
+constexpr int32_t kSprayMostRedraws = 16;
 // The lengths the rest codes stand for: whole, half, quarter, eighth,
 // sixteenth and thirty-second.
 constexpr uint8_t kSprayRestLengthCodes[] = {0, 3, 6, 9, 12, 15};
@@ -42,27 +49,132 @@ int32_t RandomNoteLength(const SpraySettings& settings, int32_t editorLength, bo
   return editorLength;
 }
 
+namespace {
+
+// The length auto advance moves on by after the next note: the editor's
+// when quantizing to the step-entry length, else one from the table.
+void DrawAdvanceLength(const SpraySettings& settings, int32_t editorLength, SprayStroke* stroke) {
+  stroke->nextRest = false;
+  stroke->nextLength = (settings.flagsB & kSprayStepDuration) != 0
+                           ? editorLength
+                           : std::max(1, RandomNoteLength(settings, editorLength, &stroke->nextRest));
+}
+
+}  // namespace
+
+SprayStroke StartSprayStroke(const SpraySettings& settings, int32_t startTime, int32_t editorLength) {
+  SprayStroke stroke;
+  stroke.advancing = (settings.flagsB & kSprayAutoAdvance) != 0;
+  if (stroke.advancing) {
+    stroke.nextTime = startTime;
+    DrawAdvanceLength(settings, editorLength, &stroke);
+  }
+  return stroke;
+}
+
 SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer, const TransposeScale& scale,
-                      int32_t root, int32_t editorLength, SpraySnap snap) {
+                      int32_t root, int32_t editorLength, SpraySnap snap, SprayStroke* stroke) {
+  const bool advancing = stroke != nullptr && stroke->advancing;
+  const bool stepDuration = (settings.flagsB & kSprayStepDuration) != 0;
   SprayedNote note{};
-  note.length = (settings.flagsB & kSprayEditorDuration) != 0 ? editorLength
-                                                              : DrawInRange(settings.durationFrom, settings.durationTo);
+  if ((settings.flagsB & kSprayEditorDuration) != 0) {
+    note.length = editorLength;
+  } else {
+    note.length = advancing ? stroke->nextLength : DrawInRange(settings.durationFrom, settings.durationTo);
+  }
   note.length = std::max(note.length, 1);
 
-  const int32_t scattered = pointer.time + RandomSigned(SignedSpan(settings.maximumInterval));
-  const int32_t tableLength = RandomNoteLength(settings, editorLength, &note.rest);
-  const int32_t snapped =
-      (settings.flagsB & kSprayQuantize) != 0 && snap != nullptr ? snap(scattered, tableLength) : scattered;
-  note.time = std::max(1, snapped + RandomSigned(SignedSpan(settings.allowedError)));
-
-  if (pointer.drums != nullptr && pointer.drums->rowCount > 0) {
-    const int32_t rows = std::min<int32_t>(pointer.drums->rowCount, kMaxDrumRows);
-    const int32_t row = pointer.row + RandomSigned(SignedSpan(std::min<int32_t>(rows, settings.pitchInterval)));
-    note.pitch = pointer.drums->rowToPitch[std::clamp(row, 1, rows)];
+  int32_t time = 0;
+  if (advancing) {
+    time = stroke->nextTime;
+    note.rest = stroke->nextRest;
   } else {
+    const int32_t scattered = pointer.time + RandomSigned(SignedSpan(settings.maximumInterval));
+    bool rest = false;
+    const int32_t tableLength = RandomNoteLength(settings, editorLength, &rest);
+    // Quantizing to the step-entry length leaves the table out: its
+    // lengths and rests do not count.
+    note.rest = rest && !stepDuration;
+    const int32_t snapLength = stepDuration ? editorLength : tableLength;
+    time = (settings.flagsB & kSprayQuantize) != 0 && snap != nullptr ? snap(scattered, snapLength) : scattered;
+  }
+  note.time = std::max(1, time + RandomSigned(SignedSpan(settings.allowedError)));
+
+  const int32_t last = stroke != nullptr ? stroke->lastPitch : -1;
+  int32_t from = pointer.pitch;
+  if (advancing && last >= 0 && pointer.drums == nullptr && pointer.pitch != stroke->lastPointerPitch)
+    from = pointer.pitch > stroke->lastPointerPitch ? last + settings.pitchInterval : last - settings.pitchInterval;
+  const auto drawPitch = [&]() -> uint8_t {
+    if (pointer.drums != nullptr && pointer.drums->rowCount > 0) {
+      const int32_t rows = std::min<int32_t>(pointer.drums->rowCount, kMaxDrumRows);
+      const int32_t row = pointer.row + RandomSigned(SignedSpan(std::min<int32_t>(rows, settings.pitchInterval)));
+      return pointer.drums->rowToPitch[std::clamp(row, 1, rows)];
+    }
     const int32_t offset = RandomSigned(settings.pitchInterval);
-    note.pitch = uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(pointer.pitch, offset / 2, scale, root, true)));
+    return uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(from, offset / 2, scale, root, true)));
+  };
+  note.pitch = drawPitch();
+  // Drawn again while it repeats the last; a pointer at the end of the
+  // range or a scale of one degree may leave no other, hence the bound.
+  if ((settings.flagsA & kSprayNoDuplicates) != 0 && settings.pitchInterval > 1) {
+    for (int32_t redraw = 0; note.pitch == last && redraw < kSprayMostRedraws; ++redraw) note.pitch = drawPitch();
   }
   note.velocity = uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+
+  if (stroke != nullptr) {
+    if (advancing) {
+      stroke->nextTime = time + stroke->nextLength;
+      DrawAdvanceLength(settings, editorLength, stroke);
+    }
+    if (!note.rest) {
+      stroke->lastPitch = note.pitch;
+      stroke->lastPointerPitch = pointer.pitch;
+    }
+  }
   return note;
+}
+
+std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                         const TransposeScale& scale, int32_t root) {
+  std::vector<uint8_t> pitches;
+  const int32_t direction = stroke.endPitch >= stroke.startPitch ? 1 : -1;
+  int32_t pitch = StepPitchByScale(stroke.startPitch, 0, scale, root, true);
+  while (pitch >= 0 && pitch < kMidiDataRange && (pitch - stroke.endPitch) * direction <= 0) {
+    pitches.push_back(uint8_t(pitch));
+    const int32_t next = StepPitchByScale(pitch, direction, scale, root, true);
+    if (next == pitch) break;  // a scale that does not move
+    pitch = next;
+  }
+  // A start already past the end (put on the scale beyond it) still
+  // gives its one note.
+  if (pitches.empty() && pitch >= 0 && pitch < kMidiDataRange) pitches.push_back(uint8_t(pitch));
+
+  int32_t step = std::max(1, stroke.step);
+  const int32_t span = stroke.endTime - stroke.startTime;
+  if (stroke.fitToDrag && !pitches.empty() && span > 0) {
+    const int32_t quotient = span / int32_t(pitches.size());
+    int32_t nearest = gNoteLengths[0];
+    for (const uint16_t length : gNoteLengths) {
+      if (std::abs(int32_t(length) - quotient) < std::abs(nearest - quotient)) nearest = length;
+    }
+    step = std::max(1, nearest);
+    while (step < quotient / 2) step *= 2;
+  }
+  const int32_t longer = (step * stroke.swing + kSprayHalfSwing / 2) / kSprayHalfSwing;
+  const int32_t shorter = 2 * step - longer;
+  const int32_t length = std::max(1, step * stroke.durationPercent / kSprayWholeChance);
+
+  std::vector<SprayedNote> notes;
+  int32_t time = std::max(1, stroke.startTime);
+  for (size_t k = 0; k < pitches.size(); ++k) {
+    SprayedNote note{};
+    note.time = time;
+    note.pitch = pitches[k];
+    note.length = length;
+    note.velocity =
+        uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+    notes.push_back(note);
+    time += k % 2 == 0 ? longer : shorter;
+  }
+  return notes;
 }

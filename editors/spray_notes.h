@@ -7,6 +7,7 @@
 // generator, so a seeded run repeats. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "commands/transpose.h"
 #include "model/drum_sets.h"
@@ -75,5 +76,48 @@ struct SprayedNote {
   uint8_t velocity;
   bool rest;
 };
+// What a stroke carries from one note to the next: where auto advance
+// puts the next note and the length it drew for it, and the previous
+// note's pitch with the pointer's pitch when it was placed.
+struct SprayStroke {
+  bool advancing = false;
+  int32_t nextTime = 0;
+  int32_t nextLength = 0;
+  bool nextRest = false;
+  int32_t lastPitch = -1;  // none yet
+  int32_t lastPointerPitch = -1;
+};
+// A stroke starting at a snapped time: when it auto advances, its first
+// note lands there with a first length drawn from the table.
+SprayStroke StartSprayStroke(const SpraySettings& settings, int32_t startTime, int32_t editorLength);
+
+// The note for one step of a stroke (stroke null: a lone note). Auto
+// advance places it at the stroke's next time and moves the next time on
+// by the length drawn for it from the table (the editor's length when
+// quantizing to the step-entry length), which is also the note's length
+// unless the editor's duration is chosen; a pointer moved up or down
+// since the last note moves the pitch on from the last note's by the
+// pitch interval. With no consecutive duplicates, a pitch equal to the
+// last is drawn again.
 SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer, const TransposeScale& scale,
-                      int32_t root, int32_t editorLength, SpraySnap snap);
+                      int32_t root, int32_t editorLength, SpraySnap snap, SprayStroke* stroke = nullptr);
+
+// The Scale Entry method's notes over a stroke: from the start pitch (put
+// on the scale) towards the end pitch a degree at a time, one note a step
+// apart from the start time, the steps alternating long and short by the
+// swing percentage (the first L x swing / 50, the second 2L less that); the
+// walk stops before a pitch past the end pitch or outside 0..127. Fitted to
+// the drag, the step becomes the note length nearest the stroke's length
+// over the count of notes, doubled while below half of that. Each note
+// lasts the step times the duration percentage / 100, its velocity drawn
+// from the range.
+struct SprayScaleStroke {
+  int32_t startTime, endTime;
+  int32_t startPitch, endPitch;
+  int32_t step;  // L, in clocks
+  int16_t swing;
+  int32_t durationPercent;
+  bool fitToDrag;
+};
+std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                         const TransposeScale& scale, int32_t root);

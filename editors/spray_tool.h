@@ -9,6 +9,7 @@
 
 #include "commands/transpose.h"
 #include "editors/spray_notes.h"
+#include "platform/status.h"
 
 // The tool's settings with the key and scale it keeps notes in (a scale of
 // no degrees is the chromatic one). They start as notes of the editor's
@@ -19,6 +20,14 @@ struct SprayToolSettings {
   TransposeScale scale = {};
 };
 extern SprayToolSettings gSprayTool;
+
+// The settings are kept in the preferences as one stored record, written
+// when the settings dialog closes and read at start-up. A record of
+// another size, or one whose scale is no scale, leaves the settings as
+// they are (false); values past their ranges are brought within them.
+constexpr int16_t kSprayToolRecordId = 532;
+bool ReadSprayToolSettings();
+OSErr SaveSprayToolSettings();
 
 // The stroke from the press in the current pane; the count of notes
 // sprayed.

@@ -269,5 +269,8 @@ intptr_t SprayQuantizeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 int32_t RunSprayDialog() {
   gSprayDialogSettings = gSprayTool;
-  return RunModalDialog(kSprayDialog, SprayDialogProc, nullptr);
+  const int32_t item = RunModalDialog(kSprayDialog, SprayDialogProc, nullptr);
+  // Cancel keeps codes the length table's arrows changed: those count too.
+  SaveSprayToolSettings();
+  return item;
 }

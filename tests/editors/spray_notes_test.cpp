@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/arithmetic.h"
 #include "core/note_names.h"
 #include "core/random.h"
 #include "model/resolution.h"
+#include "tests/editors/major_scale_reference.h"
 
 namespace {
 
@@ -144,6 +146,152 @@ TEST_F(SprayNotes, WithoutAPitchIntervalEveryNoteLandsOnThePointersPitchInTheSca
     EXPECT_EQ(n.pitch, StepPitchByScale(61, 0, kMajor, 0, true));
     EXPECT_EQ(n.time, 500);
     EXPECT_EQ(n.velocity, 64);
+  }
+}
+
+TEST_F(SprayNotes, AutoAdvanceLaysNotesOneAfterAnotherByTheTablesLengths) {
+  struct Case {
+    const char* name;
+    uint8_t flagsB;
+    SprayLength first;
+    int32_t step, length;
+  };
+  const int32_t eighth = kClocksPerWhole / 8;
+  const Case cases[] = {
+      {"the table's lengths", kSprayAutoAdvance, {100, kEighthCode}, eighth, eighth},
+      {"the editor's duration, the table's rhythm", kSprayAutoAdvance | kSprayEditorDuration, {100, kEighthCode},
+       eighth, kEditorLength},
+      {"the step-entry length", kSprayAutoAdvance | kSprayStepDuration, {100, kEighthCode}, kEditorLength,
+       kEditorLength},
+      {"a table short of 100: the editor's length", kSprayAutoAdvance, {0, kEighthCode}, kEditorLength, kEditorLength},
+  };
+  constexpr int32_t kStart = 769;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.flagsB = c.flagsB;
+    s.maximumInterval = 500;  // not used while advancing
+    s.velocityFrom = 70, s.velocityTo = 71;
+    s.lengths[0] = c.first;
+    SprayStroke stroke = StartSprayStroke(s, kStart, kEditorLength);
+    for (int32_t k = 0; k < 6; ++k) {
+      const SprayedNote n = SprayNote(s, {9999, 62, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke);
+      EXPECT_EQ(n.time, kStart + k * c.step) << k;
+      EXPECT_EQ(n.length, c.length) << k;
+      EXPECT_EQ(n.pitch, 62);
+      EXPECT_EQ(n.velocity, 70);
+      EXPECT_FALSE(n.rest);
+    }
+  }
+  // A rest code: rests advancing by a quarter; quantizing to the
+  // step-entry length leaves the table, and its rests, out.
+  SpraySettings s;
+  s.flagsB = kSprayAutoAdvance;
+  s.lengths[0] = {100, kQuarterRestCode};
+  SprayStroke stroke = StartSprayStroke(s, kStart, kEditorLength);
+  for (int32_t k = 0; k < 3; ++k) {
+    const SprayedNote n = SprayNote(s, {kStart, 62, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke);
+    EXPECT_TRUE(n.rest);
+    EXPECT_EQ(n.time, kStart + k * kClocksPerWhole / 4);
+  }
+  s.flagsB |= kSprayStepDuration;
+  stroke = StartSprayStroke(s, kStart, kEditorLength);
+  EXPECT_FALSE(SprayNote(s, {kStart, 62, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke).rest);
+  // Without advancing, the same table rests under the step-entry length
+  // do not count either.
+  s.flagsB = kSprayStepDuration;
+  EXPECT_FALSE(SprayNote(s, {kStart, 62, 0, nullptr}, kMajor, 0, kEditorLength, nullptr).rest);
+}
+
+TEST_F(SprayNotes, AdvancingAPointerMovedUpOrDownMovesOnFromTheLastPitchByTheInterval) {
+  SpraySettings s;
+  s.flagsB = kSprayAutoAdvance;
+  s.pitchInterval = 3;  // draws of -2..2, halved: a degree at most either way
+  s.velocityFrom = 70, s.velocityTo = 71;
+  struct Move {
+    int32_t pointer;
+  } const moves[] = {{60}, {72}, {72}, {50}, {51}, {40}};
+  SprayStroke stroke = StartSprayStroke(s, 1, kEditorLength);
+  int32_t lastPitch = -1, lastPointer = -1;
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.pointer);
+    const SprayedNote n = SprayNote(s, {1, m.pointer, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke);
+    int32_t from = m.pointer;
+    if (lastPitch >= 0 && m.pointer != lastPointer) from = m.pointer > lastPointer ? lastPitch + 3 : lastPitch - 3;
+    // Within a degree of the scale tone of where the note moves from.
+    const int32_t centre = NearestInMajor(from, 0);
+    EXPECT_GE(n.pitch, centre - 2);
+    EXPECT_LE(n.pitch, centre + 2);
+    EXPECT_EQ(NearestInMajor(n.pitch, 0), n.pitch);
+    lastPitch = n.pitch, lastPointer = m.pointer;
+  }
+}
+
+TEST_F(SprayNotes, NoConsecutiveDuplicatesDrawsARepeatedPitchAgain) {
+  SpraySettings s;
+  s.pitchInterval = 3;
+  s.velocityFrom = 70, s.velocityTo = 71;
+  const auto repeats = [&](uint8_t flagsA) {
+    SeedRandomFromFileTime(kSeed);
+    s.flagsA = flagsA;
+    SprayStroke stroke = StartSprayStroke(s, 1, kEditorLength);
+    int32_t count = 0, last = -1;
+    for (int i = 0; i < 60; ++i) {
+      const SprayedNote n = SprayNote(s, {500, 64, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke);
+      count += n.pitch == last;
+      last = n.pitch;
+      EXPECT_TRUE(n.pitch == 62 || n.pitch == 64 || n.pitch == 65) << int(n.pitch);
+    }
+    return count;
+  };
+  EXPECT_GT(repeats(0), 0) << "most draws stay on the pointer's pitch";
+  EXPECT_EQ(repeats(kSprayNoDuplicates), 0);
+  // An interval of 1 can give only the one pitch: nothing to draw again.
+  s.pitchInterval = 1;
+  s.flagsA = kSprayNoDuplicates;
+  SprayStroke stroke = StartSprayStroke(s, 1, kEditorLength);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(SprayNote(s, {500, 64, 0, nullptr}, kMajor, 0, kEditorLength, nullptr, &stroke).pitch, 64);
+}
+
+TEST_F(SprayNotes, ScaleEntryWalksTheScaleFromTheStartPitchToTheEndPitchAStepApart) {
+  struct Case {
+    const char* name;
+    int32_t startPitch, endPitch, span;
+    int16_t swing;
+    int32_t percent;
+    bool fit;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"up a fifth, a step of the editor's length", 60, 67, 768, 50, 100, false, {60, 62, 64, 65, 67}},
+      {"up a fifth, fitted to the drag", 60, 67, 768, 50, 100, true, {60, 62, 64, 65, 67}},
+      {"down, swung, half the step long", 67, 60, 0, 60, 50, false, {67, 65, 64, 62, 60}},
+      {"from C sharp: C first (a tie goes down)", 61, 64, 300, 50, 100, true, {60, 62, 64}},
+      {"an end between degrees stops below it", 60, 66, 0, 50, 100, false, {60, 62, 64, 65}},
+      {"one pitch: one note", 62, 62, 500, 50, 100, true, {62}},
+      {"stops within 0..127", 124, 127, 0, 50, 100, false, {124, 125, 127}},
+  };
+  constexpr int32_t kStart = 97;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{kStart, kStart + c.span, c.startPitch, c.endPitch, kEditorLength, c.swing, c.percent, c.fit};
+    const std::vector<SprayedNote> notes = SprayScaleNotes(s, stroke, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    const int32_t step = c.fit ? FittedStep(c.span, int32_t(c.pitches.size())) : kEditorLength;
+    const int32_t longer = (step * c.swing + 25) / 50, shorter = 2 * step - longer;
+    int32_t time = kStart;
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]);
+      EXPECT_EQ(notes[k].time, time);
+      EXPECT_EQ(notes[k].length, step * c.percent / 100);
+      EXPECT_EQ(notes[k].velocity, 70);
+      EXPECT_FALSE(notes[k].rest);
+      time += k % 2 == 0 ? longer : shorter;
+    }
   }
 }
 

@@ -13,14 +13,20 @@
 #include <tuple>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/random.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_clicks.h"
 #include "editors/lane_kinds.h"
+#include "editors/step_entry_values.h"
+#include "generators/chord_symbols.h"
 #include "model/drum_sets.h"
+#include "model/markers.h"
 #include "model/resolution.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "tests/editors/major_scale_reference.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "ui/drawing_fonts.h"
 
@@ -166,6 +172,149 @@ TEST_F(SprayStroke, TheSpeedLimitsHowOftenANoteIsSprayed) {
     UndoSteps();
   }
   EXPECT_GT(counts[0], counts[1]) << "fast sprays more than slow";
+}
+
+TEST_F(SprayStroke, AutoAdvanceLaysNotesFromTheGridPointAtThePointerOneAfterAnother) {
+  constexpr uint8_t kEighthCode = 9, kVelocity = 81;
+  struct Case {
+    const char* name;
+    uint8_t flagsB;
+    int32_t step, length;  // 0: the editor's length
+  } const cases[] = {
+      {"the table's eighths", kSprayAutoAdvance, kQuarter / 2, kQuarter / 2},
+      {"the editor's duration on the table's eighths", kSprayAutoAdvance | kSprayEditorDuration, kQuarter / 2, 0},
+      {"the step-entry length", kSprayAutoAdvance | kSprayStepDuration, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings& s = gSprayTool.notes;
+    s.flagsB = uint8_t(kSprayConstrainToScale | c.flagsB);
+    s.lengths[0] = {100, kEighthCode};
+    s.pitchInterval = 0;
+    s.allowedError = 0;
+    s.velocityFrom = kVelocity;
+    s.velocityTo = kVelocity + 1;
+    // Off the grid, nearer the sixteenth after the bar line.
+    const int16_t x = XOf(BarStart(3) + kSixteenth * 3 / 4);
+    const uint8_t pitch = ShownPitch(8);  // C: between B and C sharp of D major
+    Press({x, RowMiddle(0, pitch)}, {}, 0, 600);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_GE(notes.size(), 2u);
+    const int32_t editorLength = int32_t(gStepNoteLength);
+    const int32_t step = c.step != 0 ? c.step : editorLength, length = c.length != 0 ? c.length : editorLength;
+    // The grid here is the sixteenth, the editor's length.
+    const int32_t start = Snapped(TickAtX(x), std::min(editorLength, kSixteenth));
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].time, start + int32_t(k) * step);
+      EXPECT_EQ(notes[k].pitch, pitch - 1) << "C goes down to B";
+      EXPECT_TRUE(InDMajor(notes[k].pitch));
+      EXPECT_EQ(notes[k].velocity, kVelocity);
+      EXPECT_EQ(notes[k].duration, length);
+    }
+    EXPECT_EQ(UndoSteps(), 1);
+  }
+}
+
+TEST_F(SprayStroke, ScaleEntryLaysTheScaleFromThePressToTheReleaseFittedToTheDrag) {
+  constexpr uint8_t kVelocity = 81;
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodScaleEntry << kSprayMethodShift;
+  s.velocityFrom = kVelocity;
+  s.velocityTo = kVelocity + 1;
+  // From A up to the E above in D major, over a bar and a bit: A B C# D E.
+  const uint8_t from = ShownPitch(11), to = ShownPitch(4);
+  const int16_t x0 = XOf(BarStart(2) + 10), x1 = XOf(BarStart(3) + kSixteenth * 3);
+  std::vector<POINT> through;
+  for (int16_t x = x0; x < x1; x = int16_t(x + 8)) through.push_back({x, RowMiddle(0, from)});
+  through.push_back({x1, RowMiddle(0, to)});
+  Press({x0, RowMiddle(0, from)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  // Worked out here: the walk through D major, the start on the sixteenth
+  // at the press, the end on the half sixteenth at the release, the step
+  // the note length nearest the drag over the count of notes.
+  std::vector<int> pitches;
+  for (int p = NearestInMajor(from, 2); p <= to; ++p) {
+    if (NearestInMajor(p, 2) == p) pitches.push_back(p);  // every tone of the scale on the way
+  }
+  ASSERT_EQ(notes.size(), pitches.size());
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth), end = Snapped(TickAtX(x1), kSixteenth / 2);
+  const int32_t step = FittedStep(end - start, int32_t(pitches.size()));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].pitch, pitches[k]);
+    EXPECT_EQ(notes[k].time, start + int32_t(k) * step) << "straight swing";
+    EXPECT_EQ(notes[k].velocity, kVelocity);
+    EXPECT_EQ(notes[k].duration, step * gStepLegatoPercent / 100);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(SprayStroke, KeptToTheMarkersChordsEveryNoteIsAToneOfTheChordInForce) {
+  // C from the first bar, A minor from the third.
+  struct Change {
+    const char* name;
+    int32_t time, root, id;
+  } const changes[] = {{"C", BarStart(1), 0, 1}, {"Am", BarStart(3), 9, 8}};
+  for (const Change& c : changes) {
+    Str255 name;
+    ASSERT_EQ(AddMarker(PascalFromString(c.name, name), c.time, kMarkerKindMarker, false, 0), noErr);
+  }
+  for (int32_t n = 0; n < GetMarkerCount(); ++n) {
+    for (const Change& c : changes)
+      if (GetMarker(n)->time == c.time) GetMarker(n)->chord = ChordWordOf(c.root, c.id);
+  }
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsB = 0;  // the markers' chords, not the scale
+  s.maximumInterval = 0;
+  s.pitchInterval = 0;
+  // The chord tone nearest the pointer's pitch, the lower one at a tie.
+  const auto nearestTone = [](int pitch, std::vector<int> classes) {
+    for (int d = 0; d < 12; ++d) {
+      for (int p : {pitch - d, pitch + d})
+        if (std::find(classes.begin(), classes.end(), p % 12) != classes.end()) return p;
+    }
+    return pitch;
+  };
+  const uint8_t pitch = ShownPitch(10);  // A sharp
+  struct Case {
+    int32_t bar;
+    std::vector<int> chord;
+  } const cases[] = {{2, {0, 4, 7}}, {3, {9, 0, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bar);
+    Press({XOf(BarStart(c.bar) + kQuarter), RowMiddle(0, pitch)}, {}, 0, 100);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_FALSE(notes.empty());
+    for (const PaintedNote& n : notes) EXPECT_EQ(n.pitch, nearestTone(pitch, c.chord));
+    UndoSteps();
+  }
+  EXPECT_NE(nearestTone(pitch, cases[0].chord), nearestTone(pitch, cases[1].chord)) << "the change is heard";
+}
+
+TEST_F(SprayStroke, AKeyPressedDuringAScaleStrokeChangesItsNoteValue) {
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodScaleEntry << kSprayMethodShift;
+  s.flagsB = kSprayConstrainToScale | kSprayEditorDuration;  // steps of the editor's length, not fitted
+  const uint8_t from = ShownPitch(11), to = ShownPitch(4);    // A up to E in D major: five notes
+  const int16_t x0 = XOf(BarStart(2)), x1 = XOf(BarStart(3));
+  std::vector<POINT> through;
+  for (int16_t x = x0; x < x1; x = int16_t(x + 16)) through.push_back({x, RowMiddle(0, from)});
+  through.push_back({x1, RowMiddle(0, to)});
+  const uint16_t keptValues = gNoteValueButtons;
+  const float sixteenth = gStepNoteLength;
+  // "8" down and up again while the button is held: eighths.
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 60, '8', true, '8');
+  WinScriptKey(now + 100, '8', false, '8');
+  Press({x0, RowMiddle(0, from)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  ASSERT_EQ(notes.size(), 5u);
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth);
+  for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(notes[k].time, start + int32_t(k) * kQuarter / 2) << k;
+  EXPECT_EQ(sixteenth, float(kSixteenth));
+  gNoteValueButtons = keptValues;
+  RecomputeStepLengths(false);
 }
 
 }  // namespace

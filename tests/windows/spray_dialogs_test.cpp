@@ -21,7 +21,9 @@
 #include "editors/spray_tool.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/common_controls.h"
+#include "tests/editors/major_scale_reference.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "tests/support/preferences_part.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_items.h"
 
@@ -33,9 +35,15 @@ const TransposeScale kMinor = {7, {0, 2, 3, 5, 7, 8, 10}};
 
 class SprayDialogs : public DialogFixture {
  protected:
+  static void SetUpTestSuite() {
+    DialogFixture::SetUpTestSuite();
+    UsePrivatePreferencesLocks();
+  }
   void SetUp() override {
     DialogFixture::SetUp();
     if (HasFatalFailure()) return;
+    StartFromEmptyPreferences();
+    ASSERT_TRUE(OwnsPreferences());
     kept_ = gSprayTool;
     gSprayTool = SprayToolSettings{};
     SpraySettings& s = gSprayTool.notes;
@@ -57,6 +65,7 @@ class SprayDialogs : public DialogFixture {
   }
   void TearDown() override {
     gSprayTool = kept_;
+    ClosePreferencesResources();
     DialogFixture::TearDown();
   }
 
@@ -141,6 +150,91 @@ TEST_F(SprayDialogs, OkStoresEveryItem) {
   EXPECT_EQ(ChoiceOfScale(gSprayTool.scale), int32_t(kScaleChoiceMajor));
   // The length table is the other dialog's.
   EXPECT_EQ(s.lengths[2].code, 20);
+}
+
+TEST_F(SprayDialogs, TheSettingsAreKeptInThePreferencesWhenTheDialogCloses) {
+  AnswerLiveDialog(kSprayDialog, [&](HWND d) {
+    SetDlgItemText(d, kSprayKeyField, "F#");
+    SetDlgItemText(d, kSprayIntervalField, "700");
+    SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
+    for (int32_t item : {int32_t(kSprayAutoAdvanceCheck), int32_t(kSprayNoDuplicatesCheck), kSprayFirstMethodRadio + 2})
+      ClickSprayItem(d, item);
+    return int32_t(kItemOk);
+  });
+  gSprayTool.notes.flagsA |= 0x03;  // a stroke's transient bits are not kept
+  ASSERT_EQ(RunSprayDialog(), kItemOk);
+  SprayToolSettings shown = gSprayTool;
+  shown.notes.flagsA &= uint8_t(~0x03);
+  gSprayTool = SprayToolSettings{};
+  ASSERT_TRUE(ReadSprayToolSettings());
+  EXPECT_TRUE(SameSettings(gSprayTool, shown));
+  EXPECT_EQ(gSprayTool.key, 6);
+  EXPECT_EQ(gSprayTool.notes.maximumInterval, 700);
+  EXPECT_EQ(gSprayTool.notes.flagsA & kSprayMethodMask, kSprayMethodPhrasePaste << kSprayMethodShift);
+  EXPECT_NE(gSprayTool.notes.flagsB & kSprayAutoAdvance, 0);
+
+  // Codes the length table's arrows change are kept even when the dialog
+  // is cancelled.
+  AnswerLiveDialogs([&](int32_t shown, HWND d) -> int32_t {
+    if (shown == kSprayDialog) {
+      ClickSprayItem(d, kSprayFirstMethodRadio);  // "Methods..." is the Spray method's
+      ClickSprayItem(d, kSprayMethodsButton);
+      return int32_t(kItemCancel);
+    }
+    Step(d, kSprayFirstLengthArrows + 1, 1);
+    return int32_t(kItemCancel);
+  });
+  ASSERT_EQ(RunSprayDialog(), kItemCancel);
+  gSprayTool = SprayToolSettings{};
+  ASSERT_TRUE(ReadSprayToolSettings());
+  EXPECT_EQ(gSprayTool.notes.lengths[1].code, 10);
+  EXPECT_EQ(gSprayTool.notes.flagsA & kSprayMethodMask, kSprayMethodPhrasePaste << kSprayMethodShift);
+}
+
+TEST_F(SprayDialogs, ADamagedStoredRecordLeavesTheSettingsOrIsBroughtInRange) {
+  const SprayToolSettings before = gSprayTool;
+  ASSERT_EQ(SaveSprayToolSettings(), noErr);
+  const std::vector<uint8_t> good = StoredBmidBytes(kSprayToolRecordId);
+  ASSERT_FALSE(good.empty());
+  // One byte short: not taken.
+  ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, good.data(), int32_t(good.size() - 1), nullptr), noErr);
+  gSprayTool.key = 11;
+  EXPECT_FALSE(ReadSprayToolSettings());
+  EXPECT_EQ(gSprayTool.key, 11);
+  // A scale whose degrees do not rise, or that has more than twelve: not
+  // taken. The scale's count is the byte before its twelve degrees, at the
+  // record's end.
+  const size_t countAt = good.size() - 13;
+  ASSERT_EQ(good[countAt], kMinor.count);
+  for (const std::vector<std::pair<size_t, uint8_t>>& damage :
+       std::vector<std::vector<std::pair<size_t, uint8_t>>>{{{countAt, 13}}, {{countAt + 2, 0}}, {{countAt + 7, 12}}}) {
+    std::vector<uint8_t> bad = good;
+    for (auto [at, value] : damage) bad[at] = value;
+    ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, bad.data(), int32_t(bad.size()), nullptr), noErr);
+    EXPECT_FALSE(ReadSprayToolSettings()) << damage[0].first;
+    EXPECT_EQ(gSprayTool.key, 11);
+  }
+  // Values past their ranges are brought within them: velocities and
+  // percentages, the speed, the key, a negative interval, a code without
+  // an image.
+  std::vector<uint8_t> wide = good;
+  wide[1] = uint8_t(before.notes.flagsB | kSpraySpeedMask);        // speed 3
+  wide[4] = wide[5] = wide[6] = wide[7] = 0xFF;                     // interval -1
+  wide[9] = 200;                                                    // key
+  wide[14] = wide[15] = wide[16] = wide[17] = 0xFF;                 // velocities 65535
+  wide[18] = wide[19] = 0xFF;                                       // first percentage
+  wide[20] = 99;                                                    // first code
+  ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, wide.data(), int32_t(wide.size()), nullptr), noErr);
+  ASSERT_TRUE(ReadSprayToolSettings());
+  const SpraySettings& s = gSprayTool.notes;
+  EXPECT_EQ((s.flagsB & kSpraySpeedMask) >> kSpraySpeedShift, 2);
+  EXPECT_EQ(s.maximumInterval, 0);
+  EXPECT_LT(gSprayTool.key, 12);
+  EXPECT_EQ(s.velocityFrom, 127);
+  EXPECT_EQ(s.velocityTo, 127);
+  EXPECT_EQ(s.lengths[0].percent, 100);
+  EXPECT_EQ(s.lengths[0].code, kSprayLastImageCode);
+  EXPECT_EQ(s.lengths[1].percent, before.notes.lengths[1].percent);
 }
 
 TEST_F(SprayDialogs, OnlyTheSprayMethodOffersItsItems) {
@@ -263,19 +357,6 @@ class SprayDialogStroke : public NoteEditing {
   }
   SprayToolSettings kept_;
 };
-
-// The degree of the major scale on the root nearest a pitch, the lower one
-// at a tie.
-int32_t NearestInMajor(int32_t pitch, int32_t root) {
-  constexpr int32_t kMajor[] = {0, 2, 4, 5, 7, 9, 11, 12};
-  const int32_t above = (pitch - root + 120) % 12;
-  for (size_t i = 0; i + 1 < std::size(kMajor); ++i) {
-    if (above >= kMajor[i] && above < kMajor[i + 1]) {
-      return above - kMajor[i] <= kMajor[i + 1] - above ? pitch - (above - kMajor[i]) : pitch + (kMajor[i + 1] - above);
-    }
-  }
-  return pitch;
-}
 
 TEST_F(SprayDialogStroke, AStrokeSpraysAsTheDialogSet) {
   constexpr int32_t kKeyOfD = 2, kVelocity = 77;

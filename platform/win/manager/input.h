@@ -12,7 +12,9 @@
 #pragma once
 #include "platform/win/manager/win_types.h"
 
-int16_t GetAsyncKeyState(int32_t virtualKey);  // 0x8000 while down
+// The bit of GetAsyncKeyState set while the key is down.
+constexpr uint16_t kAsyncKeyDown = 0x8000;
+int16_t GetAsyncKeyState(int32_t virtualKey);  // kAsyncKeyDown while down
 // GetAsyncKeyState of several keys at one moment: one poll for them all, so
 // that on the virtual clock a reading of the keyboard never runs the clock
 // on past scripted input between two of its keys.
