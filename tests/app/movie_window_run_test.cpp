@@ -33,16 +33,17 @@ bool IsGray(uint32_t pixel) {
   return true;
 }
 
+// The steps that open the movie and take the Movie window's picture; the
+// answer is for the question a changed song asks next.
+std::string OpenMovieSteps(const std::string& movie, const std::string& picture) {
+  return "open \"" + movie + "\"\nwait passes 5\npicture Movie \"" + picture + "\"\nanswer dialog 3\n";
+}
+
 TEST(MovieWindowRun, OpeningAMovieShowsItsPictureInTheMovieWindow) {
   const std::string folder = MakeTestFolder("movie_window_run");
   const std::string movie = MakeGrayMovie(folder);
   const std::string picture = folder + "/movie.png";
-  const std::string script = WriteScript(folder, "movie.ks",
-                                         "open \"" + movie + "\"\n"
-                                         "wait passes 5\n"
-                                         "picture Movie \"" + picture + "\"\n"
-                                         "answer dialog 3\n"
-                                         "quit\n");
+  const std::string script = WriteScript(folder, "movie.ks", OpenMovieSteps(movie, picture) + "quit\n");
   const ProgramHome home = FreshProgramHome("movie_window_home");
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
@@ -78,10 +79,7 @@ TEST(MovieWindowRun, ANewDocumentLetsGoOfTheLastOnesMovie) {
   const std::string before = folder + "/before.png";
   const std::string after = folder + "/after.png";
   const std::string script = WriteScript(folder, "movie.ks",
-                                         "open \"" + movie + "\"\n"
-                                         "wait passes 5\n"
-                                         "picture Movie \"" + before + "\"\n"
-                                         "answer dialog 3\n"
+                                         OpenMovieSteps(movie, before) +
                                          "menu File New\n"
                                          "wait passes 5\n"
                                          "picture Movie \"" + after + "\"\n"
