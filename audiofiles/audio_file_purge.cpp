@@ -1,6 +1,9 @@
 #include "audiofiles/audio_file_purge.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "audiofiles/sync_movie.h"
 
 #include "core/alias_records.h"
 #include "docs/document_save_state.h"
@@ -76,6 +79,34 @@ void FreeUnusedEntry(AudioFileEntry* entry) {
   entry->flags = 0;
 }
 
+// A movie entry's movie, 0 when it holds none (a stored entry: movies are
+// not kept in documents).
+int64_t MovieOfEntry(const AudioFileEntry* entry) {
+  if ((entry->flags & kEntryMovie) == 0 || entry->owner == kAnyOwner) return 0;
+  return entry->owner;
+}
+
+// Movies nothing keeps any more are let go of; a movie entry without a
+// movie that nothing keeps is free again.
+void ReleaseUnneededMovies() {
+  std::vector<int64_t> unneeded;
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    const AudioFileEntry* entry = AudioFileEntryAt(i);
+    if ((entry->flags & kEntryMovie) == 0 || entry->useCount > 0 || (entry->flags & kEntryKeepOpen) != 0) continue;
+    if (const int64_t movie = MovieOfEntry(entry); movie != 0) unneeded.push_back(movie);
+  }
+  for (const int64_t movie : unneeded) DetachMovie(movie);
+  DisposeWaitingMovies();
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    if ((entry->flags & kEntryMovie) == 0 || entry->useCount > 0 || (entry->flags & kEntryKeepOpen) != 0) continue;
+    if (entry->alias != 0) TbHandleDispose(entry->alias);
+    entry->alias = 0;
+    entry->flags = 0;
+    entry->owner = kAnyOwner;
+  }
+}
+
 }  // namespace
 
 void PurgeAudioFileTable() {
@@ -93,6 +124,7 @@ void PurgeAudioFileTable() {
   context.callback = CountSectionReferences;
   ForEachSectionKept(&context, kKeptUndoSnapshots, true);
   gWalkAbort = 0;
+  ReleaseUnneededMovies();
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry* entry = AudioFileEntryAt(i);
     entry->flags = uint16_t(entry->flags & ~kEntryLinkChanged);

@@ -7,9 +7,11 @@
 // (no document on disk can name it); a file the user brought in, or one
 // made for a song that has a file (a document written earlier may name
 // it), never is. Entries are freed in place, never
-// removed, so the indexes regions hold stay valid. User-interface thread
-// only, with the engine not reading the files it would close (only files
-// no section refers to are closed).
+// removed, so the indexes regions hold stay valid. A movie's entry that
+// nothing keeps (the song keeps its movie's until it is cleared) lets go of
+// the movie; movies let go of are disposed once the audio engine has
+// stopped. User-interface thread only, with the engine not reading the
+// files it would close (only files no section refers to are closed).
 #pragma once
 
 void PurgeAudioFileTable();

@@ -7,10 +7,18 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "audiofiles/audio_file_entries.h"
 #include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/section_activation.h"
+#include "midi/playback/transport.h"
+#include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/locators.h"
 #include "model/tempo_samples.h"
 #include "model/windows_hooks.h"
@@ -35,6 +43,32 @@ struct SyncMovie {
 };
 
 std::unique_ptr<SyncMovie> gSyncMovie;
+// Movies let go of while the audio engine ran: disposed once it has
+// stopped (DisposeWaitingMovies).
+std::vector<std::unique_ptr<SyncMovie>> gMoviesToDispose;
+
+int64_t ValueOf(const SyncMovie* movie) { return int64_t(reinterpret_cast<intptr_t>(movie)); }
+
+// The song's movie has an entry of its own in the audio file table, kept
+// (protected) while the song holds the movie; the purge lets go of a movie
+// whose entry nothing keeps.
+void AttachMovie() {
+  int32_t index = -1;
+  if (RegisterMovieAudioFiles(ValueOf(gSyncMovie.get()), nullptr, &index, kEntryKeepOpen) != noErr) return;
+  if (gSyncMode.load() == kSyncInternal) SetSyncMode(kSyncQuickTime);
+  gDocumentDirty = 1;
+}
+
+// The movie's entries are free again: the movie is gone.
+void FreeMovieEntries(int64_t movie) {
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    if (entry == nullptr || (entry->flags & kEntryMovie) == 0 || entry->owner != movie) continue;
+    entry->flags = 0;
+    entry->useCount = 0;
+    entry->owner = kAnyOwner;
+  }
+}
 
 // The movie's clock, which the MIDI clock thread reads while the song
 // follows the movie. The user-interface thread changes its words between
@@ -164,16 +198,34 @@ OSErr OpenSyncMovieFile(const FileSpec* spec) {
   clock.end = movie->duration * kMicrosPerMovieUnit;
   gSyncMovie = std::move(movie);
   WriteMovieClock(clock);
+  AttachMovie();
   return noErr;
 }
 
-void DetachSyncMovie() {
+void DetachSyncMovie() { DetachMovie(SyncMovieValue()); }
+
+void DetachMovie(int64_t movie) {
+  if (movie == 0 || !gSyncMovie || movie != SyncMovieValue()) return;
   WriteMovieClock(MovieClockState{});
-  if (!gSyncMovie) return;
-  gSyncMovie.reset();
+  gMoviesToDispose.push_back(std::move(gSyncMovie));
+  FreeMovieEntries(movie);
+  if (gSyncMode.load() == kSyncQuickTime) UpdateSyncModeForSection();
+  DisposeWaitingMovies();
   // The window shows the backdrop where the picture was.
   gWindows.InvalidateMovieWindow();
+  gEditors.RedrawTrackViews(false);
+  gDocumentDirty = 1;
 }
+
+void DisposeWaitingMovies() {
+  const int32_t engine = gAudioEngine.AudioEngineMode();
+  if (engine != kEngineStateNotRunning && engine != kEngineStateReleased) return;
+  gMoviesToDispose.clear();
+}
+
+int64_t SyncMovieValue() { return ValueOf(gSyncMovie.get()); }
+
+int32_t MoviesWaitingToBeDisposed() { return int32_t(gMoviesToDispose.size()); }
 
 bool HasSyncMovie() { return gSyncMovie != nullptr; }
 

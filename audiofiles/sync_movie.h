@@ -21,9 +21,22 @@ constexpr int32_t kMoviePastItsEnd = 1;
 // kMsgMovieNothingUsable for a file without a picture (no movie is then
 // kept), the picture decoder's status.
 OSErr OpenSyncMovieFile(const FileSpec* spec);
-// Lets go of the song's movie.
+// Opening makes the movie the song's: it gets an entry of its own in the
+// audio file table (kEntryMovie, owned by SyncMovieValue, kept while the
+// song holds it) and the sync mode "internal" becomes "movie".
+//
+// DetachMovie lets go of the movie when it is the song's: its table
+// entries are freed, the sync mode "movie" is looked at again for the
+// section, the views drawn again and the document marked changed. The
+// movie itself is disposed once the audio engine has stopped
+// (DisposeWaitingMovies, also run by the table's purge).
+void DetachMovie(int64_t movie);
 void DetachSyncMovie();
+void DisposeWaitingMovies();
 bool HasSyncMovie();
+// The song's movie as an entry's owner names it; 0 when there is none.
+int64_t SyncMovieValue();
+int32_t MoviesWaitingToBeDisposed();
 
 // Takes the movie to the song position (converted to movie time through
 // the tempo map): the frame of that time is decoded and becomes the one

@@ -4,6 +4,7 @@
 #include "docs/document_save_clear.h"
 
 #include "core/memory_helpers.h"
+#include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -44,5 +45,11 @@ void ClearDocument() {
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);
   DisposeSlotBlock(&gDocHeader.missingFileSlot);
   DisposeSlotBlock(&gDocHeader.synthPortSlot);
+  // The song no longer keeps its movie: the purge lets go of it, so that a
+  // document opened next does not play beside the last one's picture.
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    if (entry != nullptr && (entry->flags & kEntryMovie) != 0) entry->flags &= uint16_t(~kEntryKeepOpen);
+  }
   gAudioFilesHooks.PurgeAudioFileTable();
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/audio_records.h"
 #include "platform/bytes.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -347,9 +348,15 @@ TEST(AudioFileRefusalRoads, AMoviesSoundOpensOntoATrackAndBadMoviesAreRefusedByN
             0)
       << err;
   const std::string audio = ReadFileBytes(dump);
+  // The sound's file, and the movie's own entry (no file: the song keeps
+  // the movie open).
   const std::vector<std::string> entries = LinesWith(audio, "entry ");
-  ASSERT_EQ(entries.size(), 1u) << audio << err;
+  ASSERT_EQ(entries.size(), 2u) << audio << err;
+  EXPECT_NE(entries[0].find(" kind 0 "), std::string::npos) << entries[0];
   EXPECT_NE(entries[0].find(" file film"), std::string::npos) << entries[0];
+  EXPECT_NE(entries[1].find(" kind 1 "), std::string::npos) << entries[1];
+  EXPECT_NE(entries[1].find(" flags " + std::to_string(kEntryMovie | kEntryKeepOpen) + " "), std::string::npos)
+      << entries[1];
   EXPECT_EQ(LinesWith(audio, ": 1 regions").size(), 1u) << audio;
   EXPECT_EQ(LinesWith(audio, " \"film ").size(), 1u) << audio;
 

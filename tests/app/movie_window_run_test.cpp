@@ -4,6 +4,7 @@
 // picture with a tone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/app/window_picture.h"
@@ -15,20 +16,34 @@ namespace {
 
 constexpr uint32_t kGray = 0x80;
 
-TEST(MovieWindowRun, OpeningAMovieShowsItsPictureInTheMovieWindow) {
-  const std::string folder = MakeTestFolder("movie_window_run");
+// A gray picture with a tone, in the folder.
+std::string MakeGrayMovie(const std::string& folder) {
   const std::string movie = folder + "/gray.mkv";
   const std::string command =
       "ffmpeg -v error -y -f lavfi -i 'color=c=0x808080:s=64x48:r=10:d=2' -f lavfi -i 'sine=f=440:d=2' "
       "-c:v ffv1 -c:a flac '" + movie + "'";
-  ASSERT_EQ(RunTool(command).status, 0) << command;
+  EXPECT_EQ(RunTool(command).status, 0) << command;
+  return movie;
+}
+
+bool IsGray(uint32_t pixel) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(int((pixel >> shift) & 0xFF) - int(kGray)) > 2) return false;
+  }
+  return true;
+}
+
+// The steps that open the movie and take the Movie window's picture; the
+// answer is for the question a changed song asks next.
+std::string OpenMovieSteps(const std::string& movie, const std::string& picture) {
+  return "open \"" + movie + "\"\nwait passes 5\npicture Movie \"" + picture + "\"\nanswer dialog 3\n";
+}
+
+TEST(MovieWindowRun, OpeningAMovieShowsItsPictureInTheMovieWindow) {
+  const std::string folder = MakeTestFolder("movie_window_run");
+  const std::string movie = MakeGrayMovie(folder);
   const std::string picture = folder + "/movie.png";
-  const std::string script = WriteScript(folder, "movie.ks",
-                                         "open \"" + movie + "\"\n"
-                                         "wait passes 5\n"
-                                         "picture Movie \"" + picture + "\"\n"
-                                         "answer dialog 3\n"
-                                         "quit\n");
+  const std::string script = WriteScript(folder, "movie.ks", OpenMovieSteps(movie, picture) + "quit\n");
   const ProgramHome home = FreshProgramHome("movie_window_home");
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
@@ -54,6 +69,31 @@ TEST(MovieWindowRun, OpeningAMovieShowsItsPictureInTheMovieWindow) {
                                                                          << "," << y;
     }
   }
+}
+
+// The movie belongs to the song it was opened with: a new document lets go
+// of it, and the Movie window shows its backdrop where the picture was.
+TEST(MovieWindowRun, ANewDocumentLetsGoOfTheLastOnesMovie) {
+  const std::string folder = MakeTestFolder("movie_window_new");
+  const std::string movie = MakeGrayMovie(folder);
+  const std::string before = folder + "/before.png";
+  const std::string after = folder + "/after.png";
+  const std::string script = WriteScript(folder, "movie.ks",
+                                         OpenMovieSteps(movie, before) +
+                                         "menu File New\n"
+                                         "wait passes 5\n"
+                                         "picture Movie \"" + after + "\"\n"
+                                         "quit\n");
+  const ProgramHome home = FreshProgramHome("movie_window_new_home");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const Picture shown(before);
+  ASSERT_TRUE(shown.Read()) << err;
+  ASSERT_TRUE(IsGray(shown.At(shown.ClientWidth() / 2, shown.ClientHeight() / 2))) << "the movie was shown";
+  const Picture left(after);
+  ASSERT_TRUE(left.Read()) << err;
+  const uint32_t middle = left.At(left.ClientWidth() / 2, left.ClientHeight() / 2);
+  EXPECT_FALSE(IsGray(middle)) << std::hex << middle << ": the last document's picture is still shown";
 }
 
 }  // namespace

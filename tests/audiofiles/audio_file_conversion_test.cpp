@@ -462,14 +462,20 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
   ASSERT_EQ(ImportMovieFile(&sound), noErr);
   EXPECT_FALSE(HasSyncMovie());
 
-  const int32_t entries = gAudioFileCount;
+  // The files in the table: a movie's entry names no file.
+  const auto filesInTable = [] {
+    int32_t files = 0;
+    for (int32_t i = 0; i < gAudioFileCount; ++i) files += AudioFileEntryAt(i)->alias != 0 ? 1 : 0;
+    return files;
+  };
+  const int32_t files = filesInTable();
   const FileSpec spec = SpecOfPath(movie);
   ASSERT_EQ(ImportMovieFile(&spec), noErr);
   EXPECT_TRUE(HasSyncMovie()) << "the movie's picture stays beside the song";
   EXPECT_EQ(SyncMovieWidth(), 64);
   DetachSyncMovie();
   EXPECT_EQ(TrackName(gCurrentTrack), "film");
-  EXPECT_EQ(gAudioFileCount, entries + 1);
+  EXPECT_EQ(filesInTable(), files + 1);
   const std::string made = MadeFile("film");
   ASSERT_FALSE(made.empty());
   Run("ffmpeg -v error -y -i '" + movie + "' -c:a pcm_s16le '" + Path("ref.wav") + "'");

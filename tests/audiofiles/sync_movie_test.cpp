@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "audiofiles/audio_file_purge.h"
 #include "audiofiles/sync_movie.h"
 #include "core/ui_activity.h"
 #include "midi/clock/midi_clock.h"
@@ -17,6 +19,9 @@
 #include "midi/clock/time_base.h"
 #include "midi/clock/transport_state.h"
 #include "midi/sync/time_code_input.h"
+#include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/document_header.h"
 #include "model/locators.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
@@ -61,6 +66,11 @@ class SyncMovieTest : public ::testing::Test {
   }
   void TearDown() override {
     DetachSyncMovie();
+    gAudioEngine.AudioEngineMode = savedEngineMode_;
+    DisposeWaitingMovies();
+    ClearAudioFileTable();
+    gSyncMode.store(kSyncInternal);
+    gDocumentDirty = 0;
     gMovieClock = savedHooks_;
     TimeUseVirtualClock(false);
     gTransportRequest.store(0);
@@ -93,8 +103,18 @@ class SyncMovieTest : public ::testing::Test {
     return std::lround(red * kLumaSpan / 255.0);
   }
 
+  // The entries of the table that are a movie's.
+  static std::vector<int32_t> MovieEntries() {
+    std::vector<int32_t> found;
+    for (int32_t i = 0; i < gAudioFileCount; ++i) {
+      if ((AudioFileEntryAt(i)->flags & kEntryMovie) != 0) found.push_back(i);
+    }
+    return found;
+  }
+
   static std::string* folder_;
   Handle section_ = 0;
+  int32_t (*savedEngineMode_)() = gAudioEngine.AudioEngineMode;
   MovieClockHooks savedHooks_{};
 };
 std::string* SyncMovieTest::folder_ = nullptr;
@@ -378,3 +398,70 @@ TEST_F(SyncMovieTest, PlaySyncedToTheMovieFollowsItsTime) {
 }
 
 }  // namespace
+
+// The song's movie has an entry of its own in the audio file table, which
+// the song keeps: a purge leaves the movie open. Opening it turns the sync
+// mode "internal" into "movie" and leaves any other; letting go of it looks
+// at the mode again and frees its entry.
+TEST_F(SyncMovieTest, TheSongKeepsItsMovieThroughItsEntryInTheFileTable) {
+  const FileSpec spec = SpecOfPath(MoviePath());
+  gSyncMode.store(kSyncInternal);
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  EXPECT_EQ(gSyncMode.load(), kSyncQuickTime);
+  EXPECT_EQ(gDocumentDirty, 1);
+  std::vector<int32_t> entries = MovieEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  const AudioFileEntry* entry = AudioFileEntryAt(entries[0]);
+  EXPECT_EQ(entry->kind, kEntryKindUnopened);
+  EXPECT_EQ(entry->owner, SyncMovieValue());
+  EXPECT_NE(entry->flags & kEntryKeepOpen, 0);
+
+  PurgeAudioFileTable();
+  EXPECT_TRUE(HasSyncMovie()) << "the song still holds it";
+  EXPECT_EQ(MovieEntries(), entries);
+
+  // Another movie takes the first one's place, and its freed entry.
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  entries = MovieEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(gAudioFileCount, 1) << "the freed entry is used again";
+  EXPECT_EQ(AudioFileEntryAt(entries[0])->owner, SyncMovieValue());
+
+  gDocumentDirty = 0;
+  DetachSyncMovie();
+  EXPECT_FALSE(HasSyncMovie());
+  EXPECT_TRUE(MovieEntries().empty());
+  EXPECT_EQ(gSyncMode.load(), kSyncInternal) << "the section does not follow a movie";
+  EXPECT_EQ(gDocumentDirty, 1);
+
+  // Synced to anything else, the mode stays.
+  gSyncMode.store(kSyncAudio);
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  EXPECT_EQ(gSyncMode.load(), kSyncAudio);
+  DetachSyncMovie();
+  EXPECT_EQ(gSyncMode.load(), kSyncAudio);
+}
+
+// A movie that nothing keeps any more (its song let go of it, as a song
+// that is cleared for another document does) is let go of by the purge;
+// the movie itself is disposed only once the audio engine has stopped.
+TEST_F(SyncMovieTest, ThePurgeLetsGoOfAMovieNothingKeepsOnceTheEngineStops) {
+  static int32_t engineState = kEngineStatePlaying;
+  gAudioEngine.AudioEngineMode = [] { return engineState; };
+  const FileSpec spec = SpecOfPath(MoviePath());
+  ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  const std::vector<int32_t> entries = MovieEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  AudioFileEntryAt(entries[0])->flags &= uint16_t(~kEntryKeepOpen);
+
+  engineState = kEngineStatePlaying;
+  PurgeAudioFileTable();
+  EXPECT_FALSE(HasSyncMovie());
+  EXPECT_FALSE(SyncMovieClockOpen());
+  EXPECT_TRUE(MovieEntries().empty());
+  EXPECT_EQ(MoviesWaitingToBeDisposed(), 1) << "the engine still runs";
+
+  engineState = kEngineStateNotRunning;
+  PurgeAudioFileTable();
+  EXPECT_EQ(MoviesWaitingToBeDisposed(), 0);
+}
