@@ -614,10 +614,7 @@ resource 'KSTL' 131 "LowTech" {
   # is drawn, its bottom is the room the editor's header band keeps below
   # its two rows of text for the third row of boxes and the drum velocity
   # buttons under it.
-  s16 0
-  s16 0
-  s16 16
-  s16 0
+  rect 0 0 16 0
   fill 0 x 94
   s16 40   # 326: not 0: a record with 0 here is dressed as Golden
   fill 0 x 282
@@ -648,14 +645,7 @@ resource 'KSTL' 137 "Tweed" {
   fill 0 x 22
   s16 kLampIcons   # 62: clip lamps, off and on
   fill 0 x 160
-  # 224: the backdrop's rectangle (top, left, bottom, right): no backdrop
-  # is drawn, its bottom is the room the editor's header band keeps below
-  # its two rows of text for the third row of boxes and the drum velocity
-  # buttons under it.
-  s16 0
-  s16 0
-  s16 16
-  s16 0
+  rect 0 0 16 0   # 224: the backdrop's rectangle, as in LowTech
   fill 0 x 94
   s16 40   # 326: not 0: a record with 0 here is dressed as Golden
   fill 0 x 282
@@ -686,14 +676,7 @@ resource 'KSTL' 138 "Golden" {
   fill 0 x 22
   s16 kLampIcons   # 62: clip lamps, off and on
   fill 0 x 160
-  # 224: the backdrop's rectangle (top, left, bottom, right): no backdrop
-  # is drawn, its bottom is the room the editor's header band keeps below
-  # its two rows of text for the third row of boxes and the drum velocity
-  # buttons under it.
-  s16 0
-  s16 0
-  s16 16
-  s16 0
+  rect 0 0 16 0   # 224: the backdrop's rectangle, as in LowTech
   fill 0 x 378
   s16 1380   # 610: background pattern 9
   s16 1380   # 612: background pattern 10
