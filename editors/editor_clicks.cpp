@@ -17,6 +17,7 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/grid_snapping.h"
 #include "editors/header_band_clicks.h"
+#include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_values.h"
 #include "editors/loop_brackets.h"
@@ -24,6 +25,7 @@
 #include "editors/note_drags.h"
 #include "editors/pane_header_clicks.h"
 #include "editors/pencil_tool.h"
+#include "editors/position_readout.h"
 #include "editors/spray_tool.h"
 #include "editors/selection_drag.h"
 #include "editors/selection_drop.h"
@@ -89,6 +91,14 @@ void OpenNoteEdit() {
   RedrawEditor();
 }
 
+// A frozen track plays its rendering, so its notes are left alone: the
+// note tools refuse it and tell why in the readout.
+bool RefusedOnFrozenTrack() {
+  if (!IsTrackFrozen(gCurrentTrack)) return false;
+  DrawReadoutField(EditorMouseXToClocks(), kReadoutNoPitch, kReadoutFrozen, kReadoutNoValue, false);
+  return true;
+}
+
 // A tool's press in a pane, or the arrow's in the ruler.
 void ClickWithTool(uint16_t modifiers) {
   // The ruler selects time whatever the current lane shows.
@@ -119,11 +129,13 @@ void ClickWithTool(uint16_t modifiers) {
   }
   if (!noteLane && !audioLane) return;
   switch (tool) {
-    case kToolPencil: PencilTool(false); break;
+    case kToolPencil:
+      if (!RefusedOnFrozenTrack()) PencilTool(false);
+      break;
     case kToolStepEntry:
       // In the key column a press enters a note by mouse.
       if (gMousePoint.h < gEditorTimeOrigin) {
-        PencilTool(false);
+        if (!RefusedOnFrozenTrack()) PencilTool(false);
       } else {
         ArrowToolClick(modifiers);
       }
@@ -137,13 +149,16 @@ void ClickWithTool(uint16_t modifiers) {
       break;
     }
     case kToolVelocity:
+      if (RefusedOnFrozenTrack()) break;
       if (!ClickInLane(modifiers)) ArrowToolClick(modifiers);
       break;
     case kToolBarMove:
       if (!ClickBarLine()) ArrowToolClick(modifiers);
       break;
     case kToolArrow: ArrowToolClick(modifiers); break;
-    case kToolSpray: SprayTool(); break;
+    case kToolSpray:
+      if (!RefusedOnFrozenTrack()) SprayTool();
+      break;
     default: break;
   }
 }
@@ -180,7 +195,7 @@ void ClickAddPaneBox() {
 }  // namespace
 
 void ClickOnNote(uint16_t modifiers) {
-  if (gCurrentEvent == nullptr) return;
+  if (gCurrentEvent == nullptr || IsTrackFrozen(gCurrentTrack)) return;
   const PressedNote place = CurrentNotePlace();
   const bool sameNote = gLastPressedNote.valid && gLastPressedNote.time == place.time &&
                         gLastPressedNote.pitch == place.pitch;

@@ -120,8 +120,11 @@ std::bitset<kMidiControllerCount> ControllersOfTrack(const Track* track) {
   return used;
 }
 
-// STAND-IN(audio): no track can be frozen until freezing renders tracks.
-bool IsTrackFrozen(const Track*) { return false; }
+// A freeze renders the track into a file that its second audio slot then
+// plays; the slot stays in use until the track is thawed.
+bool IsTrackFrozen(const Track* track) {
+  return track != nullptr && (track->audioFlags & kTrackAudioSecondSlot) != 0;
+}
 
 uint8_t FallbackLaneKindForMidi(uint8_t kind, int16_t* controller) {
   switch (kind) {

@@ -609,7 +609,13 @@ resource 'KSTL' 131 "LowTech" {
   s16 kKeyboardIcon   # 38: keyboard icon
   fill 0 x 22
   s16 kLampIcons   # 62: clip lamps, off and on
-  fill 0 x 262
+  fill 0 x 160
+  # 224: the backdrop's rectangle (top, left, bottom, right): no backdrop
+  # is drawn, its bottom is the room the editor's header band keeps below
+  # its two rows of text for the third row of boxes and the drum velocity
+  # buttons under it.
+  rect 0 0 16 0
+  fill 0 x 94
   s16 40   # 326: not 0: a record with 0 here is dressed as Golden
   fill 0 x 282
   s16 1310   # 610: background pattern 9
@@ -638,7 +644,9 @@ resource 'KSTL' 137 "Tweed" {
   s16 kKeyboardIcon   # 38: keyboard icon
   fill 0 x 22
   s16 kLampIcons   # 62: clip lamps, off and on
-  fill 0 x 262
+  fill 0 x 160
+  rect 0 0 16 0   # 224: the backdrop's rectangle, as in LowTech
+  fill 0 x 94
   s16 40   # 326: not 0: a record with 0 here is dressed as Golden
   fill 0 x 282
   s16 1370   # 610: background pattern 9
@@ -667,7 +675,9 @@ resource 'KSTL' 138 "Golden" {
   s16 kKeyboardIcon   # 38: keyboard icon
   fill 0 x 22
   s16 kLampIcons   # 62: clip lamps, off and on
-  fill 0 x 546
+  fill 0 x 160
+  rect 0 0 16 0   # 224: the backdrop's rectangle, as in LowTech
+  fill 0 x 378
   s16 1380   # 610: background pattern 9
   s16 1380   # 612: background pattern 10
   s16 1380   # 614: background pattern 11

@@ -1,8 +1,10 @@
 // Pictures of the Graphic Editor with the demo song's piano track in a
 // notes pane over a controller pane (its expression, swelling every bar), in each factory scheme applied as the
-// scheme menu applies it, written as PNG files by the real program run
-// headless. KESTEL_PICTURES_DIR names a folder to keep them in (the
+// scheme menu applies it, and of its header band alone with the position
+// readout showing the piano's first note, written as PNG files by the real
+// program run headless. KESTEL_PICTURES_DIR names a folder to keep them in (the
 // README's pictures in screenshots/ are made so).
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,11 +23,14 @@
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/position_readout.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/track_event.h"
 #include "platform/draw/picture.h"
+#include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
@@ -47,9 +52,12 @@ constexpr int32_t kEditorWidth = 960, kEditorHeight = 460;
 // window.
 constexpr int16_t kZoomLevel = 3;
 
+constexpr const char* kBandPictureName = "/editor-header-band.png";
+
 std::vector<std::string> PictureNames() {
   std::vector<std::string> names;
   for (int16_t scheme : kSchemes) names.push_back("/editor-" + std::to_string(scheme) + ".png");
+  names.push_back(kBandPictureName);
   return names;
 }
 
@@ -82,9 +90,67 @@ bool AddExpressionSwells(uint8_t track) {
   return true;
 }
 
+// The first note of the current track, or false when it has none.
+bool FirstNote(NoteEvent* found) {
+  if (gCurrentTrack == nullptr || gCurrentTrack->eventList == 0) return false;
+  const EventBlock block = EventBlockOf(gCurrentTrack->eventList);
+  if (block.start == nullptr) return false;
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) return false;
+    if ((e->status & kStatusKindMask) == kEventKindNote) {
+      *found = *reinterpret_cast<const NoteEvent*>(e);
+      return true;
+    }
+    e = EventAfter(e, length);
+  }
+  return false;
+}
+
+// Whether the readout's texts were drawn inside the band.
+bool gReadoutDrawn = true;
+
 void Paint() {
   MSG message;
   while (PeekMessage(&message, 0, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessage(&message);
+}
+
+// The header band in the first scheme, cut from the editor's client area,
+// with the readout showing the piano's first note as a press on it shows
+// it: its start, pitch and length.
+void WriteHeaderBand() {
+  gColorSchemeId = kSchemes[0];
+  ApplyColorSchemeById(true, false);
+  LayoutEditorLanes();
+  NoteEvent note{};
+  if (!FirstNote(&note)) {
+    gWritten = false;
+    return;
+  }
+  const int32_t start = note.time;
+  DrawReadoutField(start, note.pitch, start + note.duration, kReadoutNoValue, false, kReadoutKeepStart);
+  InvalidateRect(gGraphicEditorWindow->window, nullptr, false);
+  DrawTextJournalClear();
+  Paint();
+  // The readout's texts are drawn, inside the band.
+  for (const std::string* shown : {&gEditorReadout.pitch, &gEditorReadout.value, &gEditorReadout.time}) {
+    bool inBand = false;
+    for (const DrawTextRecord& text : DrawTextJournalRead())
+      if (text.text == *shown && text.rect.bottom <= gEditorHeaderHeight) inBand = true;
+    if (shown->empty() || !inBand) gReadoutDrawn = false;
+  }
+  DrawSurface* client = WinGetSurface(gGraphicEditorWindow->window);
+  DrawSurface* band = client == nullptr ? nullptr : DrawSurfaceNew(DrawSurfaceWidth(client), gEditorHeaderHeight);
+  if (band == nullptr) {
+    gWritten = false;
+    return;
+  }
+  cairo_t* cr = cairo_create(DrawSurfaceCairo(band));
+  cairo_set_source_surface(cr, DrawSurfaceCairo(client), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  gWritten = DrawSurfaceWritePng(band, (gFolder + kBandPictureName).c_str()) && gWritten;
+  DrawSurfaceFree(band);
 }
 
 void TakePictures() {
@@ -121,6 +187,7 @@ void TakePictures() {
     const std::string name = gFolder + "/editor-" + std::to_string(scheme) + ".png";
     gWritten = WinWritePng(gGraphicEditorWindow->window, name.c_str()) && gWritten;
   }
+  WriteHeaderBand();
   gStatusText = FormatStatusText(CurrentWarningFlags());
   gDocumentDirty = 0;
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
@@ -147,7 +214,8 @@ void TakePictures() {
   arguments.script = script;
   const int status = AppWinMain(arguments);
   // The pictures show the status of a program that found its click.
-  const char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? (gHeadersLaidOut ? 'y' : 'h') : 's') : 'n';
+  char result = gTaken && gWritten && status == 0 ? (gStatusText == "All Systems Go" ? (gHeadersLaidOut ? 'y' : 'h') : 's') : 'n';
+  if (result == 'y' && !gReadoutDrawn) result = 'r';
   _exit(write(report, &result, 1) == 1 ? 0 : 1);
 }
 
@@ -158,6 +226,7 @@ TEST(EditorPictures, TheEditorShowsThePianoTrackAndAControllerLaneInEachScheme) 
   ASSERT_TRUE(RunForkedChild(&result, 1, kChildTimeoutMs, [&](int out) { RunProgram(folder, out); }));
   ASSERT_NE(result, 'n');
   ASSERT_NE(result, 'h') << "the pane headers' fields are not laid out";
+  ASSERT_NE(result, 'r') << "the readout's pitch, length and position are not drawn in the header band";
   ASSERT_EQ(result, 'y') << "the status box shows a warning";
   const char* keep = std::getenv("KESTEL_PICTURES_DIR");
   const std::vector<std::string> names = PictureNames();

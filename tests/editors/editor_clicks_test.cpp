@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/render/render_commands.h"
 #include "core/note_names.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_lanes.h"
@@ -39,6 +40,7 @@
 #include "core/win32_helpers.h"
 #include "editors/editor_zoom.h"
 #include "editors/editor_status_text.h"
+#include "editors/position_readout.h"
 #include "editors/follow_views.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -987,6 +989,71 @@ TEST_F(EditorClicks, ADoubleClickOnTheSprayToolButtonOpensItsSettings) {
   Click(pencil);
   EXPECT_EQ(gSprayDialogsRun, 1);
   gDrumDialogs = kept;
+}
+
+// A freeze leaves a track playing its rendering from its second audio slot
+// (the render tests show it): until it is thawed the note tools refuse its
+// notes, those that tell why showing "Frozen!" in the readout, and the
+// status box warns while its note lane is current.
+TEST_F(EditorClicks, AFrozenTracksNotesRefuseTheNoteToolsUntilItIsThawed) {
+  const PaintedNote note{BarStart(2), ShownPitch(6), 80, uint16_t(kQuarter)};
+  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), {note}, {false}));
+  TrackAt(0)->audioFlags |= kTrackAudioSecondSlot;
+  const int16_t y = RowMiddle(0, note.pitch), yLower = RowMiddle(0, uint8_t(note.pitch - 2));
+  const POINT onNote{XOf(note.time + kSixteenth), y};
+  const int32_t emptyTick = BarStart(3) + kQuarter;
+  const POINT empty{XOf(emptyTick), y};
+  struct Case {
+    const char* what;
+    int16_t tool;
+    POINT from;
+    std::vector<POINT> through;
+    uint16_t modifiers;
+    bool tellsFrozen;
+  };
+  const Case cases[] = {
+      {"pencil on empty lane", kToolPencil, empty, {}, 0, true},
+      {"pencil dragged along", kToolPencil, empty, {{XOf(emptyTick + 2 * kQuarter), y}}, 0, true},
+      {"pencil on the note", kToolPencil, onNote, {}, 0, true},
+      {"velocity on the note", kToolVelocity, onNote, {{onNote.x, yLower}}, 0, true},
+      {"spray", kToolSpray, empty, {{XOf(emptyTick + 3 * kQuarter), y}}, 0, true},
+      {"step entry in the key column", kToolStepEntry, {kOrigin - 10, y}, {}, 0, true},
+      {"arrow dragging the note", kToolArrow, onNote, {{XOf(note.time + kQuarter), yLower}}, 0, false},
+      {"arrow copying the note", kToolArrow, onNote, {{XOf(note.time + kBar), y}}, kModifierOption, false},
+      {"arrow toggling its selection", kToolArrow, onNote, {}, kModifierCommand, false},
+      {"arrow opening Note Edit", kToolArrow, onNote, {}, kModifierControl, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectTool(c.tool);
+    gEditorReadout = EditorReadout{};
+    Press(c.from, c.through, c.modifiers);
+    const std::vector<PaintedNote> after = NotesOf(0);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].time, note.time);
+    EXPECT_EQ(after[0].pitch, note.pitch);
+    EXPECT_EQ(after[0].velocity, note.velocity);
+    EXPECT_EQ(after[0].duration, note.duration);
+    EXPECT_TRUE(SelectedTimes(0).empty());
+    EXPECT_FALSE(CanUndo());
+    EXPECT_EQ(gCalls.noteEdits, 0);
+    EXPECT_EQ(gEditorReadout.message, c.tellsFrozen ? "Frozen!" : "");
+  }
+  EXPECT_NE(FormatStatusText(CurrentWarningFlags()).find("Track frozen"), std::string::npos);
+
+  // Thawed, the same pencil press paints.
+  ASSERT_EQ(gCurrentTrack, TrackAt(0));
+  UnfreezeTrack();
+  EXPECT_EQ(TrackAt(0)->audioFlags & kTrackAudioSecondSlot, 0);
+  SelectTool(kToolPencil);
+  gEditorReadout = EditorReadout{};
+  Press(empty, {});
+  const std::vector<PaintedNote> painted = NotesOf(0);
+  ASSERT_EQ(painted.size(), 2u);
+  EXPECT_EQ(painted[1].time, Snapped(TickAtX(empty.x), kSixteenth));
+  EXPECT_EQ(painted[1].pitch, note.pitch);
+  EXPECT_EQ(gEditorReadout.message, "");
+  EXPECT_EQ(FormatStatusText(CurrentWarningFlags()).find("Track frozen"), std::string::npos);
 }
 
 }  // namespace
