@@ -437,6 +437,9 @@ TEST_F(TracksLayoutTest, TheStatusLineTellsTheSubsectionsOfTheCurrentTrackOrTheS
 
 TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
   StoreField<int16_t>(gStyle, kStyleMixerHead, 24);
+  // A mixer whose strips all fit in a wider window keeps its width.
+  const auto savedWidest = gWindows.MixerMaxWidth;
+  gWindows.MixerMaxWidth = [] { return int16_t(600); };
   WindowRecord mixer;
   mixer.window = CreateWindowEx(0, "Static", "Mixer", WS_CHILD | WS_VISIBLE, 30, 30, 420, 100, frame_, 0, 0, nullptr);
   mixer.port = TbPortCreateForWindow(mixer.window, nullptr, 0);
@@ -455,6 +458,11 @@ TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
   const Rect bar = ChildRect(mixer.control2);
   EXPECT_EQ(bar.bottom, PortHeight(mixer));
   EXPECT_EQ(bar.right, 420);
+  // One wider than all its strips is narrowed to them.
+  gWindows.MixerMaxWidth = [] { return int16_t(300); };
+  FitMixerWindowHeight();
+  EXPECT_EQ(PortWidth(mixer), 300);
+  gWindows.MixerMaxWidth = savedWidest;
   gMixerWindow = nullptr;
 }
 
