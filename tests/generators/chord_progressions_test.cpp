@@ -14,6 +14,8 @@
 #include "core/note_names.h"
 #include "core/random.h"
 #include "generators/chord_symbols.h"
+#include "generators/chord_voicing.h"
+#include "generators/generator_engine.h"
 #include "generators/generator_preparation.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -25,6 +27,9 @@
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
 #include "tests/model/section_fixture.h"
 
 namespace {
@@ -274,6 +279,54 @@ TEST_F(ChordProgressions, StoredEntriesRepeatToTheEndAndEntriesThatDoNotMoveOnAr
   entries[0].bars = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(WriteProgressionMarkers(entries, f, 10000, 20000), kErrParam);
   EXPECT_EQ(GetMarkerCount(), 5);
+}
+
+TEST_F(ChordProgressions, AGenerationWithNothingToFollowWritesAProgressionAndRendersIt) {
+  struct Case {
+    uint8_t trackType;
+    uint32_t algorithms;
+    bool markers, rendered;
+  };
+  // A drum track gets neither; the lead generator alone gets markers only.
+  for (const Case& c : {Case{1, 1u << 4, true, true}, Case{4, 1u << 4, false, false}, Case{1, 0x100000, true, false}}) {
+    SCOPED_TRACE(int(c.trackType));
+    gRandomState = RandomState{77, 78, 79, 80, 81};
+    gCurrentTrack->generatorKind = c.trackType;
+    gGeneratorSettings = GeneratorSettings{};
+    gGeneratorSettings.insertLow = 48;
+    gGeneratorSettings.insertHigh = 84;
+    gGeneratorSettings.enabledAlgorithms = c.algorithms;
+    gSelectionStartTick = 1;
+    gSelectionEndTick = 1 + 2 * 1536;
+    PrepareGeneration(0);
+    const std::vector<Written> markers = Markers();
+    EXPECT_EQ(!markers.empty(), c.markers);
+    if (c.markers) EXPECT_EQ(markers.front().time, 1);
+    int32_t notes = 0;
+    if (gCurrentTrack->eventList != 0) {
+      const auto* at = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+      const uint8_t* end = at + TbHandleSize(gCurrentTrack->eventList);
+      for (; at + sizeof(NoteEvent) <= end; at += sizeof(NoteEvent)) {
+        const auto* n = reinterpret_cast<const NoteEvent*>(at);
+        if (n->time == 0) break;
+        ++notes;
+        // Each note is a tone of the chord marker at its time.
+        const Written* chord = nullptr;
+        for (const Written& w : markers) chord = w.time == n->time ? &w : chord;
+        ASSERT_NE(chord, nullptr) << n->time;
+        ChordSymbol symbol;
+        ASSERT_NE(ParseChordSymbol(chord->name, &symbol), ChordSymbolResult::kNotAChordSymbol);
+        const uint16_t mask = ScaleMask(FindChordTable(symbol.chordWord & 0xFF)->table);
+        const int32_t interval = ((n->pitch - symbol.rootClass) % 12 + 12) % 12;
+        EXPECT_TRUE(mask & (1u << interval)) << chord->name << " " << int(n->pitch);
+        EXPECT_GE(n->pitch, 48);
+        EXPECT_LE(n->pitch, 84);
+      }
+    }
+    EXPECT_EQ(notes > 0, c.rendered);
+    if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
+    while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
+  }
 }
 
 TEST(ProgressionRecords, ABigEndianRecordIsReadAndANameTooLongIsDamage) {
