@@ -34,6 +34,3 @@ OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
 // they find nothing to do, so the generator leaves them out of its choice
 // and a part they cannot change keeps the source notes.
 bool ArpeggiateChords(int32_t) { return false; }
-// STAND-IN(generators): no chord progression is written yet, from the
-// random rules or the stored ones: the selection keeps its markers.
-bool GenerateChordMarkers(float) { return false; }
