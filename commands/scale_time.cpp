@@ -51,14 +51,6 @@ int32_t ScaledLength(int32_t length, double factor, int32_t longest) {
   return int32_t(std::clamp(std::trunc(length * factor), 1.0, double(longest)));
 }
 
-bool EveryTrackSelected() {
-  const int32_t count = gCurrentSection->trackCount;
-  for (int32_t i = 0; i < count; ++i) {
-    const Track* t = GetTrackByIndex(i);
-    if (t != nullptr && !IsTrackSelected(t)) return false;
-  }
-  return count > 0;
-}
 
 void ScaleTrackTime(void* data) {
   const double factor = *static_cast<const double*>(data);

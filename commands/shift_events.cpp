@@ -47,7 +47,7 @@ bool ContinuesShiftStep() {
          std::memcmp(&record->selection, &gTrackSelection, sizeof gTrackSelection) == 0;
 }
 
-int32_t EventEnd(const TrackEvent* e) {
+int32_t ShiftedEventEnd(const TrackEvent* e) {
   switch (e->status & 0xF0) {
     case kEventKindNote:
       return e->time + reinterpret_cast<const NoteEvent*>(e)->duration;
@@ -75,7 +75,7 @@ void ShiftTrackEvents(int32_t distance) {
       InitEventTemplate(e, int32_t(std::clamp<int64_t>(int64_t(time) + distance, 1, INT32_MAX - 1)));
       if (first) gFirstShiftedTime = e->time;
       first = false;
-      latestEnd = std::max(latestEnd, EventEnd(e));
+      latestEnd = std::max(latestEnd, ShiftedEventEnd(e));
     }
   });
   SortTrackEvents(gCurrentTrack->eventList);

@@ -5,6 +5,7 @@
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/section.h"
+#include "model/selection.h"
 
 namespace {
 
@@ -30,4 +31,13 @@ void StepWithDescent(void* data) {
 void ForEachSelectedTrackDeep(TrackStep step, void* data) {
   DeepStep deep{step, data};
   ForEachSelectedTrackWithEvents(StepWithDescent, &deep);
+}
+
+bool EveryTrackSelected() {
+  const int32_t count = gCurrentSection->trackCount;
+  for (int32_t i = 0; i < count; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t != nullptr && !IsTrackSelected(t)) return false;
+  }
+  return count > 0;
 }

@@ -14,6 +14,10 @@ using TrackStep = void (*)(void* data);
 
 void ForEachSelectedTrackDeep(TrackStep step, void* data);
 
+// Whether the section has tracks and every one is selected: the commands
+// then move the section's markers and conductor events with the tracks.
+bool EveryTrackSelected();
+
 // Visits the current track's events of the edit range in list order, from
 // the first at or after its start while their time lies before its end:
 // each becomes gCurrentEvent with its kind split (gEventKind,

@@ -245,17 +245,6 @@ void TransposeEventsWithMap() {
 
 namespace {
 
-int32_t CountUnselectedTrack(void* data, Track* track) {
-  if (!IsTrackSelected(track)) ++*static_cast<int32_t*>(data);
-  return 0;
-}
-
-bool EveryTrackSelected() {
-  int32_t unselected = 0;
-  ForEachTrackRecord(CountUnselectedTrack, &unselected, false);
-  return unselected == 0;
-}
-
 }  // namespace
 
 void RunTransposeCommand(int32_t chordMarkerInterval) {

@@ -136,7 +136,7 @@ TEST_F(ScriptAnswers, EachItemTakesItsAnswerAsFromAUserOrSaysWhyNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.item) + " " + c.value);
     gTold.clear();
-    EXPECT_EQ(GiveItemAnswer(dialog_, {c.kind, c.item, c.value}), c.problem);
+    EXPECT_EQ(GiveItemAnswer(dialog_, {c.kind, c.item, c.value, ""}), c.problem);
     EXPECT_EQ(gTold, c.told);
   }
   // What the answers left, the refused ones having changed nothing.
