@@ -20,8 +20,10 @@ void RunNoteDurationBox(uint16_t modifiers);
 // track that may hold notes, the channel popup: the channel chosen is the
 // track's and the current one.
 void RunChannelBox(uint16_t modifiers);
-// The program-name list of the track's destination as a popup, or without
-// one a drag of the program (none, then 1 to 128). The program chosen is
+// The program-name list of the track's destination as a popup; without
+// one, for a track that plays a plug-in instrument with programs, the
+// plug-in's programs (the choice selected in the plug-in too); else a drag
+// of the program (none, then 1 to 128). The program chosen is
 // sent on the track's channel, kept in the track (and the output it plays
 // through) and inserted at the selection start: one undo step.
 void RunTrackProgramBox();

@@ -1,7 +1,9 @@
 // The header band's boxes for the current track and step entry.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
+#include "core/pascal_strings.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_inserts.h"
@@ -30,7 +32,11 @@
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "platform/draw/port.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "ui/colours.h"
 #include "ui/popup_menus.h"
 #include "ui/program_list_popups.h"
@@ -132,6 +138,30 @@ void NoteDraggedNumber(float value) {
   gEditors.InvalidateGraphicEditor();
 }
 
+// The programs of the plug-in a track plays as a popup at the mouse, the
+// one it plays now checked; a program it cannot name shows its number from
+// 1. A plug-in that claims more programs than a popup can mark shows the
+// first of them. The program chosen, or -1.
+int32_t RunPluginProgramPopup(PluginInstance* instrument) {
+  const int32_t count = std::min<int32_t>(instrument->programs, kPopupMarkedItems);
+  if (count <= 0) return -1;
+  const int32_t current = GetProgram(instrument);
+  ResetPopupMenu();
+  for (int32_t program = 0; program < count; ++program) {
+    char name[kParameterTextSize] = {};
+    if (GetProgramNameIndexed(instrument, name, program) != noErr || name[0] == 0)
+      std::snprintf(name, sizeof name, "%d", int(program + 1));
+    AddPopupItem(CStringToPascal(name));
+  }
+  const bool playsOne = current >= 0 && current < count;
+  if (playsOne) CheckPopupItem(int16_t(current));
+  ComputePopupColumns(int16_t(count));
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  if (RunPopupMenu(int16_t(mouse.y), int16_t(mouse.x), int16_t(playsOne ? current : 0), false) == 0) return -1;
+  return gPopupSelection >= 0 && gPopupSelection < count ? gPopupSelection : -1;
+}
+
 void StoreSwing(float value) {
   if (SetCurrentPageSwing(int16_t(value))) UpdateGeneratorControls();
   gEditors.InvalidateGraphicEditor();
@@ -196,6 +226,22 @@ void RunTrackProgramBox() {
   if (int32_t entry = -1; FindTrackProgramNames(&entry) && gEventDialogs.ChooseProgramByName != nullptr) {
     // A popup closed without a choice changes nothing.
     if (const int32_t chosen = gEventDialogs.ChooseProgramByName(entry, program); chosen >= 0) ApplyProgram(chosen);
+    return;
+  }
+  // A track that plays a plug-in instrument offers the plug-in's own
+  // programs; the plug-in is told the choice itself, so that one which
+  // leaves program changes to its host follows too. A program beyond the
+  // reach of a program change is only chosen in the plug-in.
+  if (PluginInstance* instrument = SynthPortInstrument(GetCurrentTrackSynthPort());
+      instrument != nullptr && instrument->programs > 0) {
+    const int32_t chosen = RunPluginProgramPopup(instrument);
+    if (chosen < 0) return;
+    SetProgram(instrument, chosen);
+    if (chosen <= kHighestProgram) {
+      ApplyProgram(chosen);
+    } else {
+      ShowTrackValueChanged();
+    }
     return;
   }
   gDraggedNumber = program;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +39,13 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window_ports.h"
+#include "core/memory_helpers.h"
+#include "model/audio_records.h"
+#include "model/device_types.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/synth_ports.h"
 #include "tests/editors/note_editing_fixture.h"
+#include "tests/plugins/fake_effect.h"
 #include "ui/colours.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
@@ -354,6 +361,76 @@ TEST_F(HeaderValueBoxes, TheProgramAndBankAreSentThroughTheTracksOutput) {
   EXPECT_EQ(gSent[0], (std::vector<uint8_t>{uint8_t(0xB0 | channel), 0, uint8_t(bank >> 7)}));
   EXPECT_EQ(gSent[1], (std::vector<uint8_t>{uint8_t(0xB0 | channel), 32, uint8_t(bank & 0x7F)}));
   output->slotRoutine[0] = 0;
+}
+
+// A track that plays a plug-in instrument, with no program names for it:
+// the program box pops up the plug-in's own programs (one it cannot name
+// by its number from 1); the program chosen is selected in the plug-in
+// itself, kept in the track and inserted at the selection start as one
+// undo step. Escape chooses nothing and tells the plug-in nothing.
+TEST_F(HeaderValueBoxes, APluginInstrumentsOwnProgramsAreChosenInThePlugin) {
+  FakeEffect effect(0, 2);
+  constexpr int32_t kPrograms = 3;
+  effect.effect->numPrograms = kPrograms;
+  const char* const names[kPrograms] = {"Warm Pad", "Glass Bell", ""};
+  int32_t playing = 1;
+  effect.onCall = [&](int32_t opcode, int32_t index, intptr_t value, void* ptr, float) -> intptr_t {
+    switch (opcode) {
+      case effGetProgram: return playing;
+      case effSetProgram: playing = int32_t(value); return 0;
+      case effGetProgramNameIndexed:
+        if (index < 0 || index >= kPrograms || names[index][0] == 0) return 0;
+        std::snprintf(static_cast<char*>(ptr), kVstMaxProgNameLen, "%s", names[index]);
+        return 1;
+      default: return 0;
+    }
+  };
+  PluginInstance* instrument = MakeInstance(effect);
+  ASSERT_NE(instrument, nullptr);
+  Handle data = 0;
+  ASSERT_EQ(NewAudioChannelData(&data, 48000.0f), noErr);
+  static_cast<AudioChannelData*>(TbHandleDeref(data))->flags |= kAudioDataNotTrackSlot;
+  SetChannelRackHead(data, instrument);
+  int32_t port = -1;
+  ASSERT_EQ(AssignSynthPort(data, &port, -1), noErr);
+  Track* track = TrackAt(0);
+  const uint8_t keptType = track->deviceType, keptPort = track->outputPort;
+  track->deviceType = kDeviceTypeSoftSynth;
+  track->outputPort = uint8_t(port);
+  track->program = kNoProgram;
+  const uint8_t channel = uint8_t(track->channel & 0x0F);
+  const int32_t at = BarStart(2);
+  gSelectionStartTick = at;
+  gSelectionEndTick = at;
+
+  const std::map<std::string, POINT> items = ProbePopup(gEditorHeader.program);
+  for (const char* shown : {"Warm Pad", "Glass Bell", "3"}) EXPECT_EQ(items.count(shown), 1u) << shown;
+  EXPECT_TRUE(effect.ValuesOf(effSetProgram).empty());
+  EXPECT_EQ(track->program, kNoProgram);
+  EXPECT_FALSE(CanUndo());
+
+  if (items.count("Warm Pad") == 1) {
+    effect.calls.clear();
+    ClickChoosing(gEditorHeader.program, items.at("Warm Pad"));
+    EXPECT_EQ(effect.ValuesOf(effSetProgram), std::vector<intptr_t>{0});
+    EXPECT_EQ(playing, 0);
+    EXPECT_EQ(track->program, 0);
+    const std::vector<ShortRecord> records = ShortRecordsOf(0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].time, at);
+    EXPECT_EQ(records[0].status, uint8_t(0xC0 | channel));
+    EXPECT_EQ(records[0].data1, 0);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_TRUE(ShortRecordsOf(0).empty());
+  }
+
+  track->deviceType = keptType;
+  track->outputPort = keptPort;
+  SetChannelRackHead(data, nullptr);
+  DisposeHandleAndClear(&data);
+  DisposeHandleAndClear(&gSynthPorts);
+  RefreshSynthPortCount();
+  ReleasePluginInstance(instrument);
 }
 
 // The swing box drags the current arpeggiator page's swing byte within
