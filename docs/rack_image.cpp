@@ -19,7 +19,8 @@ constexpr int32_t kHeaderShorts[] = {kRackDry};
 // stay in host order, the handles are presence words).
 constexpr int32_t kRecordWords[] = {kRecordUniqueId,  kRecordParameterCount, kRecordPage,
                                     kRecordOptions,   kRecordProgram,        kRecordChunkSize,
-                                    kRecordOutputPort, kRecordVendorVersion, kRecordOutputKind};
+                                    kRecordOutputPort, kRecordVendorVersion, kRecordOutputKind,
+                                    kRecordLaneParameter};
 constexpr int32_t kRecordShorts[] = {kRecordEditorTopLeft, kRecordEditorTopLeft + 2, kRecordMidiOptions,
                                      kRecordEditorState,   kRecordTypeMask,          kRecordChannelMask,
                                      kRecordEditorBottomRight, kRecordEditorBottomRight + 2};
@@ -92,6 +93,8 @@ void SettleUpgradedImage(uint8_t* image, const std::vector<int32_t>& records, ui
   }
   for (int32_t at : records) {
     uint8_t* record = image + at;
+    // No image before version 4 kept a lane's parameter.
+    if (version < kRackImageVersion) StoreField<int32_t>(record, kRecordLaneParameter, 0);
     if (version < 1) StoreField<int16_t>(record, kRecordTypeMask, -1);
     if (version < 2) StoreField<int16_t>(record, kRecordChannelMask, -1);
     if (LoadField<int16_t>(record, kRecordTypeMask) == -1) {
@@ -168,6 +171,14 @@ void DisposeRecordHandles(uint8_t* image, const std::vector<int32_t>& records) {
 }
 
 }  // namespace
+
+int32_t LaneParameterToRecord(int32_t parameter) { return parameter >= 0 ? parameter + 1 : parameter; }
+
+bool LaneParameterFromRecord(int32_t stored, int32_t* parameter) {
+  if (stored == 0) return false;
+  *parameter = stored > 0 ? stored - 1 : stored;
+  return true;
+}
 
 int64_t RackRecordSize(const uint8_t* record) {
   return RecordSizeFrom(LoadField<uint32_t>(record, kRecordParameterCount), LoadField<uint32_t>(record, kRecordChunkSize),

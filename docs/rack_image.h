@@ -63,6 +63,7 @@ constexpr int32_t kRecordOutputExtra = 75;      // u8
 constexpr int32_t kRecordVendorVersion = 76;    // u32
 constexpr int32_t kRecordOutputKind = 80;       // u32
 constexpr int32_t kRecordAlias = 84;            // handle: the plug-in file's alias
+constexpr int32_t kRecordLaneParameter = 88;    // i32: the EFX lane's parameter (below), 0 none
 constexpr int32_t kRecordOlderImage = 92;       // handle of an older image (never written)
 constexpr int32_t kRecordProgramName = 100;     // handle: the program-name record
 constexpr int32_t kRecordFixedSize = 108;
@@ -82,6 +83,14 @@ constexpr uint32_t kRecordOptionSelected = 1u << 5;
 // Set while reading a document whose parameter values are not to be
 // trusted: the restore leaves the plug-in's own values.
 constexpr uint32_t kRecordOptionSkipParameters = 1u << 6;
+
+// The parameter an EFX lane of the graphic editor last chose of the
+// plug-in, kept in the record's word at kRecordLaneParameter, which images
+// written before it was kept hold as 0: a parameter of the plug-in (0 and
+// up) is stored as its index + 1, one of the rack's own (negative) as it
+// is. LaneParameterFromRecord is false for 0 (none chosen).
+int32_t LaneParameterToRecord(int32_t parameter);
+bool LaneParameterFromRecord(int32_t stored, int32_t* parameter);
 
 // The program-name record: u32 1, then the name length-prefixed at 32.
 constexpr int32_t kProgramNameRecordSize = 96;

@@ -7,6 +7,7 @@
 #include "plugins/saved_racks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -94,6 +96,8 @@ std::vector<uint8_t> RecordOf(PluginInstance* p, const PluginListEntry* entry, H
   r[kRecordOutputExtra] = uint8_t(p->midiOutputExtra);
   StoreField<uint32_t>(r, kRecordVendorVersion, entry != nullptr ? entry->version : 0);
   StoreField<int32_t>(r, kRecordOutputKind, p->midiOutputKind);
+  if (p->laneParameter != kNoLaneParameter)
+    StoreField<int32_t>(r, kRecordLaneParameter, LaneParameterToRecord(p->laneParameter));
   for (int32_t i = 0; i < parameters; ++i)
     StoreField<float>(r, kRecordFixedSize + 4 * size_t(i), std::clamp(GetParameterValue(p, i), 0.0f, 1.0f));
   if (chunkSize > 0) std::memcpy(r + kRecordFixedSize + 4 * size_t(parameters), chunk, size_t(chunkSize));
@@ -241,6 +245,12 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
   int32_t kind = LoadField<int32_t>(record, kRecordOutputKind);
   int32_t extra = record[kRecordOutputExtra];
   AccessPluginMidiOutput(p, &port, &kind, &extra, true);
+  // A lane's parameter the plug-in no longer has (another version of it,
+  // or a damaged song) leaves the lane to choose afresh.
+  int32_t lane = 0;
+  if (LaneParameterFromRecord(LoadField<int32_t>(record, kRecordLaneParameter), &lane) &&
+      (lane >= 0 ? lane < p->parameters && lane <= INT16_MAX : lane >= kParamInputScale))
+    p->laneParameter = int16_t(lane);
 }
 
 // The header's levels, routing and side-chains given to the rack's head.

@@ -20,6 +20,8 @@
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/bytes.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -314,6 +316,65 @@ TEST_F(SavedRacks, AStoredRackStaysWithTheLiveTrackThroughUndoAndRedo) {
   }
   ASSERT_EQ(WriteTo(Path("after undo.bysq")), noErr);
   EXPECT_TRUE(Holds(FileBytes(Path("after undo.bysq")), form));
+}
+
+// The parameter each plug-in's EFX lane last chose is kept with the song:
+// a parameter of the plug-in, one of the rack's own, or none, in the
+// record's lane word (a plug-in's parameter p stored as p + 1, big-endian,
+// 0 for none, as songs written before it hold). A stored parameter the
+// plug-in does not have reads back as none.
+TEST_F(SavedRacks, TheParameterAnEffectsLaneChoseIsKeptWithTheSong) {
+  PluginInstance* params = Insert(0, params_);
+  ASSERT_NE(params, nullptr);
+  ASSERT_GT(params->parameters, 2);
+  PluginInstance* gain = Insert(0, gain_);
+  ASSERT_NE(gain, nullptr);
+  PluginInstance* alone = Insert(1, gain_);
+  ASSERT_NE(alone, nullptr);
+  params->laneParameter = 2;
+  gain->laneParameter = int16_t(kParamWetGain);
+  ASSERT_EQ(alone->laneParameter, kNoLaneParameter);
+  const std::vector<uint8_t> form0 = RackForm(TrackData(0));
+  const std::vector<uint8_t> form1 = RackForm(TrackData(1));
+  // The form is the image's byte count, then the image.
+  const size_t first = 4 + kRackHeaderSize;
+  ASSERT_GT(form0.size(), first + kRecordFixedSize);
+  const size_t second = first + kRecordFixedSize + 4 * size_t(ReadBE32(&form0[first + kRecordParameterCount])) +
+                        ReadBE32(&form0[first + kRecordChunkSize]);
+  ASSERT_GT(form0.size(), second + kRecordFixedSize);
+  EXPECT_EQ(ReadBE32(&form0[first + kRecordLaneParameter]), 2u + 1u);
+  EXPECT_EQ(int32_t(ReadBE32(&form0[second + kRecordLaneParameter])), kParamWetGain);
+  ASSERT_GT(form1.size(), first + kRecordFixedSize);
+  EXPECT_EQ(ReadBE32(&form1[first + kRecordLaneParameter]), 0u);
+
+  ASSERT_EQ(WriteTo(Path("lanes.bysq")), noErr);
+  ReadFrom(Path("lanes.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  const std::vector<int16_t> read0 = [] {
+    std::vector<int16_t> lanes;
+    for (PluginInstance* p = ChannelRackHead(TrackData(0)); p != nullptr; p = p->next) lanes.push_back(p->laneParameter);
+    return lanes;
+  }();
+  EXPECT_EQ(read0, (std::vector<int16_t>{2, int16_t(kParamWetGain)}));
+  ASSERT_NE(ChannelRackHead(TrackData(1)), nullptr);
+  EXPECT_EQ(ChannelRackHead(TrackData(1))->laneParameter, kNoLaneParameter);
+
+  // tp_gain has one parameter: a stored second one, or a rack parameter
+  // below the rack's own, is not one it can show.
+  for (const int32_t stored : {1 + 1, kParamInputScale - 1}) {
+    SCOPED_TRACE(stored);
+    std::vector<uint8_t> file = FileBytes(Path("lanes.bysq"));
+    const auto at = std::search(file.begin(), file.end(), form1.begin(), form1.end());
+    ASSERT_NE(at, file.end());
+    WriteBE32(&*(at + std::ptrdiff_t(first + kRecordLaneParameter)), uint32_t(stored));
+    PutFile(Path("strange lane.bysq"), file);
+    ClearMessages();
+    ReadFrom(Path("strange lane.bysq"));
+    ASSERT_EQ(gDocumentReadStatus, noErr);
+    ASSERT_NE(ChannelRackHead(TrackData(1)), nullptr);
+    EXPECT_EQ(ChannelRackHead(TrackData(1))->laneParameter, kNoLaneParameter);
+    EXPECT_FALSE(HoldsStoredRack(TrackData(1)));
+  }
 }
 
 // A rack block whose framing holds but whose image no rack can hold (more
