@@ -9,12 +9,15 @@
 #include "core/pascal_strings.h"
 #include "editors/automation_lanes.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_time_axis.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_value_mapping.h"
 #include "editors/lane_values.h"
 #include "editors/scheme_drawing.h"
+#include "editors/position_readout.h"
 #include "model/current_state.h"
+#include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "platform/draw/fonts.h"
@@ -141,6 +144,30 @@ std::string LaneScaleLabel(const LaneValueRange& range, double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", label);
   return text;
+}
+
+std::string LaneValueReadoutText(int16_t slot, uint16_t value) {
+  const uint8_t kind = EditorSlotEntry(slot).laneKind;
+  if (kind == kLaneAudioVolume || kind == kLaneSendVolume) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", double(value) / kUnityGain);
+    return text;
+  }
+  const LaneValueRange range = GetLaneValueRange(slot);
+  if (kind == kLanePitchBend) {
+    // Whole cents: two octaves and their unit still fit the message box.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f ct", std::round(range.labelAtZero + value * range.labelPerValue) + 0.0);
+    return text;
+  }
+  std::string text = LaneScaleLabel(range, value);
+  if (kind == kLaneTempo) text += " BPM";
+  return text;
+}
+
+void DrawLaneValueReadout(int16_t slot, Point pointer, uint16_t value) {
+  DrawReadoutField(EditorXToClocks(pointer.h, true), kReadoutNoPitch, 0, kReadoutNoValue, true, kReadoutShowEnd,
+                   LaneValueReadoutText(slot, value));
 }
 
 int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {

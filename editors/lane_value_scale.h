@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/types.h"
+
 // How a lane's scale is labelled: by its values (or the cents, BPM a value
 // stands for), or only "Off" and "On" for a switch; none on lanes that
 // show notes or audio.
@@ -33,6 +35,14 @@ struct LaneValueRange {
 LaneValueRange GetLaneValueRange(int16_t slot);
 // The label of a value, "%g" of what it stands for.
 std::string LaneScaleLabel(const LaneValueRange& range, double value);
+// What the position readout says of a value of the pane's lane: a pitch
+// bend in whole cents ("-50 ct"), a tempo in BPM ("120 BPM"), a volume of the
+// audio mixer as its gain (unity 1, two decimals), any other value as its
+// scale labels it.
+std::string LaneValueReadoutText(int16_t slot, uint16_t value);
+// The readout for a value drawn at the pointer (window coordinates): the
+// time under it and the value's text.
+void DrawLaneValueReadout(int16_t slot, Point pointer, uint16_t value);
 // The x right of which the scale's labels end, left of the lane's left.
 constexpr int16_t kLaneScaleTickLength = 3;
 constexpr int16_t kLaneScaleLabelGap = 2;

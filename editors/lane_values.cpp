@@ -15,6 +15,7 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_value_mapping.h"
+#include "editors/lane_value_scale.h"
 #include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
 #include "midi/playback/edit_while_playing.h"
@@ -503,6 +504,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const uint16_t startValue = valueAt(where.v);
   int32_t previous = start, low = start, high = start;
   put(start, startValue);
+  DrawLaneValueReadout(slot, where, gLaneValues.values[size_t(start)]);
 
   // A pointer position in the lane drawn into the buffer.
   auto drawTo = [&](Point p) {
@@ -546,6 +548,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
     previous = column;
     DrawLaneBackground(slot);
     StrokeLaneValues(slot);
+    DrawLaneValueReadout(slot, p, gLaneValues.values[size_t(column)]);
   };
 
   const HWND window = CurrentPortWindow();

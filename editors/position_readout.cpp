@@ -4,9 +4,14 @@
 
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_views.h"
+#include "editors/lane_kinds.h"
 #include "editors/note_edit_times.h"
 #include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/tempo_samples.h"
+#include "ui/editor_slot_state.h"
 #include "ui/counter_text.h"
 
 EditorReadout gEditorReadout;
@@ -33,13 +38,27 @@ std::string LengthText(int32_t start, int32_t length) {
   return StringFromPascal(text);
 }
 
+// An audio lane counts its time in samples: its position reads as time.
+bool CurrentLaneIsAudio() {
+  return gCurrentEditorTrackSlot >= 0 && IsAudioLaneKind(EditorSlotEntry(gCurrentEditorTrackSlot).laneKind);
+}
+
+// "1000 ms": from the song's start to the tick through the current
+// section's tempo map.
+std::string MillisecondsText(int32_t tick) {
+  constexpr double kMillisecondsPerSecond = 1000.0;
+  return std::to_string(ClocksToMs(tick, gCurrentSection, kMillisecondsPerSecond)) + " ms";
+}
+
 }  // namespace
 
-void DrawReadoutField(int32_t start, int16_t pitch, int32_t end, int32_t value, bool suppressValue, int16_t mode) {
+void DrawReadoutField(int32_t start, int16_t pitch, int32_t end, int32_t value, bool suppressValue, int16_t mode,
+                      std::string_view hook) {
   EditorReadout& r = gEditorReadout;
   r = EditorReadout{};
   if (value >= 0 && !suppressValue) r.value = std::to_string(value);
   int32_t position = start;
+  r.message = hook;
   if (end < 0) {
     r.message = end == kReadoutLongNote ? "Long note!" : "Frozen!";
   } else if (end > 0) {
@@ -51,6 +70,6 @@ void DrawReadoutField(int32_t start, int16_t pitch, int32_t end, int32_t value, 
     FormatNoteName(name, pitch, 0);
     r.pitch = StringFromPascal(name);
   }
-  r.time = PositionText(position);
+  r.time = CurrentLaneIsAudio() ? MillisecondsText(position) : PositionText(position);
   RedrawEditorReadout();
 }

@@ -12,13 +12,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory_helpers.h"
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
 #include "editors/lane_kinds.h"
+#include "editors/position_readout.h"
 #include "model/audio_records.h"
 #include "model/conductor_list.h"
 #include "model/tempo_samples.h"
@@ -107,6 +110,15 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     const ShortEvent later{after, 0, kEventKindController, kDrawnController, 7};
     for (const ShortEvent* e : {&replaced, &other, &later}) append(e, kShortEventSize);
     ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
+  }
+
+  // The aux pane shows the first aux bus's volume.
+  static void ShowAuxVolumeLane() {
+    uint8_t state = 0;
+    EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+    slots[kAuxPane].slotKind = kSlotFirstOutput;
+    slots[kAuxPane].laneKind = kLaneAudioVolume;
+    RestoreEditorTrackSlots(state);
   }
 
   void Draw(int16_t slot, const std::vector<Point>& path, bool straight) {
@@ -248,12 +260,50 @@ TEST_F(LaneDrawing, PitchBendValuesAreStoredLowSevenBitsFirst) {
   EXPECT_EQ(EventsOf(1, kEventKindPitchBend), (std::vector<Event>{event(x0, lowValue), event(x0 + 20, highValue)}));
 }
 
+// While a lane is drawn the readout shows the value under the pointer as
+// the lane means it and the time under the pointer: a pitch bend in whole
+// cents (range x 100 x (2 x value / 16384) - range x 100) at bar:beat:clock, an
+// aux bus's volume as its gain (32768 is unity) in milliseconds from the
+// song's start (120 BPM at 384 clocks a quarter: 768 clocks a second).
+TEST_F(LaneDrawing, TheReadoutShowsTheDrawnValueAsTheLaneMeansItAndAnAudioLanesTimeInMilliseconds) {
+  ShowAuxVolumeLane();
+  auto fixed = [](const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+
+  gCurrentEditorTrackSlot = kBendPane;
+  // A track that plays to its own port bends by its own range.
+  constexpr int32_t kRange = 12;
+  const uint8_t keptRange = TrackAt(1)->bendRange;
+  TrackAt(1)->bendRange = kRange;
+  const int16_t x0 = kOrigin + 30, x1 = kOrigin + 44;
+  const int16_t y = int16_t(PaneTop(kBendPane + 1) - 12);
+  Draw(kBendPane, {{y, x0}, {y, x1}}, false);
+  TrackAt(1)->bendRange = keptRange;
+  ASSERT_EQ(TrackPitchBendRange(TrackAt(1)), keptRange);
+  const double range = kRange;
+  const double cents = range * 100.0 * (2.0 * RowValue(kBendPane, y, 16384) / 16384.0) - range * 100.0;
+  EXPECT_EQ(gEditorReadout.message, fixed("%.0f", std::round(cents) + 0.0) + " ct");
+  const int32_t tick = TickOf(x1);
+  // 4/4: 1536 clocks a bar; from bar 1, beat 1, clock 0.
+  char position[32];
+  std::snprintf(position, sizeof position, "%d:%02d:%03d", (tick - 1) / 1536 + 1, (tick - 1) % 1536 / 384 + 1,
+                (tick - 1) % 384);
+  EXPECT_EQ(gEditorReadout.time, position);
+
+  gCurrentEditorTrackSlot = kAuxPane;
+  const int16_t a0 = kOrigin + 48, a1 = kOrigin + 60;
+  const int16_t ay = LaneMiddle(kAuxPane);
+  Draw(kAuxPane, {{ay, a0}, {ay, a1}}, false);
+  EXPECT_EQ(gEditorReadout.message, fixed("%.2f", RowValue(kAuxPane, ay, 32769) / 32768.0));
+  const double ms = double(TickOf(a1) - 1) / 768.0 * 1000.0;
+  EXPECT_EQ(gEditorReadout.time, fixed("%.0f", std::floor(ms + 0.5)) + " ms");
+}
+
 TEST_F(LaneDrawing, AnAuxBussVolumeDrawnIsItsAutomationInOneUndoStep) {
-  uint8_t state = 0;
-  EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-  slots[kAuxPane].slotKind = kSlotFirstOutput;
-  slots[kAuxPane].laneKind = kLaneAudioVolume;
-  RestoreEditorTrackSlots(state);
+  ShowAuxVolumeLane();
   // The column of tick 769: one second into the song.
   const int16_t x0 = kOrigin + 48;
   const int16_t y = LaneMiddle(kAuxPane);

@@ -59,6 +59,7 @@ TEST_F(PositionReadout, EachBoxShowsItsPartAndTheTextsAreDrawnInsideTheirBoxes) 
     bool suppress;
     int16_t mode;
     EditorReadout expected;
+    std::string hook;  // the caller's text, none when empty
   };
   const Case cases[] = {
       {61, 0, 100, false, kReadoutShowEnd, {"", NoteName(61), "100", Position(3, 2, 5)}},
@@ -74,12 +75,20 @@ TEST_F(PositionReadout, EachBoxShowsItsPartAndTheTextsAreDrawnInsideTheirBoxes) 
       {60, start - 3, kReadoutNoValue, false, kReadoutKeepStart, {"", NoteName(60), Position(0, 0, 1), Position(3, 2, 5)}},
       {128, kReadoutLongNote, kReadoutNoValue, false, kReadoutShowEnd, {"Long note!", "", "", Position(3, 2, 5)}},
       {60, kReadoutFrozen, kReadoutNoValue, false, kReadoutShowEnd, {"Frozen!", NoteName(60), "", Position(3, 2, 5)}},
+      // The caller's text takes the message box, unless a message needs it;
+      // the widest a lane gives (a bend of two octaves) fits.
+      {kReadoutNoPitch, 0, kReadoutNoValue, true, kReadoutShowEnd, {"-2400 ct", "", "", Position(3, 2, 5)},
+       "-2400 ct"},
+      {kReadoutNoPitch, 0, kReadoutNoValue, true, kReadoutShowEnd, {"300.5 BPM", "", "", Position(3, 2, 5)},
+       "300.5 BPM"},
+      {60, kReadoutFrozen, kReadoutNoValue, false, kReadoutShowEnd, {"Frozen!", NoteName(60), "", Position(3, 2, 5)},
+       "120 BPM"},
   };
   const EditorHeaderLayout& h = gEditorHeader;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.time + " " + c.expected.value + " " + c.expected.message);
     DrawTextJournalClear();
-    DrawReadoutField(start, c.pitch, c.end, c.value, c.suppress, c.mode);
+    DrawReadoutField(start, c.pitch, c.end, c.value, c.suppress, c.mode, c.hook);
     EXPECT_EQ(gEditorReadout.message, c.expected.message);
     EXPECT_EQ(gEditorReadout.pitch, c.expected.pitch);
     EXPECT_EQ(gEditorReadout.value, c.expected.value);
