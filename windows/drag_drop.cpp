@@ -23,9 +23,11 @@
 #include "platform/win/manager/window_ports.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
+#include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_service.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 
@@ -112,6 +114,18 @@ bool Accepts(int16_t kind, UINT format) {
   }
 }
 
+// The modifier word of a drop's key state, as an event's would be: the
+// drag's own loop fills no event record, so the word left from the press
+// that began the drag would otherwise stand for the keys at the drop.
+uint16_t ModifiersOfDropKeys(uint32_t keyState) {
+  uint16_t modifiers = 0;
+  if ((keyState & MK_CONTROL) != 0) modifiers |= kModifierCommand;
+  if ((keyState & MK_SHIFT) != 0) modifiers |= kModifierShift;
+  if ((keyState & MK_ALT) != 0) modifiers |= kModifierOption;
+  if ((keyState & MK_RBUTTON) != 0) modifiers |= kModifierControl;
+  return modifiers;
+}
+
 // What the target window shows of the place a drop would land.
 void UpdateDropFeedback(int16_t kind, POINT client) {
   if (kind == kKindMixer) ShowMixerDropFeedback();
@@ -181,7 +195,11 @@ class CDropTarget final : public Counted<IDropTarget> {
       *effect = DROPEFFECT_NONE;
       return S_OK;
     }
+    // Alt let go before the drop moves a dropped selection; held, copies.
+    const uint16_t keptModifiers = gKeyModifiers;
+    gKeyModifiers = ModifiersOfDropKeys(keyState);
     HandleDrop(window_, kind_, data);
+    gKeyModifiers = keptModifiers;
     *effect = ChooseDropEffect(keyState, *effect);
     return S_OK;
   }
@@ -375,6 +393,13 @@ OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const 
   if (gDragState.imageList != 0) ImageList_Destroy(gDragState.imageList);
   gDragState.imageList = 0;
   return status;
+}
+
+void RunEditorSelectionDrag(const Rect* area) {
+  // What a drop on the editor needs the editor keeps while the drag runs;
+  // the name carries one byte because a pseudo name holds data.
+  static const uint8_t kSelectionMark = 1;
+  RunOleDrag(nullptr, CreateDragImage(area), kFlavorEditorSelection, &kSelectionMark, 1, kKindGraphicEditor);
 }
 
 HIMAGELIST CreateDragImage(const Rect* area) {

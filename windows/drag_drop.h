@@ -73,6 +73,12 @@ OSErr AddDragFlavor(Handle list, OSType type, const void* data, int32_t size);
 // routine's status, or kErrMemFull when there is no flavour list.
 OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const void* data, int32_t size,
                  int16_t sourceKind);
+// The graphic editor's selection carried off (editors/selection_drop.h):
+// a drag of the editor-selection flavour with a picture of the area (the
+// current port's) as its image. A drop on the editor puts the selection
+// there; a drop anywhere else, outside the program's windows included,
+// takes nothing and changes nothing.
+void RunEditorSelectionDrag(const Rect* area);
 // An image list holding a picture of the area (port coordinates) of the
 // current port, for a drag to show; the pointer's place inside the area
 // becomes the drag's hot spot. 0 when there is no port or the area is empty.

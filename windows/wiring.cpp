@@ -159,12 +159,7 @@ void WireWindows() {
   gEditorWindows.RunFavoriteControllersDialog = RunFavoriteControllersDialog;
   gEditorWindows.OpenRegionEditDialog = OpenRegionEditDialogAt;
   gEditorWindows.DragTrackBars = DragTrackBars;
-  gEditorWindows.RunSelectionDrag = [](const Rect* area) {
-    // What a drop on the editor needs the editor keeps while the drag
-    // runs; the name carries one byte because a pseudo name holds data.
-    static const uint8_t kSelectionMark = 1;
-    RunOleDrag(nullptr, CreateDragImage(area), kFlavorEditorSelection, &kSelectionMark, 1, kKindGraphicEditor);
-  };
+  gEditorWindows.RunSelectionDrag = RunEditorSelectionDrag;
   gEditorWindows.SetOutputLevel = [](int32_t output, bool pan, int32_t value) {
     const int32_t kept = gCurrentOutputIndex;
     gCurrentOutputIndex = output;

@@ -11,6 +11,12 @@
 
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
+#include "editors/editor_window_hooks.h"
+#include "editors/selection_drop.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "tests/editors/note_editing_fixture.h"
+#include "ui/toolkit/key_map.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/time.h"
@@ -397,6 +403,109 @@ TEST_F(DragDropWindows, EachKindTakesItsFormatsAndDroppedNamesAreInput) {
   Drain();
   OpenQueuedDocuments();
   EXPECT_TRUE(gOpened.empty());
+}
+
+// The graphic editor's selection carried off for real: an Alt-press inside
+// the edit range, the window layer's drag loop following the scripted
+// pointer, the editor's drop target taking the drop. The keys held at the
+// drop decide: Alt let go moves the selected notes to the pane's track by
+// the snapped offset, Alt held copies them; a drop where no window of the
+// program takes drops, or Escape, changes nothing.
+class EditorSelectionDrag : public NoteEditing {
+ protected:
+  void SetUp() override {
+    NoteEditing::SetUp();
+    if (HasFatalFailure()) return;
+    gViewStartTick = 1;
+    SelectTool(kToolArrow);
+    keptHooks_ = gEditorWindows;
+    gEditorWindows.RunSelectionDrag = RunEditorSelectionDrag;
+    SetWindowKindProp(editor_.window, kKindGraphicEditor);
+    target_ = RegisterDropTarget(editor_.window);
+    ASSERT_NE(target_, nullptr);
+    GiveNotes(TrackAt(0), notes0_, {false, true, false});
+    Reselect();
+  }
+  void TearDown() override {
+    if (target_ != nullptr) RevokeDropTarget(editor_.window, target_);
+    gEditorWindows = keptHooks_;
+    gDragState = DragState{};
+    gIdleHoldOffTick = 0;
+    gKeyModifiers = 0;
+    NoteEditing::TearDown();
+  }
+  void Reselect() {
+    SetRangeTicks(BarStart(2), BarStart(3));
+    SelectTrackRange(0, 0);
+    gCurrentTrack = TrackAt(0);
+    gTrackRowMask = 0b001;
+  }
+  static int32_t SnappedAt(int16_t x) { return Snapped(TickAtX(x), kSixteenth); }
+  static std::vector<int32_t> TimesOf(const std::vector<PaintedNote>& notes) {
+    std::vector<int32_t> times;
+    for (const PaintedNote& n : notes) times.push_back(n.time);
+    return times;
+  }
+
+  // Bar 2 holds the middle note of track 0.
+  const std::vector<PaintedNote> notes0_ = {
+      {BarStart(1) + 10, 60, 90, 96}, {BarStart(2) + 50, 62, 90, 100}, {BarStart(4), 65, 90, 96}};
+  EditorWindowHooks keptHooks_{};
+  void* target_ = nullptr;
+};
+
+TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNothing) {
+  const int16_t x = int16_t(XOf(BarStart(2)) + 20), toX = int16_t(x + 40);
+  const int32_t offset = SnappedAt(toX) - SnappedAt(x);
+  ASSERT_NE(offset, 0);
+  const int32_t moved = notes0_[1].time + offset;
+  struct Case {
+    const char* name;
+    bool altAtDrop;
+    std::vector<int32_t> track0, track1;
+  };
+  const Case cases[] = {
+      {"Alt let go: moved", false, {notes0_[0].time, notes0_[2].time}, {moved}},
+      {"Alt held: copied", true, TimesOf(notes0_), {moved}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Alt goes down with the press; let go, or kept down, before the drop.
+    const uint32_t at = TimeMilliseconds();
+    WinScriptKey(at + 5, VK_MENU, true, 0);
+    if (!c.altAtDrop) WinScriptKey(at + 35, VK_MENU, false, 0);
+    Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, {toX, LaneMiddle(1)}, {toX, LaneMiddle(1)}},
+          kModifierOption);
+    if (c.altAtDrop) WinScriptKey(TimeMilliseconds() + 1, VK_MENU, false, 0);
+    EXPECT_FALSE(SelectionDragRunning());
+    EXPECT_EQ(gDragState.flavorType, 0u);
+    EXPECT_EQ(TimesOf(NotesOf(0)), c.track0);
+    EXPECT_EQ(TimesOf(NotesOf(1)), c.track1);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes0_));
+    EXPECT_TRUE(NotesOf(1).empty());
+    Reselect();
+  }
+
+  // Let go where no window of the program takes a drop, or Escape pressed
+  // over the editor: the drag ends and nothing moves.
+  const POINT nowhere{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  ASSERT_EQ(WinDropTargetAt(nowhere, nullptr), nullptr);
+  POINT client = nowhere;
+  ScreenToClient(editor_.window, &client);
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "nowhere");
+    if (escape) WinScriptKey(TimeMilliseconds() + 50, VK_ESCAPE, true, 0);
+    const POINT end = escape ? POINT{toX, LaneMiddle(1)} : client;
+    Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, end, end}, kModifierOption);
+    if (escape) WinScriptKey(TimeMilliseconds() + 1, VK_ESCAPE, false, 0);
+    EXPECT_FALSE(SelectionDragRunning());
+    EXPECT_EQ(gDragState.flavorType, 0u);
+    EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes0_));
+    EXPECT_TRUE(NotesOf(1).empty());
+    EXPECT_EQ(UndoSteps(), 0);
+    Reselect();
+  }
 }
 
 }  // namespace
