@@ -22,7 +22,7 @@
 #include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
-#include "tests/editors/note_editing_fixture.h"
+#include "tests/editors/selection_drag_fixture.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -47,31 +47,17 @@ void FollowAndDrop(const Rect* area) {
   gKeyModifiers = 0;
 }
 
-class SelectionDrop : public NoteEditing {
+class SelectionDrop : public SelectionDragEditor {
  protected:
   void SetUp() override {
-    NoteEditing::SetUp();
+    SetUpDrag(FollowAndDrop);
     if (HasFatalFailure()) return;
-    gViewStartTick = 1;
-    SelectTool(kToolArrow);
-    keptHooks_ = gEditorWindows;
-    gEditorWindows.RunSelectionDrag = FollowAndDrop;
     gScripted = ScriptedDrag{};
     // The notes in the range are selected, as the arrow's range leaves them.
     GiveNotes(TrackAt(0), notes0_, {false, true, true, false});
     GiveNotes(TrackAt(1), notes1_, std::vector<bool>(notes1_.size(), false));
-    SetRangeTicks(BarStart(2), BarStart(3));
-    SelectTrackRange(0, 0);
-    gCurrentTrack = TrackAt(0);
-    gTrackRowMask = 0b001;
+    SelectBarTwoOfTrackZero();
   }
-  void TearDown() override {
-    gEditorWindows = keptHooks_;
-    gKeyModifiers = 0;
-    NoteEditing::TearDown();
-  }
-  // The snapped time under a pixel, as the editor reads the pointer.
-  static int32_t SnappedAt(int16_t x) { return Snapped(TickAtX(x), kSixteenth); }
   static std::vector<PaintedNote> Shifted(const std::vector<PaintedNote>& notes, int32_t by) {
     std::vector<PaintedNote> shifted = notes;
     for (PaintedNote& n : shifted) n.time += by;
@@ -93,7 +79,6 @@ class SelectionDrop : public NoteEditing {
   const std::vector<PaintedNote> inRange_ = {notes0_[1], notes0_[2]};
   const std::vector<PaintedNote> outOfRange_ = {notes0_[0], notes0_[3]};
   const std::vector<PaintedNote> notes1_ = {{BarStart(6) + 3, 70, 90, 48}};
-  EditorWindowHooks keptHooks_{};
 };
 
 // A press inside bar 2 of pane 0 (track 0) dragged to another pane and
@@ -142,10 +127,7 @@ TEST_F(SelectionDrop, ADroppedSelectionMovesOrWithAltCopiesToThePanesTrackByTheS
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_TRUE(Same(NotesOf(0), notes0_));
     EXPECT_TRUE(Same(NotesOf(1), notes1_));
-    SetRangeTicks(BarStart(2), BarStart(3));
-    SelectTrackRange(0, 0);
-    gCurrentTrack = TrackAt(0);
-    gTrackRowMask = 0b001;
+    SelectBarTwoOfTrackZero();
   }
 }
 

@@ -11,12 +11,8 @@
 
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
-#include "editors/editor_window_hooks.h"
 #include "editors/selection_drop.h"
-#include "model/selection.h"
-#include "model/selection_range.h"
-#include "tests/editors/note_editing_fixture.h"
-#include "ui/toolkit/key_map.h"
+#include "tests/editors/selection_drag_fixture.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/time.h"
@@ -411,36 +407,23 @@ TEST_F(DragDropWindows, EachKindTakesItsFormatsAndDroppedNamesAreInput) {
 // drop decide: Alt let go moves the selected notes to the pane's track by
 // the snapped offset, Alt held copies them; a drop where no window of the
 // program takes drops, or Escape, changes nothing.
-class EditorSelectionDrag : public NoteEditing {
+class EditorSelectionDrag : public SelectionDragEditor {
  protected:
   void SetUp() override {
-    NoteEditing::SetUp();
+    SetUpDrag(RunEditorSelectionDrag);
     if (HasFatalFailure()) return;
-    gViewStartTick = 1;
-    SelectTool(kToolArrow);
-    keptHooks_ = gEditorWindows;
-    gEditorWindows.RunSelectionDrag = RunEditorSelectionDrag;
     SetWindowKindProp(editor_.window, kKindGraphicEditor);
     target_ = RegisterDropTarget(editor_.window);
     ASSERT_NE(target_, nullptr);
     GiveNotes(TrackAt(0), notes0_, {false, true, false});
-    Reselect();
+    SelectBarTwoOfTrackZero();
   }
   void TearDown() override {
     if (target_ != nullptr) RevokeDropTarget(editor_.window, target_);
-    gEditorWindows = keptHooks_;
     gDragState = DragState{};
     gIdleHoldOffTick = 0;
-    gKeyModifiers = 0;
-    NoteEditing::TearDown();
+    SelectionDragEditor::TearDown();
   }
-  void Reselect() {
-    SetRangeTicks(BarStart(2), BarStart(3));
-    SelectTrackRange(0, 0);
-    gCurrentTrack = TrackAt(0);
-    gTrackRowMask = 0b001;
-  }
-  static int32_t SnappedAt(int16_t x) { return Snapped(TickAtX(x), kSixteenth); }
   static std::vector<int32_t> TimesOf(const std::vector<PaintedNote>& notes) {
     std::vector<int32_t> times;
     for (const PaintedNote& n : notes) times.push_back(n.time);
@@ -450,7 +433,6 @@ class EditorSelectionDrag : public NoteEditing {
   // Bar 2 holds the middle note of track 0.
   const std::vector<PaintedNote> notes0_ = {
       {BarStart(1) + 10, 60, 90, 96}, {BarStart(2) + 50, 62, 90, 100}, {BarStart(4), 65, 90, 96}};
-  EditorWindowHooks keptHooks_{};
   void* target_ = nullptr;
 };
 
@@ -484,7 +466,7 @@ TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNoth
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes0_));
     EXPECT_TRUE(NotesOf(1).empty());
-    Reselect();
+    SelectBarTwoOfTrackZero();
   }
 
   // Let go where no window of the program takes a drop, or Escape pressed
@@ -504,7 +486,7 @@ TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNoth
     EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes0_));
     EXPECT_TRUE(NotesOf(1).empty());
     EXPECT_EQ(UndoSteps(), 0);
-    Reselect();
+    SelectBarTwoOfTrackZero();
   }
 }
 
