@@ -70,6 +70,15 @@ void NameWithoutExtension(const FileSpec* spec, Str255 name) {
   TbStringCopyCToPascal(text.c_str(), name);
 }
 
+// Names the file in the progress window while it lives.
+class ProgressFileNamer {
+ public:
+  explicit ProgressFileNamer(const FileSpec* spec) { gUserInterface.SetProgressFileText(spec); }
+  ProgressFileNamer(const ProgressFileNamer&) = delete;
+  ProgressFileNamer& operator=(const ProgressFileNamer&) = delete;
+  ~ProgressFileNamer() { gUserInterface.SetProgressFileText(nullptr); }
+};
+
 }  // namespace
 
 bool ExportExtensionOf(OSType exporterType, uint8_t extension[5]) {
@@ -121,7 +130,11 @@ OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destina
     if ((options & kConvertShowSettings) != 0) status = RunExporterDialog(used, destination);
     const OSType type = fileType != 0 ? fileType : used->subtype;
     if (status == noErr && !ExporterWrites(type)) status = kMsgNoConverter;
-    if (status == noErr) status = ConvertMovieSound(movie, destination, type, creator);
+    if (status == noErr) {
+      // The progress window names the file written, once the dialog chose it.
+      const ProgressFileNamer named(destination);
+      status = ConvertMovieSound(movie, destination, type, creator);
+    }
   } catch (const std::exception&) {
     // The conversion's progress window would otherwise stay up.
     gUserInterface.EndProgress();

@@ -154,6 +154,15 @@ OSErr AnswerExporterDialog(const OSType* types, int16_t typeCount, int16_t, Cons
   return save(reply, context);
 }
 
+// The file the progress window names, and what it named as it opened.
+std::string gFileText;
+std::vector<std::string> gNamedAtOpen;
+void RecordFileText(const FileSpec* spec) { gFileText = spec != nullptr ? SpecPath(spec) : ""; }
+OSErr RecordingProgress(int16_t, int32_t, int64_t, int16_t) {
+  gNamedAtOpen.push_back(gFileText);
+  return noErr;
+}
+
 // A progress window that fails as it opens, by an exception.
 OSErr ThrowingProgress(int16_t, int32_t, int64_t, int16_t) { throw std::runtime_error("no window"); }
 int gProgressEnds = 0;
@@ -169,6 +178,10 @@ class ExporterConversions : public MovieConversions {
     MovieConversions::SetUp();
     saved_ = gUserInterface;
     gUserInterface.ChooseFileToSave = AnswerExporterDialog;
+    gUserInterface.SetProgressFileText = RecordFileText;
+    gUserInterface.BeginProgressDefault = RecordingProgress;
+    gFileText.clear();
+    gNamedAtOpen.clear();
     gAnswer = ExporterDialogAnswer{};
     gMovieExporter = MovieExporter{};
     gModalActive = 0;
@@ -217,6 +230,7 @@ TEST_F(ExporterConversions, ARenderGoesThroughTheExportersDialogIntoTheTypeChose
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (check ? " checked" : ""));
       gAnswer = ExporterDialogAnswer{};
+      gNamedAtOpen.clear();
       const std::string render = Render("SongMix.caf");
       const std::string expected = Samples(render);
       gAnswer.path = Path(c.name);
@@ -232,6 +246,11 @@ TEST_F(ExporterConversions, ARenderGoesThroughTheExportersDialogIntoTheTypeChose
       EXPECT_EQ(gAnswer.modalDuring, 1);
       EXPECT_EQ(gModalActive, 0);
       EXPECT_EQ(SpecPath(&out.spec), Path(c.name));
+      // Every progress window of the export names the file chosen; none is
+      // named afterwards.
+      ASSERT_FALSE(gNamedAtOpen.empty());
+      for (const std::string& named : gNamedAtOpen) EXPECT_EQ(named, Path(c.name));
+      EXPECT_EQ(gFileText, "");
       EXPECT_EQ(Codec(Path(c.name)), c.codec);
       if (c.lossless) EXPECT_TRUE(Samples(Path(c.name)) == expected) << "the samples are the render's";
       if (!c.lossless) EXPECT_NEAR(double(Samples(Path(c.name)).size()), double(expected.size()), 4096.0 * 4);
@@ -307,6 +326,7 @@ TEST_F(ExporterConversions, AnExceptionInsideTheConversionIsItsOwnFailure) {
   EXPECT_EQ(gAnswer.modalDuring, 1);
   EXPECT_EQ(gModalActive, 0);
   EXPECT_GE(gProgressEnds, 1);
+  EXPECT_EQ(gFileText, "") << "the file is no longer named";
   EXPECT_EQ(Samples(out), kept);
   EXPECT_EQ(filesBeside(), before) << "nothing half-written is left beside it";
   EXPECT_TRUE(Exists(render));
