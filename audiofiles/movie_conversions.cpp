@@ -1,10 +1,13 @@
 // Conversions through the movie services.
 #include "audiofiles/movie_conversions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "audiofiles/conversions.h"
 #include "audiofiles/mp3_encoder.h"
@@ -40,6 +43,42 @@ int32_t ExporterIndex(OSType exporterType) {
 // made by their own routes, never from a movie's sound.
 bool ExporterWrites(OSType type) {
   return type != FourCC("MP3 ") && type != kFileTypeMovie && ExporterIndex(type) >= 0;
+}
+
+// The extensions files of the exporter dialog's types go by, lower case.
+struct TypeExtensions {
+  OSType type;
+  const char* extensions[3];
+};
+constexpr TypeExtensions kDialogTypeExtensions[] = {{FourCC("AIFF"), {".aif", ".aiff", ".aifc"}},
+                                                    {FourCC("WAVE"), {".wav", nullptr, nullptr}},
+                                                    {FourCC("FLAC"), {".flac", ".fla", nullptr}},
+                                                    {FourCC("OggV"), {".ogg", ".oga", nullptr}}};
+
+// The dialog's type whose files carry the extension, 0 for none.
+OSType TypeOfExtension(std::string extension) {
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const TypeExtensions& entry : kDialogTypeExtensions)
+    for (const char* known : entry.extensions)
+      if (known != nullptr && extension == known) return entry.type;
+  return 0;
+}
+
+// A file chosen with another type's extension (the name proposed, kept
+// while another type was chosen) or none gets the chosen type's, so that
+// its name never says another format than it holds.
+OSErr NameForType(FileSpec* spec, OSType type) {
+  std::string path = SpecPath(spec);
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const OSType named = hasExtension ? TypeOfExtension(path.substr(dot)) : 0;
+  if (hasExtension && (named == 0 || named == type)) return noErr;
+  uint8_t extension[5] = {};
+  if (!ExportExtensionOf(type, extension)) return noErr;
+  if (hasExtension) path.resize(dot);
+  path.append(reinterpret_cast<const char*>(extension + 1), extension[0]);
+  return TbPathToFileSpec(path.c_str(), spec);
 }
 
 // The save chooser's save routine: the export writes the file afterwards.
@@ -112,8 +151,9 @@ OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination) {
   const int32_t chosen = reply.filterIndex;
   exporter->subtype = chosen >= 0 && chosen < int32_t(std::size(types)) ? types[chosen] : types[0];
   exporter->settingsSaved = true;
-  if (destination != nullptr) *destination = reply.spec;
-  return noErr;
+  if (destination == nullptr) return noErr;
+  *destination = reply.spec;
+  return NameForType(destination, exporter->subtype);
 }
 
 OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,

@@ -45,8 +45,9 @@ bool ExportExtensionOf(OSType exporterType, uint8_t extension[5]);
 
 // The exporter's dialog: the save chooser offering the exporter types, the
 // destination's name proposed. The type chosen becomes the exporter's;
-// with `destination`, the file chosen becomes it. kErrUserCanceled when
-// the user cancels.
+// with `destination`, the file chosen becomes it, its extension the
+// type's when it had none or another of the offered types'.
+// kErrUserCanceled when the user cancels.
 OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination);
 
 // Converts the movie's sound (`track`: kWholeMovie or its first sound

@@ -261,6 +261,35 @@ TEST_F(ExporterConversions, ARenderGoesThroughTheExportersDialogIntoTheTypeChose
   }
 }
 
+// A file chosen under another offered type's extension, or none, is named
+// by the type chosen; an extension of no offered type is the user's own.
+TEST_F(ExporterConversions, TheFileChosenIsNamedByTheTypeChosen) {
+  const std::string render = Render("Take.caf");
+  const FileSpec source = SpecOfPath(render);
+  struct Case {
+    const char* chosen;
+    OSType type;
+    const char* made;
+    const char* codec;
+  };
+  const Case cases[] = {{"Song.AIF", FourCC("WAVE"), "Song.WAV", "pcm_s16le"},
+                        {"Song", FourCC("FLAC"), "Song.FLA", "flac"},
+                        {"Song.flac", FourCC("FLAC"), "Song.flac", "flac"},
+                        {"Song.wav", FourCC("AIFF"), "Song.AIF", "pcm_s16be"},
+                        {"Song.mix", FourCC("OggV"), "Song.mix", "vorbis"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    gAnswer.path = Path(c.chosen);
+    gAnswer.type = c.type;
+    FileSpec destination = SpecOfPath(Path("proposed.AIF"));
+    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExportAsking, nullptr), noErr);
+    EXPECT_EQ(SpecPath(&destination), Path(c.made));
+    EXPECT_EQ(Codec(Path(c.made)), c.codec);
+    if (std::string(c.chosen) != c.made) EXPECT_FALSE(Exists(Path(c.chosen)));
+    std::filesystem::remove(Path(c.made));
+  }
+}
+
 // A cancel in the dialog, a type no exporter here writes and a render that
 // is no audio file keep the render as it was and make no file.
 TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
