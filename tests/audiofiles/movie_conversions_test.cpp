@@ -163,6 +163,16 @@ OSErr RecordingProgress(int16_t, int32_t, int64_t, int16_t) {
   return noErr;
 }
 
+// The folder chooser, answering the media folder; how often it asked.
+std::string gMediaFolder;
+int gFolderQuestions = 0;
+OSErr AnswerMediaFolder(FileReply* reply, int16_t) {
+  ++gFolderQuestions;
+  reply->spec = SpecOfPath(gMediaFolder);
+  reply->good = 1;
+  return noErr;
+}
+
 // A progress window that fails as it opens, by an exception.
 OSErr ThrowingProgress(int16_t, int32_t, int64_t, int16_t) { throw std::runtime_error("no window"); }
 int gProgressEnds = 0;
@@ -259,6 +269,34 @@ TEST_F(ExporterConversions, ARenderGoesThroughTheExportersDialogIntoTheTypeChose
       std::filesystem::remove(Path(c.name));
     }
   }
+}
+
+// A render handed on with the byte that asks for the exporter's settings:
+// set, the media folder is asked for again and so are the settings, and
+// the byte is cleared; clear, the kept settings export without a question.
+TEST_F(ExporterConversions, TheSettingsByteAsksAgainOrUsesTheKeptSettings) {
+  gUserInterface.ChooseFolderDialog = AnswerMediaFolder;
+  gMediaFolder = Path("media");
+  gFolderQuestions = 0;
+  gAnswer.path = Path("ignored.ogg");
+  gAnswer.type = FourCC("OggV");
+  uint8_t askAgain = 1;
+  FileReply source = {};
+  source.spec = SpecOfPath(Render("TakeMix.caf"));
+  FileReply out = {};
+  ASSERT_EQ(ConvertRenderedFile(&source, &out, false, false, &askAgain), noErr);
+  EXPECT_EQ(askAgain, 0);
+  EXPECT_EQ(gAnswer.calls, 1);
+  EXPECT_EQ(gFolderQuestions, 1) << "the media folder was forgotten";
+  EXPECT_EQ(SpecPath(&out.spec), Path("media/TakeMix.OGG"));
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "vorbis");
+  EXPECT_FALSE(Exists(Path("media/TakeMix.caf")));
+
+  source.spec = SpecOfPath(Render("OtherMix.caf"));
+  ASSERT_EQ(ConvertRenderedFile(&source, &out, false, false, &askAgain), noErr);
+  EXPECT_EQ(gAnswer.calls, 1);
+  EXPECT_EQ(gFolderQuestions, 1);
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "vorbis");
 }
 
 // A file chosen under another offered type's extension, or none, is named
