@@ -1,20 +1,36 @@
 // Conversions through the movie services.
 #include "audiofiles/movie_conversions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "audiofiles/conversions.h"
+#include "audiofiles/mp3_encoder.h"
+#include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
+#include "core/pascal_strings.h"
+#include "docs/document_save_state.h"
+#include "docs/media_folder.h"
 #include "platform/files.h"
-#include "platform/movie_audio.h"
 #include "platform/status.h"
+#include "platform/text.h"
+
+MovieExporter gMovieExporter = {};
 
 namespace {
 
 // The exporter's samples are at most 16 bits, as the movie services' sound
 // description allows.
 constexpr int16_t kExportBits = 16;
+// The folder the exporter's dialog remembers: the media folder's.
+constexpr int16_t kExporterDialogSlot = kMediaFolderChooserSlot;
+// The extension of a render's result before the exporter names it.
+constexpr auto kRenderedExtension = PStringLiteral(".AIF");
 
 int32_t ExporterIndex(OSType exporterType) {
   for (size_t i = 0; i < std::size(kExporterTypes); ++i) {
@@ -22,6 +38,85 @@ int32_t ExporterIndex(OSType exporterType) {
   }
   return -1;
 }
+
+// Whether an exporter here writes files of the type: MP3 and movies are
+// made by their own routes, never from a movie's sound.
+bool ExporterWrites(OSType type) {
+  return type != FourCC("MP3 ") && type != kFileTypeMovie && ExporterIndex(type) >= 0;
+}
+
+// The extensions files of the exporter dialog's types go by, lower case.
+struct TypeExtensions {
+  OSType type;
+  const char* extensions[3];
+};
+constexpr TypeExtensions kDialogTypeExtensions[] = {{FourCC("AIFF"), {".aif", ".aiff", ".aifc"}},
+                                                    {FourCC("WAVE"), {".wav", nullptr, nullptr}},
+                                                    {FourCC("FLAC"), {".flac", ".fla", nullptr}},
+                                                    {FourCC("OggV"), {".ogg", ".oga", nullptr}}};
+
+// The dialog's type whose files carry the extension, 0 for none.
+OSType TypeOfExtension(std::string extension) {
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const TypeExtensions& entry : kDialogTypeExtensions)
+    for (const char* known : entry.extensions)
+      if (known != nullptr && extension == known) return entry.type;
+  return 0;
+}
+
+// A file chosen with another type's extension (the name proposed, kept
+// while another type was chosen) or none gets the chosen type's, so that
+// its name never says another format than it holds.
+OSErr NameForType(FileSpec* spec, OSType type) {
+  std::string path = SpecPath(spec);
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const OSType named = hasExtension ? TypeOfExtension(path.substr(dot)) : 0;
+  if (hasExtension && (named == 0 || named == type)) return noErr;
+  uint8_t extension[5] = {};
+  if (!ExportExtensionOf(type, extension)) return noErr;
+  if (hasExtension) path.resize(dot);
+  path.append(reinterpret_cast<const char*>(extension + 1), extension[0]);
+  return TbPathToFileSpec(path.c_str(), spec);
+}
+
+// The save chooser's save routine: the export writes the file afterwards.
+OSErr AcceptChosenFile(FileReply*, uint8_t*) { return noErr; }
+
+// The movie's sound into the file, replacing it once complete.
+OSErr ConvertMovieSound(TbMovie* movie, FileSpec* destination, OSType type, OSType creator) {
+  FileSpec source = {};
+  if (OSErr status = TbPathToFileSpec(TbMoviePath(movie), &source); status != noErr) return status;
+  ExportSettings settings = {};
+  settings.sampleRate = TbMovieSoundRate(movie);
+  settings.channels = uint8_t(TbMovieSoundChannels(movie));
+  settings.fileType = type;
+  settings.bits = kExportBits;
+  // Each type's own byte order.
+  settings.code = type == FourCC("WAVE") ? kSampleSowt : kSampleTwos;
+  settings.keepName = true;
+  FileSpec made = *destination;
+  OSErr status = ConvertAudioFile(&source, &made, kFileTypeMovie, kExportingAudioMessage, &settings);
+  if (status == noErr && creator != 0) status = FileSetTypeCreator(SpecPath(&made).c_str(), type, creator);
+  return status;
+}
+
+// A name without its extension, as a length-prefixed string.
+void NameWithoutExtension(const FileSpec* spec, Str255 name) {
+  std::string text = SpecFileName(spec);
+  if (const size_t dot = text.rfind('.'); dot != std::string::npos && dot > 0) text.resize(dot);
+  TbStringCopyCToPascal(text.c_str(), name);
+}
+
+// Names the file in the progress window while it lives.
+class ProgressFileNamer {
+ public:
+  explicit ProgressFileNamer(const FileSpec* spec) { gUserInterface.SetProgressFileText(spec); }
+  ProgressFileNamer(const ProgressFileNamer&) = delete;
+  ProgressFileNamer& operator=(const ProgressFileNamer&) = delete;
+  ~ProgressFileNamer() { gUserInterface.SetProgressFileText(nullptr); }
+};
 
 }  // namespace
 
@@ -34,22 +129,163 @@ bool ExportExtensionOf(OSType exporterType, uint8_t extension[5]) {
   return true;
 }
 
-OSErr ConvertFileThroughMovie(const FileSpec* source, const FileSpec* destination, uint32_t options,
-                              OSType exporterType) {
-  (void)options;  // every conversion replaces what is there, once complete
-  const OSType type = exporterType != 0 ? exporterType : kDefaultExporterType;
-  if (type == FourCC("MP3 ") || type == kFileTypeMovie || ExporterIndex(type) < 0) return kMsgNoConverter;
+OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination) {
+  // The type the exporter writes is offered first.
+  OSType types[std::size(kExporterDialogTypes)];
+  std::copy(std::begin(kExporterDialogTypes), std::end(kExporterDialogTypes), types);
+  for (size_t i = 1; i < std::size(types); ++i) {
+    if (types[i] == exporter->subtype) std::swap(types[0], types[i]);
+  }
+  Str255 proposed;
+  proposed[0] = 0;
+  if (destination != nullptr && destination->name[0] != 0)
+    TbStringCopyCToPascal(SpecFileName(destination).c_str(), proposed);
+  FileReply reply = {};
+  uint8_t context[4] = {};
+  const OSErr status =
+      gUserInterface.ChooseFileToSave(types, int16_t(std::size(types)), 0, proposed, &reply,
+                                      destination != nullptr && destination->name[0] != 0 ? destination : nullptr,
+                                      kExporterDialogSlot, AcceptChosenFile, context);
+  if (reply.good == 0) return status != noErr ? status : kErrUserCanceled;
+  if (status != noErr) return status;
+  const int32_t chosen = reply.filterIndex;
+  exporter->subtype = chosen >= 0 && chosen < int32_t(std::size(types)) ? types[chosen] : types[0];
+  exporter->settingsSaved = true;
+  if (destination == nullptr) return noErr;
+  *destination = reply.spec;
+  return NameForType(destination, exporter->subtype);
+}
+
+OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,
+                                OSType creator, uint32_t options, MovieExporter* exporter) {
+  // An FFmpeg movie gives its first sound stream: no other track is known.
+  if (movie == nullptr || (track != kWholeMovie && track != 0)) return kErrParam;
+  MovieExporter own = {kDefaultExporterType, false};
+  MovieExporter* used = exporter != nullptr ? exporter : &own;
+  if (used->subtype == 0) used->subtype = kDefaultExporterType;
+  const int32_t modal = gModalActive;
+  if ((options & kConvertShowSettings) != 0) gModalActive = 1;
+  OSErr status = noErr;
+  try {
+    if ((options & kConvertShowSettings) != 0) status = RunExporterDialog(used, destination);
+    const OSType type = fileType != 0 ? fileType : used->subtype;
+    if (status == noErr && !ExporterWrites(type)) status = kMsgNoConverter;
+    if (status == noErr) {
+      // The progress window names the file written, once the dialog chose it.
+      const ProgressFileNamer named(destination);
+      status = ConvertMovieSound(movie, destination, type, creator);
+    }
+  } catch (const std::exception&) {
+    // The conversion's progress window would otherwise stay up.
+    gUserInterface.EndProgress();
+    status = kErrMovieConversionRaised;
+  }
+  gModalActive = modal;
+  return status;
+}
+
+OSErr ConvertFileThroughMovie(const FileSpec* source, FileSpec* destination, uint32_t options,
+                              MovieExporter* exporter) {
   TbMovie* movie = nullptr;
   if (OSErr status = TbMovieFileOpenSound(SpecPath(source).c_str(), &movie); status != noErr) return status;
-  ExportSettings settings = {};
-  settings.sampleRate = TbMovieSoundRate(movie);
-  settings.channels = uint8_t(TbMovieSoundChannels(movie));
+  const OSErr status = ConvertMovieToFileGuarded(movie, kWholeMovie, destination, 0, 0, options, exporter);
   TbMovieDispose(movie);
-  settings.fileType = type;
-  settings.bits = kExportBits;
-  // Each type's own byte order.
-  settings.code = type == FourCC("WAVE") ? kSampleSowt : kSampleTwos;
-  settings.keepName = true;
-  FileSpec made = *destination;
-  return ConvertAudioFile(source, &made, kFileTypeMovie, kExportingAudioMessage, &settings);
+  return status;
+}
+
+OSErr ExportThroughMovieExporter(const FileSpec* source, bool* settingsFailed, FileReply* out) {
+  enum State { kStart = 0, kMovieSource = 1, kOtherSource = 2, kStop = 3, kDone = 4 };
+  MovieExporter& exporter = gMovieExporter;
+  FileSpec current = *source;
+  FileSpec intermediate = {};
+  OSErr status = noErr;
+  int state = kStart;
+  do {
+    if (state == kStart) {
+      TbMovie* movie = nullptr;
+      state = TbMovieFileOpenSound(SpecPath(&current).c_str(), &movie) == noErr ? kMovieSource : kOtherSource;
+      TbMovieDispose(movie);
+    }
+    out->spec = current;
+    if (state == kOtherSource) {
+      // Into a file of the program's own kind, which the movie services read.
+      FileInfo info = {};
+      if (status = TbFileInfoGet(&current, &info); status != noErr) break;
+      FileSpec made = {};
+      if (status = ConvertAudioFile(&current, &made, info.type, kPreparingExportMessage, nullptr); status != noErr)
+        break;
+      intermediate = made;
+      current = made;
+      out->spec = made;
+      state = kMovieSource;
+    }
+    if (!exporter.settingsSaved || *settingsFailed) {
+      if (exporter.subtype == 0) exporter.subtype = kDefaultExporterType;
+      status = RunExporterDialog(&exporter, nullptr);
+      if (status != noErr) break;
+      *settingsFailed = false;
+    } else if (!ExporterWrites(exporter.subtype)) {
+      // Settings kept from an exporter that writes nothing here: asked for
+      // again next time, the AIFF exporter's meanwhile.
+      *settingsFailed = true;
+      exporter.subtype = kDefaultExporterType;
+    }
+    uint8_t extension[5] = {};
+    ExportExtensionOf(exporter.subtype, extension);
+    Str255 name;
+    NameWithoutExtension(&current, name);
+    FileReply derived = {};
+    if (MakeDerivedFileSpec(&derived, extension, name, false) == 0) {
+      status = kErrUserCanceled;
+      break;
+    }
+    status = ConvertFileThroughMovie(&current, &derived.spec, kConvertReplaceExport, &exporter);
+    if (status == noErr) {
+      out->spec = derived.spec;
+      out->good = 1;
+      state = kDone;
+    } else if (status == kMsgNoConverter && intermediate.name[0] == 0 && state == kMovieSource &&
+               std::memcmp(&current, source, sizeof current) == 0) {
+      // Tried once more as a file of another kind.
+      state = kOtherSource;
+    } else {
+      break;
+    }
+  } while (state < kStop);
+  if (intermediate.name[0] != 0) TbFileDelete(&intermediate);
+  return status;
+}
+
+OSErr ConvertRenderedFile(FileReply* source, FileReply* out, bool check, bool toMp3, uint8_t* settings) {
+  Str255 name;
+  NameWithoutExtension(&source->spec, name);
+  StripMixSuffix(name);
+  OSErr status = noErr;
+  if (toMp3) {
+    out->spec = FileSpec{};
+    status = ExportMp3(&source->spec, &out->spec, kMp3DefaultBitRate);
+    out->good = status == noErr;
+    if (status == noErr) TbFileDelete(&source->spec);
+    return status;
+  }
+  if (MakeDerivedFileSpec(out, kRenderedExtension, name, false) == 0) return kErrUserCanceled;
+  if (settings != nullptr) {
+    if (*settings != 0) ForgetDerivedSpecs();
+    bool failed = *settings != 0;
+    status = ExportThroughMovieExporter(&source->spec, &failed, out);
+    *settings = failed ? 1 : 0;
+  } else {
+    status = ConvertFileThroughMovie(&source->spec, &out->spec, kConvertReplaceExportAsking, &gMovieExporter);
+  }
+  out->good = status == noErr;
+  // A cancelled or failed export keeps the render: it is the user's work.
+  if (status != noErr) return status;
+  TbFileDelete(&source->spec);
+  if (!check) return noErr;
+  PlainSource result;
+  if (result.Open(&out->spec) != noErr ||
+      GetSampleFormatClass(result.Format().code, result.Format().bits) == 0)
+    return kMsgMixNotNative;
+  source->spec = out->spec;
+  return noErr;
 }

@@ -12,7 +12,6 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
-#include "docs/media_import.h"
 #include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
@@ -177,10 +176,4 @@ OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate) 
   if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), SpecPath(destination).c_str());
   if (status != noErr && made.name[0] != 0) TbFileDelete(&made);
   return status;
-}
-
-OSErr ExportRenderedFile(const FileSpec* spec, bool mp3) {
-  if (!mp3) return noErr;
-  FileSpec destination = {};
-  return ExportMp3(spec, &destination, kMp3DefaultBitRate);
 }

@@ -45,6 +45,7 @@ OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t) {
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
+void SetProgressFileTextStandIn(const FileSpec*) {}
 
 void DrawShadowedTextStandIn(ConstStringPtr text, int16_t) { TbTextDraw(text); }
 
@@ -69,6 +70,7 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("BeginProgressDefault", &UserInterfaceHooks::BeginProgressDefault, BeginProgressStandIn);
   slot("UpdateProgress", &UserInterfaceHooks::UpdateProgress, UpdateProgressStandIn);
   slot("EndProgress", &UserInterfaceHooks::EndProgress, EndProgressStandIn);
+  slot("SetProgressFileText", &UserInterfaceHooks::SetProgressFileText, SetProgressFileTextStandIn);
   slot("DrawShadowedText", &UserInterfaceHooks::DrawShadowedText, DrawShadowedTextStandIn);
   slot("GetFrontWindowKind", &UserInterfaceHooks::GetFrontWindowKind, GetFrontWindowKindStandIn);
   slot("RefreshFrontWindow", &UserInterfaceHooks::RefreshFrontWindow, RefreshFrontWindowStandIn);

@@ -150,6 +150,9 @@ struct UserInterfaceHooks {
   OSErr (*BeginProgressDefault)(int16_t message, int32_t start, int64_t end, int16_t templateId);
   OSErr (*UpdateProgress)(int64_t value);
   void (*EndProgress)();
+  // The file the progress window names under its message (the file an
+  // export writes); null names none.
+  void (*SetProgressFileText)(const FileSpec* spec);
   // Draws a caption at the pen in the colour scheme's look for the style
   // (an embossed style draws it first one pixel off in the shadow colour).
   void (*DrawShadowedText)(ConstStringPtr text, int16_t style);

@@ -1,5 +1,4 @@
-// Importing movies into the song, as the openers of files reach them, and
-// handing a rendered file on to the format the user chose.
+// Importing movies into the song, as the openers of files reach them.
 #pragma once
 #include "platform/types.h"
 
@@ -7,6 +6,3 @@
 // "Insert" undo step: kMsgMovieNothingUsable for a movie without sound.
 OSErr ImportMovieFile(const FileSpec* spec);
 
-// Hands a finished render file on to the destination's format (an MP3 file
-// with mp3); the program's own file stays where it is.
-OSErr ExportRenderedFile(const FileSpec* spec, bool mp3);

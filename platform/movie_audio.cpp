@@ -37,6 +37,8 @@ OSErr TbMovieFileOpenSound(const char* path, TbMovie** movie) {
 
 void TbMovieDispose(TbMovie* movie) { delete movie; }
 
+const char* TbMoviePath(const TbMovie* movie) { return movie != nullptr ? movie->path.c_str() : ""; }
+
 int32_t TbMovieSoundRate(const TbMovie* movie) { return movie != nullptr ? movie->rate : 0; }
 int16_t TbMovieSoundChannels(const TbMovie* movie) { return movie != nullptr ? movie->channels : 0; }
 

@@ -21,6 +21,8 @@ void TbMovieDispose(TbMovie* movie);
 // channels (one or two).
 int32_t TbMovieSoundRate(const TbMovie* movie);
 int16_t TbMovieSoundChannels(const TbMovie* movie);
+// The file the movie was opened from.
+const char* TbMoviePath(const TbMovie* movie);
 
 // The stream description of the movie's sound and of what a fill gives:
 // packed interleaved samples, one frame per packet.

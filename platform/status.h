@@ -63,6 +63,7 @@ constexpr OSErr kErrNotRegularFile = -2115;   // a pipe, device or socket where 
 constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate no part of the program plays
 constexpr OSErr kErrAudioStreamDamaged = -2117;  // a compressed audio file whose stream does not decode or breaks off
 constexpr OSErr kErrPluginOutputInvalid = -2118;  // a plug-in gave samples that are not finite numbers
+constexpr OSErr kErrMovieConversionRaised = -2034;  // the movie services' conversion failed by an exception
 // The jukebox's files: an MP3 whose ID3 tag is of version 2.4, which id3lib
 // would drop on writing; a playlist or a preset the program does not read.
 constexpr OSErr kErrId3TagVersion = -2171;
@@ -140,6 +141,7 @@ constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tra
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."
 constexpr OSErr kMsgReWireNotFound = 106;        // "ReWire Error Not Found." (shown when the section asks)
 constexpr OSErr kMsgNoConverter = 105;            // "The component required to do the file conversion is not installed."
+constexpr OSErr kMsgMixNotNative = 120;          // "The track has been mixed to disk but cannot be placed on a track ..."
 constexpr OSErr kMsgMovieNothingUsable = 63;      // "Movie has no video or audio tracks that can be used ..."
 constexpr OSErr kMsgAudioFileChanged = 113;       // "A referenced audio file has been changed. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."

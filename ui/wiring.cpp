@@ -23,6 +23,7 @@ void WireUi() {
   gUserInterface.BeginProgressDefault = BeginProgressDefault;
   gUserInterface.UpdateProgress = UpdateProgress;
   gUserInterface.EndProgress = EndProgress;
+  gUserInterface.SetProgressFileText = SetProgressFileText;
   gSectionView.ApplySectionView = ApplySectionView;
   gSectionView.ApplyZoomStep = ApplyZoomStep;
   gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;

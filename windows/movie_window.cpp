@@ -20,6 +20,12 @@ void ShowMovieWindow() {
     const OSErr status = CreateDocumentWindow(&gMovieWindow, kWindMovie, &gMovieRecord, kKindMovie, 0);
     TbPortCurrentSet(current);
     if (status != noErr) return;
+    // Made after the layout was applied (a movie opens after its song): it
+    // comes back where the layout keeps it, as the other windows did.
+    if (const WindowLayoutRecord* layout = LiveWindowLayout(); layout != nullptr) {
+      const LayoutRect stored = layout->rects[kKindMovie - 1];
+      PlaceWindowFromRect(gMovieWindow, &stored, nullptr, 0);
+    }
   }
   ShowWindowRecord(gMovieWindow, true);
   InvalidateMovieWindow();

@@ -16,12 +16,12 @@
 #include "audio/render/render_job.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/movie_conversions.h"
 #include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/pascal_strings.h"
 #include "docs/media_folder.h"
-#include "docs/media_import.h"
 #include "docs/process_leftovers.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -291,7 +291,15 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
     return status;
   }
   ++gLastRender.filesWritten;
-  if (!freeze && !trackOnly) status = ExportRenderedFile(&file->spec, mp3);
+  // The MP3 destination is the one that takes the render into another
+  // format; "To File" keeps the program's own file.
+  if (!freeze && !trackOnly && mp3) {
+    FileReply source = {};
+    source.good = 1;
+    source.spec = file->spec;
+    FileReply out = {};
+    status = ConvertRenderedFile(&source, &out, false, true, nullptr);
+  }
   if (status != noErr || !toTrack) return status;
   return PlaceOnTrack(file, startTick, freeze);
 }

@@ -4,6 +4,10 @@
 // song's movie, its picture as large as fits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
+
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
 #include "audiofiles/sync_movie.h"
@@ -13,9 +17,14 @@
 #include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "model/document_header.h"
 #include "model/windows_hooks.h"
 #include "tests/support/song_support.h"
 #include "tests/support/test_env.h"
+#include "docs/window_layout.h"
+#include "platform/memory.h"
+#include "ui/window_layout.h"
+#include "ui/screen_display.h"
 #include "ui/window_records.h"
 #include "windows/movie_window.h"
 #include "ui/colours.h"
@@ -177,6 +186,61 @@ TEST_F(WindowCalls, AMovieBringsUpItsWindowWhichDrawsEachNewFrame) {
   gMovieWindow = nullptr;
   gWindows = saved;
   FreeTempoSong(song);
+}
+
+// The Movie window is made when a movie opens, after its song's layout was
+// applied: made again (a song reopened with its movie), it comes back
+// where the layout kept it, in the document's own form of rectangles.
+TEST_F(WindowCalls, TheMovieWindowComesBackWhereTheLayoutKeptIt) {
+  // Bits 2 and 3 of a current document's flags: the layout's rectangles
+  // are in the current form, with their sizes.
+  constexpr uint8_t kCurrentSizedLayout = 0x0C;
+  const uint8_t savedFlags = gDocHeader.documentFlags;
+  gDocHeader.documentFlags = kCurrentSizedLayout;
+  // The screen start-up measures, which the place is kept on.
+  const Rect savedScreen = gScreenRect;
+  gScreenRect = Rect{0, 0, 1024, 1280};
+  const Handle savedLayout = gWindowLayout;
+  gWindowLayout = TbHandleNew(int32_t(sizeof(WindowLayoutRecord)));
+  ASSERT_NE(gWindowLayout, Handle(0));
+  std::memset(TbHandleDeref(gWindowLayout), 0, sizeof(WindowLayoutRecord));
+  const WindowsHooks saved = gWindows;
+  gWindows.InvalidateMovieWindow = InvalidateMovieWindow;
+  const auto destroy = [] {
+    DestroyWindow(gMovieWindow->window);
+    UnlinkWindowRecord(gMovieWindow);
+    gMovieWindow = nullptr;
+  };
+
+  // Nothing kept for it: the place of its resource.
+  ASSERT_EQ(gMovieWindow, nullptr);
+  ShowMovieWindow();
+  ASSERT_NE(gMovieWindow, nullptr);
+  LayoutRect fromResource{};
+  GetWindowFrameRect(gMovieWindow->port, &fromResource);
+  const LayoutRect moved{int16_t(fromResource.top + 70), int16_t(fromResource.left + 130), int16_t(fromResource.height + 40),
+                         int16_t(fromResource.width + 60)};
+  SetWindowPos(gMovieWindow->window, 0, moved.left, moved.top, moved.width, moved.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  StoreWindowLayout();
+  destroy();
+
+  ShowMovieWindow();
+  ASSERT_NE(gMovieWindow, nullptr);
+  LayoutRect reopened{};
+  GetWindowFrameRect(gMovieWindow->port, &reopened);
+  EXPECT_EQ(reopened.top, moved.top);
+  EXPECT_EQ(reopened.left, moved.left);
+  EXPECT_EQ(reopened.height, moved.height);
+  EXPECT_EQ(reopened.width, moved.width);
+  EXPECT_TRUE(IsWindowVisible(gMovieWindow->window));
+  destroy();
+
+  TbHandleDispose(gWindowLayout);
+  gWindowLayout = savedLayout;
+  gDocHeader.documentFlags = savedFlags;
+  gScreenRect = savedScreen;
+  gWindows = saved;
 }
 
 }  // namespace

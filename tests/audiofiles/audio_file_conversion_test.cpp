@@ -6,6 +6,7 @@
 // again. Plain conversions between layouts are checked against values the
 // test computes.
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/sync_movie.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/movie_conversions.h"
 #include "audiofiles/mp3_encoder.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/standin_user_feedback.h"
@@ -418,9 +420,14 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   }
   const std::string render = media_ + "/Mix.caf";
   Run("sox '" + Path("stereo16.wav") + "' '" + render + "'");
-  const FileSpec renderSpec = SpecOfPath(render);
-  ASSERT_EQ(ExportRenderedFile(&renderSpec, true), noErr);
+  FileReply rendered = {};
+  rendered.spec = SpecOfPath(render);
+  FileReply out = {};
+  ASSERT_EQ(ConvertRenderedFile(&rendered, &out, false, true, nullptr), noErr);
+  EXPECT_EQ(SpecPath(&out.spec), media_ + "/Mix.mp3");
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
+  // The render's own file was only the way to the MP3.
+  EXPECT_NE(access(render.c_str(), F_OK), 0);
 }
 
 // A movie's sound comes in through the movie importer onto a new track

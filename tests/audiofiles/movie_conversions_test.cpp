@@ -3,15 +3,21 @@
 // decode of the movie. The movies are made here by ffmpeg.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audiofiles/movie_conversions.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "platform/files.h"
 #include "platform/status.h"
+#include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/test_env.h"
 
@@ -70,8 +76,10 @@ TEST_F(MovieConversions, AMoviesSoundComesOutWholeInTheExportersType) {
     const std::string out = Path(c.name);
     Run("sox -n -r 8000 -c 1 '" + out + "' synth 0.1 sine 100");
     const FileSpec source = SpecOfPath(movie);
-    const FileSpec destination = SpecOfPath(out);
-    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, c.exporter), noErr);
+    FileSpec destination = SpecOfPath(out);
+    MovieExporter exporter = {c.exporter, true};
+    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, c.exporter != 0 ? &exporter : nullptr),
+              noErr);
     EXPECT_EQ(Probe(out, "t"), c.soxType);
     EXPECT_EQ(Probe(out, "r"), std::to_string(c.rate));
     EXPECT_EQ(Probe(out, "c"), std::to_string(c.channels));
@@ -106,11 +114,330 @@ TEST_F(MovieConversions, RefusalsLeaveTheDestinationAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     const FileSpec source = SpecOfPath(Path(c.source));
-    const FileSpec destination = SpecOfPath(out);
-    EXPECT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, c.exporter), c.status);
+    FileSpec destination = SpecOfPath(out);
+    MovieExporter exporter = {c.exporter, true};
+    EXPECT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, c.exporter != 0 ? &exporter : nullptr),
+              c.status);
     EXPECT_EQ(Samples(out), kept);
     EXPECT_EQ(FilesInMedia(), 0u);
   }
+}
+
+// The exporter's dialog as a user answers it: the file and the type chosen
+// (by its place in the list offered), or a cancel; what it was offered and
+// the program's modal state while it showed are kept.
+struct ExporterDialogAnswer {
+  std::string path;  // empty: cancelled
+  OSType type = 0;
+  // Seen by the dialog.
+  int calls = 0;
+  std::vector<OSType> offered;
+  std::string proposed;
+  int32_t modalDuring = 0;
+};
+ExporterDialogAnswer gAnswer;
+
+OSErr AnswerExporterDialog(const OSType* types, int16_t typeCount, int16_t, ConstStringPtr defaultName,
+                           FileReply* reply, const FileSpec*, int16_t, SaveRoutine save, uint8_t* context) {
+  ++gAnswer.calls;
+  gAnswer.offered.assign(types, types + typeCount);
+  gAnswer.proposed = defaultName != nullptr ? std::string(reinterpret_cast<const char*>(defaultName + 1), defaultName[0])
+                                            : "";
+  gAnswer.modalDuring = gModalActive;
+  reply->good = 0;
+  if (gAnswer.path.empty()) return kErrUserCanceled;
+  reply->spec = SpecOfPath(gAnswer.path);
+  reply->good = 1;
+  reply->filterIndex = 0;
+  for (int16_t i = 0; i < typeCount; ++i)
+    if (types[i] == gAnswer.type) reply->filterIndex = i;
+  return save(reply, context);
+}
+
+// The file the progress window names, and what it named as it opened.
+std::string gFileText;
+std::vector<std::string> gNamedAtOpen;
+void RecordFileText(const FileSpec* spec) { gFileText = spec != nullptr ? SpecPath(spec) : ""; }
+OSErr RecordingProgress(int16_t, int32_t, int64_t, int16_t) {
+  gNamedAtOpen.push_back(gFileText);
+  return noErr;
+}
+
+// The folder chooser, answering the media folder; how often it asked.
+std::string gMediaFolder;
+int gFolderQuestions = 0;
+OSErr AnswerMediaFolder(FileReply* reply, int16_t) {
+  ++gFolderQuestions;
+  reply->spec = SpecOfPath(gMediaFolder);
+  reply->good = 1;
+  return noErr;
+}
+
+// A progress window that fails as it opens, by an exception.
+OSErr ThrowingProgress(int16_t, int32_t, int64_t, int16_t) { throw std::runtime_error("no window"); }
+int gProgressEnds = 0;
+void CountedEndProgress() { ++gProgressEnds; }
+
+class ExporterConversions : public MovieConversions {
+ protected:
+  // The mixdown's name, whose "Mix" a render's result drops, is the
+  // program's resource.
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "exporter_resources"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  void SetUp() override {
+    MovieConversions::SetUp();
+    saved_ = gUserInterface;
+    gUserInterface.ChooseFileToSave = AnswerExporterDialog;
+    gUserInterface.SetProgressFileText = RecordFileText;
+    gUserInterface.BeginProgressDefault = RecordingProgress;
+    gFileText.clear();
+    gNamedAtOpen.clear();
+    gAnswer = ExporterDialogAnswer{};
+    gMovieExporter = MovieExporter{};
+    gModalActive = 0;
+  }
+  void TearDown() override {
+    gUserInterface = saved_;
+    gMovieExporter = MovieExporter{};
+    MovieConversions::TearDown();
+  }
+  // A stereo render of the program's own kind, 16-bit at 44.1 kHz.
+  std::string Render(const std::string& name) const {
+    const std::string path = folder_ + "/media/" + name;
+    Run("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine 440 sine 660");
+    return path;
+  }
+  static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+  // The codec ffprobe names for the file's first stream.
+  static std::string Codec(const std::string& path) {
+    return Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'").text);
+  }
+
+  UserInterfaceHooks saved_ = {};
+  static int16_t resources_;
+};
+int16_t ExporterConversions::resources_ = -1;
+
+// A render handed on without kept settings goes through the exporter's
+// dialog: it proposes the render's name without "Mix", offers the four
+// types, keeps the program modal while it shows; the type chosen is the
+// file's (read back by ffprobe), lossless types with the render's samples;
+// the render's own file is gone. With check, a type the engine plays
+// becomes the source; FLAC and Ogg Vorbis say the mix cannot go on a track.
+TEST_F(ExporterConversions, ARenderGoesThroughTheExportersDialogIntoTheTypeChosen) {
+  struct Case {
+    OSType type;
+    const char* name;
+    const char* codec;
+    bool lossless;
+    OSErr checked;
+  };
+  const Case cases[] = {{FourCC("AIFF"), "Song.aif", "pcm_s16be", true, noErr},
+                        {FourCC("WAVE"), "Song.wav", "pcm_s16le", true, noErr},
+                        {FourCC("FLAC"), "Song.flac", "flac", true, kMsgMixNotNative},
+                        {FourCC("OggV"), "Song.ogg", "vorbis", false, kMsgMixNotNative}};
+  for (const bool check : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (check ? " checked" : ""));
+      gAnswer = ExporterDialogAnswer{};
+      gNamedAtOpen.clear();
+      const std::string render = Render("SongMix.caf");
+      const std::string expected = Samples(render);
+      gAnswer.path = Path(c.name);
+      gAnswer.type = c.type;
+      FileReply source = {};
+      source.spec = SpecOfPath(render);
+      FileReply out = {};
+      const OSErr status = ConvertRenderedFile(&source, &out, check, false, nullptr);
+      EXPECT_EQ(status, check ? c.checked : noErr);
+      EXPECT_EQ(gAnswer.calls, 1);
+      EXPECT_EQ(gAnswer.proposed, "Song.AIF");
+      EXPECT_EQ(gAnswer.offered.size(), 4u);
+      EXPECT_EQ(gAnswer.modalDuring, 1);
+      EXPECT_EQ(gModalActive, 0);
+      EXPECT_EQ(SpecPath(&out.spec), Path(c.name));
+      // Every progress window of the export names the file chosen; none is
+      // named afterwards.
+      ASSERT_FALSE(gNamedAtOpen.empty());
+      for (const std::string& named : gNamedAtOpen) EXPECT_EQ(named, Path(c.name));
+      EXPECT_EQ(gFileText, "");
+      EXPECT_EQ(Codec(Path(c.name)), c.codec);
+      if (c.lossless) EXPECT_TRUE(Samples(Path(c.name)) == expected) << "the samples are the render's";
+      if (!c.lossless) EXPECT_NEAR(double(Samples(Path(c.name)).size()), double(expected.size()), 4096.0 * 4);
+      EXPECT_FALSE(Exists(render)) << "the render's own file is gone";
+      EXPECT_EQ(SpecPath(&source.spec), check && c.checked == noErr ? Path(c.name) : render);
+      std::filesystem::remove(Path(c.name));
+    }
+  }
+}
+
+// A render handed on with the byte that asks for the exporter's settings:
+// set, the media folder is asked for again and so are the settings, and
+// the byte is cleared; clear, the kept settings export without a question.
+TEST_F(ExporterConversions, TheSettingsByteAsksAgainOrUsesTheKeptSettings) {
+  gUserInterface.ChooseFolderDialog = AnswerMediaFolder;
+  gMediaFolder = Path("media");
+  gFolderQuestions = 0;
+  gAnswer.path = Path("ignored.ogg");
+  gAnswer.type = FourCC("OggV");
+  uint8_t askAgain = 1;
+  FileReply source = {};
+  source.spec = SpecOfPath(Render("TakeMix.caf"));
+  FileReply out = {};
+  ASSERT_EQ(ConvertRenderedFile(&source, &out, false, false, &askAgain), noErr);
+  EXPECT_EQ(askAgain, 0);
+  EXPECT_EQ(gAnswer.calls, 1);
+  EXPECT_EQ(gFolderQuestions, 1) << "the media folder was forgotten";
+  EXPECT_EQ(SpecPath(&out.spec), Path("media/TakeMix.OGG"));
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "vorbis");
+  EXPECT_FALSE(Exists(Path("media/TakeMix.caf")));
+
+  source.spec = SpecOfPath(Render("OtherMix.caf"));
+  ASSERT_EQ(ConvertRenderedFile(&source, &out, false, false, &askAgain), noErr);
+  EXPECT_EQ(gAnswer.calls, 1);
+  EXPECT_EQ(gFolderQuestions, 1);
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "vorbis");
+}
+
+// A file chosen under another offered type's extension, or none, is named
+// by the type chosen; an extension of no offered type is the user's own.
+TEST_F(ExporterConversions, TheFileChosenIsNamedByTheTypeChosen) {
+  const std::string render = Render("Take.caf");
+  const FileSpec source = SpecOfPath(render);
+  struct Case {
+    const char* chosen;
+    OSType type;
+    const char* made;
+    const char* codec;
+  };
+  const Case cases[] = {{"Song.AIF", FourCC("WAVE"), "Song.WAV", "pcm_s16le"},
+                        {"Song", FourCC("FLAC"), "Song.FLA", "flac"},
+                        {"Song.flac", FourCC("FLAC"), "Song.flac", "flac"},
+                        {"Song.wav", FourCC("AIFF"), "Song.AIF", "pcm_s16be"},
+                        {"Song.mix", FourCC("OggV"), "Song.mix", "vorbis"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    gAnswer.path = Path(c.chosen);
+    gAnswer.type = c.type;
+    FileSpec destination = SpecOfPath(Path("proposed.AIF"));
+    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExportAsking, nullptr), noErr);
+    EXPECT_EQ(SpecPath(&destination), Path(c.made));
+    EXPECT_EQ(Codec(Path(c.made)), c.codec);
+    if (std::string(c.chosen) != c.made) EXPECT_FALSE(Exists(Path(c.chosen)));
+    std::filesystem::remove(Path(c.made));
+  }
+}
+
+// A cancel in the dialog, a type no exporter here writes and a render that
+// is no audio file keep the render as it was and make no file.
+TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
+  const std::string render = Render("SongMix.caf");
+  const std::string kept = Samples(render);
+  FileReply source = {};
+  source.spec = SpecOfPath(render);
+  FileReply out = {};
+  EXPECT_EQ(ConvertRenderedFile(&source, &out, true, false, nullptr), kErrUserCanceled);
+  EXPECT_EQ(gModalActive, 0);
+  EXPECT_EQ(Samples(render), kept);
+  EXPECT_EQ(FilesInMedia(), 1u);
+
+  const std::string damaged = Path("media/BrokenMix.caf");
+  WriteFileBytes(damaged, std::string(20000, '\x33'));
+  gAnswer.path = Path("Broken.aif");
+  gAnswer.type = FourCC("AIFF");
+  source.spec = SpecOfPath(damaged);
+  EXPECT_EQ(ConvertRenderedFile(&source, &out, false, false, nullptr), kErrAudioStreamDamaged);
+  EXPECT_TRUE(Exists(damaged));
+  EXPECT_FALSE(Exists(Path("Broken.aif")));
+
+  // A movie's sound straight into an MP3 or a movie, or from a track the
+  // movie does not have.
+  TbMovie* movie = nullptr;
+  ASSERT_EQ(TbMovieFileOpenSound(render.c_str(), &movie), noErr);
+  FileSpec destination = SpecOfPath(Path("out.aif"));
+  EXPECT_EQ(ConvertMovieToFileGuarded(movie, kWholeMovie, &destination, FourCC("MP3 "), 0, kConvertReplaceExport,
+                                      nullptr),
+            kMsgNoConverter);
+  EXPECT_EQ(ConvertMovieToFileGuarded(movie, kWholeMovie, &destination, FourCC("MooV"), 0, kConvertReplaceExport,
+                                      nullptr),
+            kMsgNoConverter);
+  EXPECT_EQ(ConvertMovieToFileGuarded(movie, 1, &destination, 0, 0, kConvertReplaceExport, nullptr), kErrParam);
+  TbMovieDispose(movie);
+  EXPECT_FALSE(Exists(Path("out.aif")));
+}
+
+// An exception raised inside the conversion (here by its progress window)
+// ends it with its own status, closes the progress window, gives back the
+// modal state and leaves the destination as it was.
+TEST_F(ExporterConversions, AnExceptionInsideTheConversionIsItsOwnFailure) {
+  const std::string render = Render("SongMix.caf");
+  const std::string out = Path("kept.aif");
+  Run("sox -n -r 8000 -c 1 '" + out + "' synth 0.1 sine 100");
+  const std::string kept = Samples(out);
+  gUserInterface.BeginProgressDefault = ThrowingProgress;
+  gUserInterface.EndProgress = CountedEndProgress;
+  gProgressEnds = 0;
+  gAnswer.path = out;
+  gAnswer.type = FourCC("AIFF");
+  gModalActive = 0;
+  const auto filesBeside = [this] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(folder_)) ++count;
+    return count;
+  };
+  const size_t before = filesBeside();
+  FileSpec destination = SpecOfPath(out);
+  const FileSpec source = SpecOfPath(render);
+  EXPECT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExportAsking, nullptr),
+            kErrMovieConversionRaised);
+  EXPECT_EQ(gAnswer.modalDuring, 1);
+  EXPECT_EQ(gModalActive, 0);
+  EXPECT_GE(gProgressEnds, 1);
+  EXPECT_EQ(gFileText, "") << "the file is no longer named";
+  EXPECT_EQ(Samples(out), kept);
+  EXPECT_EQ(filesBeside(), before) << "nothing half-written is left beside it";
+  EXPECT_TRUE(Exists(render));
+}
+
+// The exporter kept for the run asks for its settings the first time only,
+// and again when they are said to have failed; each export is named after
+// its source with the exporter's letters, in the media folder.
+TEST_F(ExporterConversions, TheKeptExporterAsksOnceAndAgainWhenItsSettingsFailed) {
+  gAnswer.path = Path("ignored.flac");
+  gAnswer.type = FourCC("FLAC");
+  const std::string first = Render("Take.caf");
+  const std::string expected = Samples(first);
+  FileReply out = {};
+  bool failed = false;
+  const FileSpec firstSpec = SpecOfPath(first);
+  ASSERT_EQ(ExportThroughMovieExporter(&firstSpec, &failed, &out), noErr);
+  EXPECT_EQ(gAnswer.calls, 1);
+  EXPECT_EQ(SpecPath(&out.spec), Path("media/Take.FLA"));
+  EXPECT_EQ(Codec(Path("media/Take.FLA")), "flac");
+  EXPECT_TRUE(Samples(Path("media/Take.FLA")) == expected);
+  EXPECT_FALSE(Exists(Path("ignored.flac")));
+
+  const std::string second = Render("Other.caf");
+  const FileSpec secondSpec = SpecOfPath(second);
+  ASSERT_EQ(ExportThroughMovieExporter(&secondSpec, &failed, &out), noErr);
+  EXPECT_EQ(gAnswer.calls, 1) << "the kept settings are used";
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "flac");
+
+  gAnswer.type = FourCC("WAVE");
+  failed = true;
+  ASSERT_EQ(ExportThroughMovieExporter(&secondSpec, &failed, &out), noErr);
+  EXPECT_EQ(gAnswer.calls, 2);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(SpecPath(&out.spec), Path("media/Other.WAV"));
+  EXPECT_EQ(Codec(SpecPath(&out.spec)), "pcm_s16le");
+
+  // A cancel leaves no file and the settings still to be asked for.
+  gAnswer.path.clear();
+  failed = true;
+  const size_t files = FilesInMedia();
+  EXPECT_EQ(ExportThroughMovieExporter(&secondSpec, &failed, &out), kErrUserCanceled);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(FilesInMedia(), files);
 }
 
 // Each exporter's files carry its three letters.
