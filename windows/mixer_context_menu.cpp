@@ -80,6 +80,7 @@ std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
 constexpr int32_t kMixerEntryCodesAfter = 20;
 
 // "TO2:Piano": the kind's code, the number from 1 and the name.
+// Without a menu the entry is only listed.
 void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
                       const std::string& name) {
   if (entries->size() >= kStripListMost) return;
@@ -88,7 +89,7 @@ void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT fir
   label.resize(std::min(label.size(), sizeof entry.label - 1));
   entry.label[0] = uint8_t(label.size());
   label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
-  AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
+  if (menu != 0) AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
   entries->push_back(entry);
 }
 
@@ -113,16 +114,16 @@ bool SendsTo(const OutputChannel& strip, int32_t bus) {
 }
 
 // What plays into the strip: the tracks of a main output, the main outputs
-// sending to a bus, the busses with a rack for the master.
-HMENU BuildStripInputs(int32_t index) {
-  const HMENU menu = CreatePopupMenu();
-  gStripInputEntries.clear();
-  const auto append = [menu](int32_t kind, int32_t number, int32_t section, const std::string& name) {
+// sending to a bus, the busses with a rack for the master; into the menu
+// when there is one.
+void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* entries) {
+  entries->clear();
+  const auto append = [menu, entries](int32_t kind, int32_t number, int32_t section, const std::string& name) {
     MixerMenuEntry entry{};
     entry.kind = kind;
     entry.number = number;
     entry.section = section;
-    AppendStripEntry(menu, &gStripInputEntries, kStripInputsFirst, entry, name);
+    AppendStripEntry(menu, entries, kStripInputsFirst, entry, name);
   };
   if (index < gMainOutputCount) {
     for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
@@ -139,6 +140,11 @@ HMENU BuildStripInputs(int32_t index) {
         append(kMixerEntryAuxBus, bus, -1, OutputName(gMainOutputCount + bus));
     }
   }
+}
+
+HMENU BuildStripInputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  ListStripInputs(index, menu, &gStripInputEntries);
   return menu;
 }
 
@@ -166,6 +172,57 @@ const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
   if (chosen >= kStripOutputsFirst && chosen < kStripOutputsFirst + gStripOutputEntries.size())
     return &gStripOutputEntries[chosen - kStripOutputsFirst];
   return nullptr;
+}
+
+// The View list's labels follow the mixer label list's item 30.
+constexpr int32_t kViewShowAllLabel = 30, kViewShowAudioLabel = 31, kViewShowMidiLabel = 32,
+                  kViewHideSelectionLabel = 33, kViewHideAudioLabel = 34, kViewHideMidiLabel = 35;
+
+bool IsAudioStrip(const OutputChannel& strip) { return FindOutputDriver(strip.slotType[0]) != nullptr; }
+
+// Whether every main output of that kind (audio or MIDI) is shown.
+bool AllShown(bool audio) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* strip = GetOutputRecord(index);
+    if (IsAudioStrip(*strip) == audio && strip->hidden != 0) return false;
+  }
+  return true;
+}
+
+HMENU BuildStripView() {
+  const HMENU menu = CreatePopupMenu();
+  AppendMenuPString(menu, GetMixerLabel(kViewShowAllLabel), kMixerViewShowAll);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuPString(menu, GetMixerLabel(AllShown(true) ? kViewHideAudioLabel : kViewShowAudioLabel), kMixerViewAudio);
+  AppendMenuPString(menu, GetMixerLabel(AllShown(false) ? kViewHideMidiLabel : kViewShowMidiLabel), kMixerViewMidi);
+  AppendMenuPString(menu, GetMixerLabel(kViewHideSelectionLabel), kMixerViewHideSelection);
+  return menu;
+}
+
+// A View item: which main strips are hidden. The hidden flags are the
+// song's; the columns, the scroll value and the width follow.
+bool RunViewItem(uint32_t chosen) {
+  if (chosen < kMixerViewShowAll || chosen > kMixerViewHideSelection) return false;
+  const bool hideAudio = AllShown(true), hideMidi = AllShown(false);
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    OutputChannel* strip = GetOutputRecord(index);
+    switch (chosen) {
+      case kMixerViewShowAll: strip->hidden = 0; break;
+      case kMixerViewAudio:
+        if (IsAudioStrip(*strip)) strip->hidden = hideAudio ? 1 : 0;
+        break;
+      case kMixerViewMidi:
+        if (!IsAudioStrip(*strip)) strip->hidden = hideMidi ? 1 : 0;
+        break;
+      case kMixerViewHideSelection:
+        if ((strip->flags & kOutputSelected) != 0) strip->hidden = 1;
+        break;
+      default: break;
+    }
+  }
+  gDocumentDirty = 1;
+  gWindows.RefreshMixerLayout();
+  return true;
 }
 
 int32_t SelectedMainStrips() {
@@ -351,13 +408,22 @@ void ClearStrips(int32_t index) {
 
 }  // namespace
 
+std::vector<std::string> MixerStripInputLabels(int32_t index) {
+  std::vector<MixerMenuEntry> entries;
+  if (GetOutputRecord(index) != nullptr) ListStripInputs(index, 0, &entries);
+  std::vector<std::string> labels;
+  for (const MixerMenuEntry& entry : entries) labels.push_back(StringFromPascal(entry.label));
+  return labels;
+}
+
 void RunMixerContextMenu(int32_t index) {
   if (GetOutputRecord(index) == nullptr) return;
   SelectForMenu(index);
   const HMENU menu = CreatePopupMenu();
-  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index);
+  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index), view = BuildStripView();
   AppendMenu(menu, MF_POPUP | (gStripInputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(inputs), "Inputs");
   AppendMenu(menu, MF_POPUP | (gStripOutputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(outputs), "Outputs");
+  AppendMenu(menu, MF_POPUP, uintptr_t(view), "View");
   for (const MixerMenuItem& item : kMixerMenuItems)
     AppendMenu(menu, ItemEnabled(item.id, index) ? MF_STRING : MF_GRAYED, item.id, item.text);
   POINT at{};
@@ -370,6 +436,7 @@ void RunMixerContextMenu(int32_t index) {
     GoToMixerMenuEntry(*entry);
     return;
   }
+  if (RunViewItem(chosen)) return;
   // An item shown greyed is not run, whatever answered the menu.
   if (chosen == 0 || !ItemEnabled(chosen, index)) return;
   const int32_t saved = gCurrentOutputIndex;

@@ -140,7 +140,10 @@ void ShowEntryStrip(int32_t index) {
   GetPortBoundsLocal(gMixerWindow->port, &bounds);
   const int32_t shown = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
   const int32_t scroll = GetMixerScrollValue();
-  if (index < scroll || index >= scroll + shown) SetMixerScrollValue(std::max(0, index - shown + 1));
+  // Scrolled by its column among the shown strips; a hidden strip has none.
+  const int32_t column = GetOutputRecord(index)->displayColumn;
+  if (column != kNoMixerColumn && (column < scroll || column >= scroll + shown))
+    SetMixerScrollValue(std::max(0, column - shown + 1));
   ShowAndActivateWindow(gMixerWindow);
   InvalidateWindowContent(gMixerWindow);
 }
