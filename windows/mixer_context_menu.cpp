@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/engine_start.h"
 #include "audio/streams/stream_positions.h"
+#include "audiofiles/audio_service.h"
 #include "commands/event_walk.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "jukebox/jukebox_engine.h"
 #include "docs/automation_list.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/ports/output_edits.h"
@@ -22,6 +25,7 @@
 #include "midi/ports/outputs_table.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/output_channel.h"
@@ -39,6 +43,7 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
@@ -78,14 +83,21 @@ constexpr size_t kStripListMost = kMixerMenuOutputsFirst - kMixerMenuInputsFirst
 std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
 // A list's kind codes follow the label list's item 20.
 constexpr int32_t kMixerEntryCodesAfter = 20;
+// The jukebox's entry is named as the Windows menu names its window.
+constexpr const char* kJukeboxEntryName = "Jukebox";
 
 // "TO2:Piano": the kind's code, the number from 1 and the name.
 // Without a menu the entry is only listed.
 void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
                       const std::string& name) {
   if (entries->size() >= kStripListMost) return;
-  std::string label = StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind)) +
-                      std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  // An instrument's rack is an effect of an output: both codes.
+  const std::string code =
+      entry.kind == kMixerEntryOutputRack
+          ? StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryMainOutput)) +
+                StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryTrackPlugin))
+          : StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind));
+  std::string label = code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
   label.resize(std::min(label.size(), sizeof entry.label - 1));
   entry.label[0] = uint8_t(label.size());
   label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
@@ -94,6 +106,41 @@ void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT fir
 }
 
 std::string OutputName(int32_t index) { return StringFromPascal(GetOutputRecord(index)->name); }
+
+PluginInstance* OutputRack(int32_t index) {
+  const OutputChannel* record = GetOutputRecord(index);
+  return record != nullptr && record->audioData != 0 ? ChannelRackHead(record->audioData) : nullptr;
+}
+
+// A bus's name with its first plug-in's: "Verb (Reverb)".
+std::string BusNameWithPlugin(int32_t index) {
+  const PluginInstance* first = OutputRack(index);
+  if (first == nullptr) return OutputName(index);
+  return OutputName(index) + " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
+}
+
+// The plug-ins of a rack with an output pin routed to output `index`, by
+// their places in the rack.
+std::vector<int32_t> PluginsRoutedTo(PluginInstance* head, int32_t index) {
+  struct Search {
+    int32_t index;
+    bool found;
+  };
+  std::vector<int32_t> positions;
+  int32_t position = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++position) {
+    Search search{index, false};
+    ForEachPluginOutput(
+        p,
+        [](void* context, int32_t, uint8_t deviceType, uint8_t port, uint8_t channel) {
+          auto* s = static_cast<Search*>(context);
+          if (PluginPinDestination(deviceType, port, channel) == s->index) s->found = true;
+        },
+        &search);
+    if (search.found) positions.push_back(position);
+  }
+  return positions;
+}
 
 // Whether the track plays through main output `index`: one of its table
 // slots, or its own port and channel matching the output.
@@ -130,9 +177,40 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
       const Track* t = GetTrackByIndex(i);
       if (t != nullptr && PlaysThrough(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
     }
+    // Tracks whose plug-ins' outputs are routed here.
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t == nullptr || t->audioData == 0) continue;
+      for (const int32_t position : PluginsRoutedTo(ChannelRackHead(t->audioData), index)) {
+        MixerMenuEntry entry{};
+        entry.kind = kMixerEntryTrackPlugin;
+        entry.number = t->number;
+        entry.extra = position;
+        entry.section = gCurrentSectionIndex;
+        AppendStripEntry(menu, entries, kStripInputsFirst, entry, TrimmedTrackName(t));
+      }
+    }
+    // The jukebox's player, while it plays (or pauses in) an item through
+    // this output.
+    if (gJukeboxPlayState != kJukeboxStopped && gJukebox.outputIndex == index && gJukebox.players[0].entry >= 0)
+      append(kMixerEntryJukeboxPlayer, 0, gCurrentSectionIndex, kJukeboxEntryName);
   } else if (index < MixerMasterIndex()) {
     for (int32_t main = 0; main < gMainOutputCount; ++main)
       if (SendsTo(*GetOutputRecord(main), index - gMainOutputCount)) append(kMixerEntryMainOutput, main, -1, OutputName(main));
+    // The other busses whose plug-ins' outputs are routed here: their racks
+    // and their strips.
+    for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus) {
+      if (bus == index) continue;
+      const std::vector<int32_t> routed = PluginsRoutedTo(OutputRack(bus), index);
+      if (routed.empty()) continue;
+      MixerMenuEntry entry{};
+      entry.kind = kMixerEntryAuxBus;
+      entry.number = bus - gMainOutputCount;
+      entry.extra = routed.front();
+      entry.section = -1;
+      AppendStripEntry(menu, entries, kStripInputsFirst, entry, OutputName(bus));
+      append(kMixerEntryMainOutput, bus, -1, OutputName(bus));
+    }
   } else {
     for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
       const OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);
@@ -148,20 +226,35 @@ HMENU BuildStripInputs(int32_t index) {
   return menu;
 }
 
-// Where a main output's sends go: the busses.
+// Where the strip's sound goes: the busses a main output sends to (their
+// racks, then their strips) and an instrument output's rack; the busses a
+// bus's plug-ins' outputs are routed to.
 HMENU BuildStripOutputs(int32_t index) {
   const HMENU menu = CreatePopupMenu();
   gStripOutputEntries.clear();
-  if (index >= gMainOutputCount) return menu;
+  const auto append = [menu](int32_t kind, int32_t number, int32_t extra, const std::string& name) {
+    MixerMenuEntry entry{};
+    entry.kind = kind;
+    entry.number = number;
+    entry.extra = extra;
+    entry.section = kind == kMixerEntryOutputRack ? gCurrentSectionIndex : -1;
+    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, name);
+  };
+  if (index >= MixerMasterIndex()) return menu;
+  if (index >= gMainOutputCount) {
+    for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus)
+      if (bus != index && !PluginsRoutedTo(OutputRack(index), bus).empty())
+        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithPlugin(bus));
+    return menu;
+  }
   const OutputChannel* strip = GetOutputRecord(index);
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     if (!SendsTo(*strip, bus)) continue;
-    MixerMenuEntry entry{};
-    entry.kind = kMixerEntryAuxBus;
-    entry.number = bus;
-    entry.section = -1;
-    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, OutputName(gMainOutputCount + bus));
+    append(kMixerEntryAuxBus, bus, 0, BusNameWithPlugin(gMainOutputCount + bus));
+    append(kMixerEntryMainOutput, gMainOutputCount + bus, 0, OutputName(gMainOutputCount + bus));
   }
+  if (strip->slotType[0] == kDeviceTypeSoftSynth && OutputRack(index) != nullptr)
+    append(kMixerEntryOutputRack, index, 0, OutputName(index));
   return menu;
 }
 

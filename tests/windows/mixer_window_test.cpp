@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,8 @@
 
 #include "core/memory_helpers.h"
 #include "core/note_names.h"
+#include "audiofiles/audio_service.h"
+#include "jukebox/jukebox_engine.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/files/program_names.h"
 #include "model/audio_hooks.h"
@@ -24,6 +27,7 @@
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
+#include "model/device_types.h"
 #include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -1088,8 +1092,14 @@ TEST_F(MixerWindow, AMenuEntryShowsTheStripTrackOrRackItNames) {
   EXPECT_EQ(gCurrentOutputIndex, 2);
   for (int32_t index = 0; index <= kMixerMaster; ++index)
     EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  // A bus's strip too (a bus's Inputs list names the busses routed into it
+  // so); the master and past it are no entry's.
   GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMains, -1));
-  EXPECT_EQ(gCurrentOutputIndex, 2) << "a bus is no main output";
+  EXPECT_EQ(gCurrentOutputIndex, kMixerMains);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == kMixerMains) << index;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMaster, -1));
+  EXPECT_EQ(gCurrentOutputIndex, kMixerMains) << "the master";
 
   GoToMixerMenuEntry(entry(kMixerEntryAuxBus, 1, -1));
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
@@ -1361,4 +1371,111 @@ TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
   // Left of the strips and right of the master: none.
   EXPECT_FALSE(tagAt(Point{100, 2}, &area).found);
   gAudioEngine = savedEngine;
+}
+
+// A rack of one plug-in made here (never a library's), its first output
+// pin routed to an output's slot-0 destination, in a channel record of
+// its own; taken out again before the record goes.
+class RoutedRack {
+ public:
+  RoutedRack(Handle* channelData, const char* name, const OutputChannel* routedTo) : channelData_(channelData) {
+    if (*channelData_ == 0) EXPECT_EQ(NewAudioChannelData(channelData_, 48000.0f), noErr);
+    std::snprintf(plugin_.name, sizeof plugin_.name, "%s", name);
+    plugin_.pinCount = 1;
+    plugin_.pinKinds[0] = routedTo->slotType[0];
+    plugin_.pinChannels[0] = routedTo->slotPort[0];
+    plugin_.pinExtras[0] = routedTo->slotChannel[0];
+    SetChannelRackHead(*channelData_, &plugin_);
+  }
+  ~RoutedRack() {
+    SetChannelRackHead(*channelData_, nullptr);
+    ReleaseAudioData(channelData_);
+  }
+  RoutedRack(const RoutedRack&) = delete;
+  RoutedRack& operator=(const RoutedRack&) = delete;
+
+ private:
+  Handle* channelData_;
+  PluginInstance plugin_;
+};
+
+void NameOutput(int32_t index, const char* name) {
+  OutputChannel* channel = GetOutputRecord(index);
+  channel->name[0] = uint8_t(std::strlen(name));
+  std::memcpy(channel->name + 1, name, channel->name[0]);
+}
+
+// The Inputs and Outputs lists follow plug-in outputs: a bus whose
+// plug-in plays into another bus is listed among that bus's inputs (its
+// rack and its strip) and has it among its outputs; a track whose plug-in
+// plays into a main output is among that output's inputs; a main output
+// sending to a bus lists the bus's rack (named with its first plug-in)
+// and its strip; an instrument output lists its rack; the jukebox is an
+// input of the output it plays through.
+TEST_F(MixerWindow, TheStripListsFollowPluginOutputsInstrumentRacksAndTheJukebox) {
+  const EfxTarget savedTarget = gEfxTarget;
+  constexpr int32_t kVerb = kMixerMains, kDelay = kMixerMains + 1;
+  NameOutput(0, "Piano");
+  NameOutput(1, "Synth");
+  NameOutput(kVerb, "Verb");
+  NameOutput(kDelay, "Delay");
+  // Each bus and output its own destination.
+  for (int32_t index = 0; index < kMixerMaster; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    channel->slotMask |= 1;
+    channel->slotType[0] = gMixerAudioDriverType;
+    channel->slotPort[0] = 1;
+    channel->slotChannel[0] = uint8_t(index);
+  }
+  Track* bass = TrackAt(1);
+  std::memset(bass->name, ' ', sizeof bass->name);
+  std::memcpy(bass->name, "Bass", 4);
+  {
+    const RoutedRack verbIntoDelay(&GetOutputRecord(kVerb)->audioData, "Plate", GetOutputRecord(kDelay));
+    const RoutedRack bassIntoPiano(&bass->audioData, "Amp", GetOutputRecord(0));
+    EXPECT_EQ(MixerStripInputLabels(kDelay), (std::vector<std::string>{"AO1:Verb", "OU4:Verb"}));
+    EXPECT_EQ(MixerStripInputLabels(kVerb), std::vector<std::string>{});
+    EXPECT_EQ(MixerStripInputLabels(0), (std::vector<std::string>{"EO2:Bass"}));
+    // The master's inputs: the busses with a rack.
+    EXPECT_EQ(MixerStripInputLabels(kMixerMaster), (std::vector<std::string>{"AO1:Verb"}));
+    // The Verb's output is the Delay's rack.
+    gEfxTarget = EfxTarget{};
+    RightPress(kVerb, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+    EXPECT_EQ(gEfxTarget.number, 2);
+    // Strip 2 sends to the Verb: its rack first, then its strip.
+    GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+    gEfxTarget = EfxTarget{};
+    RightPress(2, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+    EXPECT_EQ(gEfxTarget.number, 1);
+    RightPress(2, kMixerMenuOutputsFirst + 1);
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == kVerb) << index;
+    // An instrument output with a rack: its Outputs list holds the rack.
+    GetOutputRecord(1)->slotType[0] = kDeviceTypeSoftSynth;
+    const RoutedRack synth(&GetOutputRecord(1)->audioData, "Organ", GetOutputRecord(kVerb));
+    gEfxTarget = EfxTarget{};
+    RightPress(1, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetMainOutput);
+    EXPECT_EQ(gEfxTarget.number, 1);
+  }
+  // The jukebox playing (or paused) through output 0; stopped, or holding
+  // no item, it plays through none.
+  const JukeboxRecord savedJukebox = gJukebox;
+  const int32_t savedState = gJukeboxPlayState;
+  gJukebox.outputIndex = 0;
+  gJukebox.players[0].entry = 2;
+  for (const int32_t state : {kJukeboxStopped, kJukeboxPlaying, kJukeboxPositioned}) {
+    gJukeboxPlayState = state;
+    const std::vector<std::string> expected =
+        state == kJukeboxStopped ? std::vector<std::string>{} : std::vector<std::string>{"JB1:Jukebox"};
+    EXPECT_EQ(MixerStripInputLabels(0), expected) << state;
+    EXPECT_EQ(MixerStripInputLabels(1), std::vector<std::string>{}) << state;
+  }
+  gJukebox.players[0].entry = -1;
+  EXPECT_EQ(MixerStripInputLabels(0), std::vector<std::string>{});
+  gJukeboxPlayState = savedState;
+  gJukebox = savedJukebox;
+  gEfxTarget = savedTarget;
 }
