@@ -229,23 +229,22 @@ HMENU BuildStripInputs(int32_t index) {
 // Where the strip's sound goes: the busses a main output sends to (their
 // racks, then their strips) and an instrument output's rack; the busses a
 // bus's plug-ins' outputs are routed to.
-HMENU BuildStripOutputs(int32_t index) {
-  const HMENU menu = CreatePopupMenu();
-  gStripOutputEntries.clear();
-  const auto append = [menu](int32_t kind, int32_t number, int32_t extra, const std::string& name) {
+void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* entries) {
+  entries->clear();
+  const auto append = [menu, entries](int32_t kind, int32_t number, int32_t extra, const std::string& name) {
     MixerMenuEntry entry{};
     entry.kind = kind;
     entry.number = number;
     entry.extra = extra;
     entry.section = kind == kMixerEntryOutputRack ? gCurrentSectionIndex : -1;
-    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, name);
+    AppendStripEntry(menu, entries, kStripOutputsFirst, entry, name);
   };
-  if (index >= MixerMasterIndex()) return menu;
+  if (index >= MixerMasterIndex()) return;
   if (index >= gMainOutputCount) {
     for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus)
       if (bus != index && !PluginsRoutedTo(OutputRack(index), bus).empty())
         append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithPlugin(bus));
-    return menu;
+    return;
   }
   const OutputChannel* strip = GetOutputRecord(index);
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
@@ -255,6 +254,11 @@ HMENU BuildStripOutputs(int32_t index) {
   }
   if (strip->slotType[0] == kDeviceTypeSoftSynth && OutputRack(index) != nullptr)
     append(kMixerEntryOutputRack, index, 0, OutputName(index));
+}
+
+HMENU BuildStripOutputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  ListStripOutputs(index, menu, &gStripOutputEntries);
   return menu;
 }
 
@@ -501,9 +505,16 @@ void ClearStrips(int32_t index) {
 
 }  // namespace
 
-std::vector<std::string> MixerStripInputLabels(int32_t index) {
+std::vector<MixerMenuEntry> MixerStripEntries(int32_t index, bool outputs) {
   std::vector<MixerMenuEntry> entries;
-  if (GetOutputRecord(index) != nullptr) ListStripInputs(index, 0, &entries);
+  if (GetOutputRecord(index) == nullptr) return entries;
+  if (outputs) ListStripOutputs(index, 0, &entries);
+  else ListStripInputs(index, 0, &entries);
+  return entries;
+}
+
+std::vector<std::string> MixerStripInputLabels(int32_t index) {
+  const std::vector<MixerMenuEntry> entries = MixerStripEntries(index, false);
   std::vector<std::string> labels;
   for (const MixerMenuEntry& entry : entries) labels.push_back(StringFromPascal(entry.label));
   return labels;

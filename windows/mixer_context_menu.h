@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "windows/mixer_menu.h"
+
 // The menu's items by their places in it.
 constexpr uint32_t kMixerMenuFadeout = 6, kMixerMenuStoreAtStart = 7, kMixerMenuStore = 8,
                    kMixerMenuReplaceAtStart = 9, kMixerMenuReplace = 10, kMixerMenuGroup = 12,
@@ -38,5 +40,7 @@ constexpr uint32_t kMixerViewShowAll = 0x7501, kMixerViewAudio = 0x7503, kMixerV
 // volume and pan controller events (or level and pan points) of the strip,
 // or the bus's own level and pan points.
 void RunMixerContextMenu(int32_t index);
+// The entries of the strip's Inputs list, or of its Outputs list.
+std::vector<MixerMenuEntry> MixerStripEntries(int32_t index, bool outputs);
 // The labels of the strip's Inputs list, as its menu shows them.
 std::vector<std::string> MixerStripInputLabels(int32_t index);
