@@ -316,6 +316,9 @@ bool RunViewItem(uint32_t chosen) {
         break;
       default: break;
     }
+    // A strip out of sight leaves the selection, so that nothing acts on
+    // it unseen (Clear deletes the selected outputs).
+    if (strip->hidden != 0) strip->flags &= uint8_t(~kOutputSelected);
   }
   gDocumentDirty = 1;
   gWindows.RefreshMixerLayout();

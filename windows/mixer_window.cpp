@@ -494,8 +494,8 @@ void SelectMixerStrip(int32_t index) {
   if (OutputChannel* channel = GetOutputRecord(index)) channel->flags ^= kOutputSelected;
 }
 
-// With shift: the pressed strip toggles, and every main strip between the
-// first selected one and it takes its new state.
+// With shift: the pressed strip toggles, and every shown main strip between
+// the first selected one and it takes its new state.
 void ExtendMixerSelection(int32_t index) {
   OutputChannel* pressed = GetOutputRecord(index);
   if (pressed == nullptr) return;
@@ -508,7 +508,8 @@ void ExtendMixerSelection(int32_t index) {
   if (first < 0) return;
   for (int32_t main = std::min(first, index); main <= std::max(first, index); ++main) {
     OutputChannel* channel = GetOutputRecord(main);
-    channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
+    // The strips the View list hides between them stay out of it.
+    if (channel->hidden == 0) channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
   }
 }
 

@@ -1268,11 +1268,14 @@ TEST_F(MixerWindow, TheViewListHidesStripsAndTheOthersCloseUp) {
   EXPECT_NE(gDocumentDirty, 0);
 
   // Strip 0 hidden: strip 1 is drawn and pressed in the first column, in
-  // a window as wide as the fixture's again.
+  // a window as wide as the fixture's again. The hidden strip leaves the
+  // selection, and a shift press across it leaves it out: Clear then
+  // deletes only what is seen.
   ResizeAndLayout(&record_, int16_t(beside + kMixerMains * kMixerStripWidth + 20),
                   int16_t(record_.port->portRect.bottom - record_.port->portRect.top), false);
   RightPress(0, kMixerViewHideSelection);
   ASSERT_EQ(shown(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(GetOutputRecord(0)->flags & kOutputSelected, 0);
   std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "60"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "70"), texts.end());
@@ -1286,6 +1289,10 @@ TEST_F(MixerWindow, TheViewListHidesStripsAndTheOthersCloseUp) {
   RightPress(kMixerMains, kMixerViewShowAll);
   RightPress(1, kMixerViewHideSelection);
   ASSERT_EQ(shown(), (std::vector<int32_t>{0, 2}));
+  PressAndRelease(Cell(0, kMixerCellName), Cell(0, kMixerCellName));
+  PressAndRelease(Cell(2, kMixerCellName), Cell(2, kMixerCellName), kModifierShift);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 0 || index == 2) << index;
   const Point from = Cell(0, kMixerCellName);
   PressAndRelease(from, Point{from.v, int16_t(from.h + kMixerStripWidth)});
   EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
