@@ -1,5 +1,5 @@
 // The lists are the mixer's, for the strip of the rack's output or bus; a
-// track's rack lists the track.
+// track's rack lists the track and the tracks playing its instrument.
 #include "windows/effects_context_menu.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
@@ -17,6 +18,7 @@
 #include "platform/win/manager/menu.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
@@ -30,6 +32,8 @@ constexpr const char* kSideChainPostText = "Post";
 
 // The lists while the menu is open.
 std::vector<MixerMenuEntry> gEfxInputEntries, gEfxOutputEntries;
+
+int32_t SectionTrackCount() { return gCurrentSection != nullptr ? gCurrentSection->trackCount : 0; }
 
 // The output record whose strip stands for the rack shown: a main
 // output's, a bus's or the master's; -1 for a track's rack.
@@ -52,14 +56,25 @@ void FillLists(PluginInstance* head) {
   gEfxOutputEntries.clear();
   const Track* track = GetTrackByIndex(gEfxTarget.number);
   if (track == nullptr || head == nullptr) return;
-  MixerMenuEntry entry{};
-  const std::string label = "TO" + std::to_string(track->number + 1) + ":" + TrimmedTrackName(track);
-  entry.label[0] = uint8_t(std::min(label.size(), sizeof entry.label - 1));
-  label.copy(reinterpret_cast<char*>(entry.label + 1), entry.label[0]);
-  entry.kind = kMixerEntryTrack;
-  entry.number = track->number;
-  entry.section = gCurrentSectionIndex;
-  gEfxInputEntries.push_back(entry);
+  const auto append = [](const Track* t) {
+    MixerMenuEntry entry{};
+    const std::string label = "TO" + std::to_string(t->number + 1) + ":" + TrimmedTrackName(t);
+    entry.label[0] = uint8_t(std::min(label.size(), sizeof entry.label - 1));
+    label.copy(reinterpret_cast<char*>(entry.label + 1), entry.label[0]);
+    entry.kind = kMixerEntryTrack;
+    entry.number = t->number;
+    entry.section = gCurrentSectionIndex;
+    gEfxInputEntries.push_back(entry);
+  };
+  append(track);
+  // The other tracks that play the rack's instrument through its port.
+  const SynthPort* port = FindSynthPortByInstance(head);
+  for (int32_t i = 0; port != nullptr && i < SectionTrackCount(); ++i) {
+    const Track* other = GetTrackByIndex(i);
+    if (other != nullptr && other != track && other->deviceType == kDeviceTypeSoftSynth &&
+        other->outputPort == port->number)
+      append(other);
+  }
 }
 
 HMENU ListMenu(const std::vector<MixerMenuEntry>& entries, uint32_t first) {
@@ -69,8 +84,6 @@ HMENU ListMenu(const std::vector<MixerMenuEntry>& entries, uint32_t first) {
 }
 
 bool IsBusRack() { return GetEfxTargetKind() == kEfxTargetAux; }
-
-int32_t SectionTrackCount() { return gCurrentSection != nullptr ? gCurrentSection->trackCount : 0; }
 
 // The submenu of input pair `pair`: its source and its Post mark checked.
 HMENU SideChainPairMenu(PluginInstance* head, int32_t pair) {

@@ -25,6 +25,7 @@
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/outputs_table_records.h"
+#include "model/device_types.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -787,6 +788,20 @@ TEST_F(EffectsWindow, TheHeadersMenuListsWhatFeedsTheRackAndSetsItsSideChains) {
   choose(kEfxMenuInputsFirst);
   EXPECT_EQ(gCurrentTrackNumber, 1);
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+  // Track 3 plays the rack through its port: it follows the track itself.
+  int32_t number = -1;
+  ASSERT_EQ(AssignSynthPort(GetTrackByIndex(1)->audioData, &number, -1), noErr);
+  BindInstanceToSynthPort(head, number);
+  Track* player = GetTrackByIndex(2);
+  const uint8_t savedType = player->deviceType, savedPort = player->outputPort;
+  player->deviceType = kDeviceTypeSoftSynth;
+  player->outputPort = uint8_t(number);
+  choose(kEfxMenuInputsFirst + 1);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  choose(kEfxMenuInputsFirst + 2);  // past the list
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  player->deviceType = savedType;
+  player->outputPort = savedPort;
 
   const struct {
     uint32_t command;
