@@ -45,6 +45,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "plugins/plugin_manager.h"
 #include "ui/colour_tables.h"
 #include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
@@ -182,8 +183,16 @@ void RunPluginsMenuButton(HWND button) {
     }
     if (const HMENU categories = BuildMenuFromStringList(kPluginCategoryList, 0, 0); categories != 0) {
       const uint32_t shown = GetPluginCategoryBits();
-      for (int16_t item = 1; item <= GetMenuItemCount(categories) && item <= 32; ++item)
+      for (int16_t item = 1; item <= GetMenuItemCount(categories) && item <= kManagerNoArmCategories; ++item) {
         if ((shown >> (item - 1)) & 1) CheckMenuItemAt(categories, item, true);
+        // Numbered after the menu's own items: a choice of category c is
+        // the manager's command for it.
+        MENUITEMINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID;
+        info.wID = UINT(kManagerFirstNoArmCategory + item);
+        SetMenuItemInfo(categories, UINT(item - 1), true, &info);
+      }
       // A menu too short to hold it lets the category list go.
       if (SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringPopupMenuId, categories) != noErr)
         DestroyPopupMenu(categories);

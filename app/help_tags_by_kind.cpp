@@ -13,6 +13,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 #include "windows/jukebox_window.h"
+#include "windows/mixer_help_tags.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_window.h"
@@ -82,6 +83,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       }
       break;
     }
+    case kKindMixer:
+      found = MixerHelpTag(local, record->title, record->text, &gScratchRect);
+      if (found) SetAreaFromScratch(record);
+      break;
     // The other kinds' parts have no tags yet.
     default: break;
   }

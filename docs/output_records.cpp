@@ -36,7 +36,11 @@ constexpr int32_t kSysexHeaderEnd = 30;
 
 // Handle and pointer words of a record: cleared on disk unless they are
 // presence words.
-constexpr int32_t kRunTimeWords[] = {38, 46, 50, 54, 248};
+constexpr int32_t kRunTimeWords[] = {38, 46, 50, 54};
+// The mixer's column of a strip is numbered afresh from the hidden flags
+// beside it, which are kept.
+constexpr size_t kColumnAt = offsetof(OutputChannel, displayColumn);
+constexpr size_t kColumnSize = sizeof(OutputChannel::displayColumn);
 constexpr int32_t kRoutinesFrom = 180;
 constexpr int32_t kRoutinesSize = 32;
 
@@ -222,6 +226,7 @@ OSErr WriteOutputTable(bool convert) {
     std::vector<uint8_t> record(r, r + kOutputChannelSize);
     for (int32_t offset : {34, 42, 244}) StorePresence(record, offset);
     for (int32_t offset : kRunTimeWords) ClearWord(record.data(), offset);
+    std::memset(record.data() + kColumnAt, 0, kColumnSize);
     std::memset(record.data() + kRoutinesFrom, 0, kRoutinesSize);
     // Set while the song's blocks are locked for playing or writing.
     record[offsetof(OutputChannel, options)] &= uint8_t(~kOutputPlayedByAudibleTrack);
@@ -260,6 +265,7 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
     presence[size_t(i)] = {LoadField<uint32_t>(r, 244), LoadField<uint32_t>(r, 34), LoadField<uint32_t>(r, 42)};
     for (int32_t offset : {34, 42, 244}) ClearWord(r, offset);
     for (int32_t offset : kRunTimeWords) ClearWord(r, offset);
+    std::memset(r + kColumnAt, 0, kColumnSize);
     std::memset(r + kRoutinesFrom, 0, kRoutinesSize);
     if (convert) SwapOutputChannel(r);
   }
@@ -275,6 +281,7 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
   LockHandleHigh(gOutputsHandle);
   gPlayEngine.ResetMasterRecord(false);
   for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
+  RenumberMixerColumns();
   for (int32_t i = 0; i < count && IsFileIoOk(); ++i) {
     ReadRecordBlocks(KeptIndex(i), presence[size_t(i)], version, convert);
   }

@@ -110,7 +110,9 @@ struct OutputChannel {
   uint32_t slotRoutine[kOutputSlots]; // 180: send routine ids (run time)
   uint8_t runTime212[32];             // 212: mixer and audio engine
   Handle audioData;                   // 244: the output's AudioChannelData
-  uint8_t runTime248[6];              // 248
+  uint16_t displayColumn;             // 248: the strip's column among those shown (run time)
+  uint8_t hidden;                     // 250: left out of the mixer by its View list
+  uint8_t runTime251[3];              // 251
   uint8_t layoutMismatch;             // 254: channel layout does not fit the device
   uint8_t runTime255;                 // 255
 };
@@ -142,4 +144,6 @@ static_assert(offsetof(OutputChannel, gain) == 168);
 static_assert(offsetof(OutputChannel, rightLevel) == 176);
 static_assert(offsetof(OutputChannel, slotRoutine) == 180);
 static_assert(offsetof(OutputChannel, audioData) == 244);
+static_assert(offsetof(OutputChannel, displayColumn) == 248);
+static_assert(offsetof(OutputChannel, hidden) == 250);
 static_assert(offsetof(OutputChannel, layoutMismatch) == 254);

@@ -34,6 +34,27 @@ void RecountOutputs() {
   gOutputs[records - 1].flags &= uint8_t(~kOutputAuxBuss);
   gMainOutputCount = CountMainOutputs(gOutputs, records);
   gAuxChannelCount = records - 1 - gMainOutputCount;
+  RenumberMixerColumns();
+}
+
+int32_t RenumberMixerColumns() {
+  int32_t shown = 0;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    OutputChannel* record = GetOutputRecord(index);
+    if (record == nullptr) break;
+    record->displayColumn = record->hidden != 0 ? kNoMixerColumn : uint16_t(shown++);
+  }
+  return shown;
+}
+
+int32_t CountShownMainOutputs() {
+  int32_t shown = 0;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* record = GetOutputRecord(index);
+    if (record == nullptr) break;
+    if (record->hidden == 0) ++shown;
+  }
+  return shown;
 }
 
 void TakeOutputsPointer() {

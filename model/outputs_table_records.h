@@ -40,6 +40,14 @@ OutputChannel* GetOutputRecord(int32_t index);
 OutputChannel* GetMasterOutput();
 // The volume field of the master strip, 0..127 (127 without a table).
 int16_t GetMasterOutputVolume();
+// The mixer's columns: the main outputs its View list does not hide are
+// numbered in table order from 0; a hidden one has no column. Renumbered
+// by every recount and after a record moves or is hidden or shown; returns
+// how many are shown.
+constexpr uint16_t kNoMixerColumn = 0xFFFF;
+int32_t RenumberMixerColumns();
+// The main outputs the mixer shows.
+int32_t CountShownMainOutputs();
 // Frees the blocks a record owns in a document, its two stored SysEx records
 // (and, with plug-in hosting, its effect-slot list), and clears their fields.
 void FreeChannelHandles(OutputChannel* record);

@@ -68,6 +68,8 @@ struct ManagerRequest {
 };
 ManagerRequest gManager{};
 
+uint32_t gNoArmCategories = 0;
+
 Handle ChooseTarget(int32_t command) {
   int32_t index = 0, assignment = 0, row = -1;
   switch (command) {
@@ -97,8 +99,14 @@ void ManagerInsertOperation() {
 
 }  // namespace
 
+uint32_t PluginNoArmCategories() { return gNoArmCategories; }
+
 OSErr PluginManagerCommand(int32_t command, int32_t listIndex) {
   gInsertTarget = 0;
+  if (command >= kManagerFirstNoArmCategory && command < kManagerFirstNoArmCategory + kManagerNoArmCategories) {
+    gNoArmCategories ^= 1u << (command - kManagerFirstNoArmCategory);
+    return noErr;
+  }
   switch (command) {
     case kManagerToUnusedAux:
     case kManagerToLastUnusedAux:
@@ -107,8 +115,7 @@ OSErr PluginManagerCommand(int32_t command, int32_t listIndex) {
     case kManagerToSelectedOutput:
       break;
     default:
-      // Rescanning and the per-category arming set come with the plug-in
-      // list's own window.
+      // Rescanning is the plug-in list's own window's.
       return noErr;
   }
   if (PluginEntryAt(listIndex) == nullptr) return kErrParam;

@@ -214,6 +214,15 @@ ChainGains ReadChainGains(const PluginInstance* head) {
   return {head->intToFloat, head->floatToInt, head->dryGain};
 }
 
+int32_t ChainSideChainSource(const PluginInstance* head, int32_t pair, bool* preFader) {
+  *preFader = false;
+  if (head == nullptr || pair < 0 || pair >= kPluginSlotTableSize) return 0;
+  // The head's two tables: the source, and whether the pair takes it after
+  // the source's fader ("Post"); before it otherwise.
+  *preFader = head->slotTableB[pair] == 0;
+  return head->slotTableA[pair];
+}
+
 ChainChannels ReadChainChannels(const PluginInstance* head) {
   if (head == nullptr) return {0, 0, 0};
   // Two sets of output buffers, so that no instance writes over its input.

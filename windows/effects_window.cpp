@@ -50,6 +50,7 @@
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"
+#include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
@@ -749,7 +750,11 @@ void ClickEffectsWindow(int16_t) {
   const EfxHit hit = HitEffectsWindow(head, point, width);
   PluginInstance* instance = hit.row >= 0 ? GetNthPluginInChain(head, hit.row) : nullptr;
   switch (hit.part) {
-    case EfxPart::kHeader: RunEfxTargetPopup(); break;
+    case EfxPart::kHeader:
+      // The right button: the window's own menu.
+      if ((gEventRecord.modifiers & kModifierControl) != 0) RunEfxContextMenu();
+      else RunEfxTargetPopup();
+      break;
     case EfxPart::kPower: ToggleEfxPower(); break;
     case EfxPart::kLock: ToggleWetDryLock(head); break;
     case EfxPart::kFader:

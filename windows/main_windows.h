@@ -34,6 +34,11 @@ void DrawMixerWindow();
 void DrawMixerMeterAt(int32_t index);
 // Redraws output `index`'s strip alone, when it is shown.
 void DrawMixerStripAt(int32_t index);
+// After the outputs table or the shown strips changed: the strips' columns
+// numbered again, the scroll value kept within the shown strips, a window
+// wider than every shown strip narrowed to them (its height stays: it does
+// not depend on the strips), and the whole window drawn again.
+void RefreshMixerLayout();
 // 1 when the press was taken.
 int16_t ClickMixerWindow();
 // Runs the action of Mixer tool button `button` (0-based).

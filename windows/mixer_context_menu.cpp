@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/engine_start.h"
 #include "audio/streams/stream_positions.h"
+#include "audiofiles/audio_service.h"
 #include "commands/event_walk.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "jukebox/jukebox_engine.h"
 #include "docs/automation_list.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/ports/output_edits.h"
@@ -22,6 +25,7 @@
 #include "midi/ports/outputs_table.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/output_channel.h"
@@ -39,6 +43,7 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
@@ -78,21 +83,64 @@ constexpr size_t kStripListMost = kMixerMenuOutputsFirst - kMixerMenuInputsFirst
 std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
 // A list's kind codes follow the label list's item 20.
 constexpr int32_t kMixerEntryCodesAfter = 20;
+// The jukebox's entry is named as the Windows menu names its window.
+constexpr const char* kJukeboxEntryName = "Jukebox";
 
 // "TO2:Piano": the kind's code, the number from 1 and the name.
+// Without a menu the entry is only listed.
 void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
                       const std::string& name) {
   if (entries->size() >= kStripListMost) return;
-  std::string label = StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind)) +
-                      std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  // An instrument's rack is an effect of an output: both codes.
+  const std::string code =
+      entry.kind == kMixerEntryOutputRack
+          ? StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryMainOutput)) +
+                StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryTrackPlugin))
+          : StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind));
+  std::string label = code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
   label.resize(std::min(label.size(), sizeof entry.label - 1));
   entry.label[0] = uint8_t(label.size());
   label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
-  AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
+  if (menu != 0) AppendMenuPString(menu, entry.label, first + UINT(entries->size()));
   entries->push_back(entry);
 }
 
 std::string OutputName(int32_t index) { return StringFromPascal(GetOutputRecord(index)->name); }
+
+PluginInstance* OutputRack(int32_t index) {
+  const OutputChannel* record = GetOutputRecord(index);
+  return record != nullptr && record->audioData != 0 ? ChannelRackHead(record->audioData) : nullptr;
+}
+
+// A bus's name with its first plug-in's: "Verb (Reverb)".
+std::string BusNameWithPlugin(int32_t index) {
+  const PluginInstance* first = OutputRack(index);
+  if (first == nullptr) return OutputName(index);
+  return OutputName(index) + " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
+}
+
+// The plug-ins of a rack with an output pin routed to output `index`, by
+// their places in the rack.
+std::vector<int32_t> PluginsRoutedTo(PluginInstance* head, int32_t index) {
+  struct Search {
+    int32_t index;
+    bool found;
+  };
+  std::vector<int32_t> positions;
+  int32_t position = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++position) {
+    Search search{index, false};
+    ForEachPluginOutput(
+        p,
+        [](void* context, int32_t, uint8_t deviceType, uint8_t port, uint8_t channel) {
+          auto* s = static_cast<Search*>(context);
+          if (PluginPinDestination(deviceType, port, channel) == s->index) s->found = true;
+        },
+        &search);
+    if (search.found) positions.push_back(position);
+  }
+  return positions;
+}
 
 // Whether the track plays through main output `index`: one of its table
 // slots, or its own port and channel matching the output.
@@ -113,25 +161,56 @@ bool SendsTo(const OutputChannel& strip, int32_t bus) {
 }
 
 // What plays into the strip: the tracks of a main output, the main outputs
-// sending to a bus, the busses with a rack for the master.
-HMENU BuildStripInputs(int32_t index) {
-  const HMENU menu = CreatePopupMenu();
-  gStripInputEntries.clear();
-  const auto append = [menu](int32_t kind, int32_t number, int32_t section, const std::string& name) {
+// sending to a bus, the busses with a rack for the master; into the menu
+// when there is one.
+void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* entries) {
+  entries->clear();
+  const auto append = [menu, entries](int32_t kind, int32_t number, int32_t section, const std::string& name) {
     MixerMenuEntry entry{};
     entry.kind = kind;
     entry.number = number;
     entry.section = section;
-    AppendStripEntry(menu, &gStripInputEntries, kStripInputsFirst, entry, name);
+    AppendStripEntry(menu, entries, kStripInputsFirst, entry, name);
   };
   if (index < gMainOutputCount) {
     for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
       const Track* t = GetTrackByIndex(i);
       if (t != nullptr && PlaysThrough(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
     }
+    // Tracks whose plug-ins' outputs are routed here.
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t == nullptr || t->audioData == 0) continue;
+      for (const int32_t position : PluginsRoutedTo(ChannelRackHead(t->audioData), index)) {
+        MixerMenuEntry entry{};
+        entry.kind = kMixerEntryTrackPlugin;
+        entry.number = t->number;
+        entry.extra = position;
+        entry.section = gCurrentSectionIndex;
+        AppendStripEntry(menu, entries, kStripInputsFirst, entry, TrimmedTrackName(t));
+      }
+    }
+    // The jukebox's player, while it plays (or pauses in) an item through
+    // this output.
+    if (gJukeboxPlayState != kJukeboxStopped && gJukebox.outputIndex == index && gJukebox.players[0].entry >= 0)
+      append(kMixerEntryJukeboxPlayer, 0, gCurrentSectionIndex, kJukeboxEntryName);
   } else if (index < MixerMasterIndex()) {
     for (int32_t main = 0; main < gMainOutputCount; ++main)
       if (SendsTo(*GetOutputRecord(main), index - gMainOutputCount)) append(kMixerEntryMainOutput, main, -1, OutputName(main));
+    // The other busses whose plug-ins' outputs are routed here: their racks
+    // and their strips.
+    for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus) {
+      if (bus == index) continue;
+      const std::vector<int32_t> routed = PluginsRoutedTo(OutputRack(bus), index);
+      if (routed.empty()) continue;
+      MixerMenuEntry entry{};
+      entry.kind = kMixerEntryAuxBus;
+      entry.number = bus - gMainOutputCount;
+      entry.extra = routed.front();
+      entry.section = -1;
+      AppendStripEntry(menu, entries, kStripInputsFirst, entry, OutputName(bus));
+      append(kMixerEntryMainOutput, bus, -1, OutputName(bus));
+    }
   } else {
     for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
       const OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);
@@ -139,23 +218,47 @@ HMENU BuildStripInputs(int32_t index) {
         append(kMixerEntryAuxBus, bus, -1, OutputName(gMainOutputCount + bus));
     }
   }
+}
+
+HMENU BuildStripInputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  ListStripInputs(index, menu, &gStripInputEntries);
   return menu;
 }
 
-// Where a main output's sends go: the busses.
-HMENU BuildStripOutputs(int32_t index) {
-  const HMENU menu = CreatePopupMenu();
-  gStripOutputEntries.clear();
-  if (index >= gMainOutputCount) return menu;
+// Where the strip's sound goes: the busses a main output sends to (their
+// racks, then their strips) and an instrument output's rack; the busses a
+// bus's plug-ins' outputs are routed to.
+void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* entries) {
+  entries->clear();
+  const auto append = [menu, entries](int32_t kind, int32_t number, int32_t extra, const std::string& name) {
+    MixerMenuEntry entry{};
+    entry.kind = kind;
+    entry.number = number;
+    entry.extra = extra;
+    entry.section = kind == kMixerEntryOutputRack ? gCurrentSectionIndex : -1;
+    AppendStripEntry(menu, entries, kStripOutputsFirst, entry, name);
+  };
+  if (index >= MixerMasterIndex()) return;
+  if (index >= gMainOutputCount) {
+    for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus)
+      if (bus != index && !PluginsRoutedTo(OutputRack(index), bus).empty())
+        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithPlugin(bus));
+    return;
+  }
   const OutputChannel* strip = GetOutputRecord(index);
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     if (!SendsTo(*strip, bus)) continue;
-    MixerMenuEntry entry{};
-    entry.kind = kMixerEntryAuxBus;
-    entry.number = bus;
-    entry.section = -1;
-    AppendStripEntry(menu, &gStripOutputEntries, kStripOutputsFirst, entry, OutputName(gMainOutputCount + bus));
+    append(kMixerEntryAuxBus, bus, 0, BusNameWithPlugin(gMainOutputCount + bus));
+    append(kMixerEntryMainOutput, gMainOutputCount + bus, 0, OutputName(gMainOutputCount + bus));
   }
+  if (strip->slotType[0] == kDeviceTypeSoftSynth && OutputRack(index) != nullptr)
+    append(kMixerEntryOutputRack, index, 0, OutputName(index));
+}
+
+HMENU BuildStripOutputs(int32_t index) {
+  const HMENU menu = CreatePopupMenu();
+  ListStripOutputs(index, menu, &gStripOutputEntries);
   return menu;
 }
 
@@ -166,6 +269,60 @@ const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
   if (chosen >= kStripOutputsFirst && chosen < kStripOutputsFirst + gStripOutputEntries.size())
     return &gStripOutputEntries[chosen - kStripOutputsFirst];
   return nullptr;
+}
+
+// The View list's labels follow the mixer label list's item 30.
+constexpr int32_t kViewShowAllLabel = 30, kViewShowAudioLabel = 31, kViewShowMidiLabel = 32,
+                  kViewHideSelectionLabel = 33, kViewHideAudioLabel = 34, kViewHideMidiLabel = 35;
+
+bool IsAudioStrip(const OutputChannel& strip) { return FindOutputDriver(strip.slotType[0]) != nullptr; }
+
+// Whether every main output of that kind (audio or MIDI) is shown.
+bool AllShown(bool audio) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    const OutputChannel* strip = GetOutputRecord(index);
+    if (IsAudioStrip(*strip) == audio && strip->hidden != 0) return false;
+  }
+  return true;
+}
+
+HMENU BuildStripView() {
+  const HMENU menu = CreatePopupMenu();
+  AppendMenuPString(menu, GetMixerLabel(kViewShowAllLabel), kMixerViewShowAll);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuPString(menu, GetMixerLabel(AllShown(true) ? kViewHideAudioLabel : kViewShowAudioLabel), kMixerViewAudio);
+  AppendMenuPString(menu, GetMixerLabel(AllShown(false) ? kViewHideMidiLabel : kViewShowMidiLabel), kMixerViewMidi);
+  AppendMenuPString(menu, GetMixerLabel(kViewHideSelectionLabel), kMixerViewHideSelection);
+  return menu;
+}
+
+// A View item: which main strips are hidden. The hidden flags are the
+// song's; the columns, the scroll value and the width follow.
+bool RunViewItem(uint32_t chosen) {
+  if (chosen < kMixerViewShowAll || chosen > kMixerViewHideSelection) return false;
+  const bool hideAudio = AllShown(true), hideMidi = AllShown(false);
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    OutputChannel* strip = GetOutputRecord(index);
+    switch (chosen) {
+      case kMixerViewShowAll: strip->hidden = 0; break;
+      case kMixerViewAudio:
+        if (IsAudioStrip(*strip)) strip->hidden = hideAudio ? 1 : 0;
+        break;
+      case kMixerViewMidi:
+        if (!IsAudioStrip(*strip)) strip->hidden = hideMidi ? 1 : 0;
+        break;
+      case kMixerViewHideSelection:
+        if ((strip->flags & kOutputSelected) != 0) strip->hidden = 1;
+        break;
+      default: break;
+    }
+    // A strip out of sight leaves the selection, so that nothing acts on
+    // it unseen (Clear deletes the selected outputs).
+    if (strip->hidden != 0) strip->flags &= uint8_t(~kOutputSelected);
+  }
+  gDocumentDirty = 1;
+  gWindows.RefreshMixerLayout();
+  return true;
 }
 
 int32_t SelectedMainStrips() {
@@ -351,13 +508,29 @@ void ClearStrips(int32_t index) {
 
 }  // namespace
 
+std::vector<MixerMenuEntry> MixerStripEntries(int32_t index, bool outputs) {
+  std::vector<MixerMenuEntry> entries;
+  if (GetOutputRecord(index) == nullptr) return entries;
+  if (outputs) ListStripOutputs(index, 0, &entries);
+  else ListStripInputs(index, 0, &entries);
+  return entries;
+}
+
+std::vector<std::string> MixerStripInputLabels(int32_t index) {
+  const std::vector<MixerMenuEntry> entries = MixerStripEntries(index, false);
+  std::vector<std::string> labels;
+  for (const MixerMenuEntry& entry : entries) labels.push_back(StringFromPascal(entry.label));
+  return labels;
+}
+
 void RunMixerContextMenu(int32_t index) {
   if (GetOutputRecord(index) == nullptr) return;
   SelectForMenu(index);
   const HMENU menu = CreatePopupMenu();
-  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index);
+  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index), view = BuildStripView();
   AppendMenu(menu, MF_POPUP | (gStripInputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(inputs), "Inputs");
   AppendMenu(menu, MF_POPUP | (gStripOutputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(outputs), "Outputs");
+  AppendMenu(menu, MF_POPUP, uintptr_t(view), "View");
   for (const MixerMenuItem& item : kMixerMenuItems)
     AppendMenu(menu, ItemEnabled(item.id, index) ? MF_STRING : MF_GRAYED, item.id, item.text);
   POINT at{};
@@ -370,6 +543,7 @@ void RunMixerContextMenu(int32_t index) {
     GoToMixerMenuEntry(*entry);
     return;
   }
+  if (RunViewItem(chosen)) return;
   // An item shown greyed is not run, whatever answered the menu.
   if (chosen == 0 || !ItemEnabled(chosen, index)) return;
   const int32_t saved = gCurrentOutputIndex;

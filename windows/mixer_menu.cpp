@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "audio/audio_time.h"
+#include "audio/engine_start.h"
 #include "core/memory_helpers.h"
 #include "core/user_feedback.h"
 #include "docs/automation_list.h"
@@ -13,6 +14,7 @@
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
@@ -22,6 +24,7 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "ui/drawing_ports.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
@@ -126,7 +129,7 @@ void ShowEntryTrack(int32_t number) {
 // A main output's strip made current and the only one selected, scrolled
 // into the Mixer's view.
 void ShowEntryStrip(int32_t index) {
-  if (index < 0 || index >= gMainOutputCount) {
+  if (index < 0 || index >= gMainOutputCount + gAuxChannelCount) {
     SignalBeep(1);
     return;
   }
@@ -140,7 +143,11 @@ void ShowEntryStrip(int32_t index) {
   GetPortBoundsLocal(gMixerWindow->port, &bounds);
   const int32_t shown = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
   const int32_t scroll = GetMixerScrollValue();
-  if (index < scroll || index >= scroll + shown) SetMixerScrollValue(std::max(0, index - shown + 1));
+  // Scrolled by its column among the shown strips; a hidden strip has none,
+  // and a bus is always shown.
+  const int32_t column = index < gMainOutputCount ? GetOutputRecord(index)->displayColumn : kNoMixerColumn;
+  if (column != kNoMixerColumn && (column < scroll || column >= scroll + shown))
+    SetMixerScrollValue(std::max(0, column - shown + 1));
   ShowAndActivateWindow(gMixerWindow);
   InvalidateWindowContent(gMixerWindow);
 }
@@ -156,6 +163,22 @@ void ShowEntryRack(EfxTarget target, int32_t position) {
 }
 
 }  // namespace
+
+int32_t FindBusRouting(uint8_t deviceType, uint8_t port, uint8_t channel) {
+  for (int32_t k = 0; k < gAuxChannelCount; ++k) {
+    const OutputChannel* bus = GetOutputRecord(gMainOutputCount + k);
+    if (bus != nullptr && bus->slotType[0] == deviceType && bus->slotPort[0] == port &&
+        bus->slotChannel[0] == channel)
+      return gMainOutputCount + k;
+  }
+  return -1;
+}
+
+int32_t PluginPinDestination(uint8_t deviceType, uint8_t port, uint8_t channel) {
+  if (deviceType == kPinNotRouted || deviceType == kDeviceTypeNone) return -1;
+  const int32_t bus = FindBusRouting(deviceType, port, channel);
+  return bus >= 0 ? bus : FindMatchingOutput(deviceType, port, channel, 0, false, false);
+}
 
 void GoToMixerMenuEntry(const MixerMenuEntry& entry) {
   // A track's entries name it in their own section.
@@ -176,6 +199,15 @@ void GoToMixerMenuEntry(const MixerMenuEntry& entry) {
       ShowEntryRack({kEfxTargetTrack, entry.number}, entry.extra);
       break;
     case kMixerEntryOutputRack: ShowEntryRack({kEfxTargetMainOutput, entry.number}, entry.extra); break;
+    case kMixerEntryJukebox:
+    case kMixerEntryJukeboxPlayer:
+      if (gJukeboxWindow == nullptr) {
+        SignalBeep(1);
+        break;
+      }
+      ShowAndActivateWindow(gJukeboxWindow);
+      InvalidateWindowContent(gJukeboxWindow);
+      break;
     default: SignalBeep(1); break;
   }
 }

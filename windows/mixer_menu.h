@@ -20,13 +20,22 @@ struct MixerMenuEntry {
 static_assert(sizeof(MixerMenuEntry) == 80);
 
 constexpr int32_t kMixerEntryTrack = 1, kMixerEntryAuxBus = 2, kMixerEntryTrackPlugin = 3,
-                  kMixerEntryMainOutput = 4, kMixerEntryOutputRack = 9;
+                  kMixerEntryMainOutput = 4, kMixerEntryJukebox = 6, kMixerEntryJukeboxPlayer = 8,
+                  kMixerEntryOutputRack = 9;
 
+// The aux bus whose slot 0 is that destination, or -1.
+int32_t FindBusRouting(uint8_t deviceType, uint8_t port, uint8_t channel);
+// The output one output pin of a plug-in plays into, by its routing: the
+// aux bus whose slot 0 is that destination, else the main output matching
+// it; -1 for a pin not routed or a destination no output has.
+int32_t PluginPinDestination(uint8_t deviceType, uint8_t port, uint8_t channel);
 // Opens what the entry names, in its section (selected first when it is
 // another one): a track made current in the Tracks window; a main output's
 // strip made current, alone selected and scrolled into the Mixer's view; a
 // bus's, an output's or a track's rack in the Effects window with the
-// entry's plug-in selected. A beep for an entry naming nothing there.
+// entry's plug-in selected; the Jukebox window for the jukebox's entries.
+// A bus's strip is made current and alone selected. A beep for an entry
+// naming nothing there.
 void GoToMixerMenuEntry(const MixerMenuEntry& entry);
 // The fade-out of the current strip's own level automation (an aux bus's)
 // over the time selection, as one undo step: the level points inside the

@@ -47,6 +47,8 @@ bool MoveOutputRecord(int32_t from, int32_t to) {
     return false;
   }
   if (from != to) MoveRecord(from, to);
+  // The strips' columns follow their records.
+  RenumberMixerColumns();
   gCurrentOutputIndex = to;
   SelectOnly(to);
   gWindows.RefreshMixerLayout();

@@ -37,12 +37,14 @@
 #include "ui/colour_resources.h"
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
+#include "ui/drawing_ports.h"
 #include "ui/popup_menus.h"
 #include "ui/program_list_popups.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_context_menu.h"
@@ -88,13 +90,17 @@ bool SelectMixerPort() {
   return true;
 }
 
+}  // namespace
+
 MixerView CurrentMixerView() {
   Rect bounds{};
   if (gMixerWindow != nullptr && gMixerWindow->port != nullptr) GetPortBoundsLocal(gMixerWindow->port, &bounds);
   const int32_t visible = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
-  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, gMainOutputCount - 1));
+  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, MixerShownMainStrips() - 1));
   return MixerView{scroll, visible};
 }
+
+namespace {
 
 int16_t MixerBaseline(const Rect& rect) { return int16_t(rect.bottom - 2); }
 
@@ -488,8 +494,8 @@ void SelectMixerStrip(int32_t index) {
   if (OutputChannel* channel = GetOutputRecord(index)) channel->flags ^= kOutputSelected;
 }
 
-// With shift: the pressed strip toggles, and every main strip between the
-// first selected one and it takes its new state.
+// With shift: the pressed strip toggles, and every shown main strip between
+// the first selected one and it takes its new state.
 void ExtendMixerSelection(int32_t index) {
   OutputChannel* pressed = GetOutputRecord(index);
   if (pressed == nullptr) return;
@@ -502,7 +508,8 @@ void ExtendMixerSelection(int32_t index) {
   if (first < 0) return;
   for (int32_t main = std::min(first, index); main <= std::max(first, index); ++main) {
     OutputChannel* channel = GetOutputRecord(main);
-    channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
+    // The strips the View list hides between them stay out of it.
+    if (channel->hidden == 0) channel->flags = uint8_t((channel->flags & ~kOutputSelected) | state);
   }
 }
 
@@ -528,6 +535,10 @@ void InvertStripOutline(int16_t left) {
 void MoveMixerStrip(const MixerPress& press) {
   const int32_t scrollAtPress = GetMixerScrollValue();
   const int32_t pressedX = StripColumnX(CurrentMixerView(), press.index);
+  // Columns count the shown strips only: the drop column is turned into the
+  // output shown there.
+  const int32_t shown = MixerShownMainStrips();
+  const int32_t pressedColumn = GetOutputRecord(press.index)->displayColumn;
   int16_t outline = int16_t(pressedX);
   bool drawn = false;
   int32_t drop = press.index;
@@ -535,7 +546,7 @@ void MoveMixerStrip(const MixerPress& press) {
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const MixerView view = CurrentMixerView();
-    const int32_t lastScroll = std::max(0, gMainOutputCount - view.visibleStrips);
+    const int32_t lastScroll = std::max(0, shown - view.visibleStrips);
     int32_t scroll = view.scroll;
     // A strip a few times a second while the mouse stays past an edge.
     const bool due = TbTicks() - scrolledAt >= kMixerScrollTicks;
@@ -549,7 +560,7 @@ void MoveMixerStrip(const MixerPress& press) {
       DrawMixerWindow();
     }
     const int32_t travelled = DivRounded(kMixerStripWidth, gMousePoint.h - press.where.h);
-    drop = std::clamp(press.index + travelled + (scroll - scrollAtPress), 0, gMainOutputCount - 1);
+    drop = MixerStripAtColumn(std::clamp(pressedColumn + travelled + (scroll - scrollAtPress), 0, shown - 1));
     const auto at = int16_t(std::clamp<int32_t>(pressedX + gMousePoint.h - press.where.h, kMixerLabelColumnWidth,
                                                 MixerStripX(view.visibleStrips - 1, false)));
     if (drawn && at == outline) continue;
@@ -559,7 +570,7 @@ void MoveMixerStrip(const MixerPress& press) {
     drawn = true;
   }
   if (drawn) InvertStripOutline(outline);
-  if (drop != press.index) MoveOutputRecord(press.index, drop);
+  if (drop >= 0 && drop != press.index) MoveOutputRecord(press.index, drop);
 }
 
 }  // namespace
@@ -600,6 +611,19 @@ void DrawMixerMeterAt(int32_t index) {
   const MixerView view = CurrentMixerView();
   const OutputChannel* channel = GetOutputRecord(index);
   if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
+}
+
+void RefreshMixerLayout() {
+  const int32_t shown = RenumberMixerColumns();
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
+  const MixerView view = CurrentMixerView();
+  const int32_t lastScroll = std::max(0, shown - view.visibleStrips);
+  if (GetMixerScrollValue() > lastScroll) SetMixerScrollValue(lastScroll);
+  const Rect r = gMixerWindow->port->portRect;
+  // A widest width not known yet (no screen measured) limits nothing.
+  const int16_t widest = MixerMaxWidth();
+  if (widest > 0 && r.right - r.left > widest) ResizeAndLayout(gMixerWindow, widest, int16_t(r.bottom - r.top), false);
+  InvalidateWindowContent(gMixerWindow);
 }
 
 int16_t ClickMixerWindow() {

@@ -70,10 +70,19 @@ int32_t MixerWidthBesideMainStrips() {
   return kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + kMixerStripsBesideBusses - 1) * kMixerStripWidth;
 }
 
+// A main output's column among those shown, or -1 when the View list hides
+// it. Counts the table does not hold records for are laid out as if every
+// such output were shown in its own column.
+int32_t MainColumn(int32_t index) {
+  const OutputChannel* record = GetOutputRecord(index);
+  if (record == nullptr) return index;
+  return record->hidden != 0 || record->displayColumn == kNoMixerColumn ? -1 : record->displayColumn;
+}
+
 // The column a strip is drawn in, counted from the first column shown; a
 // bus's column counts the empty one before the busses.
 int32_t StripColumn(const MixerView& view, int32_t index) {
-  if (index < gMainOutputCount) return index - view.scroll;
+  if (index < gMainOutputCount) return MainColumn(index) - view.scroll;
   return view.visibleStrips + 1 + (std::min(index, MixerMasterIndex()) - gMainOutputCount);
 }
 
@@ -92,8 +101,21 @@ int16_t MixerMinWidth() {
   return int16_t(kMixerLabelColumnWidth + kMixerAuxGap + strips * kMixerStripWidth + kMixerRightMargin);
 }
 
+int32_t MixerShownMainStrips() {
+  int32_t shown = 0;
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    if (MainColumn(index) >= 0) ++shown;
+  return shown;
+}
+
+int32_t MixerStripAtColumn(int32_t column) {
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    if (MainColumn(index) == column) return index;
+  return -1;
+}
+
 int16_t MixerMaxWidth() {
-  const int32_t widest = MixerWidthBesideMainStrips() + gMainOutputCount * kMixerStripWidth + kMixerRightMargin;
+  const int32_t widest = MixerWidthBesideMainStrips() + MixerShownMainStrips() * kMixerStripWidth + kMixerRightMargin;
   return int16_t(std::clamp<int32_t>(widest, MixerMinWidth(), INT16_MAX));
 }
 
@@ -107,7 +129,8 @@ int16_t StripColumnX(const MixerView& view, int32_t index) {
 
 bool IsMixerStripVisible(const MixerView& view, int32_t index) {
   if (index >= gMainOutputCount) return true;
-  return index >= view.scroll && index <= view.scroll + view.visibleStrips - 1;
+  const int32_t column = MainColumn(index);
+  return column >= 0 && column >= view.scroll && column <= view.scroll + view.visibleStrips - 1;
 }
 
 Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
@@ -136,6 +159,5 @@ int32_t HitTestMixerStrip(const MixerView& view, int16_t x) {
   if (x < kMixerLabelColumnWidth) return -1;
   const int32_t column = (x - kMixerLabelColumnWidth) / kMixerStripWidth;
   if (column >= view.visibleStrips) return -1;
-  const int32_t index = view.scroll + column;
-  return index < gMainOutputCount ? index : -1;
+  return MixerStripAtColumn(view.scroll + column);
 }

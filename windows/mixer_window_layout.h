@@ -68,21 +68,29 @@ int32_t MixerMasterIndex();
 // The main strips that fit in a window of that width beside the busses
 // and the master (at least one).
 int32_t MixerVisibleStrips(int16_t windowWidth);
+// The main strips the View list leaves shown.
+int32_t MixerShownMainStrips();
+// The main output shown in column `column` (from the first, unscrolled),
+// or -1.
+int32_t MixerStripAtColumn(int32_t column);
 // The window's narrowest width: every bus and the master beside one main
 // strip, and never under the width of five strips; its widest: every main
-// strip shown (never under the narrowest). Both leave a margin right of
+// strip the View list leaves shown (never under the narrowest). Both leave a margin right of
 // the master narrower than a strip.
 int16_t MixerMinWidth();
 int16_t MixerMaxWidth();
+// The Mixer window's view now: its scroll value within the shown strips
+// and the main strips its width holds (windows/mixer_window.cpp).
+MixerView CurrentMixerView();
 // The left edge of strip column `column`, past the aux gap for a bus.
 int16_t MixerStripX(int32_t column, bool aux);
 // The left edge of output `index`'s strip: a main output at its column
-// from the scroll value, a bus or the master after the main strips shown
+// among the shown ones from the scroll value, a bus or the master after the main strips shown
 // and the empty separating column; the index is taken at most as the
 // master's.
 int16_t StripColumnX(const MixerView& view, int32_t index);
-// Whether a main strip lies in the shown range; busses and the master
-// always do.
+// Whether a main strip is shown and lies in the scrolled range; busses and
+// the master always do.
 bool IsMixerStripVisible(const MixerView& view, int32_t index);
 // Cell `cell` of output `index`'s strip in window coordinates.
 Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell);

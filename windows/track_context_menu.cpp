@@ -207,24 +207,11 @@ void AppendSendBusses(OutputsSubmenu* submenu, int32_t index) {
   }
 }
 
-// The aux bus whose slot 0 is the destination, or -1.
-int32_t FindBusRouting(uint8_t deviceType, uint8_t port, uint8_t channel) {
-  for (int32_t k = 0; k < gAuxChannelCount; ++k) {
-    const OutputChannel* bus = GetOutputRecord(gMainOutputCount + k);
-    if (bus != nullptr && bus->slotType[0] == deviceType && bus->slotPort[0] == port &&
-        bus->slotChannel[0] == channel)
-      return gMainOutputCount + k;
-  }
-  return -1;
-}
-
 // Where one output pin of a plug-in plays: a bus, or the main output that
 // matches its routing, and the busses that output sends to.
 void AppendPinDestination(void* context, int32_t, uint8_t deviceType, uint8_t port, uint8_t channel) {
   auto* submenu = static_cast<OutputsSubmenu*>(context);
-  if (deviceType == kPinNotRouted || deviceType == kDeviceTypeNone) return;
-  int32_t index = FindBusRouting(deviceType, port, channel);
-  if (index < 0) index = FindMatchingOutput(deviceType, port, channel, 0, false, false);
+  const int32_t index = PluginPinDestination(deviceType, port, channel);
   if (index < 0) return;
   AppendOutput(submenu, index);
   AppendSendBusses(submenu, index);

@@ -103,7 +103,7 @@ void WireWindows() {
   // A changed outputs table (a strip moved, added or taken away) shows at
   // the window's next paint.
   gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };
-  gWindows.RefreshMixerLayout = [] { InvalidateWindowContent(gMixerWindow); };
+  gWindows.RefreshMixerLayout = RefreshMixerLayout;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.RefreshTransportPart = RefreshTransportPart;

@@ -108,6 +108,26 @@ TEST_F(DocumentRoundTrip, TwoWritesInARowGiveTheSameBytes) {
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
 }
 
+// The mixer's View list hides strips for the song: a hidden main output
+// reads back hidden, and the columns are numbered again from the flags
+// (a column the file holds is not trusted).
+TEST_F(DocumentRoundTrip, HiddenMixerStripsReadBackHiddenWithTheirColumnsNumberedAgain) {
+  BuildSong();
+  ASSERT_EQ(gMainOutputCount, 2);
+  GetOutputRecord(0)->hidden = 1;
+  GetOutputRecord(1)->displayColumn = 7;
+  const std::string path = MakeTestFolder("hidden") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  GetOutputRecord(0)->hidden = 0;
+  ReadFrom(path);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  ASSERT_EQ(gMainOutputCount, 2);
+  EXPECT_NE(GetOutputRecord(0)->hidden, 0);
+  EXPECT_EQ(GetOutputRecord(0)->displayColumn, kNoMixerColumn);
+  EXPECT_EQ(GetOutputRecord(1)->hidden, 0);
+  EXPECT_EQ(GetOutputRecord(1)->displayColumn, 0);
+}
+
 TEST_F(DocumentRoundTrip, FileHoldsNoHandleOrAddress) {
   BuildSong();
   const std::string path = MakeTestFolder("presence") + "/song.bysq";

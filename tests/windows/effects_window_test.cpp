@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pascal_strings.h"
@@ -24,6 +25,7 @@
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/outputs_table_records.h"
+#include "model/device_types.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -49,6 +51,7 @@
 #include "tests/windows/song_window_fixture.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/file_choosers.h"
+#include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
@@ -754,3 +757,90 @@ TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
 }
 
 }  // namespace
+
+// The right button on the header opens the window's own menu: its Inputs
+// list opens what feeds the rack (the track itself; for a bus, the main
+// outputs sending to it), and each input pair's side-chain submenu sets
+// the pair's source (a track, or a bus for a bus's rack), clears it or
+// toggles Post, as the engine then reads them; a choice the rack cannot
+// take changes nothing.
+TEST_F(EffectsWindow, TheHeadersMenuListsWhatFeedsTheRackAndSetsItsSideChains) {
+  MakeRack(1, {gain_});
+  gEfxTarget = {kEfxTargetTrack, 1};
+  PluginInstance* head = Rack(1);
+  ASSERT_NE(head, nullptr);
+  // Two stereo input pairs: the second one's source is another signal.
+  const int32_t savedInputs = head->inputs;
+  head->inputs = 4;
+  const auto choose = [this](uint32_t command) {
+    WinMenuAnswerNextPopup(command);
+    Click(300, 5, kModifierControl);
+  };
+  const auto pairItem = [](int32_t pair, uint32_t item) {
+    return kEfxSideChainFirst + uint32_t(pair) * kEfxSideChainPairStep + item;
+  };
+  const auto source = [](const PluginInstance* rack, int32_t pair) {
+    bool preFader = false;
+    const int32_t code = ChainSideChainSource(rack, pair, &preFader);
+    return std::make_pair(code, preFader);
+  };
+  SelectTrackNumber(0);
+  choose(kEfxMenuInputsFirst);
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+  // Track 3 plays the rack through its port: it follows the track itself.
+  int32_t number = -1;
+  ASSERT_EQ(AssignSynthPort(GetTrackByIndex(1)->audioData, &number, -1), noErr);
+  BindInstanceToSynthPort(head, number);
+  Track* player = GetTrackByIndex(2);
+  const uint8_t savedType = player->deviceType, savedPort = player->outputPort;
+  player->deviceType = kDeviceTypeSoftSynth;
+  player->outputPort = uint8_t(number);
+  choose(kEfxMenuInputsFirst + 1);
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  choose(kEfxMenuInputsFirst + 2);  // past the list
+  EXPECT_EQ(gCurrentTrackNumber, 2);
+  player->deviceType = savedType;
+  player->outputPort = savedPort;
+
+  const struct {
+    uint32_t command;
+    std::pair<int32_t, bool> pair0, pair1;
+  } steps[] = {
+      {pairItem(1, kEfxSideChainFirstTrack + 0), {0, true}, {1, true}},  // track 1 into pair 2, before its fader
+      {pairItem(1, kEfxSideChainPost), {0, true}, {1, false}},
+      {pairItem(0, kEfxSideChainFirstTrack + 2), {3, true}, {1, false}},
+      {pairItem(0, kEfxSideChainFirstTrack + 4), {3, true}, {1, false}},  // a bus's place: no bus on a track's rack
+      {pairItem(2, kEfxSideChainFirstTrack), {3, true}, {1, false}},      // no third pair
+      {pairItem(1, kEfxSideChainNone), {3, true}, {0, false}},
+      {pairItem(1, kEfxSideChainPost), {3, true}, {0, true}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << std::hex << step.command);
+    choose(step.command);
+    EXPECT_EQ(source(head, 0), step.pair0);
+    EXPECT_EQ(source(head, 1), step.pair1);
+  }
+  head->inputs = savedInputs;
+
+  // A bus's rack: its sources may be busses, and the main outputs sending
+  // to it feed it.
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 2));
+  int32_t index = 0, assignment = 0;
+  const Handle aux = GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount + 1, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, aux, gain_, -1, kNotUndoable), noErr);
+  gEfxTarget = {kEfxTargetAux, 2};
+  PluginInstance* busHead = ChannelRackHead(aux);
+  ASSERT_NE(busHead, nullptr);
+  busHead->inputs = 4;
+  // The first bus, after the three tracks and a separator.
+  choose(pairItem(0, kEfxSideChainFirstTrack + 3 + 1));
+  EXPECT_EQ(source(busHead, 0), std::make_pair(-1, true));
+  choose(pairItem(1, kEfxSideChainFirstTrack + 3 + 1 + 2));  // past the busses
+  EXPECT_EQ(source(busHead, 1), std::make_pair(0, true));
+  busHead->inputs = savedInputs;
+  GetOutputRecord(0)->sends[1] = OutputSend{50, 64, kOutputSendAudible};
+  choose(kEfxMenuInputsFirst);
+  EXPECT_NE(GetOutputRecord(0)->flags & kOutputSelected, 0);
+}

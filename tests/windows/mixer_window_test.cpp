@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,8 @@
 
 #include "core/memory_helpers.h"
 #include "core/note_names.h"
+#include "audiofiles/audio_service.h"
+#include "jukebox/jukebox_engine.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/files/program_names.h"
 #include "model/audio_hooks.h"
@@ -24,6 +27,7 @@
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
+#include "model/device_types.h"
 #include "model/menu_switches.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -53,6 +57,7 @@
 #include "tests/windows/track_events_read.h"
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -63,6 +68,7 @@
 #include "editors/event_inserts.h"
 #include "windows/effects_window.h"
 #include "windows/mixer_context_menu.h"
+#include "windows/mixer_help_tags.h"
 #include "windows/mixer_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_values.h"
@@ -1086,8 +1092,14 @@ TEST_F(MixerWindow, AMenuEntryShowsTheStripTrackOrRackItNames) {
   EXPECT_EQ(gCurrentOutputIndex, 2);
   for (int32_t index = 0; index <= kMixerMaster; ++index)
     EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 2) << index;
+  // A bus's strip too (a bus's Inputs list names the busses routed into it
+  // so); the master and past it are no entry's.
   GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMains, -1));
-  EXPECT_EQ(gCurrentOutputIndex, 2) << "a bus is no main output";
+  EXPECT_EQ(gCurrentOutputIndex, kMixerMains);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == kMixerMains) << index;
+  GoToMixerMenuEntry(entry(kMixerEntryMainOutput, kMixerMaster, -1));
+  EXPECT_EQ(gCurrentOutputIndex, kMixerMains) << "the master";
 
   GoToMixerMenuEntry(entry(kMixerEntryAuxBus, 1, -1));
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
@@ -1185,4 +1197,292 @@ TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
   UndoLastStep();
   EXPECT_EQ(TrackShortEvents(TrackAt(1)).size(), 5u) << "undone";
   gSelectionStartTick = gSelectionEndTick = 0;
+}
+
+// The View list hides and shows main strips. The strips left close up in
+// their columns, a press lands on the strip drawn there, and a window
+// wider than the strips shown is narrowed to them; "Hide MIDI" reads
+// "Show MIDI" while a MIDI strip is hidden, and then shows them all. The
+// busses and the master always stay. A strip dragged over a hidden one
+// lands in the column dropped on.
+TEST_F(MixerWindow, TheViewListHidesStripsAndTheOthersCloseUp) {
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = MixerAudioDriverTypeOf;
+  constexpr int32_t kAudioStrip = 1;
+  GetOutputRecord(kAudioStrip)->slotType[0] = gMixerAudioDriverType;
+  const auto portWidth = [this] { return record_.port->portRect.right - record_.port->portRect.left; };
+  // The main outputs laid out from the first column on, each where the
+  // columns' own measures put it, in a view wide enough for every strip;
+  // the presses use the window's own view.
+  const auto shown = [this] {
+    view_ = CurrentMixerView();
+    const MixerView wide{0, kMixerMains};
+    std::vector<int32_t> strips;
+    for (int32_t column = 0; column < kMixerMains; ++column) {
+      const int32_t x = ExpectedColumnX(column, false);
+      const int32_t index = HitTestMixerStrip(wide, int16_t(x + kMixerStripWidth / 2));
+      if (index < 0) continue;
+      EXPECT_EQ(StripColumnX(wide, index), x) << index;
+      EXPECT_TRUE(IsMixerStripVisible(wide, index)) << index;
+      strips.push_back(index);
+    }
+    for (int32_t index = 0; index < kMixerMains; ++index)
+      if (std::find(strips.begin(), strips.end(), index) == strips.end())
+        EXPECT_FALSE(IsMixerStripVisible(wide, index)) << index;
+    // The busses and the master after the main columns and the empty one.
+    for (int32_t bus = kMixerMains; bus <= kMixerMaster; ++bus)
+      EXPECT_EQ(StripColumnX(wide, bus), ExpectedColumnX(kMixerMains + 1 + bus - kMixerMains, true));
+    return strips;
+  };
+  const struct {
+    int32_t pressed;
+    uint32_t item;
+    std::vector<int32_t> strips;
+  } steps[] = {
+      {0, kMixerViewHideSelection, {1, 2}},
+      {1, kMixerViewMidi, {0, 1, 2}},  // strip 0 hidden: the item shows the MIDI strips
+      {1, kMixerViewMidi, {1}},        // every one shown: it hides them
+      {1, kMixerViewAudio, {}},
+      {kMixerMains, kMixerViewShowAll, {0, 1, 2}},
+  };
+  const int32_t beside = kMixerLabelColumnWidth + kMixerAuxGap + (kMixerBusses + 2) * kMixerStripWidth;
+  int32_t widthBefore = portWidth();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "item " << step.item << " on strip " << step.pressed);
+    RightPress(step.pressed, step.item);
+    EXPECT_EQ(shown(), step.strips);
+    for (int32_t index = 0; index < kMixerMains; ++index) {
+      const bool listed = std::find(step.strips.begin(), step.strips.end(), index) != step.strips.end();
+      EXPECT_EQ(GetOutputRecord(index)->hidden != 0, !listed) << index;
+    }
+    // Narrowed to the strips shown (never under its narrowest), never widened.
+    const int32_t widest = gWindows.MixerMaxWidth();
+    const int32_t fit =
+        std::max<int32_t>(beside + int32_t(step.strips.size()) * kMixerStripWidth, gWindows.MixerMinWidth());
+    EXPECT_GE(widest, fit);
+    EXPECT_LT(widest - fit, kMixerStripWidth);
+    EXPECT_EQ(portWidth(), std::min(widthBefore, widest));
+    widthBefore = portWidth();
+  }
+  EXPECT_NE(gDocumentDirty, 0);
+
+  // Strip 0 hidden: strip 1 is drawn and pressed in the first column, in
+  // a window as wide as the fixture's again. The hidden strip leaves the
+  // selection, and a shift press across it leaves it out: Clear then
+  // deletes only what is seen.
+  ResizeAndLayout(&record_, int16_t(beside + kMixerMains * kMixerStripWidth + 20),
+                  int16_t(record_.port->portRect.bottom - record_.port->portRect.top), false);
+  RightPress(0, kMixerViewHideSelection);
+  ASSERT_EQ(shown(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(GetOutputRecord(0)->flags & kOutputSelected, 0);
+  std::vector<std::string> texts = DrawnBy(DrawMixerWindow);
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "60"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "70"), texts.end());
+  Drag(Knob(1), -20);
+  EXPECT_EQ(GetOutputRecord(1)->volume, DraggedLevel(70, -20));
+  EXPECT_EQ(GetOutputRecord(0)->volume, 60);
+  const int32_t dragged = GetOutputRecord(1)->volume;
+
+  // Strip 1 hidden instead; strip 0 dragged one column right lands in
+  // strip 2's column, past the hidden one, which stays hidden.
+  RightPress(kMixerMains, kMixerViewShowAll);
+  RightPress(1, kMixerViewHideSelection);
+  ASSERT_EQ(shown(), (std::vector<int32_t>{0, 2}));
+  PressAndRelease(Cell(0, kMixerCellName), Cell(0, kMixerCellName));
+  PressAndRelease(Cell(2, kMixerCellName), Cell(2, kMixerCellName), kModifierShift);
+  for (int32_t index = 0; index <= kMixerMaster; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == 0 || index == 2) << index;
+  const Point from = Cell(0, kMixerCellName);
+  PressAndRelease(from, Point{from.v, int16_t(from.h + kMixerStripWidth)});
+  EXPECT_EQ(GetOutputRecord(0)->volume, dragged);
+  EXPECT_NE(GetOutputRecord(0)->hidden, 0);
+  EXPECT_EQ(GetOutputRecord(1)->volume, 80);
+  EXPECT_EQ(GetOutputRecord(2)->volume, 60);
+  EXPECT_EQ(shown(), (std::vector<int32_t>{1, 2}));
+  gAudioEngine = savedEngine;
+}
+
+// Over each part of a strip that takes a press, the tag says what a press
+// there does, and its area is that part; over the name, what plays into
+// the strip. A text of two parts gives its second part as the tag's text.
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
+  gAudioEngine.AudioDriverDeviceType = MixerAudioDriverTypeOf;
+  constexpr int32_t kAudioStrip = 2, kBus = kMixerMains;
+  GetOutputRecord(kAudioStrip)->slotType[0] = gMixerAudioDriverType;
+  OutputChannel* piano = GetOutputRecord(0);
+  piano->name[0] = 5;
+  std::memcpy(piano->name + 1, "Piano", 5);
+  // Track 1 plays through strip 0.
+  OnOutput(1, 0);
+  Track* bass = TrackAt(1);
+  std::memset(bass->name, ' ', sizeof bass->name);
+  std::memcpy(bass->name, "Bass", 4);
+  TrackAt(0)->channel = 9;
+  struct Tag {
+    bool found;
+    std::string title, text;
+    bool operator==(const Tag& other) const {
+      return found == other.found && title == other.title && text == other.text;
+    }
+  };
+  const auto tagAt = [](Point local, Rect* area) {
+    Str255 title{}, text{};
+    Tag tag{MixerHelpTag(local, title, text, area), "", ""};
+    if (tag.found) tag = Tag{true, StringFromPascal(title), StringFromPascal(text)};
+    return tag;
+  };
+  const struct {
+    int32_t index;
+    MixerCell cell;
+    Tag tag;
+  } cases[] = {
+      {kMixerMaster, kMixerCellTitle, {true, "Snap shot mixer channels", ""}},
+      {0, kMixerCellMute, {true, "mute", ""}},
+      {kBus, kMixerCellSolo, {true, "solo", ""}},
+      {0, kMixerCellName, {true, "Inputs:\r\nTO2:Bass", ""}},
+      {1, kMixerCellName, {false, "", ""}},  // nothing plays into it
+      {0, kMixerCellPanKnob, {true, "click and drag to change pan", ""}},
+      {kBus, kMixerCellPanKnob, {true, "click and drag to change pan", ""}},
+      {kBus, kMixerCellProgram, {true, "click to select", "edit plugin"}},
+      {kMixerMaster, kMixerCellVolumeValue, {true, "click to change volume", ""}},
+      {1, kMixerCellPanValue, {true, "click to change pan", ""}},
+      {0, kMixerCellProgram, {true, "click to specify program or preset", ""}},
+      {kAudioStrip, kMixerCellProgram, {true, "click to select", "edit plugin"}},
+      {0, kMixerCellBank, {true, "click to change bank", ""}},
+      {1, kMixerCellPort, {true, "click to change layers or port", ""}},
+      {kAudioStrip, kMixerCellChannel, {true, "click to change channel", ""}},
+      {kMixerMaster, kMixerCellPanKnob, {false, "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "strip " << c.index << " cell " << c.cell);
+    const Rect cell = MixerCellRect(view_, c.index, c.cell);
+    Rect area{};
+    EXPECT_EQ(tagAt(Centre(cell), &area), c.tag) << tagAt(Centre(cell), &area).title;
+    if (c.tag.found) EXPECT_TRUE(SameRect(area, cell));
+  }
+  // The fader's knob: the strip's name, over the knob alone.
+  Rect area{};
+  EXPECT_EQ(tagAt(Knob(0), &area), (Tag{true, "Piano", ""}));
+  EXPECT_TRUE(SameRect(area, MixerFaderKnobRect(view_, 0, piano->volume)));
+  // On an aux page a main strip's program cell is its send's pre or post.
+  gMixerPage = 1;
+  EXPECT_EQ(tagAt(Cell(0, kMixerCellProgram), &area), (Tag{true, "click to specify pre or post", ""}));
+  gMixerPage = 0;
+  // Left of the strips and right of the master: none.
+  EXPECT_FALSE(tagAt(Point{100, 2}, &area).found);
+  gAudioEngine = savedEngine;
+}
+
+// A rack of one plug-in made here (never a library's), its first output
+// pin routed to an output's slot-0 destination, in a channel record of
+// its own; taken out again before the record goes.
+class RoutedRack {
+ public:
+  RoutedRack(Handle* channelData, const char* name, const OutputChannel* routedTo) : channelData_(channelData) {
+    if (*channelData_ == 0) EXPECT_EQ(NewAudioChannelData(channelData_, 48000.0f), noErr);
+    std::snprintf(plugin_.name, sizeof plugin_.name, "%s", name);
+    plugin_.pinCount = 1;
+    plugin_.pinKinds[0] = routedTo->slotType[0];
+    plugin_.pinChannels[0] = routedTo->slotPort[0];
+    plugin_.pinExtras[0] = routedTo->slotChannel[0];
+    SetChannelRackHead(*channelData_, &plugin_);
+  }
+  ~RoutedRack() {
+    SetChannelRackHead(*channelData_, nullptr);
+    ReleaseAudioData(channelData_);
+  }
+  RoutedRack(const RoutedRack&) = delete;
+  RoutedRack& operator=(const RoutedRack&) = delete;
+
+ private:
+  Handle* channelData_;
+  PluginInstance plugin_;
+};
+
+void NameOutput(int32_t index, const char* name) {
+  OutputChannel* channel = GetOutputRecord(index);
+  channel->name[0] = uint8_t(std::strlen(name));
+  std::memcpy(channel->name + 1, name, channel->name[0]);
+}
+
+// The Inputs and Outputs lists follow plug-in outputs: a bus whose
+// plug-in plays into another bus is listed among that bus's inputs (its
+// rack and its strip) and has it among its outputs; a track whose plug-in
+// plays into a main output is among that output's inputs; a main output
+// sending to a bus lists the bus's rack (named with its first plug-in)
+// and its strip; an instrument output lists its rack; the jukebox is an
+// input of the output it plays through.
+TEST_F(MixerWindow, TheStripListsFollowPluginOutputsInstrumentRacksAndTheJukebox) {
+  const EfxTarget savedTarget = gEfxTarget;
+  constexpr int32_t kVerb = kMixerMains, kDelay = kMixerMains + 1;
+  NameOutput(0, "Piano");
+  NameOutput(1, "Synth");
+  NameOutput(kVerb, "Verb");
+  NameOutput(kDelay, "Delay");
+  // Each bus and output its own destination.
+  for (int32_t index = 0; index < kMixerMaster; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    channel->slotMask |= 1;
+    channel->slotType[0] = gMixerAudioDriverType;
+    channel->slotPort[0] = 1;
+    channel->slotChannel[0] = uint8_t(index);
+  }
+  Track* bass = TrackAt(1);
+  std::memset(bass->name, ' ', sizeof bass->name);
+  std::memcpy(bass->name, "Bass", 4);
+  {
+    const RoutedRack verbIntoDelay(&GetOutputRecord(kVerb)->audioData, "Plate", GetOutputRecord(kDelay));
+    const RoutedRack bassIntoPiano(&bass->audioData, "Amp", GetOutputRecord(0));
+    EXPECT_EQ(MixerStripInputLabels(kDelay), (std::vector<std::string>{"AO1:Verb", "OU4:Verb"}));
+    EXPECT_EQ(MixerStripInputLabels(kVerb), std::vector<std::string>{});
+    EXPECT_EQ(MixerStripInputLabels(0), (std::vector<std::string>{"EO2:Bass"}));
+    // The master's inputs: the busses with a rack.
+    EXPECT_EQ(MixerStripInputLabels(kMixerMaster), (std::vector<std::string>{"AO1:Verb"}));
+    // The Verb's output is the Delay's rack.
+    gEfxTarget = EfxTarget{};
+    RightPress(kVerb, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+    EXPECT_EQ(gEfxTarget.number, 2);
+    // Strip 2 sends to the Verb: its rack first, then its strip.
+    GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+    gEfxTarget = EfxTarget{};
+    RightPress(2, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
+    EXPECT_EQ(gEfxTarget.number, 1);
+    RightPress(2, kMixerMenuOutputsFirst + 1);
+    for (int32_t index = 0; index <= kMixerMaster; ++index)
+      EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == kVerb) << index;
+    // An instrument output with a rack: its Outputs list holds the rack.
+    GetOutputRecord(1)->slotType[0] = kDeviceTypeSoftSynth;
+    const RoutedRack synth(&GetOutputRecord(1)->audioData, "Organ", GetOutputRecord(kVerb));
+    gEfxTarget = EfxTarget{};
+    RightPress(1, kMixerMenuOutputsFirst);
+    EXPECT_EQ(gEfxTarget.kind, kEfxTargetMainOutput);
+    EXPECT_EQ(gEfxTarget.number, 1);
+  }
+  // The jukebox playing (or paused) through output 0; stopped, or holding
+  // no item, it plays through none.
+  const JukeboxRecord savedJukebox = gJukebox;
+  const int32_t savedState = gJukeboxPlayState;
+  gJukebox.outputIndex = 0;
+  gJukebox.players[0].entry = 2;
+  for (const int32_t state : {kJukeboxStopped, kJukeboxPlaying, kJukeboxPositioned}) {
+    gJukeboxPlayState = state;
+    const std::vector<std::string> expected =
+        state == kJukeboxStopped ? std::vector<std::string>{} : std::vector<std::string>{"JB1:Jukebox"};
+    EXPECT_EQ(MixerStripInputLabels(0), expected) << state;
+    EXPECT_EQ(MixerStripInputLabels(1), std::vector<std::string>{}) << state;
+  }
+  gJukebox.players[0].entry = -1;
+  EXPECT_EQ(MixerStripInputLabels(0), std::vector<std::string>{});
+  gJukeboxPlayState = savedState;
+  gJukebox = savedJukebox;
+  gEfxTarget = savedTarget;
 }

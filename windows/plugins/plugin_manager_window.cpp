@@ -281,7 +281,14 @@ void FocusPluginsSearchField() {
   if (gPluginSearchField != 0 && GetPluginListCount() > 1) SetFocus(gPluginSearchField);
 }
 
+uint32_t GetPluginCategoryBits() { return PluginNoArmCategories(); }
+
 void HandlePluginMenuChoice(int16_t index) {
+  // The category list's items toggle their category's no-arm mark.
+  if (index >= kManagerFirstNoArmCategory) {
+    PluginManagerCommand(index, -1);
+    return;
+  }
   switch (index) {
     case kManagerToUnusedAux:
     case kManagerToCurrentTrack:

@@ -16,10 +16,12 @@
 // holds it, its editor shows), "Edit" and "Clear" act on the rack's
 // plug-ins, a view is kept. The chosen plug-in's list index, or -1.
 int32_t RunInsertPluginMenu(int32_t mode, int32_t number, bool shift);
-// A choice (from 0) of the Plug-Ins window's menu button.
+// A choice (from 0) of the Plug-Ins window's menu button; from
+// kManagerFirstNoArmCategory on, its category list's items in order.
 void HandlePluginMenuChoice(int16_t index);
-// The plug-in categories the Plug-Ins window shows: bit i for entry i + 2
-// of the category list.
+// The plug-in categories whose instruments do not record-arm their track
+// when inserted, checked in the menu button's category list: bit i for
+// entry i + 2 of the category list.
 uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.

@@ -1,9 +1,7 @@
 // STAND-IN(plugins): editor windows have no program window record of their
-// own. No category is kept out of arming its
-// track when its instrument is inserted.
+// own.
 #include "windows/plugins/plugin_menus.h"
 
-uint32_t GetPluginCategoryBits() { return 0; }
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;
   return nullptr;

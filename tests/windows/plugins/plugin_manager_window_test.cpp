@@ -436,6 +436,34 @@ TEST_F(PluginManagerWindow, RescanListsAPluginAddedToTheFolder) {
   ForgetUserPluginFolder();
 }
 
+// The menu button's category items, by their places after the menu's own
+// items, mark and unmark a category in the set whose instruments leave
+// their track unarmed; the category list's checks read that set. A place
+// past the 32 categories, or a plug-in command, changes nothing in it.
+TEST_F(PluginManagerWindow, TheCategoryItemsMarkTheCategoriesThatLeaveTheirTrackUnarmed) {
+  const uint32_t before = GetPluginCategoryBits();
+  const auto category = [](int32_t c) { return int16_t(kManagerFirstNoArmCategory + c); };
+  const struct {
+    int16_t choice;
+    uint32_t toggled;
+  } steps[] = {
+      {category(2), 1u << 2},     {category(0), 1u << 0}, {category(31), 1u << 31},
+      {category(32), 0},          {kPluginsChoiceRescan - 1, 0},  // an item of the menu's own
+      {category(2), 1u << 2},     {category(31), 1u << 31},
+  };
+  uint32_t expected = before;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.choice);
+    HandlePluginMenuChoice(step.choice);
+    expected ^= step.toggled;
+    EXPECT_EQ(GetPluginCategoryBits(), expected);
+  }
+  EXPECT_EQ(GetPluginCategoryBits(), before ^ 1u);
+  // A category needs no plug-in.
+  EXPECT_EQ(PluginManagerCommand(category(0), -1), noErr);
+  EXPECT_EQ(GetPluginCategoryBits(), before);
+}
+
 TEST_F(PluginManagerWindow, ThePluginsMenuListsByCategoryWhatProcessesAudio) {
   // An instrument without audio inputs and a hidden plug-in are left out.
   PluginEntryAt(0)->stateFlags |= kPluginStateInstrument;

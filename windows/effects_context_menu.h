@@ -1,0 +1,23 @@
+// The Effects window's own menu, the right button over its header: what
+// feeds the rack shown and what it feeds, and the side-chain sources of
+// its input pairs. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+// The commands of its lists: the Inputs and Outputs entries in order from
+// these; a side-chain choice is the pair's base (pairs from 0, a base
+// apart) plus its item in the pair's submenu: 1 "None", 3 "Post", from 5
+// the tracks of the section by their places, then (for a bus's rack),
+// after a separator, the aux busses.
+constexpr uint32_t kEfxMenuInputsFirst = 0x7600, kEfxMenuOutputsFirst = 0x7700;
+constexpr uint32_t kEfxSideChainFirst = 0x8000, kEfxSideChainPairStep = 0x100;
+constexpr uint32_t kEfxSideChainNone = 1, kEfxSideChainPost = 3, kEfxSideChainFirstTrack = 5;
+// The side-chain tables of a rack hold this many input pairs.
+constexpr int32_t kEfxSideChainPairs = 13;
+
+// Opens the menu and runs the choice: an entry of the lists opens what it
+// names (as the mixer's lists do); a side-chain item sets the pair's
+// source (a track, or a bus for a bus's rack), clears it, or toggles
+// whether the pair takes the source after its fader. The engine takes a
+// pair's source when it next starts.
+void RunEfxContextMenu();
