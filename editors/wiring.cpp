@@ -16,8 +16,10 @@
 #include "editors/event_list_rows.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_values.h"
+#include "editors/editor_clicks.h"
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
+#include "editors/track_toggles.h"
 #include "editors/editor_views.h"
 #include "editors/note_lanes.h"
 #include "editors/follow_views.h"
@@ -56,7 +58,11 @@ void WireEditors() {
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
   gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
+  gPlayViews.LocateForRelocate = LocateViewsForRelocate;
+  gPlayViews.EditorTracksMouse = EditorTracksMouse;
   gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.ShowsAudioTime = EditorAxisCountsSamples;
+  gEditors.ApplyRecordArm = ArmNewRecordTrack;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
@@ -79,6 +85,8 @@ void WireEditors() {
   gEditorLanes.CreateLaneWindow = CreateLaneWindow;
   gEditorLanes.SelectEditorLane = SelectEditorLane;
   gEditorLanes.SelectEditorTrackSlot = SelectEditorTrackSlot;
+  gEditorLanes.FirstSelectedEditorRow = FirstSelectedEditorRow;
+  gEditorLanes.ResetEditorSlotSelection = ResetEditorSlotSelection;
   gEditorLanes.LayoutEditorLanes = LayoutEditorLanes;
   gEditorLanes.UpdateAllLaneScrollBars = UpdateAllLaneScrollBars;
   gEditorLanes.ApplyLaneKind = ApplyLaneKind;

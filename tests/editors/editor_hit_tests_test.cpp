@@ -412,6 +412,28 @@ TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
   gEditors.SetEditorScrollRange(0, 0);
 }
 
+// The transport's relocate: to the start of the song, or to the edit
+// selection's start; the editor comes along when the time is out of view.
+TEST_F(EditorHitTests, ARelocateBringsTheEditorAlong) {
+  constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
+  gCurrentSection->sectionLength = kFar + 8 * 1536;
+  gCurrentSection->lastBarLow = 48;
+  gCurrentSection->lastBarHigh = 0;
+  gEditors.SetEditorScrollRange(1000, 10);
+  LocateViewsToTime(kFar, kLocateGraphicEditor);
+  ASSERT_GT(gViewStartTick, 1);
+  LocateViewsForRelocate(1);
+  EXPECT_EQ(gSongPosition.tick, 1);
+  EXPECT_EQ(gViewStartTick, 1);
+  gSelectionStartTick = kFar;
+  LocateViewsForRelocate(0);
+  EXPECT_EQ(gSongPosition.tick, kFar);
+  EXPECT_GT(gViewStartTick, 1);
+  EXPECT_LE(gViewStartTick, kFar);
+  gSelectionStartTick = 1;
+  gEditors.SetEditorScrollRange(0, 0);
+}
+
 }  // namespace
 
 // The help tags name what a click would reach: inside a note lane the
