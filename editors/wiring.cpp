@@ -3,6 +3,7 @@
 #include "editors/wiring.h"
 
 #include "commands/edit_focus_hooks.h"
+#include "commands/input_quantize_store.h"
 #include "commands/quantize_dialog.h"
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
@@ -108,6 +109,7 @@ void WireEditors() {
   // filled here with the Event Editor's test.
   gCommands.FrontWindowEventTest = FrontWindowEventTest;
   gCommands.RunInputQuantizeDialog = RunInputQuantizeDialog;
+  gCommands.QuantizeRecordedRange = QuantizeRecordedRange;
   gEditFocusHooks.ClearSelectedConductorEvents = ClearSelectedConductorEvents;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;

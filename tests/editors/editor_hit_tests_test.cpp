@@ -392,7 +392,7 @@ TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
 
 // Locating the editor to a time outside its view turns its page there;
 // a time inside the view leaves the view where it is. Either way the song
-// position is the time.
+// position is the time; a relocate does the same.
 TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
   constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
   gCurrentSection->sectionLength = kFar + 8 * 1536;
@@ -409,19 +409,8 @@ TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
   EXPECT_GT(gViewStartTick, 1);
   EXPECT_LE(gViewStartTick, kFar);
   EXPECT_GE(EditorXToClocks(LanesRight(), false), kFar);
-  gEditors.SetEditorScrollRange(0, 0);
-}
-
-// The transport's relocate: to the start of the song, or to the edit
-// selection's start; the editor comes along when the time is out of view.
-TEST_F(EditorHitTests, ARelocateBringsTheEditorAlong) {
-  constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
-  gCurrentSection->sectionLength = kFar + 8 * 1536;
-  gCurrentSection->lastBarLow = 48;
-  gCurrentSection->lastBarHigh = 0;
-  gEditors.SetEditorScrollRange(1000, 10);
-  LocateViewsToTime(kFar, kLocateGraphicEditor);
-  ASSERT_GT(gViewStartTick, 1);
+  // The transport's relocate: to the start of the song, or to the edit
+  // selection's start, the editor coming along.
   LocateViewsForRelocate(1);
   EXPECT_EQ(gSongPosition.tick, 1);
   EXPECT_EQ(gViewStartTick, 1);
