@@ -54,7 +54,7 @@
 #include "docs/window_layout.h"
 #include "editors/editor_rows.h"
 #include "editors/spray_tool.h"
-#include "generators/generator_window.h"
+#include "generators/chord_chooser.h"
 #include "generators/keyboard_display.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
