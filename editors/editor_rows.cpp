@@ -142,12 +142,8 @@ int16_t FirstSelectedEditorRow(bool withReferences) {
     const Track* track = GetTrackByNumber(slot.trackNumber);
     return track != nullptr && track->subsectionRefCount > 0;
   };
+  if ((gTrackRowMask & (1u << (gCurrentEditorTrackSlot & 31))) != 0) return gCurrentEditorTrackSlot;
   int16_t found = -1;
-  WithRows([&](int16_t row, const EditorTrackSlot& slot) {
-    if (row == gCurrentEditorTrackSlot && qualifies(row, slot)) found = row;
-    return found >= 0;
-  });
-  if (found >= 0) return found;
   WithRows([&](int16_t row, const EditorTrackSlot& slot) {
     if (qualifies(row, slot)) found = row;
     return found >= 0;

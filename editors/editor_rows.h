@@ -37,7 +37,7 @@ void SetTrackLaneKind(uint8_t kind, int16_t mode);
 // mask is rebuilt.
 void RefreshEditorRowsForTrack(bool select);
 // The current row when it is shown selected, else the first row that is
-// (withReferences: only a track's row whose track holds subsection
+// (withReferences: the first track's row whose track holds subsection
 // references); the current row when none is.
 int16_t FirstSelectedEditorRow(bool withReferences);
 // The row selection rebuilt from the current track: the row showing it

@@ -106,7 +106,7 @@ TEST_F(EditorHookSlots, TracksStillToBeMadeNeverCountAsArmed) {
 
 // The row a lane selection starts from: the current row while it is shown
 // selected, else the first selected one; asked for rows with subsection
-// references, only a track's row whose track holds some.
+// references, the first selected track's row whose track holds some.
 TEST_F(EditorHookSlots, TheFirstSelectedRowIsTheCurrentOneOrTheFirstThatQualifies) {
   MakeRows({0, 1, 2});
   GetTrackByIndex(2)->subsectionRefCount = 1;
@@ -120,7 +120,7 @@ TEST_F(EditorHookSlots, TheFirstSelectedRowIsTheCurrentOneOrTheFirstThatQualifie
       {0b110, 0, false, 1},  // the current row is not selected
       {0b111, 0, false, 0},  // it is
       {0b110, 0, true, 2},   // row 1's track holds no reference
-      {0b111, 0, true, 2},   // nor does the current row's
+      {0b111, 0, true, 0},   // the current row is selected: it, references or not
       {0b100, 2, true, 2},
       {0b011, 1, true, 1},   // none qualifies: the current row
       {0b000, 1, false, 1},
