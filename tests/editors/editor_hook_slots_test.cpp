@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "docs/window_layout.h"
 #include "editors/editor_time_axis.h"
 #include "editors/wiring.h"
 #include "model/current_state.h"
