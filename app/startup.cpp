@@ -30,6 +30,7 @@
 #include "audio/devices/audio_drivers.h"
 #include "audio/devices/device_notification.h"
 #include "audio/devices/win_audio_driver.h"
+#include "commands/input_quantize_store.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/hook_slots.h"
@@ -53,7 +54,7 @@
 #include "docs/window_layout.h"
 #include "editors/editor_rows.h"
 #include "editors/spray_tool.h"
-#include "generators/generator_window.h"
+#include "generators/chord_chooser.h"
 #include "generators/keyboard_display.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
@@ -420,6 +421,9 @@ void StartUpUserInterface() {
   uint16_t streamVersion = 0;
   ReadPreferences(&streamVersion);
   const bool preferencesRead = streamVersion != 0;
+  // The recording's quantize settings are a record of the preferences file
+  // of their own; a damaged one is reported and the defaults kept.
+  LoadInputQuantizeSettings();
   if (gKeyboardWindow != nullptr) ShowKeyboardVelocity();
   LoadRecentFiles(kRecentDocuments);
   SetListFontByName(gListFontName);

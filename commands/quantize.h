@@ -36,6 +36,10 @@ constexpr uint8_t kQuantizeRecognizeTriplets = 0x01;
 
 constexpr int16_t kFullStrength = 100;
 constexpr int16_t kStraightSwing = 50;
+// What the dialog takes (and a stored record may hold).
+constexpr int32_t kMaxQuantizeStrength = 200;
+constexpr int32_t kMaxQuantizeSwing = 100;
+constexpr int32_t kMaxQuantizeGrid = 65535;
 
 // The edit record the Options menu's dialog keeps, and the recording's,
 // which the recording setup's "Input Quantize..." changes.

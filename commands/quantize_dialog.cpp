@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "commands/edit_commands.h"
+#include "commands/input_quantize_store.h"
 #include "commands/quantize.h"
+#include "core/user_feedback.h"
+#include "docs/companion_files.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -11,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t kMaxStrength = 200;
-constexpr int32_t kMaxSwing = 100;
-constexpr int32_t kMaxGrid = 65535;
 
 // The settings the open dialog edits.
 QuantizeSettings* gDialogSettings = nullptr;
@@ -35,9 +35,9 @@ void StoreQuantizeDialog(HWND dialog, QuantizeSettings* s) {
   s->flags = flags;
   s->triplets = IsDlgButtonChecked(dialog, kQuantizeTripletsItem) ? kQuantizeRecognizeTriplets : 0;
   s->mode = kQuantizeToGrid;
-  s->grid = std::clamp(GetDialogItemNumber(dialog, kQuantizeGridItem), 0, kMaxGrid);
-  s->strength = int16_t(std::clamp(GetDialogItemNumber(dialog, kQuantizeStrengthItem), 0, kMaxStrength));
-  s->swing = int16_t(std::clamp(GetDialogItemNumber(dialog, kQuantizeSwingItem), 0, kMaxSwing));
+  s->grid = std::clamp(GetDialogItemNumber(dialog, kQuantizeGridItem), 0, kMaxQuantizeGrid);
+  s->strength = int16_t(std::clamp(GetDialogItemNumber(dialog, kQuantizeStrengthItem), 0, kMaxQuantizeStrength));
+  s->swing = int16_t(std::clamp(GetDialogItemNumber(dialog, kQuantizeSwingItem), 0, kMaxQuantizeSwing));
 }
 
 }  // namespace
@@ -70,7 +70,12 @@ int32_t RunQuantizeDialog(QuantizeSettings* settings, bool applyNow) {
   return item;
 }
 
-void RunInputQuantizeDialog() { RunQuantizeDialog(&gInputQuantizeSettings, false); }
+void RunInputQuantizeDialog() {
+  if (RunQuantizeDialog(&gInputQuantizeSettings, false) != kItemOk) return;
+  // The recording's settings are kept with the preferences.
+  if (const OSErr status = StoreInputQuantizeSettings(); status != noErr && status != kErrResFileNotFound)
+    ReportFileError(GetPreferencesFileSpec(), status);
+}
 
 void QuantizeFromOptionsMenu() {
   if (!RequireTimeSelection()) return;

@@ -11,6 +11,18 @@ extern ResFileRef gPrefsResFile;  // -1 while not open
 
 // Makes the preferences resource file current when it is open.
 void SelectPrefsResourceFile();
+// Makes the preferences file current for the life of the object.
+class InPrefsFile {
+ public:
+  InPrefsFile() : before_(TbResourceFileCurrent()) { SelectPrefsResourceFile(); }
+  ~InPrefsFile() { TbResourceFileUse(before_); }
+  InPrefsFile(const InPrefsFile&) = delete;
+  InPrefsFile& operator=(const InPrefsFile&) = delete;
+  bool Open() const { return gPrefsResFile >= 0; }
+
+ private:
+  ResFileRef before_;
+};
 
 // The resource of the type named `name` in the current file alone (a
 // resource of the same name further down the chain is not this file's), or 0.

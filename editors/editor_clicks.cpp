@@ -261,8 +261,22 @@ void ApplyToolSideEffects(int16_t index) {
   gEditors.InvalidateGraphicEditor();
 }
 
+namespace {
+// The presses of the editor being followed (a dialog a press opens may take
+// a press of its own).
+int16_t gEditorPressDepth = 0;
+}  // namespace
+
+bool EditorTracksMouse() { return gEditorPressDepth > 0; }
+
 void HandleGraphicEditorClick(const EventRecord* click) {
   if (!GraphicEditorShown() || click == nullptr) return;
+  // Every drag a press starts runs within this call; the song chain waits
+  // for its end (EditorTracksMouse).
+  struct PressFollowed {
+    PressFollowed() { ++gEditorPressDepth; }
+    ~PressFollowed() { --gEditorPressDepth; }
+  } followed;
   // A value typed into a field is applied before the click acts.
   CommitNumericEntry();
   SetPortToWindow(gGraphicEditorWindow);

@@ -46,3 +46,6 @@ bool ArrowToolClick(uint16_t modifiers);
 bool ClickInLane(uint16_t modifiers);
 // The window's press routine.
 void HandleGraphicEditorClick(const EventRecord* click);
+// True while the editor follows a press (its drags run within the press
+// routine); the song chain waits meanwhile.
+bool EditorTracksMouse();

@@ -134,6 +134,29 @@ void RefreshEditorRowsForTrack(bool select) {
   if (select) RebuildEditorSlotMask();
 }
 
+int16_t FirstSelectedEditorRow(bool withReferences) {
+  const auto qualifies = [withReferences](int16_t row, const EditorTrackSlot& slot) {
+    if ((gTrackRowMask & (1u << (row & 31))) == 0) return false;
+    if (!withReferences) return true;
+    if (slot.slotKind != kTrackRowType) return false;
+    const Track* track = GetTrackByNumber(slot.trackNumber);
+    return track != nullptr && track->subsectionRefCount > 0;
+  };
+  if ((gTrackRowMask & (1u << (gCurrentEditorTrackSlot & 31))) != 0) return gCurrentEditorTrackSlot;
+  int16_t found = -1;
+  WithRows([&](int16_t row, const EditorTrackSlot& slot) {
+    if (qualifies(row, slot)) found = row;
+    return found >= 0;
+  });
+  return found >= 0 ? found : gCurrentEditorTrackSlot;
+}
+
+void ResetEditorSlotSelection() {
+  gTrackRowMask = 0;
+  RefreshEditorRowsForTrack(true);
+  gEditors.MarkEditorSlotsDirty();
+}
+
 void ReselectEventsOfSelectedTracks() {
   const int32_t kept = gCurrentTrackNumber;
   uint32_t done = 0;  // one bit per track number

@@ -36,6 +36,14 @@ void SetTrackLaneKind(uint8_t kind, int16_t mode);
 // the current row then shows the current track, and with select the row
 // mask is rebuilt.
 void RefreshEditorRowsForTrack(bool select);
+// The current row when it is shown selected, else the first row that is
+// (withReferences: the first track's row whose track holds subsection
+// references); the current row when none is.
+int16_t FirstSelectedEditorRow(bool withReferences);
+// The row selection rebuilt from the current track: the row showing it
+// becomes current, the mask follows the track selection and every row is
+// redrawn.
+void ResetEditorSlotSelection();
 // gTrackRowMask from the track selection: a track's row is shown selected
 // while its track is.
 void RebuildEditorSlotMask();

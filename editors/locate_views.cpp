@@ -37,3 +37,8 @@ void LocateViewsToTime(int32_t tick, uint32_t viewMask) {
     RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
   if ((viewMask & kLocateMarkersWindow) != 0 && IsWindowRecordVisible(gMarkersWindow)) gWindows.RedrawMarkersWindow();
 }
+
+void LocateViewsForRelocate(int32_t choice) {
+  // Tick 0 asks LocateSongPosition for the selection's start.
+  LocateViewsToTime(choice == 0 ? 0 : 1, kLocateAllViews);
+}

@@ -19,3 +19,6 @@ constexpr uint32_t kLocateAllViews =
 // window's own view. Counts as the user's scroll: the views do not turn
 // pages by themselves for a while after it.
 void LocateViewsToTime(int32_t tick, uint32_t viewMask);
+// The transport's relocate: choice 0 to the edit selection's start, any
+// other to the start of the song, with every shown view brought along.
+void LocateViewsForRelocate(int32_t choice);

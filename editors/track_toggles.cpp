@@ -223,6 +223,12 @@ int32_t ApplyRecordArm(bool keepOthers, bool checkDriver) {
   return gCurrentSection->hasRecordTrack > 1 ? 1 : 0;
 }
 
+void ArmNewRecordTrack() {
+  if (gCurrentSection == nullptr || gCurrentTrack == nullptr) return;
+  ApplyRecordArm(true, true);
+  gWindows.InvalidateTracksWindow();
+}
+
 // STAND-IN(editors): the meter of the track does not yet change its
 // channel with the arming (the track meters own that).
 void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {

@@ -28,3 +28,8 @@ void ToggleTrackRecordArm(bool shiftHeld, bool withUndo);
 // is 0; otherwise whether more than one track is armed.
 int32_t ApplyRecordArm(bool keepOthers, bool checkDriver);
 void DisarmAllTracks();
+// A track just made that the section keeps as its record track: armed
+// beside the tracks already armed (none is disarmed: the section may be
+// making its tracks one after another), the armed count taken again, MIDI
+// recording set up for a MIDI track and the tracks window redrawn.
+void ArmNewRecordTrack();

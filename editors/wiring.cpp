@@ -3,6 +3,7 @@
 #include "editors/wiring.h"
 
 #include "commands/edit_focus_hooks.h"
+#include "commands/input_quantize_store.h"
 #include "commands/quantize_dialog.h"
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
@@ -16,8 +17,10 @@
 #include "editors/event_list_rows.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_values.h"
+#include "editors/editor_clicks.h"
 #include "editors/editor_rows.h"
 #include "editors/status_line.h"
+#include "editors/track_toggles.h"
 #include "editors/editor_views.h"
 #include "editors/note_lanes.h"
 #include "editors/follow_views.h"
@@ -56,7 +59,11 @@ void WireEditors() {
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
   gPlayViews.LocateViewsToTime = [](int32_t, int32_t tick) { LocateViewsToTime(tick, kLocateAllViews); };
+  gPlayViews.LocateForRelocate = LocateViewsForRelocate;
+  gPlayViews.EditorTracksMouse = EditorTracksMouse;
   gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.ShowsAudioTime = EditorAxisCountsSamples;
+  gEditors.ApplyRecordArm = ArmNewRecordTrack;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
@@ -79,6 +86,8 @@ void WireEditors() {
   gEditorLanes.CreateLaneWindow = CreateLaneWindow;
   gEditorLanes.SelectEditorLane = SelectEditorLane;
   gEditorLanes.SelectEditorTrackSlot = SelectEditorTrackSlot;
+  gEditorLanes.FirstSelectedEditorRow = FirstSelectedEditorRow;
+  gEditorLanes.ResetEditorSlotSelection = ResetEditorSlotSelection;
   gEditorLanes.LayoutEditorLanes = LayoutEditorLanes;
   gEditorLanes.UpdateAllLaneScrollBars = UpdateAllLaneScrollBars;
   gEditorLanes.ApplyLaneKind = ApplyLaneKind;
@@ -100,6 +109,7 @@ void WireEditors() {
   // filled here with the Event Editor's test.
   gCommands.FrontWindowEventTest = FrontWindowEventTest;
   gCommands.RunInputQuantizeDialog = RunInputQuantizeDialog;
+  gCommands.QuantizeRecordedRange = QuantizeRecordedRange;
   gEditFocusHooks.ClearSelectedConductorEvents = ClearSelectedConductorEvents;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;

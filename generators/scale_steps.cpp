@@ -23,7 +23,9 @@ TransposeScale ScaleDegreesOf(const IntervalTable& table) {
 }
 
 void LoadCurrentScale() {
-  const NamedIntervalTable* entry = FindScaleTable(gCurrentScale->currentId);
+  const bool chords = gCurrentScale == &gChordChooser;
+  const NamedIntervalTable* entry =
+      chords ? FindChordTable(gCurrentScale->currentId) : FindScaleTable(gCurrentScale->currentId);
   const IntervalTable table = entry != nullptr ? entry->table : ChromaticScaleTable();
   std::copy(table.begin(), table.end(), gCurrentScale->table);
   gCurrentScale->stepCursor = 0;

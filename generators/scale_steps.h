@@ -12,9 +12,9 @@
 // chromatic scale.
 TransposeScale ScaleDegreesOf(const IntervalTable& table);
 
-// Loads the current chooser's table from the built-in scale of its current
-// id (the chromatic scale when there is none) and puts its step cursor on
-// the tonic.
+// Loads the current chooser's table from the built-in scale (the chord
+// chooser: chord type) of its current id (the chromatic scale when there is
+// none) and puts its step cursor on the tonic.
 void LoadCurrentScale();
 
 // The pitch moved by `count` degrees (negative: down) of the current

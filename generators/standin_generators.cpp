@@ -10,13 +10,11 @@
 
 // STAND-IN(generators): the Keyboard and generator windows
 // have no contents yet: they draw their background, presses change
-// nothing and there is no octave, key, velocity or control to refresh and
-// no chord or scale menu is built.
+// nothing and there is no octave, key, velocity or control to refresh.
 void ShowKeyboardOctave() {}
 void RedrawKeyboardKeys() {}
 void UpdateGeneratorControls() {}
 void ShowKeyboardVelocity() {}
-void BuildChordScaleMenu(int16_t) {}
 
 // STAND-IN(generators): the Keyboard window's own code is not built yet;
 // nothing ever locks it.

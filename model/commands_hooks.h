@@ -1,7 +1,10 @@
 // What the song model needs of the edit commands: the event test that the
-// front window gives selection walks, and the input-quantize dialog. The commands fill gCommands at
+// front window gives selection walks, the input-quantize dialog and the
+// quantizing of what a recording pass merged. The commands fill gCommands at
 // start-up; until then the defaults answer (see model/standin_commands.cpp).
 #pragma once
+#include <cstdint>
+
 
 #include "model/event_list_selection.h"
 
@@ -11,5 +14,8 @@ struct CommandHooks {
   EventTest (*FrontWindowEventTest)();
   // The input-quantize dialog, whose settings recording quantizes by.
   void (*RunInputQuantizeDialog)();
+  // The current track's notes from start up to end quantized with the
+  // recording's settings (the recording calls it while input quantize is on).
+  void (*QuantizeRecordedRange)(int32_t start, int32_t end);
 };
 extern CommandHooks gCommands;

@@ -20,19 +20,6 @@
 
 namespace {
 
-// Makes the preferences file current for the life of the object.
-class InPrefsFile {
- public:
-  InPrefsFile() : before_(TbResourceFileCurrent()) { SelectPrefsResourceFile(); }
-  ~InPrefsFile() { TbResourceFileUse(before_); }
-  InPrefsFile(const InPrefsFile&) = delete;
-  InPrefsFile& operator=(const InPrefsFile&) = delete;
-  bool Open() const { return gPrefsResFile >= 0; }
-
- private:
-  ResFileRef before_;
-};
-
 int16_t ResourceIdOf(Handle resource) {
   int16_t id = 0;
   ResType type = 0;

@@ -6,6 +6,8 @@
 
 TableChooser gScaleChooser = {FourCC("SCAL"), 999, kScaleMajor, 0, 0, {}, {}};
 TableChooser* gCurrentScale = &gScaleChooser;
+// Id 1 is the triad.
+TableChooser gChordChooser = {FourCC("CHRD"), 998, 1, 0, 0, {}, {}};
 uint8_t gScaleDisplayFlags = 0;
 
 namespace {

@@ -28,6 +28,10 @@ struct TableChooser {
 // except while a chord operation runs).
 extern TableChooser gScaleChooser;
 extern TableChooser* gCurrentScale;
+// The chord chooser: the chord type the chord marker and the chord tools
+// offer (menu 998); its id 255 names the extra last item a dialog may add.
+extern TableChooser gChordChooser;
+constexpr int32_t kChordChooserExtraId = 255;
 constexpr int32_t kScaleMajor = 1;
 constexpr int32_t kScaleMinor = 2;
 

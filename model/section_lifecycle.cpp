@@ -137,8 +137,13 @@ void ResetSectionTracks(int32_t count) {
   }
   gCurrentSection->trackCount = uint16_t(count);
   Track* t = SectionFirstTrack(gCurrentSection);
+  // A track not yet reached by the walk below holds whatever the block held
+  // before (a reused section keeps its old tracks' bytes). Arming the record
+  // track counts every armed track of the section, so the tracks still to be
+  // made read as blank ones until InitDefaultTrack fills them.
   for (int32_t i = 0; i < count; ++i) {
-    t->recordSize = kTrackRecordSize;  // InitDefaultTrack fills the rest
+    std::memset(t, 0, kTrackRecordSize);
+    t->recordSize = kTrackRecordSize;
     t = NextTrackRecord(t);
   }
   gCurrentSection->trackSelection[2] = 1;  // track 0 selected

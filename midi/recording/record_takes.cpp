@@ -13,6 +13,7 @@
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/playback.h"
 #include "midi/recording/recording.h"
+#include "model/commands_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/track_end.h"
@@ -144,6 +145,9 @@ OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex) {
   BeginTrackEdit();
   const OSErr status =
       MergeRecordBuffer(queue, gPunchInLocator.tick, gPunchOutLocator.tick, IsOverdub());
+  // Input quantize moves what this pass merged, and nothing outside it.
+  if (status == noErr && (gInputQuantizeOptions & kInputQuantizeOn) != 0)
+    gCommands.QuantizeRecordedRange(gPunchInLocator.tick, gPunchOutLocator.tick);
   EndTrackEdit();
   if (status == noErr) {
     gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);

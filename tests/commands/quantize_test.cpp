@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/event_walk.h"
+#include "commands/input_quantize_store.h"
 #include "core/message_journal.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -188,6 +189,36 @@ TEST_F(Quantize, AStartAtTheRangeEndWrapsToTheRangeStartWhenAsked) {
   QuantizeSettings s = Settings({96, 50, false, 100}, kQuantizeAttacks);
   ASSERT_TRUE(QuantizeTrack(&s));
   EXPECT_EQ(Notes(), (std::vector<Note>{{1, 10, 80}}));
+}
+
+// A recording pass's range quantized with the recording's settings: its
+// notes move, notes outside it stay, and
+// the edit range and the walk filters the front window installed come back.
+TEST_F(Quantize, ARecordedRangeMovesItsNotesByTheRecordingsSettings) {
+  const Rule rule{96, 50, false, 100};
+  const std::vector<Note> given = {{10, 20, 80}, {150, 30, 80}, {700, 40, 80}, {1000, 10, 80}, {1530, 10, 80}};
+  GiveNotes(gCurrentTrack, given);
+  const QuantizeSettings kept = gInputQuantizeSettings;
+  gInputQuantizeSettings = Settings(rule, kQuantizeAttacks);
+  gEditQuantizeSettings.grid = 384;  // the Options menu's record is not the one
+  SetRangeTicks(1, 2);
+  gEventWalkFilter = RejectAllEvents;
+  gEventWalkFilter2 = RejectAllEvents;
+  constexpr int32_t kStart = 100, kEnd = 1000;
+  QuantizeRecordedRange(kStart, kEnd);
+  std::vector<Note> expected;
+  for (Note n : given) {
+    if (n.time >= kStart && n.time < kEnd) n.time = Expected(rule, n.time);
+    expected.push_back(n);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const Note& a, const Note& b) { return a.time < b.time; });
+  EXPECT_EQ(Notes(), expected);
+  EXPECT_EQ(gSelectionStartTick, 1);
+  EXPECT_EQ(gSelectionEndTick, 2);
+  EXPECT_EQ(gEventWalkFilter, RejectAllEvents);
+  EXPECT_EQ(gEventWalkFilter2, RejectAllEvents);
+  gEditQuantizeSettings.grid = 96;
+  gInputQuantizeSettings = kept;
 }
 
 TEST_F(Quantize, AChordMovesAsOneByItsAverageStart) {

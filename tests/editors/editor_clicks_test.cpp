@@ -37,6 +37,8 @@
 #include "editors/slot_header.h"
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
+#include "midi/playback/play_views_hooks.h"
+#include "tests/editors/editor_wiring_kept.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_zoom.h"
 #include "editors/editor_status_text.h"
@@ -86,6 +88,7 @@ struct DialogCalls {
   int32_t pluginTrack = -1;
   bool pluginShift = false;
   int32_t menuTrack = -1;  // the current track when a menu opened
+  bool tracksMouse = false;  // what the song chain was told while it was open
   int32_t markerEdits = 0;
   int32_t markerTime = 0, markerIndex = 0;
   bool markerExisting = false;
@@ -109,6 +112,7 @@ bool RecordContextMenu() {
 bool RecordOutputPopup() {
   ++gCalls.outputPopups;
   gCalls.menuTrack = gCurrentTrackNumber;
+  gCalls.tracksMouse = gPlayViews.EditorTracksMouse();
   return false;
 }
 
@@ -265,6 +269,18 @@ TEST_F(EditorClicks, TheHeadersMenusOpenOnThePanesTrack) {
   EXPECT_EQ(gCalls.menuTrack, kPaneTracks[1]);
   EXPECT_EQ(gCurrentEditorTrackSlot, 1);
   EXPECT_EQ(gTrackRowMask & 0b111, 0b110u);
+}
+
+// While a press in the editor is followed (here a menu it opened), the
+// song chain is told to wait; after the release it is not.
+TEST_F(EditorClicks, TheSongChainWaitsWhileThePressIsFollowed) {
+  const EditorWiringKept kept;
+  WireEditors();
+  ASSERT_NO_FATAL_FAILURE(PressHeaderPart(1, kPaneOutputPopup));
+  kept.Restore();
+  ASSERT_EQ(gCalls.outputPopups, 1);
+  EXPECT_TRUE(gCalls.tracksMouse);
+  EXPECT_FALSE(EditorTracksMouse());
 }
 
 TEST_F(EditorClicks, TheZoomBoxFillsTheWindowWithThePaneAndTheCloseBoxClosesIt) {

@@ -392,7 +392,7 @@ TEST_F(EditorHitTests, TheRubberBandChangesOnlyTheDifference) {
 
 // Locating the editor to a time outside its view turns its page there;
 // a time inside the view leaves the view where it is. Either way the song
-// position is the time.
+// position is the time; a relocate does the same.
 TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
   constexpr int32_t kFar = 1 + 40 * 1536;  // bar 41
   gCurrentSection->sectionLength = kFar + 8 * 1536;
@@ -409,6 +409,17 @@ TEST_F(EditorHitTests, LocatingBringsTheEditorToTheTime) {
   EXPECT_GT(gViewStartTick, 1);
   EXPECT_LE(gViewStartTick, kFar);
   EXPECT_GE(EditorXToClocks(LanesRight(), false), kFar);
+  // The transport's relocate: to the start of the song, or to the edit
+  // selection's start, the editor coming along.
+  LocateViewsForRelocate(1);
+  EXPECT_EQ(gSongPosition.tick, 1);
+  EXPECT_EQ(gViewStartTick, 1);
+  gSelectionStartTick = kFar;
+  LocateViewsForRelocate(0);
+  EXPECT_EQ(gSongPosition.tick, kFar);
+  EXPECT_GT(gViewStartTick, 1);
+  EXPECT_LE(gViewStartTick, kFar);
+  gSelectionStartTick = 1;
   gEditors.SetEditorScrollRange(0, 0);
 }
 

@@ -72,6 +72,10 @@ class EditorPanesWindow {
     gEditorHeaderHeight = kHeaderHeight;
     gRulerHeight = int16_t(kPanesTop - kHeaderHeight);
     SetEditorZoom(kZoomLevel, 0.0);
+    // The scroll value counts bars at this zoom: a unit an earlier editor
+    // left (audio time after a sample-axis zoom, with the editors wired)
+    // would turn every scroll into frames.
+    gRulerUnit = kRulerBars;
     gViewStartTick = 1;
     ReleaseCursorBacking();
     TbPortCurrentSet(editor_.port);
@@ -85,6 +89,7 @@ class EditorPanesWindow {
     gEditorTrackSlotCount = 0;
     gEditorHeaderHeight = 0;
     gRulerHeight = 0;
+    gRulerUnit = kRulerBars;
     TbPortCurrentSet(nullptr);
     if (IsWindow(editor_.window)) DestroyWindow(editor_.window);
   }

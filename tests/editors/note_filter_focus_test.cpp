@@ -23,6 +23,7 @@
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
 #include "ui/window_records.h"
+#include "tests/editors/editor_wiring_kept.h"
 
 namespace {
 
@@ -53,7 +54,12 @@ class NoteFilterFocus : public SectionFixture {
     gNoteFilterMode = kToolArrow;
     gLaneKind = kLaneNotes;
     SectionFixture::TearDown();
+    kept_.Restore();
   }
+
+  // The hook tables as the test found them: the tests after these in one
+  // process expect the stand-ins.
+  EditorWiringKept kept_;
 
   // What the select filter says of each note of the track.
   static std::vector<bool> Accepted() {

@@ -19,6 +19,7 @@
 #include "midi/recording/recording.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "model/commands_hooks.h"
 #include "model/conductor_state.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
@@ -372,6 +373,45 @@ TEST_F(RecordingTest, PreparedEventsAreKeptInsideThePunchWindowWithTheirDuration
   const std::vector<Row> expected = {
       {kPunchIn + 10, 0x90, 60, 100, 48}, {kPunchIn + 20, 0xB0, 7, 90, 0}, {kPunchIn, 0x90, 64, 90, 24}};
   EXPECT_EQ(Rows(queue_.record.buffer, 0, 0x7FFFFFFF), expected);
+}
+
+// With input quantize on, the merged pass is handed to the quantizing over
+// the punch window, once, after its notes are in the track (and inside the
+// track's edit); with it off the notes stay where they were played.
+std::vector<std::tuple<int32_t, int32_t, std::vector<Row>>> gQuantizedPasses;
+
+TEST_F(RecordingTest, InputQuantizeTakesThePassAfterItsMerge) {
+  const CommandHooks kept = gCommands;
+  gCommands.QuantizeRecordedRange = [](int32_t start, int32_t end) {
+    gQuantizedPasses.emplace_back(start, end, Rows(gCurrentTrack->eventList, start, end));
+  };
+  const std::vector<Row> played = {{kPunchIn + 70, 0x90, 60, 90, 40}};
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    gQuantizedPasses.clear();
+    gInputQuantizeOptions = on ? kInputQuantizeOn : 0;
+    // Each pass records into a buffer of its own, as EndRecordPass gives it.
+    DisposeRecordBuffer(&queue_);
+    ASSERT_EQ(AllocateRecordBufferOfSize(&queue_, 64 * 1024), noErr);
+    OpenRecordBuffer(&queue_);
+    PlayAt(kPunchIn + 70, {0x90, 60, 90});
+    PlayAt(kPunchIn + 110, {0x80, 60, 0});
+    gTickCount.store(kPunchIn + 200);
+    DrainInputQueueIntoBuffer(&queue_);
+    ASSERT_FALSE(CloseRecordBuffer(&queue_));
+    ASSERT_EQ(MergeIntoTrack(&queue_, kRecordedTrack), noErr);
+    if (on) {
+      ASSERT_EQ(gQuantizedPasses.size(), 1u);
+      EXPECT_EQ(std::get<0>(gQuantizedPasses[0]), kPunchIn);
+      EXPECT_EQ(std::get<1>(gQuantizedPasses[0]), kPunchOut);
+      EXPECT_EQ(std::get<2>(gQuantizedPasses[0]), played);
+    } else {
+      EXPECT_TRUE(gQuantizedPasses.empty());
+    }
+    EXPECT_EQ(Rows(TrackAt(kRecordedTrack)->eventList, kPunchIn, kPunchOut), played);
+  }
+  gInputQuantizeOptions = 0;
+  gCommands = kept;
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The recording's quantize settings kept in the preferences file: written
+// big-endian and read back whole; a record of the wrong size or with a value
+// out of range is reported naming the file and changes nothing.
+#include "commands/input_quantize_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/quantize.h"
+#include "core/standin_user_feedback.h"
+#include "core/stored_records.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+bool SameSettings(const QuantizeSettings& a, const QuantizeSettings& b) {
+  return a.lengthIndex == b.lengthIndex && a.grid == b.grid && a.swing == b.swing && a.grooveTrack == b.grooveTrack &&
+         a.velocityAmount == b.velocityAmount && a.strength == b.strength && a.durationAmount == b.durationAmount &&
+         a.grooveId == b.grooveId && a.mode == b.mode && a.flags == b.flags && a.triplets == b.triplets &&
+         a.move == b.move;
+}
+
+class InputQuantizeStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gPrefsResFile = CreateResourceFile(MakeTestFolder("input_quantize_store") + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    ClearKeptFeedback();
+  }
+  void TearDown() override {
+    gInputQuantizeSettings = kept_;
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = -1;
+  }
+
+  // The stored record's bytes, empty when there is none.
+  static std::vector<uint8_t> StoredBytes() {
+    const InPrefsFile prefs;
+    const Handle stored = TbResourceGetInCurrent(kStoredInputQuantizeType, kStoredInputQuantizeId);
+    if (stored == 0) return {};
+    int32_t size = 0;
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
+    std::vector<uint8_t> out(bytes, bytes + size);
+    TbResourceRelease(stored);
+    return out;
+  }
+  static void StoreBytes(const std::vector<uint8_t>& bytes) {
+    const InPrefsFile prefs;
+    Handle block = 0;
+    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size())), noErr);
+    ASSERT_EQ(SaveResourceRecord(block, kStoredInputQuantizeType, kStoredInputQuantizeId, nullptr, true), noErr);
+    TbHandleDispose(block);
+  }
+
+  const QuantizeSettings kept_ = gInputQuantizeSettings;
+};
+
+TEST_F(InputQuantizeStore, TheRecordingsSettingsComeBackFromThePreferencesFile) {
+  const QuantizeSettings chosen{5, 128, 66, 3, 40, 150, 25, 7, kQuantizeToLibraryGroove,
+                                kQuantizeAttacks | kQuantizeReleases, kQuantizeRecognizeTriplets, 1};
+  gInputQuantizeSettings = chosen;
+  ASSERT_EQ(StoreInputQuantizeSettings(), noErr);
+  const std::vector<uint8_t> bytes = StoredBytes();
+  ASSERT_EQ(bytes.size(), size_t(kStoredInputQuantizeSize));
+  // Big-endian, field by field.
+  EXPECT_EQ(ReadBE32(bytes.data() + kIqGrid), 128u);
+  EXPECT_EQ(ReadBE16(bytes.data() + kIqStrength), 150u);
+  EXPECT_EQ(bytes[kIqMode], kQuantizeToLibraryGroove);
+
+  gInputQuantizeSettings = gEditQuantizeSettings;
+  ASSERT_EQ(LoadInputQuantizeSettings(), noErr);
+  EXPECT_TRUE(SameSettings(gInputQuantizeSettings, chosen));
+  EXPECT_EQ(LastKeptReport().count, 0u);
+}
+
+TEST_F(InputQuantizeStore, WithoutARecordTheDefaultsStay) {
+  gInputQuantizeSettings = gEditQuantizeSettings;
+  EXPECT_EQ(LoadInputQuantizeSettings(), noErr);
+  EXPECT_TRUE(SameSettings(gInputQuantizeSettings, gEditQuantizeSettings));
+  EXPECT_EQ(LastKeptReport().count, 0u);
+}
+
+TEST_F(InputQuantizeStore, ADamagedRecordIsReportedNamingTheFileAndChangesNothing) {
+  gInputQuantizeSettings = {0, 96, 50, 0, 0, 100, 0, 1, kQuantizeToGrid, kQuantizeAttacks, 0, 0};
+  ASSERT_EQ(StoreInputQuantizeSettings(), noErr);
+  const std::vector<uint8_t> good = StoredBytes();
+  ASSERT_EQ(good.size(), size_t(kStoredInputQuantizeSize));
+  struct Case {
+    const char* what;
+    size_t offset;  // the byte changed, or the size cut to it
+    std::vector<uint8_t> value;
+  };
+  const Case cases[] = {
+      {"short", good.size() - 1, {}},
+      {"strength above the dialog's", kIqStrength, {0x00, 0xC9}},
+      {"negative swing", kIqSwing, {0xFF, 0xFF}},
+      {"grid beyond 16 bits", kIqGrid, {0x00, 0x01, 0x00, 0x00}},
+      {"unknown mode", kIqMode, {3}},
+      {"unknown flag", kIqFlags, {0x40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = good;
+    if (c.value.empty()) {
+      damaged.resize(c.offset);
+    } else {
+      std::copy(c.value.begin(), c.value.end(), damaged.begin() + long(c.offset));
+    }
+    ASSERT_NO_FATAL_FAILURE(StoreBytes(damaged));
+    const QuantizeSettings before{3, 48, 60, 0, 0, 80, 0, 1, kQuantizeToGrid, kQuantizeReleases, 0, 0};
+    gInputQuantizeSettings = before;
+    ClearKeptFeedback();
+    EXPECT_EQ(LoadInputQuantizeSettings(), kErrRecordBadSize);
+    EXPECT_TRUE(SameSettings(gInputQuantizeSettings, before));
+    EXPECT_EQ(LastKeptReport().count, 1u);
+    EXPECT_EQ(LastKeptReport().status, kErrRecordBadSize);
+    EXPECT_TRUE(LastKeptReport().hasFile);
+  }
+}
+
+}  // namespace
