@@ -14,11 +14,14 @@
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
+#include "editors/audio_lane_clicks.h"
 #include "editors/editor_time_axis.h"
 #include "midi/files/setup_record.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
@@ -235,6 +238,71 @@ TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
     }
   }
   EXPECT_GT(changed, 10) << "the name is drawn";
+  data = AudioChannelDataOf(track_->audioData);
+  data->regions = whole;
+  TbHandleDispose(table);
+}
+
+// A region the edit range takes in some of, on a selected track, shows
+// its two corner handles: squares of the handle's side in the frame's
+// top-left and bottom-right corners, and nothing else changes. A range
+// over the gap alone, or an unselected track, shows none.
+TEST_F(AudioLane, ASelectedRegionShowsItsCornerHandles) {
+  const Handle table =
+      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
+  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+  const Handle whole = data->regions;
+  data->regions = table;
+  SetEditorZoom(3, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  const Rect lane{10, 0, 50, kWidth};
+  const TrackSelection savedSelection = gTrackSelection;
+  const int32_t savedStart = gSelectionStartTick, savedEnd = gSelectionEndTick;
+  ConductorState state = {};
+  auto tickOf = [&](int64_t frame) { return SamplesToClocks(&state, frame, 44100.0f); };
+  auto xOf = [&](int64_t frame) { return 30 + int(std::floor((tickOf(frame) - 1) / 8.0)); };
+  auto paint = [&](bool selected, int32_t from, int32_t to) {
+    gTrackSelection = TrackSelection{};
+    if (selected) {
+      track_->number = 0;
+      SetTrackSelectedBit(0);
+      RecomputeSelectionBounds(&gTrackSelection, true);
+    }
+    SetRangeTicks(from, to);
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    return Pixels();
+  };
+  const std::vector<uint32_t> plain = paint(false, 1, 1);
+  // The range from inside the gap into the second region.
+  const std::vector<uint32_t> second = paint(true, tickOf(25000), tickOf(35000));
+  EXPECT_EQ(paint(false, tickOf(25000), tickOf(35000)), plain);
+  EXPECT_EQ(paint(true, tickOf(21000), tickOf(29000)), plain);
+  // The second region's frame runs from its first column to one past its
+  // last, from the lane's second row to its bottom.
+  const int left = xOf(30000), right = xOf(50000) + 1, top = lane.top + 1, bottom = lane.bottom;
+  const int side = kRegionHandleSize;
+  auto inHandle = [&](int x, int y) {
+    return (x >= left && x < left + side && y >= top && y < top + side) ||
+           (x >= right - side && x < right && y >= bottom - side && y < bottom);
+  };
+  int changed = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t now = second[size_t(y * kWidth + x)];
+      if (inHandle(x, y)) {
+        EXPECT_NE(now, kWhite) << x << "," << y;
+      } else {
+        EXPECT_EQ(now, plain[size_t(y * kWidth + x)]) << x << "," << y;
+      }
+      changed += now != plain[size_t(y * kWidth + x)] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, side * side);
+  gTrackSelection = savedSelection;
+  gSelectionStartTick = savedStart;
+  gSelectionEndTick = savedEnd;
   data = AudioChannelDataOf(track_->audioData);
   data->regions = whole;
   TbHandleDispose(table);
