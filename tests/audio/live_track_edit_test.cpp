@@ -92,6 +92,16 @@ class LiveTrackEditSong : public EngineSong {
     }
   }
 
+  // Track C loops its one bar of the ramp and the song plays from its
+  // start into the capture; track C's node, null when it does not play.
+  AudioChannelNode* PlayOneBarLoop() {
+    GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    EXPECT_NE(gPlaying, 0);
+    return gPlaying != 0 ? NodeOfTrack(kTrackC) : nullptr;
+  }
+
   // The node's positions loop over the track's loop from tick 1, as its
   // copy of the table does: the reader turns at the loop's end.
   static void LoopTheNode(AudioChannelNode* node, int32_t endTick) {
@@ -147,11 +157,7 @@ TEST_F(LiveTrackEditSong, LoopMadeLongerPlaysOnIntoTheNewMaterial) {
   for (const Case& c : {Case{kOneBarFrames + 1000, 0}, Case{kOneBarFrames + 40000, kOneBarFrames}}) {
     const int64_t editAt = c.editAt;
     SCOPED_TRACE(editAt);
-    GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
-    InstallCapture(256, 32, false);
-    PlayFromStart();
-    ASSERT_NE(gPlaying, 0);
-    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    AudioChannelNode* node = PlayOneBarLoop();
     ASSERT_NE(node, nullptr);
     LoopTheNode(node, kOneBarEnd);
     const int64_t half = node->halfFrames;
@@ -189,11 +195,7 @@ TEST_F(LiveTrackEditSong, LoopMadeLongerPlaysOnIntoTheNewMaterial) {
 // in that pass of it and plays on round the loop, from two halves after
 // the edit on, never past the copy's end into silence.
 TEST_F(LiveTrackEditSong, AnEditInALaterPassPlaysOnAtItsPlaceInThePass) {
-  GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
-  InstallCapture(256, 32, false);
-  PlayFromStart();
-  ASSERT_NE(gPlaying, 0);
-  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  AudioChannelNode* node = PlayOneBarLoop();
   ASSERT_NE(node, nullptr);
   const int64_t half = node->halfFrames;
   ASSERT_GT(half, 0);

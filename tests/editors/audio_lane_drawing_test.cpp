@@ -82,7 +82,27 @@ class AudioLane : public ::testing::Test {
     return all;
   }
 
+  // The track plays a region, a gap and a region (20000, 10000 and 20000
+  // frames) in place of its whole file, at an eighth of a pixel a tick
+  // from x 30 and tick 1; the table.
+  Handle UseThreeRegions() {
+    const Handle table =
+        NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
+    AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+    whole_ = data->regions;
+    data->regions = table;
+    SetEditorZoom(3, 0.0);
+    gEditorTimeOrigin = 30;
+    gViewStartTick = 1;
+    return table;
+  }
+  void RestoreWholeRegion(Handle table) {
+    AudioChannelDataOf(track_->audioData)->regions = whole_;
+    TbHandleDispose(table);
+  }
+
   Handle song_ = 0;
+  Handle whole_ = 0;
   TbPort* port_ = nullptr;
   Track* track_ = nullptr;
   int16_t savedOrigin_ = 0;
@@ -196,14 +216,7 @@ TEST_F(AudioLane, TheSampleAxisShowsEveryFrame) {
 // from its first tick's x to its last's, its name inside at the bottom
 // left; the gap has no frame.
 TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
-  const Handle table =
-      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
-  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
-  const Handle whole = data->regions;
-  data->regions = table;
-  SetEditorZoom(3, 0.0);
-  gEditorTimeOrigin = 30;
-  gViewStartTick = 1;
+  const Handle table = UseThreeRegions();
   const Rect lane{10, 0, 50, kWidth};
   auto paint = [&](const char* name) {
     auto* first = static_cast<AudioRegion*>(TbHandleDeref(table));
@@ -238,9 +251,7 @@ TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
     }
   }
   EXPECT_GT(changed, 10) << "the name is drawn";
-  data = AudioChannelDataOf(track_->audioData);
-  data->regions = whole;
-  TbHandleDispose(table);
+  RestoreWholeRegion(table);
 }
 
 // A region the edit range takes in some of, on a selected track, shows
@@ -248,14 +259,7 @@ TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
 // top-left and bottom-right corners, and nothing else changes. A range
 // over the gap alone, or an unselected track, shows none.
 TEST_F(AudioLane, ASelectedRegionShowsItsCornerHandles) {
-  const Handle table =
-      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
-  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
-  const Handle whole = data->regions;
-  data->regions = table;
-  SetEditorZoom(3, 0.0);
-  gEditorTimeOrigin = 30;
-  gViewStartTick = 1;
+  const Handle table = UseThreeRegions();
   const Rect lane{10, 0, 50, kWidth};
   const TrackSelection savedSelection = gTrackSelection;
   const int32_t savedStart = gSelectionStartTick, savedEnd = gSelectionEndTick;
@@ -303,9 +307,7 @@ TEST_F(AudioLane, ASelectedRegionShowsItsCornerHandles) {
   gTrackSelection = savedSelection;
   gSelectionStartTick = savedStart;
   gSelectionEndTick = savedEnd;
-  data = AudioChannelDataOf(track_->audioData);
-  data->regions = whole;
-  TbHandleDispose(table);
+  RestoreWholeRegion(table);
 }
 
 // A stereo track's lane has "L" and "R" in its header strip, one on each
