@@ -260,6 +260,9 @@ TEST_F(ApplyEffects, APluginOfTheListRunsInARackOfItsOwn) {
   ASSERT_TRUE(CanUndo());
   UndoLastStep();
   EXPECT_FALSE(CanUndo());
+  SelectTrackNumber(0);
+  audio_ = gCurrentTrack->audioData;
+  EXPECT_EQ(TrackSamples(), source_);
   EXPECT_EQ(ApplyPluginEntryToSelection(gPluginCount), kErrParam);
   EXPECT_EQ(ApplyPluginEntryToSelection(-1), kErrParam);
 }

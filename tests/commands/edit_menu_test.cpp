@@ -803,4 +803,18 @@ TEST_F(EditMenuAudio, AudioOfAnotherFormatIsRefusedAndAnEmptyAudioTrackTakesTheC
   EXPECT_EQ(TrackAt(2)->audioData, Handle(0));
 }
 
+
+// The clipboard's audio names entries of the song's audio file table: when
+// that table is emptied for another document, the copied audio goes (the
+// copied events stay), so that no paste plays another song's files.
+TEST_F(EditMenuAudio, TheClipsAudioGoesWithTheAudioFileTable) {
+  SelectOn(0, S, E);
+  DoEditMenuCommand(kCopy);
+  ASSERT_NE(ClipboardTrackOfNumber(0)->audioData, Handle(0));
+  const Handle events = ClipboardTrackOfNumber(0)->eventList;
+  ClearAudioFileTable();
+  EXPECT_EQ(ClipboardTrackOfNumber(0)->audioData, Handle(0));
+  EXPECT_EQ(ClipboardTrackOfNumber(0)->eventList, events);
+}
+
 }  // namespace
