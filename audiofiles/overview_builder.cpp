@@ -3,6 +3,7 @@
 #include "audiofiles/overview_builder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,6 +23,28 @@
 namespace {
 
 constexpr uint8_t kUnsignedZeroHighByte = 0x80;
+
+// One channel's lowest and highest sample over the tick being measured.
+struct TickExtremes {
+  double low = 0.0;
+  double high = 0.0;
+  bool any = false;
+  void Take(double v) {
+    if (!any) {
+      low = high = v;
+      any = true;
+    } else {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+  // The lowest and highest of a run of integer samples, taken whole.
+  void TakeRun(int32_t runLow, int32_t runHigh) {
+    Take(double(runLow));
+    Take(double(runHigh));
+  }
+};
+
 
 // The frames read so far of the table's timeline, chunk by chunk.
 class OverviewFrameWindow {
@@ -83,6 +106,38 @@ class OverviewFrameWindow {
     for (int64_t i = 0; i < bytes; i += sampleBytes_) at[i] = kUnsignedZeroHighByte;
   }
 
+  // The channel's samples of frames [from, to) of the chunk held taken into
+  // the extremes: integer layouts compared as integers, the layout chosen
+  // once for the run.
+  void TakeRange(int64_t from, int64_t to, int16_t channel, TickExtremes* extremes) const {
+    if (from >= to) return;
+    const auto a = int32_t(from - first_), b = int32_t(to - first_);
+    const int16_t bytes = sampleBytes_, channels = source_.channels;
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    switch (source_.formatClass) {
+      case kClassUnsigned:
+      case kClassBigEndianFloat:
+      case kClassLittleEndianFloat:
+        for (int64_t frame = from; frame < to; ++frame) extremes->Take(Sample(frame, channel));
+        return;
+      case kClassLittleEndianInt:
+        for (int32_t at = a; at < b; ++at) {
+          const int32_t v = ReadSampleLittleEndian(buffer_, bytes, channels, channel, at);
+          low = std::min(low, v);
+          high = std::max(high, v);
+        }
+        break;
+      default:
+        for (int32_t at = a; at < b; ++at) {
+          const int32_t v = ReadSampleBigEndian(buffer_, bytes, channels, channel, at);
+          low = std::min(low, v);
+          high = std::max(high, v);
+        }
+        break;
+    }
+    extremes->TakeRun(low, high);
+  }
+
   double Sample(int64_t frame, int16_t channel) const {
     const int32_t at = int32_t(frame - first_);
     switch (source_.formatClass) {
@@ -105,22 +160,6 @@ class OverviewFrameWindow {
   int16_t sampleBytes_;
   int32_t framesPerChunk_;
   int64_t first_ = -1;
-};
-
-// One channel's lowest and highest sample over the tick being measured.
-struct TickExtremes {
-  double low = 0.0;
-  double high = 0.0;
-  bool any = false;
-  void Take(double v) {
-    if (!any) {
-      low = high = v;
-      any = true;
-    } else {
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  }
 };
 
 // FNV-1a, 32 bits: a change anywhere in the bytes changes the result.
@@ -219,9 +258,8 @@ OSErr BuildOverviewChannels(const OverviewSource& source, int32_t first, int32_t
     while (frame < end) {
       if (OSErr status = window.Reach(frame, cancel); status != noErr) return status;
       const int64_t stop = std::min(end, window.ChunkEnd());
-      for (; frame < stop; ++frame) {
-        for (int16_t c = 0; c < source.channels; ++c) extremes[c].Take(window.Sample(frame, c));
-      }
+      for (int16_t c = 0; c < source.channels; ++c) window.TakeRange(frame, stop, c, &extremes[c]);
+      frame = std::max(frame, stop);
     }
     for (int16_t c = 0; c < source.channels; ++c) {
       const TickExtremes& x = extremes[c];

@@ -19,6 +19,8 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/region_table.h"
+#include "model/selection_range.h"
+#include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_outputs_audio.h"
@@ -283,6 +285,81 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
   if (OSErr written = WriteRecords(table, result); written != noErr) return written;
   SetChannelTable(channel, CoalesceRegions(table, true));
   return entered;
+}
+
+int64_t RegionTableFrames(Handle table) { return table != 0 ? TotalFrames(ReadRecords(table)) : 0; }
+
+OSErr CopyChannelAudioRange(Handle channel, int64_t start, int64_t end, Handle* copy) {
+  *copy = 0;
+  if (channel == 0 || end <= start || start < 0) return noErr;
+  const RecordList records = ReadRecords(ChannelTable(channel));
+  if (records.empty()) return noErr;
+  RecordList span = RecordsOfSpan(records, start, end);
+  // The track's records keep their file references; the copies name the
+  // entries only.
+  for (AudioRegion& r : span) r.pendingAlias = 0;
+  // A range that reaches past the audio is copied with its silence, so that
+  // pasting it replaces the whole range.
+  AppendGap(&span, span.empty() ? records.back() : span.back(), (end - start) - TotalFrames(span));
+  Handle clone = 0;
+  if (const OSErr status = CloneAudioChannelData(channel, &clone, false); status != noErr) return status;
+  const Handle table = NewHandleChecked(0);
+  if (table == 0 || WriteRecords(table, span) != noErr) {
+    if (table != 0) TbHandleDispose(table);
+    ReleaseAudioData(&clone);
+    return kErrMemFull;
+  }
+  // The trailing silence stays: it is part of the clip.
+  SetChannelTable(clone, CoalesceRegions(table, false));
+  *copy = clone;
+  return noErr;
+}
+
+OSErr PasteClipboardAudio(void* mixContext, bool replace, int64_t clipStart, int64_t clipEnd,
+                          Handle clipboardChannel) {
+  if (gCurrentTrack == nullptr || clipboardChannel == 0 || clipEnd <= clipStart) return noErr;
+  Handle* slot = (gCurrentTrack->audioFlags & kTrackAudioSecondSlot) != 0 ? &gCurrentTrack->audioData2
+                                                                          : &gCurrentTrack->audioData;
+  if (const OSErr status = CloneAudioChannelData(clipboardChannel, slot, false); status != noErr) return status;
+  if (*slot == 0) return kErrMemFull;
+  const Handle channel = *slot;
+  const AudioChannelData* clip = AudioChannelDataOf(clipboardChannel);
+  if (!AnyAudioInRegions(ChannelTable(channel))) {
+    // Nothing is there to keep: the track takes the clip's format, and what
+    // it had of another format (silence, an overview of it) goes.
+    AudioChannelData* data = AudioChannelDataOf(channel);
+    data->sampleRate = clip->sampleRate;
+    data->format = clip->format;
+    std::memcpy(data->formatRest, clip->formatRest, sizeof data->formatRest);
+    if (data->regions != 0) TbHandleDispose(data->regions);
+    data->regions = 0;
+    if (data->overviewAlias != 0) TbHandleDispose(data->overviewAlias);
+    data->overviewAlias = 0;
+    DropTrackOverview(channel);
+  }
+  const float rate = clip->sampleRate;
+  if (AudioChannelDataOf(channel)->sampleRate != rate || !SameAudioFormat(channel, clipboardChannel))
+    return kMsgAudioFormatMismatch;
+  // The clip's records, cut at its edges, in a table of their own: the
+  // clipboard keeps its table for the next paste.
+  const RecordList pieces = RecordsOfSpan(ReadRecords(ChannelTable(clipboardChannel)), clipStart, clipEnd);
+  if (pieces.empty()) return noErr;
+  const Handle source = NewHandleChecked(0);
+  if (source == 0) return gAllocStatus;
+  if (const OSErr written = WriteRecords(source, pieces); written != noErr) {
+    TbHandleDispose(source);
+    return written;
+  }
+  int64_t start = 0, selectionEnd = 0;
+  GetSelectionSamplePositions(&start, &selectionEnd, rate);
+  const int64_t end = start + (clipEnd - clipStart);
+  const OSErr status =
+      PasteRegionsIntoChannel(channel, 0, RegionCount(source), mixContext, source, !replace, start, end, true);
+  TbHandleDispose(source);
+  if (status != noErr) return status;
+  RefreshOverviewRange(channel, gSelectionStartTick, ClampedTicksAtFrame(end, rate) + 1);
+  RecalcTrackEnd(true);
+  return noErr;
 }
 
 OSErr PlaceRegionsIntoTrack(Handle source, int32_t tick, bool mix, int64_t leadGap, int64_t start, int64_t end,

@@ -57,6 +57,27 @@ OSErr PlaceRegionsIntoTrack(Handle source, int32_t tick, bool mix, int64_t leadG
 // 0, else its tick's), up to the end tick; -50 when the position's tick
 // lies after the end tick.
 OSErr PlaceRegionsAtPosition(Handle source, const PositionRecord* position, int32_t endTick, bool mix, float rate);
+// The frames a region table spans, its trailing silence included; 0 for
+// none.
+int64_t RegionTableFrames(Handle table);
+// A copy of the channel (CloneAudioChannelData, no routing) whose table
+// holds the frames [start, end) of the channel's table from frame 0, made up
+// to end - start frames with silence: what the clipboard keeps of a track's
+// audio. The copied records name the document's file entries and own no
+// file reference. *copy is 0 when the channel has no table or the range is
+// empty; -108 when memory runs short (nothing made).
+OSErr CopyChannelAudioRange(Handle channel, int64_t start, int64_t end, Handle* copy);
+// Pastes the clipboard channel's frames [clipStart, clipEnd) at the edit
+// selection's start (its frame at the clipboard's rate) into the current
+// track's audio: they replace as many frames there, or with replace false
+// are mixed into them as the PasteMixOptions that mixContext points to say.
+// A track without audio first takes the clipboard's rate and format (and
+// gets audio data when it has none); the overview of the pasted ticks is
+// built again and the track's end recomputed. The clipboard's table is
+// left as it is. -108 when no audio data can be made, kMsgAudioFormatMismatch
+// for audio of another rate or format.
+OSErr PasteClipboardAudio(void* mixContext, bool replace, int64_t clipStart, int64_t clipEnd,
+                          Handle clipboardChannel);
 // What a mix does besides adding the pasted audio to the audio there: a
 // crossfade (the audio there fading out while the pasted audio fades in,
 // over the pasted frames) or the modulate mode (the pasted audio scaled by

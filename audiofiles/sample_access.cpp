@@ -10,9 +10,7 @@
 
 namespace {
 
-int64_t SampleByteOffset(int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame) {
-  return (int64_t(frame) * channels + channel) * bytesPerSample;
-}
+using sample_access_detail::SampleByteOffset;
 
 // Truncation toward zero without the undefined conversion of a value the
 // integer cannot hold: such values saturate, NaN becomes 0.
@@ -21,16 +19,6 @@ int64_t TruncateSample(float value) {
   if (value >= 2147483647.0f) return INT32_MAX;
   if (value <= -2147483648.0f) return INT32_MIN;
   return int64_t(value);
-}
-
-// A signed sample of 1, 2 or 3 bytes (any other size reads 4), its most
-// significant byte sign-extended.
-int32_t LoadSignedSample(const uint8_t* at, int16_t bytesPerSample, bool littleEndian) {
-  const int bytes = bytesPerSample >= 1 && bytesPerSample <= 3 ? bytesPerSample : 4;
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | at[littleEndian ? bytes - 1 - i : i];
-  const int unused = 32 - 8 * bytes;
-  return int32_t(value << unused) >> unused;
 }
 
 void StoreBytes(uint8_t* at, uint32_t value, int16_t count, bool littleEndian) {
@@ -48,16 +36,6 @@ uint32_t ReadUnsignedSample(const uint8_t* buffer, int16_t bits, int16_t channel
   if (bits <= 8) return buffer[SampleByteOffset(1, channels, channel, frame)];
   const uint8_t* at = buffer + SampleByteOffset(2, channels, channel, frame);
   return uint32_t(at[0]) << 8 | at[1];
-}
-
-int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
-                            int32_t frame) {
-  return LoadSignedSample(data + SampleByteOffset(bytesPerSample, channels, channel, frame), bytesPerSample, false);
-}
-
-int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
-                               int32_t frame) {
-  return LoadSignedSample(data + SampleByteOffset(bytesPerSample, channels, channel, frame), bytesPerSample, true);
 }
 
 double ReadFloatSample(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame,

@@ -8,6 +8,7 @@
 #include "audio/graph/engine_graph.h"
 #include "audio/render/render_job.h"
 #include "audiofiles/amplitude_edits.h"
+#include "audiofiles/audio_regions.h"
 #include "audiofiles/audio_edit_output.h"
 #include "audiofiles/resampling.h"
 #include "audiofiles/sample_access.h"
@@ -15,6 +16,7 @@
 #include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/track_outputs_audio.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/undo_menu.h"
@@ -25,6 +27,8 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_removal.h"
 #include "ui/alerts.h"
 
 namespace {
@@ -45,6 +49,7 @@ struct EffectsJob {
 };
 
 struct EffectsRun {
+  PluginInstance* rack = nullptr;  // the chain to run; none: the track's own rack
   int16_t progressMessage = 0;
   int32_t extraFrames = 0;
   OSErr status = noErr;
@@ -137,7 +142,7 @@ void ApplyEffectsToCurrentTrack() {
   EffectsRun& run = gEffectsRun;
   const Handle audio = gCurrentTrack->audioData;
   EffectsJob job;
-  job.head = ChannelRackHead(audio);
+  job.head = run.rack != nullptr ? run.rack : ChannelRackHead(audio);
   job.extraFrames = std::max(run.extraFrames, 0);
   int64_t start = 0, end = 0;
   SampleScale scale;
@@ -161,12 +166,15 @@ void ApplyEffectsToCurrentTrack() {
 
 }  // namespace
 
-OSErr ApplyEffectsToAudio(uint8_t, int16_t progressMessage, int32_t extraFrames) {
+// The current track's selection through the chain (none: the track's own
+// rack), as ApplyEffectsToAudio says.
+OSErr ApplyChainToAudio(PluginInstance* chain, int16_t progressMessage, int32_t extraFrames) {
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   // The rack is run here, on this thread: no engine may run it meanwhile.
   StopPlaybackForEdit(0);
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
   gEffectsRun = EffectsRun{};
+  gEffectsRun.rack = chain;
   gEffectsRun.progressMessage = progressMessage;
   gEffectsRun.extraFrames = extraFrames;
   RunUndoable(ApplyEffectsToCurrentTrack);
@@ -184,4 +192,39 @@ OSErr ApplyEffectsToAudio(uint8_t, int16_t progressMessage, int32_t extraFrames)
     ShowErrorString(FileNotWrittenText(SpecPath(&run.made), run.status));
   }
   return run.status;
+}
+
+OSErr ApplyEffectsToAudio(uint8_t, int16_t progressMessage, int32_t extraFrames) {
+  return ApplyChainToAudio(nullptr, progressMessage, extraFrames);
+}
+
+OSErr ApplyPluginEntryToSelection(int32_t listIndex) {
+  if (listIndex < 0 || listIndex >= gPluginCount) return kErrParam;
+  if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
+  const Handle audio = gCurrentTrack->audioData;
+  // Refused before anything is loaded.
+  SampleScale scale;
+  OSErr status = SampleScaleOfChannel(audio, &scale);
+  if (status == noErr && scale.bits < kEffectsLeastBits) status = kMsgOfflineEffectBits;
+  // The plug-in is loaded into a rack of its own, on a copy of the track's
+  // channel record (its rate and format), so the track's rack and what
+  // the engine plays stay as they are.
+  Handle holder = 0;
+  if (status == noErr) status = CloneAudioChannelData(audio, &holder, false);
+  if (status == noErr) {
+    status = InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, holder, listIndex, -1, kNotUndoable);
+  }
+  PluginInstance* chain = holder != 0 ? ChannelRackHead(holder) : nullptr;
+  if (status == noErr && chain == nullptr) status = kErrMemFull;
+  if (status != noErr) {
+    ShowErrorAlert(status);
+  } else {
+    constexpr int16_t kApplyingEffectMessage = 16;
+    status = ApplyChainToAudio(chain, kApplyingEffectMessage, SumChainLatency(chain, true, false));
+  }
+  if (holder != 0) {
+    if (chain != nullptr) RemoveAllPluginsOfChannel(holder, nullptr);
+    ReleaseAudioData(&holder);
+  }
+  return status;
 }

@@ -18,3 +18,10 @@
 // On any failure the track's regions stay as they were and the failure is
 // shown. The status of the edit.
 OSErr ApplyEffectsToAudio(uint8_t kind, int16_t progressMessage, int32_t extraFrames);
+// The plug-in of the plug-in list's entry applied to the current track's
+// selection, as ApplyEffectsToAudio does with the track's rack: the
+// plug-in is loaded into a rack of its own for the run (the track's rack
+// is left alone), its latency taken out, one "PlugIn Effect" step, and
+// unloaded afterwards. A track of 8 bits or fewer is refused before the
+// plug-in loads; a plug-in that cannot be loaded is shown. The status.
+OSErr ApplyPluginEntryToSelection(int32_t listIndex);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/region_editing.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
@@ -14,8 +16,10 @@
 #include "model/iterators.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
+#include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
+#include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "ui/track_rows.h"
 
@@ -87,9 +91,25 @@ Handle CopyTrackEvents() {
   return list;
 }
 
+// The current track's audio of the edit range, from its first frame at
+// the audio's rate: 0 for a track without audio data, with gWalkAbort set
+// when memory ran short.
+Handle CopyTrackAudio() {
+  const Handle channel = TrackAudioHandle(gCurrentTrack);
+  if (channel == 0) return 0;
+  int64_t start = 0, end = 0;
+  GetSelectionSamplePositions(&start, &end, GetAudioDataSampleRate(channel));
+  Handle copy = 0;
+  if (const OSErr status = CopyChannelAudioRange(channel, start, end, &copy); status != noErr) {
+    ReportOutOfMemory(status);
+    gWalkAbort = 1;
+  }
+  return copy;
+}
+
 // Appends the current track to the clipboard section: its record (data
 // handles of its own cleared, so the clipboard owns only what it copied)
-// with the copied events.
+// with the copied events and audio.
 void CopyCurrentTrack(void*) {
   const Handle events = CopyTrackEvents();
   if (events == 0) {
@@ -97,9 +117,11 @@ void CopyCurrentTrack(void*) {
     gWalkAbort = 1;
     return;
   }
+  Handle audio = CopyTrackAudio();
   const int32_t size = TbHandleSize(gClipboardSection);
-  if (SetHandleSizeChecked(gClipboardSection, size + kTrackRecordSize) != noErr) {
+  if (gWalkAbort || SetHandleSizeChecked(gClipboardSection, size + kTrackRecordSize) != noErr) {
     TbHandleDispose(events);
+    ReleaseAudioData(&audio);
     gWalkAbort = 1;
     return;
   }
@@ -109,7 +131,9 @@ void CopyCurrentTrack(void*) {
   track->recordSize = kTrackRecordSize;
   track->subsectionRefCount = 0;
   track->loopRecord = 0;
-  track->audioData = 0;
+  // The clip's audio is in the first slot whichever slot the track plays.
+  track->audioData = audio;
+  track->audioFlags = uint8_t(track->audioFlags & ~kTrackAudioSecondSlot);
   track->drumSet = 0;
   track->eventSummary = 0;
   track->audioData2 = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audiofiles/region_editing.h"
 #include "commands/clipboard_copy.h"
 #include "commands/edit_menu.h"
 #include "commands/edit_commands.h"
@@ -28,6 +29,7 @@
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
@@ -244,8 +246,24 @@ struct PastePlan {
   int32_t clipStart;
   int32_t clipLength;
   int32_t trackOffset;  // destination number - clipboard track number
+  PasteMixOptions mix;  // how Merge Data mixes the clip's audio in
 };
 PastePlan gPastePlan;
+
+// The clipboard track's audio at the paste point of an audio track: it
+// replaces the clip's frames there, or Merge Data mixes it into them. A
+// failure is said and ends the paste; what was pasted before stays in the
+// step.
+void PasteClipAudio(const Track* source) {
+  if (source->audioData == 0 || gCurrentTrack->kind != kTrackKindAudio) return;
+  const Handle clip = source->audioData;
+  const int64_t frames = RegionTableFrames(AudioChannelDataOf(clip)->regions);
+  const OSErr status = PasteClipboardAudio(&gPastePlan.mix, !gEditRun.merge, 0, frames, clip);
+  if (status == noErr) return;
+  ReportError(status);
+  gEditRun.ok = false;
+  gWalkAbort = 1;
+}
 
 void PasteIntoCurrentTrack(void*) {
   const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
@@ -274,6 +292,7 @@ void PasteIntoCurrentTrack(void*) {
   DeselectTrackEvents();
   ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
   gDocumentDirty = 1;
+  PasteClipAudio(source);
 }
 
 void PasteOperation() {
@@ -442,8 +461,10 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
       gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox) {
     return false;
   }
+  // Holding A as the paste starts mixes the clip's audio in modulate mode.
   gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
-                gTrackSelection.first - info->trackSelection.first};
+                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}};
+  gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
   if (withUndo) {
     if (!RunUndoable(PasteOperation)) return false;

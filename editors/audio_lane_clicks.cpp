@@ -18,8 +18,10 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_views.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
+#include "editors/position_readout.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -200,9 +202,37 @@ void SetSampleValueForUndo() {
       SetTrackSampleValue(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
 }
 
+// The readout's value box holds at most this many characters.
+constexpr size_t kReadoutValueLength = 6;
+
+// A sample value as the readout shows it: a whole number, or for float
+// data three decimals; a number too long for the box in the short
+// exponent form ("-8.4e6"), never cut.
+std::string ReadoutSampleText(double value, const SampleScale& scale) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, scale.floatData ? "%.3f" : "%.0f", scale.floatData ? value : std::trunc(value));
+  if (std::strlen(buffer) <= kReadoutValueLength) return buffer;
+  std::snprintf(buffer, sizeof buffer, "%.1e", value);
+  std::string text(buffer);
+  const size_t e = text.find('e');
+  std::string exponent = text.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  exponent.erase(0, 1);
+  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+  return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+}
+
 // The handle dragged up or down; where it is let go sets the sample's
 // value, one Drag step. Let go where it was pressed, nothing changes.
+// While it moves the readout shows the value it would set.
 void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) {
+  SampleScale scale;
+  if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
+  // The handle follows the pointer's offset from where it was pressed.
+  const auto handleValue = [&](int32_t pointerRow) {
+    const int32_t row = std::clamp<int32_t>(hit.row + pointerRow - where.v, hit.top, hit.top + hit.height);
+    return SampleValueAtRow(hit.top, hit.height, row, scale);
+  };
   const HWND window = CurrentPortWindow();
   if (window != 0) SetCapture(window);
   int32_t row = where.v;
@@ -213,12 +243,12 @@ void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) 
       continue;
     }
     row = gMousePoint.v;
+    gEditorReadout.value = ReadoutSampleText(handleValue(row), scale);
+    RedrawEditorReadout();
   }
   if (window != 0 && GetCapture() == window) ReleaseCapture();
   const int32_t moved = row - where.v;
   if (moved == 0) return;
-  SampleScale scale;
-  if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
   gSampleValueRun = SampleValueRun{hit.frame, hit.channel,
                                    SampleValueAtRow(hit.top, hit.height, hit.row + moved, scale), noErr, FileSpec{}};
   if (RunUndoableCurrentTrack(SetSampleValueForUndo) != 0 && gSampleValueRun.status != noErr)

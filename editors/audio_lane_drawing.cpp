@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/waveform_drawing.h"
+#include "editors/audio_lane_clicks.h"
 #include "editors/editor_time_axis.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/scheme_drawing.h"
@@ -15,6 +17,8 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/section.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "model/track_outputs_audio.h"
@@ -23,6 +27,7 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "ui/colours.h"
 
 namespace {
 
@@ -55,18 +60,55 @@ class ClipTo {
   TbRegion* saved_;
 };
 
+// A region is selected while its track is and the edit range takes in
+// some of its frames: its corner handles show then.
+struct SelectedFrames {
+  bool any = false;
+  int64_t start = 0, end = 0;
+};
+
+SelectedFrames SelectedFramesOf(const Track* track) {
+  SelectedFrames selected;
+  if (!IsTrackSelected(track) || gSelectionEndTick <= gSelectionStartTick) return selected;
+  GetSelectionSamplePositions(&selected.start, &selected.end, GetAudioDataSampleRate(track->audioData));
+  selected.any = selected.end > selected.start;
+  return selected;
+}
+
+// The two corner handles of a selected region's frame: squares filled in
+// the frame's colour and framed in the backdrop colour.
+void DrawCornerHandles(const Rect& frame) {
+  const Rect handles[] = {
+      Rect{frame.top, frame.left, int16_t(frame.top + kRegionHandleSize), int16_t(frame.left + kRegionHandleSize)},
+      Rect{int16_t(frame.bottom - kRegionHandleSize), int16_t(frame.right - kRegionHandleSize), frame.bottom,
+           frame.right}};
+  TbRGBColor fore{};
+  TbColorForeGet(&fore);
+  for (const Rect& handle : handles) {
+    TbColorForeSet(&fore);
+    TbRectPaint(&handle);
+    TbColorForeSet(&gBackdropColor);
+    TbRectFrame(&handle);
+  }
+  TbColorForeSet(&fore);
+}
+
 // Each region that holds audio framed with rounded corners across the
-// lane, its name inside at the bottom left, where the view places them.
+// lane, its name inside at the bottom left, where the view places them; a
+// selected region shows its corner handles.
 template <typename View>
 void DrawRegionFrames(const Track* track, const View& view) {
   TbFontInfo font{};
   TbFontInfoGet(&font);
   const ClipTo lane(view.lane);
   SetSchemeForeColor(kEditorLineColor);
+  const SelectedFrames selected = SelectedFramesOf(track);
   ForEachLaneRegionFrame(track->audioData, view, [&](const LaneRegionFrame& each) {
     const Rect& r = each.frame;
     if (r.right <= view.lane.left || r.left >= view.lane.right) return true;
     TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
+    const int64_t end = each.start + int64_t(each.region.length);
+    if (selected.any && each.start < selected.end && end > selected.start) DrawCornerHandles(r);
     const int32_t nameLength = std::min<int32_t>(each.region.name[0], kRegionNameBytes);
     if (nameLength > 0) {
       const ClipTo inside(Rect{r.top, std::max(r.left, view.lane.left), r.bottom, std::min(r.right, view.lane.right)});

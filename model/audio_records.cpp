@@ -1,6 +1,7 @@
 // The document's audio file table.
 #include "model/audio_records.h"
 
+#include "model/clipboard.h"
 #include "platform/memory.h"
 
 Handle gAudioFiles = 0;
@@ -29,6 +30,7 @@ void CloseAudioFileEntry(AudioFileEntry* entry) {
 }
 
 void ClearAudioFileTable() {
+  DropClipboardAudio();
   if (gAudioFiles != 0) {
     const int32_t held = TbHandleSize(gAudioFiles) / kAudioFileEntrySize;
     const int32_t count = gAudioFileCount < held ? gAudioFileCount : held;

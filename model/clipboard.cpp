@@ -1,7 +1,9 @@
 // The clipboard's blocks and their release.
 #include "model/clipboard.h"
 
+#include "model/section.h"
 #include "model/section_lifecycle.h"
+#include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 
 Handle gClipboardInfo = 0;
@@ -23,4 +25,17 @@ void ReleaseClipboardSnapshot(Handle* info, Handle* data) {
 void ClearClipboardSection(int16_t) {
   ReleaseClipboardSnapshot(&gClipboardInfo, &gClipboardSection);
   gClipboardKind = 0;
+}
+
+void DropClipboardAudio() {
+  // A clipboard of mixer channels holds no tracks.
+  constexpr uint8_t kMixerClipboard = 3;
+  if (gClipboardSection == 0 || gClipboardKind == kMixerClipboard) return;
+  auto* section = static_cast<Section*>(TbHandleDeref(gClipboardSection));
+  Track* t = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i, t = NextTrackRecord(t)) {
+    // The copies own no file references: releasing them deletes no file.
+    ReleaseAudioData(&t->audioData);
+    ReleaseAudioData(&t->audioData2);
+  }
 }

@@ -17,3 +17,7 @@ void ReleaseClipboardSnapshot(Handle* info, Handle* data);
 // info block; the clipboard is empty afterwards. The edit engine's flag
 // asks for the whole clipboard, which is all this does.
 void ClearClipboardSection(int16_t flag);
+// The copied tracks' audio is let go (their events stay): its regions name
+// entries of the audio file table, which is being emptied for another
+// document, where the same numbers name other files.
+void DropClipboardAudio();

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "commands/apply_effects.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "docs/automation_list.h"
@@ -783,4 +785,12 @@ void ClickEffectsWindow(int16_t) {
     default: break;
   }
   RedrawEfxNow();
+}
+
+// The menu's item data is the plug-in list's index; the processor's dialog
+// (its preview and settings kept per plug-in) is not built yet: the
+// plug-in is applied with the settings it loads with.
+OSErr ApplyPluginToSelection(intptr_t identifier) {
+  if (identifier < 0 || identifier > INT32_MAX) return kErrParam;
+  return ApplyPluginEntryToSelection(int32_t(identifier));
 }

@@ -6,7 +6,6 @@
 #include "windows/standin_transport_calls.h"
 
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
-OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 
 // STAND-IN(windows): the thru port and channel popup is not built yet; its
 // item opens nothing and changes no setting.

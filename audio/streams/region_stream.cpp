@@ -168,6 +168,20 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
 }
 
+// The frames of one pass of a table that repeats from its first record
+// (its last played record steps back to the first, as a looping track's
+// copy is cut), 0 for a table that does not.
+int64_t RepeatedPassFrames(const RegionView& view) {
+  int64_t frames = 0;
+  for (int32_t i = 0; i < view.count; ++i) {
+    const AudioRegion& r = view.first[i];
+    frames = SaturatingAdd(frames, int64_t(r.length));
+    if (r.step <= 0 && i + r.step == 0) return frames;
+    if ((r.flags & kRegionEndMarker) != 0) break;
+  }
+  return 0;
+}
+
 // Points the node at the start of record `index` (a part of it when
 // `framesIn` is not 0) and takes its file for the reads.
 void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) {
@@ -301,6 +315,12 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
     position = int64_t(double(position) * fileRate / node->rate + 0.5);
   }
   const RegionView view = ViewRegions(regionTable);
+  // A looping track's copy holds one pass and turns back at its end, while
+  // the node's place counts the song's frames: a place in a later pass is
+  // the same place in the pass. (A transport cycle folds its places itself.)
+  if (!node->backward && !FollowsTransportLoop(node)) {
+    if (const int64_t pass = RepeatedPassFrames(view); pass > 0 && position >= pass) position %= pass;
+  }
   int64_t start = 0;
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);

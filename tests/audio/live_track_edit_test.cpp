@@ -92,6 +92,16 @@ class LiveTrackEditSong : public EngineSong {
     }
   }
 
+  // Track C loops its one bar of the ramp and the song plays from its
+  // start into the capture; track C's node, null when it does not play.
+  AudioChannelNode* PlayOneBarLoop() {
+    GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    EXPECT_NE(gPlaying, 0);
+    return gPlaying != 0 ? NodeOfTrack(kTrackC) : nullptr;
+  }
+
   // The node's positions loop over the track's loop from tick 1, as its
   // copy of the table does: the reader turns at the loop's end.
   static void LoopTheNode(AudioChannelNode* node, int32_t endTick) {
@@ -147,11 +157,7 @@ TEST_F(LiveTrackEditSong, LoopMadeLongerPlaysOnIntoTheNewMaterial) {
   for (const Case& c : {Case{kOneBarFrames + 1000, 0}, Case{kOneBarFrames + 40000, kOneBarFrames}}) {
     const int64_t editAt = c.editAt;
     SCOPED_TRACE(editAt);
-    GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
-    InstallCapture(256, 32, false);
-    PlayFromStart();
-    ASSERT_NE(gPlaying, 0);
-    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    AudioChannelNode* node = PlayOneBarLoop();
     ASSERT_NE(node, nullptr);
     LoopTheNode(node, kOneBarEnd);
     const int64_t half = node->halfFrames;
@@ -180,6 +186,32 @@ TEST_F(LiveTrackEditSong, LoopMadeLongerPlaysOnIntoTheNewMaterial) {
     StopPlaying();
     DropTrackCLoop();
   }
+}
+
+// A looping track's node as the run starts it: its reader walks the copy
+// that turns back at the loop's end, while its place keeps counting the
+// song's frames. An edit in the third pass, which leaves the loop as it
+// was, gives the node a copy cut again: the reader finds the same place
+// in that pass of it and plays on round the loop, from two halves after
+// the edit on, never past the copy's end into silence.
+TEST_F(LiveTrackEditSong, AnEditInALaterPassPlaysOnAtItsPlaceInThePass) {
+  AudioChannelNode* node = PlayOneBarLoop();
+  ASSERT_NE(node, nullptr);
+  const int64_t half = node->halfFrames;
+  ASSERT_GT(half, 0);
+  const auto inPass = [](int64_t f) { return f % kOneBarFrames; };
+  StepTo(2 * kOneBarFrames + 30000);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t edited = Captured();
+  ASSERT_EQ(FirstMismatch(0, edited, inPass), -1) << "the loop did not play as it should before the edit";
+  EditTrack(kTrackC, [this] { SetLoopLength(kOneBarFrames, kOneBarEnd); });
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
+  const int64_t until = 4 * kOneBarFrames + 20000;
+  StepTo(until);
+  ASSERT_EQ(gEngineError.load(), 0);
+  EXPECT_EQ(FirstMismatch(edited + 2 * half, until, inPass), -1) << "the edited copy is not played at the pass's place";
+  StopPlaying();
+  DropTrackCLoop();
 }
 
 // An edit that grows a playing track's region table far past its block

@@ -237,4 +237,43 @@ TEST_F(ApplyEffects, ATrackWithoutARackIsLeftAlone) {
   EXPECT_EQ(FilesIn(song.folder), 0);
 }
 
+
+// A plug-in of the list applied to the selection (as the effects window's
+// command does) runs in a rack of its own: tp_gain as it loads (gain 1.0,
+// a latency of 300 frames taken back out) gives the source again, from a
+// new file, while the track's own rack (tp_gain at 0.5) is neither used
+// nor changed; one undo step. An 8-bit track is refused before anything
+// loads, and an index outside the list does nothing.
+TEST_F(ApplyEffects, APluginOfTheListRunsInARackOfItsOwn) {
+  setenv(kTpGainLatencyEnv, "300", 1);
+  const EditOutputSong song("apply_effects_entry");
+  PluginInstance* head = MakeTrack("apply_in", 0.5f);
+  ASSERT_NE(head, nullptr);
+  const int32_t entry = gPluginCount - 1;
+  ASSERT_EQ(ApplyPluginEntryToSelection(entry), noErr);
+  EXPECT_EQ(TrackSamples(), source_);
+  EXPECT_EQ(FilesIn(song.folder), 1);
+  EXPECT_EQ(ReadFileBytes(path_), bytes_);
+  EXPECT_EQ(ChannelRackHead(audio_), head);
+  EXPECT_EQ(head->next, nullptr);
+  EXPECT_FLOAT_EQ(head->effect->getParameter(head->effect, 0), 0.5f);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  EXPECT_FALSE(CanUndo());
+  SelectTrackNumber(0);
+  audio_ = gCurrentTrack->audioData;
+  EXPECT_EQ(TrackSamples(), source_);
+  EXPECT_EQ(ApplyPluginEntryToSelection(gPluginCount), kErrParam);
+  EXPECT_EQ(ApplyPluginEntryToSelection(-1), kErrParam);
+}
+
+TEST_F(ApplyEffects, APluginOfTheListIsRefusedAnEightBitTrackBeforeItLoads) {
+  const EditOutputSong song("apply_effects_entry_8");
+  bytes_ = std::string(size_t(kFrames), '\x10');
+  ASSERT_NE(MakeTrack("apply_in", 0.5f, FourCC("twos"), 8), nullptr);
+  EXPECT_EQ(ApplyPluginEntryToSelection(gPluginCount - 1), kMsgOfflineEffectBits);
+  EXPECT_EQ(FilesIn(song.folder), 0);
+  EXPECT_FALSE(CanUndo());
+}
+
 }  // namespace

@@ -7,21 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audiofiles/region_editing.h"
+#include "audiofiles/wiring.h"
 #include "commands/clipboard_copy.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
 #include "core/memory_helpers.h"
+#include "core/standin_user_feedback.h"
 #include "core/ui_hooks.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
+#include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
 #include "tests/audiofiles/test_audio_tracks.h"
@@ -628,6 +636,185 @@ TEST_F(EditMenu, DeleteAndInsertTimeMoveTheTracksAudio) {
   TbHandleDispose(AudioChannelDataOf(aux)->regions);
   DisposeHandleAndClear(&GetOutputRecord(1)->audioData);
   ReleaseTestAudioFiles();
+}
+
+
+// Copy takes a track's audio of the range with the events; Paste puts it
+// in place of as many frames at the paste point of another audio track
+// (across the end of a region and a gap there), Merge Data adds it to the
+// audio there held inside full scale, and with A held as the paste starts
+// modulates it by the audio there. Every paste is one undo step that gives
+// the table back; the frames come from the tempo formula (120.0 BPM, 384
+// clocks a quarter, tick 1 at frame 0). Audio of another format is refused
+// with its message and changes nothing.
+class EditMenuAudio : public EditMenu {
+ protected:
+  static constexpr float kRate = 800.0f;
+  static constexpr int kFrames = 2000;
+  static constexpr int32_t kPasteTick = 601;
+  void SetUp() override {
+    EditMenu::SetUp();
+    if (HasFatalFailure()) return;
+    savedHooks_ = gAudioFilesHooks;
+    WireAudioFiles();
+    song_ = std::make_unique<EditOutputSong>("edit_menu_clip_audio");
+    for (int f = 0; f < kFrames; ++f) {
+      a_.push_back(int(std::trunc(25000 * std::sin(2 * M_PI * f / 97.0))));
+      b_.push_back(int(std::trunc(20000 * std::sin(2 * M_PI * f / 61.0))) + f % 3);
+    }
+    const uint16_t fileA = EnterTestAudioFile("edit_menu_clip_a", BigEndian16(a_));
+    const uint16_t fileB = EnterTestAudioFile("edit_menu_clip_b", BigEndian16(b_));
+    TrackAt(0)->audioData =
+        NewTestAudioData(NewTestRegionTable({{fileA, 0, kFrames, false}}, 1, 16, kRate), FourCC("twos"), 1, 16, kRate);
+    // A region that ends inside the paste, a gap, a region after it.
+    TrackAt(1)->audioData = NewTestAudioData(
+        NewTestRegionTable({{fileB, 0, 1300, false}, {0, 0, 300, true}, {fileB, 1600 * 2, 400, false}}, 1, 16, kRate),
+        FourCC("twos"), 1, 16, kRate);
+    TrackAt(0)->kind = kTrackKindAudio;
+    TrackAt(1)->kind = kTrackKindAudio;
+    there_ = b_;
+    std::fill(there_.begin() + 1300, there_.begin() + 1600, 0);
+  }
+  void TearDown() override {
+    WinInputReset();
+    TimeUseVirtualClock(false);
+    EditMenu::TearDown();
+    ReleaseTestAudioFiles();
+    gAudioFilesHooks = savedHooks_;
+    song_.reset();
+  }
+  // The range set as the windows set it, its frame positions with it.
+  void SelectOn(int32_t track, int32_t start, int32_t end) {
+    Select(track, track, start, end);
+    SetRangeTicks(start, end);
+  }
+  static int64_t FrameOf(int32_t tick) { return int64_t((tick - 1) * 0.5 / 384 * kRate + 0.5); }
+  std::vector<int> Samples(int32_t track) {
+    const Handle audio = TrackAt(track)->audioData;
+    const auto frames = int(RegionTableFrames(AudioChannelDataOf(audio)->regions));
+    return ReadTestTrackSamples16(audio, frames, 1);
+  }
+  // Track 1 as a paste of the copied frames leaves it: each frame of the
+  // clip combined with the frame there, then trailing silence dropped.
+  template <class Combine>
+  std::vector<int> Pasted(Combine combine) const {
+    std::vector<int> out = there_;
+    const int64_t at = FrameOf(kPasteTick), from = FrameOf(S), frames = FrameOf(E) - FrameOf(S);
+    for (int64_t i = 0; i < frames; ++i) out[size_t(at + i)] = combine(there_[size_t(at + i)], a_[size_t(from + i)]);
+    while (!out.empty() && out.back() == 0) out.pop_back();
+    return out;
+  }
+
+  AudioFilesHooks savedHooks_ = gAudioFilesHooks;
+  std::unique_ptr<EditOutputSong> song_;
+  std::vector<int> a_, b_, there_;
+};
+
+// Where two sample runs part: their lengths and the first frame that
+// differs, so a failure says where the paste went wrong.
+::testing::AssertionResult SameSamples(const std::vector<int>& actual, const std::vector<int>& expected) {
+  for (size_t f = 0; f < std::min(actual.size(), expected.size()); ++f) {
+    if (actual[f] != expected[f]) {
+      return ::testing::AssertionFailure() << "frame " << f << ": " << actual[f] << " instead of " << expected[f];
+    }
+  }
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure() << actual.size() << " frames instead of " << expected.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(EditMenuAudio, PasteReplacesMergeDataMixesAndAModulatesEachOneUndoStep) {
+  SelectOn(0, S, E);
+  DoEditMenuCommand(kCopy);
+  const Track* clip = ClipboardTrackOfNumber(0);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_NE(clip->audioData, Handle(0));
+  EXPECT_EQ(RegionTableFrames(AudioChannelDataOf(clip->audioData)->regions), FrameOf(E) - FrameOf(S));
+  const std::vector<int> before = Samples(1);
+  ASSERT_EQ(before, there_);
+  const auto clampToFullScale = [](double v) { return int(std::trunc(std::clamp(v, -32768.0, 32767.0))); };
+  int previousSign = 0;
+  const auto modulated = [&](int d, int s) {
+    if (d == 0) return s;
+    const int sign = d < 0 ? -1 : 1;
+    const bool turned = previousSign != 0 && previousSign != sign;
+    previousSign = sign;
+    return turned ? 0 : clampToFullScale(s * sign * std::log10(std::abs(d)) * 0.25);
+  };
+  struct Case {
+    const char* what;
+    int16_t item;
+    bool holdA;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"paste", kPaste, false, Pasted([](int, int s) { return s; })},
+      {"merge", kMerge, false, Pasted([&](int d, int s) { return clampToFullScale(double(d) + s); })},
+      {"merge holding A", kMerge, true, Pasted(modulated)},
+      // A plain paste never looks at the key.
+      {"paste holding A", kPaste, true, Pasted([](int, int s) { return s; })},
+  };
+  TimeUseVirtualClock(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinScriptKey(TimeMilliseconds(), 'A', c.holdA, 0);
+    GetAsyncKeyState('A');  // lets the scripted key take effect
+    SelectOn(1, kPasteTick, kPasteTick + 96);
+    DoEditMenuCommand(c.item);
+    EXPECT_TRUE(SameSamples(Samples(1), c.expected));
+    EXPECT_TRUE(SameSamples(Samples(0), a_));  // the copied track as it was
+    UndoLastStep();
+    EXPECT_TRUE(SameSamples(Samples(1), before));
+  }
+  // The clipboard keeps its clip for the next paste.
+  EXPECT_EQ(RegionTableFrames(AudioChannelDataOf(ClipboardTrackOfNumber(0)->audioData)->regions),
+            FrameOf(E) - FrameOf(S));
+}
+
+TEST_F(EditMenuAudio, AudioOfAnotherFormatIsRefusedAndAnEmptyAudioTrackTakesTheClip) {
+  SelectOn(0, S, E);
+  DoEditMenuCommand(kCopy);
+  // Track 1 in 24 bits: nothing changes.
+  AudioChannelDataOf(TrackAt(1)->audioData)->format.bits = 24;
+  const std::vector<uint8_t> table(static_cast<uint8_t*>(TbHandleDeref(AudioChannelDataOf(TrackAt(1)->audioData)->regions)),
+                                   static_cast<uint8_t*>(TbHandleDeref(AudioChannelDataOf(TrackAt(1)->audioData)->regions)) +
+                                       TbHandleSize(AudioChannelDataOf(TrackAt(1)->audioData)->regions));
+  ClearKeptFeedback();
+  SelectOn(1, kPasteTick, kPasteTick + 96);
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(LastKeptReport().count, 1u);
+  EXPECT_EQ(LastKeptReport().status, kMsgAudioFormatMismatch);
+  const Handle after = AudioChannelDataOf(TrackAt(1)->audioData)->regions;
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(TbHandleDeref(after)),
+                                 static_cast<uint8_t*>(TbHandleDeref(after)) + TbHandleSize(after)),
+            table);
+  // Track 2, an audio track with no audio data yet: it gets the clip at
+  // the paste point, after silence.
+  TrackAt(2)->kind = kTrackKindAudio;
+  SelectOn(2, kPasteTick, kPasteTick + 96);
+  DoEditMenuCommand(kMerge);
+  ASSERT_NE(TrackAt(2)->audioData, Handle(0));
+  std::vector<int> expected(size_t(FrameOf(kPasteTick)), 0);
+  expected.insert(expected.end(), a_.begin() + FrameOf(S), a_.begin() + FrameOf(E));
+  EXPECT_TRUE(SameSamples(Samples(2), expected));
+  EXPECT_EQ(AudioChannelDataOf(TrackAt(2)->audioData)->sampleRate, kRate);
+  UndoLastStep();
+  EXPECT_EQ(TrackAt(2)->audioData, Handle(0));
+}
+
+
+// The clipboard's audio names entries of the song's audio file table: when
+// that table is emptied for another document, the copied audio goes (the
+// copied events stay), so that no paste plays another song's files.
+TEST_F(EditMenuAudio, TheClipsAudioGoesWithTheAudioFileTable) {
+  SelectOn(0, S, E);
+  DoEditMenuCommand(kCopy);
+  ASSERT_NE(ClipboardTrackOfNumber(0)->audioData, Handle(0));
+  const Handle events = ClipboardTrackOfNumber(0)->eventList;
+  ClearAudioFileTable();
+  EXPECT_EQ(ClipboardTrackOfNumber(0)->audioData, Handle(0));
+  EXPECT_EQ(ClipboardTrackOfNumber(0)->eventList, events);
 }
 
 }  // namespace

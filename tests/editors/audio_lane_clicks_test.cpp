@@ -4,7 +4,8 @@
 // the region at that edge, within its file (past its end with Alt), as one
 // undo step. Geometry from the definitions: 120 beats a minute at 384
 // clocks a quarter, so tick t lies at frame (t - 1) x rate / 768, and
-// x = origin + (tick - view start) / 2^zoom level.
+// x = origin + (tick - view start) / 2^zoom level. A sample's handle
+// dragged shows the value it sets in the editor's readout as it moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "editors/editor_time_axis.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/lane_kinds.h"
+#include "editors/position_readout.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -274,6 +276,7 @@ TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WaitPastDoubleClick();
+    gEditorReadout.value.clear();
     Press({x, c.pressY}, {{x, int16_t(c.pressY + c.dy / 2)}, {x, int16_t(c.pressY + c.dy)}});
     EXPECT_EQ(gRegionDialog.opened, 0);
     EXPECT_EQ(frameValue(104), 1);
@@ -281,14 +284,56 @@ TEST_F(AudioLaneClicks, InTheSampleAxisADraggedSampleTakesTheValueOfItsRow) {
     if (!c.changes) {
       EXPECT_EQ(frameValue(105), 1);
       EXPECT_EQ(UndoSteps(), 0);
+      EXPECT_EQ(gEditorReadout.value, "");
       continue;
     }
-    // The handle moves by the pointer's offset from its own row.
+    // The handle moves by the pointer's offset from its own row; the
+    // readout showed the value it sets as it moved.
     const int32_t row = y + c.dy;
     const double exact = 65536.0 * (row - lane.top) / (height - 2) - 32768;
-    EXPECT_EQ(frameValue(105), int(std::trunc(std::clamp(exact, -32768.0, 32767.0))));
+    const int set = int(std::trunc(std::clamp(exact, -32768.0, 32767.0)));
+    EXPECT_EQ(frameValue(105), set);
+    EXPECT_EQ(gEditorReadout.value, std::to_string(set));
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(frameValue(105), 1);
+  }
+}
+
+// On a 24-bit track the readout's six characters cannot hold every value:
+// one too long shows in the short exponent form, never cut to its first
+// digits.
+TEST_F(AudioLaneClicks, InTheSampleAxisTheReadoutShowsA24BitValueWhole) {
+  const SampleAxis axis("sample_drag_24");
+  std::string bytes;
+  for (int64_t f = 0; f < kFileFrames; ++f) bytes += std::string("\x00\x00\x01", 3);
+  const uint16_t file = EnterTestAudioFile("audio_lane_clicks_24", bytes);
+  AudioFileEntryAt(file)->frames = kFileFrames;
+  Handle& audio = TrackAt(0)->audioData;
+  TbHandleDispose(AudioChannelDataOf(audio)->regions);
+  TbHandleDispose(audio);
+  audio = NewTestAudioData(NewTestRegionTable({{file, 0, uint64_t(kFileFrames), false}}, 1, 24, kLaneRate),
+                           kSampleIn24, 1, 24, kLaneRate);
+  static_cast<AudioRegion*>(TbHandleDeref(AudioChannelDataOf(audio)->regions))->byteLength = uint32_t(kFileFrames * 3);
+  const Rect& lane = axis.lane;
+  const int32_t height = lane.bottom - lane.top;
+  const auto y = int16_t(lane.top + std::trunc((1 + 8388608.0) * (height - 2) / 16777216));
+  const struct {
+    int16_t dy;
+  } cases[] = {{-12}, {9}, {int16_t(lane.top - y)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dy);
+    WaitPastDoubleClick();
+    gEditorReadout.value.clear();
+    Press({axis.x, y}, {{axis.x, int16_t(y + c.dy)}});
+    const double exact = 16777216.0 * (y + c.dy - lane.top) / (height - 2) - 8388608;
+    const double set = std::trunc(std::clamp(exact, -8388608.0, 8388607.0));
+    // The text read back as a number lies within the rounding of its two
+    // digits of the value set.
+    const std::string& text = gEditorReadout.value;
+    EXPECT_LE(text.size(), 6u) << text;
+    EXPECT_NE(text.find('e'), std::string::npos) << text;
+    EXPECT_NEAR(std::stod(text), set, 0.05 * std::pow(10.0, std::floor(std::log10(std::fabs(set))))) << text;
+    EXPECT_EQ(UndoSteps(), 1);
   }
 }
 

@@ -14,11 +14,14 @@
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
+#include "editors/audio_lane_clicks.h"
 #include "editors/editor_time_axis.h"
 #include "midi/files/setup_record.h"
 #include "model/audio_records.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
@@ -79,7 +82,27 @@ class AudioLane : public ::testing::Test {
     return all;
   }
 
+  // The track plays a region, a gap and a region (20000, 10000 and 20000
+  // frames) in place of its whole file, at an eighth of a pixel a tick
+  // from x 30 and tick 1; the table.
+  Handle UseThreeRegions() {
+    const Handle table =
+        NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
+    AudioChannelData* data = AudioChannelDataOf(track_->audioData);
+    whole_ = data->regions;
+    data->regions = table;
+    SetEditorZoom(3, 0.0);
+    gEditorTimeOrigin = 30;
+    gViewStartTick = 1;
+    return table;
+  }
+  void RestoreWholeRegion(Handle table) {
+    AudioChannelDataOf(track_->audioData)->regions = whole_;
+    TbHandleDispose(table);
+  }
+
   Handle song_ = 0;
+  Handle whole_ = 0;
   TbPort* port_ = nullptr;
   Track* track_ = nullptr;
   int16_t savedOrigin_ = 0;
@@ -193,14 +216,7 @@ TEST_F(AudioLane, TheSampleAxisShowsEveryFrame) {
 // from its first tick's x to its last's, its name inside at the bottom
 // left; the gap has no frame.
 TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
-  const Handle table =
-      NewTestRegionTable({{0, 0, 20000, false}, {0, 0, 10000, true}, {0, 40000, 20000, false}}, 1, 16, 44100.0f);
-  AudioChannelData* data = AudioChannelDataOf(track_->audioData);
-  const Handle whole = data->regions;
-  data->regions = table;
-  SetEditorZoom(3, 0.0);
-  gEditorTimeOrigin = 30;
-  gViewStartTick = 1;
+  const Handle table = UseThreeRegions();
   const Rect lane{10, 0, 50, kWidth};
   auto paint = [&](const char* name) {
     auto* first = static_cast<AudioRegion*>(TbHandleDeref(table));
@@ -235,9 +251,63 @@ TEST_F(AudioLane, RegionsAreFramedAndNamedAndGapsAreNot) {
     }
   }
   EXPECT_GT(changed, 10) << "the name is drawn";
-  data = AudioChannelDataOf(track_->audioData);
-  data->regions = whole;
-  TbHandleDispose(table);
+  RestoreWholeRegion(table);
+}
+
+// A region the edit range takes in some of, on a selected track, shows
+// its two corner handles: squares of the handle's side in the frame's
+// top-left and bottom-right corners, and nothing else changes. A range
+// over the gap alone, or an unselected track, shows none.
+TEST_F(AudioLane, ASelectedRegionShowsItsCornerHandles) {
+  const Handle table = UseThreeRegions();
+  const Rect lane{10, 0, 50, kWidth};
+  const TrackSelection savedSelection = gTrackSelection;
+  const int32_t savedStart = gSelectionStartTick, savedEnd = gSelectionEndTick;
+  ConductorState state = {};
+  auto tickOf = [&](int64_t frame) { return SamplesToClocks(&state, frame, 44100.0f); };
+  auto xOf = [&](int64_t frame) { return 30 + int(std::floor((tickOf(frame) - 1) / 8.0)); };
+  auto paint = [&](bool selected, int32_t from, int32_t to) {
+    gTrackSelection = TrackSelection{};
+    if (selected) {
+      track_->number = 0;
+      SetTrackSelectedBit(0);
+      RecomputeSelectionBounds(&gTrackSelection, true);
+    }
+    SetRangeTicks(from, to);
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintAudioLane(track_, lane);
+    return Pixels();
+  };
+  const std::vector<uint32_t> plain = paint(false, 1, 1);
+  // The range from inside the gap into the second region.
+  const std::vector<uint32_t> second = paint(true, tickOf(25000), tickOf(35000));
+  EXPECT_EQ(paint(false, tickOf(25000), tickOf(35000)), plain);
+  EXPECT_EQ(paint(true, tickOf(21000), tickOf(29000)), plain);
+  // The second region's frame runs from its first column to one past its
+  // last, from the lane's second row to its bottom.
+  const int left = xOf(30000), right = xOf(50000) + 1, top = lane.top + 1, bottom = lane.bottom;
+  const int side = kRegionHandleSize;
+  auto inHandle = [&](int x, int y) {
+    return (x >= left && x < left + side && y >= top && y < top + side) ||
+           (x >= right - side && x < right && y >= bottom - side && y < bottom);
+  };
+  int changed = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t now = second[size_t(y * kWidth + x)];
+      if (inHandle(x, y)) {
+        EXPECT_NE(now, kWhite) << x << "," << y;
+      } else {
+        EXPECT_EQ(now, plain[size_t(y * kWidth + x)]) << x << "," << y;
+      }
+      changed += now != plain[size_t(y * kWidth + x)] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, side * side);
+  gTrackSelection = savedSelection;
+  gSelectionStartTick = savedStart;
+  gSelectionEndTick = savedEnd;
+  RestoreWholeRegion(table);
 }
 
 // A stereo track's lane has "L" and "R" in its header strip, one on each

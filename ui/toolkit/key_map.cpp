@@ -12,17 +12,17 @@ uint16_t& gKeyModifiers = gEventRecord.modifiers;
 
 namespace {
 
-constexpr int32_t kTableKeys = 42;
+constexpr int32_t kTableKeys = 43;
 // The PC keys and, at the same index, their classic codes. Word 0 takes the
-// first 24 codes, word 1 the next 16, word 3 the arrows.
+// first 24 codes and A (code 0), word 1 the next 16, word 3 the arrows.
 constexpr int32_t kPcKeys[kTableKeys] = {
     'Z', 'S', 'X', 'D', 'C', 'V', 'G', 'B', 'H', 'Q', '2', 'W', '3', 'E',
     'R', '5', 'T', '6', 'Y', '7', '9', 'O', '0', VK_OEM_6, 'N', 'J', 'M', VK_OEM_COMMA,
     'L', VK_OEM_PERIOD, 'U', 'I', 'P', VK_OEM_4, VK_OEM_1, VK_OEM_7, VK_MENU, VK_CONTROL, VK_OEM_2, VK_SHIFT,
-    VK_LEFT, VK_RIGHT};
+    VK_LEFT, VK_RIGHT, 'A'};
 constexpr uint8_t kClassicCodes[kTableKeys] = {6,  1,  7,  2,  8,  9,  5,  11, 4,  12, 19, 13, 20, 14,
                                                15, 23, 17, 22, 16, 26, 25, 31, 29, 30, 45, 38, 46, 43,
-                                               37, 47, 32, 34, 35, 33, 41, 39, 58, 55, 44, 56, 123, 124};
+                                               37, 47, 32, 34, 35, 33, 41, 39, 58, 55, 44, 56, 123, 124, 0};
 
 void SetCode(KeyMap* map, int32_t code) { map->words[code / 32] |= 1u << (code % 32); }
 

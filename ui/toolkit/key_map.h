@@ -18,6 +18,7 @@ struct KeyMap {
 };
 
 // The classic codes the windows ask about.
+constexpr int32_t kKeyCodeA = 0;  // held as a mixing paste starts: modulate
 constexpr int32_t kKeyCodeEscape = 53;
 constexpr int32_t kKeyCodeCommand = 55;  // Ctrl
 constexpr int32_t kKeyCodeShift = 56;

@@ -48,7 +48,7 @@ TEST_F(KeyMapTest, EachKeyOfTheTableSetsItsCodeAloneAndClearsItOnRelease) {
   const Case cases[] = {{'Z', 6},        {'S', 1},           {'Q', 12},          {'0', 29},
                         {VK_OEM_6, 30},  {'N', 45},          {VK_OEM_PERIOD, 47}, {VK_OEM_7, 39},
                         {VK_MENU, 58},   {VK_CONTROL, 55},   {VK_OEM_2, 44},     {VK_SHIFT, 56},
-                        {VK_LEFT, 123},  {VK_RIGHT, 124}};
+                        {VK_LEFT, 123},  {VK_RIGHT, 124},   {'A', kKeyCodeA}};
   for (const Case& c : cases) {
     PressNow(c.virtualKey, true);
     EXPECT_EQ(CodesDown(), std::vector<int32_t>{c.code}) << c.virtualKey;
@@ -59,7 +59,7 @@ TEST_F(KeyMapTest, EachKeyOfTheTableSetsItsCodeAloneAndClearsItOnRelease) {
     EXPECT_TRUE(CodesDown().empty()) << c.virtualKey;
   }
   // A PC key outside the table (Escape, F1, the up arrow) sets nothing.
-  for (int32_t key : {int32_t(VK_ESCAPE), int32_t(VK_F1), int32_t(VK_UP), int32_t('A')}) {
+  for (int32_t key : {int32_t(VK_ESCAPE), int32_t(VK_F1), int32_t(VK_UP), int32_t('K')}) {
     PressNow(key, true);
     EXPECT_TRUE(CodesDown().empty()) << key;
     PressNow(key, false);
@@ -71,9 +71,9 @@ TEST_F(KeyMapTest, CodesWithoutAPcKeyNeverReadAsDownWhateverIsHeld) {
                            'R', '5', 'T', '6', 'Y', '7', '9', 'O', '0', VK_OEM_6, 'N', 'J', 'M',
                            VK_OEM_COMMA, 'L', VK_OEM_PERIOD, 'U', 'I', 'P', VK_OEM_4, VK_OEM_1,
                            VK_OEM_7, VK_MENU, VK_CONTROL, VK_OEM_2, VK_SHIFT, VK_LEFT, VK_RIGHT,
-                           VK_ESCAPE, VK_LWIN};
+                           'A', VK_ESCAPE, VK_LWIN};
   for (int32_t key : every) PressNow(key, true);
-  EXPECT_EQ(CodesDown().size(), 42u);
+  EXPECT_EQ(CodesDown().size(), 43u);
   KeyMap map;
   ReadKeyMap(&map);
   EXPECT_EQ(map.words[2], 0u);
