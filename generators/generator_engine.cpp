@@ -289,6 +289,12 @@ void MarkRunningSlotFlags(uint8_t bits) {
   gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags |= bits;
 }
 
+void ClearRunningSlotFlags(uint8_t bits) {
+  if (gRunningState == nullptr || gRunningState->partIndex >= kGeneratorParts) return;
+  if (gGeneratorSlot < 0 || gGeneratorSlot >= kGeneratorMaxSlots) return;
+  gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags &= uint8_t(~bits);
+}
+
 void RemoveMarkedEvents() { RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsMarkedEvent); }
 
 int32_t EmittedVelocitySum() { return gVelocitySum; }
