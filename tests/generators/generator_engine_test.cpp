@@ -16,6 +16,7 @@
 #include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
+#include "generators/seed_history.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
@@ -462,6 +463,38 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   const auto* seeds = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState))->seeds;
   EXPECT_EQ(seeds[3][2].x0, 0u);
   SetCurrentTrackIndex(0);
+}
+
+TEST_F(Generations, PreviousGoesBackThroughTheGeneratesKeptAndTheHistoryHoldsTheNewestOnly) {
+  ClearSeedHistory();
+  gGeneratorSettings.enabledAlgorithms = 0x1FF8;
+  std::vector<std::vector<std::vector<uint8_t>>> drawn;
+  for (int32_t run = 0; run < 3; ++run) {
+    ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+    drawn.push_back(Parts());
+  }
+  EXPECT_EQ(SeedHistoryCount(), 3);
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), drawn[2]);
+  EXPECT_EQ(SeedHistoryCount(), 3) << "a replay keeps no entry";
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[1]);
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[0]);
+  EXPECT_EQ(SeedHistoryCount(), 1);
+  // Nothing older: the last seeds are replayed.
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[0]);
+  EXPECT_EQ(SeedHistoryCount(), 1);
+  // A long session keeps the newest entries only.
+  gGeneratorSettings.enabledAlgorithms = 1u << 10;
+  for (int32_t run = 0; run < kMostSeedHistoryEntries + 3; ++run) ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_EQ(SeedHistoryCount(), kMostSeedHistoryEntries);
+  const auto last = Parts();
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), last);
+  ClearSeedHistory();
 }
 
 TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
