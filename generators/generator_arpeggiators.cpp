@@ -1,17 +1,22 @@
 #include "generators/generator_arpeggiators.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "commands/duration_change.h"
 #include "commands/track_walks.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "core/pascal_strings.h"
 #include "generators/chord_scale_tables.h"
+#include "generators/chord_symbols.h"
 #include "generators/generator_engine.h"
 #include "generators/generator_patterns.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/markers.h"
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
@@ -302,6 +307,56 @@ void MakeShapeSteps(ArpRecord* r, int32_t m) {
   }
 }
 
+// How many steps the run takes from the chord's start to its end.
+int32_t StepsInRun(const ArpRecord* r) {
+  int32_t steps = 0;
+  for (int32_t at = r->chordStart; at < r->chordEnd && steps < kArpMostChordNotes; ++steps) {
+    at += std::max(1, r->steps[steps % std::max(1, r->stepCount)]);
+  }
+  return steps;
+}
+
+// The chord symbol of the marker in force at tick: the last chord-symbol
+// marker at or before it; false when there is none.
+bool ChordSymbolAt(int32_t tick, ChordSymbol* symbol) {
+  int32_t latest = -1;
+  for (int32_t i = 0; i < GetMarkerCount(); ++i) {
+    const Marker* marker = GetMarker(i);
+    if (marker->time > tick || marker->time < latest) continue;
+    ChordSymbol parsed;
+    if (ParseChordSymbol(StringFromPascal(MarkerName(marker)), &parsed) == ChordSymbolResult::kNotAChordSymbol) continue;
+    *symbol = parsed;
+    latest = marker->time;
+  }
+  return latest >= 0;
+}
+
+// A run longer than its chord takes the tones it lacks from the chord
+// marker in force, within the insert range, nearest to the chord's lowest
+// note first; n grows by the tones added.
+void AddMarkerChordTones(ArpRecord* r, int32_t* n) {
+  const GeneratorSettings& s = gGeneratorSettings;
+  if (s.insertHigh <= s.insertLow) return;
+  const int32_t wanted = std::min(StepsInRun(r), kArpMostChordNotes);
+  if (wanted <= *n) return;
+  ChordSymbol symbol;
+  if (!ChordSymbolAt(r->chordStart, &symbol)) return;
+  const NamedIntervalTable* table = FindChordTable(symbol.chordWord & kChordWordTypeMask);
+  if (table == nullptr) return;
+  const uint16_t mask = ScaleMask(table->table);
+  const int32_t lowest = *std::min_element(r->pitches, r->pitches + *n);
+  std::vector<int32_t> candidates;
+  for (int32_t p = s.insertLow; p <= s.insertHigh; ++p) {
+    const int32_t interval = ((p - symbol.rootClass) % kOctave + kOctave) % kOctave;
+    if (!(mask & (1u << interval))) continue;
+    if (std::find(r->pitches, r->pitches + *n, uint8_t(p)) != r->pitches + *n) continue;
+    candidates.push_back(p);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [lowest](int32_t a, int32_t b) { return std::abs(a - lowest) < std::abs(b - lowest); });
+  for (size_t i = 0; i < candidates.size() && *n < wanted; ++i) r->pitches[(*n)++] = uint8_t(candidates[i]);
+}
+
 }  // namespace
 
 void BuildVelocityContour(uint8_t* pattern, int32_t n, int32_t low, int32_t high) {
@@ -504,6 +559,7 @@ bool ArpeggiateGroup(int32_t step, ArpRecord* record, bool randomVelocity) {
     r->pattern[i] = RandomChance1in4() ? uint8_t(RandomBetween(s.velocityLow, s.velocityHigh))
                                        : r->notes[i % r->noteCount]->velocity;
   }
+  AddMarkerChordTones(r, &n);
   // The pitches in the run's order.
   uint8_t sorted[kArpMostChordNotes];
   std::copy(r->pitches, r->pitches + n, sorted);

@@ -20,6 +20,8 @@
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
@@ -28,6 +30,7 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/track_lists.h"
 
 namespace {
@@ -978,6 +981,44 @@ TEST_F(Arpeggiators, AChordOfAQuarterOnSixteenthsPlaysFourSixteenthsOfItsTonesIn
     ordered += order.empty() ? 0 : 1;
   }
   EXPECT_GT(ordered, 5) << "enough seeds give a run whose order is known";
+}
+
+TEST_F(Arpeggiators, ARunLongerThanItsChordTakesTheToneItLacksFromTheChordMarker) {
+  // C7 over C E G: four sixteenths need a fourth tone; the insert range's
+  // C7 tone nearest to the chord's lowest note, Bb below it, is added.
+  gCurrentSection->markerList = NewMarkerList();
+  ASSERT_EQ(AddMarker(P("C7").data(), 1, kMarkerKindMarker, false, 0), noErr);
+  gGeneratorSettings.insertLow = 48;
+  gGeneratorSettings.insertHigh = 84;
+  int32_t withTheSeventh = 0, straight = 0;
+  for (uint32_t seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE(seed);
+    Give(Chord(1000, kQuarter));
+    Select(1, 4000);
+    gRandomState = RandomState{seed, 362436069u, 521288629u + seed, 88675123u, 7654321u};
+    std::vector<int32_t> order;
+    Peek([&] { order = ExpectedOrder(4); });
+    ASSERT_TRUE(ArpeggiateChords(kArpeggiatorOne));
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 4u);
+    bool seventh = false;
+    for (const GenNote& n : notes) {
+      EXPECT_TRUE(n.pitch == 58 || n.pitch == 60 || n.pitch == 64 || n.pitch == 67) << n;
+      seventh = seventh || n.pitch == 58;
+    }
+    // Played straight up or down, the run holds all four tones.
+    const std::vector<int32_t> played = {notes[0].pitch, notes[1].pitch, notes[2].pitch, notes[3].pitch};
+    if (order == std::vector<int32_t>{60, 64, 67, 60}) {
+      ++straight;
+      EXPECT_EQ(played, (std::vector<int32_t>{58, 60, 64, 67}));
+    } else if (order == std::vector<int32_t>{67, 64, 60, 67}) {
+      ++straight;
+      EXPECT_EQ(played, (std::vector<int32_t>{67, 64, 60, 58}));
+    }
+    withTheSeventh += seventh ? 1 : 0;
+  }
+  EXPECT_GT(withTheSeventh, 5);
+  EXPECT_GT(straight, 0) << "some seeds play the run straight up or down";
 }
 
 TEST_F(Arpeggiators, ASingleNoteStaysAndAShortChordHalvesItsStepUntilItFits) {
