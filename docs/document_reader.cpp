@@ -237,6 +237,10 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   if (!IsFileIoOk()) return;
   if (gMidiPorts == 0) gPlayEngine.ReconcilePortTable(false);
   CarrySlot(&DocumentHeader::generatorSlot, stored, [](Handle* carried) { return CarryGeneratorBlock(carried, false); });
+  if (IsFileIoOk()) {
+    if (const OSErr taken = gGenerators.TakeGeneratorBlock(&gDocHeader.generatorSlot.presence); taken != noErr)
+      NoteDocumentDamage(taken);
+  }
   if (const Handle text = ReadSlot(&DocumentHeader::notePadSlot, stored)) {
     const bool rtf = (gDocHeader.documentFlags & kDocFlagNotePadRtf) || version > kNotePadRtfAfter;
     gDocHeader.notePadSlot.presence = 0;

@@ -136,6 +136,7 @@ OSErr WriteDocument() {
   // the save rather than leaving the song without them.
   if (status == noErr) status = gGenerators.BuildArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence);
   if (status == noErr) status = gGenerators.BuildDocumentRemoteList(&gDocHeader.remoteControlSlot.presence);
+  if (status == noErr) status = gGenerators.BuildGeneratorBlock(&gDocHeader.generatorSlot.presence);
   // The names of the outputs of the device the song plays on now.
   BuildDriverOutputNameList(FindOutputDriver(gAudioDeviceType), &gDocHeader.deviceNameSlot.presence);
   if (status == noErr) status = WriteHeader();

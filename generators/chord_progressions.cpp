@@ -17,6 +17,7 @@
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
 #include "generators/generator_preparation.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -52,6 +53,8 @@ constexpr int32_t kDominant = 7;
 constexpr int32_t kMostRedraws = 64;
 constexpr int32_t kTempoFloor = 600;  // tenths of BPM
 constexpr int32_t kTempoSpan = 1200;
+// A song's starting tempo and key stand at its first tick.
+constexpr int32_t kFirstConductorTick = 1;
 
 int32_t ReadBigEndian32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
@@ -298,11 +301,17 @@ bool GenerateChordMarkers(float bars) {
     SetUndoKindMarkerEdit();
     if (gCurrentSection->trackCount <= 1 && !CurrentTrackHasNote()) {
       const int32_t tempo = kTempoFloor + RandomBelow(kTempoSpan);
+      // While the song plays the clock holds a place in the conductor list
+      // and the tempo in force: it seeks its place again from the first
+      // tick and takes up the new tempo (the key reaches it when set).
+      BeginConductorEdit();
       gCurrentSection->defaultTempo = uint16_t(tempo);
-      SetTempoAt(1, tempo);
-      GetCurrentConductorStateAt(1);
+      SetTempoAt(kFirstConductorTick, tempo);
+      GetCurrentConductorStateAt(kFirstConductorTick);
       gConductorState.key = KeySignatureFromPitchClass(RandomBelow(kSemitonesPerOctave));
-      SetKeySignatureAt(1);
+      SetKeySignatureAt(kFirstConductorTick);
+      EndConductorEdit(kFirstConductorTick);
+      ApplyTempoAtPlayPosition();
     }
     std::vector<ProgressionEntry> stored;
     OSErr status = noErr;

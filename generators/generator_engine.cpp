@@ -10,6 +10,7 @@
 #include "commands/repeated_notes.h"
 #include "commands/track_walks.h"
 #include "generators/generator_preparation.h"
+#include "generators/seed_history.h"
 #include "core/arithmetic.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -287,6 +288,12 @@ void MarkRunningSlotFlags(uint8_t bits) {
   if (gRunningState == nullptr || gRunningState->partIndex >= kGeneratorParts) return;
   if (gGeneratorSlot < 0 || gGeneratorSlot >= kGeneratorMaxSlots) return;
   gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags |= bits;
+}
+
+void ClearRunningSlotFlags(uint8_t bits) {
+  if (gRunningState == nullptr || gRunningState->partIndex >= kGeneratorParts) return;
+  if (gGeneratorSlot < 0 || gGeneratorSlot >= kGeneratorMaxSlots) return;
+  gRunningState->slots[gRunningState->partIndex][gGeneratorSlot].flags &= uint8_t(~bits);
 }
 
 void RemoveMarkedEvents() { RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsMarkedEvent); }
@@ -589,6 +596,8 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   ClearEventRange(&clear);
   state->parts[kGeneratorParts] = track->eventList;
   finish(noErr);
+  // New seeds are kept for "Previous 8".
+  if (mode != kRegenerate && mode != kGeneratePrevious) StoreSeedHistory(state);
   return applyFirst ? ApplyPartToTrack(state, 0) : noErr;
 }
 
@@ -619,6 +628,9 @@ bool GenerateCurrentTrack(char mode, bool applyFirst) {
   GeneratorState* state = GetTrackGeneratorState();
   if (state == nullptr) return false;
   const int32_t remembered = (mode == kRegenerate || mode == kGeneratePrevious) ? state->currentPart : 0;
+  // "Previous 8" replays the seeds of the Generate before the last; with
+  // none kept it replays the last ones.
+  if (mode == kGeneratePrevious) RecallPreviousSeeds(state);
   ResetTrackGenerator(gCurrentTrack->generatorState);
   state = StateOf(gCurrentTrack->generatorState);
   if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return false;

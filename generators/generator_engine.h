@@ -131,6 +131,10 @@ OSErr FlushGeneratorOutput();
 // Sets bits of the running part slot's entry flags (a drum beat's ghost
 // notes, extra hits and rides); nothing outside a generation.
 void MarkRunningSlotFlags(uint8_t bits);
+void ClearRunningSlotFlags(uint8_t bits);
+// The entry flags' bits 3-5: the arpeggio shape + 1 of the slot's run.
+constexpr uint8_t kArpShapeBits = 0x38;
+constexpr int32_t kArpShapeShift = 3;
 // Removes the selection's events the algorithms marked (flag bit 1).
 void RemoveMarkedEvents();
 // Velocities of the notes emitted since BeginGeneratorOutput.

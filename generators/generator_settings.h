@@ -90,3 +90,14 @@ extern GeneratorSettings gGeneratorSettings;
 // else from the stored order). A record shorter than the full size (as
 // read from a file) has only the fields inside its bytes swapped.
 void SwapGeneratorSettings(uint8_t* record, int32_t size, bool toBigEndian);
+
+// The keyboard window's velocity when it opens: the middle of the velocity
+// range an old record is given.
+constexpr int32_t kStartingKeyboardVelocity = 100;
+
+// Brings the working record, read as of `version`, to the current version:
+// a record never initialised gets its first defaults, then each version's
+// new fields are filled and moved fields carried over; the fields every
+// record must hold are set when they are 0. keyboardVelocity centres the
+// velocity range of records older than it or with an empty range.
+void UpgradeGeneratorSettings(uint16_t version, int32_t keyboardVelocity = kStartingKeyboardVelocity);

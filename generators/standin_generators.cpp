@@ -1,6 +1,5 @@
 // The stand-ins in generators/ for the routines and slots generators/ will own; each
 // part says what it answers until then.
-#include "generators/generator_arpeggiators.h"
 #include "generators/generator_preparation.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_window.h"
@@ -27,8 +26,3 @@ bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { re
 
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.
 OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }
-
-// STAND-IN(generators): the generator's arpeggiators are not built yet:
-// they find nothing to do, so the generator leaves them out of its choice
-// and a part they cannot change keeps the source notes.
-bool ArpeggiateChords(int32_t) { return false; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "generators/chord_names.h"
+#include "generators/generator_block.h"
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
 #include "generators/generator_engine.h"
@@ -23,4 +24,6 @@ void WireGenerators() {
   gGenerators.ScaleOfChord = ScaleOfChord;
   gGenerators.ResetTrackGenerator = ResetTrackGenerator;
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
+  gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
+  gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;
 }

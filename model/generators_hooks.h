@@ -71,6 +71,11 @@ struct GeneratorHooks {
   // empties the list; the block is disposed and *block cleared once taken).
   OSErr (*BuildDocumentRemoteList)(Handle* out);
   OSErr (*TakeDocumentRemoteList)(Handle* block, uint16_t version);
+  // The song document's generator block (the working settings record and
+  // its nested blocks, as the file holds them), as the same pair: a null
+  // block taken leaves the working settings as they are.
+  OSErr (*BuildGeneratorBlock)(Handle* out);
+  OSErr (*TakeGeneratorBlock)(Handle* block);
 
   // The tonic pitch class of the scales of gKeyByte (three semitones below
   // the major tonic for a minor key); sets gSpellingPreference to flats or

@@ -42,6 +42,10 @@ void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 // block read is kept and written back unchanged.
 OSErr BuildArpeggiatorBlockStandIn(Handle*) { return noErr; }
 OSErr TakeArpeggiatorBlockStandIn(Handle*) { return noErr; }
+// STAND-IN(generators): without the generator the block read is carried
+// and written back as the file held it.
+OSErr BuildGeneratorBlockStandIn(Handle*) { return noErr; }
+OSErr TakeGeneratorBlockStandIn(Handle*) { return noErr; }
 // STAND-IN(remote control): nothing owns the document's remote-control
 // list: the block read is kept and written back unchanged.
 OSErr BuildDocumentRemoteListStandIn(Handle*) { return noErr; }
@@ -78,6 +82,8 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("TakeArpeggiatorBlock", &GeneratorHooks::TakeArpeggiatorBlock, TakeArpeggiatorBlockStandIn);
   slot("BuildDocumentRemoteList", &GeneratorHooks::BuildDocumentRemoteList, BuildDocumentRemoteListStandIn);
   slot("TakeDocumentRemoteList", &GeneratorHooks::TakeDocumentRemoteList, TakeDocumentRemoteListStandIn);
+  slot("BuildGeneratorBlock", &GeneratorHooks::BuildGeneratorBlock, BuildGeneratorBlockStandIn);
+  slot("TakeGeneratorBlock", &GeneratorHooks::TakeGeneratorBlock, TakeGeneratorBlockStandIn);
   slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);
   slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
   slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);

@@ -439,3 +439,15 @@ void ReloadKeyAtPlayPosition() {
   ConductorState state = gConductorState;
   gKeySignature.store(int16_t(GetKeyAt(gConductorTick.load() + 1, &state)));
 }
+
+void ApplyTempoAtPlayPosition() {
+  if (gPlaying == 0 || gCurrentSectionHandle != gPlaySectionHandle) return;
+  // Under an external clock the tempo is the clock's, not the song's.
+  const bool ownTempo = (gSyncFlags.load() & kSyncFlagClockFromSong) != 0 || gExternalSync.load() == 0;
+  if (!ownTempo) return;
+  const ConductorState saved = gConductorState;
+  GetCurrentConductorStateAt(gConductorTick.load() + 1);
+  const int32_t tempo = gConductorState.tempo;
+  gConductorState = saved;
+  SetEngineTempo(tempo);
+}

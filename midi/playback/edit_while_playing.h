@@ -37,3 +37,7 @@ void ClampInputRoutesToOutputs(uint8_t flags);
 // in force at the play position again into the player's key, so that a key
 // edit made while the song plays takes effect at once.
 void ReloadKeyAtPlayPosition();
+// While the current section plays on the song's own clock, the tempo in
+// force at the play position becomes the clock's at once: a tempo written
+// before the position would otherwise wait for the next tempo event.
+void ApplyTempoAtPlayPosition();

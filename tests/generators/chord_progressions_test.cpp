@@ -8,15 +8,21 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/engine_lock.h"
 #include "core/key_signatures.h"
 #include "core/note_names.h"
 #include "core/random.h"
+#include "core/stored_records.h"
 #include "generators/chord_symbols.h"
 #include "generators/chord_voicing.h"
 #include "generators/generator_engine.h"
 #include "generators/generator_preparation.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/clock/tick_scheduler_fields.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/resolution.h"
@@ -31,6 +37,7 @@
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/preferences_part.h"
 
 namespace {
 
@@ -327,6 +334,137 @@ TEST_F(ChordProgressions, AGenerationWithNothingToFollowWritesAProgressionAndRen
     if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
     while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
   }
+}
+
+TEST_F(ChordProgressions, AProgressionWrittenWhileTheSongPlaysHasTheClockTakeUpItsTempoAndSeekItsConductorAgain) {
+  // The clock plays this section in its first bar at 120 beats a minute:
+  // every conductor event up to its tick is behind it.
+  const uint8_t playing = gPlaying;
+  const Handle playSection = gPlaySectionHandle;
+  const uint16_t tempoWord = gTempoWord.load();
+  gPlaying = 1;
+  gPlaySectionHandle = gCurrentSectionHandle;
+  gPlayChainStart.store(gCurrentSection);
+  gConductorTick.store(1000);
+  gTempoWord.store(kDefaultTempo);
+  SetChainConductorPosition(gCurrentSection, FindConductorEventAtOrAfter(gCurrentSection, 1001));
+  gRandomState = RandomState{5, 6, 7, 8, 9};
+  Reference g(gRandomState);
+  const int32_t tempo = 600 + g.Below(1200);
+  ASSERT_NE(tempo, kDefaultTempo);
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 1 + 2 * 1536;
+  ASSERT_TRUE(GenerateChordMarkers(2.0f));
+  EXPECT_EQ(gTempoWord.load(), tempo) << "the clock runs at the new tempo at once";
+  EXPECT_TRUE(gCurrentSection->sectionFlags & kChainSectionReseekConductor);
+  EXPECT_EQ(gConductorReseekTick.load(), 1);
+  EXPECT_EQ(ChainConductorPosition(gCurrentSection), nullptr);
+  EXPECT_EQ(AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, 1), 0) << "the engine lock is free again";
+  ReleaseSpinLock(&gEngineLock);
+  gPlayChainStart.store(nullptr);
+  gPlaySectionHandle = playSection;
+  gPlaying = playing;
+  gTempoWord.store(tempoWord);
+  gCurrentSection->sectionFlags &= uint8_t(~kChainSectionReseekConductor);
+}
+
+// The progressions stored in the preferences file, drawn by a generation
+// with nothing to follow.
+class StoredProgressions : public ChordProgressions {
+ protected:
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  void SetUp() override {
+    ChordProgressions::SetUp();
+    StartFromEmptyPreferences();
+  }
+  void TearDown() override {
+    ClosePreferencesResources();
+    ChordProgressions::TearDown();
+  }
+  // One record: big-endian root, the chord type as a counted name, the
+  // length in bars as a big-endian float.
+  static void Store(const std::vector<std::tuple<int32_t, std::string, float>>& entries) {
+    std::vector<uint8_t> bytes;
+    for (const auto& [root, name, bars] : entries) {
+      uint8_t e[kProgressionEntryBytes] = {};
+      for (int32_t i = 0; i < 4; ++i) e[i] = uint8_t(uint32_t(root) >> (24 - 8 * i));
+      e[kProgressionNameOffset] = uint8_t(name.size());
+      std::memcpy(e + kProgressionNameOffset + 1, name.data(), name.size());
+      uint32_t bits = 0;
+      std::memcpy(&bits, &bars, sizeof bits);
+      for (int32_t i = 0; i < 4; ++i) e[kProgressionBarsOffset + i] = uint8_t(bits >> (24 - 8 * i));
+      bytes.insert(bytes.end(), e, e + sizeof e);
+    }
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+    TbResourceAdd(h, kProgressionResourceType, 128, nullptr);
+    ASSERT_EQ(TbResourceLastError(), noErr);
+    TbResourceFileUpdate(gPrefsResFile);
+  }
+};
+
+TEST_F(StoredProgressions, AGenerationWithNothingToFollowPlaysAStoredProgressionInTheDrawnKeyAndRendersIt) {
+  // I for a bar, vi minor for a bar, IV and V7 for half a bar each.
+  Store({{0, "", 1.0f}, {9, "m", 1.0f}, {5, "", 0.5f}, {7, "7", 0.5f}});
+  gCurrentTrack->generatorKind = 1;
+  gGeneratorSettings = GeneratorSettings{};
+  gGeneratorSettings.insertLow = 48;
+  gGeneratorSettings.insertHigh = 84;
+  gGeneratorSettings.enabledAlgorithms = 1u << 4;
+  int32_t storedRuns = 0;
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE(seed);
+    gRandomState = RandomState{seed * 2654435761u, seed * 40503u + 17, seed * 69069u + 1, 88675123u ^ seed, 7654321u};
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    // The generation's own draws before the progression: the voicing
+    // options, then the song's tempo and key and the bit that chooses
+    // the stored progressions (one record: no draw picks it).
+    Reference g(gRandomState);
+    g.Below(6);
+    g.Below(100);
+    g.Below(1200);
+    const int32_t tonic = g.Below(12);
+    if (g.Bit() == 0) continue;
+    ++storedRuns;
+    gSelectionStartTick = 1;
+    gSelectionEndTick = 1 + 5 * 1536;
+    PrepareGeneration(0);
+    const uint8_t key = KeySignatureFromPitchClass(tonic);
+    const char* const* names = (key & kKeyFlatSide) ? kFlatNames : kSharpNames;
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {1, names[tonic]},
+        {1 + 1536, std::string(names[(tonic + 9) % 12]) + "m"},
+        {1 + 2 * 1536, names[(tonic + 5) % 12]},
+        {1 + 2 * 1536 + 768, std::string(names[(tonic + 7) % 12]) + "7"},
+        {1 + 3 * 1536, names[tonic]},
+        {1 + 4 * 1536, std::string(names[(tonic + 9) % 12]) + "m"}};
+    std::vector<std::pair<int32_t, std::string>> got;
+    for (const Written& w : Markers()) got.emplace_back(w.time, w.name);
+    EXPECT_EQ(got, expected) << "repeated to the selection's end";
+    // Rendered: every note starts at a marker and is a tone of its chord.
+    int32_t notes = 0;
+    const std::vector<Written> markers = Markers();
+    ASSERT_NE(gCurrentTrack->eventList, 0);
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+    const uint8_t* end = at + TbHandleSize(gCurrentTrack->eventList);
+    for (; at + sizeof(NoteEvent) <= end; at += sizeof(NoteEvent)) {
+      const auto* n = reinterpret_cast<const NoteEvent*>(at);
+      if (n->time == 0) break;
+      ++notes;
+      const Written* chord = nullptr;
+      for (const Written& w : markers) chord = w.time == n->time ? &w : chord;
+      ASSERT_NE(chord, nullptr) << n->time;
+      ChordSymbol symbol;
+      ASSERT_NE(ParseChordSymbol(chord->name, &symbol), ChordSymbolResult::kNotAChordSymbol);
+      const uint16_t mask = ScaleMask(FindChordTable(symbol.chordWord & 0xFF)->table);
+      EXPECT_TRUE(mask & (1u << (((n->pitch - symbol.rootClass) % 12 + 12) % 12))) << chord->name << " " << int(n->pitch);
+    }
+    EXPECT_GT(notes, 0);
+    if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
+    while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
+  }
+  EXPECT_GT(storedRuns, 2) << "enough seeds choose the stored progressions";
 }
 
 TEST(ProgressionRecords, ABigEndianRecordIsReadAndANameTooLongIsDamage) {

@@ -16,9 +16,12 @@
 #include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
+#include "generators/seed_history.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
+#include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
@@ -27,6 +30,7 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/track_lists.h"
 
 namespace {
@@ -464,6 +468,38 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   SetCurrentTrackIndex(0);
 }
 
+TEST_F(Generations, PreviousGoesBackThroughTheGeneratesKeptAndTheHistoryHoldsTheNewestOnly) {
+  ClearSeedHistory();
+  gGeneratorSettings.enabledAlgorithms = 0x1FF8;
+  std::vector<std::vector<std::vector<uint8_t>>> drawn;
+  for (int32_t run = 0; run < 3; ++run) {
+    ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+    drawn.push_back(Parts());
+  }
+  EXPECT_EQ(SeedHistoryCount(), 3);
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  EXPECT_EQ(Parts(), drawn[2]);
+  EXPECT_EQ(SeedHistoryCount(), 3) << "a replay keeps no entry";
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[1]);
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[0]);
+  EXPECT_EQ(SeedHistoryCount(), 1);
+  // Nothing older: the last seeds are replayed.
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), drawn[0]);
+  EXPECT_EQ(SeedHistoryCount(), 1);
+  // A long session keeps the newest entries only.
+  gGeneratorSettings.enabledAlgorithms = 1u << 10;
+  for (int32_t run = 0; run < kMostSeedHistoryEntries + 3; ++run) ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  EXPECT_EQ(SeedHistoryCount(), kMostSeedHistoryEntries);
+  const auto last = Parts();
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  ASSERT_TRUE(GenerateCurrentTrack(kGeneratePrevious, false));
+  EXPECT_EQ(Parts(), last);
+  ClearSeedHistory();
+}
+
 TEST_F(Generations, WithoutSeedsRegeneratingRecordsNewOnes) {
   ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
   for (int32_t p = 0; p < kGeneratorParts; ++p) {
@@ -873,3 +909,196 @@ TEST_F(GeneratorEngine, VelocityContoursStepByAQuarterOfTheRangeAndTurnAtItsBoun
 }
 
 }  // namespace
+
+// The arpeggiators on chords of three notes, sixteenths the only length
+// allowed, one velocity, full density and no length variation: every run
+// is plain sixteenths, and the order of its pitches follows from the
+// first draws of the call (the direction and the sequence's level),
+// computed here from their rules.
+class Arpeggiators : public GeneratorEngine {
+ protected:
+  static constexpr int32_t kSixteenth = kQuarter / 4;
+  static constexpr int32_t kVelocity = 90;
+  void SetUp() override {
+    GeneratorEngine::SetUp();
+    gCurrentTrack->generatorKind = kTrackTypeKeyboard;
+    GeneratorSettings& s = gGeneratorSettings;
+    s.allowedLengths = 1u << 12;
+    s.lengthWeights[12] = 1;
+    s.densityFrom = s.densityTo = 100;
+    s.durationVariability = 0;
+    s.velocitySpread = 0;
+    s.velocityLow = s.velocityHigh = kVelocity;
+    s.articulation = 50;
+  }
+  // C E G, given out of order, starting together.
+  static std::vector<GenNote> Chord(int32_t time, int32_t length) {
+    return {{time, 67, kVelocity, length}, {time, 60, kVelocity, length}, {time, 64, kVelocity, length}};
+  }
+  // The pitches of an Arpeggiator1 run over the chord C E G, or none when
+  // its order is drawn note by note (levels 0 and 2, a random direction).
+  static std::vector<int32_t> ExpectedOrder(int32_t steps) {
+    int32_t b = RandomBelow(4);
+    NextRandomBit();
+    const int32_t c = RandomBelow(7);
+    const int32_t level = c < 5 ? c : c - 2;
+    if (level > 2 && (b == 2 || b == 3) && RandomChance7in8()) b = 1 - NextRandomBit();
+    const int32_t type = b == 2 ? 3 : b;
+    if (type > 1 || level == 0 || level == 2) return {};
+    std::vector<int32_t> sorted = {60, 64, 67};
+    if (type == 0) std::reverse(sorted.begin(), sorted.end());
+    std::vector<int32_t> sequence;
+    if (level == 1) sequence = {0, 1, 2};
+    if (level == 3) sequence = {0, 1, 2, 1};      // up and back without the ends twice
+    if (level == 4) sequence = {1, 0, 1, 2};      // the others in turn after the middle
+    std::vector<int32_t> pitches;
+    for (int32_t i = 0; i < steps; ++i) pitches.push_back(sorted[sequence[i % sequence.size()]]);
+    return pitches;
+  }
+};
+
+TEST_F(Arpeggiators, AChordOfAQuarterOnSixteenthsPlaysFourSixteenthsOfItsTonesInTheDrawnOrder) {
+  int32_t ordered = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    Give(Chord(1000, kQuarter));
+    Select(1, 4000);
+    gRandomState = RandomState{seed, 362436069u, 521288629u + seed, 88675123u, 7654321u};
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    std::vector<int32_t> order;
+    Peek([&] { order = ExpectedOrder(4); });
+    ASSERT_TRUE(ArpeggiateChords(kArpeggiatorOne));
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 4u) << "the chord's own notes are replaced by the run";
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(notes[i].time, 1000 + i * kSixteenth);
+      EXPECT_EQ(notes[i].duration, kSixteenth);
+      EXPECT_EQ(notes[i].velocity, kVelocity);
+      EXPECT_TRUE(notes[i].pitch == 60 || notes[i].pitch == 64 || notes[i].pitch == 67) << notes[i];
+      if (!order.empty()) EXPECT_EQ(notes[i].pitch, order[i]) << i;
+    }
+    ordered += order.empty() ? 0 : 1;
+  }
+  EXPECT_GT(ordered, 5) << "enough seeds give a run whose order is known";
+}
+
+TEST_F(Arpeggiators, ARunLongerThanItsChordTakesTheToneItLacksFromTheChordMarker) {
+  // C7 over C E G: four sixteenths need a fourth tone; the insert range's
+  // C7 tone nearest to the chord's lowest note, Bb below it, is added.
+  gCurrentSection->markerList = NewMarkerList();
+  ASSERT_EQ(AddMarker(P("C7").data(), 1, kMarkerKindMarker, false, 0), noErr);
+  gGeneratorSettings.insertLow = 48;
+  gGeneratorSettings.insertHigh = 84;
+  int32_t withTheSeventh = 0, straight = 0;
+  for (uint32_t seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE(seed);
+    Give(Chord(1000, kQuarter));
+    Select(1, 4000);
+    gRandomState = RandomState{seed, 362436069u, 521288629u + seed, 88675123u, 7654321u};
+    std::vector<int32_t> order;
+    Peek([&] { order = ExpectedOrder(4); });
+    ASSERT_TRUE(ArpeggiateChords(kArpeggiatorOne));
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_EQ(notes.size(), 4u);
+    bool seventh = false;
+    for (const GenNote& n : notes) {
+      EXPECT_TRUE(n.pitch == 58 || n.pitch == 60 || n.pitch == 64 || n.pitch == 67) << n;
+      seventh = seventh || n.pitch == 58;
+    }
+    // Played straight up or down, the run holds all four tones.
+    const std::vector<int32_t> played = {notes[0].pitch, notes[1].pitch, notes[2].pitch, notes[3].pitch};
+    if (order == std::vector<int32_t>{60, 64, 67, 60}) {
+      ++straight;
+      EXPECT_EQ(played, (std::vector<int32_t>{58, 60, 64, 67}));
+    } else if (order == std::vector<int32_t>{67, 64, 60, 67}) {
+      ++straight;
+      EXPECT_EQ(played, (std::vector<int32_t>{67, 64, 60, 58}));
+    }
+    withTheSeventh += seventh ? 1 : 0;
+  }
+  EXPECT_GT(withTheSeventh, 5);
+  EXPECT_GT(straight, 0) << "some seeds play the run straight up or down";
+}
+
+TEST_F(Arpeggiators, ASingleNoteStaysAndAShortChordHalvesItsStepUntilItFits) {
+  Give({{1000, 60, kVelocity, kQuarter}, {2000, 62, kVelocity, kQuarter}});
+  Select(1, 4000);
+  const std::vector<GenNote> singles = Notes();
+  EXPECT_FALSE(ArpeggiateChords(kArpeggiatorOne));
+  EXPECT_EQ(Notes(), singles);
+
+  // 60 clocks: a sixteenth (96) does not fit, an eighth of a quarter (48)
+  // does, so two steps of 48 start inside the chord.
+  Give(Chord(1000, 60));
+  ASSERT_TRUE(ArpeggiateChords(kArpeggiatorOne));
+  const std::vector<GenNote> notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].time, 1000);
+  EXPECT_EQ(notes[1].time, 1048);
+  for (const GenNote& n : notes) EXPECT_EQ(n.duration, 48);
+}
+
+TEST_F(Arpeggiators, PhrasesAndChordRunsStayInsideTheirChordsAndPlayItsTones) {
+  GeneratorSettings& s = gGeneratorSettings;
+  s.durationVariability = 2;
+  s.velocitySpread = 1;
+  s.velocityLow = 40;
+  s.velocityHigh = 110;
+  s.densityFrom = 60;
+  s.chordProbability = 50;
+  std::fill(std::begin(s.lengthWeights), std::end(s.lengthWeights), uint8_t(10));
+  s.allowedLengths = 0;
+  for (int32_t kind : {kArpeggiatorOne, kArpeggiatorTwo, kPhraseArpeggiator}) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " seed " << seed);
+      std::vector<GenNote> chords = Chord(1000, 2 * kQuarter);
+      for (const GenNote& n : Chord(1000 + 4 * kQuarter, 4 * kQuarter)) chords.push_back(n);
+      Give(chords);
+      Select(1, 20 * kQuarter);
+      gRandomState = RandomState{seed * 7919u, 362436069u, 521288629u, 88675123u + seed, 7654321u};
+      ArpeggiateChords(kind);
+      for (const GenNote& n : Notes()) {
+        const bool first = n.time < 1000 + 4 * kQuarter;
+        const int32_t start = first ? 1000 : 1000 + 4 * kQuarter;
+        const int32_t end = start + (first ? 2 : 4) * kQuarter;
+        EXPECT_GE(n.time, start) << n;
+        EXPECT_LT(n.time, end) << n;
+        // Its tones, or an octave from them when an extra note doubles
+        // the main one.
+        const int32_t pc = n.pitch % 12;
+        EXPECT_TRUE(pc == 0 || pc == 4 || pc == 7) << n;
+        EXPECT_GE(n.velocity, 40) << n;
+        EXPECT_LE(n.velocity, 110) << n;
+        EXPECT_GT(n.duration, 0) << n;
+      }
+    }
+  }
+}
+
+TEST_F(Arpeggiators, AGenerationRecordsThePlainShapeAndReplaysItsArpeggiosByteForByte) {
+  std::vector<GenNote> chords;
+  for (int32_t bar = 0; bar < 4; ++bar) {
+    const int32_t t = 1 + bar * 4 * kQuarter;
+    for (int32_t p : {60, 64, 67}) chords.push_back({t, p, kVelocity, 2 * kQuarter});
+  }
+  Give(chords);
+  Select(1, 16 * kQuarter);
+  gGeneratorSettings.enabledAlgorithms = 1u << 0;
+  gGeneratorSettings.slotsPerPart = 1;
+  ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  const auto* state = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
+  std::vector<std::vector<uint8_t>> first;
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(state->slots[p][0].algorithm, 0);
+    EXPECT_EQ((state->slots[p][0].flags & kArpShapeBits) >> kArpShapeShift, 1) << "shape 0, recorded plus one";
+    const std::vector<GenNote> notes = NotesOf(state->parts[p]);
+    EXPECT_EQ(notes.size(), 4u * 8u) << "eight sixteenths in each half-note chord";
+    first.push_back(Bytes(state->parts[p]));
+  }
+  RandomBelow(1000);
+  ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
+  state = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
+  for (int32_t p = 0; p < kGeneratorParts; ++p) EXPECT_EQ(Bytes(state->parts[p]), first[p]) << p;
+}

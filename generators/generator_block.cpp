@@ -1,0 +1,119 @@
+#include "generators/generator_block.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "generators/generator_settings.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+
+namespace {
+
+constexpr int32_t kBlockLengthBytes = 4;
+constexpr Handle kNestedBlockFollows = 1;
+
+void AppendBE32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int32_t shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(v >> shift));
+}
+
+void AppendHandleBlock(std::vector<uint8_t>* out, Handle h) {
+  const int32_t size = h != 0 ? TbHandleSize(h) : 0;
+  AppendBE32(out, uint32_t(size));
+  if (size > 0) {
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
+    out->insert(out->end(), p, p + size);
+  }
+}
+
+Handle LeadDataOf(const GeneratorSettings& s) { return LoadField<Handle>(&s, kGeneratorLeadDataOffset); }
+
+// One length-prefixed block at *at inside size bytes, as a new handle (0
+// for an empty block); false when it runs past the end or memory fails.
+bool TakeNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* out) {
+  *out = 0;
+  if (size - *at < kBlockLengthBytes) return false;
+  const uint32_t length = ReadBE32(bytes + *at);
+  *at += kBlockLengthBytes;
+  if (length > uint32_t(size - *at)) return false;
+  if (length > 0 && TbHandleFromBytes(bytes + *at, out, int32_t(length)) != noErr) return false;
+  *at += int32_t(length);
+  return true;
+}
+
+}  // namespace
+
+Handle WriteGeneratorBlock(bool swap) {
+  GeneratorSettings record = gGeneratorSettings;
+  record.version = kGeneratorSettingsVersion;
+  const Handle leadData = LeadDataOf(record);
+  const Handle musicCode = record.musicCode;
+  // The file holds no handle: a word of 1 says the block follows.
+  StoreField<Handle>(&record, kGeneratorLeadDataOffset, Handle(leadData != 0 ? kNestedBlockFollows : 0));
+  record.musicCode = musicCode != 0 ? kNestedBlockFollows : 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  if (swap) SwapGeneratorSettings(bytes, kGeneratorSettingsSize, true);
+  std::vector<uint8_t> out;
+  AppendBE32(&out, uint32_t(kGeneratorSettingsSize));
+  out.insert(out.end(), bytes, bytes + kGeneratorSettingsSize);
+  // The record's handle words say which blocks follow.
+  if (leadData != 0) AppendHandleBlock(&out, leadData);
+  if (musicCode != 0) AppendHandleBlock(&out, musicCode);
+  Handle h = 0;
+  if (TbHandleFromBytes(out.data(), &h, int32_t(out.size())) != noErr) return 0;
+  return h;
+}
+
+OSErr ReadGeneratorBlock(const uint8_t* bytes, int32_t size) {
+  if (bytes == nullptr || size < kBlockLengthBytes) return kErrRecordBadSize;
+  const uint32_t length = ReadBE32(bytes);
+  int32_t at = kBlockLengthBytes;
+  if (length > uint32_t(size - at) || length < sizeof(uint16_t)) return kErrRecordBadSize;
+  // A shorter record (an older version) reads as if padded with zeros.
+  std::vector<uint8_t> stored(bytes + at, bytes + at + length);
+  at += int32_t(length);
+  SwapGeneratorSettings(stored.data(), int32_t(stored.size()), false);
+  GeneratorSettings record{};
+  std::memcpy(&record, stored.data(), std::min<size_t>(stored.size(), sizeof record));
+  const int32_t recordSize = int32_t(stored.size());
+  Handle leadData = 0, musicCode = 0;
+  bool ok = true;
+  if (recordSize >= kGeneratorLeadDataFrom && LeadDataOf(record) != 0) {
+    ok = TakeNestedBlock(bytes, size, &at, &leadData);
+  }
+  if (ok && recordSize > int32_t(offsetof(GeneratorSettings, musicCode)) && record.musicCode != 0) {
+    ok = TakeNestedBlock(bytes, size, &at, &musicCode);
+  }
+  if (!ok) {
+    if (leadData != 0) TbHandleDispose(leadData);
+    if (musicCode != 0) TbHandleDispose(musicCode);
+    return kErrRecordBadSize;
+  }
+  const uint16_t version = record.version;
+  if (LeadDataOf(gGeneratorSettings) != 0) TbHandleDispose(LeadDataOf(gGeneratorSettings));
+  if (gGeneratorSettings.musicCode != 0) TbHandleDispose(gGeneratorSettings.musicCode);
+  StoreField<Handle>(&record, kGeneratorLeadDataOffset, leadData);
+  record.musicCode = musicCode;
+  gGeneratorSettings = record;
+  UpgradeGeneratorSettings(version);
+  return noErr;
+}
+
+OSErr BuildGeneratorBlock(Handle* out) {
+  const Handle block = WriteGeneratorBlock(true);
+  if (block == 0) return kErrMemFull;
+  if (*out != 0) TbHandleDispose(*out);
+  *out = block;
+  return noErr;
+}
+
+OSErr TakeGeneratorBlock(Handle* block) {
+  if (*block == 0) return noErr;
+  const OSErr status =
+      ReadGeneratorBlock(static_cast<const uint8_t*>(TbHandleDeref(*block)), TbHandleSize(*block));
+  TbHandleDispose(*block);
+  *block = 0;
+  return status;
+}

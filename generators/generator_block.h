@@ -1,0 +1,27 @@
+// The generator's block in the song document: the working settings record
+// with its multi-byte fields big-endian, then the blocks of the two handles
+// it holds (the lead data at +86 and the music code at +320), each a
+// big-endian length and its bytes, present when the record's word for it
+// is not 0. User-interface thread.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int32_t kGeneratorLeadDataOffset = 86;
+// The lead-data block follows only records of at least this size.
+constexpr int32_t kGeneratorLeadDataFrom = 222;
+
+// The working record as a document block, its fields swapped to big-endian
+// when swap is set; 0 when out of memory.
+Handle WriteGeneratorBlock(bool swap);
+// Takes the block read from a document (bytes as the file holds them) into
+// the working record and brings it to the current version. A block whose
+// counts run past its end is refused with kErrRecordBadSize and the working
+// record stays as it was.
+OSErr ReadGeneratorBlock(const uint8_t* bytes, int32_t size);
+// The document hooks: the block built into *out before a save (one already
+// there is replaced), and the one read taken (disposed and cleared once its
+// record is loaded; none leaves the working record as it is).
+OSErr BuildGeneratorBlock(Handle* out);
+OSErr TakeGeneratorBlock(Handle* block);

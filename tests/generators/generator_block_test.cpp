@@ -1,0 +1,194 @@
+// The generator's block in the song document: the working record and its
+// two nested blocks written big-endian and read back, older records brought
+// to the current version, and damaged blocks refused with the working
+// record left as it was.
+#include "generators/generator_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "generators/generator_settings.h"
+#include "model/generators_hooks.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "tests/docs/document_test_song.h"
+
+namespace {
+
+std::vector<uint8_t> BytesOf(Handle h) {
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
+  return {p, p + TbHandleSize(h)};
+}
+Handle HandleOf(const std::vector<uint8_t>& bytes) {
+  Handle h = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+  return h;
+}
+Handle LeadData() { return LoadField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset); }
+void AppendBE(std::vector<uint8_t>* out, uint32_t v, int32_t bytes) {
+  for (int32_t i = bytes - 1; i >= 0; --i) out->push_back(uint8_t(v >> (8 * i)));
+}
+
+// A current record, initialised, with fields of every width set.
+void FillRecord() {
+  GeneratorSettings& s = gGeneratorSettings;
+  s.version = kGeneratorSettingsVersion;
+  s.flags41 = 0x30;
+  s.densityFrom = 40;
+  s.densityTo = 120;
+  s.enabledAlgorithms = 0x0001F00F;
+  s.articulation = 75;
+  s.allowedLengths = 0x1F0F;
+  s.insertLow = 40;
+  s.insertHigh = 90;
+  s.chordInsertLow = 48;
+  s.chordInsertHigh = 84;
+  s.velocityLow = 50;
+  s.velocityHigh = 110;
+  s.rangeStart = 0x00012345;
+  s.rangeEnd = 0x00054321;
+  s.modelBits = 0x0104;
+  reinterpret_cast<uint8_t*>(&s)[181] = 51;
+  reinterpret_cast<uint8_t*>(&s)[183] = 13;
+  reinterpret_cast<uint8_t*>(&s)[184] = 13;
+  s.lengthWeights[12] = 77;
+}
+
+// The working record emptied, its nested blocks let go.
+void ReleaseWorkingRecord() {
+  if (LeadData() != 0) TbHandleDispose(LeadData());
+  if (gGeneratorSettings.musicCode != 0) TbHandleDispose(gGeneratorSettings.musicCode);
+  gGeneratorSettings = GeneratorSettings{};
+}
+
+class GeneratorBlock : public testing::Test {
+ protected:
+  void SetUp() override { gGeneratorSettings = GeneratorSettings{}; }
+  void TearDown() override { ReleaseWorkingRecord(); }
+};
+
+TEST_F(GeneratorBlock, TheRecordAndItsNestedBlocksComeBackAsWritten) {
+  FillRecord();
+  StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, HandleOf({1, 2, 3}));
+  gGeneratorSettings.musicCode = HandleOf({9, 8, 7, 6, 5});
+  const GeneratorSettings written = gGeneratorSettings;
+  const Handle block = WriteGeneratorBlock(true);
+  ASSERT_NE(block, 0);
+  const std::vector<uint8_t> bytes = BytesOf(block);
+  TbHandleDispose(block);
+  // The file's layout: the record's length, its fields big-endian, then
+  // the lead data and the music code, each with its length.
+  std::vector<uint8_t> head;
+  AppendBE(&head, kGeneratorSettingsSize, 4);
+  ASSERT_EQ(bytes.size(), 4u + kGeneratorSettingsSize + 4 + 3 + 4 + 5);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+  EXPECT_EQ(ReadBE16(bytes.data() + 4), kGeneratorSettingsVersion);
+  EXPECT_EQ(ReadBE16(bytes.data() + 4 + 2), 40);
+  EXPECT_EQ(ReadBE32(bytes.data() + 4 + 10), 0x0001F00Fu);
+  EXPECT_EQ(ReadBE32(bytes.data() + 4 + 210), 0x00012345u);
+  EXPECT_EQ(ReadBE16(bytes.data() + 4 + 208), 0x0104);
+  const size_t nested = 4 + kGeneratorSettingsSize;
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + nested, bytes.end()),
+            (std::vector<uint8_t>{0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 5, 9, 8, 7, 6, 5}));
+
+  ReleaseWorkingRecord();
+  ASSERT_EQ(ReadGeneratorBlock(bytes.data(), int32_t(bytes.size())), noErr);
+  EXPECT_EQ(BytesOf(LeadData()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(BytesOf(gGeneratorSettings.musicCode), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+  // Every field but the handles as written.
+  GeneratorSettings read = gGeneratorSettings;
+  GeneratorSettings expected = written;
+  StoreField<Handle>(&read, kGeneratorLeadDataOffset, Handle(0));
+  StoreField<Handle>(&expected, kGeneratorLeadDataOffset, Handle(0));
+  read.musicCode = expected.musicCode = 0;
+  EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
+}
+
+TEST_F(GeneratorBlock, AnOlderShortRecordIsReadPaddedAndBroughtToTheCurrentVersion) {
+  // Version 279, 222 bytes, never initialised, no nested blocks.
+  std::vector<uint8_t> bytes;
+  AppendBE(&bytes, 222, 4);
+  std::vector<uint8_t> record(222, 0);
+  record[0] = 279 >> 8;
+  record[1] = 279 & 0xFF;
+  record[26] = 36;
+  record[27] = 96;
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  ASSERT_EQ(ReadGeneratorBlock(bytes.data(), int32_t(bytes.size())), noErr);
+  EXPECT_EQ(gGeneratorSettings.version, kGeneratorSettingsVersion);
+  EXPECT_EQ(gGeneratorSettings.flags41 & 0x30, 0x30) << "initialised";
+  EXPECT_EQ(gGeneratorSettings.lengthWeights[0], 10);
+  EXPECT_EQ(gGeneratorSettings.chordInsertLow, 36) << "the insert range, as +177 was 0";
+  EXPECT_EQ(gGeneratorSettings.chordInsertHigh, 96);
+  EXPECT_EQ(LeadData(), 0);
+  EXPECT_EQ(gGeneratorSettings.musicCode, 0);
+}
+
+TEST_F(GeneratorBlock, ABlockWhoseCountsRunPastItsEndIsRefusedAndTheRecordStays) {
+  FillRecord();
+  StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, HandleOf({1, 2, 3}));
+  const Handle block = WriteGeneratorBlock(true);
+  const std::vector<uint8_t> good = BytesOf(block);
+  TbHandleDispose(block);
+  const GeneratorSettings before = gGeneratorSettings;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> recordTooLong = good;
+  recordTooLong[0] = 0x7F;
+  std::vector<uint8_t> nestedTooLong = good;
+  nestedTooLong[4 + kGeneratorSettingsSize + 3] = 200;
+  std::vector<uint8_t> nestedCut(good.begin(), good.begin() + 4 + kGeneratorSettingsSize + 2);
+  for (const Case& c : {Case{"no length", {0, 0}}, Case{"record past the end", recordTooLong},
+                        Case{"lead data past the end", nestedTooLong}, Case{"lead data's length cut", nestedCut},
+                        Case{"a record of one byte", {0, 0, 0, 1, 5}}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadGeneratorBlock(c.bytes.data(), int32_t(c.bytes.size())), kErrRecordBadSize);
+    EXPECT_EQ(std::memcmp(&gGeneratorSettings, &before, sizeof before), 0);
+  }
+}
+
+// The block in a whole song document, through the hooks the program wires.
+class GeneratorDocument : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    saved_ = gGenerators;
+    gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
+    gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;
+  }
+  void TearDown() override {
+    gGenerators = saved_;
+    ReleaseWorkingRecord();
+    DocumentSong::TearDown();
+  }
+  GeneratorHooks saved_{};
+};
+
+TEST_F(GeneratorDocument, TheWorkingSettingsTravelWithTheSongAndTwoWritesGiveTheSameBytes) {
+  BuildSong();
+  FillRecord();
+  gGeneratorSettings.musicCode = HandleOf({4, 5, 6});
+  const std::string folder = MakeTestFolder("generator_block");
+  ASSERT_EQ(WriteTo(folder + "/first.bysq"), noErr);
+  ReleaseWorkingRecord();
+
+  ReadFrom(folder + "/first.bysq");
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(int32_t{gGeneratorSettings.densityFrom}, 40);
+  EXPECT_EQ(uint32_t{gGeneratorSettings.enabledAlgorithms}, 0x0001F00Fu);
+  EXPECT_EQ(gGeneratorSettings.velocityLow, 50);
+  EXPECT_EQ(gGeneratorSettings.velocityHigh, 110);
+  ASSERT_NE(Handle{gGeneratorSettings.musicCode}, 0u);
+  EXPECT_EQ(BytesOf(gGeneratorSettings.musicCode), (std::vector<uint8_t>{4, 5, 6}));
+  EXPECT_EQ(gDocHeader.generatorSlot.presence, 0) << "the block was taken";
+
+  ASSERT_EQ(WriteTo(folder + "/second.bysq"), noErr);
+  EXPECT_EQ(FileBytes(folder + "/first.bysq"), FileBytes(folder + "/second.bysq"));
+}
+
+}  // namespace
