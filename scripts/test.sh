@@ -28,6 +28,14 @@ configure() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" "$@"
 }
+# ThreadSanitizer excludes the other sanitizers: a second build (below)
+# for the tests that start threads. Each configure runs on one core for
+# most of a minute, so the second one runs beside the first, its messages
+# kept until it is done.
+tsan_configure_log=$(mktemp)
+configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON >"$tsan_configure_log" 2>&1 &
+tsan_configure_pid=$!
+trap 'kill "$tsan_configure_pid" 2>/dev/null || true; rm -f "$tsan_configure_log"' EXIT
 configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # A unity batch hides a missing include behind an earlier file of its
 # batch, which a build of the files one by one (scripts/run.sh) then stops
@@ -40,14 +48,17 @@ configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DC
 compile_alone_log=$(mktemp)
 chrt --idle 0 nice -n 19 python3 scripts/check_compile_alone.py build-test "$(nproc)" >"$compile_alone_log" 2>&1 &
 compile_alone_pid=$!
-trap 'kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$compile_alone_log"' EXIT
+trap 'kill "$tsan_configure_pid" "$compile_alone_pid" 2>/dev/null || true; rm -f "$tsan_configure_log" "$compile_alone_log"' EXIT
 cmake --build build-test -j "$(nproc)"
-# ThreadSanitizer excludes the other sanitizers: a second build of only the
-# tests that start threads (the label "threaded", see tests/CMakeLists.txt),
-# every one of them run under it, before the main suite so that its summary
-# stays last. Its only suppressions (tests/tsan.supp) are calls made by
-# libraries built without it, never the program's own code.
-configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
+# The ThreadSanitizer build holds only the tests that start threads (the
+# label "threaded", see tests/CMakeLists.txt), every one of them run under
+# it, before the main suite so that its summary stays last. Its only
+# suppressions (tests/tsan.supp) are calls made by libraries built without
+# it, never the program's own code.
+tsan_configure_status=0
+wait "$tsan_configure_pid" || tsan_configure_status=$?
+cat "$tsan_configure_log"
+[ "$tsan_configure_status" -eq 0 ]
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test

@@ -102,7 +102,7 @@ class RenderScript : public RenderSong {
   // yet), so track B keeps its level and pan from start to end.
   Stereo ReferenceMixAsPlayed() const {
     Stereo mix = ReferenceMix();
-    const FixtureReference automated(masterScale_);
+    const FixtureReference& automated = FixtureReferenceFor(masterScale_);
     const auto [bl, br] = TrackGains(kUnityGain, 64, masterScale_);
     for (int64_t i = 0; i < kSongFrames; ++i) {
       const double scale = ReferenceFloatScale(24) / 32768.0;
@@ -256,7 +256,7 @@ TEST_F(RenderScript, FadersPanAndMuteSetByTheScriptAreWhatTheMixHolds) {
   ASSERT_TRUE(file.read) << err;
   ASSERT_EQ(file.Frames(), kSongFrames);
   Stereo want = ReferenceMixAsPlayed();
-  const FixtureReference asStored(masterScale_);
+  const FixtureReference& asStored = FixtureReferenceFor(masterScale_);
   const auto [cl, cr] = TrackGains(gFaderLawTable[100], 0, masterScale_);
   for (int64_t i = 0; i < kSongFrames; ++i) {
     const size_t at = size_t(i);
@@ -326,7 +326,7 @@ TEST_F(RenderScript, AFreezeAnsweredByAScriptHoldsTheTracksSound) {
   ASSERT_EQ(file.Frames(), kSongFrames);
   // The frozen sound stops before the master's level, which playback of
   // the frozen track applies as it does to the live one.
-  const FixtureReference reference(kUnityMasterScale);
+  const FixtureReference& reference = FixtureReferenceFor(kUnityMasterScale);
   EXPECT_EQ(FirstDifference(file, reference.pairs[kTrackC], kSongFrames, 1e-6), "");
 }
 

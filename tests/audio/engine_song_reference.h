@@ -3,6 +3,8 @@
 // engine's output on the +-1.0 scale, for a master volume scale.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,3 +63,13 @@ struct FixtureReference {
   }
 };
 
+// The reference for a master scale, computed once per test process: its
+// twelve signals of the song's length cost more to build under the
+// sanitizers than a render of the song, and tests ask for it many times.
+// Read only, from the test's own thread.
+inline const FixtureReference& FixtureReferenceFor(int32_t masterScale = kMasterScale) {
+  static std::map<int32_t, std::unique_ptr<const FixtureReference>> computed;
+  std::unique_ptr<const FixtureReference>& reference = computed[masterScale];
+  if (!reference) reference = std::make_unique<const FixtureReference>(masterScale);
+  return *reference;
+}

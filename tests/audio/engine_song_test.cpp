@@ -34,10 +34,7 @@
 
 namespace {
 
-const FixtureReference& Reference() {
-  static const FixtureReference reference;
-  return reference;
-}
+const FixtureReference& Reference() { return FixtureReferenceFor(); }
 
 // The capture of one pair, frames [0, frames).
 Stereo CapturedPair(int32_t pair, int64_t frames) {

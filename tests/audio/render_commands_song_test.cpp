@@ -120,7 +120,7 @@ TEST_F(RenderCommandsSong, MixOfOneSelectedTrackMutesTheOthersAndGivesTheirFlags
   const RenderedFile file = ReadRenderedFile(PathOf("Mix.caf"));
   ASSERT_TRUE(file.read);
   EXPECT_EQ(file.Frames(), kSongFrames);
-  const FixtureReference reference(masterScale_);
+  const FixtureReference& reference = FixtureReferenceFor(masterScale_);
   EXPECT_EQ(FirstDifference(file, reference.pairs[kTrackC], kSongFrames, kFloatTolerance), "");
   for (int32_t t = 0; t < kEngineTrackCount; ++t) EXPECT_EQ(GetTrackByIndex(t)->playFlags, flags[t]) << t;
   EXPECT_EQ(MessageJournalEntries().size(), 0u);
@@ -136,7 +136,7 @@ TEST_F(RenderCommandsSong, RenderGivesEachTrackItsOwnFileEvenUnderOneName) {
   ASSERT_EQ(Mix(kRenderToFile, kRenderFlagPerTrack), noErr);
   const std::vector<std::string> files = FilesEndingWith(".caf");
   ASSERT_EQ(files.size(), 2u);
-  const FixtureReference reference(masterScale_);
+  const FixtureReference& reference = FixtureReferenceFor(masterScale_);
   int32_t matched = 0;
   for (const std::string& f : files) {
     EXPECT_EQ(f.rfind("Bass", 0), 0u) << f;
@@ -159,7 +159,7 @@ TEST_F(RenderCommandsSong, RenderMixerChannelsWritesOneFilePerMainOutput) {
   }
   Select({kTrackA, kTrackB, kTrackC, kTrackD});
   ASSERT_EQ(Mix(kRenderToFile, kRenderFlagPerTrack | kRenderFlagPerChannel), noErr);
-  const FixtureReference reference(masterScale_);
+  const FixtureReference& reference = FixtureReferenceFor(masterScale_);
   for (int32_t o = kTrackA; o <= kTrackD; ++o) {
     SCOPED_TRACE(names[o]);
     const RenderedFile file = ReadRenderedFile(PathOf(std::string(names[o]) + ".caf"));

@@ -53,9 +53,14 @@ struct RenderedFile {
   }
 };
 
+// Copied as one block: a copy from the string element by element runs a
+// sanitizer check per byte, which made reading a mix back cost more than
+// rendering it.
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   const std::string bytes = ReadFileBytes(path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  std::vector<uint8_t> copy(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+  return copy;
 }
 
 inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
@@ -285,7 +290,7 @@ class RenderSong : public EngineSong {
 
   // The reference mix of every pair, on the +-1.0 scale.
   Stereo ReferenceMix() const {
-    const FixtureReference reference(masterScale_);
+    const FixtureReference& reference = FixtureReferenceFor(masterScale_);
     Stereo mix(kSongFrames);
     for (const Stereo& pair : reference.pairs) {
       for (int64_t i = 0; i < kSongFrames; ++i) {
@@ -299,7 +304,7 @@ class RenderSong : public EngineSong {
   // Track A and its aux return as the rules give them: what a mix of track
   // A alone holds.
   Stereo TrackAWithAuxReturn() const {
-    const FixtureReference reference(masterScale_);
+    const FixtureReference& reference = FixtureReferenceFor(masterScale_);
     Stereo mix(kSongFrames);
     for (int64_t i = 0; i < kSongFrames; ++i) {
       mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];

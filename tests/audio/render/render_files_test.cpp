@@ -69,7 +69,7 @@ class RenderFiles : public RenderSong {
 
   // The frames of a track's output through the fader: its own pair of the
   // reference (a track file holds the track alone, the aux return apart).
-  Stereo TrackReference(int32_t track) const { return FixtureReference(masterScale_).pairs[track]; }
+  Stereo TrackReference(int32_t track) const { return FixtureReferenceFor(masterScale_).pairs[track]; }
 
   std::set<std::string> before_;
   std::set<std::string> parentBefore_;
@@ -122,7 +122,7 @@ TEST_F(RenderFiles, WholeMixSwitchPutsTheBusReturnInTheTrackFile) {
   EXPECT_EQ(NewFiles(), std::set<std::string>{"Lead.caf"});
   const RenderedFile file = ReadRenderedFile(folder_ + "/Lead.caf");
   ASSERT_EQ(file.Frames(), kSongFrames);
-  const FixtureReference reference(masterScale_);
+  const FixtureReference& reference = FixtureReferenceFor(masterScale_);
   Stereo want(kSongFrames);
   for (int64_t i = 0; i < kSongFrames; ++i) {
     want.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
@@ -143,7 +143,7 @@ TEST_F(RenderFiles, EachPassWritesItsOwnTracksFile) {
   s.wholeMix = true;
   ASSERT_EQ(Render(s, {{kTrackA}, {kTrackC}}), noErr);
   EXPECT_EQ(NewFiles(), (std::set<std::string>{"Lead.caf", "Sine.caf"}));
-  const FixtureReference reference(masterScale_);
+  const FixtureReference& reference = FixtureReferenceFor(masterScale_);
   Stereo lead(kSongFrames);
   for (int64_t i = 0; i < kSongFrames; ++i) {
     lead.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
@@ -275,7 +275,7 @@ TEST_F(RenderFiles, FreezeKeepsTheLiveTrackAndFillsTheSecondSlot) {
   const RenderedFile file = ReadRenderedFile(folder_ + "/Sine.frz");
   ASSERT_EQ(file.Frames(), kSongFrames);
   // A freeze holds the track at full master level.
-  const FixtureReference full(4096);
+  const FixtureReference& full = FixtureReferenceFor(4096);
   EXPECT_EQ(FirstDifference(file, full.pairs[kTrackC], kSongFrames, 1e-5), "");
 }
 

@@ -241,7 +241,7 @@ TEST_F(RenderLoop, RegionRepeatsPlayFromTheEnginesCopyAndTheStoredTablesStayAsSa
 TEST_F(RenderLoop, ALoopingTracksSpanRepeatsThroughTheRender) {
   constexpr int32_t kLoopEnd = 1437;
   const int64_t span = ReferenceTickFrame(kLoopEnd, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
-  const FixtureReference ref(masterScale_);
+  const FixtureReference& ref = FixtureReferenceFor(masterScale_);
   for (const bool loops : {false, true}) {
     SCOPED_TRACE(loops ? "looping" : "not looping");
     SetCurrentTrackIndex(kTrackC);
@@ -301,7 +301,7 @@ TEST_F(RenderLoop, AuxBusFaderScalesItsReturn) {
     bus->flags = uint8_t(c.on ? bus->flags | kOutputMadeByInit : bus->flags & ~kOutputMadeByInit);
     const auto [busLeft, busRight] =
         c.on ? ReferencePanGains(gFaderLawTable[size_t(c.volume)], c.pan) : std::pair<int32_t, int32_t>{0, 0};
-    const FixtureReference reference(masterScale_);
+    const FixtureReference& reference = FixtureReferenceFor(masterScale_);
     Stereo want(kSongFrames);
     for (int32_t p = 0; p < kCapturePairs; ++p) {
       const double left = p == kAuxPair ? busLeft / 32768.0 : 1.0;
