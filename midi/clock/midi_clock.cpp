@@ -291,7 +291,7 @@ int64_t MicrosToNextWork(const MidiTimerRecord* timer, int32_t balance) {
   const int64_t longest = int64_t(kMaxSleepPeriods) * timer->periodMicros;
   uint16_t fraction = timer->fractionBalance;
   int32_t fits = 0;
-  for (int64_t due = balance; fits < kMaxSleepPeriods * 1000; ++fits) {
+  for (int64_t due = balance; fits < longest; ++fits) {  // a tick lasts 1 us at least
     due += TickMicrosAfter(timer, &fraction);
     if (due > longest) break;
   }

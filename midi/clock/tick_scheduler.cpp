@@ -355,8 +355,12 @@ int32_t TicksWithoutWork(int32_t limit) {
   if (TransportRequestHas(kTransportPunch) && gPunchInLocator.tick > tick) {
     empty = std::min<int64_t>(empty, gPunchInLocator.tick - tick - 1);
   }
-  // The MIDI clock out: the tick its countdown reaches 0 sends one.
-  if (gSyncSend.load(std::memory_order_relaxed) != SendNothing) {
+  // The MIDI clock out: the tick its countdown reaches 0 sends one. It is
+  // counted while the song is its own clock, or makes clock while it
+  // follows another source.
+  const bool countsMidiClock = gMidiTimer.mode.load(std::memory_order_relaxed) == kClockModeInternalPlay ||
+                               (gSyncFlags.load(std::memory_order_relaxed) & kSyncFlagClockFromSong) != 0;
+  if (countsMidiClock && gSyncSend.load(std::memory_order_relaxed) != SendNothing) {
     empty = std::min<int64_t>(empty, gMidiClockCountdown.load(std::memory_order_relaxed) - 1);
   }
   if (empty <= 0) return 0;
