@@ -12,7 +12,12 @@
 // program that stands still spends no processor time on its clock. In every
 // mode the timer sleeps through the periods before the next tick falls due:
 // they would only count the balance down, so each step still runs in the
-// very period it would run in were the timer woken every period.
+// very period it would run in were the timer woken every period. While the
+// song follows the audio device, the timer also sleeps through the ticks
+// the scheduler finds empty (TicksWithoutWork): they run back to back in the
+// wake of the next tick with work, each a step of its own, and only the
+// wake's last step asks the device where it stands, so the catch-up still
+// counts every tick.
 #include "midi/clock/midi_clock.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/midi_bytes.h"
@@ -164,7 +170,11 @@ void OwedPass() {
   gTicksBehind.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void SyncedPlayStep() {
+// merged: an empty tick run in the wake of a later one. Its source would be
+// asked where it stands at a time that has already passed: the step runs as
+// one that found the clock on time, and the wake's last step asks, with
+// every tick before it counted.
+void SyncedPlayStep(bool merged) {
   gSyncStepCount.fetch_add(1, std::memory_order_relaxed);
   if (TransportRequestHas(kTransportStop)) return;
   if (!TryEngineLock()) {
@@ -175,6 +185,13 @@ void SyncedPlayStep() {
   }
   if (gClockRunning.load(std::memory_order_relaxed) == 0 || gClockPrimed.load(std::memory_order_relaxed) == 0) {
     FollowSyncTempo();
+    ReleaseEngineLock();
+    return;
+  }
+  if (merged && gTicksBehind.load(std::memory_order_relaxed) == 0) {
+    MidiClockOutStep();
+    FollowSyncTempo();
+    RunTickHandler();
     ReleaseEngineLock();
     return;
   }
@@ -207,22 +224,25 @@ void SyncedPlayStep() {
   ReleaseEngineLock();
 }
 
-void RunStep() {
+void RunStep(bool merged = false) {
   switch (gMidiTimer.mode.load(std::memory_order_relaxed)) {
     case kClockModeIdle: IdleStep(); break;
     case kClockModeInternalPlay: InternalPlayStep(); break;
-    case kClockModeSyncedPlay: SyncedPlayStep(); break;
+    case kClockModeSyncedPlay: SyncedPlayStep(merged); break;
     default: break;
   }
 }
 
-// The next tick's length in whole microseconds, with the carry of the
-// accumulated fractions.
-int32_t NextTickMicros(MidiTimerRecord* timer) {
-  const uint32_t sum = uint32_t(timer->fractionBalance) + timer->tickMicrosFraction.load(std::memory_order_relaxed);
-  timer->fractionBalance = uint16_t(sum);
+// The length of the tick after the fractions `fraction` holds, in whole
+// microseconds with the carry of the fractions, which it advances.
+int32_t TickMicrosAfter(const MidiTimerRecord* timer, uint16_t* fraction) {
+  const uint32_t sum = uint32_t(*fraction) + timer->tickMicrosFraction.load(std::memory_order_relaxed);
+  *fraction = uint16_t(sum);
   return std::max(timer->tickMicros.load(std::memory_order_relaxed), 1) + int32_t(sum >> 16);
 }
+
+// The next tick's length, carrying the accumulated fractions.
+int32_t NextTickMicros(MidiTimerRecord* timer) { return TickMicrosAfter(timer, &timer->fractionBalance); }
 
 // The ticks that fell due in the periods the timer skipped, run now. While
 // the song plays their notes are held back and the skip is counted; the
@@ -245,6 +265,46 @@ void MakeUpSkippedPeriods(MidiTimerRecord* timer, uint32_t skipped) {
   gClockSkipCount.fetch_add(1);
 }
 
+// The empty ticks the last wake found ahead, which the timer sleeps
+// through and runs back to back with the tick after them (clock thread).
+int32_t gMergedTicks = 0;
+
+// The microseconds until the first tick that may have work, the next one
+// due in `balance`. Following the audio device, the ticks before it that the
+// scheduler finds empty are merged into its wake, as many as fit in the
+// longest sleep; they still run, each as a tick of its own, in that wake.
+int64_t MicrosToNextWork(const MidiTimerRecord* timer, int32_t balance) {
+  gMergedTicks = 0;
+  // Only while the song follows the audio device: there the device's
+  // position, asked at the end of each wake, keeps the song where it is.
+  // Played by its own clock, or following MIDI clock or time code, the
+  // song's position stays visible tick by tick.
+  if (timer->mode.load(std::memory_order_relaxed) != kClockModeSyncedPlay ||
+      timer->syncTickHandler.load(std::memory_order_relaxed) != AudioClockSyncHandler) {
+    return balance;
+  }
+  // The key map is polled once per tick; a closed gate waits for the source.
+  if (gKeyboardFocus.load(std::memory_order_relaxed) != 0 || gClockRunning.load(std::memory_order_relaxed) == 0 ||
+      gClockPrimed.load(std::memory_order_relaxed) == 0) {
+    return balance;
+  }
+  const int64_t longest = int64_t(kMaxSleepPeriods) * timer->periodMicros;
+  uint16_t fraction = timer->fractionBalance;
+  int32_t fits = 0;
+  for (int64_t due = balance; fits < longest; ++fits) {  // a tick lasts 1 us at least
+    due += TickMicrosAfter(timer, &fraction);
+    if (due > longest) break;
+  }
+  if (fits == 0 || !TryEngineLock()) return balance;
+  const int32_t empty = TicksWithoutWork(fits);
+  ReleaseEngineLock();
+  gMergedTicks = empty;
+  int64_t due = balance;
+  fraction = timer->fractionBalance;
+  for (int32_t i = 0; i < empty; ++i) due += TickMicrosAfter(timer, &fraction);
+  return due;
+}
+
 }  // namespace
 
 void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
@@ -256,11 +316,18 @@ void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, ui
 void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   const ThreadRoleScope clockThread(ThreadRole::kClock);
   auto* timer = reinterpret_cast<MidiTimerRecord*>(user);
-  if (const uint32_t skipped = MmTimerSkippedPeriods()) MakeUpSkippedPeriods(timer, skipped);
+  if (const uint32_t skipped = MmTimerSkippedPeriods()) {
+    gMergedTicks = 0;  // a stall runs every tick as it always did
+    MakeUpSkippedPeriods(timer, skipped);
+  }
   int32_t balance = timer->balance - timer->periodMicros * int32_t(MmTimerPeriodsElapsed());
   while (balance <= 0) {
     balance += NextTickMicros(timer);
-    RunStep();
+    // A merged tick followed by another in this wake; the wake's last step
+    // runs as it always does.
+    const bool merged = gMergedTicks > 0 && balance <= 0;
+    if (gMergedTicks > 0) --gMergedTicks;
+    RunStep(merged);
     if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
@@ -273,8 +340,10 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     return;
   }
   // The first period whose count leaves no balance is the one that runs
-  // the next step; the ones before it would find the balance still owed.
-  MmTimerSleepPeriods(uint32_t((balance + timer->periodMicros - 1) / timer->periodMicros));
+  // the next step with work; the ones before it would find the balance
+  // still owed or run only empty ticks.
+  const int64_t due = MicrosToNextWork(timer, balance);
+  MmTimerSleepPeriods(uint32_t(std::min<int64_t>((due + timer->periodMicros - 1) / timer->periodMicros, kMaxSleepPeriods)));
 }
 
 int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
@@ -295,6 +364,7 @@ int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
   gAudioEngine.ResyncSourceStreams(startTick);
   gMidiTimer.fractionBalance = 0;
   gMidiTimer.balance = gMidiTimer.tickMicros.load();
+  gMergedTicks = 0;
   gMidiTimer.mode.store(uint32_t(mode));
   gClockParking.store(kTimerAwake);
   gMidiTimerId = timeSetEvent(period, 0, OnMidiTimer, reinterpret_cast<uintptr_t>(&gMidiTimer),

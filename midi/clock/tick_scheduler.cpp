@@ -7,6 +7,8 @@
 // (midi/clock/track_wakes.h): it only counts its play tick.
 #include "midi/clock/tick_scheduler.h"
 
+#include <algorithm>
+
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/tick_scheduler_fields.h"
@@ -313,7 +315,71 @@ void PlayChainSection(Section* section, Section* first) {
   }
 }
 
+// How many of the ticks that follow leave the track alone, up to limit:
+// a sleeping track until its wake, a finished one for good, one that only
+// counts until it wraps; any other one may have work at the next tick.
+int32_t TrackTicksWithoutWork(const Track* track, const TrackWake* wake, int32_t limit) {
+  const int64_t playTick = track->playStartTick;
+  if (wake != nullptr && TrackSleeps(track, *wake)) return int32_t(std::min<int64_t>(wake->tick - playTick - 1, limit));
+  const bool kindIsMidi = track->kind == 0;
+  constexpr uint8_t kLooksAgain = kTrackEditing | kPlayReseek;
+  if ((track->trackFlags & kLooksAgain) != 0 || (track->playFlags & kTrackFlushNotes) != 0) return 0;
+  if (kindIsMidi && TrackPlayPosition(track) == nullptr && track->loopRecord == 0) return limit;  // finished
+  const bool countsOnly = (!kindIsMidi && track->subsectionRefCount == 0) || TrackOnlyCounts(track);
+  if (!countsOnly) return 0;
+  // Past its end a track without loops only counts on; a looping one wraps.
+  if ((track->playFlags & kTrackLoops) == 0 && !kindIsMidi) return limit;
+  return int32_t(std::clamp<int64_t>(int64_t(track->endTick) - playTick - 1, 0, limit));
+}
+
 }  // namespace
+
+int32_t TicksWithoutWork(int32_t limit) {
+  const TickHandler handler = gMidiTimer.tickHandler.load(std::memory_order_relaxed);
+  if (limit <= 0 || (handler != PlayTickHandler && handler != DropFramePlayTickHandler)) return 0;
+  if (gTicksBehind.load(std::memory_order_relaxed) != 0 || gClockSkipping.load(std::memory_order_relaxed) ||
+      TransportRequestHas(kTransportStop | kTransportRecordStart) || gRecording.load(std::memory_order_relaxed) != 0) {
+    return 0;
+  }
+  // Hooks and streams that act on every tick: the click, the audio source
+  // streams, the pitch-bend LFOs.
+  if (gPlayTickHook.load(std::memory_order_relaxed) != nullptr || gInputStreamsActive != 0 ||
+      gLfoList.load(std::memory_order_relaxed) != nullptr) {
+    return 0;
+  }
+  const int64_t tick = gTickCount.load(std::memory_order_relaxed);
+  int64_t empty = limit;
+  empty = std::min<int64_t>(empty, gMidiTimer.endTick.load(std::memory_order_relaxed) - tick - 1);
+  const int64_t punchOut = gPunchOutTick.load(std::memory_order_relaxed);
+  if (punchOut > tick) empty = std::min(empty, punchOut - tick - 1);
+  if (TransportRequestHas(kTransportPunch) && gPunchInLocator.tick > tick) {
+    empty = std::min<int64_t>(empty, gPunchInLocator.tick - tick - 1);
+  }
+  // The MIDI clock out: the tick its countdown reaches 0 sends one. It is
+  // counted while the song is its own clock, or makes clock while it
+  // follows another source.
+  const bool countsMidiClock = gMidiTimer.mode.load(std::memory_order_relaxed) == kClockModeInternalPlay ||
+                               (gSyncFlags.load(std::memory_order_relaxed) & kSyncFlagClockFromSong) != 0;
+  if (countsMidiClock && gSyncSend.load(std::memory_order_relaxed) != SendNothing) {
+    empty = std::min<int64_t>(empty, gMidiClockCountdown.load(std::memory_order_relaxed) - 1);
+  }
+  if (empty <= 0) return 0;
+  empty = TimedTicksWithoutNoteOff(int32_t(empty));
+  Section* first = gPlayChainStart.load(std::memory_order_acquire);
+  if (first == nullptr || empty <= 0) return int32_t(std::max<int64_t>(empty, 0));
+  // Running subsections count down and enter on every tick.
+  if (ChainNext(first) != nullptr || (first->sectionFlags & kChainSectionFlushNotes) != 0) return 0;
+  empty = ConductorTicksWithoutWork(first, int32_t(empty));
+  int32_t wakeCount = 0;
+  const TrackWake* wakes = TrackWakesOf(first, &wakeCount);
+  Track* track = SectionFirstTrack(first);
+  for (int32_t i = 0; i < first->trackCount && empty > 0; ++i) {
+    if (track->recordSize < kTrackRecordSize) break;  // the scheduler's walk ends there too
+    empty = TrackTicksWithoutWork(track, i < wakeCount ? &wakes[i] : nullptr, int32_t(empty));
+    track = NextTrackRecord(track);
+  }
+  return int32_t(std::max<int64_t>(empty, 0));
+}
 
 int32_t TrackLookupTick(const Track* track, int32_t playTick) {
   const int32_t q = TrackPlaybackQuantum(track);

@@ -67,6 +67,13 @@ void PlayTickHandler();
 void DropFramePlayTickHandler();
 // The per-tick work, in the order given at the top of this file.
 void ScheduleTick();
+// Clock thread, engine lock held, after a tick of play: how many of the
+// ticks that follow (up to `limit`) certainly have no work: no event due on
+// any track, no note-off, no conductor event or tempo change, no punch-in or
+// punch-out, no end of play, no MIDI clock out, no click and no stream or
+// LFO to step. Such ticks only count: the clock may run them back to back
+// with the next tick that has work. 0 whenever anything may act sooner.
+int32_t TicksWithoutWork(int32_t limit);
 // The tick up to which a track's events play when its play tick is
 // playTick: the play tick itself, or with a playback quantum q the middle of
 // the q-tick cell that holds it (cells start at 1, q + 1, 2q + 1...).
@@ -151,6 +158,10 @@ ConductorEvent* FindConductorEventAtOrAfter(Section* section, int32_t tick);
 // The conductor's part of a tick for the chain's first section: its due
 // events, its repeat, the tempo one tick ahead.
 void FollowConductor(Section* first);
+// Clock thread, engine lock held, after a tick: how many of the ticks that
+// follow (up to `limit`) the conductor certainly leaves alone: no event
+// falls due, no tempo takes effect, the list does not repeat.
+int32_t ConductorTicksWithoutWork(Section* first, int32_t limit);
 // A tempo word of the conductor: gTempoWord and, unless the tempo is fixed
 // (bit 5 of the transport request), the clock's tick length.
 void ApplyConductorTempoToClock(int32_t tempo);

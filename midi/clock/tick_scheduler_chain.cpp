@@ -309,6 +309,29 @@ void FollowConductor(Section* first) {
   }
 }
 
+int32_t ConductorTicksWithoutWork(Section* first, int32_t limit) {
+  if (first->sectionFlags & kChainSectionReseekConductor) return 0;
+  const int64_t tick = gConductorTick.load(std::memory_order_relaxed);
+  int64_t empty = limit;
+  // A repeating list starts again (with the section's defaults) at the tick
+  // that finds the conductor tick at its loop length.
+  if (first->playFlags & kSectionConductorRepeats) {
+    empty = std::min<int64_t>(empty, gConductorLoopLength.load(std::memory_order_relaxed) - tick - 1);
+  }
+  ConductorEvent* position = ChainConductorPosition(first);
+  if (position != nullptr) {
+    ConductorEvent* begin = nullptr;
+    ConductorEvent* end = nullptr;
+    if (!ConductorRange(first, &begin, &end) || position < begin || position > end ||
+        (reinterpret_cast<uint8_t*>(position) - reinterpret_cast<uint8_t*>(begin)) % kConductorEventSize != 0) {
+      return 0;  // the next tick seeks the list again
+    }
+    // A tempo event gives the tick before its own its length.
+    if (position < end && position->type != kConductorEnd) empty = std::min<int64_t>(empty, position->time - tick - 2);
+  }
+  return int32_t(std::clamp<int64_t>(empty, 0, limit));
+}
+
 int32_t ScaleByMasterVolume(int32_t value, int32_t deviceType) {
   if (deviceType == kDeviceTypeSoftSynth || deviceType == kDeviceTypeRewire) return value;
   const int32_t master = gMasterScale.load(std::memory_order_relaxed);

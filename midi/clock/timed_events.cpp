@@ -344,6 +344,20 @@ void IdleTimedEventsStep() {
   }
 }
 
+int32_t TimedTicksWithoutNoteOff(int32_t limit) {
+  if (!HasPendingTimedEvents()) return limit;
+  const uint32_t now = gTimedTick.load(std::memory_order_relaxed);
+  // The buckets of the next ticks hold their note-offs among those due
+  // whole turns later; a turn is far longer than any limit asked for.
+  for (int32_t ahead = 1; ahead <= std::min(limit, kDueBuckets - 1); ++ahead) {
+    const uint32_t tick = now + uint32_t(ahead);
+    for (const TimedEventNode* node = BucketOf(tick).first; node != nullptr; node = node->next) {
+      if (node->due == tick) return ahead - 1;
+    }
+  }
+  return std::min(limit, kDueBuckets - 1);
+}
+
 void CatchUpIdleNoteTimers() {
   if (gClockSource != kClockSourceMultimediaTimer || !IsMidiClockStopped()) return;
   if (gPlaying != 0 || !HasPendingTimedEvents() || (gEngineHold.load() & kEngineHoldIdle) != 0) return;

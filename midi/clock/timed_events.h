@@ -93,6 +93,9 @@ void FlushSectionNoteOffs(Section* section);
 void FlushChainNoteOffs();
 bool HasPendingTimedEvents();
 int32_t PendingTimedEventCount();
+// Clock thread, engine lock held: how many of the next timed-event ticks
+// (up to `limit`) no note-off falls due in.
+int32_t TimedTicksWithoutNoteOff(int32_t limit);
 
 // The zero-length ring. A full ring refuses the note-off (false): the caller
 // then does not sound the note, so no note is left without its end.

@@ -3,10 +3,15 @@
 // domain of the loopback ports.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
 #include "core/message_journal.h"
+#include "midi/clock/audio_clock.h"
+#include "midi/clock/clock_start.h"
+#include "midi/sync/time_code_input.h"
+#include "model/audio_hooks.h"
 #include "model/event_list.h"
 
 #include "tests/midi/playback_transport_fixture.h"
@@ -328,4 +333,125 @@ TEST_F(PlaybackTransport, ClickCountsOffOneBarBeforePlayStarts) {
   ASSERT_GE(playClicks.size(), 4u);
   EXPECT_EQ(std::vector<int32_t>(playClicks.begin(), playClicks.begin() + 4),
             (std::vector<int32_t>{1, 385, 769, 1153}));
+}
+
+// Following the audio device, the clock merges the wakes of the ticks that
+// have nothing to do into the wake of the next tick that has: every message
+// still goes out in the very period (1 ms) its tick falls due in, computed
+// here from the tempo (120.0 BPM at 384 clocks a quarter) the way a tick's
+// length is kept, in whole microseconds and 1/65536 fractions carried into
+// them. The device's position runs at the same pace, a fixed lead behind the
+// clock's periods that leaves the follower nothing to catch up, so a merged
+// tick that the clock forgot to count, or counted twice, would show as a
+// catch-up or a wait at the end of the wake. Each message is kept with the
+// period it was sent in and the tick it was sent at; the periods in which
+// the clock ran at all are counted.
+namespace {
+
+constexpr int32_t kSparseTrackStep = 397;
+constexpr uint16_t kSparseNoteLength = 37;
+constexpr uint8_t kSparseChannel = 6;
+constexpr int32_t kDeviceRate = 48000;
+// The device position trails the period by a tick and half a period: the
+// follower, asked before the step's tick runs, then finds it within half a
+// period of the last tick run.
+constexpr int64_t kDeviceLagMicros = 1800;
+constexpr int32_t kLastCheckedTick = kBar3 - 100;  // before the tempo changes
+
+// A tick's length in 1/65536 us at a tempo in tenths of BPM.
+int64_t TickLength65536(int32_t tempoTenths) { return int64_t(600000000) * 65536 / (int64_t(384) * tempoTenths); }
+
+// The 1 ms period in which the step of each tick up to `last` falls due,
+// by tick: the first step (tick 1) one whole tick length after the start,
+// each later one a tick length after the one before.
+std::vector<int32_t> DuePeriodsOfTicks(int32_t last) {
+  std::vector<int32_t> periods(size_t(last) + 1, 0);
+  const int64_t length = TickLength65536(1200);
+  for (int32_t tick = 1; tick <= last; ++tick) {
+    const int64_t micros = length / 65536 + (tick - 1) * length / 65536;
+    periods[size_t(tick)] = int32_t((micros + 999) / 1000);
+  }
+  return periods;
+}
+
+bool AudioClockAvailable() { return true; }
+
+}  // namespace
+
+TEST_F(PlaybackTransport, FollowingTheDeviceASparseSongSendsEveryMessageInItsTicksPeriodWhileTheClockWakesOnlyForWork) {
+  ASSERT_EQ(AppendTrack(kTrackRecordSize), 0);
+  OwnTrack(kPlaybackTrackCount, 1, kSparseChannel);
+  std::vector<std::vector<uint8_t>> notes;
+  std::vector<int32_t> sparseTicks;
+  for (int32_t tick = 1; tick < kLastCheckedTick; tick += kSparseTrackStep) {
+    notes.push_back(NoteRecord(tick, uint8_t(0x90 | kSparseChannel), 50, 90, kSparseNoteLength));
+    sparseTicks.push_back(tick);
+  }
+  AttachList(notes);
+  const AudioEngineHooks hooks = gAudioEngine;
+  gAudioEngine.ActiveDriverHasClock = AudioClockAvailable;
+  gAudioEngine.AnyTrackNeedsAudioEngine = AudioClockAvailable;
+  gAudioClock.sampleRate.store(float(kDeviceRate));
+  gAudioClock.samplePosition.store(0);
+  // The follower measures the device against the running elapsed time,
+  // which play does not set from its start tick: earlier plays of this
+  // process left theirs in it. Tick 1 is at 0.
+  gElapsedTime.store(0);
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler) << "the song follows the device";
+  UpdateClockStartGates();  // the device's pre-roll is over at once
+
+  struct Stamped {
+    int32_t period;
+    int32_t tick;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Stamped> sent;
+  // Short messages reach the loopback port as they are sent: what a port
+  // holds after a period was sent in it (period 0: by the service pass).
+  const auto collect = [&](int32_t period) {
+    for (int32_t port = 0; port < 2; ++port) {
+      for (const SentMessage& m : Sent(port)) sent.push_back({period, m.tick, m.bytes});
+    }
+  };
+  int32_t wakes = 0;
+  int32_t lastTick = gTickCount.load();
+  for (int32_t period = 1; IsMidiClockPlaying() && gTickCount.load() < kLastCheckedTick; ++period) {
+    const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
+    gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
+    collect(0);
+    MmTimerStep(1);
+    collect(period);
+    if (gTickCount.load() != lastTick) ++wakes;
+    lastTick = gTickCount.load();
+    if (period % 10 == 0) ServicePass();
+  }
+  Request(kTransportStop);
+  SettleTransport();
+  collect(0);
+  gAudioClock.sampleRate.store(0.0f);
+  gAudioEngine = hooks;
+  SetSyncMode(kSyncInternal);
+
+  const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(lastTick);
+  int32_t checked = 0;
+  std::vector<int32_t> sparseOns;
+  for (const Stamped& m : sent) {
+    // Sent by the service pass, or a SysEx its output's worker sends later.
+    if (m.period == 0 || m.bytes.empty() || m.bytes[0] == 0xF0) continue;
+    ++checked;
+    // Following a device, play starts without a count-in step: the first
+    // step advances the song from the start tick, so step k runs tick k + 1.
+    const int32_t step = m.tick - 1;
+    ASSERT_GE(step, 1);
+    ASSERT_LE(step, lastTick);
+    EXPECT_EQ(m.period, duePeriod[size_t(step)]) << "tick " << m.tick << ", status " << int(m.bytes[0]);
+    if (m.bytes.size() == 3 && m.bytes[0] == (0x90 | kSparseChannel) && m.bytes[2] != 0) sparseOns.push_back(step);
+  }
+  EXPECT_EQ(sparseOns, sparseTicks) << "every note of the sparse track sounds";
+  EXPECT_GT(checked, 50) << "the notes and their ends were all checked";
+  // Where the clock woke once per tick (each tick of 1.3 ms in a period of
+  // its own), it now wakes for the ticks with work.
+  EXPECT_LT(wakes * 3, lastTick) << wakes << " wakes for " << lastTick << " ticks";
 }
