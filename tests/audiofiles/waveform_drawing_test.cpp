@@ -144,8 +144,11 @@ TEST_F(WaveformDrawing, EveryPixelFollowsTheSamplesAtEachZoom) {
     double pixelsPerTick;
   };
   // Eight ticks a pixel (the tracks window's closest zoom), a tick a
-  // pixel, and four pixels a tick, from the song's start and from later.
-  for (const Zoom& z : {Zoom{1, 0.125}, Zoom{1, 1.0}, Zoom{300, 1.0}, Zoom{1, 4.0}, Zoom{250, 4.0}}) {
+  // pixel, and four pixels a tick, from the song's start and from later;
+  // scales no power of two gives, whose column edges fall between ticks
+  // unevenly.
+  for (const Zoom& z : {Zoom{1, 0.125}, Zoom{1, 1.0}, Zoom{300, 1.0}, Zoom{1, 4.0}, Zoom{250, 4.0}, Zoom{1, 1.0 / 3},
+                        Zoom{17, 0.07}, Zoom{5, 0.73}, Zoom{40, 2.6}}) {
     SCOPED_TRACE("first tick " + std::to_string(z.first) + ", pixels per tick " + std::to_string(z.pixelsPerTick));
     const std::vector<bool> want = Expected(z.first, z.pixelsPerTick);
     Clear();
