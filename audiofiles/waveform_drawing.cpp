@@ -31,6 +31,10 @@ constexpr int32_t kLaneRowMargin = 2;  // rows of a sub-lane no level reaches
 constexpr int32_t kLevelRounding = 128;
 constexpr int32_t kLevelShift = 8;
 constexpr uint8_t kFastOverviewsBit = 0x01;
+// One above the highest level: "no level" in a column's lowest.
+constexpr int32_t kNoRunLevel = kOverviewTopLevel + 1;
+// The entries a column's walk takes at a time while they fit in it.
+constexpr int32_t kEntriesInABatch = 32;
 
 // The entries of one channel as the walk reads them.
 struct ChannelEntries {
@@ -86,10 +90,36 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
     const int64_t columnEnd = std::min<int64_t>(NextColumnTick(view, int32_t(at), x), view.endTick);
     int32_t low = INT32_MAX;
     int32_t high = INT32_MIN;
-    for (; index < count && at < columnEnd; ++index) {
+    // Batches of entries are taken in a loop without branches while a
+    // whole batch starts inside the column; the last few one by one.
+    bool batches = true;
+    while (index < count && at < columnEnd) {
+      if (batches && count - index >= kEntriesInABatch) {
+        int32_t batchLow = kNoRunLevel, batchHigh = -1;
+        int32_t ticks = 0;
+        for (int32_t i = index; i < index + kEntriesInABatch; ++i) {
+          const int32_t lo = entries[2 * i];
+          const int32_t b = entries[2 * i + 1];
+          const bool run = lo + b > kOverviewTopLevel;
+          ticks += run ? b : 1;
+          batchLow = std::min(batchLow, run ? kNoRunLevel : lo);
+          batchHigh = std::max(batchHigh, run ? -1 : lo + b);
+        }
+        if (at + ticks <= columnEnd) {
+          if (batchLow <= batchHigh) {
+            low = std::min(low, batchLow);
+            high = std::max(high, batchHigh);
+          }
+          at += ticks;
+          index += kEntriesInABatch;
+          continue;
+        }
+        batches = false;
+      }
       const int32_t lo = entries[2 * index];
       const int32_t b = entries[2 * index + 1];
-      if (IsOverviewRun(uint8_t(lo), uint8_t(b))) {
+      ++index;
+      if (lo + b > kOverviewTopLevel) {  // a run of silence
         at += b;
         continue;
       }
