@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kOverviewLevels = 256;
-constexpr int32_t kOverviewTopLevel = 255;
 constexpr int32_t kWidestShiftedBits = 32;
 
 uint8_t ClampLevel(int64_t level) { return uint8_t(std::clamp<int64_t>(level, 0, kOverviewTopLevel)); }

@@ -41,6 +41,8 @@ constexpr int32_t kOverviewEntryBytes = 2;
 constexpr uint8_t kOverviewMarker = 255;     // lo of a run of silent ticks
 constexpr uint8_t kOverviewLongestRun = 255;
 constexpr uint8_t kOverviewZeroLine = 128;
+// The highest level; an entry whose lo + b passes it is a run of silence.
+constexpr int32_t kOverviewTopLevel = 255;
 constexpr int32_t kOverviewMaxChannels = 2;
 
 // The overview state byte of a track's audio data.

@@ -31,6 +31,10 @@ constexpr int32_t kLaneRowMargin = 2;  // rows of a sub-lane no level reaches
 constexpr int32_t kLevelRounding = 128;
 constexpr int32_t kLevelShift = 8;
 constexpr uint8_t kFastOverviewsBit = 0x01;
+// One above the highest level: "no level" in a column's lowest.
+constexpr int32_t kNoRunLevel = kOverviewTopLevel + 1;
+// The entries a column's walk takes at a time while they fit in it.
+constexpr int32_t kEntriesInABatch = 32;
 
 // The entries of one channel as the walk reads them.
 struct ChannelEntries {
@@ -48,47 +52,95 @@ void PaintSpan(const WaveformView& view, int32_t left, int32_t right, int32_t to
   TbRectPaint(&r);
 }
 
+// The first tick after `tick` that the view puts in a later column than
+// x (the column of `tick`), found from the scale and then made exact
+// against WaveformTickToX itself, so the columns are those it gives.
+int64_t NextColumnTick(const WaveformView& view, int32_t tick, int32_t x) {
+  const auto columnOf = [&](int64_t t) {
+    return WaveformTickToX(view, int32_t(std::min<int64_t>(t, INT32_MAX)));
+  };
+  double estimate = view.firstTick + std::ceil((double(x) + 1 - view.originX) / view.pixelsPerTick);
+  // A scale of 0 (or none) puts every tick in one column.
+  if (!(estimate > double(tick) + 1)) estimate = double(tick) + 1;
+  if (estimate > double(INT32_MAX)) estimate = double(INT32_MAX);
+  auto next = int64_t(estimate);
+  while (next > int64_t(tick) + 1 && columnOf(next - 1) > x) --next;
+  while (next < INT32_MAX && columnOf(next) <= x) ++next;
+  return next;
+}
+
 // Draws one channel's entries from entry `index` (whose first tick is
-// `tick`) into the sub-lane.
+// `tick`) into the sub-lane: each column the lowest and highest level of
+// the entries that start in it, runs of silence left out, and the zero
+// line under the audio the entries cover in view. A column's entries are
+// taken in one tight loop up to the column's last tick, so a zoomed-out
+// view of a long overview costs a few instructions an entry.
 void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, const WaveformView& view, int16_t top,
                  int16_t height) {
-  // The zero line under the audio the entries cover in view.
-  int64_t coveredEnd = tick;
-  for (int32_t i = index; i < channel.count && coveredEnd < view.endTick; ++i) {
-    coveredEnd += OverviewEntryTicks(channel.entries[2 * i], channel.entries[2 * i + 1]);
+  const uint8_t* entries = channel.entries;
+  const int32_t count = channel.count;
+  int64_t at = tick;
+  // The entries before the view are passed over.
+  for (; index < count && at < view.firstTick; ++index) {
+    at += OverviewEntryTicks(entries[2 * index], entries[2 * index + 1]);
+  }
+  while (index < count && at < view.endTick) {
+    const int32_t x = WaveformTickToX(view, int32_t(at));
+    if (x >= view.lane.right) break;
+    const int64_t columnEnd = std::min<int64_t>(NextColumnTick(view, int32_t(at), x), view.endTick);
+    int32_t low = INT32_MAX;
+    int32_t high = INT32_MIN;
+    // Batches of entries are taken in a loop without branches while a
+    // whole batch starts inside the column; the last few one by one.
+    bool batches = true;
+    while (index < count && at < columnEnd) {
+      if (batches && count - index >= kEntriesInABatch) {
+        int32_t batchLow = kNoRunLevel, batchHigh = -1;
+        int32_t ticks = 0;
+        for (int32_t i = index; i < index + kEntriesInABatch; ++i) {
+          const int32_t lo = entries[2 * i];
+          const int32_t b = entries[2 * i + 1];
+          const bool run = lo + b > kOverviewTopLevel;
+          ticks += run ? b : 1;
+          batchLow = std::min(batchLow, run ? kNoRunLevel : lo);
+          batchHigh = std::max(batchHigh, run ? -1 : lo + b);
+        }
+        if (at + ticks <= columnEnd) {
+          if (batchLow <= batchHigh) {
+            low = std::min(low, batchLow);
+            high = std::max(high, batchHigh);
+          }
+          at += ticks;
+          index += kEntriesInABatch;
+          continue;
+        }
+        batches = false;
+      }
+      const int32_t lo = entries[2 * index];
+      const int32_t b = entries[2 * index + 1];
+      ++index;
+      if (lo + b > kOverviewTopLevel) {  // a run of silence
+        at += b;
+        continue;
+      }
+      low = std::min(low, lo);
+      high = std::max(high, lo + b);
+      ++at;
+    }
+    if (low <= high) {
+      PaintSpan(view, x, x + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
+    }
+  }
+  // The zero line reaches as far as the entries cover, up to the view's
+  // end (the same colour as the columns: painted after them, the same
+  // pixels).
+  for (; index < count && at < view.endTick; ++index) {
+    at += OverviewEntryTicks(entries[2 * index], entries[2 * index + 1]);
   }
   const int32_t zeroStart = WaveformTickToX(view, std::max(view.firstTick, channel.firstTick));
-  const int32_t zeroEnd = WaveformTickToX(view, int32_t(std::min<int64_t>(coveredEnd, view.endTick)));
+  const int32_t zeroEnd = WaveformTickToX(view, int32_t(std::min<int64_t>(at, view.endTick)));
   const int32_t zeroRow = OverviewValueToY(top, height, kOverviewZeroLine);
   PaintSpan(view, zeroStart, zeroEnd, zeroRow, zeroRow + 1);
-
-  int32_t column = INT32_MIN;
-  int32_t low = 0;
-  int32_t high = 0;
-  auto flush = [&] {
-    if (column == INT32_MIN) return;
-    PaintSpan(view, column, column + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
-  };
-  for (; index < channel.count && tick < view.endTick; ++index) {
-    const uint8_t lo = channel.entries[2 * index];
-    const uint8_t b = channel.entries[2 * index + 1];
-    const int32_t ticks = OverviewEntryTicks(lo, b);
-    if (!IsOverviewRun(lo, b) && tick >= view.firstTick) {
-      const int32_t x = WaveformTickToX(view, tick);
-      if (x >= view.lane.right) break;
-      if (x != column) {
-        flush();
-        column = x;
-        low = lo;
-        high = lo + b;
-      } else {
-        low = std::min<int32_t>(low, lo);
-        high = std::max<int32_t>(high, lo + b);
-      }
-    }
-    tick += ticks;
-  }
-  flush();
 }
 
 // Each channel block of a packed overview; false for a block that breaks

@@ -96,7 +96,13 @@ void ClearTrackOperation() {
   if (gEditFocusKind == kFocusDataLane) {
     ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
   } else {
-    ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
+    ForEachSelectedTrackInPlace(
+        [](void*) {
+          // Reported where it failed; the events are cleared all the same.
+          ClearTrackAudioRange();
+          ClearTrackRange(gEditRun.shift);
+        },
+        nullptr);
   }
 }
 

@@ -34,7 +34,15 @@ void MoveOperation() {
   gMove.done = false;
   gTrackSelection = gMove.source;
   if (!CopySelection()) return;
-  if (!gMove.copies) ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(0); }, nullptr);
+  if (!gMove.copies) {
+    ForEachSelectedTrackInPlace(
+        [](void*) {
+          // Reported where it failed; the events move all the same.
+          ClearTrackAudioRange();
+          ClearTrackRange(0);
+        },
+        nullptr);
+  }
   gTrackSelection = gMove.target;
   SetSelectionLocators(&gMove.start, &gMove.end);
   gMove.done = PasteClipboard(false, kUndoKindDrag, false);

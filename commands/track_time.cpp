@@ -1,8 +1,10 @@
 #include "commands/track_time.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "audio/streams/stream_positions.h"
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
@@ -15,6 +17,7 @@
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_flags.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
@@ -88,6 +91,23 @@ OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length) {
   const OSErr status = InsertTimeInChannelAudio(owner, start, start + length, at, at + opened);
   if (status != noErr) ReportError(status);
   return status;
+}
+
+OSErr ClearTrackAudioRange() {
+  OSErr result = noErr;
+  for (const Handle owner : {gCurrentTrack->audioData2, gCurrentTrack->audioData}) {
+    if (owner == 0 || TbHandleSize(owner) < int32_t(sizeof(AudioChannelData))) continue;
+    const auto record = *static_cast<const AudioChannelData*>(TbHandleDeref(owner));
+    if (record.regions == 0) continue;
+    int64_t from = 0, to = 0;
+    GetSelectionSamplePositions(&from, &to, record.sampleRate);
+    if (to <= from) continue;
+    constexpr int16_t kBlankFrames = 0;
+    const OSErr status =
+        DeleteChannelAudioRange(owner, gSelectionStartTick, gSelectionEndTick, from, to, kBlankFrames, false);
+    if (result == noErr) result = status;
+  }
+  return result;
 }
 
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end) {

@@ -21,6 +21,12 @@ OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
 // opened at `start`. A failure is reported here as well as returned.
 OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end);
 OSErr OpenChannelAudioTime(Handle owner, int32_t start, int32_t length);
+// The current track's audio of the edit range (its frames at each slot's
+// rate, as Copy takes them) becomes silence in both audio slots, the
+// frozen render's too, so Cut and a dragged selection move the audio Copy
+// took instead of leaving it where it was. Data lanes never clear audio.
+// The first failure, reported here as well.
+OSErr ClearTrackAudioRange();
 // The automation (and any regions) of every aux bus and the master
 // channel; the automation's first failure (the regions report their own).
 OSErr CloseMixerAutomationTime(int32_t start, int32_t end);

@@ -144,8 +144,13 @@ TEST_F(WaveformDrawing, EveryPixelFollowsTheSamplesAtEachZoom) {
     double pixelsPerTick;
   };
   // Eight ticks a pixel (the tracks window's closest zoom), a tick a
-  // pixel, and four pixels a tick, from the song's start and from later.
-  for (const Zoom& z : {Zoom{1, 0.125}, Zoom{1, 1.0}, Zoom{300, 1.0}, Zoom{1, 4.0}, Zoom{250, 4.0}}) {
+  // pixel, and four pixels a tick, from the song's start and from later;
+  // scales no power of two gives, whose column edges fall between ticks
+  // unevenly; some tens of ticks a column, and the whole clip in one
+  // column, whose ticks the drawing takes in batches.
+  for (const Zoom& z : {Zoom{1, 0.125}, Zoom{1, 1.0}, Zoom{300, 1.0}, Zoom{1, 4.0}, Zoom{250, 4.0}, Zoom{1, 1.0 / 3},
+                        Zoom{17, 0.07}, Zoom{5, 0.73}, Zoom{40, 2.6}, Zoom{3, 1.0 / 70}, Zoom{1, 1.0 / 45},
+                        Zoom{1, 1.0 / 4096}, Zoom{90, 1.0 / 2500}}) {
     SCOPED_TRACE("first tick " + std::to_string(z.first) + ", pixels per tick " + std::to_string(z.pixelsPerTick));
     const std::vector<bool> want = Expected(z.first, z.pixelsPerTick);
     Clear();
@@ -154,7 +159,9 @@ TEST_F(WaveformDrawing, EveryPixelFollowsTheSamplesAtEachZoom) {
     int wrong = 0;
     for (size_t i = 0; i < want.size(); ++i) wrong += want[i] != fromOverview[i];
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(std::count(want.begin(), want.end(), true), 2 * kWidth + 100) << "strokes, not only zero lines";
+    const auto strokes = std::count(want.begin(), want.end(), true);
+    // A lane full of strokes, or at the widest scales the few columns the clip takes.
+    EXPECT_GT(strokes, z.pixelsPerTick > 0.05 ? 2 * kWidth + 100 : 20) << "strokes, not only zero lines";
     Clear();
     EXPECT_EQ(DrawWaveformFromSamples(data_, View(z.first, z.pixelsPerTick)), noErr);
     EXPECT_TRUE(Painted() == fromOverview) << "drawn from the samples";

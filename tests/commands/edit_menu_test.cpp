@@ -804,6 +804,54 @@ TEST_F(EditMenuAudio, AudioOfAnotherFormatIsRefusedAndAnEmptyAudioTrackTakesTheC
 }
 
 
+// Clear, Cut and a dragged selection (without Alt) leave silence in the
+// source track's audio of the range, so Cut + Paste and a drag move the
+// audio Copy took; each is one undo step that gives the samples back. A
+// drag with Alt copies and leaves the source as it was.
+TEST_F(EditMenuAudio, ClearCutAndADragLeaveSilenceWhereTheAudioWas) {
+  std::vector<int> cleared = a_;
+  std::fill(cleared.begin() + FrameOf(S), cleared.begin() + FrameOf(E), 0);
+  const std::vector<int> pasted = Pasted([](int, int s) { return s; });
+  struct Case {
+    const char* what;
+    int16_t item;  // 0: a drag onto track 1 at the paste tick
+    uint16_t modifiers;
+    bool sourceCleared;
+  };
+  const Case cases[] = {
+      {"clear", kClear, 0, true},
+      {"cut", kCut, 0, true},
+      {"drag", 0, 0, true},
+      {"drag with Alt", 0, kModifierOption, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectOn(0, S, E);
+    gKeyModifiers = c.modifiers;
+    if (c.item != 0) {
+      DoEditMenuCommand(c.item);
+    } else {
+      const PositionRecord start{kPasteTick, 0, 0.0f}, end{kPasteTick + (E - S), 0, 0.0f};
+      EXPECT_EQ(MoveSelectedEvents(1, 1, &start, &end, false), noErr);
+    }
+    gKeyModifiers = 0;
+    EXPECT_TRUE(SameSamples(Samples(0), c.sourceCleared ? cleared : a_));
+    if (c.item == 0) EXPECT_TRUE(SameSamples(Samples(1), pasted)) << "the dragged audio lands";
+    if (c.item == kCut) {
+      // The cut audio pastes elsewhere: moved, not copied.
+      SelectOn(1, kPasteTick, kPasteTick + 96);
+      DoEditMenuCommand(kPaste);
+      EXPECT_TRUE(SameSamples(Samples(1), pasted));
+      EXPECT_TRUE(SameSamples(Samples(0), cleared));
+      UndoLastStep();
+      EXPECT_TRUE(SameSamples(Samples(1), there_));
+    }
+    UndoLastStep();
+    EXPECT_TRUE(SameSamples(Samples(0), a_));
+    EXPECT_TRUE(SameSamples(Samples(1), there_));
+  }
+}
+
 // The clipboard's audio names entries of the song's audio file table: when
 // that table is emptied for another document, the copied audio goes (the
 // copied events stay), so that no paste plays another song's files.
