@@ -1,0 +1,102 @@
+// Reading arpeggiator preset files. Every record and the list are placed
+// and checked before any slot changes, so a damaged file loses nothing.
+#include "generators/arpeggiator_presets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "docs/opaque_blocks.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/remote_control_entry.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
+#include "ui/alerts.h"
+
+namespace {
+
+// Eight presets of the largest record and a long list stay far below this.
+constexpr uint64_t kArpPresetFileLimit = uint64_t(1) << 22;
+// Stored versions below this one hold no record this program reads.
+constexpr uint16_t kArpFirstPresetVersion = 2;
+// Records before this version held at most eight pages.
+constexpr uint16_t kArpThirtyTwoPagesVersion = 12;
+constexpr uint32_t kArpOldPageLimit = 8;
+
+OSErr Refuse(const std::string& path, OSErr status, const char* why) {
+  ShowErrorString("The arpeggiator preset \"" + path + "\" cannot be read: " + why + ".");
+  return status;
+}
+
+struct PlacedRecord {
+  int32_t slot;
+  size_t at;
+  int32_t size;
+};
+
+}  // namespace
+
+OSErr OpenArpPreset(const std::string& path) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return Refuse(path, kErrFileNotFound, "it cannot be found");
+  if (size > kArpPresetFileLimit) return Refuse(path, kErrRecordBadSize, "it is larger than any preset");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+    return Refuse(path, kErrIo, "reading failed");
+  if (bytes.size() <= kArpPresenceMaskAt) return Refuse(path, kErrRecordBadSize, "it is too short");
+
+  const uint8_t mask = bytes[kArpPresenceMaskAt] != 0 ? bytes[kArpPresenceMaskAt] : 1;
+  const bool single = (mask & (mask - 1)) == 0;
+  std::vector<PlacedRecord> records;
+  size_t at = 0;
+  for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) {
+    if ((mask & (1u << slot)) == 0) continue;
+    if (bytes.size() - at < kArpRemoteListLengthAt) return Refuse(path, kErrRecordBadSize, "a record is cut short");
+    const uint16_t version = ReadBE16(bytes.data() + at);
+    if (version < kArpFirstPresetVersion || version > kArpeggiatorVersion)
+      return Refuse(path, kErrRecordBadSize, "a record is of an unknown version");
+    const int32_t recordSize = ArpeggiatorRecordSize(version);
+    if (recordSize <= 0 || size_t(recordSize) > bytes.size() - at)
+      return Refuse(path, kErrRecordBadSize, "a record is cut short");
+    const uint32_t pages = ReadBE32(bytes.data() + at + kArpPageCountAt);
+    const uint32_t pageLimit = version >= kArpThirtyTwoPagesVersion ? uint32_t(kArpPageCount) : kArpOldPageLimit;
+    if (pages > pageLimit) return Refuse(path, kErrRecordBadSize, "a record holds more pages than it can");
+    records.push_back({single ? gCurrentArpeggiatorIndex : slot, at, recordSize});
+    at += size_t(recordSize);
+  }
+  std::vector<uint8_t> list;
+  if (ReadBE16(bytes.data()) >= kArpRemoteListVersion) {
+    const uint32_t listBytes = ReadBE32(bytes.data() + kArpRemoteListLengthAt);
+    if (listBytes > bytes.size() - at) return Refuse(path, kErrRecordBadSize, "its remote-control list is cut short");
+    list.assign(bytes.begin() + ptrdiff_t(at),
+                bytes.begin() + ptrdiff_t(at + listBytes / kRemoteEntrySize * kRemoteEntrySize));
+    SwapRemoteControlList(list.data(), int32_t(list.size()));
+  }
+  // A preset without a list leaves the arpeggiators' list as it is.
+  if (!list.empty()) {
+    if (!LockRemoteLists(true)) {
+      ShowErrorAlert(kErrRunAgain);
+      return kErrRunAgain;
+    }
+    gRemoteLists[kRemoteListArpeggiator].swap(list);
+    UnlockRemoteLists();
+  }
+  std::vector<uint8_t> record;
+  for (const PlacedRecord& placed : records) {
+    record.assign(bytes.begin() + ptrdiff_t(placed.at), bytes.begin() + ptrdiff_t(placed.at) + placed.size);
+    SwapArpeggiatorRecord(record.data(), placed.size, false);
+    Arpeggiator* loaded = LoadArpeggiatorRecord(record.data(), placed.size, placed.slot);
+    if (loaded == nullptr) return Refuse(path, kErrMemFull, "there is no room for its records");
+    if (single) {
+      // The preset is named by its file.
+      const std::string name = std::filesystem::path(path).stem().string().substr(0, kArpNameBytes - 1);
+      std::memset(loaded->bytes + kArpNameAt, 0, kArpNameBytes);
+      std::memcpy(loaded->bytes + kArpNameAt, name.data(), name.size());
+    }
+  }
+  return noErr;
+}

@@ -1,0 +1,16 @@
+// Arpeggiator preset files, as the Keyboard window's Options menu opens
+// them: the records of a preset in file order, as many as the first
+// record's occupancy mask names, then the arpeggiators' remote-control
+// list. User-interface thread only.
+#pragma once
+#include <string>
+
+#include "platform/types.h"
+
+// Loads the preset at `path`: a preset of one record goes into the current
+// slot and takes the file's name (without its extension); a preset of
+// several goes into the slots its mask names. A remote-control list it
+// carries replaces the arpeggiators' list. A file that is damaged (a
+// record or the list running past its end, more pages than a record holds)
+// is refused with a message naming it and changes nothing.
+OSErr OpenArpPreset(const std::string& path);
