@@ -8,12 +8,14 @@
 #include <fstream>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/bytes.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
+#include "ui/file_choosers.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ OSErr Refuse(const std::string& path, OSErr status, const char* why) {
   ShowErrorString("The arpeggiator preset \"" + path + "\" cannot be read: " + why + ".");
   return status;
 }
+
+// The preset last opened: the spin steps through its folder.
+std::filesystem::path gLastArpPreset;
 
 struct PlacedRecord {
   int32_t slot;
@@ -98,5 +103,27 @@ OSErr OpenArpPreset(const std::string& path) {
       std::memcpy(loaded->bytes + kArpNameAt, name.data(), name.size());
     }
   }
+  gLastArpPreset = path;
   return noErr;
+}
+
+OSErr StepArpPreset(int32_t direction) {
+  std::filesystem::path folder = gLastArpPreset.parent_path();
+  if (gLastArpPreset.empty()) {
+    FileSpec spec{};
+    if (gPresetFolders.MakePresetFolderSpec(&spec, kArpeggiatorPresetFolder) != noErr) return kErrUserCanceled;
+    folder = StringFromPascal(spec.name);
+  }
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error)) files.push_back(it->path());
+  if (files.empty()) return kErrUserCanceled;
+  std::sort(files.begin(), files.end());
+  const int32_t count = int32_t(files.size());
+  const auto current = std::find(files.begin(), files.end(), gLastArpPreset);
+  // Without a current preset in the folder the first or last is next.
+  int32_t next = direction > 0 ? 0 : count - 1;
+  if (current != files.end()) next = (int32_t(current - files.begin()) + (direction > 0 ? 1 : count - 1)) % count;
+  return OpenArpPreset(files[size_t(next)].string());
 }

@@ -132,4 +132,28 @@ TEST_F(ArpeggiatorPresets, ADamagedPresetIsRefusedNamingItAndNoSlotChanges) {
   }
 }
 
+TEST_F(ArpeggiatorPresets, TheSpinStepsThroughTheFolderInNameOrderAndWraps) {
+  // A folder of its own, holding only these three; each preset's step
+  // count tells which one is loaded.
+  folder_ = MakeTestFolder("arpeggiator_preset_spin");
+  const std::string a = Write("A.KRT", RecordBytes(kArpMethodUp, 2, "", 1));
+  const std::string b = Write("B.KRT", RecordBytes(kArpMethodUp, 3, "", 1));
+  const std::string c = Write("C.KRT", RecordBytes(kArpMethodUp, 4, "", 1));
+  ASSERT_EQ(OpenArpPreset(b), noErr);
+  struct Step {
+    int32_t direction;
+    uint8_t steps;
+    const char* name;
+  };
+  for (const Step& step : {Step{1, 4, "C"}, Step{1, 2, "A"}, Step{-1, 4, "C"}, Step{-1, 3, "B"}}) {
+    ASSERT_EQ(StepArpPreset(step.direction), noErr) << step.name;
+    EXPECT_EQ(Page0(0)[kPageStepCountAt], step.steps) << step.name;
+    EXPECT_EQ(Name(0), step.name);
+  }
+  // A folder emptied since gives up and leaves the slot.
+  for (const std::string& path : {a, b, c}) std::remove(path.c_str());
+  EXPECT_EQ(StepArpPreset(1), kErrUserCanceled);
+  EXPECT_EQ(Page0(0)[kPageStepCountAt], 3);
+}
+
 }  // namespace
