@@ -9,10 +9,17 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "core/user_feedback.h"
+#include "docs/callback_files.h"
+#include "docs/file_stream.h"
+#include "docs/file_types.h"
+#include "midi/arpeggiator/arpeggiator_block.h"
 #include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/bytes.h"
+#include "platform/memory.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
 #include "ui/file_choosers.h"
@@ -41,7 +48,42 @@ struct PlacedRecord {
   int32_t size;
 };
 
+void WritePresetBlock(void* block) {
+  int32_t size = 0;
+  const void* bytes = TbHandleDerefSized(*static_cast<const Handle*>(block), &size);
+  WriteCurrentFile(bytes, size);
+}
+
+// The save chooser's routine: its first kind is the whole set.
+OSErr SaveChosenArpPreset(FileReply* reply, uint8_t* context) {
+  return WriteArpPreset(&reply->spec, context[0] != 0);
+}
+
 }  // namespace
+
+OSErr WriteArpPreset(const FileSpec* spec, bool allSlots) {
+  const uint8_t slots = allSlots ? uint8_t(0xFF) : uint8_t(1u << gCurrentArpeggiatorIndex);
+  Handle block = 0;
+  if (const OSErr built = BuildArpeggiatorRecords(&block, slots); built != noErr) {
+    ReportFileError(spec, built);
+    return built;
+  }
+  const OSErr status = WriteFileWithCallback(spec, kArpeggiatorPresetFileType, WritePresetBlock, &block);
+  TbHandleDispose(block);
+  return status;
+}
+
+OSErr SaveArpPreset() {
+  static const OSType kTypes[] = {kArpeggiatorPresetFileType};
+  const Arpeggiator* current = gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(std::memory_order_acquire);
+  const std::string name = current != nullptr ? reinterpret_cast<const char*>(current->bytes + kArpNameAt) : "";
+  Str255 proposed;
+  PascalFromString(name.empty() ? std::string("Arpeggiator") : name, proposed);
+  FileReply reply{};
+  uint8_t context = 0;
+  return gUserInterface.ChooseFileToSave(kTypes, 1, 0, proposed, &reply, nullptr, kPresetFolderSlot,
+                                         SaveChosenArpPreset, &context);
+}
 
 OSErr OpenArpPreset(const std::string& path) {
   std::error_code error;

@@ -19,3 +19,13 @@ OSErr OpenArpPreset(const std::string& path);
 // folder), wrapping at the ends; kErrUserCanceled when the folder holds
 // none.
 OSErr StepArpPreset(int32_t direction);
+// Writes a preset of every occupied slot (`allSlots`) or of the current
+// one alone, each record in file order with the first carrying the mask of
+// the slots written, then the arpeggiators' remote-control list. The file
+// is replaced only once all of it is written; a failed write leaves it as
+// it was and is reported naming it.
+OSErr WriteArpPreset(const FileSpec* spec, bool allSlots);
+// "Save Preset As..": asks where to save in the presets folder; the
+// chooser's first kind writes every occupied slot, its second ("Selected
+// Arpeggiator Only") the current one. kErrUserCanceled when cancelled.
+OSErr SaveArpPreset();
