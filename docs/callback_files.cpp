@@ -49,8 +49,10 @@ OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback
   }
   gUserFeedback.EndBusyCursor();
   if (status != noErr) {
+    // The report names the file the user asked for, which is still whole.
     gFileError = status;
-    ReportFileIoError();
+    gFileFullError = noErr;
+    ReportFileError(spec, status);
   }
   return status;
 }

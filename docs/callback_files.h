@@ -8,7 +8,8 @@ using FileWriteCallback = void (*)(void* data);
 
 // Writes the file (creator 'KSle', the type) with the callback. The file
 // named is replaced only once everything was written and flushed; a write
-// that fails leaves it as it was, and its error is shown. The status.
+// that fails leaves it as it was, and its error is shown naming it. The
+// status.
 OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback callback, void* data);
 
 constexpr OSType kDrumSetFileType = FourCC("KDRM");

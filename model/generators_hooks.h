@@ -15,6 +15,7 @@
 
 // An input destination and an event received for it (midi/input/input_queues.h).
 struct InputEvent;
+struct SentBefore;
 struct MidiInputQueue;
 
 struct GeneratorHooks {
@@ -53,8 +54,10 @@ struct GeneratorHooks {
   // Where MIDI input meets the remote control: 0 when a remote-control
   // command took the event received for the destination (the caller drops
   // it for this destination), 1 when it passes on. The event is the caller's
-  // own copy: learning may turn it into a marker and queue it.
-  int32_t (*MatchRemoteControlInput)(MidiInputQueue* destination, InputEvent* event);
+  // own copy: learning may turn it into a marker and queue it. Messages a
+  // conversion sends ahead of the event land in `before` (count zeroed by
+  // the caller); each goes where the event goes, before it.
+  int32_t (*MatchRemoteControlInput)(MidiInputQueue* destination, InputEvent* event, SentBefore* before);
 
   // Switches the keyboard window's real-time arpeggiator on (1) or off (0).
   void (*SetRealTimeArpeggiatorOn)(uint8_t on);

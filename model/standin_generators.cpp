@@ -36,7 +36,7 @@ void GeneratorPlayEndsStandIn() {}
 void StopInputStreamsStandIn() {}
 void RemoteControlStopHookStandIn() {}
 void RefreshRemoteControlPortsStandIn(int32_t) {}
-int32_t MatchRemoteControlInputStandIn(MidiInputQueue*, InputEvent*) { return 1; }
+int32_t MatchRemoteControlInputStandIn(MidiInputQueue*, InputEvent*, SentBefore*) { return 1; }
 void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 // STAND-IN(arpeggiators): no arpeggiator owns the document's block: the
 // block read is kept and written back unchanged.

@@ -43,14 +43,10 @@ constexpr int32_t kTrackCount = 32;
 constexpr int32_t kTempoScale = 10;
 constexpr int32_t kValueTop = 127;
 constexpr uint32_t kArgumentByteMask = 0xFF;
-// The arpeggiator panel's limits: methods 0-6, step lengths 0-12, steps
-// 1-32, pages 0-31, arpeggiators 0-7 (8 and up: every one of the
-// accompaniment).
-constexpr int32_t kLastArpMethod = 6;
-constexpr int32_t kLastStepLength = 12;
-constexpr int32_t kMostArpSteps = 32;
-constexpr int32_t kArpPages = 32;
-constexpr int32_t kArpeggiators = 8;
+// The arpeggiators' pages 0-31 and numbers 0-7 (8 and up: every one of
+// the accompaniment); the panel's own limits are its header's.
+constexpr int32_t kArpPages = kArpPageCount;
+constexpr int32_t kArpeggiators = kArpeggiatorCount;
 // Set Section reaches the first sections only.
 constexpr int32_t kRemoteSections = 8;
 
@@ -160,7 +156,7 @@ void ArpeggiatorCommand(uint16_t command, const uint8_t* entry, int32_t v) {
       if (v >= 0 && v <= kLastArpMethod) SetPatternMethod(v);
       break;
     case kRcArpSync:
-      if (v >= 0 && v <= kLastStepLength) SetStepLengthIndex(v);
+      if (v >= 0 && v <= kLastStepLengthIndex) SetStepLengthIndex(v);
       break;
     case kRcArpSteps:
       if (v >= 1 && v <= kMostArpSteps) SetPatternSteps(v);

@@ -35,6 +35,11 @@ constexpr uint8_t kNoSecondByte = 0xFF;
 constexpr int32_t kRelativeHalf = 64;
 // The highest 14-bit bend value.
 constexpr int32_t kBendTop = 16383;
+// The controllers of a registered or non-registered parameter: its number's
+// high and low 7 bits, then the data entry and its fine part.
+constexpr uint8_t kRpnHighController = 101, kRpnLowController = 100;
+constexpr uint8_t kNrpnHighController = 99, kNrpnLowController = 98;
+constexpr uint8_t kDataEntryController = 6, kDataEntryFineController = 38;
 // A mode the entries do not require while the song plays.
 constexpr uint8_t kModeIgnoredWhilePlaying = 17;
 constexpr int32_t kOptionConditionBits = 7;
@@ -139,11 +144,39 @@ void RunImmediateCommand(const uint8_t* entry, uint16_t command, int32_t x) {
   }
 }
 
+// An RPN or NRPN entry: the parameter's number and the value x go out as
+// controllers ahead of the message, which becomes the data entry's fine
+// part, 0.
+void ConvertToParameter(const uint8_t* entry, uint16_t command, int32_t x, InputEvent* event, SentBefore* before) {
+  const uint8_t controller = uint8_t(kControllerKind | (event->status & kStatusChannelMask));
+  const int32_t number = RemoteArgumentNumber(entry);
+  const bool registered = command == kRemoteRpn;
+  const uint8_t sent[kMostSentBefore][2] = {
+      {registered ? kRpnHighController : kNrpnHighController, uint8_t((number >> kMidiDataBits) & kMidiDataMask)},
+      {registered ? kRpnLowController : kNrpnLowController, uint8_t(number & kMidiDataMask)},
+      {kDataEntryController, uint8_t(std::clamp(x, 0, int32_t(kMidiDataMask)))},
+  };
+  if (before != nullptr) {
+    for (const auto& [data1, data2] : sent) {
+      if (before->count >= kMostSentBefore) break;
+      InputEvent& out = before->events[before->count++];
+      out = *event;
+      out.status = controller;
+      out.data1 = data1;
+      out.data2 = data2;
+    }
+  }
+  event->status = controller;
+  event->data1 = kDataEntryFineController;
+  event->data2 = 0;
+}
+
 }  // namespace
 
 bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRing.ring, out); }
 
-int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event) {
+int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event,
+                        SentBefore* before) {
   for (int32_t index = 0; index * kRemoteEntrySize + kRemoteEntrySize <= bytes; ++index) {
     // A note-on of velocity 0 is matched as the channel's note-off; the
     // message itself travels on as it came unless an entry converts it.
@@ -193,6 +226,10 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
       return 1;
     }
+    if (command == kRemoteRpn || command == kRemoteNrpn) {
+      ConvertToParameter(entry, command, x, event, before);
+      return 1;
+    }
     RunImmediateCommand(entry, command, x);
     QueueCommand(*event, command, CommandValue(entry, command, *event, x), list, index);
     if ((entry[kRemoteFlagsAt] & kRemotePassOn) == 0) return 0;
@@ -200,7 +237,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
   return 1;
 }
 
-int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event) {
+int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event, SentBefore* before) {
   if (event->status >= kSystemStatus) return 1;
   // The message learned travels on as well: the user hears what was moved.
   if (gRemoteLearnArmed.exchange(false, std::memory_order_acquire)) {
@@ -218,7 +255,7 @@ int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event) {
   if (gRemoteListBusy.fetch_add(1, std::memory_order_acquire) == 0) {
     for (int32_t list = 0; list < kRemoteListCount && result != 0; ++list) {
       const std::vector<uint8_t>& entries = gRemoteLists[list];
-      result = MatchRemoteList(entries.data(), int32_t(entries.size()), list, destination, event);
+      result = MatchRemoteList(entries.data(), int32_t(entries.size()), list, destination, event, before);
     }
   }
   UnlockRemoteLists();

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 
 struct InputEvent;
+struct SentBefore;
 struct MidiInputQueue;
 
 // A command record is an event of the status kRemoteMarkerStatus
@@ -63,6 +64,8 @@ extern std::atomic<uint16_t> gRemoteMode;
 enum RemoteCommandNumber : uint16_t {
   kRemoteRecord = 5,
   kRemoteController = 20,
+  kRemoteRpn = 21,
+  kRemoteNrpn = 22,
   kRemoteNote = 24,
   kRemoteShiftOn = 39,
   kRemoteShiftOff = 40,
@@ -80,10 +83,12 @@ bool TakeRemoteCommandRecord(InputEvent* out);
 
 // 1 when the message travels on, 0 when an entry consumed it. The event
 // may be rewritten by a conversion; command records go to `destination`.
-int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event);
+// The messages an RPN or NRPN conversion sends ahead of the event are
+// added to `before` (dropped without it).
+int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event, SentBefore* before = nullptr);
 // One list, `bytes` long, in memory order.
 int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue* destination,
-                        InputEvent* event);
+                        InputEvent* event, SentBefore* before = nullptr);
 // Appends a marked entry with its kind's default ranges to a list: 0, or
 // kErrMemFull, or kErrRunAgain when the lists stayed in use.
 OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t argument,

@@ -142,7 +142,10 @@ void TakeReWireMidiInput(const ReWireEvent& event, int32_t tick) {
   input.data1 = uint8_t(event.data1 & kMidiDataMask);
   const bool twoBytes = (input.status & kMidiTwoByteKindsMask) == kMidiTwoByteKinds;
   input.data2 = twoBytes ? kInputTwoByteMarker : uint8_t(event.data2 & kMidiDataMask);
-  if (gGenerators.MatchRemoteControlInput(destination, &input) != 0) QueueInputEvent(destination, &input);
+  SentBefore before{};
+  const bool passes = gGenerators.MatchRemoteControlInput(destination, &input, &before) != 0;
+  for (int32_t i = 0; i < before.count; ++i) QueueInputEvent(destination, &before.events[i]);
+  if (passes) QueueInputEvent(destination, &input);
 }
 
 // Takes the requests a device returned with the block; MIDI only from the

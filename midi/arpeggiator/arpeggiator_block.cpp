@@ -19,6 +19,7 @@ namespace {
 // Stored versions below this one were never loaded: the reader steps over
 // them by the size of the record before.
 constexpr uint16_t kArpFirstLoadedVersion = 2;
+constexpr uint8_t kAllArpeggiatorSlots = 0xFF;
 
 // One record of the block: where it starts, how long it is, and whether it
 // is loaded into its slot.
@@ -50,6 +51,10 @@ uint8_t BlockModeBits() {
 
 OSErr BuildArpeggiatorBlock(Handle* out) {
   if (NewArpeggiator(0) == nullptr) return kErrMemFull;
+  return BuildArpeggiatorRecords(out, kAllArpeggiatorSlots);
+}
+
+OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots) {
   // The list in file order: a copy taken while no editor changes it.
   std::vector<uint8_t> list;
   if (!LockRemoteLists(false)) return kErrRunAgain;
@@ -57,7 +62,8 @@ OSErr BuildArpeggiatorBlock(Handle* out) {
   UnlockRemoteLists();
   SwapRemoteControlList(list.data(), int32_t(list.size()));
   const int32_t listBytes = int32_t(list.size());
-  const uint8_t mask = GetArpeggiatorPresenceMask();
+  const uint8_t mask = GetArpeggiatorPresenceMask() & slots;
+  if (mask == 0) return kErrParam;
   std::vector<uint8_t> copy(kArpeggiatorRecordSize);
   Handle block = 0;
   bool first = true;

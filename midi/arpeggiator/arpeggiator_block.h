@@ -10,6 +10,10 @@
 // The block of the current arpeggiators in `*out` (the handle it held is
 // disposed). On failure `*out` is left as it was and a status returned.
 OSErr BuildArpeggiatorBlock(Handle* out);
+// The same for the occupied slots among `slots` (bit i slot i): the first
+// record written carries their mask and the list's length. Nothing when
+// none of them is occupied (kErrParam).
+OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots);
 // Loads a document's block into the slots and its remote-control list into
 // the arpeggiators' list. A block whose records or list run past its end is
 // refused with kErrRecordBadSize and changes nothing; kErrBusy when the

@@ -25,6 +25,15 @@ struct InputEvent {
 };
 static_assert(sizeof(InputEvent) == 16);
 
+// The messages a remote-control conversion sends ahead of the one it leaves
+// in the event's place (an RPN's or NRPN's number and data entry), in the
+// order they go out.
+constexpr int32_t kMostSentBefore = 3;
+struct SentBefore {
+  InputEvent events[kMostSentBefore];
+  int32_t count;
+};
+
 // A slot holds the event of position p once its sequence is p + 1, and is
 // free for position p once its sequence is p.
 struct InputRingSlot {

@@ -200,6 +200,17 @@ bool ReleaseInputHeaders() {
   return inUse;
 }
 
+// One routed message to one destination: through its thru route (with the
+// status the remote control left it, so a converted message goes out as
+// what it became) or straight to its queue.
+void DeliverInputEvent(MidiInputQueue* destination, bool thru, InputEvent event) {
+  if (thru && (destination->inputFlags & kInputThruOn)) {
+    ProcessLiveInput(event.status, destination, &event);
+  } else {
+    QueueInputEvent(destination, &event);
+  }
+}
+
 }  // namespace
 
 int32_t GetInputTimeStamp() {
@@ -256,17 +267,14 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   matched.data1 = packet->data[1];
   matched.data2 = twoBytes ? 0xFF : packet->data[2];
   matched.source = input->hash;
-  const bool remotePasses = gGenerators.MatchRemoteControlInput(destination, &matched) != 0;
+  SentBefore before{};
+  const bool remotePasses = gGenerators.MatchRemoteControlInput(destination, &matched, &before) != 0;
   if (!found) return;  // none listens: the remote control saw it, nothing is queued
+  const bool thru = !(input->mode & kMidiModeNoThru);
   while (destination != nullptr) {
-    InputEvent event = matched;
-    const bool passes = remotePasses && !(destination->channelFilter & (1u << (status & 0x0F)));
-    if (passes) {
-      if ((destination->inputFlags & kInputThruOn) && !(input->mode & kMidiModeNoThru)) {
-        ProcessLiveInput(status, destination, &event);
-      } else {
-        QueueInputEvent(destination, &event);
-      }
+    if (!(destination->channelFilter & (1u << (status & 0x0F)))) {
+      for (int32_t i = 0; i < before.count; ++i) DeliverInputEvent(destination, thru, before.events[i]);
+      if (remotePasses) DeliverInputEvent(destination, thru, matched);
     }
     destination = NextInputRoute(destination->next, input->hash, &found);
     if (!found) return;

@@ -44,13 +44,13 @@ class RemoteMatching : public ::testing::Test {
   static void Add(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t list = kRemoteListGlobal) {
     ASSERT_EQ(AddRemoteControlEntry(status, data1, data2, command, 0, list), noErr);
   }
-  int32_t Send(uint8_t status, uint8_t data1, uint8_t data2, InputEvent* out = nullptr) {
+  int32_t Send(uint8_t status, uint8_t data1, uint8_t data2, InputEvent* out = nullptr, SentBefore* before = nullptr) {
     InputEvent event = {};
     event.status = status;
     event.data1 = data1;
     event.data2 = data2;
     event.source = kSource;
-    const int32_t result = MatchRemoteControl(&queue_, &event);
+    const int32_t result = MatchRemoteControl(&queue_, &event, before);
     if (out != nullptr) *out = event;
     return result;
   }
@@ -169,6 +169,55 @@ TEST_F(RemoteMatching, NoteAndBendConversionsTravelOn) {
     EXPECT_EQ(event.status, 0xE0);
     EXPECT_EQ(event.data1 | event.data2 << 7, mapped + 8192) << bend;
   }
+}
+
+TEST_F(RemoteMatching, RpnAndNrpnSendTheParameterAheadAndLeaveItsFinePart) {
+  struct Case {
+    const char* what;
+    uint16_t command;
+    int32_t number;
+    uint8_t status, data1, data2;  // the message
+    bool relative;
+    uint8_t highController, lowController;
+    int32_t value;  // what controller 6 carries
+  };
+  const Case cases[] = {
+      {"RPN 0x105 from a controller", kRemoteRpn, 0x105, 0xB3, 20, 77, false, 101, 100, 77},
+      {"NRPN 0x3FFF from a note's velocity", kRemoteNrpn, 0x3FFF, 0x95, 60, 99, false, 99, 98, 99},
+      {"NRPN 2 turned down, no value below 0", kRemoteNrpn, 2, 0xB0, 20, 66, true, 99, 98, 0},
+  };
+  for (const Case& c : cases) {
+    gRemoteLists[kRemoteListGlobal].clear();
+    ASSERT_EQ(AddRemoteControlEntry(c.status, c.data1, kRemoteAnyData, c.command, c.number << 16, kRemoteListGlobal),
+              noErr);
+    if (c.relative) {
+      Last()[kRemoteFlagsAt] |= kRemoteRelativeInput;
+      SetRemoteField32(Last(), kRemoteInLowAt, -64);
+    }
+    SentBefore before{};
+    InputEvent event = {};
+    EXPECT_EQ(Send(c.status, c.data1, c.data2, &event, &before), 1) << c.what << ": the message travels on";
+    const uint8_t controller = uint8_t(0xB0 | (c.status & 0x0F));
+    const uint8_t expected[3][2] = {
+        {c.highController, uint8_t(c.number / 128)}, {c.lowController, uint8_t(c.number % 128)}, {6, uint8_t(c.value)}};
+    ASSERT_EQ(before.count, 3) << c.what;
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(before.events[i].status, controller) << c.what << " " << i;
+      EXPECT_EQ(before.events[i].data1, expected[i][0]) << c.what << " " << i;
+      EXPECT_EQ(before.events[i].data2, expected[i][1]) << c.what << " " << i;
+    }
+    EXPECT_EQ(event.status, controller) << c.what;
+    EXPECT_EQ(event.data1, 38) << c.what;
+    EXPECT_EQ(event.data2, 0) << c.what;
+    EXPECT_TRUE(Queued().empty()) << c.what << ": a conversion queues no command";
+  }
+  // Matching ends at the conversion: an entry after it never sees the
+  // controller 38 it left.
+  Add(0xB0, 38, kRemoteAnyData, kPlayCommand);
+  Add(0xB0, kRemoteAnyData, kRemoteAnyData, kPlayCommand);
+  SentBefore before{};
+  EXPECT_EQ(Send(0xB0, 20, 70, nullptr, &before), 1);
+  EXPECT_TRUE(Queued().empty());
 }
 
 TEST_F(RemoteMatching, RecordAsksForRecordingNotAStop) {

@@ -22,7 +22,7 @@
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/track_event.h"
-#include "tests/midi/playback_transport_fixture.h"
+#include "tests/midi/arpeggiator/arpeggiator_input_song.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ constexpr int32_t kChordTick = 100;     // the chord goes down here
 constexpr int32_t kRunUntil = 1500;
 constexpr uint8_t kChord[] = {60, 64, 67};
 constexpr uint8_t kPlayed = 90;
-// The destination's forced channel: no track of the song plays on it.
-constexpr uint8_t kArpChannel = 15;
 // Where the tests that switch pages switch.
 constexpr int32_t kSwitch = 500;
 
@@ -72,27 +70,8 @@ struct PageCase {
   uint8_t restStep;      // a step that rests; steps = none
 };
 
-class ArpeggiatorPlayback : public TransportSong {
+class ArpeggiatorPlayback : public ArpeggiatorInputSong {
  protected:
-  void SetUp() override {
-    TransportSong::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
-    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kRingSlots), noErr);
-    queue_.inputFlags = kInputThruOn;
-    queue_.thru.send = SendToLoopback2;
-    queue_.thru.forcedChannel = kArpChannel;
-    queue_.thru.stream = 0;
-    gMidiInputList = &queue_;
-    keyboard_.hash = 7;
-    keyboard_.mode = kMidiModeRecord;
-  }
-  void TearDown() override {
-    StopInputStreams();
-    gMidiInputList = nullptr;
-    TransportSong::TearDown();
-  }
-
   static uint8_t* Page() { return ArpPage(gArpeggiatorSlots[0].load(), 0); }
 
   void SetPage(const PageCase& c) {
@@ -112,14 +91,6 @@ class ArpeggiatorPlayback : public TransportSong {
     }
   }
 
-  void Key(uint8_t status, uint8_t pitch, uint8_t velocity) {
-    MidiPacket packet = {};
-    packet.length = uint8_t(kMidiPacketHeaderSize + 3);
-    packet.data[0] = status;
-    packet.data[1] = pitch;
-    packet.data[2] = velocity;
-    RouteMidiInput(&packet, &keyboard_, gTickCount.load());
-  }
   void HoldChord() {
     for (uint8_t pitch : kChord) Key(0x90, pitch, kPlayed);
   }
@@ -252,21 +223,6 @@ class ArpeggiatorPlayback : public TransportSong {
     for (int32_t k = 0; start + k * kSixteenth < end; ++k)
       notes->push_back({start + k * kSixteenth, tones[k % n], kPlayed, kSixteenth});
   }
-
-  static constexpr int32_t kRingSlots = 64;
-  // A second destination after the first, thru the same loopback port on
-  // its own channel, playing the arpeggiator `stream`.
-  void AddInput(MidiInputQueue* input, InputRingSlot* slots, uint8_t channel, uint8_t stream) {
-    ASSERT_EQ(InputRingInit(&input->ring, slots, kRingSlots), noErr);
-    input->inputFlags = kInputThruOn;
-    input->thru.send = SendToLoopback2;
-    input->thru.forcedChannel = channel;
-    input->thru.stream = stream;
-    queue_.next = input;
-  }
-  InputRingSlot slots_[kRingSlots] = {};
-  MidiInputQueue queue_ = {};
-  MidiDeviceRecord keyboard_ = {};
 };
 
 constexpr uint8_t kNoRest = 0xFF;
