@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "core/user_feedback.h"
+#include "docs/recent_files.h"
 #include "core/win32_helpers.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
@@ -58,6 +60,9 @@ namespace {
 
 constexpr int16_t kJukeboxTemplate = 567;
 constexpr int32_t kJukeboxPositionTextId = 12;
+bool gJukeboxPresetsListed = false;
+// "Save Preset..." names the current preset by at most this much of its path.
+constexpr size_t kMaxPresetPathText = 256;
 
 struct JukeboxColumnLook {
   const char* title;
@@ -559,18 +564,67 @@ HMENU BuildJukeboxPresetMenu() {
                                     nullptr,
                                     "Select Folder...",
                                     "Add Files From Folder...",
-                                    "Add New Files From Folder..."};
+                                    "Add New Files From Folder...",
+                                    nullptr};
   const HMENU menu = CreatePopupMenu();
+  const std::string current = gJukeboxPresetFile.name[0] != 0 ? SpecPath(&gJukeboxPresetFile) : std::string();
   for (UINT item = 1; item <= UINT(std::size(kTexts)); ++item) {
     if (kTexts[item - 1] == nullptr) {
       AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const bool built = item == kJukeboxPresetImportWpl || item == kJukeboxPresetExportWpl ||
-                       item >= kJukeboxPresetSelectFolder;
-    AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, kTexts[item - 1]);
+    // A saved preset that is current is named by its path and saved again
+    // only once the list changed.
+    if (item == kJukeboxPresetSave && JukeboxNamedPresetCurrent()) {
+      const std::string text = std::string(kTexts[0]) + " " + current.substr(0, kMaxPresetPathText);
+      AppendMenu(menu, JukeboxListChanged() ? MF_STRING : MF_GRAYED, item, text.c_str());
+      continue;
+    }
+    AppendMenu(menu, MF_STRING, item, kTexts[item - 1]);
+  }
+  // The saved presets, then the recent folders; the current one checked.
+  for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
+    const FileSpec& preset = gJukeboxPresets[size_t(n)];
+    const UINT flags = !gJukeboxPresetUnsaved && SpecPath(&preset) == current ? MF_CHECKED : MF_STRING;
+    AppendMenu(menu, flags, UINT(kJukeboxFirstPresetItem + n), JukeboxPresetMenuName(preset).c_str());
+  }
+  const int32_t folders = ResolveRecentEntries(kRecentJukebox, true);
+  if (folders > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  for (int32_t n = 0; n < folders; ++n) {
+    const std::string path = SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec);
+    const UINT flags = gJukeboxPresetUnsaved && path == current ? MF_CHECKED : MF_STRING;
+    AppendMenu(menu, flags, RecentEntryCommandId(kRecentJukebox, n), path.c_str());
   }
   return menu;
+}
+
+OSErr SaveJukeboxPreset(int32_t mode) {
+  // A list that came from a folder (or from no preset) is named first.
+  if (!JukeboxNamedPresetCurrent()) mode = kJukeboxPresetSaveAs;
+  FileSpec written = gJukeboxPresetFile;
+  OSErr status = noErr;
+  if (mode == kJukeboxPresetSaveAs) {
+    const std::string proposed = JukeboxNamedPresetCurrent() ? JukeboxPresetMenuName(gJukeboxPresetFile) : std::string();
+    FileSpec folder{}, start{};
+    const bool hasFolder = JukeboxPresetFolderSpec(&folder) == noErr &&
+                           TbPathToFileSpec((SpecPath(&folder) + proposed).c_str(), &start) == noErr;
+    FileReply reply{};
+    uint8_t context[4] = {};
+    Str255 name;
+    PascalFromString(proposed, name);
+    status = ChooseFileToSave(
+        &kJukeboxPresetFileType, 1, 0, name, &reply, hasFolder ? &start : nullptr, kPresetFolderSlot,
+        [](FileReply* chosen, uint8_t*) { return SaveJukeboxPreset(&chosen->spec, std::string()); }, context);
+    written = reply.spec;
+  } else {
+    status = SaveJukeboxPreset(&gJukeboxPresetFile, std::string());
+  }
+  if (status != noErr) return status;
+  gJukeboxPresetFile = written;
+  gJukeboxPresetUnsaved = false;
+  if (mode == kJukeboxPresetSaveAs) ListJukeboxPresets();
+  MarkJukeboxListChanged(false);
+  return noErr;
 }
 
 void RunJukeboxPresetItem(UINT item) {
@@ -578,11 +632,14 @@ void RunJukeboxPresetItem(UINT item) {
   OSErr status = noErr;
   JukeboxWalk walk{};
   walk.insertPosition = -1;
-  if (item == kJukeboxPresetImportWpl) {
+  std::string message;
+  if (item == kJukeboxPresetSave || item == kJukeboxPresetSaveAs) {
+    status = SaveJukeboxPreset(int32_t(item));
+    reply.spec = gJukeboxPresetFile;
+  } else if (item == kJukeboxPresetImportWpl) {
     status = ChooseFileToOpen(&kWplFileType, 1, &reply, kAudioFolderSlot);
     if (status == noErr && reply.good) {
       StopJukeboxPlayers(kJukeboxAllPlayers);
-      std::string message;
       status = ImportWplPlaylist(&reply.spec, true, &walk, &message);
     }
   } else if (item == kJukeboxPresetExportWpl) {
@@ -598,13 +655,16 @@ void RunJukeboxPresetItem(UINT item) {
   } else if (item >= kJukeboxPresetSelectFolder && item <= kJukeboxPresetAddNewFiles) {
     status = ChooseFolderDialog(&reply, kAudioFolderSlot);
     if (status == noErr && reply.good) {
-      const bool replace = item == kJukeboxPresetSelectFolder;
-      uint64_t newerThan = 0;
-      if (item == kJukeboxPresetAddNewFiles)
-        for (const JukeboxEntry& entry : gJukeboxEntries) newerThan = std::max(newerThan, JukeboxEntryModified(entry));
-      if (replace) StopJukeboxPlayers(kJukeboxAllPlayers);
-      walk.totalSeconds = replace ? 0 : JukeboxTotalSeconds();
-      status = AddJukeboxFolder(SpecPath(&reply.spec).c_str(), replace, newerThan, &walk);
+      const JukeboxFolderUse use = item == kJukeboxPresetSelectFolder ? JukeboxFolderUse::kReplace
+                                   : item == kJukeboxPresetAddFolder  ? JukeboxFolderUse::kAdd
+                                                                      : JukeboxFolderUse::kAddNewer;
+      status = UseJukeboxFolder(&reply.spec, use, &walk);
+    }
+  } else if (item >= UINT(kJukeboxFirstPresetItem)) {
+    status = LoadJukeboxPresetMenuItem(int32_t(item) - kJukeboxFirstPresetItem, &message);
+    if (status != noErr && status != kErrUserCanceled) {
+      ShowErrorString(message);
+      status = noErr;
     }
   }
   if (status != noErr && status != kErrUserCanceled) ReportFileError(&reply.spec, status);
@@ -770,9 +830,14 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       LayoutJukeboxDialog(dialog);
       return false;
-    // Shown: the outputs may have changed meanwhile.
+    // Shown: the outputs may have changed meanwhile; the saved presets are
+    // looked for the first time.
     case WM_SHOWWINDOW:
-      if (wParam != 0) FillJukeboxOutputMenu();
+      if (wParam != 0) {
+        FillJukeboxOutputMenu();
+        if (!gJukeboxPresetsListed) ListJukeboxPresets();
+        gJukeboxPresetsListed = true;
+      }
       return false;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);

@@ -36,8 +36,11 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // main output whose device has a driver, the jukebox's own selected.
 constexpr int32_t kJukeboxOutputMenuItem = 16;
 void FillJukeboxOutputMenu();
-// The Preset Menu button's items; the saving items and the saved presets
-// are not built yet (shown disabled).
+// The Preset Menu button's items: these, a separator, the saved presets
+// from item 11 on (the current one checked) and, after a separator, the
+// recent folders by their recent-list commands. With a saved preset current,
+// "Save Preset..." carries its path and is enabled only once the list
+// changed.
 enum JukeboxPresetItem : UINT {
   kJukeboxPresetSave = 1,
   kJukeboxPresetSaveAs = 2,
@@ -52,9 +55,16 @@ HMENU BuildJukeboxPresetMenu();
 // Runs an item: a playlist chosen replaces the list, or the visible list
 // is written as one; a folder chosen
 // replaces it (Select Folder...) or adds its files (all of them, or those
-// at least as new as the newest listed and not listed yet). A failure is
-// shown naming the file; cancelling changes nothing.
+// at least as new as the newest listed and not listed yet); a saved preset
+// or recent folder replaces it. A failure is shown naming the file;
+// cancelling changes nothing.
 void RunJukeboxPresetItem(UINT item);
+// "Save Preset..." (mode kJukeboxPresetSave) writes the current preset
+// again; "Save As..." (or a list from a folder or no preset) asks for a
+// file, starting in the folder "Jukebox Presets", writes it, makes it the
+// current preset and lists the presets again. The list is then unchanged.
+// kErrUserCanceled when the file was not chosen.
+OSErr SaveJukeboxPreset(int32_t mode);
 void RunJukeboxPresetMenu();
 // The list's context menu (a right click, after the click selected its
 // row) by position, its separators at 4, 8 and 16; the items not built yet

@@ -20,7 +20,10 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "docs/recent_files.h"
+#include "core/message_journal.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
 #include "model/track_outputs.h"
@@ -44,6 +47,7 @@
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/list_view_cells.h"
 #include "tests/windows/input_driver_fixture.h"
+#include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
 #include "windows/jukebox_commands.h"
@@ -848,12 +852,6 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
     std::sort(titles.begin(), titles.end());
     return titles;
   };
-  // Not built yet: shown, disabled.
-  const HMENU menu = BuildJukeboxPresetMenu();
-  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs})
-    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
-  DestroyMenu(menu);
-
   choose(kJukeboxPresetSelectFolder, source);
   EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"})) << "the folder replaced the list";
   // Cancelled: nothing changes.
@@ -874,6 +872,175 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
   choose(kJukeboxPresetImportWpl, playlistPath);
   EXPECT_EQ(ShownTitles(), exported);
   WinSetChooserHook(nullptr);
+}
+
+// The preset folder of the test: "Jukebox Presets" inside the test's folder.
+std::string gPresetRoot;
+OSErr TestJukeboxPresetFolder(FileSpec* out, ConstStringPtr subfolder) {
+  *out = FileSpec{};
+  PascalFromString(gPresetRoot + "/" + StringFromPascal(subfolder) + "/", out->name);
+  return noErr;
+}
+
+// A name typed into the save chooser, the chooser's own answers counted.
+std::string gChosenPath;
+int32_t gChooserAsked = 0;
+std::string gChooserStart;
+
+// "Save Preset..." asks for a name until a preset is current, then writes
+// it again without asking and only once the list changed; "Save As..."
+// always asks, starting in "Jukebox Presets". Saved presets (found two
+// levels deep, by type) are listed from item 11 and load back with their
+// list; folders used are listed after them and load back too, and one that
+// is gone is refused, shown and dropped from the list.
+TEST_F(JukeboxWindow, PresetsAreSavedListedAndLoadedAndFoldersAreRemembered) {
+  ASSERT_NE(Make(), 0u);
+  gPresetRoot = folder_ + "/presets";
+  const std::string presets = gPresetRoot + "/Jukebox Presets";
+  mkdir(gPresetRoot.c_str(), 0755);
+  mkdir(presets.c_str(), 0755);
+  mkdir((presets + "/mine").c_str(), 0755);
+  mkdir((presets + "/mine/deeper").c_str(), 0755);
+  mkdir((presets + "/mine/deeper/deepest").c_str(), 0755);
+  std::ofstream(presets + "/notes.txt") << "not a preset";
+  const auto savedFolders = gPresetFolders.MakePresetFolderSpec;
+  gPresetFolders.MakePresetFolderSpec = TestJukeboxPresetFolder;
+  ForgetRecentFiles(kRecentJukebox);
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
+  gJukeboxPresets.clear();
+  gChooserAsked = 0;
+  WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* answer) {
+    ++gChooserAsked;
+    gChooserStart = request.initialFolder;
+    answer->chosen = !gChosenPath.empty();
+    answer->path = gChosenPath;
+    return true;
+  });
+  const auto choose = [](UINT item, const std::string& path) {
+    gChosenPath = path;
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxPresetMenuButton);
+  };
+  struct MenuItem {
+    UINT id;
+    std::string text;
+    bool grayed, checked;
+  };
+  const auto menuItems = [] {
+    std::vector<MenuItem> items;
+    const HMENU menu = BuildJukeboxPresetMenu();
+    for (int32_t at = 0; at < GetMenuItemCount(menu); ++at) {
+      char text[512] = {};
+      GetMenuString(menu, UINT(at), text, int32_t(sizeof text), MF_BYPOSITION);
+      const UINT state = GetMenuState(menu, UINT(at), MF_BYPOSITION);
+      items.push_back({GetMenuItemID(menu, at), text, (state & MF_GRAYED) != 0, (state & MF_CHECKED) != 0});
+    }
+    DestroyMenu(menu);
+    return items;
+  };
+  const auto item = [&](UINT id) {
+    for (const MenuItem& i : menuItems())
+      if (i.id == id) return i;
+    return MenuItem{0, "", false, false};
+  };
+  Drop({"alpha", "bravo"});
+
+  // No preset yet: "Save Preset..." asks, starting in the presets folder.
+  EXPECT_EQ(item(kJukeboxPresetSave).text, "Save Preset...");
+  const std::string first = presets + "/first.kjp";
+  choose(kJukeboxPresetSave, first);
+  EXPECT_EQ(gChooserAsked, 1);
+  EXPECT_EQ(gChooserStart.rfind(presets, 0), 0u) << gChooserStart;
+  ASSERT_EQ(NativeFileExists(first.c_str()), noErr);
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), first);
+  // Now it is named by its path, and there is nothing to save.
+  MenuItem save = item(kJukeboxPresetSave);
+  EXPECT_EQ(save.text, "Save Preset... " + first);
+  EXPECT_TRUE(save.grayed);
+  MenuItem listed = item(kJukeboxFirstPresetItem);
+  EXPECT_EQ(listed.text, "first");
+  EXPECT_TRUE(listed.checked);
+
+  // Save As... into a sub-folder: listed too; the text file never is.
+  choose(kJukeboxPresetSaveAs, presets + "/mine/second.kjp");
+  EXPECT_EQ(gChooserAsked, 2);
+  // Two folders down is still looked at, three is not.
+  choose(kJukeboxPresetSaveAs, presets + "/mine/deeper/deepest/fourth.kjp");
+  choose(kJukeboxPresetSaveAs, presets + "/mine/deeper/third.kjp");
+  EXPECT_EQ(gChooserAsked, 4);
+  ASSERT_EQ(JukeboxPresetCount(), 3);
+  EXPECT_EQ(item(kJukeboxFirstPresetItem).text, "first");
+  EXPECT_FALSE(item(kJukeboxFirstPresetItem).checked);
+  EXPECT_EQ(item(kJukeboxFirstPresetItem + 1).text, "second");
+  EXPECT_EQ(item(kJukeboxFirstPresetItem + 2).text, "third");
+  EXPECT_TRUE(item(kJukeboxFirstPresetItem + 2).checked);
+
+  // Loading "first" makes it current; adding a folder's files changes the
+  // list, and "Save Preset..." writes it back without asking.
+  const std::string source = folder_ + "/source";
+  mkdir(source.c_str(), 0755);
+  for (const char* name : {"one", "two"})
+    std::ofstream(source + "/" + name + ".wav", std::ios::binary)
+        << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+  choose(kJukeboxFirstPresetItem, "");
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), first);
+  EXPECT_TRUE(item(kJukeboxPresetSave).grayed);
+  choose(kJukeboxPresetAddFolder, source);
+  EXPECT_FALSE(item(kJukeboxPresetSave).grayed) << "the list changed";
+  const std::vector<std::string> grown = ShownTitles();
+  ASSERT_EQ(grown.size(), 4u);
+  choose(kJukeboxPresetSave, "");
+  EXPECT_EQ(gChooserAsked, 5) << "the folder chooser only";
+  EXPECT_TRUE(item(kJukeboxPresetSave).grayed);
+
+  // The folder is remembered after the presets, by its path.
+  const UINT folderItem = RecentEntryCommandId(kRecentJukebox, 0);
+  MenuItem recent = item(folderItem);
+  EXPECT_EQ(recent.text, source);
+  EXPECT_FALSE(recent.checked);
+
+  // "Select Folder..." replaces the list; saving it then asks for a name.
+  choose(kJukeboxPresetSelectFolder, source);
+  EXPECT_EQ(ShownTitles().size(), 2u);
+  EXPECT_TRUE(item(folderItem).checked);
+  EXPECT_EQ(item(kJukeboxPresetSave).text, "Save Preset...");
+  const int32_t asked = gChooserAsked;
+  choose(kJukeboxPresetSave, "");  // cancelled
+  EXPECT_EQ(gChooserAsked, asked + 1);
+  EXPECT_EQ(ShownTitles().size(), 2u);
+
+  // The saved preset brings its four entries back; the folder its two.
+  choose(kJukeboxFirstPresetItem, "");
+  EXPECT_EQ(ShownTitles(), grown);
+  choose(folderItem, "");
+  EXPECT_EQ(ShownTitles().size(), 2u);
+  EXPECT_TRUE(gJukeboxPresetUnsaved);
+
+  // A folder that is gone: shown, and no longer offered.
+  ASSERT_EQ(rename(source.c_str(), (folder_ + "/moved").c_str()), 0);
+  MessageJournalClear();
+  choose(folderItem, "");
+  const std::vector<JournalEntry> shown = MessageJournalEntries();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("\"source\""), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find("not found"), std::string::npos) << shown[0].text;
+  EXPECT_EQ(item(folderItem).id, 0u) << "the folder is dropped from the menu";
+
+  // A damaged preset is refused and never becomes current.
+  std::ofstream(presets + "/first.kjp", std::ios::binary | std::ios::trunc) << "KJP?";
+  const FileSpec before = gJukeboxPresetFile;
+  std::string message;
+  EXPECT_NE(LoadJukeboxPresetMenuItem(0, &message), noErr);
+  EXPECT_NE(message.find("first.kjp"), std::string::npos) << message;
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), SpecPath(&before));
+
+  WinSetChooserHook(nullptr);
+  ForgetRecentFiles(kRecentJukebox);
+  gPresetFolders.MakePresetFolderSpec = savedFolders;
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
+  gJukeboxPresets.clear();
 }
 
 }  // namespace
