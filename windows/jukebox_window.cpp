@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/jukebox_files.h"
 #include "core/user_feedback.h"
 #include "docs/recent_files.h"
 #include "core/win32_helpers.h"
+#include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_folders.h"
@@ -683,6 +685,29 @@ void RunJukeboxPresetMenu() {
   if (chosen != 0) RunJukeboxPresetItem(chosen);
 }
 
+void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion) {
+  static FileSpec source;
+  static int32_t chosenConversion;
+  source = gJukeboxEntries[size_t(entryIndex)].file;
+  chosenConversion = conversion;
+  FileSpec proposed{};
+  if (OSErr status = JukeboxConversionDestination(&source, conversion, &proposed); status != noErr) {
+    ShowFileErrorAlert(&source, status);
+    return;
+  }
+  const std::string path = SpecPath(&proposed);
+  Str255 name;
+  PascalFromString(path.substr(path.rfind('/') + 1), name);
+  const OSType type = JukeboxConversionType(conversion);
+  FileReply reply{};
+  uint8_t context[4] = {};
+  const OSErr status = ChooseFileToSave(
+      &type, 1, 0, name, &reply, &proposed, kAudioFolderSlot,
+      [](FileReply* chosen, uint8_t*) { return ConvertJukeboxFile(&source, chosenConversion, &chosen->spec); },
+      context);
+  if (status != noErr && status != kErrUserCanceled) ShowFileErrorAlert(reply.good ? &reply.spec : &source, status);
+}
+
 HMENU BuildJukeboxContextMenu() {
   // By position; null for a separator.
   constexpr const char* kTexts[] = {"Get Info...",
@@ -712,8 +737,9 @@ HMENU BuildJukeboxContextMenu() {
       AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const bool built = item == kJukeboxContextPlayNext || item == kJukeboxContextDisable ||
-                       item == kJukeboxContextClear || item >= kJukeboxContextListBack;
+    const bool conversion = item >= kJukeboxContextFirstConversion && item <= kJukeboxContextLastConversion;
+    const bool built = conversion ? JukeboxConversionAvailable(int32_t(item - kJukeboxContextFirstConversion))
+                                  : item != kJukeboxContextGetInfo;
     AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, text);
   }
   return menu;
@@ -724,7 +750,20 @@ void RunJukeboxContextItem(UINT item) {
   // background and text.
   enum { kListText, kListBack, kNowText, kNowBack };
   int32_t colour = -1;
+  const int32_t selected = JukeboxOrderToEntry(FirstSelectedJukeboxPosition());
   switch (item) {
+    case kJukeboxContextShowFile:
+      if (selected >= 0) {
+        const FileSpec file = gJukeboxEntries[size_t(selected)].file;
+        if (const OSErr status = ShowInExplorer(SpecPath(&file).c_str()); status != noErr) ShowFileErrorAlert(&file, status);
+      }
+      break;
+    case kJukeboxContextDelete:
+      // The next entry may be one of them: its preloaded player goes too.
+      ReleaseSelectedJukeboxPlayback();
+      StopJukeboxPlayers(kJukeboxPlayerPreload);
+      if (const OSErr status = DeleteSelectedJukeboxEntries(); status != noErr) ShowErrorAlert(status);
+      break;
     case kJukeboxContextPlayNext:
       MoveSelectedJukeboxEntries(kJukeboxPlayNext);
       // The next entry may have changed.
@@ -741,6 +780,8 @@ void RunJukeboxContextItem(UINT item) {
     case kJukeboxContextNowText: colour = kNowText; break;
     default: break;
   }
+  if (item >= kJukeboxContextFirstConversion && item <= kJukeboxContextLastConversion && selected >= 0)
+    ConvertJukeboxEntryFile(selected, int32_t(item - kJukeboxContextFirstConversion));
   if (colour >= 0) {
     uint8_t* stored = gJukeboxLook.colours[colour];
     Rgb8 chosen{stored[0], stored[1], stored[2]};

@@ -67,9 +67,12 @@ void RunJukeboxPresetItem(UINT item);
 OSErr SaveJukeboxPreset(int32_t mode);
 void RunJukeboxPresetMenu();
 // The list's context menu (a right click, after the click selected its
-// row) by position, its separators at 4, 8 and 16; the items not built yet
-// (Get Info, Show In Explorer, Delete and the conversions) are shown
-// disabled.
+// row) by position, its separators at 4, 8 and 16: Show In Explorer opens
+// the folder of the first selected entry's file, Delete moves the selected
+// entries' files into the trash and removes them; a conversion (enabled
+// while it can run) converts the first selected entry's file into a file
+// chosen in a save chooser that proposes the source's name and folder;
+// Get Info is not built yet (shown disabled).
 enum JukeboxContextItem : UINT {
   kJukeboxContextGetInfo = 1,
   kJukeboxContextShowFile = 2,
@@ -85,6 +88,9 @@ enum JukeboxContextItem : UINT {
   kJukeboxContextNowText = 20,
 };
 HMENU BuildJukeboxContextMenu();
+// Asks where the entry's file goes and converts it (JukeboxConversion);
+// a failure is shown naming the file.
+void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion);
 // Runs the chosen item of the context menu.
 void RunJukeboxContextItem(UINT item);
 // The sorted column's header shows its sort arrow, the others none, each

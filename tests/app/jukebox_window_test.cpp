@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "app/help_tags_by_kind.h"
+#include "audiofiles/mp3_encoder.h"
+#include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "docs/document_save_state.h"
 #include "docs/recent_files.h"
 #include "core/message_journal.h"
 #include "jukebox/jukebox_time_display.h"
@@ -46,6 +49,7 @@
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/list_view_cells.h"
+#include "tests/support/shown_folders.h"
 #include "tests/windows/input_driver_fixture.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
@@ -788,11 +792,10 @@ TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
   };
   // What is not built yet is shown, disabled.
   const HMENU menu = BuildJukeboxContextMenu();
-  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextDelete,
-                          kJukeboxContextFirstConversion, kJukeboxContextLastConversion})
+  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextLastConversion})
     EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
-  for (const UINT item : {kJukeboxContextPlayNext, kJukeboxContextDisable, kJukeboxContextClear,
-                          kJukeboxContextNowText})
+  for (const UINT item : {kJukeboxContextShowFile, kJukeboxContextPlayNext, kJukeboxContextDelete,
+                          kJukeboxContextDisable, kJukeboxContextClear, kJukeboxContextNowText})
     EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   DestroyMenu(menu);
   // The right click selects its row; "Move To Play Next Position" puts
@@ -1041,6 +1044,136 @@ TEST_F(JukeboxWindow, PresetsAreSavedListedAndLoadedAndFoldersAreRemembered) {
   gJukeboxPresetFile = FileSpec{};
   gJukeboxPresetUnsaved = false;
   gJukeboxPresets.clear();
+}
+
+// Show In Explorer hands the folder of the selected entry's file to the
+// desktop's opener; Delete moves the selected files into the trash, from
+// which they can be put back, and removes their entries. A file the trash
+// cannot take stays listed, and the failure is shown.
+TEST_F(JukeboxWindow, TheContextMenuShowsTheFilesFolderAndDeletesIntoTheTrash) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie"});
+  RecordShownFolders();
+  const auto context = [](int32_t position, UINT item) {
+    SelectOnlyJukeboxPosition(position);
+    RunJukeboxContextItem(item);
+  };
+  context(1, kJukeboxContextShowFile);
+  SetDesktopOpener(nullptr);
+  EXPECT_EQ(PathsShownInExplorer(), std::vector<std::string>{folder_});
+
+  const std::string data = folder_ + "/data";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  context(1, kJukeboxContextDelete);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  struct stat facts {};
+  EXPECT_NE(stat((folder_ + "/bravo.wav").c_str(), &facts), 0);
+  EXPECT_EQ(stat((data + "/Trash/files/bravo.wav").c_str(), &facts), 0) << "in the trash";
+  EXPECT_EQ(stat((data + "/Trash/info/bravo.wav.trashinfo").c_str(), &facts), 0);
+
+  // Gone already: nothing is deleted, the entry stays, the failure is shown.
+  std::remove((folder_ + "/charlie.wav").c_str());
+  MessageJournalClear();
+  context(1, kJukeboxContextDelete);
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+}
+
+// What a command prints, whole.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A conversion asks where the file goes, proposing the source's name with
+// the format's extension in its folder, and writes the whole file there in
+// that format at the source's rate and channels: the lossless ones sample
+// for sample. The movie formats have no writer here and stay disabled, MP3
+// only with the encoder library; converting a file onto itself is refused
+// and leaves it as it was.
+TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
+  ASSERT_NE(Make(), 0u);
+  // Intermediate files are made in the media folder.
+  mkdir((folder_ + "/media").c_str(), 0755);
+  ASSERT_EQ(TbPathToFileSpec((folder_ + "/media").c_str(), &gMediaFolderSpec), noErr);
+  const std::string song = folder_ + "/tone.wav";
+  ASSERT_EQ(std::system(("sox -n -r 11025 -c 2 -b 16 '" + song + "' synth 0.5 sine 440 sine 660").c_str()), 0);
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec(song.c_str(), &spec), noErr);
+  ASSERT_EQ(AddDroppedJukeboxFile(&spec, FourCC("WAVE"), false), noErr);
+  RefreshJukeboxWindow();
+  SelectOnlyJukeboxPosition(0);
+  const HMENU menu = BuildJukeboxContextMenu();
+  for (const UINT item : {kJukeboxContextFirstConversion + kJukeboxToQuickTime,
+                          kJukeboxContextFirstConversion + kJukeboxViaQuickTime})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  const bool mp3 = (GetMenuState(menu, kJukeboxContextFirstConversion + kJukeboxToMp3, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  EXPECT_EQ(mp3, LoadMp3Encoder());
+  DestroyMenu(menu);
+
+  static std::string proposed, answer;
+  WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* chosen) {
+    proposed = request.initialFolder + "|" + request.defaultName;
+    chosen->chosen = true;
+    chosen->path = answer;
+    return true;
+  });
+  const auto samplesOf = [](const std::string& path) {
+    return CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le - 2>/dev/null");
+  };
+  const std::string samples = samplesOf(song);
+  ASSERT_EQ(samples.size(), size_t(11025 / 2) * 2 * 2);
+  struct Case {
+    int32_t conversion;
+    const char* name;
+    const char* magic;
+    bool lossless;
+  };
+  const Case cases[] = {{kJukeboxToAif, "tone.AIF", "FORM", true},
+                        {kJukeboxToFlac, "tone.FLA", "fLaC", true},
+                        {kJukeboxToOgg, "tone.OGG", "OggS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = folder_ + "/out/" + c.name;
+    mkdir((folder_ + "/out").c_str(), 0755);
+    MessageJournalClear();
+    RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + c.conversion));
+    for (const JournalEntry& shown : MessageJournalEntries()) ADD_FAILURE() << shown.text;
+    EXPECT_NE(proposed.find(c.name), std::string::npos) << proposed;
+    EXPECT_EQ(proposed.rfind(folder_, 0), 0u) << proposed;
+    const std::string made = ReadFileBytes(answer);
+    ASSERT_GE(made.size(), 4u);
+    EXPECT_EQ(made.substr(0, 4), c.magic);
+    EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + answer + "'"),
+              "11025,2\n");
+    if (c.lossless) EXPECT_TRUE(samplesOf(answer) == samples) << "the samples are the source's";
+  }
+  if (mp3) {
+    answer = folder_ + "/out/tone.MP3";
+    RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToMp3));
+    const std::string made = ReadFileBytes(answer);
+    ASSERT_GE(made.size(), 3u);
+    EXPECT_TRUE(made.substr(0, 3) == "ID3" || (uint8_t(made[0]) == 0xFF && (uint8_t(made[1]) & 0xE0) == 0xE0));
+    EXPECT_EQ(NativeFileExists((answer + ".intermediate.aif").c_str()), kErrFileNotFound) << "no intermediate left";
+  }
+  // Onto itself: refused, shown, the file as it was.
+  const std::string before = ReadFileBytes(song);
+  answer = song;
+  MessageJournalClear();
+  FileSpec same{};
+  ASSERT_EQ(TbPathToFileSpec(song.c_str(), &same), noErr);
+  EXPECT_EQ(ConvertJukeboxFile(&same, kJukeboxToWav, &same), kErrDuplicateFile);
+  RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToWav));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_TRUE(ReadFileBytes(song) == before);
+  WinSetChooserHook(nullptr);
+  gMediaFolderSpec = FileSpec{};
 }
 
 }  // namespace
