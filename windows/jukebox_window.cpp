@@ -25,6 +25,7 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "jukebox/jukebox_tags.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
 #include "model/current_state.h"
@@ -50,6 +51,7 @@
 #include "ui/alerts.h"
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
+#include "ui/modal_dialogs.h"
 #include "ui/preference_settings.h"
 #include "ui/toolkit/colour_choice.h"
 #include "ui/window_creation.h"
@@ -685,6 +687,59 @@ void RunJukeboxPresetMenu() {
   if (chosen != 0) RunJukeboxPresetItem(chosen);
 }
 
+namespace {
+
+constexpr int16_t kFileInfoDialog = 568;
+enum FileInfoItem : int32_t {
+  kFileInfoWhere = 2,
+  kFileInfoType = 3,
+  kFileInfoRate = 4,
+  kFileInfoBits = 5,
+  kFileInfoChannels = 6,
+};
+
+struct FileInfoShown {
+  std::string where;
+  JukeboxFileFacts facts;
+};
+
+intptr_t FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* context = reinterpret_cast<const DialogContext*>(lParam);
+    const auto* shown = static_cast<const FileInfoShown*>(context->data);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.10g", shown->facts.rate);
+    SetDlgItemText(dialog, kFileInfoWhere, shown->where.c_str());
+    SetDlgItemText(dialog, kFileInfoType, shown->facts.typeName.c_str());
+    SetDlgItemText(dialog, kFileInfoRate, rate);
+    SetDlgItemText(dialog, kFileInfoBits, std::to_string(shown->facts.bits).c_str());
+    SetDlgItemText(dialog, kFileInfoChannels, std::to_string(shown->facts.channels).c_str());
+    return 1;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == kItemOk || LOWORD(wParam) == kItemCancel)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OSErr ShowJukeboxFileInfo(int32_t entryIndex) {
+  if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
+  const JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
+  FileInfoShown shown;
+  shown.where = SpecPath(&entry.file);
+  if (OSErr status = ReadJukeboxFileFacts(entry, &shown.facts); status != noErr) {
+    ShowFileErrorAlert(&entry.file, status);
+    return status;
+  }
+  DialogContext context = {};
+  context.data = &shown;
+  RunModalDialog(kFileInfoDialog, FileInfoDialogProc, &context);
+  return noErr;
+}
+
 void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion) {
   static FileSpec source;
   static int32_t chosenConversion;
@@ -739,7 +794,7 @@ HMENU BuildJukeboxContextMenu() {
     }
     const bool conversion = item >= kJukeboxContextFirstConversion && item <= kJukeboxContextLastConversion;
     const bool built = conversion ? JukeboxConversionAvailable(int32_t(item - kJukeboxContextFirstConversion))
-                                  : item != kJukeboxContextGetInfo;
+                                  : true;
     AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, text);
   }
   return menu;
@@ -752,6 +807,9 @@ void RunJukeboxContextItem(UINT item) {
   int32_t colour = -1;
   const int32_t selected = JukeboxOrderToEntry(FirstSelectedJukeboxPosition());
   switch (item) {
+    case kJukeboxContextGetInfo:
+      if (selected >= 0) ShowJukeboxFileInfo(selected);
+      break;
     case kJukeboxContextShowFile:
       if (selected >= 0) {
         const FileSpec file = gJukeboxEntries[size_t(selected)].file;

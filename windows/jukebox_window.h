@@ -72,7 +72,7 @@ void RunJukeboxPresetMenu();
 // entries' files into the trash and removes them; a conversion (enabled
 // while it can run) converts the first selected entry's file into a file
 // chosen in a save chooser that proposes the source's name and folder;
-// Get Info is not built yet (shown disabled).
+// Get Info shows the first selected entry's File Info.
 enum JukeboxContextItem : UINT {
   kJukeboxContextGetInfo = 1,
   kJukeboxContextShowFile = 2,
@@ -88,6 +88,10 @@ enum JukeboxContextItem : UINT {
   kJukeboxContextNowText = 20,
 };
 HMENU BuildJukeboxContextMenu();
+// The File Info dialog of an entry: where its file is, its type's name,
+// its sound's rate, bits and channels; a file that cannot be read is shown
+// as a failure instead, naming it.
+OSErr ShowJukeboxFileInfo(int32_t entryIndex);
 // Asks where the entry's file goes and converts it (JukeboxConversion);
 // a failure is shown naming the file.
 void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion);

@@ -27,6 +27,7 @@
 #include "docs/document_save_state.h"
 #include "docs/recent_files.h"
 #include "core/message_journal.h"
+#include "tests/support/dialog_answers.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
 #include "model/track_outputs.h"
@@ -792,9 +793,9 @@ TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
   };
   // What is not built yet is shown, disabled.
   const HMENU menu = BuildJukeboxContextMenu();
-  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextLastConversion})
+  for (const UINT item : {kJukeboxContextLastConversion})
     EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
-  for (const UINT item : {kJukeboxContextShowFile, kJukeboxContextPlayNext, kJukeboxContextDelete,
+  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextPlayNext, kJukeboxContextDelete,
                           kJukeboxContextDisable, kJukeboxContextClear, kJukeboxContextNowText})
     EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   DestroyMenu(menu);
@@ -1174,6 +1175,57 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   EXPECT_TRUE(ReadFileBytes(song) == before);
   WinSetChooserHook(nullptr);
   gMediaFolderSpec = FileSpec{};
+}
+
+// Get Info shows where the selected entry's file is and its sound's type,
+// rate, bits and channels: from the header of a file the program reads
+// itself, from FFmpeg's decode (16 bits) for another; a file that is gone
+// is a failure naming it, and no dialog.
+TEST_F(JukeboxWindow, GetInfoShowsTheFilesPlaceTypeRateBitsAndChannels) {
+  ASSERT_NE(Make(), 0u);
+  mkdir((folder_ + "/info").c_str(), 0755);
+  const std::string wave = folder_ + "/info/wide.wav", ogg = folder_ + "/info/voice.ogg";
+  ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 24 '" + wave + "' synth 0.2 sine 300").c_str()), 0);
+  ASSERT_EQ(std::system(("sox -n -r 32000 -c 2 '" + ogg + "' synth 0.2 sine 300").c_str()), 0);
+  struct Case {
+    std::string path;
+    OSType type;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {{wave, FourCC("WAVE"), {wave, "", "22050", "24", "1"}},
+                        {ogg, FourCC("OGG "), {ogg, "", "32000", "16", "2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ClearJukeboxList();
+    FileSpec spec{};
+    ASSERT_EQ(TbPathToFileSpec(c.path.c_str(), &spec), noErr);
+    ASSERT_EQ(AddDroppedJukeboxFile(&spec, c.type, false), noErr);
+    ASSERT_EQ(JukeboxEntryCount(), 1);
+    SelectOnlyJukeboxPosition(0);
+    std::vector<std::string> shown;
+    AnswerLiveDialog(568, [&shown](HWND dialog) {
+      for (int32_t item = 2; item <= 6; ++item) {
+        char text[512] = {};
+        GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+        shown.push_back(text);
+      }
+      return int32_t(IDOK);
+    });
+    RunJukeboxContextItem(kJukeboxContextGetInfo);
+    StopAnsweringDialogs();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_FALSE(shown[1].empty()) << "the type has a name";
+    shown[1].clear();
+    EXPECT_EQ(shown, c.shown);
+  }
+  std::remove(ogg.c_str());
+  MessageJournalClear();
+  int32_t made = 0;
+  CountDialogsMade(&made);
+  EXPECT_EQ(ShowJukeboxFileInfo(0), kErrFileNotFound);
+  StopAnsweringDialogs();
+  ASSERT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_NE(MessageJournalEntries()[0].text.find("voice.ogg"), std::string::npos);
 }
 
 }  // namespace
