@@ -770,6 +770,17 @@ TEST_F(JukeboxWindow, TheOutputMenuListsTheOutputsWithADriverAndChoosesOne) {
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(2 + i));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Show output channel in Mixer", "--", "Left Pair", "Right Pair"}));
+  // "Show output channel in Mixer" makes the jukebox's output the current
+  // strip, alone selected, and keeps the jukebox's output.
+  gCurrentOutputIndex = 0;
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+  EXPECT_EQ(gCurrentOutputIndex, outputs.back());
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == outputs.back()) << index;
+  EXPECT_EQ(gJukebox.outputIndex, outputs.back());
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(1 + outputs.size()));
   DestroyWindow(Dialog());
   TbHandleDispose(gOutputsHandle);
   gOutputsHandle = savedOutputs;
