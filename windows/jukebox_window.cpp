@@ -49,6 +49,7 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/alerts.h"
+#include "ui/colours.h"
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
@@ -282,6 +283,15 @@ JukeboxRowColours JukeboxColours() {
     colours.nowText = GetSysColor(COLOR_HIGHLIGHTTEXT);
   }
   return colours;
+}
+
+// The insert mark shows on the list's background: white on a dark one,
+// else the backdrop's colour.
+COLORREF JukeboxInsertMarkColour(COLORREF back) {
+  constexpr int32_t kDarkSum = 384;
+  constexpr int kEightBits = 8;
+  if (GetRValue(back) + GetGValue(back) + GetBValue(back) < kDarkSum) return RGB(0xFF, 0xFF, 0xFF);
+  return RGB(gBackdropColor.red >> kEightBits, gBackdropColor.green >> kEightBits, gBackdropColor.blue >> kEightBits);
 }
 
 // Rows in the list's colours, the selected ones in the system's highlight
@@ -884,7 +894,9 @@ void RefreshJukeboxWindow() {
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), LVSICF_NOSCROLL);
   ShowJukeboxSelection(list);
   SetJukeboxSortHeader();
-  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(JukeboxColours().listBack));
+  const COLORREF back = JukeboxColours().listBack;
+  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(back));
+  SendMessage(list, LVM_SETINSERTMARKCOLOR, 0, LPARAM(JukeboxInsertMarkColour(back)));
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
   UpdateJukeboxTimeDisplay(true);

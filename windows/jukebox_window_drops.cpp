@@ -8,6 +8,8 @@
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "platform/files.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/manager/message.h"
 #include "windows/jukebox_window.h"
 
 namespace {
@@ -26,7 +28,18 @@ int32_t FindListedJukeboxEntry(const std::string& path) {
 
 }  // namespace
 
-void SetJukeboxInsertionMark(int32_t row) { gJukeboxInsertionMark = row < 0 ? kNoJukeboxInsertionMark : row; }
+void SetJukeboxInsertionMark(int32_t row) {
+  gJukeboxInsertionMark = row < 0 ? kNoJukeboxInsertionMark : row;
+  const HWND list = JukeboxListView();
+  if (list == 0) return;
+  // A mark past the last row is drawn after it.
+  LVINSERTMARK mark{sizeof(LVINSERTMARK), 0, -1, 0};
+  if (row >= 0 && gJukeboxVisibleCount > 0) {
+    mark.iItem = std::min(row, gJukeboxVisibleCount - 1);
+    if (row >= gJukeboxVisibleCount) mark.dwFlags = LVIM_AFTER;
+  }
+  SendMessage(list, LVM_SETINSERTMARK, 0, LPARAM(&mark));
+}
 
 OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType, bool replace) {
   if (spec == nullptr) return kErrParam;

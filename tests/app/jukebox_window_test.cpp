@@ -52,6 +52,7 @@
 #include "tests/support/list_view_cells.h"
 #include "tests/support/shown_folders.h"
 #include "tests/windows/input_driver_fixture.h"
+#include "ui/colours.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
@@ -1237,6 +1238,48 @@ TEST_F(JukeboxWindow, GetInfoShowsTheFilesPlaceTypeRateBitsAndChannels) {
   StopAnsweringDialogs();
   ASSERT_EQ(MessageJournalEntries().size(), 1u);
   EXPECT_NE(MessageJournalEntries()[0].text.find("voice.ogg"), std::string::npos);
+}
+
+// A drag's insert mark shows at its row, after the last row past the end,
+// and goes with -2; it is white on a dark list (red, green and blue adding
+// up to less than 384) and the backdrop's colour on a light one.
+TEST_F(JukeboxWindow, TheInsertMarkShowsWhereADropGoesInAColourThatStandsOut) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie"});
+  const auto shownMark = [] {
+    LVINSERTMARK mark{sizeof(LVINSERTMARK), 0, -5, 0};
+    SendMessage(List(), LVM_GETINSERTMARK, 0, LPARAM(&mark));
+    return std::make_pair(mark.iItem, mark.dwFlags);
+  };
+  SetJukeboxInsertionMark(1);
+  EXPECT_EQ(shownMark(), std::make_pair(1, 0u));
+  SetJukeboxInsertionMark(3);
+  EXPECT_EQ(shownMark(), std::make_pair(2, LVIM_AFTER));
+  SetJukeboxInsertionMark(-2);
+  EXPECT_EQ(shownMark(), std::make_pair(-1, 0u));
+
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const TbRGBColor savedBackdrop = gBackdropColor;
+  gBackdropColor = {0x1200, 0x3400, 0x5600};
+  struct Case {
+    uint8_t red, green, blue;
+    COLORREF mark;
+  };
+  const Case cases[] = {{0x80, 0x80, 0x7F, RGB(0xFF, 0xFF, 0xFF)},
+                        {0x80, 0x80, 0x80, RGB(0x12, 0x34, 0x56)},
+                        {0xF0, 0xF0, 0xF0, RGB(0x12, 0x34, 0x56)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.red) + int(c.green) + int(c.blue));
+    uint8_t* back = gJukeboxLook.colours[1];
+    back[0] = c.red;
+    back[1] = c.green;
+    back[2] = c.blue;
+    gJukeboxLook.colours[0][0] = uint8_t(c.red ^ 0xFF);  // text unlike the background
+    RefreshJukeboxWindow();
+    EXPECT_EQ(COLORREF(SendMessage(List(), LVM_GETINSERTMARKCOLOR, 0, 0)), c.mark);
+  }
+  gJukeboxLook = savedLook;
+  gBackdropColor = savedBackdrop;
 }
 
 }  // namespace

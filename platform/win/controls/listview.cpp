@@ -123,6 +123,9 @@ struct ListViewState {
   HIMAGELIST images[3] = {0, 0, 0};
   HFONT font = 0;
   COLORREF background = CLR_DEFAULT;  // LVM_SETBKCOLOR's; CLR_DEFAULT: the window colour
+  int32_t insertMark = -1;            // the item the insert mark is at; -1 for none
+  bool insertAfter = false;
+  COLORREF insertMarkColour = RGB(0, 0, 0);
   int32_t rowHeight = 1, headerHeight = 0;
   HWND bar = 0;
   ListViewPress press;
@@ -617,6 +620,17 @@ void PaintListView(HWND list) {
   const int64_t last = std::min<int64_t>(state->count - 1, state->top + int64_t(to - 1) / state->rowHeight);
   for (int64_t item = first; to > from && item <= last; ++item)
     if (!PaintRow(list, dc, int32_t(item), right, customDraw)) break;
+  if ((state = FindListViewItem(list)) != nullptr && state->insertMark >= 0 && state->insertMark < state->count) {
+    const int64_t row = int64_t(state->insertMark) - state->top + (state->insertAfter ? 1 : 0);
+    const int64_t y = state->headerHeight + row * state->rowHeight;
+    if (y >= state->headerHeight && y <= client.bottom) {
+      const int32_t top = int32_t(std::max<int64_t>(state->headerHeight, y - kListViewInsertMarkThickness / 2));
+      const RECT mark{0, top, right, top + kListViewInsertMarkThickness};
+      const HBRUSH brush = CreateSolidBrush(state->insertMarkColour);
+      FillRect(dc, &mark, brush);
+      DeleteObject(brush);
+    }
+  }
   EndPaint(list, &paint);
 }
 
@@ -904,6 +918,28 @@ LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam
       state.background = COLORREF(lParam);
       InvalidateRect(list, nullptr, false);
       return true;
+    case LVM_SETINSERTMARK: {
+      const auto* mark = reinterpret_cast<const LVINSERTMARK*>(lParam);
+      if (mark == nullptr || mark->iItem < -1) return false;
+      state.insertMark = mark->iItem;
+      state.insertAfter = (mark->dwFlags & LVIM_AFTER) != 0;
+      InvalidateRect(list, nullptr, false);
+      return true;
+    }
+    case LVM_GETINSERTMARK: {
+      auto* mark = reinterpret_cast<LVINSERTMARK*>(lParam);
+      if (mark == nullptr) return false;
+      mark->iItem = state.insertMark;
+      mark->dwFlags = state.insertAfter ? LVIM_AFTER : 0;
+      return true;
+    }
+    case LVM_SETINSERTMARKCOLOR: {
+      const COLORREF before = state.insertMarkColour;
+      state.insertMarkColour = COLORREF(lParam);
+      InvalidateRect(list, nullptr, false);
+      return LRESULT(before);
+    }
+    case LVM_GETINSERTMARKCOLOR: return LRESULT(state.insertMarkColour);
     case LVM_SETITEMCOUNT: return SetItemCount(list, state, wParam, lParam);
     case LVM_GETTOPINDEX: return state.top;
     case LVM_GETCOUNTPERPAGE: return PerPage(list, state);
