@@ -386,6 +386,17 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
       if (chosen != 0) RunJukeboxContextItem(chosen);
       break;
     }
+    // A drag takes the selection when it starts on a row of it, else its
+    // row alone; not while a modal dialog runs.
+    case LVN_BEGINDRAG: {
+      const int32_t row = reinterpret_cast<const NMLISTVIEW*>(header)->iItem;
+      const int32_t entry = JukeboxOrderToEntry(row);
+      if (entry < 0 || gModalActive != 0) return 0;
+      if ((gJukeboxEntries[size_t(entry)].flags & kJukeboxEntrySelected) == 0) SelectOnlyJukeboxPosition(row);
+      RefreshJukeboxWindow();
+      DragJukeboxSelection();
+      break;
+    }
     case NM_CLICK:
     case NM_DBLCLK: {
       const int32_t row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,17 +39,20 @@
 #include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/support/list_view_cells.h"
 #include "tests/support/shown_folders.h"
 #include "tests/windows/input_driver_fixture.h"
@@ -56,6 +60,7 @@
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
+#include "windows/drag_drop.h"
 #include "windows/jukebox_commands.h"
 
 namespace {
@@ -1280,6 +1285,56 @@ TEST_F(JukeboxWindow, TheInsertMarkShowsWhereADropGoesInAColourThatStandsOut) {
   }
   gJukeboxLook = savedLook;
   gBackdropColor = savedBackdrop;
+}
+
+// Selected rows pressed and pulled out of place are dragged as their
+// files: let go on the list itself they move before the row under the
+// pointer, in their order; a row pulled that was not selected is dragged
+// alone.
+TEST_F(JukeboxWindow, RowsDraggedOntoTheListMoveBeforeTheRowTheyAreDroppedOn) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  // The Jukebox takes drops as the program's wiring makes it.
+  void* target = RegisterDropTarget(Dialog());
+  ASSERT_NE(target, nullptr);
+  Drop({"alpha", "bravo", "charlie", "delta", "echo"});
+  const auto rowPoint = [](int32_t row) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    POINT at{kJukeboxWindowColumnWidth + kJukeboxWindowColumnWidth / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(List(), &at);
+    return at;
+  };
+  // The press and the pull reach the list; the drag then follows the
+  // pointer to the row let go on.
+  const auto drag = [&](int32_t from, int32_t to) {
+    POINT start = rowPoint(from);
+    const POINT end = rowPoint(to);
+    const uint32_t now = TimeMilliseconds();
+    WinScriptMouseMove(now, start.x, start.y);
+    WinScriptButton(now, WinButton::kLeft, true);
+    DrainMessages();
+    WinScriptMouseMove(now + 10, end.x, end.y);
+    WinScriptMouseMove(now + 20, end.x + 1, end.y);
+    WinScriptButton(now + 30, WinButton::kLeft, false);
+    ScreenToClient(List(), &start);
+    SendMessage(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    SendMessage(List(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 30, start.y));
+    DrainMessages();
+    WinInputReset();
+  };
+  // bravo and delta selected, pulled by delta, let go on the last row.
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  for (const int32_t position : {0, 2, 4})
+    gJukeboxEntries[size_t(JukeboxOrderToEntry(position))].flags &= uint8_t(~kJukeboxEntrySelected);
+  RefreshJukeboxWindow();
+  drag(3, 4);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie", "bravo", "delta", "echo"}));
+  // An unselected row is taken alone.
+  drag(0, 2);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"charlie", "alpha", "bravo", "delta", "echo"}));
+  RevokeDropTarget(Dialog(), target);
 }
 
 }  // namespace

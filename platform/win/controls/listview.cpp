@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -872,6 +873,26 @@ void ButtonUp(HWND list, UINT button, WPARAM keys, LPARAM lParam) {
   NotifyActivate(list, button == WM_LBUTTONDOWN ? NM_CLICK : NM_RCLICK, press.item, press.subItem, press.at, keys);
 }
 
+// A pressed row pulled farther than the drag distance starts a drag: the
+// press is over, no click follows.
+void ListViewMouseMove(HWND list, LPARAM lParam) {
+  ListViewState* state = FindListViewItem(list);
+  if (state == nullptr || state->press.button != WM_LBUTTONDOWN || state->press.onHeader || state->press.item < 0)
+    return;
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(at.x - state->press.at.x) <= GetSystemMetrics(SM_CXDRAG) &&
+      std::abs(at.y - state->press.at.y) <= GetSystemMetrics(SM_CYDRAG))
+    return;
+  const ListViewPress press = state->press;
+  state->press = ListViewPress{};
+  if (GetCapture() == list) ReleaseCapture();
+  NMLISTVIEW drag{};
+  drag.iItem = press.item;
+  drag.iSubItem = press.subItem;
+  drag.ptAction = press.at;
+  WinControlNotifyParent(list, &drag.hdr, LVN_BEGINDRAG);
+}
+
 void ListViewWheel(HWND list, WPARAM wParam) {
   ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
@@ -1029,6 +1050,7 @@ LRESULT WinListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: ButtonUp(list, WM_LBUTTONDOWN, wParam, lParam); return 0;
     case WM_RBUTTONUP: ButtonUp(list, WM_RBUTTONDOWN, wParam, lParam); return 0;
     case WM_CAPTURECHANGED: state->press = ListViewPress{}; return 0;
+    case WM_MOUSEMOVE: ListViewMouseMove(list, lParam); return 0;
     case WM_MOUSEWHEEL: ListViewWheel(list, wParam); return 0;
     case WM_VSCROLL: BarScrolled(list, LOWORD(wParam)); return 0;
     case WM_KEYDOWN: {

@@ -124,9 +124,12 @@ struct LVHITTESTINFO {
 // non-zero answer refuses it) and told after (LVN_ITEMCHANGED); item -1
 // stands for every item. A range selected at once by Shift is told as one
 // LVN_ODSTATECHANGED, without being asked. A click is told when the button
-// is released.
+// is released. A row pressed with the left button and moved farther than
+// the system's drag distance is told as LVN_BEGINDRAG (NMLISTVIEW: its
+// item, the press point) instead of a click.
 constexpr UINT LVN_FIRST = UINT(-100);
 constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0, LVN_ITEMCHANGED = LVN_FIRST - 1, LVN_COLUMNCLICK = LVN_FIRST - 8,
+               LVN_BEGINDRAG = LVN_FIRST - 9,
                LVN_GETDISPINFO = LVN_FIRST - 50, LVN_KEYDOWN = LVN_FIRST - 55, LVN_ODSTATECHANGED = LVN_FIRST - 65;
 // The keys held at a click (NMITEMACTIVATE's uKeyFlags).
 constexpr UINT LVKF_ALT = 0x0001, LVKF_CONTROL = 0x0002, LVKF_SHIFT = 0x0004;

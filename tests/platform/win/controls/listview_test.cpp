@@ -688,4 +688,37 @@ TEST_F(ListViewTest, TheInsertMarkIsALineOfItsColourAtItsItemsEdge) {
   EXPECT_TRUE(markedRows().empty());
 }
 
+// A row pressed and pulled farther than the drag distance tells the parent
+// that a drag begins, with the pressed row, and no click follows; a
+// smaller wobble is still a click.
+TEST_F(ListViewTest, APressedRowPulledPastTheDragDistanceBeginsADrag) {
+  MakeList(6);
+  const RECT row = ItemRect(2);
+  const int32_t x = 100, y = (row.top + row.bottom) / 2;
+  const auto codes = [&](UINT code) {
+    return std::count_if(heard_.begin(), heard_.end(), [code](const Heard& h) { return h.code == code; });
+  };
+  struct Case {
+    int32_t pull;
+    bool drags;
+  };
+  for (const Case c : {Case{GetSystemMetrics(SM_CXDRAG), false}, Case{GetSystemMetrics(SM_CXDRAG) + 1, true}}) {
+    SCOPED_TRACE(c.pull);
+    heard_.clear();
+    SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.pull, y));
+    SendMessage(list_, WM_LBUTTONUP, 0, MAKELPARAM(x + c.pull, y));
+    EXPECT_EQ(codes(LVN_BEGINDRAG), c.drags ? 1 : 0);
+    EXPECT_EQ(codes(NM_CLICK), c.drags ? 0 : 1);
+    if (c.drags) {
+      const auto begun = std::find_if(heard_.begin(), heard_.end(), [](const Heard& h) { return h.code == LVN_BEGINDRAG; });
+      EXPECT_EQ(begun->item, 2);
+    }
+  }
+  // Moving without a press begins nothing.
+  heard_.clear();
+  SendMessage(list_, WM_MOUSEMOVE, 0, MAKELPARAM(x + 50, y));
+  EXPECT_EQ(codes(LVN_BEGINDRAG), 0);
+}
+
 }  // namespace
