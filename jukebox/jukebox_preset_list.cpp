@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "core/alias_records.h"
+#include "core/stored_records.h"
 #include "docs/folder_walk.h"
+#include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_folders.h"
@@ -15,6 +17,7 @@
 #include "jukebox/jukebox_presets.h"
 #include "midi/files/error_texts.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 
@@ -29,6 +32,16 @@ const int32_t kJukeboxMaxListedPresets = kJukeboxRecentFolderIndex - 1;
 namespace {
 
 std::vector<FileSpec>* gPresetWalkFound = nullptr;
+bool gJukeboxFolderToScan = false;
+constexpr auto kJukeboxFolderRecordName = PStringLiteral("JB");
+
+// Keeps an alias of the folder for the next start.
+void RememberJukeboxFolder(const FileSpec* folder) {
+  Handle alias = 0;
+  if (OpenFileWithShortPathRetry(folder, &alias) != noErr || alias == 0) return;
+  SaveBmidRecord(kStoredJukeboxFolder, TbHandleDeref(alias), TbHandleSize(alias), kJukeboxFolderRecordName.bytes);
+  TbHandleDispose(alias);
+}
 
 OSErr CollectPresetFile(ScanContext* context) {
   if (context->fileInfo->type == kJukeboxPresetFileType &&
@@ -119,10 +132,39 @@ OSErr UseJukeboxFolder(const FileSpec* folder, JukeboxFolderUse use, JukeboxWalk
   if (replace) {
     gJukeboxPresetFile = record;
     MarkJukeboxListChanged(false);
+    RememberJukeboxFolder(&record);
   } else {
     MarkJukeboxListChanged(true);
   }
   return noErr;
+}
+
+bool RememberedJukeboxFolderToScan() { return gJukeboxFolderToScan; }
+
+bool FindRememberedJukeboxFolder() {
+  gJukeboxFolderToScan = false;
+  const Handle alias = LoadBmidRecord(kStoredJukeboxFolder);
+  if (alias == 0) return false;
+  FileSpec folder = {};
+  bool changed = false;
+  const OSErr status = ResolveAliasToSpec(alias, &folder, &changed);
+  TbHandleDispose(alias);
+  if (status != noErr) return false;
+  gJukeboxPresetFile = folder;
+  gJukeboxPresetUnsaved = true;
+  gJukeboxFolderToScan = true;
+  return true;
+}
+
+OSErr ScanRememberedJukeboxFolder(std::string* message) {
+  if (!gJukeboxFolderToScan) return noErr;
+  gJukeboxFolderToScan = false;
+  const FileSpec folder = gJukeboxPresetFile;
+  JukeboxWalk walk{};
+  walk.insertPosition = -1;
+  const OSErr status = UseJukeboxFolder(&folder, JukeboxFolderUse::kReplace, &walk);
+  if (status != noErr && message != nullptr) *message = FileErrorText(&folder, status);
+  return status;
 }
 
 OSErr LoadJukeboxPresetMenuItem(int32_t index, std::string* message) {

@@ -63,6 +63,19 @@ enum class JukeboxFolderUse {
 // use releases the players first.
 OSErr UseJukeboxFolder(const FileSpec* folder, JukeboxFolderUse use, JukeboxWalk* walk);
 
+// The folder "Select Folder..." chose is remembered in the preferences
+// (its alias, record kStoredJukeboxFolder "JB"). At start-up, with the
+// option to scan it again, it becomes the current source and is scanned
+// the first time the jukebox is shown; a folder that cannot be found
+// leaves the list empty.
+bool RememberedJukeboxFolderToScan();
+// Takes the remembered folder as the current source, to be scanned (true),
+// or false when there is none or it cannot be found.
+bool FindRememberedJukeboxFolder();
+// Scans the folder waiting to be scanned into the list: its status, noErr
+// when none waits.
+OSErr ScanRememberedJukeboxFolder(std::string* message);
+
 // Item kJukeboxFirstPresetItem + index of the Preset Menu: a saved preset
 // (index below the preset count) is loaded and becomes current; a recent
 // folder (index from kJukeboxRecentFolderIndex on, or the preset count + 1

@@ -272,7 +272,11 @@ OSErr JukeboxPreferencesSpec(FileSpec* spec) {
 }
 
 OSErr OpenJukeboxPreferences(std::string* message) {
-  if (gJukeboxFlags[0] & kJukeboxRescanFolder) return noErr;
+  // Scanned again instead when it is still there; else the list starts empty.
+  if (gJukeboxFlags[0] & kJukeboxRescanFolder) {
+    FindRememberedJukeboxFolder();
+    return noErr;
+  }
   gJukeboxFlags[1] |= kJukeboxPreferencesLoaded;
   FileSpec spec = {};
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;

@@ -80,7 +80,9 @@ OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message, bool remembe
 // The preferences file's spec.
 OSErr JukeboxPreferencesSpec(FileSpec* spec);
 // At start-up: loads the preferences file unless the remembered folder is
-// to be scanned instead, and marks it to be written at quit. A missing
+// to be scanned instead (then that folder, when it is found, waits to be
+// scanned when the jukebox is first shown), and marks it to be written at
+// quit. A missing
 // file is no fault (noErr); a damaged one is refused with *message.
 OSErr OpenJukeboxPreferences(std::string* message);
 // At quit: writes the list to the preferences file when it was loaded; the

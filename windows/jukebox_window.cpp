@@ -959,6 +959,13 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
         FillJukeboxOutputMenu();
         if (!gJukeboxPresetsListed) ListJukeboxPresets();
         gJukeboxPresetsListed = true;
+        if (RememberedJukeboxFolderToScan()) {
+          std::string message;
+          if (const OSErr status = ScanRememberedJukeboxFolder(&message); status != noErr && status != kErrUserCanceled)
+            ShowErrorString(message);
+          UpdateJukeboxColumnWidths();
+          RefreshJukeboxWindow();
+        }
       }
       return false;
     case WM_NOTIFY: {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "core/stored_records.h"
 #include "docs/document_save_state.h"
+#include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "core/message_journal.h"
 #include "tests/support/dialog_answers.h"
@@ -1335,6 +1338,62 @@ TEST_F(JukeboxWindow, RowsDraggedOntoTheListMoveBeforeTheRowTheyAreDroppedOn) {
   drag(0, 2);
   EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"charlie", "alpha", "bravo", "delta", "echo"}));
   RevokeDropTarget(Dialog(), target);
+}
+
+// The folder "Select Folder..." chose is remembered in the preferences; a
+// start with the option to scan it again takes it as the list's source and
+// scans it when the jukebox is first shown, and a folder that is gone by
+// then leaves the list empty.
+TEST_F(JukeboxWindow, TheChosenFolderIsScannedAgainAtTheNextStartWhenAsked) {
+  ASSERT_NE(Make(), 0u);
+  const std::string source = folder_ + "/remembered";
+  mkdir(source.c_str(), 0755);
+  for (const char* name : {"one", "two", "three"})
+    std::ofstream(source + "/" + name + ".wav", std::ios::binary)
+        << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+  static std::string chosen;
+  chosen = source;
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->path = chosen;
+    return true;
+  });
+  RunJukeboxPresetItem(kJukeboxPresetSelectFolder);
+  WinSetChooserHook(nullptr);
+  ASSERT_EQ(ShownTitles().size(), 3u);
+  const Handle stored = LoadBmidRecord(kStoredJukeboxFolder);
+  ASSERT_NE(stored, 0u) << "the folder is remembered";
+  TbHandleDispose(stored);
+
+  // The next start: the list is empty until the jukebox is shown.
+  ClearJukeboxList();
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxFlags[0] |= kJukeboxRescanFolder;
+  std::string message;
+  ASSERT_EQ(OpenJukeboxPreferences(&message), noErr) << message;
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), source);
+  EXPECT_TRUE(gJukeboxPresetUnsaved);
+  EXPECT_EQ(JukeboxEntryCount(), 0);
+  ShowWindow(Dialog(), SW_HIDE);
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  DrainMessages();
+  EXPECT_EQ(JukeboxEntryCount(), 3) << "scanned when shown";
+  EXPECT_EQ(ShownTitles().size(), 3u);
+  EXPECT_FALSE(RememberedJukeboxFolderToScan());
+
+  // Gone: nothing to scan, the list starts empty.
+  ShowWindow(Dialog(), SW_HIDE);
+  ClearJukeboxList();
+  std::filesystem::remove_all(source);
+  gJukeboxPresetFile = FileSpec{};
+  ASSERT_EQ(OpenJukeboxPreferences(&message), noErr) << message;
+  EXPECT_FALSE(RememberedJukeboxFolderToScan());
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  DrainMessages();
+  EXPECT_EQ(JukeboxEntryCount(), 0);
+  RemoveBmidRecord(kStoredJukeboxFolder);
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
 }
 
 }  // namespace
