@@ -1120,9 +1120,8 @@ std::string CommandOutput(const std::string& command) {
 // and leaves it as it was.
 TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   ASSERT_NE(Make(), 0u);
-  // Intermediate files are made in the media folder.
-  mkdir((folder_ + "/media").c_str(), 0755);
-  ASSERT_EQ(TbPathToFileSpec((folder_ + "/media").c_str(), &gMediaFolderSpec), noErr);
+  // No song, so no media folder: the intermediates go beside the file made.
+  gMediaFolderSpec = FileSpec{};
   const std::string song = folder_ + "/tone.wav";
   ASSERT_EQ(std::system(("sox -n -r 11025 -c 2 -b 16 '" + song + "' synth 0.5 sine 440 sine 660").c_str()), 0);
   FileSpec spec{};
@@ -1175,6 +1174,8 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
               "11025,2\n");
     if (c.lossless) EXPECT_TRUE(samplesOf(answer) == samples) << "the samples are the source's";
   }
+  EXPECT_EQ(CommandOutput("LC_ALL=C ls -A '" + folder_ + "/out'"), "tone.AIF\ntone.FLA\ntone.OGG\n")
+      << "no intermediate left";
   if (mp3) {
     answer = folder_ + "/out/tone.MP3";
     RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToMp3));
