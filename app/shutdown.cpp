@@ -17,6 +17,7 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
+#include "jukebox/jukebox_presets.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
 #include "midi/files/outputs_file.h"
@@ -100,7 +101,12 @@ void QuitProgram(uint8_t endProcess) {
   RemoteControlPreferences(0);
   gBeepPending = 1;
   StopTransportIfRunning(false);
-  if (gJukeboxWindow != nullptr) gAudioFilesHooks.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
+  if (gJukeboxWindow != nullptr) {
+    gAudioFilesHooks.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
+    // The list comes back at the next start; a file that cannot be written
+    // is left as it was (nobody is left to be told at quit).
+    SaveJukeboxPreferences();
+  }
   SaveRecordPlaySetup();
   SaveWindowPlacements();
   HideAboutWindow();

@@ -38,7 +38,9 @@
 #include "core/stored_records.h"
 #include "docs/folder_walk.h"
 #include "docs/media_folder.h"
+#include "jukebox/jukebox_presets.h"
 #include "plugins/plugin_list.h"
+#include "ui/alerts.h"
 #include "ui/toolkit/app_messages.h"
 #include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
@@ -440,6 +442,12 @@ void StartUpUserInterface() {
   ResetToNewDocument(false, false, false);
   PlaceWindowsFromPreferences();
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
+  // The jukebox's list of the last run; a damaged file is refused, named.
+  if (gJukeboxWindow != nullptr) {
+    std::string jukeboxMessage;
+    if (OpenJukeboxPreferences(&jukeboxMessage) != noErr && !jukeboxMessage.empty()) ShowErrorString(jukeboxMessage);
+    RefreshJukeboxWindow();
+  }
   RefreshPluginList();
   BuildPluginList(1, 0);
   if (IsMetronomeOnPlugin()) LoadMetronomePlugin(false);

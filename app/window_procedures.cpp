@@ -698,6 +698,13 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       LRESULT result = 0;
       return KindTakes(dialog, kind, message, wParam, lParam, &result) ? Answer(dialog, result) : 0;
     }
+    // Shown: the Jukebox fills its output menu, looks for its presets and
+    // scans the folder waiting to be scanned.
+    case WM_SHOWWINDOW: {
+      LRESULT result = 0;
+      if (kind == kKindJukebox && KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
+      return 0;
+    }
     case WM_ERASEBKGND: return EraseWithSchemeBackground(dialog, wParam);
     case WM_WINDOWPOSCHANGING: OnFramePosChanging(dialog, reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
     case WM_WINDOWPOSCHANGED:

@@ -15,6 +15,7 @@
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
 #include "core/pascal_strings.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
@@ -283,8 +284,14 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
   }
 
   std::vector<FileSpec> intermediates;
+  // Intermediates take free names in the media folder; with none set they
+  // live beside the destination under an unfinished conversion's name, so
+  // a conversion needs no media folder and a killed one leaves nothing a
+  // later start does not clear.
+  const bool mediaFolderSet = gMediaFolderSpec.name[0] != 0;
   const auto intermediate = [&](ConstStringPtr extension, FileSpec* out) {
-    const OSErr status = DeriveSpec(base, strip, extension, out);
+    const OSErr status =
+        mediaFolderSet ? DeriveSpec(base, strip, extension, out) : UnfinishedConversionSpec(destination, out);
     if (status == noErr) intermediates.push_back(*out);
     return status;
   };

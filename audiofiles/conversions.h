@@ -52,7 +52,8 @@ bool IsMp3Type(OSType type);   // 'MP3 ', 'mp3 '
 // when the source's name holds "Temp"). Compressed sources are decoded
 // first (FLAC, Ogg Vorbis, MP3, and every other type through the platform's
 // media reader); FLAC and Ogg targets are encoded last from a plain
-// intermediate. Intermediate files are always deleted, and on failure no
+// intermediate, made in the media folder or, with none set, beside the
+// destination. Intermediate files are always deleted, and on failure no
 // destination is left behind. `message` is the progress window's message.
 // The name, in the destination's folder, a made file is written under
 // until it is complete and replaces the destination (NativeFileReplace), so

@@ -7,8 +7,9 @@
 
 // Opens a jukebox file (a playlist of songs and audio files) in the jukebox.
 OSErr OpenJukeboxFile(const FileSpec* spec);
-// Shows the file or folder of the full path in a file manager's window,
-// with it selected.
-void ShowInExplorer(const char* path);
+// Shows the file of the full path in the desktop's file manager: the
+// desktop's opener cannot select a file, so it opens the folder that holds
+// it (a path that names a folder opens that folder). The opener's status.
+OSErr ShowInExplorer(const char* path);
 // Set by a left-button press in any floating window.
 extern uint8_t gFloatingClick;

@@ -1,5 +1,7 @@
 #include "audiofiles/linked_files.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,6 +9,7 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/jukebox_files.h"
 #include "core/alias_records.h"
 #include "core/win32_helpers.h"
 #include "model/document_header.h"
@@ -19,6 +22,7 @@
 #include "platform/alias.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/shell.h"
 #include "platform/status.h"
 
 namespace {
@@ -239,4 +243,16 @@ OSErr RenameLinkedFile(int32_t index, const std::string& name) {
     return status;
   }
   return relinked;
+}
+
+OSErr ShowInExplorer(const char* path) {
+  if (path == nullptr || path[0] == '\0') return kErrParam;
+  std::string folder = path;
+  struct stat facts {};
+  if (stat(path, &facts) != 0 || !S_ISDIR(facts.st_mode)) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
+  }
+  return OpenWithDesktop(folder);
 }

@@ -3,19 +3,9 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/audio_service.h"
 #include "audiofiles/jukebox_files.h"
-#include "audiofiles/standin_audiofiles.h"
 #include "audiofiles/track_audio.h"
 
-// STAND-IN(audiofiles): no file manager is asked to show anything: the
-// paths are only noted.
 uint8_t gFloatingClick = 0;
-
-std::vector<std::string>& PathsShownInExplorer() {
-  static std::vector<std::string> paths;
-  return paths;
-}
-
-void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
 uint8_t gZeroCrossingMode = 0;
 

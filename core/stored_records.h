@@ -39,6 +39,7 @@ OSErr SaveResourceRecord(Handle block, ResType type, int16_t id, ConstStringPtr 
 
 constexpr int16_t kStoredMidiSetup = 128;
 constexpr int16_t kStoredEntryTable = 136;
+constexpr int16_t kStoredJukeboxFolder = 160;  // the alias of the folder "Select Folder..." chose
 constexpr int16_t kStoredRememberedFolders = 161;
 constexpr int16_t kStoredFavouriteControllers = 500;
 

@@ -15,6 +15,7 @@
 #include "jukebox/jukebox_tags.h"
 #include "jukebox/jukebox_times.h"
 #include "platform/files.h"
+#include "platform/shell.h"
 #include "ui/preference_settings.h"
 
 std::vector<JukeboxEntry> gJukeboxEntries;
@@ -361,6 +362,18 @@ OSErr DisableSelectedJukeboxEntries() {
     if (OSErr status = NativeFileRename(path.c_str(), (folder + path.substr(slash)).c_str()); status != noErr)
       return status;
     entry.flags |= kJukeboxEntryDisabled;
+    RemoveJukeboxEntry(index);
+  }
+  return noErr;
+}
+
+OSErr DeleteSelectedJukeboxEntries() {
+  for (int32_t index = 0; index < JukeboxEntryCount();) {
+    if (!(gJukeboxEntries[size_t(index)].flags & kJukeboxEntrySelected)) {
+      ++index;
+      continue;
+    }
+    if (OSErr status = MoveToTrash(SpecPath(&gJukeboxEntries[size_t(index)].file)); status != noErr) return status;
     RemoveJukeboxEntry(index);
   }
   return noErr;

@@ -116,6 +116,11 @@ void MoveSelectedJukeboxEntries(int32_t insertPosition);
 // at the first entry that fails, with its status, and that entry stays.
 OSErr DisableSelectedJukeboxEntries();
 
+// Moves each selected entry's file into the desktop's trash (from which it
+// can be put back) and removes the entry; stops at the first file the trash
+// does not take, with its status, and that entry stays.
+OSErr DeleteSelectedJukeboxEntries();
+
 // The sum of the visible entries' lengths in whole seconds.
 int64_t JukeboxTotalSeconds();
 // "n of m": the current position (from 1) of the visible count.

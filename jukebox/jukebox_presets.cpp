@@ -11,6 +11,7 @@
 #include "audiofiles/jukebox_files.h"
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
+#include "jukebox/jukebox_preset_list.h"
 #include "midi/files/error_texts.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -159,11 +160,11 @@ OSErr SaveJukeboxPreset(const FileSpec* spec, const std::string& searchText) {
   header.entriesMarker = kBlockPresent;
   header.orderMarker = kBlockPresent;
   const OSErr status = WriteFileWithCallback(spec, kJukeboxPresetFileType, WritePresetBody, &preset);
-  if (status == noErr) gJukeboxFlags[0] &= uint8_t(~kJukeboxListChanged);
+  if (status == noErr) MarkJukeboxListChanged(false);
   return status;
 }
 
-OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message) {
+OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message, bool remember) {
   std::vector<uint8_t> bytes;
   OSErr status = ReadWholeFile(spec, &bytes);
   JukeboxPresetHeader header = {};
@@ -254,7 +255,13 @@ OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message) {
     take(&gJukeboxFlags[0], first, kFirstByteLoopOptions);
     take(&gJukeboxFlags[1], second, kSecondByteLoopOptions);
   }
-  gJukeboxFlags[0] &= uint8_t(~kJukeboxListChanged);
+  MarkJukeboxListChanged(false);
+  // Only a preset that loaded becomes current: a refused file is never
+  // written over by the next "Save Preset...".
+  if (remember) {
+    gJukeboxPresetFile = *spec;
+    gJukeboxPresetUnsaved = false;
+  }
   return noErr;
 }
 
@@ -265,7 +272,11 @@ OSErr JukeboxPreferencesSpec(FileSpec* spec) {
 }
 
 OSErr OpenJukeboxPreferences(std::string* message) {
-  if (gJukeboxFlags[0] & kJukeboxRescanFolder) return noErr;
+  // Scanned again instead when it is still there; else the list starts empty.
+  if (gJukeboxFlags[0] & kJukeboxRescanFolder) {
+    FindRememberedJukeboxFolder();
+    return noErr;
+  }
   gJukeboxFlags[1] |= kJukeboxPreferencesLoaded;
   FileSpec spec = {};
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;
@@ -277,7 +288,9 @@ OSErr SaveJukeboxPreferences() {
   if (!(gJukeboxFlags[1] & kJukeboxPreferencesLoaded)) return noErr;
   FileSpec spec = {};
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;
+  gJukeboxPresetFile = spec;
+  gJukeboxPresetUnsaved = false;
   return SaveJukeboxPreset(&spec, std::string());
 }
 
-OSErr OpenJukeboxFile(const FileSpec* spec) { return LoadJukeboxPreset(spec, nullptr); }
+OSErr OpenJukeboxFile(const FileSpec* spec) { return LoadJukeboxPreset(spec, nullptr, true); }

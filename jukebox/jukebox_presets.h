@@ -73,14 +73,18 @@ OSErr SaveJukeboxPreset(const FileSpec* spec, const std::string& searchText);
 // kErrRecordBadSize), another version too (kErrPresetVersion); then the
 // list is unchanged and *message names the file and the fault. An order
 // that is not a permutation of the entries is rebuilt and the position
-// kept inside the list.
-OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message);
+// kept inside the list. With remember, a preset that loaded becomes the
+// current preset (gJukeboxPresetFile), which "Save Preset..." writes again.
+OSErr LoadJukeboxPreset(const FileSpec* spec, std::string* message, bool remember = false);
 
 // The preferences file's spec.
 OSErr JukeboxPreferencesSpec(FileSpec* spec);
 // At start-up: loads the preferences file unless the remembered folder is
-// to be scanned instead, and marks it to be written at quit. A missing
+// to be scanned instead (then that folder, when it is found, waits to be
+// scanned when the jukebox is first shown), and marks it to be written at
+// quit. A missing
 // file is no fault (noErr); a damaged one is refused with *message.
 OSErr OpenJukeboxPreferences(std::string* message);
-// At quit: writes the list to the preferences file when it was loaded.
+// At quit: writes the list to the preferences file when it was loaded; the
+// preferences file is then the current preset.
 OSErr SaveJukeboxPreferences();

@@ -17,9 +17,11 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/tag_texts.h"
 #include "core/win32_helpers.h"
+#include "docs/file_types.h"
 #include "jukebox/jukebox_list.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/media_reader.h"
 #include "platform/text.h"
 
 namespace {
@@ -389,4 +391,36 @@ double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate) {
   if (rate <= 0) return 0;
   *bitRate = rate;
   return double(dataBytes / rate) * kBitsPerByteInKilobits;
+}
+
+OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
+  constexpr int16_t kDecodedBits = 16;
+  *facts = JukeboxFileFacts{};
+  char name[64] = {};
+  if (GetFileTypeName(entry.fileType, name) != nullptr && name[0] != '\0') {
+    facts->typeName = name;
+  } else {
+    for (int shift = 24; shift >= 0; shift -= 8) facts->typeName += char((entry.fileType >> shift) & 0xFF);
+  }
+  const std::string path = SpecPath(&entry.file);
+  NativeFile file = kNoNativeFile;
+  OSErr status = NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file);
+  if (status != noErr) return status;
+  SoundDescription description = {};
+  int64_t frames = 0, dataOffset = 0;
+  float rate = 0;
+  status = OpenAudioForRead(file, &description, &frames, &dataOffset, &rate);
+  NativeFileClose(file);
+  if ((status == noErr || status == kErrAudioCompressed) && description.channels > 0 && rate > 0) {
+    facts->rate = rate;
+    facts->bits = description.bits;
+    facts->channels = description.channels;
+    return noErr;
+  }
+  MediaSoundReader reader;
+  if (status = reader.Open(path.c_str()); status != noErr) return status;
+  facts->rate = reader.Rate();
+  facts->bits = kDecodedBits;
+  facts->channels = reader.Channels();
+  return noErr;
 }

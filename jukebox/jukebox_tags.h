@@ -61,3 +61,16 @@ OSErr ReadJukeboxFileTags(JukeboxEntry* entry);
 // is found) and its bit rate in kbit/s (left alone when none is found):
 // from the first frame's "Xing" header, else from the frame's table rate.
 double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate);
+
+// What the File Info dialog shows of an entry's file: the name of its
+// type (its four characters when the type has none), and the rate, sample
+// size and channels of its sound. Files of the program's own formats give
+// their header's; every other file the sound FFmpeg decodes from it (16
+// bits). The reader's status for a file that cannot be read.
+struct JukeboxFileFacts {
+  std::string typeName;
+  double rate;
+  int16_t bits;
+  int16_t channels;
+};
+OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts);

@@ -41,3 +41,12 @@ void SetSoundSettingsOpener(SoundSettingsOpener opener);
 OSErr SuspendComputer();
 using ComputerSuspender = std::function<OSErr()>;
 void SetComputerSuspender(ComputerSuspender suspender);
+
+// Moves the file (or folder) at the absolute path into the desktop's trash
+// ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash), where the file
+// manager can put it back: the trash remembers its place and the time in
+// an info file, and a name already in the trash gets a number. The file
+// is never deleted: one the trash cannot take by a rename (another
+// drive) stays where it was and the status says why; kErrFileNotFound for
+// a file that is not there.
+OSErr MoveToTrash(const std::string& path);

@@ -56,3 +56,21 @@ resource 'KBMP' 4001 "NowPlaying" {
       "FF202020 FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
       "FF202020 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"
 }
+
+# An entry's File Info: where the file is (up to four lines), the name of
+# its type, and its sound's rate, sample size and channels.
+resource 'KDLG' 568 "File Info" {
+  bounds 0 0 236 420
+  title "File Info"
+  item 20 static rect 12 12 30 100 "Where:"
+  item 2 static rect 12 104 84 408 ""
+  item 21 static rect 92 12 110 100 "File type:"
+  item 3 static rect 92 104 110 408 ""
+  item 22 static rect 116 12 134 100 "Sample rate:"
+  item 4 static rect 116 104 134 408 ""
+  item 23 static rect 140 12 158 100 "Bits:"
+  item 5 static rect 140 104 158 408 ""
+  item 24 static rect 164 12 182 100 "Channels:"
+  item 6 static rect 164 104 182 408 ""
+  item 1 button rect 200 324 224 408 "OK" default
+}

@@ -156,6 +156,7 @@ class CDropTarget final : public Counted<IDropTarget> {
     gDragState.feedback |= kDropFeedbackOverTarget;
     SetFocus(window_);
     UpdateDropFeedback(kind_, Client(screen));
+    if (kind_ == kKindJukebox) TrackJukeboxDrop(screen);
     return S_OK;
   }
 
@@ -167,6 +168,7 @@ class CDropTarget final : public Counted<IDropTarget> {
     }
     *effect = ChooseDropEffect(keyState, *effect);
     UpdateDropFeedback(kind_, Client(screen));
+    if (kind_ == kKindJukebox) TrackJukeboxDrop(screen);
     // The windows that show the drop place come forward to show it.
     const bool comesForward = kind_ == kKindGraphicEditor || kind_ == kKindJukebox || kind_ == kKindTracks;
     const HWND siblings = (GetWindowLongPtr(window_, GWL_STYLE) & WS_CHILD) ? GetParent(window_) : 0;

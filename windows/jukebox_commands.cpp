@@ -34,12 +34,6 @@ JukeboxEntry* JukeboxEntryAtPosition(int32_t position) {
   return index >= 0 ? &gJukeboxEntries[size_t(index)] : nullptr;
 }
 
-int32_t FirstSelectedJukeboxPosition() {
-  for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
-    if ((JukeboxEntryAtPosition(p)->flags & kJukeboxEntrySelected) != 0) return p;
-  return -1;
-}
-
 void ToggleJukeboxFlag(uint8_t* flags, uint8_t bit) { *flags = uint8_t(*flags ^ bit); }
 
 // A column header: that column sorts the list, a second click on the same
@@ -134,6 +128,13 @@ void PlayOrStopJukebox() {
 }
 
 }  // namespace
+
+int32_t FirstSelectedJukeboxPosition() {
+  for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
+    if ((JukeboxEntryAtPosition(p)->flags & kJukeboxEntrySelected) != 0) return p;
+  return -1;
+}
+
 
 int32_t JukeboxDefaultColumnWidth(int32_t column) {
   constexpr double kBaseFontSize = 10.0;

@@ -42,6 +42,8 @@ enum JukeboxOptionsItem : int32_t {
   kJukeboxOptionSleepTimer = 17,
 };
 
+// The first visible play position whose entry is selected, or -1.
+int32_t FirstSelectedJukeboxPosition();
 // Selects the entry at a play position alone (a click on its row).
 void SelectOnlyJukeboxPosition(int32_t position);
 

@@ -13,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/jukebox_files.h"
 #include "core/user_feedback.h"
+#include "docs/recent_files.h"
 #include "core/win32_helpers.h"
+#include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "jukebox/jukebox_tags.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
 #include "model/current_state.h"
@@ -44,8 +49,10 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/alerts.h"
+#include "ui/colours.h"
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
+#include "ui/modal_dialogs.h"
 #include "ui/preference_settings.h"
 #include "ui/toolkit/colour_choice.h"
 #include "ui/window_creation.h"
@@ -58,6 +65,9 @@ namespace {
 
 constexpr int16_t kJukeboxTemplate = 567;
 constexpr int32_t kJukeboxPositionTextId = 12;
+bool gJukeboxPresetsListed = false;
+// "Save Preset..." names the current preset by at most this much of its path.
+constexpr size_t kMaxPresetPathText = 256;
 
 struct JukeboxColumnLook {
   const char* title;
@@ -275,6 +285,15 @@ JukeboxRowColours JukeboxColours() {
   return colours;
 }
 
+// The insert mark shows on the list's background: white on a dark one,
+// else the backdrop's colour.
+COLORREF JukeboxInsertMarkColour(COLORREF back) {
+  constexpr int32_t kDarkSum = 384;
+  constexpr int kEightBits = 8;
+  if (GetRValue(back) + GetGValue(back) + GetBValue(back) < kDarkSum) return RGB(0xFF, 0xFF, 0xFF);
+  return RGB(gBackdropColor.red >> kEightBits, gBackdropColor.green >> kEightBits, gBackdropColor.blue >> kEightBits);
+}
+
 // Rows in the list's colours, the selected ones in the system's highlight
 // and the current one, with Highlight Now Playing, in the now-playing
 // colours; the playing row gets its mark at the left of its title.
@@ -365,6 +384,17 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
       const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, JukeboxDialog(), nullptr));
       DestroyMenu(menu);
       if (chosen != 0) RunJukeboxContextItem(chosen);
+      break;
+    }
+    // A drag takes the selection when it starts on a row of it, else its
+    // row alone; not while a modal dialog runs.
+    case LVN_BEGINDRAG: {
+      const int32_t row = reinterpret_cast<const NMLISTVIEW*>(header)->iItem;
+      const int32_t entry = JukeboxOrderToEntry(row);
+      if (entry < 0 || gModalActive != 0) return 0;
+      if ((gJukeboxEntries[size_t(entry)].flags & kJukeboxEntrySelected) == 0) SelectOnlyJukeboxPosition(row);
+      RefreshJukeboxWindow();
+      DragJukeboxSelection();
       break;
     }
     case NM_CLICK:
@@ -559,18 +589,67 @@ HMENU BuildJukeboxPresetMenu() {
                                     nullptr,
                                     "Select Folder...",
                                     "Add Files From Folder...",
-                                    "Add New Files From Folder..."};
+                                    "Add New Files From Folder...",
+                                    nullptr};
   const HMENU menu = CreatePopupMenu();
+  const std::string current = gJukeboxPresetFile.name[0] != 0 ? SpecPath(&gJukeboxPresetFile) : std::string();
   for (UINT item = 1; item <= UINT(std::size(kTexts)); ++item) {
     if (kTexts[item - 1] == nullptr) {
       AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const bool built = item == kJukeboxPresetImportWpl || item == kJukeboxPresetExportWpl ||
-                       item >= kJukeboxPresetSelectFolder;
-    AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, kTexts[item - 1]);
+    // A saved preset that is current is named by its path and saved again
+    // only once the list changed.
+    if (item == kJukeboxPresetSave && JukeboxNamedPresetCurrent()) {
+      const std::string text = std::string(kTexts[0]) + " " + current.substr(0, kMaxPresetPathText);
+      AppendMenu(menu, JukeboxListChanged() ? MF_STRING : MF_GRAYED, item, text.c_str());
+      continue;
+    }
+    AppendMenu(menu, MF_STRING, item, kTexts[item - 1]);
+  }
+  // The saved presets, then the recent folders; the current one checked.
+  for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
+    const FileSpec& preset = gJukeboxPresets[size_t(n)];
+    const UINT flags = !gJukeboxPresetUnsaved && SpecPath(&preset) == current ? MF_CHECKED : MF_STRING;
+    AppendMenu(menu, flags, UINT(kJukeboxFirstPresetItem + n), JukeboxPresetMenuName(preset).c_str());
+  }
+  const int32_t folders = ResolveRecentEntries(kRecentJukebox, true);
+  if (folders > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  for (int32_t n = 0; n < folders; ++n) {
+    const std::string path = SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec);
+    const UINT flags = gJukeboxPresetUnsaved && path == current ? MF_CHECKED : MF_STRING;
+    AppendMenu(menu, flags, RecentEntryCommandId(kRecentJukebox, n), path.c_str());
   }
   return menu;
+}
+
+OSErr SaveJukeboxPreset(int32_t mode) {
+  // A list that came from a folder (or from no preset) is named first.
+  if (!JukeboxNamedPresetCurrent()) mode = kJukeboxPresetSaveAs;
+  FileSpec written = gJukeboxPresetFile;
+  OSErr status = noErr;
+  if (mode == kJukeboxPresetSaveAs) {
+    const std::string proposed = JukeboxNamedPresetCurrent() ? JukeboxPresetMenuName(gJukeboxPresetFile) : std::string();
+    FileSpec folder{}, start{};
+    const bool hasFolder = JukeboxPresetFolderSpec(&folder) == noErr &&
+                           TbPathToFileSpec((SpecPath(&folder) + proposed).c_str(), &start) == noErr;
+    FileReply reply{};
+    uint8_t context[4] = {};
+    Str255 name;
+    PascalFromString(proposed, name);
+    status = ChooseFileToSave(
+        &kJukeboxPresetFileType, 1, 0, name, &reply, hasFolder ? &start : nullptr, kPresetFolderSlot,
+        [](FileReply* chosen, uint8_t*) { return SaveJukeboxPreset(&chosen->spec, std::string()); }, context);
+    written = reply.spec;
+  } else {
+    status = SaveJukeboxPreset(&gJukeboxPresetFile, std::string());
+  }
+  if (status != noErr) return status;
+  gJukeboxPresetFile = written;
+  gJukeboxPresetUnsaved = false;
+  if (mode == kJukeboxPresetSaveAs) ListJukeboxPresets();
+  MarkJukeboxListChanged(false);
+  return noErr;
 }
 
 void RunJukeboxPresetItem(UINT item) {
@@ -578,11 +657,14 @@ void RunJukeboxPresetItem(UINT item) {
   OSErr status = noErr;
   JukeboxWalk walk{};
   walk.insertPosition = -1;
-  if (item == kJukeboxPresetImportWpl) {
+  std::string message;
+  if (item == kJukeboxPresetSave || item == kJukeboxPresetSaveAs) {
+    status = SaveJukeboxPreset(int32_t(item));
+    reply.spec = gJukeboxPresetFile;
+  } else if (item == kJukeboxPresetImportWpl) {
     status = ChooseFileToOpen(&kWplFileType, 1, &reply, kAudioFolderSlot);
     if (status == noErr && reply.good) {
       StopJukeboxPlayers(kJukeboxAllPlayers);
-      std::string message;
       status = ImportWplPlaylist(&reply.spec, true, &walk, &message);
     }
   } else if (item == kJukeboxPresetExportWpl) {
@@ -598,13 +680,16 @@ void RunJukeboxPresetItem(UINT item) {
   } else if (item >= kJukeboxPresetSelectFolder && item <= kJukeboxPresetAddNewFiles) {
     status = ChooseFolderDialog(&reply, kAudioFolderSlot);
     if (status == noErr && reply.good) {
-      const bool replace = item == kJukeboxPresetSelectFolder;
-      uint64_t newerThan = 0;
-      if (item == kJukeboxPresetAddNewFiles)
-        for (const JukeboxEntry& entry : gJukeboxEntries) newerThan = std::max(newerThan, JukeboxEntryModified(entry));
-      if (replace) StopJukeboxPlayers(kJukeboxAllPlayers);
-      walk.totalSeconds = replace ? 0 : JukeboxTotalSeconds();
-      status = AddJukeboxFolder(SpecPath(&reply.spec).c_str(), replace, newerThan, &walk);
+      const JukeboxFolderUse use = item == kJukeboxPresetSelectFolder ? JukeboxFolderUse::kReplace
+                                   : item == kJukeboxPresetAddFolder  ? JukeboxFolderUse::kAdd
+                                                                      : JukeboxFolderUse::kAddNewer;
+      status = UseJukeboxFolder(&reply.spec, use, &walk);
+    }
+  } else if (item >= UINT(kJukeboxFirstPresetItem)) {
+    status = LoadJukeboxPresetMenuItem(int32_t(item) - kJukeboxFirstPresetItem, &message);
+    if (status != noErr && status != kErrUserCanceled) {
+      ShowErrorString(message);
+      status = noErr;
     }
   }
   if (status != noErr && status != kErrUserCanceled) ReportFileError(&reply.spec, status);
@@ -621,6 +706,82 @@ void RunJukeboxPresetMenu() {
   const auto chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, button.left, button.bottom, 0, dialog, nullptr));
   DestroyMenu(menu);
   if (chosen != 0) RunJukeboxPresetItem(chosen);
+}
+
+namespace {
+
+constexpr int16_t kFileInfoDialog = 568;
+enum FileInfoItem : int32_t {
+  kFileInfoWhere = 2,
+  kFileInfoType = 3,
+  kFileInfoRate = 4,
+  kFileInfoBits = 5,
+  kFileInfoChannels = 6,
+};
+
+struct FileInfoShown {
+  std::string where;
+  JukeboxFileFacts facts;
+};
+
+intptr_t FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* context = reinterpret_cast<const DialogContext*>(lParam);
+    const auto* shown = static_cast<const FileInfoShown*>(context->data);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.10g", shown->facts.rate);
+    SetDlgItemText(dialog, kFileInfoWhere, shown->where.c_str());
+    SetDlgItemText(dialog, kFileInfoType, shown->facts.typeName.c_str());
+    SetDlgItemText(dialog, kFileInfoRate, rate);
+    SetDlgItemText(dialog, kFileInfoBits, std::to_string(shown->facts.bits).c_str());
+    SetDlgItemText(dialog, kFileInfoChannels, std::to_string(shown->facts.channels).c_str());
+    return 1;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == kItemOk || LOWORD(wParam) == kItemCancel)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OSErr ShowJukeboxFileInfo(int32_t entryIndex) {
+  if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
+  const JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
+  FileInfoShown shown;
+  shown.where = SpecPath(&entry.file);
+  if (OSErr status = ReadJukeboxFileFacts(entry, &shown.facts); status != noErr) {
+    ShowFileErrorAlert(&entry.file, status);
+    return status;
+  }
+  DialogContext context = {};
+  context.data = &shown;
+  RunModalDialog(kFileInfoDialog, FileInfoDialogProc, &context);
+  return noErr;
+}
+
+void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion) {
+  static FileSpec source;
+  static int32_t chosenConversion;
+  source = gJukeboxEntries[size_t(entryIndex)].file;
+  chosenConversion = conversion;
+  FileSpec proposed{};
+  if (OSErr status = JukeboxConversionDestination(&source, conversion, &proposed); status != noErr) {
+    ShowFileErrorAlert(&source, status);
+    return;
+  }
+  const std::string path = SpecPath(&proposed);
+  Str255 name;
+  PascalFromString(path.substr(path.rfind('/') + 1), name);
+  const OSType type = JukeboxConversionType(conversion);
+  FileReply reply{};
+  uint8_t context[4] = {};
+  const OSErr status = ChooseFileToSave(
+      &type, 1, 0, name, &reply, &proposed, kAudioFolderSlot,
+      [](FileReply* chosen, uint8_t*) { return ConvertJukeboxFile(&source, chosenConversion, &chosen->spec); },
+      context);
+  if (status != noErr && status != kErrUserCanceled) ShowFileErrorAlert(reply.good ? &reply.spec : &source, status);
 }
 
 HMENU BuildJukeboxContextMenu() {
@@ -652,8 +813,9 @@ HMENU BuildJukeboxContextMenu() {
       AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const bool built = item == kJukeboxContextPlayNext || item == kJukeboxContextDisable ||
-                       item == kJukeboxContextClear || item >= kJukeboxContextListBack;
+    const bool conversion = item >= kJukeboxContextFirstConversion && item <= kJukeboxContextLastConversion;
+    const bool built = conversion ? JukeboxConversionAvailable(int32_t(item - kJukeboxContextFirstConversion))
+                                  : true;
     AppendMenu(menu, built ? MF_STRING : MF_GRAYED, item, text);
   }
   return menu;
@@ -664,7 +826,23 @@ void RunJukeboxContextItem(UINT item) {
   // background and text.
   enum { kListText, kListBack, kNowText, kNowBack };
   int32_t colour = -1;
+  const int32_t selected = JukeboxOrderToEntry(FirstSelectedJukeboxPosition());
   switch (item) {
+    case kJukeboxContextGetInfo:
+      if (selected >= 0) ShowJukeboxFileInfo(selected);
+      break;
+    case kJukeboxContextShowFile:
+      if (selected >= 0) {
+        const FileSpec file = gJukeboxEntries[size_t(selected)].file;
+        if (const OSErr status = ShowInExplorer(SpecPath(&file).c_str()); status != noErr) ShowFileErrorAlert(&file, status);
+      }
+      break;
+    case kJukeboxContextDelete:
+      // The next entry may be one of them: its preloaded player goes too.
+      ReleaseSelectedJukeboxPlayback();
+      StopJukeboxPlayers(kJukeboxPlayerPreload);
+      if (const OSErr status = DeleteSelectedJukeboxEntries(); status != noErr) ShowErrorAlert(status);
+      break;
     case kJukeboxContextPlayNext:
       MoveSelectedJukeboxEntries(kJukeboxPlayNext);
       // The next entry may have changed.
@@ -681,6 +859,8 @@ void RunJukeboxContextItem(UINT item) {
     case kJukeboxContextNowText: colour = kNowText; break;
     default: break;
   }
+  if (item >= kJukeboxContextFirstConversion && item <= kJukeboxContextLastConversion && selected >= 0)
+    ConvertJukeboxEntryFile(selected, int32_t(item - kJukeboxContextFirstConversion));
   if (colour >= 0) {
     uint8_t* stored = gJukeboxLook.colours[colour];
     Rgb8 chosen{stored[0], stored[1], stored[2]};
@@ -725,7 +905,9 @@ void RefreshJukeboxWindow() {
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(std::max(gJukeboxVisibleCount, 0)), LVSICF_NOSCROLL);
   ShowJukeboxSelection(list);
   SetJukeboxSortHeader();
-  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(JukeboxColours().listBack));
+  const COLORREF back = JukeboxColours().listBack;
+  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(back));
+  SendMessage(list, LVM_SETINSERTMARKCOLOR, 0, LPARAM(JukeboxInsertMarkColour(back)));
   InvalidateRect(list, nullptr, 0);
   SetDlgItemText(dialog, kJukeboxPositionTextId, JukeboxPositionText().c_str());
   UpdateJukeboxTimeDisplay(true);
@@ -770,9 +952,21 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       LayoutJukeboxDialog(dialog);
       return false;
-    // Shown: the outputs may have changed meanwhile.
+    // Shown: the outputs may have changed meanwhile; the saved presets are
+    // looked for the first time.
     case WM_SHOWWINDOW:
-      if (wParam != 0) FillJukeboxOutputMenu();
+      if (wParam != 0) {
+        FillJukeboxOutputMenu();
+        if (!gJukeboxPresetsListed) ListJukeboxPresets();
+        gJukeboxPresetsListed = true;
+        if (RememberedJukeboxFolderToScan()) {
+          std::string message;
+          if (const OSErr status = ScanRememberedJukeboxFolder(&message); status != noErr && status != kErrUserCanceled)
+            ShowErrorString(message);
+          UpdateJukeboxColumnWidths();
+          RefreshJukeboxWindow();
+        }
+      }
       return false;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);

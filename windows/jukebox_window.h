@@ -36,8 +36,11 @@ int16_t JukeboxHelpTagIndex(Point local, Rect* area);
 // main output whose device has a driver, the jukebox's own selected.
 constexpr int32_t kJukeboxOutputMenuItem = 16;
 void FillJukeboxOutputMenu();
-// The Preset Menu button's items; the saving items and the saved presets
-// are not built yet (shown disabled).
+// The Preset Menu button's items: these, a separator, the saved presets
+// from item 11 on (the current one checked) and, after a separator, the
+// recent folders by their recent-list commands. With a saved preset current,
+// "Save Preset..." carries its path and is enabled only once the list
+// changed.
 enum JukeboxPresetItem : UINT {
   kJukeboxPresetSave = 1,
   kJukeboxPresetSaveAs = 2,
@@ -52,14 +55,24 @@ HMENU BuildJukeboxPresetMenu();
 // Runs an item: a playlist chosen replaces the list, or the visible list
 // is written as one; a folder chosen
 // replaces it (Select Folder...) or adds its files (all of them, or those
-// at least as new as the newest listed and not listed yet). A failure is
-// shown naming the file; cancelling changes nothing.
+// at least as new as the newest listed and not listed yet); a saved preset
+// or recent folder replaces it. A failure is shown naming the file;
+// cancelling changes nothing.
 void RunJukeboxPresetItem(UINT item);
+// "Save Preset..." (mode kJukeboxPresetSave) writes the current preset
+// again; "Save As..." (or a list from a folder or no preset) asks for a
+// file, starting in the folder "Jukebox Presets", writes it, makes it the
+// current preset and lists the presets again. The list is then unchanged.
+// kErrUserCanceled when the file was not chosen.
+OSErr SaveJukeboxPreset(int32_t mode);
 void RunJukeboxPresetMenu();
 // The list's context menu (a right click, after the click selected its
-// row) by position, its separators at 4, 8 and 16; the items not built yet
-// (Get Info, Show In Explorer, Delete and the conversions) are shown
-// disabled.
+// row) by position, its separators at 4, 8 and 16: Show In Explorer opens
+// the folder of the first selected entry's file, Delete moves the selected
+// entries' files into the trash and removes them; a conversion (enabled
+// while it can run) converts the first selected entry's file into a file
+// chosen in a save chooser that proposes the source's name and folder;
+// Get Info shows the first selected entry's File Info.
 enum JukeboxContextItem : UINT {
   kJukeboxContextGetInfo = 1,
   kJukeboxContextShowFile = 2,
@@ -75,6 +88,13 @@ enum JukeboxContextItem : UINT {
   kJukeboxContextNowText = 20,
 };
 HMENU BuildJukeboxContextMenu();
+// The File Info dialog of an entry: where its file is, its type's name,
+// its sound's rate, bits and channels; a file that cannot be read is shown
+// as a failure instead, naming it.
+OSErr ShowJukeboxFileInfo(int32_t entryIndex);
+// Asks where the entry's file goes and converts it (JukeboxConversion);
+// a failure is shown naming the file.
+void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion);
 // Runs the chosen item of the context menu.
 void RunJukeboxContextItem(UINT item);
 // The sorted column's header shows its sort arrow, the others none, each
@@ -92,3 +112,10 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
 OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType fileType, bool replace);
 // Shows the insertion mark of a drag over the list at a row; -2 removes it.
 void SetJukeboxInsertionMark(int32_t row);
+// A drag over the Jukebox at a screen point: the mark goes before the row
+// under it, or after the last row below them.
+void TrackJukeboxDrop(POINT screen);
+// Drags the selected entries' files (in play order) out of the list:
+// dropped on the list itself they move to the mark, dropped elsewhere they
+// are the files. The drag's status.
+OSErr DragJukeboxSelection();

@@ -212,6 +212,19 @@ void GoToMixerMenuEntry(const MixerMenuEntry& entry) {
   }
 }
 
+void ShowLocation(const SongLocation& location) {
+  if (location.kind != kLocationOutput) {
+    SignalBeep(1);
+    return;
+  }
+  // Outputs belong to the whole song: no section is selected for them.
+  MixerMenuEntry entry = {};
+  entry.kind = kMixerEntryMainOutput;
+  entry.number = location.index;
+  entry.section = -1;
+  GoToMixerMenuEntry(entry);
+}
+
 void AddMixerFadeout() {
   if (gSelectionEndTick <= gSelectionStartTick || GetOutputRecord(gCurrentOutputIndex) == nullptr) {
     SignalBeep(1);

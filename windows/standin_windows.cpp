@@ -21,6 +21,3 @@ void RunTimeSignaturePresetPopup(const Rect*) {}
 // no drop place.
 void ShowMixerDropFeedback() {}
 
-// STAND-IN(windows): the Mixer does not scroll to a place of the song yet:
-// "Show output channel in Mixer" shows nothing.
-void ShowLocation(const SongLocation&) {}

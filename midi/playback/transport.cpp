@@ -45,8 +45,16 @@ bool ClearRequestBits(uint32_t bits) { return (gTransportRequest.fetch_and(~bits
 bool LoopRecordingOn() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
 
 // The record start shared by a record request and recording at once from
-// the current position while playing.
+// the current position while playing. A record request may come with no
+// song open (a remote control's record key, the transport's button, a time
+// code that resumes recording): it is refused as a song without a record
+// track, before anything reads the section.
 void StartRecordPass() {
+  if (gCurrentSection == nullptr) {
+    ClearRequestBits(kTransportRecordStart | kTransportPunch);
+    ReportAppMessage(kMsgNoRecordTrack);
+    return;
+  }
   if (LoopRecordingOn() && SetRequestBits(kTransportCue)) gWindows.UpdateTransportStatus();
   PushPlayProcedure(RecordEndedProcedure);
   RunTransportRoutine(StartRecordingRoutine);

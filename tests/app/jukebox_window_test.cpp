@@ -10,17 +10,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/help_tags_by_kind.h"
+#include "audiofiles/mp3_encoder.h"
+#include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
+#include "core/stored_records.h"
+#include "docs/document_save_state.h"
+#include "docs/preferences_resources.h"
+#include "docs/recent_files.h"
+#include "core/message_journal.h"
+#include "tests/support/dialog_answers.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/wpl_playlists.h"
 #include "model/track_outputs.h"
@@ -31,21 +42,28 @@
 #include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/audiofiles/audio_test_files.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/support/list_view_cells.h"
+#include "tests/support/shown_folders.h"
 #include "tests/windows/input_driver_fixture.h"
+#include "ui/colours.h"
+#include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
+#include "windows/drag_drop.h"
 #include "windows/jukebox_commands.h"
 
 namespace {
@@ -761,6 +779,17 @@ TEST_F(JukeboxWindow, TheOutputMenuListsTheOutputsWithADriverAndChoosesOne) {
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(2 + i));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Show output channel in Mixer", "--", "Left Pair", "Right Pair"}));
+  // "Show output channel in Mixer" makes the jukebox's output the current
+  // strip, alone selected, and keeps the jukebox's output.
+  gCurrentOutputIndex = 0;
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  SendMessage(Dialog(), WM_COMMAND, MAKEWPARAM(kJukeboxOutputMenuItem, CBN_SELCHANGE), LPARAM(combo));
+  EXPECT_EQ(gCurrentOutputIndex, outputs.back());
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    EXPECT_EQ((GetOutputRecord(index)->flags & kOutputSelected) != 0, index == outputs.back()) << index;
+  EXPECT_EQ(gJukebox.outputIndex, outputs.back());
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), LRESULT(1 + outputs.size()));
   DestroyWindow(Dialog());
   TbHandleDispose(gOutputsHandle);
   gOutputsHandle = savedOutputs;
@@ -784,11 +813,10 @@ TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
   };
   // What is not built yet is shown, disabled.
   const HMENU menu = BuildJukeboxContextMenu();
-  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextDelete,
-                          kJukeboxContextFirstConversion, kJukeboxContextLastConversion})
+  for (const UINT item : {kJukeboxContextLastConversion})
     EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
-  for (const UINT item : {kJukeboxContextPlayNext, kJukeboxContextDisable, kJukeboxContextClear,
-                          kJukeboxContextNowText})
+  for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextPlayNext, kJukeboxContextDelete,
+                          kJukeboxContextDisable, kJukeboxContextClear, kJukeboxContextNowText})
     EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   DestroyMenu(menu);
   // The right click selects its row; "Move To Play Next Position" puts
@@ -848,12 +876,6 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
     std::sort(titles.begin(), titles.end());
     return titles;
   };
-  // Not built yet: shown, disabled.
-  const HMENU menu = BuildJukeboxPresetMenu();
-  for (const UINT item : {kJukeboxPresetSave, kJukeboxPresetSaveAs})
-    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
-  DestroyMenu(menu);
-
   choose(kJukeboxPresetSelectFolder, source);
   EXPECT_EQ(sortedTitles(), (std::vector<std::string>{"one", "two"})) << "the folder replaced the list";
   // Cancelled: nothing changes.
@@ -874,6 +896,505 @@ TEST_F(JukeboxWindow, ThePresetMenuReplacesOrAddsToTheListFromAFolderOrAPlaylist
   choose(kJukeboxPresetImportWpl, playlistPath);
   EXPECT_EQ(ShownTitles(), exported);
   WinSetChooserHook(nullptr);
+}
+
+// The preset folder of the test: "Jukebox Presets" inside the test's folder.
+std::string gPresetRoot;
+OSErr TestJukeboxPresetFolder(FileSpec* out, ConstStringPtr subfolder) {
+  *out = FileSpec{};
+  PascalFromString(gPresetRoot + "/" + StringFromPascal(subfolder) + "/", out->name);
+  return noErr;
+}
+
+// A name typed into the save chooser, the chooser's own answers counted.
+std::string gChosenPath;
+int32_t gChooserAsked = 0;
+std::string gChooserStart;
+
+// "Save Preset..." asks for a name until a preset is current, then writes
+// it again without asking and only once the list changed; "Save As..."
+// always asks, starting in "Jukebox Presets". Saved presets (found two
+// levels deep, by type) are listed from item 11 and load back with their
+// list; folders used are listed after them and load back too, and one that
+// is gone is refused, shown and dropped from the list.
+TEST_F(JukeboxWindow, PresetsAreSavedListedAndLoadedAndFoldersAreRemembered) {
+  ASSERT_NE(Make(), 0u);
+  gPresetRoot = folder_ + "/presets";
+  const std::string presets = gPresetRoot + "/Jukebox Presets";
+  mkdir(gPresetRoot.c_str(), 0755);
+  mkdir(presets.c_str(), 0755);
+  mkdir((presets + "/mine").c_str(), 0755);
+  mkdir((presets + "/mine/deeper").c_str(), 0755);
+  mkdir((presets + "/mine/deeper/deepest").c_str(), 0755);
+  std::ofstream(presets + "/notes.txt") << "not a preset";
+  const auto savedFolders = gPresetFolders.MakePresetFolderSpec;
+  gPresetFolders.MakePresetFolderSpec = TestJukeboxPresetFolder;
+  ForgetRecentFiles(kRecentJukebox);
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
+  gJukeboxPresets.clear();
+  gChooserAsked = 0;
+  WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* answer) {
+    ++gChooserAsked;
+    gChooserStart = request.initialFolder;
+    answer->chosen = !gChosenPath.empty();
+    answer->path = gChosenPath;
+    return true;
+  });
+  const auto choose = [](UINT item, const std::string& path) {
+    gChosenPath = path;
+    WinMenuAnswerNextPopup(item);
+    Press(kJukeboxPresetMenuButton);
+  };
+  struct MenuItem {
+    UINT id;
+    std::string text;
+    bool grayed, checked;
+  };
+  const auto menuItems = [] {
+    std::vector<MenuItem> items;
+    const HMENU menu = BuildJukeboxPresetMenu();
+    for (int32_t at = 0; at < GetMenuItemCount(menu); ++at) {
+      char text[512] = {};
+      GetMenuString(menu, UINT(at), text, int32_t(sizeof text), MF_BYPOSITION);
+      const UINT state = GetMenuState(menu, UINT(at), MF_BYPOSITION);
+      items.push_back({GetMenuItemID(menu, at), text, (state & MF_GRAYED) != 0, (state & MF_CHECKED) != 0});
+    }
+    DestroyMenu(menu);
+    return items;
+  };
+  const auto item = [&](UINT id) {
+    for (const MenuItem& i : menuItems())
+      if (i.id == id) return i;
+    return MenuItem{0, "", false, false};
+  };
+  Drop({"alpha", "bravo"});
+
+  // No preset yet: "Save Preset..." asks, starting in the presets folder.
+  EXPECT_EQ(item(kJukeboxPresetSave).text, "Save Preset...");
+  const std::string first = presets + "/first.kjp";
+  choose(kJukeboxPresetSave, first);
+  EXPECT_EQ(gChooserAsked, 1);
+  EXPECT_EQ(gChooserStart.rfind(presets, 0), 0u) << gChooserStart;
+  ASSERT_EQ(NativeFileExists(first.c_str()), noErr);
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), first);
+  // Now it is named by its path, and there is nothing to save.
+  MenuItem save = item(kJukeboxPresetSave);
+  EXPECT_EQ(save.text, "Save Preset... " + first);
+  EXPECT_TRUE(save.grayed);
+  MenuItem listed = item(kJukeboxFirstPresetItem);
+  EXPECT_EQ(listed.text, "first");
+  EXPECT_TRUE(listed.checked);
+
+  // Save As... into a sub-folder: listed too; the text file never is.
+  choose(kJukeboxPresetSaveAs, presets + "/mine/second.kjp");
+  EXPECT_EQ(gChooserAsked, 2);
+  // Two folders down is still looked at, three is not.
+  choose(kJukeboxPresetSaveAs, presets + "/mine/deeper/deepest/fourth.kjp");
+  choose(kJukeboxPresetSaveAs, presets + "/mine/deeper/third.kjp");
+  EXPECT_EQ(gChooserAsked, 4);
+  ASSERT_EQ(JukeboxPresetCount(), 3);
+  EXPECT_EQ(item(kJukeboxFirstPresetItem).text, "first");
+  EXPECT_FALSE(item(kJukeboxFirstPresetItem).checked);
+  EXPECT_EQ(item(kJukeboxFirstPresetItem + 1).text, "second");
+  EXPECT_EQ(item(kJukeboxFirstPresetItem + 2).text, "third");
+  EXPECT_TRUE(item(kJukeboxFirstPresetItem + 2).checked);
+
+  // Loading "first" makes it current; adding a folder's files changes the
+  // list, and "Save Preset..." writes it back without asking.
+  const std::string source = folder_ + "/source";
+  mkdir(source.c_str(), 0755);
+  for (const char* name : {"one", "two"})
+    std::ofstream(source + "/" + name + ".wav", std::ios::binary)
+        << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+  choose(kJukeboxFirstPresetItem, "");
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), first);
+  EXPECT_TRUE(item(kJukeboxPresetSave).grayed);
+  choose(kJukeboxPresetAddFolder, source);
+  EXPECT_FALSE(item(kJukeboxPresetSave).grayed) << "the list changed";
+  const std::vector<std::string> grown = ShownTitles();
+  ASSERT_EQ(grown.size(), 4u);
+  choose(kJukeboxPresetSave, "");
+  EXPECT_EQ(gChooserAsked, 5) << "the folder chooser only";
+  EXPECT_TRUE(item(kJukeboxPresetSave).grayed);
+
+  // The folder is remembered after the presets, by its path.
+  const UINT folderItem = RecentEntryCommandId(kRecentJukebox, 0);
+  MenuItem recent = item(folderItem);
+  EXPECT_EQ(recent.text, source);
+  EXPECT_FALSE(recent.checked);
+
+  // "Select Folder..." replaces the list; saving it then asks for a name.
+  choose(kJukeboxPresetSelectFolder, source);
+  EXPECT_EQ(ShownTitles().size(), 2u);
+  EXPECT_TRUE(item(folderItem).checked);
+  EXPECT_EQ(item(kJukeboxPresetSave).text, "Save Preset...");
+  const int32_t asked = gChooserAsked;
+  choose(kJukeboxPresetSave, "");  // cancelled
+  EXPECT_EQ(gChooserAsked, asked + 1);
+  EXPECT_EQ(ShownTitles().size(), 2u);
+
+  // The saved preset brings its four entries back; the folder its two.
+  choose(kJukeboxFirstPresetItem, "");
+  EXPECT_EQ(ShownTitles(), grown);
+  choose(folderItem, "");
+  EXPECT_EQ(ShownTitles().size(), 2u);
+  EXPECT_TRUE(gJukeboxPresetUnsaved);
+
+  // A folder that is gone: shown, and no longer offered.
+  ASSERT_EQ(rename(source.c_str(), (folder_ + "/moved").c_str()), 0);
+  MessageJournalClear();
+  choose(folderItem, "");
+  const std::vector<JournalEntry> shown = MessageJournalEntries();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("\"source\""), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find("not found"), std::string::npos) << shown[0].text;
+  EXPECT_EQ(item(folderItem).id, 0u) << "the folder is dropped from the menu";
+
+  // A damaged preset is refused and never becomes current.
+  std::ofstream(presets + "/first.kjp", std::ios::binary | std::ios::trunc) << "KJP?";
+  const FileSpec before = gJukeboxPresetFile;
+  std::string message;
+  EXPECT_NE(LoadJukeboxPresetMenuItem(0, &message), noErr);
+  EXPECT_NE(message.find("first.kjp"), std::string::npos) << message;
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), SpecPath(&before));
+
+  WinSetChooserHook(nullptr);
+  ForgetRecentFiles(kRecentJukebox);
+  gPresetFolders.MakePresetFolderSpec = savedFolders;
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
+  gJukeboxPresets.clear();
+}
+
+// Show In Explorer hands the folder of the selected entry's file to the
+// desktop's opener; Delete moves the selected files into the trash, from
+// which they can be put back, and removes their entries. A file the trash
+// cannot take stays listed, and the failure is shown.
+TEST_F(JukeboxWindow, TheContextMenuShowsTheFilesFolderAndDeletesIntoTheTrash) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie"});
+  RecordShownFolders();
+  const auto context = [](int32_t position, UINT item) {
+    SelectOnlyJukeboxPosition(position);
+    RunJukeboxContextItem(item);
+  };
+  context(1, kJukeboxContextShowFile);
+  SetDesktopOpener(nullptr);
+  EXPECT_EQ(PathsShownInExplorer(), std::vector<std::string>{folder_});
+
+  const std::string data = folder_ + "/data";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  context(1, kJukeboxContextDelete);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  struct stat facts {};
+  EXPECT_NE(stat((folder_ + "/bravo.wav").c_str(), &facts), 0);
+  EXPECT_EQ(stat((data + "/Trash/files/bravo.wav").c_str(), &facts), 0) << "in the trash";
+  EXPECT_EQ(stat((data + "/Trash/info/bravo.wav.trashinfo").c_str(), &facts), 0);
+
+  // Gone already: nothing is deleted, the entry stays, the failure is shown.
+  std::remove((folder_ + "/charlie.wav").c_str());
+  MessageJournalClear();
+  context(1, kJukeboxContextDelete);
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+}
+
+// What a command prints, whole.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A conversion asks where the file goes, proposing the source's name with
+// the format's extension in its folder, and writes the whole file there in
+// that format at the source's rate and channels: the lossless ones sample
+// for sample. The movie formats have no writer here and stay disabled, MP3
+// only with the encoder library; converting a file onto itself is refused
+// and leaves it as it was.
+TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
+  ASSERT_NE(Make(), 0u);
+  // No song, so no media folder: the intermediates go beside the file made.
+  gMediaFolderSpec = FileSpec{};
+  const std::string song = folder_ + "/tone.wav";
+  ASSERT_EQ(std::system(("sox -n -r 11025 -c 2 -b 16 '" + song + "' synth 0.5 sine 440 sine 660").c_str()), 0);
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec(song.c_str(), &spec), noErr);
+  ASSERT_EQ(AddDroppedJukeboxFile(&spec, FourCC("WAVE"), false), noErr);
+  RefreshJukeboxWindow();
+  SelectOnlyJukeboxPosition(0);
+  const HMENU menu = BuildJukeboxContextMenu();
+  for (const UINT item : {kJukeboxContextFirstConversion + kJukeboxToQuickTime,
+                          kJukeboxContextFirstConversion + kJukeboxViaQuickTime})
+    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+  const bool mp3 = (GetMenuState(menu, kJukeboxContextFirstConversion + kJukeboxToMp3, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  EXPECT_EQ(mp3, LoadMp3Encoder());
+  DestroyMenu(menu);
+
+  static std::string proposed, answer;
+  WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* chosen) {
+    proposed = request.initialFolder + "|" + request.defaultName;
+    chosen->chosen = true;
+    chosen->path = answer;
+    return true;
+  });
+  const auto samplesOf = [](const std::string& path) {
+    return CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le - 2>/dev/null");
+  };
+  const std::string samples = samplesOf(song);
+  ASSERT_EQ(samples.size(), size_t(11025 / 2) * 2 * 2);
+  struct Case {
+    int32_t conversion;
+    const char* name;
+    const char* magic;
+    bool lossless;
+  };
+  const Case cases[] = {{kJukeboxToAif, "tone.AIF", "FORM", true},
+                        {kJukeboxToFlac, "tone.FLA", "fLaC", true},
+                        {kJukeboxToOgg, "tone.OGG", "OggS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = folder_ + "/out/" + c.name;
+    mkdir((folder_ + "/out").c_str(), 0755);
+    MessageJournalClear();
+    RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + c.conversion));
+    for (const JournalEntry& shown : MessageJournalEntries()) ADD_FAILURE() << shown.text;
+    EXPECT_NE(proposed.find(c.name), std::string::npos) << proposed;
+    EXPECT_EQ(proposed.rfind(folder_, 0), 0u) << proposed;
+    const std::string made = ReadFileBytes(answer);
+    ASSERT_GE(made.size(), 4u);
+    EXPECT_EQ(made.substr(0, 4), c.magic);
+    EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + answer + "'"),
+              "11025,2\n");
+    if (c.lossless) EXPECT_TRUE(samplesOf(answer) == samples) << "the samples are the source's";
+  }
+  EXPECT_EQ(CommandOutput("LC_ALL=C ls -A '" + folder_ + "/out'"), "tone.AIF\ntone.FLA\ntone.OGG\n")
+      << "no intermediate left";
+  if (mp3) {
+    answer = folder_ + "/out/tone.MP3";
+    RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToMp3));
+    const std::string made = ReadFileBytes(answer);
+    ASSERT_GE(made.size(), 3u);
+    EXPECT_TRUE(made.substr(0, 3) == "ID3" || (uint8_t(made[0]) == 0xFF && (uint8_t(made[1]) & 0xE0) == 0xE0));
+    EXPECT_EQ(NativeFileExists((answer + ".intermediate.aif").c_str()), kErrFileNotFound) << "no intermediate left";
+  }
+  // Onto itself: refused, shown, the file as it was.
+  const std::string before = ReadFileBytes(song);
+  answer = song;
+  MessageJournalClear();
+  FileSpec same{};
+  ASSERT_EQ(TbPathToFileSpec(song.c_str(), &same), noErr);
+  EXPECT_EQ(ConvertJukeboxFile(&same, kJukeboxToWav, &same), kErrDuplicateFile);
+  RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToWav));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_TRUE(ReadFileBytes(song) == before);
+  WinSetChooserHook(nullptr);
+  gMediaFolderSpec = FileSpec{};
+}
+
+// Get Info shows where the selected entry's file is and its sound's type,
+// rate, bits and channels: from the header of a file the program reads
+// itself, from FFmpeg's decode (16 bits) for another; a file that is gone
+// is a failure naming it, and no dialog.
+TEST_F(JukeboxWindow, GetInfoShowsTheFilesPlaceTypeRateBitsAndChannels) {
+  ASSERT_NE(Make(), 0u);
+  mkdir((folder_ + "/info").c_str(), 0755);
+  const std::string wave = folder_ + "/info/wide.wav", ogg = folder_ + "/info/voice.ogg";
+  ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 24 '" + wave + "' synth 0.2 sine 300").c_str()), 0);
+  ASSERT_EQ(std::system(("sox -n -r 32000 -c 2 '" + ogg + "' synth 0.2 sine 300").c_str()), 0);
+  struct Case {
+    std::string path;
+    OSType type;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {{wave, FourCC("WAVE"), {wave, "", "22050", "24", "1"}},
+                        {ogg, FourCC("OGG "), {ogg, "", "32000", "16", "2"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ClearJukeboxList();
+    FileSpec spec{};
+    ASSERT_EQ(TbPathToFileSpec(c.path.c_str(), &spec), noErr);
+    ASSERT_EQ(AddDroppedJukeboxFile(&spec, c.type, false), noErr);
+    ASSERT_EQ(JukeboxEntryCount(), 1);
+    SelectOnlyJukeboxPosition(0);
+    std::vector<std::string> shown;
+    AnswerLiveDialog(568, [&shown](HWND dialog) {
+      for (int32_t item = 2; item <= 6; ++item) {
+        char text[512] = {};
+        GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+        shown.push_back(text);
+      }
+      return int32_t(IDOK);
+    });
+    RunJukeboxContextItem(kJukeboxContextGetInfo);
+    StopAnsweringDialogs();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_FALSE(shown[1].empty()) << "the type has a name";
+    shown[1].clear();
+    EXPECT_EQ(shown, c.shown);
+  }
+  std::remove(ogg.c_str());
+  MessageJournalClear();
+  int32_t made = 0;
+  CountDialogsMade(&made);
+  EXPECT_EQ(ShowJukeboxFileInfo(0), kErrFileNotFound);
+  StopAnsweringDialogs();
+  ASSERT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_NE(MessageJournalEntries()[0].text.find("voice.ogg"), std::string::npos);
+}
+
+// A drag's insert mark shows at its row, after the last row past the end,
+// and goes with -2; it is white on a dark list (red, green and blue adding
+// up to less than 384) and the backdrop's colour on a light one.
+TEST_F(JukeboxWindow, TheInsertMarkShowsWhereADropGoesInAColourThatStandsOut) {
+  ASSERT_NE(Make(), 0u);
+  Drop({"alpha", "bravo", "charlie"});
+  const auto shownMark = [] {
+    LVINSERTMARK mark{sizeof(LVINSERTMARK), 0, -5, 0};
+    SendMessage(List(), LVM_GETINSERTMARK, 0, LPARAM(&mark));
+    return std::make_pair(mark.iItem, mark.dwFlags);
+  };
+  SetJukeboxInsertionMark(1);
+  EXPECT_EQ(shownMark(), std::make_pair(1, 0u));
+  SetJukeboxInsertionMark(3);
+  EXPECT_EQ(shownMark(), std::make_pair(2, LVIM_AFTER));
+  SetJukeboxInsertionMark(-2);
+  EXPECT_EQ(shownMark(), std::make_pair(-1, 0u));
+
+  const JukeboxListLook savedLook = gJukeboxLook;
+  const TbRGBColor savedBackdrop = gBackdropColor;
+  gBackdropColor = {0x1200, 0x3400, 0x5600};
+  struct Case {
+    uint8_t red, green, blue;
+    COLORREF mark;
+  };
+  const Case cases[] = {{0x80, 0x80, 0x7F, RGB(0xFF, 0xFF, 0xFF)},
+                        {0x80, 0x80, 0x80, RGB(0x12, 0x34, 0x56)},
+                        {0xF0, 0xF0, 0xF0, RGB(0x12, 0x34, 0x56)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.red) + int(c.green) + int(c.blue));
+    uint8_t* back = gJukeboxLook.colours[1];
+    back[0] = c.red;
+    back[1] = c.green;
+    back[2] = c.blue;
+    gJukeboxLook.colours[0][0] = uint8_t(c.red ^ 0xFF);  // text unlike the background
+    RefreshJukeboxWindow();
+    EXPECT_EQ(COLORREF(SendMessage(List(), LVM_GETINSERTMARKCOLOR, 0, 0)), c.mark);
+  }
+  gJukeboxLook = savedLook;
+  gBackdropColor = savedBackdrop;
+}
+
+// Selected rows pressed and pulled out of place are dragged as their
+// files: let go on the list itself they move before the row under the
+// pointer, in their order; a row pulled that was not selected is dragged
+// alone.
+TEST_F(JukeboxWindow, RowsDraggedOntoTheListMoveBeforeTheRowTheyAreDroppedOn) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  // The Jukebox takes drops as the program's wiring makes it.
+  void* target = RegisterDropTarget(Dialog());
+  ASSERT_NE(target, nullptr);
+  Drop({"alpha", "bravo", "charlie", "delta", "echo"});
+  const auto rowPoint = [](int32_t row) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    POINT at{kJukeboxWindowColumnWidth + kJukeboxWindowColumnWidth / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(List(), &at);
+    return at;
+  };
+  // The press and the pull reach the list; the drag then follows the
+  // pointer to the row let go on.
+  const auto drag = [&](int32_t from, int32_t to) {
+    POINT start = rowPoint(from);
+    const POINT end = rowPoint(to);
+    const uint32_t now = TimeMilliseconds();
+    WinScriptMouseMove(now, start.x, start.y);
+    WinScriptButton(now, WinButton::kLeft, true);
+    DrainMessages();
+    WinScriptMouseMove(now + 10, end.x, end.y);
+    WinScriptMouseMove(now + 20, end.x + 1, end.y);
+    WinScriptButton(now + 30, WinButton::kLeft, false);
+    ScreenToClient(List(), &start);
+    SendMessage(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    SendMessage(List(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 30, start.y));
+    DrainMessages();
+    WinInputReset();
+  };
+  // bravo and delta selected, pulled by delta, let go on the last row.
+  HandleJukeboxCommand(kJukeboxCommandSelectAll, 0);
+  for (const int32_t position : {0, 2, 4})
+    gJukeboxEntries[size_t(JukeboxOrderToEntry(position))].flags &= uint8_t(~kJukeboxEntrySelected);
+  RefreshJukeboxWindow();
+  drag(3, 4);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie", "bravo", "delta", "echo"}));
+  // An unselected row is taken alone.
+  drag(0, 2);
+  EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"charlie", "alpha", "bravo", "delta", "echo"}));
+  RevokeDropTarget(Dialog(), target);
+}
+
+// The folder "Select Folder..." chose is remembered in the preferences; a
+// start with the option to scan it again takes it as the list's source and
+// scans it when the jukebox is first shown, and a folder that is gone by
+// then leaves the list empty.
+TEST_F(JukeboxWindow, TheChosenFolderIsScannedAgainAtTheNextStartWhenAsked) {
+  ASSERT_NE(Make(), 0u);
+  const std::string source = folder_ + "/remembered";
+  mkdir(source.c_str(), 0755);
+  for (const char* name : {"one", "two", "three"})
+    std::ofstream(source + "/" + name + ".wav", std::ios::binary)
+        << WaveBytes(kJukeboxWindowFileRate, 1, kJukeboxWindowFileRate, 16);
+  static std::string chosen;
+  chosen = source;
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = true;
+    answer->path = chosen;
+    return true;
+  });
+  RunJukeboxPresetItem(kJukeboxPresetSelectFolder);
+  WinSetChooserHook(nullptr);
+  ASSERT_EQ(ShownTitles().size(), 3u);
+  const Handle stored = LoadBmidRecord(kStoredJukeboxFolder);
+  ASSERT_NE(stored, 0u) << "the folder is remembered";
+  TbHandleDispose(stored);
+
+  // The next start: the list is empty until the jukebox is shown.
+  ClearJukeboxList();
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxFlags[0] |= kJukeboxRescanFolder;
+  std::string message;
+  ASSERT_EQ(OpenJukeboxPreferences(&message), noErr) << message;
+  EXPECT_EQ(SpecPath(&gJukeboxPresetFile), source);
+  EXPECT_TRUE(gJukeboxPresetUnsaved);
+  EXPECT_EQ(JukeboxEntryCount(), 0);
+  ShowWindow(Dialog(), SW_HIDE);
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  DrainMessages();
+  EXPECT_EQ(JukeboxEntryCount(), 3) << "scanned when shown";
+  EXPECT_EQ(ShownTitles().size(), 3u);
+  EXPECT_FALSE(RememberedJukeboxFolderToScan());
+
+  // Gone: nothing to scan, the list starts empty.
+  ShowWindow(Dialog(), SW_HIDE);
+  ClearJukeboxList();
+  std::filesystem::remove_all(source);
+  gJukeboxPresetFile = FileSpec{};
+  ASSERT_EQ(OpenJukeboxPreferences(&message), noErr) << message;
+  EXPECT_FALSE(RememberedJukeboxFolderToScan());
+  ShowWindow(Dialog(), SW_SHOWNOACTIVATE);
+  DrainMessages();
+  EXPECT_EQ(JukeboxEntryCount(), 0);
+  RemoveBmidRecord(kStoredJukeboxFolder);
+  gJukeboxPresetFile = FileSpec{};
+  gJukeboxPresetUnsaved = false;
 }
 
 }  // namespace

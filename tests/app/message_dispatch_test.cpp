@@ -15,7 +15,6 @@
 #include "app/main_loop.h"
 #include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
-#include "audiofiles/standin_audiofiles.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
@@ -32,6 +31,7 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/shown_folders.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/toolkit/key_map.h"
@@ -104,10 +104,11 @@ class MessageDispatch : public FrameFixture {
     gFrameKeys.clear();
     gFrameCommands.clear();
     gRelayed.clear();
-    PathsShownInExplorer().clear();
+    RecordShownFolders();
   }
 
   void TearDown() override {
+    SetDesktopOpener(nullptr);
     for (HWND made : made_)
       if (IsWindow(made)) DestroyWindow(made);
     for (WindowRecord** global : {&gKeyboardWindow, &gGeneratorWindow, &gJukeboxWindow, &gPluginsWindow,
@@ -470,8 +471,9 @@ TEST_F(MessageDispatch, AClickOnTheSectionsCaptionShowsTheChosenLevelOfTheDocume
     UINT answer;
     std::vector<std::string> shown;
   } cases[] = {
-      {"the folder holding the document", sections, HTCAPTION, kFirstDocumentPathItem + 1, {"/music/live"}},
-      {"the document itself", sections, HTCAPTION, kFirstDocumentPathItem, {"/music/live/set.bysq"}},
+      // Shown as the file manager shows a file: the folder holding it.
+      {"the folder holding the document", sections, HTCAPTION, kFirstDocumentPathItem + 1, {"/music"}},
+      {"the document itself", sections, HTCAPTION, kFirstDocumentPathItem, {"/music/live"}},
       {"the root", sections, HTCAPTION, kFirstDocumentPathItem + 3, {"/"}},
       {"nothing chosen", sections, HTCAPTION, 0, {}},
   };
@@ -490,7 +492,7 @@ TEST_F(MessageDispatch, AClickOnTheSectionsCaptionShowsTheChosenLevelOfTheDocume
   Route(tracks, WM_NCRBUTTONDOWN, HTCAPTION);
   EXPECT_TRUE(PathsShownInExplorer().empty());
   RunDocumentPathMenu(sections);
-  EXPECT_EQ(PathsShownInExplorer(), (std::vector<std::string>{"/music/live/set.bysq"}));
+  EXPECT_EQ(PathsShownInExplorer(), (std::vector<std::string>{"/music/live"}));
 }
 
 TEST_F(MessageDispatch, TheKeyboardWindowTakesTheKeysBackUnlessATextFieldHasThem) {

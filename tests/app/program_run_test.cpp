@@ -18,6 +18,8 @@
 
 #include "app/instance_handover.h"
 #include "docs/recent_files.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_presets.h"
 #include "platform/draw/picture.h"
 #include "platform/files.h"
 #include "platform/resources.h"
@@ -101,6 +103,48 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   EXPECT_NE(std::find(before.begin(), before.end(), kDemoTracksTitle + " shown 20 40 520 340"), before.end());
   EXPECT_NE(std::find(before.begin(), before.end(), "\"demo.bysq\""), before.end()) << "the sections, closed";
   EXPECT_EQ(after, before) << "places, stacking and visibility";
+}
+
+// The jukebox's list is kept between runs: a preset opened as a document
+// fills it, quit writes it as the jukebox preferences, and the next start
+// reads them back (so its quit writes the same list again).
+TEST(ProgramRun, TheJukeboxListComesBackAtTheNextStart) {
+  const Home home = FreshHome("jukebox");
+  std::vector<std::string> songs;
+  ClearJukeboxList();
+  for (const char* name : {"one.wav", "two.wav"}) {
+    songs.push_back(home.path + "/" + name);
+    WriteFileBytes(songs.back(), WaveBytes(8000, 1, 8000, 16));
+    const FileSpec song = SpecOfPath(songs.back());
+    JukeboxWalk walk{0, 0, -1};
+    ASSERT_EQ(AddJukeboxEntry(&song, FourCC("WAVE"), 0, true, &walk, 0, -1, nullptr), noErr) << name;
+  }
+  const std::string preset = home.path + "/songs.kjp";
+  const FileSpec presetSpec = SpecOfPath(preset);
+  ASSERT_EQ(SaveJukeboxPreset(&presetSpec, std::string()), noErr);
+  ClearJukeboxList();
+  // What the preferences file written at quit lists.
+  const auto listed = [&] {
+    std::vector<std::string> paths;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(home.path)) {
+      if (item.path().filename() != kJukeboxPreferencesName) continue;
+      const FileSpec spec = SpecOfPath(item.path().string());
+      std::string message;
+      EXPECT_EQ(LoadJukeboxPreset(&spec, &message), noErr) << message;
+      for (int32_t position = 0; position < gJukeboxVisibleCount; ++position)
+        paths.push_back(SpecPath(&gJukeboxEntries[size_t(JukeboxOrderToEntry(position))].file));
+      ClearJukeboxList();
+    }
+    return paths;
+  };
+  std::string err;
+  const std::string opening = WriteScript(home.path, "first.ks", "open " + preset + "\nwait passes 2\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", opening}, home.environment, &err), 0) << err;
+  EXPECT_EQ(listed(), songs);
+  std::remove(preset.c_str());
+  const std::string quitting = WriteScript(home.path, "second.ks", "wait passes 2\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", quitting}, home.environment, &err), 0) << err;
+  EXPECT_EQ(listed(), songs) << "read at the start, written again at quit";
 }
 
 // The Transport and the Mixer come back where they were, in the same form

@@ -328,6 +328,67 @@ TEST_F(AudioFileConversion, NoPlaceForTheDecodedFileIsNoSuccess) {
   }
 }
 
+// With no media folder set (a jukebox of files and no song), compressed
+// files still convert: the intermediates go beside the destination and
+// are gone afterwards, the samples are the reference decoder's, and a
+// failed conversion leaves the file that was at the destination as it was.
+TEST_F(AudioFileConversion, ConversionsNeedNoMediaFolder) {
+  for (const char* tool : {"lame", "mpg123", "flac", "oggenc"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  gMediaFolderSpec = FileSpec{};
+  const std::string tone = Tone("tone.wav", 44100, 2, 16);
+  const std::string out = folder_ + "/out";
+  ASSERT_EQ(RunTool("mkdir -p '" + out + "'").status, 0);
+  Run("lame --quiet '" + tone + "' '" + Path("a.mp3") + "'");
+  Run("flac -s -f '" + tone + "' -o '" + Path("a.flac") + "'");
+  Run("oggenc -Q '" + tone + "' -o '" + Path("a.ogg") + "'");
+  Run("mpg123 -q -w '" + Path("mp3.wav") + "' '" + Path("a.mp3") + "'");
+  struct Case {
+    const char* source;
+    OSType type;
+    OSType target;
+    const char* destination;
+    const char* reference;  // what the made file's samples equal, or none
+  };
+  const Case cases[] = {
+      {"a.flac", kFileTypeFlac, kFileTypeWave, "flac.wav", "tone.wav"},
+      {"a.mp3", kFileTypeMp3, kFileTypeWave, "mp3.wav", "mp3.wav"},
+      {"a.ogg", kFileTypeOgg, kFileTypeAiff, "ogg.aif", nullptr},
+      {"a.flac", kFileTypeFlac, kFileTypeFlac, "again.flac", "tone.wav"},  // decoded and encoded again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const FileSpec source = SpecOfPath(Path(c.source));
+    const std::string made = out + "/" + c.destination;
+    FileSpec destination = SpecOfPath(made);
+    ExportSettings settings = {};
+    settings.fileType = c.target;
+    ASSERT_EQ(ConvertAudioFile(&source, &destination, c.type, kConvertingAudioMessage, &settings), noErr);
+    if (c.reference != nullptr) {
+      EXPECT_TRUE(SamplesOf(made) == SamplesOf(Path(c.reference)));
+    } else {
+      EXPECT_EQ(SamplesOf(made).size(), SamplesOf(tone).size());
+    }
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{c.destination});
+    ASSERT_EQ(RunTool("rm '" + made + "'").status, 0);
+  }
+
+  std::string corrupt = ReadFileBytes(Path("a.flac"));
+  for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i) corrupt[i] = char(0x5A ^ i);
+  WriteFileBytes(Path("corrupt.flac"), corrupt);
+  const std::string kept = out + "/kept.wav";
+  ASSERT_EQ(RunTool("cp '" + tone + "' '" + kept + "'").status, 0);
+  const std::string before = ReadFileBytes(kept);
+  const FileSpec source = SpecOfPath(Path("corrupt.flac"));
+  FileSpec destination = SpecOfPath(kept);
+  ExportSettings settings = {};
+  settings.fileType = kFileTypeWave;
+  EXPECT_NE(ConvertAudioFile(&source, &destination, kFileTypeFlac, kConvertingAudioMessage, &settings), noErr);
+  EXPECT_TRUE(ReadFileBytes(kept) == before);
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{"kept.wav"});
+}
+
 // Exports: FLAC bit-exact with its source whatever the source's byte order,
 // with the tags the export set and no others; Ogg Vorbis valid for ogginfo,
 // with well-formed comments, close to its source.

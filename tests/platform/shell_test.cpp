@@ -99,4 +99,39 @@ TEST(ComputerSuspend, TheCommandIsWaitedForAndItsFailureIsAStatus) {
   unsetenv("KESTEL_SUSPEND_COMMAND");
 }
 
+
+
+// A file moved to the trash can be put back: it is renamed into the
+// trash's files folder whole, and its info file names where it was (the
+// path percent-encoded) and when. A second file of the same name gets a
+// name of its own; a file that is not there leaves no info behind.
+TEST(DesktopTrash, AFileMovesWholeIntoTheTrashWithItsPlaceRemembered) {
+  const std::string folder = MakeTestFolder("trash");
+  const std::string trash = folder + "/data/Trash";
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  const std::string songs = folder + "/my songs";
+  mkdir(songs.c_str(), 0755);
+  const std::string first = songs + "/a&b 100%.wav";
+  std::ofstream(first) << "first";
+  ASSERT_EQ(MoveToTrash(first), noErr);
+  struct stat info {};
+  EXPECT_NE(stat(first.c_str(), &info), 0) << "the file left its folder";
+  EXPECT_EQ(ReadFileBytes(trash + "/files/a&b 100%.wav"), "first");
+  const std::string record = ReadFileBytes(trash + "/info/a&b 100%.wav.trashinfo");
+  EXPECT_EQ(record.rfind("[Trash Info]\nPath=", 0), 0u) << record;
+  const std::string encoded = folder + "/my%20songs/a%26b%20100%25.wav";
+  EXPECT_NE(record.find("\nPath=" + encoded + "\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("\nDeletionDate=2"), std::string::npos) << record;
+
+  std::ofstream(first) << "second";
+  ASSERT_EQ(MoveToTrash(first), noErr);
+  EXPECT_EQ(ReadFileBytes(trash + "/files/a&b 100%.wav"), "first");
+  EXPECT_EQ(ReadFileBytes(trash + "/files/a&b 100%.wav 2"), "second");
+  EXPECT_NE(ReadFileBytes(trash + "/info/a&b 100%.wav 2.trashinfo").find(encoded), std::string::npos);
+
+  EXPECT_EQ(MoveToTrash(songs + "/never.wav"), kErrFileNotFound);
+  EXPECT_NE(stat((trash + "/info/never.wav.trashinfo").c_str(), &info), 0);
+  unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace

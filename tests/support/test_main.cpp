@@ -2,7 +2,9 @@
 // or writes the user's settings, and the platform layer is started (tests of
 // the not-started answers stop it themselves and start it again). No test
 // process walks the machine's plug-in folders: the system's plug-in folders
-// are folders of the test's home unless a test names others.
+// are folders of the test's home unless a test names others. No test opens
+// the desktop's file manager or browser: the opener is `true` unless the
+// run or a test names another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@ class KestelEnvironment : public ::testing::Environment {
     // The machine's plug-in folders are never walked unless a test names one.
     for (const auto& [variable, folder] : TestPluginFolderVariables(TestHome()))
       setenv(variable.c_str(), folder.c_str(), 1);
+    setenv("KESTEL_OPEN_COMMAND", "true", 0);
     TbLayerInit(0x47);
   }
   void TearDown() override {

@@ -17,7 +17,6 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/linked_files.h"
-#include "audiofiles/standin_audiofiles.h"
 #include "core/alias_records.h"
 #include "core/standin_user_feedback.h"
 #include "model/audio_records.h"
@@ -30,6 +29,7 @@
 #include "tests/support/list_view_cells.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/name_editor_input.h"
+#include "tests/support/shown_folders.h"
 
 namespace {
 
@@ -47,9 +47,10 @@ class LinksDialog : public DialogFixture {
       std::remove((folder_ + "/" + name).c_str());
     }
     gDocumentDirty = 0;
-    PathsShownInExplorer().clear();
+    RecordShownFolders();
   }
   void TearDown() override {
+    SetDesktopOpener(nullptr);
     WinSetChooserHook(nullptr);
     ClearAudioFileTable();
     gDocumentDirty = 0;
@@ -240,7 +241,7 @@ TEST_F(LinksDialog, RenameMovesTheFileToTheNameTypedAndShowHandsItOn) {
     return int32_t(kItemCancel);
   });
   RunLinksDialog(CountLinkedFiles());
-  EXPECT_EQ(PathsShownInExplorer(), std::vector<std::string>{folder_ + "/bass.wav"});
+  EXPECT_EQ(PathsShownInExplorer(), std::vector<std::string>{folder_}) << "the folder holding the file";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -123,6 +124,9 @@ struct ListViewState {
   HIMAGELIST images[3] = {0, 0, 0};
   HFONT font = 0;
   COLORREF background = CLR_DEFAULT;  // LVM_SETBKCOLOR's; CLR_DEFAULT: the window colour
+  int32_t insertMark = -1;            // the item the insert mark is at; -1 for none
+  bool insertAfter = false;
+  COLORREF insertMarkColour = RGB(0, 0, 0);
   int32_t rowHeight = 1, headerHeight = 0;
   HWND bar = 0;
   ListViewPress press;
@@ -617,6 +621,17 @@ void PaintListView(HWND list) {
   const int64_t last = std::min<int64_t>(state->count - 1, state->top + int64_t(to - 1) / state->rowHeight);
   for (int64_t item = first; to > from && item <= last; ++item)
     if (!PaintRow(list, dc, int32_t(item), right, customDraw)) break;
+  if ((state = FindListViewItem(list)) != nullptr && state->insertMark >= 0 && state->insertMark < state->count) {
+    const int64_t row = int64_t(state->insertMark) - state->top + (state->insertAfter ? 1 : 0);
+    const int64_t y = state->headerHeight + row * state->rowHeight;
+    if (y >= state->headerHeight && y <= client.bottom) {
+      const int32_t top = int32_t(std::max<int64_t>(state->headerHeight, y - kListViewInsertMarkThickness / 2));
+      const RECT mark{0, top, right, top + kListViewInsertMarkThickness};
+      const HBRUSH brush = CreateSolidBrush(state->insertMarkColour);
+      FillRect(dc, &mark, brush);
+      DeleteObject(brush);
+    }
+  }
   EndPaint(list, &paint);
 }
 
@@ -858,6 +873,26 @@ void ButtonUp(HWND list, UINT button, WPARAM keys, LPARAM lParam) {
   NotifyActivate(list, button == WM_LBUTTONDOWN ? NM_CLICK : NM_RCLICK, press.item, press.subItem, press.at, keys);
 }
 
+// A pressed row pulled farther than the drag distance starts a drag: the
+// press is over, no click follows.
+void ListViewMouseMove(HWND list, LPARAM lParam) {
+  ListViewState* state = FindListViewItem(list);
+  if (state == nullptr || state->press.button != WM_LBUTTONDOWN || state->press.onHeader || state->press.item < 0)
+    return;
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(at.x - state->press.at.x) <= GetSystemMetrics(SM_CXDRAG) &&
+      std::abs(at.y - state->press.at.y) <= GetSystemMetrics(SM_CYDRAG))
+    return;
+  const ListViewPress press = state->press;
+  state->press = ListViewPress{};
+  if (GetCapture() == list) ReleaseCapture();
+  NMLISTVIEW drag{};
+  drag.iItem = press.item;
+  drag.iSubItem = press.subItem;
+  drag.ptAction = press.at;
+  WinControlNotifyParent(list, &drag.hdr, LVN_BEGINDRAG);
+}
+
 void ListViewWheel(HWND list, WPARAM wParam) {
   ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
@@ -904,6 +939,28 @@ LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam
       state.background = COLORREF(lParam);
       InvalidateRect(list, nullptr, false);
       return true;
+    case LVM_SETINSERTMARK: {
+      const auto* mark = reinterpret_cast<const LVINSERTMARK*>(lParam);
+      if (mark == nullptr || mark->iItem < -1) return false;
+      state.insertMark = mark->iItem;
+      state.insertAfter = (mark->dwFlags & LVIM_AFTER) != 0;
+      InvalidateRect(list, nullptr, false);
+      return true;
+    }
+    case LVM_GETINSERTMARK: {
+      auto* mark = reinterpret_cast<LVINSERTMARK*>(lParam);
+      if (mark == nullptr) return false;
+      mark->iItem = state.insertMark;
+      mark->dwFlags = state.insertAfter ? LVIM_AFTER : 0;
+      return true;
+    }
+    case LVM_SETINSERTMARKCOLOR: {
+      const COLORREF before = state.insertMarkColour;
+      state.insertMarkColour = COLORREF(lParam);
+      InvalidateRect(list, nullptr, false);
+      return LRESULT(before);
+    }
+    case LVM_GETINSERTMARKCOLOR: return LRESULT(state.insertMarkColour);
     case LVM_SETITEMCOUNT: return SetItemCount(list, state, wParam, lParam);
     case LVM_GETTOPINDEX: return state.top;
     case LVM_GETCOUNTPERPAGE: return PerPage(list, state);
@@ -993,6 +1050,7 @@ LRESULT WinListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: ButtonUp(list, WM_LBUTTONDOWN, wParam, lParam); return 0;
     case WM_RBUTTONUP: ButtonUp(list, WM_RBUTTONDOWN, wParam, lParam); return 0;
     case WM_CAPTURECHANGED: state->press = ListViewPress{}; return 0;
+    case WM_MOUSEMOVE: ListViewMouseMove(list, lParam); return 0;
     case WM_MOUSEWHEEL: ListViewWheel(list, wParam); return 0;
     case WM_VSCROLL: BarScrolled(list, LOWORD(wParam)); return 0;
     case WM_KEYDOWN: {

@@ -34,7 +34,22 @@ constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0, LVM_SETBKCOLOR = LVM_FIRST + 1, L
                LVM_SETCOLUMNWIDTH = LVM_FIRST + 30, LVM_GETTOPINDEX = LVM_FIRST + 39,
                LVM_GETCOUNTPERPAGE = LVM_FIRST + 40, LVM_SETITEMSTATE = LVM_FIRST + 43,
                LVM_GETITEMSTATE = LVM_FIRST + 44, LVM_SETITEMCOUNT = LVM_FIRST + 47,
-               LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+               LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55,
+               LVM_SETINSERTMARK = LVM_FIRST + 166, LVM_GETINSERTMARK = LVM_FIRST + 167,
+               LVM_SETINSERTMARKCOLOR = LVM_FIRST + 170, LVM_GETINSERTMARKCOLOR = LVM_FIRST + 171;
+
+// The insert mark a drag over the list shows: a line of the mark's colour
+// (LVM_SETINSERTMARKCOLOR answers the colour it replaces; black until one
+// is set) across the rows at the top of item iItem, or at its bottom with
+// LVIM_AFTER; iItem -1 shows none.
+constexpr uint32_t LVIM_AFTER = 0x00000001;
+struct LVINSERTMARK {
+  UINT cbSize;
+  uint32_t dwFlags;
+  int32_t iItem;
+  uint32_t dwReserved;
+};
+constexpr int32_t kListViewInsertMarkThickness = 2;
 
 // Image lists (LVM_SETIMAGELIST's wParam): the small images are drawn at
 // the left of the first column.
@@ -109,9 +124,12 @@ struct LVHITTESTINFO {
 // non-zero answer refuses it) and told after (LVN_ITEMCHANGED); item -1
 // stands for every item. A range selected at once by Shift is told as one
 // LVN_ODSTATECHANGED, without being asked. A click is told when the button
-// is released.
+// is released. A row pressed with the left button and moved farther than
+// the system's drag distance is told as LVN_BEGINDRAG (NMLISTVIEW: its
+// item, the press point) instead of a click.
 constexpr UINT LVN_FIRST = UINT(-100);
 constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0, LVN_ITEMCHANGED = LVN_FIRST - 1, LVN_COLUMNCLICK = LVN_FIRST - 8,
+               LVN_BEGINDRAG = LVN_FIRST - 9,
                LVN_GETDISPINFO = LVN_FIRST - 50, LVN_KEYDOWN = LVN_FIRST - 55, LVN_ODSTATECHANGED = LVN_FIRST - 65;
 // The keys held at a click (NMITEMACTIVATE's uKeyFlags).
 constexpr UINT LVKF_ALT = 0x0001, LVKF_CONTROL = 0x0002, LVKF_SHIFT = 0x0004;

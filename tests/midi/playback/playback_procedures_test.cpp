@@ -79,6 +79,30 @@ TEST_F(PlayProcedures, RecordWithoutARecordTrackSaysSoAndStartsNothing) {
   EXPECT_FALSE(IsMidiClockPlaying());
 }
 
+// With no song open, every way a record request reaches the transport (a
+// remote control's record key sets the record bit alone, recording at once
+// while playing, punch from the parent) is refused with the same message
+// and leaves nothing to start.
+TEST_F(PlayProcedures, RecordWithNoSongOpenSaysSoAndStartsNothing) {
+  Section* const section = gCurrentSection;
+  for (const uint32_t bits : {kTransportRecordStart, kTransportPlay | kTransportRecordStart,
+                              kTransportPunch | kTransportFromParent}) {
+    SCOPED_TRACE(bits);
+    MessageJournalClear();
+    gTransportRequest.store(0);
+    gTransportState = 0;
+    gCurrentSection = nullptr;
+    Request(bits);
+    gCurrentSection = section;
+    EXPECT_EQ(LastMessage(), "No record track selected.");
+    EXPECT_EQ(gTransportRequest.load() & (kTransportRecordStart | kTransportPunch), 0u);
+    EXPECT_EQ(PlayProcedureCount(), 0);
+    EXPECT_FALSE(IsMidiClockPlaying());
+  }
+  gTransportRequest.store(0);
+  gTransportState = 0;
+}
+
 TEST_F(PlayProcedures, RecordWithPunchOnPlaysAndRecordsOnlyFromTheParentRequest) {
   gCurrentSection->recordTrack = 0;
   gTransportState = 0;

@@ -643,4 +643,82 @@ TEST_F(ListViewTest, CustomDrawColoursTheRowsTheParentChoosesAndLetsItDrawOnThem
   EXPECT_NE(DrawSurfacePixel(surface, 290, middle), argb(kRowBack));
 }
 
+// The insert mark is a line of its colour across the rows at the top of
+// its item, or at its bottom when it goes after it; -1 takes it away.
+TEST_F(ListViewTest, TheInsertMarkIsALineOfItsColourAtItsItemsEdge) {
+  MakeList(6);
+  constexpr COLORREF kMark = RGB(0xF0, 0x20, 0x90);
+  DrawSurface* surface = WinGetSurface(list_);
+  const uint32_t markPixel = 0xFF000000u | 0xF0u << 16 | 0x20u << 8 | 0x90u;
+  const auto markedRows = [&] {
+    std::vector<int32_t> rows;
+    RECT client{};
+    GetClientRect(list_, &client);
+    for (int32_t y = 0; y < client.bottom; ++y)
+      if (DrawSurfacePixel(surface, 200, y) == markPixel) rows.push_back(y);
+    return rows;
+  };
+  EXPECT_EQ(COLORREF(SendMessage(list_, LVM_SETINSERTMARKCOLOR, 0, LPARAM(kMark))), RGB(0, 0, 0));
+  EXPECT_EQ(COLORREF(SendMessage(list_, LVM_GETINSERTMARKCOLOR, 0, 0)), kMark);
+  Drain();
+  EXPECT_TRUE(markedRows().empty()) << "no mark until one is set";
+  struct Case {
+    int32_t item;
+    uint32_t flags;
+    int32_t edge;  // the y the mark straddles
+  };
+  const Case cases[] = {{2, 0, ItemRect(2).top}, {2, LVIM_AFTER, ItemRect(2).bottom}, {0, 0, ItemRect(0).top}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item * 10 + int32_t(c.flags));
+    LVINSERTMARK mark{sizeof(LVINSERTMARK), c.flags, c.item, 0};
+    ASSERT_TRUE(SendMessage(list_, LVM_SETINSERTMARK, 0, LPARAM(&mark)));
+    LVINSERTMARK read{sizeof(LVINSERTMARK), 0, -5, 0};
+    ASSERT_TRUE(SendMessage(list_, LVM_GETINSERTMARK, 0, LPARAM(&read)));
+    EXPECT_EQ(read.iItem, c.item);
+    EXPECT_EQ(read.dwFlags, c.flags);
+    Drain();
+    const std::vector<int32_t> rows = markedRows();
+    ASSERT_EQ(rows.size(), size_t(kListViewInsertMarkThickness));
+    EXPECT_LE(rows.front(), c.edge);
+    EXPECT_GE(rows.back() + 1, c.edge);
+  }
+  LVINSERTMARK none{sizeof(LVINSERTMARK), 0, -1, 0};
+  ASSERT_TRUE(SendMessage(list_, LVM_SETINSERTMARK, 0, LPARAM(&none)));
+  Drain();
+  EXPECT_TRUE(markedRows().empty());
+}
+
+// A row pressed and pulled farther than the drag distance tells the parent
+// that a drag begins, with the pressed row, and no click follows; a
+// smaller wobble is still a click.
+TEST_F(ListViewTest, APressedRowPulledPastTheDragDistanceBeginsADrag) {
+  MakeList(6);
+  const RECT row = ItemRect(2);
+  const int32_t x = 100, y = (row.top + row.bottom) / 2;
+  const auto codes = [&](UINT code) {
+    return std::count_if(heard_.begin(), heard_.end(), [code](const Heard& h) { return h.code == code; });
+  };
+  struct Case {
+    int32_t pull;
+    bool drags;
+  };
+  for (const Case c : {Case{GetSystemMetrics(SM_CXDRAG), false}, Case{GetSystemMetrics(SM_CXDRAG) + 1, true}}) {
+    SCOPED_TRACE(c.pull);
+    heard_.clear();
+    SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(list_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.pull, y));
+    SendMessage(list_, WM_LBUTTONUP, 0, MAKELPARAM(x + c.pull, y));
+    EXPECT_EQ(codes(LVN_BEGINDRAG), c.drags ? 1 : 0);
+    EXPECT_EQ(codes(NM_CLICK), c.drags ? 0 : 1);
+    if (c.drags) {
+      const auto begun = std::find_if(heard_.begin(), heard_.end(), [](const Heard& h) { return h.code == LVN_BEGINDRAG; });
+      EXPECT_EQ(begun->item, 2);
+    }
+  }
+  // Moving without a press begins nothing.
+  heard_.clear();
+  SendMessage(list_, WM_MOUSEMOVE, 0, MAKELPARAM(x + 50, y));
+  EXPECT_EQ(codes(LVN_BEGINDRAG), 0);
+}
+
 }  // namespace
