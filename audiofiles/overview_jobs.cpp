@@ -18,6 +18,7 @@
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/overview_upkeep.h"
+#include "core/engine_lock.h"
 #include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -104,7 +105,12 @@ std::unique_ptr<OverviewJob> MakeOverviewJob(Handle audioData, OSErr* status) {
     return nullptr;
   }
   job->audioData = audioData;
-  std::memcpy(&job->section, gCurrentSection, sizeof job->section);
+  {
+    // The clock writes the section's run-time fields (its conductor place)
+    // as it plays; the copy is taken while its step is kept out.
+    EngineEditScope clockKeptOut;
+    std::memcpy(&job->section, gCurrentSection, sizeof job->section);
+  }
   *status = OverviewSourceOf(audioData, &job->section, &job->source);
   if (*status != noErr) return nullptr;
   job->lastTick = OverviewLastTick(audioData);
