@@ -121,3 +121,36 @@ struct SprayScaleStroke {
 };
 std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
                                          const TransposeScale& scale, int32_t root);
+
+// The Scale Draw method's notes: the scale walked as Scale Entry walks it,
+// but through every pitch the pointer drew in turn (from the first towards
+// the second, from where that leg stopped towards the third, ...), so a
+// drawn line that turns makes a melody that turns with it; laid out a step
+// apart as Scale Entry lays its walk (the stroke's start and end pitches are
+// not used). A draw of no pitches gives no notes.
+std::vector<SprayedNote> SprayDrawNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                        const std::vector<int32_t>& drawnPitches, const TransposeScale& scale,
+                                        int32_t root);
+
+// The Phrase Paste method's notes: copies of a phrase laid one phrase
+// length after another from the stroke's start until its end (one copy at
+// least), each moved by the scale degrees from the phrase's first note to
+// the pitch the pointer was at when that copy starts, its notes put on the
+// scale; a note starting at or past where the copies stop is left out, and
+// every velocity is drawn from the range.
+struct SprayPhraseNote {
+  int32_t offset;  // from the phrase's start
+  int32_t length;
+  uint8_t pitch;
+};
+struct SprayPhrase {
+  std::vector<SprayPhraseNote> notes;  // in time order
+  int32_t length;                      // clocks from one copy to the next
+};
+struct SprayPathPoint {
+  int32_t time;
+  int32_t pitch;
+};
+std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const SprayPhrase& phrase,
+                                          const std::vector<SprayPathPoint>& path, int32_t startTime,
+                                          int32_t endTime, const TransposeScale& scale, int32_t root);

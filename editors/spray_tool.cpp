@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
+#include "commands/clipboard_copy.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "docs/preferences_resources.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_rows.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
@@ -21,14 +24,18 @@
 #include "generators/chord_scale_tables.h"
 #include "generators/keyboard_window.h"
 #include "model/current_state.h"
+#include "model/clipboard.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/event_list.h"
 #include "model/event_list_selection.h"
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
+#include "model/section.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
+#include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
@@ -266,14 +273,45 @@ void ApplyNewStrokeKeys(bool (&wasDown)[kStrokeKeyCount]) {
   }
 }
 
-// Scale Entry: the stroke from the press to the release lays a scale from
-// the pitch pressed to the pitch released, fitted to the drag's length
-// (or a step of the editor's length each); the release's time snaps to
-// half a sixteenth unless shift is held. The notes go in once, as the
-// button comes up.
-int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
-                         int32_t editorLength) {
-  const int32_t startPitch = PitchAtPaneY(slot, gMousePoint.v);
+// The phrase Phrase Paste lays: the notes of the clipboard's first track
+// that holds any, from the start of the copied range; its length is the
+// range's. False when the clipboard holds no notes of tracks.
+bool ReadClipboardPhrase(SprayPhrase* phrase) {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks) return false;
+  const int32_t from = info->rangeStart.tick;
+  phrase->length = info->rangeEnd.tick - from;
+  auto* section = static_cast<Section*>(TbHandleDeref(gClipboardSection));
+  Track* track = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount && phrase->notes.empty(); ++i, track = NextTrackRecord(track)) {
+    if (track->eventList == 0) continue;
+    const EventBlock block = EventBlockOf(track->eventList);
+    for (uint8_t* at = block.start; const TrackEvent* event = StepBlockEvent(block, &at);) {
+      if ((event->status & kStatusKindMask) == kEventKindNote && event->time >= from) {
+        const auto* note = reinterpret_cast<const NoteEvent*>(event);
+        phrase->notes.push_back({note->time - from, int32_t(note->duration), note->pitch});
+      }
+    }
+  }
+  return !phrase->notes.empty();
+}
+
+// Scale Entry, Scale Draw and Phrase Paste: the stroke from the press to
+// the release, the pitches the pointer passed through kept as a path. Scale
+// Entry lays a scale from the pitch pressed to the pitch released, Scale
+// Draw through every pitch drawn, each fitted to the drag's length (or a
+// step of the editor's length each); Phrase Paste lays the clipboard's
+// phrase again and again along the path. The release's time snaps to half
+// a sixteenth unless shift is held. The notes go in once, as the button
+// comes up.
+int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
+                  int32_t editorLength) {
+  SprayPhrase phrase{};
+  if (method == kSprayMethodPhrasePaste && !ReadClipboardPhrase(&phrase)) {
+    PlayBeep(kRefusalBeepUnits);  // nothing to paste
+    return 0;
+  }
+  std::vector<SprayPathPoint> path{{startTime, PitchAtPaneY(slot, gMousePoint.v)}};
   // The note value the keys choose lasts the stroke only.
   const uint16_t keptValues = gNoteValueButtons;
   bool keysDown[kStrokeKeyCount];
@@ -282,6 +320,8 @@ int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& sc
   while (StrokeHeld(&held)) {
     UpdateMousePosition();
     ApplyNewStrokeKeys(keysDown);
+    if (const int32_t pitch = PitchAtPaneY(slot, gMousePoint.v); pitch != path.back().pitch)
+      path.push_back({std::max(startTime, EditorXToClocks(gMousePoint.h, true)), pitch});
   }
   const int32_t step = gNoteValueButtons != keptValues ? std::max(1, int32_t(gStepNoteLength)) : editorLength;
   if (gNoteValueButtons != keptValues) {
@@ -293,14 +333,24 @@ int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& sc
     endTime = SnapToCurrentGrid(endTime, true, float(std::max(1, gClocksPerSixteenth / 2)), true);
   const SprayScaleStroke stroke{startTime,
                                 endTime,
-                                startPitch,
+                                path.front().pitch,
                                 PitchAtPaneY(slot, gMousePoint.v),
                                 step,
                                 CurrentPageSwing(),
                                 gStepLegatoPercent,
                                 (gSprayTool.notes.flagsB & kSprayEditorDuration) == 0};
+  std::vector<SprayedNote> notes;
+  if (method == kSprayMethodScaleDraw) {
+    std::vector<int32_t> drawn;
+    for (const SprayPathPoint& point : path) drawn.push_back(point.pitch);
+    notes = SprayDrawNotes(gSprayTool.notes, stroke, drawn, scale, gSprayTool.key);
+  } else if (method == kSprayMethodPhrasePaste) {
+    notes = SprayPhraseNotes(gSprayTool.notes, phrase, path, startTime, endTime, scale, gSprayTool.key);
+  } else {
+    notes = SprayScaleNotes(gSprayTool.notes, stroke, scale, gSprayTool.key);
+  }
   int32_t entered = 0;
-  for (const SprayedNote& note : SprayScaleNotes(gSprayTool.notes, stroke, scale, gSprayTool.key)) {
+  for (const SprayedNote& note : notes) {
     gSpray.note = note;
     if (!undo->Run(InsertSprayedNote)) break;
     if (gSpray.status == noErr) ++entered;
@@ -329,8 +379,8 @@ int32_t SprayTool() {
   // A drum pane's rows take the Spray method.
   int32_t pressedRow = 0;
   DrumRowLayout pressedLayout{};
-  if (method == kSprayMethodScaleEntry && !DrumRowAtPaneY(slot, gMousePoint.v, &pressedRow, &pressedLayout))
-    return EnterScaleStroke(&undo, slot, scale, startTime, editorLength);
+  if (method != kSprayMethodSpray && !DrumRowAtPaneY(slot, gMousePoint.v, &pressedRow, &pressedLayout))
+    return LayStroke(method, &undo, slot, scale, startTime, editorLength);
   bool held = true, first = true, anySprayed = false;
   uint32_t lastSprayAt = 0;
   int32_t sprayed = 0;

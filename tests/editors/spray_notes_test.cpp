@@ -295,4 +295,110 @@ TEST_F(SprayNotes, ScaleEntryWalksTheScaleFromTheStartPitchToTheEndPitchAStepApa
   }
 }
 
+// The tones of C major from 0 to 127, to walk and move by in the tests
+// below.
+std::vector<int> CMajorTones() {
+  std::vector<int> tones;
+  for (int p = 0; p < 128; ++p) {
+    if (NearestInMajor(p, 0) == p) tones.push_back(p);
+  }
+  return tones;
+}
+
+TEST_F(SprayNotes, ScaleDrawWalksTheScaleThroughEveryPitchDrawnInTurn) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> drawn;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"up a fifth and back to E", {60, 67, 64}, {60, 62, 64, 65, 67, 65, 64}},
+      {"a straight line is Scale Entry's walk", {60, 62, 65}, {60, 62, 64, 65}},
+      {"down, up, down", {67, 64, 69, 67}, {67, 65, 64, 65, 67, 69, 67}},
+      {"a turn between degrees stops below it and goes on from there", {60, 66, 62}, {60, 62, 64, 65, 64, 62}},
+      {"from C sharp: C first (a tie goes down)", {61, 64}, {60, 62, 64}},
+      {"a pitch held: one note", {62}, {62}},
+      {"nothing drawn: no notes", {}, {}},
+  };
+  constexpr int32_t kStart = 97, kSpan = 1200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{kStart, kStart + kSpan, 0, 0, kEditorLength, 60, 100, true};
+    const std::vector<SprayedNote> notes = SprayDrawNotes(s, stroke, c.drawn, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    if (notes.empty()) continue;
+    const int32_t step = FittedStep(kSpan, int32_t(c.pitches.size()));
+    const int32_t longer = (step * 60 + 25) / 50, shorter = 2 * step - longer;
+    int32_t time = kStart;
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]);
+      EXPECT_EQ(notes[k].time, time);
+      EXPECT_EQ(notes[k].length, step);
+      EXPECT_EQ(notes[k].velocity, 70);
+      time += k % 2 == 0 ? longer : shorter;
+    }
+  }
+}
+
+TEST_F(SprayNotes, PhrasePasteLaysThePhraseAlongThePathMovedInTheScaleToThePointersPitch) {
+  // C E G and a C sharp, over a bar of 384 clocks.
+  const SprayPhrase phrase{{{0, 96, 60}, {96, 48, 64}, {192, 96, 67}, {300, 20, 61}}, 384};
+  const std::vector<int> tones = CMajorTones();
+  // The phrase's pitch put on C major (a tie goes down) and moved by the
+  // degrees from its first note to the pointer's pitch.
+  const auto moved = [&](int pitch, int pointer) {
+    const auto at = [&](int p) {
+      return int(std::find(tones.begin(), tones.end(), NearestInMajor(p, 0)) - tones.begin());
+    };
+    return tones[size_t(at(pitch) + at(pointer) - at(60))];
+  };
+  struct Case {
+    const char* name;
+    std::vector<SprayPathPoint> path;
+    int32_t end;
+    std::vector<int> pointers;  // the pointer's pitch at each copy's start
+    int32_t notes;
+  };
+  constexpr int32_t kStart = 97;
+  const Case cases[] = {
+      {"held still on C: the phrase once", {{kStart, 60}}, kStart, {60}, 4},
+      {"three copies, up a fourth, then down to B; the last cut where the drag ends",
+       {{kStart, 60}, {kStart + 300, 65}, {kStart + 700, 59}},
+       kStart + 1000,
+       {60, 65, 59},
+       11},
+      {"a pointer between degrees moves to the lower", {{kStart, 62}, {kStart + 10, 63}}, kStart + 768, {62, 63}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 40, s.velocityTo = 90;
+    const std::vector<SprayedNote> notes = SprayPhraseNotes(s, phrase, c.path, kStart, c.end, kMajor, 0);
+    ASSERT_EQ(int32_t(notes.size()), c.notes);
+    const int32_t stop = std::max(c.end, kStart + phrase.length);
+    size_t k = 0;
+    for (size_t copy = 0; copy < c.pointers.size(); ++copy) {
+      const int32_t copyStart = kStart + int32_t(copy) * phrase.length;
+      for (const SprayPhraseNote& n : phrase.notes) {
+        if (copyStart + n.offset >= stop) break;
+        SCOPED_TRACE(k);
+        ASSERT_LT(k, notes.size());
+        EXPECT_EQ(notes[k].time, copyStart + n.offset);
+        EXPECT_EQ(notes[k].pitch, moved(n.pitch, c.pointers[copy]));
+        EXPECT_EQ(notes[k].length, n.length);
+        EXPECT_GE(notes[k].velocity, 40);
+        EXPECT_LT(notes[k].velocity, 90);
+        ++k;
+      }
+    }
+    EXPECT_EQ(k, notes.size());
+  }
+  EXPECT_TRUE(SprayPhraseNotes(SpraySettings{}, SprayPhrase{{}, 384}, {{kStart, 60}}, kStart, kStart + 999, kMajor, 0)
+                  .empty())
+      << "an empty phrase lays nothing";
+}
+
 }  // namespace
