@@ -217,6 +217,23 @@ std::vector<SprayedNote> SprayDrawNotes(const SpraySettings& settings, const Spr
   return LayScaleWalk(settings, stroke, pitches);
 }
 
+std::vector<SprayedNote> SprayDrumRowNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                           const std::vector<int32_t>& drawnRows, const DrumSet& drums) {
+  const int32_t rows = std::min<int32_t>(drums.rowCount, kMaxDrumRows);
+  std::vector<uint8_t> pitches;
+  if (drawnRows.empty() || rows <= 0) return LayScaleWalk(settings, stroke, pitches);
+  int32_t row = std::clamp(drawnRows.front(), 1, rows);
+  pitches.push_back(drums.rowToPitch[row]);
+  for (size_t k = 1; k < drawnRows.size(); ++k) {
+    const int32_t target = std::clamp(drawnRows[k], 1, rows);
+    while (row != target) {
+      row += target > row ? 1 : -1;
+      pitches.push_back(drums.rowToPitch[row]);
+    }
+  }
+  return LayScaleWalk(settings, stroke, pitches);
+}
+
 namespace {
 
 // The scale degrees from one pitch to another, both put on the scale

@@ -132,6 +132,13 @@ std::vector<SprayedNote> SprayDrawNotes(const SpraySettings& settings, const Spr
                                         const std::vector<int32_t>& drawnPitches, const TransposeScale& scale,
                                         int32_t root);
 
+// Scale Entry and Scale Draw on a drum pane: no scale applies, the rows
+// are walked instead, one row a note, from the first row drawn through each
+// row drawn in turn (rows out of 1..the set's count are brought within it);
+// each note plays its row's pitch. Laid out as Scale Entry lays its walk.
+std::vector<SprayedNote> SprayDrumRowNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                           const std::vector<int32_t>& drawnRows, const DrumSet& drums);
+
 // The Phrase Paste method's notes: copies of a phrase laid one phrase
 // length after another from the stroke's start until its end (one copy at
 // least), each moved by the scale degrees from the phrase's first note to

@@ -296,14 +296,28 @@ bool ReadClipboardPhrase(SprayPhrase* phrase) {
   return !phrase->notes.empty();
 }
 
+// What the pointer is over in a scale stroke: the pitch, or in a drum pane
+// with rows the row (true).
+bool StrokePointAt(int16_t slot, int32_t y, int32_t* value) {
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  if (DrumRowAtPaneY(slot, y, &row, &layout) && layout.set != nullptr && layout.set->rowCount > 0) {
+    *value = row;
+    return true;
+  }
+  *value = PitchAtPaneY(slot, y);
+  return false;
+}
+
 // Scale Entry, Scale Draw and Phrase Paste: the stroke from the press to
-// the release, the pitches the pointer passed through kept as a path. Scale
-// Entry lays a scale from the pitch pressed to the pitch released, Scale
-// Draw through every pitch drawn, each fitted to the drag's length (or a
-// step of the editor's length each); Phrase Paste lays the clipboard's
-// phrase again and again along the path. The release's time snaps to half
-// a sixteenth unless shift is held. The notes go in once, as the button
-// comes up.
+// the release, the pitches the pointer passed through (in a drum pane its
+// rows) kept as a path. Scale Entry lays a scale from the pitch pressed to
+// the pitch released, Scale Draw through every pitch drawn, each fitted to
+// the drag's length (or a step of the editor's length each); on drums the
+// rows are walked instead. Phrase Paste lays the clipboard's phrase again
+// and again along the path (on drums unmoved: each note keeps its drum).
+// The release's time snaps to half a sixteenth unless shift is held. The
+// notes go in once, as the button comes up.
 int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
                   int32_t editorLength) {
   SprayPhrase phrase{};
@@ -311,7 +325,9 @@ int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const Transpose
     PlayBeep(kRefusalBeepUnits);  // nothing to paste
     return 0;
   }
-  std::vector<SprayPathPoint> path{{startTime, PitchAtPaneY(slot, gMousePoint.v)}};
+  int32_t pressed = 0;
+  const bool onRows = StrokePointAt(slot, gMousePoint.v, &pressed);
+  std::vector<SprayPathPoint> path{{startTime, pressed}};
   // The note value the keys choose lasts the stroke only.
   const uint16_t keptValues = gNoteValueButtons;
   bool keysDown[kStrokeKeyCount];
@@ -320,8 +336,8 @@ int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const Transpose
   while (StrokeHeld(&held)) {
     UpdateMousePosition();
     ApplyNewStrokeKeys(keysDown);
-    if (const int32_t pitch = PitchAtPaneY(slot, gMousePoint.v); pitch != path.back().pitch)
-      path.push_back({std::max(startTime, EditorXToClocks(gMousePoint.h, true)), pitch});
+    if (int32_t at = 0; StrokePointAt(slot, gMousePoint.v, &at) == onRows && at != path.back().pitch)
+      path.push_back({std::max(startTime, EditorXToClocks(gMousePoint.h, true)), at});
   }
   const int32_t step = gNoteValueButtons != keptValues ? std::max(1, int32_t(gStepNoteLength)) : editorLength;
   if (gNoteValueButtons != keptValues) {
@@ -334,13 +350,29 @@ int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const Transpose
   const SprayScaleStroke stroke{startTime,
                                 endTime,
                                 path.front().pitch,
-                                PitchAtPaneY(slot, gMousePoint.v),
+                                path.back().pitch,
                                 step,
                                 CurrentPageSwing(),
                                 gStepLegatoPercent,
                                 (gSprayTool.notes.flagsB & kSprayEditorDuration) == 0};
   std::vector<SprayedNote> notes;
-  if (method == kSprayMethodScaleDraw) {
+  if (onRows) {
+    // The set as it stands at the release (none left: no rows to walk).
+    int32_t released = 0;
+    DrumRowLayout layout{};
+    const bool setThere = DrumRowAtPaneY(slot, gMousePoint.v, &released, &layout) && layout.set != nullptr;
+    std::vector<int32_t> rows;
+    for (const SprayPathPoint& point : path) rows.push_back(point.pitch);
+    if (method == kSprayMethodScaleEntry) rows = {rows.front(), rows.back()};
+    if (method == kSprayMethodPhrasePaste) {
+      // A path held on the phrase's first pitch in the chromatic scale
+      // moves no note.
+      notes = SprayPhraseNotes(gSprayTool.notes, phrase, {{startTime, phrase.notes.front().pitch}}, startTime, endTime,
+                               kChromaticScale, 0);
+    } else if (setThere) {
+      notes = SprayDrumRowNotes(gSprayTool.notes, stroke, rows, *layout.set);
+    }
+  } else if (method == kSprayMethodScaleDraw) {
     std::vector<int32_t> drawn;
     for (const SprayPathPoint& point : path) drawn.push_back(point.pitch);
     notes = SprayDrawNotes(gSprayTool.notes, stroke, drawn, scale, gSprayTool.key);
@@ -376,11 +408,7 @@ int32_t SprayTool() {
   SprayStroke stroke = StartSprayStroke(gSprayTool.notes, startTime, editorLength);
   PressUndo undo;
   const uint8_t method = uint8_t((gSprayTool.notes.flagsA & kSprayMethodMask) >> kSprayMethodShift);
-  // A drum pane's rows take the Spray method.
-  int32_t pressedRow = 0;
-  DrumRowLayout pressedLayout{};
-  if (method != kSprayMethodSpray && !DrumRowAtPaneY(slot, gMousePoint.v, &pressedRow, &pressedLayout))
-    return LayStroke(method, &undo, slot, scale, startTime, editorLength);
+  if (method != kSprayMethodSpray) return LayStroke(method, &undo, slot, scale, startTime, editorLength);
   bool held = true, first = true, anySprayed = false;
   uint32_t lastSprayAt = 0;
   int32_t sprayed = 0;

@@ -401,4 +401,34 @@ TEST_F(SprayNotes, PhrasePasteLaysThePhraseAlongThePathMovedInTheScaleToThePoint
       << "an empty phrase lays nothing";
 }
 
+TEST_F(SprayNotes, OnDrumRowsTheWalkGoesRowByRowWithinTheSet) {
+  DrumSet drums{};
+  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&drums, p);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> drawn;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"down and back", {1, 3, 2}, {36, 38, 42, 38}},
+      {"rows past the set are its first and last", {0, 9}, {36, 38, 42}},
+      {"nothing drawn", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{97, 97, 0, 0, kEditorLength, 50, 100, false};
+    const std::vector<SprayedNote> notes = SprayDrumRowNotes(s, stroke, c.drawn, drums);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    for (size_t k = 0; k < notes.size(); ++k) {
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]) << k;
+      EXPECT_EQ(notes[k].time, 97 + int32_t(k) * kEditorLength) << k;
+    }
+  }
+  EXPECT_TRUE(SprayDrumRowNotes(SpraySettings{}, SprayScaleStroke{97, 97, 0, 0, 1, 50, 100, false}, {1, 2}, DrumSet{})
+                  .empty())
+      << "a set of no rows";
+}
+
 }  // namespace

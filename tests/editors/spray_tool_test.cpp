@@ -18,6 +18,7 @@
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "editors/drum_lanes.h"
+#include "editors/drum_rows.h"
 #include "editors/editor_clicks.h"
 #include "editors/lane_kinds.h"
 #include "editors/step_entry_values.h"
@@ -419,6 +420,69 @@ TEST_F(SprayStroke, PhrasePasteLaysTheClipboardsPhraseAlongTheStrokeInTheScale) 
   gClipboardValid = 0;
   Press({x0, RowMiddle(0, first)}, through);
   EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(SprayStroke, OnADrumPaneScaleEntryAndScaleDrawWalkTheRows) {
+  // Rows in the order added: 36, 38, 42, 46, 49.
+  const std::vector<int> rowPitches = {36, 38, 42, 46, 49};
+  DrumSet set{};
+  for (const int p : rowPitches) AddPitchToDrumSet(&set, uint8_t(p));
+  Handle h = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+  GetTrackByIndex(0)->drumSet = h;
+  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
+  const TbFontInfo keptFont = gSmallFontMeasures;
+  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  // The middle of each row as the pane lays them out (what lies above the
+  // rows counts as the first, so the rows are measured from the second).
+  std::vector<int16_t> rowTops(rowPitches.size() + 2, -1);
+  for (int16_t y = LaneTop(0); y < LaneTop(0) + 200; ++y) {
+    int32_t row = 0;
+    DrumRowLayout layout{};
+    if (DrumRowAtPaneY(0, y, &row, &layout) && row >= 1 && row <= int32_t(rowPitches.size()) && rowTops[size_t(row)] < 0)
+      rowTops[size_t(row)] = y;
+  }
+  ASSERT_GT(rowTops[3], rowTops[2]);
+  const int16_t rowHeight = int16_t(rowTops[3] - rowTops[2]);
+  const auto rowY = [&](int row) { return int16_t(rowTops[2] + (row - 2) * rowHeight + rowHeight / 2); };
+  struct Case {
+    const char* name;
+    uint8_t method;
+    std::vector<int> drawn;  // the rows the pointer goes through (1-based)
+    std::vector<int> rows;   // the rows of the notes, one after another
+  };
+  const Case cases[] = {
+      {"Scale Entry: the rows from the press to the release", kSprayMethodScaleEntry, {1, 5, 4}, {1, 2, 3, 4}},
+      {"Scale Draw: down and back up through every row drawn", kSprayMethodScaleDraw, {2, 4, 1}, {2, 3, 4, 3, 2, 1}},
+      {"Scale Draw held on a row: one note", kSprayMethodScaleDraw, {3}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gSprayTool.notes.flagsA = uint8_t(c.method << kSprayMethodShift);
+    const int16_t x0 = XOf(BarStart(2)), end = XOf(BarStart(3) + kQuarter);
+    std::vector<POINT> through;
+    const int16_t span = int16_t((end - x0) / int16_t(c.drawn.size()));
+    for (size_t k = 0; k < c.drawn.size(); ++k) {
+      for (int16_t x = int16_t(x0 + span * int16_t(k)); x < x0 + span * int16_t(k + 1); x = int16_t(x + 8))
+        through.push_back({x, rowY(c.drawn[k])});
+    }
+    through.push_back({end, rowY(c.drawn.back())});
+    Press({x0, rowY(c.drawn.front())}, through);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_EQ(notes.size(), c.rows.size());
+    const int32_t start = Snapped(TickAtX(x0), kSixteenth), stop = Snapped(TickAtX(end), kSixteenth / 2);
+    const int32_t step = FittedStep(stop - start, int32_t(c.rows.size()));
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, rowPitches[size_t(c.rows[k] - 1)]);
+      EXPECT_EQ(notes[k].time, start + int32_t(k) * step);
+    }
+    EXPECT_EQ(UndoSteps(), 1);
+  }
+  EditorSlotAt(0)->laneKind = kLaneNotes;
+  gSmallFontMeasures = keptFont;
+  TbHandleDispose(GetTrackByIndex(0)->drumSet);
+  GetTrackByIndex(0)->drumSet = 0;
 }
 
 }  // namespace
