@@ -138,14 +138,7 @@ TEST_F(SprayStroke, DraggedEveryNoteLiesInTheScaleAndTheRanges) {
 }
 
 TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
-  DrumSet set{};
-  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-  GetTrackByIndex(0)->drumSet = h;
-  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-  const TbFontInfo keptFont = gSmallFontMeasures;
-  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  ASSERT_NO_FATAL_FAILURE(GiveDrumPane({36, 38, 42}, kLaneDrumStrikes));
   const int16_t rowTwo = int16_t(LaneTop(0) + 1 + 12 * 2 + 6);
   std::vector<POINT> through;
   for (int32_t t = BarStart(2); t <= BarStart(3); t += kQuarter) through.push_back({XOf(t), rowTwo});
@@ -154,10 +147,7 @@ TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
   EXPECT_FALSE(notes.empty());
   for (const PaintedNote& n : notes) EXPECT_TRUE(n.pitch == 36 || n.pitch == 38 || n.pitch == 42) << int(n.pitch);
   EXPECT_EQ(UndoSteps(), 1);
-  EditorSlotAt(0)->laneKind = kLaneNotes;
-  gSmallFontMeasures = keptFont;
-  TbHandleDispose(GetTrackByIndex(0)->drumSet);
-  GetTrackByIndex(0)->drumSet = 0;
+  TakeDrumPane();
 }
 
 TEST_F(SprayStroke, TheSettingsTheProgramStartsWithSprayNotesOfTheEditorsLength) {
@@ -424,15 +414,8 @@ TEST_F(SprayStroke, PhrasePasteLaysTheClipboardsPhraseAlongTheStrokeInTheScale) 
 
 TEST_F(SprayStroke, OnADrumPaneScaleEntryAndScaleDrawWalkTheRows) {
   // Rows in the order added: 36, 38, 42, 46, 49.
-  const std::vector<int> rowPitches = {36, 38, 42, 46, 49};
-  DrumSet set{};
-  for (const int p : rowPitches) AddPitchToDrumSet(&set, uint8_t(p));
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-  GetTrackByIndex(0)->drumSet = h;
-  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-  const TbFontInfo keptFont = gSmallFontMeasures;
-  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  const std::vector<uint8_t> rowPitches = {36, 38, 42, 46, 49};
+  ASSERT_NO_FATAL_FAILURE(GiveDrumPane(rowPitches, kLaneDrumStrikes));
   // The middle of each row as the pane lays them out (what lies above the
   // rows counts as the first, so the rows are measured from the second).
   std::vector<int16_t> rowTops(rowPitches.size() + 2, -1);
@@ -479,10 +462,7 @@ TEST_F(SprayStroke, OnADrumPaneScaleEntryAndScaleDrawWalkTheRows) {
     }
     EXPECT_EQ(UndoSteps(), 1);
   }
-  EditorSlotAt(0)->laneKind = kLaneNotes;
-  gSmallFontMeasures = keptFont;
-  TbHandleDispose(GetTrackByIndex(0)->drumSet);
-  GetTrackByIndex(0)->drumSet = 0;
+  TakeDrumPane();
 }
 
 }  // namespace
