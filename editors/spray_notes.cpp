@@ -10,6 +10,7 @@
 
 #include "core/arithmetic.h"
 #include "core/note_names.h"
+#include "generators/keyboard_window.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 
@@ -27,6 +28,15 @@ constexpr uint8_t kSprayRestLengthCodes[] = {0, 3, 6, 9, 12, 15};
 
 // A range's value: from plus a draw below the range's width.
 int32_t DrawInRange(int32_t from, int32_t to) { return RandomBelow(uint16_t(std::max(0, to - from))) + from; }
+
+// The velocity of a note of a scale or phrase stroke at its position (0 the
+// first): drawn from the range, or, with the arpeggiator's pattern chosen,
+// that pattern's velocity at the position over the drawn one.
+uint8_t StrokeVelocity(const SpraySettings& settings, int32_t position) {
+  const auto drawn =
+      uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+  return (settings.flagsA & kSprayArpPattern) != 0 ? CurrentPagePatternVelocity(position, drawn) : drawn;
+}
 
 int16_t SignedSpan(int32_t n) { return int16_t(std::clamp<int32_t>(n, 0, INT16_MAX)); }
 
@@ -187,8 +197,7 @@ std::vector<SprayedNote> LayScaleWalk(const SpraySettings& settings, const Spray
     note.time = time;
     note.pitch = pitches[k];
     note.length = length;
-    note.velocity =
-        uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+    note.velocity = StrokeVelocity(settings, int32_t(k));
     notes.push_back(note);
     time += k % 2 == 0 ? longer : shorter;
   }
@@ -284,8 +293,7 @@ std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const S
       note.time = time;
       note.pitch = uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(n.pitch, degrees, scale, root, true)));
       note.length = std::max(1, n.length);
-      note.velocity =
-          uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+      note.velocity = StrokeVelocity(settings, int32_t(notes.size()));
       notes.push_back(note);
     }
     if (int64_t(copy) + length > INT32_MAX) break;

@@ -110,7 +110,9 @@ SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer
 // the drag, the step becomes the note length nearest the stroke's length
 // over the count of notes, doubled while below half of that. Each note
 // lasts the step times the duration percentage / 100, its velocity drawn
-// from the range.
+// from the range (with the real-time arpeggiator's pattern chosen, the
+// current page's velocity pattern at the note's place in the stroke over
+// the one drawn; so for every scale and phrase stroke below).
 struct SprayScaleStroke {
   int32_t startTime, endTime;
   int32_t startPitch, endPitch;

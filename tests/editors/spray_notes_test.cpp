@@ -14,6 +14,7 @@
 #include "core/arithmetic.h"
 #include "core/note_names.h"
 #include "core/random.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/resolution.h"
 #include "tests/editors/major_scale_reference.h"
 
@@ -429,6 +430,52 @@ TEST_F(SprayNotes, OnDrumRowsTheWalkGoesRowByRowWithinTheSet) {
   EXPECT_TRUE(SprayDrumRowNotes(SpraySettings{}, SprayScaleStroke{97, 97, 0, 0, 1, 50, 100, false}, {1, 2}, DrumSet{})
                   .empty())
       << "a set of no rows";
+}
+
+TEST_F(SprayNotes, WithTheArpeggiatorsPatternTheVelocitiesFollowTheCurrentPage) {
+  // The current arpeggiator's current page: four steps of velocity 100,
+  // none (the played one), 40 and 200 (more than a velocity can be).
+  Arpeggiator* record = NewArpeggiator(0);
+  ASSERT_NE(record, nullptr);
+  const int32_t keptIndex = gCurrentArpeggiatorIndex;
+  const uint8_t keptPageIndex = record->bytes[kArpCurrentPageAt];
+  std::vector<uint8_t> keptPage(ArpPage(record, 0), ArpPage(record, 0) + kArpPageSize);
+  gCurrentArpeggiatorIndex = 0;
+  record->bytes[kArpCurrentPageAt] = 0;
+  uint8_t* page = ArpPage(record, 0);
+  page[kPageStepCountAt] = 4;
+  const int stepVelocities[] = {100, 0, 40, 200};
+  for (int k = 0; k < 4; ++k) SetStepWord(ArpStep(page, k), kStepVelocityAt, int16_t(stepVelocities[k]));
+
+  struct Case {
+    const char* name;
+    bool pattern;
+    uint8_t mode, velocitySteps;
+    std::vector<int> velocities;  // of the eight notes, the drawn one 70
+  };
+  const Case cases[] = {
+      {"the option off: the range's", false, kArpVelocityAbsolute, 0, {70, 70, 70, 70, 70, 70, 70, 70}},
+      {"absolute, the page repeating", true, kArpVelocityAbsolute, 0, {100, 70, 40, 127, 100, 70, 40, 127}},
+      {"relative: halfway to the drawn one", true, kArpVelocityRelative, 0, {85, 70, 55, 127, 85, 70, 55, 127}},
+      {"velocities repeating every three steps", true, kArpVelocityAbsolute, 3, {100, 70, 40, 100, 100, 70, 40, 100}},
+      {"by key: the played one", true, kArpVelocityKey, 0, {70, 70, 70, 70, 70, 70, 70, 70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page[kPageVelocityModeAt] = c.mode;
+    page[kPageVelocityStepsAt] = c.velocitySteps;
+    SpraySettings s;
+    s.flagsA = uint8_t((kSprayMethodScaleEntry << kSprayMethodShift) | (c.pattern ? kSprayArpPattern : 0));
+    s.velocityFrom = 70, s.velocityTo = 71;
+    // C up to the C above: eight notes.
+    const SprayScaleStroke stroke{97, 97, 60, 72, kEditorLength, 50, 100, false};
+    const std::vector<SprayedNote> notes = SprayScaleNotes(s, stroke, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.velocities.size());
+    for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(notes[k].velocity, c.velocities[k]) << k;
+  }
+  std::copy(keptPage.begin(), keptPage.end(), ArpPage(record, 0));
+  record->bytes[kArpCurrentPageAt] = keptPageIndex;
+  gCurrentArpeggiatorIndex = keptIndex;
 }
 
 }  // namespace

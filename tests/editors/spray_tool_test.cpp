@@ -360,11 +360,15 @@ TEST_F(SprayStroke, PhrasePasteLaysTheClipboardsPhraseAlongTheStrokeInTheScale) 
   // first note lands on the pointer's pitch: going down, none is folded).
   const std::vector<PaintedNote> phrase = {
       {BarStart(1), 98, 90, 96}, {BarStart(1) + kQuarter, 95, 90, 96}, {BarStart(1) + 2 * kQuarter, 91, 90, 48}};
-  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(1), phrase, {false, false, false}));
+  // Selected: with the focus on a note lane a copy takes only the
+  // selected notes.
+  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(1), phrase, {true, true, true}));
+  const TrackSelection keptTracks = gTrackSelection;
   gTrackSelection = TrackSelection{};
   SelectTrackRange(1, 1);
   SetRangeTicks(BarStart(1), BarStart(2));
   ASSERT_TRUE(CopySelection());
+  gTrackSelection = keptTracks;
   SetRangeTicks(1, 1);
   SpraySettings& s = gSprayTool.notes;
   s.flagsA = kSprayMethodPhrasePaste << kSprayMethodShift;
