@@ -15,6 +15,7 @@
 #include "model/event_list.h"
 #include "model/section_flags.h"
 #include "model/track_event.h"
+#include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 
@@ -68,6 +69,16 @@ int32_t CountDrumSets() {
 OSErr InstallFactoryDrumSets() {
   const InPrefsFile prefs;
   if (!prefs.Open()) return kErrResFileNotFound;
+  if (TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId) == 0) {
+    // The chain reaches the program's resources behind the preferences file.
+    if (const Handle factory = TbResourceGet(kFactoryDrumInstrumentTableType, kDrumInstrumentTableId); factory != 0) {
+      Handle copy = 0;
+      OSErr err = TbHandleDuplicate(factory, &copy);
+      if (err == noErr) err = SaveResourceRecord(copy, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
+      if (copy != 0) TbHandleDispose(copy);
+      if (err != noErr) return err;
+    }
+  }
   if (TbResourceCountInCurrent(kStoredDrumSetType) > 0) return noErr;
   for (int16_t id = kFirstFactoryDrumSetId; id < kFirstFactoryDrumSetId + kFactoryDrumSetCount; ++id) {
     // The chain reaches the program's resources behind the preferences file.
@@ -220,5 +231,73 @@ OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
   DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
   err = SaveDrumSet(set, listName, &id, &conflict, nullptr);
   TbHandleDispose(set);
+  return err;
+}
+
+namespace {
+
+uint32_t KeyWord(const uint8_t* key, int32_t at) {
+  uint32_t word = 0;
+  std::memcpy(&word, key + at - kDrumInstrumentKeyAt, sizeof word);
+  return word;
+}
+
+// Whether a table entry (its bytes) is the instrument's: a soft synth's by
+// the key's second word, any other by its first; a word of 0 never matches.
+bool EntryMatchesKey(const uint8_t* entry, const DrumInstrumentKey& key) {
+  const uint8_t* stored = entry + kDrumInstrumentKeyAt;
+  const int32_t at =
+      stored[0] == kDrumInstrumentSoftSynthKind ? kDrumInstrumentSecondWordAt : kDrumInstrumentKeyAt;
+  const uint32_t word = KeyWord(key.bytes, at);
+  return word != 0 && KeyWord(stored, at) == word;
+}
+
+}  // namespace
+
+int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t storeId, DrumInstrumentEntry* found) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return -1;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0) return -1;
+  const int32_t count = TbHandleSize(table) / kDrumInstrumentEntrySize;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(table));
+  for (int32_t n = 0; n < count; ++n) {
+    uint8_t* entry = bytes + n * kDrumInstrumentEntrySize;
+    const auto setId = LoadField<int16_t>(entry, kDrumInstrumentSetIdAt);
+    if (!((id != 0 && setId == id) || EntryMatchesKey(entry, key))) continue;
+    if (storeId != 0) {
+      StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, storeId);
+      TbResourceMarkChanged(table);
+      TbResourceWrite(table);
+      TbResourceFileUpdate(gPrefsResFile);
+    }
+    if (found != nullptr) {
+      found->setId = LoadField<int16_t>(entry, kDrumInstrumentSetIdAt);
+      std::memcpy(found->key.bytes, entry + kDrumInstrumentKeyAt, kDrumInstrumentKeyBytes);
+    }
+    return n;
+  }
+  return -1;
+}
+
+OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  std::vector<uint8_t> bytes;
+  if (const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId); table != 0) {
+    // Whole entries only: a torn tail is dropped.
+    const int32_t whole = TbHandleSize(table) / kDrumInstrumentEntrySize * kDrumInstrumentEntrySize;
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(table));
+    bytes.assign(at, at + whole);
+  }
+  uint8_t entry[kDrumInstrumentEntrySize] = {};
+  StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
+  std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
+  bytes.insert(bytes.end(), entry, entry + kDrumInstrumentEntrySize);
+  Handle block = 0;
+  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
+  if (err != noErr) return err;
+  err = SaveResourceRecord(block, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
+  TbHandleDispose(block);
   return err;
 }

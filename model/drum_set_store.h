@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/drum_sets.h"
 #include "model/section.h"
 #include "platform/status.h"
 #include "platform/types.h"
@@ -12,8 +13,9 @@
 // The count of stored sets.
 int32_t CountDrumSets();
 // Copies the program's factory sets into the preferences file when it holds
-// none: every 'DSEt' as a 'DSET' of the same id and name. The status of the
-// first copy that failed.
+// none: every 'DSEt' as a 'DSET' of the same id and name; and the factory
+// instrument table ('DIDs' 128) as the file's when it has none. The status
+// of the first copy that failed.
 OSErr InstallFactoryDrumSets();
 // The stored set `index` (from 1, in the file's order): its id and name;
 // false when there is none.
@@ -49,6 +51,26 @@ OSErr DeleteDrumSet(int16_t id);
 // stored set, the 'DSET' of its id, whose name stays; kErrResNotFound when
 // that set is gone.
 OSErr RewriteStoredDrumSet(Handle set);
+
+// The instrument table ('DIDS' 128 in the preferences file): which stored
+// set each instrument uses. An instrument is known by its key, the output
+// kind byte followed by the identity of its port or plug-in.
+struct DrumInstrumentKey {
+  uint8_t bytes[kDrumInstrumentKeyBytes];
+};
+struct DrumInstrumentEntry {
+  int16_t setId;
+  DrumInstrumentKey key;
+};
+// The first entry of the set id `id` (when not 0) or of the key: a soft
+// synth's entry by the key's second word, any other by its first (a word
+// of 0 matches nothing). With `storeId` not 0 the entry found takes that
+// set id and the table is written. The entry's index (*found filled), -1
+// when none matches or there is no table; only whole entries are read.
+int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t storeId, DrumInstrumentEntry* found);
+// Appends an entry for the instrument and writes the table (made when the
+// preferences file has none).
+OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its
