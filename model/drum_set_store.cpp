@@ -59,6 +59,33 @@ int32_t AddNotePitches(DrumSet* set, const uint8_t* start, const uint8_t* end) {
   return int32_t(std::count(std::begin(refused), std::end(refused), true));
 }
 
+// The instrument table's whole entries (a torn tail left out) that `keep`
+// keeps (it may change the entry it is given), then `extra` (when given),
+// written back as the table of the current file; nothing is written when
+// the file has no table and nothing is added.
+template <typename Keep>
+OSErr RewriteInstrumentTable(Keep keep, const uint8_t* extra = nullptr) {
+  std::vector<uint8_t> bytes;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0 && extra == nullptr) return noErr;
+  if (table != 0) {
+    const int32_t count = TbHandleSize(table) / kDrumInstrumentEntrySize;
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(table));
+    for (int32_t n = 0; n < count; ++n, at += kDrumInstrumentEntrySize) {
+      uint8_t entry[kDrumInstrumentEntrySize];
+      std::memcpy(entry, at, kDrumInstrumentEntrySize);
+      if (keep(entry)) bytes.insert(bytes.end(), entry, entry + kDrumInstrumentEntrySize);
+    }
+  }
+  if (extra != nullptr) bytes.insert(bytes.end(), extra, extra + kDrumInstrumentEntrySize);
+  Handle block = 0;
+  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
+  if (err != noErr) return err;
+  err = SaveResourceRecord(block, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
+  TbHandleDispose(block);
+  return err;
+}
+
 }  // namespace
 
 int32_t CountDrumSets() {
@@ -169,9 +196,14 @@ OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConfli
   TbHandleDispose(block);
   if (err != noErr) return err;
   *outId = id;
-  // The old set goes only once the new one is written.
-  if (existing != 0) err = DeleteDrumSet(oldId);
-  return err;
+  if (existing == 0) return noErr;
+  // The instruments that used the old set use its replacement; the old
+  // set goes only once the new one is written.
+  err = RewriteInstrumentTable([oldId, id](uint8_t* entry) {
+    if (LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) == oldId) StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
+    return true;
+  });
+  return err != noErr ? err : DeleteDrumSet(oldId);
 }
 
 OSErr DeleteDrumSet(int16_t id) {
@@ -180,8 +212,12 @@ OSErr DeleteDrumSet(int16_t id) {
   const Handle removed = RemoveResourceIfPresent(kStoredDrumSetType, id, nullptr, true);
   if (removed == 0) return kErrResNotFound;
   TbHandleDispose(removed);
+  // No instrument is left pointing at the set that is gone.
+  const OSErr err = RewriteInstrumentTable([id](uint8_t* entry) {
+    return LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) != id;
+  });
   TbResourceFileUpdate(gPrefsResFile);
-  return noErr;
+  return err;
 }
 
 OSErr RewriteStoredDrumSet(Handle set) {
@@ -283,21 +319,8 @@ int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t s
 OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
   const InPrefsFile prefs;
   if (!prefs.Open()) return kErrResFileNotFound;
-  std::vector<uint8_t> bytes;
-  if (const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId); table != 0) {
-    // Whole entries only: a torn tail is dropped.
-    const int32_t whole = TbHandleSize(table) / kDrumInstrumentEntrySize * kDrumInstrumentEntrySize;
-    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(table));
-    bytes.assign(at, at + whole);
-  }
   uint8_t entry[kDrumInstrumentEntrySize] = {};
   StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
   std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
-  bytes.insert(bytes.end(), entry, entry + kDrumInstrumentEntrySize);
-  Handle block = 0;
-  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
-  if (err != noErr) return err;
-  err = SaveResourceRecord(block, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
-  TbHandleDispose(block);
-  return err;
+  return RewriteInstrumentTable([](uint8_t*) { return true; }, entry);
 }

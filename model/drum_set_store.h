@@ -45,7 +45,8 @@ using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
 // already holds an answer for all): replace removes the old set, cancel
 // saves nothing and returns kErrUserCanceled.
 OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
-// Removes the stored set of that id.
+// Removes the stored set of that id and the instrument table's entries
+// for it.
 OSErr DeleteDrumSet(int16_t id);
 // Writes the set's names (its name indexes and custom names) over its
 // stored set, the 'DSET' of its id, whose name stays; kErrResNotFound when

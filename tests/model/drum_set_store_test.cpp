@@ -336,4 +336,38 @@ TEST_F(DrumSetStore, TheFactoryInstrumentTableIsCopiedWhenThePreferencesHaveNone
   EXPECT_EQ(found.setId, 129);
 }
 
+TEST_F(DrumSetStore, AReplacedSetKeepsItsInstrumentsAndADeletedOneLeavesTheTable) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  const DrumInstrumentKey port1 = KeyOf(1, 1, 0), port2 = KeyOf(1, 2, 0), synth = KeyOf(kDrumInstrumentSoftSynthKind, 0, 8);
+  ASSERT_EQ(AddDrumSetForOutput(132, port1), noErr);
+  ASSERT_EQ(AddDrumSetForOutput(128, port2), noErr);
+  ASSERT_EQ(AddDrumSetForOutput(132, synth), noErr);
+
+  // "GMIDI Kit" saved again over itself: both of its instruments use the
+  // new set; the other is left alone.
+  OSErr err = noErr;
+  const Handle set = LoadStoredDrumSet(132, &err);
+  ASSERT_NE(set, 0);
+  Str255 name;
+  PascalFromString("GMIDI Kit", name);
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+  ASSERT_EQ(SaveDrumSet(set, name, &id, &conflict, nullptr), noErr);
+  TbHandleDispose(set);
+  ASSERT_NE(id, 132);
+  DrumInstrumentEntry found{};
+  for (const DrumInstrumentKey& key : {port1, synth}) {
+    ASSERT_GE(FindDrumSetForOutput(0, key, 0, &found), 0);
+    EXPECT_EQ(found.setId, id);
+  }
+  ASSERT_EQ(FindDrumSetForOutput(0, port2, 0, &found), 1);
+  EXPECT_EQ(found.setId, 128);
+
+  // Deleted: no instrument points at it any more.
+  ASSERT_EQ(DeleteDrumSet(id), noErr);
+  EXPECT_EQ(FindDrumSetForOutput(0, port1, 0, nullptr), -1);
+  EXPECT_EQ(FindDrumSetForOutput(0, synth, 0, nullptr), -1);
+  EXPECT_EQ(FindDrumSetForOutput(0, port2, 0, nullptr), 0);
+}
+
 }  // namespace
