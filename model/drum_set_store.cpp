@@ -324,3 +324,29 @@ OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
   std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
   return RewriteInstrumentTable([](uint8_t*) { return true; }, entry);
 }
+
+OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId) {
+  *outId = 0;
+  std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
+  OSErr err = noErr;
+  const Handle set = NewDrumSetFromStored(head.data(), int32_t(head.size()), 0, pluginName, &err);
+  if (set == 0) return err;
+  bool any = false;
+  for (const DrumKeyName& n : names) {
+    if (n.key < 0 || n.key >= kDrumPitchCount || n.name[0] == 0 || n.name[1] == '-') continue;
+    if (static_cast<const DrumSet*>(TbHandleDeref(set))->nameIndex[n.key] != kNoDrumName) continue;
+    const uint8_t index = AddCustomDrumName(set, n.name);
+    if (index == kNoDrumName) {
+      TbHandleDispose(set);
+      return kErrMemFull;
+    }
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[n.key] = index;
+    any = true;
+  }
+  if (any) {
+    DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+    err = SaveDrumSet(set, pluginName, outId, &conflict, nullptr);
+  }
+  TbHandleDispose(set);
+  return err;
+}

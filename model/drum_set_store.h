@@ -4,6 +4,7 @@
 // each operation and the file current before is made current again.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "model/drum_sets.h"
 #include "model/section.h"
@@ -79,3 +80,15 @@ OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
 // replacing a set of that name (the instrument's set is brought up to
 // date). kErrParam without the master list.
 OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);
+
+// A set made from a plug-in's key names (each a key and its name): every
+// key of 0..127 with a name gets that name as a custom name (an empty
+// name, one beginning with '-', a key past 127 and a key named again are
+// left out). When any name is left the set is stored under the plug-in's
+// name, replacing a set of that name, and *outId is its id; otherwise
+// nothing is stored and *outId is 0.
+struct DrumKeyName {
+  int32_t key;
+  Str255 name;
+};
+OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId);

@@ -370,4 +370,60 @@ TEST_F(DrumSetStore, AReplacedSetKeepsItsInstrumentsAndADeletedOneLeavesTheTable
   EXPECT_EQ(FindDrumSetForOutput(0, port2, 0, nullptr), 0);
 }
 
+std::vector<DrumKeyName> KeyNames(const std::vector<std::pair<int32_t, std::string>>& names) {
+  std::vector<DrumKeyName> out;
+  for (const auto& [key, name] : names) {
+    DrumKeyName n{key, {}};
+    PascalFromString(name, n.name);
+    out.push_back(n);
+  }
+  return out;
+}
+
+TEST_F(DrumSetStore, APlugInsKeyNamesMakeASetNamedAfterIt) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  Str255 plugin;
+  PascalFromString("Drumlab", plugin);
+  int16_t id = 0;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin,
+                                    KeyNames({{36, "Kick"},
+                                              {38, ""},
+                                              {40, "-"},
+                                              {42, "--- unused"},
+                                              {200, "Past the keys"},
+                                              {-1, "Before them"},
+                                              {36, "Kick again"},
+                                              {46, "Open Hat"}}),
+                                    &id),
+            noErr);
+  ASSERT_NE(id, 0);
+  const auto drumsOf = [](int16_t setId) {
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(setId, &err);
+    std::vector<std::pair<int, std::string>> named;
+    if (set == 0) return named;
+    for (int pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+      Str255 drum;
+      if (DrumNameOfPitch(set, uint8_t(pitch), drum)) named.push_back({pitch, P(drum)});
+    }
+    EXPECT_EQ(P(static_cast<const DrumSet*>(TbHandleDeref(set))->name), "Drumlab");
+    TbHandleDispose(set);
+    return named;
+  };
+  EXPECT_EQ(drumsOf(id), (std::vector<std::pair<int, std::string>>{{36, "Kick"}, {46, "Open Hat"}}));
+
+  // Made again: the set of that name is replaced.
+  int16_t again = 0;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin, KeyNames({{35, "Low Kick"}}), &again), noErr);
+  EXPECT_EQ(drumsOf(again), (std::vector<std::pair<int, std::string>>{{35, "Low Kick"}}));
+  const std::vector<std::string> names = StoredNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Drumlab"), 1);
+
+  // A plug-in that names no key stores nothing.
+  int16_t none = -1;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin, KeyNames({{36, ""}, {37, "-"}}), &none), noErr);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(StoredNames(), names);
+}
+
 }  // namespace
