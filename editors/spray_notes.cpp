@@ -288,7 +288,7 @@ std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const S
     const int32_t degrees = DegreesBetween(first, PathPitchAt(path, copy), scale, root);
     for (const SprayPhraseNote& n : phrase.notes) {
       const int32_t time = copy + n.offset;
-      if (time >= stop) break;
+      if (time >= stop || notes.size() >= kSprayMostPhraseNotes) break;
       SprayedNote note{};
       note.time = time;
       note.pitch = uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(n.pitch, degrees, scale, root, true)));
@@ -296,7 +296,7 @@ std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const S
       note.velocity = StrokeVelocity(settings, int32_t(notes.size()));
       notes.push_back(note);
     }
-    if (int64_t(copy) + length > INT32_MAX) break;
+    if (int64_t(copy) + length > INT32_MAX || notes.size() >= kSprayMostPhraseNotes) break;
   }
   return notes;
 }

@@ -6,6 +6,7 @@
 // make a rest instead of a note. Random numbers come from the program's
 // generator, so a seeded run repeats. User-interface thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -160,6 +161,9 @@ struct SprayPathPoint {
   int32_t time;
   int32_t pitch;
 };
+// The most notes one phrase stroke lays: a phrase of a tick or two dragged
+// over a long stroke would otherwise make notes without end.
+constexpr size_t kSprayMostPhraseNotes = 16384;
 std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const SprayPhrase& phrase,
                                           const std::vector<SprayPathPoint>& path, int32_t startTime,
                                           int32_t endTime, const TransposeScale& scale, int32_t root);

@@ -400,6 +400,9 @@ TEST_F(SprayNotes, PhrasePasteLaysThePhraseAlongThePathMovedInTheScaleToThePoint
   EXPECT_TRUE(SprayPhraseNotes(SpraySettings{}, SprayPhrase{{}, 384}, {{kStart, 60}}, kStart, kStart + 999, kMajor, 0)
                   .empty())
       << "an empty phrase lays nothing";
+  const std::vector<SprayedNote> many =
+      SprayPhraseNotes(SpraySettings{}, SprayPhrase{{{0, 1, 60}}, 1}, {{kStart, 60}}, kStart, INT32_MAX - 5, kMajor, 0);
+  EXPECT_EQ(many.size(), kSprayMostPhraseNotes) << "a phrase of a tick over the longest stroke ends";
 }
 
 TEST_F(SprayNotes, OnDrumRowsTheWalkGoesRowByRowWithinTheSet) {
