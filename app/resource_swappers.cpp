@@ -10,6 +10,7 @@
 #include "core/stored_records.h"
 #include "docs/track_record_swap.h"
 #include "midi/files/error_texts.h"
+#include "model/drum_sets.h"
 #include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -31,7 +32,6 @@ constexpr int32_t kErrorTableMinSize = 8;
 constexpr int32_t kErrorTableEntrySize = 4;
 constexpr int32_t kDrumSetMinSize = 134;
 constexpr int32_t kProgressionEntrySize = 18;
-constexpr int32_t kInstrumentEntrySize = 16;
 constexpr int32_t kTextStyleHeadSize = 2;
 constexpr int32_t kTextStyleEntrySize = 20;
 constexpr int32_t kScPnSize = 36;
@@ -140,11 +140,11 @@ OSErr ConvertProgression(uint8_t* data, int32_t size, uint8_t) {
 }
 
 OSErr ConvertInstrumentTable(uint8_t* data, int32_t size, uint8_t) {
-  if (size < kInstrumentEntrySize) return kErrRecordTooShort;
-  for (int32_t at = 0; at + kInstrumentEntrySize <= size; at += kInstrumentEntrySize) {
-    SwapField16(data, at + 0);
-    SwapField16(data, at + 4);
-    SwapField32(data, at + 6);
+  if (size < kDrumInstrumentEntrySize) return kErrRecordTooShort;
+  for (int32_t at = 0; at + kDrumInstrumentEntrySize <= size; at += kDrumInstrumentEntrySize) {
+    SwapField16(data, at + kDrumInstrumentSetIdAt);
+    SwapField16(data, at + kDrumInstrumentPortWordAt);
+    SwapField32(data, at + kDrumInstrumentSecondWordAt);
   }
   return noErr;
 }

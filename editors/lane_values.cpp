@@ -100,18 +100,13 @@ void CollectTrackValues(const Track* track, uint8_t laneKind, int16_t parameter)
   uint16_t held = kLaneNoValue;
   uint8_t heldChannel = 0;
   int32_t from = 0;
-  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    auto* event = reinterpret_cast<TrackEvent*>(at);
-    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
-    const int32_t length = CheckedEventLength(event, block.end);
-    if (length <= 0) break;
+  for (uint8_t* at = block.start; TrackEvent* event = StepBlockEvent(block, &at);) {
     if (IsLaneEvent(event, &match)) {
       const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
       HoldLaneValue(&from, column, held, heldChannel);
       held = LaneEventValue(reinterpret_cast<const ShortEvent*>(event), match.kind);
       heldChannel = uint8_t(event->status & 0x0F);
     }
-    at += length;
   }
   HoldLaneValue(&from, int32_t(gLaneValues.values.size()), held, heldChannel);
 }
@@ -123,11 +118,7 @@ void CollectVelocityValues(const Track* track) {
   const EventBlock block = EventBlockOf(track->eventList);
   const size_t width = gLaneValues.values.size();
   std::vector<int32_t> sums(width, 0), counts(width, 0);
-  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    auto* event = reinterpret_cast<TrackEvent*>(at);
-    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
-    const int32_t length = CheckedEventLength(event, block.end);
-    if (length <= 0) break;
+  for (uint8_t* at = block.start; TrackEvent* event = StepBlockEvent(block, &at);) {
     if ((event->status & 0xF0) == kEventKindNote) {
       const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
       if (column >= 0 && size_t(column) < width) {
@@ -136,7 +127,6 @@ void CollectVelocityValues(const Track* track) {
         gLaneValues.channels[size_t(column)] = uint8_t(event->status & 0x0F);
       }
     }
-    at += length;
   }
   for (size_t c = 0; c < width; ++c) {
     if (counts[c] > 0) gLaneValues.values[c] = uint16_t(sums[c] / counts[c]);
@@ -293,11 +283,7 @@ void SetVelocitiesFromBuffer() {
   if (track == nullptr || track->eventList == 0) return;
   BeginTrackEdit();
   const EventBlock block = EventBlockOf(track->eventList);
-  for (uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    auto* event = reinterpret_cast<TrackEvent*>(at);
-    if (!EventHeadInBlock(event, block.end) || event->time == 0) break;
-    const int32_t length = CheckedEventLength(event, block.end);
-    if (length <= 0) break;
+  for (uint8_t* at = block.start; TrackEvent* event = StepBlockEvent(block, &at);) {
     const int32_t column = ClocksToEditorX(event->time, gViewStartTick) - gLaneValues.left;
     if ((event->status & 0xF0) == kEventKindNote && column >= edit.left && column <= edit.right) {
       const uint16_t value = gLaneValues.values[size_t(column)];
@@ -305,7 +291,6 @@ void SetVelocitiesFromBuffer() {
         reinterpret_cast<NoteEvent*>(event)->velocity = uint8_t(std::clamp<int32_t>(value, 1, kMidiDataMask));
       }
     }
-    at += length;
   }
   EndTrackEdit();
 }

@@ -10,6 +10,7 @@
 
 #include "core/arithmetic.h"
 #include "core/note_names.h"
+#include "generators/keyboard_window.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 
@@ -27,6 +28,15 @@ constexpr uint8_t kSprayRestLengthCodes[] = {0, 3, 6, 9, 12, 15};
 
 // A range's value: from plus a draw below the range's width.
 int32_t DrawInRange(int32_t from, int32_t to) { return RandomBelow(uint16_t(std::max(0, to - from))) + from; }
+
+// The velocity of a note of a scale or phrase stroke at its position (0 the
+// first): drawn from the range, or, with the arpeggiator's pattern chosen,
+// that pattern's velocity at the position over the drawn one.
+uint8_t StrokeVelocity(const SpraySettings& settings, int32_t position) {
+  const auto drawn =
+      uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+  return (settings.flagsA & kSprayArpPattern) != 0 ? CurrentPagePatternVelocity(position, drawn) : drawn;
+}
 
 int16_t SignedSpan(int32_t n) { return int16_t(std::clamp<int32_t>(n, 0, INT16_MAX)); }
 
@@ -134,21 +144,37 @@ SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer
   return note;
 }
 
-std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
-                                         const TransposeScale& scale, int32_t root) {
-  std::vector<uint8_t> pitches;
-  const int32_t direction = stroke.endPitch >= stroke.startPitch ? 1 : -1;
-  int32_t pitch = StepPitchByScale(stroke.startPitch, 0, scale, root, true);
-  while (pitch >= 0 && pitch < kMidiDataRange && (pitch - stroke.endPitch) * direction <= 0) {
-    pitches.push_back(uint8_t(pitch));
+namespace {
+
+// The walk of one leg: from the pitch on towards the end pitch a degree at
+// a time, each pitch reached added; it stops before a pitch past the end or
+// outside 0..127, or when the scale does not move. The pitch it stopped on.
+int32_t WalkScaleLeg(int32_t pitch, int32_t endPitch, const TransposeScale& scale, int32_t root,
+                     std::vector<uint8_t>* pitches) {
+  const int32_t direction = endPitch >= pitch ? 1 : -1;
+  for (;;) {
     const int32_t next = StepPitchByScale(pitch, direction, scale, root, true);
-    if (next == pitch) break;  // a scale that does not move
+    if (next == pitch || next < 0 || next >= kMidiDataRange || (next - endPitch) * direction > 0) return pitch;
+    pitches->push_back(uint8_t(next));
     pitch = next;
   }
-  // A start already past the end (put on the scale beyond it) still
-  // gives its one note.
-  if (pitches.empty() && pitch >= 0 && pitch < kMidiDataRange) pitches.push_back(uint8_t(pitch));
+}
 
+// The walk's first pitch: the start put on the scale, when it lies in
+// 0..127.
+bool StartScaleWalk(int32_t startPitch, const TransposeScale& scale, int32_t root, int32_t* pitch,
+                    std::vector<uint8_t>* pitches) {
+  *pitch = StepPitchByScale(startPitch, 0, scale, root, true);
+  if (*pitch < 0 || *pitch >= kMidiDataRange) return false;
+  pitches->push_back(uint8_t(*pitch));
+  return true;
+}
+
+// A walk's pitches laid out from the stroke's start a step apart, the steps
+// alternating long and short by the swing, the step fitted to the drag
+// when asked.
+std::vector<SprayedNote> LayScaleWalk(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                      const std::vector<uint8_t>& pitches) {
   int32_t step = std::max(1, stroke.step);
   const int32_t span = stroke.endTime - stroke.startTime;
   if (stroke.fitToDrag && !pitches.empty() && span > 0) {
@@ -171,10 +197,106 @@ std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const Sp
     note.time = time;
     note.pitch = pitches[k];
     note.length = length;
-    note.velocity =
-        uint8_t(std::clamp(DrawInRange(settings.velocityFrom, settings.velocityTo), 0, kSprayHighestVelocity));
+    note.velocity = StrokeVelocity(settings, int32_t(k));
     notes.push_back(note);
     time += k % 2 == 0 ? longer : shorter;
+  }
+  return notes;
+}
+
+}  // namespace
+
+std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                         const TransposeScale& scale, int32_t root) {
+  std::vector<uint8_t> pitches;
+  // A start already past the end (put on the scale beyond it) still gives
+  // its one note.
+  if (int32_t pitch = 0; StartScaleWalk(stroke.startPitch, scale, root, &pitch, &pitches))
+    WalkScaleLeg(pitch, stroke.endPitch, scale, root, &pitches);
+  return LayScaleWalk(settings, stroke, pitches);
+}
+
+std::vector<SprayedNote> SprayDrawNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                        const std::vector<int32_t>& drawnPitches, const TransposeScale& scale,
+                                        int32_t root) {
+  std::vector<uint8_t> pitches;
+  int32_t pitch = 0;
+  if (drawnPitches.empty() || !StartScaleWalk(drawnPitches.front(), scale, root, &pitch, &pitches)) return {};
+  for (size_t k = 1; k < drawnPitches.size(); ++k) pitch = WalkScaleLeg(pitch, drawnPitches[k], scale, root, &pitches);
+  return LayScaleWalk(settings, stroke, pitches);
+}
+
+std::vector<SprayedNote> SprayDrumRowNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                           const std::vector<int32_t>& drawnRows, const DrumSet& drums) {
+  const int32_t rows = std::min<int32_t>(drums.rowCount, kMaxDrumRows);
+  std::vector<uint8_t> pitches;
+  if (drawnRows.empty() || rows <= 0) return LayScaleWalk(settings, stroke, pitches);
+  int32_t row = std::clamp(drawnRows.front(), 1, rows);
+  pitches.push_back(drums.rowToPitch[row]);
+  for (size_t k = 1; k < drawnRows.size(); ++k) {
+    const int32_t target = std::clamp(drawnRows[k], 1, rows);
+    while (row != target) {
+      row += target > row ? 1 : -1;
+      pitches.push_back(drums.rowToPitch[row]);
+    }
+  }
+  return LayScaleWalk(settings, stroke, pitches);
+}
+
+namespace {
+
+// The scale degrees from one pitch to another, both put on the scale
+// first; counted a degree at a time, so a scale that stops moving (or the
+// edge of 0..127) ends the count.
+int32_t DegreesBetween(int32_t from, int32_t to, const TransposeScale& scale, int32_t root) {
+  int32_t pitch = StepPitchByScale(from, 0, scale, root, true);
+  const int32_t target = StepPitchByScale(to, 0, scale, root, true);
+  const int32_t direction = target >= pitch ? 1 : -1;
+  int32_t degrees = 0;
+  while (pitch != target && degrees < kMidiDataRange) {
+    const int32_t next = StepPitchByScale(pitch, direction, scale, root, true);
+    if (next == pitch || (next - target) * direction > 0) break;
+    pitch = next;
+    degrees += direction;
+  }
+  return degrees;
+}
+
+// The pointer's pitch at a time: the last point drawn at or before it (the
+// first point before the path starts).
+int32_t PathPitchAt(const std::vector<SprayPathPoint>& path, int32_t time) {
+  int32_t pitch = path.front().pitch;
+  for (const SprayPathPoint& point : path) {
+    if (point.time > time) break;
+    pitch = point.pitch;
+  }
+  return pitch;
+}
+
+}  // namespace
+
+std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const SprayPhrase& phrase,
+                                          const std::vector<SprayPathPoint>& path, int32_t startTime,
+                                          int32_t endTime, const TransposeScale& scale, int32_t root) {
+  std::vector<SprayedNote> notes;
+  if (phrase.notes.empty() || path.empty()) return notes;
+  const int32_t length = std::max(1, phrase.length);
+  const int32_t start = std::max(1, startTime);
+  const int32_t stop = std::max(endTime, start + length);
+  const int32_t first = phrase.notes.front().pitch;
+  for (int32_t copy = start; copy < stop; copy += length) {
+    const int32_t degrees = DegreesBetween(first, PathPitchAt(path, copy), scale, root);
+    for (const SprayPhraseNote& n : phrase.notes) {
+      const int32_t time = copy + n.offset;
+      if (time >= stop || notes.size() >= kSprayMostPhraseNotes) break;
+      SprayedNote note{};
+      note.time = time;
+      note.pitch = uint8_t(FoldNoteIntoMidiRange(StepPitchByScale(n.pitch, degrees, scale, root, true)));
+      note.length = std::max(1, n.length);
+      note.velocity = StrokeVelocity(settings, int32_t(notes.size()));
+      notes.push_back(note);
+    }
+    if (int64_t(copy) + length > INT32_MAX || notes.size() >= kSprayMostPhraseNotes) break;
   }
   return notes;
 }

@@ -6,6 +6,7 @@
 // make a rest instead of a note. Random numbers come from the program's
 // generator, so a seeded run repeats. User-interface thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -110,7 +111,9 @@ SprayedNote SprayNote(const SpraySettings& settings, const SprayPointer& pointer
 // the drag, the step becomes the note length nearest the stroke's length
 // over the count of notes, doubled while below half of that. Each note
 // lasts the step times the duration percentage / 100, its velocity drawn
-// from the range.
+// from the range (with the real-time arpeggiator's pattern chosen, the
+// current page's velocity pattern at the note's place in the stroke over
+// the one drawn; so for every scale and phrase stroke below).
 struct SprayScaleStroke {
   int32_t startTime, endTime;
   int32_t startPitch, endPitch;
@@ -121,3 +124,46 @@ struct SprayScaleStroke {
 };
 std::vector<SprayedNote> SprayScaleNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
                                          const TransposeScale& scale, int32_t root);
+
+// The Scale Draw method's notes: the scale walked as Scale Entry walks it,
+// but through every pitch the pointer drew in turn (from the first towards
+// the second, from where that leg stopped towards the third, ...), so a
+// drawn line that turns makes a melody that turns with it; laid out a step
+// apart as Scale Entry lays its walk (the stroke's start and end pitches are
+// not used). A draw of no pitches gives no notes.
+std::vector<SprayedNote> SprayDrawNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                        const std::vector<int32_t>& drawnPitches, const TransposeScale& scale,
+                                        int32_t root);
+
+// Scale Entry and Scale Draw on a drum pane: no scale applies, the rows
+// are walked instead, one row a note, from the first row drawn through each
+// row drawn in turn (rows out of 1..the set's count are brought within it);
+// each note plays its row's pitch. Laid out as Scale Entry lays its walk.
+std::vector<SprayedNote> SprayDrumRowNotes(const SpraySettings& settings, const SprayScaleStroke& stroke,
+                                           const std::vector<int32_t>& drawnRows, const DrumSet& drums);
+
+// The Phrase Paste method's notes: copies of a phrase laid one phrase
+// length after another from the stroke's start until its end (one copy at
+// least), each moved by the scale degrees from the phrase's first note to
+// the pitch the pointer was at when that copy starts, its notes put on the
+// scale; a note starting at or past where the copies stop is left out, and
+// every velocity is drawn from the range.
+struct SprayPhraseNote {
+  int32_t offset;  // from the phrase's start
+  int32_t length;
+  uint8_t pitch;
+};
+struct SprayPhrase {
+  std::vector<SprayPhraseNote> notes;  // in time order
+  int32_t length;                      // clocks from one copy to the next
+};
+struct SprayPathPoint {
+  int32_t time;
+  int32_t pitch;
+};
+// The most notes one phrase stroke lays: a phrase of a tick or two dragged
+// over a long stroke would otherwise make notes without end.
+constexpr size_t kSprayMostPhraseNotes = 16384;
+std::vector<SprayedNote> SprayPhraseNotes(const SpraySettings& settings, const SprayPhrase& phrase,
+                                          const std::vector<SprayPathPoint>& path, int32_t startTime,
+                                          int32_t endTime, const TransposeScale& scale, int32_t root);

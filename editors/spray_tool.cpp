@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
+#include "commands/clipboard_copy.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "docs/preferences_resources.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_rows.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/grid_snapping.h"
@@ -21,14 +24,18 @@
 #include "generators/chord_scale_tables.h"
 #include "generators/keyboard_window.h"
 #include "model/current_state.h"
+#include "model/clipboard.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/event_list.h"
 #include "model/event_list_selection.h"
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
+#include "model/section.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
+#include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
@@ -266,14 +273,61 @@ void ApplyNewStrokeKeys(bool (&wasDown)[kStrokeKeyCount]) {
   }
 }
 
-// Scale Entry: the stroke from the press to the release lays a scale from
-// the pitch pressed to the pitch released, fitted to the drag's length
-// (or a step of the editor's length each); the release's time snaps to
-// half a sixteenth unless shift is held. The notes go in once, as the
-// button comes up.
-int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
-                         int32_t editorLength) {
-  const int32_t startPitch = PitchAtPaneY(slot, gMousePoint.v);
+// The phrase Phrase Paste lays: the notes of the clipboard's first track
+// that holds any, from the start of the copied range; its length is the
+// range's. False when the clipboard holds no notes of tracks.
+bool ReadClipboardPhrase(SprayPhrase* phrase) {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks) return false;
+  const int32_t from = info->rangeStart.tick;
+  phrase->length = info->rangeEnd.tick - from;
+  auto* section = static_cast<Section*>(TbHandleDeref(gClipboardSection));
+  Track* track = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount && phrase->notes.empty(); ++i, track = NextTrackRecord(track)) {
+    if (track->eventList == 0) continue;
+    const EventBlock block = EventBlockOf(track->eventList);
+    for (uint8_t* at = block.start; const TrackEvent* event = StepBlockEvent(block, &at);) {
+      if ((event->status & kStatusKindMask) == kEventKindNote && event->time >= from) {
+        const auto* note = reinterpret_cast<const NoteEvent*>(event);
+        phrase->notes.push_back({note->time - from, int32_t(note->duration), note->pitch});
+      }
+    }
+  }
+  return !phrase->notes.empty();
+}
+
+// What the pointer is over in a scale stroke: the pitch, or in a drum pane
+// with rows the row (true).
+bool StrokePointAt(int16_t slot, int32_t y, int32_t* value) {
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  if (DrumRowAtPaneY(slot, y, &row, &layout) && layout.set != nullptr && layout.set->rowCount > 0) {
+    *value = row;
+    return true;
+  }
+  *value = PitchAtPaneY(slot, y);
+  return false;
+}
+
+// Scale Entry, Scale Draw and Phrase Paste: the stroke from the press to
+// the release, the pitches the pointer passed through (in a drum pane its
+// rows) kept as a path. Scale Entry lays a scale from the pitch pressed to
+// the pitch released, Scale Draw through every pitch drawn, each fitted to
+// the drag's length (or a step of the editor's length each); on drums the
+// rows are walked instead. Phrase Paste lays the clipboard's phrase again
+// and again along the path (on drums unmoved: each note keeps its drum).
+// The release's time snaps to half a sixteenth unless shift is held. The
+// notes go in once, as the button comes up.
+int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const TransposeScale& scale, int32_t startTime,
+                  int32_t editorLength) {
+  SprayPhrase phrase{};
+  if (method == kSprayMethodPhrasePaste && !ReadClipboardPhrase(&phrase)) {
+    PlayBeep(kRefusalBeepUnits);  // nothing to paste
+    return 0;
+  }
+  int32_t pressed = 0;
+  const bool onRows = StrokePointAt(slot, gMousePoint.v, &pressed);
+  std::vector<SprayPathPoint> path{{startTime, pressed}};
   // The note value the keys choose lasts the stroke only.
   const uint16_t keptValues = gNoteValueButtons;
   bool keysDown[kStrokeKeyCount];
@@ -282,6 +336,8 @@ int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& sc
   while (StrokeHeld(&held)) {
     UpdateMousePosition();
     ApplyNewStrokeKeys(keysDown);
+    if (int32_t at = 0; StrokePointAt(slot, gMousePoint.v, &at) == onRows && at != path.back().pitch)
+      path.push_back({std::max(startTime, EditorXToClocks(gMousePoint.h, true)), at});
   }
   const int32_t step = gNoteValueButtons != keptValues ? std::max(1, int32_t(gStepNoteLength)) : editorLength;
   if (gNoteValueButtons != keptValues) {
@@ -293,14 +349,40 @@ int32_t EnterScaleStroke(PressUndo* undo, int16_t slot, const TransposeScale& sc
     endTime = SnapToCurrentGrid(endTime, true, float(std::max(1, gClocksPerSixteenth / 2)), true);
   const SprayScaleStroke stroke{startTime,
                                 endTime,
-                                startPitch,
-                                PitchAtPaneY(slot, gMousePoint.v),
+                                path.front().pitch,
+                                path.back().pitch,
                                 step,
                                 CurrentPageSwing(),
                                 gStepLegatoPercent,
                                 (gSprayTool.notes.flagsB & kSprayEditorDuration) == 0};
+  std::vector<SprayedNote> notes;
+  if (onRows) {
+    // The set as it stands at the release (none left: no rows to walk).
+    int32_t released = 0;
+    DrumRowLayout layout{};
+    const bool setThere = DrumRowAtPaneY(slot, gMousePoint.v, &released, &layout) && layout.set != nullptr;
+    std::vector<int32_t> rows;
+    for (const SprayPathPoint& point : path) rows.push_back(point.pitch);
+    if (method == kSprayMethodScaleEntry) rows = {rows.front(), rows.back()};
+    if (method == kSprayMethodPhrasePaste) {
+      // A path held on the phrase's first pitch in the chromatic scale
+      // moves no note.
+      notes = SprayPhraseNotes(gSprayTool.notes, phrase, {{startTime, phrase.notes.front().pitch}}, startTime, endTime,
+                               kChromaticScale, 0);
+    } else if (setThere) {
+      notes = SprayDrumRowNotes(gSprayTool.notes, stroke, rows, *layout.set);
+    }
+  } else if (method == kSprayMethodScaleDraw) {
+    std::vector<int32_t> drawn;
+    for (const SprayPathPoint& point : path) drawn.push_back(point.pitch);
+    notes = SprayDrawNotes(gSprayTool.notes, stroke, drawn, scale, gSprayTool.key);
+  } else if (method == kSprayMethodPhrasePaste) {
+    notes = SprayPhraseNotes(gSprayTool.notes, phrase, path, startTime, endTime, scale, gSprayTool.key);
+  } else {
+    notes = SprayScaleNotes(gSprayTool.notes, stroke, scale, gSprayTool.key);
+  }
   int32_t entered = 0;
-  for (const SprayedNote& note : SprayScaleNotes(gSprayTool.notes, stroke, scale, gSprayTool.key)) {
+  for (const SprayedNote& note : notes) {
     gSpray.note = note;
     if (!undo->Run(InsertSprayedNote)) break;
     if (gSpray.status == noErr) ++entered;
@@ -326,11 +408,7 @@ int32_t SprayTool() {
   SprayStroke stroke = StartSprayStroke(gSprayTool.notes, startTime, editorLength);
   PressUndo undo;
   const uint8_t method = uint8_t((gSprayTool.notes.flagsA & kSprayMethodMask) >> kSprayMethodShift);
-  // A drum pane's rows take the Spray method.
-  int32_t pressedRow = 0;
-  DrumRowLayout pressedLayout{};
-  if (method == kSprayMethodScaleEntry && !DrumRowAtPaneY(slot, gMousePoint.v, &pressedRow, &pressedLayout))
-    return EnterScaleStroke(&undo, slot, scale, startTime, editorLength);
+  if (method != kSprayMethodSpray) return LayStroke(method, &undo, slot, scale, startTime, editorLength);
   bool held = true, first = true, anySprayed = false;
   uint32_t lastSprayAt = 0;
   int32_t sprayed = 0;

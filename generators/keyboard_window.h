@@ -19,3 +19,11 @@ int16_t CurrentPageSwing();
 // kLowestPageSwing..kHighestPageSwing; false when there is no page.
 constexpr int16_t kLowestPageSwing = 20, kHighestPageSwing = 80;
 bool SetCurrentPageSwing(int16_t swing);
+// The velocity that page's velocity pattern gives the note at a position
+// (0 the first) of a run of notes one step apart, with `played` as the
+// note's own velocity: the position is the page's step there (the page
+// repeating), whose velocity step repeats every velocity-step count of
+// steps when one is set; a step's velocity combines with
+// the played one as the page's velocity mode says, as the arpeggiator
+// itself plays it. `played` when there is no page.
+uint8_t CurrentPagePatternVelocity(int32_t position, uint8_t played);

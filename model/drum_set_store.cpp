@@ -15,6 +15,7 @@
 #include "model/event_list.h"
 #include "model/section_flags.h"
 #include "model/track_event.h"
+#include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 
@@ -45,6 +46,33 @@ int32_t AddNotePitches(DrumSet* set, const uint8_t* start, const uint8_t* end) {
   return int32_t(std::count(std::begin(refused), std::end(refused), true));
 }
 
+// The instrument table's whole entries (a torn tail left out) that `keep`
+// keeps (it may change the entry it is given), then `extra` (when given),
+// written back as the table of the current file; nothing is written when
+// the file has no table and nothing is added.
+template <typename Keep>
+OSErr RewriteInstrumentTable(Keep keep, const uint8_t* extra = nullptr) {
+  std::vector<uint8_t> bytes;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0 && extra == nullptr) return noErr;
+  if (table != 0) {
+    const int32_t count = TbHandleSize(table) / kDrumInstrumentEntrySize;
+    const auto* at = static_cast<const uint8_t*>(TbHandleDeref(table));
+    for (int32_t n = 0; n < count; ++n, at += kDrumInstrumentEntrySize) {
+      uint8_t entry[kDrumInstrumentEntrySize];
+      std::memcpy(entry, at, kDrumInstrumentEntrySize);
+      if (keep(entry)) bytes.insert(bytes.end(), entry, entry + kDrumInstrumentEntrySize);
+    }
+  }
+  if (extra != nullptr) bytes.insert(bytes.end(), extra, extra + kDrumInstrumentEntrySize);
+  Handle block = 0;
+  OSErr err = TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size()));
+  if (err != noErr) return err;
+  err = SaveResourceRecord(block, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
+  TbHandleDispose(block);
+  return err;
+}
+
 }  // namespace
 
 int32_t CountDrumSets() {
@@ -55,6 +83,16 @@ int32_t CountDrumSets() {
 OSErr InstallFactoryDrumSets() {
   const InPrefsFile prefs;
   if (!prefs.Open()) return kErrResFileNotFound;
+  if (TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId) == 0) {
+    // The chain reaches the program's resources behind the preferences file.
+    if (const Handle factory = TbResourceGet(kFactoryDrumInstrumentTableType, kDrumInstrumentTableId); factory != 0) {
+      Handle copy = 0;
+      OSErr err = TbHandleDuplicate(factory, &copy);
+      if (err == noErr) err = SaveResourceRecord(copy, kDrumInstrumentTableType, kDrumInstrumentTableId, nullptr, true);
+      if (copy != 0) TbHandleDispose(copy);
+      if (err != noErr) return err;
+    }
+  }
   if (TbResourceCountInCurrent(kStoredDrumSetType) > 0) return noErr;
   for (int16_t id = kFirstFactoryDrumSetId; id < kFirstFactoryDrumSetId + kFactoryDrumSetCount; ++id) {
     // The chain reaches the program's resources behind the preferences file.
@@ -145,9 +183,14 @@ OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConfli
   TbHandleDispose(block);
   if (err != noErr) return err;
   *outId = id;
-  // The old set goes only once the new one is written.
-  if (existing != 0) err = DeleteDrumSet(oldId);
-  return err;
+  if (existing == 0) return noErr;
+  // The instruments that used the old set use its replacement; the old
+  // set goes only once the new one is written.
+  err = RewriteInstrumentTable([oldId, id](uint8_t* entry) {
+    if (LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) == oldId) StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
+    return true;
+  });
+  return err != noErr ? err : DeleteDrumSet(oldId);
 }
 
 OSErr DeleteDrumSet(int16_t id) {
@@ -156,8 +199,12 @@ OSErr DeleteDrumSet(int16_t id) {
   const Handle removed = RemoveResourceIfPresent(kStoredDrumSetType, id, nullptr, true);
   if (removed == 0) return kErrResNotFound;
   TbHandleDispose(removed);
+  // No instrument is left pointing at the set that is gone.
+  const OSErr err = RewriteInstrumentTable([id](uint8_t* entry) {
+    return LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) != id;
+  });
   TbResourceFileUpdate(gPrefsResFile);
-  return noErr;
+  return err;
 }
 
 OSErr RewriteStoredDrumSet(Handle set) {
@@ -206,6 +253,87 @@ OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
   int16_t id = 0;
   DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
   err = SaveDrumSet(set, listName, &id, &conflict, nullptr);
+  TbHandleDispose(set);
+  return err;
+}
+
+namespace {
+
+uint32_t KeyWord(const uint8_t* key, int32_t at) {
+  uint32_t word = 0;
+  std::memcpy(&word, key + at - kDrumInstrumentKeyAt, sizeof word);
+  return word;
+}
+
+// Whether a table entry (its bytes) is the instrument's: a soft synth's by
+// the key's second word, any other by its first; a word of 0 never matches.
+bool EntryMatchesKey(const uint8_t* entry, const DrumInstrumentKey& key) {
+  const uint8_t* stored = entry + kDrumInstrumentKeyAt;
+  const int32_t at =
+      stored[0] == kDrumInstrumentSoftSynthKind ? kDrumInstrumentSecondWordAt : kDrumInstrumentKeyAt;
+  const uint32_t word = KeyWord(key.bytes, at);
+  return word != 0 && KeyWord(stored, at) == word;
+}
+
+}  // namespace
+
+int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t storeId, DrumInstrumentEntry* found) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return -1;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0) return -1;
+  const int32_t count = TbHandleSize(table) / kDrumInstrumentEntrySize;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(table));
+  for (int32_t n = 0; n < count; ++n) {
+    uint8_t* entry = bytes + n * kDrumInstrumentEntrySize;
+    const auto setId = LoadField<int16_t>(entry, kDrumInstrumentSetIdAt);
+    if (!((id != 0 && setId == id) || EntryMatchesKey(entry, key))) continue;
+    if (storeId != 0) {
+      StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, storeId);
+      TbResourceMarkChanged(table);
+      TbResourceWrite(table);
+      TbResourceFileUpdate(gPrefsResFile);
+    }
+    if (found != nullptr) {
+      found->setId = LoadField<int16_t>(entry, kDrumInstrumentSetIdAt);
+      std::memcpy(found->key.bytes, entry + kDrumInstrumentKeyAt, kDrumInstrumentKeyBytes);
+    }
+    return n;
+  }
+  return -1;
+}
+
+OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  uint8_t entry[kDrumInstrumentEntrySize] = {};
+  StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
+  std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
+  return RewriteInstrumentTable([](uint8_t*) { return true; }, entry);
+}
+
+OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId) {
+  *outId = 0;
+  std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
+  OSErr err = noErr;
+  const Handle set = NewDrumSetFromStored(head.data(), int32_t(head.size()), 0, pluginName, &err);
+  if (set == 0) return err;
+  bool any = false;
+  for (const DrumKeyName& n : names) {
+    if (n.key < 0 || n.key >= kDrumPitchCount || n.name[0] == 0 || n.name[1] == '-') continue;
+    if (static_cast<const DrumSet*>(TbHandleDeref(set))->nameIndex[n.key] != kNoDrumName) continue;
+    const uint8_t index = AddCustomDrumName(set, n.name);
+    if (index == kNoDrumName) {
+      TbHandleDispose(set);
+      return kErrMemFull;
+    }
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[n.key] = index;
+    any = true;
+  }
+  if (any) {
+    DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+    err = SaveDrumSet(set, pluginName, outId, &conflict, nullptr);
+  }
   TbHandleDispose(set);
   return err;
 }

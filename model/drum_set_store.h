@@ -4,7 +4,9 @@
 // each operation and the file current before is made current again.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "model/drum_sets.h"
 #include "model/section.h"
 #include "platform/status.h"
 #include "platform/types.h"
@@ -12,8 +14,9 @@
 // The count of stored sets.
 int32_t CountDrumSets();
 // Copies the program's factory sets into the preferences file when it holds
-// none: every 'DSEt' as a 'DSET' of the same id and name. The status of the
-// first copy that failed.
+// none: every 'DSEt' as a 'DSET' of the same id and name; and the factory
+// instrument table ('DIDs' 128) as the file's when it has none. The status
+// of the first copy that failed.
 OSErr InstallFactoryDrumSets();
 // The stored set `index` (from 1, in the file's order): its id and name;
 // false when there is none.
@@ -43,12 +46,33 @@ using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
 // already holds an answer for all): replace removes the old set, cancel
 // saves nothing and returns kErrUserCanceled.
 OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
-// Removes the stored set of that id.
+// Removes the stored set of that id and the instrument table's entries
+// for it.
 OSErr DeleteDrumSet(int16_t id);
 // Writes the set's names (its name indexes and custom names) over its
 // stored set, the 'DSET' of its id, whose name stays; kErrResNotFound when
 // that set is gone.
 OSErr RewriteStoredDrumSet(Handle set);
+
+// The instrument table ('DIDS' 128 in the preferences file): which stored
+// set each instrument uses. An instrument is known by its key, the output
+// kind byte followed by the identity of its port or plug-in.
+struct DrumInstrumentKey {
+  uint8_t bytes[kDrumInstrumentKeyBytes];
+};
+struct DrumInstrumentEntry {
+  int16_t setId;
+  DrumInstrumentKey key;
+};
+// The first entry of the set id `id` (when not 0) or of the key: a soft
+// synth's entry by the key's second word, any other by its first (a word
+// of 0 matches nothing). With `storeId` not 0 the entry found takes that
+// set id and the table is written. The entry's index (*found filled), -1
+// when none matches or there is no table; only whole entries are read.
+int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t storeId, DrumInstrumentEntry* found);
+// Appends an entry for the instrument and writes the table (made when the
+// preferences file has none).
+OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its
@@ -56,3 +80,15 @@ OSErr RewriteStoredDrumSet(Handle set);
 // replacing a set of that name (the instrument's set is brought up to
 // date). kErrParam without the master list.
 OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);
+
+// A set made from a plug-in's key names (each a key and its name): every
+// key of 0..127 with a name gets that name as a custom name (an empty
+// name, one beginning with '-', a key past 127 and a key named again are
+// left out). When any name is left the set is stored under the plug-in's
+// name, replacing a set of that name, and *outId is its id; otherwise
+// nothing is stored and *outId is 0.
+struct DrumKeyName {
+  int32_t key;
+  Str255 name;
+};
+OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId);

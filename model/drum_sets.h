@@ -45,6 +45,23 @@ constexpr ResType kFactoryDrumInstrumentTableType = FourCC("DIDs");  // the prog
 constexpr int16_t kMasterDrumNamesId = 128, kDrumWeightsId = 128, kDrumInstrumentTableId = 128;
 constexpr int16_t kFirstFactoryDrumSetId = 128, kFactoryDrumSetCount = 8;
 
+// An entry of the instrument table: the set id (u16), the instrument's
+// 8-byte key (its output kind byte, then the identity of its port or
+// plug-in: a 16-bit and a 32-bit field, in memory order once loaded), then
+// 6 zero bytes. The key is compared as two 32-bit words.
+enum DrumInstrumentEntryOffset : int32_t {
+  kDrumInstrumentSetIdAt = 0,
+  kDrumInstrumentKeyAt = 2,
+  kDrumInstrumentKindAt = kDrumInstrumentKeyAt,
+  kDrumInstrumentPortWordAt = 4,  // swapped as 16 bits
+  kDrumInstrumentSecondWordAt = 6,  // swapped as 32 bits
+  kDrumInstrumentKeyBytes = 8,
+  kDrumInstrumentEntrySize = 16,
+};
+// The output kind of a soft-synth instrument, whose entries match by the
+// key's second word.
+constexpr uint8_t kDrumInstrumentSoftSynthKind = 20;
+
 // A stored set: u16 custom-name count, 4 bytes, the name index per pitch,
 // then the custom-name entries.
 constexpr int32_t kStoredDrumSetNameIndexOffset = 6;

@@ -19,6 +19,18 @@ struct EventBlock {
 // The current track's event block (start null when the track has none).
 EventBlock CurrentTrackEventBlock();
 EventBlock EventBlockOf(Handle list);
+// A walk over a block's records in order: the record at *at, with *at moved
+// past it; null at the end record, past the block or at a damaged record
+// (a block with no start has none).
+inline TrackEvent* StepBlockEvent(const EventBlock& block, uint8_t** at) {
+  if (*at == nullptr || *at >= block.end) return nullptr;
+  auto* event = reinterpret_cast<TrackEvent*>(*at);
+  if (!EventHeadInBlock(event, block.end) || event->time == 0) return nullptr;
+  const int32_t length = CheckedEventLength(event, block.end);
+  if (length <= 0) return nullptr;
+  *at += length;
+  return event;
+}
 
 // Checks a whole list: 0 when every record up to the end record lies in the
 // block and has a valid kind; kErrRecordBadSize otherwise. *endOffset (when

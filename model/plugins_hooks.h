@@ -112,7 +112,8 @@ struct PluginHostHooks {
   // source, and its name; 0 when there are fewer.
   int32_t (*GetMidiPluginSource)(int32_t n, StringPtr name);
   // The soft synth on a synth port: the 32-bit link to its program record
-  // and its instance id (0 when the port has no synth).
+  // and its instance id, the 32 bits that name the hosted instance (0 when
+  // the port has no synth).
   uint32_t (*GetSynthProgramRecord)(uint8_t port);
   uint32_t (*GetSynthPortInstance)(uint8_t port);
 };

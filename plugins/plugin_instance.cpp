@@ -4,6 +4,7 @@
 // runs on the user-interface thread; it never frees a record that the
 // engine renders or that a dispatcher call is still inside.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -138,7 +139,11 @@ void DisposeHandle(Handle* handle) {
 }  // namespace
 
 // Out of line, where the format records are a complete type.
-PluginInstance::PluginInstance() = default;
+namespace {
+std::atomic<uint32_t> gLastInstanceId{0};
+}  // namespace
+
+PluginInstance::PluginInstance() : instanceId(gLastInstanceId.fetch_add(1) + 1) {}
 PluginInstance::~PluginInstance() = default;
 
 // An instance of neither format: nothing to call.

@@ -86,6 +86,10 @@ struct PluginInstance {
   PluginInstance& operator=(const PluginInstance&) = delete;
 
   PluginWindowPlacement* editorWindow = nullptr;
+  // Names the instance in 32 bits where a record keeps no pointer (a
+  // soft synth's program lists, an output channel): never 0, never given
+  // twice while the program runs.
+  const uint32_t instanceId;
   int32_t listIndex = 0;
   int32_t pearlListIndex = 0;  // 1-based entry of the shell member; 0 none
   int32_t hostWord = 0;

@@ -296,6 +296,22 @@ SynthPort* FindSynthPortByInstance(const PluginInstance* instance) {
   return nullptr;
 }
 
+uint32_t GetSynthPortInstance(uint8_t number) {
+  const SynthPort* port = FindSynthPortById(number, kSynthPortHidden);
+  return port != nullptr && port->instance != nullptr ? port->instance->instanceId : 0;
+}
+
+int32_t GetPluginSynthPortId(uint32_t instanceId) {
+  if (instanceId == 0) return -1;
+  for (int32_t i = 0; i < gSynthPortCount; ++i) {
+    const SynthPort* port = SynthPortAt(i);
+    if ((port->flags & kSynthPortHidden) != 0) continue;
+    for (const PluginInstance* p = port->instance; p != nullptr; p = p->next)
+      if (p->instanceId == instanceId) return int32_t(port->number);
+  }
+  return -1;
+}
+
 SynthPort* FindSynthPortByAux(int32_t auxIndex) {
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
@@ -596,6 +612,8 @@ void WireSynthPorts() {
   gPluginHost.FindSynthPortById = FindSynthPortById;
   gPluginHost.ReadSynthPorts = ReadSynthPorts;
   gPluginHost.CopySynthPortsForDocument = CopySynthPortsForDocument;
+  gPluginHost.GetSynthPortInstance = GetSynthPortInstance;
+  gPluginHost.GetPluginSynthPortId = GetPluginSynthPortId;
 }
 
 void HideSynthPortsOfInstance(const PluginInstance* instance) {

@@ -82,6 +82,12 @@ void RebuildSynthPortsIfNeeded(int32_t force);
 // Lookups; hidden ports are skipped except by FindSynthPortById with a
 // mask of 0.
 SynthPort* FindSynthPortByInstance(const PluginInstance* instance);
+// The instance id of the soft synth a visible port plays (its rack's
+// head), 0 when the port has none.
+uint32_t GetSynthPortInstance(uint8_t number);
+// The number of the visible port whose rack holds the instance with the
+// id, or -1.
+int32_t GetPluginSynthPortId(uint32_t instanceId);
 SynthPort* FindSynthPortByAux(int32_t auxIndex);
 // The number of another visible port with the same name, else number.
 int32_t FindSynthPortIdByName(int32_t number);

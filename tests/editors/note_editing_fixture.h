@@ -19,12 +19,15 @@
 #include "editors/step_entry_values.h"
 #include "editors/wiring.h"
 #include "midi/input/input_queues.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/lane_kinds.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
@@ -230,4 +233,28 @@ class NoteEditing : public TrackSong, public NoteToolsEditor {
     }
     return n;
   }
+
+  // The first pane shows the first track's drums in the lane kind, the
+  // track's set with a row for each pitch in the order given (a copy in
+  // *set when asked), rows of the small font's height (12 pixels) below a
+  // header row as high. TakeDrumPane gives the pane its notes back.
+  void GiveDrumPane(const std::vector<uint8_t>& pitches, uint8_t laneKind, DrumSet* copy = nullptr) {
+    DrumSet set{};
+    for (const uint8_t p : pitches) AddPitchToDrumSet(&set, p);
+    if (copy != nullptr) *copy = set;
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+    GetTrackByIndex(0)->drumSet = h;
+    EditorSlotAt(0)->laneKind = laneKind;
+    keptDrumFont_ = gSmallFontMeasures;
+    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  }
+  void TakeDrumPane() {
+    EditorSlotAt(0)->laneKind = kLaneNotes;
+    gSmallFontMeasures = keptDrumFont_;
+    TbHandleDispose(GetTrackByIndex(0)->drumSet);
+    GetTrackByIndex(0)->drumSet = 0;
+  }
+
+  TbFontInfo keptDrumFont_{};
 };

@@ -96,19 +96,10 @@ class DrumPaneTools : public NoteEntryTools {
   void SetUp() override {
     NoteEntryTools::SetUp();
     if (HasFatalFailure()) return;
-    for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set_, p);
-    Handle h = 0;
-    ASSERT_EQ(TbHandleFromBytes(&set_, &h, int32_t(sizeof set_)), noErr);
-    GetTrackByIndex(0)->drumSet = h;
-    EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-    keptFont_ = gSmallFontMeasures;
-    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+    ASSERT_NO_FATAL_FAILURE(GiveDrumPane({36, 38, 42}, kLaneDrumStrikes, &set_));
   }
   void TearDown() override {
-    EditorSlotAt(0)->laneKind = kLaneNotes;
-    gSmallFontMeasures = keptFont_;
-    TbHandleDispose(GetTrackByIndex(0)->drumSet);
-    GetTrackByIndex(0)->drumSet = 0;
+    TakeDrumPane();
     NoteEntryTools::TearDown();
   }
   static int16_t RowMiddle(int row) {
@@ -117,7 +108,6 @@ class DrumPaneTools : public NoteEntryTools {
   }
 
   DrumSet set_{};
-  TbFontInfo keptFont_{};
 };
 
 TEST_F(DrumPaneTools, ThePencilPaintsTheRowsPitch) {

@@ -14,6 +14,7 @@
 #include "core/arithmetic.h"
 #include "core/note_names.h"
 #include "core/random.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/resolution.h"
 #include "tests/editors/major_scale_reference.h"
 
@@ -293,6 +294,191 @@ TEST_F(SprayNotes, ScaleEntryWalksTheScaleFromTheStartPitchToTheEndPitchAStepApa
       time += k % 2 == 0 ? longer : shorter;
     }
   }
+}
+
+// The tones of C major from 0 to 127, to walk and move by in the tests
+// below.
+std::vector<int> CMajorTones() {
+  std::vector<int> tones;
+  for (int p = 0; p < 128; ++p) {
+    if (NearestInMajor(p, 0) == p) tones.push_back(p);
+  }
+  return tones;
+}
+
+TEST_F(SprayNotes, ScaleDrawWalksTheScaleThroughEveryPitchDrawnInTurn) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> drawn;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"up a fifth and back to E", {60, 67, 64}, {60, 62, 64, 65, 67, 65, 64}},
+      {"a straight line is Scale Entry's walk", {60, 62, 65}, {60, 62, 64, 65}},
+      {"down, up, down", {67, 64, 69, 67}, {67, 65, 64, 65, 67, 69, 67}},
+      {"a turn between degrees stops below it and goes on from there", {60, 66, 62}, {60, 62, 64, 65, 64, 62}},
+      {"from C sharp: C first (a tie goes down)", {61, 64}, {60, 62, 64}},
+      {"a pitch held: one note", {62}, {62}},
+      {"nothing drawn: no notes", {}, {}},
+  };
+  constexpr int32_t kStart = 97, kSpan = 1200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{kStart, kStart + kSpan, 0, 0, kEditorLength, 60, 100, true};
+    const std::vector<SprayedNote> notes = SprayDrawNotes(s, stroke, c.drawn, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    if (notes.empty()) continue;
+    const int32_t step = FittedStep(kSpan, int32_t(c.pitches.size()));
+    const int32_t longer = (step * 60 + 25) / 50, shorter = 2 * step - longer;
+    int32_t time = kStart;
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]);
+      EXPECT_EQ(notes[k].time, time);
+      EXPECT_EQ(notes[k].length, step);
+      EXPECT_EQ(notes[k].velocity, 70);
+      time += k % 2 == 0 ? longer : shorter;
+    }
+  }
+}
+
+TEST_F(SprayNotes, PhrasePasteLaysThePhraseAlongThePathMovedInTheScaleToThePointersPitch) {
+  // C E G and a C sharp, over a bar of 384 clocks.
+  const SprayPhrase phrase{{{0, 96, 60}, {96, 48, 64}, {192, 96, 67}, {300, 20, 61}}, 384};
+  const std::vector<int> tones = CMajorTones();
+  // The phrase's pitch put on C major (a tie goes down) and moved by the
+  // degrees from its first note to the pointer's pitch.
+  const auto moved = [&](int pitch, int pointer) {
+    const auto at = [&](int p) {
+      return int(std::find(tones.begin(), tones.end(), NearestInMajor(p, 0)) - tones.begin());
+    };
+    return tones[size_t(at(pitch) + at(pointer) - at(60))];
+  };
+  struct Case {
+    const char* name;
+    std::vector<SprayPathPoint> path;
+    int32_t end;
+    std::vector<int> pointers;  // the pointer's pitch at each copy's start
+    int32_t notes;
+  };
+  constexpr int32_t kStart = 97;
+  const Case cases[] = {
+      {"held still on C: the phrase once", {{kStart, 60}}, kStart, {60}, 4},
+      {"three copies, up a fourth, then down to B; the last cut where the drag ends",
+       {{kStart, 60}, {kStart + 300, 65}, {kStart + 700, 59}},
+       kStart + 1000,
+       {60, 65, 59},
+       11},
+      {"a pointer between degrees moves to the lower", {{kStart, 62}, {kStart + 10, 63}}, kStart + 768, {62, 63}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 40, s.velocityTo = 90;
+    const std::vector<SprayedNote> notes = SprayPhraseNotes(s, phrase, c.path, kStart, c.end, kMajor, 0);
+    ASSERT_EQ(int32_t(notes.size()), c.notes);
+    const int32_t stop = std::max(c.end, kStart + phrase.length);
+    size_t k = 0;
+    for (size_t copy = 0; copy < c.pointers.size(); ++copy) {
+      const int32_t copyStart = kStart + int32_t(copy) * phrase.length;
+      for (const SprayPhraseNote& n : phrase.notes) {
+        if (copyStart + n.offset >= stop) break;
+        SCOPED_TRACE(k);
+        ASSERT_LT(k, notes.size());
+        EXPECT_EQ(notes[k].time, copyStart + n.offset);
+        EXPECT_EQ(notes[k].pitch, moved(n.pitch, c.pointers[copy]));
+        EXPECT_EQ(notes[k].length, n.length);
+        EXPECT_GE(notes[k].velocity, 40);
+        EXPECT_LT(notes[k].velocity, 90);
+        ++k;
+      }
+    }
+    EXPECT_EQ(k, notes.size());
+  }
+  EXPECT_TRUE(SprayPhraseNotes(SpraySettings{}, SprayPhrase{{}, 384}, {{kStart, 60}}, kStart, kStart + 999, kMajor, 0)
+                  .empty())
+      << "an empty phrase lays nothing";
+  const std::vector<SprayedNote> many =
+      SprayPhraseNotes(SpraySettings{}, SprayPhrase{{{0, 1, 60}}, 1}, {{kStart, 60}}, kStart, INT32_MAX - 5, kMajor, 0);
+  EXPECT_EQ(many.size(), kSprayMostPhraseNotes) << "a phrase of a tick over the longest stroke ends";
+}
+
+TEST_F(SprayNotes, OnDrumRowsTheWalkGoesRowByRowWithinTheSet) {
+  DrumSet drums{};
+  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&drums, p);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> drawn;
+    std::vector<int> pitches;
+  };
+  const Case cases[] = {
+      {"down and back", {1, 3, 2}, {36, 38, 42, 38}},
+      {"rows past the set are its first and last", {0, 9}, {36, 38, 42}},
+      {"nothing drawn", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpraySettings s;
+    s.velocityFrom = 70, s.velocityTo = 71;
+    const SprayScaleStroke stroke{97, 97, 0, 0, kEditorLength, 50, 100, false};
+    const std::vector<SprayedNote> notes = SprayDrumRowNotes(s, stroke, c.drawn, drums);
+    ASSERT_EQ(notes.size(), c.pitches.size());
+    for (size_t k = 0; k < notes.size(); ++k) {
+      EXPECT_EQ(notes[k].pitch, c.pitches[k]) << k;
+      EXPECT_EQ(notes[k].time, 97 + int32_t(k) * kEditorLength) << k;
+    }
+  }
+  EXPECT_TRUE(SprayDrumRowNotes(SpraySettings{}, SprayScaleStroke{97, 97, 0, 0, 1, 50, 100, false}, {1, 2}, DrumSet{})
+                  .empty())
+      << "a set of no rows";
+}
+
+TEST_F(SprayNotes, WithTheArpeggiatorsPatternTheVelocitiesFollowTheCurrentPage) {
+  // The current arpeggiator's current page: four steps of velocity 100,
+  // none (the played one), 40 and 200 (more than a velocity can be).
+  Arpeggiator* record = NewArpeggiator(0);
+  ASSERT_NE(record, nullptr);
+  const int32_t keptIndex = gCurrentArpeggiatorIndex;
+  const uint8_t keptPageIndex = record->bytes[kArpCurrentPageAt];
+  std::vector<uint8_t> keptPage(ArpPage(record, 0), ArpPage(record, 0) + kArpPageSize);
+  gCurrentArpeggiatorIndex = 0;
+  record->bytes[kArpCurrentPageAt] = 0;
+  uint8_t* page = ArpPage(record, 0);
+  page[kPageStepCountAt] = 4;
+  const int stepVelocities[] = {100, 0, 40, 200};
+  for (int k = 0; k < 4; ++k) SetStepWord(ArpStep(page, k), kStepVelocityAt, int16_t(stepVelocities[k]));
+
+  struct Case {
+    const char* name;
+    bool pattern;
+    uint8_t mode, velocitySteps;
+    std::vector<int> velocities;  // of the eight notes, the drawn one 70
+  };
+  const Case cases[] = {
+      {"the option off: the range's", false, kArpVelocityAbsolute, 0, {70, 70, 70, 70, 70, 70, 70, 70}},
+      {"absolute, the page repeating", true, kArpVelocityAbsolute, 0, {100, 70, 40, 127, 100, 70, 40, 127}},
+      {"relative: halfway to the drawn one", true, kArpVelocityRelative, 0, {85, 70, 55, 127, 85, 70, 55, 127}},
+      {"velocities repeating every three steps", true, kArpVelocityAbsolute, 3, {100, 70, 40, 100, 100, 70, 40, 100}},
+      {"by key: the played one", true, kArpVelocityKey, 0, {70, 70, 70, 70, 70, 70, 70, 70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page[kPageVelocityModeAt] = c.mode;
+    page[kPageVelocityStepsAt] = c.velocitySteps;
+    SpraySettings s;
+    s.flagsA = uint8_t((kSprayMethodScaleEntry << kSprayMethodShift) | (c.pattern ? kSprayArpPattern : 0));
+    s.velocityFrom = 70, s.velocityTo = 71;
+    // C up to the C above: eight notes.
+    const SprayScaleStroke stroke{97, 97, 60, 72, kEditorLength, 50, 100, false};
+    const std::vector<SprayedNote> notes = SprayScaleNotes(s, stroke, kMajor, 0);
+    ASSERT_EQ(notes.size(), c.velocities.size());
+    for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(notes[k].velocity, c.velocities[k]) << k;
+  }
+  std::copy(keptPage.begin(), keptPage.end(), ArpPage(record, 0));
+  record->bytes[kArpCurrentPageAt] = keptPageIndex;
+  gCurrentArpeggiatorIndex = keptIndex;
 }
 
 }  // namespace

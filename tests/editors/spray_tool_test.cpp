@@ -11,18 +11,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "commands/clipboard_copy.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "editors/drum_lanes.h"
+#include "editors/drum_rows.h"
 #include "editors/editor_clicks.h"
 #include "editors/lane_kinds.h"
 #include "editors/step_entry_values.h"
 #include "generators/chord_symbols.h"
 #include "model/drum_sets.h"
+#include "model/clipboard.h"
 #include "model/markers.h"
 #include "model/resolution.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -63,6 +69,17 @@ class SprayStroke : public NoteEditing {
   static bool InDMajor(int pitch) {
     const int degree = (pitch - 2 + 120) % 12;
     return std::find(kStrokeScale.degrees, kStrokeScale.degrees + kStrokeScale.count, degree) != kStrokeScale.degrees + kStrokeScale.count;
+  }
+  // A drawn line: from each x to the next on the pitch given with it, a
+  // point every 8 pixels, released at the last x on the last pitch.
+  static std::vector<POINT> DrawnLine(const std::vector<std::pair<int16_t, uint8_t>>& legs) {
+    std::vector<POINT> through;
+    for (size_t k = 0; k + 1 < legs.size(); ++k) {
+      for (int16_t x = legs[k].first; x < legs[k + 1].first; x = int16_t(x + 8))
+        through.push_back({x, RowMiddle(0, legs[k].second)});
+    }
+    through.push_back({legs.back().first, RowMiddle(0, legs.back().second)});
+    return through;
   }
 
   SprayToolSettings kept_{};
@@ -121,14 +138,7 @@ TEST_F(SprayStroke, DraggedEveryNoteLiesInTheScaleAndTheRanges) {
 }
 
 TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
-  DrumSet set{};
-  for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-  GetTrackByIndex(0)->drumSet = h;
-  EditorSlotAt(0)->laneKind = kLaneDrumStrikes;
-  const TbFontInfo keptFont = gSmallFontMeasures;
-  gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  ASSERT_NO_FATAL_FAILURE(GiveDrumPane({36, 38, 42}, kLaneDrumStrikes));
   const int16_t rowTwo = int16_t(LaneTop(0) + 1 + 12 * 2 + 6);
   std::vector<POINT> through;
   for (int32_t t = BarStart(2); t <= BarStart(3); t += kQuarter) through.push_back({XOf(t), rowTwo});
@@ -137,10 +147,7 @@ TEST_F(SprayStroke, OnADrumPaneEveryNoteIsOnARowsPitch) {
   EXPECT_FALSE(notes.empty());
   for (const PaintedNote& n : notes) EXPECT_TRUE(n.pitch == 36 || n.pitch == 38 || n.pitch == 42) << int(n.pitch);
   EXPECT_EQ(UndoSteps(), 1);
-  EditorSlotAt(0)->laneKind = kLaneNotes;
-  gSmallFontMeasures = keptFont;
-  TbHandleDispose(GetTrackByIndex(0)->drumSet);
-  GetTrackByIndex(0)->drumSet = 0;
+  TakeDrumPane();
 }
 
 TEST_F(SprayStroke, TheSettingsTheProgramStartsWithSprayNotesOfTheEditorsLength) {
@@ -315,6 +322,151 @@ TEST_F(SprayStroke, AKeyPressedDuringAScaleStrokeChangesItsNoteValue) {
   EXPECT_EQ(sixteenth, float(kSixteenth));
   gNoteValueButtons = keptValues;
   RecomputeStepLengths(false);
+}
+
+TEST_F(SprayStroke, ScaleDrawWalksTheScaleUpAndBackAsThePointerDrawsIt) {
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodScaleDraw << kSprayMethodShift;
+  s.velocityFrom = 81;
+  s.velocityTo = 82;
+  // From A up to E, then down towards C (between B and C sharp in D major).
+  const uint8_t from = ShownPitch(11), up = ShownPitch(4), back = ShownPitch(8);
+  const int16_t x0 = XOf(BarStart(2) + 10), x1 = XOf(BarStart(2) + kBar / 2), x2 = XOf(BarStart(3) + kSixteenth * 3);
+  Press({x0, RowMiddle(0, from)}, DrawnLine({{x0, from}, {x1, up}, {x2, back}}));
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  // Worked out here: every tone of D major from A up to E, then down while
+  // not below the C drawn last.
+  std::vector<int> pitches;
+  for (int p = NearestInMajor(from, 2); p <= up; ++p) {
+    if (NearestInMajor(p, 2) == p) pitches.push_back(p);
+  }
+  for (int p = up - 1; p >= back; --p) {
+    if (NearestInMajor(p, 2) == p) pitches.push_back(p);
+  }
+  ASSERT_EQ(notes.size(), pitches.size());
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth), end = Snapped(TickAtX(x2), kSixteenth / 2);
+  const int32_t step = FittedStep(end - start, int32_t(pitches.size()));
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].pitch, pitches[k]);
+    EXPECT_EQ(notes[k].time, start + int32_t(k) * step) << "straight swing";
+    EXPECT_EQ(notes[k].velocity, 81);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(SprayStroke, PhrasePasteLaysTheClipboardsPhraseAlongTheStrokeInTheScale) {
+  // A phrase of D, B and G going down, on the second track, copied (its
+  // first note lands on the pointer's pitch: going down, none is folded).
+  const std::vector<PaintedNote> phrase = {
+      {BarStart(1), 98, 90, 96}, {BarStart(1) + kQuarter, 95, 90, 96}, {BarStart(1) + 2 * kQuarter, 91, 90, 48}};
+  // Selected: with the focus on a note lane a copy takes only the
+  // selected notes.
+  ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(1), phrase, {true, true, true}));
+  const TrackSelection keptTracks = gTrackSelection;
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(1, 1);
+  SetRangeTicks(BarStart(1), BarStart(2));
+  ASSERT_TRUE(CopySelection());
+  gTrackSelection = keptTracks;
+  SetRangeTicks(1, 1);
+  SpraySettings& s = gSprayTool.notes;
+  s.flagsA = kSprayMethodPhrasePaste << kSprayMethodShift;
+  // Pressed on E, moved to A before the second bar, released in the
+  // third bar: the phrase three times, the third cut at the release.
+  const uint8_t first = ShownPitch(4), second = ShownPitch(11);
+  const int16_t x0 = XOf(BarStart(2)), x1 = XOf(BarStart(3) - kQuarter), x2 = XOf(BarStart(4) + kQuarter + kSixteenth);
+  const std::vector<POINT> through = DrawnLine({{x0, first}, {x1, second}, {x2, second}});
+  Press({x0, RowMiddle(0, first)}, through);
+  const std::vector<PaintedNote> notes = NotesOf(0);
+  // D major's tones, and the phrase moved by the degrees from D to the
+  // pointer's pitch.
+  std::vector<int> tones;
+  for (int p = 0; p < 128; ++p) {
+    if (NearestInMajor(p, 2) == p) tones.push_back(p);
+  }
+  const auto degree = [&](int p) { return int(std::find(tones.begin(), tones.end(), p) - tones.begin()); };
+  const int32_t start = Snapped(TickAtX(x0), kSixteenth), end = Snapped(TickAtX(x2), kSixteenth / 2);
+  std::vector<PaintedNote> expected;
+  for (int32_t copy = 0; start + copy * kBar < end; ++copy) {
+    const int pointer = copy == 0 ? first : second;
+    for (const PaintedNote& n : phrase) {
+      const int32_t time = start + copy * kBar + (n.time - BarStart(1));
+      if (time >= end) break;
+      expected.push_back({time, uint8_t(tones[size_t(degree(n.pitch) + degree(pointer) - degree(98))]), 0, n.duration});
+    }
+  }
+  ASSERT_EQ(expected.size(), 8u) << "the test's own drag";
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t k = 0; k < notes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(notes[k].time, expected[k].time);
+    EXPECT_EQ(notes[k].pitch, expected[k].pitch);
+    EXPECT_EQ(notes[k].duration, expected[k].duration);
+    EXPECT_GE(notes[k].velocity, kSoftest);
+    EXPECT_LT(notes[k].velocity, kLoudest);
+  }
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_EQ(NotesOf(1).size(), phrase.size()) << "the phrase's own track is as it was";
+
+  // With nothing on the clipboard a stroke lays nothing.
+  ClearClipboardSection(0);
+  gClipboardValid = 0;
+  Press({x0, RowMiddle(0, first)}, through);
+  EXPECT_TRUE(NotesOf(0).empty());
+}
+
+TEST_F(SprayStroke, OnADrumPaneScaleEntryAndScaleDrawWalkTheRows) {
+  // Rows in the order added: 36, 38, 42, 46, 49.
+  const std::vector<uint8_t> rowPitches = {36, 38, 42, 46, 49};
+  ASSERT_NO_FATAL_FAILURE(GiveDrumPane(rowPitches, kLaneDrumStrikes));
+  // The middle of each row as the pane lays them out (what lies above the
+  // rows counts as the first, so the rows are measured from the second).
+  std::vector<int16_t> rowTops(rowPitches.size() + 2, -1);
+  for (int16_t y = LaneTop(0); y < LaneTop(0) + 200; ++y) {
+    int32_t row = 0;
+    DrumRowLayout layout{};
+    if (DrumRowAtPaneY(0, y, &row, &layout) && row >= 1 && row <= int32_t(rowPitches.size()) && rowTops[size_t(row)] < 0)
+      rowTops[size_t(row)] = y;
+  }
+  ASSERT_GT(rowTops[3], rowTops[2]);
+  const int16_t rowHeight = int16_t(rowTops[3] - rowTops[2]);
+  const auto rowY = [&](int row) { return int16_t(rowTops[2] + (row - 2) * rowHeight + rowHeight / 2); };
+  struct Case {
+    const char* name;
+    uint8_t method;
+    std::vector<int> drawn;  // the rows the pointer goes through (1-based)
+    std::vector<int> rows;   // the rows of the notes, one after another
+  };
+  const Case cases[] = {
+      {"Scale Entry: the rows from the press to the release", kSprayMethodScaleEntry, {1, 5, 4}, {1, 2, 3, 4}},
+      {"Scale Draw: down and back up through every row drawn", kSprayMethodScaleDraw, {2, 4, 1}, {2, 3, 4, 3, 2, 1}},
+      {"Scale Draw held on a row: one note", kSprayMethodScaleDraw, {3}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gSprayTool.notes.flagsA = uint8_t(c.method << kSprayMethodShift);
+    const int16_t x0 = XOf(BarStart(2)), end = XOf(BarStart(3) + kQuarter);
+    std::vector<POINT> through;
+    const int16_t span = int16_t((end - x0) / int16_t(c.drawn.size()));
+    for (size_t k = 0; k < c.drawn.size(); ++k) {
+      for (int16_t x = int16_t(x0 + span * int16_t(k)); x < x0 + span * int16_t(k + 1); x = int16_t(x + 8))
+        through.push_back({x, rowY(c.drawn[k])});
+    }
+    through.push_back({end, rowY(c.drawn.back())});
+    Press({x0, rowY(c.drawn.front())}, through);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_EQ(notes.size(), c.rows.size());
+    const int32_t start = Snapped(TickAtX(x0), kSixteenth), stop = Snapped(TickAtX(end), kSixteenth / 2);
+    const int32_t step = FittedStep(stop - start, int32_t(c.rows.size()));
+    for (size_t k = 0; k < notes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(notes[k].pitch, rowPitches[size_t(c.rows[k] - 1)]);
+      EXPECT_EQ(notes[k].time, start + int32_t(k) * step);
+    }
+    EXPECT_EQ(UndoSteps(), 1);
+  }
+  TakeDrumPane();
 }
 
 }  // namespace

@@ -252,4 +252,178 @@ TEST_F(DrumSetStore, WithoutStoredSetsNothingIsBuilt) {
   EXPECT_EQ(DeleteDrumSet(128), kErrResNotFound);
 }
 
+// An instrument's key: its output kind, a spare byte, a 16-bit port and a
+// 32-bit identity, in memory order.
+DrumInstrumentKey KeyOf(uint8_t kind, uint16_t port, uint32_t identity) {
+  DrumInstrumentKey key{};
+  key.bytes[0] = kind;
+  std::memcpy(key.bytes + 2, &port, sizeof port);
+  std::memcpy(key.bytes + 4, &identity, sizeof identity);
+  return key;
+}
+
+std::vector<uint8_t> TableOf(const std::vector<std::pair<int16_t, DrumInstrumentKey>>& entries, size_t tail = 0) {
+  std::vector<uint8_t> bytes;
+  for (const auto& [id, key] : entries) {
+    std::vector<uint8_t> entry(16, 0);
+    std::memcpy(entry.data(), &id, sizeof id);
+    std::memcpy(entry.data() + 2, key.bytes, 8);
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  bytes.resize(bytes.size() + tail, 0xEE);
+  return bytes;
+}
+
+TEST_F(DrumSetStore, TheInstrumentTableFindsAnInstrumentsSetByIdOrByItsKey) {
+  constexpr uint8_t kPortKind = 1;
+  const DrumInstrumentKey port3 = KeyOf(kPortKind, 3, 77), synth = KeyOf(kDrumInstrumentSoftSynthKind, 0, 0x5150);
+  // A torn entry after the three whole ones is never read.
+  AddNamed(kDrumInstrumentTableType, kDrumInstrumentTableId, "",
+           TableOf({{128, port3}, {132, synth}, {130, KeyOf(0, 0, 9)}}, 7));
+  struct Case {
+    const char* name;
+    int16_t id;
+    DrumInstrumentKey key;
+    int32_t entry;
+    int16_t setId;
+  };
+  const Case cases[] = {
+      {"a port by its kind and port (the first word)", 0, KeyOf(kPortKind, 3, 1234), 0, 128},
+      {"another port: none", 0, KeyOf(kPortKind, 4, 77), -1, 0},
+      {"a soft synth by its identity (the second word)", 0, KeyOf(kDrumInstrumentSoftSynthKind, 9, 0x5150), 1, 132},
+      {"a soft synth of another identity: none", 0, KeyOf(kDrumInstrumentSoftSynthKind, 0, 0x5151), -1, 0},
+      {"a key of zero words matches no entry of zero words", 0, KeyOf(0, 0, 0), -1, 0},
+      {"by the set id", 130, KeyOf(0, 0, 0), 2, 130},
+      {"the id found first", 132, port3, 0, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrumInstrumentEntry found{};
+    EXPECT_EQ(FindDrumSetForOutput(c.id, c.key, 0, &found), c.entry);
+    if (c.entry >= 0) EXPECT_EQ(found.setId, c.setId);
+  }
+
+  // Storing: the soft synth's entry takes set 135, and the file keeps it.
+  DrumInstrumentEntry found{};
+  ASSERT_EQ(FindDrumSetForOutput(0, synth, 135, &found), 1);
+  EXPECT_EQ(found.setId, 135);
+  EXPECT_EQ(std::memcmp(found.key.bytes, synth.bytes, 8), 0);
+  EXPECT_EQ(FindDrumSetForOutput(135, KeyOf(0, 0, 0), 0, nullptr), 1);
+  EXPECT_EQ(FindDrumSetForOutput(132, KeyOf(0, 0, 0), 0, nullptr), -1);
+
+  // A new instrument is appended after the whole entries.
+  const DrumInstrumentKey port5 = KeyOf(kPortKind, 5, 0);
+  ASSERT_EQ(AddDrumSetForOutput(129, port5), noErr);
+  ASSERT_EQ(FindDrumSetForOutput(0, port5, 0, &found), 3);
+  EXPECT_EQ(found.setId, 129);
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  ASSERT_NE(table, 0);
+  EXPECT_EQ(TbHandleSize(table), 4 * kDrumInstrumentEntrySize) << "the torn tail is dropped";
+}
+
+TEST_F(DrumSetStore, TheFactoryInstrumentTableIsCopiedWhenThePreferencesHaveNone) {
+  const std::vector<uint8_t> factory = TableOf({{132, KeyOf(1, 2, 0)}});
+  TbResourceFileUse(program_);
+  AddNamed(kFactoryDrumInstrumentTableType, kDrumInstrumentTableId, "", factory);
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  DrumInstrumentEntry found{};
+  EXPECT_EQ(FindDrumSetForOutput(0, KeyOf(1, 2, 0), 0, &found), 0);
+  EXPECT_EQ(found.setId, 132);
+  // A table of the user's own is kept.
+  ASSERT_EQ(FindDrumSetForOutput(0, KeyOf(1, 2, 0), 129, nullptr), 0);
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(FindDrumSetForOutput(0, KeyOf(1, 2, 0), 0, &found), 0);
+  EXPECT_EQ(found.setId, 129);
+}
+
+TEST_F(DrumSetStore, AReplacedSetKeepsItsInstrumentsAndADeletedOneLeavesTheTable) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  const DrumInstrumentKey port1 = KeyOf(1, 1, 0), port2 = KeyOf(1, 2, 0), synth = KeyOf(kDrumInstrumentSoftSynthKind, 0, 8);
+  ASSERT_EQ(AddDrumSetForOutput(132, port1), noErr);
+  ASSERT_EQ(AddDrumSetForOutput(128, port2), noErr);
+  ASSERT_EQ(AddDrumSetForOutput(132, synth), noErr);
+
+  // "GMIDI Kit" saved again over itself: both of its instruments use the
+  // new set; the other is left alone.
+  OSErr err = noErr;
+  const Handle set = LoadStoredDrumSet(132, &err);
+  ASSERT_NE(set, 0);
+  Str255 name;
+  PascalFromString("GMIDI Kit", name);
+  int16_t id = 0;
+  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+  ASSERT_EQ(SaveDrumSet(set, name, &id, &conflict, nullptr), noErr);
+  TbHandleDispose(set);
+  ASSERT_NE(id, 132);
+  DrumInstrumentEntry found{};
+  for (const DrumInstrumentKey& key : {port1, synth}) {
+    ASSERT_GE(FindDrumSetForOutput(0, key, 0, &found), 0);
+    EXPECT_EQ(found.setId, id);
+  }
+  ASSERT_EQ(FindDrumSetForOutput(0, port2, 0, &found), 1);
+  EXPECT_EQ(found.setId, 128);
+
+  // Deleted: no instrument points at it any more.
+  ASSERT_EQ(DeleteDrumSet(id), noErr);
+  EXPECT_EQ(FindDrumSetForOutput(0, port1, 0, nullptr), -1);
+  EXPECT_EQ(FindDrumSetForOutput(0, synth, 0, nullptr), -1);
+  EXPECT_EQ(FindDrumSetForOutput(0, port2, 0, nullptr), 0);
+}
+
+std::vector<DrumKeyName> KeyNames(const std::vector<std::pair<int32_t, std::string>>& names) {
+  std::vector<DrumKeyName> out;
+  for (const auto& [key, name] : names) {
+    DrumKeyName n{key, {}};
+    PascalFromString(name, n.name);
+    out.push_back(n);
+  }
+  return out;
+}
+
+TEST_F(DrumSetStore, APlugInsKeyNamesMakeASetNamedAfterIt) {
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  Str255 plugin;
+  PascalFromString("Drumlab", plugin);
+  int16_t id = 0;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin,
+                                    KeyNames({{36, "Kick"},
+                                              {38, ""},
+                                              {40, "-"},
+                                              {42, "--- unused"},
+                                              {200, "Past the keys"},
+                                              {-1, "Before them"},
+                                              {36, "Kick again"},
+                                              {46, "Open Hat"}}),
+                                    &id),
+            noErr);
+  ASSERT_NE(id, 0);
+  const auto drumsOf = [](int16_t setId) {
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(setId, &err);
+    std::vector<std::pair<int, std::string>> named;
+    if (set == 0) return named;
+    for (int pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+      Str255 drum;
+      if (DrumNameOfPitch(set, uint8_t(pitch), drum)) named.push_back({pitch, P(drum)});
+    }
+    EXPECT_EQ(P(static_cast<const DrumSet*>(TbHandleDeref(set))->name), "Drumlab");
+    TbHandleDispose(set);
+    return named;
+  };
+  EXPECT_EQ(drumsOf(id), (std::vector<std::pair<int, std::string>>{{36, "Kick"}, {46, "Open Hat"}}));
+
+  // Made again: the set of that name is replaced.
+  int16_t again = 0;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin, KeyNames({{35, "Low Kick"}}), &again), noErr);
+  EXPECT_EQ(drumsOf(again), (std::vector<std::pair<int, std::string>>{{35, "Low Kick"}}));
+  const std::vector<std::string> names = StoredNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Drumlab"), 1);
+
+  // A plug-in that names no key stores nothing.
+  int16_t none = -1;
+  ASSERT_EQ(MakeDrumSetFromKeyNames(plugin, KeyNames({{36, ""}, {37, "-"}}), &none), noErr);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(StoredNames(), names);
+}
+
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(EventListTest, DamagedListsStopEveryWalk) {
     const char* name;
     std::vector<std::vector<uint8_t>> records;
     bool noEnd;
+    int32_t whole;  // the records before the damage
   };
   auto zeroLength = Short(4, 'z');
   zeroLength[5] = 0x00;  // kind 0 with a non-zero time
@@ -125,10 +126,10 @@ TEST_F(EventListTest, DamagedListsStopEveryWalk) {
   const int32_t huge = 5000;
   std::memcpy(longSysex.data() + 6, &huge, 4);
   const Case cases[] = {
-      {"length 0 record", {Short(1, 'a'), zeroLength, Short(9, 'b')}, false},
-      {"SysEx size below its minimum", {Short(1, 'a'), tinySysex}, false},
-      {"SysEx size past the block", {Short(1, 'a'), longSysex}, false},
-      {"no end record", {Short(1, 'a'), Short(2, 'b')}, true},
+      {"length 0 record", {Short(1, 'a'), zeroLength, Short(9, 'b')}, false, 1},
+      {"SysEx size below its minimum", {Short(1, 'a'), tinySysex}, false, 1},
+      {"SysEx size past the block", {Short(1, 'a'), longSysex}, false, 1},
+      {"no end record", {Short(1, 'a'), Short(2, 'b')}, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +137,9 @@ TEST_F(EventListTest, DamagedListsStopEveryWalk) {
     const auto before = BlockBytes(h);
     const EventBlock block = EventBlockOf(h);
     EXPECT_EQ(CheckEventList(block.start, block.end, nullptr), kErrRecordBadSize);
+    int32_t stepped = 0;
+    for (uint8_t* at = block.start; StepBlockEvent(block, &at) != nullptr;) ++stepped;
+    EXPECT_EQ(stepped, c.whole) << "a walk stops at the damage";
     EXPECT_EQ(FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 100), nullptr);
     EXPECT_EQ(FindInsertPosition(reinterpret_cast<TrackEvent*>(block.start), block.end, 100), nullptr);
     EXPECT_EQ(SortTrackEvents(h), kErrRecordBadSize);

@@ -7,10 +7,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/thread_roles.h"
@@ -27,6 +29,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_format_records.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_key_names.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_processing.h"
@@ -941,6 +944,23 @@ TEST_F(TpClapHost, APackagedPluginThatReportsItsLatencyAtDeactivationEndsCleanly
   EXPECT_EQ(head_->clapState.load(), 2) << "activated";
   ReleasePluginInstance(head_);
   head_ = nullptr;
+}
+
+TEST_F(TpClapHost, AnInstrumentsKeyNamesAreReadThroughItsNoteNameExtension) {
+  // Keys past 127 (or below 0) are no drum's; the rest come as the plug-in
+  // gives them, the empty and "-" ones too (the drum set leaves them out).
+  setenv(kTpClapNoteNamesEnv, "36:Kick;300:Far;38:-;46:Open Hat;-2:Low;40:", 1);
+  const TpClapLibrary& library = Load(false);
+  OSErr status = -1;
+  Instantiate(library, &status);
+  ASSERT_EQ(status, noErr);
+  std::vector<std::pair<int32_t, std::string>> read;
+  for (const DrumKeyName& n : ReadPluginKeyNames(Last()))
+    read.push_back({n.key, std::string(reinterpret_cast<const char*>(n.name + 1), n.name[0])});
+  EXPECT_EQ(read, (std::vector<std::pair<int32_t, std::string>>{{36, "Kick"}, {38, "-"}, {46, "Open Hat"}, {40, ""}}));
+  unsetenv(kTpClapNoteNamesEnv);
+  EXPECT_TRUE(ReadPluginKeyNames(Last()).empty()) << "a plug-in that names no key";
+  EXPECT_TRUE(ReadPluginKeyNames(nullptr).empty());
 }
 
 }  // namespace

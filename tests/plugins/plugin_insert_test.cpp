@@ -13,9 +13,11 @@
 
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
+#include "midi/files/program_names.h"
 #include "model/audio_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/program_name_lists.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "model/device_types.h"
@@ -297,6 +299,44 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
 }  // namespace
 
 namespace {
+
+// Each instrument's port knows the instance it plays, and each instance
+// the port that plays it: the synth's own program list follows its synth
+// to its port and to no other, and an effect after the synth answers with
+// the synth's port.
+TEST_F(PluginInsert, APortAndTheInstrumentItPlaysFindEachOther) {
+  ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, synth_), noErr);
+  ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, synth_), noErr);
+  const PluginInstance* first = ChannelRackHead(AuxData(0));
+  const PluginInstance* second = ChannelRackHead(AuxData(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, AuxData(1), gain_, -1, kNotUndoable), noErr);
+  const std::vector<PluginInstance*> secondRack = Rack(AuxData(1));
+  ASSERT_EQ(secondRack.size(), 2u);
+  const uint8_t firstPort = first->synthPortId, secondPort = second->synthPortId;
+  ASSERT_NE(firstPort, secondPort);
+  EXPECT_NE(first->instanceId, 0u);
+  EXPECT_NE(first->instanceId, second->instanceId);
+
+  EXPECT_EQ(gPluginHost.GetSynthPortInstance(firstPort), first->instanceId);
+  EXPECT_EQ(gPluginHost.GetSynthPortInstance(secondPort), second->instanceId);
+  EXPECT_EQ(gPluginHost.GetSynthPortInstance(200), 0u) << "a port no instrument plays";
+  EXPECT_EQ(gPluginHost.GetPluginSynthPortId(first->instanceId), firstPort);
+  EXPECT_EQ(gPluginHost.GetPluginSynthPortId(secondRack[1]->instanceId), secondPort);
+  EXPECT_EQ(gPluginHost.GetPluginSynthPortId(0), -1);
+  EXPECT_EQ(gPluginHost.GetPluginSynthPortId(secondRack[1]->instanceId + 1000), -1);
+
+  const Handle names = TbHandleNewZeroed(2 + 128);
+  OSErr status = kErrParam;
+  const int32_t list = AddSynthProgramList(names, 0, 1, kOriginSynthOwn, second->instanceId, &status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_GE(list, 0);
+  const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[list];
+  EXPECT_TRUE(EntryMatchesDestination(entry, secondPort, kDeviceTypeSoftSynth));
+  EXPECT_FALSE(EntryMatchesDestination(entry, firstPort, kDeviceTypeSoftSynth));
+  FreeProgramNameList(&gProgramNameList, false);
+}
 
 // The audio click: the Metronome taken from a folder, and what is refused.
 class MetronomeLoading : public PluginInsert {

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugins/clap.h"
 #include "tests/test_plugins/tp_clap_interface.h"
@@ -337,6 +341,35 @@ constexpr clap_plugin_state kStateTable = {StateSave, StateLoad};
 uint32_t LatencyGet(const clap_plugin* plugin) { return Of(plugin)->latency; }
 constexpr clap_plugin_latency kLatencyTable = {LatencyGet};
 
+// The note names of the environment's list, item by item.
+std::vector<std::pair<int32_t, std::string>> EnvNoteNames() {
+  std::vector<std::pair<int32_t, std::string>> names;
+  const char* text = getenv(kTpClapNoteNamesEnv);
+  if (text == nullptr) return names;
+  const std::string list(text);
+  for (size_t at = 0; at <= list.size();) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(at, end - at);
+    const size_t colon = item.find(':');
+    if (colon != std::string::npos) names.push_back({atoi(item.substr(0, colon).c_str()), item.substr(colon + 1)});
+    at = end + 1;
+  }
+  return names;
+}
+uint32_t NoteNameCount(const clap_plugin*) { return uint32_t(EnvNoteNames().size()); }
+bool NoteNameGet(const clap_plugin*, uint32_t index, clap_note_name* out) {
+  const auto names = EnvNoteNames();
+  if (index >= names.size() || out == nullptr) return false;
+  *out = clap_note_name{};
+  snprintf(out->name, sizeof out->name, "%s", names[index].second.c_str());
+  out->port = -1;
+  out->key = int16_t(names[index].first);
+  out->channel = -1;
+  return true;
+}
+constexpr clap_plugin_note_name kNoteNameTable = {NoteNameCount, NoteNameGet};
+
 void OnTimer(const clap_plugin*, uint32_t id) {
   ++gShared.timerCalls;
   tp::Log("timer %u", id);
@@ -534,6 +567,7 @@ const void* PluginGetExtension(const clap_plugin*, const char* id) {
   if (strcmp(id, CLAP_EXT_LATENCY) == 0) return bad ? &kMalformedLatency : &kLatencyTable;
   if (strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return bad ? &kMalformedTimer : &kTimerTable;
   if (strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return bad ? &kMalformedPresetLoad : &kPresetLoadTable;
+  if (strcmp(id, CLAP_EXT_NOTE_NAME) == 0) return bad ? nullptr : &kNoteNameTable;
 #if TP_CLAP_GUI
   if (strcmp(id, CLAP_EXT_GUI) == 0) return bad ? &kMalformedGui : &kGuiTable;
 #endif

@@ -57,6 +57,9 @@ constexpr const char* kTpClapFailStartEnv = "TP_CLAP_FAIL_START";       // start
 constexpr const char* kTpClapLatencyEnv = "TP_CLAP_LATENCY";            // the latency of new instances
 // A period in milliseconds: every instance registers a timer at its init.
 constexpr const char* kTpClapTimerEnv = "TP_CLAP_TIMER_MS";
+// The key names the note-name extension gives, as "key:name" items
+// separated by ";" (none when unset).
+constexpr const char* kTpClapNoteNamesEnv = "TP_CLAP_NOTE_NAMES";
 // The library answers as a careless plug-in may (the malformed control).
 constexpr const char* kTpClapMalformedEnv = "TP_CLAP_MALFORMED";
 // The factory asks the host for an extension inside create_plugin, which

@@ -42,24 +42,14 @@ class DrumPolyRowMenu : public NoteEditing {
   void SetUp() override {
     NoteEditing::SetUp();
     if (HasFatalFailure()) return;
-    DrumSet set{};
-    for (const uint8_t p : {36, 38, 42}) AddPitchToDrumSet(&set, p);
-    Handle h = 0;
-    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-    GetTrackByIndex(0)->drumSet = h;
-    EditorSlotAt(0)->laneKind = kLaneDrumPolyrhythms;
-    keptFont_ = gSmallFontMeasures;
-    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+    ASSERT_NO_FATAL_FAILURE(GiveDrumPane({36, 38, 42}, kLaneDrumPolyrhythms));
     keptHooks_ = gDrumDialogs;
     gDrumDialogs.RunPolyRowMenu = RunDrumPolyRowMenu;
   }
   void TearDown() override {
     gDrumDialogs = keptHooks_;
     StopAnsweringDialogs();
-    EditorSlotAt(0)->laneKind = kLaneNotes;
-    gSmallFontMeasures = keptFont_;
-    TbHandleDispose(GetTrackByIndex(0)->drumSet);
-    GetTrackByIndex(0)->drumSet = 0;
+    TakeDrumPane();
     NoteEditing::TearDown();
   }
   static int16_t PolyRowMiddle(int row) {
@@ -84,7 +74,6 @@ class DrumPolyRowMenu : public NoteEditing {
   static constexpr int32_t kEighthIndex = 10;  // 1-based in the note-length table
   static constexpr int16_t kNameX = 30;        // in the header column, past the cells
   DrumDialogHooks keptHooks_{};
-  TbFontInfo keptFont_{};
 };
 
 TEST_F(DrumPolyRowMenu, EachChoiceStoresItsValueInTheRowsRecordLeavingTheOtherBits) {
