@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "generators/generator_settings.h"
+#include "model/current_state.h"
+#include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -45,8 +47,11 @@ bool TakeNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* ou
 
 }  // namespace
 
-Handle WriteGeneratorBlock(bool swap) {
-  GeneratorSettings record = gGeneratorSettings;
+namespace {
+
+// A settings record as a block: the record, then the blocks its handles
+// hold.
+Handle WriteSettingsBlock(GeneratorSettings record, bool swap) {
   record.version = kGeneratorSettingsVersion;
   const Handle leadData = LeadDataOf(record);
   const Handle musicCode = record.musicCode;
@@ -65,6 +70,36 @@ Handle WriteGeneratorBlock(bool swap) {
   if (TbHandleFromBytes(out.data(), &h, int32_t(out.size())) != noErr) return 0;
   return h;
 }
+
+// The music-code block a track's carried settings hold (after the record
+// and the lead-data block its word at 86 announces), as a new handle; 0 for
+// none. False when a count runs past the bytes or memory fails.
+bool TrackMusicCode(Handle carried, Handle* out) {
+  *out = 0;
+  const int32_t size = TbHandleSize(carried);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(carried));
+  if (size < kBlockLengthBytes) return false;
+  const uint32_t length = ReadBE32(bytes);
+  if (length > uint32_t(size - kBlockLengthBytes)) return false;
+  const int32_t recordSize = int32_t(length);
+  const uint8_t* record = bytes + kBlockLengthBytes;
+  // A track's shorter record reads as if padded with zeros.
+  auto wordAt = [&](int32_t offset) {
+    return offset + kBlockLengthBytes <= recordSize ? ReadBE32(record + offset) : 0u;
+  };
+  int32_t at = kBlockLengthBytes + recordSize;
+  Handle lead = 0;
+  if (wordAt(kGeneratorLeadDataOffset) != 0) {
+    if (!TakeNestedBlock(bytes, size, &at, &lead)) return false;
+    if (lead != 0) TbHandleDispose(lead);
+  }
+  if (wordAt(int32_t(offsetof(GeneratorSettings, musicCode))) == 0) return true;
+  return TakeNestedBlock(bytes, size, &at, out);
+}
+
+}  // namespace
+
+Handle WriteGeneratorBlock(bool swap) { return WriteSettingsBlock(gGeneratorSettings, swap); }
 
 OSErr ReadGeneratorBlock(const uint8_t* bytes, int32_t size) {
   if (bytes == nullptr || size < kBlockLengthBytes) return kErrRecordBadSize;
@@ -116,4 +151,34 @@ OSErr TakeGeneratorBlock(Handle* block) {
   TbHandleDispose(*block);
   *block = 0;
   return status;
+}
+
+OSErr SyncTrackGeneratorSettings(bool load) {
+  Track* track = gCurrentTrack;
+  // The stand-in track of a section without tracks keeps no settings.
+  if (track == nullptr || track == &gDummyTrack) return noErr;
+  const Handle own = track->generatorSettings;
+  if (load) {
+    if (own == 0) {
+      gGeneratorSettings.linkFlag = 0;
+      return noErr;
+    }
+    return ReadGeneratorBlock(static_cast<const uint8_t*>(TbHandleDeref(own)), TbHandleSize(own));
+  }
+  GeneratorSettings record = gGeneratorSettings;
+  Handle musicCode = 0;
+  if (own == 0) {
+    // A new record is the working one, not linked.
+    record.linkFlag = 0;
+  } else {
+    // The track keeps its own music code.
+    if (!TrackMusicCode(own, &musicCode)) return kErrRecordBadSize;
+    record.musicCode = musicCode;
+  }
+  const Handle block = WriteSettingsBlock(record, true);
+  if (musicCode != 0) TbHandleDispose(musicCode);
+  if (block == 0) return kErrMemFull;
+  if (own != 0) TbHandleDispose(own);
+  track->generatorSettings = block;
+  return noErr;
 }

@@ -25,3 +25,12 @@ OSErr ReadGeneratorBlock(const uint8_t* bytes, int32_t size);
 // record is loaded; none leaves the working record as it is).
 OSErr BuildGeneratorBlock(Handle* out);
 OSErr TakeGeneratorBlock(Handle* block);
+// Keeps the working record and the current track's own record in step.
+// With load, the track's record (as the song file carried it) becomes the
+// working record, brought to the current version, with its own lead data
+// and music code; a track without one clears the working record's link
+// flag. Without load, the working record is written into the track in the
+// same file form, the track keeping its own music code; a track without a
+// record gets one, not linked. A damaged track record is refused with
+// kErrRecordBadSize and nothing changes.
+OSErr SyncTrackGeneratorSettings(bool load);

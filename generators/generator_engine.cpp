@@ -24,6 +24,7 @@
 #include "model/iterators.h"
 #include "model/tempo_table.h"
 #include "model/track_end.h"
+#include "model/track_generator_block.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
@@ -605,9 +606,8 @@ bool gGeneratorFollowsCurrentTrack = true;
 int32_t gGeneratorTrack = kNoGeneratorTrack;
 
 bool IsGeneratorLinkedTrack(const Track* track) {
-  if (gGeneratorFollowsCurrentTrack || track == nullptr || track->generatorSettings == 0) return false;
-  if (TbHandleSize(track->generatorSettings) < int32_t(sizeof(GeneratorSettings))) return false;
-  return static_cast<const GeneratorSettings*>(TbHandleDeref(track->generatorSettings))->linkFlag != 0;
+  if (gGeneratorFollowsCurrentTrack || track == nullptr) return false;
+  return TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt) != 0;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "generators/generator_patterns.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/track_generator_block.h"
 #include "model/iterators.h"
 #include "model/lane_kinds.h"
 #include "model/selection_range.h"
@@ -45,12 +46,9 @@ void PrepareGeneration(char) {
   if (end > start && (settings.rangeStart != start || settings.rangeEnd != end)) {
     settings.rangeStart = start;
     settings.rangeEnd = end;
-    if (gCurrentTrack->generatorSettings != 0 &&
-        TbHandleSize(gCurrentTrack->generatorSettings) >= int32_t(sizeof(GeneratorSettings))) {
-      auto* own = static_cast<GeneratorSettings*>(TbHandleDeref(gCurrentTrack->generatorSettings));
-      own->rangeStart = start;
-      own->rangeEnd = end;
-    }
+    // The track's own record stays in the form the song file holds.
+    StoreTrackGeneratorLong(gCurrentTrack->generatorSettings, kGeneratorRangeStartAt, start);
+    StoreTrackGeneratorLong(gCurrentTrack->generatorSettings, kGeneratorRangeEndAt, end);
   }
   const int16_t savedVoices = gChordVoices, savedVoicing = gChordVoicing;
   const uint8_t type = gCurrentTrack->generatorKind;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/track_generator_block.h"
 #include "platform/types.h"
 
 constexpr int32_t kGeneratorSettingsSize = 328;
@@ -77,8 +78,9 @@ static_assert(offsetof(GeneratorSettings, controllerPercent) == 97);
 static_assert(offsetof(GeneratorSettings, velocityLow) == 130);
 static_assert(offsetof(GeneratorSettings, chordInsertLow) == 176);
 static_assert(offsetof(GeneratorSettings, exemptZones) == 185);
-static_assert(offsetof(GeneratorSettings, linkFlag) == 206);
-static_assert(offsetof(GeneratorSettings, rangeStart) == 210);
+static_assert(offsetof(GeneratorSettings, linkFlag) == kGeneratorLinkFlagAt);
+static_assert(offsetof(GeneratorSettings, rangeStart) == kGeneratorRangeStartAt);
+static_assert(offsetof(GeneratorSettings, rangeEnd) == kGeneratorRangeEndAt);
 static_assert(offsetof(GeneratorSettings, musicCode) == 320);
 
 // The working copy the generator runs with.

@@ -18,6 +18,7 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/time_scaling.h"
+#include "model/track_generator_block.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr int32_t kLocatorCount = 8;
 constexpr int32_t kSubsectionRefLimit = 64;
-// The generator settings keep a stored generation range as two ticks.
-constexpr int32_t kGeneratorRangeStart = 210;
-constexpr int32_t kGeneratorRangeEnd = 214;
-constexpr int32_t kGeneratorRangeBytes = 218;
 
 uint16_t ScaleWord(int32_t value, int32_t to, int32_t from) {
   return uint16_t(std::clamp(MulDivRounded(value, to, from), 0, int32_t(UINT16_MAX)));
@@ -48,12 +45,12 @@ void RescaleConductorList(Section* section, int32_t from, int32_t to) {
 
 int32_t RescaleGeneratorRange(void* data, Track* track) {
   const auto* resolutions = static_cast<const int32_t*>(data);
-  Handle settings = track->generatorSettings;
-  if (settings == 0 || TbHandleSize(settings) < kGeneratorRangeBytes) return 0;
-  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(settings));
-  for (int32_t offset : {kGeneratorRangeStart, kGeneratorRangeEnd}) {
-    int32_t tick = LoadField<int32_t>(bytes, offset);
-    if (tick != 0) StoreField<int32_t>(bytes, offset, RescaleTick(tick, resolutions[0], resolutions[1]));
+  // The track's settings keep a stored generation range as two ticks.
+  for (int32_t offset : {kGeneratorRangeStartAt, kGeneratorRangeEndAt}) {
+    int32_t tick = 0;
+    if (TrackGeneratorLong(track->generatorSettings, offset, &tick) && tick != 0) {
+      StoreTrackGeneratorLong(track->generatorSettings, offset, RescaleTick(tick, resolutions[0], resolutions[1]));
+    }
   }
   return 0;
 }

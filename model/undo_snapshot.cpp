@@ -33,9 +33,6 @@
 
 namespace {
 constexpr int32_t kMaxCopyDepth = 4;  // subsection nesting kept in a copy
-constexpr size_t kGeneratorHandleA = 86;
-constexpr size_t kGeneratorHandleB = 320;
-constexpr int32_t kGeneratorSettingsMinimum = 324;
 
 // Offset after the last whole track record of the block.
 int32_t RecordsEnd(Handle section) {
@@ -123,17 +120,6 @@ Handle CloneAudioData(Handle data, UndoCopyContext* context, bool keepReleaseFla
   // run: its node and the preloaded blocks stay the played data's alone.
   StoreField<uint64_t>(TbHandleDeref(copy), offsetof(AudioChannelData, node), 0);
   ForgetRegionTableRunState(regions);
-  return copy;
-}
-
-// A copied generator settings block with its two inner blocks copied.
-Handle CloneGeneratorSettings(Handle settings, UndoCopyContext* context) {
-  const Handle copy = ClonedHandle(settings, context);
-  if (copy == 0 || TbHandleSize(copy) < kGeneratorSettingsMinimum) return copy;
-  for (size_t offset : {kGeneratorHandleA, kGeneratorHandleB}) {
-    const Handle inner = ClonedHandle(LoadField<Handle>(TbHandleDeref(copy), offset), context);
-    StoreField<Handle>(TbHandleDeref(copy), offset, inner);
-  }
   return copy;
 }
 
@@ -293,7 +279,9 @@ void CopyTrackToSection(UndoCopyContext* context) {
   t->loopRecord = ClonedHandle(t->loopRecord, context);
   t->drumSet = ClonedHandle(t->drumSet, context);
   t = copyAt();
-  t->generatorSettings = CloneGeneratorSettings(t->generatorSettings, context);
+  // The track's generator settings are the bytes the file carried, their
+  // nested blocks inline: a plain copy holds them all.
+  t->generatorSettings = ClonedHandle(t->generatorSettings, context);
   t = copyAt();
   t->audioData = CloneAudioData(t->audioData, context, false);
   t = copyAt();

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "generators/generator_settings.h"
+#include "model/current_state.h"
 #include "model/generators_hooks.h"
+#include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -189,6 +191,125 @@ TEST_F(GeneratorDocument, TheWorkingSettingsTravelWithTheSongAndTwoWritesGiveThe
 
   ASSERT_EQ(WriteTo(folder + "/second.bysq"), noErr);
   EXPECT_EQ(FileBytes(folder + "/first.bysq"), FileBytes(folder + "/second.bysq"));
+}
+
+// A track's own record as the song file carries it, built here from the
+// record's layout: its count, the record big-endian (version at 0, the
+// density from at 2, the lead-data word at 86, the link flag at 206, the
+// range start at 210, the music-code word at 320), then the nested blocks
+// the two words announce.
+std::vector<uint8_t> TrackRecordBytes(uint8_t link, const std::vector<uint8_t>& lead,
+                                      const std::vector<uint8_t>& music) {
+  std::vector<uint8_t> record(kGeneratorSettingsSize, 0);
+  WriteBE16(record.data(), kGeneratorSettingsVersion);
+  WriteBE16(record.data() + 2, 33);
+  WriteBE32(record.data() + 86, lead.empty() ? 0 : 1);
+  record[206] = link;
+  WriteBE32(record.data() + 210, 0x01020304);
+  WriteBE32(record.data() + 320, music.empty() ? 0 : 1);
+  std::vector<uint8_t> out;
+  AppendBE(&out, uint32_t(record.size()), 4);
+  out.insert(out.end(), record.begin(), record.end());
+  for (const std::vector<uint8_t>* nested : {&lead, &music}) {
+    if (nested->empty()) continue;
+    AppendBE(&out, uint32_t(nested->size()), 4);
+    out.insert(out.end(), nested->begin(), nested->end());
+  }
+  return out;
+}
+
+class TrackSettings : public GeneratorBlock {
+ protected:
+  void SetUp() override {
+    GeneratorBlock::SetUp();
+    saved_ = gCurrentTrack;
+    gCurrentTrack = &track_;
+  }
+  void TearDown() override {
+    if (track_.generatorSettings != 0) TbHandleDispose(track_.generatorSettings);
+    gCurrentTrack = saved_;
+    GeneratorBlock::TearDown();
+  }
+  Track track_{};
+  Track* saved_ = nullptr;
+};
+
+TEST_F(TrackSettings, StoringWritesTheWorkingRecordInTheFileFormKeepingTheTracksMusicCode) {
+  FillRecord();
+  gGeneratorSettings.linkFlag = 1;
+  const Handle lead = HandleOf({1, 2, 3});
+  StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, lead);
+  gGeneratorSettings.musicCode = HandleOf({9, 8});
+
+  // A track without a record gets the working one, not linked.
+  ASSERT_EQ(SyncTrackGeneratorSettings(false), noErr);
+  ASSERT_NE(track_.generatorSettings, 0);
+  std::vector<uint8_t> bytes = BytesOf(track_.generatorSettings);
+  ASSERT_EQ(bytes.size(), size_t(4 + kGeneratorSettingsSize + 4 + 3 + 4 + 2));
+  EXPECT_EQ(ReadBE32(bytes.data()), uint32_t(kGeneratorSettingsSize));
+  const uint8_t* record = bytes.data() + 4;
+  EXPECT_EQ(ReadBE16(record), kGeneratorSettingsVersion);
+  EXPECT_EQ(ReadBE16(record + 2), 40);
+  EXPECT_EQ(record[206], 0) << "the new record is not linked";
+  EXPECT_EQ(ReadBE32(record + 210), 0x00012345u);
+  EXPECT_NE(ReadBE32(record + 86), 0u);
+  EXPECT_NE(ReadBE32(record + 320), 0u);
+  const std::vector<uint8_t> nested(bytes.begin() + 4 + kGeneratorSettingsSize, bytes.end());
+  EXPECT_EQ(nested, (std::vector<uint8_t>{0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 8}));
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 1) << "the working record keeps its flag";
+  EXPECT_EQ(LeadData(), lead) << "the working record keeps its own lead data";
+
+  // A track with a record keeps its own music code and takes the rest.
+  TbHandleDispose(track_.generatorSettings);
+  track_.generatorSettings = HandleOf(TrackRecordBytes(0, {5, 5}, {7, 7, 7}));
+  ASSERT_EQ(SyncTrackGeneratorSettings(false), noErr);
+  bytes = BytesOf(track_.generatorSettings);
+  ASSERT_EQ(bytes.size(), size_t(4 + kGeneratorSettingsSize + 4 + 3 + 4 + 3));
+  EXPECT_EQ(bytes[4 + 206], 1) << "the working record's link flag";
+  EXPECT_EQ(ReadBE16(bytes.data() + 4 + 2), 40);
+  const std::vector<uint8_t> kept(bytes.begin() + 4 + kGeneratorSettingsSize, bytes.end());
+  EXPECT_EQ(kept, (std::vector<uint8_t>{0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 3, 7, 7, 7}));
+
+  // What was stored loads back as the working record.
+  ReleaseWorkingRecord();
+  ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 40);
+  EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 0x00012345);
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 1);
+  EXPECT_EQ(BytesOf(LeadData()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(BytesOf(gGeneratorSettings.musicCode), (std::vector<uint8_t>{7, 7, 7}));
+}
+
+TEST_F(TrackSettings, LoadingReadsTheTracksBytesAndLeavesThemAsTheyWere) {
+  const std::vector<uint8_t> carried = TrackRecordBytes(1, {4, 5}, {});
+  track_.generatorSettings = HandleOf(carried);
+  ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 0x01020304);
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 1);
+  EXPECT_EQ(BytesOf(LeadData()), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(Handle(gGeneratorSettings.musicCode), Handle(0));
+  EXPECT_EQ(BytesOf(track_.generatorSettings), carried) << "the file's bytes stay as they were";
+
+  // A track without a record unlinks the working one.
+  TbHandleDispose(track_.generatorSettings);
+  track_.generatorSettings = 0;
+  ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33) << "the rest stays";
+}
+
+TEST_F(TrackSettings, ADamagedTrackRecordIsRefusedAndNothingChanges) {
+  // The lead-data word announces a block whose count runs past the end.
+  std::vector<uint8_t> damaged = TrackRecordBytes(1, {4, 5}, {});
+  WriteBE32(damaged.data() + 4 + kGeneratorSettingsSize, 100);
+  track_.generatorSettings = HandleOf(damaged);
+  FillRecord();
+  const GeneratorSettings before = gGeneratorSettings;
+  EXPECT_EQ(SyncTrackGeneratorSettings(true), kErrRecordBadSize);
+  EXPECT_EQ(std::memcmp(&gGeneratorSettings, &before, sizeof before), 0);
+  EXPECT_EQ(SyncTrackGeneratorSettings(false), kErrRecordBadSize);
+  EXPECT_EQ(BytesOf(track_.generatorSettings), damaged);
 }
 
 }  // namespace

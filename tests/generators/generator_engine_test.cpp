@@ -28,6 +28,7 @@
 #include "model/track_end.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/bytes.h"
 #include "platform/memory.h"
 #include "tests/model/section_fixture.h"
 #include "tests/support/pascal_text.h"
@@ -37,6 +38,33 @@ namespace {
 
 constexpr RandomState kSeed{123456789u, 362436069u, 521288629u, 88675123u, 7654321u};
 constexpr int32_t kQuarter = 384;
+
+// A track's generator settings as the song file carries them: the record's
+// big-endian count, then its bytes. Offsets are the record's: the link flag
+// at 206, the first strum byte at 202, the range ticks at 210 and 214.
+constexpr int32_t kCarriedCount = 4;
+constexpr int32_t kLinkFlag = 206;
+constexpr int32_t kStrumUp = 202;
+constexpr int32_t kRangeStart = 210;
+constexpr int32_t kRangeEnd = 214;
+constexpr int32_t kFullRecord = 328;
+
+std::vector<uint8_t> CarriedSettings(int32_t recordSize, uint8_t link, uint8_t strum) {
+  std::vector<uint8_t> bytes(size_t(kCarriedCount + recordSize), 0);
+  WriteBE32(bytes.data(), uint32_t(recordSize));
+  // Every record byte but the ones set below is filled, so a field read at
+  // the wrong place shows.
+  for (int32_t i = 0; i < recordSize; ++i) bytes[size_t(kCarriedCount + i)] = uint8_t(0x40 + i % 7);
+  if (recordSize > kLinkFlag) bytes[size_t(kCarriedCount + kLinkFlag)] = link;
+  if (recordSize > kStrumUp) bytes[size_t(kCarriedCount + kStrumUp)] = strum;
+  return bytes;
+}
+
+Handle HandleOf(const std::vector<uint8_t>& bytes) {
+  Handle h = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+  return h;
+}
 
 struct GenNote {
   int32_t time;
@@ -452,9 +480,12 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   GeneratorState* other = GetTrackGeneratorState();
   ASSERT_NE(other, nullptr);
   other->seeds[3][2] = kSeed;
-  gCurrentTrack->generatorSettings = TbHandleNewZeroed(int32_t(sizeof(GeneratorSettings)));
-  static_cast<GeneratorSettings*>(TbHandleDeref(gCurrentTrack->generatorSettings))->linkFlag = 1;
+  gCurrentTrack->generatorSettings = HandleOf(CarriedSettings(kFullRecord, 1, 0));
   SetCurrentTrackIndex(0);
+  // The generated track's own settings take the new range in the file's
+  // form; nothing else of its bytes changes.
+  const std::vector<uint8_t> own = CarriedSettings(kFullRecord, 0, 0);
+  gCurrentTrack->generatorSettings = HandleOf(own);
   Give(source_);
   Select(1, 20 * 1536 + 100);
   gGeneratorFollowsCurrentTrack = false;
@@ -462,6 +493,12 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   gGeneratorFollowsCurrentTrack = true;
   EXPECT_EQ(gGeneratorTrack, 0);
   EXPECT_EQ(GetTrackEndTick(), 21 * 1536 + 1) << "the bar after the selection's end";
+  std::vector<uint8_t> expected = own;
+  WriteBE32(expected.data() + kCarriedCount + kRangeStart, 1);
+  WriteBE32(expected.data() + kCarriedCount + kRangeEnd, 20 * 1536 + 100);
+  ASSERT_EQ(TbHandleSize(gCurrentTrack->generatorSettings), int32_t(expected.size()));
+  const auto* stored = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->generatorSettings));
+  EXPECT_EQ(std::vector<uint8_t>(stored, stored + expected.size()), expected);
   SetCurrentTrackIndex(1);
   const auto* seeds = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState))->seeds;
   EXPECT_EQ(seeds[3][2].x0, 0u);
@@ -1101,4 +1138,38 @@ TEST_F(Arpeggiators, AGenerationRecordsThePlainShapeAndReplaysItsArpeggiosByteFo
   ASSERT_TRUE(GenerateCurrentTrack(kRegenerate, false));
   state = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
   for (int32_t p = 0; p < kGeneratorParts; ++p) EXPECT_EQ(Bytes(state->parts[p]), first[p]) << p;
+}
+
+TEST(LinkedTracks, TheLinkFlagIsReadFromTheBytesTheFileCarried) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool linked;
+  };
+  std::vector<uint8_t> pastItsEnd = CarriedSettings(kFullRecord, 1, 1);
+  WriteBE32(pastItsEnd.data(), uint32_t(kFullRecord + 1));
+  std::vector<uint8_t> withNested = CarriedSettings(kFullRecord, 1, 0);
+  for (uint8_t b : {0, 0, 0, 2, 9, 9}) withNested.push_back(b);
+  const Case cases[] = {
+      {"flag set", CarriedSettings(kFullRecord, 1, 0), true},
+      {"flag clear", CarriedSettings(kFullRecord, 0, 0), false},
+      {"flag clear, the strum byte four before it set", CarriedSettings(kFullRecord, 0, 1), false},
+      {"flag set with a nested block after the record", withNested, true},
+      {"a record too short to hold the flag", CarriedSettings(kLinkFlag, 1, 1), false},
+      {"a count running past the handle", pastItsEnd, false},
+      {"only a count", {0, 0, 0, 0}, false},
+  };
+  Track track{};
+  gGeneratorFollowsCurrentTrack = false;
+  for (const Case& c : cases) {
+    track.generatorSettings = HandleOf(c.bytes);
+    EXPECT_EQ(IsGeneratorLinkedTrack(&track), c.linked) << c.what;
+    TbHandleDispose(track.generatorSettings);
+  }
+  track.generatorSettings = 0;
+  EXPECT_FALSE(IsGeneratorLinkedTrack(&track)) << "no settings";
+  gGeneratorFollowsCurrentTrack = true;
+  track.generatorSettings = HandleOf(CarriedSettings(kFullRecord, 1, 0));
+  EXPECT_FALSE(IsGeneratorLinkedTrack(&track)) << "the generator follows the current track";
+  TbHandleDispose(track.generatorSettings);
 }

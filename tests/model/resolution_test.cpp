@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "core/pascal_strings.h"
 #include "model/conductor_bars.h"
@@ -16,6 +17,8 @@
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {
@@ -179,6 +182,32 @@ TEST_F(SongConversion, EverythingMovesToTheWorkingResolution) {
   RescaleSectionTimes(nullptr);
   EXPECT_EQ(+s->highestTick, 769);
   EXPECT_EQ(EventTimes(), (std::vector<int32_t>{97, 750}));
+}
+
+// A track's generator settings hold the bytes the song file carried: a
+// count, then the record big-endian, its generation range at 210 and 214.
+// The range moves with the song; no other byte changes.
+TEST_F(SongConversion, ATracksGenerationRangeMovesInTheBytesTheFileCarried) {
+  constexpr int32_t kRecordSize = 328, kCount = 4;
+  std::vector<uint8_t> carried(size_t(kCount + kRecordSize));
+  for (size_t i = 0; i < carried.size(); ++i) carried[i] = uint8_t(0x30 + i % 11);
+  WriteBE32(carried.data(), kRecordSize);
+  WriteBE32(carried.data() + kCount + 210, 1537);
+  WriteBE32(carried.data() + kCount + 214, 3073);
+  ASSERT_EQ(TbHandleFromBytes(carried.data(), &gCurrentTrack->generatorSettings, int32_t(carried.size())), noErr);
+  gDocClocksPerQuarter = 96;
+  gConductorState.clocksPerBeat = 0;
+  InitTimeBase();
+  uint8_t changed = 0;
+  ConvertDocumentResolution(&changed);
+  ASSERT_EQ(changed, 1);
+  // A tick t at 384 to the quarter is (t - 1) / 4 + 1 at 96.
+  std::vector<uint8_t> expected = carried;
+  WriteBE32(expected.data() + kCount + 210, (1537 - 1) / 4 + 1);
+  WriteBE32(expected.data() + kCount + 214, (3073 - 1) / 4 + 1);
+  const auto* stored = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->generatorSettings));
+  ASSERT_EQ(TbHandleSize(gCurrentTrack->generatorSettings), int32_t(expected.size()));
+  EXPECT_EQ(std::vector<uint8_t>(stored, stored + expected.size()), expected);
 }
 
 TEST_F(SongConversion, TheSameResolutionChangesNothing) {

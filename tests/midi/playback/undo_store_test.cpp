@@ -507,6 +507,38 @@ TEST_F(UndoStoreTest, PluginRacksStayWithTheLiveTrack) {
   EXPECT_EQ(rackOfTrackZero(), rack);
 }
 
+// A track's generator settings are the bytes the song file carried (a
+// count, the big-endian record, its nested blocks inline): the step's copy
+// holds them byte for byte, even where the record's words at 86 and 320
+// happen to hold the number of a live block.
+TEST_F(UndoStoreTest, ATracksCarriedGeneratorSettingsAreCopiedAsTheyStand) {
+  constexpr int32_t kRecordSize = 328;
+  const Handle other = TbHandleNewZeroed(8);
+  std::vector<uint8_t> carried(size_t(4 + kRecordSize), 0);
+  carried[2] = uint8_t(kRecordSize >> 8);
+  carried[3] = uint8_t(kRecordSize & 0xFF);
+  for (size_t at : {size_t(86), size_t(320)}) std::memcpy(carried.data() + at, &other, sizeof other);
+  carried[4 + 206] = 1;
+  Handle settings = 0;
+  ASSERT_EQ(TbHandleFromBytes(carried.data(), &settings, int32_t(carried.size())), noErr);
+  SetCurrentTrackIndex(0);
+  gCurrentTrack->generatorSettings = settings;
+  auto bytesOf = [](Handle h) {
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
+    return std::vector<uint8_t>(p, p + TbHandleSize(h));
+  };
+
+  ASSERT_TRUE(RunUndoableCurrentTrack(InsertOnCurrentTrack));
+  const UndoRecord* record = GetCurrentUndoRecord();
+  const Track* copied = SectionFirstTrack(static_cast<Section*>(TbHandleDeref(record->snapshotSection)));
+  ASSERT_NE(copied->generatorSettings, 0u);
+  EXPECT_NE(copied->generatorSettings, settings);
+  EXPECT_EQ(bytesOf(copied->generatorSettings), carried);
+  UndoLastStep();
+  EXPECT_EQ(bytesOf(TrackAt(0)->generatorSettings), carried);
+  TbHandleDispose(other);
+}
+
 // A subsection block that a track refers to is copied with the track: the
 // copy is held by the record, and the live track gets its block back.
 TEST_F(UndoStoreTest, SubsectionReferencesAreCopiedWithTheirTrack) {

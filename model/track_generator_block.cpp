@@ -1,0 +1,46 @@
+#include "model/track_generator_block.h"
+
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int32_t kRecordCountBytes = 4;
+
+// The record's bytes inside the handle and how many of them there are (0
+// when the count runs past the handle).
+uint8_t* TrackGeneratorRecord(Handle carried, int32_t* size) {
+  *size = 0;
+  if (carried == 0) return nullptr;
+  const int32_t handleSize = TbHandleSize(carried);
+  if (handleSize < kRecordCountBytes) return nullptr;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(carried));
+  const uint32_t count = ReadBE32(bytes);
+  if (count > uint32_t(handleSize - kTrackGeneratorRecordAt)) return nullptr;
+  *size = int32_t(count);
+  return bytes + kTrackGeneratorRecordAt;
+}
+
+}  // namespace
+
+uint8_t TrackGeneratorByte(Handle carried, int32_t offset) {
+  int32_t size = 0;
+  const uint8_t* record = TrackGeneratorRecord(carried, &size);
+  return record != nullptr && offset >= 0 && offset < size ? record[offset] : 0;
+}
+
+bool TrackGeneratorLong(Handle carried, int32_t offset, int32_t* value) {
+  int32_t size = 0;
+  const uint8_t* record = TrackGeneratorRecord(carried, &size);
+  if (record == nullptr || offset < 0 || offset > size - int32_t(sizeof(int32_t))) return false;
+  *value = int32_t(ReadBE32(record + offset));
+  return true;
+}
+
+bool StoreTrackGeneratorLong(Handle carried, int32_t offset, int32_t value) {
+  int32_t size = 0;
+  uint8_t* record = TrackGeneratorRecord(carried, &size);
+  if (record == nullptr || offset < 0 || offset > size - int32_t(sizeof(int32_t))) return false;
+  WriteBE32(record + offset, uint32_t(value));
+  return true;
+}

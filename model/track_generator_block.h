@@ -1,0 +1,28 @@
+// A track's own generator settings (the track's generatorSettings handle).
+// The handle holds the bytes the song document carried in, as the file has
+// them: a big-endian byte count, the settings record with its multi-byte
+// fields big-endian, then the blocks its words at 86 and 320 announce, each
+// a count and its bytes. The handle is written back to the file unchanged,
+// so its fields are read and written here in that form, never as a memory
+// record; a record shorter than a field (an older version) reads as 0 there.
+// User-interface thread.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Where the record starts inside the handle: after its byte count.
+constexpr int32_t kTrackGeneratorRecordAt = 4;
+// Fields of the settings record, by their offset in it.
+constexpr int32_t kGeneratorLinkFlagAt = 206;
+constexpr int32_t kGeneratorRangeStartAt = 210;
+constexpr int32_t kGeneratorRangeEndAt = 214;
+
+// The record's byte at offset; 0 when the handle or its record stops before.
+uint8_t TrackGeneratorByte(Handle carried, int32_t offset);
+// The record's big-endian long at offset into *value; false (and *value
+// left) when the handle or its record stops before its end.
+bool TrackGeneratorLong(Handle carried, int32_t offset, int32_t* value);
+// Writes a long big-endian at offset; false when the record is too short
+// to hold it (the handle is left as it is).
+bool StoreTrackGeneratorLong(Handle carried, int32_t offset, int32_t value);
