@@ -17,6 +17,7 @@
 
 #include "core/memory_helpers.h"
 #include "core/note_names.h"
+#include "core/pascal_strings.h"
 #include "audiofiles/audio_service.h"
 #include "jukebox/jukebox_engine.h"
 #include "midi/clock/midi_clock.h"
