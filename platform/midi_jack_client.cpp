@@ -13,6 +13,7 @@
 
 #include "platform/midi.h"
 #include "platform/midi_internal.h"
+#include "platform/udev_monitor.h"
 
 namespace midi_layer {
 namespace {
@@ -35,6 +36,9 @@ void QuietJackError(const char* text) {
 void OnServerGone(jack_status_t /*code*/, const char* /*reason*/, void* server) {
   uint32_t number = uint32_t(reinterpret_cast<uintptr_t>(server));
   gServer.compare_exchange_strong(number, number + 1);
+  // The sound device monitor looks for the end of PortAudio's server only
+  // when woken: this is how it hears of it.
+  WakeSoundDeviceMonitor();
 }
 
 // Never destroyed: closing JACK clients while the process ends is no use.

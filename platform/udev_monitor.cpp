@@ -17,6 +17,11 @@ struct Monitor {
   SoundDeviceCalls calls{};
   std::atomic<bool> stop{false};
   std::thread thread;
+  // Wakes from other threads reach the source only while `accepting`; a
+  // stop clears it and waits until no wake is inside the source any more,
+  // so that none reaches a source (or its eventfd) that is gone.
+  std::atomic<bool> accepting{false};
+  std::atomic<int> waking{0};
 };
 Monitor gMonitor;
 
@@ -80,11 +85,13 @@ void WakeUdevWait(void* state) { eventfd_write(static_cast<UdevSource*>(state)->
 
 void Run() {
   char device[512];
+  bool again = gMonitor.calls.Idle != nullptr && gMonitor.calls.Idle();
   while (!gMonitor.stop.load()) {
     SoundDeviceEvent event;
-    if (gMonitor.source.Next(gMonitor.source.state, kSoundMonitorWakeMs, &event, device, sizeof device))
+    const int timeout = again ? kSoundMonitorRetryMs : kSoundMonitorNoTimeout;
+    if (gMonitor.source.Next(gMonitor.source.state, timeout, &event, device, sizeof device))
       gMonitor.calls.Event(event, device);
-    if (gMonitor.calls.Idle != nullptr) gMonitor.calls.Idle();
+    again = gMonitor.calls.Idle != nullptr && gMonitor.calls.Idle();
   }
 }
 
@@ -93,6 +100,7 @@ void StartThread(const SoundEventSource& source, const SoundDeviceCalls& calls) 
   gMonitor.calls = calls;
   gMonitor.stop.store(false);
   gMonitor.thread = std::thread(Run);
+  gMonitor.accepting.store(true);
 }
 
 }  // namespace
@@ -111,6 +119,8 @@ bool StartSoundDeviceMonitor(const SoundDeviceCalls& calls) {
 }
 
 void StopSoundDeviceMonitor() {
+  gMonitor.accepting.store(false);
+  while (gMonitor.waking.load() != 0) std::this_thread::yield();
   if (gMonitor.thread.joinable()) {
     gMonitor.stop.store(true);
     gMonitor.source.Wake(gMonitor.source.state);
@@ -120,3 +130,11 @@ void StopSoundDeviceMonitor() {
 }
 
 bool SoundDeviceMonitorRunning() { return gMonitor.thread.joinable(); }
+
+void WakeSoundDeviceMonitor() {
+  // Counted in before `accepting` is read: a stop either sees the count or
+  // has cleared `accepting` before it is read here.
+  gMonitor.waking.fetch_add(1);
+  if (gMonitor.accepting.load()) gMonitor.source.Wake(gMonitor.source.state);
+  gMonitor.waking.fetch_sub(1);
+}

@@ -78,12 +78,15 @@ void OnSoundDeviceEvent(SoundDeviceEvent event, const char* device) {
   }
 }
 
-// A JACK server has no udev event: its end is heard by PortAudio's watcher.
-void OnSoundMonitorIdle() {
+// A JACK server has no udev event: its end is heard by PortAudio's watcher,
+// whose shutdown call wakes the monitor. While PortAudio is busy on another
+// thread the look is tried again soon.
+bool OnSoundMonitorIdle() {
   bool gone = false;
-  if (!PortAudioLookForJackEnd(&gone)) return;
+  if (!PortAudioLookForJackEnd(&gone)) return true;
   if (gone && !gJackEndReported) gListening->ops->OnDeviceStateChanged(gListening, "jack", DEVICE_STATE_NOTPRESENT);
   gJackEndReported = gone;
+  return false;
 }
 
 constexpr SoundDeviceCalls kMonitorCalls = {OnSoundDeviceEvent, OnSoundMonitorIdle};

@@ -262,6 +262,12 @@ void PreparePlaybackAt(int32_t endTick) {
   if (chase) ChaseToPosition(0, true);
 
   SetRunningTimeFromTick(position);
+  // The followers of the audio device and of time code measure the song from
+  // tick 1, their offset taken off, and steer the engine by the difference
+  // from the elapsed time: it starts at the span to the position, so a play
+  // that does not start at tick 1, or follows an earlier one, is not taken
+  // for one far behind or ahead of its source.
+  gElapsedTime.store(uint64_t(uint32_t(TicksToSubframes(position))) << 32);
 
   gConductorState = state;
   // The engine stands on the tick before the position: the first tick it

@@ -25,6 +25,9 @@ class DeviceNotificationJack : public WinAudioJackFixture {
 
 TEST_F(DeviceNotificationJack, AnEndedServerIsADeviceNoLongerPresent) {
   ASSERT_EQ(InitSystem(), noErr);
+  // The monitor's waits end only by a wake: the server's end is heard from
+  // JACK's shutdown call, never found by a poll.
+  events_.HoldTimeouts();
   const SoundEventSource source = events_.Source();
   client_ = CreateNotificationClient(&source);
   ASSERT_NE(client_->enumerator, nullptr);
@@ -36,6 +39,7 @@ TEST_F(DeviceNotificationJack, AnEndedServerIsADeviceNoLongerPresent) {
   EXPECT_LE(gDeviceRecheckDeadline.load(), TbTicks() + kDeviceRecheckDelayTicks);
   // The service pass then closes the device as it finds it lost.
   ASSERT_TRUE(WaitUntil([] { return CheckWinAudioDeviceLost(); }));
+  EXPECT_EQ(events_.WaitsPastTheGuard(), 0);
   // A client opened on a new server lets libjack drop PortAudio's client of
   // the old one, and its thread.
   ASSERT_TRUE(server_.Start("kestel-pa-notify-back-"));

@@ -15,12 +15,19 @@ namespace {
 std::mutex gSeenLock;
 std::vector<std::pair<SoundDeviceEvent, std::string>> gSeen;
 std::atomic<int> gIdles{0};
+// How many Idle calls in a row answer that they must look again soon.
+std::atomic<int> gRetries{0};
 
 void Record(SoundDeviceEvent event, const char* device) {
   std::lock_guard<std::mutex> guard(gSeenLock);
   gSeen.emplace_back(event, device);
 }
-void CountIdle() { gIdles.fetch_add(1); }
+bool CountIdle() {
+  gIdles.fetch_add(1);
+  if (gRetries.load() == 0) return false;
+  gRetries.fetch_sub(1);
+  return true;
+}
 
 size_t SeenCount() {
   std::lock_guard<std::mutex> guard(gSeenLock);
@@ -32,6 +39,7 @@ class SoundDeviceMonitorTest : public ::testing::Test {
   void SetUp() override {
     gSeen.clear();
     gIdles = 0;
+    gRetries = 0;
   }
   void TearDown() override { StopSoundDeviceMonitor(); }
   // Outlives the monitor's thread, which TearDown ends.
@@ -52,9 +60,30 @@ TEST_F(SoundDeviceMonitorTest, HandsEachEventToItsOwnerInOrderAndIdlesBetween) {
     std::lock_guard<std::mutex> guard(gSeenLock);
     EXPECT_EQ(gSeen, sent);
   }
-  // Idle runs with no event too: the JACK watch relies on it.
-  const int idles = gIdles.load();
-  ASSERT_TRUE(WaitUntil([&] { return gIdles.load() >= idles + 2; }));
+}
+
+// With nothing to do the monitor sleeps without a limit; a wake from
+// another thread (the JACK server's end) has Idle run at once, and an Idle
+// that could not look yet is run again after the short retry.
+TEST_F(SoundDeviceMonitorTest, IdleRunsOnAWakeAndRetriesOnlyWhenItAsks) {
+  events.HoldTimeouts();
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, CountIdle}));
+  ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() >= 1; }));
+  EXPECT_EQ(events.LastTimeout(), kSoundMonitorNoTimeout) << "nothing asked for a look soon";
+  EXPECT_EQ(gIdles.load(), 1) << "one look at the start";
+  for (int wake = 1; wake <= 3; ++wake) {
+    WakeSoundDeviceMonitor();
+    ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() >= 1 + wake; }));
+    EXPECT_EQ(gIdles.load(), 1 + wake);
+    EXPECT_EQ(events.LastTimeout(), kSoundMonitorNoTimeout);
+  }
+  gRetries = 1;
+  WakeSoundDeviceMonitor();
+  ASSERT_TRUE(WaitUntil([&] { return events.WaitsStarted() >= 5; }));
+  EXPECT_EQ(events.LastTimeout(), kSoundMonitorRetryMs) << "the look that failed is tried again soon";
+  StopSoundDeviceMonitor();
+  EXPECT_EQ(events.WaitsPastTheGuard(), 0);
+  WakeSoundDeviceMonitor();  // no monitor: nothing
 }
 
 TEST_F(SoundDeviceMonitorTest, NoCallRunsOnceStopReturns) {

@@ -1,8 +1,8 @@
 // A stand-in for udev's sound device events: the test queues events, the
 // sound device monitor's thread takes them one by one through Next. A wait
-// ends with an event, a wake or its timeout; with timeouts held, only the
-// first two (or a guard long past any timeout) end it, and a wait that
-// reaches the guard is counted.
+// ends with an event, a wake or its timeout; with timeouts held, or for a
+// wait without a limit, only the first two (or a guard long past any
+// timeout) end it, and a wait that reaches the guard is counted.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -40,15 +40,22 @@ class FakeSoundEvents {
     std::lock_guard<std::mutex> guard(lock_);
     return waitsPastTheGuard_;
   }
+  // The timeout the last wait was started with.
+  int LastTimeout() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lastTimeout_;
+  }
 
  private:
   static bool Next(void* state, int timeoutMs, SoundDeviceEvent* event, char* device, size_t room) {
     auto* self = static_cast<FakeSoundEvents*>(state);
     std::unique_lock<std::mutex> guard(self->lock_);
     ++self->waitsStarted_;
-    const auto limit = self->holdTimeouts_ ? kHeldWaitGuard : std::chrono::milliseconds(timeoutMs);
+    self->lastTimeout_ = timeoutMs;
+    const bool unlimited = self->holdTimeouts_ || timeoutMs == kSoundMonitorNoTimeout;
+    const auto limit = unlimited ? kHeldWaitGuard : std::chrono::milliseconds(timeoutMs);
     if (!self->ready_.wait_for(guard, limit, [self] { return !self->queue_.empty() || self->woken_; })) {
-      if (self->holdTimeouts_) ++self->waitsPastTheGuard_;
+      if (unlimited) ++self->waitsPastTheGuard_;
       return false;
     }
     if (self->woken_) {
@@ -77,5 +84,6 @@ class FakeSoundEvents {
   bool holdTimeouts_ = false;
   int waitsStarted_ = 0;
   int waitsPastTheGuard_ = 0;
+  int lastTimeout_ = 0;
   std::deque<std::pair<SoundDeviceEvent, std::string>> queue_;
 };

@@ -378,80 +378,138 @@ bool AudioClockAvailable() { return true; }
 
 }  // namespace
 
-TEST_F(PlaybackTransport, FollowingTheDeviceASparseSongSendsEveryMessageInItsTicksPeriodWhileTheClockWakesOnlyForWork) {
-  ASSERT_EQ(AppendTrack(kTrackRecordSize), 0);
-  OwnTrack(kPlaybackTrackCount, 1, kSparseChannel);
-  std::vector<std::vector<uint8_t>> notes;
-  std::vector<int32_t> sparseTicks;
-  for (int32_t tick = 1; tick < kLastCheckedTick; tick += kSparseTrackStep) {
-    notes.push_back(NoteRecord(tick, uint8_t(0x90 | kSparseChannel), 50, 90, kSparseNoteLength));
-    sparseTicks.push_back(tick);
-  }
-  AttachList(notes);
-  const AudioEngineHooks hooks = gAudioEngine;
-  gAudioEngine.ActiveDriverHasClock = AudioClockAvailable;
-  gAudioEngine.AnyTrackNeedsAudioEngine = AudioClockAvailable;
-  gAudioClock.sampleRate.store(float(kDeviceRate));
-  gAudioClock.samplePosition.store(0);
-  // The follower measures the device against the running elapsed time,
-  // which play does not set from its start tick: earlier plays of this
-  // process left theirs in it. Tick 1 is at 0.
-  gElapsedTime.store(0);
-  Request(kTransportPlay);
-  ASSERT_TRUE(IsMidiClockPlaying());
-  EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler) << "the song follows the device";
-  UpdateClockStartGates();  // the device's pre-roll is over at once
-
+// The sparse song played following the device: a note every 397 ticks from
+// tick 1, each held 37 ticks.
+class FollowingTheDevice : public PlaybackTransport {
+ protected:
   struct Stamped {
     int32_t period;
     int32_t tick;
     std::vector<uint8_t> bytes;
   };
-  std::vector<Stamped> sent;
-  // Short messages reach the loopback port as they are sent: what a port
-  // holds after a period was sent in it (period 0: by the service pass).
-  const auto collect = [&](int32_t period) {
-    for (int32_t port = 0; port < 2; ++port) {
-      for (const SentMessage& m : Sent(port)) sent.push_back({period, m.tick, m.bytes});
-    }
+  struct Played {
+    std::vector<Stamped> sent;
+    int32_t wakes = 0;
+    int32_t lastTick = 0;
   };
-  int32_t wakes = 0;
-  int32_t lastTick = gTickCount.load();
-  for (int32_t period = 1; IsMidiClockPlaying() && gTickCount.load() < kLastCheckedTick; ++period) {
-    const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
-    gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
-    collect(0);
-    MmTimerStep(1);
-    collect(period);
-    if (gTickCount.load() != lastTick) ++wakes;
-    lastTick = gTickCount.load();
-    if (period % 10 == 0) ServicePass();
-  }
-  Request(kTransportStop);
-  SettleTransport();
-  collect(0);
-  gAudioClock.sampleRate.store(0.0f);
-  gAudioEngine = hooks;
-  SetSyncMode(kSyncInternal);
 
-  const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(lastTick);
-  int32_t checked = 0;
-  std::vector<int32_t> sparseOns;
-  for (const Stamped& m : sent) {
-    // Sent by the service pass, or a SysEx its output's worker sends later.
-    if (m.period == 0 || m.bytes.empty() || m.bytes[0] == 0xF0) continue;
-    ++checked;
-    // Following a device, play starts without a count-in step: the first
-    // step advances the song from the start tick, so step k runs tick k + 1.
-    const int32_t step = m.tick - 1;
-    ASSERT_GE(step, 1);
-    ASSERT_LE(step, lastTick);
-    EXPECT_EQ(m.period, duePeriod[size_t(step)]) << "tick " << m.tick << ", status " << int(m.bytes[0]);
-    if (m.bytes.size() == 3 && m.bytes[0] == (0x90 | kSparseChannel) && m.bytes[2] != 0) sparseOns.push_back(step);
+  void SetUp() override {
+    PlaybackTransport::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(AppendTrack(kTrackRecordSize), 0);
+    OwnTrack(kPlaybackTrackCount, 1, kSparseChannel);
+    std::vector<std::vector<uint8_t>> notes;
+    for (int32_t tick = 1; tick < kLastCheckedTick; tick += kSparseTrackStep) {
+      notes.push_back(NoteRecord(tick, uint8_t(0x90 | kSparseChannel), 50, 90, kSparseNoteLength));
+      sparseTicks_.push_back(tick);
+    }
+    AttachList(notes);
+    hooks_ = gAudioEngine;
+    gAudioEngine.ActiveDriverHasClock = AudioClockAvailable;
+    gAudioEngine.AnyTrackNeedsAudioEngine = AudioClockAvailable;
   }
-  EXPECT_EQ(sparseOns, sparseTicks) << "every note of the sparse track sounds";
-  EXPECT_GT(checked, 50) << "the notes and their ends were all checked";
+  void TearDown() override {
+    gAudioClock.sampleRate.store(0.0f);
+    gAudioEngine = hooks_;
+    SetSyncMode(kSyncInternal);
+    PlaybackTransport::TearDown();
+  }
+
+  // Plays from `start` until the engine reaches `until`, the device's
+  // position starting at 0 with the play: each message kept with the
+  // period it was sent in and the tick it was sent at.
+  static Played PlayFrom(int32_t start, int32_t until) {
+    Played played;
+    LocateSongPosition(start);
+    gAudioClock.sampleRate.store(float(kDeviceRate));
+    gAudioClock.samplePosition.store(0);
+    Request(kTransportPlay);
+    EXPECT_TRUE(IsMidiClockPlaying());
+    EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler) << "the song follows the device";
+    UpdateClockStartGates();  // the device's pre-roll is over at once
+    // Short messages reach the loopback port as they are sent: what a port
+    // holds after a period was sent in it (period 0: by the service pass).
+    const auto collect = [&](int32_t period) {
+      for (int32_t port = 0; port < 2; ++port) {
+        for (const SentMessage& m : Sent(port)) played.sent.push_back({period, m.tick, m.bytes});
+      }
+    };
+    int32_t lastTick = gTickCount.load();
+    for (int32_t period = 1; IsMidiClockPlaying() && gTickCount.load() < until; ++period) {
+      const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
+      gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
+      collect(0);
+      MmTimerStep(1);
+      collect(period);
+      if (gTickCount.load() != lastTick) ++played.wakes;
+      lastTick = gTickCount.load();
+      if (period % 10 == 0) ServicePass();
+    }
+    played.lastTick = lastTick;
+    Request(kTransportStop);
+    SettleTransport();
+    collect(0);
+    gAudioClock.sampleRate.store(0.0f);
+    return played;
+  }
+
+  // Every message of a play from `start` went out in the period its step
+  // falls due in, and every note of the sparse track from the start on
+  // sounded; the ticks run, counted from the start.
+  void ExpectEachMessageInItsPeriod(const Played& played, int32_t start) {
+    const int32_t steps = played.lastTick - start + 1;
+    const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(steps);
+    int32_t checked = 0;
+    std::vector<int32_t> sparseOns;
+    for (const Stamped& m : played.sent) {
+      // Sent by the service pass, or a SysEx its output's worker sends later.
+      if (m.period == 0 || m.bytes.empty() || m.bytes[0] == 0xF0) continue;
+      ++checked;
+      // Following a device, play starts without a count-in step: the first
+      // step advances the song from the start tick, so step k runs the
+      // start's tick + k - 1 and sends at the tick after it.
+      const int32_t step = m.tick - start;
+      ASSERT_GE(step, 1);
+      ASSERT_LE(step, steps);
+      EXPECT_EQ(m.period, duePeriod[size_t(step)]) << "tick " << m.tick << ", status " << int(m.bytes[0]);
+      if (m.bytes.size() == 3 && m.bytes[0] == (0x90 | kSparseChannel) && m.bytes[2] != 0) {
+        sparseOns.push_back(m.tick - 1);
+      }
+    }
+    std::vector<int32_t> due;
+    for (int32_t tick : sparseTicks_) {
+      if (tick >= start && tick < played.lastTick) due.push_back(tick);
+    }
+    EXPECT_EQ(sparseOns, due) << "every note of the sparse track from the start sounds";
+    ASSERT_FALSE(due.empty());
+    EXPECT_GE(size_t(checked), 2 * due.size()) << "the notes and their ends were all checked";
+  }
+
+  std::vector<int32_t> sparseTicks_;
+  AudioEngineHooks hooks_{};
+};
+
+TEST_F(FollowingTheDevice, ASparseSongSendsEveryMessageInItsTicksPeriodWhileTheClockWakesOnlyForWork) {
+  const Played played = PlayFrom(1, kLastCheckedTick);
+  ExpectEachMessageInItsPeriod(played, 1);
   // Where the clock woke once per tick (each tick of 1.3 ms in a period of
   // its own), it now wakes for the ticks with work.
-  EXPECT_LT(wakes * 3, lastTick) << wakes << " wakes for " << lastTick << " ticks";
+  EXPECT_LT(played.wakes * 3, played.lastTick) << played.wakes << " wakes for " << played.lastTick << " ticks";
+}
+
+// A play measures the device from its own start: neither the elapsed time
+// an earlier play left behind nor a start past tick 1 is taken for a device
+// far ahead or behind, which would have the clock race to catch up or wait.
+TEST_F(FollowingTheDevice, EachPlayOfTheProcessFollowsTheDeviceFromItsOwnStart) {
+  struct Case {
+    int32_t start;
+    int32_t until;
+  };
+  const Case cases[] = {{1, 900}, {1000, kLastCheckedTick}, {1, 500}, {2500, kLastCheckedTick}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    const Played played = PlayFrom(c.start, c.until);
+    EXPECT_GE(played.lastTick, c.until);
+    ExpectEachMessageInItsPeriod(played, c.start);
+  }
 }
