@@ -1,6 +1,8 @@
 // ReWire's options and the device chosen last, kept across runs in the
 // preferences file so that start-up turns ReWire on with the same device.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "audio/audio_commands.h"
 #include "audio/devices/rewire_mixer.h"
@@ -8,8 +10,6 @@
 #include "core/user_feedback.h"
 #include "docs/companion_files.h"
 #include "platform/bytes.h"
-#include "platform/memory.h"
-#include "platform/resources.h"
 
 namespace {
 
@@ -18,33 +18,21 @@ constexpr uint8_t kStoredReWireName[] = "\x06ReWire";
 }  // namespace
 
 OSErr StoreReWireSettings() {
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return kErrResFileNotFound;
   uint8_t bytes[kStoredReWireSize] = {};
   bytes[kRwOptions] = uint8_t(gReWireOptions.load() & kReWireOptionsKept);
   bytes[kRwReserved] = 0;
   WriteBE16(bytes + kRwSavedDevice, uint16_t(gReWireMixer.savedDevice));
-  Handle block = 0;
-  if (OSErr status = TbHandleFromBytes(bytes, &block, kStoredReWireSize); status != noErr) return status;
-  const OSErr status = SaveResourceRecord(block, kStoredReWireType, kStoredReWireId, kStoredReWireName, true);
-  TbHandleDispose(block);
-  return status;
+  return StorePrefsRecord(bytes, kStoredReWireSize, kStoredReWireType, kStoredReWireId, kStoredReWireName);
 }
 
 OSErr LoadReWireSettings() {
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return noErr;
-  const Handle stored = TbResourceGetInCurrent(kStoredReWireType, kStoredReWireId);
-  if (stored == 0) return noErr;
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-  const bool sized = bytes != nullptr && size == kStoredReWireSize;
+  std::vector<uint8_t> bytes;
+  if (!ReadPrefsRecord(kStoredReWireType, kStoredReWireId, &bytes)) return noErr;
+  const bool sized = bytes.size() == size_t(kStoredReWireSize);
   const uint8_t options = sized ? bytes[kRwOptions] : 0;
-  const int16_t device = sized ? int16_t(ReadBE16(bytes + kRwSavedDevice)) : int16_t(-1);
-  const bool sound = sized && (options & ~kReWireOptionsKept) == 0 && bytes[kRwReserved] == 0 && device >= 0 &&
-                     device < kReWireMaxDevices;
-  TbResourceRelease(stored);
-  if (!sound) {
+  const int16_t device = sized ? int16_t(ReadBE16(bytes.data() + kRwSavedDevice)) : int16_t(-1);
+  if (!sized || (options & ~kReWireOptionsKept) != 0 || bytes[kRwReserved] != 0 || device < 0 ||
+      device >= kReWireMaxDevices) {
     ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);
     return kErrRecordBadSize;
   }

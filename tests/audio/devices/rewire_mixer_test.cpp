@@ -26,7 +26,6 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/resolution.h"
-#include "platform/memory.h"
 #include "platform/resources.h"
 #include "plugins/plugin_events.h"
 #include "tests/rewire/test_engine_pattern.h"
@@ -669,21 +668,13 @@ class ReWirePreferences {
     gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
   }
   static std::vector<uint8_t> Stored() {
-    const InPrefsFile prefs;
-    const Handle stored = TbResourceGetInCurrent(kStoredReWireType, kStoredReWireId);
-    if (stored == 0) return {};
-    int32_t size = 0;
-    const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-    std::vector<uint8_t> out(bytes, bytes + size);
-    TbResourceRelease(stored);
-    return out;
+    std::vector<uint8_t> bytes;
+    ReadPrefsRecord(kStoredReWireType, kStoredReWireId, &bytes);
+    return bytes;
   }
   static void Store(const std::vector<uint8_t>& bytes) {
-    const InPrefsFile prefs;
-    Handle block = 0;
-    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size())), noErr);
-    ASSERT_EQ(SaveResourceRecord(block, kStoredReWireType, kStoredReWireId, nullptr, true), noErr);
-    TbHandleDispose(block);
+    ASSERT_EQ(StorePrefsRecord(bytes.data(), int32_t(bytes.size()), kStoredReWireType, kStoredReWireId, nullptr),
+              noErr);
   }
 
  private:
