@@ -9,6 +9,7 @@
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/track_audio.h"
+#include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 
 void WireAudioFiles() {
@@ -30,4 +31,6 @@ void WireAudioFiles() {
   gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
   gAudioFilesHooks.IsOggFile = IsOggType;
   gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
+  gAudioFilesHooks.MakeDerivedFileSpec = [](FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
+                                            uint8_t strip) { return MakeDerivedFileSpec(reply, extension, source, strip != 0); };
 }

@@ -17,11 +17,15 @@
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/wiring.h"
 #include "core/note_names.h"
+#include "core/pascal_strings.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
+#include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 #include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -299,6 +303,26 @@ TEST_F(AudioHeaders, BundleFormatRecordThroughTheHook) {
   const std::string aiff = HeaderOf([&](NativeFile f) { return gAudioFilesHooks.WriteAudioFileHeader(f, format, 400, 0); });
   EXPECT_EQ(aiff, HeaderOf([](NativeFile f) { return WriteAiffHeader(f, 2, 48000, 16, kSampleSowt, 400); }));
   EXPECT_EQ(aiff.size(), 84u);
+}
+
+// A bundle names the files it writes through the slot: a free name in the
+// song's folder, the source's extension stripped when asked, counting up
+// past a name that is taken.
+TEST(AudioFilesSlots, DerivedFileSpecNamesAFreeFileInTheMediaFolder) {
+  WireAudioFiles();
+  const std::string folder = MakeTestFolder("derived_spec");
+  ForgetDerivedSpecs();
+  gSaveSpec = SpecOfPath(folder + "/Song.ksd");
+  const auto derived = [](const char* extension, const char* source, uint8_t strip) {
+    FileReply reply{};
+    if (gAudioFilesHooks.MakeDerivedFileSpec(&reply, P(extension).data(), P(source).data(), strip) != 1) return std::string();
+    return StringFromPascal(reply.spec.name);
+  };
+  EXPECT_EQ(derived(".mid", "Song.ksd", 1), folder + "/Song.mid");
+  EXPECT_EQ(derived(".mid", "Song.ksd", 0), folder + "/Song.ksd.mid");
+  WriteFileBytes(folder + "/Song.mid", "x");
+  EXPECT_EQ(derived(".mid", "Song.ksd", 1), folder + "/Song1.mid");
+  ForgetDerivedSpecs();
 }
 
 // Every variant the program writes opens again through its own reader with
