@@ -28,6 +28,7 @@
 #include "app/wiring.h"
 #include "audio/audio_commands.h"
 #include "audio/devices/audio_drivers.h"
+#include "audio/devices/rewire_mixer.h"
 #include "audio/devices/device_notification.h"
 #include "audio/devices/win_audio_driver.h"
 #include "commands/input_quantize_store.h"
@@ -426,6 +427,9 @@ void StartUpUserInterface() {
   // The recording's quantize settings are a record of the preferences file
   // of their own; a damaged one is reported and the defaults kept.
   LoadInputQuantizeSettings();
+  // So are ReWire's options and the device chosen last, which the apply
+  // below turns on again.
+  LoadReWireSettings();
   if (gKeyboardWindow != nullptr) ShowKeyboardVelocity();
   LoadRecentFiles(kRecentDocuments);
   SetListFontByName(gListFontName);

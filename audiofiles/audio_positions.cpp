@@ -3,6 +3,11 @@
 // sum of the lengths before it, so every lookup walks from the first record.
 #include "audiofiles/audio_positions.h"
 
+#include <cstdint>
+#include <cstdio>
+
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "model/audio_records.h"
 #include "model/conductor_event.h"
 #include "model/selection_range.h"
@@ -75,4 +80,22 @@ void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate) {
 int32_t ClampedTicksAtFrame(int64_t frame, float rate) {
   ConductorState state = gConductorState;
   return SamplesToClocks(&state, frame, rate);
+}
+
+void FormatSecondsHms(StringPtr out, double seconds, int16_t) {
+  // The longest time the text tells: as many seconds as a 32-bit count
+  // holds, some 68 years, far past any job the progress window times.
+  constexpr double kLongestSeconds = double(INT32_MAX);
+  int64_t whole = 0;
+  if (seconds >= kLongestSeconds) {
+    whole = INT32_MAX;
+  } else if (seconds > 0) {
+    whole = int64_t(seconds);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(whole / 3600), int(whole / 60 % 60),
+                int(whole % 60));
+  Str255 pascal;
+  PascalFromString(text, pascal);
+  AppendPString(out, pascal);
 }

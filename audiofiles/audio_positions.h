@@ -32,3 +32,11 @@ int32_t LastAudioRegionEnd(Handle audioData, int64_t* samples);
 // scaled in double precision, + 0.5, truncated, so they stay exact at any
 // song length.
 void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate);
+
+// Appends a number of seconds, whole seconds counted, as hours, minutes and
+// seconds separated by colons, minutes and seconds with two digits each
+// ("1:02:03"): the progress window's time texts. Flags 0 give that form
+// (the only one asked for). A time that is not a number or below zero is
+// shown as 0:00:00, one beyond the longest the text can tell as that
+// longest; the text is cut at the string's 255 characters.
+void FormatSecondsHms(StringPtr out, double seconds, int16_t flags);

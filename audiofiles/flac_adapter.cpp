@@ -5,6 +5,7 @@
 #include <FLAC++/metadata.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,44 @@ OSErr ReadFlacChain(const FileSpec* file, FLAC::Metadata::Chain* chain, FLAC::Me
   return noErr;
 }
 
+// An ID3v2 tag: "ID3", version, revision, flags, and the size of what
+// follows the header as four 7-bit bytes. The marker is looked for right
+// after that size, where libFLAC's readers look: a tag with a footer is not
+// skipped by them either, so such a file is no FLAC here.
+constexpr int32_t kId3HeaderSize = 10;
+constexpr char kFlacMarker[4] = {'f', 'L', 'a', 'C'};
+
+int64_t Id3TagSize(const uint8_t* header) {
+  if (std::memcmp(header, "ID3", 3) != 0) return 0;
+  int64_t size = 0;
+  for (int i = 6; i < kId3HeaderSize; ++i) size = size << 7 | (header[i] & 0x7F);
+  return kId3HeaderSize + size;
+}
+
 }  // namespace
+
+bool IsFlacFile(const FileSpec* spec) {
+  NativeFile file = kNoNativeFile;
+  if (NativeFileOpen(SpecPath(spec).c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting,
+                     &file) != noErr) {
+    return false;
+  }
+  uint8_t header[kId3HeaderSize] = {};
+  int32_t got = 0;
+  bool flac = false;
+  if (NativeFileReadAt(file, 0, header, kId3HeaderSize, &got) == noErr && got >= int32_t(sizeof kFlacMarker)) {
+    const int64_t marker = Id3TagSize(header);
+    if (marker == 0) {
+      flac = std::memcmp(header, kFlacMarker, sizeof kFlacMarker) == 0;
+    } else if (got == kId3HeaderSize) {
+      char after[sizeof kFlacMarker] = {};
+      flac = NativeFileReadAt(file, marker, after, int32_t(sizeof after), &got) == noErr &&
+             got == int32_t(sizeof after) && std::memcmp(after, kFlacMarker, sizeof after) == 0;
+    }
+  }
+  NativeFileClose(file);
+  return flac;
+}
 
 OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
   FlacFileDecoder decoder(destination, message);

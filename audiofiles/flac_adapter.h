@@ -17,6 +17,12 @@
 // sizes or of more than two channels kErrUnimplemented.
 OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message);
 
+// Whether the file holds FLAC audio, whatever it is called: it opens with
+// the stream marker, or with an ID3v2 tag and the marker right after it
+// (as some taggers write them, and as the decoder reads them). False when
+// the file cannot be read.
+bool IsFlacFile(const FileSpec* spec);
+
 // Encodes the plain samples of `source` (integers of 8 to 24 bits, in
 // either byte order) into the new FLAC file `destination`, with `message`
 // in the progress window and, when `tags` is given, its non-empty title,

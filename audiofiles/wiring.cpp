@@ -6,9 +6,11 @@
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/flac_adapter.h"
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/track_audio.h"
+#include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 
 void WireAudioFiles() {
@@ -29,5 +31,9 @@ void WireAudioFiles() {
   gAudioFilesHooks.SaveOverviewFiles = SaveOverviewFiles;
   gAudioFilesHooks.LoadOverviewFiles = LoadOverviewFiles;
   gAudioFilesHooks.IsOggFile = IsOggType;
+  gAudioFilesHooks.IsFlacFile = IsFlacFile;
+  gAudioFilesHooks.FormatSecondsHms = FormatSecondsHms;
   gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
+  gAudioFilesHooks.MakeDerivedFileSpec = [](FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
+                                            uint8_t strip) { return MakeDerivedFileSpec(reply, extension, source, strip != 0); };
 }

@@ -9,8 +9,6 @@
 #include "docs/companion_files.h"
 #include "model/selection_range.h"
 #include "platform/bytes.h"
-#include "platform/memory.h"
-#include "platform/resources.h"
 
 namespace {
 
@@ -63,28 +61,17 @@ bool DecodeSettings(const uint8_t* in, QuantizeSettings* s) {
 }  // namespace
 
 OSErr StoreInputQuantizeSettings() {
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return kErrResFileNotFound;
-  std::vector<uint8_t> bytes(kStoredInputQuantizeSize);
-  EncodeSettings(gInputQuantizeSettings, bytes.data());
-  Handle block = 0;
-  if (OSErr status = TbHandleFromBytes(bytes.data(), &block, kStoredInputQuantizeSize); status != noErr) return status;
-  const OSErr status =
-      SaveResourceRecord(block, kStoredInputQuantizeType, kStoredInputQuantizeId, kStoredInputQuantizeName, true);
-  TbHandleDispose(block);
-  return status;
+  uint8_t bytes[kStoredInputQuantizeSize] = {};
+  EncodeSettings(gInputQuantizeSettings, bytes);
+  return StorePrefsRecord(bytes, kStoredInputQuantizeSize, kStoredInputQuantizeType, kStoredInputQuantizeId,
+                          kStoredInputQuantizeName);
 }
 
 OSErr LoadInputQuantizeSettings() {
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return noErr;
-  const Handle stored = TbResourceGetInCurrent(kStoredInputQuantizeType, kStoredInputQuantizeId);
-  if (stored == 0) return noErr;
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-  const bool read = bytes != nullptr && size == kStoredInputQuantizeSize && DecodeSettings(bytes, &gInputQuantizeSettings);
-  TbResourceRelease(stored);
-  if (read) return noErr;
+  std::vector<uint8_t> bytes;
+  if (!ReadPrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, &bytes)) return noErr;
+  if (bytes.size() == size_t(kStoredInputQuantizeSize) && DecodeSettings(bytes.data(), &gInputQuantizeSettings))
+    return noErr;
   ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);
   return kErrRecordBadSize;
 }

@@ -13,6 +13,7 @@
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/windows_hooks.h"
+#include "platform/win/manager/paint.h"
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
 #include "ui/drawing_ports.h"
@@ -68,8 +69,44 @@
 #include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
 
+namespace {
+
+// The record of a window a scheme change redraws; null while it is not made.
+WindowRecord* RecordOfSchemeWindow(SchemeWindow window) {
+  switch (window) {
+    case SchemeWindow::kTransport: return gTransportWindow;
+    case SchemeWindow::kGraphicEditor: return gGraphicEditorWindow;
+    case SchemeWindow::kTracks: return gTrackWindow;
+    case SchemeWindow::kEventEditor: return gEventEditorWindow;
+    case SchemeWindow::kSections: return gSectionsWindow;
+    case SchemeWindow::kNotePad: return gNotePadWindow;
+    case SchemeWindow::kMixer: return gMixerWindow;
+    case SchemeWindow::kMarkers: return gMarkersWindow;
+    case SchemeWindow::kRemoteControl: return gRemoteControlWindow;
+    case SchemeWindow::kEffects: return gEfxWindow;
+    case SchemeWindow::kGenerator: return gGeneratorWindow;
+    case SchemeWindow::kJukebox: return gJukeboxWindow;
+    case SchemeWindow::kPlugIns: return gPluginsWindow;
+    case SchemeWindow::kSectionEventEditor: return gSectionEventEditorWindow;
+  }
+  return nullptr;
+}
+
+// The Note Pad's content is its edit control, which paints itself: it is
+// asked as well, so that its text takes the scheme's colours.
+void InvalidateSchemeWindowContent(SchemeWindow window) {
+  const WindowRecord* record = RecordOfSchemeWindow(window);
+  if (record == nullptr) return;
+  InvalidateWindowContent(record);
+  if (window == SchemeWindow::kNotePad && gNotePadEdit != 0 && IsWindowRecordVisible(record))
+    InvalidateRect(gNotePadEdit, nullptr, true);
+}
+
+}  // namespace
+
 void WireWindows() {
   gWindows.ShowMovieWindow = ShowMovieWindow;
+  gSchemeWindows.InvalidateWindowContent = InvalidateSchemeWindowContent;
   gWindows.InvalidateMovieWindow = InvalidateMovieWindow;
   gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
     HandleJukeboxCommand(command, argument);

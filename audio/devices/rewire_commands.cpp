@@ -11,6 +11,8 @@
 #include "audio/rewire_interface.h"
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
+#include "core/user_feedback.h"
+#include "docs/companion_files.h"
 #include "core/ui_hooks.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -154,6 +156,12 @@ void ReWireCommand(int16_t item) {
   }
   if ((item == kReWireApplyOn || item == kReWireToggleOn) && !gReWireMixer.open) {
     gReWireOptions &= uint8_t(~kReWireOptionOn);
+  }
+  // A choice of the user's is kept for the next run; neither start-up's
+  // apply nor the quit (which turns ReWire off on the way out) is one.
+  if (item != kReWireApplyOn && item != kReWireItemQuitAndStopPanels) {
+    if (const OSErr status = StoreReWireSettings(); status != noErr && status != kErrResFileNotFound)
+      ReportFileError(GetPreferencesFileSpec(), status);
   }
   gWindows.InvalidateTracksWindow();
   gEditors.InvalidateGraphicEditor();

@@ -8,11 +8,13 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/rewire.h"
+#include "platform/status.h"
 #include "platform/types.h"
 
 struct AudioChannelNode;
@@ -42,6 +44,17 @@ constexpr uint8_t kReWireOptionAllChannels = 0x04;
 constexpr uint8_t kReWireOptionTransports = 0x08;
 constexpr uint8_t kReWireOptionOn = 0x10;
 constexpr uint8_t kReWireOptionBusy = 0x20;
+// The options a stored record may hold: never the busy bit.
+constexpr uint8_t kReWireOptionsKept = kReWireOptionAllChannels | kReWireOptionTransports | kReWireOptionOn;
+
+// The options byte and the saved device, kept in the preferences file as a
+// record of their own (big-endian): options, a zero byte, the device.
+constexpr ResType kStoredReWireType = FourCC("RWST");
+constexpr int16_t kStoredReWireId = 128;
+constexpr size_t kRwOptions = 0;      // uint8
+constexpr size_t kRwReserved = 1;     // uint8, 0
+constexpr size_t kRwSavedDevice = 2;  // int16
+constexpr int32_t kStoredReWireSize = 4;
 
 // The message codes of the "Err" list that quitting and closing give.
 constexpr int16_t kReWireMessageCannotQuit = 75;
@@ -177,6 +190,16 @@ int16_t CloseReWire();
 bool QuitReWirePanels();
 // Gives the library the engine's block frames and rate: a message code.
 int16_t SetReWireAudioInfo(int32_t frames, double rate);
+
+// Writes the options byte (without the busy bit) and the saved device into
+// the preferences file: the resource status (kErrResFileNotFound while the
+// file is not open).
+OSErr StoreReWireSettings();
+// Reads them back before start-up applies the on bit. noErr, also when there
+// is no record (the defaults stay); a record of the wrong size or with a
+// value out of range is reported naming the preferences file and changes
+// nothing (kErrRecordBadSize).
+OSErr LoadReWireSettings();
 
 // The first aux bus that plays ReWire (its row in the outputs table to
 // *row), or null (-1).

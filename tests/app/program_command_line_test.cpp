@@ -128,7 +128,9 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags",
                             "gAudioEngine.StartAudioEngine", "gAudioEngine.GetTrackOutputDriver",
                             "gAudioEngine.AnyTrackNeedsAudioEngine", "gAudioFilesHooks.LastAudioRegionEnd",
-                            "gAudioEngine.StepSourceStreams"})
+                            "gAudioEngine.StepSourceStreams", "gAudioFilesHooks.MakeDerivedFileSpec",
+                            "gSchemeWindows.InvalidateWindowContent", "gAudioFilesHooks.IsFlacFile",
+                            "gAudioFilesHooks.FormatSecondsHms"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.GetSynthPortTrack"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

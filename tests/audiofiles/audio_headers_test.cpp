@@ -1,7 +1,8 @@
 // The headers of the program's own audio files: their exact bytes, the AIFF
 // rate rewrite, sizes that come from the data and not from the file, and
 // files that independent tools (sox, ffprobe, ffmpeg) read back sample for
-// sample.
+// sample; and what the audio files slots answer the layers below once wired
+// (derived file names, FLAC recognition, the progress window's times).
 #include "audiofiles/audio_headers.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,23 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/flac_adapter.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/wiring.h"
 #include "core/note_names.h"
+#include "core/pascal_strings.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
+#include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 #include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -301,6 +309,70 @@ TEST_F(AudioHeaders, BundleFormatRecordThroughTheHook) {
   EXPECT_EQ(aiff.size(), 84u);
 }
 
+// A bundle names the files it writes through the slot: a free name in the
+// song's folder, the source's extension stripped when asked, counting up
+// past a name that is taken.
+TEST(AudioFilesSlots, DerivedFileSpecNamesAFreeFileInTheMediaFolder) {
+  WireAudioFiles();
+  const std::string folder = MakeTestFolder("derived_spec");
+  ForgetDerivedSpecs();
+  gSaveSpec = SpecOfPath(folder + "/Song.ksd");
+  const auto derived = [](const char* extension, const char* source, uint8_t strip) {
+    FileReply reply{};
+    if (gAudioFilesHooks.MakeDerivedFileSpec(&reply, P(extension).data(), P(source).data(), strip) != 1) return std::string();
+    return StringFromPascal(reply.spec.name);
+  };
+  EXPECT_EQ(derived(".mid", "Song.ksd", 1), folder + "/Song.mid");
+  EXPECT_EQ(derived(".mid", "Song.ksd", 0), folder + "/Song.ksd.mid");
+  WriteFileBytes(folder + "/Song.mid", "x");
+  EXPECT_EQ(derived(".mid", "Song.ksd", 1), folder + "/Song1.mid");
+  ForgetDerivedSpecs();
+}
+
+// A file holds FLAC by its contents, also behind a leading ID3v2 tag (its
+// size in 7-bit bytes), which the FLAC reader reads past as well; a tag
+// with a footer (which the reader does not skip), a tag followed by
+// anything else, a tag running past the end, a stub or a missing file is no
+// FLAC.
+TEST(AudioFilesSlots, FlacFilesAreKnownByTheirStreamMarkerAlsoBehindAnId3Tag) {
+  WireAudioFiles();
+  const std::string folder = MakeTestFolder("flac_marker");
+  const std::string flac = folder + "/tone.flac";
+  ASSERT_EQ(RunTool("sox -n -r 44100 -c 1 -b 16 '" + flac + "' synth 0.05 sine 440").status, 0);
+  const std::string stream = ReadFileBytes(flac);
+  ASSERT_EQ(stream.substr(0, 4), "fLaC");
+  // A tag of 0x81 bytes after its header: 7-bit bytes 00 00 01 01.
+  const std::string tagBody(0x81, '\0');
+  const std::string tag = std::string("ID3\x03\x00\x00", 6) + std::string("\x00\x00\x01\x01", 4) + tagBody;
+  const std::string footed = std::string("ID3\x04\x00\x10", 6) + std::string("\x00\x00\x01\x01", 4) + tagBody +
+                             std::string("3DI\x04\x00\x10\x00\x00\x01\x01", 10);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool flac;
+  } cases[] = {
+      {"plain.wav", stream, true},
+      {"tagged.bin", tag + stream, true},
+      {"footed", footed + stream, false},
+      {"tagged-wave", tag + "RIFF" + stream, false},
+      {"tag-past-end", tag.substr(0, 20), false},
+      {"stub", "fLa", false},
+      {"riff", "RIFF" + stream, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    WriteFileBytes(path, c.bytes);
+    const FileSpec spec = SpecOfPath(path);
+    EXPECT_EQ(gAudioFilesHooks.IsFlacFile(&spec), c.flac);
+    // What the classification calls FLAC, the reader takes, and no more.
+    AudioFileFacts facts{};
+    EXPECT_EQ(ReadFlacFacts(&spec, &facts) == noErr, c.flac);
+  }
+  const FileSpec missing = SpecOfPath(folder + "/missing.flac");
+  EXPECT_FALSE(gAudioFilesHooks.IsFlacFile(&missing));
+}
+
 // Every variant the program writes opens again through its own reader with
 // the code, size, frames and data offset it was written with, the AIFC
 // ones other tools refuse ('42ni', '23ni', '23lf': AIFC has no name for
@@ -427,6 +499,37 @@ TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
     EXPECT_EQ(decoded.status, 0);
     EXPECT_TRUE(decoded.text == data) << "decoded " << decoded.text.size() << " bytes of " << data.size();
   }
+}
+
+// The progress window's times: hours, then minutes and seconds of two
+// digits, whole seconds counted, appended to what the text holds; a time
+// that is no number or below zero is 0:00:00, one beyond a 32-bit count of
+// seconds (an estimate from a tiny fraction done) is that count, and the
+// text stops at 255 characters.
+TEST(AudioFilesSlots, SecondsAreAppendedAsHoursMinutesAndSeconds) {
+  WireAudioFiles();
+  const auto hms = [](double seconds) {
+    const int64_t whole = int64_t(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+    return std::string(text);
+  };
+  const double longest = 2147483647.0;  // 596523 hours, 14 minutes and 7 seconds
+  const std::pair<double, std::string> cases[] = {
+      {0, "0:00:00"},         {59.99, "0:00:59"},       {3723, hms(3723)},   {36000 + 61.5, hms(36061)},
+      {-5, "0:00:00"},        {std::nan(""), "0:00:00"}, {longest, hms(longest)}, {1e300, hms(longest)},
+      {HUGE_VAL, hms(longest)},
+  };
+  for (const auto& [seconds, expected] : cases) {
+    SCOPED_TRACE(seconds);
+    std::vector<uint8_t> text = P("Left ");
+    gAudioFilesHooks.FormatSecondsHms(text.data(), seconds, 0);
+    EXPECT_EQ(StringFromPascal(text.data()), "Left " + expected);
+  }
+  std::vector<uint8_t> full = P(std::string(250, 'x'));
+  gAudioFilesHooks.FormatSecondsHms(full.data(), 3723, 0);
+  EXPECT_EQ(StringFromPascal(full.data()), std::string(250, 'x') + "1:02:");
 }
 
 }  // namespace

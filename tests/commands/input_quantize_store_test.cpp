@@ -12,7 +12,6 @@
 #include "core/standin_user_feedback.h"
 #include "core/stored_records.h"
 #include "platform/bytes.h"
-#include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/support/test_env.h"
 
@@ -40,21 +39,14 @@ class InputQuantizeStore : public ::testing::Test {
 
   // The stored record's bytes, empty when there is none.
   static std::vector<uint8_t> StoredBytes() {
-    const InPrefsFile prefs;
-    const Handle stored = TbResourceGetInCurrent(kStoredInputQuantizeType, kStoredInputQuantizeId);
-    if (stored == 0) return {};
-    int32_t size = 0;
-    const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-    std::vector<uint8_t> out(bytes, bytes + size);
-    TbResourceRelease(stored);
-    return out;
+    std::vector<uint8_t> bytes;
+    ReadPrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, &bytes);
+    return bytes;
   }
   static void StoreBytes(const std::vector<uint8_t>& bytes) {
-    const InPrefsFile prefs;
-    Handle block = 0;
-    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size())), noErr);
-    ASSERT_EQ(SaveResourceRecord(block, kStoredInputQuantizeType, kStoredInputQuantizeId, nullptr, true), noErr);
-    TbHandleDispose(block);
+    ASSERT_EQ(StorePrefsRecord(bytes.data(), int32_t(bytes.size()), kStoredInputQuantizeType, kStoredInputQuantizeId,
+                               nullptr),
+              noErr);
   }
 
   const QuantizeSettings kept_ = gInputQuantizeSettings;

@@ -1,7 +1,7 @@
 // The mixer's ReWire library: found in the ReWire folder, bound by its
 // entry names, its devices listed; a missing library leaves everything as it
 // was, and a library that lacks an entry or answers garbage is refused with
-// a message naming it.
+// a message naming it. The options and the chosen device outlast the run.
 #include "audio/devices/rewire_mixer.h"
 
 #include <dlfcn.h>
@@ -18,10 +18,15 @@
 #include "audio/audio_idle.h"
 #include "audio/graph/channel_node.h"
 #include "audio/rewire_interface.h"
+#include "core/pascal_strings.h"
+#include "core/standin_user_feedback.h"
+#include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "docs/companion_files.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/resolution.h"
+#include "platform/resources.h"
 #include "plugins/plugin_events.h"
 #include "tests/rewire/test_engine_pattern.h"
 #include "tests/support/test_env.h"
@@ -642,6 +647,114 @@ TEST_F(ReWireDevicesTest, WithoutALibraryReWireOnIsTakenBackWithAMessage) {
   EXPECT_EQ(gAlerts, (std::vector<int16_t>{79}));
   EXPECT_TRUE(gMenuDevices.empty());
   EXPECT_FALSE(gReWireMixer.open);
+}
+
+// A preferences file of the test's own, opened as start-up opens it; the
+// run ends with it closed.
+class ReWirePreferences {
+ public:
+  explicit ReWirePreferences(const std::string& folder) : path_(folder + "-prefs.rsrc") {
+    gPrefsResFile = CreateResourceFile(path_);
+  }
+  ~ReWirePreferences() { Close(); }
+  void Close() {
+    if (gPrefsResFile >= 0) TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = -1;
+  }
+  // Opens it again, as the next run does.
+  void Reopen() {
+    Close();
+    const FileSpec spec = SpecOfPath(path_);
+    gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
+  }
+  static std::vector<uint8_t> Stored() {
+    std::vector<uint8_t> bytes;
+    ReadPrefsRecord(kStoredReWireType, kStoredReWireId, &bytes);
+    return bytes;
+  }
+  static void Store(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(StorePrefsRecord(bytes.data(), int32_t(bytes.size()), kStoredReWireType, kStoredReWireId, nullptr),
+              noErr);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(ReWireDevicesTest, TheChosenDeviceAndOptionsAreCurrentAgainInTheNextRun) {
+  Control(kTwoDevices);
+  ReWirePreferences prefs(folder_);
+  ASSERT_GE(gPrefsResFile, 0);
+  ClearKeptFeedback();
+  ReWireCommand(6 + 1);  // the second device: ReWire on, transports connected
+  ReWireCommand(3);      // Show All Rewire Channels
+  ASSERT_EQ(gReWireDevice, 1);
+  // Quitting turns ReWire off in this run only.
+  ReWireCommand(4);
+  ASSERT_FALSE(gReWireMixer.open);
+  const uint8_t kept = kReWireOptionOn | kReWireOptionTransports | kReWireOptionAllChannels;
+  EXPECT_EQ(ReWirePreferences::Stored(), (std::vector<uint8_t>{kept, 0, 0, 1}));
+
+  // The next run: its defaults, the file read, start-up's apply.
+  prefs.Reopen();
+  ASSERT_GE(gPrefsResFile, 0);
+  gReWireOptions = 0;
+  gReWireMixer.savedDevice = 0;
+  ASSERT_EQ(LoadReWireSettings(), noErr);
+  EXPECT_EQ(gReWireOptions.load(), kept);
+  ReWireCommand(0);
+  EXPECT_TRUE(gReWireMixer.open);
+  EXPECT_EQ(gReWireDevice, 1);
+  EXPECT_EQ(panelLaunched_(1), 1);
+  EXPECT_EQ(gReWireMixer.audible[1], 1);
+  EXPECT_NE(gReWireOptions & kReWireOptionAllChannels, 0);
+  // Turned off, it stays off in the run after.
+  ReWireCommand(1);
+  EXPECT_EQ(ReWirePreferences::Stored()[kRwOptions] & kReWireOptionOn, 0);
+  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_EQ(LastKeptReport().count, 0u);
+}
+
+TEST_F(ReWireDevicesTest, ADamagedStoredRecordIsReportedAndTheDefaultsStay) {
+  Control(kTwoDevices);
+  ReWirePreferences prefs(folder_);
+  ASSERT_GE(gPrefsResFile, 0);
+  const std::vector<uint8_t> good{kReWireOptionOn, 0, 0, 1};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"short", {good.begin(), good.end() - 1}},
+      {"long", {kReWireOptionOn, 0, 0, 1, 0}},
+      {"the busy bit", {kReWireOptionOn | kReWireOptionBusy, 0, 0, 1}},
+      {"an unknown option", {kReWireOptionOn | 0x80, 0, 0, 1}},
+      {"a negative device", {kReWireOptionOn, 0, 0xFF, 0xFF}},
+      {"a device past the last", {kReWireOptionOn, 0, uint8_t(kReWireMaxDevices >> 8), uint8_t(kReWireMaxDevices)}},
+      {"the spare byte set", {kReWireOptionOn, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(ReWirePreferences::Store(c.bytes));
+    gReWireOptions = 0;
+    gReWireMixer.savedDevice = 0;
+    ClearKeptFeedback();
+    EXPECT_EQ(LoadReWireSettings(), kErrRecordBadSize);
+    EXPECT_EQ(gReWireOptions.load(), 0);
+    EXPECT_EQ(gReWireMixer.savedDevice, 0);
+    ASSERT_EQ(LastKeptReport().count, 1u);
+    EXPECT_EQ(LastKeptReport().status, kErrRecordBadSize);
+    ASSERT_TRUE(LastKeptReport().hasFile);
+    EXPECT_EQ(StringFromPascal(LastKeptReport().file.name), StringFromPascal(GetPreferencesFileSpec()->name));
+    // Start-up leaves ReWire off.
+    ReWireCommand(0);
+    EXPECT_FALSE(gReWireMixer.open);
+  }
+  // The sound record beside them is taken.
+  ASSERT_NO_FATAL_FAILURE(ReWirePreferences::Store(good));
+  ASSERT_EQ(LoadReWireSettings(), noErr);
+  EXPECT_EQ(gReWireOptions.load(), kReWireOptionOn);
+  EXPECT_EQ(gReWireMixer.savedDevice, 1);
 }
 
 }  // namespace
