@@ -41,12 +41,16 @@ OSErr JukeboxConversionDestination(const FileSpec* source, int32_t conversion, F
 OSErr ConvertJukeboxFile(const FileSpec* source, int32_t conversion, const FileSpec* destination) {
   if (!JukeboxConversionAvailable(conversion)) return kMsgNoConverter;
   if (SpecPath(source) == SpecPath(destination)) return kErrDuplicateFile;
-  if (conversion != kJukeboxToMp3)
-    return ConvertFileThroughMovie(source, destination, kConvertReplaceExport, JukeboxConversionType(conversion));
+  if (conversion != kJukeboxToMp3) {
+    MovieExporter exporter = {JukeboxConversionType(conversion), false};
+    FileSpec made = *destination;
+    return ConvertFileThroughMovie(source, &made, kConvertReplaceExport, &exporter);
+  }
   FileSpec plain = {};
   if (OSErr status = TbPathToFileSpec((SpecPath(destination) + kIntermediateSuffix).c_str(), &plain); status != noErr)
     return status;
-  OSErr status = ConvertFileThroughMovie(source, &plain, kConvertReplaceExport, FourCC("AIFF"));
+  MovieExporter aiff = {FourCC("AIFF"), false};
+  OSErr status = ConvertFileThroughMovie(source, &plain, kConvertReplaceExport, &aiff);
   if (status == noErr) {
     FileSpec made = *destination;
     status = ExportMp3(&plain, &made, kMp3DefaultBitRate);
