@@ -62,15 +62,15 @@ resource 'KBMP' 4001 "NowPlaying" {
 resource 'KDLG' 568 "File Info" {
   bounds 0 0 236 420
   title "File Info"
-  item 20 static rect 12 12 30 100 "Where:"
-  item 2 static rect 12 104 84 408 ""
-  item 21 static rect 92 12 110 100 "File type:"
-  item 3 static rect 92 104 110 408 ""
-  item 22 static rect 116 12 134 100 "Sample rate:"
-  item 4 static rect 116 104 134 408 ""
-  item 23 static rect 140 12 158 100 "Bits:"
-  item 5 static rect 140 104 158 408 ""
-  item 24 static rect 164 12 182 100 "Channels:"
-  item 6 static rect 164 104 182 408 ""
+  item 20 static rect 12 12 30 116 "Where:"
+  item 2 static rect 12 120 84 408 ""
+  item 21 static rect 92 12 110 116 "File type:"
+  item 3 static rect 92 120 110 408 ""
+  item 22 static rect 116 12 134 116 "Sample rate:"
+  item 4 static rect 116 120 134 408 ""
+  item 23 static rect 140 12 158 116 "Bits:"
+  item 5 static rect 140 120 158 408 ""
+  item 24 static rect 164 12 182 116 "Channels:"
+  item 6 static rect 164 120 182 408 ""
   item 1 button rect 200 324 224 408 "OK" default
 }
