@@ -17,6 +17,7 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/markers.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int32_t kPercentAll = 100;
 constexpr int32_t kPlainArpVelocity = 64;
 constexpr int32_t kMostVelocity = 127;
-constexpr int32_t kOctave = 12;
 constexpr int32_t kArpLevelDraw = 7, kArpLevels = 5;
 constexpr int32_t kBassAnchorDraw = 8, kBassChordAnchorDraw = 6;
 constexpr int32_t kShapeDraw = 6;
@@ -347,7 +347,7 @@ void AddMarkerChordTones(ArpRecord* r, int32_t* n) {
   const int32_t lowest = *std::min_element(r->pitches, r->pitches + *n);
   std::vector<int32_t> candidates;
   for (int32_t p = s.insertLow; p <= s.insertHigh; ++p) {
-    const int32_t interval = ((p - symbol.rootClass) % kOctave + kOctave) % kOctave;
+    const int32_t interval = ((p - symbol.rootClass) % kSemitonesPerOctave + kSemitonesPerOctave) % kSemitonesPerOctave;
     if (!(mask & (1u << interval))) continue;
     if (std::find(r->pitches, r->pitches + *n, uint8_t(p)) != r->pitches + *n) continue;
     candidates.push_back(p);
@@ -590,11 +590,11 @@ bool ArpeggiateGroup(int32_t step, ArpRecord* record, bool randomVelocity) {
   if (anchorIndex > 0) {
     std::rotate(sorted, sorted + anchorIndex, sorted + n);
     const int32_t low = s.insertLow, high = s.insertHigh;
-    if (high - low > kOctave) {
+    if (high - low > kSemitonesPerOctave) {
       for (int32_t i = 0; i < n; ++i) {
         int32_t p = sorted[i];
-        while (p < low) p += kOctave;
-        while (p > high) p -= kOctave;
+        while (p < low) p += kSemitonesPerOctave;
+        while (p > high) p -= kSemitonesPerOctave;
         sorted[i] = uint8_t(std::clamp(p, 0, kMostVelocity));
       }
     }
@@ -620,7 +620,7 @@ bool ArpeggiateGroup(int32_t step, ArpRecord* record, bool randomVelocity) {
       for (int8_t extra : extras[index]) {
         if (extra < 0) continue;
         int32_t p = sorted[extra % n];
-        if (p == pitch) p += NextRandomBit() ? kOctave : -kOctave;
+        if (p == pitch) p += NextRandomBit() ? kSemitonesPerOctave : -kSemitonesPerOctave;
         if (p < 0 || p > kMostVelocity) continue;
         note->pitch = uint8_t(p);
         EmitGeneratedEvent(gEventTemplate);
