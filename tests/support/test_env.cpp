@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -16,6 +18,23 @@
 #include "platform/resources.h"
 
 namespace fs = std::filesystem;
+
+// libjack keeps one Berkeley DB environment per user in /dev/shm, which
+// every client builds or joins and every JACK server deletes as it stops.
+// Tests run side by side with dummy servers of their own: a server stopping
+// while another test's client builds the environment leaves a region file
+// nobody finishes, and from then on every client open on the machine waits
+// 18 s before giving up on it (three for each program start). In a folder
+// of its own a test meets only its own servers and programs.
+void UseOwnSharedMemoryFolder() {
+  if (unshare(CLONE_NEWNS) != 0)
+    return;
+  // A mount made while the root is shared would show in the machine's
+  // namespace too.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return;
+  mount("kestel-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+}
 
 const std::string& TestHome() {
   static const std::string home = [] {

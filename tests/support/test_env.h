@@ -8,6 +8,10 @@
 
 #include "platform/types.h"
 
+// Gives this process and every process it starts a /dev/shm of their own
+// (an empty tmpfs in a private mount namespace) where the system permits
+// one; otherwise the machine's is used. Call before any thread starts.
+void UseOwnSharedMemoryFolder();
 // The temporary KESTEL_HOME of this test process (created at start).
 const std::string& TestHome();
 // A fresh, empty folder below TestHome().

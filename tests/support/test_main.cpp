@@ -4,7 +4,8 @@
 // process walks the machine's plug-in folders: the system's plug-in folders
 // are folders of the test's home unless a test names others. No test opens
 // the desktop's file manager or browser: the opener is `true` unless the
-// run or a test names another.
+// run or a test names another. Each test process has a /dev/shm of its own,
+// so JACK servers and clients of tests running side by side never meet.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +34,7 @@ class KestelEnvironment : public ::testing::Environment {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseOwnSharedMemoryFolder();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new KestelEnvironment);
   return RUN_ALL_TESTS();
