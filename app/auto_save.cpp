@@ -1,12 +1,19 @@
 // The end of a session and the auto-saved document. SIGTERM and SIGHUP end
-// the session: the handler only raises a flag, and the frame timer, on the
-// user-interface thread, saves a changed document as "shutdown.ksd" in the
-// temporary folder before the program quits. The next start offers that
-// document; whatever the answer, the file goes at the end of that run, so
-// it is offered once.
+// the session: the handler only raises a flag and writes to an eventfd; a
+// watching thread, asleep on that descriptor until then, posts the frame a
+// message, and the frame, on the user-interface thread, saves a changed
+// document as "shutdown.ksd" in the temporary folder before the program
+// quits. The next start offers that document; whatever the answer, the
+// file goes at the end of that run, so it is offered once.
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
@@ -29,10 +36,35 @@ namespace {
 
 constexpr char kAutoSaveName[] = "shutdown.ksd";
 constexpr uint32_t kAutoSaveQuestion = 128;
-// How soon a session ended by a signal is noticed while a dialog is open.
-constexpr uint32_t kSessionWatchMs = 100;
+// Written by the signal handler (write is safe there, a condition variable
+// is not); -1 until the watch starts.
+std::atomic<int> gSessionWakeFd{-1};
+// The frame the watch tells, set at each install.
+std::atomic<HWND> gSessionFrame{0};
 
-void OnSessionEndSignal(int) { gSessionEnding.store(true); }
+void OnSessionEndSignal(int) {
+  const int saved = errno;
+  gSessionEnding.store(true);
+  const int fd = gSessionWakeFd.load();
+  const uint64_t one = 1;
+  if (fd >= 0) (void)!write(fd, &one, sizeof one);
+  errno = saved;
+}
+
+// Sleeps until a signal came, then has the frame look at the session: the
+// message is taken by whichever message loop runs, a dialog's too, so the
+// program wakes only when there is something to do.
+void WatchSessionEndSignals(int fd) {
+  pthread_setname_np(pthread_self(), "session watch");
+  for (;;) {
+    uint64_t count = 0;
+    if (read(fd, &count, sizeof count) != ssize_t(sizeof count)) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    PostMessage(gSessionFrame.load(), kSessionEndingMessage, 0, 0);
+  }
+}
 
 }  // namespace
 
@@ -73,14 +105,20 @@ void SaveDocumentForSessionEnd() {
 }
 
 void InstallSessionEndSignals() {
+  gSessionFrame.store(gFrameWindow);
+  if (gSessionWakeFd.load() < 0) {
+    const int fd = eventfd(0, EFD_CLOEXEC);
+    if (fd >= 0) {
+      // Lives as long as the process: a signal may come at any time.
+      std::thread(WatchSessionEndSignals, fd).detach();
+      gSessionWakeFd.store(fd);
+    }
+  }
   struct sigaction action {};
   action.sa_handler = OnSessionEndSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
-  // The frame timer runs only from the main loop on: the questions of the
-  // start come before it.
-  SetTimer(gFrameWindow, kSessionWatchTimerId, kSessionWatchMs, nullptr);
 }
 
 bool EndSessionWhenSignalled() {

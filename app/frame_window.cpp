@@ -690,11 +690,8 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYUP:
     case WM_CHAR: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, true);
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
+    case kSessionEndingMessage: EndSessionWhenSignalled(); return 0;
     case WM_TIMER:
-      if (wParam == kSessionWatchTimerId) {
-        EndSessionWhenSignalled();
-        return 0;
-      }
       if (!gQuitRequested) {
         MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
         UpdateHelpTag(TbTicks());

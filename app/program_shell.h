@@ -10,6 +10,7 @@
 #include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/win_types.h"
 
 // What the command line asks: kestel [--headless] [--script FILE] [document],
@@ -86,10 +87,11 @@ bool GetAutoSaveFileSpec(FileSpec* spec);
 bool OfferAutoSavedDocument();
 // A changed document saved as the auto-save file (an older one replaced).
 void SaveDocumentForSessionEnd();
-// SIGTERM and SIGHUP only set gSessionEnding; the frame's session timer,
-// armed here, looks at it in every message loop, a modal dialog's too, and
-// from the first dialog of the start on.
-constexpr uintptr_t kSessionWatchTimerId = 14326;
+// SIGTERM and SIGHUP set gSessionEnding and wake a watch that posts the
+// frame kSessionEndingMessage, taken in every message loop, a modal
+// dialog's too, from the first dialog of the start on. Nothing wakes the
+// program for it until a signal comes.
+constexpr UINT kSessionEndingMessage = WM_APP;
 void InstallSessionEndSignals();
 // Once a signal ended the session (and no quit is under way): the frame
 // told so (WM_ENDSESSION: a changed song is kept, the program ends). Whether

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_window.h"
@@ -388,19 +391,28 @@ LRESULT SessionFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-// A frame whose session timer goes to the program's frame procedure; the
+// A frame whose session message goes to the program's frame procedure; the
 // end of the session (which ends the process in the program) ends the
-// test's message loop, and so does a timer of the test that guards it.
-constexpr uintptr_t kGuardTimerId = 77;
+// test's message loop, and so does the message of a guard that gives up
+// after a minute of real time (the test's clock is virtual: a timer would
+// fire at once). A message of the test raises the signal from inside the
+// loop.
+constexpr UINT kRaiseSignal = WM_APP + 1;
+constexpr UINT kGuardGaveUp = WM_APP + 2;
 bool gGuardFired = false;
+int gSignalToRaise = 0;
 LRESULT WatchedFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kSessionWatchTimerId) return FrameWindowProc(window, message, wParam, lParam);
+  if (message == kSessionEndingMessage) return FrameWindowProc(window, message, wParam, lParam);
+  if (message == kRaiseSignal) {
+    raise(gSignalToRaise);
+    return 0;
+  }
   if (message == WM_ENDSESSION && wParam != 0) {
     ++gSessionEnds;
     PostQuitMessage(0);
     return 0;
   }
-  if (message == WM_TIMER && wParam == kGuardTimerId) {
+  if (message == kGuardGaveUp) {
     gGuardFired = true;
     PostQuitMessage(0);
     return 0;
@@ -436,30 +448,40 @@ TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
   DestroyWindow(frame);
 }
 
-// SIGTERM while a question of the start is open (before the main loop arms
-// the frame timer) ends the session all the same: the frame's session timer
-// runs in the dialog's loop.
+// SIGTERM or SIGHUP while a question of the start is open (before the
+// main loop arms the frame timer) ends the session all the same: the
+// handler wakes the loop that waits for messages, which nothing else would
+// wake, through the frame's session message. A second install
+// (the watch already there) keeps working.
 TEST_F(ServicePass, ASignalDuringADialogOfTheStartEndsTheSession) {
   const HWND frame = MakeFrame("KestelSessionWatchFrame", WatchedFrameProc);
   ASSERT_NE(frame, HWND(0));
   const HWND savedFrame = gFrameWindow;
   gFrameWindow = frame;
-  gSessionEnds = 0;
-  gGuardFired = false;
-  InstallSessionEndSignals();
-  SetTimer(frame, kGuardTimerId, 60000, nullptr);
-  // The signal comes while a dialog's loop runs (before the main loop,
-  // with no frame timer armed); nobody answers the dialog.
-  raise(SIGTERM);
-  MSG message;
-  while (GetMessage(&message, 0, 0, 0)) DispatchMessage(&message);
-  EXPECT_FALSE(gGuardFired) << "the session did not end";
-  EXPECT_EQ(gSessionEnds, 1);
-  KillTimer(frame, kGuardTimerId);
-  KillTimer(frame, kSessionWatchTimerId);
+  for (const int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    gSessionEnds = 0;
+    gGuardFired = false;
+    gSignalToRaise = signalNumber;
+    InstallSessionEndSignals();
+    std::promise<void> ended;
+    std::thread guard([frame, waited = ended.get_future()] {
+      if (waited.wait_for(std::chrono::minutes(1)) != std::future_status::ready) PostMessage(frame, kGuardGaveUp, 0, 0);
+    });
+    // The signal comes while a dialog's loop waits (before the main loop,
+    // with no frame timer armed); nobody answers the dialog.
+    PostMessage(frame, kRaiseSignal, 0, 0);
+    MSG message;
+    while (GetMessage(&message, 0, 0, 0)) DispatchMessage(&message);
+    ended.set_value();
+    guard.join();
+    EXPECT_FALSE(gGuardFired) << "the session did not end";
+    EXPECT_EQ(gSessionEnds, 1);
+    EXPECT_TRUE(gSessionEnding.load());
+    gSessionEnding.store(false);
+  }
   signal(SIGTERM, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
-  gSessionEnding.store(false);
   gFrameWindow = savedFrame;
   DestroyWindow(frame);
 }
