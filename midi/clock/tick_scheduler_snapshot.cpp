@@ -12,6 +12,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/transport.h"
 #include "midi/sync/sync_out.h"
+#include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -260,7 +261,11 @@ bool RunEndOfPlay() {
   gRunningMinutes.store(header->minutes);
   gRunningSeconds.store(header->seconds);
   gRunningFrames.store(header->frames);
-  gElapsedTime.store(header->elapsed);
+  // The audio device counts on through the jump: its follower measures the
+  // time played since the start, which the jump does not take back. Taken
+  // back, the device would look a whole pass ahead and the clock would race
+  // through the next pass to catch up.
+  if (gMidiTimer.syncTickHandler.load() != AudioClockSyncHandler) gElapsedTime.store(header->elapsed);
   if (header->tempoWord != gTempoWord.load() && !TransportRequestHas(kTransportFixedTempo)) {
     SetEngineTempo(header->tempoWord);
   }

@@ -357,6 +357,7 @@ constexpr int32_t kDeviceRate = 48000;
 // period of the last tick run.
 constexpr int64_t kDeviceLagMicros = 1800;
 constexpr int32_t kLastCheckedTick = kBar3 - 100;  // before the tempo changes
+constexpr int32_t kMostPeriods = 20000;  // 20 s of song
 
 // A tick's length in 1/65536 us at a tempo in tenths of BPM.
 int64_t TickLength65536(int32_t tempoTenths) { return int64_t(600000000) * 65536 / (int64_t(384) * tempoTenths); }
@@ -415,15 +416,16 @@ class FollowingTheDevice : public PlaybackTransport {
     PlaybackTransport::TearDown();
   }
 
-  // Plays from `start` until the engine reaches `until`, the device's
-  // position starting at 0 with the play: each message kept with the
-  // period it was sent in and the tick it was sent at.
-  static Played PlayFrom(int32_t start, int32_t until) {
+  // Plays from `start` until the engine reaches `until` (or play ends),
+  // the device's position starting at 0 with the play, by the transport
+  // request given: each message kept with the period it was sent in and
+  // the tick it was sent at.
+  static Played PlayFrom(int32_t start, int32_t until, uint32_t request = kTransportPlay) {
     Played played;
     LocateSongPosition(start);
     gAudioClock.sampleRate.store(float(kDeviceRate));
     gAudioClock.samplePosition.store(0);
-    Request(kTransportPlay);
+    Request(request);
     EXPECT_TRUE(IsMidiClockPlaying());
     EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler) << "the song follows the device";
     UpdateClockStartGates();  // the device's pre-roll is over at once
@@ -435,7 +437,9 @@ class FollowingTheDevice : public PlaybackTransport {
       }
     };
     int32_t lastTick = gTickCount.load();
-    for (int32_t period = 1; IsMidiClockPlaying() && gTickCount.load() < until; ++period) {
+    // Bounded: a play that never ends fails the test instead of hanging it.
+    int32_t period = 1;
+    for (; IsMidiClockPlaying() && gTickCount.load() < until && period < kMostPeriods; ++period) {
       const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
       gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
       collect(0);
@@ -446,6 +450,7 @@ class FollowingTheDevice : public PlaybackTransport {
       if (period % 10 == 0) ServicePass();
     }
     played.lastTick = lastTick;
+    EXPECT_LT(period, kMostPeriods) << "the play did not end";
     Request(kTransportStop);
     SettleTransport();
     collect(0);
@@ -488,6 +493,61 @@ class FollowingTheDevice : public PlaybackTransport {
   std::vector<int32_t> sparseTicks_;
   AudioEngineHooks hooks_{};
 };
+
+// A cue that cycles while the song follows the device: the device counts
+// on through each jump back, so each pass lasts the cue's length and its
+// messages go out in the periods that follow on from the pass before. A
+// follower that took the jump for a device far ahead would race through
+// the next pass; one that took it for a device behind would wait.
+TEST_F(FollowingTheDevice, EachPassOfACycledCueFollowsOnFromThePassBefore) {
+  constexpr int32_t kCueStart = 200;
+  constexpr int32_t kCueEnd = 1400;
+  constexpr int32_t kPasses = 3;
+  gCueStart = {kCueStart, 0, 0.0f};
+  gCueEnd = {kCueEnd, 0, 0.0f};
+  gEngineEvents.store(kEngineCueCycling);
+  // After the second jump cycling ends: the third pass plays out and stops.
+  gCycleHook.store([] {
+    if (gCyclePassCount.load() >= kPasses - 1) gCycleOn = 0;
+  });
+  const Played played = PlayFrom(kCueStart, INT32_MAX, kTransportCue);
+  EXPECT_EQ(gCyclePassCount.load(), kPasses - 1);
+  // A pass lasts the ticks from the cue's start to its end; the steps of
+  // the passes follow on, so a message sent at tick t of pass p falls due
+  // at step p * length + t - start (the first pass as a play from the
+  // start).
+  const int32_t length = kCueEnd - kCueStart;
+  const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(kPasses * length + 1);
+  int32_t pass = 0;
+  int32_t lastTick = 0;
+  std::vector<std::vector<int32_t>> sparseOns(kPasses);
+  int32_t checked = 0;
+  for (const Stamped& m : played.sent) {
+    if (m.period == 0 || m.bytes.empty() || m.bytes[0] == 0xF0) continue;
+    if (m.tick < lastTick) ++pass;
+    lastTick = m.tick;
+    ASSERT_LT(pass, kPasses) << "tick " << m.tick;
+    const int32_t step = pass * length + m.tick - kCueStart;
+    ASSERT_GE(step, 1) << "tick " << m.tick;
+    ASSERT_LT(size_t(step), duePeriod.size()) << "tick " << m.tick;
+    ++checked;
+    EXPECT_EQ(m.period, duePeriod[size_t(step)])
+        << "pass " << pass << ", tick " << m.tick << ", status " << int(m.bytes[0]);
+    // The first pass sends at the tick after (as a play from the start);
+    // the passes after a jump, as a cue on the program's own clock, at the
+    // note's own tick.
+    if (m.bytes.size() == 3 && m.bytes[0] == (0x90 | kSparseChannel) && m.bytes[2] != 0) {
+      sparseOns[size_t(pass)].push_back(pass == 0 ? m.tick - 1 : m.tick);
+    }
+  }
+  std::vector<int32_t> due;
+  for (int32_t tick : sparseTicks_) {
+    if (tick >= kCueStart && tick < kCueEnd) due.push_back(tick);
+  }
+  ASSERT_FALSE(due.empty());
+  for (int32_t p = 0; p < kPasses; ++p) EXPECT_EQ(sparseOns[size_t(p)], due) << "pass " << p;
+  EXPECT_GE(checked, kPasses * 2 * int32_t(due.size()));
+}
 
 TEST_F(FollowingTheDevice, ASparseSongSendsEveryMessageInItsTicksPeriodWhileTheClockWakesOnlyForWork) {
   const Played played = PlayFrom(1, kLastCheckedTick);
