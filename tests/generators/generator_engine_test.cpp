@@ -505,6 +505,39 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   SetCurrentTrackIndex(0);
 }
 
+// Resetting the window's track gives the generator that track's own
+// settings back, and the window goes to the first track that still holds
+// generated parts (none once every track is reset).
+TEST_F(Generations, ResettingTheWindowsTrackLoadsItsSettingsAndTheWindowMovesOn) {
+  TearDown();
+  MakeSection(2);
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = kQuarter;
+  gCurrentSection->sectionLength = 100000;
+  // Track 0's own record, as the song file carries it: version 290 and a
+  // density from of 33, no nested blocks.
+  std::vector<uint8_t> own(size_t(kCarriedCount + kFullRecord), 0);
+  WriteBE32(own.data(), kFullRecord);
+  WriteBE16(own.data() + kCarriedCount, kGeneratorSettingsVersion);
+  WriteBE16(own.data() + kCarriedCount + 2, 33);
+  for (int32_t index : {1, 0}) {
+    SetCurrentTrackIndex(index);
+    Give(source_);
+    Select(1, 8 * 768);
+    ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  }
+  ASSERT_EQ(gGeneratorTrack, 0);
+  gCurrentTrack->generatorSettings = HandleOf(own);
+  gGeneratorSettings.densityFrom = 90;
+  ResetTrackGenerator(0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(gGeneratorTrack, 1);
+  SetCurrentTrackIndex(1);
+  ResetTrackGenerator(0);
+  EXPECT_EQ(gGeneratorTrack, kNoGeneratorTrack);
+  SetCurrentTrackIndex(0);
+}
+
 TEST_F(Generations, PreviousGoesBackThroughTheGeneratesKeptAndTheHistoryHoldsTheNewestOnly) {
   ClearSeedHistory();
   gGeneratorSettings.enabledAlgorithms = 0x1FF8;
