@@ -3,9 +3,13 @@
 #include "generators/generator_presets.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/random.h"
+#include "core/ui_hooks.h"
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
 #include "generators/generator_block.h"
@@ -18,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
+#include "ui/file_choosers.h"
 
 namespace {
 
@@ -45,6 +50,16 @@ constexpr InsertRange kBassRanges[2] = {{28, 64}, {40, 76}};
 
 OSErr RefuseGeneratorPreset(const std::string& path, OSErr status, const char* why) {
   ShowErrorString("The generator preset \"" + path + "\" cannot be read: " + why + ".");
+  return status;
+}
+
+std::string gSelectedPreset;
+
+void SelectPresetOfPath(const std::string& path) { gSelectedPreset = std::filesystem::path(path).stem().string(); }
+
+OSErr SaveChosenGeneratorPreset(FileReply* reply, uint8_t*) {
+  const OSErr status = WriteGeneratorPresetFile(&reply->spec);
+  if (status == noErr) SelectPresetOfPath(StringFromPascal(reply->spec.name));
   return status;
 }
 
@@ -135,5 +150,17 @@ OSErr LoadGeneratorPresetFile(const std::string& path) {
   gGeneratorSettings.linkFlag = kept.linkFlag;
   gGeneratorSettings.flags29 = kept.flags29;
   reinterpret_cast<uint8_t*>(&gGeneratorSettings)[kLeadScaleKeyAt] = 0;
+  SelectPresetOfPath(path);
   return noErr;
+}
+
+const std::string& SelectedGeneratorPreset() { return gSelectedPreset; }
+
+OSErr SaveGeneratorPresetAs() {
+  static const OSType kTypes[] = {kGeneratorPresetFileType};
+  Str255 proposed;
+  PascalFromString(gSelectedPreset.empty() ? std::string("Untitled") : gSelectedPreset, proposed);
+  FileReply reply{};
+  return gUserInterface.ChooseFileToSave(kTypes, 1, 0, proposed, &reply, nullptr, kArtistPresetSlot,
+                                         SaveChosenGeneratorPreset, nullptr);
 }

@@ -31,6 +31,14 @@ OSErr WriteGeneratorPresetFile(const FileSpec* spec);
 // the stored generation range, the link flag and the play flags; the key
 // of the lead's scale is cleared.
 OSErr LoadGeneratorPresetFile(const std::string& path);
+// The name of the preset last loaded or saved (its file's name without
+// the extension); empty before any.
+const std::string& SelectedGeneratorPreset();
+// "Save As...": asks where to save in the generator presets' remembered
+// folder, proposing the selected preset's name (else "Untitled"), and
+// writes the working settings there; the file saved becomes the selected
+// preset. kErrUserCanceled when cancelled.
+OSErr SaveGeneratorPresetAs();
 // The insert range a track type plays in (a Bass draws one of its two),
 // set unless `force` is clear and the current range is a range.
 void DeriveInsertRange(uint8_t trackType, bool force);

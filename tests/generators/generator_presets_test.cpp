@@ -17,6 +17,7 @@
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "docs/file_layer.h"
+#include "ui/file_choosers.h"
 #include "generators/generator_block.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_settings.h"
@@ -27,6 +28,7 @@
 #include "platform/status.h"
 #include "tests/generators/generator_test_record.h"
 #include "tests/support/journal_texts.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -237,6 +239,33 @@ TEST_F(GeneratorPresets, LoadingKeepsTheRangeTheLinkAndTheJamBit) {
   EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 1);
   EXPECT_EQ(int32_t(gGeneratorSettings.flags29), 1);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(&gGeneratorSettings)[65], 0);
+}
+
+// "Save As...": the chooser opens on the generator presets' folder
+// proposing the selected preset's name; what it writes is the preset file,
+// and the file becomes the selected preset. Cancelled, nothing is written.
+TEST_F(GeneratorPresets, SaveAsWritesThePresetChosenAndSelectsIt) {
+  Fill();
+  const auto saved = InstallSaveChooser();
+  EXPECT_EQ(SaveGeneratorPresetAs(), kErrUserCanceled);
+  const std::string path = folder_ + "/Chosen.kca";
+  EXPECT_TRUE(ReadFileBytes(path).empty()) << "a cancelled chooser writes nothing";
+  gSaveChooser.target = path;
+  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  const FileSpec spec = SpecOfPath(folder_ + "/Direct.kca");
+  ASSERT_EQ(WriteGeneratorPresetFile(&spec), noErr);
+  EXPECT_EQ(Read(path), Read(folder_ + "/Direct.kca"));
+  EXPECT_EQ(SelectedGeneratorPreset(), "Chosen");
+  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  ASSERT_EQ(LoadGeneratorPresetFile(folder_ + "/Direct.kca"), noErr);
+  EXPECT_EQ(SelectedGeneratorPreset(), "Direct");
+  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  EXPECT_EQ(gSaveChooser.slots, (std::vector<int16_t>(4, kArtistPresetSlot)));
+  EXPECT_EQ(gSaveChooser.proposed.size(), 4u);
+  EXPECT_EQ(gSaveChooser.proposed[1], gSaveChooser.proposed[0]) << "nothing selected yet";
+  EXPECT_EQ(gSaveChooser.proposed[2], "Chosen");
+  EXPECT_EQ(gSaveChooser.proposed[3], "Direct");
+  gUserInterface.ChooseFileToSave = saved;
 }
 
 // A write that fails keeps the preset it would have replaced whole.
