@@ -384,6 +384,14 @@ class Generations : public GeneratorEngine {
   const GeneratorState& State() {
     return *static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
   }
+  // The song made again with two tracks, in a long section of 4/4.
+  void MakeTwoTrackSection() {
+    TearDown();
+    MakeSection(2);
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = kQuarter;
+    gCurrentSection->sectionLength = 100000;
+  }
   std::vector<GenNote> source_;
 };
 
@@ -471,11 +479,7 @@ TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
 
 TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirSeeds) {
   // A second track, linked, with seeds of an earlier generation.
-  TearDown();
-  MakeSection(2);
-  gCurrentSection->defaultBeatsPerBar = 4;
-  gCurrentSection->defaultClocksPerBeat = kQuarter;
-  gCurrentSection->sectionLength = 100000;
+  MakeTwoTrackSection();
   SetCurrentTrackIndex(1);
   GeneratorState* other = GetTrackGeneratorState();
   ASSERT_NE(other, nullptr);
@@ -509,11 +513,7 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
 // settings back, and the window goes to the first track that still holds
 // generated parts (none once every track is reset).
 TEST_F(Generations, ResettingTheWindowsTrackLoadsItsSettingsAndTheWindowMovesOn) {
-  TearDown();
-  MakeSection(2);
-  gCurrentSection->defaultBeatsPerBar = 4;
-  gCurrentSection->defaultClocksPerBeat = kQuarter;
-  gCurrentSection->sectionLength = 100000;
+  MakeTwoTrackSection();
   // Track 0's own record, as the song file carries it: version 290 and a
   // density from of 33, no nested blocks.
   std::vector<uint8_t> own(size_t(kCarriedCount + kFullRecord), 0);
