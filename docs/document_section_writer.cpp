@@ -10,7 +10,6 @@
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
 #include "docs/file_stream.h"
-#include "docs/opaque_blocks.h"
 #include "docs/section_records.h"
 #include "docs/song_handle_locks.h"
 #include "docs/track_record_swap.h"
@@ -21,10 +20,12 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "model/section_stack.h"
+#include "model/track_generator_block.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -196,7 +197,13 @@ OSErr WriteTrackData() {
   if (err == noErr && gCurrentTrack->audioData) err = WriteAudioChannelData(gCurrentTrack->audioData, kAudioRecordKindTrack);
   if (err == noErr) err = WriteHandleBlock(gCurrentTrack->eventSummary);
   if (err == noErr && gCurrentTrack->audioData2) err = WriteAudioChannelData(gCurrentTrack->audioData2, kAudioRecordKindTrack);
-  if (err == noErr) err = WriteCarriedBytes(gCurrentTrack->generatorSettings);
+  if (err == noErr && gCurrentTrack->generatorSettings != 0) {
+    // The file tells which generator list the track's events are.
+    const std::vector<uint8_t> settings = TrackGeneratorBytesToWrite(
+        gCurrentTrack->generatorSettings, gGenerators.FindGeneratorPartIndex(gCurrentTrack->eventList));
+    if (!settings.empty()) WriteCurrentFile(settings.data(), int32_t(settings.size()));
+    err = WriteStatus();
+  }
   if (err != noErr) gWalkAbort = 1;
   return err;
 }

@@ -10,6 +10,7 @@
 #include "core/ui_hooks.h"
 #include "editors/lane_kinds.h"
 #include "editors/status_line.h"
+#include "generators/generator_block.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/document_header.h"
@@ -235,6 +236,10 @@ void SelectTrackAndRefresh(int16_t keep, int32_t number, int16_t follow) {
   gEditors.InvalidateGraphicEditor();
   gCurrentSection->lastSelectedTrack = uint8_t(number);
   SelectTrackNumber(number);
+  // The generator works with the settings of the track chosen. A damaged
+  // record was refused when the song was read, so a failure here leaves
+  // the working settings as they were.
+  SyncTrackGeneratorSettings(true);
   if (follow != 0) {
     RefreshEditorRowsForTrack(true);
     ChooseTrackLaneKind(keep);

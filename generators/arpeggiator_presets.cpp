@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "core/pascal_strings.h"
@@ -14,6 +13,7 @@
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
+#include "generators/preset_file_bytes.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
@@ -86,14 +86,11 @@ OSErr SaveArpPreset() {
 }
 
 OSErr OpenArpPreset(const std::string& path) {
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(path, error);
-  if (error) return Refuse(path, kErrFileNotFound, "it cannot be found");
-  if (size > kArpPresetFileLimit) return Refuse(path, kErrRecordBadSize, "it is larger than any preset");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-    return Refuse(path, kErrIo, "reading failed");
+  std::vector<uint8_t> bytes;
+  OSErr status = noErr;
+  if (const char* why = ReadPresetFileBytes(path, kArpPresetFileLimit, &bytes, &status)) {
+    return Refuse(path, status, why);
+  }
   if (bytes.size() <= kArpPresenceMaskAt) return Refuse(path, kErrRecordBadSize, "it is too short");
 
   const uint8_t mask = bytes[kArpPresenceMaskAt] != 0 ? bytes[kArpPresenceMaskAt] : 1;

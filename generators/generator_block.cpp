@@ -21,7 +21,11 @@ void AppendBE32(std::vector<uint8_t>* out, uint32_t v) {
   for (int32_t shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(v >> shift));
 }
 
-void AppendHandleBlock(std::vector<uint8_t>* out, Handle h) {
+Handle LeadDataOf(const GeneratorSettings& s) { return LoadField<Handle>(&s, kGeneratorLeadDataOffset); }
+
+}  // namespace
+
+void AppendGeneratorHandleBlock(std::vector<uint8_t>* out, Handle h) {
   const int32_t size = h != 0 ? TbHandleSize(h) : 0;
   AppendBE32(out, uint32_t(size));
   if (size > 0) {
@@ -30,11 +34,7 @@ void AppendHandleBlock(std::vector<uint8_t>* out, Handle h) {
   }
 }
 
-Handle LeadDataOf(const GeneratorSettings& s) { return LoadField<Handle>(&s, kGeneratorLeadDataOffset); }
-
-// One length-prefixed block at *at inside size bytes, as a new handle (0
-// for an empty block); false when it runs past the end or memory fails.
-bool TakeNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* out) {
+bool TakeGeneratorNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* out) {
   *out = 0;
   if (size - *at < kBlockLengthBytes) return false;
   const uint32_t length = ReadBE32(bytes + *at);
@@ -45,27 +45,30 @@ bool TakeNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* ou
   return true;
 }
 
-}  // namespace
+std::vector<uint8_t> GeneratorRecordBytes(GeneratorSettings record, bool swap) {
+  record.version = kGeneratorSettingsVersion;
+  // The file holds no handle: a word of 1 says the block follows.
+  StoreField<Handle>(&record, kGeneratorLeadDataOffset, Handle(LeadDataOf(record) != 0 ? kNestedBlockFollows : 0));
+  record.musicCode = record.musicCode != 0 ? kNestedBlockFollows : 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  if (swap) SwapGeneratorSettings(bytes, kGeneratorSettingsSize, true);
+  return {bytes, bytes + kGeneratorSettingsSize};
+}
 
 namespace {
 
 // A settings record as a block: the record, then the blocks its handles
 // hold.
-Handle WriteSettingsBlock(GeneratorSettings record, bool swap) {
-  record.version = kGeneratorSettingsVersion;
+Handle WriteSettingsBlock(const GeneratorSettings& record, bool swap) {
   const Handle leadData = LeadDataOf(record);
   const Handle musicCode = record.musicCode;
-  // The file holds no handle: a word of 1 says the block follows.
-  StoreField<Handle>(&record, kGeneratorLeadDataOffset, Handle(leadData != 0 ? kNestedBlockFollows : 0));
-  record.musicCode = musicCode != 0 ? kNestedBlockFollows : 0;
-  auto* bytes = reinterpret_cast<uint8_t*>(&record);
-  if (swap) SwapGeneratorSettings(bytes, kGeneratorSettingsSize, true);
+  const std::vector<uint8_t> fields = GeneratorRecordBytes(record, swap);
   std::vector<uint8_t> out;
   AppendBE32(&out, uint32_t(kGeneratorSettingsSize));
-  out.insert(out.end(), bytes, bytes + kGeneratorSettingsSize);
+  out.insert(out.end(), fields.begin(), fields.end());
   // The record's handle words say which blocks follow.
-  if (leadData != 0) AppendHandleBlock(&out, leadData);
-  if (musicCode != 0) AppendHandleBlock(&out, musicCode);
+  if (leadData != 0) AppendGeneratorHandleBlock(&out, leadData);
+  if (musicCode != 0) AppendGeneratorHandleBlock(&out, musicCode);
   Handle h = 0;
   if (TbHandleFromBytes(out.data(), &h, int32_t(out.size())) != noErr) return 0;
   return h;
@@ -90,11 +93,11 @@ bool TrackMusicCode(Handle carried, Handle* out) {
   int32_t at = kBlockLengthBytes + recordSize;
   Handle lead = 0;
   if (wordAt(kGeneratorLeadDataOffset) != 0) {
-    if (!TakeNestedBlock(bytes, size, &at, &lead)) return false;
+    if (!TakeGeneratorNestedBlock(bytes, size, &at, &lead)) return false;
     if (lead != 0) TbHandleDispose(lead);
   }
   if (wordAt(int32_t(offsetof(GeneratorSettings, musicCode))) == 0) return true;
-  return TakeNestedBlock(bytes, size, &at, out);
+  return TakeGeneratorNestedBlock(bytes, size, &at, out);
 }
 
 }  // namespace
@@ -116,10 +119,10 @@ OSErr ReadGeneratorBlock(const uint8_t* bytes, int32_t size) {
   Handle leadData = 0, musicCode = 0;
   bool ok = true;
   if (recordSize >= kGeneratorLeadDataFrom && LeadDataOf(record) != 0) {
-    ok = TakeNestedBlock(bytes, size, &at, &leadData);
+    ok = TakeGeneratorNestedBlock(bytes, size, &at, &leadData);
   }
   if (ok && recordSize > int32_t(offsetof(GeneratorSettings, musicCode)) && record.musicCode != 0) {
-    ok = TakeNestedBlock(bytes, size, &at, &musicCode);
+    ok = TakeGeneratorNestedBlock(bytes, size, &at, &musicCode);
   }
   if (!ok) {
     if (leadData != 0) TbHandleDispose(leadData);

@@ -5,8 +5,11 @@
 // is not 0. User-interface thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/types.h"
+
+struct GeneratorSettings;
 
 constexpr int32_t kGeneratorLeadDataOffset = 86;
 // The lead-data block follows only records of at least this size.
@@ -34,3 +37,14 @@ OSErr TakeGeneratorBlock(Handle* block);
 // record gets one, not linked. A damaged track record is refused with
 // kErrRecordBadSize and nothing changes.
 OSErr SyncTrackGeneratorSettings(bool load);
+
+// The pieces documents and presets share. A record's 328 bytes as a file
+// holds them: at the current version, its handle words 1 when the handle
+// is set (else 0), its fields big-endian when swap is set.
+std::vector<uint8_t> GeneratorRecordBytes(GeneratorSettings record, bool swap);
+// A handle's bytes as a block: a big-endian length, then the bytes (an
+// empty block for 0).
+void AppendGeneratorHandleBlock(std::vector<uint8_t>* out, Handle h);
+// The block at *at inside size bytes as a new handle (0 when empty), *at
+// moved past it; false when it runs past the end or memory fails.
+bool TakeGeneratorNestedBlock(const uint8_t* bytes, int32_t size, int32_t* at, Handle* out);

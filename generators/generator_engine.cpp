@@ -9,6 +9,7 @@
 #include "commands/event_walk.h"
 #include "commands/repeated_notes.h"
 #include "commands/track_walks.h"
+#include "generators/generator_block.h"
 #include "generators/generator_preparation.h"
 #include "generators/seed_history.h"
 #include "core/arithmetic.h"
@@ -327,6 +328,17 @@ GeneratorState* GetTrackGeneratorState() {
   return StateOf(track->generatorState);
 }
 
+namespace {
+
+void TakeFirstGeneratedTrack(void*) {
+  const GeneratorState* state = StateOf(gCurrentTrack->generatorState);
+  if (gGeneratorTrack == kNoGeneratorTrack && state != nullptr && state->source != 0 && state->partCount > 1) {
+    gGeneratorTrack = gCurrentTrack->number;
+  }
+}
+
+}  // namespace
+
 void ResetTrackGenerator(Handle stateHandle) {
   Track* track = gCurrentTrack;
   if (stateHandle == 0) stateHandle = track->generatorState;
@@ -340,6 +352,13 @@ void ResetTrackGenerator(Handle stateHandle) {
   DisposeParts(state);
   state->currentPart = state->trackNumber = -1;
   ClearPartSlotEntries(state);
+  // The window's track shows its own settings again.
+  if (owner != nullptr && owner->number == gGeneratorTrack) SyncTrackGeneratorSettings(true);
+  if (state->partCount > 1) {
+    // The window goes to the first track that still holds generated parts.
+    gGeneratorTrack = kNoGeneratorTrack;
+    ForEachTrack(TakeFirstGeneratedTrack, nullptr);
+  }
 }
 
 int32_t FindGeneratorPartIndex(Handle list) {

@@ -81,7 +81,7 @@ static_assert(offsetof(GeneratorSettings, exemptZones) == 185);
 static_assert(offsetof(GeneratorSettings, linkFlag) == kGeneratorLinkFlagAt);
 static_assert(offsetof(GeneratorSettings, rangeStart) == kGeneratorRangeStartAt);
 static_assert(offsetof(GeneratorSettings, rangeEnd) == kGeneratorRangeEndAt);
-static_assert(offsetof(GeneratorSettings, musicCode) == 320);
+static_assert(offsetof(GeneratorSettings, musicCode) == kGeneratorMusicCodeAt);
 
 // The working copy the generator runs with.
 extern GeneratorSettings gGeneratorSettings;

@@ -4,6 +4,7 @@
 // generated track's number and a spare byte. User-interface thread.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "generators/generator_engine.h"
 
@@ -21,3 +22,11 @@ int32_t SeedHistoryCount();
 // with fewer.
 bool RecallPreviousSeeds(GeneratorState* state);
 void ClearSeedHistory();
+
+// The five words of a random state written in a part's text after
+// "Seed = ", each decimal, hexadecimal after 0x or octal after a leading 0
+// and followed by one separator. False when the text holds no "Seed = ", a
+// number is missing (no digits where one belongs: the text ends early or
+// holds something else) or does not fit 32 bits.
+constexpr int32_t kSeedTextWords = 5;
+bool ParseSeedText(std::string_view text, uint32_t values[kSeedTextWords]);

@@ -23,6 +23,7 @@ void WireGenerators() {
   gGenerators.ParseChordName = ParseChordName;
   gGenerators.ScaleOfChord = ScaleOfChord;
   gGenerators.ResetTrackGenerator = ResetTrackGenerator;
+  gGenerators.FindGeneratorPartIndex = FindGeneratorPartIndex;
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
   gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
   gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;

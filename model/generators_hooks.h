@@ -33,6 +33,9 @@ struct GeneratorHooks {
   // Detaches a generator state (or the current track's when 0) from its
   // track.
   void (*ResetTrackGenerator)(Handle state);
+  // Which of the current track's generator lists a list is: -1 its
+  // source, 1 to 9 a part, 0 none of them (or no generator state).
+  int32_t (*FindGeneratorPartIndex)(Handle list);
   // Before a generated track changes: asks whether its generated data stays.
   void (*ConfirmGeneratorTrackChange)();
   // Clock thread, while the keyboard window has the key focus: reads

@@ -26,6 +26,7 @@ uint16_t ScaleOfChordStandIn(uint16_t) { return 0; }
 uint8_t ChordNumberOfScaleStandIn(uint16_t, uint8_t chord) { return chord; }
 bool IsChordUpgradeOptionSetStandIn() { return false; }
 void ResetTrackGeneratorStandIn(Handle) {}
+int32_t FindGeneratorPartIndexStandIn(Handle) { return 0; }
 void ConfirmGeneratorTrackChangeStandIn() {}
 int32_t PollKeyboardMapStandIn() {
   AssertOnClockThread("PollKeyboardMap");
@@ -69,6 +70,7 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("ChordNumberOfScale", &GeneratorHooks::ChordNumberOfScale, ChordNumberOfScaleStandIn);
   slot("IsChordUpgradeOptionSet", &GeneratorHooks::IsChordUpgradeOptionSet, IsChordUpgradeOptionSetStandIn);
   slot("ResetTrackGenerator", &GeneratorHooks::ResetTrackGenerator, ResetTrackGeneratorStandIn);
+  slot("FindGeneratorPartIndex", &GeneratorHooks::FindGeneratorPartIndex, FindGeneratorPartIndexStandIn);
   slot("ConfirmGeneratorTrackChange", &GeneratorHooks::ConfirmGeneratorTrackChange, ConfirmGeneratorTrackChangeStandIn);
   slot("PollKeyboardMap", &GeneratorHooks::PollKeyboardMap, PollKeyboardMapStandIn);
   slot("GeneratorPlayStarts", &GeneratorHooks::GeneratorPlayStarts, GeneratorPlayStartsStandIn);

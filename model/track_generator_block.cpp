@@ -1,5 +1,7 @@
 #include "model/track_generator_block.h"
 
+#include <vector>
+
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -43,4 +45,19 @@ bool StoreTrackGeneratorLong(Handle carried, int32_t offset, int32_t value) {
   if (record == nullptr || offset < 0 || offset > size - int32_t(sizeof(int32_t))) return false;
   WriteBE32(record + offset, uint32_t(value));
   return true;
+}
+
+std::vector<uint8_t> TrackGeneratorBytesToWrite(Handle carried, int32_t partIndex) {
+  if (carried == 0) return {};
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(carried));
+  std::vector<uint8_t> out(p, p + TbHandleSize(carried));
+  int32_t size = 0;
+  uint8_t* record = TrackGeneratorRecord(carried, &size);
+  if (partIndex == 0 || record == nullptr || kGeneratorMusicCodeAt > size - int32_t(sizeof(int32_t))) return out;
+  const int32_t wordAt = kTrackGeneratorRecordAt + kGeneratorMusicCodeAt;
+  const bool blockFollows = ReadBE32(out.data() + wordAt) != 0;
+  WriteBE32(out.data() + wordAt, uint32_t(partIndex));
+  // The music-code block is the last one: an empty one closes the bytes.
+  if (!blockFollows) out.insert(out.end(), kRecordCountBytes, 0);
+  return out;
 }

@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/generators/generator_test_record.h"
 
 namespace {
 
@@ -34,46 +35,14 @@ void AppendBE(std::vector<uint8_t>* out, uint32_t v, int32_t bytes) {
   for (int32_t i = bytes - 1; i >= 0; --i) out->push_back(uint8_t(v >> (8 * i)));
 }
 
-// A current record, initialised, with fields of every width set.
-void FillRecord() {
-  GeneratorSettings& s = gGeneratorSettings;
-  s.version = kGeneratorSettingsVersion;
-  s.flags41 = 0x30;
-  s.densityFrom = 40;
-  s.densityTo = 120;
-  s.enabledAlgorithms = 0x0001F00F;
-  s.articulation = 75;
-  s.allowedLengths = 0x1F0F;
-  s.insertLow = 40;
-  s.insertHigh = 90;
-  s.chordInsertLow = 48;
-  s.chordInsertHigh = 84;
-  s.velocityLow = 50;
-  s.velocityHigh = 110;
-  s.rangeStart = 0x00012345;
-  s.rangeEnd = 0x00054321;
-  s.modelBits = 0x0104;
-  reinterpret_cast<uint8_t*>(&s)[181] = 51;
-  reinterpret_cast<uint8_t*>(&s)[183] = 13;
-  reinterpret_cast<uint8_t*>(&s)[184] = 13;
-  s.lengthWeights[12] = 77;
-}
-
-// The working record emptied, its nested blocks let go.
-void ReleaseWorkingRecord() {
-  if (LeadData() != 0) TbHandleDispose(LeadData());
-  if (gGeneratorSettings.musicCode != 0) TbHandleDispose(gGeneratorSettings.musicCode);
-  gGeneratorSettings = GeneratorSettings{};
-}
-
 class GeneratorBlock : public testing::Test {
  protected:
   void SetUp() override { gGeneratorSettings = GeneratorSettings{}; }
-  void TearDown() override { ReleaseWorkingRecord(); }
+  void TearDown() override { ReleaseGeneratorTestRecord(); }
 };
 
 TEST_F(GeneratorBlock, TheRecordAndItsNestedBlocksComeBackAsWritten) {
-  FillRecord();
+  FillGeneratorTestRecord();
   StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, HandleOf({1, 2, 3}));
   gGeneratorSettings.musicCode = HandleOf({9, 8, 7, 6, 5});
   const GeneratorSettings written = gGeneratorSettings;
@@ -96,7 +65,7 @@ TEST_F(GeneratorBlock, TheRecordAndItsNestedBlocksComeBackAsWritten) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + nested, bytes.end()),
             (std::vector<uint8_t>{0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 5, 9, 8, 7, 6, 5}));
 
-  ReleaseWorkingRecord();
+  ReleaseGeneratorTestRecord();
   ASSERT_EQ(ReadGeneratorBlock(bytes.data(), int32_t(bytes.size())), noErr);
   EXPECT_EQ(BytesOf(LeadData()), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(BytesOf(gGeneratorSettings.musicCode), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
@@ -130,7 +99,7 @@ TEST_F(GeneratorBlock, AnOlderShortRecordIsReadPaddedAndBroughtToTheCurrentVersi
 }
 
 TEST_F(GeneratorBlock, ABlockWhoseCountsRunPastItsEndIsRefusedAndTheRecordStays) {
-  FillRecord();
+  FillGeneratorTestRecord();
   StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, HandleOf({1, 2, 3}));
   const Handle block = WriteGeneratorBlock(true);
   const std::vector<uint8_t> good = BytesOf(block);
@@ -165,7 +134,7 @@ class GeneratorDocument : public DocumentSong {
   }
   void TearDown() override {
     gGenerators = saved_;
-    ReleaseWorkingRecord();
+    ReleaseGeneratorTestRecord();
     DocumentSong::TearDown();
   }
   GeneratorHooks saved_{};
@@ -173,11 +142,11 @@ class GeneratorDocument : public DocumentSong {
 
 TEST_F(GeneratorDocument, TheWorkingSettingsTravelWithTheSongAndTwoWritesGiveTheSameBytes) {
   BuildSong();
-  FillRecord();
+  FillGeneratorTestRecord();
   gGeneratorSettings.musicCode = HandleOf({4, 5, 6});
   const std::string folder = MakeTestFolder("generator_block");
   ASSERT_EQ(WriteTo(folder + "/first.bysq"), noErr);
-  ReleaseWorkingRecord();
+  ReleaseGeneratorTestRecord();
 
   ReadFrom(folder + "/first.bysq");
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
@@ -218,6 +187,77 @@ std::vector<uint8_t> TrackRecordBytes(uint8_t link, const std::vector<uint8_t>& 
   return out;
 }
 
+// The generator list a track's events are, as the test sets it for the
+// document writer to ask.
+Handle gListShown = 0;
+int32_t gPartShown = 0;
+int32_t PartShown(Handle list) { return list != 0 && list == gListShown ? gPartShown : 0; }
+
+// A track's own record goes into the song file with the music-code word
+// saying which generator list the track shows; a record without music code
+// then gets an empty block so the word still matches what follows. The
+// track's own bytes are left as they were, and a record too old to hold the
+// word (or a track showing no generator list) is written as carried.
+TEST_F(GeneratorDocument, ATracksRecordTellsTheFileWhichGeneratorListTheTrackShows) {
+  gGenerators.FindGeneratorPartIndex = PartShown;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> carried;
+    int32_t part;
+    std::vector<uint8_t> written;
+  };
+  BuildSong();
+  const std::vector<uint8_t> noMusic = TrackRecordBytes(0, {4, 5}, {});
+  std::vector<uint8_t> noMusicAsPart3 = noMusic;
+  WriteBE32(noMusicAsPart3.data() + 4 + 320, 3);
+  noMusicAsPart3.insert(noMusicAsPart3.end(), {0, 0, 0, 0});
+  const std::vector<uint8_t> withMusic = TrackRecordBytes(1, {}, {7, 7});
+  std::vector<uint8_t> withMusicAsSource = withMusic;
+  WriteBE32(withMusicAsSource.data() + 4 + 320, 0xFFFFFFFF);
+  // An older record of 222 bytes ends before the word.
+  std::vector<uint8_t> older;
+  AppendBE(&older, 222, 4);
+  older.resize(4 + 222, 0);
+  WriteBE16(older.data() + 4, 279);
+  WriteBE16(older.data() + 4 + 2, 33);
+  for (const Case& c : {Case{"part 3, no music code", noMusic, 3, noMusicAsPart3},
+                        Case{"the source, with music code", withMusic, -1, withMusicAsSource},
+                        Case{"no generator list", withMusic, 0, withMusic},
+                        Case{"an older record", older, 5, older}}) {
+    SCOPED_TRACE(c.what);
+    // Each case starts from the song the one before read back.
+    SelectSectionByIndex(0);
+    Track* track = TrackAt(0);
+    if (track->generatorSettings != 0) TbHandleDispose(track->generatorSettings);
+    track->generatorSettings = HandleOf(c.carried);
+    gListShown = track->eventList;
+    gPartShown = c.part;
+    const std::string folder = MakeTestFolder("generator_part_index");
+    ASSERT_EQ(WriteTo(folder + "/song.bysq"), noErr);
+    EXPECT_EQ(BytesOf(track->generatorSettings), c.carried) << "the track's bytes are restored";
+
+    ReadFrom(folder + "/song.bysq");
+    ASSERT_TRUE(Messages().empty()) << Messages()[0];
+    SelectSectionByIndex(0);
+    track = TrackAt(0);
+    ASSERT_NE(track->generatorSettings, 0);
+    EXPECT_EQ(BytesOf(track->generatorSettings), c.written);
+    // What follows the track's record is read in step: the next track
+    // reads whole, and the record loads with its own nested blocks.
+    EXPECT_EQ(std::memcmp(TrackAt(1)->name, "Bass", 4), 0);
+    SetCurrentTrackIndex(0);
+    ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
+    EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+    if (c.carried == withMusic) {
+      EXPECT_EQ(BytesOf(gGeneratorSettings.musicCode), (std::vector<uint8_t>{7, 7}));
+    } else {
+      EXPECT_EQ(Handle(gGeneratorSettings.musicCode), Handle(0));
+    }
+    if (c.carried == noMusic) EXPECT_EQ(BytesOf(LeadData()), (std::vector<uint8_t>{4, 5}));
+    ReleaseGeneratorTestRecord();
+  }
+}
+
 class TrackSettings : public GeneratorBlock {
  protected:
   void SetUp() override {
@@ -235,7 +275,7 @@ class TrackSettings : public GeneratorBlock {
 };
 
 TEST_F(TrackSettings, StoringWritesTheWorkingRecordInTheFileFormKeepingTheTracksMusicCode) {
-  FillRecord();
+  FillGeneratorTestRecord();
   gGeneratorSettings.linkFlag = 1;
   const Handle lead = HandleOf({1, 2, 3});
   StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, lead);
@@ -271,7 +311,7 @@ TEST_F(TrackSettings, StoringWritesTheWorkingRecordInTheFileFormKeepingTheTracks
   EXPECT_EQ(kept, (std::vector<uint8_t>{0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 3, 7, 7, 7}));
 
   // What was stored loads back as the working record.
-  ReleaseWorkingRecord();
+  ReleaseGeneratorTestRecord();
   ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
   EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 40);
   EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 0x00012345);
@@ -304,7 +344,7 @@ TEST_F(TrackSettings, ADamagedTrackRecordIsRefusedAndNothingChanges) {
   std::vector<uint8_t> damaged = TrackRecordBytes(1, {4, 5}, {});
   WriteBE32(damaged.data() + 4 + kGeneratorSettingsSize, 100);
   track_.generatorSettings = HandleOf(damaged);
-  FillRecord();
+  FillGeneratorTestRecord();
   const GeneratorSettings before = gGeneratorSettings;
   EXPECT_EQ(SyncTrackGeneratorSettings(true), kErrRecordBadSize);
   EXPECT_EQ(std::memcmp(&gGeneratorSettings, &before, sizeof before), 0);

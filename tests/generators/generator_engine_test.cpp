@@ -384,6 +384,14 @@ class Generations : public GeneratorEngine {
   const GeneratorState& State() {
     return *static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState));
   }
+  // The song made again with two tracks, in a long section of 4/4.
+  void MakeTwoTrackSection() {
+    TearDown();
+    MakeSection(2);
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = kQuarter;
+    gCurrentSection->sectionLength = 100000;
+  }
   std::vector<GenNote> source_;
 };
 
@@ -471,11 +479,7 @@ TEST_F(Generations, LayeredPartsAreCollagesOfTheirSlotsResults) {
 
 TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirSeeds) {
   // A second track, linked, with seeds of an earlier generation.
-  TearDown();
-  MakeSection(2);
-  gCurrentSection->defaultBeatsPerBar = 4;
-  gCurrentSection->defaultClocksPerBeat = kQuarter;
-  gCurrentSection->sectionLength = 100000;
+  MakeTwoTrackSection();
   SetCurrentTrackIndex(1);
   GeneratorState* other = GetTrackGeneratorState();
   ASSERT_NE(other, nullptr);
@@ -502,6 +506,35 @@ TEST_F(Generations, AGenerationReachesPastTheTrackEndAndLinkedTracksForgetTheirS
   SetCurrentTrackIndex(1);
   const auto* seeds = static_cast<const GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState))->seeds;
   EXPECT_EQ(seeds[3][2].x0, 0u);
+  SetCurrentTrackIndex(0);
+}
+
+// Resetting the window's track gives the generator that track's own
+// settings back, and the window goes to the first track that still holds
+// generated parts (none once every track is reset).
+TEST_F(Generations, ResettingTheWindowsTrackLoadsItsSettingsAndTheWindowMovesOn) {
+  MakeTwoTrackSection();
+  // Track 0's own record, as the song file carries it: version 290 and a
+  // density from of 33, no nested blocks.
+  std::vector<uint8_t> own(size_t(kCarriedCount + kFullRecord), 0);
+  WriteBE32(own.data(), kFullRecord);
+  WriteBE16(own.data() + kCarriedCount, kGeneratorSettingsVersion);
+  WriteBE16(own.data() + kCarriedCount + 2, 33);
+  for (int32_t index : {1, 0}) {
+    SetCurrentTrackIndex(index);
+    Give(source_);
+    Select(1, 8 * 768);
+    ASSERT_TRUE(GenerateCurrentTrack(kGenerateNew, false));
+  }
+  ASSERT_EQ(gGeneratorTrack, 0);
+  gCurrentTrack->generatorSettings = HandleOf(own);
+  gGeneratorSettings.densityFrom = 90;
+  ResetTrackGenerator(0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(gGeneratorTrack, 1);
+  SetCurrentTrackIndex(1);
+  ResetTrackGenerator(0);
+  EXPECT_EQ(gGeneratorTrack, kNoGeneratorTrack);
   SetCurrentTrackIndex(0);
 }
 

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "editors/editor_rows.h"
 #include "audio/devices/rewire_mixer.h"
 #include "core/win32_helpers.h"
 #include "editors/status_line.h"
 #include "editors/wiring.h"
+#include "generators/generator_block.h"
+#include "generators/generator_settings.h"
 #include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -350,6 +353,33 @@ TEST_F(TracksLayoutTest, ATrackChosenBringsTheEditorRowsAndTheViewsToIt) {
   // Out of the track numbers nothing changes.
   SelectTrackNumberAndRefresh(32, 1);
   EXPECT_EQ(gCurrentTrackNumber, 2);
+}
+
+// The generator works with the chosen track's own settings: choosing a
+// track with a record (as the song file carries it: its count, the record
+// big-endian) makes it the working one; a track without one keeps the
+// working settings but not their link.
+TEST_F(TracksLayoutTest, AChosenTracksGeneratorSettingsBecomeTheWorkingOnes) {
+  const GeneratorSettings saved = gGeneratorSettings;
+  gGeneratorSettings = GeneratorSettings{};
+  gGeneratorSettings.version = kGeneratorSettingsVersion;
+  gGeneratorSettings.densityFrom = 90;
+  std::vector<uint8_t> carried(4 + kGeneratorSettingsSize, 0);
+  WriteBE32(carried.data(), kGeneratorSettingsSize);
+  WriteBE16(carried.data() + 4, kGeneratorSettingsVersion);
+  WriteBE16(carried.data() + 4 + 2, 33);
+  carried[4 + 206] = 1;
+  Track* own = GetTrackByNumber(1);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(TbHandleFromBytes(carried.data(), &own->generatorSettings, int32_t(carried.size())), noErr);
+
+  SelectTrackNumberAndRefresh(1, 0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 1);
+  SelectTrackNumberAndRefresh(2, 0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(int32_t(gGeneratorSettings.linkFlag), 0);
+  gGeneratorSettings = saved;
 }
 
 // The ReWire panel shows the device's two settings of the chosen track's
