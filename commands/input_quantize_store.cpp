@@ -1,12 +1,10 @@
 #include "commands/input_quantize_store.h"
 
-#include <vector>
-
 #include "commands/event_walk.h"
 #include "commands/quantize.h"
-#include "core/stored_records.h"
 #include "core/user_feedback.h"
 #include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "model/selection_range.h"
 #include "platform/bytes.h"
 
@@ -63,15 +61,17 @@ bool DecodeSettings(const uint8_t* in, QuantizeSettings* s) {
 OSErr StoreInputQuantizeSettings() {
   uint8_t bytes[kStoredInputQuantizeSize] = {};
   EncodeSettings(gInputQuantizeSettings, bytes);
-  return StorePrefsRecord(bytes, kStoredInputQuantizeSize, kStoredInputQuantizeType, kStoredInputQuantizeId,
-                          kStoredInputQuantizeName);
+  return SavePrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, bytes, kStoredInputQuantizeSize,
+                         kStoredInputQuantizeName);
 }
 
 OSErr LoadInputQuantizeSettings() {
-  std::vector<uint8_t> bytes;
-  if (!ReadPrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, &bytes)) return noErr;
-  if (bytes.size() == size_t(kStoredInputQuantizeSize) && DecodeSettings(bytes.data(), &gInputQuantizeSettings))
-    return noErr;
+  uint8_t bytes[kStoredInputQuantizeSize] = {};
+  bool present = false;
+  const bool sized = LoadPrefsRecordOfSize(kStoredInputQuantizeType, kStoredInputQuantizeId, bytes,
+                                           kStoredInputQuantizeSize, &present);
+  if (!present) return noErr;
+  if (sized && DecodeSettings(bytes, &gInputQuantizeSettings)) return noErr;
   ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);
   return kErrRecordBadSize;
 }

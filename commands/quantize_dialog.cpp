@@ -5,8 +5,7 @@
 #include "commands/edit_commands.h"
 #include "commands/input_quantize_store.h"
 #include "commands/quantize.h"
-#include "core/user_feedback.h"
-#include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
@@ -73,8 +72,7 @@ int32_t RunQuantizeDialog(QuantizeSettings* settings, bool applyNow) {
 void RunInputQuantizeDialog() {
   if (RunQuantizeDialog(&gInputQuantizeSettings, false) != kItemOk) return;
   // The recording's settings are kept with the preferences.
-  if (const OSErr status = StoreInputQuantizeSettings(); status != noErr && status != kErrResFileNotFound)
-    ReportFileError(GetPreferencesFileSpec(), status);
+  ReportPrefsRecordWrite(StoreInputQuantizeSettings());
 }
 
 void QuantizeFromOptionsMenu() {

@@ -126,26 +126,3 @@ OSErr SaveResourceRecord(Handle block, ResType type, int16_t id, ConstStringPtr 
   TbResourceDetach(block);
   return TbResourceLastError();
 }
-
-OSErr StorePrefsRecord(const void* bytes, int32_t size, ResType type, int16_t id, ConstStringPtr name) {
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return kErrResFileNotFound;
-  Handle block = 0;
-  if (OSErr status = TbHandleFromBytes(bytes, &block, size); status != noErr) return status;
-  const OSErr status = SaveResourceRecord(block, type, id, name, true);
-  TbHandleDispose(block);
-  return status;
-}
-
-bool ReadPrefsRecord(ResType type, int16_t id, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  const InPrefsFile prefs;
-  if (!prefs.Open()) return false;
-  const Handle stored = TbResourceGetInCurrent(type, id);
-  if (stored == 0) return false;
-  int32_t size = 0;
-  const auto* data = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-  if (data != nullptr && size > 0) bytes->assign(data, data + size);
-  TbResourceRelease(stored);
-  return true;
-}

@@ -3,7 +3,6 @@
 // stored big-endian, used in native order, converted in place by record id.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "platform/resources.h"
 #include "platform/status.h"
@@ -38,13 +37,6 @@ Handle RemoveResourceIfPresent(ResType type, int16_t id, ConstStringPtr name, bo
 // it), writes it and detaches it again: the caller keeps and disposes the
 // block. A null block stores nothing. The resource status.
 OSErr SaveResourceRecord(Handle block, ResType type, int16_t id, ConstStringPtr name, bool byId);
-// Stores `size` bytes as resource (type, id, name) of the preferences file,
-// in place of an older one of that id: the resource status
-// (kErrResFileNotFound while the file is not open).
-OSErr StorePrefsRecord(const void* bytes, int32_t size, ResType type, int16_t id, ConstStringPtr name);
-// The bytes of resource (type, id) of the preferences file alone: false,
-// with *bytes emptied, while the file is not open or holds no such record.
-bool ReadPrefsRecord(ResType type, int16_t id, std::vector<uint8_t>* bytes);
 
 constexpr int16_t kStoredMidiSetup = 128;
 constexpr int16_t kStoredEntryTable = 136;

@@ -102,18 +102,23 @@ void ClosePreferencesResources() {
   gMutexState = MutexState::kNotAsked;
 }
 
-OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush) {
+OSErr SavePrefsRecord(ResType type, int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush) {
   if (gMutexState == MutexState::kNotAsked) UsePreferencesFile(kResPermReadWrite);
   if (!OwnsPreferences()) return kErrPermission;
-  OSErr status = kErrResNotFound;
+  OSErr status = kErrResFileNotFound;
   WithPreferencesCurrent([&] {
     Handle copy = 0;
     status = TbHandleFromBytes(record, &copy, size);
     if (status != noErr) return;
-    status = SaveResourceRecord(copy, kBmidType, id, name, true);
+    status = SaveResourceRecord(copy, type, id, name, true);
     TbHandleDispose(copy);
   });
   if (status == noErr && flush) status = FlushPreferencesResources();
+  return status;
+}
+
+OSErr ReportPrefsRecordWrite(OSErr status) {
+  if (status != noErr && status != kErrResFileNotFound) ReportFileError(GetPreferencesFileSpec(), status);
   return status;
 }
 
@@ -135,10 +140,10 @@ OSErr FlushPreferencesResources() {
   return TbResourceLastError();
 }
 
-Handle LoadBmidRecord(int16_t id) {
+Handle LoadPrefsRecord(ResType type, int16_t id) {
   Handle copy = 0;
   WithPreferencesCurrent([&] {
-    Handle resource = TbResourceGetInCurrent(kBmidType, id);
+    Handle resource = TbResourceGetInCurrent(type, id);
     if (resource == 0) return;
     if (TbHandleFromBytes(TbHandleDeref(resource), &copy, TbHandleSize(resource)) != noErr) copy = 0;
     TbResourceRelease(resource);
@@ -154,8 +159,8 @@ Handle GetBmidResource(int16_t id) {
   return record;
 }
 
-bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present) {
-  const Handle record = LoadBmidRecord(id);
+bool LoadPrefsRecordOfSize(ResType type, int16_t id, void* into, int32_t size, bool* present) {
+  const Handle record = LoadPrefsRecord(type, id);
   if (present != nullptr) *present = record != 0;
   if (record == 0) return false;
   const bool fits = TbHandleSize(record) == size;

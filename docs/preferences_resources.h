@@ -36,23 +36,39 @@ void UseAppResourceFile(ResFileRef file);
 // tests that start a fresh instance).
 void ClosePreferencesResources();
 
-// Stores a copy of the record as 'BMID' `id` named `name` (null: no name)
-// in the resource part, replacing an older one, and writes the part to
-// disk unless `flush` is false (a batch of records ends with
-// FlushPreferencesResources). The record is given in memory order. An
-// instance that does not own the preferences stores nothing
-// (kErrPermission).
-OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush = true);
+// Stores a copy of the record as resource (type, id) named `name` (null: no
+// name) in the resource part, replacing an older one of that id, and writes
+// the part to disk unless `flush` is false (a batch of records ends with
+// FlushPreferencesResources). Every record the program keeps in the
+// preferences is written here. An instance that does not own the
+// preferences stores nothing (kErrPermission); kErrResFileNotFound when the
+// part could not be opened (already reported by the open).
+OSErr SavePrefsRecord(ResType type, int16_t id, const void* record, int32_t size, ConstStringPtr name,
+                      bool flush = true);
+// Shows a failed write of a preferences record naming the preferences file,
+// except a part that could not be opened (the open showed that already).
+// The status as given.
+OSErr ReportPrefsRecordWrite(OSErr status);
+// The 'BMID' family, given in memory order (the 'BMID' byte-order procedure
+// converts it on the way).
+inline OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush = true) {
+  return SavePrefsRecord(kBmidType, id, record, size, name, flush);
+}
 // Removes 'BMID' `id` from the resource part when present (owner only).
 void RemoveBmidRecord(int16_t id, bool flush = true);
 // Writes the resource part to disk (owner only); the resource status.
 OSErr FlushPreferencesResources();
-// A copy of 'BMID' `id` of the resource part in memory order (0 when
+// A copy of resource (type, id) of the resource part alone (0 when
 // missing); the caller disposes it.
-Handle LoadBmidRecord(int16_t id);
+Handle LoadPrefsRecord(ResType type, int16_t id);
+inline Handle LoadBmidRecord(int16_t id) { return LoadPrefsRecord(kBmidType, id); }
 // 'BMID' id of the current resource files as a plain block the caller owns
 // and frees; 0 when missing.
 Handle GetBmidResource(int16_t id);
-// 'BMID' `id` into `into` when it holds exactly `size` bytes; false when it
-// is missing or of another size (*present, when given, tells which).
-bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present = nullptr);
+// Resource (type, id) of the resource part into `into` when it holds
+// exactly `size` bytes; false when it is missing or of another size
+// (*present, when given, tells which).
+bool LoadPrefsRecordOfSize(ResType type, int16_t id, void* into, int32_t size, bool* present = nullptr);
+inline bool LoadBmidRecordOfSize(int16_t id, void* into, int32_t size, bool* present = nullptr) {
+  return LoadPrefsRecordOfSize(kBmidType, id, into, size, present);
+}

@@ -8,6 +8,8 @@
 #include "commands/clipboard_copy.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
+#include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "editors/drum_lanes.h"
 #include "editors/drum_rows.h"
@@ -135,8 +137,14 @@ OSErr SaveSprayToolSettings() {
 }
 
 bool ReadSprayToolSettings() {
-  uint8_t record[kSprayRecordBytes];
-  if (!LoadBmidRecordOfSize(kSprayToolRecordId, record, kSprayRecordBytes) || !IsStoredScale(record)) return false;
+  uint8_t record[kSprayRecordBytes] = {};
+  bool present = false;
+  const bool sized = LoadBmidRecordOfSize(kSprayToolRecordId, record, kSprayRecordBytes, &present);
+  if (!present) return false;
+  if (!sized || !IsStoredScale(record)) {
+    ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);
+    return false;
+  }
   SprayToolSettings tool;
   SpraySettings& n = tool.notes;
   n.flagsA = uint8_t(record[kSprayRecFlagsA] & kSprayKeptFlagsA);

@@ -67,8 +67,15 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
                 reinterpret_cast<const uint8_t*>(&stored) + offsetof(WindowsPreferenceRecord, depths), kRun);
   }
   const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
-  for (int32_t k = 0; k < count; ++k)
-    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
+  WindowLayoutRecord* live = LiveWindowLayout();
+  for (int32_t k = 0; k < count; ++k) {
+    WindowRecord* record = GetWindowByKind(int16_t(k + 1));
+    // A window not made yet (the Movie window comes with a movie) is placed
+    // from the live layout when it is made, and the quit keeps the live
+    // rectangle of a window it cannot measure: the stored place waits there.
+    if (record == nullptr && live != nullptr) live->rects[k] = stored.rects[k];
+    RestoreWindowFromLayout(&stored.rects[k], record, k, frameRect, *show);
+  }
   SetMixerScrollValue(stored.mixerScroll);
   // The Tracks window's column edges in use, and the current section's.
   static_assert(sizeof stored.listColumns == sizeof gListColumnPositions);

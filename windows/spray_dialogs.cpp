@@ -9,6 +9,7 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "docs/preferences_resources.h"
 #include "editors/spray_notes.h"
 #include "editors/spray_tool.h"
 #include "model/midi_bytes.h"
@@ -271,6 +272,6 @@ int32_t RunSprayDialog() {
   gSprayDialogSettings = gSprayTool;
   const int32_t item = RunModalDialog(kSprayDialog, SprayDialogProc, nullptr);
   // Cancel keeps codes the length table's arrows changed: those count too.
-  SaveSprayToolSettings();
+  ReportPrefsRecordWrite(SaveSprayToolSettings());
   return item;
 }

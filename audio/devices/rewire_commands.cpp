@@ -11,8 +11,7 @@
 #include "audio/rewire_interface.h"
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
-#include "core/user_feedback.h"
-#include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "core/ui_hooks.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -160,8 +159,7 @@ void ReWireCommand(int16_t item) {
   // A choice of the user's is kept for the next run; neither start-up's
   // apply nor the quit (which turns ReWire off on the way out) is one.
   if (item != kReWireApplyOn && item != kReWireItemQuitAndStopPanels) {
-    if (const OSErr status = StoreReWireSettings(); status != noErr && status != kErrResFileNotFound)
-      ReportFileError(GetPreferencesFileSpec(), status);
+    ReportPrefsRecordWrite(StoreReWireSettings());
   }
   gWindows.InvalidateTracksWindow();
   gEditors.InvalidateGraphicEditor();

@@ -2,13 +2,12 @@
 // preferences file so that start-up turns ReWire on with the same device.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "audio/audio_commands.h"
 #include "audio/devices/rewire_mixer.h"
-#include "core/stored_records.h"
 #include "core/user_feedback.h"
 #include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -22,15 +21,16 @@ OSErr StoreReWireSettings() {
   bytes[kRwOptions] = uint8_t(gReWireOptions.load() & kReWireOptionsKept);
   bytes[kRwReserved] = 0;
   WriteBE16(bytes + kRwSavedDevice, uint16_t(gReWireMixer.savedDevice));
-  return StorePrefsRecord(bytes, kStoredReWireSize, kStoredReWireType, kStoredReWireId, kStoredReWireName);
+  return SavePrefsRecord(kStoredReWireType, kStoredReWireId, bytes, kStoredReWireSize, kStoredReWireName);
 }
 
 OSErr LoadReWireSettings() {
-  std::vector<uint8_t> bytes;
-  if (!ReadPrefsRecord(kStoredReWireType, kStoredReWireId, &bytes)) return noErr;
-  const bool sized = bytes.size() == size_t(kStoredReWireSize);
-  const uint8_t options = sized ? bytes[kRwOptions] : 0;
-  const int16_t device = sized ? int16_t(ReadBE16(bytes.data() + kRwSavedDevice)) : int16_t(-1);
+  uint8_t bytes[kStoredReWireSize] = {};
+  bool present = false;
+  const bool sized = LoadPrefsRecordOfSize(kStoredReWireType, kStoredReWireId, bytes, kStoredReWireSize, &present);
+  if (!present) return noErr;
+  const uint8_t options = bytes[kRwOptions];
+  const int16_t device = sized ? int16_t(ReadBE16(bytes + kRwSavedDevice)) : int16_t(-1);
   if (!sized || (options & ~kReWireOptionsKept) != 0 || bytes[kRwReserved] != 0 || device < 0 ||
       device >= kReWireMaxDevices) {
     ReportFileError(GetPreferencesFileSpec(), kErrRecordBadSize);

@@ -4,13 +4,16 @@
 // picture with a tone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/app/window_picture.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -94,6 +97,38 @@ TEST(MovieWindowRun, ANewDocumentLetsGoOfTheLastOnesMovie) {
   ASSERT_TRUE(left.Read()) << err;
   const uint32_t middle = left.At(left.ClientWidth() / 2, left.ClientHeight() / 2);
   EXPECT_FALSE(IsGray(middle)) << std::hex << middle << ": the last document's picture is still shown";
+}
+
+// The Movie window is made only when a movie opens, after the start placed
+// every other window: it still comes back where the user left it at the
+// last quit, and a run that opened no movie keeps that place too.
+TEST(MovieWindowRun, TheMovieWindowComesBackWhereTheLastRunLeftIt) {
+  const std::string folder = MakeTestFolder("movie_window_place");
+  const std::string movie = MakeGrayMovie(folder);
+  const std::string placed = folder + "/placed.txt", back = folder + "/back.txt";
+  const ProgramHome home = FreshProgramHome("movie_window_place_home");
+  const auto run = [&home](const std::string& script) {
+    std::string err;
+    EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  };
+  const std::string opened = "open \"" + movie + "\"\nwait passes 5\n";
+  run(WriteScript(folder, "move.ks",
+                  opened + "dump-place Movie " + placed + "\nmove Movie 30 50 240 180\nwait passes 2\n"
+                  "dump-place Movie " + placed + "\nanswer dialog 3\nquit\n"));
+  run(WriteScript(folder, "without.ks", "wait passes 3\nquit\n"));
+  run(WriteScript(folder, "again.ks", opened + "dump-place Movie " + back + "\nanswer dialog 3\nquit\n"));
+  const std::vector<std::string> before = LinesWith(ReadFileBytes(placed), "\"Movie\"");
+  const std::vector<std::string> after = LinesWith(ReadFileBytes(back), "\"Movie\"");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[1], before[0]) << "the move placed the window elsewhere";
+  // The move's size: the screen rectangle's last two numbers less its first two.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(before[1].c_str(), "\"Movie\" %*s %*s %d %d %d %d", &left, &top, &right, &bottom), 4)
+      << before[1];
+  EXPECT_EQ(right - left, 240);
+  EXPECT_EQ(bottom - top, 180);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0], before[1]);
 }
 
 }  // namespace

@@ -10,42 +10,35 @@
 
 #include "commands/quantize.h"
 #include "core/standin_user_feedback.h"
-#include "core/stored_records.h"
+#include "docs/preferences_resources.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
+#include "tests/commands/same_quantize_settings.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-bool SameSettings(const QuantizeSettings& a, const QuantizeSettings& b) {
-  return a.lengthIndex == b.lengthIndex && a.grid == b.grid && a.swing == b.swing && a.grooveTrack == b.grooveTrack &&
-         a.velocityAmount == b.velocityAmount && a.strength == b.strength && a.durationAmount == b.durationAmount &&
-         a.grooveId == b.grooveId && a.mode == b.mode && a.flags == b.flags && a.triplets == b.triplets &&
-         a.move == b.move;
-}
-
 class InputQuantizeStore : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
-    gPrefsResFile = CreateResourceFile(MakeTestFolder("input_quantize_store") + "/prefs.rsrc");
-    ASSERT_GE(gPrefsResFile, 0);
+    StartFromEmptyPreferences();
+    ASSERT_TRUE(OwnsPreferences());
     ClearKeptFeedback();
   }
   void TearDown() override {
     gInputQuantizeSettings = kept_;
-    TbResourceFileClose(gPrefsResFile);
-    gPrefsResFile = -1;
+    ClosePreferencesResources();
   }
 
   // The stored record's bytes, empty when there is none.
   static std::vector<uint8_t> StoredBytes() {
-    std::vector<uint8_t> bytes;
-    ReadPrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, &bytes);
-    return bytes;
+    return StoredRecordBytes(kStoredInputQuantizeType, kStoredInputQuantizeId);
   }
   static void StoreBytes(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(StorePrefsRecord(bytes.data(), int32_t(bytes.size()), kStoredInputQuantizeType, kStoredInputQuantizeId,
-                               nullptr),
+    ASSERT_EQ(SavePrefsRecord(kStoredInputQuantizeType, kStoredInputQuantizeId, bytes.data(), int32_t(bytes.size()),
+                              nullptr),
               noErr);
   }
 
@@ -66,14 +59,14 @@ TEST_F(InputQuantizeStore, TheRecordingsSettingsComeBackFromThePreferencesFile) 
 
   gInputQuantizeSettings = gEditQuantizeSettings;
   ASSERT_EQ(LoadInputQuantizeSettings(), noErr);
-  EXPECT_TRUE(SameSettings(gInputQuantizeSettings, chosen));
+  EXPECT_TRUE(SameQuantizeSettings(gInputQuantizeSettings, chosen));
   EXPECT_EQ(LastKeptReport().count, 0u);
 }
 
 TEST_F(InputQuantizeStore, WithoutARecordTheDefaultsStay) {
   gInputQuantizeSettings = gEditQuantizeSettings;
   EXPECT_EQ(LoadInputQuantizeSettings(), noErr);
-  EXPECT_TRUE(SameSettings(gInputQuantizeSettings, gEditQuantizeSettings));
+  EXPECT_TRUE(SameQuantizeSettings(gInputQuantizeSettings, gEditQuantizeSettings));
   EXPECT_EQ(LastKeptReport().count, 0u);
 }
 
@@ -108,7 +101,7 @@ TEST_F(InputQuantizeStore, ADamagedRecordIsReportedNamingTheFileAndChangesNothin
     gInputQuantizeSettings = before;
     ClearKeptFeedback();
     EXPECT_EQ(LoadInputQuantizeSettings(), kErrRecordBadSize);
-    EXPECT_TRUE(SameSettings(gInputQuantizeSettings, before));
+    EXPECT_TRUE(SameQuantizeSettings(gInputQuantizeSettings, before));
     EXPECT_EQ(LastKeptReport().count, 1u);
     EXPECT_EQ(LastKeptReport().status, kErrRecordBadSize);
     EXPECT_TRUE(LastKeptReport().hasFile);

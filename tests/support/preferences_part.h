@@ -32,16 +32,18 @@ inline void StartFromEmptyPreferences() {
   UsePreferencesFileReadWrite();
 }
 
-// The bytes of a stored record as the preferences hold them: 'BMID' `id`,
-// or the resource of that type and name; none when it is missing.
-inline std::vector<uint8_t> StoredBmidBytes(int16_t id) {
-  const Handle stored = LoadBmidRecord(id);
+// The bytes of a stored record as the preferences hold them: resource
+// (type, id), 'BMID' `id`, or the resource of that type and name; none when
+// it is missing.
+inline std::vector<uint8_t> StoredRecordBytes(ResType type, int16_t id) {
+  const Handle stored = LoadPrefsRecord(type, id);
   if (stored == 0) return {};
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
   std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
   TbHandleDispose(stored);
   return out;
 }
+inline std::vector<uint8_t> StoredBmidBytes(int16_t id) { return StoredRecordBytes(kBmidType, id); }
 inline std::vector<uint8_t> StoredNamedBytes(ResType type, ConstStringPtr name) {
   UsePreferencesFileReadWrite();
   const Handle stored = TbResourceGetNamed(type, name);

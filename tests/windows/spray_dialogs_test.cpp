@@ -16,6 +16,7 @@
 #include "commands/transpose.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "core/standin_user_feedback.h"
 #include "editors/editor_clicks.h"
 #include "editors/spray_notes.h"
 #include "editors/spray_tool.h"
@@ -197,10 +198,20 @@ TEST_F(SprayDialogs, ADamagedStoredRecordLeavesTheSettingsOrIsBroughtInRange) {
   const std::vector<uint8_t> good = StoredBmidBytes(kSprayToolRecordId);
   ASSERT_FALSE(good.empty());
   // One byte short: not taken.
+  // Each is shown naming the preferences file.
+  const auto shownOnce = [] {
+    const bool shown = LastKeptReport().count == 1 && LastKeptReport().status == kErrRecordBadSize &&
+                       LastKeptReport().hasFile &&
+                       StringFromPascal(LastKeptReport().file.name) == StringFromPascal(GetPreferencesFileSpec()->name);
+    ClearKeptFeedback();
+    return shown;
+  };
+  ClearKeptFeedback();
   ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, good.data(), int32_t(good.size() - 1), nullptr), noErr);
   gSprayTool.key = 11;
   EXPECT_FALSE(ReadSprayToolSettings());
   EXPECT_EQ(gSprayTool.key, 11);
+  EXPECT_TRUE(shownOnce());
   // A scale whose degrees do not rise, or that has more than twelve: not
   // taken. The scale's count is the byte before its twelve degrees, at the
   // record's end.
@@ -213,6 +224,7 @@ TEST_F(SprayDialogs, ADamagedStoredRecordLeavesTheSettingsOrIsBroughtInRange) {
     ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, bad.data(), int32_t(bad.size()), nullptr), noErr);
     EXPECT_FALSE(ReadSprayToolSettings()) << damage[0].first;
     EXPECT_EQ(gSprayTool.key, 11);
+    EXPECT_TRUE(shownOnce()) << damage[0].first;
   }
   // Values past their ranges are brought within them: velocities and
   // percentages, the speed, the key, a negative interval, a code without
@@ -226,6 +238,7 @@ TEST_F(SprayDialogs, ADamagedStoredRecordLeavesTheSettingsOrIsBroughtInRange) {
   wide[20] = 99;                                                    // first code
   ASSERT_EQ(SaveBmidRecord(kSprayToolRecordId, wide.data(), int32_t(wide.size()), nullptr), noErr);
   ASSERT_TRUE(ReadSprayToolSettings());
+  EXPECT_EQ(LastKeptReport().count, 0u);
   const SpraySettings& s = gSprayTool.notes;
   EXPECT_EQ((s.flagsB & kSpraySpeedMask) >> kSpraySpeedShift, 2);
   EXPECT_EQ(s.maximumInterval, 0);

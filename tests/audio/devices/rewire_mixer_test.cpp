@@ -23,12 +23,14 @@
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/resolution.h"
 #include "platform/resources.h"
 #include "plugins/plugin_events.h"
 #include "tests/rewire/test_engine_pattern.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -649,41 +651,27 @@ TEST_F(ReWireDevicesTest, WithoutALibraryReWireOnIsTakenBackWithAMessage) {
   EXPECT_FALSE(gReWireMixer.open);
 }
 
-// A preferences file of the test's own, opened as start-up opens it; the
-// run ends with it closed.
+// The preferences as start-up opens them, with no stored record yet; the
+// run ends with them closed.
 class ReWirePreferences {
  public:
-  explicit ReWirePreferences(const std::string& folder) : path_(folder + "-prefs.rsrc") {
-    gPrefsResFile = CreateResourceFile(path_);
+  ReWirePreferences() { StartFromEmptyPreferences(); }
+  ~ReWirePreferences() { ClosePreferencesResources(); }
+  // Opens them again, as the next run does.
+  static void Reopen() {
+    ClosePreferencesResources();
+    UsePreferencesFileReadWrite();
   }
-  ~ReWirePreferences() { Close(); }
-  void Close() {
-    if (gPrefsResFile >= 0) TbResourceFileClose(gPrefsResFile);
-    gPrefsResFile = -1;
-  }
-  // Opens it again, as the next run does.
-  void Reopen() {
-    Close();
-    const FileSpec spec = SpecOfPath(path_);
-    gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
-  }
-  static std::vector<uint8_t> Stored() {
-    std::vector<uint8_t> bytes;
-    ReadPrefsRecord(kStoredReWireType, kStoredReWireId, &bytes);
-    return bytes;
-  }
+  static std::vector<uint8_t> Stored() { return StoredRecordBytes(kStoredReWireType, kStoredReWireId); }
   static void Store(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(StorePrefsRecord(bytes.data(), int32_t(bytes.size()), kStoredReWireType, kStoredReWireId, nullptr),
+    ASSERT_EQ(SavePrefsRecord(kStoredReWireType, kStoredReWireId, bytes.data(), int32_t(bytes.size()), nullptr),
               noErr);
   }
-
- private:
-  std::string path_;
 };
 
 TEST_F(ReWireDevicesTest, TheChosenDeviceAndOptionsAreCurrentAgainInTheNextRun) {
   Control(kTwoDevices);
-  ReWirePreferences prefs(folder_);
+  const ReWirePreferences prefs;
   ASSERT_GE(gPrefsResFile, 0);
   ClearKeptFeedback();
   ReWireCommand(6 + 1);  // the second device: ReWire on, transports connected
@@ -696,7 +684,7 @@ TEST_F(ReWireDevicesTest, TheChosenDeviceAndOptionsAreCurrentAgainInTheNextRun) 
   EXPECT_EQ(ReWirePreferences::Stored(), (std::vector<uint8_t>{kept, 0, 0, 1}));
 
   // The next run: its defaults, the file read, start-up's apply.
-  prefs.Reopen();
+  ReWirePreferences::Reopen();
   ASSERT_GE(gPrefsResFile, 0);
   gReWireOptions = 0;
   gReWireMixer.savedDevice = 0;
@@ -717,7 +705,7 @@ TEST_F(ReWireDevicesTest, TheChosenDeviceAndOptionsAreCurrentAgainInTheNextRun) 
 
 TEST_F(ReWireDevicesTest, ADamagedStoredRecordIsReportedAndTheDefaultsStay) {
   Control(kTwoDevices);
-  ReWirePreferences prefs(folder_);
+  const ReWirePreferences prefs;
   ASSERT_GE(gPrefsResFile, 0);
   const std::vector<uint8_t> good{kReWireOptionOn, 0, 0, 1};
   struct Case {

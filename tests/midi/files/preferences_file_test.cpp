@@ -41,6 +41,7 @@
 #include "platform/threads.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/feedback_answers.h"
+#include "tests/support/second_instance.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -537,42 +538,31 @@ TEST_F(Preferences, TheEmptyStreamOfAFirstRunGivesTheDefaultsUnreported) {
 // (a child started before the first took them) reads the stream, opens the
 // resource part read-only and writes nothing.
 TEST_F(Preferences, ASecondInstanceReadsAndNeverWrites) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[1]);
-    char go = 0;
-    if (read(ready[0], &go, 1) != 1) _exit(10);
+  SecondInstance second([] {
     const std::string stream = ReadFileBytes(PreferencesPath());
     const std::string resources = ReadFileBytes(PreferencesPath() + ".rsrc");
     const std::string outputs = ReadFileBytes(OutputsPath());
     SetPreferenceDefaults();
     uint16_t version = 0;
-    if (ReadPreferences(&version) != noErr || version != kPreferencesVersion) _exit(11);
-    if (GetPreferenceField(4) != 0xCAFEF00D) _exit(12);
-    if (OwnsPreferences() || gPrefsResFile == -1) _exit(13);
+    if (ReadPreferences(&version) != noErr || version != kPreferencesVersion) return 11;
+    if (GetPreferenceField(4) != 0xCAFEF00D) return 12;
+    if (OwnsPreferences() || gPrefsResFile == -1) return 13;
     SetPreferenceField(4, 1);
-    if (WritePreferences(0) != kErrPermission) _exit(14);
+    if (WritePreferences(0) != kErrPermission) return 14;
     const uint8_t record[4] = {1, 2, 3, 4};
-    if (SaveBmidRecord(900, record, 4, nullptr) != kErrPermission) _exit(15);
-    if (WriteOutputsFile() != kErrPermission) _exit(16);
+    if (SaveBmidRecord(900, record, 4, nullptr) != kErrPermission) return 15;
+    if (WriteOutputsFile() != kErrPermission) return 16;
     if (ReadFileBytes(PreferencesPath()) != stream || ReadFileBytes(PreferencesPath() + ".rsrc") != resources ||
         ReadFileBytes(OutputsPath()) != outputs)
-      _exit(17);
-    _exit(0);
-  }
-  close(ready[0]);
+      return 17;
+    return 0;
+  });
+  ASSERT_TRUE(second.Started());
   SetPreferenceField(4, 0xCAFEF00D);
   EXPECT_EQ(WritePreferences(0), noErr);
   EXPECT_TRUE(OwnsPreferences());
-  ASSERT_EQ(write(ready[1], "g", 1), 1);
-  close(ready[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(second.Go());
+  EXPECT_EQ(second.Finish(), 0);
 }
 
 }  // namespace
