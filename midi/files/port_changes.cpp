@@ -28,6 +28,7 @@
 #include "model/iterators.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
@@ -404,6 +405,8 @@ OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t c
   uint16_t mask = 0;
   if (type == kDeviceTypeMidiPort) GetPortIdAndChannelMask(port, &id, &mask);
   InitOutputRecord(&record, channel, type, port, nullptr, id);
+  // The output follows its synth wherever the synth's port is numbered.
+  if (type == kDeviceTypeSoftSynth) record.synthInstance = gPluginHost.GetSynthPortInstance(port);
   OSErr status = noErr;
   {
     const EngineEditScope edit;

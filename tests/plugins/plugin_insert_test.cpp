@@ -5,12 +5,15 @@
 // and plug-ins that only carry its name refused.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
 #include "midi/files/program_names.h"
@@ -335,6 +338,59 @@ TEST_F(PluginInsert, APortAndTheInstrumentItPlaysFindEachOther) {
   const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[list];
   EXPECT_TRUE(EntryMatchesDestination(entry, secondPort, kDeviceTypeSoftSynth));
   EXPECT_FALSE(EntryMatchesDestination(entry, firstPort, kDeviceTypeSoftSynth));
+  FreeProgramNameList(&gProgramNameList, false);
+}
+
+// A synth's own programs name the programs of its port, 128 a bank, made
+// afresh (never doubled) when they are asked for again; and the output a
+// track gets for the synth names the synth, which AddOutput follows to the
+// synth's port.
+TEST_F(PluginInsert, ASynthsProgramsNameItsPortsProgramsAndItsTracksOutputNamesIt) {
+  setenv(kTpSynthProgramsEnv, "130", 1);
+  SelectTrackNumber(0);
+  const OSErr inserted = PluginManagerCommand(kManagerToUnusedAux, synth_);
+  unsetenv(kTpSynthProgramsEnv);
+  ASSERT_EQ(inserted, noErr);
+  PluginInstance* synth = ChannelRackHead(AuxData(0));
+  ASSERT_NE(synth, nullptr);
+  const uint8_t port = synth->synthPortId;
+  ASSERT_EQ(synth->programs, 130);
+
+  const auto ownLists = [port] {
+    std::vector<const ProgramNameEntry*> lists;
+    for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+      const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+      if (entry.names != 0 && entry.originKind == kOriginSynthOwn &&
+          EntryMatchesDestination(entry, port, kDeviceTypeSoftSynth))
+        lists.push_back(&entry);
+    }
+    return lists;
+  };
+  const auto name = [](const ProgramNameEntry* entry, int32_t item) {
+    Str255 text;
+    GetPStringListItem(entry->names, text, item);
+    return StringFromPascal(text);
+  };
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    const std::vector<const ProgramNameEntry*> lists = ownLists();
+    ASSERT_EQ(lists.size(), 2u) << "pass " << pass;
+    EXPECT_EQ(name(lists[0], 0), "Program 1");
+    EXPECT_EQ(name(lists[0], 127), "Program 128");
+    EXPECT_EQ(name(lists[1], 0), "Program 129");
+    EXPECT_EQ(name(lists[1], 1), "Program 130");
+    EXPECT_EQ(name(lists[1], 2), "");
+    uint8_t msb = 0, lsb = 0;
+    ASSERT_TRUE(ParseBankSelect(lists[1]->bankSelect, &msb, &lsb));
+    EXPECT_EQ(msb * 128 + lsb, 1) << "the second list is bank 1";
+    RefreshSynthProgramLists(port, synth);
+  }
+
+  const OutputChannel* output = TrackTableOutput(GetTrackByIndex(0));
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->slotType[0], kDeviceTypeSoftSynth);
+  uint32_t named = 0;  // the record keeps the field unaligned
+  std::memcpy(&named, reinterpret_cast<const uint8_t*>(output) + offsetof(OutputChannel, synthInstance), sizeof named);
+  EXPECT_EQ(named, synth->instanceId);
   FreeProgramNameList(&gProgramNameList, false);
 }
 
