@@ -42,7 +42,8 @@ constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
     {0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0}, {0x7777, 0, 0}, {0x3333, 0, 0}, {0, 0, 0}};
 // A bar's velocity part is the strike colour made this much brighter.
 constexpr int32_t kBarBrightening = 6000;
-constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73;
+constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73, kDrumHeaderLineColor = 86;
+constexpr int16_t kDrumPlainText = 0;  // no style bit
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
 // Right of the mute and solo cells: the polyrhythm cells, then the name.
@@ -234,6 +235,20 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     SetSchemeForeColor(kDrumRowLineColor);
     TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
     TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+  // The header row names the set, which a press there changes: in bold
+  // above the rows, or in the raised style in the line colour over a line
+  // that closes the header.
+  const Rect header = DrumRowRect(layout, 0, lane.top, lane.left, lane.right);
+  TbTextStyleSet(layout.raised ? kDrumPlainText : kTbStyleBold);
+  SetSchemeForeColor(layout.raised ? kDrumRowLineColor : kDrumNameColor);
+  TbPenMoveTo(DrumNameLeft(laneKind), int16_t(header.bottom - gSmallFontMeasures.descent));
+  TbTextDraw(layout.set->name);
+  TbTextStyleSet(kDrumPlainText);
+  if (layout.raised) {
+    SetSchemeForeColor(kDrumHeaderLineColor);
+    TbPenMoveTo(lane.left, int16_t(header.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(header.bottom - 1));
   }
 }
 

@@ -229,6 +229,44 @@ TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
   }
 }
 
+// The header row above the rows names the set (in bold), in every drum
+// lane: the row holds the name's ink beside what a set without a name
+// leaves there.
+TEST_F(DrumLanes, TheHeaderRowNamesTheSet) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  // The rows and their header column, drawn as the pane draws them.
+  const auto draw = [this](uint8_t kind) {
+    Slot().laneKind = kind;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+  };
+  const auto inked = [this](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < kWidth; ++x) count += PixelAt(x, y) != kWhite;
+    return count;
+  };
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars, kLaneDrumPolyrhythms}) {
+    SCOPED_TRACE(int(kind));
+    const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
+    // The header row: one row height from the lane's top.
+    Set()->name[0] = 0;
+    draw(kind);
+    const int blank = inked(LaneTop() + 1, LaneTop() + 1 + height);
+    PascalFromString("Rock Kit", Set()->name);
+    draw(kind);
+    const int named = inked(LaneTop() + 1, LaneTop() + 1 + height);
+    EXPECT_GT(named, blank + 20) << "the set's name";
+    EXPECT_EQ(inked(LaneTop() + 1 + height, LaneTop() + 1 + 2 * height), [&] {
+      Set()->name[0] = 0;
+      draw(kind);
+      return inked(LaneTop() + 1 + height, LaneTop() + 1 + 2 * height);
+    }()) << "the first row is the same either way";
+  }
+}
+
 TEST_F(DrumLanes, APictureOfTheWholePane) {
   ASSERT_NO_FATAL_FAILURE(ImportDrums());
   gViewStartTick = 1;
