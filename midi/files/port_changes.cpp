@@ -24,6 +24,7 @@
 #include "midi/ports/port_table.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/drum_set_store.h"
 #include "model/device_types.h"
 #include "model/iterators.h"
 #include "model/menu_switches.h"
@@ -426,6 +427,8 @@ void RouteTrackThroughOutput(Track* track, int32_t index, uint8_t type) {
   gCurrentTrack = track;
   UpdateTrackKind();
   gCurrentTrack = current;
+  // A drum track shows the drum names of the instrument it plays now.
+  if (track->drumSet != 0) ApplyDrumNamesForOutput(track, nullptr);
 }
 
 int32_t FindMainOutput(uint8_t type, uint8_t port, uint8_t channel) {

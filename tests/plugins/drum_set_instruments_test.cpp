@@ -248,6 +248,39 @@ TEST_F(DrumSetInstruments, ATrackWithAnotherSetTakesItsSynthsSetAndKeepsItsRowSe
   track->eventList = 0;
 }
 
+// A drum track put on a synth takes the synth's set at once: the
+// instrument table names the synth before this run loaded it.
+TEST_F(DrumSetInstruments, ADrumTrackPutOnASynthShowsTheSynthsSet) {
+  Handle kit = 0;
+  {
+    OSErr err = noErr;
+    kit = LoadStoredDrumSet(kFirstFactoryDrumSetId, &err);
+    ASSERT_NE(kit, 0u);
+  }
+  int16_t saved = 0;
+  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+  ASSERT_EQ(SaveDrumSet(kit, CStringToPascal("Synth Kit"), &saved, &conflict, nullptr), noErr);
+  TbHandleDispose(kit);
+  // The synth's entry as an earlier run left it: kind 20, some port, the
+  // plug-in's unique id.
+  DrumInstrumentKey key{};
+  key.bytes[0] = kDeviceTypeSoftSynth;
+  const uint16_t oldPort = 9;
+  const uint32_t identity = uint32_t(kTpSynthId);
+  std::memcpy(key.bytes + kDrumInstrumentPortWordAt - kDrumInstrumentKeyAt, &oldPort, sizeof oldPort);
+  std::memcpy(key.bytes + kDrumInstrumentSecondWordAt - kDrumInstrumentKeyAt, &identity, sizeof identity);
+  ASSERT_EQ(AddDrumSetForOutput(saved, key), noErr);
+
+  Track* drums = GetTrackByIndex(0);
+  Track* other = GetTrackByIndex(1);
+  for (Track* t : {drums, other}) ASSERT_EQ(BuildTrackDrumSet(t, kFirstFactoryDrumSetId, nullptr), noErr);
+  Play(0, synth_);
+  Play(1, other_);
+  EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(drums->drumSet))->setId, uint16_t(saved));
+  EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(other->drumSet))->setId, uint16_t(kFirstFactoryDrumSetId));
+  EXPECT_EQ(GetTrackByIndex(2)->drumSet, 0u) << "a track with no drum set is given none";
+}
+
 // Key names read from the synth make a set stored under its name, which
 // the synth then uses; names that are empty or begin with '-' are left
 // out, and a synth with no name left makes none.
