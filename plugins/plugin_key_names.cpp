@@ -11,6 +11,7 @@
 #include "model/outputs_table_records.h"
 #include "plugins/clap.h"
 #include "plugins/plugin_call_guard.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/synth_ports.h"
