@@ -1,5 +1,6 @@
 // The drum panes' rows and strikes, drawn through the port. Rows come
-// from the track's drum set; a note whose pitch has no row is not drawn.
+// from the track's drum set; a note whose pitch has no row gets one when
+// its strikes are drawn.
 #include "editors/drum_lanes.h"
 
 #include <algorithm>
@@ -298,7 +299,33 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit
 
 }  // namespace
 
-void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+namespace {
+
+// Whether a note of the track plays a pitch its set has no row for while
+// the set has room for one.
+bool NoteWantsRow(const Track* track, const DrumSet& set) {
+  if (set.rowCount >= kMaxDrumRows) return false;
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return false;
+  for (const uint8_t* at = block.start; at < block.start + endOffset;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    at += GetEventLength(e);
+    if ((e->status & 0xF0) == kEventKindNote && set.pitchToRow[reinterpret_cast<const NoteEvent*>(e)->pitch & 0x7F] == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
+  if (SetOf(track) == nullptr) return;
+  // A note recorded or pasted since the rows were made gets its row (and
+  // the instrument's names) before the strikes are drawn; the header
+  // column, drawn already, follows on the redraw.
+  if (NoteWantsRow(track, *SetOf(track)) && ApplyDrumNamesForOutput(track, nullptr) == noErr)
+    gEditors.InvalidateGraphicEditor();
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
   ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {

@@ -109,7 +109,8 @@ class DrumLanes : public DocumentSong {
   }
 
   // A drum track on channel 10 from a file at 96 clocks per quarter (384
-  // in the song); the set has a row for 36, 38 and 42, not for 49.
+  // in the song); the set has a row for 36, 38 and 42, not for 49, which
+  // gets the fourth row when the strikes are first drawn.
   void ImportDrums() {
     FileSpec spec = {};
     spec.name[0] = 9;
@@ -157,7 +158,7 @@ class DrumLanes : public DocumentSong {
   // them; the row of pitch p is its place among 36, 38, 42.
   static int32_t XOf(int32_t tick) { return gEditorTimeOrigin + ((tick - gViewStartTick) >> gEditorZoomLevel); }
   static int32_t LaneTop() { return EditorLaneRect(0).top; }
-  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : 3; }
+  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : pitch == 42 ? 3 : 4; }
   int32_t RowTop(int pitch, int height) const {
     int32_t top = LaneTop() + 1 + height * RowOf(pitch);
     // Tall rows above take three more heights.
@@ -181,13 +182,11 @@ TEST_F(DrumLanes, StrikesLieOnTheirRowsAtTheirTimesInTheirVelocityColours) {
     SCOPED_TRACE(int(kind));
     const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
     Paint(kind);
+    // The note without a row got one as its strikes were drawn.
+    EXPECT_EQ(Set()->pitchToRow[49], 4);
     for (const Strike& s : Strikes()) {
       const int32_t x = XOf(s.time + 1);
       SCOPED_TRACE(testing::Message() << "pitch " << s.pitch << " at " << s.time);
-      if (s.pitch == 49) {  // no row: nothing drawn in any row's band
-        for (int y = LaneTop(); y < LaneTop() + 5 * height; ++y) EXPECT_EQ(PixelAt(x, y), kWhite) << y;
-        continue;
-      }
       // The 8 x 8 box from x - 3, centred in the row.
       const int32_t top = RowTop(s.pitch, height) + (height - 6) / 2;
       EXPECT_EQ(PixelAt(x, top + 3), StepPixel(StepOf(s.velocity)));
