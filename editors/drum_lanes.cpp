@@ -9,6 +9,7 @@
 
 #include "commands/drum_set_commands.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
@@ -23,6 +24,7 @@
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
+#include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "platform/draw/port.h"
@@ -33,6 +35,7 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/alerts.h"
 #include "ui/colour_schemes.h"
+#include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 
@@ -233,6 +236,16 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     SetSchemeForeColor(kDrumNameColor);
     TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
     TbTextDraw(name);
+    // In row-selection mode a selected track shows its selected rows by
+    // their names.
+    if ((layout.set->flags & kDrumSetRowSelectionMode) != 0 && (flags & kDrumPitchRowSelected) != 0 &&
+        IsTrackSelected(track)) {
+      const Rect kept = gScratchRect;
+      gScratchRect = Rect{r.top, DrumNameLeft(laneKind), int16_t(r.bottom - 1),
+                          int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
+      PaintSelectionHilite();
+      gScratchRect = kept;
+    }
     SetSchemeForeColor(kDrumRowLineColor);
     TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
     TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));

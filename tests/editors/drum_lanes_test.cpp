@@ -26,6 +26,7 @@
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "midi/files/smf_import.h"
+#include "model/selection.h"
 #include "core/pascal_strings.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
@@ -264,6 +265,42 @@ TEST_F(DrumLanes, TheHeaderRowNamesTheSet) {
       return inked(LaneTop() + 1 + height, LaneTop() + 1 + 2 * height);
     }()) << "the first row is the same either way";
   }
+}
+
+// In row-selection mode the selected rows of a selected track show by
+// their highlighted names; an unselected track's names stay plain.
+TEST_F(DrumLanes, InRowSelectionModeASelectedTracksSelectedRowsShowByTheirNames) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const auto draw = [this] {
+    Slot().laneKind = kLaneDrumStrikes;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+  };
+  // The pixels of a row's band left of the events.
+  const auto rowPixels = [this](int pitch) {
+    std::vector<uint32_t> pixels;
+    const int32_t top = RowTop(pitch, kRowHeight);
+    for (int y = top; y < top + kRowHeight - 1; ++y)
+      for (int x = 0; x < EditorLaneRect(0).left; ++x) pixels.push_back(PixelAt(x, y));
+    return pixels;
+  };
+  draw();
+  const std::vector<uint32_t> plainSnare = rowPixels(38), plainKick = rowPixels(36);
+  Set()->flags |= kDrumSetRowSelectionMode;
+  Set()->pitchFlags[38] |= kDrumPitchRowSelected;
+  gTrackSelection = TrackSelection{};
+  draw();
+  EXPECT_EQ(rowPixels(38), plainSnare) << "the track is not selected";
+  SetTrackSelectedBit(track_->number);
+  ASSERT_TRUE(IsTrackSelected(track_));
+  draw();
+  EXPECT_NE(rowPixels(38), plainSnare) << "the selected row's name is highlighted";
+  EXPECT_EQ(rowPixels(36), plainKick) << "a row not selected stays plain";
+  Set()->flags &= uint8_t(~kDrumSetRowSelectionMode);
+  draw();
+  EXPECT_EQ(rowPixels(38), plainSnare) << "outside row-selection mode";
 }
 
 TEST_F(DrumLanes, APictureOfTheWholePane) {
