@@ -35,7 +35,8 @@
 #include "plugins/plugin_manager.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
-#include "tests/model/track_song_fixture.h"
+#include "tests/plugins/plugin_song_fixture.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
 
@@ -46,43 +47,17 @@ constexpr int32_t kOtherSynthId = 0x4F746852;  // "OthR"
 
 std::string P(ConstStringPtr p) { return StringFromPascal(p); }
 
-// A closed event list of one note of each pitch, in order.
-Handle NoteList(const std::vector<int>& pitches) {
-  std::vector<uint8_t> bytes;
-  int32_t time = 1;
-  for (const int pitch : pitches) {
-    NoteEvent n{};
-    n.time = time++;
-    n.status = kEventKindNote | 9;
-    n.pitch = uint8_t(pitch);
-    n.velocity = 100;
-    n.marker = kEventLongMarker;
-    n.duration = 10;
-    const auto* at = reinterpret_cast<const uint8_t*>(&n);
-    bytes.insert(bytes.end(), at, at + sizeof n);
-  }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  Handle list = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &list, int32_t(bytes.size())), noErr);
-  return list;
-}
 
-class DrumSetInstruments : public TrackSong {
+class DrumSetInstruments : public PluginSong {
  public:
   void SetUp() override {
-    MakeSong(4);
-    MakeOutputs(1, 2);
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
-    gAudioEngine.AudioDeviceSampleRate = [] { return kRate; };
-    WireSynthPorts();
-    WirePluginHost();
+    ASSERT_NO_FATAL_FAILURE(MakePluginSong(4, 1, 2, kRate));
     folder_ = MakeTestFolder("drum_set_instruments");
     // Two synths the program tells apart only by their plug-ins' ids.
-    synth_ = List(TestBinaryDir() + "/tp_synth.so", "tp_synth.so");
+    synth_ = ListPlugin(TestBinaryDir() + "/tp_synth.so", "tp_synth.so");
     const std::string other = folder_ + "/tp_other_synth.so";
     WriteFileBytes(other, ReadFileBytes(TestBinaryDir() + "/tp_synth.so"));
-    other_ = List(other, "tp_other_synth.so");
+    other_ = ListPlugin(other, "tp_other_synth.so");
     prefsPath_ = folder_ + "/prefs.rsrc";
     gPrefsResFile = CreateResourceFile(prefsPath_);
     ASSERT_GE(gPrefsResFile, 0);
@@ -96,26 +71,16 @@ class DrumSetInstruments : public TrackSong {
   }
 
   void TearDown() override {
-    ReleaseSynths();
     for (int32_t t = 0; t < 4; ++t)
       if (Track* track = GetTrackByIndex(t); track->drumSet != 0) {
         TbHandleDispose(track->drumSet);
         track->drumSet = 0;
       }
-    DropUndoRecords(1, false);
     if (gPrefsResFile >= 0) TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = -1;
     unsetenv(kTpSynthUniqueIdEnv);
     unsetenv(kTpSynthKeyNamesEnv);
-    gAudioEngine.AudioDeviceSampleRate = savedRate_;
-    TrackSong::TearDown();
-  }
-
-  static int32_t List(const std::string& path, const char* file) {
-    const int32_t before = gPluginCount;
-    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file), path.c_str(), 0, 0.0), noErr);
-    EXPECT_EQ(gPluginCount, before + 1);
-    return gPluginCount - 1;
+    PluginSong::TearDown();
   }
 
   // The synth of the list entry on the next unused aux bus, played by the
@@ -132,12 +97,8 @@ class DrumSetInstruments : public TrackSong {
   }
 
   // Every synth unloaded and the ports forgotten, as at the program's end.
-  void ReleaseSynths() {
-    for (int32_t row = 0; row < OutputRecordCount(); ++row) {
-      Handle data = GetOutputRecord(row)->audioData;
-      ReleaseAudioData(&data);
-      GetOutputRecord(row)->audioData = 0;
-    }
+  static void ReleaseSynths() {
+    ReleaseRacks();
     ReadSynthPorts(0, kSynthPortRecordVersion);
   }
 
@@ -150,6 +111,18 @@ class DrumSetInstruments : public TrackSong {
     ASSERT_GE(gPrefsResFile, 0);
   }
 
+  // A copy of the factory set saved under the name (for the current
+  // track's instrument, when it plays one): its id.
+  static void SaveFactoryCopy(const char* name, int16_t* id) {
+    OSErr err = noErr;
+    const Handle kit = LoadStoredDrumSet(kFirstFactoryDrumSetId, &err);
+    ASSERT_NE(kit, 0u);
+    DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
+    err = SaveDrumSet(kit, CStringToPascal(name), id, &conflict, nullptr);
+    TbHandleDispose(kit);
+    ASSERT_EQ(err, noErr);
+  }
+
   // The set id the track ends with once its instrument's names are applied.
   static int16_t AppliedSetId(int32_t track) {
     SelectTrackNumber(track);
@@ -158,7 +131,6 @@ class DrumSetInstruments : public TrackSong {
     return set != nullptr ? int16_t(set->setId) : 0;
   }
 
-  float (*savedRate_)() = nullptr;
   std::string folder_, prefsPath_;
   int32_t synth_ = -1, other_ = -1;
 };
@@ -218,20 +190,12 @@ TEST_F(DrumSetInstruments, ATrackWithAnotherSetTakesItsSynthsSetAndKeepsItsRowSe
   Play(0, synth_);
   Track* track = GetTrackByIndex(0);
   // The synth's set, saved from a set built for no track.
-  Handle kit = 0;
-  {
-    OSErr err = noErr;
-    kit = LoadStoredDrumSet(kFirstFactoryDrumSetId, &err);
-    ASSERT_NE(kit, 0u);
-  }
-  int16_t saved = 0;
-  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
   SelectTrackNumber(0);
-  ASSERT_EQ(SaveDrumSet(kit, CStringToPascal("Other Kit"), &saved, &conflict, nullptr), noErr);
-  TbHandleDispose(kit);
+  int16_t saved = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFactoryCopy("Other Kit", &saved));
   // The track holds the factory set with a setting on its snare's row.
   if (track->eventList != 0) TbHandleDispose(track->eventList);
-  track->eventList = NoteList({38, 36});
+  track->eventList = DrumNoteList({38, 36});
   ASSERT_EQ(BuildTrackDrumSet(track, kFirstFactoryDrumSetId, nullptr), noErr);
   auto* before = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
   ASSERT_EQ(before->setId, uint16_t(kFirstFactoryDrumSetId));
@@ -251,16 +215,8 @@ TEST_F(DrumSetInstruments, ATrackWithAnotherSetTakesItsSynthsSetAndKeepsItsRowSe
 // A drum track put on a synth takes the synth's set at once: the
 // instrument table names the synth before this run loaded it.
 TEST_F(DrumSetInstruments, ADrumTrackPutOnASynthShowsTheSynthsSet) {
-  Handle kit = 0;
-  {
-    OSErr err = noErr;
-    kit = LoadStoredDrumSet(kFirstFactoryDrumSetId, &err);
-    ASSERT_NE(kit, 0u);
-  }
   int16_t saved = 0;
-  DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
-  ASSERT_EQ(SaveDrumSet(kit, CStringToPascal("Synth Kit"), &saved, &conflict, nullptr), noErr);
-  TbHandleDispose(kit);
+  ASSERT_NO_FATAL_FAILURE(SaveFactoryCopy("Synth Kit", &saved));
   // The synth's entry as an earlier run left it: kind 20, some port, the
   // plug-in's unique id.
   DrumInstrumentKey key{};

@@ -36,7 +36,7 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
-#include "tests/model/track_song_fixture.h"
+#include "tests/plugins/plugin_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
 
@@ -47,41 +47,16 @@ constexpr int32_t kTracks = 17;
 constexpr int32_t kMainOutputs = 1;
 constexpr int32_t kAuxBusses = 2;
 
-class PluginInsert : public TrackSong {
+class PluginInsert : public PluginSong {
  public:
   void SetUp() override {
-    MakeSong(kTracks);
-    MakeOutputs(kMainOutputs, kAuxBusses);
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
-    gAudioEngine.AudioDeviceSampleRate = [] { return kDriverRate; };
-    WireSynthPorts();
-    WirePluginHost();
+    ASSERT_NO_FATAL_FAILURE(MakePluginSong(kTracks, kMainOutputs, kAuxBusses, kDriverRate));
     gain_ = List("tp_gain.so");
     synth_ = List("tp_synth.so");
     SelectTrackNumber(0);
   }
 
-  void TearDown() override {
-    DropUndoRecords(1, false);
-    for (int32_t row = 0; row < OutputRecordCount(); ++row) {
-      Handle data = GetOutputRecord(row)->audioData;
-      ReleaseAudioData(&data);
-      GetOutputRecord(row)->audioData = 0;
-    }
-    gAudioEngine.AudioDeviceSampleRate = savedRate_;
-    TrackSong::TearDown();
-    ReadSynthPorts(0, kSynthPortRecordVersion);
-  }
-
-  static int32_t List(const std::string& file) {
-    const std::string path = TestBinaryDir() + "/" + file;
-    const int32_t before = gPluginCount;
-    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file.c_str()), path.c_str(), 0, 0.0),
-              noErr);
-    EXPECT_EQ(gPluginCount, before + 1);
-    return gPluginCount - 1;
-  }
+  static int32_t List(const std::string& file) { return ListPlugin(TestBinaryDir() + "/" + file, file); }
 
   static Handle AuxData(int32_t bus) { return GetOutputRecord(gMainOutputCount + bus)->audioData; }
   static Handle TrackData(int32_t index) { return GetTrackByIndex(index)->audioData; }
@@ -128,7 +103,6 @@ class PluginInsert : public TrackSong {
     }
   }
 
-  float (*savedRate_)() = nullptr;
   int32_t gain_ = -1, synth_ = -1;
 };
 
