@@ -76,6 +76,9 @@ void SwitchCurrentTrackDrumSet() {
   }
   if (old != 0) TbHandleDispose(old);
   auto* set = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
+  // The instrument keeps the set chosen for it.
+  UseDrumSetForInstrument(int16_t(set->setId), GetCurrentInstrumentKey());
+  set = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
   for (int32_t row = 1; row <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++row) {
     const uint8_t pitch = set->rowToPitch[row] & 0x7F;
     if (hasRecord[pitch])

@@ -1,5 +1,6 @@
 // The drum panes' rows and strikes, drawn through the port. Rows come
-// from the track's drum set; a note whose pitch has no row is not drawn.
+// from the track's drum set; a note whose pitch has no row gets one when
+// its strikes are drawn.
 #include "editors/drum_lanes.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "commands/drum_set_commands.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
@@ -22,6 +24,7 @@
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
+#include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
 #include "platform/draw/port.h"
@@ -32,6 +35,7 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/alerts.h"
 #include "ui/colour_schemes.h"
+#include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 
@@ -42,7 +46,8 @@ constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
     {0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0}, {0x7777, 0, 0}, {0x3333, 0, 0}, {0, 0, 0}};
 // A bar's velocity part is the strike colour made this much brighter.
 constexpr int32_t kBarBrightening = 6000;
-constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73;
+constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73, kDrumHeaderLineColor = 86;
+constexpr int16_t kDrumPlainText = 0;  // no style bit
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
 // Right of the mute and solo cells: the polyrhythm cells, then the name.
@@ -231,9 +236,33 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     SetSchemeForeColor(kDrumNameColor);
     TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
     TbTextDraw(name);
+    // In row-selection mode a selected track shows its selected rows by
+    // their names.
+    if ((layout.set->flags & kDrumSetRowSelectionMode) != 0 && (flags & kDrumPitchRowSelected) != 0 &&
+        IsTrackSelected(track)) {
+      const Rect kept = gScratchRect;
+      gScratchRect = Rect{r.top, DrumNameLeft(laneKind), int16_t(r.bottom - 1),
+                          int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
+      PaintSelectionHilite();
+      gScratchRect = kept;
+    }
     SetSchemeForeColor(kDrumRowLineColor);
     TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
     TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+  // The header row names the set, which a press there changes: in bold
+  // above the rows, or in the raised style in the line colour over a line
+  // that closes the header.
+  const Rect header = DrumRowRect(layout, 0, lane.top, lane.left, lane.right);
+  TbTextStyleSet(layout.raised ? kDrumPlainText : kTbStyleBold);
+  SetSchemeForeColor(layout.raised ? kDrumRowLineColor : kDrumNameColor);
+  TbPenMoveTo(DrumNameLeft(laneKind), int16_t(header.bottom - gSmallFontMeasures.descent));
+  TbTextDraw(layout.set->name);
+  TbTextStyleSet(kDrumPlainText);
+  if (layout.raised) {
+    SetSchemeForeColor(kDrumHeaderLineColor);
+    TbPenMoveTo(lane.left, int16_t(header.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(header.bottom - 1));
   }
 }
 
@@ -283,7 +312,33 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit
 
 }  // namespace
 
-void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind) {
+namespace {
+
+// Whether a note of the track plays a pitch its set has no row for while
+// the set has room for one.
+bool NoteWantsRow(const Track* track, const DrumSet& set) {
+  if (set.rowCount >= kMaxDrumRows) return false;
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  if (block.start == nullptr || CheckEventList(block.start, block.end, &endOffset) != noErr) return false;
+  for (const uint8_t* at = block.start; at < block.start + endOffset;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    at += GetEventLength(e);
+    if ((e->status & 0xF0) == kEventKindNote && set.pitchToRow[reinterpret_cast<const NoteEvent*>(e)->pitch & 0x7F] == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
+  if (SetOf(track) == nullptr) return;
+  // A note recorded or pasted since the rows were made gets its row (and
+  // the instrument's names) before the strikes are drawn; the header
+  // column, drawn already, follows on the redraw.
+  if (NoteWantsRow(track, *SetOf(track)) && ApplyDrumNamesForOutput(track, nullptr) == noErr)
+    gEditors.InvalidateGraphicEditor();
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
   ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {

@@ -48,7 +48,7 @@ bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // the press was on none of them.
 bool ClickDrumRowHeader(int16_t slot, Point where);
 // The track's strikes over the rows.
-void DrawDrumStrikes(const Rect& lane, const Track* track, uint8_t laneKind);
+void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind);
 // The note whose strike (or bar's step) holds the point in the slot's drum
 // pane, the last drawn when several do; null when none.
 TrackEvent* HitDrumStrike(int16_t slot, Point where);

@@ -30,15 +30,16 @@ constexpr uint8_t kEventKindMask = 0xF0;
 // Without a controller of its own a lane shows the modulation wheel.
 constexpr int16_t kFirstChoiceController = 1;
 
-// A drum view needs the track's drum set: the track's own, else one built
-// from the stored sets (the factory sets copied in when there are none)
-// with a row for every pitch its notes use. Pitches past the last row are
-// refused and the user told.
+// A drum view needs the track's drum set: the one its instrument uses (the
+// track's own when the instrument has none), else one built from the
+// stored sets (the factory sets copied in when there are none) with a row
+// for every pitch its notes use. Pitches past the last row are refused and
+// the user told.
 bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
   if (track == nullptr) return false;
   if (track->drumSet == 0) InstallFactoryDrumSets();
   int32_t refused = 0;
-  if (BuildTrackDrumSet(track, 0, &refused) != noErr) return track->drumSet != 0;
+  if (ApplyDrumNamesForOutput(track, &refused) != noErr) return track->drumSet != 0;
   // The polyrhythm lane edits the rows' settings: rows that have none yet
   // get their class's.
   if (kind == kLaneDrumPolyrhythms) ClassifyUnsetDrumRows(track->drumSet);

@@ -648,7 +648,7 @@ bool IsDrumLaneClass(int16_t laneClass) {
 void PaintTrackEvents(int16_t slot) {
   const int16_t laneClass = LaneClass(SlotLaneKind(slot), SlotShowsMixerChannel(slot));
   if (IsDrumLaneClass(laneClass)) {
-    const Track* track = SlotTrack(slot);
+    Track* track = SlotTrack(slot);
     if (track != nullptr && track->eventList != 0) DrawDrumStrikes(EditorLaneRect(slot), track, SlotLaneKind(slot));
     return;
   }

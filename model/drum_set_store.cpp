@@ -11,8 +11,12 @@
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
+#include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
+#include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/section_flags.h"
 #include "model/track_event.h"
 #include "platform/bytes.h"
@@ -73,7 +77,73 @@ OSErr RewriteInstrumentTable(Keep keep, const uint8_t* extra = nullptr) {
   return err;
 }
 
+uint32_t KeyWord(const uint8_t* key, int32_t at) {
+  uint32_t word = 0;
+  std::memcpy(&word, key + at - kDrumInstrumentKeyAt, sizeof word);
+  return word;
+}
+
+// The offset (in an entry) of the key word an instrument is known by: a
+// soft synth's second word (its plug-in), any other's first (kind and port).
+int32_t MatchedWordAt(const uint8_t* key) {
+  return key[0] == kDrumInstrumentSoftSynthKind ? kDrumInstrumentSecondWordAt : kDrumInstrumentKeyAt;
+}
+
+// Whether a table entry (its bytes) is the instrument's: a soft synth's by
+// the key's second word, any other by its first; a word of 0 never matches.
+bool EntryMatchesKey(const uint8_t* entry, const DrumInstrumentKey& key) {
+  const uint8_t* stored = entry + kDrumInstrumentKeyAt;
+  const int32_t at = MatchedWordAt(stored);
+  const uint32_t word = KeyWord(key.bytes, at);
+  return word != 0 && KeyWord(stored, at) == word;
+}
+
+// A key whose matched word is 0 names no instrument: no entry could ever
+// be found for it.
+bool KeyNamesInstrument(const DrumInstrumentKey& key) { return KeyWord(key.bytes, MatchedWordAt(key.bytes)) != 0; }
+
+DrumInstrumentKey InstrumentKeyOf(const Track* track) {
+  DrumInstrumentKey key{};
+  if (track == nullptr) return key;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, track);
+  key.bytes[0] = uint8_t(type);
+  const auto portWord = uint16_t(port);
+  std::memcpy(key.bytes + kDrumInstrumentPortWordAt - kDrumInstrumentKeyAt, &portWord, sizeof portWord);
+  if (type == kDeviceTypeSoftSynth) {
+    const uint32_t identity = gPluginHost.GetSynthPortIdentity(uint8_t(port));
+    std::memcpy(key.bytes + kDrumInstrumentSecondWordAt - kDrumInstrumentKeyAt, &identity, sizeof identity);
+  }
+  return key;
+}
+
+// Entry `index` of the instrument table takes the key, the table written
+// only when that changes it.
+OSErr RefreshInstrumentEntryKey(int32_t index, const DrumInstrumentKey& key) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return kErrResFileNotFound;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0 || index < 0 || index >= TbHandleSize(table) / kDrumInstrumentEntrySize) return kErrResNotFound;
+  const auto* stored = static_cast<const uint8_t*>(TbHandleDeref(table)) + index * kDrumInstrumentEntrySize;
+  if (std::memcmp(stored + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes) == 0) return noErr;
+  int32_t n = 0;
+  return RewriteInstrumentTable([&n, index, &key](uint8_t* entry) {
+    if (n++ == index) std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
+    return true;
+  });
+}
+
 }  // namespace
+
+OSErr UseDrumSetForInstrument(int16_t id, const DrumInstrumentKey& key) {
+  if (!KeyNamesInstrument(key)) return noErr;
+  if (FindDrumSetForOutput(0, key, id, nullptr) >= 0) return noErr;
+  return AddDrumSetForOutput(id, key);
+}
+
+DrumInstrumentKey GetCurrentInstrumentKey() {
+  return HasCurrentTrack() ? InstrumentKeyOf(gCurrentTrack) : DrumInstrumentKey{};
+}
 
 int32_t CountDrumSets() {
   const InPrefsFile prefs;
@@ -138,8 +208,9 @@ Handle LoadStoredDrumSet(int16_t id, OSErr* err) {
   return NewDrumSetFromStored(bytes, size, storedId, name, err);
 }
 
-OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused) {
+OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused, int32_t entryIndex) {
   if (refused != nullptr) *refused = 0;
+  if (entryIndex >= 0) RefreshInstrumentEntryKey(entryIndex, InstrumentKeyOf(track));
   const bool isNew = track->drumSet == 0;
   if (isNew) {
     OSErr err = noErr;
@@ -158,7 +229,63 @@ OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused) {
   return noErr;
 }
 
-OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask) {
+OSErr ApplyDrumNamesForOutput(Track* track, int32_t* refused) {
+  if (refused != nullptr) *refused = 0;
+  if (track == nullptr) return kErrParam;
+  DrumInstrumentEntry entry{};
+  const int32_t index = FindDrumSetForOutput(0, InstrumentKeyOf(track), 0, &entry);
+  if (index >= 0 && track->drumSet != 0 &&
+      static_cast<const DrumSet*>(TbHandleDeref(track->drumSet))->setId != uint16_t(entry.setId)) {
+    // The instrument's own set replaces the one the track had; a set that
+    // is gone from the file leaves the track's as it is.
+    OSErr err = noErr;
+    const Handle probe = LoadStoredDrumSet(entry.setId, &err);
+    if (probe == 0) return err;
+    const bool present = static_cast<const DrumSet*>(TbHandleDeref(probe))->setId == uint16_t(entry.setId);
+    TbHandleDispose(probe);
+    if (!present) return BuildTrackDrumSet(track, entry.setId, refused, index);
+    const Handle old = track->drumSet;
+    track->drumSet = 0;
+    err = BuildTrackDrumSet(track, entry.setId, refused, index);
+    if (err != noErr) {
+      track->drumSet = old;
+      return err;
+    }
+    // The rows' settings stay with their drums.
+    auto* to = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
+    const auto* from = static_cast<const DrumSet*>(TbHandleDeref(old));
+    for (int32_t row = 1; row <= std::min<int32_t>(from->rowCount, kMaxDrumRows); ++row) {
+      const uint8_t newRow = to->pitchToRow[from->rowToPitch[row] & 0x7F];
+      if (newRow != 0) std::memcpy(to->rowRecords[newRow - 1], from->rowRecords[row - 1], kDrumRowRecordSize);
+    }
+    TbHandleDispose(old);
+    return err;
+  }
+  return BuildTrackDrumSet(track, index >= 0 ? entry.setId : 0, refused, index);
+}
+
+int16_t SelectDrumSetForInstrument(const DrumInstrumentKey& key) {
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return 0;
+  const Handle table = TbResourceGetInCurrent(kDrumInstrumentTableType, kDrumInstrumentTableId);
+  if (table == 0) return 0;
+  const int32_t sets = TbResourceCountInCurrent(kStoredDrumSetType);
+  for (int32_t i = 1; i <= sets; ++i) {
+    const Handle stored = TbResourceGetIndexedInCurrent(kStoredDrumSetType, int16_t(i));
+    if (stored == 0) continue;
+    const int16_t id = ResourceIdOf(stored);
+    const int32_t count = TbHandleSize(table) / kDrumInstrumentEntrySize;
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(table));
+    for (int32_t n = 0; n < count; ++n) {
+      const uint8_t* entry = bytes + n * kDrumInstrumentEntrySize;
+      if (LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) == id && EntryMatchesKey(entry, key)) return id;
+    }
+  }
+  return 0;
+}
+
+OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask,
+                  const DrumInstrumentKey* key) {
   const InPrefsFile prefs;
   if (!prefs.Open()) return kErrResFileNotFound;
   if (name[0] == 0) return kErrBadName;
@@ -183,14 +310,18 @@ OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConfli
   TbHandleDispose(block);
   if (err != noErr) return err;
   *outId = id;
-  if (existing == 0) return noErr;
-  // The instruments that used the old set use its replacement; the old
-  // set goes only once the new one is written.
-  err = RewriteInstrumentTable([oldId, id](uint8_t* entry) {
-    if (LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) == oldId) StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
-    return true;
-  });
-  return err != noErr ? err : DeleteDrumSet(oldId);
+  if (existing != 0) {
+    // The instruments that used the old set use its replacement; the old
+    // set goes only once the new one is written.
+    err = RewriteInstrumentTable([oldId, id](uint8_t* entry) {
+      if (LoadField<int16_t>(entry, kDrumInstrumentSetIdAt) == oldId)
+        StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
+      return true;
+    });
+    if (err == noErr) err = DeleteDrumSet(oldId);
+    if (err != noErr) return err;
+  }
+  return UseDrumSetForInstrument(id, key != nullptr ? *key : GetCurrentInstrumentKey());
 }
 
 OSErr DeleteDrumSet(int16_t id) {
@@ -256,26 +387,6 @@ OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
   TbHandleDispose(set);
   return err;
 }
-
-namespace {
-
-uint32_t KeyWord(const uint8_t* key, int32_t at) {
-  uint32_t word = 0;
-  std::memcpy(&word, key + at - kDrumInstrumentKeyAt, sizeof word);
-  return word;
-}
-
-// Whether a table entry (its bytes) is the instrument's: a soft synth's by
-// the key's second word, any other by its first; a word of 0 never matches.
-bool EntryMatchesKey(const uint8_t* entry, const DrumInstrumentKey& key) {
-  const uint8_t* stored = entry + kDrumInstrumentKeyAt;
-  const int32_t at =
-      stored[0] == kDrumInstrumentSoftSynthKind ? kDrumInstrumentSecondWordAt : kDrumInstrumentKeyAt;
-  const uint32_t word = KeyWord(key.bytes, at);
-  return word != 0 && KeyWord(stored, at) == word;
-}
-
-}  // namespace
 
 int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t storeId, DrumInstrumentEntry* found) {
   const InPrefsFile prefs;

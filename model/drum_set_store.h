@@ -22,6 +22,23 @@ OSErr InstallFactoryDrumSets();
 // false when there is none.
 bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name);
 
+// The instrument table ('DIDS' 128 in the preferences file): which stored
+// set each instrument uses. An instrument is known by its key, the output
+// kind byte followed by the identity of its port or plug-in.
+struct DrumInstrumentKey {
+  uint8_t bytes[kDrumInstrumentKeyBytes];
+};
+struct DrumInstrumentEntry {
+  int16_t setId;
+  DrumInstrumentKey key;
+};
+// The key of the current track's output instrument: its output's device
+// type, a zero byte, its port (16 bits), then for a soft synth (device type
+// 20) the unique id of the synth's plug-in, which names it in the next run
+// of the program too (a port number does not: ports are numbered afresh).
+// All zero without a current track.
+DrumInstrumentKey GetCurrentInstrumentKey();
+
 // A track's set from the stored set of that id (the first stored set when
 // it is missing), with no rows; 0 with *err set when there is none or it
 // is unreadable.
@@ -30,8 +47,20 @@ Handle LoadStoredDrumSet(int16_t id, OSErr* err);
 // then a row to every pitch its notes use, in the order they appear; a new
 // set has its rows sorted by pitch. Rows past the last there is room for
 // are refused: *refused (when given) counts the pitches left without a row,
-// for the caller to tell the user.
-OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused);
+// for the caller to tell the user. With an instrument-table entry's index
+// (not -1), that entry's key is brought up to the current instrument (a
+// soft synth may sit on another port now) and the table written.
+OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused, int32_t entryIndex = -1);
+// The set of the current track's instrument: the track gets the set the
+// instrument table gives its instrument (the first stored set when none
+// is given). A set of another id is replaced, the row settings carried to
+// the rows of the same pitch; a track whose set is the instrument's keeps
+// it. *refused as for BuildTrackDrumSet.
+OSErr ApplyDrumNamesForOutput(Track* track, int32_t* refused);
+// The id of the first stored set, in the file's order, that the instrument
+// table gives the instrument (a soft synth's entries by its plug-in, any
+// other's by its kind and port); 0 when none.
+int16_t SelectDrumSetForInstrument(const DrumInstrumentKey& key);
 
 // Saving under a name that exists asks whether to replace it; an answer
 // given with "apply to all" holds for the rest of the operation.
@@ -44,8 +73,12 @@ using AskReplaceDrumSet = DrumSetReplaceAnswer (*)(ConstStringPtr name);
 // Stores the track's set as a new 'DSET' named `name` under a fresh id
 // (*outId). When a set of that name exists, `ask` decides (unless *conflict
 // already holds an answer for all): replace removes the old set, cancel
-// saves nothing and returns kErrUserCanceled.
-OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask);
+// saves nothing and returns kErrUserCanceled. The instrument (`key`, the
+// current instrument's when null) uses the new set from then on: its
+// instrument-table entry takes the id, or one is added (none for a key
+// that names no instrument).
+OSErr SaveDrumSet(Handle set, ConstStringPtr name, int16_t* outId, DrumSetConflict* conflict, AskReplaceDrumSet ask,
+                  const DrumInstrumentKey* key = nullptr);
 // Removes the stored set of that id and the instrument table's entries
 // for it.
 OSErr DeleteDrumSet(int16_t id);
@@ -54,16 +87,6 @@ OSErr DeleteDrumSet(int16_t id);
 // that set is gone.
 OSErr RewriteStoredDrumSet(Handle set);
 
-// The instrument table ('DIDS' 128 in the preferences file): which stored
-// set each instrument uses. An instrument is known by its key, the output
-// kind byte followed by the identity of its port or plug-in.
-struct DrumInstrumentKey {
-  uint8_t bytes[kDrumInstrumentKeyBytes];
-};
-struct DrumInstrumentEntry {
-  int16_t setId;
-  DrumInstrumentKey key;
-};
 // The first entry of the set id `id` (when not 0) or of the key: a soft
 // synth's entry by the key's second word, any other by its first (a word
 // of 0 matches nothing). With `storeId` not 0 the entry found takes that
@@ -73,6 +96,9 @@ int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t s
 // Appends an entry for the instrument and writes the table (made when the
 // preferences file has none).
 OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
+// The instrument uses the set from now on: its entry takes the id, or one
+// is added; nothing for a key that names no instrument.
+OSErr UseDrumSetForInstrument(int16_t id, const DrumInstrumentKey& key);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its

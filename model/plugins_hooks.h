@@ -116,5 +116,9 @@ struct PluginHostHooks {
   // the port has no synth).
   uint32_t (*GetSynthProgramRecord)(uint8_t port);
   uint32_t (*GetSynthPortInstance)(uint8_t port);
+  // What names the soft synth on a synth port from one run of the program
+  // to the next (the instance id does not): its plug-in's unique id as the
+  // plug-in list keeps it; 0 when the port has no synth.
+  uint32_t (*GetSynthPortIdentity)(uint8_t port);
 };
 extern PluginHostHooks gPluginHost;

@@ -77,6 +77,7 @@ int32_t GetPluginOutputPairsStandIn(void*, uint32_t* stereoMask) {
 int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
 uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
 uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
+uint32_t GetSynthPortIdentityStandIn(uint8_t) { return 0; }
 
 constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("SetAudioTickDuration", &PluginHostHooks::SetAudioTickDuration, SetAudioTickDurationStandIn);
@@ -110,6 +111,7 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("GetMidiPluginSource", &PluginHostHooks::GetMidiPluginSource, GetMidiPluginSourceStandIn);
   slot("GetSynthProgramRecord", &PluginHostHooks::GetSynthProgramRecord, GetSynthProgramRecordStandIn);
   slot("GetSynthPortInstance", &PluginHostHooks::GetSynthPortInstance, GetSynthPortInstanceStandIn);
+  slot("GetSynthPortIdentity", &PluginHostHooks::GetSynthPortIdentity, GetSynthPortIdentityStandIn);
 };
 
 }  // namespace

@@ -3,11 +3,16 @@
 // and the wiring that lets an instrument hear its tracks.
 #include "plugins/plugin_insert.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "audiofiles/track_audio_files.h"
 #include "core/ui_hooks.h"
+#include "core/pascal_string_lists.h"
+#include "core/pascal_strings.h"
 #include "midi/files/port_changes.h"
+#include "midi/files/program_names.h"
 #include "midi/ports/output_edits.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
@@ -16,6 +21,7 @@
 #include "model/document_header.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/program_name_lists.h"
 #include "model/section_flags.h"
 #include "model/track_names.h"
 #include "model/track_outputs.h"
@@ -29,6 +35,7 @@
 #include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_parameters.h"
 #include "plugins/synth_ports.h"
 
 Handle gInsertTarget = 0;
@@ -247,6 +254,7 @@ void ConnectInsertedPlugin(bool wireInstrument, Handle channelData, int32_t synt
       port = number;
       kind = kSynthPortKind;
       AccessPluginMidiOutput(added, &port, &kind, &extra, true);
+      if (number != kMetronomeSynthPort) RefreshSynthProgramLists(uint8_t(number), added);
     }
     if (wireInstrument && number > 0 && synthPort != kMetronomeSynthPort) {
       const bool multitimbral = (entry->optionFlags & kPluginOptionMultitimbral) != 0;
@@ -346,6 +354,44 @@ void AssignSynthOutputs(int32_t synthPort, int32_t count, bool keepCurrent) {
 void PointTrackAtSynth(int32_t synthPort, int32_t channel) {
   if (!HasCurrentTrack()) return;
   AssignNewOutputToTrack(gCurrentTrack, kDeviceTypeSoftSynth, uint8_t(synthPort), channel);
+}
+
+namespace {
+
+// A synth that claims more programs than this is asked for this many: every
+// name costs a call into the plug-in.
+constexpr int32_t kMostListedSynthPrograms = 8 * kProgramNamesPerList;
+
+}  // namespace
+
+void RefreshSynthProgramLists(uint8_t port, PluginInstance* synth) {
+  RemoveSynthEntries(port, kOriginSynthOwn);
+  if (synth == nullptr) return;
+  const int32_t count = std::min(synth->programs, kMostListedSynthPrograms);
+  const uint8_t savedPort = gProgramDestinationPort, savedType = gProgramDestinationType;
+  gProgramDestinationPort = port;
+  gProgramDestinationType = kDeviceTypeSoftSynth;
+  for (int32_t first = 0; first < count; first += kProgramNamesPerList) {
+    // An empty list of 128 names, then each program's name in its place.
+    std::vector<uint8_t> empty(2 + size_t(kProgramNamesPerList), 0);
+    const uint16_t items = kProgramNamesPerList;
+    std::memcpy(empty.data(), &items, sizeof items);
+    Handle names = 0;
+    if (TbHandleFromBytes(empty.data(), &names, int32_t(empty.size())) != noErr) break;
+    for (int32_t p = 0; p < kProgramNamesPerList && first + p < count; ++p) {
+      char text[kProgramNameLength + 1] = {};
+      if (GetProgramNameIndexed(synth, text, first + p) != noErr) continue;
+      SetPStringListItem(names, p, CStringToPascal(text));
+    }
+    OSErr status = noErr;
+    const auto bank = uint16_t(first / kProgramNamesPerList);
+    if (AddSynthProgramList(names, bank, port, kOriginSynthOwn, synth->instanceId, &status) < 0) {
+      TbHandleDispose(names);
+      break;
+    }
+  }
+  gProgramDestinationPort = savedPort;
+  gProgramDestinationType = savedType;
 }
 
 void SetTrackNameFromSynth(Handle, const PluginInstance* instance) {

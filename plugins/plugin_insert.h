@@ -73,6 +73,10 @@ void AssignSynthOutputs(int32_t synthPort, int32_t count, bool keepCurrent);
 void PointTrackAtSynth(int32_t synthPort, int32_t channel);
 // The current track takes the name of the rack's first plug-in.
 void SetTrackNameFromSynth(Handle channelData, const PluginInstance* instance);
+// The synth's own program lists of the port (origin 'A') made afresh from
+// the programs the synth reports: one list per 128 programs, bank b
+// naming programs 128 b on, each for the synth's instance.
+void RefreshSynthProgramLists(uint8_t port, PluginInstance* synth);
 
 // The block size plug-ins are made with: the output driver's, or a default
 // while no device tells its own.

@@ -23,6 +23,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_events.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "plugins/plugin_service.h"
 #include "plugins/unique_names.h"
 #include "plugins/vst2.h"
@@ -299,6 +300,18 @@ SynthPort* FindSynthPortByInstance(const PluginInstance* instance) {
 uint32_t GetSynthPortInstance(uint8_t number) {
   const SynthPort* port = FindSynthPortById(number, kSynthPortHidden);
   return port != nullptr && port->instance != nullptr ? port->instance->instanceId : 0;
+}
+
+uint32_t GetSynthPortIdentity(uint8_t number) {
+  const SynthPort* port = FindSynthPortById(number, kSynthPortHidden);
+  const PluginInstance* synth = port != nullptr ? port->instance : nullptr;
+  if (synth == nullptr) return 0;
+  // A shell member is known by its member id; the list entry keeps the id
+  // the plug-in reported (a CLAP plug-in's from its descriptor's id).
+  if (const PluginListEntry* entry = PluginEntryAt(synth->listIndex); entry != nullptr && entry->uniqueId != 0)
+    return entry->uniqueId;
+  if (synth->shellId != 0) return uint32_t(synth->shellId);
+  return synth->effect != nullptr ? uint32_t(synth->effect->uniqueID) : 0;
 }
 
 int32_t GetPluginSynthPortId(uint32_t instanceId) {
@@ -613,6 +626,7 @@ void WireSynthPorts() {
   gPluginHost.ReadSynthPorts = ReadSynthPorts;
   gPluginHost.CopySynthPortsForDocument = CopySynthPortsForDocument;
   gPluginHost.GetSynthPortInstance = GetSynthPortInstance;
+  gPluginHost.GetSynthPortIdentity = GetSynthPortIdentity;
   gPluginHost.GetPluginSynthPortId = GetPluginSynthPortId;
 }
 

@@ -85,6 +85,9 @@ SynthPort* FindSynthPortByInstance(const PluginInstance* instance);
 // The instance id of the soft synth a visible port plays (its rack's
 // head), 0 when the port has none.
 uint32_t GetSynthPortInstance(uint8_t number);
+// The unique id of the plug-in of that synth (kept across runs, unlike the
+// instance id), 0 when the port has none.
+uint32_t GetSynthPortIdentity(uint8_t number);
 // The number of the visible port whose rack holds the instance with the
 // id, or -1.
 int32_t GetPluginSynthPortId(uint32_t instanceId);

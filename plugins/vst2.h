@@ -241,6 +241,7 @@ enum : int32_t {
   effSetEditKnobMode = 61,
   effGetMidiProgramName = 62,
   effGetCurrentMidiProgram = 63,
+  effGetMidiKeyName = 66,
   effBeginSetProgram = 67,
   effEndSetProgram = 68,
   effGetSpeakerArrangement = 69,
@@ -261,4 +262,16 @@ constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth 
 
 // Text lengths the interface allows, the NUL included.
 constexpr size_t kVstMaxProgNameLen = 24, kVstMaxParamStrLen = 8, kVstMaxVendorStrLen = 64,
-                 kVstMaxProductStrLen = 64, kVstMaxEffectNameLen = 32;
+                 kVstMaxProductStrLen = 64, kVstMaxEffectNameLen = 32, kVstMaxKeyNameLen = 64;
+
+// effGetMidiKeyName (index: the MIDI channel from 0): the host names the
+// program and the key, the plug-in fills the name and answers non-zero
+// when it has one.
+struct MidiKeyName {
+  int32_t thisProgramIndex;
+  int32_t thisKeyNumber;
+  char keyName[kVstMaxKeyNameLen];
+  int32_t reserved;
+  int32_t flags;
+};
+static_assert(offsetof(MidiKeyName, keyName) == 8 && sizeof(MidiKeyName) == 80, "the interface's key-name record");

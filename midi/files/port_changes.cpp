@@ -24,10 +24,12 @@
 #include "midi/ports/port_table.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/drum_set_store.h"
 #include "model/device_types.h"
 #include "model/iterators.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
@@ -404,6 +406,8 @@ OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t c
   uint16_t mask = 0;
   if (type == kDeviceTypeMidiPort) GetPortIdAndChannelMask(port, &id, &mask);
   InitOutputRecord(&record, channel, type, port, nullptr, id);
+  // The output follows its synth wherever the synth's port is numbered.
+  if (type == kDeviceTypeSoftSynth) record.synthInstance = gPluginHost.GetSynthPortInstance(port);
   OSErr status = noErr;
   {
     const EngineEditScope edit;
@@ -423,6 +427,8 @@ void RouteTrackThroughOutput(Track* track, int32_t index, uint8_t type) {
   gCurrentTrack = track;
   UpdateTrackKind();
   gCurrentTrack = current;
+  // A drum track shows the drum names of the instrument it plays now.
+  if (track->drumSet != 0) ApplyDrumNamesForOutput(track, nullptr);
 }
 
 int32_t FindMainOutput(uint8_t type, uint8_t port, uint8_t channel) {

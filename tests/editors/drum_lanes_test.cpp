@@ -26,6 +26,7 @@
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "midi/files/smf_import.h"
+#include "model/selection.h"
 #include "core/pascal_strings.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
@@ -109,7 +110,8 @@ class DrumLanes : public DocumentSong {
   }
 
   // A drum track on channel 10 from a file at 96 clocks per quarter (384
-  // in the song); the set has a row for 36, 38 and 42, not for 49.
+  // in the song); the set has a row for 36, 38 and 42, not for 49, which
+  // gets the fourth row when the strikes are first drawn.
   void ImportDrums() {
     FileSpec spec = {};
     spec.name[0] = 9;
@@ -157,7 +159,7 @@ class DrumLanes : public DocumentSong {
   // them; the row of pitch p is its place among 36, 38, 42.
   static int32_t XOf(int32_t tick) { return gEditorTimeOrigin + ((tick - gViewStartTick) >> gEditorZoomLevel); }
   static int32_t LaneTop() { return EditorLaneRect(0).top; }
-  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : 3; }
+  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : pitch == 42 ? 3 : 4; }
   int32_t RowTop(int pitch, int height) const {
     int32_t top = LaneTop() + 1 + height * RowOf(pitch);
     // Tall rows above take three more heights.
@@ -181,13 +183,11 @@ TEST_F(DrumLanes, StrikesLieOnTheirRowsAtTheirTimesInTheirVelocityColours) {
     SCOPED_TRACE(int(kind));
     const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
     Paint(kind);
+    // The note without a row got one as its strikes were drawn.
+    EXPECT_EQ(Set()->pitchToRow[49], 4);
     for (const Strike& s : Strikes()) {
       const int32_t x = XOf(s.time + 1);
       SCOPED_TRACE(testing::Message() << "pitch " << s.pitch << " at " << s.time);
-      if (s.pitch == 49) {  // no row: nothing drawn in any row's band
-        for (int y = LaneTop(); y < LaneTop() + 5 * height; ++y) EXPECT_EQ(PixelAt(x, y), kWhite) << y;
-        continue;
-      }
       // The 8 x 8 box from x - 3, centred in the row.
       const int32_t top = RowTop(s.pitch, height) + (height - 6) / 2;
       EXPECT_EQ(PixelAt(x, top + 3), StepPixel(StepOf(s.velocity)));
@@ -227,6 +227,80 @@ TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
     if (s.pitch == tallPitch_ && barTop > rowTop + 2)
       EXPECT_EQ(PixelAt((left + right) / 2, rowTop + 2), kWhite);  // above a softer bar
   }
+}
+
+// The header row above the rows names the set (in bold), in every drum
+// lane: the row holds the name's ink beside what a set without a name
+// leaves there.
+TEST_F(DrumLanes, TheHeaderRowNamesTheSet) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  // The rows and their header column, drawn as the pane draws them.
+  const auto draw = [this](uint8_t kind) {
+    Slot().laneKind = kind;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+  };
+  const auto inked = [this](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < kWidth; ++x) count += PixelAt(x, y) != kWhite;
+    return count;
+  };
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars, kLaneDrumPolyrhythms}) {
+    SCOPED_TRACE(int(kind));
+    const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
+    // The header row: one row height from the lane's top.
+    Set()->name[0] = 0;
+    draw(kind);
+    const int blank = inked(LaneTop() + 1, LaneTop() + 1 + height);
+    PascalFromString("Rock Kit", Set()->name);
+    draw(kind);
+    const int named = inked(LaneTop() + 1, LaneTop() + 1 + height);
+    EXPECT_GT(named, blank + 20) << "the set's name";
+    EXPECT_EQ(inked(LaneTop() + 1 + height, LaneTop() + 1 + 2 * height), [&] {
+      Set()->name[0] = 0;
+      draw(kind);
+      return inked(LaneTop() + 1 + height, LaneTop() + 1 + 2 * height);
+    }()) << "the first row is the same either way";
+  }
+}
+
+// In row-selection mode the selected rows of a selected track show by
+// their highlighted names; an unselected track's names stay plain.
+TEST_F(DrumLanes, InRowSelectionModeASelectedTracksSelectedRowsShowByTheirNames) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const auto draw = [this] {
+    Slot().laneKind = kLaneDrumStrikes;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+  };
+  // The pixels of a row's band left of the events.
+  const auto rowPixels = [this](int pitch) {
+    std::vector<uint32_t> pixels;
+    const int32_t top = RowTop(pitch, kRowHeight);
+    for (int y = top; y < top + kRowHeight - 1; ++y)
+      for (int x = 0; x < EditorLaneRect(0).left; ++x) pixels.push_back(PixelAt(x, y));
+    return pixels;
+  };
+  draw();
+  const std::vector<uint32_t> plainSnare = rowPixels(38), plainKick = rowPixels(36);
+  Set()->flags |= kDrumSetRowSelectionMode;
+  Set()->pitchFlags[38] |= kDrumPitchRowSelected;
+  gTrackSelection = TrackSelection{};
+  draw();
+  EXPECT_EQ(rowPixels(38), plainSnare) << "the track is not selected";
+  SetTrackSelectedBit(track_->number);
+  ASSERT_TRUE(IsTrackSelected(track_));
+  draw();
+  EXPECT_NE(rowPixels(38), plainSnare) << "the selected row's name is highlighted";
+  EXPECT_EQ(rowPixels(36), plainKick) << "a row not selected stays plain";
+  Set()->flags &= uint8_t(~kDrumSetRowSelectionMode);
+  draw();
+  EXPECT_EQ(rowPixels(38), plainSnare) << "outside row-selection mode";
 }
 
 TEST_F(DrumLanes, APictureOfTheWholePane) {

@@ -19,6 +19,7 @@
 #include "model/track_event.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -40,26 +41,6 @@ void AddNamed(ResType type, int16_t id, const std::string& name, const std::vect
 
 std::string P(ConstStringPtr p) { return StringFromPascal(p); }
 
-// Notes of the pitches in order, as a closed event list.
-Handle NoteList(const std::vector<int>& pitches) {
-  std::vector<uint8_t> bytes;
-  int32_t time = 1;
-  for (const int pitch : pitches) {
-    NoteEvent n{};
-    n.time = time++;
-    n.status = kEventKindNote | 9;
-    n.pitch = uint8_t(pitch);
-    n.velocity = 100;
-    n.marker = kEventLongMarker;
-    n.duration = 10;
-    const auto* at = reinterpret_cast<const uint8_t*>(&n);
-    bytes.insert(bytes.end(), at, at + sizeof n);
-  }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  Handle list = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &list, int32_t(bytes.size())), noErr);
-  return list;
-}
 
 class DrumSetStore : public ::testing::Test {
  protected:
@@ -203,7 +184,7 @@ TEST_F(DrumSetStore, ANameConflictAsksUnlessAnAnswerWasGivenForAll) {
 
 TEST_F(DrumSetStore, ATracksRowsAreThePitchesItsNotesUseInPitchOrder) {
   ASSERT_EQ(InstallFactoryDrumSets(), noErr);
-  track_.eventList = NoteList({42, 36, 38, 36, 42});
+  track_.eventList = DrumNoteList({42, 36, 38, 36, 42});
   int32_t refused = -1;
   ASSERT_EQ(BuildTrackDrumSet(&track_, 128, &refused), noErr);
   EXPECT_EQ(refused, 0);
@@ -221,7 +202,7 @@ TEST_F(DrumSetStore, ATracksRowsAreThePitchesItsNotesUseInPitchOrder) {
   }
   // A set the track has already keeps its rows; new pitches come after.
   TbHandleDispose(track_.eventList);
-  track_.eventList = NoteList({40, 36});
+  track_.eventList = DrumNoteList({40, 36});
   ASSERT_EQ(BuildTrackDrumSet(&track_, 128, nullptr), noErr);
   d = static_cast<const DrumSet*>(TbHandleDeref(track_.drumSet));
   EXPECT_EQ(d->rowCount, 4);
@@ -233,7 +214,7 @@ TEST_F(DrumSetStore, ATrackUsingEveryPitchGets127RowsAndTheRestIsCounted) {
   std::vector<int> all;
   for (int p = 0; p < kDrumPitchCount; ++p) all.push_back(p);
   all.push_back(127);  // met again: still one pitch without a row
-  track_.eventList = NoteList(all);
+  track_.eventList = DrumNoteList(all);
   int32_t refused = 0;
   EXPECT_EQ(BuildTrackDrumSet(&track_, 128, &refused), noErr);
   EXPECT_EQ(refused, 1);
@@ -245,7 +226,7 @@ TEST_F(DrumSetStore, ATrackUsingEveryPitchGets127RowsAndTheRestIsCounted) {
 }
 
 TEST_F(DrumSetStore, WithoutStoredSetsNothingIsBuilt) {
-  track_.eventList = NoteList({36});
+  track_.eventList = DrumNoteList({36});
   EXPECT_EQ(BuildTrackDrumSet(&track_, 128, nullptr), kErrResNotFound);
   const Handle none = track_.drumSet;
   EXPECT_EQ(none, 0u);

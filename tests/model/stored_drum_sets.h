@@ -1,7 +1,7 @@
 // Stored drum sets for the tests that read them from a preferences file of
 // their own: a set's bytes from its name indexes by pitch (in the native
 // order a loaded set is in, no custom names), added to the current
-// resource file under an id and a name.
+// resource file under an id and a name; and a drum track's notes.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "core/pascal_strings.h"
 #include "model/drum_sets.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 
@@ -28,4 +29,26 @@ inline void AddStoredDrumSet(int16_t id, const std::string& name, const std::vec
   PascalFromString(name, pname);
   TbResourceAdd(h, kStoredDrumSetType, id, pname);
   ASSERT_EQ(TbResourceLastError(), noErr);
+}
+
+// One note of each pitch in order (channel 10, a clock apart), as a closed
+// event list.
+inline Handle DrumNoteList(const std::vector<int>& pitches) {
+  std::vector<uint8_t> bytes;
+  int32_t time = 1;
+  for (const int pitch : pitches) {
+    NoteEvent n{};
+    n.time = time++;
+    n.status = kEventKindNote | 9;
+    n.pitch = uint8_t(pitch);
+    n.velocity = 100;
+    n.marker = kEventLongMarker;
+    n.duration = 10;
+    const auto* at = reinterpret_cast<const uint8_t*>(&n);
+    bytes.insert(bytes.end(), at, at + sizeof n);
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle list = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &list, int32_t(bytes.size())), noErr);
+  return list;
 }

@@ -5,12 +5,15 @@
 // and plug-ins that only carry its name refused.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
 #include "midi/files/program_names.h"
@@ -33,7 +36,7 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
-#include "tests/model/track_song_fixture.h"
+#include "tests/plugins/plugin_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
 
@@ -44,41 +47,16 @@ constexpr int32_t kTracks = 17;
 constexpr int32_t kMainOutputs = 1;
 constexpr int32_t kAuxBusses = 2;
 
-class PluginInsert : public TrackSong {
+class PluginInsert : public PluginSong {
  public:
   void SetUp() override {
-    MakeSong(kTracks);
-    MakeOutputs(kMainOutputs, kAuxBusses);
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
-    gAudioEngine.AudioDeviceSampleRate = [] { return kDriverRate; };
-    WireSynthPorts();
-    WirePluginHost();
+    ASSERT_NO_FATAL_FAILURE(MakePluginSong(kTracks, kMainOutputs, kAuxBusses, kDriverRate));
     gain_ = List("tp_gain.so");
     synth_ = List("tp_synth.so");
     SelectTrackNumber(0);
   }
 
-  void TearDown() override {
-    DropUndoRecords(1, false);
-    for (int32_t row = 0; row < OutputRecordCount(); ++row) {
-      Handle data = GetOutputRecord(row)->audioData;
-      ReleaseAudioData(&data);
-      GetOutputRecord(row)->audioData = 0;
-    }
-    gAudioEngine.AudioDeviceSampleRate = savedRate_;
-    TrackSong::TearDown();
-    ReadSynthPorts(0, kSynthPortRecordVersion);
-  }
-
-  static int32_t List(const std::string& file) {
-    const std::string path = TestBinaryDir() + "/" + file;
-    const int32_t before = gPluginCount;
-    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, CStringToPascal(file.c_str()), path.c_str(), 0, 0.0),
-              noErr);
-    EXPECT_EQ(gPluginCount, before + 1);
-    return gPluginCount - 1;
-  }
+  static int32_t List(const std::string& file) { return ListPlugin(TestBinaryDir() + "/" + file, file); }
 
   static Handle AuxData(int32_t bus) { return GetOutputRecord(gMainOutputCount + bus)->audioData; }
   static Handle TrackData(int32_t index) { return GetTrackByIndex(index)->audioData; }
@@ -125,7 +103,6 @@ class PluginInsert : public TrackSong {
     }
   }
 
-  float (*savedRate_)() = nullptr;
   int32_t gain_ = -1, synth_ = -1;
 };
 
@@ -335,6 +312,59 @@ TEST_F(PluginInsert, APortAndTheInstrumentItPlaysFindEachOther) {
   const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[list];
   EXPECT_TRUE(EntryMatchesDestination(entry, secondPort, kDeviceTypeSoftSynth));
   EXPECT_FALSE(EntryMatchesDestination(entry, firstPort, kDeviceTypeSoftSynth));
+  FreeProgramNameList(&gProgramNameList, false);
+}
+
+// A synth's own programs name the programs of its port, 128 a bank, made
+// afresh (never doubled) when they are asked for again; and the output a
+// track gets for the synth names the synth, which AddOutput follows to the
+// synth's port.
+TEST_F(PluginInsert, ASynthsProgramsNameItsPortsProgramsAndItsTracksOutputNamesIt) {
+  setenv(kTpSynthProgramsEnv, "130", 1);
+  SelectTrackNumber(0);
+  const OSErr inserted = PluginManagerCommand(kManagerToUnusedAux, synth_);
+  unsetenv(kTpSynthProgramsEnv);
+  ASSERT_EQ(inserted, noErr);
+  PluginInstance* synth = ChannelRackHead(AuxData(0));
+  ASSERT_NE(synth, nullptr);
+  const uint8_t port = synth->synthPortId;
+  ASSERT_EQ(synth->programs, 130);
+
+  const auto ownLists = [port] {
+    std::vector<const ProgramNameEntry*> lists;
+    for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+      const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+      if (entry.names != 0 && entry.originKind == kOriginSynthOwn &&
+          EntryMatchesDestination(entry, port, kDeviceTypeSoftSynth))
+        lists.push_back(&entry);
+    }
+    return lists;
+  };
+  const auto name = [](const ProgramNameEntry* entry, int32_t item) {
+    Str255 text;
+    GetPStringListItem(entry->names, text, item);
+    return StringFromPascal(text);
+  };
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    const std::vector<const ProgramNameEntry*> lists = ownLists();
+    ASSERT_EQ(lists.size(), 2u) << "pass " << pass;
+    EXPECT_EQ(name(lists[0], 0), "Program 1");
+    EXPECT_EQ(name(lists[0], 127), "Program 128");
+    EXPECT_EQ(name(lists[1], 0), "Program 129");
+    EXPECT_EQ(name(lists[1], 1), "Program 130");
+    EXPECT_EQ(name(lists[1], 2), "");
+    uint8_t msb = 0, lsb = 0;
+    ASSERT_TRUE(ParseBankSelect(lists[1]->bankSelect, &msb, &lsb));
+    EXPECT_EQ(msb * 128 + lsb, 1) << "the second list is bank 1";
+    RefreshSynthProgramLists(port, synth);
+  }
+
+  const OutputChannel* output = TrackTableOutput(GetTrackByIndex(0));
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->slotType[0], kDeviceTypeSoftSynth);
+  uint32_t named = 0;  // the record keeps the field unaligned
+  std::memcpy(&named, reinterpret_cast<const uint8_t*>(output) + offsetof(OutputChannel, synthInstance), sizeof named);
+  EXPECT_EQ(named, synth->instanceId);
   FreeProgramNameList(&gProgramNameList, false);
 }
 

@@ -49,6 +49,15 @@ constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
 // tp_synth: 1 sends every MIDI event received back to the host
 // (audioMasterProcessEvents, index 666) from inside processReplacing.
 constexpr const char* kTpSynthEchoEnv = "TP_SYNTH_ECHO";
+// tp_synth: the unique id it reports, in decimal (kTpSynthId at first).
+constexpr const char* kTpSynthUniqueIdEnv = "TP_SYNTH_UNIQUE_ID";
+// tp_synth: the names it gives keys through effGetMidiKeyName, as
+// "key=name" items parted by ';' (a key with no item is not named; an item
+// may give an empty name or one beginning with '-').
+constexpr const char* kTpSynthKeyNamesEnv = "TP_SYNTH_KEY_NAMES";
+// tp_synth: how many programs it has, named "Program 1", "Program 2"...
+// (none at first).
+constexpr const char* kTpSynthProgramsEnv = "TP_SYNTH_PROGRAMS";
 // tp_slow: how long its entry takes to make the effect, in milliseconds
 // (none at first), as a big library loading from a busy disk does.
 constexpr const char* kTpSlowEntryDelayEnv = "TP_SLOW_ENTRY_DELAY_MS";

@@ -3,7 +3,11 @@
 // deltaFrames (plus the latency it reports, so that a host that compensates
 // latency finds the impulse on time). Logs each note-on and note-off with
 // its key and frame. With TP_SYNTH_ECHO=1 it sends every MIDI event it gets
-// back to the host from inside processReplacing.
+// back to the host from inside processReplacing. Its unique id, key names
+// and program count can be set (see tp_interface.h).
+#include <cstdlib>
+#include <string>
+
 #include "tests/test_plugins/tp_common.h"
 #include "tests/test_plugins/tp_impulses.h"
 
@@ -23,9 +27,30 @@ struct SynthPlugin : tp::Plugin {
     VstEvent* events[kMaxEvents];
   } echoList = {};
 
+  std::string keyNames[128];
+  bool keyNamed[128] = {};
+
   explicit SynthPlugin(audioMasterCallback hostCallback) : Plugin(hostCallback) {
-    InitRecord(kTpSynthId, 0, 2);
+    InitRecord(tp::EnvInt(kTpSynthUniqueIdEnv, kTpSynthId), 0, 2);
     effect.flags |= effFlagsIsSynth;
+    effect.numPrograms = tp::EnvInt(kTpSynthProgramsEnv, 0);
+    if (const char* text = getenv(kTpSynthKeyNamesEnv)) {
+      const std::string all = text;
+      for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(';', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string item = all.substr(at, end - at);
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos) {
+          const int key = atoi(item.substr(0, equals).c_str());
+          if (key >= 0 && key < 128) {
+            keyNames[key] = item.substr(equals + 1);
+            keyNamed[key] = true;
+          }
+        }
+        at = end + 1;
+      }
+    }
     effect.initialDelay = tp::EnvInt(kTpSynthLatencyEnv, 0);
     echo = tp::EnvFlag(kTpSynthEchoEnv);
     CallHost(audioMasterVersion);
@@ -65,6 +90,18 @@ struct SynthPlugin : tp::Plugin {
         return 0;
       }
       case effGetEffectName: tp::CopyText(ptr, "TP Synth", kVstMaxEffectNameLen); return 1;
+      case effGetMidiKeyName: {
+        auto* asked = static_cast<MidiKeyName*>(ptr);
+        if (asked == nullptr || asked->thisKeyNumber < 0 || asked->thisKeyNumber >= 128) return 0;
+        if (!keyNamed[asked->thisKeyNumber]) return 0;
+        tp::CopyText(asked->keyName, keyNames[asked->thisKeyNumber].c_str(), sizeof asked->keyName);
+        return 1;
+      }
+      case effGetProgramNameIndexed: {
+        if (index < 0 || index >= effect.numPrograms || ptr == nullptr) return 0;
+        snprintf(static_cast<char*>(ptr), kVstMaxProgNameLen, "Program %d", int(index) + 1);
+        return 1;
+      }
       case effGetVendorString: tp::CopyText(ptr, "Kestel Tests", kVstMaxVendorStrLen); return 1;
       case effVendorSpecific:
         if (index == kTpSetLatency) {
