@@ -2,6 +2,7 @@
 #include "editors/continuous_audio_data_dialog.h"
 #include "editors/wiring.h"
 
+#include "commands/drum_set_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/input_quantize_store.h"
 #include "commands/quantize_dialog.h"
@@ -68,6 +69,7 @@ void WireEditors() {
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
   gEditors.NoteNamesToDrumMap = MakeDrumSetFromNoteNames;
+  gEditors.WriteDrumMapNoteNames = WriteDrumMapNoteNames;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
   gEditors.MarkEditorSlotsDirty = [] {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/pascal_string_lists.h"
@@ -27,6 +28,23 @@ int16_t ResourceIdOf(Handle resource) {
   Str255 name;
   TbResourceInfoGet(resource, &id, &type, name);
   return id;
+}
+
+// A stored set's id, name and bytes, read in place (valid while the
+// resource stays loaded and unmoved).
+struct StoredSetBytes {
+  int16_t id = 0;
+  Str255 name = {};
+  const uint8_t* bytes = nullptr;
+  int32_t size = 0;
+};
+
+StoredSetBytes BytesOfStoredSet(Handle stored) {
+  StoredSetBytes set;
+  ResType type = 0;
+  TbResourceInfoGet(stored, &set.id, &type, set.name);
+  set.bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &set.size));
+  return set;
 }
 
 // Adds every pitch the list's notes use; the count of pitches that found
@@ -129,13 +147,8 @@ Handle LoadStoredDrumSet(int16_t id, OSErr* err) {
   Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, id);
   if (stored == 0) stored = TbResourceGetIndexedInCurrent(kStoredDrumSetType, 1);
   if (stored == 0) return 0;
-  int16_t storedId = 0;
-  ResType type = 0;
-  Str255 name;
-  TbResourceInfoGet(stored, &storedId, &type, name);
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-  return NewDrumSetFromStored(bytes, size, storedId, name, err);
+  const StoredSetBytes set = BytesOfStoredSet(stored);
+  return NewDrumSetFromStored(set.bytes, set.size, set.id, set.name, err);
 }
 
 OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused) {
@@ -310,6 +323,32 @@ OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
   StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
   std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
   return RewriteInstrumentTable([](uint8_t*) { return true; }, entry);
+}
+
+DrumInstrumentKey PortInstrumentKey(uint8_t kind, uint16_t port) {
+  DrumInstrumentKey key{};
+  key.bytes[kDrumInstrumentKindAt - kDrumInstrumentKeyAt] = kind;
+  std::memcpy(key.bytes + (kDrumInstrumentPortWordAt - kDrumInstrumentKeyAt), &port, sizeof port);
+  return key;
+}
+
+std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key) {
+  DrumInstrumentEntry entry{};
+  if (FindDrumSetForOutput(0, key, 0, &entry) < 0) return {};
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return {};
+  // The entry's own set only: another set's names would be written under
+  // this instrument.
+  const Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, entry.setId);
+  if (stored == 0) return {};
+  const StoredSetBytes set = BytesOfStoredSet(stored);
+  std::string lines = "[" + StringFromPascal(set.name) + "]\n";
+  for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+    Str255 drum;
+    if (StoredDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
+      lines += std::to_string(pitch) + "=" + StringFromPascal(drum) + "\n";
+  }
+  return lines;
 }
 
 OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId) {

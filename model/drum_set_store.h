@@ -4,6 +4,7 @@
 // each operation and the file current before is made current again.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/drum_sets.h"
@@ -73,6 +74,13 @@ int32_t FindDrumSetForOutput(int16_t id, const DrumInstrumentKey& key, int16_t s
 // Appends an entry for the instrument and writes the table (made when the
 // preferences file has none).
 OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
+// The key of the instrument behind a port: its output kind and the port
+// (a soft synth's identity is not a port's, so its key matches no entry).
+DrumInstrumentKey PortInstrumentKey(uint8_t kind, uint16_t port);
+// The instrument's drum names as instrument-file lines: its set's name in
+// brackets, then "pitch=name" for every named pitch, each ending in LF.
+// Empty when the instrument has no entry or its set is gone.
+std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its
