@@ -56,6 +56,7 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  gPlayViews.ClearEditorTrackPlayValues = ClearEditorTrackPlayValues;
   gPlayViews.DrainAllMidiInputs = DrainAllMidiInputs;
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
