@@ -14,7 +14,8 @@ bool StepTracksZoom(int16_t step) {
 }
 
 void RecomputeWindowLayoutValues() {
-  LoadTrackRowHeaderLayout();
+  // The row header is left to the next paint: it may take its height from
+  // the list font, which a scheme change sets only after this.
   LoadTracksColumnEdges();
   gWindows.InvalidateTracksWindow();
 }

@@ -13,8 +13,7 @@ bool StepTracksZoom(int16_t step);
 
 // The current section's column edges become the ones in use (those a new
 // section starts from and the preferences keep) and the Tracks window's,
-// judged against the row header of the style in force, its right edge
-// following the window; the window is drawn again with them.
+// its right edge following the window; the window is drawn again with them.
 void RecomputeWindowLayoutValues();
 
 void WireTracksPanes();
