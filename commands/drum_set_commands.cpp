@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "docs/file_stream.h"
 #include "model/current_state.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -107,4 +109,10 @@ OSErr ChangeTrackDrumSet(int16_t id, bool remap) {
   if (RunUndoableCurrentTrack(SwitchCurrentTrackDrumSet) == 0) return kErrMemFull;
   gEditors.RedrawTrackViews(false);
   return gDrumSetSwitch.status;
+}
+
+void WriteDrumMapNoteNames(int32_t deviceType, int32_t port) {
+  const std::string lines = InstrumentDrumNoteNameLines(PortInstrumentKey(uint8_t(deviceType), uint16_t(port)));
+  // A write error stays in the file layer's state for the writer to report.
+  if (!lines.empty()) WriteCurrentFile(lines.data(), int32_t(lines.size()));
 }

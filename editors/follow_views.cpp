@@ -116,6 +116,16 @@ void RefreshEditingViews(int16_t flush) {
   TbPortCurrentSet(port);
 }
 
+void ClearEditorTrackPlayValues() {
+  if (GraphicEditorShown()) {
+    TbPort* const port = TbPortCurrentGet();
+    SetPortToWindow(gGraphicEditorWindow);
+    EraseAllSlotCursors();
+    TbPortCurrentSet(port);
+  }
+  ForgetAllSlotCursors();
+}
+
 void RunFollowViewIdle() {
   UpdateBeatIndicator();
   // The play cursors show whether or not the views scroll with the song:

@@ -23,3 +23,8 @@ void RunIdleTasks(int32_t inLongOperation);
 void CheckTimeCodeLock();
 // The idle pass's step that moves the play position in the followed view.
 void RunFollowViewIdle();
+// Play is being prepared: every pane's play cursor is taken away (where its
+// pixels are still kept) and its x forgotten, so that an x the panes
+// brought along from a section's stored panes neither hides the first
+// cursor drawn at that x nor passes for a cursor shown.
+void ClearEditorTrackPlayValues();

@@ -2,6 +2,7 @@
 #include "editors/continuous_audio_data_dialog.h"
 #include "editors/wiring.h"
 
+#include "commands/drum_set_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/input_quantize_store.h"
 #include "commands/quantize_dialog.h"
@@ -55,6 +56,7 @@ void WireEditors() {
   gPlayViews.ChooseFollowView = ChooseFollowView;
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
+  gPlayViews.ClearEditorTrackPlayValues = ClearEditorTrackPlayValues;
   gPlayViews.DrainAllMidiInputs = DrainAllMidiInputs;
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
@@ -68,6 +70,7 @@ void WireEditors() {
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
   gEditors.NoteNamesToDrumMap = MakeDrumSetFromNoteNames;
+  gEditors.WriteDrumMapNoteNames = WriteDrumMapNoteNames;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };
   gEditors.MarkEditorSlotsDirty = [] {

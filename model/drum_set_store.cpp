@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/pascal_string_lists.h"
@@ -31,6 +32,23 @@ int16_t ResourceIdOf(Handle resource) {
   Str255 name;
   TbResourceInfoGet(resource, &id, &type, name);
   return id;
+}
+
+// A stored set's id, name and bytes, read in place (valid while the
+// resource stays loaded and unmoved).
+struct StoredSetBytes {
+  int16_t id = 0;
+  Str255 name = {};
+  const uint8_t* bytes = nullptr;
+  int32_t size = 0;
+};
+
+StoredSetBytes BytesOfStoredSet(Handle stored) {
+  StoredSetBytes set;
+  ResType type = 0;
+  TbResourceInfoGet(stored, &set.id, &type, set.name);
+  set.bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &set.size));
+  return set;
 }
 
 // Adds every pitch the list's notes use; the count of pitches that found
@@ -103,18 +121,10 @@ bool EntryMatchesKey(const uint8_t* entry, const DrumInstrumentKey& key) {
 bool KeyNamesInstrument(const DrumInstrumentKey& key) { return KeyWord(key.bytes, MatchedWordAt(key.bytes)) != 0; }
 
 DrumInstrumentKey InstrumentKeyOf(const Track* track) {
-  DrumInstrumentKey key{};
-  if (track == nullptr) return key;
+  if (track == nullptr) return DrumInstrumentKey{};
   int32_t port = 0, type = 0, channel = 0;
   GetTrackOutput(0, &port, &type, &channel, track);
-  key.bytes[0] = uint8_t(type);
-  const auto portWord = uint16_t(port);
-  std::memcpy(key.bytes + kDrumInstrumentPortWordAt - kDrumInstrumentKeyAt, &portWord, sizeof portWord);
-  if (type == kDeviceTypeSoftSynth) {
-    const uint32_t identity = gPluginHost.GetSynthPortIdentity(uint8_t(port));
-    std::memcpy(key.bytes + kDrumInstrumentSecondWordAt - kDrumInstrumentKeyAt, &identity, sizeof identity);
-  }
-  return key;
+  return PortInstrumentKey(uint8_t(type), uint16_t(port));
 }
 
 // Entry `index` of the instrument table takes the key, the table written
@@ -199,13 +209,8 @@ Handle LoadStoredDrumSet(int16_t id, OSErr* err) {
   Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, id);
   if (stored == 0) stored = TbResourceGetIndexedInCurrent(kStoredDrumSetType, 1);
   if (stored == 0) return 0;
-  int16_t storedId = 0;
-  ResType type = 0;
-  Str255 name;
-  TbResourceInfoGet(stored, &storedId, &type, name);
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
-  return NewDrumSetFromStored(bytes, size, storedId, name, err);
+  const StoredSetBytes set = BytesOfStoredSet(stored);
+  return NewDrumSetFromStored(set.bytes, set.size, set.id, set.name, err);
 }
 
 OSErr BuildTrackDrumSet(Track* track, int16_t id, int32_t* refused, int32_t entryIndex) {
@@ -421,6 +426,38 @@ OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key) {
   StoreField<int16_t>(entry, kDrumInstrumentSetIdAt, id);
   std::memcpy(entry + kDrumInstrumentKeyAt, key.bytes, kDrumInstrumentKeyBytes);
   return RewriteInstrumentTable([](uint8_t*) { return true; }, entry);
+}
+
+DrumInstrumentKey PortInstrumentKey(uint8_t kind, uint16_t port) {
+  DrumInstrumentKey key{};
+  key.bytes[kDrumInstrumentKindAt - kDrumInstrumentKeyAt] = kind;
+  std::memcpy(key.bytes + (kDrumInstrumentPortWordAt - kDrumInstrumentKeyAt), &port, sizeof port);
+  // A soft synth is known by its plug-in, which keeps its identity across
+  // runs where its port may change.
+  if (kind == kDeviceTypeSoftSynth) {
+    const uint32_t identity = gPluginHost.GetSynthPortIdentity(uint8_t(port));
+    std::memcpy(key.bytes + (kDrumInstrumentSecondWordAt - kDrumInstrumentKeyAt), &identity, sizeof identity);
+  }
+  return key;
+}
+
+std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key) {
+  DrumInstrumentEntry entry{};
+  if (FindDrumSetForOutput(0, key, 0, &entry) < 0) return {};
+  const InPrefsFile prefs;
+  if (!prefs.Open()) return {};
+  // The entry's own set only: another set's names would be written under
+  // this instrument.
+  const Handle stored = TbResourceGetInCurrent(kStoredDrumSetType, entry.setId);
+  if (stored == 0) return {};
+  const StoredSetBytes set = BytesOfStoredSet(stored);
+  std::string lines = "[" + StringFromPascal(set.name) + "]\n";
+  for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
+    Str255 drum;
+    if (StoredDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
+      lines += std::to_string(pitch) + "=" + StringFromPascal(drum) + "\n";
+  }
+  return lines;
 }
 
 OSErr MakeDrumSetFromKeyNames(ConstStringPtr pluginName, const std::vector<DrumKeyName>& names, int16_t* outId) {

@@ -4,6 +4,7 @@
 // each operation and the file current before is made current again.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/drum_sets.h"
@@ -99,6 +100,13 @@ OSErr AddDrumSetForOutput(int16_t id, const DrumInstrumentKey& key);
 // The instrument uses the set from now on: its entry takes the id, or one
 // is added; nothing for a key that names no instrument.
 OSErr UseDrumSetForInstrument(int16_t id, const DrumInstrumentKey& key);
+// The key of the instrument behind a port: its output kind and the port,
+// and a soft synth's plug-in identity.
+DrumInstrumentKey PortInstrumentKey(uint8_t kind, uint16_t port);
+// The instrument's drum names as instrument-file lines: its set's name in
+// brackets, then "pitch=name" for every named pitch, each ending in LF.
+// Empty when the instrument has no entry or its set is gone.
+std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key);
 
 // A set made from an instrument definition's note names (a string list of
 // 128 names, item n naming pitch n): a name the master list holds takes its

@@ -1,5 +1,7 @@
 #include "windows/tracks_panes.h"
 
+#include "model/windows_hooks.h"
+#include "ui/editor_lane_hooks.h"
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
 #include "windows/tracks_window.h"
@@ -11,7 +13,15 @@ bool StepTracksZoom(int16_t step) {
   return true;
 }
 
+void RecomputeWindowLayoutValues() {
+  // The row header is left to the next paint: it may take its height from
+  // the list font, which a scheme change sets only after this.
+  LoadTracksColumnEdges();
+  gWindows.InvalidateTracksWindow();
+}
+
 void WireTracksPanes() {
+  gEditorLanes.RecomputeWindowLayoutValues = RecomputeWindowLayoutValues;
   gTracksPane.VisibleTrackBars = TracksVisibleBars;
   // The edges follow the section and the window's new right edge.
   gTracksPane.RecomputeTracksView = LoadTracksColumnEdges;

@@ -11,4 +11,9 @@ constexpr int16_t kTracksZoomFewest = 1, kTracksZoomMost = 10;
 // leave them (nothing changes then).
 bool StepTracksZoom(int16_t step);
 
+// The current section's column edges become the ones in use (those a new
+// section starts from and the preferences keep) and the Tracks window's,
+// its right edge following the window; the window is drawn again with them.
+void RecomputeWindowLayoutValues();
+
 void WireTracksPanes();

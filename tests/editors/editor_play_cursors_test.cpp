@@ -15,6 +15,7 @@
 #include "editors/graphic_editor_window.h"
 #include "editors/slot_cursors.h"
 #include "editors/wiring.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/menu_switches.h"
 #include "platform/time.h"
 #include "tests/editors/editor_panes_window.h"
@@ -227,6 +228,41 @@ TEST_F(EditorPlayCursors, TheIdlePassMovesTheCursorsEveryTwentyMilliseconds) {
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
   gFollowHandler = nullptr;
+}
+
+// Panes brought back from a section's stored ones carry the cursor x they
+// had when stored. Play forgets it as it is prepared: the first pass draws
+// the cursor even where the stale x stood. A cursor really shown when play
+// is prepared is taken away first, leaving no trail.
+TEST_F(EditorPlayCursors, PlayForgetsTheCursorsThePanesBroughtAlong) {
+  WireEditors();
+  before_ = Pixels();
+  const int32_t firstStop = BarStart(1) + 300;
+  const int16_t stale = XOf(firstStop);
+  uint8_t state = 0;
+  EditorTrackSlot* slots = LockEditorTrackSlots(&state);
+  slots[0].cursorX = stale;
+  slots[2].cursorX = stale;
+  RestoreEditorTrackSlots(state);
+  // The editor followed no play before this one, so choosing the followed
+  // view as play starts takes no cursor away: only preparing play can.
+  gFollowViewBits &= uint8_t(~kEditorFollows);
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  RunClockToTick(firstStop);
+  ServicePass();
+  ASSERT_EQ(XOf(gTickCount.load()), stale);
+  FollowEditorPlayPosition();
+  ExpectCursorAt(0, stale);
+  ExpectCursorAt(2, stale);
+  ExpectOnlyCursorsChanged();
+
+  gPlayViews.ClearEditorTrackPlayValues();
+  for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(SlotCursorX(slot), 0) << "pane " << slot;
+  EXPECT_EQ(Pixels(), before_);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
 }
 
 }  // namespace

@@ -44,14 +44,17 @@
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
+#include "ui/editor_lane_hooks.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
+#include "ui/window_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/wiring.h"
 #include "windows/main_windows.h"
 #include "windows/tracks_bars_area.h"
+#include "windows/tracks_panes.h"
 #include "windows/wiring.h"
 #include "midi/files/program_names.h"
 #include "model/device_types.h"
@@ -608,6 +611,23 @@ TEST_F(TracksWindowTest, ColumnEdgesFromTheSongAreBounded) {
     expected[kEdgeWindowRight] = kWidth;
     EXPECT_EQ(used, expected);
   }
+}
+
+// A section made current brings its own column edges into use at once:
+// the Tracks window's (its right edge the window's) and the ones a new
+// section starts from and the preferences keep, drawn or not.
+TEST_F(TracksWindowTest, ASectionMadeCurrentPutsItsColumnEdgesInUse) {
+  const EditorLaneHooks saved = gEditorLanes;
+  WireTracksPanes();
+  const int16_t other[kListColumnCount] = {180, 320, 350, 380, 410, 440, 470, 500, 530, 560, 700, 0};
+  std::memcpy(gCurrentSection->listColumns, other, sizeof other);
+  ApplySectionView(false);
+  std::vector<int16_t> expected(other, other + kListColumnCount);
+  EXPECT_EQ(std::vector<int16_t>(gListColumnPositions, gListColumnPositions + kListColumnCount), expected);
+  expected[kEdgeWindowRight] = kWidth;
+  EXPECT_EQ(std::vector<int16_t>(gTracksLayout.edges, gTracksLayout.edges + kListColumnCount), expected);
+  EXPECT_EQ(TickToTracksX(gTracksFirstTick), other[9]) << "the bars area starts where the section says";
+  gEditorLanes = saved;
 }
 
 TEST_F(TracksWindowTest, HelpTagsNameTheAreaUnderThePoint) {
