@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 #include <fstream>
+#include <ostream>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -322,6 +323,9 @@ class GeneratorPresetsMenu : public GeneratorPresets {
     std::string text;
     bool checked, separator;
     bool operator==(const Item& o) const { return text == o.text && checked == o.checked && separator == o.separator; }
+    friend void PrintTo(const Item& item, std::ostream* out) {
+      *out << (item.separator ? "separator" : "\"" + item.text + "\"") << (item.checked ? " checked" : "");
+    }
   };
   std::vector<Item> Items() const {
     std::vector<Item> items;
