@@ -2,6 +2,7 @@
 // the working settings change, so a damaged file loses nothing.
 #include "generators/generator_presets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/ui_hooks.h"
 #include "docs/callback_files.h"
 #include "docs/file_stream.h"
+#include "docs/file_types.h"
 #include "generators/generator_block.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_settings.h"
@@ -21,8 +23,11 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/win/dialogs/string_table.h"
 #include "ui/alerts.h"
 #include "ui/file_choosers.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/window_creation.h"
 
 namespace {
 
@@ -54,6 +59,30 @@ OSErr RefuseGeneratorPreset(const std::string& path, OSErr status, const char* w
 }
 
 std::string gSelectedPreset;
+// The preset files the popup lists, in its order.
+std::vector<std::string> gListedPresets;
+
+// Saved presets carry their type; one copied in from elsewhere may carry
+// only its extension.
+bool IsGeneratorPresetFile(const std::string& path) {
+  FileSpec spec{};
+  if (TbPathToFileSpec(path.c_str(), &spec) != noErr) return false;
+  FileInfo info{};
+  if (TbFileInfoGet(&spec, &info) == noErr && info.type == kGeneratorPresetFileType) return true;
+  return GetExtensionType(&spec, nullptr) == kGeneratorPresetFileType;
+}
+
+std::vector<std::string> GeneratorPresetFiles() {
+  std::vector<std::string> files;
+  FileSpec folder{};
+  if (gPresetFolders.MakePresetFolderSpec(&folder, kGeneratorPresetFolder) != noErr) return files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(StringFromPascal(folder.name), error), end; !error && it != end;
+       it.increment(error))
+    if (it->is_regular_file(error) && IsGeneratorPresetFile(it->path().string())) files.push_back(it->path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 void SelectPresetOfPath(const std::string& path) { gSelectedPreset = std::filesystem::path(path).stem().string(); }
 
@@ -163,4 +192,27 @@ OSErr SaveGeneratorPresetAs() {
   FileReply reply{};
   return gUserInterface.ChooseFileToSave(kTypes, 1, 0, proposed, &reply, nullptr, kArtistPresetSlot,
                                          SaveChosenGeneratorPreset, nullptr);
+}
+
+int16_t BuildPresetsMenu(HMENU menu, const std::string& selectedFile) {
+  DeleteMenuItemsFrom(menu, 0);
+  char saveAs[256] = "";
+  LoadString(gAppInstance, kSavePresetAsString, saveAs, sizeof saveAs);
+  AppendMenu(menu, MF_STRING, gNextMenuCommandId++, saveAs);
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  gListedPresets = GeneratorPresetFiles();
+  int16_t item = kPresetsMenuFirstPreset;
+  for (const std::string& path : gListedPresets) {
+    // Added as a plain text: a file's name may begin with the separator marker.
+    const std::string name = std::filesystem::path(path).stem().string();
+    AppendMenu(menu, MF_STRING, gNextMenuCommandId++, name.c_str());
+    if (name == selectedFile) CheckMenuItemAt(menu, item, true);
+    ++item;
+  }
+  return int16_t(gListedPresets.size());
+}
+
+OSErr LoadPreset(int32_t index) {
+  if (index < 0 || size_t(index) >= gListedPresets.size()) return kErrParam;
+  return LoadGeneratorPresetFile(gListedPresets[size_t(index)]);
 }

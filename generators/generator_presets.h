@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/types.h"
+#include "platform/win/manager/menu.h"
 
 constexpr OSType kGeneratorPresetFileType = FourCC("KCA ");
 
@@ -39,6 +40,17 @@ const std::string& SelectedGeneratorPreset();
 // writes the working settings there; the file saved becomes the selected
 // preset. kErrUserCanceled when cancelled.
 OSErr SaveGeneratorPresetAs();
+// The presets popup: "Save As..." (string kSavePresetAsString), a
+// separator, then the preset files of the generator presets' folder in name
+// order (a file is a preset when its stored type or its extension says so),
+// each by its name without the extension, the one named `selectedFile`
+// checked. The menu is emptied first; the count of presets listed.
+constexpr UINT kSavePresetAsString = 501;
+constexpr int16_t kPresetsMenuSaveAsItem = 1, kPresetsMenuFirstPreset = 3;
+int16_t BuildPresetsMenu(HMENU menu, const std::string& selectedFile);
+// Loads preset `index` (from 0) of those the popup last listed, as
+// LoadGeneratorPresetFile does; kErrParam for an index it did not list.
+OSErr LoadPreset(int32_t index);
 // The insert range a track type plays in (a Bass draws one of its two),
 // set unless `force` is clear and the current range is a range.
 void DeriveInsertRange(uint8_t trackType, bool force);

@@ -62,8 +62,7 @@ const FileSpec* PresetStart(const OSType* types, int16_t typeCount, const FileRe
     *preset = reply->spec;
     return preset;
   }
-  static constexpr auto kArtistFolder = PStringLiteral("Cadrille Presets");
-  return gPresetFolders.MakePresetFolderSpec(preset, kArtistFolder) == noErr ? preset : nullptr;
+  return gPresetFolders.MakePresetFolderSpec(preset, kGeneratorPresetFolder) == noErr ? preset : nullptr;
 }
 
 // The chosen folder's path as a spec, with a trailing '/' when the spec

@@ -65,6 +65,8 @@ int32_t BrowseFolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM da
 // in '/'); 0, or -43 when a part cannot be added.
 // The folder of the arpeggiator presets inside the preset folder.
 constexpr auto kArpeggiatorPresetFolder = PStringLiteral("Real Time Arp Presets");
+// The folder of the generator presets inside the preset folder.
+constexpr auto kGeneratorPresetFolder = PStringLiteral("Cadrille Presets");
 struct PresetFolderHooks {
   OSErr (*MakePresetFolderSpec)(FileSpec* out, ConstStringPtr subfolder);
 };

@@ -1,15 +1,19 @@
 // Generator presets: the working settings written as a preset file and read
 // back, older shorter presets read by their version, damaged presets
 // refused with the settings left as they were, and a loaded preset keeping
-// what belongs to the song.
+// what belongs to the song; the presets popup listing the presets folder
+// and loading the one chosen.
 #include "generators/generator_presets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <fstream>
+#include <ostream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "core/random.h"
 #include "docs/file_layer.h"
 #include "ui/file_choosers.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "generators/generator_block.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_settings.h"
@@ -26,6 +31,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/win/manager/menu.h"
 #include "tests/generators/generator_test_record.h"
 #include "tests/support/journal_texts.h"
 #include "tests/support/save_chooser.h"
@@ -279,6 +285,118 @@ TEST_F(GeneratorPresets, AFailedWriteKeepsTheOldPreset) {
   InjectFileWriteFault(1, kErrDiskFull);
   EXPECT_EQ(WriteGeneratorPresetFile(&spec), kErrDiskFull);
   EXPECT_EQ(Read(path), old);
+}
+
+// The presets popup over a presets folder of files the program wrote, a
+// preset whose name begins with the separator marker, a file that is no
+// preset and a damaged one.
+class GeneratorPresetsMenu : public GeneratorPresets {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "generator_presets_menu"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  void SetUp() override {
+    GeneratorPresets::SetUp();
+    gPresetRoot = folder_;
+    presets_ = folder_ + "/" + StringFromPascal(kGeneratorPresetFolder);
+    mkdir(presets_.c_str(), 0755);
+    savedFolders_ = gPresetFolders.MakePresetFolderSpec;
+    gPresetFolders.MakePresetFolderSpec = PresetFolder;
+    menu_ = CreatePopupMenu();
+  }
+  void TearDown() override {
+    DestroyMenu(menu_);
+    gPresetFolders.MakePresetFolderSpec = savedFolders_;
+    GeneratorPresets::TearDown();
+  }
+  static OSErr PresetFolder(FileSpec* out, ConstStringPtr subfolder) {
+    *out = FileSpec{};
+    PascalFromString(gPresetRoot + "/" + StringFromPascal(subfolder) + "/", out->name);
+    return noErr;
+  }
+  // Writes the working settings with the density `density` as a preset.
+  void Save(const std::string& name, uint16_t density) const {
+    gGeneratorSettings.densityFrom = density;
+    const FileSpec spec = SpecOfPath(presets_ + "/" + name);
+    ASSERT_EQ(WriteGeneratorPresetFile(&spec), noErr);
+  }
+  struct Item {
+    std::string text;
+    bool checked, separator;
+    bool operator==(const Item& o) const { return text == o.text && checked == o.checked && separator == o.separator; }
+    friend void PrintTo(const Item& item, std::ostream* out) {
+      *out << (item.separator ? "separator" : "\"" + item.text + "\"") << (item.checked ? " checked" : "");
+    }
+  };
+  std::vector<Item> Items() const {
+    std::vector<Item> items;
+    for (int16_t item = 1; item <= GetMenuItemCount(menu_); ++item) {
+      Str255 text;
+      GetMenuItemPString(menu_, item, text);
+      const UINT state = GetMenuState(menu_, UINT(item - 1), MF_BYPOSITION);
+      items.push_back({StringFromPascal(text), (state & MF_CHECKED) != 0, (state & MF_SEPARATOR) != 0});
+    }
+    return items;
+  }
+
+  static inline int16_t resources_ = -1;
+  static inline std::string gPresetRoot;
+  std::string presets_;
+  OSErr (*savedFolders_)(FileSpec*, ConstStringPtr) = nullptr;
+  HMENU menu_ = 0;
+};
+
+// "Save As...", a separator, then the presets by name in name order with
+// the selected one checked; a file that is no preset is not listed.
+// Choosing one loads its settings (keeping the song's range) and checks it
+// when the popup is built again.
+TEST_F(GeneratorPresetsMenu, ListsThePresetsAndLoadsTheOneChosen) {
+  Fill();
+  Save("Bright.kca", 11);
+  Save("-Dash.kca", 33);
+  Save("Alpha.kca", 22);
+  std::ofstream(presets_ + "/notes.txt") << "not a preset";
+  const Item saveAs{"Save As...", false, false}, separator{"", false, true};
+  EXPECT_EQ(BuildPresetsMenu(menu_, "Bright"), 3);
+  EXPECT_EQ(Items(), (std::vector<Item>{saveAs, separator, {"-Dash", false, false}, {"Alpha", false, false},
+                                        {"Bright", true, false}}));
+  gGeneratorSettings.rangeStart = 480;
+  ASSERT_EQ(LoadPreset(1), noErr);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 22);
+  EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 480) << "the song's range stays";
+  EXPECT_EQ(SelectedGeneratorPreset(), "Alpha");
+  ASSERT_EQ(LoadPreset(0), noErr);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+  EXPECT_EQ(BuildPresetsMenu(menu_, SelectedGeneratorPreset()), 3);
+  EXPECT_EQ(Items(), (std::vector<Item>{saveAs, separator, {"-Dash", true, false}, {"Alpha", false, false},
+                                        {"Bright", false, false}}));
+  EXPECT_EQ(LoadPreset(3), kErrParam);
+  EXPECT_EQ(LoadPreset(-1), kErrParam);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 33);
+}
+
+// A damaged preset in the folder is listed; choosing it, or a preset gone
+// since the popup was built, is reported naming the file and changes
+// neither the settings nor the selected preset.
+TEST_F(GeneratorPresetsMenu, AChosenPresetThatCannotBeReadChangesNothing) {
+  Fill();
+  Save("Good.kca", 11);
+  Save("Gone.kca", 22);
+  Write(StringFromPascal(kGeneratorPresetFolder) + "/Damaged.kca", OldRecord(kGeneratorSettingsVersion, 300));
+  ASSERT_EQ(BuildPresetsMenu(menu_, ""), 3);
+  ASSERT_EQ(LoadPreset(2), noErr);
+  ASSERT_EQ(SelectedGeneratorPreset(), "Good");
+  std::remove((presets_ + "/Gone.kca").c_str());
+  const GeneratorSettings before = gGeneratorSettings;
+  for (int32_t index : {0, 1}) {
+    SCOPED_TRACE(index);
+    MessageJournalClear();
+    EXPECT_NE(LoadPreset(index), noErr);
+    EXPECT_EQ(std::memcmp(&gGeneratorSettings, &before, sizeof before), 0);
+    EXPECT_EQ(SelectedGeneratorPreset(), "Good");
+    const std::vector<std::string> texts = JournalTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(index == 0 ? "/Damaged.kca" : "/Gone.kca"), std::string::npos) << texts[0];
+  }
 }
 
 }  // namespace
