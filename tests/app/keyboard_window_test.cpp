@@ -1,0 +1,358 @@
+// The Keyboard window on the headless window layer with the program's own
+// template and window procedures: the Window menu shows it, the mouse plays
+// the key under it through the MIDI input routing (the strip showing it
+// held), the fields and their arrows set what the computer's keys play,
+// and its box switches the arpeggiators.
+#include "windows/keyboard_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "generators/arpeggiator_panel.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/held_input_keys.h"
+#include "midi/input/input_queues.h"
+#include "model/document_header.h"
+#include "model/track_outputs.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_messages.h"
+#include "tests/app/menu_fixture.h"
+#include "windows/keyboard_display.h"
+#include "windows/keyboard_notes.h"
+
+namespace {
+
+constexpr UINT kKeyboardMenuItem = 120;
+constexpr uint8_t kTestVelocity = 90;
+constexpr uint8_t kTestChannel = 3;
+// The key table's edges along the top of an octave and the white keys'
+// width, as the layout gives them.
+constexpr int32_t kEdges[] = {1, 9, 16, 21, 28, 37, 45, 52, 57, 64, 69, 76, 84};
+constexpr int32_t kWhite = 12;
+
+struct Heard {
+  uint8_t status, pitch, velocity;
+  bool operator==(const Heard& o) const { return status == o.status && pitch == o.pitch && velocity == o.velocity; }
+};
+std::ostream& operator<<(std::ostream& out, const Heard& h) {
+  return out << int(h.status) << "/" << int(h.pitch) << "/" << int(h.velocity);
+}
+
+class KeyboardWindow : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kRingSlots), noErr);
+    gMidiInputList = &queue_;
+    ForgetHeldInputKeys();
+    SetKeyboardOctave(kKeyboardDefaultOctave);
+    gKeyboardOctaveChanged.store(0);
+    gKeyboardVelocity.store(kTestVelocity);
+    gKeyboardChannel.store(kTestChannel);
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    if (gKeyboardWindow != nullptr && IsWindow(gKeyboardWindow->window)) DestroyWindow(gKeyboardWindow->window);
+    gKeyboardWindow = nullptr;
+    SetRealTimeArpeggiatorOn(0);
+    ResetArpeggiators();
+    gCurrentArpeggiatorIndex = 0;
+    gArpAccompanimentMode = 0;
+    gMidiInputList = nullptr;
+    ForgetHeldInputKeys();
+    gDocumentDirty = 0;
+    MenuFixture::TearDown();
+  }
+  HWND Make() {
+    OSErr status = -1;
+    const HWND dialog = MakeKeyboardWindow(&status);
+    EXPECT_EQ(status, noErr);
+    return dialog;
+  }
+  HWND MakeShown() {
+    const HWND dialog = Make();
+    EXPECT_TRUE(DispatchMenuCommandId(kKeyboardMenuItem));
+    Pump();
+    return dialog;
+  }
+  static HWND Dialog() { return gKeyboardWindow->window; }
+  static HWND Item(int32_t item) { return GetDlgItem(Dialog(), item); }
+  static std::string Text(int32_t item) {
+    char text[64] = {};
+    GetDlgItemText(Dialog(), item, text, int32_t(sizeof text));
+    return text;
+  }
+  // A point of a control in screen coordinates.
+  static POINT ScreenPoint(HWND control, int32_t x, int32_t y) {
+    POINT at{x, y};
+    ClientToScreen(control, &at);
+    return at;
+  }
+  // Runs the scripted input on the virtual clock, each message dispatched.
+  static void RunScript() {
+    MSG message;
+    while ((WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) && GetMessage(&message, 0, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  // A click in the middle of a control, as the user makes it.
+  static void Click(int32_t item) {
+    RECT r{};
+    GetClientRect(Item(item), &r);
+    const POINT at = ScreenPoint(Item(item), r.right / 2, r.bottom / 2);
+    WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
+    RunScript();
+  }
+  // A click on a control that opens a menu, answered with the command.
+  static void Choose(int32_t item, UINT command) {
+    WinMenuAnswerNextPopup(command);
+    Click(item);
+  }
+  static int32_t ClientHeight() {
+    RECT r{};
+    GetClientRect(Dialog(), &r);
+    return r.bottom;
+  }
+  static std::string ItemText(int32_t item) { return Text(item); }
+  static Arpeggiator* Current() { return gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(); }
+  static uint8_t* CurrentPage() { return ArpPage(Current(), Current()->bytes[kArpCurrentPageAt]); }
+  static RECT StripRect() {
+    RECT r{};
+    GetClientRect(Item(kKeyboardStripItem), &r);
+    return r;
+  }
+  std::vector<Heard> Received() {
+    std::vector<Heard> heard;
+    while (const InputEvent* e = ReadInputQueue(&queue_)) heard.push_back({e->status, e->data1, e->data2});
+    return heard;
+  }
+  static Heard On(int32_t note) { return {uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity}; }
+  static Heard Off(int32_t note) { return {uint8_t(0x90 | kTestChannel), uint8_t(note), 0}; }
+
+  static constexpr int32_t kRingSlots = 64;
+  InputRingSlot slots_[kRingSlots] = {};
+  MidiInputQueue queue_ = {};
+};
+
+TEST_F(KeyboardWindow, TheWindowMenuShowsItWithItsSettingsAndTheRemoteSeesItExist) {
+  EXPECT_FALSE(KeyboardWindowExists());
+  ASSERT_NE(Make(), 0u);
+  EXPECT_TRUE(KeyboardWindowExists());
+  EXPECT_EQ(gKeyboardWindow->kind, kKindKeyboard);
+  EXPECT_FALSE(IsWindowVisible(Dialog()));
+  ASSERT_TRUE(DispatchMenuCommandId(kKeyboardMenuItem));
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
+  // Octave 4 shows as 2, the channel counts from 1.
+  EXPECT_EQ(Text(kKeyboardOctaveField), "2");
+  EXPECT_EQ(Text(kKeyboardVelocityField), std::to_string(kTestVelocity));
+  EXPECT_EQ(Text(kKeyboardChannelField), std::to_string(kTestChannel + 1));
+  // Four octaves of 84 pixels fit the strip; a stored layout keeps the
+  // window as wide as the strip and its margins.
+  EXPECT_EQ(KeyboardVisibleOctaves(), StripRect().right / kKeyboardOctaveWidth);
+  EXPECT_EQ(KeyboardVisibleOctaves(), 4);
+  EXPECT_GE(KeyboardStripWidth(), 4 * kKeyboardOctaveWidth);
+  DestroyWindow(Dialog());
+  EXPECT_FALSE(KeyboardWindowExists());
+}
+
+TEST_F(KeyboardWindow, TheMousePlaysTheKeyUnderItAndMovingOntoAnotherKeyEndsTheFirst) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const int32_t base = KeyboardFirstOctave() * 12;
+  // In the second octave shown: low on the strip, the third white key (E);
+  // near the top, between the edges of C# (9..16); then a white key again
+  // low down (A, the sixth white key).
+  const int32_t second = kKeyboardOctaveWidth;
+  const POINT e = ScreenPoint(strip, second + 2 * kWhite + kWhite / 2, r.bottom - 2);
+  const POINT cSharp = ScreenPoint(strip, second + (kEdges[1] + kEdges[2]) / 2, 2);
+  const POINT a = ScreenPoint(strip, second + 5 * kWhite + 1, r.bottom - 2);
+  const int32_t octave = base + 12;
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, e.x, e.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  EXPECT_EQ(KeyboardMouseNote(), octave + 4);
+  // The strip shows the note held on the input.
+  EXPECT_TRUE(IsInputKeyHeld(octave + 4));
+  WinScriptMouseMove(now + 20, cSharp.x, cSharp.y);
+  WinScriptMouseMove(now + 30, a.x, a.y);
+  WinScriptButton(now + 40, WinButton::kLeft, false);
+  RunScript();
+  EXPECT_EQ(KeyboardMouseNote(), -1);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(octave + 4), Off(octave + 4), On(octave + 1), Off(octave + 1),
+                                            On(octave + 9), Off(octave + 9)}));
+  EXPECT_FALSE(IsInputKeyHeld(octave + 9));
+}
+
+TEST_F(KeyboardWindow, LosingTheMouseReleasesTheHeldKey) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const int32_t c = KeyboardFirstOctave() * 12;
+  const POINT at = ScreenPoint(strip, kWhite / 2, r.bottom - 2);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, at.x, at.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  ASSERT_EQ(GetCapture(), strip);
+  // Another window takes the mouse while the button is still down.
+  SetCapture(frame_);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(c), Off(c)}));
+  ReleaseCapture();
+  WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
+  RunScript();
+  EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(KeyboardWindow, TheFieldsAndTheirArrowsSetWhatTheKeysPlayWithinTheirRanges) {
+  ASSERT_NE(MakeShown(), 0u);
+  struct Case {
+    int16_t field;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {kKeyboardChannelField, "7", "7"},   {kKeyboardChannelField, "40", "16"},
+      {kKeyboardVelocityField, "200", "127"}, {kKeyboardVelocityField, "64", "64"},
+      {kKeyboardOctaveField, "9", "5"},    {kKeyboardOctaveField, "-1", "-1"},
+  };
+  for (const Case& c : cases) {
+    SetDlgItemText(Dialog(), c.field, c.typed);
+    EXPECT_EQ(Text(c.field), c.shown) << c.typed;
+  }
+  EXPECT_EQ(gKeyboardChannel.load(), 15);
+  EXPECT_EQ(gCurrentChannel, 15);
+  EXPECT_EQ(gKeyboardVelocity.load(), 64);
+  EXPECT_EQ(GetKeyboardOctave(), 1);
+
+  // The octave's arrows: up twice, then down past the lowest octave shown
+  // (-2, octave 0), where it stays.
+  const HWND arrows = Item(kKeyboardOctaveArrows);
+  RECT box{};
+  GetClientRect(arrows, &box);
+  const POINT up = ScreenPoint(arrows, box.right / 2, 2);
+  const POINT down = ScreenPoint(arrows, box.right / 2, box.bottom - 2);
+  uint32_t now = TimeMilliseconds();
+  for (int32_t i = 0; i < 2; ++i) WinScriptClick(now += 100, up.x, up.y);
+  RunScript();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "1");
+  EXPECT_EQ(GetKeyboardOctave(), 3);
+  for (int32_t i = 0; i < 6; ++i) WinScriptClick(now += 100, down.x, down.y);
+  RunScript();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "-2");
+  EXPECT_EQ(GetKeyboardOctave(), 0);
+
+  // The bracket keys change the octave on the MIDI timer's thread; the idle
+  // pass shows it.
+  SetKeyboardOctave(6);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "4");
+}
+
+TEST_F(KeyboardWindow, TheArpeggiatorBoxSwitchesTheArpeggiatorsAndFollowsADocumentsSwitch) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND box = Item(kKeyboardArpeggiatorBox);
+  RECT r{};
+  GetClientRect(box, &r);
+  const POINT at = ScreenPoint(box, 6, r.bottom / 2);
+  WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
+  RunScript();
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 1u);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // A document read switches them off: the idle pass clears the box.
+  SetRealTimeArpeggiatorOn(0);
+  ShowKeyboardOctave();
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 0u);
+}
+
+TEST_F(KeyboardWindow, ThePanelShowsBelowTheKeysOnlyWhileTheArpeggiatorsAreOn) {
+  ASSERT_NE(MakeShown(), 0u);
+  RECT method{};
+  GetWindowRect(Item(kArpItemMethod), &method);
+  POINT top{method.left, method.top};
+  ScreenToClient(Dialog(), &top);
+  // Off: the window ends above the panel's first row.
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  EXPECT_LT(ClientHeight(), top.y);
+  EXPECT_FALSE(IsWindowVisible(Item(kKeyboardOptionsButton)));
+  const int32_t closed = ClientHeight();
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_TRUE(IsWindowVisible(Item(kKeyboardOptionsButton)));
+  EXPECT_GT(ClientHeight(), top.y);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  ASSERT_NE(Current(), nullptr);
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  EXPECT_EQ(ClientHeight(), closed);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 0);
+}
+
+TEST_F(KeyboardWindow, ThePanelsMenusAndBoxesSetTheCurrentPage) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  ASSERT_NE(Current(), nullptr);
+  gDocumentDirty = 0;
+  // Menu entry n is command n; the methods run "Up Down", "Up Down Edges",
+  // "Up", "Down"; the Sync menu's ninth entry is "16th", note-length entry
+  // 12; the Steps menu counts from 1.
+  Choose(kArpItemMethod, 4);
+  EXPECT_EQ(CurrentPage()[kPageMethodAt], 3);
+  EXPECT_EQ(ItemText(kArpItemMethod), "Down");
+  Choose(kArpItemSync, 9);
+  EXPECT_EQ(CurrentPage()[kPageSyncAt], 12);
+  EXPECT_EQ(ItemText(kArpItemSync), "16th");
+  Choose(kArpItemSteps, 12);
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 12);
+  EXPECT_EQ(ItemText(kArpItemSteps), "12");
+  // A menu closed without a choice changes nothing.
+  Choose(kArpItemSteps, 0);
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 12);
+  Click(kArpItemRetrigger);
+  EXPECT_NE(CurrentPage()[kPageFlagsAt] & kPageFlagRetrigger, 0);
+  // Latch goes into every page.
+  Click(kArpItemLatch);
+  for (int32_t page = 0; page < kArpPageCount; ++page)
+    EXPECT_NE(ArpPage(Current(), page)[kPageFlagsAt] & kPageFlagLatch, 0) << page;
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Page button "3": page 2 of the first group, its button held down.
+  Click(kArpItemFirstPageButton + 2);
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 2);
+  EXPECT_NE(SendMessage(Item(kArpItemFirstPageButton + 2), BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
+  EXPECT_EQ(SendMessage(Item(kArpItemFirstPageButton), BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
+}
+
+TEST_F(KeyboardWindow, TheOptionsMenuChoosesTheArpeggiatorAndRotatesThePage) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // "Arp" > "3".
+  Choose(kKeyboardOptionsButton, 100 + 2);
+  EXPECT_EQ(gCurrentArpeggiatorIndex, 2);
+  ASSERT_NE(Current(), nullptr);
+  // Four used steps told apart by their first byte; a left rotation moves
+  // step 0 to the last used step and the others down one place.
+  Choose(kArpItemSteps, 4);
+  uint8_t* page = CurrentPage();
+  for (int32_t step = 0; step < 4; ++step) ArpStep(page, step)[0] = uint8_t(10 + step);
+  Choose(kKeyboardOptionsButton, 304);
+  const uint8_t left[] = {11, 12, 13, 10};
+  for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], left[step]) << step;
+  Choose(kKeyboardOptionsButton, 305);
+  for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], 10 + step) << step;
+  // "Pattern" > "5".
+  Choose(kKeyboardOptionsButton, 200 + 4);
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 4);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The Keyboard window: a piano strip showing the notes held on the MIDI
+// inputs and playing notes with the mouse, the channel, octave, velocity
+// and randomness of the notes it and the computer's keys play, and the
+// switch of the real-time arpeggiators. User-interface thread only.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/win/manager/win_types.h"
+
+// The window's items, by their numbers in its layout.
+enum KeyboardWindowItem : int16_t {
+  kKeyboardOctaveField = 3,
+  kKeyboardOctaveArrows = 4,
+  kKeyboardVelocityField = 6,
+  kKeyboardVelocityArrows = 7,
+  kKeyboardStripItem = 8,
+  kKeyboardChannelField = 9,
+  kKeyboardChannelArrows = 10,
+  kKeyboardRandomnessField = 11,
+  kKeyboardRandomnessArrows = 12,
+  kKeyboardRangeVelocityBox = 19,
+  kKeyboardPromptItem = 20,
+  kKeyboardArpeggiatorBox = 23,
+  // The arpeggiator panel's own items besides those HandleKeyboardControl
+  // takes (generators/arpeggiator_panel.h).
+  kKeyboardOptionsButton = 31,
+  kKeyboardAccompanimentBox = 59,
+  kKeyboardPresetArrows = 60,
+  kKeyboardKeysLabel = 63,
+};
+
+// The strip: one octave is 84 pixels wide, its seven white keys 12 each;
+// the black keys are where the key table puts them.
+constexpr int32_t kKeyboardOctaveWidth = 84;
+constexpr int32_t kKeyboardWhiteKeyWidth = 12;
+// The octave field shows the keyboard octave less two (octave 4 shows 2).
+constexpr int32_t kKeyboardOctaveShownOffset = 2;
+constexpr int32_t kKeyboardHighestOctave = 10;  // notes 120-127
+
+extern std::atomic<uint8_t> gKeyboardRandomness;
+extern std::atomic<uint8_t> gKeyboardVelocityHeld;
+
+// Made hidden at start-up; the Window menu shows it.
+HWND MakeKeyboardWindow(OSErr* status = nullptr);
+// True while the window exists (the remote's arpeggiator commands act on it).
+bool KeyboardWindowExists();
+// The client width the key strip needs, its margins on both sides
+// included: a stored layout never makes the window narrower (0 without
+// the window).
+int16_t KeyboardStripWidth();
+// The first octave the strip shows and how many.
+int32_t KeyboardFirstOctave();
+int32_t KeyboardVisibleOctaves();
+// The note under a point of the strip (its client coordinates), -1 for none.
+int32_t KeyboardNoteAt(int32_t x, int32_t y);
+// The note the mouse holds down on the strip, -1 for none.
+int32_t KeyboardMouseNote();
+
+// The arpeggiator panel: on, the arpeggiators start and the window grows
+// to show the panel below the keyboard; off, they stop (their notes end)
+// and the window shrinks back to the keyboard.
+void SetArpeggiatorPanel(bool on);
+bool ArpeggiatorPanelShown();
+// The panel's controls show the current page of the current arpeggiator.
+void RefreshArpeggiatorPanel();
+// A press on one of the panel's buttons or boxes; false when the item is
+// not the panel's.
+bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item);
+// The "Keys:" arrows: the next (delta > 0) or previous preset.
+void StepArpeggiatorPreset(int32_t delta);
+
+bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
