@@ -4,9 +4,10 @@
 # window shows (growing to its full height) only while the arpeggiators
 # are on: the current page's method, octaves, sync and steps, Latch, the
 # Options menu, the page's switches and play mode, the eight page buttons
-# and the next page, accompaniment mode and the preset arrows.
+# and the next page, the swing and flam sliders with their numbers,
+# accompaniment mode and the preset arrows.
 resource 'KDLG' 23 "Keyboard" {
-  bounds 0 0 288 368
+  bounds 0 0 300 368
   title "Keyboard"
   item 2 static rect 8 8 26 66 "Octave:"
   item 3 edit rect 8 68 26 100 ""
@@ -44,9 +45,15 @@ resource 'KDLG' 23 "Keyboard" {
   item 40 button rect 214 224 236 256 "7"
   item 41 button rect 214 260 236 292 "8"
   item 42 button rect 214 300 236 344 "?"
-  item 59 checkbox rect 246 8 264 144 "Accompaniment"
-  item 63 static rect 246 150 264 190 "Keys:"
-  item 60 updown rect 244 192 266 208
+  item 64 static rect 244 8 262 52 "Swing"
+  item 32 user rect 242 54 266 170
+  item 33 static rect 244 172 262 200 "50"
+  item 65 static rect 244 208 262 246 "Flam"
+  item 51 user rect 242 248 266 330
+  item 52 static rect 244 332 262 360 "0"
+  item 59 checkbox rect 272 8 290 144 "Accompaniment"
+  item 63 static rect 272 150 290 190 "Keys:"
+  item 60 updown rect 270 192 292 208
 }
 
 # The arpeggiator panel's menus: the methods, the sync lengths (note-length

@@ -15,8 +15,10 @@
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/document_header.h"
+#include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
@@ -28,7 +30,9 @@ namespace {
 constexpr int16_t kPanelItems[] = {kArpItemMethod, kArpItemOctaves, kArpItemSync, kArpItemSteps, kArpItemLatch,
                                    kKeyboardOptionsButton, kArpItemRetrigger, kArpItemDiatonic, kArpItemAltFlam,
                                    kArpItemPlayMode, 34, 35, 36, 37, 38, 39, 40, 41, kArpItemNextPage,
-                                   kKeyboardAccompanimentBox, kKeyboardKeysLabel, kKeyboardPresetArrows};
+                                   kKeyboardAccompanimentBox, kKeyboardKeysLabel, kKeyboardPresetArrows,
+                                   kArpItemSwing, kKeyboardSwingNumber, kKeyboardSwingLabel, kArpItemFlam,
+                                   kKeyboardFlamNumber, kKeyboardFlamLabel};
 static_assert(kArpItemFirstPageButton == 34 && kArpItemLastPageButton == 41);
 // The lists of the panel's menus.
 constexpr int16_t kMethodNames = 1162;
@@ -52,6 +56,29 @@ enum OptionsCommand : UINT {
 };
 
 int32_t gFullHeight = 0;
+// The sliders' ticks, and where Alt puts them back.
+constexpr int32_t kSliderTicks = 10;
+constexpr int32_t kStraightSwing = 50;
+constexpr int32_t kNoFlam = 0;
+
+struct PanelSlider {
+  int16_t item, number;
+  int32_t low, high, straight;
+};
+constexpr PanelSlider kPanelSliders[] = {
+    {kArpItemSwing, kKeyboardSwingNumber, kLowestPanelSwing, kHighestPanelSwing, kStraightSwing},
+    {kArpItemFlam, kKeyboardFlamNumber, -kMostPanelFlam, kMostPanelFlam, kNoFlam},
+};
+
+// The page's value a slider shows (the flam byte is signed).
+int32_t SliderValue(const PanelSlider& slider, const uint8_t* page) {
+  return slider.item == kArpItemSwing ? int32_t(page[kPageSwingAt]) : int32_t(int8_t(page[kPageFlamAt]));
+}
+
+void ShowSlider(HWND dialog, const PanelSlider& slider, int32_t value) {
+  SendDlgItemMessage(dialog, slider.item, TBM_SETPOS, 1, LPARAM(value));
+  SetDlgItemText(dialog, slider.number, std::to_string(value).c_str());
+}
 
 HWND PanelDialog() { return gKeyboardWindow != nullptr ? gKeyboardWindow->window : 0; }
 
@@ -217,6 +244,7 @@ void RefreshArpeggiatorPanel() {
                {kArpItemAltFlam, kPageFlagAltFlam}};
   for (const auto& box : boxes) CheckDlgButton(dialog, box.item, (page[kPageFlagsAt] & box.flag) != 0 ? 1 : 0);
   CheckDlgButton(dialog, kKeyboardAccompanimentBox, gArpAccompanimentMode != 0 ? 1 : 0);
+  for (const PanelSlider& slider : kPanelSliders) ShowSlider(dialog, slider, SliderValue(slider, page));
   // The button of the page shown stays pressed.
   for (int32_t button = 0; button < kPageButtonCount; ++button)
     SendDlgItemMessage(dialog, kArpItemFirstPageButton + button, BM_SETSTATE,
@@ -271,6 +299,40 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
       break;
   }
   RefreshArpeggiatorPanel();
+  return true;
+}
+
+void MakeArpeggiatorPanelSliders(HWND dialog) {
+  for (const PanelSlider& slider : kPanelSliders) {
+    const HWND place = GetDlgItem(dialog, slider.item);
+    if (place == 0) continue;
+    RECT r{};
+    GetWindowRect(place, &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(dialog, &corner);
+    DestroyWindow(place);
+    const HWND trackbar = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, corner.x,
+                                         corner.y, r.right - r.left, r.bottom - r.top, dialog, uint32_t(slider.item),
+                                         0, nullptr);
+    // One end at a time: the flam's range is signed.
+    SendMessage(trackbar, TBM_SETRANGEMIN, 0, LPARAM(slider.low));
+    SendMessage(trackbar, TBM_SETRANGEMAX, 1, LPARAM(slider.high));
+    SendMessage(trackbar, TBM_SETTICFREQ, kSliderTicks, 0);
+    SendMessage(trackbar, TBM_SETPOS, 1, LPARAM(slider.straight));
+  }
+}
+
+bool OnArpeggiatorPanelSlider(HWND dialog, HWND trackbar) {
+  if (trackbar == 0) return false;
+  const int32_t item = GetDlgCtrlID(trackbar);
+  const auto* slider = std::find_if(std::begin(kPanelSliders), std::end(kPanelSliders),
+                                    [item](const PanelSlider& s) { return s.item == item; });
+  if (slider == std::end(kPanelSliders)) return false;
+  int32_t value = int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0));
+  if (KeyStateDown(VK_MENU)) value = slider->straight;
+  HandleKeyboardControl(gKeyboardWindow, slider->item, -1, std::clamp(value, slider->low, slider->high));
+  if (Arpeggiator* record = PanelRecord())
+    ShowSlider(dialog, *slider, SliderValue(*slider, ArpPage(record, record->bytes[kArpCurrentPageAt])));
   return true;
 }
 

@@ -338,6 +338,7 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
         gStripProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtr(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StripProc)));
       FillKeyboardWindow(dialog);
+      MakeArpeggiatorPanelSliders(dialog);
       SendDlgItemMessage(dialog, kKeyboardPresetArrows, UDM_SETRANGE32, WPARAM(-kPresetArrowsRange),
                          LPARAM(kPresetArrowsRange));
       return false;
@@ -347,6 +348,7 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
       if (LOWORD(wParam) == WA_INACTIVE) ReleaseMouseNote();
       return false;
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+    case WM_HSCROLL: return OnArpeggiatorPanelSlider(dialog, HWND(lParam));
     case WM_NOTIFY: {
       int32_t arrows = 0, delta = 0;
       if (!TakeArrowStep(message, lParam, &arrows, &delta)) return false;

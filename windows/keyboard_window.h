@@ -29,6 +29,10 @@ enum KeyboardWindowItem : int16_t {
   kKeyboardAccompanimentBox = 59,
   kKeyboardPresetArrows = 60,
   kKeyboardKeysLabel = 63,
+  kKeyboardSwingNumber = 33,
+  kKeyboardFlamNumber = 52,
+  kKeyboardSwingLabel = 64,
+  kKeyboardFlamLabel = 65,
 };
 
 // The strip: one octave is 84 pixels wide, its seven white keys 12 each;
@@ -68,6 +72,12 @@ void RefreshArpeggiatorPanel();
 // A press on one of the panel's buttons or boxes; false when the item is
 // not the panel's.
 bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item);
+// The swing and flam sliders take the place of their layout items.
+void MakeArpeggiatorPanelSliders(HWND dialog);
+// A slider moved (WM_HSCROLL): its value goes to the page, Alt held puts
+// it back to straight (swing 50, flam 0). False when it is not a panel
+// slider.
+bool OnArpeggiatorPanelSlider(HWND dialog, HWND slider);
 // The "Keys:" arrows: the next (delta > 0) or previous preset.
 void StepArpeggiatorPreset(int32_t delta);
 

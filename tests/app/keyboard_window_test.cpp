@@ -22,6 +22,7 @@
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "tests/app/menu_fixture.h"
 #include "windows/keyboard_display.h"
@@ -353,6 +354,49 @@ TEST_F(KeyboardWindow, TheOptionsMenuChoosesTheArpeggiatorAndRotatesThePage) {
   // "Pattern" > "5".
   Choose(kKeyboardOptionsButton, 200 + 4);
   EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 4);
+}
+
+TEST_F(KeyboardWindow, TheSwingAndFlamSlidersSetThePageAndAltPutsThemBackStraight) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  struct Case {
+    int16_t slider, number;
+    int32_t key;
+    size_t at;
+    int32_t stored;  // as the page byte reads, the flam signed
+    const char* shown;
+  } cases[] = {
+      {kArpItemSwing, kKeyboardSwingNumber, VK_END, kPageSwingAt, 90, "90"},
+      {kArpItemSwing, kKeyboardSwingNumber, VK_HOME, kPageSwingAt, 10, "10"},
+      {kArpItemFlam, kKeyboardFlamNumber, VK_HOME, kPageFlamAt, -50, "-50"},
+      {kArpItemFlam, kKeyboardFlamNumber, VK_END, kPageFlamAt, 50, "50"},
+  };
+  for (const Case& c : cases) {
+    SetFocus(Item(c.slider));
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, c.key, true, 0);
+    WinScriptKey(now + 20, c.key, false, 0);
+    RunScript();
+    const int32_t stored = c.at == kPageFlamAt ? int32_t(int8_t(CurrentPage()[c.at])) : CurrentPage()[c.at];
+    EXPECT_EQ(stored, c.stored) << c.slider << " " << c.key;
+    EXPECT_EQ(ItemText(c.number), c.shown);
+  }
+  // Alt held while a slider moves: swing 50 and flam 0.
+  for (const int16_t slider : {kArpItemSwing, kArpItemFlam}) {
+    RECT r{};
+    GetClientRect(Item(slider), &r);
+    const POINT at = ScreenPoint(Item(slider), r.right / 4, r.bottom / 2);
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, VK_MENU, true, 0);
+    WinScriptClick(now + 20, at.x, at.y);
+    WinScriptKey(now + 40, VK_MENU, false, 0);
+    RunScript();
+  }
+  EXPECT_EQ(CurrentPage()[kPageSwingAt], 50);
+  EXPECT_EQ(CurrentPage()[kPageFlamAt], 0);
+  EXPECT_EQ(ItemText(kKeyboardSwingNumber), "50");
+  EXPECT_EQ(ItemText(kKeyboardFlamNumber), "0");
 }
 
 }  // namespace
