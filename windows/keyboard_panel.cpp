@@ -20,6 +20,8 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
