@@ -5,7 +5,8 @@
 # are on: the current page's method, octaves, sync and steps, Latch, the
 # Options menu, the page's switches and play mode, the eight page buttons
 # and the next page, the swing and flam sliders with their numbers,
-# accompaniment mode and the preset arrows.
+# accompaniment mode, the preset arrows and the buttons that choose the
+# input and output ranges by playing their ends.
 resource 'KDLG' 23 "Keyboard" {
   bounds 0 0 300 368
   title "Keyboard"
@@ -51,6 +52,8 @@ resource 'KDLG' 23 "Keyboard" {
   item 65 static rect 244 208 262 246 "Flam"
   item 51 user rect 242 248 266 330
   item 52 static rect 244 332 262 360 "0"
+  item 55 button rect 270 214 292 250 "In"
+  item 61 button rect 270 254 292 290 "Out"
   item 59 checkbox rect 272 8 290 144 "Accompaniment"
   item 63 static rect 272 150 290 190 "Keys:"
   item 60 updown rect 270 192 292 208

@@ -13,6 +13,7 @@
 #include "generators/arpeggiator_panel.h"
 #include "generators/arpeggiator_presets.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/document_header.h"
 #include "platform/win/controls/common_controls.h"
@@ -34,7 +35,7 @@ constexpr int16_t kPanelItems[] = {kArpItemMethod, kArpItemOctaves, kArpItemSync
                                    kArpItemPlayMode, 34, 35, 36, 37, 38, 39, 40, 41, kArpItemNextPage,
                                    kKeyboardAccompanimentBox, kKeyboardKeysLabel, kKeyboardPresetArrows,
                                    kArpItemSwing, kKeyboardSwingNumber, kKeyboardSwingLabel, kArpItemFlam,
-                                   kKeyboardFlamNumber, kKeyboardFlamLabel};
+                                   kKeyboardFlamNumber, kKeyboardFlamLabel, kKeyboardInButton, kKeyboardOutButton};
 static_assert(kArpItemFirstPageButton == 34 && kArpItemLastPageButton == 41);
 // The lists of the panel's menus.
 constexpr int16_t kMethodNames = 1162;
@@ -217,7 +218,80 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   }
 }
 
+bool RangeChoiceRuns(uint8_t mode) {
+  return mode == kArpRangeInLow || mode == kArpRangeInHigh || mode == kArpRangeOutLow || mode == kArpRangeOutHigh;
+}
+
+// The arpeggiators read their input ranges from the record: published
+// again after a change.
+void PublishEveryArpeggiator() {
+  for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) PublishArpeggiatorSettings(slot);
+}
+
+// In or Out: starts a choice; pressed while one runs, ends it. An input
+// range whose high end was never played is left without one.
+void PressRangeButton(Arpeggiator* record, bool input) {
+  const uint8_t mode = gArpRangeMode.load(std::memory_order_acquire);
+  if (!RangeChoiceRuns(mode)) {
+    StartArpRangeChoice(gCurrentArpeggiatorIndex, input ? kArpRangeInLow : kArpRangeOutLow);
+    return;
+  }
+  gArpRangeMode.store(kArpRangeNone, std::memory_order_release);
+  if (input && (mode == kArpRangeInLow || mode == kArpRangeInHigh)) {
+    {
+      const EngineEditScope edit;
+      record->bytes[kArpInHighAt] = 0;
+    }
+    PublishEveryArpeggiator();
+    gDocumentDirty = 1;
+  }
+}
+
+// One range's end played: a low end sets the high end too while there is
+// none; a high end below the low one leaves the range without a high end.
+void SetRangeEnd(Arpeggiator* record, size_t lowAt, size_t highAt, int32_t low, int32_t high) {
+  if (low >= 0) {
+    record->bytes[lowAt] = uint8_t(low);
+    if (record->bytes[highAt] == 0) record->bytes[highAt] = uint8_t(low);
+  }
+  if (high >= 0) record->bytes[highAt] = high < record->bytes[lowAt] ? 0 : uint8_t(high);
+}
+
+const char* RangePrompt(uint8_t mode) {
+  if (mode == kArpRangeInLow || mode == kArpRangeOutLow) return "Select Low Note";
+  if (mode == kArpRangeInHigh || mode == kArpRangeOutHigh) return "Select High Note";
+  return "";
+}
+
 }  // namespace
+
+void ApplyArpeggiatorRangeChoice() {
+  const HWND dialog = PanelDialog();
+  if (dialog == 0) return;
+  int32_t ends[kArpRangeEnds];
+  Arpeggiator* record = PanelRecord();
+  if (TakeArpRangeEnds(ends) && record != nullptr) {
+    {
+      const EngineEditScope edit;
+      SetRangeEnd(record, kArpInLowAt, kArpInHighAt, ends[kArpEndInLow], ends[kArpEndInHigh]);
+      SetRangeEnd(record, kArpOutLowAt, kArpOutHighAt, ends[kArpEndOutLow], ends[kArpEndOutHigh]);
+      if (gArpAccompanimentMode != 0) {
+        for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) {
+          Arpeggiator* other = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
+          if (other == nullptr || other == record) continue;
+          other->bytes[kArpInLowAt] = record->bytes[kArpInLowAt];
+          other->bytes[kArpInHighAt] = record->bytes[kArpInHighAt];
+        }
+      }
+    }
+    PublishEveryArpeggiator();
+    gDocumentDirty = 1;
+  }
+  const char* prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
+  char shown[32] = {};
+  GetDlgItemText(dialog, kKeyboardPromptItem, shown, int32_t(sizeof shown));
+  if (std::string(shown) != prompt) SetDlgItemText(dialog, kKeyboardPromptItem, prompt);
+}
 
 bool ArpeggiatorPanelShown() {
   const HWND dialog = PanelDialog();
@@ -295,6 +369,8 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
       gDocumentDirty = 1;
       break;
     case kKeyboardOptionsButton: RunOptionsMenu(dialog, record); break;
+    case kKeyboardInButton:
+    case kKeyboardOutButton: PressRangeButton(record, item == kKeyboardInButton); break;
     default:
       if (item < kArpItemFirstPageButton || item > kArpItemLastPageButton) return false;
       HandleKeyboardControl(gKeyboardWindow, item, -1, 0);

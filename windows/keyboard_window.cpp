@@ -319,6 +319,7 @@ void ShowKeyboardOctave() {
   // A document read or reset may have switched the arpeggiators.
   const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
   if (ArpeggiatorPanelShown() != on) SetArpeggiatorPanel(on);
+  ApplyArpeggiatorRangeChoice();
 }
 
 void RedrawKeyboardKeys() { InvalidateStrip(); }

@@ -33,6 +33,8 @@ enum KeyboardWindowItem : int16_t {
   kKeyboardFlamNumber = 52,
   kKeyboardSwingLabel = 64,
   kKeyboardFlamLabel = 65,
+  kKeyboardInButton = 55,
+  kKeyboardOutButton = 61,
 };
 
 // The strip: one octave is 84 pixels wide, its seven white keys 12 each;
@@ -78,6 +80,10 @@ void MakeArpeggiatorPanelSliders(HWND dialog);
 // it back to straight (swing 50, flam 0). False when it is not a panel
 // slider.
 bool OnArpeggiatorPanelSlider(HWND dialog, HWND slider);
+// The idle pass: range ends played since the last pass go into the current
+// arpeggiator (every arpeggiator's input range in accompaniment mode), and
+// the prompt under the keys says which end to play next.
+void ApplyArpeggiatorRangeChoice();
 // The "Keys:" arrows: the next (delta > 0) or previous preset.
 void StepArpeggiatorPreset(int32_t delta);
 

@@ -12,6 +12,7 @@
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "generators/arpeggiator_panel.h"
+#include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/held_input_keys.h"
 #include "midi/input/input_queues.h"
@@ -64,6 +65,7 @@ class KeyboardWindow : public MenuFixture {
     gKeyboardWindow = nullptr;
     SetRealTimeArpeggiatorOn(0);
     ResetArpeggiators();
+    gArpRangeMode.store(kArpRangeNone);
     gCurrentArpeggiatorIndex = 0;
     gArpAccompanimentMode = 0;
     gMidiInputList = nullptr;
@@ -397,6 +399,65 @@ TEST_F(KeyboardWindow, TheSwingAndFlamSlidersSetThePageAndAltPutsThemBackStraigh
   EXPECT_EQ(CurrentPage()[kPageFlamAt], 0);
   EXPECT_EQ(ItemText(kKeyboardSwingNumber), "50");
   EXPECT_EQ(ItemText(kKeyboardFlamNumber), "0");
+}
+
+TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  ASSERT_EQ(gCurrentArpeggiatorIndex, 0);
+  // A key into arpeggiator 0 (the current one), as the input routing
+  // hands it on, then the idle pass.
+  const auto play = [](uint8_t stream, uint8_t pitch) {
+    StreamNoteOn(stream, nullptr, pitch, 100);
+    ShowKeyboardOctave();
+  };
+  const auto release = [](uint8_t stream, uint8_t pitch) {
+    StreamNoteOff(stream, nullptr, pitch);
+    ShowKeyboardOctave();
+  };
+  uint8_t* header = Current()->bytes;
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // Another arpeggiator's keys choose nothing.
+  play(1, 30);
+  release(1, 30);
+  EXPECT_EQ(header[kArpInLowAt], 0);
+  // The low end sets the high end too while there is none.
+  play(0, 48);
+  EXPECT_EQ(header[kArpInLowAt], 48);
+  EXPECT_EQ(header[kArpInHighAt], 48);
+  release(0, 48);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select High Note");
+  play(0, 72);
+  release(0, 72);
+  EXPECT_EQ(header[kArpInLowAt], 48);
+  EXPECT_EQ(header[kArpInHighAt], 72);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeInSet);
+
+  // A choice ended before its high end leaves the range without one.
+  Click(kKeyboardInButton);
+  play(0, 60);
+  release(0, 60);
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(header[kArpInLowAt], 60);
+  EXPECT_EQ(header[kArpInHighAt], 0);
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+
+  // The output range: a high end below the low one is no high end, and the
+  // choice ends there.
+  Click(kKeyboardOutButton);
+  play(0, 40);
+  release(0, 40);
+  play(0, 30);
+  release(0, 30);
+  EXPECT_EQ(header[kArpOutLowAt], 40);
+  EXPECT_EQ(header[kArpOutHighAt], 0);
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
 }
 
 }  // namespace
