@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,10 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/paint.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/app/window_picture.h"
+#include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
 
@@ -458,6 +463,54 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   EXPECT_EQ(header[kArpOutLowAt], 40);
   EXPECT_EQ(header[kArpOutHighAt], 0);
   EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+// The window with its panel, a key held with the mouse, as a picture: the
+// held key is drawn in the held colour, the keys beside it in their own.
+// KESTEL_PICTURES_DIR names a folder to keep the picture in (the README's
+// picture in screenshots/ is made so).
+TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  // E of the second octave held: low on the strip, the third white key.
+  const int32_t eX = kKeyboardOctaveWidth + 2 * kWhite + kWhite / 2;
+  const POINT e = ScreenPoint(strip, eX, r.bottom - 4);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, e.x, e.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  ASSERT_GE(KeyboardMouseNote(), 0);
+  Pump();
+  const std::string path = MakeTestFolder("keyboard_picture") + "/keyboard.png";
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture picture(path);
+  ASSERT_TRUE(picture.Read());
+  POINT origin{0, 0};
+  ClientToScreen(strip, &origin);
+  ScreenToClient(Dialog(), &origin);
+  // The picture reads client points behind a document window's frame and
+  // caption; this window's own lie where its client area starts.
+  RECT outer{};
+  GetWindowRect(Dialog(), &outer);
+  POINT client{0, 0};
+  ClientToScreen(Dialog(), &client);
+  const int32_t dx = client.x - outer.left - GetSystemMetrics(SM_CXFRAME);
+  const int32_t dy = client.y - outer.top - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
+  const auto at = [&](int32_t x, int32_t y) { return picture.At(origin.x + x + dx, origin.y + y + dy); };
+  EXPECT_EQ(at(eX, r.bottom - 4), 0x90C8FFu);                              // held E
+  EXPECT_EQ(at(eX + kWhite, r.bottom - 4), 0xFFFFFFu);                     // F
+  EXPECT_EQ(at(kKeyboardOctaveWidth + (kEdges[1] + kEdges[2]) / 2, 2), 0x202020u);  // C#
+  // The panel shows below the keys.
+  EXPECT_GT(picture.ClientHeight() - dy, int(origin.y + r.bottom));
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream(std::string(keep) + "/keyboard.png", std::ios::binary) << in.rdbuf();
+  }
+  WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
+  RunScript();
 }
 
 }  // namespace
