@@ -56,6 +56,9 @@ enum OptionsCommand : UINT {
   kOptionsShuffle = 303,
   kOptionsRotateLeft = 304,
   kOptionsRotateRight = 305,
+  kOptionsInitialize = 306,
+  kOptionsTransposeUp = 307,
+  kOptionsTransposeDown = 308,
 };
 
 int32_t gFullHeight = 0;
@@ -194,9 +197,12 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   AppendMenu(menu, MF_STRING, kOptionsOpenPreset, "Open Preset...");
   AppendMenu(menu, MF_STRING, kOptionsSavePreset, "Save Preset As..");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_STRING, kOptionsInitialize, "Initialize");
   AppendMenu(menu, MF_STRING, kOptionsShuffle, "Shuffle");
   AppendMenu(menu, MF_STRING, kOptionsRotateLeft, "Rotate Left");
   AppendMenu(menu, MF_STRING, kOptionsRotateRight, "Rotate Right");
+  AppendMenu(menu, MF_STRING, kOptionsTransposeUp, "Transpose Up");
+  AppendMenu(menu, MF_STRING, kOptionsTransposeDown, "Transpose Down");
   RECT r{};
   GetWindowRect(GetDlgItem(dialog, kKeyboardOptionsButton), &r);
   const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, dialog, nullptr));
@@ -214,6 +220,24 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   } else if (chosen == kOptionsRotateLeft || chosen == kOptionsRotateRight) {
     const EngineEditScope edit;
     RotatePatternSteps(record, current, chosen == kOptionsRotateLeft);
+    gDocumentDirty = 1;
+  } else if (chosen == kOptionsInitialize) {
+    {
+      const EngineEditScope edit;
+      InitializePatternPage(record, current, true);
+    }
+    PublishArpeggiatorSettings(gCurrentArpeggiatorIndex);
+    gDocumentDirty = 1;
+  } else if (chosen == kOptionsTransposeUp || chosen == kOptionsTransposeDown) {
+    // Every step of the page, used or not, so that a longer pattern later
+    // keeps its steps in the same key.
+    const int16_t amount = chosen == kOptionsTransposeUp ? 1 : -1;
+    const EngineEditScope edit;
+    uint8_t* page = ArpPage(record, current);
+    for (int32_t step = 0; step < kArpStepCount; ++step) {
+      uint8_t* bytes = ArpStep(page, step);
+      SetStepWord(bytes, kStepPitchAt, int16_t(StepWord(bytes, kStepPitchAt) + amount));
+    }
     gDocumentDirty = 1;
   }
 }

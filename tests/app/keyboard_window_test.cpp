@@ -340,7 +340,7 @@ TEST_F(KeyboardWindow, ThePanelsMenusAndBoxesSetTheCurrentPage) {
   EXPECT_EQ(SendMessage(Item(kArpItemFirstPageButton), BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
 }
 
-TEST_F(KeyboardWindow, TheOptionsMenuChoosesTheArpeggiatorAndRotatesThePage) {
+TEST_F(KeyboardWindow, TheOptionsMenuChoosesArpeggiatorAndPageAndRotatesTransposesAndInitializesThePage) {
   ASSERT_NE(MakeShown(), 0u);
   Click(kKeyboardArpeggiatorBox);
   ASSERT_TRUE(ArpeggiatorPanelShown());
@@ -358,6 +358,22 @@ TEST_F(KeyboardWindow, TheOptionsMenuChoosesTheArpeggiatorAndRotatesThePage) {
   for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], left[step]) << step;
   Choose(kKeyboardOptionsButton, 305);
   for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], 10 + step) << step;
+  // Transpose Up and Down move the pitch of all 32 steps by a semitone.
+  for (int32_t step = 0; step < kArpStepCount; ++step) SetStepWord(ArpStep(page, step), kStepPitchAt, int16_t(step - 5));
+  Choose(kKeyboardOptionsButton, 307);
+  Choose(kKeyboardOptionsButton, 307);
+  Choose(kKeyboardOptionsButton, 308);
+  for (int32_t step = 0; step < kArpStepCount; ++step)
+    EXPECT_EQ(StepWord(ArpStep(page, step), kStepPitchAt), step - 5 + 1) << step;
+  // Initialize gives the page its defaults again: 16 steps of an 8th
+  // (note-length entry 9), method "Up Down", straight swing.
+  Choose(kArpItemMethod, 4);
+  Choose(kKeyboardOptionsButton, 306);
+  EXPECT_EQ(page[kPageStepCountAt], 16);
+  EXPECT_EQ(page[kPageSyncAt], 9);
+  EXPECT_EQ(page[kPageMethodAt], 0);
+  EXPECT_EQ(page[kPageSwingAt], 50);
+  EXPECT_EQ(ItemText(kArpItemSteps), "16");
   // "Pattern" > "5".
   Choose(kKeyboardOptionsButton, 200 + 4);
   EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 4);
