@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "core/ui_hooks.h"
 #include "generators/arpeggiator_panel.h"
+#include "generators/arpeggiator_presets.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/held_input_keys.h"
 #include "midi/input/input_queues.h"
 #include "model/document_header.h"
 #include "model/track_outputs.h"
+#include "platform/files.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/activation.h"
@@ -479,6 +482,35 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   EXPECT_EQ(header[kArpOutLowAt], 40);
   EXPECT_EQ(header[kArpOutHighAt], 0);
   EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+// The file the chooser of the next test answers with.
+std::string gChosenPreset;
+OSErr ChooseThePreset(const OSType*, int16_t, FileReply* reply, int16_t) {
+  reply->good = 1;
+  return TbPathToFileSpec(gChosenPreset.c_str(), &reply->spec);
+}
+
+TEST_F(KeyboardWindow, OpenPresetLoadsTheChosenFileIntoTheCurrentArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // A preset of the current arpeggiator with 7 steps, written as "Save
+  // Preset As.." writes it.
+  Choose(kArpItemSteps, 7);
+  gChosenPreset = MakeTestFolder("keyboard_presets") + "/Seven Steps.arp";
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec(gChosenPreset.c_str(), &spec), noErr);
+  ASSERT_EQ(WriteArpPreset(&spec, false), noErr);
+  Choose(kArpItemSteps, 3);
+  ASSERT_EQ(CurrentPage()[kPageStepCountAt], 3);
+  const auto saved = gUserInterface.ChooseFileToOpen;
+  gUserInterface.ChooseFileToOpen = ChooseThePreset;
+  Choose(kKeyboardOptionsButton, 301);
+  gUserInterface.ChooseFileToOpen = saved;
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 7);
+  EXPECT_EQ(ItemText(kArpItemSteps), "7");
+  EXPECT_STREQ(reinterpret_cast<const char*>(Current()->bytes + kArpNameAt), "Seven Steps");
 }
 
 // The window with its panel, a key held with the mouse, as a picture: the
