@@ -27,6 +27,8 @@
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_window.h"
+#include "windows/remote_control_commands.h"
+#include "windows/remote_control_matching.h"
 
 namespace {
 
@@ -62,6 +64,14 @@ enum OptionsCommand : UINT {
 };
 
 int32_t gFullHeight = 0;
+// The page buttons' and the arpeggiator box's own procedures, under the
+// one that offers "MIDI Learn" on a right click.
+WNDPROC gLearnButtonProcs[kPageButtonCount + 1] = {};
+constexpr int32_t kArpBoxProc = kPageButtonCount;
+// The value every arpeggiator's page switch is learned for in
+// accompaniment mode.
+constexpr int32_t kEveryArpeggiator = kArpeggiatorCount;
+constexpr UINT kMidiLearnCommand = 1;
 // The sliders' ticks, and where Alt puts them back.
 constexpr int32_t kSliderTicks = 10;
 constexpr int32_t kStraightSwing = 50;
@@ -242,6 +252,35 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   }
 }
 
+// A right click on a page button or the arpeggiator box offers "MIDI
+// Learn": the next message moved becomes an entry of the arpeggiators'
+// list that presses it.
+LRESULT LearnButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  const int32_t item = GetDlgCtrlID(button);
+  const int32_t slot = item == kKeyboardArpeggiatorBox ? kArpBoxProc : item - kArpItemFirstPageButton;
+  // A second right click soon after the first is a double click.
+  if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK) {
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kMidiLearnCommand, "MIDI Learn");
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(button, &at);
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, GetParent(button), nullptr));
+    DestroyMenu(menu);
+    if (chosen == kMidiLearnCommand) {
+      if (slot == kArpBoxProc) {
+        ArmRemoteLearn(uint16_t(kRcArpOnOff | kRemoteLearnToggles), 0, 1, 0);
+      } else if (const Arpeggiator* record = PanelRecord()) {
+        // The button's page, as the command counts pages (from 1).
+        const int32_t group = record->bytes[kArpCurrentPageAt] / kPageButtonCount;
+        const int32_t page = group * kPageButtonCount + slot + 1;
+        ArmRemoteLearn(kRcArpPattern, page, page, gArpAccompanimentMode != 0 ? kEveryArpeggiator : gCurrentArpeggiatorIndex);
+      }
+    }
+    return 0;
+  }
+  return CallWindowProc(gLearnButtonProcs[slot], button, message, wParam, lParam);
+}
+
 bool RangeChoiceRuns(uint8_t mode) {
   return mode == kArpRangeInLow || mode == kArpRangeInHigh || mode == kArpRangeOutLow || mode == kArpRangeOutHigh;
 }
@@ -405,6 +444,12 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
 }
 
 void MakeArpeggiatorPanelSliders(HWND dialog) {
+  for (int32_t slot = 0; slot <= kPageButtonCount; ++slot) {
+    const int32_t item = slot == kArpBoxProc ? kKeyboardArpeggiatorBox : kArpItemFirstPageButton + slot;
+    if (const HWND button = GetDlgItem(dialog, item))
+      gLearnButtonProcs[slot] = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtr(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LearnButtonProc)));
+  }
   for (const PanelSlider& slider : kPanelSliders) {
     const HWND place = GetDlgItem(dialog, slider.item);
     if (place == 0) continue;

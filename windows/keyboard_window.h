@@ -74,7 +74,8 @@ void RefreshArpeggiatorPanel();
 // A press on one of the panel's buttons or boxes; false when the item is
 // not the panel's.
 bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item);
-// The swing and flam sliders take the place of their layout items.
+// The swing and flam sliders take the place of their layout items; the
+// page buttons and the arpeggiator box offer "MIDI Learn" on a right click.
 void MakeArpeggiatorPanelSliders(HWND dialog);
 // A slider moved (WM_HSCROLL): its value goes to the page, Alt held puts
 // it back to straight (swing 50, flam 0). False when it is not a panel

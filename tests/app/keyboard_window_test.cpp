@@ -20,6 +20,7 @@
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/held_input_keys.h"
 #include "midi/input/input_queues.h"
+#include "midi/input/remote_control_entry.h"
 #include "model/document_header.h"
 #include "model/track_outputs.h"
 #include "platform/files.h"
@@ -36,6 +37,8 @@
 #include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
+#include "windows/remote_control_commands.h"
+#include "windows/remote_control_matching.h"
 
 namespace {
 
@@ -482,6 +485,51 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   EXPECT_EQ(header[kArpOutLowAt], 40);
   EXPECT_EQ(header[kArpOutHighAt], 0);
   EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  Choose(kKeyboardOptionsButton, 100 + 1);  // arpeggiator 2
+  const auto rightClick = [](int32_t item) {
+    RECT r{};
+    GetClientRect(Item(item), &r);
+    const POINT at = ScreenPoint(Item(item), r.right / 2, r.bottom / 2);
+    const uint32_t now = TimeMilliseconds();
+    WinMenuAnswerNextPopup(1);
+    WinScriptMouseMove(now + 10, at.x, at.y);
+    WinScriptButton(now + 20, WinButton::kRight, true);
+    WinScriptButton(now + 30, WinButton::kRight, false);
+    RunScript();
+  };
+  struct Case {
+    bool accompaniment;
+    int32_t item;
+    uint16_t command;
+    int32_t low, high, argument;
+  } cases[] = {
+      // "Arp Pattern" counts pages from 1: button "3" is page 3 of
+      // arpeggiator 2 (number 1), every arpeggiator (8) in accompaniment mode.
+      {false, kArpItemFirstPageButton + 2, kRcArpPattern, 3, 3, 1},
+      {true, kArpItemFirstPageButton + 2, kRcArpPattern, 3, 3, 8},
+      {false, kKeyboardArpeggiatorBox, uint16_t(kRcArpOnOff | kRemoteLearnToggles), 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    gArpAccompanimentMode = c.accompaniment ? 1 : 0;
+    gRemoteLearnArmed.store(false);
+    rightClick(c.item);
+    EXPECT_TRUE(gRemoteLearnArmed.load()) << c.item;
+    EXPECT_EQ(gRemoteLearnRecord.command, c.command);
+    EXPECT_EQ(gRemoteLearnRecord.list, kRemoteListArpeggiator);
+    EXPECT_EQ(gRemoteLearnRecord.outLow, c.low);
+    EXPECT_EQ(gRemoteLearnRecord.outHigh, c.high);
+    EXPECT_EQ(gRemoteLearnRecord.argument >> kRemoteArgumentNumberShift, c.argument);
+  }
+  // A right click presses nothing.
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 0);
+  gRemoteLearnArmed.store(false);
 }
 
 // The file the chooser of the next test answers with.
