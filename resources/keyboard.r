@@ -1,6 +1,7 @@
 # The Keyboard window: the settings of the notes it plays above, the keys
-# below (four octaves of 84 pixels), the prompt under them and the switch
-# of the arpeggiators. Below the switch, the arpeggiator panel, which the
+# below (four octaves of 84 pixels) with the pitch-bend and modulation
+# wheels beside them, the prompt under them and the switch of the
+# arpeggiators. Below the switch, the arpeggiator panel, which the
 # window shows (growing to its full height) only while the arpeggiators
 # are on: the current page's method, octaves, sync and steps, Latch, the
 # Options menu, the page's switches and play mode, the eight page buttons
@@ -8,7 +9,7 @@
 # accompaniment mode, the preset arrows and the buttons that choose the
 # input and output ranges by playing their ends.
 resource 'KDLG' 23 "Keyboard" {
-  bounds 0 0 300 368
+  bounds 0 0 300 424
   title "Keyboard"
   item 2 static rect 8 8 26 66 "Octave:"
   item 3 edit rect 8 68 26 100 ""
@@ -26,6 +27,8 @@ resource 'KDLG' 23 "Keyboard" {
   item 58 static rect 32 292 50 358 ""
   item 8 user rect 56 8 116 344
   item 20 static rect 118 8 132 344 ""
+  item 15 user rect 56 356 132 380
+  item 18 user rect 56 392 132 416
   item 23 checkbox rect 134 8 152 220 "Real Time Arpeggiator On"
   item 25 button rect 160 8 182 80 "Up Down"
   item 26 button rect 160 84 182 112 "1"

@@ -57,6 +57,11 @@ constexpr COLORREF kHeldKeyColour = RGB(0x90, 0xC8, 0xFF);
 constexpr COLORREF kKeyEdgeColour = RGB(0x60, 0x60, 0x60);
 
 int32_t gMouseNote = -1;
+constexpr uint8_t kKeyboardPitchBend = 0xE0;
+constexpr uint8_t kKeyboardController = 0xB0;
+constexpr uint8_t kModulationController = 1;
+constexpr int32_t kBendCentre = 8192;
+WNDPROC gModWheelProc = nullptr;
 bool gFilling = false;
 WNDPROC gStripProc = nullptr;
 HeldInputKeys gDrawnKeys{};
@@ -163,6 +168,64 @@ LRESULT StripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CAPTURECHANGED: ReleaseMouseNote(); return 0;
     default: return CallWindowProc(gStripProc, strip, message, wParam, lParam);
+  }
+}
+
+uint8_t KeyboardChannelNow() {
+  return uint8_t(gKeyboardChannel.load(std::memory_order_relaxed) & kStatusChannelMask);
+}
+
+// A wheel's value from its slider: the sliders stand upright, their lowest
+// position at the top, where the wheels are highest.
+int32_t WheelValue(HWND slider) {
+  const auto low = int32_t(SendMessage(slider, TBM_GETRANGEMIN, 0, 0));
+  const auto high = int32_t(SendMessage(slider, TBM_GETRANGEMAX, 0, 0));
+  return low + high - int32_t(SendMessage(slider, TBM_GETPOS, 0, 0));
+}
+
+void SendWheel(int32_t item, int32_t value) {
+  const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+  if (item == kKeyboardPitchWheel) {
+    const int32_t bend = value + kBendCentre;
+    InjectKeyboardEvent(uint8_t(kKeyboardPitchBend | KeyboardChannelNow()), uint8_t(bend & kMidiDataMask),
+                        uint8_t(bend >> 7), tick);
+  } else {
+    InjectKeyboardEvent(uint8_t(kKeyboardController | KeyboardChannelNow()), kModulationController, uint8_t(value),
+                        tick);
+  }
+}
+
+LRESULT ModWheelProc(HWND slider, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEWHEEL) {
+    const int32_t notches = int16_t(HIWORD(wParam)) / WHEEL_DELTA;
+    const int32_t value = std::clamp(WheelValue(slider) + kKeyboardModWheelStep * notches, 0, int32_t(kMidiDataMask));
+    SendMessage(slider, TBM_SETPOS, 1, LPARAM(kMidiDataMask - value));
+    SendWheel(kKeyboardModWheel, value);
+    return 0;
+  }
+  return CallWindowProc(gModWheelProc, slider, message, wParam, lParam);
+}
+
+// The wheels take the place of their layout items.
+void MakeWheels(HWND dialog) {
+  for (const int32_t item : {kKeyboardPitchWheel, kKeyboardModWheel}) {
+    const HWND place = GetDlgItem(dialog, item);
+    if (place == 0) continue;
+    RECT r{};
+    GetWindowRect(place, &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(dialog, &corner);
+    DestroyWindow(place);
+    const HWND slider = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_VERT, corner.x,
+                                       corner.y, r.right - r.left, r.bottom - r.top, dialog, uint32_t(item), 0, nullptr);
+    const bool bend = item == kKeyboardPitchWheel;
+    SendMessage(slider, TBM_SETRANGEMIN, 0, LPARAM(bend ? kKeyboardBendLowest : 0));
+    SendMessage(slider, TBM_SETRANGEMAX, 1, LPARAM(bend ? kKeyboardBendHighest : kMidiDataMask));
+    // The bend wheel starts in the middle, the modulation wheel at the bottom.
+    SendMessage(slider, TBM_SETPOS, 1, LPARAM(bend ? -1 : kMidiDataMask));
+    if (!bend)
+      gModWheelProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtr(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ModWheelProc)));
   }
 }
 
@@ -339,6 +402,7 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
         gStripProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtr(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StripProc)));
       FillKeyboardWindow(dialog);
+      MakeWheels(dialog);
       MakeArpeggiatorPanelSliders(dialog);
       SendDlgItemMessage(dialog, kKeyboardPresetArrows, UDM_SETRANGE32, WPARAM(-kPresetArrowsRange),
                          LPARAM(kPresetArrowsRange));
@@ -350,6 +414,13 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
       return false;
     case WM_COMMAND: return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
     case WM_HSCROLL: return OnArpeggiatorPanelSlider(dialog, HWND(lParam));
+    case WM_VSCROLL: {
+      const HWND slider = HWND(lParam);
+      const int32_t item = slider != 0 ? GetDlgCtrlID(slider) : 0;
+      if (item != kKeyboardPitchWheel && item != kKeyboardModWheel) return false;
+      SendWheel(item, WheelValue(slider));
+      return true;
+    }
     case WM_NOTIFY: {
       int32_t arrows = 0, delta = 0;
       if (!TakeArrowStep(message, lParam, &arrows, &delta)) return false;

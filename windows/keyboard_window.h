@@ -16,6 +16,8 @@ enum KeyboardWindowItem : int16_t {
   kKeyboardVelocityField = 6,
   kKeyboardVelocityArrows = 7,
   kKeyboardStripItem = 8,
+  kKeyboardPitchWheel = 15,
+  kKeyboardModWheel = 18,
   kKeyboardChannelField = 9,
   kKeyboardChannelArrows = 10,
   kKeyboardRandomnessField = 11,
@@ -56,6 +58,10 @@ bool KeyboardWindowExists();
 // included: a stored layout never makes the window narrower (0 without
 // the window).
 int16_t KeyboardStripWidth();
+// The wheels' ranges: pitch bend -8192..8191 (0 the middle), modulation
+// 0..127, which the mouse wheel over it steps by 4 a notch.
+constexpr int32_t kKeyboardBendLowest = -8192, kKeyboardBendHighest = 8191;
+constexpr int32_t kKeyboardModWheelStep = 4;
 // The first octave the strip shows and how many.
 int32_t KeyboardFirstOctave();
 int32_t KeyboardVisibleOctaves();

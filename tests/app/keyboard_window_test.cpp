@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -530,6 +531,39 @@ TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemot
   EXPECT_TRUE(ArpeggiatorPanelShown());
   EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 0);
   gRemoteLearnArmed.store(false);
+}
+
+TEST_F(KeyboardWindow, TheWheelsSendPitchBendAndModulationOnTheKeyboardChannel) {
+  ASSERT_NE(MakeShown(), 0u);
+  const auto key = [](int32_t item, int32_t virtualKey) {
+    SetFocus(Item(item));
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, virtualKey, true, 0);
+    WinScriptKey(now + 20, virtualKey, false, 0);
+    RunScript();
+  };
+  const uint8_t bend = uint8_t(0xE0 | kTestChannel), controller = uint8_t(0xB0 | kTestChannel);
+  // Pushed to the top the bend wheel sends 8191 (0x3FFF: 127, 127), to the
+  // bottom -8192 (0: 0, 0), as LSB then MSB of value + 8192.
+  key(kKeyboardPitchWheel, VK_HOME);
+  key(kKeyboardPitchWheel, VK_END);
+  key(kKeyboardModWheel, VK_HOME);
+  std::vector<Heard> heard = Received();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), (Heard{bend, 127, 127}));
+  EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{bend, 0, 0}), heard.end());
+  EXPECT_EQ(heard.back(), (Heard{controller, 1, 127}));
+  // The mouse wheel over the modulation wheel steps it by 4 a notch.
+  RECT r{};
+  GetClientRect(Item(kKeyboardModWheel), &r);
+  const POINT at = ScreenPoint(Item(kKeyboardModWheel), r.right / 2, r.bottom / 2);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now + 10, at.x, at.y);
+  WinScriptWheel(now + 20, -2 * 120, false);
+  RunScript();
+  heard = Received();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), (Heard{controller, 1, 127 - 2 * 4}));
 }
 
 // The file the chooser of the next test answers with.
