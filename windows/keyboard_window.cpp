@@ -19,6 +19,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
