@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "editors/step_entry_values.h"
+#include "generators/chord_names.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/midi_clock.h"
@@ -76,6 +79,20 @@ bool IsBlack(int32_t semitone) {
 
 bool NoteShownHeld(int32_t note) { return note == gMouseNote || IsInputKeyHeld(note); }
 
+// The chord the held notes make, named as chord recognition names it
+// (empty while nothing is held).
+void ShowHeldChordName(HWND dialog) {
+  std::vector<int32_t> intervals;
+  int32_t lowest = -1;
+  for (int32_t note = 0; note <= kMidiDataMask; ++note) {
+    if (!NoteShownHeld(note)) continue;
+    if (lowest < 0) lowest = note;
+    intervals.push_back(note - lowest);
+  }
+  const std::string name = lowest < 0 ? std::string() : NameChord(lowest, intervals).text;
+  SetDlgItemText(dialog, kKeyboardChordName, name.c_str());
+}
+
 void InvalidateStrip() {
   if (const HWND strip = Strip()) InvalidateRect(strip, nullptr, false);
 }
@@ -107,7 +124,6 @@ void PaintStrip(HWND strip) {
   GetClientRect(strip, &client);
   const int32_t first = KeyboardFirstOctave();
   const int32_t count = KeyboardVisibleOctaves();
-  gDrawnKeys = ReadHeldInputKeys();
   // White keys first, the black ones over them.
   for (bool black : {false, true}) {
     for (int32_t octave = 0; octave < count; ++octave) {
@@ -379,7 +395,11 @@ void ShowKeyboardOctave() {
     InvalidateStrip();
   }
   // Notes held or let go on the inputs since the strip was drawn.
-  if (!(ReadHeldInputKeys() == gDrawnKeys)) InvalidateStrip();
+  if (!(ReadHeldInputKeys() == gDrawnKeys)) {
+    gDrawnKeys = ReadHeldInputKeys();
+    ShowHeldChordName(dialog);
+    InvalidateStrip();
+  }
   // A document read or reset may have switched the arpeggiators.
   const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
   if (ArpeggiatorPanelShown() != on) SetArpeggiatorPanel(on);

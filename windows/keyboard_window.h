@@ -25,6 +25,7 @@ enum KeyboardWindowItem : int16_t {
   kKeyboardRangeVelocityBox = 19,
   kKeyboardPromptItem = 20,
   kKeyboardArpeggiatorBox = 23,
+  kKeyboardChordName = 58,
   // The arpeggiator panel's own items besides those HandleKeyboardControl
   // takes (generators/arpeggiator_panel.h).
   kKeyboardOptionsButton = 31,

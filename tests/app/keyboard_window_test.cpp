@@ -566,6 +566,25 @@ TEST_F(KeyboardWindow, TheWheelsSendPitchBendAndModulationOnTheKeyboardChannel) 
   EXPECT_EQ(heard.back(), (Heard{controller, 1, 127 - 2 * 4}));
 }
 
+TEST_F(KeyboardWindow, TheChordNameFollowsTheNotesHeldOnTheInputs) {
+  ASSERT_NE(MakeShown(), 0u);
+  const auto hold = [](std::initializer_list<int32_t> notes, uint8_t velocity) {
+    for (int32_t note : notes) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), velocity, 0);
+    ShowKeyboardOctave();
+  };
+  hold({60, 64, 67}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "C");
+  hold({60, 64, 67}, 0);
+  EXPECT_EQ(Text(kKeyboardChordName), "");
+  // A sixth chord a minor third above the lowest note wins at once.
+  hold({57, 60, 64, 67}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "C6");
+  hold({57, 60, 64, 67}, 0);
+  hold({55, 59, 62, 65}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "G7");
+  hold({55, 59, 62, 65}, 0);
+}
+
 // The file the chooser of the next test answers with.
 std::string gChosenPreset;
 OSErr ChooseThePreset(const OSType*, int16_t, FileReply* reply, int16_t) {
