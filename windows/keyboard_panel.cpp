@@ -451,21 +451,8 @@ void MakeArpeggiatorPanelSliders(HWND dialog) {
           SetWindowLongPtr(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LearnButtonProc)));
   }
   for (const PanelSlider& slider : kPanelSliders) {
-    const HWND place = GetDlgItem(dialog, slider.item);
-    if (place == 0) continue;
-    RECT r{};
-    GetWindowRect(place, &r);
-    POINT corner{r.left, r.top};
-    ScreenToClient(dialog, &corner);
-    DestroyWindow(place);
-    const HWND trackbar = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, corner.x,
-                                         corner.y, r.right - r.left, r.bottom - r.top, dialog, uint32_t(slider.item),
-                                         0, nullptr);
-    // One end at a time: the flam's range is signed.
-    SendMessage(trackbar, TBM_SETRANGEMIN, 0, LPARAM(slider.low));
-    SendMessage(trackbar, TBM_SETRANGEMAX, 1, LPARAM(slider.high));
-    SendMessage(trackbar, TBM_SETTICFREQ, kSliderTicks, 0);
-    SendMessage(trackbar, TBM_SETPOS, 1, LPARAM(slider.straight));
+    const HWND trackbar = ReplaceItemWithSlider(dialog, slider.item, 0, slider.low, slider.high, slider.straight);
+    if (trackbar != 0) SendMessage(trackbar, TBM_SETTICFREQ, kSliderTicks, 0);
   }
 }
 

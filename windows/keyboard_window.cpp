@@ -225,25 +225,12 @@ LRESULT ModWheelProc(HWND slider, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The wheels take the place of their layout items.
 void MakeWheels(HWND dialog) {
-  for (const int32_t item : {kKeyboardPitchWheel, kKeyboardModWheel}) {
-    const HWND place = GetDlgItem(dialog, item);
-    if (place == 0) continue;
-    RECT r{};
-    GetWindowRect(place, &r);
-    POINT corner{r.left, r.top};
-    ScreenToClient(dialog, &corner);
-    DestroyWindow(place);
-    const HWND slider = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_VERT, corner.x,
-                                       corner.y, r.right - r.left, r.bottom - r.top, dialog, uint32_t(item), 0, nullptr);
-    const bool bend = item == kKeyboardPitchWheel;
-    SendMessage(slider, TBM_SETRANGEMIN, 0, LPARAM(bend ? kKeyboardBendLowest : 0));
-    SendMessage(slider, TBM_SETRANGEMAX, 1, LPARAM(bend ? kKeyboardBendHighest : kMidiDataMask));
-    // The bend wheel starts in the middle, the modulation wheel at the bottom.
-    SendMessage(slider, TBM_SETPOS, 1, LPARAM(bend ? -1 : kMidiDataMask));
-    if (!bend)
-      gModWheelProc = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtr(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ModWheelProc)));
-  }
+  // The bend wheel starts in the middle, the modulation wheel at the bottom.
+  ReplaceItemWithSlider(dialog, kKeyboardPitchWheel, TBS_VERT, kKeyboardBendLowest, kKeyboardBendHighest, -1);
+  const HWND mod = ReplaceItemWithSlider(dialog, kKeyboardModWheel, TBS_VERT, 0, kMidiDataMask, kMidiDataMask);
+  if (mod != 0)
+    gModWheelProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(mod, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ModWheelProc)));
 }
 
 void SetField(HWND dialog, int32_t item, int32_t value) {
@@ -328,6 +315,23 @@ bool OnCommand(HWND dialog, int32_t item, int32_t code) {
 }
 
 }  // namespace
+
+HWND ReplaceItemWithSlider(HWND dialog, int32_t item, uint32_t style, int32_t low, int32_t high, int32_t position) {
+  const HWND place = GetDlgItem(dialog, item);
+  if (place == 0) return 0;
+  RECT r{};
+  GetWindowRect(place, &r);
+  POINT corner{r.left, r.top};
+  ScreenToClient(dialog, &corner);
+  DestroyWindow(place);
+  const HWND slider = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, corner.x,
+                                     corner.y, r.right - r.left, r.bottom - r.top, dialog, uint32_t(item), 0, nullptr);
+  // One end at a time: a range may be signed.
+  SendMessage(slider, TBM_SETRANGEMIN, 0, LPARAM(low));
+  SendMessage(slider, TBM_SETRANGEMAX, 1, LPARAM(high));
+  SendMessage(slider, TBM_SETPOS, 1, LPARAM(position));
+  return slider;
+}
 
 HWND MakeKeyboardWindow(OSErr* status) {
   const HWND window = CreateKeyboardWindow();
