@@ -21,7 +21,7 @@
 #include "editors/editor_views.h"
 #include "editors/hover_state.h"
 #include "generators/generator_window.h"
-#include "generators/keyboard_display.h"
+#include "windows/keyboard_display.h"
 #include "midi/sync/machine_control.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/ports/midi_devices.h"

@@ -58,7 +58,8 @@
 #include "editors/editor_rows.h"
 #include "editors/spray_tool.h"
 #include "generators/chord_chooser.h"
-#include "generators/keyboard_display.h"
+#include "windows/keyboard_display.h"
+#include "windows/keyboard_window.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/ports/midi_devices.h"
@@ -400,6 +401,11 @@ void StartUpUserInterface() {
   if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
+  // The Keyboard window stays hidden until the Window menu shows it; the
+  // remote's arpeggiator commands act while it exists.
+  OSErr keyboardStatus = noErr;
+  if (MakeKeyboardWindow(&keyboardStatus) == 0 && DebugEnabled())
+    std::fprintf(stderr, "kestel: the Keyboard window not made (status %d)\n", int(keyboardStatus));
   OSErr jukeboxStatus = noErr;
   if (CreateJukeboxWindow(&jukeboxStatus) == 0 && DebugEnabled())
     std::fprintf(stderr, "kestel: the Jukebox window not made (status %d)\n", int(jukeboxStatus));

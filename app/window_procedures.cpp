@@ -16,6 +16,7 @@
 #include "app/window_sizing.h"
 #include "audiofiles/jukebox_files.h"
 #include "windows/jukebox_window.h"
+#include "windows/keyboard_window.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
@@ -433,10 +434,10 @@ bool KindTakes(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lP
     case kKindTransport:
     case kKindMixer: taken = HandleMainFloatingMessage(dialog, kind, message, wParam, lParam); break;
     case kKindGenerator:
-    case kKindKeyboard:
     case kKindArpeggiatorOptions:
       taken = HandleToolWindowMessage(dialog, kind, message, wParam, lParam, result);
       break;
+    case kKindKeyboard: taken = HandleKeyboardWindowMessage(dialog, message, wParam, lParam, result); break;
     case kKindJukebox: taken = HandleJukeboxWindowMessage(dialog, message, wParam, lParam, result); break;
     case kKindPluginEditor: taken = HandlePluginEditorMessage(dialog, message, wParam, lParam); break;
     default: break;

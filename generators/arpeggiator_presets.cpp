@@ -19,6 +19,7 @@
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
@@ -83,6 +84,21 @@ OSErr SaveArpPreset() {
   uint8_t context = 0;
   return gUserInterface.ChooseFileToSave(kTypes, 1, 0, proposed, &reply, nullptr, kPresetFolderSlot,
                                          SaveChosenArpPreset, &context);
+}
+
+OSErr ChooseArpPresetToOpen() {
+  static const OSType kTypes[] = {kArpeggiatorPresetFileType};
+  FileReply reply{};
+  if (const OSErr chosen = gUserInterface.ChooseFileToOpen(kTypes, 1, &reply, kPresetFolderSlot); chosen != noErr)
+    return chosen;
+  // A Linux path is at most this long.
+  constexpr int32_t kChosenPresetPathBytes = 4096;
+  char path[kChosenPresetPathBytes] = {};
+  if (const OSErr status = TbFileSpecToPath(&reply.spec, path, int32_t(sizeof path), 0); status != noErr) {
+    ReportFileError(&reply.spec, status);
+    return status;
+  }
+  return OpenArpPreset(path);
 }
 
 OSErr OpenArpPreset(const std::string& path) {

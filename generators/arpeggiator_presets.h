@@ -14,6 +14,9 @@
 // record or the list running past its end, more pages than a record holds)
 // is refused with a message naming it and changes nothing.
 OSErr OpenArpPreset(const std::string& path);
+// "Open Preset...": asks for a preset in the presets folder and opens it;
+// kErrUserCanceled when cancelled.
+OSErr ChooseArpPresetToOpen();
 // The "Keys:" spin: opens the next (direction > 0) or previous file, in name
 // order, of the folder of the preset last opened (at first the presets
 // folder), wrapping at the ends; kErrUserCanceled when the folder holds

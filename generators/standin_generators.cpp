@@ -3,25 +3,21 @@
 #include "generators/generator_preparation.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_window.h"
-#include "generators/keyboard_display.h"
 #include "generators/keyboard_window.h"
 #include "generators/tool_windows.h"
 
-// STAND-IN(generators): the Keyboard and generator windows
-// have no contents yet: they draw their background, presses change
-// nothing and there is no octave, key, velocity or control to refresh.
-void ShowKeyboardOctave() {}
-void RedrawKeyboardKeys() {}
+// STAND-IN(generators): the generator window has no contents yet: it
+// draws its background, presses change nothing and there is no control to
+// refresh.
 void UpdateGeneratorControls() {}
-void ShowKeyboardVelocity() {}
 
 // STAND-IN(generators): the Keyboard window's own code is not built yet;
 // nothing ever locks it.
 bool IsKeyboardWindowLocked() { return false; }
 
-// STAND-IN(generators): the generator, Keyboard and arpeggiator options
-// windows have no controls of their own yet: they take no message, so
-// their commands go on to the frame.
+// STAND-IN(generators): the generator and arpeggiator options windows
+// have no controls of their own yet: they take no message, so their
+// commands go on to the frame.
 bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.

@@ -38,22 +38,11 @@ constexpr int32_t kMemoryOctaveShift = 4;
 constexpr int32_t kKeyMapWordBits = 32;
 constexpr int32_t kArrowWord = 3;
 constexpr int32_t kArrowCodesFrom = 96;
-constexpr uint8_t kNoteOnStatus = 0x90;
 
 const MidiDeviceRecord kComputerKeyboardRecord = {kComputerKeyboardSource, 0, 0, kMidiModeRecord, "Computer keyboard"};
 
 bool IsDown(const KeyMap& map, int32_t code) {
   return (map.words[code / kKeyMapWordBits] & (1u << (code % kKeyMapWordBits))) != 0;
-}
-
-void SendKeyNote(uint8_t channel, int32_t note, uint8_t velocity, int32_t tick) {
-  if (note < 0 || note > kMidiDataMask) return;
-  MidiPacket packet = {};
-  packet.length = uint8_t(kMidiPacketHeaderSize + 3);
-  packet.data[0] = uint8_t(kNoteOnStatus | (channel & kMemoryChannelMask));
-  packet.data[1] = uint8_t(note);
-  packet.data[2] = velocity;
-  RouteMidiInput(&packet, &kComputerKeyboardRecord, tick);
 }
 
 // The arrow keys rotate the current arpeggiator's page, when the engine
@@ -75,6 +64,15 @@ bool RotateWithArrows(const KeyMap& fresh, const KeyMap& frozen) {
 }
 
 }  // namespace
+
+void InjectKeyboardEvent(uint8_t status, uint8_t data1, uint8_t data2, int32_t tick) {
+  MidiPacket packet = {};
+  packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+  packet.data[0] = status;
+  packet.data[1] = uint8_t(data1 & kMidiDataMask);
+  packet.data[2] = uint8_t(data2 & kMidiDataMask);
+  RouteMidiInput(&packet, &kComputerKeyboardRecord, tick);
+}
 
 int32_t GetKeyboardOctave() { return gKeyboardOctave.load(std::memory_order_relaxed); }
 
@@ -121,7 +119,9 @@ int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
       channel = gKeyNoteMemory[code] & kMemoryChannelMask;
       octave = gKeyNoteMemory[code] >> kMemoryOctaveShift;
     }
-    SendKeyNote(channel, value + kSemitonesPerOctave * octave - 1, velocity, tick);
+    const int32_t note = value + kSemitonesPerOctave * octave - 1;
+    if (note >= 0 && note <= kMidiDataMask)
+      InjectKeyboardEvent(uint8_t(kKeyboardNoteOn | channel), uint8_t(note), velocity, tick);
     result = noErr;
   }
   kept.words[0] = fresh.words[0];

@@ -27,6 +27,12 @@ extern std::atomic<uint8_t> gKeyboardVelocity;
 // The source id the computer keyboard's notes carry.
 constexpr uint32_t kComputerKeyboardSource = 0xFFFFFFFFu;
 
+// One short message as if it came from a MIDI input, at the engine tick:
+// the Keyboard window's keys and the computer's keys send their notes so.
+// The status kind the keyboards play notes with (a velocity of 0 ends one).
+constexpr uint8_t kKeyboardNoteOn = 0x90;
+void InjectKeyboardEvent(uint8_t status, uint8_t data1, uint8_t data2, int32_t tick);
+
 int32_t GetKeyboardOctave();
 // Clamped to 0..7: a request below the lowest octave stays at octave 0.
 void SetKeyboardOctave(int32_t octave);

@@ -5,7 +5,7 @@
 
 #include "core/ui_hooks.h"
 #include "editors/step_entry_values.h"
-#include "generators/keyboard_display.h"
+#include "windows/keyboard_display.h"
 #include "midi/clock/transport_state.h"
 #include "model/editors_hooks.h"
 #include "platform/status.h"

@@ -46,7 +46,6 @@ constexpr uint32_t kArgumentByteMask = 0xFF;
 // The arpeggiators' pages 0-31 and numbers 0-7 (8 and up: every one of
 // the accompaniment); the panel's own limits are its header's.
 constexpr int32_t kArpPages = kArpPageCount;
-constexpr int32_t kArpeggiators = kArpeggiatorCount;
 // Set Section reaches the first sections only.
 constexpr int32_t kRemoteSections = 8;
 
@@ -147,7 +146,7 @@ void ArpeggiatorCommand(uint16_t command, const uint8_t* entry, int32_t v) {
     const int32_t page = v - 1;
     if (page < 0 || page >= kArpPages) return;
     const int32_t arp = EntryNumber(entry);
-    SwitchPatternPage(std::min(arp, kArpeggiators - 1), page, arp >= kArpeggiators);
+    SwitchPatternPage(std::min(arp, kArpeggiatorCount - 1), page, arp >= kArpeggiatorCount);
     return;
   }
   if (!gGenerators.KeyboardWindowExists()) return;
@@ -163,7 +162,7 @@ void ArpeggiatorCommand(uint16_t command, const uint8_t* entry, int32_t v) {
       break;
     case kRcArpShuffle: ShuffleCurrentPage(); break;
     case kRcArpSelect:
-      if (v >= 0 && v < kArpeggiators) SelectArpeggiator(v);
+      if (v >= 0 && v < kArpeggiatorCount) SelectArpeggiator(v);
       break;
     default: break;
   }

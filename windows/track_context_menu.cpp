@@ -18,6 +18,7 @@
 #include "editors/automation_data_change.h"
 #include "editors/lane_kinds.h"
 #include "editors/play_position.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr UINT kRenameCommand = 0x7100;
 constexpr UINT kArpNoneCommand = 0x7110;  // then "Arp 1".."Arp 8"
 constexpr UINT kOutputsFirstCommand = 0x7200;
-constexpr int32_t kArpeggiators = 8;
 constexpr uint8_t kNoArpeggiator = 255;
 // The items that are the menu bar's commands, by the menu bar's ids: the
 // program's command dispatch runs them.
@@ -83,13 +83,13 @@ HMENU CommandSubmenu(const UINT* commands, const char* const* texts, size_t coun
 HMENU ArpeggiatorSubmenu() {
   const HMENU submenu = CreatePopupMenu();
   AppendMenu(submenu, MF_STRING, kArpNoneCommand, "None");
-  for (int32_t k = 1; k <= kArpeggiators; ++k) {
+  for (int32_t k = 1; k <= kArpeggiatorCount; ++k) {
     char text[16];
     std::snprintf(text, sizeof text, "Arp %d", int(k));
     AppendMenu(submenu, MF_STRING, kArpNoneCommand + UINT(k), text);
   }
   const uint8_t current = gCurrentTrack->arpeggiator;
-  const UINT checked = current < kArpeggiators ? kArpNoneCommand + 1 + current : kArpNoneCommand;
+  const UINT checked = current < kArpeggiatorCount ? kArpNoneCommand + 1 + current : kArpNoneCommand;
   CheckMenuItem(submenu, checked, MF_BYCOMMAND | MF_CHECKED);
   return submenu;
 }
@@ -349,7 +349,7 @@ int16_t RunTrackContextMenu(int16_t context) {
   }
   if (chosen >= kInputSelectFirstCommand && chosen < kInputSelectFirstCommand + kInputSelectMaxItems) {
     ApplyTrackInputChoice(int32_t(chosen - kInputSelectFirstCommand));
-  } else if (chosen >= kArpNoneCommand && chosen <= kArpNoneCommand + kArpeggiators) {
+  } else if (chosen >= kArpNoneCommand && chosen <= kArpNoneCommand + kArpeggiatorCount) {
     SelectArpeggiator(chosen == kArpNoneCommand ? kNoArpeggiator : uint8_t(chosen - kArpNoneCommand - 1));
   } else if (IsMenuBarCommand(chosen) && FrameWindow() != 0) {
     PostMessage(FrameWindow(), WM_COMMAND, chosen, 0);

@@ -61,6 +61,7 @@
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/keyboard_notes.h"
+#include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_storage.h"
@@ -119,6 +120,7 @@ void WireWindows() {
     gWindows.RefreshMixerLayout();
   };
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
+  gGenerators.KeyboardWindowExists = KeyboardWindowExists;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
   gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
@@ -170,6 +172,7 @@ void WireWindows() {
   };
   WireSectionsWindow();
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
+  gWindowLayoutHooks.KeyboardStripWidth = KeyboardStripWidth;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;

@@ -15,6 +15,7 @@
 #include "core/memory_helpers.h"
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_chords.h"
+#include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
@@ -768,6 +769,7 @@ void ResyncSourceStreams(int32_t) {
 bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity) {
   if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
   HeldNotes& held = gHeld[stream];
+  NoteArpRangeKey(stream, pitch, velocity != 0);
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
   const bool alone = held.keysDown.fetch_add(1, std::memory_order_relaxed) <= 0;
   if (alone) {
@@ -794,6 +796,7 @@ bool StreamNoteOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity
 bool StreamNoteOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
   if (stream >= kArpeggiatorCount || pitch > kTopPitch) return true;
   HeldNotes& held = gHeld[stream];
+  NoteArpRangeKey(stream, pitch, false);
   if (!InInputRange(held, pitch)) return OutsideNotePasses(held);
   if (held.keysDown.fetch_sub(1, std::memory_order_relaxed) <= 0) held.keysDown.store(0, std::memory_order_relaxed);
   if (held.latch.load(std::memory_order_relaxed) == 0 && held.velocity[pitch].exchange(0, std::memory_order_release) != 0)

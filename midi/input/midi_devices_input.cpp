@@ -10,6 +10,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/held_input_keys.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
 #include "midi/ports/midi_settings.h"
@@ -256,6 +257,9 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   if (!filter(status) || !(input->mode & kMidiModeRecord)) return;
   if (status >= 0xF0) return;  // no destination takes system messages
   const bool twoBytes = (status & 0xE0) == 0xC0;
+  // The Keyboard window shows what the player holds, whatever the remote
+  // control makes of it.
+  NoteHeldInputKey(status, packet->data[1], twoBytes ? 0 : packet->data[2]);
   // Built here, on this thread's stack: several inputs route to the same
   // destination at once. The remote control sees each message once, however
   // many destinations take it: a second look would run its command again

@@ -1,0 +1,665 @@
+// The Keyboard window on the headless window layer with the program's own
+// template and window procedures: the Window menu shows it, the mouse plays
+// the key under it through the MIDI input routing (the strip showing it
+// held), the fields and their arrows set what the computer's keys play,
+// and its box switches the arpeggiators.
+#include "windows/keyboard_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "midi/arpeggiator/arpeggiator_engine.h"
+#include "core/ui_hooks.h"
+#include "generators/arpeggiator_panel.h"
+#include "generators/arpeggiator_presets.h"
+#include "midi/arpeggiator/arpeggiator_range_pick.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/held_input_keys.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/remote_control_entry.h"
+#include "model/document_header.h"
+#include "model/track_outputs.h"
+#include "platform/files.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/paint.h"
+#include "tests/app/menu_fixture.h"
+#include "tests/app/window_picture.h"
+#include "tests/support/test_env.h"
+#include "windows/keyboard_display.h"
+#include "windows/keyboard_notes.h"
+#include "windows/remote_control_commands.h"
+#include "windows/remote_control_matching.h"
+
+namespace {
+
+constexpr UINT kKeyboardMenuItem = 120;
+constexpr uint8_t kTestVelocity = 90;
+constexpr uint8_t kTestChannel = 3;
+// The key table's edges along the top of an octave and the white keys'
+// width, as the layout gives them.
+constexpr int32_t kEdges[] = {1, 9, 16, 21, 28, 37, 45, 52, 57, 64, 69, 76, 84};
+constexpr int32_t kWhite = 12;
+
+struct Heard {
+  uint8_t status, pitch, velocity;
+  bool operator==(const Heard& o) const { return status == o.status && pitch == o.pitch && velocity == o.velocity; }
+};
+std::ostream& operator<<(std::ostream& out, const Heard& h) {
+  return out << int(h.status) << "/" << int(h.pitch) << "/" << int(h.velocity);
+}
+
+class KeyboardWindow : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kRingSlots), noErr);
+    gMidiInputList = &queue_;
+    ForgetHeldInputKeys();
+    SetKeyboardOctave(kKeyboardDefaultOctave);
+    gKeyboardOctaveChanged.store(0);
+    gKeyboardVelocity.store(kTestVelocity);
+    gKeyboardChannel.store(kTestChannel);
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    if (gKeyboardWindow != nullptr && IsWindow(gKeyboardWindow->window)) DestroyWindow(gKeyboardWindow->window);
+    gKeyboardWindow = nullptr;
+    SetRealTimeArpeggiatorOn(0);
+    ResetArpeggiators();
+    gArpRangeMode.store(kArpRangeNone);
+    gCurrentArpeggiatorIndex = 0;
+    gArpAccompanimentMode = 0;
+    gMidiInputList = nullptr;
+    ForgetHeldInputKeys();
+    gDocumentDirty = 0;
+    MenuFixture::TearDown();
+  }
+  HWND Make() {
+    OSErr status = -1;
+    const HWND dialog = MakeKeyboardWindow(&status);
+    EXPECT_EQ(status, noErr);
+    return dialog;
+  }
+  HWND MakeShown() {
+    const HWND dialog = Make();
+    EXPECT_TRUE(DispatchMenuCommandId(kKeyboardMenuItem));
+    Pump();
+    return dialog;
+  }
+  static HWND Dialog() { return gKeyboardWindow->window; }
+  static HWND Item(int32_t item) { return GetDlgItem(Dialog(), item); }
+  static std::string Text(int32_t item) {
+    char text[64] = {};
+    GetDlgItemText(Dialog(), item, text, int32_t(sizeof text));
+    return text;
+  }
+  // A point of a control in screen coordinates.
+  static POINT ScreenPoint(HWND control, int32_t x, int32_t y) {
+    POINT at{x, y};
+    ClientToScreen(control, &at);
+    return at;
+  }
+  // Runs the scripted input on the virtual clock, each message dispatched.
+  static void RunScript() {
+    MSG message;
+    while ((WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) && GetMessage(&message, 0, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  // A click in the middle of a control, as the user makes it.
+  static void Click(int32_t item) {
+    RECT r{};
+    GetClientRect(Item(item), &r);
+    const POINT at = ScreenPoint(Item(item), r.right / 2, r.bottom / 2);
+    WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
+    RunScript();
+  }
+  // A click on a control that opens a menu, answered with the command.
+  static void Choose(int32_t item, UINT command) {
+    WinMenuAnswerNextPopup(command);
+    Click(item);
+  }
+  static int32_t ClientHeight() {
+    RECT r{};
+    GetClientRect(Dialog(), &r);
+    return r.bottom;
+  }
+  static std::string ItemText(int32_t item) { return Text(item); }
+  static Arpeggiator* Current() { return gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(); }
+  static uint8_t* CurrentPage() { return ArpPage(Current(), Current()->bytes[kArpCurrentPageAt]); }
+  static RECT StripRect() {
+    RECT r{};
+    GetClientRect(Item(kKeyboardStripItem), &r);
+    return r;
+  }
+  std::vector<Heard> Received() {
+    std::vector<Heard> heard;
+    while (const InputEvent* e = ReadInputQueue(&queue_)) heard.push_back({e->status, e->data1, e->data2});
+    return heard;
+  }
+  static Heard On(int32_t note) { return {uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity}; }
+  static Heard Off(int32_t note) { return {uint8_t(0x90 | kTestChannel), uint8_t(note), 0}; }
+
+  static constexpr int32_t kRingSlots = 64;
+  InputRingSlot slots_[kRingSlots] = {};
+  MidiInputQueue queue_ = {};
+};
+
+TEST_F(KeyboardWindow, TheWindowMenuShowsItWithItsSettingsAndTheRemoteSeesItExist) {
+  EXPECT_FALSE(KeyboardWindowExists());
+  ASSERT_NE(Make(), 0u);
+  EXPECT_TRUE(KeyboardWindowExists());
+  EXPECT_EQ(gKeyboardWindow->kind, kKindKeyboard);
+  EXPECT_FALSE(IsWindowVisible(Dialog()));
+  ASSERT_TRUE(DispatchMenuCommandId(kKeyboardMenuItem));
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
+  // Octave 4 shows as 2, the channel counts from 1.
+  EXPECT_EQ(Text(kKeyboardOctaveField), "2");
+  EXPECT_EQ(Text(kKeyboardVelocityField), std::to_string(kTestVelocity));
+  EXPECT_EQ(Text(kKeyboardChannelField), std::to_string(kTestChannel + 1));
+  // Four octaves of 84 pixels fit the strip; a stored layout keeps the
+  // window as wide as the strip and its margins.
+  EXPECT_EQ(KeyboardVisibleOctaves(), StripRect().right / kKeyboardOctaveWidth);
+  EXPECT_EQ(KeyboardVisibleOctaves(), 4);
+  EXPECT_GE(KeyboardStripWidth(), 4 * kKeyboardOctaveWidth);
+  DestroyWindow(Dialog());
+  EXPECT_FALSE(KeyboardWindowExists());
+}
+
+TEST_F(KeyboardWindow, TheMousePlaysTheKeyUnderItAndMovingOntoAnotherKeyEndsTheFirst) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const int32_t base = KeyboardFirstOctave() * 12;
+  // In the second octave shown: low on the strip, the third white key (E);
+  // near the top, between the edges of C# (9..16); then a white key again
+  // low down (A, the sixth white key).
+  const int32_t second = kKeyboardOctaveWidth;
+  const POINT e = ScreenPoint(strip, second + 2 * kWhite + kWhite / 2, r.bottom - 2);
+  const POINT cSharp = ScreenPoint(strip, second + (kEdges[1] + kEdges[2]) / 2, 2);
+  const POINT a = ScreenPoint(strip, second + 5 * kWhite + 1, r.bottom - 2);
+  const int32_t octave = base + 12;
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, e.x, e.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  EXPECT_EQ(KeyboardMouseNote(), octave + 4);
+  // The strip shows the note held on the input.
+  EXPECT_TRUE(IsInputKeyHeld(octave + 4));
+  WinScriptMouseMove(now + 20, cSharp.x, cSharp.y);
+  WinScriptMouseMove(now + 30, a.x, a.y);
+  WinScriptButton(now + 40, WinButton::kLeft, false);
+  RunScript();
+  EXPECT_EQ(KeyboardMouseNote(), -1);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(octave + 4), Off(octave + 4), On(octave + 1), Off(octave + 1),
+                                            On(octave + 9), Off(octave + 9)}));
+  EXPECT_FALSE(IsInputKeyHeld(octave + 9));
+}
+
+TEST_F(KeyboardWindow, LosingTheMouseReleasesTheHeldKey) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const int32_t c = KeyboardFirstOctave() * 12;
+  const POINT at = ScreenPoint(strip, kWhite / 2, r.bottom - 2);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, at.x, at.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  ASSERT_EQ(GetCapture(), strip);
+  // Another window takes the mouse while the button is still down.
+  SetCapture(frame_);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(c), Off(c)}));
+  ReleaseCapture();
+  WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
+  RunScript();
+  EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(KeyboardWindow, TheFieldsAndTheirArrowsSetWhatTheKeysPlayWithinTheirRanges) {
+  ASSERT_NE(MakeShown(), 0u);
+  struct Case {
+    int16_t field;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {kKeyboardChannelField, "7", "7"},   {kKeyboardChannelField, "40", "16"},
+      {kKeyboardVelocityField, "200", "127"}, {kKeyboardVelocityField, "64", "64"},
+      {kKeyboardOctaveField, "9", "5"},    {kKeyboardOctaveField, "-1", "-1"},
+  };
+  for (const Case& c : cases) {
+    SetDlgItemText(Dialog(), c.field, c.typed);
+    EXPECT_EQ(Text(c.field), c.shown) << c.typed;
+  }
+  EXPECT_EQ(gKeyboardChannel.load(), 15);
+  EXPECT_EQ(gCurrentChannel, 15);
+  EXPECT_EQ(gKeyboardVelocity.load(), 64);
+  EXPECT_EQ(GetKeyboardOctave(), 1);
+
+  // The octave's arrows: up twice, then down past the lowest octave shown
+  // (-2, octave 0), where it stays.
+  const HWND arrows = Item(kKeyboardOctaveArrows);
+  RECT box{};
+  GetClientRect(arrows, &box);
+  const POINT up = ScreenPoint(arrows, box.right / 2, 2);
+  const POINT down = ScreenPoint(arrows, box.right / 2, box.bottom - 2);
+  uint32_t now = TimeMilliseconds();
+  for (int32_t i = 0; i < 2; ++i) WinScriptClick(now += 100, up.x, up.y);
+  RunScript();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "1");
+  EXPECT_EQ(GetKeyboardOctave(), 3);
+  for (int32_t i = 0; i < 6; ++i) WinScriptClick(now += 100, down.x, down.y);
+  RunScript();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "-2");
+  EXPECT_EQ(GetKeyboardOctave(), 0);
+
+  // The bracket keys change the octave on the MIDI timer's thread; the idle
+  // pass shows it.
+  SetKeyboardOctave(6);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardOctaveField), "4");
+}
+
+TEST_F(KeyboardWindow, TheArpeggiatorBoxSwitchesTheArpeggiatorsAndFollowsADocumentsSwitch) {
+  ASSERT_NE(MakeShown(), 0u);
+  const HWND box = Item(kKeyboardArpeggiatorBox);
+  RECT r{};
+  GetClientRect(box, &r);
+  const POINT at = ScreenPoint(box, 6, r.bottom / 2);
+  WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
+  RunScript();
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 1u);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // A document read switches them off: the idle pass clears the box.
+  SetRealTimeArpeggiatorOn(0);
+  ShowKeyboardOctave();
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 0u);
+}
+
+TEST_F(KeyboardWindow, ThePanelShowsBelowTheKeysOnlyWhileTheArpeggiatorsAreOn) {
+  ASSERT_NE(MakeShown(), 0u);
+  RECT method{};
+  GetWindowRect(Item(kArpItemMethod), &method);
+  POINT top{method.left, method.top};
+  ScreenToClient(Dialog(), &top);
+  // Off: the window ends above the panel's first row.
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  EXPECT_LT(ClientHeight(), top.y);
+  EXPECT_FALSE(IsWindowVisible(Item(kKeyboardOptionsButton)));
+  const int32_t closed = ClientHeight();
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_TRUE(IsWindowVisible(Item(kKeyboardOptionsButton)));
+  EXPECT_GT(ClientHeight(), top.y);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  ASSERT_NE(Current(), nullptr);
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  EXPECT_EQ(ClientHeight(), closed);
+  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 0);
+}
+
+TEST_F(KeyboardWindow, ThePanelsMenusAndBoxesSetTheCurrentPage) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  ASSERT_NE(Current(), nullptr);
+  gDocumentDirty = 0;
+  // Menu entry n is command n; the methods run "Up Down", "Up Down Edges",
+  // "Up", "Down"; the Sync menu's ninth entry is "16th", note-length entry
+  // 12; the Steps menu counts from 1.
+  Choose(kArpItemMethod, 4);
+  EXPECT_EQ(CurrentPage()[kPageMethodAt], 3);
+  EXPECT_EQ(ItemText(kArpItemMethod), "Down");
+  Choose(kArpItemSync, 9);
+  EXPECT_EQ(CurrentPage()[kPageSyncAt], 12);
+  EXPECT_EQ(ItemText(kArpItemSync), "16th");
+  Choose(kArpItemSteps, 12);
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 12);
+  EXPECT_EQ(ItemText(kArpItemSteps), "12");
+  // A menu closed without a choice changes nothing.
+  Choose(kArpItemSteps, 0);
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 12);
+  Click(kArpItemRetrigger);
+  EXPECT_NE(CurrentPage()[kPageFlagsAt] & kPageFlagRetrigger, 0);
+  // Latch goes into every page.
+  Click(kArpItemLatch);
+  for (int32_t page = 0; page < kArpPageCount; ++page)
+    EXPECT_NE(ArpPage(Current(), page)[kPageFlagsAt] & kPageFlagLatch, 0) << page;
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Page button "3": page 2 of the first group, its button held down.
+  Click(kArpItemFirstPageButton + 2);
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 2);
+  EXPECT_NE(SendMessage(Item(kArpItemFirstPageButton + 2), BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
+  EXPECT_EQ(SendMessage(Item(kArpItemFirstPageButton), BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
+}
+
+TEST_F(KeyboardWindow, TheOptionsMenuChoosesArpeggiatorAndPageAndRotatesTransposesAndInitializesThePage) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // "Arp" > "3".
+  Choose(kKeyboardOptionsButton, 100 + 2);
+  EXPECT_EQ(gCurrentArpeggiatorIndex, 2);
+  ASSERT_NE(Current(), nullptr);
+  // Four used steps told apart by their first byte; a left rotation moves
+  // step 0 to the last used step and the others down one place.
+  Choose(kArpItemSteps, 4);
+  uint8_t* page = CurrentPage();
+  for (int32_t step = 0; step < 4; ++step) ArpStep(page, step)[0] = uint8_t(10 + step);
+  Choose(kKeyboardOptionsButton, 304);
+  const uint8_t left[] = {11, 12, 13, 10};
+  for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], left[step]) << step;
+  Choose(kKeyboardOptionsButton, 305);
+  for (int32_t step = 0; step < 4; ++step) EXPECT_EQ(ArpStep(page, step)[0], 10 + step) << step;
+  // Transpose Up and Down move the pitch of all 32 steps by a semitone.
+  for (int32_t step = 0; step < kArpStepCount; ++step) SetStepWord(ArpStep(page, step), kStepPitchAt, int16_t(step - 5));
+  Choose(kKeyboardOptionsButton, 307);
+  Choose(kKeyboardOptionsButton, 307);
+  Choose(kKeyboardOptionsButton, 308);
+  for (int32_t step = 0; step < kArpStepCount; ++step)
+    EXPECT_EQ(StepWord(ArpStep(page, step), kStepPitchAt), step - 5 + 1) << step;
+  // Initialize gives the page its defaults again: 16 steps of an 8th
+  // (note-length entry 9), method "Up Down", straight swing.
+  Choose(kArpItemMethod, 4);
+  Choose(kKeyboardOptionsButton, 306);
+  EXPECT_EQ(page[kPageStepCountAt], 16);
+  EXPECT_EQ(page[kPageSyncAt], 9);
+  EXPECT_EQ(page[kPageMethodAt], 0);
+  EXPECT_EQ(page[kPageSwingAt], 50);
+  EXPECT_EQ(ItemText(kArpItemSteps), "16");
+  // "Pattern" > "5".
+  Choose(kKeyboardOptionsButton, 200 + 4);
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 4);
+}
+
+TEST_F(KeyboardWindow, TheSwingAndFlamSlidersSetThePageAndAltPutsThemBackStraight) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  struct Case {
+    int16_t slider, number;
+    int32_t key;
+    size_t at;
+    int32_t stored;  // as the page byte reads, the flam signed
+    const char* shown;
+  } cases[] = {
+      {kArpItemSwing, kKeyboardSwingNumber, VK_END, kPageSwingAt, 90, "90"},
+      {kArpItemSwing, kKeyboardSwingNumber, VK_HOME, kPageSwingAt, 10, "10"},
+      {kArpItemFlam, kKeyboardFlamNumber, VK_HOME, kPageFlamAt, -50, "-50"},
+      {kArpItemFlam, kKeyboardFlamNumber, VK_END, kPageFlamAt, 50, "50"},
+  };
+  for (const Case& c : cases) {
+    SetFocus(Item(c.slider));
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, c.key, true, 0);
+    WinScriptKey(now + 20, c.key, false, 0);
+    RunScript();
+    const int32_t stored = c.at == kPageFlamAt ? int32_t(int8_t(CurrentPage()[c.at])) : CurrentPage()[c.at];
+    EXPECT_EQ(stored, c.stored) << c.slider << " " << c.key;
+    EXPECT_EQ(ItemText(c.number), c.shown);
+  }
+  // Alt held while a slider moves: swing 50 and flam 0.
+  for (const int16_t slider : {kArpItemSwing, kArpItemFlam}) {
+    RECT r{};
+    GetClientRect(Item(slider), &r);
+    const POINT at = ScreenPoint(Item(slider), r.right / 4, r.bottom / 2);
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, VK_MENU, true, 0);
+    WinScriptClick(now + 20, at.x, at.y);
+    WinScriptKey(now + 40, VK_MENU, false, 0);
+    RunScript();
+  }
+  EXPECT_EQ(CurrentPage()[kPageSwingAt], 50);
+  EXPECT_EQ(CurrentPage()[kPageFlamAt], 0);
+  EXPECT_EQ(ItemText(kKeyboardSwingNumber), "50");
+  EXPECT_EQ(ItemText(kKeyboardFlamNumber), "0");
+}
+
+TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  ASSERT_EQ(gCurrentArpeggiatorIndex, 0);
+  // A key into arpeggiator 0 (the current one), as the input routing
+  // hands it on, then the idle pass.
+  const auto play = [](uint8_t stream, uint8_t pitch) {
+    StreamNoteOn(stream, nullptr, pitch, 100);
+    ShowKeyboardOctave();
+  };
+  const auto release = [](uint8_t stream, uint8_t pitch) {
+    StreamNoteOff(stream, nullptr, pitch);
+    ShowKeyboardOctave();
+  };
+  uint8_t* header = Current()->bytes;
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // Another arpeggiator's keys choose nothing.
+  play(1, 30);
+  release(1, 30);
+  EXPECT_EQ(header[kArpInLowAt], 0);
+  // The low end sets the high end too while there is none.
+  play(0, 48);
+  EXPECT_EQ(header[kArpInLowAt], 48);
+  EXPECT_EQ(header[kArpInHighAt], 48);
+  release(0, 48);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select High Note");
+  play(0, 72);
+  release(0, 72);
+  EXPECT_EQ(header[kArpInLowAt], 48);
+  EXPECT_EQ(header[kArpInHighAt], 72);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeInSet);
+
+  // A choice ended before its high end leaves the range without one.
+  Click(kKeyboardInButton);
+  play(0, 60);
+  release(0, 60);
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(header[kArpInLowAt], 60);
+  EXPECT_EQ(header[kArpInHighAt], 0);
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+
+  // The output range: a high end below the low one is no high end, and the
+  // choice ends there.
+  Click(kKeyboardOutButton);
+  play(0, 40);
+  release(0, 40);
+  play(0, 30);
+  release(0, 30);
+  EXPECT_EQ(header[kArpOutLowAt], 40);
+  EXPECT_EQ(header[kArpOutHighAt], 0);
+  EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  Choose(kKeyboardOptionsButton, 100 + 1);  // arpeggiator 2
+  const auto rightClick = [](int32_t item) {
+    RECT r{};
+    GetClientRect(Item(item), &r);
+    const POINT at = ScreenPoint(Item(item), r.right / 2, r.bottom / 2);
+    const uint32_t now = TimeMilliseconds();
+    WinMenuAnswerNextPopup(1);
+    WinScriptMouseMove(now + 10, at.x, at.y);
+    WinScriptButton(now + 20, WinButton::kRight, true);
+    WinScriptButton(now + 30, WinButton::kRight, false);
+    RunScript();
+  };
+  struct Case {
+    bool accompaniment;
+    int32_t item;
+    uint16_t command;
+    int32_t low, high, argument;
+  } cases[] = {
+      // "Arp Pattern" counts pages from 1: button "3" is page 3 of
+      // arpeggiator 2 (number 1), every arpeggiator (8) in accompaniment mode.
+      {false, kArpItemFirstPageButton + 2, kRcArpPattern, 3, 3, 1},
+      {true, kArpItemFirstPageButton + 2, kRcArpPattern, 3, 3, 8},
+      {false, kKeyboardArpeggiatorBox, uint16_t(kRcArpOnOff | kRemoteLearnToggles), 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    gArpAccompanimentMode = c.accompaniment ? 1 : 0;
+    gRemoteLearnArmed.store(false);
+    rightClick(c.item);
+    EXPECT_TRUE(gRemoteLearnArmed.load()) << c.item;
+    EXPECT_EQ(gRemoteLearnRecord.command, c.command);
+    EXPECT_EQ(gRemoteLearnRecord.list, kRemoteListArpeggiator);
+    EXPECT_EQ(gRemoteLearnRecord.outLow, c.low);
+    EXPECT_EQ(gRemoteLearnRecord.outHigh, c.high);
+    EXPECT_EQ(gRemoteLearnRecord.argument >> kRemoteArgumentNumberShift, c.argument);
+  }
+  // A right click presses nothing.
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_EQ(Current()->bytes[kArpCurrentPageAt], 0);
+  gRemoteLearnArmed.store(false);
+}
+
+TEST_F(KeyboardWindow, TheWheelsSendPitchBendAndModulationOnTheKeyboardChannel) {
+  ASSERT_NE(MakeShown(), 0u);
+  const auto key = [](int32_t item, int32_t virtualKey) {
+    SetFocus(Item(item));
+    const uint32_t now = TimeMilliseconds();
+    WinScriptKey(now + 10, virtualKey, true, 0);
+    WinScriptKey(now + 20, virtualKey, false, 0);
+    RunScript();
+  };
+  const uint8_t bend = uint8_t(0xE0 | kTestChannel), controller = uint8_t(0xB0 | kTestChannel);
+  // Pushed to the top the bend wheel sends 8191 (0x3FFF: 127, 127), to the
+  // bottom -8192 (0: 0, 0), as LSB then MSB of value + 8192.
+  key(kKeyboardPitchWheel, VK_HOME);
+  key(kKeyboardPitchWheel, VK_END);
+  key(kKeyboardModWheel, VK_HOME);
+  std::vector<Heard> heard = Received();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), (Heard{bend, 127, 127}));
+  EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{bend, 0, 0}), heard.end());
+  EXPECT_EQ(heard.back(), (Heard{controller, 1, 127}));
+  // The mouse wheel over the modulation wheel steps it by 4 a notch.
+  RECT r{};
+  GetClientRect(Item(kKeyboardModWheel), &r);
+  const POINT at = ScreenPoint(Item(kKeyboardModWheel), r.right / 2, r.bottom / 2);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now + 10, at.x, at.y);
+  WinScriptWheel(now + 20, -2 * 120, false);
+  RunScript();
+  heard = Received();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), (Heard{controller, 1, 127 - 2 * 4}));
+}
+
+TEST_F(KeyboardWindow, TheChordNameFollowsTheNotesHeldOnTheInputs) {
+  ASSERT_NE(MakeShown(), 0u);
+  const auto hold = [](std::initializer_list<int32_t> notes, uint8_t velocity) {
+    for (int32_t note : notes) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), velocity, 0);
+    ShowKeyboardOctave();
+  };
+  hold({60, 64, 67}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "C");
+  hold({60, 64, 67}, 0);
+  EXPECT_EQ(Text(kKeyboardChordName), "");
+  // A sixth chord a minor third above the lowest note wins at once.
+  hold({57, 60, 64, 67}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "C6");
+  hold({57, 60, 64, 67}, 0);
+  hold({55, 59, 62, 65}, 100);
+  EXPECT_EQ(Text(kKeyboardChordName), "G7");
+  hold({55, 59, 62, 65}, 0);
+}
+
+// The file the chooser of the next test answers with.
+std::string gChosenPreset;
+OSErr ChooseThePreset(const OSType*, int16_t, FileReply* reply, int16_t) {
+  reply->good = 1;
+  return TbPathToFileSpec(gChosenPreset.c_str(), &reply->spec);
+}
+
+TEST_F(KeyboardWindow, OpenPresetLoadsTheChosenFileIntoTheCurrentArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // A preset of the current arpeggiator with 7 steps, written as "Save
+  // Preset As.." writes it.
+  Choose(kArpItemSteps, 7);
+  gChosenPreset = MakeTestFolder("keyboard_presets") + "/Seven Steps.arp";
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec(gChosenPreset.c_str(), &spec), noErr);
+  ASSERT_EQ(WriteArpPreset(&spec, false), noErr);
+  Choose(kArpItemSteps, 3);
+  ASSERT_EQ(CurrentPage()[kPageStepCountAt], 3);
+  const auto saved = gUserInterface.ChooseFileToOpen;
+  gUserInterface.ChooseFileToOpen = ChooseThePreset;
+  Choose(kKeyboardOptionsButton, 301);
+  gUserInterface.ChooseFileToOpen = saved;
+  EXPECT_EQ(CurrentPage()[kPageStepCountAt], 7);
+  EXPECT_EQ(ItemText(kArpItemSteps), "7");
+  EXPECT_STREQ(reinterpret_cast<const char*>(Current()->bytes + kArpNameAt), "Seven Steps");
+}
+
+// The window with its panel, a key held with the mouse, as a picture: the
+// held key is drawn in the held colour, the keys beside it in their own.
+// KESTEL_PICTURES_DIR names a folder to keep the picture in (the README's
+// picture in screenshots/ is made so).
+TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  // E of the second octave held: low on the strip, the third white key.
+  const int32_t eX = kKeyboardOctaveWidth + 2 * kWhite + kWhite / 2;
+  const POINT e = ScreenPoint(strip, eX, r.bottom - 4);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, e.x, e.y);
+  WinScriptButton(now + 10, WinButton::kLeft, true);
+  RunScript();
+  ASSERT_GE(KeyboardMouseNote(), 0);
+  Pump();
+  const std::string path = MakeTestFolder("keyboard_picture") + "/keyboard.png";
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture picture(path);
+  ASSERT_TRUE(picture.Read());
+  POINT origin{0, 0};
+  ClientToScreen(strip, &origin);
+  ScreenToClient(Dialog(), &origin);
+  // The picture reads client points behind a document window's frame and
+  // caption; this window's own lie where its client area starts.
+  RECT outer{};
+  GetWindowRect(Dialog(), &outer);
+  POINT client{0, 0};
+  ClientToScreen(Dialog(), &client);
+  const int32_t dx = client.x - outer.left - GetSystemMetrics(SM_CXFRAME);
+  const int32_t dy = client.y - outer.top - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
+  const auto at = [&](int32_t x, int32_t y) { return picture.At(origin.x + x + dx, origin.y + y + dy); };
+  EXPECT_EQ(at(eX, r.bottom - 4), 0x90C8FFu);                              // held E
+  EXPECT_EQ(at(eX + kWhite, r.bottom - 4), 0xFFFFFFu);                     // F
+  EXPECT_EQ(at(kKeyboardOctaveWidth + (kEdges[1] + kEdges[2]) / 2, 2), 0x202020u);  // C#
+  // The panel shows below the keys.
+  EXPECT_GT(picture.ClientHeight() - dy, int(origin.y + r.bottom));
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream(std::string(keep) + "/keyboard.png", std::ios::binary) << in.rdbuf();
+  }
+  WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
+  RunScript();
+}
+
+}  // namespace
