@@ -197,8 +197,14 @@ function(kestel_test_binary target name sources)
     string(REGEX REPLACE ":$" "" filter "${filter}")
     add_test(NAME ${test} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_property(GLOBAL PROPERTY kestel_test_binary_${test} ${target})
-    set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    set(environment "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    # A test that never lists the machine's sound devices, and the programs
+    # it starts, read a small ALSA configuration instead of the system's
+    # dozen files (see tests/support/alsa_cards_only.conf).
+    if(NOT test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES)
+      list(APPEND environment "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/support/alsa_cards_only.conf")
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
     # Tests that start a JACK server and play in real time run alone: a
     # dummy server on a machine saturated by the other tests misses its
     # cycles and drops messages.

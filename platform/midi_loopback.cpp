@@ -2,9 +2,10 @@
 // (time-stamped) and passed to the input of the same name when it is open.
 // Tests read the log, inject input and switch faults on. The engine's clock
 // sends here from a real-time thread, so a send allocates nothing and never
-// waits: the log lives in memory made with the port, a reader sizes its copy
-// before it takes the log's lock, and a message that finds the input's ring
-// full is dropped and counted, as a driver with no buffer left would.
+// waits: the log is made by the first open of the port's output, before any
+// send, a reader sizes its copy before it takes the log's lock, and a message
+// that finds the input's ring full is dropped and counted, as a driver with
+// no buffer left would.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -70,7 +71,11 @@ struct LoopbackPort {
   std::atomic<int32_t> failSends{0};
   std::mutex logLock;  // around `log`: one sender and the log's readers
   std::condition_variable sentChanged;
-  SentLog log;
+  // Made by the output's first open and kept for the run (never freed: a
+  // sender may outlive the statics). Two megabytes a port that most
+  // processes never open, and that the leak check at every exit would
+  // otherwise read.
+  SentLog* log = nullptr;
   // Around `input` and the hand-over to it, so that the device's sender and
   // an injection are never two producers at once.
   std::mutex inputLock;
@@ -83,6 +88,26 @@ std::atomic<int32_t (*)()> gTickSource{nullptr};
 
 bool ValidPort(int32_t port) { return port >= 0 && port < kMidiLoopbackCount; }
 
+// Before the port's first send, off the real-time path. Default-initialised:
+// the unused entries and bytes are never read, so their pages stay unmade.
+void MakeSentLog(LoopbackPort& port) {
+  {
+    std::lock_guard<std::mutex> guard(port.logLock);
+    if (port.log != nullptr) return;
+  }
+  SentLog* made = new SentLog;
+  std::lock_guard<std::mutex> guard(port.logLock);
+  if (port.log == nullptr) {
+    port.log = made;
+  } else {
+    delete made;
+  }
+}
+
+// The messages the log holds; none before the output's first open. Called
+// with the port's log lock held.
+uint64_t SentKept(const LoopbackPort& port) { return port.log != nullptr ? port.log->next - port.log->first : 0; }
+
 class LoopbackOutput : public OutputSink {
  public:
   explicit LoopbackOutput(int32_t port) : port_(port) {}
@@ -92,7 +117,7 @@ class LoopbackOutput : public OutputSink {
     const int32_t stamp = tick != nullptr ? tick() : 0;
     {
       std::lock_guard<std::mutex> guard(port.logLock);
-      port.log.Append(TimeMicroseconds(), stamp, bytes, length);
+      port.log->Append(TimeMicroseconds(), stamp, bytes, length);
       port.sentChanged.notify_all();
     }
     std::lock_guard<std::mutex> guard(port.inputLock);
@@ -136,6 +161,7 @@ bool LoopbackTakeSendFault(int32_t port) {
 
 std::unique_ptr<OutputSink> OpenLoopbackOutput(int32_t port) {
   if (!ValidPort(port)) return nullptr;
+  MakeSentLog(gPorts[port]);
   return std::make_unique<LoopbackOutput>(port);
 }
 
@@ -155,21 +181,22 @@ bool MidiLoopbackNextSent(int32_t port, MidiLoopbackMessage* out) {
   LoopbackPort& loopback = gPorts[port];
   std::unique_lock<std::mutex> guard(loopback.logLock);
   for (;;) {
-    if (loopback.log.first == loopback.log.next) return false;
-    const uint64_t sequence = loopback.log.first;
-    const SentEntry entry = loopback.log.At(sequence);
+    if (SentKept(loopback) == 0) return false;
+    SentLog& log = *loopback.log;
+    const uint64_t sequence = log.first;
+    const SentEntry entry = log.At(sequence);
     if (out->bytes.size() != entry.length) {
       // Sized with the lock given back: a sender never waits for a reader's
       // allocation. The oldest may be gone meanwhile; then look again.
       guard.unlock();
       out->bytes.resize(entry.length);
       guard.lock();
-      if (loopback.log.first != sequence) continue;
+      if (log.first != sequence) continue;
     }
-    loopback.log.CopyOut(entry, out->bytes.data());
+    log.CopyOut(entry, out->bytes.data());
     out->microseconds = entry.microseconds;
     out->tick = entry.tick;
-    ++loopback.log.first;
+    ++log.first;
     return true;
   }
 }
@@ -177,13 +204,13 @@ bool MidiLoopbackNextSent(int32_t port, MidiLoopbackMessage* out) {
 int32_t MidiLoopbackSentCount(int32_t port) {
   if (!ValidPort(port)) return 0;
   std::lock_guard<std::mutex> guard(gPorts[port].logLock);
-  return int32_t(gPorts[port].log.next - gPorts[port].log.first);
+  return int32_t(SentKept(gPorts[port]));
 }
 
 void MidiLoopbackClearSent(int32_t port) {
   if (!ValidPort(port)) return;
   std::lock_guard<std::mutex> guard(gPorts[port].logLock);
-  gPorts[port].log.first = gPorts[port].log.next;
+  if (gPorts[port].log != nullptr) gPorts[port].log->first = gPorts[port].log->next;
 }
 
 bool MidiLoopbackWaitSent(int32_t port, int32_t count, uint32_t timeoutMs) {
@@ -191,7 +218,7 @@ bool MidiLoopbackWaitSent(int32_t port, int32_t count, uint32_t timeoutMs) {
   LoopbackPort& loopback = gPorts[port];
   std::unique_lock<std::mutex> guard(loopback.logLock);
   return loopback.sentChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-    return int64_t(loopback.log.next - loopback.log.first) >= count;
+    return int64_t(SentKept(loopback)) >= count;
   });
 }
 

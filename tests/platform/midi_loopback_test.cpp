@@ -133,6 +133,25 @@ TEST_F(MidiLoopbackTest, ShortMessageIsLoggedAndArrivesAtTheInput) {
   EXPECT_EQ(midiOutOpen(&second, uint32_t(outDevice_), nullptr, 0, 0), MMSYSERR_ALLOCATED);
 }
 
+// The log is made by the output's first open: what was sent stays readable
+// after the output closes and when it opens again, until a reader takes it.
+TEST_F(MidiLoopbackTest, TheSentLogOutlivesTheOutputThatFilledIt) {
+  OpenOutput();
+  EXPECT_EQ(midiOutShortMsg(out_, 0x403C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutShortMsg(out_, 0x003C80), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(out_), MMSYSERR_NOERROR);
+  out_ = 0;
+  EXPECT_EQ(MidiLoopbackSentCount(0), 2);
+  OpenOutput();
+  EXPECT_EQ(MidiLoopbackSentCount(0), 2);
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  EXPECT_EQ(message.bytes, (std::vector<uint8_t>{0x90, 0x3C, 0x40}));
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  EXPECT_EQ(message.bytes, (std::vector<uint8_t>{0x80, 0x3C, 0x00}));
+  EXPECT_FALSE(MidiLoopbackNextSent(0, &message));
+}
+
 TEST_F(MidiLoopbackTest, ShortMessagesSendOnlyTheirOwnBytes) {
   OpenOutput();
   struct Case {
