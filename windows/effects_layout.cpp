@@ -98,6 +98,20 @@ Rect RackBypassRect(int16_t rowTop) {
 Rect RackNameRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxNameLeft, rowTop + kEfxLineTop, kEfxNameWidth, kEfxLineHeight);
 }
+int32_t EfxRoutingCellsShown(const PluginInstance* chain, int16_t windowWidth) {
+  if (chain == nullptr) return 0;
+  const int32_t room = std::max(0, (windowWidth - kEfxRoutingLeft) / kEfxRoutingCellWidth);
+  return std::min<int32_t>(std::max<int32_t>(chain->pinCount, 1), room);
+}
+Rect EfxRoutingCellRect(int32_t pin) {
+  return MakeRect(kEfxRoutingLeft + pin * kEfxRoutingCellWidth, kEfxHeaderHeight + 2, kEfxRoutingCellWidth - 2,
+                  kEfxRowsTop - kEfxHeaderHeight - 5);
+}
+Rect EfxRoutingSelectorRect(int32_t pin) {
+  const Rect cell = EfxRoutingCellRect(pin);
+  return MakeRect(cell.right - kEfxRoutingSelectorWidth, cell.top, kEfxRoutingSelectorWidth, cell.bottom - cell.top);
+}
+
 Rect RackPresetRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxPresetLeft, rowTop + kEfxLineTop, kEfxPresetWidth, kEfxLineHeight);
 }
@@ -158,6 +172,10 @@ EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth)
   for (int32_t f = 0; f < kEfxFaderCount; ++f)
     if (Inside(point, EfxFaderRect(f))) return {EfxPart::kFader, -1, f};
   if (point.h < kEfxRackLeft) return {};
+  for (int32_t pin = 0; pin < EfxRoutingCellsShown(chain, windowWidth); ++pin) {
+    if (Inside(point, EfxRoutingSelectorRect(pin))) return {EfxPart::kRoutingSelector, -1, pin};
+    if (Inside(point, EfxRoutingCellRect(pin))) return {EfxPart::kRoutingCell, -1, pin};
+  }
   const int32_t columns = ParameterColumnsPerRow(windowWidth);
   int16_t top = kEfxRowsTop;
   int32_t n = 0;

@@ -59,6 +59,16 @@ Rect EfxLockRect();
 Rect EfxFaderRect(int32_t fader);
 Rect EfxFaderKnobRect(int32_t fader, float value);
 
+// The routing row, in the band between the header and the rows: one cell
+// per output pin of a track's rack, as many as the window's width holds;
+// the cell's right end is the pin's mono/stereo selector.
+constexpr int16_t kEfxRoutingLeft = kEfxRackLeft + 60;
+constexpr int16_t kEfxRoutingCellWidth = 50;
+constexpr int16_t kEfxRoutingSelectorWidth = 12;
+int32_t EfxRoutingCellsShown(const PluginInstance* chain, int16_t windowWidth);
+Rect EfxRoutingCellRect(int32_t pin);
+Rect EfxRoutingSelectorRect(int32_t pin);
+
 // The parts of a row whose top is rowTop.
 Rect RackBypassRect(int16_t rowTop);
 Rect RackNameRect(int16_t rowTop);
@@ -88,6 +98,8 @@ enum class EfxPart : uint8_t {
   kParameter,       // index: the parameter
   kParameterValue,  // index: the parameter, its value text
   kBelowRows,
+  kRoutingCell,      // index: the pin
+  kRoutingSelector,  // index: the pin, its mono/stereo selector
 };
 struct EfxHit {
   EfxPart part = EfxPart::kNothing;

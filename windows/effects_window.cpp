@@ -54,6 +54,7 @@
 #include "ui/window_records.h"
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_pins.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
@@ -82,6 +83,9 @@ constexpr float kEfxWetPerDryStep = kEfxWetMaximum / kEfxDryMaximum;
 constexpr float kEfxSwitchMiddle = 0.5f;
 // Room for the characters a parameter's value is typed with.
 constexpr int32_t kEfxTypedValueLimit = 31;
+// A routing cell's selector: the pin's channels.
+constexpr const char* kStereoPinMark = "S";
+constexpr const char* kMonoPinMark = "M";
 
 bool SelectEfxPort() {
   if (gEfxWindow == nullptr || gEfxWindow->port == nullptr) return false;
@@ -454,6 +458,36 @@ void EditRackParameterText(PluginInstance* instance, int32_t parameter, const Re
   RedrawEfxNow();
 }
 
+// A track rack's routing row: per output pin its destination and, at the
+// cell's right end, its selector: "S" for a stereo pin, "M" for a mono one.
+void DrawRoutingRow(PluginInstance* head, int16_t width) {
+  uint8_t fitted[256];
+  for (int32_t pin = 0; pin < EfxRoutingCellsShown(head, width); ++pin) {
+    const Rect cell = EfxRoutingCellRect(pin), selector = EfxRoutingSelectorRect(pin);
+    TbRectErase(&cell);
+    TbRectFrame(&cell);
+    TbPenMoveTo(int16_t(cell.left + 2), Baseline(cell));
+    TbTextDraw(FitPStringToWidth(CStringToPascal(RoutingCellName(head, pin).c_str()), fitted,
+                                 int16_t(selector.left - cell.left - 3), false));
+    TbPenMoveTo(selector.left, cell.top);
+    TbPenLineTo(selector.left, int16_t(cell.bottom - 1));
+    TbPenMoveTo(int16_t(selector.left + 2), Baseline(cell));
+    TbTextDraw(CStringToPascal((head->stereoPins >> pin & 1u) != 0 ? kStereoPinMark : kMonoPinMark));
+  }
+}
+
+// A press on pin j's routing cell of a track's rack: with several pins its
+// selector turns the pin mono or stereo, the rest of the cell (or a lone
+// pin's selector) chooses where the pin plays.
+void HandleRoutingPress(PluginInstance* head, const EfxHit& hit) {
+  if (head == nullptr || GetEfxTargetKind() != kEfxTargetTrack) return;
+  if (hit.part == EfxPart::kRoutingSelector && head->pinCount > 1) {
+    ToggleRackPinStereo(head, hit.index);
+    return;
+  }
+  RunTrackRoutingPopup(head, hit.index, gEventRecord.where.h, gEventRecord.where.v);
+}
+
 // The rack a press on the header chooses: every track of the section, the
 // aux busses and the master, the main outputs.
 void RunEfxTargetPopup() {
@@ -710,6 +744,7 @@ void DrawEfxWindow() {
   TbTextDraw(Label(kAudioLabels, kAudioLabelPower, label));
   TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(kEfxRowsTop - 3));
   TbTextDraw(Label(kAudioLabels, kAudioLabelBypass, label));
+  if (GetEfxTargetKind() == kEfxTargetTrack) DrawRoutingRow(head, width);
   for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawFader(head, f);
   DrawButton(EfxLockRect(), (head->optionFlags & kInstanceOptionLockWetDry) != 0);
   const int16_t columns = int16_t(ParameterColumnsPerRow(width));
@@ -779,6 +814,8 @@ void ClickEffectsWindow(int16_t) {
       EditRackParameterText(instance, hit.index, RackParameterValueBand(cell));
       break;
     }
+    case EfxPart::kRoutingCell:
+    case EfxPart::kRoutingSelector: HandleRoutingPress(head, hit); break;
     case EfxPart::kNothing:
       if (head != nullptr && hit.row < 0) SelectRackPlugin(head, -1, false);
       break;

@@ -53,6 +53,7 @@
 #include "ui/file_choosers.h"
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_pins.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
@@ -843,4 +844,53 @@ TEST_F(EffectsWindow, TheHeadersMenuListsWhatFeedsTheRackAndSetsItsSideChains) {
   GetOutputRecord(0)->sends[1] = OutputSend{50, 64, kOutputSendAudible};
   choose(kEfxMenuInputsFirst);
   EXPECT_NE(GetOutputRecord(0)->flags & kOutputSelected, 0);
+}
+
+// A track rack's routing row: a cell per output pin saying where it plays
+// and whether it is stereo; the selector of a rack of several pins turns
+// its pin and the layout follows the rack's channels; the rest of a cell
+// pops up its routing: "None" leaves the pin routed nowhere on every
+// plug-in of the rack, "Configure as multi-outs" makes a stereo pin per
+// pair of channels.
+TEST_F(EffectsWindow, TheRoutingRowShowsThePinsAndTheirPopupRoutesThem) {
+  MakeRack(1, {gain_, gain_});
+  gEfxTarget = {kEfxTargetTrack, 1};
+  PluginInstance* head = Rack(1);
+  ASSERT_NE(head, nullptr);
+  const int32_t savedOutputs = head->outputs;
+  head->outputs = 4;
+  head->pinCount = 1;
+  head->stereoPins = 1;
+  std::vector<std::string> texts = Drawn();
+  EXPECT_TRUE(Holds(texts, "None"));
+  EXPECT_TRUE(Holds(texts, "S"));
+  // One pin: its selector pops up the routing too.
+  WinMenuAnswerNextPopup(kEfxRoutingMultiOuts);
+  Click(Centre(EfxRoutingSelectorRect(0)));
+  EXPECT_EQ(head->pinCount, 2);
+  EXPECT_EQ(head->stereoPins, 3u);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Pin 0 mono: the channel it gives up takes a mono pin at the end.
+  Click(Centre(EfxRoutingSelectorRect(0)));
+  EXPECT_EQ(head->pinCount, 3);
+  EXPECT_EQ(head->stereoPins, 2u);
+  texts = Drawn();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "None"), 3);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "M"), 2);
+  // Pin 1 routed somewhere, then to "None" through its popup, on both
+  // plug-ins.
+  SetChainOutputRouting(head, 1, 3, 24, 5);
+  WinMenuAnswerNextPopup(kEfxRoutingNone);
+  Click(Centre(EfxRoutingCellRect(1)));
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    uint8_t channel = 0, kind = 0, extra = 0;
+    ASSERT_EQ(GetPluginOutputRouting(p, 1, &channel, &kind, &extra, false), noErr);
+    EXPECT_EQ(kind, kPinNotRouted);
+  }
+  // Another rack shown: no pin cells to press.
+  const Rect selector = EfxRoutingSelectorRect(0);
+  head->outputs = savedOutputs;
+  gEfxTarget = {kEfxTargetAux, 1};
+  Click(Centre(selector));
+  EXPECT_EQ(head->stereoPins, 2u);
 }
