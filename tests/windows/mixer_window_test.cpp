@@ -1576,3 +1576,39 @@ TEST_F(MixerWindow, InputsNameSubsectionTracksByTheirSectionAndTheTracksPlayingI
   EXPECT_EQ(gCurrentTrackNumber, 1);
   gNewSectionNumber = savedNewNumber;
 }
+
+// Over a toolbar button the tag is what the button does; a hidden button
+// has none, and the strip under it answers instead.
+TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
+  const char* const texts[kMixerToolButtonCount] = {
+      "Turn all notes off",
+      "Select main or aux page",
+      "Enable or disable automation playback",
+      "Enable or disable automation recording",
+      "Capture current settings to tracks",
+      "Add a mixer channel",
+      "Add an aux buss",
+  };
+  constexpr int32_t kButtonWidth = 24, kButtonHeight = 14, kButtonTop = 3;
+  std::vector<HWND> buttons;
+  for (int32_t b = 0; b < kMixerToolButtonCount; ++b)
+    buttons.push_back(CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 2 + b * kButtonWidth, kButtonTop,
+                                     kButtonWidth, kButtonHeight, record_.window,
+                                     uint32_t(kMixerToolButtonFirst + b), 0, nullptr));
+  Str255 title, text;
+  Rect area{};
+  for (int32_t b = 0; b < kMixerToolButtonCount; ++b) {
+    SCOPED_TRACE(b);
+    const Point inside{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + b * kButtonWidth + kButtonWidth / 2)};
+    ASSERT_TRUE(MixerHelpTag(inside, title, text, &area));
+    EXPECT_EQ(StringFromPascal(title), texts[b]);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_TRUE(SameRect(area, Rect{int16_t(kButtonTop), int16_t(2 + b * kButtonWidth),
+                                    int16_t(kButtonTop + kButtonHeight), int16_t(2 + (b + 1) * kButtonWidth)}));
+  }
+  // Hidden, the first button says nothing of itself.
+  ShowWindow(buttons[0], SW_HIDE);
+  const Point first{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + kButtonWidth / 2)};
+  if (MixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
+  for (const HWND button : buttons) DestroyWindow(button);
+}
