@@ -98,10 +98,9 @@ Rect RackBypassRect(int16_t rowTop) {
 Rect RackNameRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxNameLeft, rowTop + kEfxLineTop, kEfxNameWidth, kEfxLineHeight);
 }
-int32_t EfxRoutingCellsShown(const PluginInstance* chain, int16_t windowWidth) {
-  if (chain == nullptr) return 0;
+int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth) {
   const int32_t room = std::max(0, (windowWidth - kEfxRoutingLeft) / kEfxRoutingCellWidth);
-  return std::min<int32_t>(std::max<int32_t>(chain->pinCount, 1), room);
+  return std::clamp(cells, 0, room);
 }
 Rect EfxRoutingCellRect(int32_t pin) {
   return MakeRect(kEfxRoutingLeft + pin * kEfxRoutingCellWidth, kEfxHeaderHeight + 2, kEfxRoutingCellWidth - 2,
@@ -165,6 +164,14 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
 
 }  // namespace
 
+EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth) {
+  for (int32_t pin = 0; pin < EfxRoutingCellsShown(cells, windowWidth); ++pin) {
+    if (Inside(point, EfxRoutingSelectorRect(pin))) return {EfxPart::kRoutingSelector, -1, pin};
+    if (Inside(point, EfxRoutingCellRect(pin))) return {EfxPart::kRoutingCell, -1, pin};
+  }
+  return {};
+}
+
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth) {
   if (point.v < kEfxHeaderHeight) return {EfxPart::kHeader};
   if (Inside(point, EfxPowerRect())) return {EfxPart::kPower};
@@ -172,10 +179,6 @@ EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth)
   for (int32_t f = 0; f < kEfxFaderCount; ++f)
     if (Inside(point, EfxFaderRect(f))) return {EfxPart::kFader, -1, f};
   if (point.h < kEfxRackLeft) return {};
-  for (int32_t pin = 0; pin < EfxRoutingCellsShown(chain, windowWidth); ++pin) {
-    if (Inside(point, EfxRoutingSelectorRect(pin))) return {EfxPart::kRoutingSelector, -1, pin};
-    if (Inside(point, EfxRoutingCellRect(pin))) return {EfxPart::kRoutingCell, -1, pin};
-  }
   const int32_t columns = ParameterColumnsPerRow(windowWidth);
   int16_t top = kEfxRowsTop;
   int32_t n = 0;

@@ -65,7 +65,7 @@ Rect EfxFaderKnobRect(int32_t fader, float value);
 constexpr int16_t kEfxRoutingLeft = kEfxRackLeft + 60;
 constexpr int16_t kEfxRoutingCellWidth = 50;
 constexpr int16_t kEfxRoutingSelectorWidth = 12;
-int32_t EfxRoutingCellsShown(const PluginInstance* chain, int16_t windowWidth);
+int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth);
 Rect EfxRoutingCellRect(int32_t pin);
 Rect EfxRoutingSelectorRect(int32_t pin);
 
@@ -106,6 +106,9 @@ struct EfxHit {
   int32_t row = -1;
   int32_t index = -1;
 };
+// The routing cell (or its selector) under a window-local point, for a
+// row of that many cells; kNothing off the row.
+EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth);
 // The part under a window-local point, for a rack shown in a window of
 // that width (each row's page starts at its firstShownParameter).
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

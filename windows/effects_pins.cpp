@@ -3,6 +3,7 @@
 #include "windows/effects_pins.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/pascal_strings.h"
 #include "model/document_header.h"
@@ -10,6 +11,7 @@
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "platform/win/manager/menu.h"
+#include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "ui/window_records.h"
 #include "windows/mixer_menu.h"
@@ -141,6 +143,66 @@ bool RunTrackRoutingPopup(PluginInstance* head, int32_t pin, int16_t h, int16_t 
   } else {
     return false;
   }
+  gDocumentDirty = 1;
+  return true;
+}
+
+namespace {
+
+constexpr int32_t kMostAuxPairs = 8;
+
+// A bus named with its first plug-in: "Verb (Plate)".
+std::string BusNameWithRack(int32_t index) {
+  const OutputChannel* bus = GetOutputRecord(index);
+  std::string name = StringFromPascal(bus->name);
+  const PluginInstance* first = bus->audioData != 0 ? ChannelRackHead(bus->audioData) : nullptr;
+  if (first != nullptr) name += " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
+  return name;
+}
+
+bool IsBusIndex(int32_t index) { return index >= gMainOutputCount && index < gMainOutputCount + gAuxChannelCount; }
+
+}  // namespace
+
+int32_t AuxRoutingPairs(const PluginInstance* head) {
+  return std::clamp((RackOutputChannels(head) + 1) / 2, 1, kMostAuxPairs);
+}
+
+std::string AuxRoutingCellName(PluginInstance* head, int32_t pair) {
+  const int32_t output = head != nullptr ? PinOutput(head, pair) : -1;
+  return IsBusIndex(output) ? BusNameWithRack(output) : kRoutedNowhereText;
+}
+
+bool RunAuxRoutingPopup(PluginInstance* head, int32_t bus, int32_t pair, int16_t h, int16_t v) {
+  if (head == nullptr || pair < 0 || pair >= kMostAuxPairs || !IsBusIndex(bus)) return false;
+  const HMENU menu = CreatePopupMenu();
+  if (menu == 0) return false;
+  const int32_t current = PinOutput(head, pair);
+  AppendMenu(menu, IsBusIndex(current) ? MF_STRING : MF_CHECKED, kEfxRoutingNone, kRoutedNowhereText);
+  for (int32_t index = gMainOutputCount; index < gMainOutputCount + gAuxChannelCount; ++index)
+    if (index != bus)
+      AppendMenu(menu, index == current ? MF_CHECKED : MF_STRING, kEfxAuxRoutingFirstBus + UINT(index),
+                 BusNameWithRack(index).c_str());
+  const HWND owner = gEfxWindow != nullptr ? gEfxWindow->window : 0;
+  const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD, h, v, 0, owner, nullptr));
+  DestroyMenu(menu);
+  const int32_t target = int32_t(chosen) - int32_t(kEfxAuxRoutingFirstBus);
+  if (chosen == kEfxRoutingNone) {
+    SetChainOutputRouting(head, pair, 0, kPinNotRouted, 0);
+  } else if (chosen >= kEfxAuxRoutingFirstBus && IsBusIndex(target) && target != bus) {
+    const OutputChannel* destination = GetOutputRecord(target);
+    // A bus is found by its own destination (its slot 0).
+    SetChainOutputRouting(head, pair, destination->slotPort[0], destination->slotType[0],
+                          destination->slotChannel[0]);
+  } else {
+    return false;
+  }
+  // The pairs in use reach the highest one routed somewhere.
+  int32_t used = 0;
+  for (int32_t p = 0; p < kMostAuxPairs; ++p)
+    if (PinOutput(head, p) >= 0) used = p + 1;
+  for (PluginInstance* instance = head; instance != nullptr; instance = instance->next)
+    if (!OwnsItsPins(instance)) instance->pinCount = uint8_t(std::max(used, 1));
   gDocumentDirty = 1;
   return true;
 }

@@ -39,3 +39,17 @@ constexpr uint32_t kEfxRoutingNone = 0x7601, kEfxRoutingMultiOuts = 0x7602, kEfx
 // The text of a routing cell: the pin's destination output's name, or
 // "None".
 std::string RoutingCellName(PluginInstance* head, int32_t pin);
+
+// An aux bus's rack plays in stereo pairs: one routing cell per pair of its
+// channels, at least one and at most 8.
+int32_t AuxRoutingPairs(const PluginInstance* head);
+// The bus pair j of a bus's rack plays into, named with its first
+// plug-in ("Verb (Plate)"), or "None".
+std::string AuxRoutingCellName(PluginInstance* head, int32_t pair);
+// The routing popup of pair j of bus `bus`'s rack (an output index): "None"
+// and every other aux bus, named with its first plug-in, the pair's
+// destination checked. A bus routes the pair on every plug-in of the rack
+// to that bus's own destination; the rack's pairs in use then reach its
+// highest routed pair. True when something changed.
+bool RunAuxRoutingPopup(PluginInstance* head, int32_t bus, int32_t pair, int16_t h, int16_t v);
+constexpr uint32_t kEfxAuxRoutingFirstBus = 0x7800;
