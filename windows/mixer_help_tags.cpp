@@ -15,6 +15,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"

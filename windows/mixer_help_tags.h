@@ -4,11 +4,6 @@
 
 #include "platform/types.h"
 
-// The toolbar's buttons: child windows of the Mixer with these ids, in
-// order (all notes off, the page, automation playback and recording, the
-// snapshot, a new output, a new aux bus).
-constexpr int32_t kMixerToolButtonFirst = 7012, kMixerToolButtonCount = 7;
-
 // The help tag of a local point of the Mixer window (over a toolbar button
 // its text): its text into title
 // (a text of two parts, "click to select|edit plugin", gives its second
