@@ -151,14 +151,6 @@ namespace {
 
 constexpr int32_t kMostAuxPairs = 8;
 
-// A bus named with its first plug-in: "Verb (Plate)".
-std::string BusNameWithRack(int32_t index) {
-  const OutputChannel* bus = GetOutputRecord(index);
-  std::string name = StringFromPascal(bus->name);
-  const PluginInstance* first = bus->audioData != 0 ? ChannelRackHead(bus->audioData) : nullptr;
-  if (first != nullptr) name += " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
-  return name;
-}
 
 bool IsBusIndex(int32_t index) { return index >= gMainOutputCount && index < gMainOutputCount + gAuxChannelCount; }
 

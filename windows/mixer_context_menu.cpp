@@ -119,12 +119,6 @@ PluginInstance* OutputRack(int32_t index) {
   return record != nullptr && record->audioData != 0 ? ChannelRackHead(record->audioData) : nullptr;
 }
 
-// A bus's name with its first plug-in's: "Verb (Reverb)".
-std::string BusNameWithPlugin(int32_t index) {
-  const PluginInstance* first = OutputRack(index);
-  if (first == nullptr) return OutputName(index);
-  return OutputName(index) + " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
-}
 
 // The plug-ins of a rack with an output pin routed to output `index`, by
 // their places in the rack.
@@ -327,13 +321,13 @@ void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* en
   if (index >= gMainOutputCount) {
     for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus)
       if (bus != index && !PluginsRoutedTo(OutputRack(index), bus).empty())
-        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithPlugin(bus));
+        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithRack(bus));
     return;
   }
   const OutputChannel* strip = GetOutputRecord(index);
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     if (!SendsTo(*strip, bus)) continue;
-    append(kMixerEntryAuxBus, bus, 0, BusNameWithPlugin(gMainOutputCount + bus));
+    append(kMixerEntryAuxBus, bus, 0, BusNameWithRack(gMainOutputCount + bus));
     append(kMixerEntryMainOutput, gMainOutputCount + bus, 0, OutputName(gMainOutputCount + bus));
   }
   if (strip->slotType[0] == kDeviceTypeSoftSynth && OutputRack(index) != nullptr)
