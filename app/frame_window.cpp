@@ -113,7 +113,7 @@ constexpr int32_t kJukeboxSearchCommand = 42;
 // The ids of the Remote Control's buttons and of the Mixer's tool buttons,
 // from the first, and how many there are.
 constexpr uint16_t kRemoteButtonsFirst = 5050, kRemoteButtonsCount = 5;
-constexpr uint16_t kMixerToolsFirst = 7012, kMixerToolsCount = 7;
+constexpr uint16_t kMixerToolsFirst = uint16_t(kMixerToolButtonFirst), kMixerToolsCount = uint16_t(kMixerToolButtonCount);
 
 // The tool buttons whose presses reach the frame: their ids, how many, and
 // what a press does once its popup (if any) has given its choice.

@@ -32,6 +32,7 @@
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
+#include "windows/main_windows.h"
 #include "windows/search_fields.h"
 
 int16_t gListFontStyle = 0;
@@ -47,7 +48,6 @@ constexpr int16_t kLargestToolButtonPoints = 10;
 // Tool-button fonts below this size are too small to measure usefully.
 constexpr int16_t kSmallestMeasuredPoints = 7;
 // The Mixer's tool buttons; the first one's title decides the font's size.
-constexpr int32_t kMixerFirstToolButton = 7012, kMixerLastToolButton = 7018;
 // The Mixer's lists draw the list font at no more than this line height.
 constexpr int16_t kMixerListLineHeight = 11;
 constexpr int16_t kJukeboxStyleItems = 8;
@@ -89,7 +89,7 @@ void SetFont(HWND control, HFONT font) {
 // there to measure.
 HFONT MakeToolButtonFont(const std::string& face, int32_t weight, int16_t listSize) {
   int16_t points = std::min(listSize, kLargestToolButtonPoints);
-  if (const HWND button = MixerToolButton(kMixerFirstToolButton)) {
+  if (const HWND button = MixerToolButton(kMixerToolButtonFirst)) {
     char title[64] = {};
     GetWindowText(button, title, int32_t(sizeof title));
     RECT client = {0, 0, 0, 0};
@@ -100,7 +100,7 @@ HFONT MakeToolButtonFont(const std::string& face, int32_t weight, int16_t listSi
 }
 
 void GiveFontsToControls() {
-  for (int32_t id = kMixerFirstToolButton; id <= kMixerLastToolButton; ++id)
+  for (int32_t id = kMixerToolButtonFirst; id < kMixerToolButtonFirst + kMixerToolButtonCount; ++id)
     SetFont(MixerToolButton(id), gToolButtonFontObject);
   SetFont(gPluginSearchField, gListFontObject);
   SetFont(gJukeboxSearchField, gListFontObject);

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr UINT kFirstMixerToolButton = 7012, kMixerToolButtonCount = 7;
 constexpr int16_t kAutomationRecordButton = 3;
 
 void ToggleBit(uint8_t& byte, uint8_t bit) { byte ^= bit; }
@@ -47,7 +46,7 @@ void RelayoutTimeDisplays() {
 
 void ToggleAutomationRecord() {
   if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
-  const HWND button = GetDlgItem(gMixerWindow->window, int32_t(kFirstMixerToolButton + kAutomationRecordButton));
+  const HWND button = GetDlgItem(gMixerWindow->window, kMixerToolButtonFirst + kAutomationRecordButton);
   if (button == 0) return;
   SetChoiceControlValue(button, GetChoiceControlValue(button) == 1 ? 0 : 1);
   HandleMixerToolbarButton(kAutomationRecordButton, 0);
@@ -105,8 +104,8 @@ void ToggleFloatingMixer() {
   const bool wasDocument = !(uint32_t(GetWindowLongPtr(mixer->window, GWL_STYLE)) & WS_POPUP);
   // The tool buttons and scroll bars outlive the window they sit in.
   HWND buttons[kMixerToolButtonCount];
-  for (UINT i = 0; i < kMixerToolButtonCount; ++i) {
-    buttons[i] = GetDlgItem(mixer->window, int32_t(kFirstMixerToolButton + i));
+  for (int32_t i = 0; i < kMixerToolButtonCount; ++i) {
+    buttons[i] = GetDlgItem(mixer->window, kMixerToolButtonFirst + i);
     if (buttons[i] != 0) SetParent(buttons[i], 0);
   }
   const HWND bars[2] = {mixer->control1, mixer->control2};

@@ -1,6 +1,8 @@
 #include "plugins/plugin_editor_windows.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,10 +21,12 @@ namespace {
 std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
 bool gPluginWindowsChanged = false;
 
-// Where each instance's window last was when it closed.
+// Where each instance's window last was when it closed, or where a song
+// read puts it, with the song's open order until it is opened.
 struct EditorPlace {
   const PluginInstance* instance;
   int32_t x, y;
+  uint16_t openOrder = 0;
 };
 std::vector<EditorPlace> gEditorPlaces;
 
@@ -34,8 +38,8 @@ std::vector<EditorPlace>::iterator PlaceOf(const PluginInstance* instance) {
 void KeepEditorPlace(const PluginWindowPlacement& placement) {
   int32_t x = 0, y = 0;
   if (!NativeEditorWindowPlace(placement.window, &x, &y)) return;
-  if (const auto at = PlaceOf(placement.instance); at != gEditorPlaces.end()) *at = {placement.instance, x, y};
-  else gEditorPlaces.push_back({placement.instance, x, y});
+  if (const auto at = PlaceOf(placement.instance); at != gEditorPlaces.end()) *at = {placement.instance, x, y, 0};
+  else gEditorPlaces.push_back({placement.instance, x, y, 0});
 }
 
 std::vector<std::unique_ptr<PluginWindowPlacement>>::iterator PlacementOf(const PluginInstance* instance) {
@@ -181,4 +185,48 @@ const PluginWindowPlacement* PluginEditorWindowAt(int32_t index) {
 const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance) {
   const auto at = PlacementOf(instance);
   return at != gPluginWindowPlacements.end() ? at->get() : nullptr;
+}
+
+bool GetStoredEditorPlace(const PluginInstance* instance, StoredEditorPlace* place) {
+  *place = {};
+  const auto open = PlacementOf(instance);
+  const auto kept = PlaceOf(instance);
+  int32_t x = 0, y = 0;
+  if (open != gPluginWindowPlacements.end()) {
+    if (!NativeEditorWindowPlace((*open)->window, &x, &y)) return false;
+    // The window opened last is the frontmost: 1.
+    place->openOrder = uint16_t(gPluginWindowPlacements.end() - open);
+    place->width = int16_t(RectWidth((*open)->editorRect));
+    place->height = int16_t(RectHeight((*open)->editorRect));
+  } else if (kept != gEditorPlaces.end()) {
+    x = kept->x;
+    y = kept->y;
+    place->openOrder = kept->openOrder;
+  } else {
+    return false;
+  }
+  place->x = int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX));
+  place->y = int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX));
+  return true;
+}
+
+void SetStoredEditorPlace(const PluginInstance* instance, const StoredEditorPlace& place) {
+  const EditorPlace kept{instance, place.x, place.y, place.openOrder};
+  if (const auto at = PlaceOf(instance); at != gEditorPlaces.end()) *at = kept;
+  else gEditorPlaces.push_back(kept);
+}
+
+void OpenDocumentPluginWindows() {
+  if (!PluginEditorWindowsCanOpen()) return;
+  std::vector<EditorPlace> pending;
+  for (EditorPlace& place : gEditorPlaces)
+    if (place.openOrder != 0) pending.push_back(place);
+  for (EditorPlace& place : gEditorPlaces) place.openOrder = 0;
+  // The frontmost (1) opens last.
+  std::sort(pending.begin(), pending.end(),
+            [](const EditorPlace& a, const EditorPlace& b) { return a.openOrder > b.openOrder; });
+  for (const EditorPlace& place : pending) {
+    // An error is told once, and the rest stay closed.
+    if (ShowPluginEditor(const_cast<PluginInstance*>(place.instance)) != noErr) break;
+  }
 }

@@ -61,3 +61,20 @@ bool TakePluginWindowsChanged();
 // The placement of the index-th window, of the instance's window; null for none.
 const PluginWindowPlacement* PluginEditorWindowAt(int32_t index);
 const PluginWindowPlacement* FindPluginEditorWindow(const PluginInstance* instance);
+
+// An editor's place as a song keeps it: the window's top-left corner and
+// size, and its place among the open editors (1 the one opened last, 0 for
+// an editor not open). False when the instance's editor has no known place.
+struct StoredEditorPlace {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  uint16_t openOrder = 0;
+};
+bool GetStoredEditorPlace(const PluginInstance* instance, StoredEditorPlace* place);
+// The place a song read gives the instance's editor: it opens there; with
+// an open order, OpenDocumentPluginWindows opens it.
+void SetStoredEditorPlace(const PluginInstance* instance, const StoredEditorPlace& place);
+// After a song is read: the editors it had open opened again, the one
+// opened last then first... so that the frontmost ends in front. Without a
+// window backend nothing opens and the marks stay, so that the song is
+// written again as it was read.
+void OpenDocumentPluginWindows();

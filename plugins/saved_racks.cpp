@@ -30,6 +30,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -42,6 +43,8 @@
 namespace {
 
 constexpr uint16_t kEditorNotVisible = 255;
+// The open orders a song can give its editors: 1 (frontmost) up to this.
+constexpr uint16_t kMostOpenEditors = 254;
 constexpr uint16_t kRacksStoredFrom = 887;
 
 // The plug-in keeps its state as a chunk: a VST 2 plug-in that says so, a
@@ -80,7 +83,17 @@ std::vector<uint8_t> RecordOf(PluginInstance* p, const PluginListEntry* entry, H
   StoreField<uint32_t>(r, kRecordOptions, settings.optionFlags & ~kRecordOptionSkipParameters);
   StoreField<int32_t>(r, kRecordProgram, CurrentProgram(p));
   StoreField<int16_t>(r, kRecordMidiOptions, settings.midiOptions);
-  StoreField<uint16_t>(r, kRecordEditorState, kEditorNotVisible);
+  // The editor's window: its corner and far corner, and its place among
+  // the open editors (or not visible); 0, 0 when it has none.
+  StoredEditorPlace place;
+  const bool placed = GetStoredEditorPlace(p, &place) && (place.x != 0 || place.y != 0);
+  StoreField<uint16_t>(r, kRecordEditorState, placed && place.openOrder != 0 ? place.openOrder : kEditorNotVisible);
+  if (placed) {
+    StoreField<int16_t>(r, kRecordEditorTopLeft, place.y);
+    StoreField<int16_t>(r, kRecordEditorTopLeft + 2, place.x);
+    StoreField<int16_t>(r, kRecordEditorBottomRight, int16_t(place.y + place.height));
+    StoreField<int16_t>(r, kRecordEditorBottomRight + 2, int16_t(place.x + place.width));
+  }
   StoreField<uint32_t>(r, kRecordChunkSize, uint32_t(chunkSize));
   StoreField<int32_t>(r, kRecordBankWord, settings.bankSelect);
   StoreField<int16_t>(r, kRecordTypeMask, settings.midiKindFilter);
@@ -245,6 +258,15 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
   int32_t kind = LoadField<int32_t>(record, kRecordOutputKind);
   int32_t extra = record[kRecordOutputExtra];
   AccessPluginMidiOutput(p, &port, &kind, &extra, true);
+  // The editor's place: a window at 0, 0 is none (every earlier song); an
+  // open order past the most editors a song can hold is a damaged one and
+  // opens nothing.
+  StoredEditorPlace place;
+  place.y = LoadField<int16_t>(record, kRecordEditorTopLeft);
+  place.x = LoadField<int16_t>(record, kRecordEditorTopLeft + 2);
+  const uint16_t state = LoadField<uint16_t>(record, kRecordEditorState);
+  place.openOrder = state != kEditorNotVisible && state <= kMostOpenEditors ? state : 0;
+  if (place.x != 0 || place.y != 0) SetStoredEditorPlace(p, place);
   // A lane's parameter the plug-in no longer has (another version of it,
   // or a damaged song) leaves the lane to choose afresh.
   int32_t lane = 0;
@@ -446,6 +468,7 @@ void RestoreSavedRacks(uint16_t documentVersion) {
   }
   // The ports of the song's instruments play the instances now live.
   if (pass.anyRestored) RebuildSynthPorts();
+  OpenDocumentPluginWindows();
 }
 
 void WireSavedRacks() {

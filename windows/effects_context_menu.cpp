@@ -107,11 +107,8 @@ HMENU SideChainPairMenu(PluginInstance* head, int32_t pair) {
   if (IsBusRack()) {
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
-      const OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);
-      std::string name = StringFromPascal(record->name);
-      if (const PluginInstance* first = record->audioData != 0 ? ChannelRackHead(record->audioData) : nullptr)
-        name += " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
-      item(kEfxSideChainFirstTrack + uint32_t(tracks) + 1 + uint32_t(bus), name, source == -(bus + 1));
+      item(kEfxSideChainFirstTrack + uint32_t(tracks) + 1 + uint32_t(bus), BusNameWithRack(gMainOutputCount + bus),
+           source == -(bus + 1));
     }
   }
   return menu;

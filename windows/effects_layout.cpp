@@ -98,6 +98,19 @@ Rect RackBypassRect(int16_t rowTop) {
 Rect RackNameRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxNameLeft, rowTop + kEfxLineTop, kEfxNameWidth, kEfxLineHeight);
 }
+int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth) {
+  const int32_t room = std::max(0, (windowWidth - kEfxRoutingLeft) / kEfxRoutingCellWidth);
+  return std::clamp(cells, 0, room);
+}
+Rect EfxRoutingCellRect(int32_t pin) {
+  return MakeRect(kEfxRoutingLeft + pin * kEfxRoutingCellWidth, kEfxHeaderHeight + 2, kEfxRoutingCellWidth - 2,
+                  kEfxRowsTop - kEfxHeaderHeight - 5);
+}
+Rect EfxRoutingSelectorRect(int32_t pin) {
+  const Rect cell = EfxRoutingCellRect(pin);
+  return MakeRect(cell.right - kEfxRoutingSelectorWidth, cell.top, kEfxRoutingSelectorWidth, cell.bottom - cell.top);
+}
+
 Rect RackPresetRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxPresetLeft, rowTop + kEfxLineTop, kEfxPresetWidth, kEfxLineHeight);
 }
@@ -150,6 +163,14 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
 }
 
 }  // namespace
+
+EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth) {
+  for (int32_t pin = 0; pin < EfxRoutingCellsShown(cells, windowWidth); ++pin) {
+    if (Inside(point, EfxRoutingSelectorRect(pin))) return {EfxPart::kRoutingSelector, -1, pin};
+    if (Inside(point, EfxRoutingCellRect(pin))) return {EfxPart::kRoutingCell, -1, pin};
+  }
+  return {};
+}
 
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth) {
   if (point.v < kEfxHeaderHeight) return {EfxPart::kHeader};

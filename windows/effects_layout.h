@@ -59,6 +59,16 @@ Rect EfxLockRect();
 Rect EfxFaderRect(int32_t fader);
 Rect EfxFaderKnobRect(int32_t fader, float value);
 
+// The routing row, in the band between the header and the rows: one cell
+// per output pin of a track's rack, as many as the window's width holds;
+// the cell's right end is the pin's mono/stereo selector.
+constexpr int16_t kEfxRoutingLeft = kEfxRackLeft + 60;
+constexpr int16_t kEfxRoutingCellWidth = 50;
+constexpr int16_t kEfxRoutingSelectorWidth = 12;
+int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth);
+Rect EfxRoutingCellRect(int32_t pin);
+Rect EfxRoutingSelectorRect(int32_t pin);
+
 // The parts of a row whose top is rowTop.
 Rect RackBypassRect(int16_t rowTop);
 Rect RackNameRect(int16_t rowTop);
@@ -88,12 +98,17 @@ enum class EfxPart : uint8_t {
   kParameter,       // index: the parameter
   kParameterValue,  // index: the parameter, its value text
   kBelowRows,
+  kRoutingCell,      // index: the pin
+  kRoutingSelector,  // index: the pin, its mono/stereo selector
 };
 struct EfxHit {
   EfxPart part = EfxPart::kNothing;
   int32_t row = -1;
   int32_t index = -1;
 };
+// The routing cell (or its selector) under a window-local point, for a
+// row of that many cells; kNothing off the row.
+EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth);
 // The part under a window-local point, for a rack shown in a window of
 // that width (each row's page starts at its firstShownParameter).
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

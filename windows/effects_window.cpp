@@ -54,6 +54,7 @@
 #include "ui/window_records.h"
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_pins.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
@@ -82,6 +83,9 @@ constexpr float kEfxWetPerDryStep = kEfxWetMaximum / kEfxDryMaximum;
 constexpr float kEfxSwitchMiddle = 0.5f;
 // Room for the characters a parameter's value is typed with.
 constexpr int32_t kEfxTypedValueLimit = 31;
+// A routing cell's selector: the pin's channels.
+constexpr const char* kStereoPinMark = "S";
+constexpr const char* kMonoPinMark = "M";
 
 bool SelectEfxPort() {
   if (gEfxWindow == nullptr || gEfxWindow->port == nullptr) return false;
@@ -454,6 +458,60 @@ void EditRackParameterText(PluginInstance* instance, int32_t parameter, const Re
   RedrawEfxNow();
 }
 
+// The bus whose rack is shown (an output index); -1 for the master's or
+// any other rack.
+int32_t ShownBus() {
+  if (GetEfxTargetKind() != kEfxTargetAux || gEfxTarget.number < 1 || gEfxTarget.number > gAuxChannelCount) return -1;
+  return gMainOutputCount + gEfxTarget.number - 1;
+}
+
+// The routing row's cells: a track rack's output pins, a bus rack's stereo
+// pairs; none for another rack.
+int32_t RoutingCells(const PluginInstance* head) {
+  if (head == nullptr) return 0;
+  if (GetEfxTargetKind() == kEfxTargetTrack) return std::max<int32_t>(head->pinCount, 1);
+  return ShownBus() >= 0 ? AuxRoutingPairs(head) : 0;
+}
+
+// The routing row: per pin (a bus's: per pair) its destination; a track
+// rack's cell ends in its selector: "S" for a stereo pin, "M" for a mono
+// one.
+void DrawRoutingRow(PluginInstance* head, int16_t width) {
+  uint8_t fitted[256];
+  const bool bus = ShownBus() >= 0;
+  for (int32_t pin = 0; pin < EfxRoutingCellsShown(RoutingCells(head), width); ++pin) {
+    const Rect cell = EfxRoutingCellRect(pin), selector = EfxRoutingSelectorRect(pin);
+    TbRectErase(&cell);
+    TbRectFrame(&cell);
+    TbPenMoveTo(int16_t(cell.left + 2), Baseline(cell));
+    const std::string name = bus ? AuxRoutingCellName(head, pin) : RoutingCellName(head, pin);
+    TbTextDraw(FitPStringToWidth(CStringToPascal(name.c_str()), fitted,
+                                 int16_t((bus ? cell.right : selector.left) - cell.left - 3), false));
+    if (bus) continue;
+    TbPenMoveTo(selector.left, cell.top);
+    TbPenLineTo(selector.left, int16_t(cell.bottom - 1));
+    TbPenMoveTo(int16_t(selector.left + 2), Baseline(cell));
+    TbTextDraw(CStringToPascal((head->stereoPins >> pin & 1u) != 0 ? kStereoPinMark : kMonoPinMark));
+  }
+}
+
+// A press on pin j's routing cell of a track's rack: with several pins its
+// selector turns the pin mono or stereo, the rest of the cell (or a lone
+// pin's selector) chooses where the pin plays.
+void HandleRoutingPress(PluginInstance* head, const EfxHit& hit) {
+  if (head == nullptr) return;
+  if (const int32_t bus = ShownBus(); bus >= 0) {
+    RunAuxRoutingPopup(head, bus, hit.index, gEventRecord.where.h, gEventRecord.where.v);
+    return;
+  }
+  if (GetEfxTargetKind() != kEfxTargetTrack) return;
+  if (hit.part == EfxPart::kRoutingSelector && head->pinCount > 1) {
+    ToggleRackPinStereo(head, hit.index);
+    return;
+  }
+  RunTrackRoutingPopup(head, hit.index, gEventRecord.where.h, gEventRecord.where.v);
+}
+
 // The rack a press on the header chooses: every track of the section, the
 // aux busses and the master, the main outputs.
 void RunEfxTargetPopup() {
@@ -710,6 +768,7 @@ void DrawEfxWindow() {
   TbTextDraw(Label(kAudioLabels, kAudioLabelPower, label));
   TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(kEfxRowsTop - 3));
   TbTextDraw(Label(kAudioLabels, kAudioLabelBypass, label));
+  DrawRoutingRow(head, width);
   for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawFader(head, f);
   DrawButton(EfxLockRect(), (head->optionFlags & kInstanceOptionLockWetDry) != 0);
   const int16_t columns = int16_t(ParameterColumnsPerRow(width));
@@ -749,7 +808,8 @@ void ClickEffectsWindow(int16_t) {
   const Handle data = GetEfxTargetAudioData();
   PluginInstance* head = ChannelRackHead(data);
   const int16_t width = EfxWindowWidth();
-  const EfxHit hit = HitEffectsWindow(head, point, width);
+  EfxHit hit = HitEfxRoutingRow(point, RoutingCells(head), width);
+  if (hit.part == EfxPart::kNothing) hit = HitEffectsWindow(head, point, width);
   PluginInstance* instance = hit.row >= 0 ? GetNthPluginInChain(head, hit.row) : nullptr;
   switch (hit.part) {
     case EfxPart::kHeader:
@@ -779,6 +839,8 @@ void ClickEffectsWindow(int16_t) {
       EditRackParameterText(instance, hit.index, RackParameterValueBand(cell));
       break;
     }
+    case EfxPart::kRoutingCell:
+    case EfxPart::kRoutingSelector: HandleRoutingPress(head, hit); break;
     case EfxPart::kNothing:
       if (head != nullptr && hit.row < 0) SelectRackPlugin(head, -1, false);
       break;

@@ -41,6 +41,10 @@ void DrawMixerStripAt(int32_t index);
 void RefreshMixerLayout();
 // 1 when the press was taken.
 int16_t ClickMixerWindow();
+// The Mixer's tool buttons: its child windows with these ids, in order
+// (all notes off, the page, automation playback and recording, the
+// snapshot, a new output, a new aux bus).
+constexpr int32_t kMixerToolButtonFirst = 7012, kMixerToolButtonCount = 7;
 // Runs the action of Mixer tool button `button` (0-based).
 void HandleMixerToolbarButton(int16_t button, int16_t code);
 void DrawEffectsWindow();

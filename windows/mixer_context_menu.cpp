@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/engine_start.h"
@@ -32,6 +33,8 @@
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_flags.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
@@ -81,15 +84,18 @@ constexpr MixerMenuItem kMixerMenuItems[] = {
 constexpr UINT kStripInputsFirst = kMixerMenuInputsFirst, kStripOutputsFirst = kMixerMenuOutputsFirst;
 constexpr size_t kStripListMost = kMixerMenuOutputsFirst - kMixerMenuInputsFirst;
 std::vector<MixerMenuEntry> gStripInputEntries, gStripOutputEntries;
+// The mark before the number of another section's entry.
+constexpr const char* kOtherSectionMark = "S";
 // A list's kind codes follow the label list's item 20.
 constexpr int32_t kMixerEntryCodesAfter = 20;
 // The jukebox's entry is named as the Windows menu names its window.
 constexpr const char* kJukeboxEntryName = "Jukebox";
 
-// "TO2:Piano": the kind's code, the number from 1 and the name.
-// Without a menu the entry is only listed.
+// "TO2:Piano": the kind's code, the number from 1 and the name; a track
+// of another section (a subsection's) first says which: "S3:TO2:Piano",
+// by `sectionNumber` (0 for none). Without a menu the entry is only listed.
 void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
-                      const std::string& name) {
+                      const std::string& name, int32_t sectionNumber = 0) {
   if (entries->size() >= kStripListMost) return;
   // An instrument's rack is an effect of an output: both codes.
   const std::string code =
@@ -97,7 +103,8 @@ void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT fir
           ? StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryMainOutput)) +
                 StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryTrackPlugin))
           : StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind));
-  std::string label = code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  const std::string section = sectionNumber > 0 ? kOtherSectionMark + std::to_string(sectionNumber) + ":" : "";
+  std::string label = section + code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
   label.resize(std::min(label.size(), sizeof entry.label - 1));
   entry.label[0] = uint8_t(label.size());
   label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
@@ -112,12 +119,6 @@ PluginInstance* OutputRack(int32_t index) {
   return record != nullptr && record->audioData != 0 ? ChannelRackHead(record->audioData) : nullptr;
 }
 
-// A bus's name with its first plug-in's: "Verb (Reverb)".
-std::string BusNameWithPlugin(int32_t index) {
-  const PluginInstance* first = OutputRack(index);
-  if (first == nullptr) return OutputName(index);
-  return OutputName(index) + " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
-}
 
 // The plug-ins of a rack with an output pin routed to output `index`, by
 // their places in the rack.
@@ -155,6 +156,76 @@ bool PlaysThrough(const Track* t, int32_t index) {
   return FindMatchingOutput(uint8_t(type), uint8_t(port), uint8_t(channel), 0, true, false) == index;
 }
 
+// Whether the track plays into bus `index` (an output index): a table
+// slot naming the bus, or its own port and channel being the bus's.
+bool PlaysIntoBus(const Track* t, int32_t index) {
+  if (TrackUsesOutputsTable(t)) return PlaysThrough(t, index);
+  // A bus with no destination of its own takes no track's port.
+  if (t->kind == kTrackKindNoOutput || (GetOutputRecord(index)->slotMask & 1) == 0) return false;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, t);
+  return FindBusRouting(uint8_t(type), uint8_t(port), uint8_t(channel)) == index;
+}
+
+// The section blocks the current section's tracks reach through their
+// subsection references, each once, a subsection's own ones too; at most
+// a bounded number, so that a damaged song cannot make the list endless.
+constexpr size_t kMostListedSubsections = 256;
+std::vector<Handle> SubsectionBlocks() {
+  std::vector<Handle> blocks;
+  if (gCurrentSectionHandle == 0) return blocks;
+  blocks.push_back(gCurrentSectionHandle);
+  for (size_t next = 0; next < blocks.size() && blocks.size() < kMostListedSubsections; ++next) {
+    PushCurrentSection();
+    SetCurrentSection(blocks[next]);
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      Track* t = GetTrackByIndex(i);
+      if (t == nullptr) break;
+      for (int32_t r = 0; r < t->subsectionRefCount && kTrackRecordSize + (r + 1) * kSubsectionRefSize <= t->recordSize;
+           ++r) {
+        const Handle block = TrackSubsectionRef(t, r)->section;
+        if (block == 0 || !TbHandleIsValid(block) || TbHandleSize(block) < int32_t(kSectionHeaderSize) ||
+            std::find(blocks.begin(), blocks.end(), block) != blocks.end() || blocks.size() >= kMostListedSubsections)
+          continue;
+        blocks.push_back(block);
+      }
+    }
+    PopCurrentSection();
+  }
+  blocks.erase(blocks.begin());
+  return blocks;
+}
+
+// The subsections' tracks that `plays` says play into output `index`, as
+// track entries of their sections: the slot of the section a linked
+// subsection plays (-1 for a copy of its own, which no slot holds), the
+// label marked with the section's number.
+void AppendSubsectionTracks(int32_t index, bool (*plays)(const Track*, int32_t), HMENU menu,
+                            std::vector<MixerMenuEntry>* entries) {
+  for (const Handle block : SubsectionBlocks()) {
+    PushCurrentSection();
+    SetCurrentSection(block);
+    const uint16_t number = gCurrentSection->sectionNumber;
+    int32_t slot = -1;
+    if ((gCurrentSection->sectionFlags & kSectionIsSubsection) == 0 || FindSectionByNumber(number, &slot, false) == 0)
+      slot = -1;
+    // Collected first: the names are taken while the block is current.
+    std::vector<std::pair<MixerMenuEntry, std::string>> found;
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t == nullptr) break;
+      if (!plays(t, index)) continue;
+      MixerMenuEntry entry{};
+      entry.kind = kMixerEntryTrack;
+      entry.number = t->number;
+      entry.section = slot;
+      found.emplace_back(entry, TrimmedTrackName(t));
+    }
+    PopCurrentSection();
+    for (const auto& [entry, name] : found) AppendStripEntry(menu, entries, kStripInputsFirst, entry, name, number);
+  }
+}
+
 bool SendsTo(const OutputChannel& strip, int32_t bus) {
   const OutputSend& send = strip.sends[bus];
   return (send.flags & kOutputSendAudible) != 0 && send.value != 0;
@@ -177,6 +248,7 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
       const Track* t = GetTrackByIndex(i);
       if (t != nullptr && PlaysThrough(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
     }
+    AppendSubsectionTracks(index, PlaysThrough, menu, entries);
     // Tracks whose plug-ins' outputs are routed here.
     for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
       const Track* t = GetTrackByIndex(i);
@@ -197,6 +269,12 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
   } else if (index < MixerMasterIndex()) {
     for (int32_t main = 0; main < gMainOutputCount; ++main)
       if (SendsTo(*GetOutputRecord(main), index - gMainOutputCount)) append(kMixerEntryMainOutput, main, -1, OutputName(main));
+    // The tracks playing into the bus, the subsections' too.
+    for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
+      const Track* t = GetTrackByIndex(i);
+      if (t != nullptr && PlaysIntoBus(t, index)) append(kMixerEntryTrack, t->number, gCurrentSectionIndex, TrimmedTrackName(t));
+    }
+    AppendSubsectionTracks(index, PlaysIntoBus, menu, entries);
     // The other busses whose plug-ins' outputs are routed here: their racks
     // and their strips.
     for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus) {
@@ -243,13 +321,13 @@ void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* en
   if (index >= gMainOutputCount) {
     for (int32_t bus = gMainOutputCount; bus < MixerMasterIndex(); ++bus)
       if (bus != index && !PluginsRoutedTo(OutputRack(index), bus).empty())
-        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithPlugin(bus));
+        append(kMixerEntryAuxBus, bus - gMainOutputCount, 0, BusNameWithRack(bus));
     return;
   }
   const OutputChannel* strip = GetOutputRecord(index);
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     if (!SendsTo(*strip, bus)) continue;
-    append(kMixerEntryAuxBus, bus, 0, BusNameWithPlugin(gMainOutputCount + bus));
+    append(kMixerEntryAuxBus, bus, 0, BusNameWithRack(gMainOutputCount + bus));
     append(kMixerEntryMainOutput, gMainOutputCount + bus, 0, OutputName(gMainOutputCount + bus));
   }
   if (strip->slotType[0] == kDeviceTypeSoftSynth && OutputRack(index) != nullptr)

@@ -12,6 +12,10 @@
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "platform/draw/rect.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
+#include "ui/window_records.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -83,9 +87,44 @@ std::string StripTag(const MixerView& view, int32_t index, Point local, Rect* ar
   return {};
 }
 
+// What each toolbar button does, in the buttons' order.
+constexpr const char* kToolButtonTags[kMixerToolButtonCount] = {
+    "Turn all notes off",
+    "Select main or aux page",
+    "Enable or disable automation playback",
+    "Enable or disable automation recording",
+    "Capture current settings to tracks",
+    "Add a mixer channel",
+    "Add an aux buss",
+};
+
+// The tag of the shown toolbar button under the point, its rectangle in
+// the window's own coordinates.
+bool ToolButtonTag(Point local, StringPtr title, Rect* area) {
+  const HWND mixer = gMixerWindow != nullptr ? gMixerWindow->window : 0;
+  if (mixer == 0) return false;
+  for (int32_t button = 0; button < kMixerToolButtonCount; ++button) {
+    const HWND control = GetDlgItem(mixer, kMixerToolButtonFirst + button);
+    RECT screen{};
+    if (control == 0 || !IsWindowVisible(control) || !GetWindowRect(control, &screen)) continue;
+    POINT topLeft{screen.left, screen.top}, bottomRight{screen.right, screen.bottom};
+    if (!ScreenToClient(mixer, &topLeft) || !ScreenToClient(mixer, &bottomRight)) continue;
+    const Rect rect{int16_t(topLeft.y), int16_t(topLeft.x), int16_t(bottomRight.y), int16_t(bottomRight.x)};
+    if (!TbPointInRect(local, &rect)) continue;
+    StorePascal(kToolButtonTags[button], title);
+    *area = rect;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool MixerHelpTag(Point local, StringPtr title, StringPtr text, Rect* area) {
+  if (ToolButtonTag(local, title, area)) {
+    text[0] = 0;
+    return true;
+  }
   const MixerView view = CurrentMixerView();
   const int32_t index = HitTestMixerStrip(view, local.h);
   if (index < 0 || !IsMixerStripVisible(view, index) || GetOutputRecord(index) == nullptr) return false;

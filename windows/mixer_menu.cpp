@@ -4,10 +4,13 @@
 #include "windows/mixer_menu.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "audio/audio_time.h"
 #include "audio/engine_start.h"
 #include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
@@ -178,6 +181,15 @@ int32_t PluginPinDestination(uint8_t deviceType, uint8_t port, uint8_t channel) 
   if (deviceType == kPinNotRouted || deviceType == kDeviceTypeNone) return -1;
   const int32_t bus = FindBusRouting(deviceType, port, channel);
   return bus >= 0 ? bus : FindMatchingOutput(deviceType, port, channel, 0, false, false);
+}
+
+std::string BusNameWithRack(int32_t index) {
+  const OutputChannel* bus = GetOutputRecord(index);
+  if (bus == nullptr) return {};
+  std::string name = StringFromPascal(bus->name);
+  const PluginInstance* first = bus->audioData != 0 ? ChannelRackHead(bus->audioData) : nullptr;
+  if (first != nullptr) name += " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
+  return name;
 }
 
 void GoToMixerMenuEntry(const MixerMenuEntry& entry) {

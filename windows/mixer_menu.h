@@ -4,6 +4,7 @@
 // fade-out the mixer writes as automation. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #pragma pack(push, 1)
 struct MixerMenuEntry {
@@ -29,6 +30,8 @@ int32_t FindBusRouting(uint8_t deviceType, uint8_t port, uint8_t channel);
 // aux bus whose slot 0 is that destination, else the main output matching
 // it; -1 for a pin not routed or a destination no output has.
 int32_t PluginPinDestination(uint8_t deviceType, uint8_t port, uint8_t channel);
+// A bus's name (an output index) with its first plug-in's: "Verb (Plate)".
+std::string BusNameWithRack(int32_t index);
 // Opens what the entry names, in its section (selected first when it is
 // another one): a track made current in the Tracks window; a main output's
 // strip made current, alone selected and scrolled into the Mixer's view; a

@@ -217,3 +217,64 @@ TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The place a song keeps of an open editor is its window's, with its open
+// order (1 the one opened last); a song read gives the editors their
+// places, and the ones it had open open there again, the frontmost last.
+TEST_F(PluginEditorWindows, ASongsEditorsOpenAgainAtTheirPlacesFrontmostLast) {
+  constexpr int32_t kFirstX = 140, kFirstY = 70, kSecondX = 260, kSecondY = 150;
+  PluginInstance* back = MakePackaged();
+  PluginInstance* front = MakePackaged();
+  PluginInstance* closed = MakePackaged();
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(closed, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(back, 0), noErr);
+  ASSERT_EQ(OpenPluginEditorWindow(front, 0), noErr);
+  ASSERT_TRUE(MoveXWindow(WindowOf(back), kFirstX, kFirstY));
+  ASSERT_TRUE(MoveXWindow(WindowOf(front), kSecondX, kSecondY));
+  StoredEditorPlace place;
+  ASSERT_TRUE(GetStoredEditorPlace(back, &place));
+  EXPECT_EQ(place.x, kFirstX);
+  EXPECT_EQ(place.y, kFirstY);
+  EXPECT_EQ(place.openOrder, 2);
+  EXPECT_GT(place.width, 0);
+  ASSERT_TRUE(GetStoredEditorPlace(front, &place));
+  EXPECT_EQ(place.openOrder, 1);
+  EXPECT_FALSE(GetStoredEditorPlace(closed, &place));
+  ClosePluginEditorWindow(back);
+  ClosePluginEditorWindow(front);
+
+  // As a song read gives them: the two open, the third placed but closed.
+  StoredEditorPlace given;
+  given = {int16_t(kFirstX), int16_t(kFirstY), 0, 0, 2};
+  SetStoredEditorPlace(back, given);
+  given = {int16_t(kSecondX), int16_t(kSecondY), 0, 0, 1};
+  SetStoredEditorPlace(front, given);
+  given = {50, 60, 0, 0, 0};
+  SetStoredEditorPlace(closed, given);
+  OpenDocumentPluginWindows();
+  ASSERT_EQ(PluginEditorWindowCount(), 2);
+  EXPECT_EQ(PluginEditorWindowAt(0)->instance, back);
+  EXPECT_EQ(PluginEditorWindowAt(1)->instance, front);
+  EXPECT_EQ(FindPluginEditorWindow(closed), nullptr);
+  const std::optional<XWindowFacts> first = QueryXWindow(WindowOf(back));
+  const std::optional<XWindowFacts> second = QueryXWindow(WindowOf(front));
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->x, kFirstX);
+  EXPECT_EQ(first->y, kFirstY);
+  EXPECT_EQ(second->x, kSecondX);
+  EXPECT_EQ(second->y, kSecondY);
+  // Opened once: a second pass opens nothing more.
+  ClosePluginEditorWindow(front);
+  OpenDocumentPluginWindows();
+  EXPECT_EQ(PluginEditorWindowCount(), 1);
+  ClosePluginEditorWindow(back);
+  ReleasePluginInstance(closed);
+  ReleasePluginInstance(front);
+  ReleasePluginInstance(back);
+}
+
+}  // namespace

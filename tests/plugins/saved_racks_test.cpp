@@ -23,6 +23,7 @@
 #include "platform/bytes.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
@@ -375,6 +376,64 @@ TEST_F(SavedRacks, TheParameterAnEffectsLaneChoseIsKeptWithTheSong) {
     EXPECT_EQ(ChannelRackHead(TrackData(1))->laneParameter, kNoLaneParameter);
     EXPECT_FALSE(HoldsStoredRack(TrackData(1)));
   }
+}
+
+// An editor's window place is kept with the song: its corner, its far
+// corner and whether it was open (its place among the open editors), big-
+// endian in the plug-in's record; read back, the new instance's editor
+// has that place, and written again the song holds the same racks. A
+// record of an earlier song (0, 0 and not visible) gives no place; an
+// open order no song can hold opens nothing.
+TEST_F(SavedRacks, AnEditorsPlaceAndOpenStateTravelWithTheSong) {
+  PluginInstance* gain = Insert(0, gain_);
+  ASSERT_NE(gain, nullptr);
+  PluginInstance* alone = Insert(1, gain_);
+  ASSERT_NE(alone, nullptr);
+  StoredEditorPlace place;
+  place.x = 321;
+  place.y = -45;
+  place.openOrder = 2;
+  SetStoredEditorPlace(gain, place);
+  const std::vector<uint8_t> form0 = RackForm(TrackData(0));
+  const std::vector<uint8_t> form1 = RackForm(TrackData(1));
+  const size_t first = 4 + kRackHeaderSize;
+  ASSERT_GT(form0.size(), first + kRecordFixedSize);
+  EXPECT_EQ(int16_t(ReadBE16(&form0[first + kRecordEditorTopLeft])), -45);
+  EXPECT_EQ(int16_t(ReadBE16(&form0[first + kRecordEditorTopLeft + 2])), 321);
+  EXPECT_EQ(ReadBE16(&form0[first + kRecordEditorState]), 2);
+  // The instance with no editor place: as every earlier song stored it.
+  ASSERT_GT(form1.size(), first + kRecordFixedSize);
+  EXPECT_EQ(ReadBE16(&form1[first + kRecordEditorTopLeft]), 0);
+  EXPECT_EQ(ReadBE16(&form1[first + kRecordEditorTopLeft + 2]), 0);
+  EXPECT_EQ(ReadBE16(&form1[first + kRecordEditorState]), 255);
+
+  ASSERT_EQ(WriteTo(Path("editors.bysq")), noErr);
+  ReadFrom(Path("editors.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  StoredEditorPlace read;
+  ASSERT_TRUE(GetStoredEditorPlace(ChannelRackHead(TrackData(0)), &read));
+  EXPECT_EQ(read.x, 321);
+  EXPECT_EQ(read.y, -45);
+  // Headless, nothing opens: the mark stays for the next save.
+  EXPECT_EQ(read.openOrder, 2);
+  EXPECT_FALSE(GetStoredEditorPlace(ChannelRackHead(TrackData(1)), &read));
+  ASSERT_EQ(WriteTo(Path("editors again.bysq")), noErr);
+  const std::vector<uint8_t> again = FileBytes(Path("editors again.bysq"));
+  EXPECT_TRUE(Holds(again, form0));
+  EXPECT_TRUE(Holds(again, form1));
+
+  // A damaged open order: the place is taken, nothing is to open.
+  std::vector<uint8_t> file = FileBytes(Path("editors.bysq"));
+  const std::vector<uint8_t> stored(form0.begin() + std::ptrdiff_t(first), form0.begin() + std::ptrdiff_t(first + kRecordFixedSize));
+  const auto at = std::search(file.begin(), file.end(), stored.begin(), stored.end());
+  ASSERT_NE(at, file.end());
+  WriteBE16(&*(at + kRecordEditorState), 300);
+  PutFile(Path("strange editor.bysq"), file);
+  ReadFrom(Path("strange editor.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  ASSERT_TRUE(GetStoredEditorPlace(ChannelRackHead(TrackData(0)), &read));
+  EXPECT_EQ(read.x, 321);
+  EXPECT_EQ(read.openOrder, 0);
 }
 
 // A rack block whose framing holds but whose image no rack can hold (more

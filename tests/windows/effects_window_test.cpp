@@ -53,6 +53,9 @@
 #include "ui/file_choosers.h"
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
+#include "windows/effects_pins.h"
+#include "windows/mixer_context_menu.h"
+#include "windows/mixer_menu.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
@@ -843,4 +846,101 @@ TEST_F(EffectsWindow, TheHeadersMenuListsWhatFeedsTheRackAndSetsItsSideChains) {
   GetOutputRecord(0)->sends[1] = OutputSend{50, 64, kOutputSendAudible};
   choose(kEfxMenuInputsFirst);
   EXPECT_NE(GetOutputRecord(0)->flags & kOutputSelected, 0);
+}
+
+// A track rack's routing row: a cell per output pin saying where it plays
+// and whether it is stereo; the selector of a rack of several pins turns
+// its pin and the layout follows the rack's channels; the rest of a cell
+// pops up its routing: "None" leaves the pin routed nowhere on every
+// plug-in of the rack, "Configure as multi-outs" makes a stereo pin per
+// pair of channels.
+TEST_F(EffectsWindow, TheRoutingRowShowsThePinsAndTheirPopupRoutesThem) {
+  MakeRack(1, {gain_, gain_});
+  gEfxTarget = {kEfxTargetTrack, 1};
+  PluginInstance* head = Rack(1);
+  ASSERT_NE(head, nullptr);
+  const int32_t savedOutputs = head->outputs;
+  head->outputs = 4;
+  head->pinCount = 1;
+  head->stereoPins = 1;
+  std::vector<std::string> texts = Drawn();
+  EXPECT_TRUE(Holds(texts, "None"));
+  EXPECT_TRUE(Holds(texts, "S"));
+  // One pin: its selector pops up the routing too.
+  WinMenuAnswerNextPopup(kEfxRoutingMultiOuts);
+  Click(Centre(EfxRoutingSelectorRect(0)));
+  EXPECT_EQ(head->pinCount, 2);
+  EXPECT_EQ(head->stereoPins, 3u);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Pin 0 mono: the channel it gives up takes a mono pin at the end.
+  Click(Centre(EfxRoutingSelectorRect(0)));
+  EXPECT_EQ(head->pinCount, 3);
+  EXPECT_EQ(head->stereoPins, 2u);
+  texts = Drawn();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "None"), 3);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "M"), 2);
+  // Pin 1 routed somewhere, then to "None" through its popup, on both
+  // plug-ins.
+  SetChainOutputRouting(head, 1, 3, 24, 5);
+  WinMenuAnswerNextPopup(kEfxRoutingNone);
+  Click(Centre(EfxRoutingCellRect(1)));
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    uint8_t channel = 0, kind = 0, extra = 0;
+    ASSERT_EQ(GetPluginOutputRouting(p, 1, &channel, &kind, &extra, false), noErr);
+    EXPECT_EQ(kind, kPinNotRouted);
+  }
+  // Another rack shown: no pin cells to press.
+  const Rect selector = EfxRoutingSelectorRect(0);
+  head->outputs = savedOutputs;
+  gEfxTarget = {kEfxTargetAux, 1};
+  Click(Centre(selector));
+  EXPECT_EQ(head->stereoPins, 2u);
+}
+
+// A bus's rack shows a routing cell per stereo pair: its popup routes the
+// pair to another bus (named with its first plug-in) or nowhere, on every
+// plug-in of the rack, and the mixer's lists follow.
+TEST_F(EffectsWindow, ABussRackRoutesItsPairsToAnotherBus) {
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 2));
+  constexpr int32_t kVerb = 1, kDelay = 2;
+  const char* const names[] = {"Out", "Verb", "Delay"};
+  for (int32_t index = 0; index <= kDelay; ++index) {
+    OutputChannel* output = GetOutputRecord(index);
+    output->name[0] = uint8_t(std::strlen(names[index]));
+    std::memcpy(output->name + 1, names[index], output->name[0]);
+    // Each its own destination.
+    output->slotMask |= 1;
+    output->slotType[0] = 24;
+    output->slotPort[0] = 1;
+    output->slotChannel[0] = uint8_t(index);
+  }
+  int32_t index = 0, assignment = 0;
+  const Handle verb = GetTargetChainForInsert(kInsertTargetOutput, kVerb, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, verb, gain_, -1, kNotUndoable), noErr);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, verb, gain_, -1, kNotUndoable), noErr);
+  PluginInstance* head = ChannelRackHead(verb);
+  ASSERT_NE(head, nullptr);
+  gEfxTarget = {kEfxTargetAux, 1};
+  EXPECT_TRUE(Holds(Drawn(), "None"));
+  EXPECT_TRUE(MixerStripInputLabels(kDelay).empty());
+
+  WinMenuAnswerNextPopup(kEfxAuxRoutingFirstBus + kDelay);
+  Click(Centre(EfxRoutingCellRect(0)));
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    uint8_t channel = 0, kind = 0, extra = 0;
+    ASSERT_EQ(GetPluginOutputRouting(p, 0, &channel, &kind, &extra, false), noErr);
+    EXPECT_EQ(PluginPinDestination(kind, channel, extra), kDelay);
+  }
+  EXPECT_TRUE(Holds(Drawn(), "Delay"));
+  EXPECT_EQ(MixerStripInputLabels(kDelay), (std::vector<std::string>{"AO1:Verb", "OU2:Verb"}));
+  EXPECT_EQ(gDocumentDirty, 1);
+  // A bus is never its own destination: its own item is not offered.
+  WinMenuAnswerNextPopup(kEfxAuxRoutingFirstBus + kVerb);
+  Click(Centre(EfxRoutingCellRect(0)));
+  EXPECT_EQ(MixerStripInputLabels(kDelay).size(), 2u);
+  WinMenuAnswerNextPopup(kEfxRoutingNone);
+  Click(Centre(EfxRoutingCellRect(0)));
+  EXPECT_TRUE(MixerStripInputLabels(kDelay).empty());
+  EXPECT_TRUE(Holds(Drawn(), "None"));
 }

@@ -34,7 +34,11 @@
 #include "model/outputs_table_records.h"
 #include "model/program_name_lists.h"
 #include "model/selection.h"
+#include "model/section_flags.h"
+#include "model/section_lifecycle.h"
 #include "model/selection_range.h"
+#include "model/subsection_refs.h"
+#include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
@@ -1486,4 +1490,125 @@ TEST_F(MixerWindow, TheStripListsFollowPluginOutputsInstrumentRacksAndTheJukebox
   gJukeboxPlayState = savedState;
   gJukebox = savedJukebox;
   gEfxTarget = savedTarget;
+}
+
+// A track's name, padded as the records keep it.
+void NameTrack(Track* t, const char* name) {
+  std::memset(t->name, ' ', sizeof t->name);
+  std::memcpy(t->name, name, std::strlen(name));
+}
+
+// The Inputs lists name the subsections' tracks too, marked with their
+// section's number ("S7:"), and a bus lists the tracks playing into it,
+// by a table slot or by their own port being the bus's. An entry of a
+// linked subsection opens its track in the section it plays; a copy of
+// its own has no section to open.
+TEST_F(MixerWindow, InputsNameSubsectionTracksByTheirSectionAndTheTracksPlayingIntoABus) {
+  constexpr int32_t kVerb = kMixerMains;
+  constexpr uint16_t kLinkedNumber = 7, kCopyNumber = 12;
+  const uint16_t savedNewNumber = gNewSectionNumber;
+  // Section 7 in slot 1, of one track.
+  gNewSectionNumber = kLinkedNumber;
+  gCurrentSectionIndex = 1;
+  ASSERT_EQ(CreateSection(kSectionHeaderSize), noErr);
+  ResetSectionTracks(1);
+  gCurrentSection->sectionNumber = kLinkedNumber;
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  // The bus takes the port (type 3, port 2, channel 5) as its own.
+  OutputChannel* verb = GetOutputRecord(kVerb);
+  verb->slotMask |= 1;
+  verb->slotType[0] = 3;
+  verb->slotPort[0] = 2;
+  verb->slotChannel[0] = 5;
+  NameTrack(TrackAt(0), "Drums");
+  NameTrack(TrackAt(1), "Keys");
+  OnOutput(1, kVerb);
+  // Track 0 holds two subsections: one linked to section 7, one a copy of
+  // its own; each block's one track plays somewhere.
+  ResizeSubsectionRefs(2);
+  const struct {
+    bool linked;
+    uint16_t number;
+    const char* track;
+  } references[] = {{true, kLinkedNumber, "Lead"}, {false, kCopyNumber, "Pad"}};
+  for (int32_t r = 0; r < 2; ++r) {
+    GetSubsectionRef(r);
+    ASSERT_EQ(CreateSubsection(references[r].linked), noErr);
+    gCurrentSection->sectionNumber = references[r].number;
+    Track* inner = GetTrackByIndex(0);
+    inner->number = 0;
+    NameTrack(inner, references[r].track);
+    if (r == 0) {
+      inner->playFlags |= kTrackMultiOutput;
+      inner->outputCount = 1;
+      inner->outputs[0] = uint16_t(2 << 8);
+    } else {
+      inner->deviceType = 3;
+      inner->outputPort = 2;
+      inner->channel = 5;
+    }
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    SetCurrentTrackIndex(0);
+  }
+  EXPECT_EQ(MixerStripInputLabels(2), (std::vector<std::string>{"S7:TO1:Lead"}));
+  EXPECT_EQ(MixerStripInputLabels(kVerb), (std::vector<std::string>{"TO2:Keys", "S12:TO1:Pad"}));
+  // Without its destination the bus takes no track by its port.
+  verb->slotMask = 0;
+  EXPECT_EQ(MixerStripInputLabels(kVerb), (std::vector<std::string>{"TO2:Keys"}));
+  verb->slotMask = 1;
+  // The linked subsection's track opens in section 7's slot; the copy's
+  // entry opens nothing and the section stays.
+  RightPress(2, kMixerMenuInputsFirst);
+  EXPECT_EQ(gCurrentSectionIndex, 1);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  SelectTrackNumber(1);
+  RightPress(kVerb, kMixerMenuInputsFirst + 1);
+  EXPECT_EQ(gCurrentSectionIndex, 0);
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  // Keys, by its table slot, is the bus's first input.
+  RightPress(kVerb, kMixerMenuInputsFirst);
+  EXPECT_EQ(gCurrentTrackNumber, 1);
+  gNewSectionNumber = savedNewNumber;
+}
+
+// Over a toolbar button the tag is what the button does; a hidden button
+// has none, and the strip under it answers instead.
+TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
+  const char* const texts[kMixerToolButtonCount] = {
+      "Turn all notes off",
+      "Select main or aux page",
+      "Enable or disable automation playback",
+      "Enable or disable automation recording",
+      "Capture current settings to tracks",
+      "Add a mixer channel",
+      "Add an aux buss",
+  };
+  constexpr int32_t kButtonWidth = 24, kButtonHeight = 14, kButtonTop = 3;
+  std::vector<HWND> buttons;
+  for (int32_t b = 0; b < kMixerToolButtonCount; ++b)
+    buttons.push_back(CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 2 + b * kButtonWidth, kButtonTop,
+                                     kButtonWidth, kButtonHeight, record_.window,
+                                     uint32_t(kMixerToolButtonFirst + b), 0, nullptr));
+  Str255 title, text;
+  Rect area{};
+  for (int32_t b = 0; b < kMixerToolButtonCount; ++b) {
+    SCOPED_TRACE(b);
+    const Point inside{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + b * kButtonWidth + kButtonWidth / 2)};
+    ASSERT_TRUE(MixerHelpTag(inside, title, text, &area));
+    EXPECT_EQ(StringFromPascal(title), texts[b]);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_TRUE(SameRect(area, Rect{int16_t(kButtonTop), int16_t(2 + b * kButtonWidth),
+                                    int16_t(kButtonTop + kButtonHeight), int16_t(2 + (b + 1) * kButtonWidth)}));
+  }
+  // Hidden, the first button says nothing of itself.
+  ShowWindow(buttons[0], SW_HIDE);
+  const Point first{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + kButtonWidth / 2)};
+  if (MixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
+  for (const HWND button : buttons) DestroyWindow(button);
 }

@@ -10,8 +10,10 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "editors/track_toggles.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
+#include "model/section_flags.h"
 #include "model/track_records.h"
 #include "model/undo_menu.h"
 #include "platform/resources.h"
@@ -146,6 +148,21 @@ OSErr InsertIntoRack(const InsertRack& rack, int32_t listIndex) {
   return InsertPluginIntoChannel(0, 0.0f, data, listIndex, -1, kUndoKindInsertPlugin);
 }
 
+// An instrument put into a track's rack arms the track for recording,
+// unless it is armed already or the instrument's category is one the user
+// marked to leave its track unarmed (the Plug-Ins window's category list).
+void ArmTrackForInstrument(int32_t listIndex) {
+  const PluginListEntry* entry = PluginEntryAt(listIndex);
+  if (entry == nullptr || (entry->stateFlags & kPluginStateInstrument) == 0 || gCurrentTrack == nullptr) return;
+  if ((gCurrentTrack->stateFlags & kTrackStateArmed) != 0) return;
+  if (entry->category >= 0 && entry->category < kManagerNoArmCategories &&
+      ((PluginNoArmCategories() >> entry->category) & 1u) != 0)
+    return;
+  // The insertion was the undo step; the arming is the record button's own
+  // act, not a change of the song to take back.
+  ToggleTrackRecordArm(false, false);
+}
+
 }  // namespace
 
 bool InsertMenuFilter(const PluginListEntry& entry, int32_t listIndex, void* context, bool* marked) {
@@ -253,6 +270,7 @@ int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
       SignalBeep(kRefusedChoiceBeep);
       return -1;
     }
+    if (rack.targetKind == kInsertTargetTrack) ArmTrackForInstrument(listIndex);
     return listIndex;
   }
   if (chosen == kInsertMenuEditSingle || (chosen >= kInsertMenuEditBase && chosen < kInsertMenuClearBase)) {

@@ -20,6 +20,9 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/manager/menu.h"
+#include "plugins/plugin_manager.h"
+#include "tests/support/dialog_answers.h"
+#include "model/section_flags.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
@@ -316,9 +319,65 @@ TEST_F(InsertPopup, AChosenPluginGoesIntoTheAuxBusRackAsOneUndoableStep) {
 }
 
 TEST_F(InsertPopup, AChosenInstrumentGoesIntoTheCurrentTracksRack) {
+  // The track's arming finds no audio device here and says so.
+  AnswerDialogsWith(1);
   ASSERT_EQ(Choose(kPluginItemCommandBase + UINT(synth_), kInsertTargetTrack, 0), synth_);
   EXPECT_EQ(Rack(GetTrackByIndex(0)->audioData), std::vector<int32_t>{synth_});
   EXPECT_EQ(GetTrackByIndex(1)->audioData, Handle(0));
+}
+
+// An instrument chosen for a track arms it for recording, unless it is
+// armed already or the instrument's category is in the no-arm set; an
+// effect arms nothing, nor does an instrument put on a bus.
+TEST_F(InsertPopup, AnInstrumentInsertedIntoATrackArmsItUnlessItsCategoryIsLeftUnarmed) {
+  constexpr int32_t kCategory = 3;
+  const uint32_t savedNoArm = PluginNoArmCategories();
+  // An arming finds no audio device here and says so.
+  AnswerDialogsWith(1);
+  // The set as the test wants it, through the manager's own command.
+  const auto setNoArm = [](bool on) {
+    if (((PluginNoArmCategories() >> kCategory) & 1u) != uint32_t(on))
+      PluginManagerCommand(kManagerFirstNoArmCategory + kCategory, -1);
+  };
+  PluginEntryAt(synth_)->stateFlags |= kPluginStateInstrument;
+  PluginEntryAt(synth_)->category = kCategory;
+  PluginEntryAt(gain_)->stateFlags &= ~kPluginStateInstrument;
+  const auto armed = [](int32_t track) { return (GetTrackByIndex(track)->stateFlags & kTrackStateArmed) != 0; };
+  const auto insert = [](int32_t track, int32_t listIndex) {
+    SelectTrackNumber(track);
+    return Choose(kPluginItemCommandBase + UINT(listIndex), kInsertTargetTrack, track);
+  };
+  // Armed already: the instrument leaves it armed (a toggle would not).
+  setNoArm(false);
+  GetTrackByIndex(1)->stateFlags |= kTrackStateArmed;
+  ASSERT_EQ(insert(1, synth_), synth_);
+  EXPECT_TRUE(armed(1));
+  GetTrackByIndex(1)->stateFlags &= uint8_t(~kTrackStateArmed);
+  // An effect arms nothing.
+  ASSERT_EQ(insert(1, gain_), gain_);
+  EXPECT_EQ(Rack(GetTrackByIndex(1)->audioData), (std::vector<int32_t>{synth_, gain_}));
+  EXPECT_FALSE(armed(1));
+  // The instrument's category in the no-arm set: the track stays unarmed.
+  setNoArm(true);
+  ASSERT_EQ(insert(0, synth_), synth_);
+  EXPECT_EQ(Rack(GetTrackByIndex(0)->audioData), std::vector<int32_t>{synth_});
+  EXPECT_FALSE(armed(0));
+  // Out of the set: inserted again, it arms the track.
+  RemoveAllPluginsOfChannel(GetTrackByIndex(0)->audioData, nullptr);
+  setNoArm(false);
+  ASSERT_EQ(insert(0, synth_), synth_);
+  EXPECT_EQ(Rack(GetTrackByIndex(0)->audioData), std::vector<int32_t>{synth_});
+  EXPECT_TRUE(armed(0));
+  setNoArm(false);
+  // On a bus the instrument arms no track.
+  const int32_t current = 1;
+  GetTrackByIndex(1)->stateFlags &= uint8_t(~kTrackStateArmed);
+  SelectTrackNumber(1);
+  const bool wasArmed = armed(current);
+  ASSERT_EQ(Choose(kPluginItemCommandBase + UINT(synth_), kAssignAux, 0), synth_);
+  EXPECT_EQ(armed(current), wasArmed);
+  if (((PluginNoArmCategories() ^ savedNoArm) >> kCategory & 1u) != 0)
+    PluginManagerCommand(kManagerFirstNoArmCategory + kCategory, -1);
 }
 
 TEST_F(InsertPopup, NothingChosenChangesNothingAndAChosenViewIsKept) {
