@@ -198,10 +198,13 @@ function(kestel_test_binary target name sources)
     add_test(NAME ${test} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_property(GLOBAL PROPERTY kestel_test_binary_${test} ${target})
     set(environment "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
-    # A test that never lists the machine's sound devices, and the programs
-    # it starts, read a small ALSA configuration instead of the system's
-    # dozen files (see tests/support/alsa_cards_only.conf).
-    if(NOT test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES)
+    # Under ThreadSanitizer a test that never lists the machine's sound
+    # devices, and the programs it starts, read a small ALSA configuration
+    # instead of the system's dozen files (see
+    # tests/support/alsa_cards_only.conf). Not under ASan: there it saved
+    # little, and with it LeakSanitizer's exit scan of a program that had
+    # played a movie met a dynamic-TLS entry it cannot read and crashed.
+    if(KESTEL_TSAN AND NOT test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES)
       list(APPEND environment "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/support/alsa_cards_only.conf")
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
