@@ -25,8 +25,16 @@ uint64_t PackMixerWord(int32_t level, int32_t pan, bool postFader) {
 int32_t MailboxLevel(uint64_t word) { return int32_t(uint32_t(word)); }
 int16_t MailboxPan(uint64_t word) { return int16_t(uint8_t(word >> kMailboxPanShift)); }
 
+// The word waiting in a mailbox, emptying it; 0 when none waits. An empty
+// box is only read: every node's boxes are looked at on every block, and
+// the exchange's locked bus cycle is paid only when a value came.
+uint64_t TakeMailboxWord(std::atomic<uint64_t>& box) {
+  if (box.load(std::memory_order_relaxed) == 0) return 0;
+  return box.exchange(0, std::memory_order_acquire);
+}
+
 void TakeLevel(AudioChannelNode* node) {
-  const uint64_t word = node->mixerLevel.exchange(0, std::memory_order_acquire);
+  const uint64_t word = TakeMailboxWord(node->mixerLevel);
   if (word == 0) return;
   // The block ramps from what was last heard (a ramp not yet played keeps
   // its start). While the node fades in or out the fade shapes the block
@@ -46,7 +54,7 @@ void TakeLevel(AudioChannelNode* node) {
 }
 
 void TakeSend(AudioChannelNode* node, int32_t bus) {
-  const uint64_t word = node->mixerSends[bus].exchange(0, std::memory_order_acquire);
+  const uint64_t word = TakeMailboxWord(node->mixerSends[bus]);
   if (word == 0) return;
   for (int32_t s = 0; s < kNodeSendCount; ++s) {
     NodeSend& send = node->sends[s];
@@ -87,7 +95,7 @@ void PublishPlayedLevel(AudioChannelNode* node) {
 }
 
 bool TakePlayedLevel(AudioChannelNode* node, int32_t* level, int32_t* pan) {
-  const uint64_t word = node->playedLevel.exchange(0, std::memory_order_acquire);
+  const uint64_t word = TakeMailboxWord(node->playedLevel);
   if (word == 0) return false;
   *level = MailboxLevel(word);
   *pan = MailboxPan(word);
