@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,11 +30,26 @@ constexpr int64_t kLargestRegionOffset = int64_t(std::numeric_limits<uint32_t>::
 
 using RegionList = std::vector<AudioRegion>;
 
+// A whole buffer of frames in the scale's layout edited in place: an edit
+// whose work per sample is a few operations runs one loop per channel and
+// format rather than a call per sample.
+using BufferEditFn = void (*)(uint8_t* buffer, int32_t frames, const SampleScale& scale, void* data);
+
+// What an edit does to the samples: per sample, per buffer, or neither (the
+// samples as they are).
+struct EditRoute {
+  SampleEditFn sample = nullptr;
+  BufferEditFn buffer = nullptr;
+  void* data = nullptr;
+};
+
 // The frames [from, to) of the record through the edit (none: as they are)
 // into the output, frame `firstFrame` of the edit first. A record that
 // reads as silence gives the level of silence.
-OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int64_t firstFrame, SampleEditFn edit,
-                        void* data, const SampleScale& scale, EditOutput* output, uint8_t* buffer) {
+OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int64_t firstFrame, const EditRoute& route,
+                        const SampleScale& scale, EditOutput* output, uint8_t* buffer) {
+  const SampleEditFn edit = route.sample;
+  void* const data = route.data;
   const int64_t bytes = (to - from) * scale.bytesPerFrame;
   if (output->dataStart + output->dataBytes + bytes > kLargestRegionOffset) return kErrDiskFull;
   const bool silent = RegionReadsSilence(region);
@@ -51,6 +67,7 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
         return status;
       if (got <= 0) return kErrEndOfFile;
     }
+    if (route.buffer != nullptr) route.buffer(buffer, got, scale, data);
     for (int16_t channel = 0; edit != nullptr && channel < scale.channels; ++channel) {
       for (int32_t frame = 0; frame < got; ++frame) {
         const double value = ReadEditValue(buffer, scale, channel, frame);
@@ -120,6 +137,143 @@ struct DivisorEdit {
 
 double DivideSample(double value, int16_t channel, int64_t, const SampleScale& scale, void* data) {
   return NormalizeSampleValue(value, scale, static_cast<DivisorEdit*>(data)->divisors[channel]);
+}
+
+// One stored sample layout known when compiling, so that a channel's loop
+// reads and writes its samples without asking the format each time.
+enum class StoredKind : uint8_t { kUnsigned, kSigned, kFloat };
+template <StoredKind Kind, int Bytes, bool Little>
+struct StoredLayout {
+  static constexpr bool kInteger = Kind != StoredKind::kFloat;
+  static double Load(const uint8_t* at) {
+    if constexpr (Kind == StoredKind::kUnsigned) {
+      return Bytes == 1 ? double(at[0]) : double(uint32_t(at[0]) << 8 | at[1]);
+    } else if constexpr (Kind == StoredKind::kSigned) {
+      return double(sample_access_detail::LoadSignedSample(at, Bytes, Little));
+    } else {
+      uint32_t word = 0;
+      for (int i = 0; i < 4; ++i) word = word << 8 | at[Little ? 3 - i : i];
+      float value;
+      std::memcpy(&value, &word, 4);
+      return value;
+    }
+  }
+  // The integer's low bytes, or the float's four.
+  static void StoreWord(uint8_t* at, uint32_t word) {
+    for (int i = 0; i < Bytes; ++i) at[i] = uint8_t(word >> (8 * (Little ? i : Bytes - 1 - i)));
+  }
+};
+
+// The signed layout of that many bytes in the byte order given.
+template <int Bytes, typename Fn>
+bool Signed(bool little, Fn&& fn) {
+  if (little)
+    fn(StoredLayout<StoredKind::kSigned, Bytes, true>{});
+  else
+    fn(StoredLayout<StoredKind::kSigned, Bytes, false>{});
+  return true;
+}
+
+// Calls fn with the StoredLayout of the scale's samples; false for a layout
+// the per-sample route alone handles (unsigned samples wider than 16 bits).
+template <typename Fn>
+bool WithStoredLayout(const SampleScale& scale, Fn&& fn) {
+  const int bytes = (scale.bits + 7) / 8;
+  const bool little = scale.formatClass == kClassLittleEndianInt;
+  switch (scale.formatClass) {
+    case kClassUnsigned:
+      if (scale.bits <= 8) return fn(StoredLayout<StoredKind::kUnsigned, 1, false>{}), true;
+      if (scale.bits <= 16) return fn(StoredLayout<StoredKind::kUnsigned, 2, false>{}), true;
+      return false;
+    case kClassBigEndianInt:
+    case kClassLittleEndianInt:
+      switch (bytes) {
+        case 1:
+          return Signed<1>(little, fn);
+        case 2:
+          return Signed<2>(little, fn);
+        case 3:
+          return Signed<3>(little, fn);
+        default:
+          return Signed<4>(little, fn);
+      }
+    case kClassBigEndianFloat:
+      return fn(StoredLayout<StoredKind::kFloat, 4, false>{}), true;
+    case kClassLittleEndianFloat:
+      return fn(StoredLayout<StoredKind::kFloat, 4, true>{}), true;
+    default:
+      return false;
+  }
+}
+
+// A channel's samples are divided this many at a time: read into doubles,
+// divided in one loop without calls or branches (which the compiler
+// vectorises), stored back.
+constexpr int32_t kDivideBlock = 256;
+
+// The channel's samples of the buffer divided as NormalizeSampleValue
+// divides them, step by step in its order and precision, then stored as
+// WriteEditedFrames stores a result: the same division, not a multiply by
+// the reciprocal, whose product can differ in the last bit and round a
+// sample the other way. Integers go from the double straight to the
+// sample's bytes, so samples of more than 24 bits keep their low bits.
+template <typename Layout>
+void DivideChannel(uint8_t* buffer, int32_t frames, const SampleScale& scale, int16_t channel, double divisor) {
+  const double half = scale.half;
+  const double zero = scale.zero;
+  const double top = Layout::kInteger ? half - 1.0 : half;
+  const int32_t stride = int32_t(scale.bytesPerFrame);
+  const auto wholeZero = int32_t(scale.zero);
+  double values[kDivideBlock];
+  int32_t words[kDivideBlock];
+  for (int32_t done = 0; done < frames; done += kDivideBlock) {
+    const int32_t count = std::min(kDivideBlock, frames - done);
+    uint8_t* base = buffer + (ptrdiff_t(done) * stride + ptrdiff_t(channel) * (stride / scale.channels));
+    for (int32_t i = 0; i < count; ++i) values[i] = Layout::Load(base + ptrdiff_t(i) * stride);
+    for (int32_t i = 0; i < count; ++i) {
+      const double level = values[i] - zero;
+      double r = top * level / divisor;
+      if constexpr (Layout::kInteger) r += level < 0 ? -0.5 : 0.5;
+      r = r < -half ? -half : (top < r ? top : r);
+      values[i] = r + zero;
+    }
+    if constexpr (Layout::kInteger) {
+      // Truncated toward the level of silence, as the per-sample route stores.
+      for (int32_t i = 0; i < count; ++i) words[i] = int32_t(values[i] - zero) + wholeZero;
+      for (int32_t i = 0; i < count; ++i) Layout::StoreWord(base + ptrdiff_t(i) * stride, uint32_t(words[i]));
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        const auto single = float(values[i]);
+        uint32_t word = 0;
+        std::memcpy(&word, &single, 4);
+        Layout::StoreWord(base + ptrdiff_t(i) * stride, word);
+      }
+    }
+  }
+}
+
+void DivideBuffer(uint8_t* buffer, int32_t frames, const SampleScale& scale, void* data) {
+  const double* divisors = static_cast<const DivisorEdit*>(data)->divisors;
+  for (int16_t channel = 0; channel < scale.channels; ++channel) {
+    const double divisor = divisors[channel];
+    // A silent channel's samples stay as they are.
+    if (!(divisor > 0)) continue;
+    WithStoredLayout(scale, [&](auto layout) {
+      DivideChannel<decltype(layout)>(buffer, frames, scale, channel, divisor);
+    });
+  }
+}
+
+// The largest |value - zero| of the channel's samples in the buffer.
+template <typename Layout>
+double ChannelPeak(const uint8_t* buffer, int32_t frames, const SampleScale& scale, int16_t channel) {
+  const int32_t stride = int32_t(scale.bytesPerFrame);
+  const uint8_t* first = buffer + ptrdiff_t(channel) * (stride / scale.channels);
+  const double zero = scale.zero;
+  double peak = 0;
+  for (int32_t i = 0; i < frames; ++i)
+    peak = std::max(peak, std::fabs(Layout::Load(first + ptrdiff_t(i) * stride) - zero));
+  return peak;
 }
 
 }  // namespace
@@ -282,9 +436,14 @@ OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double pea
         if (OSErr status = ReadRegionFrames(buffer.data(), 0, &region, at, wanted, &got, nullptr); status != noErr)
           return status;
         if (got <= 0) return kErrEndOfFile;
-        for (int16_t channel = 0; channel < scale.channels; ++channel)
-          for (int32_t frame = 0; frame < got; ++frame)
+        for (int16_t channel = 0; channel < scale.channels; ++channel) {
+          const bool measured = WithStoredLayout(scale, [&](auto layout) {
+            measure.peaks[channel] =
+                std::max(measure.peaks[channel], ChannelPeak<decltype(layout)>(buffer.data(), got, scale, channel));
+          });
+          for (int32_t frame = 0; !measured && frame < got; ++frame)
             MeasurePeakValue(ReadEditValue(buffer.data(), scale, channel, frame), channel, scale, &measure);
+        }
         at += got;
       }
     }
@@ -295,8 +454,10 @@ OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double pea
   return noErr;
 }
 
-OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn edit, void* data,
-                      EditOutput* output, EditLayout layout) {
+namespace {
+
+OSErr ApplyEditRoute(Handle audioData, int64_t start, int64_t end, const EditRoute& route, EditOutput* output,
+                     EditLayout layout) {
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
   if (end < start) return kErrParam;
@@ -326,7 +487,7 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
     }
     if (!silent && region.bytesPerFrame != scale.bytesPerFrame) return kErrParam;
     if (from > 0) result.push_back(PieceOfRegion(region, 0, from));
-    if (OSErr status = WriteEditedFrames(region, from, to, recordStart + from - start, edit, data, scale, output,
+    if (OSErr status = WriteEditedFrames(region, from, to, recordStart + from - start, route, scale, output,
                                          buffer.data());
         status != noErr)
       return status;
@@ -352,6 +513,16 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
   AudioChannelDataOf(audioData)->regions = CoalesceRegions(table, false);
   RefreshEditedOverview(audioData, start, end);
   return noErr;
+}
+
+}  // namespace
+
+OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn edit, void* data,
+                      EditOutput* output, EditLayout layout) {
+  EditRoute route;
+  route.sample = edit;
+  route.data = data;
+  return ApplyEditRoute(audioData, start, end, route, output, layout);
 }
 
 double NormalizeSampleValue(double value, const SampleScale& scale, double divisor) {
@@ -388,7 +559,15 @@ bool ScaleDivisors(const SampleScale& scale, double percent, double divisors[2])
 
 OSErr ApplyDivisors(Handle audioData, int64_t start, int64_t end, const double divisors[2], EditOutput* output) {
   DivisorEdit edit = {{divisors[0], divisors[1]}};
-  return ApplySampleEdit(audioData, start, end, DivideSample, &edit, output, EditLayout::kKeepRegions);
+  SampleScale scale;
+  if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
+  EditRoute route;
+  route.data = &edit;
+  if (WithStoredLayout(scale, [](auto) {}))
+    route.buffer = DivideBuffer;
+  else
+    route.sample = DivideSample;
+  return ApplyEditRoute(audioData, start, end, route, output, EditLayout::kKeepRegions);
 }
 
 double FadeGain(const FadeShape& fade, int64_t position) {

@@ -127,6 +127,18 @@ int32_t NextRegionRecord(const RegionWalk& walk, RegionWalkPlace* place) {
   const AudioRegion& region = walk.regions[index];
   if (EndsCountedLoop(region)) {
     bool again = walk.loopsRepeat;
+    if (again && walk.countsCyclePasses) {
+      int16_t& passes = place->loopCounter;
+      if (passes > 0) {
+        // On into the next pass by the record's own step: its last-record
+        // mark belongs to the loop, not to the table.
+        passes -= 1;
+        const int64_t next = int64_t(index) + (region.step <= 0 ? region.step : 1);
+        if (next >= walk.count) return kRegionWalkEnded;
+        return next >= 0 ? int32_t(next) : kRegionWalkLeftTable;
+      }
+      passes = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+    }
     if (!again) {
       int16_t& passes = place->loopCounter;
       if (passes <= 0) passes = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));

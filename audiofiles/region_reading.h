@@ -68,12 +68,18 @@ struct RegionWalk {
   // Counted loops repeat without counting their passes (the transport
   // cycles over them); the song's orders only.
   bool loopsRepeat = false;
+  // With loopsRepeat: the counted loop a transport cycle's cut makes (its
+  // span the song's passes inside the cycle) steps on past its last record
+  // while the place's counter holds passes, one each time, and jumps back
+  // when none is left, taking the loop's count again.
+  bool countsCyclePasses = false;
 };
 RegionWalk WalkOfTable(Handle table, RegionOrder order, bool loopsRepeat);
 
 // A walk's place: the record, the bytes still to take from it, the passes
 // left of the counted loop it runs in (0 until it reaches the loop's end;
-// in reverse, from the loop's last record on), in reverse the loop's last
+// in reverse, from the loop's last record on; in a transport cycle's
+// loop, the times its last record is still to be passed before the jump), in reverse the loop's last
 // record + 1 (0: none), and the records passed in a row without a byte
 // taken from them.
 struct RegionWalkPlace {

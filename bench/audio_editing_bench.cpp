@@ -248,9 +248,16 @@ void BM_MinMaxLoopOverHour(benchmark::State& state) {
 }
 BENCHMARK(BM_MinMaxLoopOverHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The division as it ran before, beside Normalize: one call through the
+// edit's function pointer per sample.
+double DivideEachSample(double value, int16_t channel, int64_t, const SampleScale& scale, void* data) {
+  return NormalizeSampleValue(value, scale, static_cast<const double*>(data)[channel]);
+}
+
 // Normalize as the Audio menu runs it: the peaks measured over the range,
 // then every sample scaled into a new file that takes the range's place.
-// Each pass starts from the whole file again.
+// Each pass starts from the whole file again. Argument 0: the samples
+// divided one call per sample (the route before), 1: as ApplyDivisors does.
 void BM_NormalizeHour(benchmark::State& state) {
   HourTrack hour;
   if (!hour.Ready()) {
@@ -282,7 +289,11 @@ void BM_NormalizeHour(benchmark::State& state) {
     output.entryIndex = 1;
     OSErr status = MeasureRangePeaks(hour.audio, 0, kHourFrames, peaks);
     if (status == noErr && !NormalizeDivisors(scale, peaks, 100.0, false, divisors)) status = kErrParam;
-    if (status == noErr) status = ApplyDivisors(hour.audio, 0, kHourFrames, divisors, &output);
+    if (status == noErr && state.range(0) == 0)
+      status = ApplySampleEdit(hour.audio, 0, kHourFrames, DivideEachSample, divisors, &output,
+                               EditLayout::kKeepRegions);
+    else if (status == noErr)
+      status = ApplyDivisors(hour.audio, 0, kHourFrames, divisors, &output);
     if (status == noErr && fsync(out) != 0) status = kErrParam;
     state.PauseTiming();
     close(out);
@@ -297,7 +308,7 @@ void BM_NormalizeHour(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kHourFrames * kHourBytesPerFrame);
 }
-BENCHMARK(BM_NormalizeHour)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_NormalizeHour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The baseline: sox normalizing the same file into a new one (its run
 // timed from start to exit, its output flushed like ours).

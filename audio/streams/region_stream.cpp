@@ -6,6 +6,7 @@
 #include "audio/streams/region_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -228,8 +229,49 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
 // The node's walk over its table, in the song's order or, for a node
 // played backwards, in reverse.
 RegionWalk WalkOfNode(const AudioChannelNode* node, const RegionView& view) {
+  const bool cycles = FollowsTransportLoop(node);
+  // Only a looping track's copy, which repeats, holds the loop a cycle's
+  // cut makes; any other counted loop keeps repeating while the transport
+  // cycles.
   return RegionWalk{view.first, view.count, node->backward ? RegionOrder::kPlaybackReversed : RegionOrder::kPlayback,
-                    FollowsTransportLoop(node)};
+                    cycles, cycles && RepeatedPassFrames(view) > 0};
+}
+
+// The node's position counts frames at the node's rate, the table frames
+// at the file's.
+int64_t TableFrameOfMaterial(const AudioChannelNode* node, int64_t position) {
+  const AudioChannelData* data = node->channelData;
+  const double fileRate = data != nullptr ? double(data->sampleRate) : 0.0;
+  if (fileRate > 0.0 && node->rate > 0.0 && fileRate != node->rate) {
+    position = int64_t(double(position) * fileRate / node->rate + 0.5);
+  }
+  return position;
+}
+
+// In a transport cycle longer than a looping track's pass, the copy's
+// counted loop plays the passes the cycle holds: its last record ends
+// where the cycle's end falls in the pass (by ticks; the stream turns back
+// at the end's frame itself). From `position` (the copy's frames, counted
+// on from its start through the passes), the times the walk is still to
+// pass that record's end before the cycle's end.
+int16_t CyclePassesLeft(const AudioChannelNode* node, const RegionView& view, int64_t position) {
+  const int64_t pass = RepeatedPassFrames(view);
+  if (pass <= 0 || !FollowsTransportLoop(node)) return 0;
+  int64_t loopEnd = -1;
+  int64_t frames = 0;
+  for (int32_t i = 0; i < view.count && loopEnd < 0; ++i) {
+    frames = SaturatingAdd(frames, int64_t(view.first[i].length));
+    if (EndsCountedLoop(view.first[i])) loopEnd = frames % pass;
+  }
+  if (loopEnd < 0) return 0;
+  const int64_t cycleEnd =
+      TableFrameOfMaterial(node, MaterialOfTimeline(node, node->loopStart - TimelineStart(node) + node->cycleLength));
+  // The record's first end after the place, and the ends after it before
+  // the cycle's end.
+  int64_t next = position + ((loopEnd - position) % pass + pass) % pass;
+  if (next == position) next += pass;
+  if (next >= cycleEnd) return 0;
+  return int16_t(std::min<int64_t>((cycleEnd - 1 - next) / pass + 1, INT16_MAX));
 }
 
 // Where the node's walk stands in the table: its current record (-1 when
@@ -306,28 +348,23 @@ void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
 }
 
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks) {
-  position = std::max<int64_t>(0, position - int64_t(latencyBlocks) * node->framesPerBlock);
-  // The node's position counts frames at the node's rate, the table frames
-  // at the file's.
-  const AudioChannelData* data = node->channelData;
-  const double fileRate = data != nullptr ? double(data->sampleRate) : 0.0;
-  if (fileRate > 0.0 && node->rate > 0.0 && fileRate != node->rate) {
-    position = int64_t(double(position) * fileRate / node->rate + 0.5);
-  }
+  position = TableFrameOfMaterial(node, std::max<int64_t>(0, position - int64_t(latencyBlocks) * node->framesPerBlock));
   const RegionView view = ViewRegions(regionTable);
+  // A new place is in the first pass of any counted loop around it, but in
+  // a transport cycle in the pass of the cycle it lies in.
+  const int16_t cyclePasses = CyclePassesLeft(node, view, position);
   // A looping track's copy holds one pass and turns back at its end, while
   // the node's place counts the song's frames: a place in a later pass is
-  // the same place in the pass. (A transport cycle folds its places itself.)
-  if (!node->backward && !FollowsTransportLoop(node)) {
+  // the same place in the pass.
+  if (!node->backward) {
     if (const int64_t pass = RepeatedPassFrames(view); pass > 0 && position >= pass) position %= pass;
   }
   int64_t start = 0;
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
   if (node->backward) node->leadInBytes = 0;
-  // A new place is in the first pass of any counted loop around it, and
-  // no fill goes on from the old one.
-  node->loopCounter = 0;
+  // No fill goes on from the old place.
+  node->loopCounter = cyclePasses;
   node->backwardLoopEndPlus1 = 0;
   node->partialFill = {};
   if (index < 0) {
@@ -1300,6 +1337,12 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
+  // The transport's cycle is known from here on: the place's pass in it.
+  if (FollowsTransportLoop(node) && node->hasRegions) {
+    const int64_t lead = int64_t(BlocksForFrames(latency, blockFrames).blocks) * node->framesPerBlock;
+    node->loopCounter =
+        CyclePassesLeft(node, ViewRegions(walked), TableFrameOfMaterial(node, std::max<int64_t>(0, start - lead)));
+  }
   node->leadInBytes += subsectionLeadInBytes;
   const size_t outputSize = size_t(2) * blockFrames * size_t(node->sampleBits / 8) * 2;
   const int16_t countdown = node->subBlockCountdown;

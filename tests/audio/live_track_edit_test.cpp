@@ -214,6 +214,54 @@ TEST_F(LiveTrackEditSong, AnEditInALaterPassPlaysOnAtItsPlaceInThePass) {
   DropTrackCLoop();
 }
 
+// A looping track of one bar under a transport cycle two and a half bars
+// long (by ticks; its last half bar in the song's slower tempo), from a
+// quarter into bar 1: the node's copy plays the loop's passes inside the
+// cycle as a counted loop whose last record ends where the cycle's end
+// falls in the pass. The passes play on past that place, and the cycle
+// turns back at its end. An edit in the cycle's second pass (which leaves
+// the loop as it was) has the reader find its place again: it stays in
+// that pass, plays on past the loop record's end twice more and turns
+// back at the cycle's end, round the cycle again.
+TEST_F(LiveTrackEditSong, AnEditInTheCyclesSecondPassStaysInThatPass) {
+  GiveTrackCTheRamp(kOneBarFrames, true, kOneBarEnd);
+  InstallCapture(256, 32, false);
+  constexpr int32_t kCycleStartTick = 1 + kBarTicks / 4;
+  constexpr int64_t kCycleStartFrame = kOneBarFrames / 4;
+  // Bars 3 and 4 share the rest of the song's frames.
+  constexpr int64_t kSlowBarFrames = (kSongFrames - kTwoBarsFrames) / 2;
+  constexpr int64_t kCycleFrames = kTwoBarsFrames + 3 * kSlowBarFrames / 4 - kCycleStartFrame;
+  gCueStart = {kCycleStartTick, 0, 0.0f};
+  gCueEnd = {kTwoBarsEnd + 3 * kBarTicks / 4, 0, 0.0f};
+  gEngineEvents.store(kEngineCueCycling);
+  Request(kTransportCue);
+  ASSERT_NE(gPlaying, 0);
+  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->cycleLength, kCycleFrames);
+  const int64_t half = node->halfFrames;
+  ASSERT_GT(half, 0);
+  // Capture frame f plays the song's frame (cycle start + f within the
+  // cycle), the loop's frame of that.
+  const auto inCycle = [](int64_t f) { return (kCycleStartFrame + f % kCycleFrames) % kOneBarFrames; };
+  // Inside the second pass: the song's frame one bar + 30000, before the
+  // loop record's end in the pass (three quarters of it).
+  StepTo(kOneBarFrames + 30000 - kCycleStartFrame);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t edited = Captured();
+  ASSERT_EQ(FirstMismatch(0, edited, inCycle), -1) << "the cycle did not play as it should before the edit";
+  EditTrack(kTrackC, [this] { SetLoopLength(kOneBarFrames, kOneBarEnd); });
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
+  // Past the cycle's turn and the loop record's end in its first pass.
+  const int64_t until = kCycleFrames + kOneBarFrames;
+  StepTo(until);
+  ASSERT_EQ(gEngineError.load(), 0);
+  EXPECT_EQ(FirstMismatch(edited + 2 * half, until, inCycle), -1) << "the edited copy is not played in the pass";
+  StopPlaying();
+  gEngineEvents.store(0);
+  DropTrackCLoop();
+}
+
 // An edit that grows a playing track's region table far past its block
 // (as inserting regions does): the table is free to move while the edit
 // runs, and the track plays the grown table from two halves after the edit

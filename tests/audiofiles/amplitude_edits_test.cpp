@@ -566,6 +566,146 @@ TEST_P(AmplitudeEdits, OneUndoStepRestoresTheTrack) {
   for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
 
+// Every stored layout the edits write, with the level of silence and the
+// byte order each keeps.
+struct DivisionFormat {
+  const char* name;
+  OSType code;
+  int16_t bits;
+  int16_t channels;
+  bool isUnsigned;
+  bool isFloat;
+  bool little;
+};
+
+const DivisionFormat kDivisionFormats[] = {
+    {"8-bit unsigned stereo", kSampleRaw, 8, 2, true, false, false},
+    {"8-bit signed mono", kSampleTwos, 8, 1, false, false, false},
+    {"16-bit big-endian stereo", kSampleTwos, 16, 2, false, false, false},
+    {"16-bit little-endian mono", kSampleSowt, 16, 1, false, false, true},
+    {"24-bit big-endian mono", kSampleIn24, 24, 1, false, false, false},
+    {"24-bit little-endian stereo", kSample42ni, 24, 2, false, false, true},
+    {"32-bit big-endian stereo", kSampleIn32, 32, 2, false, false, false},
+    {"32-bit little-endian mono", kSample23ni, 32, 1, false, false, true},
+    {"float big-endian mono", kSampleFl32, 32, 1, false, true, false},
+    {"float little-endian stereo", kSample23lf, 32, 2, false, true, true},
+};
+
+// Divisors as fractions of half the full scale, per channel: gains up,
+// down, near 1, large enough to clip nearly everything, irrational ones
+// whose reciprocals are inexact, and a silent second channel (0).
+const double kDivisorFractions[][2] = {
+    {0.6, 0.45}, {1.1111111111111112, 3.0}, {0.9999, 1.0001}, {0.7071067811865476, 0.3183098861837907},
+    {0.0003, 0.017}, {0.123456789, 0.0}};
+
+uint32_t StoredWord(const DivisionFormat& f, double value) {
+  if (!f.isFloat) return uint32_t(int64_t(value));
+  const auto single = float(value);
+  uint32_t word = 0;
+  std::memcpy(&word, &single, 4);
+  return word;
+}
+
+std::string EncodeDivision(const DivisionFormat& f, const std::vector<double>& samples) {
+  std::string bytes;
+  const int size = f.bits / 8;
+  for (double v : samples) {
+    const uint32_t word = StoredWord(f, v);
+    for (int i = 0; i < size; ++i) bytes.push_back(char(uint8_t(word >> (f.little ? 8 * i : 8 * (size - 1 - i)))));
+  }
+  return bytes;
+}
+
+std::vector<double> DecodeDivision(const DivisionFormat& f, const std::vector<uint8_t>& bytes) {
+  std::vector<double> samples;
+  const size_t size = size_t(f.bits / 8);
+  for (size_t at = 0; at + size <= bytes.size(); at += size) {
+    uint32_t word = 0;
+    for (size_t i = 0; i < size; ++i) word |= uint32_t(bytes[at + i]) << (f.little ? 8 * i : 8 * (size - 1 - i));
+    if (f.isFloat) {
+      float x = 0;
+      std::memcpy(&x, &word, 4);
+      samples.push_back(x);
+    } else if (f.isUnsigned) {
+      samples.push_back(double(word));
+    } else {
+      const int unused = 32 - f.bits;
+      samples.push_back(double(int32_t(word << unused) >> unused));
+    }
+  }
+  return samples;
+}
+
+// Interleaved samples as stored: every extreme and the values next to
+// silence first, then values spread over the whole range.
+std::vector<double> DivisionSamples(const DivisionFormat& f, int frames) {
+  const double half = f.isFloat ? 1.0 : std::ldexp(1.0, f.bits - 1);
+  const double zero = f.isUnsigned ? half : 0.0;
+  std::vector<double> levels = {-half, -half + 1, -1, 0, 1, half - 1, -half / 2, half / 2};
+  if (f.isFloat) levels = {-1.0, -1e-7, 0.0, 1e-7, 1.0, 0.5, -0.25, 0.999999};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  std::vector<double> samples;
+  for (int i = 0; i < frames * f.channels; ++i) {
+    double level = 0;
+    if (size_t(i) < levels.size()) {
+      level = levels[size_t(i)];
+    } else {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const double unit = double(state >> 11) / double(uint64_t(1) << 53);  // [0, 1)
+      level = f.isFloat ? double(float(2 * unit - 1)) : std::floor(unit * 2 * half) - half;
+    }
+    samples.push_back(f.isFloat ? double(float(level)) : zero + level);
+  }
+  return samples;
+}
+
+// Normalize and Scale give every sample exactly what dividing it by its
+// channel's divisor gives (rounded half away from zero and held in range
+// for integers, the float of the quotient held in range for float data),
+// in every layout and for gains whose reciprocals are inexact; a channel
+// without a divisor keeps its samples.
+TEST(AmplitudeDivision, EverySampleIsTheQuotientInEveryLayoutAndGain) {
+  constexpr int kFrames = 3000;
+  for (const DivisionFormat& f : kDivisionFormats) {
+    for (const auto& fractions : kDivisorFractions) {
+      SCOPED_TRACE(std::string(f.name) + " divisors " + std::to_string(fractions[0]) + " " +
+                   std::to_string(fractions[1]));
+      ASSERT_NE(MakeTempoSong(), Handle(0));
+      const std::vector<double> samples = DivisionSamples(f, kFrames);
+      const uint16_t file = EnterTestAudioFile("amp_divide", EncodeDivision(f, samples));
+      Handle table = NewTestRegionTable({{file, 0, kFrames, false}}, f.channels, f.bits, 44100.0f);
+      Handle audio = NewTestAudioData(table, f.code, f.channels, f.bits, 44100.0f);
+      EditOutput output;
+      ASSERT_EQ(OpenTestEditOutput("amp_divide_out", &output), noErr);
+      const double half = f.isFloat ? 1.0 : std::ldexp(1.0, f.bits - 1);
+      const double zero = f.isUnsigned ? half : 0.0;
+      const double top = f.isFloat ? 1.0 : half - 1;
+      const double divisors[2] = {fractions[0] * half, fractions[1] * half};
+      ASSERT_EQ(ApplyDivisors(audio, 0, kFrames, divisors, &output), noErr);
+      std::vector<uint8_t> bytes(size_t(kFrames * f.channels * (f.bits / 8)));
+      ASSERT_EQ(ReadRegionTableRange(bytes.data(), AudioChannelDataOf(audio)->regions, 0, kFrames,
+                                     int32_t(bytes.size())),
+                noErr);
+      const std::vector<double> actual = DecodeDivision(f, bytes);
+      ASSERT_EQ(actual.size(), samples.size());
+      for (size_t i = 0; i < samples.size(); ++i) {
+        const double divisor = divisors[i % size_t(f.channels)];
+        double expected = samples[i];
+        if (divisor > 0) {
+          const double quotient = top * (samples[i] - zero) / divisor;
+          expected = f.isFloat ? double(float(std::clamp(quotient, -1.0, 1.0)))
+                               : zero + std::clamp(std::round(quotient), -half, top);
+        }
+        ASSERT_EQ(actual[i], expected) << "sample " << i << " of " << samples[i];
+      }
+      TbHandleDispose(AudioChannelDataOf(audio)->regions);
+      TbHandleDispose(audio);
+      ReleaseTestAudioFiles();
+      DisposeEverySection();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AmplitudeEdits, ::testing::ValuesIn(kEditFormats),
                          [](const ::testing::TestParamInfo<EditFormat>& info) {
                            std::string name = info.param.name;
