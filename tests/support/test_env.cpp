@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,7 +35,17 @@ void UseOwnSharedMemoryFolder() {
   // namespace too.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return;
-  mount("kestel-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+  if (mount("kestel-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+    return;
+  // The environment is built by the first client open in the folder, here
+  // and now: a program a test starts under a file-size limit (the write
+  // failure tests) would leave it half-built for the rest of the process.
+  // No server runs in a new folder, so the open fails, quietly.
+  jack_set_error_function([](const char*) {});
+  jack_status_t status{};
+  if (jack_client_t* client = jack_client_open("kestel-test-setup", JackNoStartServer, &status))
+    jack_client_close(client);
+  jack_set_error_function([](const char* message) { std::fprintf(stderr, "%s\n", message); });
 }
 
 const std::string& TestHome() {

@@ -10,7 +10,8 @@
 
 // Gives this process and every process it starts a /dev/shm of their own
 // (an empty tmpfs in a private mount namespace) where the system permits
-// one; otherwise the machine's is used. Call before any thread starts.
+// one, with libjack's metadata environment built in it; otherwise the
+// machine's is used. Call before any thread starts.
 void UseOwnSharedMemoryFolder();
 // The temporary KESTEL_HOME of this test process (created at start).
 const std::string& TestHome();
