@@ -6,8 +6,8 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,12 +40,18 @@ void UseOwnSharedMemoryFolder() {
   // The environment is built by the first client open in the folder, here
   // and now: a program a test starts under a file-size limit (the write
   // failure tests) would leave it half-built for the rest of the process.
-  // No server runs in a new folder, so the open fails, quietly.
-  jack_set_error_function([](const char*) {});
-  jack_status_t status{};
-  if (jack_client_t* client = jack_client_open("kestel-test-setup", JackNoStartServer, &status))
-    jack_client_close(client);
-  jack_set_error_function([](const char* message) { std::fprintf(stderr, "%s\n", message); });
+  // No server runs in a new folder, so the open fails, quietly. A child
+  // opens it: what libjack leaves loaded behind a failed open made
+  // LeakSanitizer's exit scan of a test process crash.
+  const pid_t child = fork();
+  if (child == 0) {
+    jack_set_error_function([](const char*) {});
+    jack_status_t status{};
+    jack_client_open("kestel-test-setup", JackNoStartServer, &status);
+    _exit(0);
+  }
+  if (child > 0)
+    waitpid(child, nullptr, 0);
 }
 
 const std::string& TestHome() {
