@@ -683,6 +683,8 @@ void SetSectionDefaultTempo(int32_t tenths) {
   AfterConductorChange();
 }
 
+void UpdateSectionEventEditorScrollBar() { UpdateBar(); }
+
 void ScrollSectionEventEditor(int16_t part) {
   const int32_t first = FirstRow();
   const int32_t page = std::max<int32_t>(VisibleRows() - 1, 1);

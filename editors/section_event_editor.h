@@ -60,3 +60,5 @@ enum SectionHeaderBox : int16_t {
 };
 void GetSectionHeaderBox(SectionHeaderBox box, Rect* out);
 void ScrollSectionEventEditor(int16_t part);
+// The scroll bar's page and range set from the rows and the window's height.
+void UpdateSectionEventEditorScrollBar();

@@ -3,7 +3,12 @@
 
 #include "audio/audio_dialog_hooks.h"
 #include "commands/edit_targets.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_rows.h"
+#include "editors/editor_views.h"
 #include "editors/editor_window_hooks.h"
+#include "editors/event_editor_window.h"
+#include "editors/section_event_editor.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "midi/files/port_changes.h"
@@ -17,6 +22,7 @@
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/track_rows.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
@@ -41,6 +47,7 @@
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
 #include "windows/region_edit_dialog.h"
+#include "windows/remote_control_window.h"
 #include "windows/render_dialog.h"
 #include "windows/sections_window.h"
 #include "windows/track_context_menu.h"
@@ -103,11 +110,41 @@ void InvalidateSchemeWindowContent(SchemeWindow window) {
     InvalidateRect(gNotePadEdit, nullptr, true);
 }
 
+// The whole port is marked for repainting as well, so that what follows
+// draws into a window that will be painted in the new colours anyway.
+void ClipSchemeWindowToPort(SchemeWindow window) {
+  const WindowRecord* record = RecordOfSchemeWindow(window);
+  if (record == nullptr || record->port == nullptr) return;
+  SetPortToWindow(record);
+  GetPortBoundsLocal(record->port, &gScratchRect);
+  ClipToScratchRect();
+}
+
+// The lists whose row heights follow the scheme's font: their scroll
+// ranges are worked out again before they are drawn.
+void RedrawSchemeWindowWithScrollBar(SchemeWindow window) {
+  switch (window) {
+    case SchemeWindow::kEventEditor: RedrawEventEditor(); return;
+    case SchemeWindow::kMarkers:
+      UpdateMarkersScrollBar();
+      RedrawWindowWith(gMarkersWindow, DrawMarkersWindow);
+      return;
+    case SchemeWindow::kSectionEventEditor:
+      UpdateSectionEventEditorScrollBar();
+      RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+      return;
+    case SchemeWindow::kRemoteControl: RedrawWindowWith(gRemoteControlWindow, DrawRemoteControlList); return;
+    default: InvalidateSchemeWindowContent(window); return;
+  }
+}
+
 }  // namespace
 
 void WireWindows() {
   gWindows.ShowMovieWindow = ShowMovieWindow;
+  gSchemeWindows.ClipWindowToPort = ClipSchemeWindowToPort;
   gSchemeWindows.InvalidateWindowContent = InvalidateSchemeWindowContent;
+  gSchemeWindows.RedrawWindowWithScrollBar = RedrawSchemeWindowWithScrollBar;
   gWindows.InvalidateMovieWindow = InvalidateMovieWindow;
   gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
     HandleJukeboxCommand(command, argument);

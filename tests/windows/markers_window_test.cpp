@@ -44,9 +44,12 @@
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/backend/clipboard.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/colour_hooks.h"
 #include "ui/colour_resources.h"
 #include "ui/layout_sizes.h"
 #include "ui/marker_flags.h"
@@ -709,6 +712,23 @@ TEST_F(MarkersWindowTest, TheScrollBarFollowsTheCountAndScrollingMovesTheRows) {
   GetWindowRect(record_.control1, &bar);
   GetWindowRect(record_.window, &window);
   EXPECT_EQ(bar.bottom, window.bottom);
+}
+
+// A scheme's list font sets the row height: the redraw that follows a
+// scheme change fits the bar to the rows that now fit, and draws at once.
+TEST_F(MarkersWindowTest, ASchemeChangesRowHeightReachesTheScrollBarAtOnce) {
+  for (int32_t i = 0; i < 12; ++i) Add(20000 + i * 10, "m" + std::to_string(i));
+  UpdateMarkersScrollBar();
+  ASSERT_EQ(GetScrollBarMax(gMarkersWindow, 0, kAxisVertical), 15 - 8);
+  constexpr int32_t kTallRow = 2 * kRowHeight;
+  gListRowHeight = kTallRow;
+  DrainMessages();
+  ValidateRect(record_.window, nullptr);
+  gSchemeWindows.RedrawWindowWithScrollBar(SchemeWindow::kMarkers);
+  const int32_t fit = (kHeight - (kTallRow + 1)) / kTallRow;
+  EXPECT_EQ(GetScrollBarMax(gMarkersWindow, 0, kAxisVertical), 15 - fit);
+  // Drawn there and then: nothing is left waiting for a paint.
+  EXPECT_FALSE(GetUpdateRect(record_.window, nullptr, false));
 }
 
 TEST_F(MarkersWindowTest, ARulerFlagShowsTheLabelBesideItsLine) {

@@ -76,4 +76,25 @@ TEST_F(SchemeRedraw, TheNotePadsTextIsRepaintedAndAWindowNotMadeIsLeftAlone) {
   EXPECT_TRUE(Invalid(gNotePadEdit));
 }
 
+TEST_F(SchemeRedraw, ClippingToAWindowsPortMakesItCurrentAndMarksItWhole) {
+  WindowRecord transport{};
+  const HWND window = Make(&gTransportWindow, &transport);
+  saved_.emplace_back(&gTrackWindow, gTrackWindow);
+  gTrackWindow = nullptr;
+  Drain();
+  ValidateRect(window, nullptr);
+  TbPortCurrentSet(nullptr);
+  // A window not made: nothing becomes current.
+  gSchemeWindows.ClipWindowToPort(SchemeWindow::kTracks);
+  EXPECT_EQ(TbPortCurrentGet(), nullptr);
+
+  gSchemeWindows.ClipWindowToPort(SchemeWindow::kTransport);
+  EXPECT_EQ(TbPortCurrentGet(), transport.port);
+  RECT client{}, update{};
+  GetClientRect(window, &client);
+  ASSERT_TRUE(GetUpdateRect(window, &update, false));
+  EXPECT_EQ(update.right - update.left, client.right - client.left);
+  EXPECT_EQ(update.bottom - update.top, client.bottom - client.top);
+}
+
 }  // namespace
