@@ -43,6 +43,7 @@
 #include "windows/markers_window.h"
 #include "windows/movie_window.h"
 #include "windows/note_edit_dialog.h"
+#include "windows/plugins/plugin_manager_window.h"
 #include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_screen_wiring.h"
 #include "windows/profile_report_dialog.h"
@@ -214,6 +215,7 @@ void WireWindows() {
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
   gSchemeLayout.RefreshJukeboxList = RefreshJukeboxWindow;
+  gSchemeLayout.SetPluginListBackground = SetPluginListBackground;
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();

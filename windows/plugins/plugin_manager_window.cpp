@@ -25,6 +25,7 @@
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_scan.h"
 #include "ui/colour_resources.h"
+#include "ui/colour_tables.h"
 #include "ui/toolkit/list_views.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_creation.h"
@@ -180,6 +181,7 @@ void CreatePluginManagerControls(HWND window) {
   if (gManagerList != 0) {
     SendMessage(gManagerList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     AddColumns();
+    SetPluginListBackground();
   }
   constexpr uint32_t kButtonStyle = WS_CHILD | WS_VISIBLE | BS_SPLITBUTTON | BS_NOTIFY;
   CreateWindowEx(0, WC_BUTTON, kMenuButtonText, kButtonStyle, kMenuButtonLeft, kMenuButtonTop, kMenuButtonWidth,
@@ -190,6 +192,15 @@ void CreatePluginManagerControls(HWND window) {
 }
 
 HWND PluginManagerList() { return gManagerList != 0 && IsWindow(gManagerList) ? gManagerList : 0; }
+
+void SetPluginListBackground() {
+  const HWND list = PluginManagerList();
+  if (list == 0) return;
+  // Before any scheme is loaded the list keeps the system's window colour.
+  const COLORREF back = gSchemeColorTable != 0 ? SchemeColorRef(kPluginListBackground) : CLR_DEFAULT;
+  SendMessage(list, LVM_SETBKCOLOR, 0, LPARAM(back));
+  InvalidateRect(list, nullptr, true);
+}
 
 bool RescanFromManager(bool dropMissing) {
   if (ConfirmSaveChanges(kConfirmContinuing)) return false;

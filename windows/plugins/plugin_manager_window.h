@@ -24,6 +24,10 @@ constexpr int16_t kPluginsChoiceRescan = 4;
 void CreatePluginManagerControls(HWND window);
 // The list control; 0 before the window made it.
 HWND PluginManagerList();
+// The list's background: the colour scheme's (the scheme's list ground,
+// as the event lists have).
+constexpr int32_t kPluginListBackground = 34;
+void SetPluginListBackground();
 // What the search field shows while empty: the placeholder for the list's
 // length when the field last showed one.
 std::string ShownSearchPlaceholder();

@@ -48,6 +48,9 @@
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/colour_hooks.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -322,6 +325,27 @@ TEST_F(PluginManagerWindow, EveryCellShowsThePluginsOwnFacts) {
                               "/plugin-manager.png";
   ASSERT_TRUE(WinWritePng(manager_.window, picture.c_str()));
   EXPECT_EQ(ReadFileBytes(picture).compare(0, 4, "\x89PNG"), 0);
+}
+
+// Each colour scheme gives the list its own ground; with none loaded the
+// list keeps the system's window colour.
+TEST_F(PluginManagerWindow, TheListTakesTheColourSchemesGround) {
+  const COLORREF system = COLORREF(SendMessage(list_, LVM_GETBKCOLOR, 0, 0));
+  std::vector<COLORREF> grounds;
+  for (int16_t scheme : {kSchemeTweed, kSchemeGolden}) {
+    SCOPED_TRACE(scheme);
+    LoadSchemeColorTable(scheme, false);
+    TbRGBColor entry{};
+    ASSERT_TRUE(SchemeColorAt(gSchemeColorTable, 34, &entry));
+    gSchemeLayout.SetPluginListBackground();
+    const COLORREF expected = RGB(entry.red >> 8, entry.green >> 8, entry.blue >> 8);
+    EXPECT_EQ(COLORREF(SendMessage(list_, LVM_GETBKCOLOR, 0, 0)), expected);
+    grounds.push_back(expected);
+  }
+  EXPECT_NE(grounds[0], grounds[1]);
+  ReleaseSchemeColorTable();
+  gSchemeLayout.SetPluginListBackground();
+  EXPECT_EQ(COLORREF(SendMessage(list_, LVM_GETBKCOLOR, 0, 0)), system);
 }
 
 TEST_F(PluginManagerWindow, AHeaderClickSortsByItsColumnAndASecondReversesIt) {
