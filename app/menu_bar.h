@@ -20,6 +20,9 @@ constexpr int16_t kMenuFile = 428, kMenuEdit = 429, kMenuOptions = 430, kMenuSwi
                   kMenuZeroCrossing = 79, kMenuQuantizeMode = 72, kMenuRewire = 77, kMenuRestoreCue = 67,
                   kMenuSetCue = 66, kMenuGrids = 70, kMenuColorSchemes = 73, kMenuHelp = -16490;
 
+// "Record Loop", by its position in the Window menu (from 1).
+constexpr int16_t kWindowsMenuRecordLoopItem = 14;
+
 // The resource of the menu bar and of its key commands.
 constexpr int16_t kMenuBarResource = 109;
 

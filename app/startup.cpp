@@ -43,6 +43,7 @@
 #include "plugins/plugin_list.h"
 #include "ui/alerts.h"
 #include "ui/toolkit/app_messages.h"
+#include "windows/record_loop_window.h"
 #include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -406,6 +407,9 @@ void StartUpUserInterface() {
   OSErr keyboardStatus = noErr;
   if (MakeKeyboardWindow(&keyboardStatus) == 0 && DebugEnabled())
     std::fprintf(stderr, "kestel: the Keyboard window not made (status %d)\n", int(keyboardStatus));
+  OSErr recordLoopStatus = noErr;
+  if (CreateRecordLoopWindow(&recordLoopStatus) == 0 && DebugEnabled())
+    std::fprintf(stderr, "kestel: the Record Loop window not made (status %d)\n", int(recordLoopStatus));
   OSErr jukeboxStatus = noErr;
   if (CreateJukeboxWindow(&jukeboxStatus) == 0 && DebugEnabled())
     std::fprintf(stderr, "kestel: the Jukebox window not made (status %d)\n", int(jukeboxStatus));

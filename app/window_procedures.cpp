@@ -15,6 +15,7 @@
 #include "app/window_scrolling.h"
 #include "app/window_sizing.h"
 #include "audiofiles/jukebox_files.h"
+#include "windows/record_loop_window.h"
 #include "windows/jukebox_window.h"
 #include "windows/keyboard_window.h"
 #include "core/ui_hooks.h"
@@ -439,6 +440,7 @@ bool KindTakes(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lP
       break;
     case kKindKeyboard: taken = HandleKeyboardWindowMessage(dialog, message, wParam, lParam, result); break;
     case kKindJukebox: taken = HandleJukeboxWindowMessage(dialog, message, wParam, lParam, result); break;
+    case kKindRecordLoop: taken = message == WM_COMMAND && HandleRecordLoopCommand(LOWORD(wParam)); break;
     case kKindPluginEditor: taken = HandlePluginEditorMessage(dialog, message, wParam, lParam); break;
     default: break;
   }

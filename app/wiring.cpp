@@ -25,6 +25,7 @@
 #include "editors/wiring.h"
 #include "generators/wiring.h"
 #include "jukebox/wiring.h"
+#include "midi/recording/recording_hooks.h"
 #include "midi/wiring.h"
 #include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
@@ -45,6 +46,7 @@
 #include "ui/window_records.h"
 #include "ui/wiring.h"
 #include "windows/about_window.h"
+#include "windows/record_loop_window.h"
 #include "windows/remote_control_commands.h"
 #include "windows/wiring.h"
 
@@ -100,6 +102,17 @@ void WireApp() {
   gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle;
   gAudioEngine.AnyTrackNeedsAudioEngine = AnyTrackNeedsAudioEngine;
   gRenderProgress.RunIdleUpdates = RunIdleUpdates;
+  // The Window menu's "Record Loop" can be chosen only while the window is
+  // in use.
+  gRecordingHooks.ShowRecordLoopWindow = [] {
+    if (const HMENU windows = GetMenuHandle(kMenuWindows)) EnableMenuItemAt(windows, kWindowsMenuRecordLoopItem);
+    ShowRecordLoopWindow();
+  };
+  gRecordingHooks.HideRecordLoopWindow = [] {
+    if (const HMENU windows = GetMenuHandle(kMenuWindows)) DisableMenuItemAt(windows, kWindowsMenuRecordLoopItem);
+    HideRecordLoopWindow();
+  };
+  gRecordingHooks.UpdateRecordLoopCount = UpdateRecordLoopCount;
 }
 
 void WireProgram() {

@@ -59,6 +59,8 @@ bool IsTrackEventListEmpty();
 void CacheTrackEventBytes(void* data);  // per-track callback
 
 OSErr CreateTrackEventList();
+// Leaves the current track's list with its end record only.
+OSErr ClearCurrentTrackEvents();
 OSErr GrowTrackEvents(int32_t n);
 // The current track's block has already grown by size bytes: opens the gap
 // at the place for tick with one move and copies the record in, its offset

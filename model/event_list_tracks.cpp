@@ -1,5 +1,7 @@
 // Event-list operations that involve the track around the list: creating
 // the list, inserting subsection records, preparing a track for playback.
+#include <cstring>
+
 #include "core/memory_helpers.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -33,6 +35,16 @@ OSErr CreateTrackEventList() {
   gCurrentTrack->eventBytes = kEventEndRecordSize;
   gWindows.InvalidateTracksWindow();
   gWindows.BuildTrackEventSummary();
+  return noErr;
+}
+
+OSErr ClearCurrentTrackEvents() {
+  const Handle list = gCurrentTrack->eventList;
+  if (list == 0) return noErr;
+  const OSErr status = SetHandleSizeChecked(list, kEventEndRecordSize);
+  if (status != noErr) return status;
+  std::memset(TbHandleDeref(list), 0, kEventEndRecordSize);
+  gCurrentTrack->eventBytes = kEventEndRecordSize;
   return noErr;
 }
 
