@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,12 @@ OSErr NameForType(FileSpec* spec, OSType type) {
   if (hasExtension) path.resize(dot);
   path.append(reinterpret_cast<const char*>(extension + 1), extension[0]);
   return TbPathToFileSpec(path.c_str(), spec);
+}
+
+// Whether both paths name one file that is there (through links too).
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code unknown;
+  return std::filesystem::equivalent(a, b, unknown);
 }
 
 // The save chooser's save routine: the export writes the file afterwards.
@@ -220,6 +228,9 @@ OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destina
     if ((options & kConvertShowSettings) != 0) status = RunExporterDialog(used, destination);
     const OSType type = fileType != 0 ? fileType : used->subtype;
     if (status == noErr && !ExporterWrites(type)) status = kMsgNoConverter;
+    // Never over its own source, which the dialog may offer: a render's
+    // caller deletes the source once the export is complete.
+    if (status == noErr && IsSameFile(SpecPath(destination), TbMoviePath(movie))) status = kErrDuplicateFile;
     if (status == noErr) {
       // The progress window names the file written, once the dialog chose it.
       const ProgressFileNamer named(destination);

@@ -59,7 +59,8 @@ OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination);
 // destination; gModalActive is 1 meanwhile and takes back its value. The
 // destination is replaced only once complete. An exception raised inside
 // ends the conversion with kErrMovieConversionRaised and closes its
-// progress window. kMsgNoConverter for a type no exporter here writes.
+// progress window. kMsgNoConverter for a type no exporter here writes;
+// kErrDuplicateFile for a destination that is the movie's own file.
 OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,
                                 OSType creator, uint32_t options, MovieExporter* exporter);
 

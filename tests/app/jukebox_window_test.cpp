@@ -1227,6 +1227,13 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToWav));
   EXPECT_EQ(MessageJournalEntries().size(), 1u);
   EXPECT_TRUE(ReadFileBytes(song) == before);
+  // Via QuickTime the source chosen in the exporter's dialog.
+  filter = 2;
+  MessageJournalClear();
+  RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxViaQuickTime));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_TRUE(ReadFileBytes(song) == before);
+  gMovieExporter = MovieExporter{};
   WinSetChooserHook(nullptr);
   gUserInterface = savedHooks;
   gMediaFolderSpec = FileSpec{};

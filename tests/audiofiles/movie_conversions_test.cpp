@@ -388,8 +388,9 @@ TEST_F(ExporterConversions, TheFileChosenIsNamedByTheTypeChosen) {
   }
 }
 
-// A cancel in the dialog, a type no exporter here writes and a render that
-// is no audio file keep the render as it was and make no file.
+// A cancel in the dialog, the render's own file chosen in it, a type no
+// exporter here writes and a render that is no audio file keep the render
+// as it was and make no file.
 TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   const std::string render = Render("SongMix.caf");
   const std::string kept = Samples(render);
@@ -400,6 +401,19 @@ TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   EXPECT_EQ(gModalActive, 0);
   EXPECT_EQ(Samples(render), kept);
   EXPECT_EQ(FilesInMedia(), 1u);
+
+  // The render's own file chosen in the dialog (by a second name too): the
+  // export would replace the render and the render's deletion then take it.
+  ASSERT_EQ(symlink(render.c_str(), Path("alias.caf").c_str()), 0);
+  for (const std::string& chosen : {render, Path("alias.caf")}) {
+    SCOPED_TRACE(chosen);
+    gAnswer.path = chosen;
+    gAnswer.type = FourCC("WAVE");
+    EXPECT_EQ(ConvertRenderedFile(&source, &out, false, false, nullptr), kErrDuplicateFile);
+    EXPECT_EQ(gModalActive, 0);
+    EXPECT_EQ(Samples(render), kept);
+    EXPECT_EQ(FilesInMedia(), 1u);
+  }
 
   const std::string damaged = Path("media/BrokenMix.caf");
   WriteFileBytes(damaged, std::string(20000, '\x33'));
