@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "audiofiles/conversions.h"
 #include "audiofiles/mp3_encoder.h"
@@ -17,6 +21,7 @@
 #include "docs/document_save_state.h"
 #include "docs/media_folder.h"
 #include "platform/files.h"
+#include "platform/media_writer.h"
 #include "platform/status.h"
 #include "platform/text.h"
 
@@ -39,11 +44,9 @@ int32_t ExporterIndex(OSType exporterType) {
   return -1;
 }
 
-// Whether an exporter here writes files of the type: MP3 and movies are
-// made by their own routes, never from a movie's sound.
-bool ExporterWrites(OSType type) {
-  return type != FourCC("MP3 ") && type != kFileTypeMovie && ExporterIndex(type) >= 0;
-}
+// Whether an exporter here writes files of the type: MP3 goes its own way,
+// never from a movie's sound.
+bool ExporterWrites(OSType type) { return type != FourCC("MP3 ") && ExporterIndex(type) >= 0; }
 
 // The extensions files of the exporter dialog's types go by, lower case.
 struct TypeExtensions {
@@ -81,11 +84,18 @@ OSErr NameForType(FileSpec* spec, OSType type) {
   return TbPathToFileSpec(path.c_str(), spec);
 }
 
+// Whether both paths name one file that is there (through links too).
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code unknown;
+  return std::filesystem::equivalent(a, b, unknown);
+}
+
 // The save chooser's save routine: the export writes the file afterwards.
 OSErr AcceptChosenFile(FileReply*, uint8_t*) { return noErr; }
 
-// The movie's sound into the file, replacing it once complete.
-OSErr ConvertMovieSound(TbMovie* movie, FileSpec* destination, OSType type, OSType creator) {
+// The movie's sound into a file of the type (a QuickTime movie goes
+// through AIFF), replacing the file there only once complete.
+OSErr ConvertMovieSoundToType(TbMovie* movie, FileSpec* destination, OSType type) {
   FileSpec source = {};
   if (OSErr status = TbPathToFileSpec(TbMoviePath(movie), &source); status != noErr) return status;
   ExportSettings settings = {};
@@ -96,8 +106,56 @@ OSErr ConvertMovieSound(TbMovie* movie, FileSpec* destination, OSType type, OSTy
   // Each type's own byte order.
   settings.code = type == FourCC("WAVE") ? kSampleSowt : kSampleTwos;
   settings.keepName = true;
+  return ConvertAudioFile(&source, destination, kFileTypeMovie, kExportingAudioMessage, &settings);
+}
+
+// Frames copied into the movie at a time.
+constexpr int32_t kQuickTimeBlockFrames = 16384;
+
+// The samples of a plain AIFF file of 16-bit big-endian samples into a
+// QuickTime movie's sound track at `made`.
+OSErr WriteQuickTimeSound(const FileSpec* plain, const FileSpec* made) {
+  PlainSource input;
+  if (OSErr status = input.Open(plain); status != noErr) return status;
+  const PlainLayout& layout = input.Layout();
+  if (layout.bits != kExportBits || layout.isFloat || layout.littleEndian) return kErrParam;
+  QuickTimeSoundWriter writer;
+  const int32_t rate = int32_t(std::lround(input.Rate()));
+  if (OSErr status = writer.Open(SpecPath(made).c_str(), rate, layout.channels); status != noErr) return status;
+  std::vector<uint8_t> block(size_t(kQuickTimeBlockFrames) * size_t(layout.BytesPerFrame()));
+  for (int64_t first = 0; first < input.Frames();) {
+    int32_t got = 0;
+    if (OSErr status = input.ReadFrames(first, kQuickTimeBlockFrames, block.data(), &got); status != noErr)
+      return status;
+    if (got == 0) break;
+    if (OSErr status = writer.Write(block.data(), got); status != noErr) return status;
+    first += got;
+  }
+  return writer.Finish();
+}
+
+// The movie's sound as a QuickTime movie of one sound track: taken into an
+// AIFF beside the destination, then written into the movie under a name of
+// its own, which replaces the destination only once complete. Neither
+// file is left behind.
+OSErr ConvertMovieSoundToQuickTime(TbMovie* movie, FileSpec* destination) {
+  FileSpec plain = {};
+  FileSpec made = {};
+  if (OSErr status = UnfinishedConversionSpec(destination, &plain); status != noErr) return status;
+  if (OSErr status = UnfinishedConversionSpec(destination, &made); status != noErr) return status;
+  OSErr status = ConvertMovieSoundToType(movie, &plain, kDefaultExporterType);
+  if (status == noErr) status = WriteQuickTimeSound(&plain, &made);
+  NativeFileDelete(SpecPath(&plain).c_str());
+  if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), SpecPath(destination).c_str());
+  if (status != noErr) NativeFileDelete(SpecPath(&made).c_str());
+  return status;
+}
+
+// The movie's sound into the file, replacing it once complete.
+OSErr ConvertMovieSound(TbMovie* movie, FileSpec* destination, OSType type, OSType creator) {
   FileSpec made = *destination;
-  OSErr status = ConvertAudioFile(&source, &made, kFileTypeMovie, kExportingAudioMessage, &settings);
+  OSErr status = type == kFileTypeMovie ? ConvertMovieSoundToQuickTime(movie, &made)
+                                        : ConvertMovieSoundToType(movie, &made, type);
   if (status == noErr && creator != 0) status = FileSetTypeCreator(SpecPath(&made).c_str(), type, creator);
   return status;
 }
@@ -170,6 +228,9 @@ OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destina
     if ((options & kConvertShowSettings) != 0) status = RunExporterDialog(used, destination);
     const OSType type = fileType != 0 ? fileType : used->subtype;
     if (status == noErr && !ExporterWrites(type)) status = kMsgNoConverter;
+    // Never over its own source, which the dialog may offer: a render's
+    // caller deletes the source once the export is complete.
+    if (status == noErr && IsSameFile(SpecPath(destination), TbMoviePath(movie))) status = kErrDuplicateFile;
     if (status == noErr) {
       // The progress window names the file written, once the dialog chose it.
       const ProgressFileNamer named(destination);

@@ -19,7 +19,7 @@ inline constexpr OSType kExporterTypes[] = {FourCC("MP3 "), FourCC("AIFF"), Four
                                             FourCC("MooV"), FourCC("OggV"), FourCC("FLAC")};
 constexpr OSType kDefaultExporterType = FourCC("AIFF");
 // The types the exporters here write, in the order the exporter's dialog
-// offers them (MP3 and movies go their own ways).
+// offers them (MP3 goes its own way, movies are asked for by their type).
 inline constexpr OSType kExporterDialogTypes[] = {FourCC("AIFF"), FourCC("WAVE"), FourCC("FLAC"), FourCC("OggV")};
 
 // The options of a conversion: replace a file that is there, export only;
@@ -53,12 +53,14 @@ OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination);
 // Converts the movie's sound (`track`: kWholeMovie or its first sound
 // track, 0) into *destination, a file of `fileType` (0: the exporter's,
 // else AIFF) with `creator` (0: the program's), at the movie's rate and
-// channels, samples of at most 16 bits. With kConvertShowSettings the
+// channels, samples of at most 16 bits; a QuickTime movie ('MooV') holds
+// one sound track of 16-bit big-endian samples. With kConvertShowSettings the
 // exporter's dialog comes first and may change the type and the
 // destination; gModalActive is 1 meanwhile and takes back its value. The
 // destination is replaced only once complete. An exception raised inside
 // ends the conversion with kErrMovieConversionRaised and closes its
-// progress window. kMsgNoConverter for a type no exporter here writes.
+// progress window. kMsgNoConverter for a type no exporter here writes;
+// kErrDuplicateFile for a destination that is the movie's own file.
 OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,
                                 OSType creator, uint32_t options, MovieExporter* exporter);
 

@@ -12,13 +12,18 @@
 
 namespace {
 
-constexpr OSType kConversionTypes[kJukeboxConversionCount] = {FourCC("MP3 "), FourCC("AIFF"), FourCC("WAVE"), 0,
-                                                              FourCC("FLAC"), FourCC("OggV"), 0};
+// Through the exporter, the type is the one its dialog chooses: the
+// exporter's, AIFF until one is chosen.
+constexpr OSType kConversionTypes[kJukeboxConversionCount] = {
+    FourCC("MP3 "), FourCC("AIFF"), FourCC("WAVE"), FourCC("MooV"), FourCC("FLAC"), FourCC("OggV"), 0};
 constexpr char kIntermediateSuffix[] = ".intermediate.aif";
 
 }  // namespace
 
 OSType JukeboxConversionType(int32_t conversion) {
+  if (conversion == kJukeboxViaQuickTime) {
+    return gMovieExporter.subtype != 0 ? gMovieExporter.subtype : kDefaultExporterType;
+  }
   return conversion >= 0 && conversion < kJukeboxConversionCount ? kConversionTypes[conversion] : 0;
 }
 
@@ -41,6 +46,12 @@ OSErr JukeboxConversionDestination(const FileSpec* source, int32_t conversion, F
 OSErr ConvertJukeboxFile(const FileSpec* source, int32_t conversion, const FileSpec* destination) {
   if (!JukeboxConversionAvailable(conversion)) return kMsgNoConverter;
   if (SpecPath(source) == SpecPath(destination)) return kErrDuplicateFile;
+  if (conversion == kJukeboxViaQuickTime) {
+    // The exporter's dialog chooses the type and the file, the proposed
+    // one first; the exporter of the run remembers the type.
+    FileSpec made = *destination;
+    return ConvertFileThroughMovie(source, &made, kConvertReplaceExportAsking, &gMovieExporter);
+  }
   if (conversion != kJukeboxToMp3) {
     MovieExporter exporter = {JukeboxConversionType(conversion), false};
     FileSpec made = *destination;

@@ -18,8 +18,9 @@ enum JukeboxConversion : int32_t {
 };
 constexpr int32_t kJukeboxConversionCount = 7;
 
-// The file type a conversion writes; 0 for those no writer here makes
-// (the QuickTime movie formats).
+// The file type a conversion writes: QuickTime Audio a QuickTime movie of
+// the sound, the conversion via QuickTime the type the exporter of the run
+// has (its dialog may choose another); 0 for no conversion.
 OSType JukeboxConversionType(int32_t conversion);
 // Whether the conversion can run: it has a writer and, for MP3, the
 // encoder library loads.
@@ -31,5 +32,7 @@ OSErr JukeboxConversionDestination(const FileSpec* source, int32_t conversion, F
 // replacing a file there only once the new one is complete; a failure
 // leaves no new file behind. A destination that is the source itself is
 // refused (kErrDuplicateFile); kMsgNoConverter for a conversion that is not
-// available.
+// available. The conversion via QuickTime first shows the exporter's
+// dialog, the destination proposed; the file and type chosen there are
+// made (kErrUserCanceled when it is cancelled).
 OSErr ConvertJukeboxFile(const FileSpec* source, int32_t conversion, const FileSpec* destination);

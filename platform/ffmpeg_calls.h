@@ -1,4 +1,4 @@
-// FFmpeg's calls as the platform's media readers use them. The libraries
+// FFmpeg's calls as the platform's media readers and writer use them. The libraries
 // are opened when the first media file is read, not linked: they bring
 // about a hundred libraries of their own, whose loading every start of the
 // program would pay. Included by the platform's media files alone.
@@ -22,7 +22,9 @@ extern "C" {
   X(avcodec_alloc_context3) X(avcodec_flush_buffers) X(avcodec_free_context) X(avcodec_open2)                   \
   X(avcodec_parameters_to_context) X(avcodec_receive_frame) X(avcodec_send_packet)                              \
   X(av_find_best_stream) X(av_read_frame) X(av_seek_frame) X(avformat_close_input) X(avformat_find_stream_info) \
-  X(avformat_open_input)
+  X(avformat_open_input)                                                                                        \
+  X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header) X(av_write_frame)           \
+  X(av_write_trailer) X(avformat_free_context) X(avio_open) X(avio_closep)
 
 struct FfmpegCalls {
 #define KESTEL_FFMPEG_FIELD(name) decltype(&::name) name = nullptr;

@@ -8,6 +8,14 @@
 #include <string>
 
 #include "platform/media_reader.h"
+#include "platform/movie_layer.h"
+
+// FFmpeg's libraries are opened when the first media file is read, so a
+// start that opens no movie pays nothing for them, and a machine without
+// them still runs: each movie or compressed file then says its converter is
+// missing. Nothing is left to start or stop here.
+OSErr TbMovieLayerInit() { return noErr; }
+void TbMovieLayerTerm() {}
 
 struct TbMovie {
   std::string path;

@@ -1,10 +1,4 @@
-#include "platform/movie_layer.h"
 #include "platform/sound_converter.h"
-
-// STAND-IN(platform): the movie services are not built yet; there is
-// nothing to start or stop, so the start always succeeds.
-OSErr TbMovieLayerInit() { return noErr; }
-void TbMovieLayerTerm() {}
 
 // STAND-IN(platform): no sound converter exists yet, and none of the
 // program's own formats needs one: running or closing one is unimplemented.

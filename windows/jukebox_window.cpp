@@ -771,6 +771,12 @@ void ConvertJukeboxEntryFile(int32_t entryIndex, int32_t conversion) {
     ShowFileErrorAlert(&source, status);
     return;
   }
+  if (conversion == kJukeboxViaQuickTime) {
+    // The exporter asks for the type and the file itself.
+    const OSErr status = ConvertJukeboxFile(&source, conversion, &proposed);
+    if (status != noErr && status != kErrUserCanceled) ShowFileErrorAlert(&source, status);
+    return;
+  }
   const std::string path = SpecPath(&proposed);
   Str255 name;
   PascalFromString(path.substr(path.rfind('/') + 1), name);

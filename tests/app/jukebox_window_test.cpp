@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/help_tags_by_kind.h"
+#include "audiofiles/movie_conversions.h"
 #include "audiofiles/mp3_encoder.h"
 #include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
@@ -27,6 +28,7 @@
 #include "jukebox/jukebox_preset_list.h"
 #include "jukebox/jukebox_presets.h"
 #include "core/stored_records.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
@@ -811,12 +813,10 @@ TEST_F(JukeboxWindow, TheContextMenuMovesClearsAndColoursTheSelection) {
     SendMessage(List(), WM_RBUTTONDOWN, MK_RBUTTON, at);
     SendMessage(List(), WM_RBUTTONUP, 0, at);
   };
-  // What is not built yet is shown, disabled.
   const HMENU menu = BuildJukeboxContextMenu();
-  for (const UINT item : {kJukeboxContextLastConversion})
-    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   for (const UINT item : {kJukeboxContextGetInfo, kJukeboxContextShowFile, kJukeboxContextPlayNext, kJukeboxContextDelete,
-                          kJukeboxContextDisable, kJukeboxContextClear, kJukeboxContextNowText})
+                          kJukeboxContextDisable, kJukeboxContextClear, kJukeboxContextLastConversion,
+                          kJukeboxContextNowText})
     EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   DestroyMenu(menu);
   // The right click selects its row; "Move To Play Next Position" puts
@@ -1115,9 +1115,11 @@ std::string CommandOutput(const std::string& command) {
 // A conversion asks where the file goes, proposing the source's name with
 // the format's extension in its folder, and writes the whole file there in
 // that format at the source's rate and channels: the lossless ones sample
-// for sample. The movie formats have no writer here and stay disabled, MP3
-// only with the encoder library; converting a file onto itself is refused
-// and leaves it as it was.
+// for sample; QuickTime Audio is a QuickTime movie of the sound. Via
+// QuickTime the exporter's dialog chooses the type and the file, and a
+// cancel there writes nothing and says nothing. MP3 is offered only with
+// the encoder library; converting a file onto itself is refused and leaves
+// it as it was.
 TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   ASSERT_NE(Make(), 0u);
   // No song, so no media folder: the intermediates go beside the file made.
@@ -1129,19 +1131,30 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   ASSERT_EQ(AddDroppedJukeboxFile(&spec, FourCC("WAVE"), false), noErr);
   RefreshJukeboxWindow();
   SelectOnlyJukeboxPosition(0);
+  gMovieExporter = MovieExporter{};
+  // The exporter's dialog is the program's save chooser.
+  const UserInterfaceHooks savedHooks = gUserInterface;
+  gUserInterface.ChooseFileToSave = ChooseFileToSave;
   const HMENU menu = BuildJukeboxContextMenu();
   for (const UINT item : {kJukeboxContextFirstConversion + kJukeboxToQuickTime,
                           kJukeboxContextFirstConversion + kJukeboxViaQuickTime})
-    EXPECT_NE(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
+    EXPECT_EQ(GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED, 0u) << item;
   const bool mp3 = (GetMenuState(menu, kJukeboxContextFirstConversion + kJukeboxToMp3, MF_BYCOMMAND) & MF_GRAYED) == 0;
   EXPECT_EQ(mp3, LoadMp3Encoder());
   DestroyMenu(menu);
 
   static std::string proposed, answer;
+  // The filter chosen (1-based), 0 to keep the one offered first; whether
+  // the chooser is cancelled.
+  static uint32_t filter;
+  static bool cancel;
+  filter = 0;
+  cancel = false;
   WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* chosen) {
     proposed = request.initialFolder + "|" + request.defaultName;
-    chosen->chosen = true;
+    chosen->chosen = !cancel;
     chosen->path = answer;
+    chosen->filterIndex = filter;
     return true;
   });
   const auto samplesOf = [](const std::string& path) {
@@ -1151,31 +1164,51 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   ASSERT_EQ(samples.size(), size_t(11025 / 2) * 2 * 2);
   struct Case {
     int32_t conversion;
+    const char* proposed;
     const char* name;
+    uint32_t filter;
+    size_t magicAt;
     const char* magic;
     bool lossless;
   };
-  const Case cases[] = {{kJukeboxToAif, "tone.AIF", "FORM", true},
-                        {kJukeboxToFlac, "tone.FLA", "fLaC", true},
-                        {kJukeboxToOgg, "tone.OGG", "OggS", false}};
+  // Via QuickTime the exporter's dialog offers AIFF, WAVE, FLAC and Ogg
+  // Vorbis, the AIFF exporter's name proposed; FLAC is chosen.
+  const Case cases[] = {{kJukeboxToAif, "tone.AIF", "tone.AIF", 0, 0, "FORM", true},
+                        {kJukeboxToFlac, "tone.FLA", "tone.FLA", 0, 0, "fLaC", true},
+                        {kJukeboxToOgg, "tone.OGG", "tone.OGG", 0, 0, "OggS", false},
+                        {kJukeboxToQuickTime, "tone.MOV", "tone.MOV", 0, 4, "ftyp", true},
+                        {kJukeboxViaQuickTime, "tone.AIF", "via.flac", 3, 0, "fLaC", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     answer = folder_ + "/out/" + c.name;
+    filter = c.filter;
     mkdir((folder_ + "/out").c_str(), 0755);
     MessageJournalClear();
     RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + c.conversion));
     for (const JournalEntry& shown : MessageJournalEntries()) ADD_FAILURE() << shown.text;
-    EXPECT_NE(proposed.find(c.name), std::string::npos) << proposed;
+    EXPECT_NE(proposed.find(c.proposed), std::string::npos) << proposed;
     EXPECT_EQ(proposed.rfind(folder_, 0), 0u) << proposed;
     const std::string made = ReadFileBytes(answer);
-    ASSERT_GE(made.size(), 4u);
-    EXPECT_EQ(made.substr(0, 4), c.magic);
+    ASSERT_GE(made.size(), c.magicAt + 4);
+    EXPECT_EQ(made.substr(c.magicAt, 4), c.magic);
     EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + answer + "'"),
               "11025,2\n");
     if (c.lossless) EXPECT_TRUE(samplesOf(answer) == samples) << "the samples are the source's";
   }
-  EXPECT_EQ(CommandOutput("LC_ALL=C ls -A '" + folder_ + "/out'"), "tone.AIF\ntone.FLA\ntone.OGG\n")
+  EXPECT_EQ(CommandOutput("LC_ALL=C ls -A '" + folder_ + "/out'"),
+            "tone.AIF\ntone.FLA\ntone.MOV\ntone.OGG\nvia.flac\n")
       << "no intermediate left";
+  // The exporter keeps the type chosen and proposes it next; a cancel.
+  filter = 0;
+  cancel = true;
+  answer = folder_ + "/out/cancelled.flac";
+  MessageJournalClear();
+  RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxViaQuickTime));
+  cancel = false;
+  EXPECT_NE(proposed.find("tone.FLA"), std::string::npos) << proposed;
+  EXPECT_EQ(MessageJournalEntries().size(), 0u);
+  EXPECT_EQ(NativeFileExists(answer.c_str()), kErrFileNotFound);
+  gMovieExporter = MovieExporter{};
   if (mp3) {
     answer = folder_ + "/out/tone.MP3";
     RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToMp3));
@@ -1194,7 +1227,15 @@ TEST_F(JukeboxWindow, TheConversionsWriteTheSelectedFileInTheChosenFormat) {
   RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxToWav));
   EXPECT_EQ(MessageJournalEntries().size(), 1u);
   EXPECT_TRUE(ReadFileBytes(song) == before);
+  // Via QuickTime the source chosen in the exporter's dialog.
+  filter = 2;
+  MessageJournalClear();
+  RunJukeboxContextItem(UINT(kJukeboxContextFirstConversion + kJukeboxViaQuickTime));
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_TRUE(ReadFileBytes(song) == before);
+  gMovieExporter = MovieExporter{};
   WinSetChooserHook(nullptr);
+  gUserInterface = savedHooks;
   gMediaFolderSpec = FileSpec{};
 }
 

@@ -19,6 +19,7 @@
 #include "platform/status.h"
 #include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -89,6 +90,65 @@ TEST_F(MovieConversions, AMoviesSoundComesOutWholeInTheExportersType) {
     EXPECT_TRUE(Samples(out) == expected) << "the samples are the movie's";
     EXPECT_EQ(FilesInMedia(), 0u);
   }
+}
+
+// A movie's sound as a QuickTime movie of one sound track: ffprobe reads a
+// QuickTime file with uncompressed big-endian 16-bit sound at the movie's
+// rate and channels, whose samples are the movie's; a movie file that was
+// there is replaced, and nothing else is left beside it. A damaged source,
+// or a destination folder that takes no more bytes, fails with a status and
+// leaves the movie that was there as it was.
+TEST_F(MovieConversions, AMoviesSoundBecomesAQuickTimeMovieOfItsSound) {
+  struct Case {
+    int channels;
+    int rate;
+  };
+  const std::string out = Path("out/sound.mov");
+  Run("mkdir -p '" + Path("out") + "'");
+  Run("ffmpeg -v error -y -f lavfi -i 'sine=f=100:sample_rate=8000:d=0.1' -c:a pcm_s16be '" + out + "'");
+  for (const Case& c : {Case{2, 44100}, Case{1, 22050}}) {
+    SCOPED_TRACE(c.channels);
+    const std::string movie = Path("film" + std::to_string(c.channels) + ".mkv");
+    Run("ffmpeg -v error -y -f lavfi -i 'color=c=gray:s=32x24:r=10:d=1' -f lavfi -i 'sine=f=330:sample_rate=" +
+        std::to_string(c.rate) + ":d=1' -ac " + std::to_string(c.channels) + " -c:v ffv1 -c:a flac '" + movie + "'");
+    const FileSpec source = SpecOfPath(movie);
+    FileSpec destination = SpecOfPath(out);
+    MovieExporter exporter = {FourCC("MooV"), true};
+    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, &exporter), noErr);
+    const std::string format =
+        Trimmed(RunTool("ffprobe -v error -show_entries format=format_name -of csv=p=0 '" + out + "'").text);
+    EXPECT_NE(format.find("mov"), std::string::npos) << format;
+    EXPECT_EQ(Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" +
+                              out + "'")
+                          .text),
+              "pcm_s16be," + std::to_string(c.rate) + "," + std::to_string(c.channels));
+    const std::string expected = Samples(movie);
+    ASSERT_EQ(expected.size(), size_t(c.rate * c.channels * 2));
+    EXPECT_TRUE(Samples(out) == expected) << "the samples are the movie's";
+    EXPECT_EQ(RunTool("LC_ALL=C ls -A '" + Path("out") + "'").text, "sound.mov\n");
+    EXPECT_EQ(FilesInMedia(), 0u);
+  }
+
+  const std::string kept = ReadFileBytes(out);
+  WriteFileBytes(Path("noise.mkv"), std::string(20000, '\x33'));
+  const FileSpec damaged = SpecOfPath(Path("noise.mkv"));
+  FileSpec destination = SpecOfPath(out);
+  MovieExporter exporter = {FourCC("MooV"), true};
+  EXPECT_EQ(ConvertFileThroughMovie(&damaged, &destination, kConvertReplaceExport, &exporter), kErrAudioStreamDamaged);
+  EXPECT_TRUE(ReadFileBytes(out) == kept);
+
+  // Writes past 4 KB fail (EFBIG) while the file-size limit holds.
+  const FileSpec film = SpecOfPath(Path("film2.mkv"));
+  OSErr full = noErr;
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    full = ConvertFileThroughMovie(&film, &destination, kConvertReplaceExport, &exporter);
+  }
+  EXPECT_NE(full, noErr);
+  EXPECT_TRUE(ReadFileBytes(out) == kept);
+  EXPECT_EQ(RunTool("LC_ALL=C ls -A '" + Path("out") + "'").text, "sound.mov\n");
+  EXPECT_EQ(FilesInMedia(), 0u);
 }
 
 // A file that is no media file, a movie without sound and a type no
@@ -328,8 +388,9 @@ TEST_F(ExporterConversions, TheFileChosenIsNamedByTheTypeChosen) {
   }
 }
 
-// A cancel in the dialog, a type no exporter here writes and a render that
-// is no audio file keep the render as it was and make no file.
+// A cancel in the dialog, the render's own file chosen in it, a type no
+// exporter here writes and a render that is no audio file keep the render
+// as it was and make no file.
 TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   const std::string render = Render("SongMix.caf");
   const std::string kept = Samples(render);
@@ -341,6 +402,19 @@ TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   EXPECT_EQ(Samples(render), kept);
   EXPECT_EQ(FilesInMedia(), 1u);
 
+  // The render's own file chosen in the dialog (by a second name too): the
+  // export would replace the render and the render's deletion then take it.
+  ASSERT_EQ(symlink(render.c_str(), Path("alias.caf").c_str()), 0);
+  for (const std::string& chosen : {render, Path("alias.caf")}) {
+    SCOPED_TRACE(chosen);
+    gAnswer.path = chosen;
+    gAnswer.type = FourCC("WAVE");
+    EXPECT_EQ(ConvertRenderedFile(&source, &out, false, false, nullptr), kErrDuplicateFile);
+    EXPECT_EQ(gModalActive, 0);
+    EXPECT_EQ(Samples(render), kept);
+    EXPECT_EQ(FilesInMedia(), 1u);
+  }
+
   const std::string damaged = Path("media/BrokenMix.caf");
   WriteFileBytes(damaged, std::string(20000, '\x33'));
   gAnswer.path = Path("Broken.aif");
@@ -350,15 +424,12 @@ TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   EXPECT_TRUE(Exists(damaged));
   EXPECT_FALSE(Exists(Path("Broken.aif")));
 
-  // A movie's sound straight into an MP3 or a movie, or from a track the
-  // movie does not have.
+  // A movie's sound straight into an MP3, or from a track the movie does
+  // not have.
   TbMovie* movie = nullptr;
   ASSERT_EQ(TbMovieFileOpenSound(render.c_str(), &movie), noErr);
   FileSpec destination = SpecOfPath(Path("out.aif"));
   EXPECT_EQ(ConvertMovieToFileGuarded(movie, kWholeMovie, &destination, FourCC("MP3 "), 0, kConvertReplaceExport,
-                                      nullptr),
-            kMsgNoConverter);
-  EXPECT_EQ(ConvertMovieToFileGuarded(movie, kWholeMovie, &destination, FourCC("MooV"), 0, kConvertReplaceExport,
                                       nullptr),
             kMsgNoConverter);
   EXPECT_EQ(ConvertMovieToFileGuarded(movie, 1, &destination, 0, 0, kConvertReplaceExport, nullptr), kErrParam);
