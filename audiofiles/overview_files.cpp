@@ -13,6 +13,7 @@
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/track_audio.h"
+#include "core/user_feedback.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -21,6 +22,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,12 +30,13 @@ constexpr int32_t kBlockCountBytes = 4;
 // The header's 16-bit words, then its 32-bit words, that a file stores
 // big-endian.
 constexpr size_t kHeaderShortFields[] = {offsetof(AudioOverviewHeader, channels),
-                                         offsetof(AudioOverviewHeader, reserved2)};
+                                         offsetof(AudioOverviewHeader, reserved2),
+                                         offsetof(AudioOverviewHeader, summaryGroup)};
 constexpr size_t kHeaderLongFields[] = {
     offsetof(AudioOverviewHeader, fingerprint), offsetof(AudioOverviewHeader, count),
     offsetof(AudioOverviewHeader, peakTick),  offsetof(AudioOverviewHeader, peakEntry),
     offsetof(AudioOverviewHeader, drawTick),  offsetof(AudioOverviewHeader, drawEntry),
-    offsetof(AudioOverviewHeader, link)};
+    offsetof(AudioOverviewHeader, summaryBytes), offsetof(AudioOverviewHeader, link)};
 
 // Turns a header between memory order and file order (the swap is its own
 // inverse on this little-endian machine's layout: each field is reversed).
@@ -46,7 +49,16 @@ void SwapOverviewHeader(uint8_t* header) {
 int64_t ChannelBlockBytes(const uint8_t* at) {
   AudioOverviewHeader header;
   std::memcpy(&header, at, sizeof header);
-  return kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+  return OverviewChannelBlockBytes(header);
+}
+
+// A file whose summary did not match its entries: the summary was built
+// again, and the user learns which file held the damage.
+void ReportRebuiltSummary(const std::string& path) {
+  const std::string text = "The waveform summary in \"" + path + "\" was damaged and has been rebuilt.";
+  Str255 message;
+  TbStringCopyCToPascal(text.c_str(), message);
+  ReportErrorText(noErr, message);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -165,10 +177,15 @@ OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overvi
   AudioOverviewHeader first;
   std::memcpy(&first, packed.data(), sizeof first);
   *overview = PackOverviewChannels(found);
+  if (*overview == 0) return kErrMemFull;
   // The stamp goes along: a file from before the audio or the tempo map
   // changed is then known as such when the track is drawn.
   StampOverview(*overview, first.fingerprint);
-  return *overview != 0 ? noErr : kErrMemFull;
+  // The summary is always the one just built from the entries; a file
+  // from before summaries has none, which is no damage.
+  if (CompareOverviewSummaries(packed.data(), int64_t(packed.size()), *overview) == OverviewSummaryState::kDamaged)
+    ReportRebuiltSummary(path);
+  return noErr;
 }
 
 void SaveOverviewFiles(const FileSpec* document) {
