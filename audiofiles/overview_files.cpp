@@ -52,10 +52,10 @@ int64_t ChannelBlockBytes(const uint8_t* at) {
   return OverviewChannelBlockBytes(header);
 }
 
-// A file whose summary did not match its entries: the summary was built
-// again, and the user learns which file held the damage.
-void ReportRebuiltSummary(const std::string& path) {
-  const std::string text = "The waveform summary in \"" + path + "\" was damaged and has been rebuilt.";
+// A damaged overview file: the user learns which file it was and that
+// nothing is lost but the time to build it again.
+void ReportDamagedOverviewFile(const std::string& path, const char* what) {
+  const std::string text = "The waveform overview file \"" + path + "\" was damaged: " + what;
   Str255 message;
   TbStringCopyCToPascal(text.c_str(), message);
   ReportErrorText(noErr, message);
@@ -184,7 +184,7 @@ OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overvi
   // The summary is always the one just built from the entries; a file
   // from before summaries has none, which is no damage.
   if (CompareOverviewSummaries(packed.data(), int64_t(packed.size()), *overview) == OverviewSummaryState::kDamaged)
-    ReportRebuiltSummary(path);
+    ReportDamagedOverviewFile(path, "its summary has been built again.");
   return noErr;
 }
 
@@ -231,7 +231,12 @@ void LoadOverviewFiles() {
     Handle overview = 0;
     OSErr status = TbAliasResolve(nullptr, data->overviewAlias, &spec, &changed);
     data = AudioChannelDataOf(audioData);
-    if (status == noErr) status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
+    if (status == noErr) {
+      status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
+      // A file that breaks the layout; one of another channel count
+      // belongs to audio since changed and is no damage.
+      if (status == kErrEndOfFile) ReportDamagedOverviewFile(SpecPath(&spec), "the overview will be built again.");
+    }
     data = AudioChannelDataOf(audioData);
     if (status != noErr) {
       FreeOverviewAlias(data);

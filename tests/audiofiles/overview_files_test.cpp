@@ -278,11 +278,17 @@ TEST_F(OverviewFilesOfSong, EachTrackHasItsOwnFileAndOnlyThisSongsStaleFilesGo) 
   EXPECT_EQ(Bytes(OverviewOf(mono)), monoBytes);
   EXPECT_EQ(Bytes(OverviewOf(stereo)), stereoBytes);
 
-  // A damaged file is dropped with its alias; the other track keeps its own.
-  WriteFileBytes(folder + "/" + OverviewFileName("Song.kst", 1, 3), std::string(200, '\x7f'));
+  // A damaged file is dropped with its alias, the user told which file it
+  // was; the other track keeps its own.
+  const std::string damaged = folder + "/" + OverviewFileName("Song.kst", 1, 3);
+  WriteFileBytes(damaged, std::string(200, '\x7f'));
   DropTrackOverview(mono);
   DropTrackOverview(stereo);
+  ClearKeptFeedback();
   LoadOverviewFiles();
+  EXPECT_EQ(LastKeptReport().count, 1u);
+  const std::string text(reinterpret_cast<const char*>(LastKeptReport().text + 1), LastKeptReport().text[0]);
+  EXPECT_NE(text.find(OverviewFileName("Song.kst", 1, 3)), std::string::npos) << text;
   EXPECT_EQ(OverviewOf(stereo), 0u);
   EXPECT_EQ(AliasOf(stereo), 0u);
   EXPECT_EQ(AudioChannelDataOf(stereo)->overviewState, kOverviewStateReady) << "built again when drawn";
