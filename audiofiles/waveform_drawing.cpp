@@ -353,7 +353,17 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
       index = int32_t(header.drawEntry);
       tick = int32_t(header.drawTick);
     }
+    // Up to the first entry that reaches the view: whole summary groups
+    // that end before it are passed at once.
     while (index < channel.count) {
+      if (channel.summary != nullptr && index % kOverviewSummaryGroup == 0) {
+        const int32_t ticks = ReadOverviewSummaryRecord(channel.summary, index / kOverviewSummaryGroup).ticks;
+        if (int64_t(tick) + ticks <= view.firstTick) {
+          tick += ticks;
+          index = std::min(channel.count, index + kOverviewSummaryGroup);
+          continue;
+        }
+      }
       const int32_t ticks = OverviewEntryTicks(channel.entries[2 * index], channel.entries[2 * index + 1]);
       if (tick + ticks > view.firstTick) break;
       tick += ticks;

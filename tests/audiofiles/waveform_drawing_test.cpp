@@ -192,14 +192,14 @@ std::vector<OverviewChannel> HourOfTicks() {
   for (OverviewChannel& channel : channels) {
     int32_t tick = 0;
     while (tick < kHourTicks) {
-      const uint32_t kind = next(1000);
+      const uint32_t kind = next(10000);
       int32_t silent = 0;
-      if (kind < 3) silent = int32_t(next(200000));      // minutes
-      else if (kind < 60) silent = int32_t(next(2000));  // seconds
-      else if (kind < 200) silent = 1 + int32_t(next(3));
+      if (kind < 1) silent = int32_t(next(200000));      // minutes
+      else if (kind < 50) silent = int32_t(next(2000));  // seconds
+      else if (kind < 2000) silent = 1 + int32_t(next(3));
       const int32_t spread = 20 + int32_t(next(100));
       const int32_t lo = 128 - spread + int32_t(next(uint32_t(spread)));
-      const int32_t hi = 128 + int32_t(next(uint32_t(spread))) + (kind == 999 ? 127 - spread : 0);
+      const int32_t hi = 128 + int32_t(next(uint32_t(spread))) + (kind == 9999 ? 127 - spread : 0);
       AppendOverviewRun(&channel, 1 + silent, uint8_t(lo), uint8_t(std::min(hi, 255)));
       tick += 1 + silent;
     }
@@ -230,20 +230,33 @@ Handle EntriesOnly(const std::vector<OverviewChannel>& channels) {
 // A long overview drawn zoomed far out, where its summary's groups stand
 // in for the entries, gives the very pixels its entries give drawn one by
 // one: from the start and from later ticks, at scales whose column edges
-// fall anywhere in a group, and with the lane cut before the audio ends.
+// fall anywhere in a group, and with the lane cut before the audio ends;
+// and closer in from late ticks, reached by passing whole groups.
 TEST_F(WaveformDrawing, AnHourDrawnFarOutFromTheSummaryEqualsItsEntries) {
   const std::vector<OverviewChannel> channels = HourOfTicks();
   const Handle summarised = PackOverviewChannels(channels);
   const Handle entriesOnly = EntriesOnly(channels);
   ASSERT_NE(summarised, Handle(0));
   const auto ticks = double(OverviewTickCount(channels[0]));
+  // A few ticks before the first of channel 0 at or after `wanted` that
+  // is not silence, so that a close view from there shows strokes.
+  const auto soundFrom = [&](int32_t wanted) {
+    int32_t tick = 1;
+    for (int32_t i = 0; i < channels[0].EntryCount(); ++i) {
+      const uint8_t lo = channels[0].entries[size_t(2 * i)], b = channels[0].entries[size_t(2 * i + 1)];
+      if (tick >= wanted && !IsOverviewRun(lo, b)) return tick - 5;
+      tick += OverviewEntryTicks(lo, b);
+    }
+    return wanted;
+  };
   struct Zoom {
     int32_t first;
     double pixelsPerTick;
   };
   for (const Zoom& z : {Zoom{1, kWidth / ticks}, Zoom{1, 0.9 * kWidth / ticks}, Zoom{5000, 1.0 / 3333},
                         Zoom{123457, 1.0 / 777}, Zoom{2000000, 1.0 / 257}, Zoom{1, 1.0 / 64},
-                        Zoom{77, 1.0 / 100}, Zoom{1, 2.5 * kWidth / ticks}}) {
+                        Zoom{77, 1.0 / 100}, Zoom{1, 2.5 * kWidth / ticks}, Zoom{soundFrom(1234567), 1.0},
+                        Zoom{soundFrom(777777), 0.5}, Zoom{soundFrom(2500001), 1.0 / 9}}) {
     SCOPED_TRACE("first tick " + std::to_string(z.first) + ", pixels per tick " + std::to_string(z.pixelsPerTick));
     WaveformView view = View(z.first, z.pixelsPerTick);
     view.endTick = INT32_MAX;
@@ -256,7 +269,7 @@ TEST_F(WaveformDrawing, AnHourDrawnFarOutFromTheSummaryEqualsItsEntries) {
     int wrong = 0;
     for (size_t i = 0; i < want.size(); ++i) wrong += want[i] != got[i];
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(std::count(want.begin(), want.end(), true), kWidth) << "strokes, not only zero lines";
+    EXPECT_GT(std::count(want.begin(), want.end(), true), 2 * kWidth + 100) << "strokes, not only zero lines";
   }
   TbHandleDispose(summarised);
   TbHandleDispose(entriesOnly);
