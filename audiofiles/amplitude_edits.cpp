@@ -76,7 +76,7 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
         // edits round about it): done here in double precision, so that
         // samples of more than 24 bits keep their low bits.
         if (!scale.floatData) result = scale.zero + std::trunc(result - scale.zero);
-        WriteEditSample(float(result), scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
+        WriteEditSample(result, scale.floatData, scale.formatClass, buffer, scale.bits, scale.channels, channel,
                         frame);
       }
     }

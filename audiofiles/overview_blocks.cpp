@@ -152,10 +152,46 @@ int64_t OverviewTickCount(const OverviewChannel& channel) {
   return ticks;
 }
 
+int64_t OverviewSummaryBytes(int64_t count) {
+  return (count + kOverviewSummaryGroup - 1) / kOverviewSummaryGroup * kOverviewSummaryRecordBytes;
+}
+
+int64_t OverviewChannelBlockBytes(const AudioOverviewHeader& header) {
+  return kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes + int64_t(header.summaryBytes);
+}
+
+namespace {
+
+// The summary of the entries, record after record.
+void BuildOverviewSummary(const uint8_t* entries, int32_t count, uint8_t* summary) {
+  for (int32_t first = 0; first < count; first += kOverviewSummaryGroup) {
+    const int32_t end = std::min(count, first + kOverviewSummaryGroup);
+    int32_t low = kOverviewTopLevel, high = 0, ticks = 0;
+    bool heard = false;
+    for (int32_t i = first; i < end; ++i) {
+      const uint8_t lo = entries[2 * i], b = entries[2 * i + 1];
+      ticks += OverviewEntryTicks(lo, b);
+      if (IsOverviewRun(lo, b)) continue;
+      low = heard ? std::min<int32_t>(low, lo) : lo;
+      high = heard ? std::max<int32_t>(high, lo + b) : lo + b;
+      heard = true;
+    }
+    uint8_t* at = summary + int64_t(first / kOverviewSummaryGroup) * kOverviewSummaryRecordBytes;
+    // Silence: the lowest level above the highest.
+    at[0] = uint8_t(heard ? low : kOverviewTopLevel);
+    at[1] = uint8_t(heard ? high : 0);
+    at[2] = uint8_t(ticks >> 8);
+    at[3] = uint8_t(ticks);
+  }
+}
+
+}  // namespace
+
 Handle PackOverviewChannels(const std::vector<OverviewChannel>& channels) {
   int64_t bytes = 0;
   for (const OverviewChannel& channel : channels) {
-    bytes += kOverviewHeaderBytes + int64_t(channel.entries.size()) + kOverviewEntryBytes;
+    bytes += kOverviewHeaderBytes + int64_t(channel.entries.size()) + kOverviewEntryBytes +
+             OverviewSummaryBytes(channel.EntryCount());
   }
   if (channels.empty() || bytes > INT32_MAX) return 0;
   const Handle block = TbHandleNewZeroed(int32_t(bytes));
@@ -166,12 +202,17 @@ Handle PackOverviewChannels(const std::vector<OverviewChannel>& channels) {
     header.channels = uint16_t(channels.size());
     header.count = uint32_t(channels[c].EntryCount());
     header.link = c + 1 < channels.size() ? 1 : 0;
+    header.summaryBytes = uint32_t(OverviewSummaryBytes(channels[c].EntryCount()));
+    header.summaryGroup = uint16_t(kOverviewSummaryGroup);
     std::memcpy(at, &header, sizeof header);
     at += kOverviewHeaderBytes;
     if (!channels[c].entries.empty()) std::memcpy(at, channels[c].entries.data(), channels[c].entries.size());
+    const uint8_t* entries = at;
     at += channels[c].entries.size();
     *at++ = kOverviewMarker;
     *at++ = 1;
+    BuildOverviewSummary(entries, channels[c].EntryCount(), at);
+    at += header.summaryBytes;
   }
   return block;
 }
@@ -184,7 +225,7 @@ void StampOverview(Handle block, uint32_t fingerprint) {
     std::memcpy(&header, bytes + offset, sizeof header);
     header.fingerprint = fingerprint;
     std::memcpy(bytes + offset, &header, sizeof header);
-    offset += kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+    offset += OverviewChannelBlockBytes(header);
     if (header.link == 0) break;
   }
 }
@@ -211,12 +252,12 @@ bool UnpackOverviewChannels(const uint8_t* bytes, int64_t size, std::vector<Over
     if (declared != 0 && header.channels != declared) return false;
     declared = header.channels;
     const int64_t entryBytes = (int64_t(header.count) + 1) * kOverviewEntryBytes;
-    if (entryBytes > size - offset - kOverviewHeaderBytes) return false;
+    if (OverviewChannelBlockBytes(header) > size - offset) return false;
     OverviewChannel channel;
     const uint8_t* entries = bytes + offset + kOverviewHeaderBytes;
     channel.entries.assign(entries, entries + entryBytes - kOverviewEntryBytes);
     found.push_back(std::move(channel));
-    offset += kOverviewHeaderBytes + entryBytes;
+    offset += OverviewChannelBlockBytes(header);
     if (header.link == 0) break;
     if (int32_t(found.size()) >= declared) return false;
   }
@@ -224,4 +265,29 @@ bool UnpackOverviewChannels(const uint8_t* bytes, int64_t size, std::vector<Over
   *channels = std::move(found);
   *trackChannels = int16_t(declared);
   return true;
+}
+
+OverviewSummaryState CompareOverviewSummaries(const uint8_t* bytes, int64_t size, Handle packed) {
+  int32_t packedSize = 0;
+  const auto* rebuilt = static_cast<const uint8_t*>(packed != 0 ? TbHandleDerefSized(packed, &packedSize) : nullptr);
+  if (rebuilt == nullptr) return OverviewSummaryState::kDamaged;
+  bool missing = true, damaged = false;
+  int64_t offset = 0, packedOffset = 0;
+  while (size - offset >= kOverviewHeaderBytes && packedSize - packedOffset >= kOverviewHeaderBytes) {
+    AudioOverviewHeader stored, built;
+    std::memcpy(&stored, bytes + offset, sizeof stored);
+    std::memcpy(&built, rebuilt + packedOffset, sizeof built);
+    const int64_t summaryAt = kOverviewHeaderBytes + (int64_t(stored.count) + 1) * kOverviewEntryBytes;
+    if (stored.summaryBytes != 0 || stored.summaryGroup != 0) missing = false;
+    if (stored.summaryBytes != built.summaryBytes || stored.summaryGroup != built.summaryGroup ||
+        OverviewChannelBlockBytes(stored) > size - offset ||
+        std::memcmp(bytes + offset + summaryAt, rebuilt + packedOffset + summaryAt, built.summaryBytes) != 0) {
+      damaged = true;
+    }
+    offset += OverviewChannelBlockBytes(stored);
+    packedOffset += OverviewChannelBlockBytes(built);
+    if (stored.link == 0 || built.link == 0) break;
+  }
+  if (missing) return OverviewSummaryState::kMissing;
+  return damaged ? OverviewSummaryState::kDamaged : OverviewSummaryState::kMatches;
 }

@@ -9,10 +9,18 @@
 //   (lo, b) with lo + b <= 255: one tick from lo to lo + b;
 //   otherwise lo is 255 and b (1..255) counts that many silent ticks.
 // The first entry covers tick 1. The header's count is the number of
-// entries readers walk; one closing entry (255, 1) follows them, so a
-// channel block takes 80 + 2 x (count + 1) bytes. A header's link is
-// non-zero exactly when another channel block follows it; overview files
-// store the same blocks. Safe on any thread: nothing here keeps state.
+// entries readers walk; one closing entry (255, 1) follows them. After it
+// comes the summary: one 4-byte record per group of kOverviewSummaryGroup
+// entries (the last group may be shorter), holding the lowest and highest
+// level of the group's ticks (lowest above highest when the group is all
+// silence) and the ticks the group covers (16 bits, big-endian), so that a
+// view zoomed far out takes a group at a time. A channel block thus takes
+// 80 + 2 x (count + 1) + summary bytes. Blocks made before the summary
+// existed have none (0 summary bytes in the header); every packing builds
+// it from the entries, so a summary read from a file is only ever compared
+// with the one built, never trusted. A header's link is non-zero exactly
+// when another channel block follows it; overview files store the same
+// blocks. Safe on any thread: nothing here keeps state.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -29,7 +37,9 @@ struct AudioOverviewHeader {
   uint32_t peakEntry;      // 16: the entry it reached
   uint32_t drawTick;       // 20: first tick of the drawing's cached entry, 0 = none
   uint32_t drawEntry;      // 24
-  uint8_t reserved28[44];  // 28
+  uint32_t summaryBytes;   // 28: bytes of the summary after the closing entry, 0 = none
+  uint16_t summaryGroup;   // 32: entries a summary record stands for
+  uint8_t reserved34[38];  // 34
   uint32_t link;           // 72: non-zero when another channel block follows
   uint32_t reserved76;     // 76
 };
@@ -44,6 +54,27 @@ constexpr uint8_t kOverviewZeroLine = 128;
 // The highest level; an entry whose lo + b passes it is a run of silence.
 constexpr int32_t kOverviewTopLevel = 255;
 constexpr int32_t kOverviewMaxChannels = 2;
+// Entries a summary record stands for: a group covers at most 64 x 255
+// ticks, which its 16-bit tick count holds.
+constexpr int32_t kOverviewSummaryGroup = 64;
+constexpr int32_t kOverviewSummaryRecordBytes = 4;
+static_assert(kOverviewSummaryGroup * 255 <= 0xFFFF);
+
+// The summary's size for a channel of `count` entries.
+int64_t OverviewSummaryBytes(int64_t count);
+// The bytes of a channel block with this header, summary included.
+int64_t OverviewChannelBlockBytes(const AudioOverviewHeader& header);
+// A summary record: the lowest and highest level of its group (lowest
+// above highest for silence) and the ticks it covers.
+struct OverviewSummaryRecord {
+  int32_t low;
+  int32_t high;
+  int32_t ticks;
+};
+inline OverviewSummaryRecord ReadOverviewSummaryRecord(const uint8_t* summary, int32_t group) {
+  const uint8_t* at = summary + int64_t(group) * kOverviewSummaryRecordBytes;
+  return {at[0], at[1], int32_t(at[2]) << 8 | at[3]};
+}
 
 // The overview state byte of a track's audio data.
 constexpr int8_t kOverviewStateReady = 0;        // ready, or nothing built yet
@@ -98,9 +129,18 @@ void StampOverview(Handle block, uint32_t fingerprint);
 uint32_t OverviewStamp(Handle block);
 
 // The channels of an overview block. False, with nothing taken, for a block
-// that breaks the layout: fewer than 80 bytes to a header, a count its
-// bytes do not hold, a channel count other than 1 or 2, more channel
-// blocks than that, or a link that does not match what follows. An
-// overview file holds the same blocks, so its loader checks with this.
+// that breaks the layout: fewer than 80 bytes to a header, a count or a
+// summary size its bytes do not hold, a channel count other than 1 or 2,
+// more channel blocks than that, or a link that does not match what
+// follows. An overview file holds the same blocks, so its loader checks
+// with this. The summaries are not taken: packing builds them again.
 bool UnpackOverviewChannels(const uint8_t* bytes, int64_t size, std::vector<OverviewChannel>* channels,
                             int16_t* trackChannels);
+
+// How the summaries a block carries compare with those its entries give.
+enum class OverviewSummaryState : uint8_t { kMatches, kMissing, kDamaged };
+// The summaries of a block that UnpackOverviewChannels accepts against
+// those of `packed`, the same channels packed again: missing when the
+// block has none (one made before there were summaries), damaged when any
+// differs in size, group or bytes.
+OverviewSummaryState CompareOverviewSummaries(const uint8_t* bytes, int64_t size, Handle packed);

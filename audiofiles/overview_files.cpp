@@ -13,6 +13,7 @@
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
 #include "audiofiles/track_audio.h"
+#include "core/user_feedback.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -21,6 +22,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,12 +30,13 @@ constexpr int32_t kBlockCountBytes = 4;
 // The header's 16-bit words, then its 32-bit words, that a file stores
 // big-endian.
 constexpr size_t kHeaderShortFields[] = {offsetof(AudioOverviewHeader, channels),
-                                         offsetof(AudioOverviewHeader, reserved2)};
+                                         offsetof(AudioOverviewHeader, reserved2),
+                                         offsetof(AudioOverviewHeader, summaryGroup)};
 constexpr size_t kHeaderLongFields[] = {
     offsetof(AudioOverviewHeader, fingerprint), offsetof(AudioOverviewHeader, count),
     offsetof(AudioOverviewHeader, peakTick),  offsetof(AudioOverviewHeader, peakEntry),
     offsetof(AudioOverviewHeader, drawTick),  offsetof(AudioOverviewHeader, drawEntry),
-    offsetof(AudioOverviewHeader, link)};
+    offsetof(AudioOverviewHeader, summaryBytes), offsetof(AudioOverviewHeader, link)};
 
 // Turns a header between memory order and file order (the swap is its own
 // inverse on this little-endian machine's layout: each field is reversed).
@@ -46,7 +49,16 @@ void SwapOverviewHeader(uint8_t* header) {
 int64_t ChannelBlockBytes(const uint8_t* at) {
   AudioOverviewHeader header;
   std::memcpy(&header, at, sizeof header);
-  return kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+  return OverviewChannelBlockBytes(header);
+}
+
+// A damaged overview file: the user learns which file it was and that
+// nothing is lost but the time to build it again.
+void ReportDamagedOverviewFile(const std::string& path, const char* what) {
+  const std::string text = "The waveform overview file \"" + path + "\" was damaged: " + what;
+  Str255 message;
+  TbStringCopyCToPascal(text.c_str(), message);
+  ReportErrorText(noErr, message);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -165,10 +177,15 @@ OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overvi
   AudioOverviewHeader first;
   std::memcpy(&first, packed.data(), sizeof first);
   *overview = PackOverviewChannels(found);
+  if (*overview == 0) return kErrMemFull;
   // The stamp goes along: a file from before the audio or the tempo map
   // changed is then known as such when the track is drawn.
   StampOverview(*overview, first.fingerprint);
-  return *overview != 0 ? noErr : kErrMemFull;
+  // The summary is always the one just built from the entries; a file
+  // from before summaries has none, which is no damage.
+  if (CompareOverviewSummaries(packed.data(), int64_t(packed.size()), *overview) == OverviewSummaryState::kDamaged)
+    ReportDamagedOverviewFile(path, "its summary has been built again.");
+  return noErr;
 }
 
 void SaveOverviewFiles(const FileSpec* document) {
@@ -214,7 +231,12 @@ void LoadOverviewFiles() {
     Handle overview = 0;
     OSErr status = TbAliasResolve(nullptr, data->overviewAlias, &spec, &changed);
     data = AudioChannelDataOf(audioData);
-    if (status == noErr) status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
+    if (status == noErr) {
+      status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
+      // A file that breaks the layout; one of another channel count
+      // belongs to audio since changed and is no damage.
+      if (status == kErrEndOfFile) ReportDamagedOverviewFile(SpecPath(&spec), "the overview will be built again.");
+    }
     data = AudioChannelDataOf(audioData);
     if (status != noErr) {
       FreeOverviewAlias(data);

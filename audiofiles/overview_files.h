@@ -6,7 +6,8 @@
 // channel: an unsigned 32-bit big-endian byte count, then the channel's
 // overview block with its header fields big-endian and its entries as bytes.
 // Overviews are only a cache: no failure here changes audio data or the
-// song, and a file that is missing or damaged is simply not used.
+// song, and a file that is missing or damaged is not used (a damaged one
+// with a message naming it).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,7 +27,10 @@ OSErr WriteOverviewFile(const std::string& path, Handle overview);
 // Reads an overview file as an overview block; -39 for a file that breaks
 // the layout (a byte count past the end, a header that contradicts its
 // entries, a channel count other than 1 or 2, a link that does not match
-// what follows), -50 for one with more channels than `channels`.
+// what follows), -50 for one with more channels than `channels`. The
+// overview's summary is built from the entries read: a file without one
+// (saved before summaries) is read as it is, one whose summary does not
+// match its entries with a message naming the file.
 OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overview);
 
 // Before the document is saved under `document`: writes the overview file of
@@ -39,5 +43,5 @@ void SaveOverviewFiles(const FileSpec* document);
 // After a document is read: each track whose alias names an overview file
 // gets its overview from it. A file that cannot be found or read, or that
 // is damaged, is dropped with its alias: the overview is built again when
-// the track is drawn.
+// the track is drawn. A damaged file is reported, naming it.
 void LoadOverviewFiles();

@@ -112,7 +112,7 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
         const double d = ReadEditValue(there.data(), scale, c, frame) - scale.zero;
         const double s = ReadEditValue(added.data(), scale, c, frame) - scale.zero;
         const double mixedValue = scale.zero + MixValue(d, s, c, at + frame, scale, &run);
-        WriteEditSample(float(mixedValue), scale.floatData, scale.formatClass, there.data(), scale.bits,
+        WriteEditSample(mixedValue, scale.floatData, scale.formatClass, there.data(), scale.bits,
                         scale.channels, c, frame);
       }
     }

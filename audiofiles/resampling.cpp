@@ -46,7 +46,7 @@ struct ResampleOutput {
     for (int16_t c = 0; c < scale->channels; ++c) {
       double v = values[c];
       if (!scale->floatData) v = scale->zero + std::trunc(v - scale->zero);
-      WriteEditSample(float(v), scale->floatData, scale->formatClass, buffer.data(), scale->bits, scale->channels, c,
+      WriteEditSample(v, scale->floatData, scale->formatClass, buffer.data(), scale->bits, scale->channels, c,
                       count);
     }
     return ++count == capacity ? Flush() : noErr;

@@ -14,10 +14,10 @@ using sample_access_detail::SampleByteOffset;
 
 // Truncation toward zero without the undefined conversion of a value the
 // integer cannot hold: such values saturate, NaN becomes 0.
-int64_t TruncateSample(float value) {
+int64_t TruncateSample(double value) {
   if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
   return int64_t(value);
 }
 
@@ -54,7 +54,7 @@ double ReadFloatSample(const uint8_t* data, int16_t bytesPerSample, int16_t chan
   return value;
 }
 
-void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
+void WriteEditSample(double value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
                      int16_t channels, int16_t channel, int32_t frame) {
   const bool littleEndian = formatClass == kClassLittleEndianInt || formatClass == kClassLittleEndianFloat;
   if (bits <= 8) {
@@ -69,8 +69,9 @@ void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* 
   const int16_t bytes = int16_t((bits + 7) / 8);
   uint8_t* at = buffer + SampleByteOffset(bytes, channels, channel, frame);
   if (floatData) {
+    const auto single = float(value);
     uint32_t word = 0;
-    std::memcpy(&word, &value, 4);
+    std::memcpy(&word, &single, 4);
     StoreBytes(at, word, 4, formatClass != kClassBigEndianFloat);
     return;
   }

@@ -51,6 +51,8 @@ double ReadFloatSample(const uint8_t* data, int16_t bytesPerSample, int16_t chan
 // Stores an edited value: integers truncated toward zero (values beyond the
 // 32-bit range saturate first) and cut to the sample's bytes, little-endian
 // for format classes 4 and 5, big-endian otherwise; float data over 16 bits
-// as the float's 4 bytes, big-endian only for class 3.
-void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
+// as the float nearest the value, its 4 bytes big-endian only for class 3.
+// The value is a double so that 32-bit integers keep their low bits: a
+// float holds only 24 of them.
+void WriteEditSample(double value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
                      int16_t channels, int16_t channel, int32_t frame);

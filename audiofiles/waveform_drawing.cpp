@@ -41,6 +41,9 @@ struct ChannelEntries {
   const uint8_t* entries = nullptr;
   int32_t count = 0;
   int32_t firstTick = 1;  // the tick of entry 0
+  // The block's summary (a group's records per kOverviewSummaryGroup
+  // entries), or null: overviews measured for one drawing have none.
+  const uint8_t* summary = nullptr;
 };
 
 // Fills a one-pixel column or row span of the lane; nothing outside it.
@@ -90,10 +93,41 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
     const int64_t columnEnd = std::min<int64_t>(NextColumnTick(view, int32_t(at), x), view.endTick);
     int32_t low = INT32_MAX;
     int32_t high = INT32_MIN;
+    // Whole summary groups are taken while they start at a group's first
+    // entry and end inside the column; the entries before the first such
+    // group and after the last one go one by one or in batches. The same
+    // lowest and highest as the entries themselves give.
+    bool groups = channel.summary != nullptr;
     // Batches of entries are taken in a loop without branches while a
     // whole batch starts inside the column; the last few one by one.
     bool batches = true;
     while (index < count && at < columnEnd) {
+      if (groups) {
+        if (index % kOverviewSummaryGroup != 0) {
+          const int32_t lo = entries[2 * index];
+          const int32_t b = entries[2 * index + 1];
+          ++index;
+          if (lo + b > kOverviewTopLevel) {
+            at += b;
+          } else {
+            low = std::min(low, lo);
+            high = std::max(high, lo + b);
+            ++at;
+          }
+          continue;
+        }
+        const OverviewSummaryRecord group = ReadOverviewSummaryRecord(channel.summary, index / kOverviewSummaryGroup);
+        if (at + group.ticks <= columnEnd) {
+          if (group.low <= group.high) {
+            low = std::min(low, group.low);
+            high = std::max(high, group.high);
+          }
+          at += group.ticks;
+          index = std::min(count, index + kOverviewSummaryGroup);
+          continue;
+        }
+        groups = false;
+      }
       if (batches && count - index >= kEntriesInABatch) {
         int32_t batchLow = kNoRunLevel, batchHigh = -1;
         int32_t ticks = 0;
@@ -133,7 +167,13 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
   }
   // The zero line reaches as far as the entries cover, up to the view's
   // end (the same colour as the columns: painted after them, the same
-  // pixels).
+  // pixels). Whole groups that end before the view's end are passed at once.
+  while (channel.summary != nullptr && index < count && index % kOverviewSummaryGroup == 0) {
+    const int32_t ticks = ReadOverviewSummaryRecord(channel.summary, index / kOverviewSummaryGroup).ticks;
+    if (at + ticks >= view.endTick) break;
+    at += ticks;
+    index = std::min(count, index + kOverviewSummaryGroup);
+  }
   for (; index < count && at < view.endTick; ++index) {
     at += OverviewEntryTicks(entries[2 * index], entries[2 * index + 1]);
   }
@@ -150,7 +190,7 @@ bool ChannelBlocks(uint8_t* bytes, int32_t size, std::vector<uint8_t*>* blocks) 
   while (size - offset >= kOverviewHeaderBytes && blocks->size() < size_t(kOverviewMaxChannels)) {
     AudioOverviewHeader header;
     std::memcpy(&header, bytes + offset, sizeof header);
-    const int64_t length = kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes;
+    const int64_t length = OverviewChannelBlockBytes(header);
     if (length > size - offset) return false;
     blocks->push_back(bytes + offset);
     offset += length;
@@ -300,7 +340,12 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
   for (size_t c = 0; c < blocks.size(); ++c) {
     AudioOverviewHeader header;
     std::memcpy(&header, blocks[c], sizeof header);
-    const ChannelEntries channel{blocks[c] + kOverviewHeaderBytes, int32_t(header.count), 1};
+    ChannelEntries channel{blocks[c] + kOverviewHeaderBytes, int32_t(header.count), 1};
+    // A summary of another group size or size than the entries give is
+    // not used (the block then draws from its entries alone).
+    if (header.summaryGroup == kOverviewSummaryGroup &&
+        int64_t(header.summaryBytes) == OverviewSummaryBytes(header.count))
+      channel.summary = channel.entries + (int64_t(header.count) + 1) * kOverviewEntryBytes;
     // From the cached entry when it is not past the view's first tick.
     int32_t index = 0;
     int32_t tick = 1;
@@ -308,7 +353,17 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
       index = int32_t(header.drawEntry);
       tick = int32_t(header.drawTick);
     }
+    // Up to the first entry that reaches the view: whole summary groups
+    // that end before it are passed at once.
     while (index < channel.count) {
+      if (channel.summary != nullptr && index % kOverviewSummaryGroup == 0) {
+        const int32_t ticks = ReadOverviewSummaryRecord(channel.summary, index / kOverviewSummaryGroup).ticks;
+        if (int64_t(tick) + ticks <= view.firstTick) {
+          tick += ticks;
+          index = std::min(channel.count, index + kOverviewSummaryGroup);
+          continue;
+        }
+      }
       const int32_t ticks = OverviewEntryTicks(channel.entries[2 * index], channel.entries[2 * index + 1]);
       if (tick + ticks > view.firstTick) break;
       tick += ticks;

@@ -10,6 +10,8 @@
 //   widest zoom-out, beside the same number of columns drawn as plain
 //   vertical lines (the goal: under a frame, 16.7 ms), with Fast Audio
 //   Overviews on; audio this large is otherwise drawn from its samples.
+//   The same redraw from the overview's entries alone (its summary not
+//   used, as for a block from before summaries) is the summary's baseline.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -366,14 +368,31 @@ struct HourLane {
   }
 };
 
-// With Fast Audio Overviews on (argument 1) the lane is drawn from the
-// overview; off, audio this large is drawn from its samples every time.
+// The overview with a group size no drawing takes written into each
+// channel header: the lane then walks the entries alone.
+void HideOverviewSummary(Handle overview) {
+  int32_t size = 0;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDerefSized(overview, &size));
+  for (int64_t offset = 0; bytes != nullptr && size - offset >= kOverviewHeaderBytes;) {
+    AudioOverviewHeader header;
+    std::memcpy(&header, bytes + offset, sizeof header);
+    header.summaryGroup = 0;
+    std::memcpy(bytes + offset, &header, sizeof header);
+    offset += OverviewChannelBlockBytes(header);
+    if (header.link == 0) break;
+  }
+}
+
+// With Fast Audio Overviews on the lane is drawn from the overview (argument
+// 1 with its summary, 2 from its entries alone); off (0), audio this large
+// is drawn from its samples every time.
 void BM_RedrawHourLane(benchmark::State& state) {
   HourLane lane;
   if (!lane.Make()) {
     state.SkipWithError("no lane");
     return;
   }
+  if (state.range(0) == 2) HideOverviewSummary(AudioChannelDataOf(lane.hour.audio)->overview);
   const uint8_t savedSwitch = gSettingsBlock[kSettingOverviews];
   constexpr uint8_t kFastOverviews = 0x01;
   gSettingsBlock[kSettingOverviews] =
@@ -384,7 +403,7 @@ void BM_RedrawHourLane(benchmark::State& state) {
   }
   gSettingsBlock[kSettingOverviews] = savedSwitch;
 }
-BENCHMARK(BM_RedrawHourLane)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawHourLane)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The baseline: the lane's columns as plain vertical lines of the same
 // port, one per column, of heights that vary as a waveform's do.

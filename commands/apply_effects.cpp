@@ -92,8 +92,13 @@ OSErr RenderRangeThroughRack(Handle audioData, int64_t start, int64_t end, EditO
   std::vector<float*> in(static_cast<size_t>(inputCount)), out(static_cast<size_t>(outputCount));
   for (size_t i = 0; i < in.size(); ++i) in[i] = inputs[i].data();
   for (size_t i = 0; i < out.size(); ++i) out[i] = outputs[i].data();
+  // Each channel's samples as read, on the +-1.0 scale in double
+  // precision: the rack hears them as floats, which hold only 24 bits of a
+  // 32-bit integer, so a sample the rack hands back unchanged (and the dry
+  // share) is taken from here and keeps every bit.
+  std::vector<std::vector<double>> exact(size_t(scale.channels), std::vector<double>(size_t(block), 0.0));
   std::vector<uint8_t> frames(size_t(block) * size_t(scale.bytesPerFrame));
-  const float low = scale.zero - scale.half, high = scale.zero + scale.half - 1.0f;
+  const double low = double(scale.zero) - scale.half, high = double(scale.zero) + scale.half - 1.0;
 
   const int64_t total = end - start + job->extraFrames;
   int64_t toDrop = job->extraFrames;
@@ -101,9 +106,13 @@ OSErr RenderRangeThroughRack(Handle audioData, int64_t start, int64_t end, EditO
     const auto count = int32_t(std::min<int64_t>(block, total - at));
     if (OSErr status = ReadEditFrames(records, scale, start + at, count, frames.data()); status != noErr)
       return status;
-    for (int32_t f = 0; f < count; ++f)
-      for (int16_t c = 0; c < scale.channels; ++c)
-        inputs[size_t(c)][size_t(f)] = float((ReadEditValue(frames.data(), scale, c, f) - scale.zero) / scale.half);
+    for (int32_t f = 0; f < count; ++f) {
+      for (int16_t c = 0; c < scale.channels; ++c) {
+        const double level = (ReadEditValue(frames.data(), scale, c, f) - scale.zero) / scale.half;
+        exact[size_t(c)][size_t(f)] = level;
+        inputs[size_t(c)][size_t(f)] = float(level);
+      }
+    }
     // A mono track feeds both inputs of a stereo rack.
     for (int32_t c = scale.channels; c < inputCount; ++c) inputs[size_t(c)] = inputs[0];
     uint8_t produced = 0;
@@ -114,10 +123,15 @@ OSErr RenderRangeThroughRack(Handle audioData, int64_t start, int64_t end, EditO
     toDrop -= dropped;
     for (int32_t f = dropped; f < count; ++f) {
       for (int16_t c = 0; c < scale.channels; ++c) {
-        const float own = inputs[size_t(c)][size_t(f)];
-        const float v = produced != 0 ? outputs[size_t(c)][size_t(f)] * wet + own * dry : own;
+        const double own = exact[size_t(c)][size_t(f)];
+        double v = own;
+        if (produced != 0) {
+          const float out = outputs[size_t(c)][size_t(f)];
+          const double wetShare = out == float(own) ? own : double(out);
+          v = wetShare * double(wet) + own * double(dry);
+        }
         if (!std::isfinite(v)) return kErrPluginOutputInvalid;
-        float stored = v;
+        double stored = v;
         if (!scale.floatData) stored = std::clamp(scale.zero + std::trunc(v * scale.half), low, high);
         WriteEditSample(stored, scale.floatData, scale.formatClass, frames.data(), scale.bits, scale.channels, c,
                         f - dropped);

@@ -178,6 +178,103 @@ TEST_F(WaveformDrawing, TheDrawCacheGivesTheSamePixelsWhereverTheViewWasBefore) 
   }
 }
 
+// An hour's overview at 120 beats a minute and 384 ticks a beat, stereo:
+// levels that wander tick by tick, louder and quieter stretches, and runs
+// of silence from one tick to minutes.
+std::vector<OverviewChannel> HourOfTicks() {
+  constexpr int32_t kHourTicks = 60 * 120 * 384;
+  std::vector<OverviewChannel> channels(2);
+  uint64_t state = 0x853C49E6748FEA9Bu;
+  const auto next = [&](uint32_t range) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 33) % range;
+  };
+  for (OverviewChannel& channel : channels) {
+    int32_t tick = 0;
+    while (tick < kHourTicks) {
+      const uint32_t kind = next(10000);
+      int32_t silent = 0;
+      if (kind < 1) silent = int32_t(next(200000));      // minutes
+      else if (kind < 50) silent = int32_t(next(2000));  // seconds
+      else if (kind < 2000) silent = 1 + int32_t(next(3));
+      const int32_t spread = 20 + int32_t(next(100));
+      const int32_t lo = 128 - spread + int32_t(next(uint32_t(spread)));
+      const int32_t hi = 128 + int32_t(next(uint32_t(spread))) + (kind == 9999 ? 127 - spread : 0);
+      AppendOverviewRun(&channel, 1 + silent, uint8_t(lo), uint8_t(std::min(hi, 255)));
+      tick += 1 + silent;
+    }
+  }
+  return channels;
+}
+
+// The same channels as a block of entries alone: the layout of blocks from
+// before summaries, which a drawing walks entry by entry.
+Handle EntriesOnly(const std::vector<OverviewChannel>& channels) {
+  std::vector<uint8_t> bytes;
+  for (size_t c = 0; c < channels.size(); ++c) {
+    AudioOverviewHeader header{};
+    header.channels = uint16_t(channels.size());
+    header.count = uint32_t(channels[c].EntryCount());
+    header.link = c + 1 < channels.size() ? 1 : 0;
+    const auto* raw = reinterpret_cast<const uint8_t*>(&header);
+    bytes.insert(bytes.end(), raw, raw + sizeof header);
+    bytes.insert(bytes.end(), channels[c].entries.begin(), channels[c].entries.end());
+    bytes.push_back(kOverviewMarker);
+    bytes.push_back(1);
+  }
+  const Handle block = TbHandleNewZeroed(int32_t(bytes.size()));
+  std::memcpy(TbHandleDeref(block), bytes.data(), bytes.size());
+  return block;
+}
+
+// A long overview drawn zoomed far out, where its summary's groups stand
+// in for the entries, gives the very pixels its entries give drawn one by
+// one: from the start and from later ticks, at scales whose column edges
+// fall anywhere in a group, and with the lane cut before the audio ends;
+// and closer in from late ticks, reached by passing whole groups.
+TEST_F(WaveformDrawing, AnHourDrawnFarOutFromTheSummaryEqualsItsEntries) {
+  const std::vector<OverviewChannel> channels = HourOfTicks();
+  const Handle summarised = PackOverviewChannels(channels);
+  const Handle entriesOnly = EntriesOnly(channels);
+  ASSERT_NE(summarised, Handle(0));
+  const auto ticks = double(OverviewTickCount(channels[0]));
+  // A few ticks before the first of channel 0 at or after `wanted` that
+  // is not silence, so that a close view from there shows strokes.
+  const auto soundFrom = [&](int32_t wanted) {
+    int32_t tick = 1;
+    for (int32_t i = 0; i < channels[0].EntryCount(); ++i) {
+      const uint8_t lo = channels[0].entries[size_t(2 * i)], b = channels[0].entries[size_t(2 * i + 1)];
+      if (tick >= wanted && !IsOverviewRun(lo, b)) return tick - 5;
+      tick += OverviewEntryTicks(lo, b);
+    }
+    return wanted;
+  };
+  struct Zoom {
+    int32_t first;
+    double pixelsPerTick;
+  };
+  for (const Zoom& z : {Zoom{1, kWidth / ticks}, Zoom{1, 0.9 * kWidth / ticks}, Zoom{5000, 1.0 / 3333},
+                        Zoom{123457, 1.0 / 777}, Zoom{2000000, 1.0 / 257}, Zoom{1, 1.0 / 64},
+                        Zoom{77, 1.0 / 100}, Zoom{1, 2.5 * kWidth / ticks}, Zoom{soundFrom(1234567), 1.0},
+                        Zoom{soundFrom(777777), 0.5}, Zoom{soundFrom(2500001), 1.0 / 9}}) {
+    SCOPED_TRACE("first tick " + std::to_string(z.first) + ", pixels per tick " + std::to_string(z.pixelsPerTick));
+    WaveformView view = View(z.first, z.pixelsPerTick);
+    view.endTick = INT32_MAX;
+    Clear();
+    DrawOverviewWaveform(entriesOnly, view);
+    const std::vector<bool> want = Painted();
+    Clear();
+    DrawOverviewWaveform(summarised, view);
+    const std::vector<bool> got = Painted();
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); ++i) wrong += want[i] != got[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(std::count(want.begin(), want.end(), true), 2 * kWidth + 100) << "strokes, not only zero lines";
+  }
+  TbHandleDispose(summarised);
+  TbHandleDispose(entriesOnly);
+}
+
 TEST_F(WaveformDrawing, AnUnreadableFormatDrawsNothing) {
   AudioChannelDataOf(data_)->format.code = FourCC("MAC6");
   Clear();

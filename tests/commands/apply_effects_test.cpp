@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/amplitude_edits.h"
+#include "audiofiles/region_editing.h"
 #include "audiofiles/region_reading.h"
+#include "audiofiles/resampling.h"
 #include "audiofiles/wiring.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
@@ -274,6 +277,155 @@ TEST_F(ApplyEffects, APluginOfTheListIsRefusedAnEightBitTrackBeforeItLoads) {
   EXPECT_EQ(ApplyPluginEntryToSelection(gPluginCount - 1), kMsgOfflineEffectBits);
   EXPECT_EQ(FilesIn(song.folder), 0);
   EXPECT_FALSE(CanUndo());
+}
+
+// 32-bit integer samples stored as the byte order says.
+std::string Encode32(const std::vector<double>& values, bool little) {
+  std::string bytes;
+  for (const double v : values) {
+    const auto word = uint32_t(int32_t(v));
+    for (int b = 0; b < 4; ++b) bytes.push_back(char(uint8_t(word >> (little ? 8 * b : 8 * (3 - b)))));
+  }
+  return bytes;
+}
+
+// Frames [from, from + count) of a mono 32-bit table, read back.
+std::vector<double> Read32(Handle table, int64_t from, int64_t count, bool little) {
+  std::vector<uint8_t> bytes(size_t(count) * 4);
+  EXPECT_EQ(ReadRegionTableRange(bytes.data(), table, from, int32_t(count), int32_t(bytes.size())), noErr);
+  std::vector<double> values;
+  for (size_t at = 0; at < bytes.size(); at += 4) {
+    uint32_t word = 0;
+    for (size_t b = 0; b < 4; ++b) word |= uint32_t(bytes[at + b]) << (little ? 8 * b : 8 * (3 - b));
+    values.push_back(double(int32_t(word)));
+  }
+  return values;
+}
+
+// Samples over the whole 32-bit range, most of them with more significant
+// bits than a float holds; the extremes and the values beside silence first.
+std::vector<double> Samples32(int count, uint64_t seed) {
+  std::vector<double> values = {-2147483648.0, -2147483647.0, -1, 0, 1, 2147483647.0, 2147483645.0, 16777217.0};
+  uint64_t state = seed;
+  while (int(values.size()) < count) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(double(int32_t(uint32_t(state >> 32))));
+  }
+  return values;
+}
+
+// Fade, the pasted mix, resampling and Apply Effects on a 32-bit integer
+// track, in both byte orders: where the edit keeps a sample it comes back
+// bit for bit, and where it changes it is the exact result cut toward zero
+// and held inside full scale. A float on the way keeps only 24 bits.
+TEST_F(ApplyEffects, ThirtyTwoBitSamplesKeepTheirLowBitsThroughEveryEdit) {
+  enum class Path { kFade, kMix, kResample, kEffect };
+  const struct {
+    const char* name;
+    Path path;
+    double parameter;  // fade: the end percent; mix: the source's scale; resample: the ratio; effect: the gain
+  } cases[] = {
+      {"fade at gain 1", Path::kFade, 100.0},         {"fade to 30 %", Path::kFade, 30.0},
+      {"mix with silence", Path::kMix, 0.0},          {"mix with audio", Path::kMix, 1.0},
+      {"resample at ratio 1", Path::kResample, 1.0},  {"resample at ratio 1.25", Path::kResample, 1.25},
+      {"resample at ratio 0.75", Path::kResample, 0.75},
+      {"effect at gain 1", Path::kEffect, 1.0},       {"effect at gain 0.5", Path::kEffect, 0.5},
+  };
+  constexpr double kHalf = 2147483648.0;
+  constexpr int64_t kSpan = kEnd - kStart;
+  const auto held = [&](double v) { return std::clamp(std::trunc(v), -kHalf, kHalf - 1); };
+  const std::vector<double> samples = [] {
+    std::vector<double> all = Samples32(kFrames, 0x2545F4914F6CDD1Du);
+    // The extremes inside the selection, at its start.
+    std::rotate(all.begin(), all.begin() + (kFrames - kStart), all.end());
+    return all;
+  }();
+  for (const bool little : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (little ? ", little-endian" : ", big-endian"));
+      const EditOutputSong song(std::string("exact32_") + (little ? "le_" : "be_") +
+                                std::to_string(int(c.path)) + "_" + std::to_string(int(c.parameter * 100)));
+      bytes_ = Encode32(samples, little);
+      const OSType code = little ? FourCC("23ni") : FourCC("in32");
+      ASSERT_NE(MakeTrack("exact32_in", c.path == Path::kEffect ? float(c.parameter) : 1.0f, code, 32), nullptr);
+      std::vector<double> actual, expected;
+      switch (c.path) {
+        case Path::kFade: {
+          EditOutput output;
+          ASSERT_EQ(OpenTestEditOutput("exact32_fade", &output), noErr);
+          ASSERT_EQ(ApplyFade(audio_, kStart, kEnd, FadeShape{100.0, c.parameter, FadeCurve::kLinear}, &output),
+                    noErr);
+          actual = Read32(AudioChannelDataOf(audio_)->regions, kStart, kSpan, little);
+          for (int64_t p = 0; p < kSpan; ++p) {
+            const double gain = (100.0 + double(p) * (c.parameter - 100.0) / double(kSpan)) / 100.0;
+            expected.push_back(held(samples[size_t(kStart + p)] * gain));
+          }
+          break;
+        }
+        case Path::kMix: {
+          std::vector<double> pasted = Samples32(int(kSpan), 0x9E3779B97F4A7C15u);
+          for (double& v : pasted) v *= c.parameter;
+          const uint16_t file = EnterTestAudioFile("exact32_paste", Encode32(pasted, little));
+          const Handle source = NewTestRegionTable({{file, 0, uint64_t(kSpan), false}}, 1, 32, kRate);
+          Handle mixed = 0;
+          ASSERT_EQ(MixPastedRegions(audio_, nullptr, source, 0, 1, kStart, kEnd, &mixed), noErr);
+          ASSERT_NE(mixed, Handle(0));
+          actual = Read32(mixed, 0, kSpan, little);
+          for (int64_t p = 0; p < kSpan; ++p) expected.push_back(held(samples[size_t(kStart + p)] + pasted[size_t(p)]));
+          TbHandleDispose(mixed);
+          TbHandleDispose(source);
+          break;
+        }
+        case Path::kResample: {
+          EditOutput output;
+          ASSERT_EQ(OpenTestEditOutput("exact32_resample", &output), noErr);
+          ASSERT_EQ(ApplyResample(audio_, kStart, kEnd, c.parameter, &output), noErr);
+          const auto made = int64_t(std::llround(double(kSpan) / c.parameter));
+          actual = Read32(AudioChannelDataOf(audio_)->regions, kStart, made, little);
+          // Output frame j lies at input position p = j x ratio: on the
+          // straight line from input frame k = ceil(p) back to frame k - 1,
+          // the last frame held past the end.
+          for (int64_t j = 0; j < made; ++j) {
+            const double p = double(j) * c.parameter;
+            const auto k = int64_t(std::ceil(p));
+            if (k >= kSpan) {
+              expected.push_back(samples[size_t(kEnd - 1)]);
+              continue;
+            }
+            const double current = samples[size_t(kStart + k)];
+            const double previous = k == 0 ? current : samples[size_t(kStart + k - 1)];
+            expected.push_back(held(current + (double(k) - p) * (previous - current)));
+          }
+          break;
+        }
+        case Path::kEffect: {
+          ASSERT_EQ(ApplyEffectsToAudio(kPluginKindVst, kApplyingEffectMessage, 0), noErr);
+          actual = Read32(AudioChannelDataOf(audio_)->regions, kStart, kSpan, little);
+          // The rack hears the float of the sample on the +-1.0 scale; a
+          // sample it hands back as it heard it is the sample itself.
+          for (int64_t p = 0; p < kSpan; ++p) {
+            const double v = samples[size_t(kStart + p)];
+            const float heard = float(v / kHalf);
+            const float out = heard * float(c.parameter);
+            expected.push_back(out == heard ? v : held(double(out) * kHalf));
+          }
+          break;
+        }
+      }
+      ASSERT_EQ(actual.size(), expected.size());
+      // The first frame that differs, if any: every case is still run.
+      const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin());
+      if (differs.first != actual.end()) {
+        const auto i = size_t(differs.first - actual.begin());
+        ADD_FAILURE() << "frame " << i << " of the result: " << int64_t(actual[i]) << ", expected "
+                      << int64_t(expected[i]);
+      }
+      EXPECT_EQ(ReadFileBytes(path_), bytes_);
+      std::vector<PluginInstance*> heads = {ChannelRackHead(audio_)};
+      SetChannelRackHead(audio_, nullptr);
+      ReleasePluginChains(&heads);
+    }
+  }
 }
 
 }  // namespace
