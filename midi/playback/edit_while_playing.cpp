@@ -45,6 +45,8 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
+std::atomic<uint32_t> gEditLockGiveUps{0};
+
 namespace {
 
 constexpr int32_t kEditLockSpins = 100000;
@@ -173,12 +175,20 @@ void ResyncWithAudioNotice(void* data) {
   ResyncTrackPlayPointer(data);
 }
 
-// The clock owns the engine lock while it plays: a false result means it
-// kept the lock far too long, and MIDI playback was stopped instead, after
-// which nothing is walked any more.
+// True when this call took the engine lock, which the caller then releases.
+// Inside an edit this thread already holds the lock for, the clock is kept
+// out already: false at once, nothing stopped (spinning on its own lock, it
+// would give up and then wait for itself forever). Otherwise a false result
+// means the clock kept the lock far too long: MIDI playback is stopped, and
+// the step that held the lock is waited out before the edit goes on, since
+// that step may still be walking the very list the edit is about to move.
 bool TakeEditLock() {
+  if (EngineLockHeldHere()) return false;
   if (AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kEditLockSpins) == 0) return true;
+  gEditLockGiveUps.fetch_add(1);
   ResetTransportState();
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
+  ReleaseSpinLock(&gEngineLock);
   return false;
 }
 
@@ -261,7 +271,7 @@ void LockCurrentTrackForEdit() {
   }
   const bool locked = TakeEditLock();
   MarkEditing(track);
-  if (locked) {
+  if (locked || EngineLockHeldHere()) {
     RememberOpenEdit({track, NextUnsentTick(track, PlayListSlot(track)), track->playStartTick, SongTicksPlayed(),
                       gCyclePassCount.load()});
   } else {
