@@ -227,6 +227,7 @@ void EndConductorEdit(int32_t reseekTick) {
     first->sectionFlags |= kChainSectionReseekConductor;
   }
   ReleaseSpinLock(&gEngineLock);
+  CutClockSleep();
 }
 
 void StopPlaybackForEdit(int32_t force) {
@@ -286,6 +287,9 @@ void LockCurrentTrackForEdit() {
   StoreRunTimePointer(PlayListSlot(track), nullptr);
   if (track->eventList != 0) TbHandleUnlock(track->eventList);
   if (locked) ReleaseSpinLock(&gEngineLock);
+  // A clock sleeping through the ticks it found empty sees the track under
+  // edit at once.
+  CutClockSleep();
   if (IsTrackAudioCapable() && gAudioEngine.AudioEngineBusyIndex() >= 0) {
     if (gAudioEngine.AudioEngineMulticore()) {
       gAudioEngine.WaitForRenderDone(kRenderDoneWaitMs);
@@ -338,6 +342,8 @@ void ResyncTrackPlayPointer(void*) {
   // The list may hold other events where the track's position points.
   ForgetTrackWakes();
   if (locked) ReleaseSpinLock(&gEngineLock);
+  // The edit may have put an event before the tick the clock sleeps to.
+  CutClockSleep();
 }
 
 void ApplyToPlayedSectionCopy(void (*callback)(void* data), void* data) {
