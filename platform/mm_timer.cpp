@@ -133,27 +133,29 @@ bool SleepWhileParked(TimerSlot* slot) {
   return true;
 }
 
-// Sleeps on the word until the deadline or a cut. When cut, the deadline
-// becomes the first period of the schedule after the cut (`last` is the
-// last callback's deadline) and the elapsed count says so.
-void SleepUntilDeadlineOrCut(TimerSlot* slot, int64_t last, int64_t* next) {
+// Sleeps on the word until the deadline or a cut; true when the deadline
+// was slept to. When cut, the deadline becomes the first period of the
+// schedule after the cut (`last` is the last callback's deadline) and the
+// elapsed count says so.
+bool SleepUntilDeadlineOrCut(TimerSlot* slot, int64_t last, int64_t* next) {
   std::atomic<uint32_t>* word = slot->cutWord.load();
-  if (word == nullptr) return;
+  if (word == nullptr) return false;
   const timespec deadline = FromNanos(*next);
   while (word->load() == kTimerSleeping && !slot->stop.load()) {
     // Absolute on CLOCK_MONOTONIC, as the schedule itself.
     const long r = syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_BITSET_PRIVATE, kTimerSleeping, &deadline, nullptr,
                            FUTEX_BITSET_MATCH_ANY);
-    if (r != 0 && errno == ETIMEDOUT) return;
+    if (r != 0 && errno == ETIMEDOUT) return true;
   }
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const int64_t period = int64_t(slot->period) * 1000000;
-  if (ToNanos(now) >= *next) return;
+  if (ToNanos(now) >= *next) return true;
   const int64_t periods = std::max<int64_t>(1, (ToNanos(now) - last + period - 1) / period);
-  if (periods >= slot->elapsed) return;
+  if (periods >= slot->elapsed) return false;
   *next = last + periods * period;
   slot->elapsed = uint32_t(periods);
+  return false;
 }
 
 void ClockThread(std::shared_ptr<TimerSlot> slot) {
@@ -168,9 +170,10 @@ void ClockThread(std::shared_ptr<TimerSlot> slot) {
   for (;;) {
     const int64_t last = next;
     next += period * slot->elapsed;
-    SleepUntilDeadlineOrCut(slot.get(), last, &next);
-    const timespec deadline = FromNanos(next);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    if (!SleepUntilDeadlineOrCut(slot.get(), last, &next)) {
+      const timespec deadline = FromNanos(next);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+      }
     }
     if (slot->stop.load()) break;
     RunCallback(slot.get());
