@@ -518,7 +518,7 @@ StepResult PlayStep(const Words&) {
 StepResult StopStep(const Words&) {
   if (gWaitCount < 0) {
     WaitStartMs();
-    gTransportRequest.fetch_or(kTransportStop);
+    SetTransportRequestBits(kTransportStop);
   }
   if ((gTransportRequest.load() & kTransportStop) == 0) return StepDone();
   return WaitedMs() > kSongWaitLimitMs ? StepFailed("the transport did not take the stop") : StepWaiting();

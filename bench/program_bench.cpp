@@ -112,9 +112,10 @@ double ProcessCpu(pid_t pid) {
 // The name the timer layer gives the MIDI clock's thread.
 constexpr char kClockThreadName[] = "mm timer";
 
-// The processor time so far of the process's threads that bear the name, in
-// seconds; the kernel counts it per thread only in clock ticks (10 ms).
-double ThreadsCpu(pid_t pid, const std::string& name) {
+// The sum over the process's threads that bear the name of what `read`
+// makes of each one's folder under /proc.
+template <typename Read>
+double SumOverThreadsNamed(pid_t pid, const std::string& name, Read read) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   double total = 0;
   DIR* folder = opendir(tasks.c_str());
@@ -123,7 +124,29 @@ double ThreadsCpu(pid_t pid, const std::string& name) {
     const std::string task = tasks + "/" + entry->d_name;
     std::string comm;
     std::getline(std::ifstream(task + "/comm"), comm);
-    if (comm != name) continue;
+    if (comm == name) total += read(task);
+  }
+  closedir(folder);
+  return total;
+}
+
+// How often so far the process's threads that bear the name went to sleep
+// of their own accord: a clock thread's wakes.
+double ThreadsWakes(pid_t pid, const std::string& name) {
+  return SumOverThreadsNamed(pid, name, [](const std::string& task) {
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr char kKey[] = "voluntary_ctxt_switches:";
+      if (line.rfind(kKey, 0) == 0) return std::stod(line.substr(sizeof kKey - 1));
+    }
+    return 0.0;
+  });
+}
+
+// The processor time so far of the process's threads that bear the name, in
+// seconds; the kernel counts it per thread only in clock ticks (10 ms).
+double ThreadsCpu(pid_t pid, const std::string& name) {
+  return SumOverThreadsNamed(pid, name, [](const std::string& task) {
     std::string stat;
     std::getline(std::ifstream(task + "/stat"), stat);
     // The fields after the name: state is the 3rd field, utime the 14th.
@@ -133,10 +156,8 @@ double ThreadsCpu(pid_t pid, const std::string& name) {
     for (int32_t i = 3; i <= 15 && fields >> field; ++i) {
       if (i >= 14) ticks += std::stod(field);
     }
-    total += ticks / double(sysconf(_SC_CLK_TCK));
-  }
-  closedir(folder);
-  return total;
+    return ticks / double(sysconf(_SC_CLK_TCK));
+  });
 }
 
 std::string LoadAverage() {
@@ -300,9 +321,9 @@ bool StoreDeviceForProgram() {
 // a settle has passed, as a percentage of one core; -1 when `ready` did not
 // hold within kDeviceOpenBound or the process ended before it was measured
 // (a script step that failed). With `clock`, the share of the program's
-// clock thread in the same time.
+// clock thread in the same time; with `clockWakes`, its wakes a second.
 double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), double seconds,
-                      double* clock = nullptr) {
+                      double* clock = nullptr, double* clockWakes = nullptr) {
   const pid_t pid = Spawn(command);
   const auto giveUp = std::chrono::steady_clock::now() + kDeviceOpenBound;
   bool wasReady = false;
@@ -311,9 +332,11 @@ double ShareOnceReady(const std::vector<std::string>& command, bool (*ready)(), 
   std::this_thread::sleep_for(kSettleAfterDevice);
   const double before = ProcessCpu(pid);
   const double clockBefore = ThreadsCpu(pid, kClockThreadName);
+  const double wakesBefore = ThreadsWakes(pid, kClockThreadName);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double used = ProcessCpu(pid) - before;
   if (clock != nullptr) *clock = 100 * (ThreadsCpu(pid, kClockThreadName) - clockBefore) / seconds;
+  if (clockWakes != nullptr) *clockWakes = (ThreadsWakes(pid, kClockThreadName) - wakesBefore) / seconds;
   const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
   kill(pid, SIGTERM);
   Reap(pid);
@@ -403,17 +426,18 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
       kProgram, "--headless", "--script",
       Script("play.ks", "wait document song.bysq\nplay\nwait bar 2\nwait ms 60000\nquit\n"), song};
   const std::vector<std::string> player = {kPlainJackPlayer, premix, std::to_string(kPlayedSeconds)};
-  double programShare = 0, playerShare = 0, clockShare = 0;
+  double programShare = 0, playerShare = 0, clockShare = 0, clockWakes = 0;
   bool played = true;
   for (auto _ : state) {
     const double p =
         ShareOnceReady(player, [] { return JackClientPresent("plain-player-baseline"); }, kPlayingSeconds);
-    double clock = 0;
-    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds, &clock);
+    double clock = 0, wakes = 0;
+    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds, &clock, &wakes);
     played = played && p >= 0 && k >= 0;
     playerShare += p;
     programShare += k;
     clockShare += clock;
+    clockWakes += wakes;
   }
   gHomeOverride = nullptr;
   if (!played) return state.SkipWithError("the song or the premixed file did not play to its measured end");
@@ -421,6 +445,7 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
   state.counters["cpu_percent"] = programShare / runs;
   state.counters["player_cpu_percent"] = playerShare / runs;
   state.counters["clock_thread_percent"] = clockShare / runs;
+  state.counters["clock_wakes_per_s"] = clockWakes / runs;
   state.counters["ratio"] = playerShare > 0 ? programShare / playerShare : 0;
   state.SetLabel(LoadAverage());
 }

@@ -57,6 +57,9 @@ struct TimerSlot {
   // The periods the next callback stands for besides its own (the timer's
   // own thread, or the stepping thread in manual mode).
   uint32_t skipped = 0;
+  // The word a sleep through periods may be cut short on (MmTimerCutSleep);
+  // null while the timer does not sleep on one.
+  std::atomic<std::atomic<uint32_t>*> cutWord{nullptr};
   // The periods since the last callback, as the running one reads them; the
   // periods the running callback asks to sleep through; in manual mode, the
   // periods still to sleep through before the next callback.
@@ -87,13 +90,20 @@ timespec FromNanos(int64_t n) {
   return t;
 }
 
+// Ends a sleep on its word, cut short or run out: the word reads awake.
+void EndCutSleep(TimerSlot* slot) {
+  if (std::atomic<uint32_t>* word = slot->cutWord.exchange(nullptr)) word->store(kTimerAwake);
+}
+
 void RunCallback(TimerSlot* slot) {
   slot->runner.store(std::this_thread::get_id());
   tRunningSlot = slot;
+  EndCutSleep(slot);
   slot->callback(slot->id, 0, slot->user, 0, 0);
   slot->skipped = 0;
   // A timer that parks starts its periods afresh when woken.
   slot->elapsed = slot->parkWord.load() != nullptr ? 1 : slot->sleepPeriods;
+  if (slot->elapsed == 1) EndCutSleep(slot);
   slot->sleepPeriods = 1;
   slot->sleepLeft = slot->elapsed - 1;
   tRunningSlot = nullptr;
@@ -123,6 +133,31 @@ bool SleepWhileParked(TimerSlot* slot) {
   return true;
 }
 
+// Sleeps on the word until the deadline or a cut; true when the deadline
+// was slept to. When cut, the deadline becomes the first period of the
+// schedule after the cut (`last` is the last callback's deadline) and the
+// elapsed count says so.
+bool SleepUntilDeadlineOrCut(TimerSlot* slot, int64_t last, int64_t* next) {
+  std::atomic<uint32_t>* word = slot->cutWord.load();
+  if (word == nullptr) return false;
+  const timespec deadline = FromNanos(*next);
+  while (word->load() == kTimerSleeping && !slot->stop.load()) {
+    // Absolute on CLOCK_MONOTONIC, as the schedule itself.
+    const long r = syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_BITSET_PRIVATE, kTimerSleeping, &deadline, nullptr,
+                           FUTEX_BITSET_MATCH_ANY);
+    if (r != 0 && errno == ETIMEDOUT) return true;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t period = int64_t(slot->period) * 1000000;
+  if (ToNanos(now) >= *next) return true;
+  const int64_t periods = std::max<int64_t>(1, (ToNanos(now) - last + period - 1) / period);
+  if (periods >= slot->elapsed) return false;
+  *next = last + periods * period;
+  slot->elapsed = uint32_t(periods);
+  return false;
+}
+
 void ClockThread(std::shared_ptr<TimerSlot> slot) {
   while (!slot->started.load(std::memory_order_acquire)) std::this_thread::yield();
   pthread_setname_np(pthread_self(), "mm timer");
@@ -133,9 +168,12 @@ void ClockThread(std::shared_ptr<TimerSlot> slot) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   int64_t next = ToNanos(now);
   for (;;) {
+    const int64_t last = next;
     next += period * slot->elapsed;
-    const timespec deadline = FromNanos(next);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    if (!SleepUntilDeadlineOrCut(slot.get(), last, &next)) {
+      const timespec deadline = FromNanos(next);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+      }
     }
     if (slot->stop.load()) break;
     RunCallback(slot.get());
@@ -210,6 +248,7 @@ uint32_t timeKillEvent(uint32_t id) {
   if (!slot) return kTimerNoCanDo;
   slot->stop.store(true);
   if (std::atomic<uint32_t>* word = slot->parkWord.load()) MmTimerWake(word);
+  if (std::atomic<uint32_t>* word = slot->cutWord.load()) MmTimerCutSleep(word);
   const bool fromCallback = slot->runner.load() == std::this_thread::get_id();
   if (slot->thread.joinable()) {
     // From inside its own callback the thread ends by itself once the
@@ -240,13 +279,40 @@ bool MmTimerParkUnless(std::atomic<uint32_t>* word, bool (*busy)()) {
   return true;
 }
 
-void MmTimerWake(std::atomic<uint32_t>* word) {
+namespace {
+
+// Wakes the timer sleeping on the word in the state given (parked or asleep
+// through periods). The fence pairs with the one after the sleeper's mark.
+void WakeFromState(std::atomic<uint32_t>* word, uint32_t state) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (word->load(std::memory_order_relaxed) != kTimerParked) return;
-  if (word->exchange(kTimerAwake) == kTimerParked) {
+  if (word->load(std::memory_order_relaxed) != state) return;
+  if (word->exchange(kTimerAwake) == state) {
     syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
   }
 }
+
+}  // namespace
+
+void MmTimerWake(std::atomic<uint32_t>* word) { WakeFromState(word, kTimerParked); }
+
+uint32_t MmTimerSleepPeriodsUnless(std::atomic<uint32_t>* word, uint32_t (*periods)(void* context), void* context) {
+  TimerSlot* slot = tRunningSlot;
+  if (slot == nullptr || word == nullptr || periods == nullptr) return 1;
+  word->store(kTimerSleeping, std::memory_order_relaxed);
+  // Pairs with the fence in MmTimerCutSleep: either the question sees the
+  // giver's work or the giver sees the mark.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const uint32_t asked = std::clamp<uint32_t>(periods(context), 1, kMaxSleepPeriods);
+  if (asked == 1) {
+    word->store(kTimerAwake);
+    return 1;
+  }
+  slot->sleepPeriods = asked;
+  slot->cutWord.store(word);
+  return asked;
+}
+
+void MmTimerCutSleep(std::atomic<uint32_t>* word) { WakeFromState(word, kTimerSleeping); }
 
 uint32_t MmTimerSkippedPeriods() { return tRunningSlot != nullptr ? tRunningSlot->skipped : 0; }
 
@@ -272,8 +338,14 @@ std::vector<std::shared_ptr<TimerSlot>> ManualTimers() {
 // One period of a manual timer: its callback, or one it sleeps through.
 void StepManualPeriod(TimerSlot* t) {
   if (t->sleepLeft > 0) {
-    --t->sleepLeft;
-    return;
+    std::atomic<uint32_t>* word = t->cutWord.load();
+    if (word == nullptr || word->load() == kTimerSleeping) {
+      --t->sleepLeft;
+      return;
+    }
+    // Cut short: this period calls, and the call counts the periods passed.
+    t->elapsed -= t->sleepLeft;
+    t->sleepLeft = 0;
   }
   RunCallback(t);
 }

@@ -55,9 +55,33 @@ uint32_t MmTimerSkippedPeriods();
 constexpr uint32_t kMaxSleepPeriods = 20;
 void MmTimerSleepPeriods(uint32_t periods);
 // From inside a timer's callback: the periods since its last callback (1, or
-// what the last callback asked to sleep through; 1 after a park), besides
-// any skipped by a stall (MmTimerSkippedPeriods).
+// what the last callback asked to sleep through, or fewer when the sleep was
+// cut short; 1 after a park), besides any skipped by a stall
+// (MmTimerSkippedPeriods).
 uint32_t MmTimerPeriodsElapsed();
+
+// --- Cutting a sleep short --------------------------------------------------------
+// A sleep through empty periods may end early: the timer's owner keeps a word
+// (kTimerAwake or kTimerSleeping) and shares it with the threads that give the
+// timer work, as for parking.
+constexpr uint32_t kTimerSleeping = 2;
+// From inside the timer's callback, in place of MmTimerSleepPeriods: marks the
+// word sleeping, then asks `periods(context)` how many periods to sleep
+// through (capped as above). The mark comes before the question, so work
+// given while the callback decides is never slept through: either the
+// question sees it or the giver's MmTimerCutSleep sees the mark. An answer
+// of 1 or less sleeps no period and the word reads awake again. Returns the
+// periods the timer sleeps through; outside a callback it asks nothing and
+// returns 1.
+uint32_t MmTimerSleepPeriodsUnless(std::atomic<uint32_t>* word, uint32_t (*periods)(void* context), void* context);
+// Any thread, once the work it gives is in place: cuts short the sleep of the
+// timer sleeping on the word. Its next callback comes at the first period of
+// its schedule that begins after the cut (in manual mode, at the next period
+// stepped), just when a timer woken every period would have found the work,
+// and MmTimerPeriodsElapsed counts the periods really passed. Never blocks,
+// allocates nothing and takes no lock: a fence and a load when the timer is
+// not sleeping on the word, so real-time threads may call it too.
+void MmTimerCutSleep(std::atomic<uint32_t>* word);
 
 // --- Parking ----------------------------------------------------------------------
 // A timer whose callback finds nothing to do parks instead of running empty

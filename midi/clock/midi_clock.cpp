@@ -78,6 +78,8 @@ constexpr int32_t kMaxSyncedExtraPasses = 3;
 
 // The word the timer parks on (platform/mm_timer).
 std::atomic<uint32_t> gClockParking{kTimerAwake};
+// The word its sleeps through empty ticks may be cut short on.
+std::atomic<uint32_t> gClockSleeping{kTimerAwake};
 
 // Whether an idle step has anything to do: note-offs to send, input streams
 // or LFOs to step, the key map to poll.
@@ -305,6 +307,20 @@ int64_t MicrosToNextWork(const MidiTimerRecord* timer, int32_t balance) {
   return due;
 }
 
+// What the timer's sleep asks, once the word is marked sleeping: whatever
+// changes after the mark cuts the sleep short.
+struct SleepQuestion {
+  const MidiTimerRecord* timer;
+  int32_t balance;
+};
+
+uint32_t PeriodsToNextWork(void* context) {
+  const auto* question = static_cast<const SleepQuestion*>(context);
+  const int64_t due = MicrosToNextWork(question->timer, question->balance);
+  const int64_t period = question->timer->periodMicros;
+  return uint32_t(std::min<int64_t>((due + period - 1) / period, kMaxSleepPeriods));
+}
+
 }  // namespace
 
 void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
@@ -342,8 +358,8 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   // The first period whose count leaves no balance is the one that runs
   // the next step with work; the ones before it would find the balance
   // still owed or run only empty ticks.
-  const int64_t due = MicrosToNextWork(timer, balance);
-  MmTimerSleepPeriods(uint32_t(std::min<int64_t>((due + timer->periodMicros - 1) / timer->periodMicros, kMaxSleepPeriods)));
+  SleepQuestion question{timer, balance};
+  MmTimerSleepPeriodsUnless(&gClockSleeping, PeriodsToNextWork, &question);
 }
 
 int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
@@ -367,6 +383,7 @@ int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
   gMergedTicks = 0;
   gMidiTimer.mode.store(uint32_t(mode));
   gClockParking.store(kTimerAwake);
+  gClockSleeping.store(kTimerAwake);
   gMidiTimerId = timeSetEvent(period, 0, OnMidiTimer, reinterpret_cast<uintptr_t>(&gMidiTimer),
                               kTimePeriodic | kTimeKillSynchronous);
   if (gMidiTimerId == 0) {
@@ -384,7 +401,12 @@ void StopMidiTimer() {
   timeEndPeriod(gMidiTimer.period);
 }
 
-void WakeMidiClock() { MmTimerWake(&gClockParking); }
+void WakeMidiClock() {
+  MmTimerWake(&gClockParking);
+  CutClockSleep();
+}
+
+void CutClockSleep() { MmTimerCutSleep(&gClockSleeping); }
 
 bool IsMidiClockParked() { return gMidiTimerId != 0 && gClockParking.load() == kTimerParked; }
 
@@ -412,6 +434,8 @@ void SetTickLengthForTempo(int32_t effectiveTempo) {
   gMidiTimer.tickMicros.store(int32_t(std::clamp<uint32_t>(length.micros, 1, INT32_MAX)));
   gMidiTimer.tickMicrosFraction.store(length.fraction);
   gSubframesPerTick.store(TempoTableEntry(tempo));
+  // A sleep through empty ticks was measured in ticks of the old length.
+  CutClockSleep();
 }
 
 void SetEngineTempo(int32_t tempo) {

@@ -141,8 +141,9 @@ void MidiClockOutStep();
 int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDrivers);
 // Flushes the sync input's pending clock and stops the timer.
 void StopMidiClock();
-// Wakes the idle timer when it parked for want of work. Whoever gives the
-// idle clock work calls it once the work is in place: a pending note-off, a
+// Wakes the idle timer when it parked for want of work, and cuts short a
+// sleep through ticks it found empty (CutClockSleep). Whoever gives the
+// clock work calls it once the work is in place: a pending note-off, a
 // pitch-bend LFO linked into gLfoList, input streams or the keyboard focus
 // set running. Never blocks: safe from any thread.
 void WakeMidiClock();

@@ -5,6 +5,7 @@
 // the ports that were played, and Stop to the sync output.
 #include <algorithm>
 
+#include "core/engine_lock.h"
 #include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/movie_clock_hooks.h"
@@ -156,7 +157,10 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
 void StopMidiClock() { StopMidiTimer(); }
 
 int32_t StopMidiPlayback(bool takeLock) {
-  const bool locked = takeLock && AcquireSpinLock(&gEngineLock, kEngineOwnerStop, kSpinNoLimit) == 0;
+  // A stop made inside an edit that holds the lock already must not wait
+  // for itself.
+  const bool locked =
+      takeLock && !EngineLockHeldHere() && AcquireSpinLock(&gEngineLock, kEngineOwnerStop, kSpinNoLimit) == 0;
   if (gMidiTimer.mode.load() > kClockModeIdle) {
     gClockRunning.store(0);
     gRecording.store(0);

@@ -24,7 +24,16 @@ constexpr uint32_t kTransportFromParent = 0x80;
 
 extern std::atomic<uint32_t> gTransportRequest;
 
-inline void SetTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_or(bits); }
+// Cuts short the clock's sleep through the ticks it found empty, so that
+// what changed since it decided (a transport request, an edit opened or
+// ended, a tempo) is seen in the very period it would have been seen had the
+// clock woken every tick. Never blocks, allocates nothing: safe from any
+// thread (midi/clock/midi_clock.cpp).
+void CutClockSleep();
+inline void SetTransportRequestBits(uint32_t bits) {
+  gTransportRequest.fetch_or(bits);
+  CutClockSleep();
+}
 inline void ClearTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_and(~bits); }
 inline bool TransportRequestHas(uint32_t bits) { return (gTransportRequest.load() & bits) != 0; }
 

@@ -45,6 +45,8 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
+std::atomic<uint32_t> gEditLockGiveUps{0};
+
 namespace {
 
 constexpr int32_t kEditLockSpins = 100000;
@@ -173,12 +175,20 @@ void ResyncWithAudioNotice(void* data) {
   ResyncTrackPlayPointer(data);
 }
 
-// The clock owns the engine lock while it plays: a false result means it
-// kept the lock far too long, and MIDI playback was stopped instead, after
-// which nothing is walked any more.
+// True when this call took the engine lock, which the caller then releases.
+// Inside an edit this thread already holds the lock for, the clock is kept
+// out already: false at once, nothing stopped (spinning on its own lock, it
+// would give up and then wait for itself forever). Otherwise a false result
+// means the clock kept the lock far too long: MIDI playback is stopped, and
+// the step that held the lock is waited out before the edit goes on, since
+// that step may still be walking the very list the edit is about to move.
 bool TakeEditLock() {
+  if (EngineLockHeldHere()) return false;
   if (AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kEditLockSpins) == 0) return true;
+  gEditLockGiveUps.fetch_add(1);
   ResetTransportState();
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
+  ReleaseSpinLock(&gEngineLock);
   return false;
 }
 
@@ -217,6 +227,7 @@ void EndConductorEdit(int32_t reseekTick) {
     first->sectionFlags |= kChainSectionReseekConductor;
   }
   ReleaseSpinLock(&gEngineLock);
+  CutClockSleep();
 }
 
 void StopPlaybackForEdit(int32_t force) {
@@ -261,7 +272,7 @@ void LockCurrentTrackForEdit() {
   }
   const bool locked = TakeEditLock();
   MarkEditing(track);
-  if (locked) {
+  if (locked || EngineLockHeldHere()) {
     RememberOpenEdit({track, NextUnsentTick(track, PlayListSlot(track)), track->playStartTick, SongTicksPlayed(),
                       gCyclePassCount.load()});
   } else {
@@ -276,6 +287,9 @@ void LockCurrentTrackForEdit() {
   StoreRunTimePointer(PlayListSlot(track), nullptr);
   if (track->eventList != 0) TbHandleUnlock(track->eventList);
   if (locked) ReleaseSpinLock(&gEngineLock);
+  // A clock sleeping through the ticks it found empty sees the track under
+  // edit at once.
+  CutClockSleep();
   if (IsTrackAudioCapable() && gAudioEngine.AudioEngineBusyIndex() >= 0) {
     if (gAudioEngine.AudioEngineMulticore()) {
       gAudioEngine.WaitForRenderDone(kRenderDoneWaitMs);
@@ -328,6 +342,8 @@ void ResyncTrackPlayPointer(void*) {
   // The list may hold other events where the track's position points.
   ForgetTrackWakes();
   if (locked) ReleaseSpinLock(&gEngineLock);
+  // The edit may have put an event before the tick the clock sleeps to.
+  CutClockSleep();
 }
 
 void ApplyToPlayedSectionCopy(void (*callback)(void* data), void* data) {

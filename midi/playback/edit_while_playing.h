@@ -5,6 +5,7 @@
 // track as under edit under the engine lock, and the end re-points the
 // track's play position into its list's current block.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -14,6 +15,11 @@ constexpr uint8_t kTrackEditing = 0x01;
 constexpr uint8_t kTrackEditReseek = 0x02;
 constexpr uint8_t kTrackEditNoPlayList = 0x40;
 constexpr uint8_t kTrackEditPlaying = 0x80;
+
+// How often an edit found the clock holding the engine lock far too long
+// and stopped MIDI playback instead of waiting on (user-interface thread
+// writes, any thread reads).
+extern std::atomic<uint32_t> gEditLockGiveUps;
 
 void StopPlaybackForEdit(int32_t force);
 void LockCurrentTrackForEdit();

@@ -38,7 +38,11 @@ constexpr uint32_t kKeptByStop = kTransportRelocate | kTransportFixedTempo | kTr
 uint32_t Request() { return gTransportRequest.load(); }
 
 // Sets bits of the request; true when any of them was clear.
-bool SetRequestBits(uint32_t bits) { return (gTransportRequest.fetch_or(bits) & bits) != bits; }
+bool SetRequestBits(uint32_t bits) {
+  const bool changed = (gTransportRequest.fetch_or(bits) & bits) != bits;
+  CutClockSleep();
+  return changed;
+}
 // Clears bits of the request; true when any of them was set.
 bool ClearRequestBits(uint32_t bits) { return (gTransportRequest.fetch_and(~bits) & bits) != 0; }
 

@@ -4,7 +4,9 @@
 // until woken, and a kill ends it at once; a stall of the clock thread
 // keeps the schedule's phase, its periods made up back to back or, past 100,
 // handed to the next callback as skipped; a callback may sleep through the
-// periods it has no use for, and its next call comes on the same schedule.
+// periods it has no use for, and its next call comes on the same schedule;
+// another thread may cut such a sleep short, and the next call then comes
+// at the first period after the cut.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -410,6 +412,105 @@ TEST_F(MmTimerTest, ClockThreadSleepsThroughPeriodsOnItsSchedule) {
   ASSERT_GE(sleeper.elapsed.size(), 25u);
   EXPECT_EQ(sleeper.elapsed[0], 1u);
   for (size_t i = 1; i < sleeper.elapsed.size(); ++i) EXPECT_EQ(sleeper.elapsed[i], 4u) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Asks, through the word, to sleep `ask` periods at every call, and notes
+// the periods each call says have elapsed; `cutWhileDeciding` makes the
+// question itself give work (and cut) before it answers.
+struct CutSleeper {
+  std::atomic<uint32_t> word{kTimerAwake};
+  uint32_t ask = 10;
+  std::atomic<bool> cutWhileDeciding{false};
+  std::atomic<int32_t> calls{0};
+  std::chrono::steady_clock::time_point start;
+  std::atomic<uint32_t> period{0};     // the schedule's period the last call came in
+  std::atomic<int64_t> earlyMicros{0};  // the largest lead of a call on its period's deadline
+  std::vector<uint32_t> elapsed;        // read once stepped or killed
+};
+
+uint32_t AskedPeriods(void* context) {
+  auto* sleeper = static_cast<CutSleeper*>(context);
+  if (sleeper->cutWhileDeciding.load()) MmTimerCutSleep(&sleeper->word);
+  return sleeper->ask;
+}
+
+void CutSleepingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* sleeper = reinterpret_cast<CutSleeper*>(user);
+  const uint32_t period = sleeper->period.load() + MmTimerPeriodsElapsed();
+  sleeper->period.store(period);
+  const int64_t early = int64_t(period) * 50000 -
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                              sleeper->start)
+                            .count();
+  if (early > sleeper->earlyMicros.load()) sleeper->earlyMicros.store(early);
+  sleeper->elapsed.push_back(MmTimerPeriodsElapsed());
+  MmTimerSleepPeriodsUnless(&sleeper->word, AskedPeriods, sleeper);
+  sleeper->calls.fetch_add(1);
+}
+
+TEST_F(MmTimerTest, ACutSleepCallsAtTheNextSteppedPeriod) {
+  MmTimerSetManual(true);
+  CutSleeper sleeper;
+  const uint32_t id = timeSetEvent(1, 0, CutSleepingCall, reinterpret_cast<uintptr_t>(&sleeper), kTimePeriodic);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_EQ(sleeper.calls.load(), 1);
+  EXPECT_EQ(sleeper.word.load(), kTimerSleeping);
+  EXPECT_EQ(MmTimerStep(3), 3u);
+  EXPECT_EQ(sleeper.calls.load(), 1) << "asleep";
+  MmTimerCutSleep(&sleeper.word);
+  EXPECT_EQ(sleeper.word.load(), kTimerAwake);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_EQ(sleeper.calls.load(), 2) << "the period after the cut calls";
+  EXPECT_EQ(sleeper.elapsed.back(), 4u) << "three periods slept, the fourth since the last call called";
+  // Uncut, the sleep runs its course; a cut of a timer awake changes nothing.
+  EXPECT_EQ(MmTimerStep(9), 9u);
+  EXPECT_EQ(sleeper.calls.load(), 2);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_EQ(sleeper.calls.load(), 3);
+  EXPECT_EQ(sleeper.elapsed.back(), 10u);
+  // Work given while the callback decides: the mark is already there, so the
+  // cut ends the sleep before it starts.
+  sleeper.cutWhileDeciding.store(true);
+  EXPECT_EQ(MmTimerStep(10), 10u);
+  EXPECT_EQ(sleeper.calls.load(), 4);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(sleeper.calls.load(), 5) << "a cut made while deciding was lost";
+  EXPECT_EQ(sleeper.elapsed.back(), 1u);
+  // An answer of one period sleeps nothing, and the word reads awake.
+  sleeper.cutWhileDeciding.store(false);
+  sleeper.ask = 1;
+  EXPECT_EQ(MmTimerStep(2), 2u);
+  EXPECT_EQ(sleeper.calls.load(), 7);
+  EXPECT_EQ(sleeper.word.load(), kTimerAwake);
+  EXPECT_EQ(MmTimerSleepPeriodsUnless(&sleeper.word, AskedPeriods, &sleeper), 1u) << "outside a callback";
+  EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+}
+
+// On a clock thread of 50 ms periods asking for 20 at every call: a cut ends
+// the second sleep at the first period after it, never before its
+// deadline, with the periods passed counted; a kill during the third sleep
+// ends the thread without another call.
+TEST_F(MmTimerTest, ACutSleepOnTheClockThreadCallsAtTheFirstPeriodAfterTheCut) {
+  CutSleeper sleeper;
+  sleeper.ask = kMaxSleepPeriods;
+  sleeper.start = std::chrono::steady_clock::now();
+  const uint32_t id = timeSetEvent(50, 0, CutSleepingCall, reinterpret_cast<uintptr_t>(&sleeper),
+                                   kTimePeriodic | kTimeKillSynchronous);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return sleeper.calls.load() == 1 && sleeper.word.load() == kTimerSleeping; }));
+  MmTimerCutSleep(&sleeper.word);
+  ASSERT_TRUE(WaitUntil([&] { return sleeper.calls.load() == 2 && sleeper.word.load() == kTimerSleeping; }));
+  EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+  ASSERT_EQ(sleeper.elapsed.size(), 2u) << "a call came after the kill";
+  EXPECT_EQ(sleeper.elapsed[0], 1u);
+  EXPECT_GE(sleeper.elapsed[1], 1u);
+  EXPECT_LT(sleeper.elapsed[1], kMaxSleepPeriods) << "the cut did not end the sleep";
+  EXPECT_LE(sleeper.earlyMicros.load(), 0) << "a call came before its period's deadline";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "core/engine_lock.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
@@ -233,4 +234,96 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   for (const auto& [key, count] : sent) {
     EXPECT_TRUE(expected.count(key)) << "unexpected note " << key.first << " velocity " << key.second;
   }
+}
+
+// The clock's step holds the engine lock far longer than an edit will spin
+// for it (a loaded machine): the edit gives up and stops play, and must
+// then wait for that step to end before it moves the list, since the step
+// may be walking that very list. A second thread holds the lock as the
+// step does and walks the track's list until the edit has given up; the
+// edit's insert, which reallocates the list, may only come after the
+// release (under ASan or ThreadSanitizer a list moved under the walk is a
+// use-after-free or a race).
+TEST_F(PlaybackEdit, AnEditThatGivesUpOnTheClockWaitsForTheStepHoldingTheLock) {
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(200);
+  SetCurrentTrackIndex(kNotesTrack);
+  Track* track = gCurrentTrack;
+  const uint32_t giveUps = gEditLockGiveUps.load();
+  std::atomic<bool> holding{false}, editDone{false}, editDoneWhileHeld{false};
+  std::atomic<int32_t> walked{0};
+  std::thread step([&] {
+    if (!TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer)) {
+      ADD_FAILURE() << "the engine lock was not free";
+      holding.store(true);
+      return;
+    }
+    holding.store(true);
+    // As a step re-seeking the track reads its list, over and over until the
+    // edit has given up on the lock.
+    int32_t found = 0;
+    do {
+      const EventBlock block = EventBlockOf(track->eventList);
+      found += FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 385) != nullptr;
+    } while (gEditLockGiveUps.load() == giveUps);
+    // The edit now stops play; the step still reads the list once more.
+    const EventBlock block = EventBlockOf(track->eventList);
+    found += FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 385) != nullptr;
+    walked.store(found);
+    editDoneWhileHeld.store(editDone.load());
+    ReleaseSpinLock(&gEngineLock);
+  });
+  while (!holding.load()) std::this_thread::yield();
+
+  BeginTrackEdit();
+  editDone.store(true);
+  const NoteKey key{31, kFirstInsertedVelocity};
+  const auto record = NoteRecord(300, 0x90, uint8_t(key.first), uint8_t(key.second), 10);
+  ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+  ASSERT_EQ(InsertEventBytes(300, record.data(), int32_t(record.size())), noErr);
+  EndTrackEdit();
+  step.join();
+
+  EXPECT_EQ(gEditLockGiveUps.load(), giveUps + 1);
+  EXPECT_FALSE(editDoneWhileHeld.load()) << "the edit went on while the step held the lock";
+  EXPECT_GE(walked.load(), 2);
+  EXPECT_FALSE(IsMidiClockPlaying()) << "the edit that gave up did not stop play";
+  EXPECT_NE(FindNote(300, key), nullptr);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+}
+
+// An edit made while this thread holds the engine lock already (inside
+// another edit of what the clock walks): the clock is kept out, so the edit
+// neither spins for the lock it holds nor stops play (spinning, it gave up
+// and then waited for itself forever). The note it inserts plays once, on
+// time, when the clock goes on.
+TEST_F(PlaybackEdit, AnEditInsideOneHoldingTheLockKeepsPlaying) {
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(200);
+  SetCurrentTrackIndex(kNotesTrack);
+  const uint32_t giveUps = gEditLockGiveUps.load();
+  const NoteKey key{32, kFirstInsertedVelocity};
+  {
+    const EngineEditScope outer;
+    BeginTrackEdit();
+    const auto record = NoteRecord(300, 0x90, uint8_t(key.first), uint8_t(key.second), 10);
+    ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(300, record.data(), int32_t(record.size())), noErr);
+    EndTrackEdit();
+    EXPECT_TRUE(EngineLockHeldHere()) << "the inner edit released the outer one's lock";
+  }
+  EXPECT_EQ(gEditLockGiveUps.load(), giveUps);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(kBar3 - 1);
+  Request(kTransportStop);
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+  std::vector<int32_t> sentAt;
+  for (const SentMessage& m : Sent(0)) {
+    if (IsNoteOn(m) && m.bytes[1] == key.first && m.bytes[2] == key.second) sentAt.push_back(m.tick);
+  }
+  EXPECT_EQ(sentAt, std::vector<int32_t>{300});
 }

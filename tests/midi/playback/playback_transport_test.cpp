@@ -10,9 +10,11 @@
 #include "core/message_journal.h"
 #include "midi/clock/audio_clock.h"
 #include "midi/clock/clock_start.h"
+#include "midi/playback/edit_while_playing.h"
 #include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
 #include "model/event_list.h"
+#include "platform/memory.h"
 
 #include "tests/midi/playback_transport_fixture.h"
 
@@ -555,6 +557,66 @@ TEST_F(FollowingTheDevice, ASparseSongSendsEveryMessageInItsTicksPeriodWhileTheC
   // Where the clock woke once per tick (each tick of 1.3 ms in a period of
   // its own), it now wakes for the ticks with work.
   EXPECT_LT(played.wakes * 3, played.lastTick) << played.wakes << " wakes for " << played.lastTick << " ticks";
+}
+
+// A note inserted a few ticks ahead of the clock while it sleeps through
+// the sparse track's empty ticks: the edit's end cuts the sleep short, so
+// the note goes out in the period its step falls due, not in the period the
+// sleep was to end in.
+TEST_F(FollowingTheDevice, ANoteInsertedWhileTheClockSleepsThroughEmptyTicksGoesOutInItsPeriod) {
+  constexpr uint8_t kInsertedPitch = 51;
+  constexpr int32_t kAhead = 4;
+  LocateSongPosition(1);
+  gAudioClock.sampleRate.store(float(kDeviceRate));
+  gAudioClock.samplePosition.store(0);
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  ASSERT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler);
+  UpdateClockStartGates();
+  std::vector<Stamped> sent;
+  int32_t period = 1, insertedAt = 0;
+  const auto step = [&] {
+    const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
+    gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
+    for (int32_t port = 0; port < 2; ++port) Sent(port);
+    MmTimerStep(1);
+    for (int32_t port = 0; port < 2; ++port) {
+      for (const SentMessage& m : Sent(port)) sent.push_back({period, m.tick, m.bytes});
+    }
+    ++period;
+  };
+  // Past the first note's end, until a period in which the clock ran no
+  // tick: it sleeps through empty ones.
+  int32_t last = gTickCount.load();
+  for (; period < kMostPeriods && IsMidiClockPlaying(); last = gTickCount.load()) {
+    step();
+    if (last > 2 * kSparseNoteLength && gTickCount.load() == last) break;
+  }
+  ASSERT_TRUE(IsMidiClockPlaying());
+  insertedAt = gTickCount.load() + kAhead;
+  ASSERT_LT(insertedAt + 20, kSparseTrackStep) << "the sleep lies between the sparse notes";
+  SetCurrentTrackIndex(kPlaybackTrackCount);
+  BeginTrackEdit();
+  const auto record = NoteRecord(insertedAt, uint8_t(0x90 | kSparseChannel), kInsertedPitch, 90, 10);
+  ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+  ASSERT_EQ(InsertEventBytes(insertedAt, record.data(), int32_t(record.size())), noErr);
+  EndTrackEdit();
+  while (period < kMostPeriods && IsMidiClockPlaying() && gTickCount.load() < insertedAt + 20) step();
+  Request(kTransportStop);
+  SettleTransport();
+  gAudioClock.sampleRate.store(0.0f);
+
+  const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(insertedAt + 20);
+  int32_t found = 0;
+  for (const Stamped& m : sent) {
+    if (m.bytes.size() != 3 || m.bytes[0] != (0x90 | kSparseChannel) || m.bytes[1] != kInsertedPitch || m.bytes[2] == 0)
+      continue;
+    ++found;
+    // Following a device from tick 1, step k sends at tick k + 1.
+    ASSERT_GE(m.tick, 2);
+    EXPECT_EQ(m.period, duePeriod[size_t(m.tick - 1)]) << "tick " << m.tick;
+  }
+  EXPECT_EQ(found, 1) << "the inserted note at " << insertedAt;
 }
 
 // A play measures the device from its own start: neither the elapsed time
