@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,7 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/backend/backend.h"
+#include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -496,6 +498,14 @@ StepResult DropStep(const Words& a) {
       pointer.y < frame.bottom)
     at = pointer;
   return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? StepDone() : StepFailed("nothing there takes files");
+}
+
+StepResult DesktopStep(const Words& a) {
+  const std::string folder = AbsolutePath(a[0]);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return StepFailed("no such folder");
+  WinSetDesktopDropFolder(folder);
+  return StepDone();
 }
 
 StepResult SaveStep(const Words& a) {
@@ -1063,6 +1073,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"drop", "", "PATH", 1, DropStep,
      "PATH dropped from the desktop on the frame (where the pointer is, or the middle of the frame), as the desktop "
      "drops files"},
+    {"desktop", "", "FOLDER", 1, DesktopStep,
+     "what is dragged out of the program and let go outside its windows lands in FOLDER, as on a desktop"},
     {"play", "", "", 0, PlayStep, "the transport's play request, over once the song plays (or the request went: refused, or played out)"},
     {"stop", "", "", 0, StopStep, "the transport's stop request, over once the transport has taken it"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},

@@ -14,6 +14,7 @@
 #include "editors/position_readout.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kind_switching.h"
+#include "midi/files/smf_export.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/position_record.h"
@@ -25,6 +26,7 @@
 #include "platform/draw/rect.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
+#include "docs/section_records.h"
 #include "editors/lane_kinds.h"
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -82,6 +84,40 @@ int32_t DragOverEditor(bool wholeBars, Point where) {
     DrawReadoutField(time, kReadoutNoPitch, 0, kReadoutNoValue, true);
   }
   return time;
+}
+
+namespace {
+
+// The track's name as a file's name: blanks at the end dropped, characters
+// a folder cannot hold replaced; "Track n" when it has none.
+std::string ExportName(const Track* track, int16_t number, const char* extension) {
+  std::string name(reinterpret_cast<const char*>(track->name), sizeof track->name);
+  name = name.substr(0, name.find('\0'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ') c = '_';
+  if (name.empty() || name == "." || name == "..") name = "Track " + std::to_string(number + 1);
+  return name + extension;
+}
+
+}  // namespace
+
+std::vector<SelectionFile> SelectionExportFiles() {
+  std::vector<SelectionFile> files;
+  if (gSelectionEndTick <= gSelectionStartTick) return files;
+  const int16_t count = int16_t(std::clamp<int32_t>(EditorPaneCount(), 0, kEditorTrackSlotCount));
+  for (int16_t slot = 0; slot < count; ++slot) {
+    if ((gTrackRowMask & (1u << slot)) == 0) continue;
+    const EditorTrackSlot entry = EditorSlotEntry(slot);
+    if (entry.slotKind != kSlotTrack) continue;
+    const Track* track = GetTrackByNumber(entry.trackNumber);
+    if (track == nullptr || IsAudio(track)) continue;
+    std::vector<uint8_t> bytes =
+        TrackRangeAsMidiFile(gCurrentSection, track, gSelectionStartTick, gSelectionEndTick);
+    if (!bytes.empty()) files.push_back({ExportName(track, entry.trackNumber, ".mid"), std::move(bytes)});
+    break;
+  }
+  return files;
 }
 
 OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "model/conductor_list.h"
+#include "model/track_names.h"
 #include "editors/dropped_files.h"
 #include "editors/selection_drop.h"
 #include "tests/editors/selection_drag_fixture.h"
@@ -18,6 +21,7 @@
 #include "platform/time.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
+#include "tests/support/test_env.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/window_records.h"
 
@@ -488,6 +492,142 @@ TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNoth
     EXPECT_EQ(UndoSteps(), 0);
     SelectBarTwoOfTrackZero();
   }
+}
+
+
+// What a Standard MIDI File holds, read by the file format's rules alone:
+// the header's format, track count and division, and each message of its
+// one track at its absolute tick (running status followed), the end of the
+// track's tick last.
+struct ReadMidiFile {
+  int32_t format = -1, tracks = -1, division = -1;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
+  int32_t endOfTrack = -1;
+};
+ReadMidiFile ReadSmf(const std::string& bytes) {
+  ReadMidiFile file;
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  auto word = [&](size_t at, int count) {
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = v << 8 | b[at + i];
+    return v;
+  };
+  if (n < 22 || bytes.compare(0, 4, "MThd") != 0 || word(4, 4) != 6 || bytes.compare(14, 4, "MTrk") != 0) return file;
+  file.format = int32_t(word(8, 2));
+  file.tracks = int32_t(word(10, 2));
+  file.division = int32_t(word(12, 2));
+  const size_t end = 22 + word(18, 4);
+  if (end != n) return file;
+  size_t at = 22;
+  int32_t tick = 0;
+  uint8_t running = 0;
+  auto variable = [&] {
+    uint32_t v = 0;
+    while (at < end) {
+      const uint8_t c = b[at++];
+      v = v << 7 | (c & 0x7F);
+      if ((c & 0x80) == 0) break;
+    }
+    return v;
+  };
+  while (at < end) {
+    tick += int32_t(variable());
+    uint8_t status = b[at];
+    if (status & 0x80) {
+      ++at;
+    } else {
+      status = running;
+    }
+    if (status == 0xFF) {
+      const uint8_t type = b[at++];
+      const uint32_t length = variable();
+      if (type == 0x2F) {
+        file.endOfTrack = tick;
+        break;
+      }
+      std::vector<uint8_t> m{0xFF, type};
+      m.insert(m.end(), b + at, b + at + length);
+      file.messages.push_back({tick, m});
+      at += length;
+    } else if (status == 0xF0) {
+      const uint32_t length = variable();
+      std::vector<uint8_t> m{0xF0};
+      m.insert(m.end(), b + at, b + at + length);
+      file.messages.push_back({tick, m});
+      at += length;
+    } else {
+      running = status;
+      const int data = (status & 0xE0) == 0xC0 ? 1 : 2;
+      std::vector<uint8_t> m{status};
+      m.insert(m.end(), b + at, b + at + data);
+      file.messages.push_back({tick, m});
+      at += size_t(data);
+    }
+  }
+  return file;
+}
+
+// The selection let go outside every window of the program, on a desktop
+// that takes drops: the first selected MIDI track's events of the edit
+// range land there as a Standard MIDI File named after the track, read
+// back here by the format's rules: the tempo in force at the range's start
+// and the one changed inside it, each note from its place in the range and
+// cut at the range's end, the track's end at the range's length. The song
+// itself is left as it was, with no undo step.
+TEST_F(EditorSelectionDrag, ASelectionLetGoOutsideTheProgramLandsOnTheDesktopAsAMidiFile) {
+  const std::string desktop = MakeTestFolder("selection-desktop");
+  WinSetDesktopDropFolder(desktop);
+  const std::vector<PaintedNote> notes = {{BarStart(1) + 10, 60, 90, 96},
+                                          {BarStart(2) + 50, 62, 90, 100},
+                                          {BarStart(3) - 40, 64, 70, 200},
+                                          {BarStart(4), 65, 90, 96}};
+  GiveNotes(TrackAt(0), notes, {false, true, true, false});
+  SetTrackName(TrackAt(0), reinterpret_cast<ConstStringPtr>("\x09Keys/Lead"));
+  const int32_t startTempo = 1000, laterTempo = 1500, changeAt = kQuarter;
+  gCurrentSection->defaultTempo = uint16_t(startTempo);
+  ASSERT_EQ(SetTempoAt(BarStart(2) + changeAt, laterTempo), noErr);
+  SelectBarTwoOfTrackZero();
+
+  const int16_t x = int16_t(XOf(BarStart(2)) + 20);
+  const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  ASSERT_EQ(WindowFromPoint(outside), HWND(0));
+  POINT client = outside;
+  ScreenToClient(editor_.window, &client);
+  Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, client, client}, kModifierOption);
+  WinSetDesktopDropFolder(std::string());
+
+  EXPECT_FALSE(SelectionDragRunning());
+  EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes));
+  EXPECT_EQ(UndoSteps(), 0);
+  std::vector<std::string> landed;
+  for (const auto& entry : std::filesystem::directory_iterator(desktop)) landed.push_back(entry.path().filename());
+  ASSERT_EQ(landed, std::vector<std::string>{"Keys_Lead.mid"});
+
+  const ReadMidiFile file = ReadSmf(ReadFileBytes(desktop + "/Keys_Lead.mid"));
+  EXPECT_EQ(file.format, 0);
+  EXPECT_EQ(file.tracks, 1);
+  EXPECT_EQ(file.division, kQuarter);
+  // A tempo meta event holds the microseconds of a quarter: 60,000,000 /
+  // BPM, the tempo kept in tenths of a beat a minute.
+  auto tempo = [](int32_t tenths) {
+    const uint32_t micros = uint32_t(600000000 / tenths);
+    return std::vector<uint8_t>{0xFF, 0x51, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
+  };
+  const int32_t length = kBar;
+  const std::vector<std::pair<int32_t, std::vector<uint8_t>>> expected = {
+      {0, tempo(startTempo)},
+      {50, {0x90, 62, 90}},
+      {50 + 100, {0x80, 62, kDefaultReleaseVelocity}},
+      {changeAt, tempo(laterTempo)},
+      {length - 40, {0x90, 64, 70}},
+      {length, {0x80, 64, kDefaultReleaseVelocity}},
+  };
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> heard;
+  for (const auto& m : file.messages)
+    if (m.second[0] != 0xFF || m.second[1] == 0x51) heard.push_back(m);  // the meter left aside
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(file.endOfTrack, length);
 }
 
 }  // namespace
