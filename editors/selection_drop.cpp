@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/range_export.h"
 #include "commands/event_moves.h"
+#include "model/audio_records.h"
 #include "editors/dropped_files.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
@@ -105,17 +108,29 @@ std::string ExportName(const Track* track, int16_t number, const char* extension
 std::vector<SelectionFile> SelectionExportFiles() {
   std::vector<SelectionFile> files;
   if (gSelectionEndTick <= gSelectionStartTick) return files;
+  bool midiDone = false;
   const int16_t count = int16_t(std::clamp<int32_t>(EditorPaneCount(), 0, kEditorTrackSlotCount));
   for (int16_t slot = 0; slot < count; ++slot) {
     if ((gTrackRowMask & (1u << slot)) == 0) continue;
     const EditorTrackSlot entry = EditorSlotEntry(slot);
     if (entry.slotKind != kSlotTrack) continue;
     const Track* track = GetTrackByNumber(entry.trackNumber);
-    if (track == nullptr || IsAudio(track)) continue;
+    if (track == nullptr) continue;
+    if (IsAudio(track)) {
+      if (track->audioData == 0) continue;
+      int64_t start = 0, end = 0;
+      GetSelectionSamplePositions(&start, &end, AudioChannelDataOf(track->audioData)->sampleRate);
+      std::vector<uint8_t> bytes;
+      // Audio the edits cannot read carries no file; the rest still go.
+      if (ChannelRangeAsAiff(track->audioData, start, end, &bytes) == noErr)
+        files.push_back({ExportName(track, entry.trackNumber, ".aif"), std::move(bytes)});
+      continue;
+    }
+    if (midiDone) continue;
+    midiDone = true;
     std::vector<uint8_t> bytes =
         TrackRangeAsMidiFile(gCurrentSection, track, gSelectionStartTick, gSelectionEndTick);
     if (!bytes.empty()) files.push_back({ExportName(track, entry.trackNumber, ".mid"), std::move(bytes)});
-    break;
   }
   return files;
 }

@@ -28,9 +28,10 @@ struct SelectionFile {
   std::string name;
   std::vector<uint8_t> bytes;
 };
-// The files of the selected panes' selection: the first MIDI track's
-// events of the edit range as a Standard MIDI File named after the track
-// (".mid"); later MIDI tracks and audio tracks carry none.
+// The files of the selected panes' selection, each named after its track:
+// the first MIDI track's events of the edit range as a Standard MIDI File
+// (".mid"; later MIDI tracks carry none) and each audio track's frames of
+// the range as an AIFF file (".aif").
 std::vector<SelectionFile> SelectionExportFiles();
 // What a drag over the editor at the point (the editor port's) points
 // at: the snapped time under it, or with wholeBars (a section dragged
