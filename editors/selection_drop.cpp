@@ -103,6 +103,20 @@ std::string ExportName(const Track* track, int16_t number, const char* extension
   return name + extension;
 }
 
+// The name, or when a file of the same drop already has it, the name with
+// " 2", " 3"... before its extension: two tracks of one name would
+// otherwise land on one file, the second over the first.
+std::string UnusedName(const std::vector<SelectionFile>& files, const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string candidate = name;
+  for (int n = 2;; ++n) {
+    const bool taken = std::any_of(files.begin(), files.end(),
+                                   [&](const SelectionFile& file) { return file.name == candidate; });
+    if (!taken) return candidate;
+    candidate = name.substr(0, dot) + " " + std::to_string(n) + name.substr(dot);
+  }
+}
+
 }  // namespace
 
 std::vector<SelectionFile> SelectionExportFiles() {
@@ -123,14 +137,15 @@ std::vector<SelectionFile> SelectionExportFiles() {
       std::vector<uint8_t> bytes;
       // Audio the edits cannot read carries no file; the rest still go.
       if (ChannelRangeAsAiff(track->audioData, start, end, &bytes) == noErr)
-        files.push_back({ExportName(track, entry.trackNumber, ".aif"), std::move(bytes)});
+        files.push_back({UnusedName(files, ExportName(track, entry.trackNumber, ".aif")), std::move(bytes)});
       continue;
     }
     if (midiDone) continue;
     midiDone = true;
     std::vector<uint8_t> bytes =
         TrackRangeAsMidiFile(gCurrentSection, track, gSelectionStartTick, gSelectionEndTick);
-    if (!bytes.empty()) files.push_back({ExportName(track, entry.trackNumber, ".mid"), std::move(bytes)});
+    if (!bytes.empty())
+      files.push_back({UnusedName(files, ExportName(track, entry.trackNumber, ".mid")), std::move(bytes)});
   }
   return files;
 }

@@ -639,63 +639,74 @@ TEST_F(EditorSelectionDrag, ASelectionLetGoOutsideTheProgramLandsOnTheDesktopAsA
 // audio track's frames of the edit range as an AIFF file, read back by
 // sox: its rate and channel count, and every sample those of the track's
 // file from the range's first frame (bar 2 at a steady 120 beats a minute
-// starts 2 seconds in), the gap inside it silence.
+// starts 2 seconds in), the gap inside it silence. Two audio tracks of one
+// name land as two files, neither over the other.
 TEST_F(EditorSelectionDrag, AnAudioTracksSelectionLandsAsAnAiffFileBesideTheMidiTracks) {
-  const std::string desktop = MakeTestFolder("selection-desktop-audio");
   constexpr float kRate = 8000;
   constexpr int kFrames = 40000, kGapFrom = 20000, kGapFrames = 1000;
   std::vector<int> values(kFrames);
   for (int i = 0; i < kFrames; ++i) values[i] = (i * 7) % 20000 - 10000;
   const uint16_t file = EnterTestAudioFile("selection_export_audio", BigEndian16(values));
   AudioFileEntryAt(file)->frames = kFrames;
-  const Handle table = NewTestRegionTable({{file, 0, uint64_t(kGapFrom), false},
-                                           {0, 0, uint64_t(kGapFrames), true},
-                                           {file, uint32_t((kGapFrom + kGapFrames) * 2),
-                                            uint64_t(kFrames - kGapFrom - kGapFrames), false}},
-                                          1, 16, kRate);
-  auto* records = static_cast<AudioRegion*>(TbHandleDeref(table));
-  for (int32_t i = 0; i < RegionCount(table); ++i)
-    if ((records[i].flags & kRegionGap) == 0) records[i].byteLength = uint32_t(records[i].length * 2);
-  Track* audio = TrackAt(1);
-  audio->kind = kTrackKindAudio;
-  audio->audioData = NewTestAudioData(table, kSampleTwos, 1, 16, kRate);
-  SetTrackName(audio, reinterpret_cast<ConstStringPtr>("\x05Voice"));
-  GiveNotes(TrackAt(0), notes0_, {false, true, false});
-  gCurrentSection->defaultTempo = 1200;
-  SelectBarTwoOfTrackZero();
-  SelectTrackRange(0, 1);
-  gTrackRowMask = 0b011;
-
-  WinSetDesktopDropFolder(desktop);
-  const int16_t x = int16_t(XOf(BarStart(2)) + 20);
-  const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
-  POINT client = outside;
-  ScreenToClient(editor_.window, &client);
-  Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, client, client}, kModifierOption);
-  WinSetDesktopDropFolder(std::string());
-
-  std::vector<std::string> landed;
-  for (const auto& entry : std::filesystem::directory_iterator(desktop)) landed.push_back(entry.path().filename());
-  std::sort(landed.begin(), landed.end());
-  ASSERT_EQ(landed, (std::vector<std::string>{"Track 1.mid", "Voice.aif"}));
-  EXPECT_EQ(UndoSteps(), 0);
-
-  const std::string aiff = desktop + "/Voice.aif";
-  EXPECT_EQ(Trimmed(RunTool("soxi -r \"" + aiff + "\"").text), "8000");
-  EXPECT_EQ(Trimmed(RunTool("soxi -c \"" + aiff + "\"").text), "1");
-  const ToolOutput raw = RunTool("sox \"" + aiff + "\" -t raw -e signed-integer -b 16 -B -");
-  ASSERT_EQ(raw.status, 0);
+  auto giveAudio = [&](Track* track) {
+    const Handle table = NewTestRegionTable({{file, 0, uint64_t(kGapFrom), false},
+                                             {0, 0, uint64_t(kGapFrames), true},
+                                             {file, uint32_t((kGapFrom + kGapFrames) * 2),
+                                              uint64_t(kFrames - kGapFrom - kGapFrames), false}},
+                                            1, 16, kRate);
+    auto* records = static_cast<AudioRegion*>(TbHandleDeref(table));
+    for (int32_t i = 0; i < RegionCount(table); ++i)
+      if ((records[i].flags & kRegionGap) == 0) records[i].byteLength = uint32_t(records[i].length * 2);
+    track->kind = kTrackKindAudio;
+    track->audioData = NewTestAudioData(table, kSampleTwos, 1, 16, kRate);
+    SetTrackName(track, reinterpret_cast<ConstStringPtr>("\x05Voice"));
+  };
   // 120 beats a minute: a bar of four beats lasts 2 seconds.
   const int first = int(2 * kRate), count = int(2 * kRate);
-  ASSERT_EQ(raw.text.size(), size_t(count) * 2);
-  int wrong = 0;
-  for (int i = 0; i < count; ++i) {
-    const int frame = first + i;
-    const int expected = frame >= kGapFrom && frame < kGapFrom + kGapFrames ? 0 : values[size_t(frame)];
-    const int got = int16_t(uint16_t(uint8_t(raw.text[2 * i]) << 8 | uint8_t(raw.text[2 * i + 1])));
-    if (got != expected && wrong++ < 5) ADD_FAILURE() << "frame " << frame << ": " << got << " not " << expected;
+  auto checkAiff = [&](const std::string& aiff) {
+    SCOPED_TRACE(aiff);
+    EXPECT_EQ(Trimmed(RunTool("soxi -r \"" + aiff + "\"").text), "8000");
+    EXPECT_EQ(Trimmed(RunTool("soxi -c \"" + aiff + "\"").text), "1");
+    const ToolOutput raw = RunTool("sox \"" + aiff + "\" -t raw -e signed-integer -b 16 -B -");
+    ASSERT_EQ(raw.status, 0);
+    ASSERT_EQ(raw.text.size(), size_t(count) * 2);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+      const int frame = first + i;
+      const int expected = frame >= kGapFrom && frame < kGapFrom + kGapFrames ? 0 : values[size_t(frame)];
+      const int got = int16_t(uint16_t(uint8_t(raw.text[2 * i]) << 8 | uint8_t(raw.text[2 * i + 1])));
+      if (got != expected && wrong++ < 5) ADD_FAILURE() << "frame " << frame << ": " << got << " not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+  };
+  gCurrentSection->defaultTempo = 1200;
+  giveAudio(TrackAt(1));
+  for (const bool bothAudio : {false, true}) {
+    SCOPED_TRACE(bothAudio ? "two audio tracks of one name" : "a MIDI and an audio track");
+    if (bothAudio) giveAudio(TrackAt(0));
+    const std::string desktop = MakeTestFolder(bothAudio ? "selection-desktop-two" : "selection-desktop-audio");
+    SelectBarTwoOfTrackZero();
+    SelectTrackRange(0, 1);
+    gTrackRowMask = 0b011;
+    WinSetDesktopDropFolder(desktop);
+    const int16_t x = int16_t(XOf(BarStart(2)) + 20);
+    const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+    POINT client = outside;
+    ScreenToClient(editor_.window, &client);
+    Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, client, client}, kModifierOption);
+    WinSetDesktopDropFolder(std::string());
+
+    std::vector<std::string> landed;
+    for (const auto& entry : std::filesystem::directory_iterator(desktop)) landed.push_back(entry.path().filename());
+    std::sort(landed.begin(), landed.end());
+    const std::vector<std::string> expected =
+        bothAudio ? std::vector<std::string>{"Voice 2.aif", "Voice.aif"}
+                  : std::vector<std::string>{"Track 1.mid", "Voice.aif"};
+    ASSERT_EQ(landed, expected);
+    EXPECT_EQ(UndoSteps(), 0);
+    for (const std::string& name : landed)
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aif") == 0) checkAiff(desktop + "/" + name);
   }
-  EXPECT_EQ(wrong, 0);
   ReleaseTestAudioFiles();
 }
 
