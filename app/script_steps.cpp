@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,7 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/backend/backend.h"
+#include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -400,6 +402,34 @@ StepResult ClickStep(const Words& a) {
   return StepDone();
 }
 
+// The button goes down at one client point of the window and comes up at
+// another (which may lie outside it and outside the program), the pointer
+// moving there in steps a frame apart; with Alt the key is held throughout.
+constexpr int32_t kDragSteps = 8;
+constexpr uint32_t kDragStepMs = 20;
+StepResult Drag(const Words& a, bool alt) {
+  long at[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!ScriptNumber(a[i + 1], &at[i])) return NotANumber(a[i + 1]);
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return StepFailed("no such window");
+  POINT from{int32_t(at[0]), int32_t(at[1])}, to{int32_t(at[2]), int32_t(at[3])};
+  ClientToScreen(window, &from);
+  ClientToScreen(window, &to);
+  uint32_t when = TimeMilliseconds();
+  if (alt) WinScriptKey(when, VK_MENU, true, 0);
+  WinScriptMouseMove(when, from.x, from.y);
+  WinScriptButton(when, WinButton::kLeft, true);
+  for (int32_t i = 1; i <= kDragSteps; ++i)
+    WinScriptMouseMove(when += kDragStepMs, from.x + (to.x - from.x) * i / kDragSteps,
+                       from.y + (to.y - from.y) * i / kDragSteps);
+  WinScriptButton(when += kDragStepMs, WinButton::kLeft, false);
+  if (alt) WinScriptKey(when, VK_MENU, false, 0);
+  return StepDone();
+}
+StepResult DragPlainStep(const Words& a) { return Drag(a, false); }
+StepResult DragAltStep(const Words& a) { return Drag(a, true); }
+
 StepResult MoveStep(const Words& a) {
   long place[4];
   for (size_t i = 0; i < 4; ++i)
@@ -496,6 +526,14 @@ StepResult DropStep(const Words& a) {
       pointer.y < frame.bottom)
     at = pointer;
   return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? StepDone() : StepFailed("nothing there takes files");
+}
+
+StepResult DesktopStep(const Words& a) {
+  const std::string folder = AbsolutePath(a[0]);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return StepFailed("no such folder");
+  WinSetDesktopDropFolder(folder);
+  return StepDone();
 }
 
 StepResult SaveStep(const Words& a) {
@@ -1033,6 +1071,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"type", "", "TEXT", 1, TypeStep, "the characters of TEXT"},
     {"click", "", "WINDOW X Y", 3, ClickStep,
      "a click at a client point of the window with that title (`frame`: the frame; `tracks`: the Tracks window, titled by its section)"},
+    {"drag", "plain", "WINDOW X1 Y1 X2 Y2", 5, DragPlainStep,
+     "the button pressed at a client point of the window and let go at another (which may lie outside the program)"},
+    {"drag", "alt", "WINDOW X1 Y1 X2 Y2", 5, DragAltStep, "the same drag with Alt held throughout"},
     {"move", "", "WINDOW X Y W H", 5, MoveStep, "the window placed in the frame"},
     {"close", "", "WINDOW", 1, CloseStep, "the window's close box"},
     {"answer", "dialog", "N", 1, AnswerDialogStep,
@@ -1063,6 +1104,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"drop", "", "PATH", 1, DropStep,
      "PATH dropped from the desktop on the frame (where the pointer is, or the middle of the frame), as the desktop "
      "drops files"},
+    {"desktop", "", "FOLDER", 1, DesktopStep,
+     "what is dragged out of the program and let go outside its windows lands in FOLDER, as on a desktop"},
     {"play", "", "", 0, PlayStep, "the transport's play request, over once the song plays (or the request went: refused, or played out)"},
     {"stop", "", "", 0, StopStep, "the transport's stop request, over once the transport has taken it"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},

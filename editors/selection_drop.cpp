@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/range_export.h"
 #include "commands/event_moves.h"
+#include "model/audio_records.h"
 #include "editors/dropped_files.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
@@ -14,6 +17,7 @@
 #include "editors/position_readout.h"
 #include "editors/grid_snapping.h"
 #include "editors/lane_kind_switching.h"
+#include "midi/files/smf_export.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/position_record.h"
@@ -25,6 +29,7 @@
 #include "platform/draw/rect.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
+#include "docs/section_records.h"
 #include "editors/lane_kinds.h"
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -82,6 +87,67 @@ int32_t DragOverEditor(bool wholeBars, Point where) {
     DrawReadoutField(time, kReadoutNoPitch, 0, kReadoutNoValue, true);
   }
   return time;
+}
+
+namespace {
+
+// The track's name as a file's name: blanks at the end dropped, characters
+// a folder cannot hold replaced; "Track n" when it has none.
+std::string ExportName(const Track* track, int16_t number, const char* extension) {
+  std::string name(reinterpret_cast<const char*>(track->name), sizeof track->name);
+  name = name.substr(0, name.find('\0'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ') c = '_';
+  if (name.empty() || name == "." || name == "..") name = "Track " + std::to_string(number + 1);
+  return name + extension;
+}
+
+// The name, or when a file of the same drop already has it, the name with
+// " 2", " 3"... before its extension: two tracks of one name would
+// otherwise land on one file, the second over the first.
+std::string UnusedName(const std::vector<SelectionFile>& files, const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string candidate = name;
+  for (int n = 2;; ++n) {
+    const bool taken = std::any_of(files.begin(), files.end(),
+                                   [&](const SelectionFile& file) { return file.name == candidate; });
+    if (!taken) return candidate;
+    candidate = name.substr(0, dot) + " " + std::to_string(n) + name.substr(dot);
+  }
+}
+
+}  // namespace
+
+std::vector<SelectionFile> SelectionExportFiles() {
+  std::vector<SelectionFile> files;
+  if (gSelectionEndTick <= gSelectionStartTick) return files;
+  bool midiDone = false;
+  const int16_t count = int16_t(std::clamp<int32_t>(EditorPaneCount(), 0, kEditorTrackSlotCount));
+  for (int16_t slot = 0; slot < count; ++slot) {
+    if ((gTrackRowMask & (1u << slot)) == 0) continue;
+    const EditorTrackSlot entry = EditorSlotEntry(slot);
+    if (entry.slotKind != kSlotTrack) continue;
+    const Track* track = GetTrackByNumber(entry.trackNumber);
+    if (track == nullptr) continue;
+    if (IsAudio(track)) {
+      if (track->audioData == 0) continue;
+      int64_t start = 0, end = 0;
+      GetSelectionSamplePositions(&start, &end, AudioChannelDataOf(track->audioData)->sampleRate);
+      std::vector<uint8_t> bytes;
+      // Audio the edits cannot read carries no file; the rest still go.
+      if (ChannelRangeAsAiff(track->audioData, start, end, &bytes) == noErr)
+        files.push_back({UnusedName(files, ExportName(track, entry.trackNumber, ".aif")), std::move(bytes)});
+      continue;
+    }
+    if (midiDone) continue;
+    midiDone = true;
+    std::vector<uint8_t> bytes =
+        TrackRangeAsMidiFile(gCurrentSection, track, gSelectionStartTick, gSelectionEndTick);
+    if (!bytes.empty())
+      files.push_back({UnusedName(files, ExportName(track, entry.trackNumber, ".mid")), std::move(bytes)});
+  }
+  return files;
 }
 
 OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {

@@ -7,6 +7,8 @@
 // moved. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/status.h"
 #include "platform/types.h"
@@ -20,6 +22,17 @@ bool IsTimeInSelection(int32_t t);
 // snapped time under the pointer): nothing on a frozen track or when no
 // selected pane shows a selection. Returns once the drag ended.
 void DragSelectionOut(int32_t pressedTime);
+// A file the selection dragged out carries for a drop outside the program:
+// its name and its bytes.
+struct SelectionFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+// The files of the selected panes' selection, each named after its track:
+// the first MIDI track's events of the edit range as a Standard MIDI File
+// (".mid"; later MIDI tracks carry none) and each audio track's frames of
+// the range as an AIFF file (".aif").
+std::vector<SelectionFile> SelectionExportFiles();
 // What a drag over the editor at the point (the editor port's) points
 // at: the snapped time under it, or with wholeBars (a section dragged
 // while the grid is off) the start of the bar under it. Within the time

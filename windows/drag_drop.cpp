@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "windows/jukebox_window.h"
 #include "core/ui_hooks.h"
@@ -71,6 +72,22 @@ int32_t FileListFlavor(Handle list) {
     if (record.format.cfFormat == CF_HDROP) return int32_t(i);
   }
   return -1;
+}
+
+// One more record in a flavour list, owning the block; the block is let go
+// when the list cannot take it.
+OSErr AppendFlavorRecord(Handle list, const FORMATETC& format, Handle block) {
+  const FlavorRecord record{format, STGMEDIUM{TYMED_HGLOBAL, block, 0}};
+  if (TbHandleAppendBytes(&record, list, sizeof record) != noErr) {
+    TbHandleDispose(block);
+    return kErrMemFull;
+  }
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
+  uint32_t count = 0;
+  std::memcpy(&count, bytes, 4);
+  ++count;
+  std::memcpy(bytes, &count, 4);
+  return noErr;
 }
 
 OSErr DefaultFlavor(Handle list, OSType type, const void* data, int32_t size, const RECT*, uint8_t) {
@@ -335,17 +352,7 @@ OSErr AddDragFlavor(Handle list, OSType type, const void* data, int32_t size) {
   Handle files = 0;
   const HRESULT made = DropFilesAppend(&files, name);
   if (made != S_OK) return made == E_OUTOFMEMORY ? kErrMemFull : kErrParam;
-  const FlavorRecord record{kFileListFormat, STGMEDIUM{TYMED_HGLOBAL, files, 0}};
-  if (TbHandleAppendBytes(&record, list, sizeof record) != noErr) {
-    TbHandleDispose(files);
-    return kErrMemFull;
-  }
-  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
-  uint32_t count = 0;
-  std::memcpy(&count, bytes, 4);
-  ++count;
-  std::memcpy(bytes, &count, 4);
-  return noErr;
+  return AppendFlavorRecord(list, kFileListFormat, files);
 }
 
 OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const void* data, int32_t size,
@@ -397,11 +404,42 @@ OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const 
   return status;
 }
 
+namespace {
+
+// The editor's own item, then the selection's files for a drop outside the
+// program: their names as one list and each file's bytes by its index.
+OSErr EditorSelectionFlavors(Handle list, OSType type, const void* data, int32_t size, const RECT*, uint8_t) {
+  if (const OSErr status = AddDragFlavor(list, type, data, size); status != noErr) return status;
+  const std::vector<SelectionFile> files = SelectionExportFiles();
+  if (files.empty()) return noErr;
+  Handle names = 0;
+  for (const SelectionFile& file : files) {
+    if (const HRESULT added = DropFilesAppend(&names, file.name); added != S_OK) {
+      TbHandleDispose(names);
+      return added == E_OUTOFMEMORY ? kErrMemFull : kErrParam;
+    }
+  }
+  if (const OSErr status = AppendFlavorRecord(
+          list, FORMATETC{uint16_t(CF_FILE_NAMES), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}, names);
+      status != noErr)
+    return status;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Handle bytes = 0;
+    if (TbHandleFromBytes(files[i].bytes.data(), &bytes, int32_t(files[i].bytes.size())) != noErr) return kErrMemFull;
+    const FORMATETC format{uint16_t(CF_FILE_CONTENTS), 0, 0, DVASPECT_CONTENT, int32_t(i), TYMED_HGLOBAL};
+    if (const OSErr status = AppendFlavorRecord(list, format, bytes); status != noErr) return status;
+  }
+  return noErr;
+}
+
+}  // namespace
+
 void RunEditorSelectionDrag(const Rect* area) {
   // What a drop on the editor needs the editor keeps while the drag runs;
   // the name carries one byte because a pseudo name holds data.
   static const uint8_t kSelectionMark = 1;
-  RunOleDrag(nullptr, CreateDragImage(area), kFlavorEditorSelection, &kSelectionMark, 1, kKindGraphicEditor);
+  RunOleDrag(EditorSelectionFlavors, CreateDragImage(area), kFlavorEditorSelection, &kSelectionMark, 1,
+             kKindGraphicEditor);
 }
 
 HIMAGELIST CreateDragImage(const Rect* area) {

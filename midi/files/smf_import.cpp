@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "midi/files/smf_format.h"
 #include "core/pascal_strings.h"
 #include "docs/file_layer.h"
 #include "docs/recent_files.h"
@@ -37,7 +38,6 @@
 namespace {
 
 constexpr int32_t kMaxImportedTracks = 31;
-constexpr int32_t kHeaderLength = 6;
 constexpr int32_t kLatestTick = 0x7FFFFF00;
 constexpr int32_t kSectionNameLength = 31;
 constexpr int32_t kMarkerTextLength = 255;
@@ -46,18 +46,6 @@ constexpr int32_t kStandardMidiFileTempo = 1200;  // 120.0 BPM, a file's tempo u
 constexpr uint8_t kMarkerPlain = 1;
 constexpr uint8_t kMarkerLyric = 2;
 constexpr uint8_t kMarkerCopyright = 3;
-// Meta event types.
-constexpr uint8_t kMetaText = 1;
-constexpr uint8_t kMetaCopyright = 2;
-constexpr uint8_t kMetaTrackName = 3;
-constexpr uint8_t kMetaLyric = 5;
-constexpr uint8_t kMetaMarker = 6;
-constexpr uint8_t kMetaCuePoint = 7;
-constexpr uint8_t kMetaEndOfTrack = 0x2F;
-constexpr uint8_t kMetaTempo = 0x51;
-constexpr uint8_t kMetaSmpteOffset = 0x54;
-constexpr uint8_t kMetaTimeSignature = 0x58;
-constexpr uint8_t kMetaKeySignature = 0x59;
 // Room for the events a chunk's bytes can make: three bytes (a delta, 0xF0
 // and a zero length) make a SysEx record of 40 bytes, the most any bytes of
 // a file grow by.
@@ -426,7 +414,7 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, Undo
   SmfFile file = {data, data != nullptr ? size : 0, 0};
   SmfChunk header = {};
   OSErr status = FindSmfChunk(&file, "MThd", &header);
-  if (status == noErr && header.length < kHeaderLength) status = kMsgNotMidiFile;
+  if (status == noErr && header.length < kSmfHeaderLength) status = kMsgNotMidiFile;
   if (status != noErr) return status;
   // A new song may go into an empty slot; a merge needs a section.
   if (gCurrentSection == nullptr && (merge || startTick > 0)) return kErrParam;

@@ -18,6 +18,7 @@
 #include "tests/app/drawn_texts.h"
 #include "tests/app/window_picture.h"
 #include "tests/midi/smf_file_builder.h"
+#include "tests/midi/smf_reader.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 
@@ -369,6 +370,78 @@ TEST(EditorScriptRun, StepsNamingNoTrackOrNoLevelFailTheRun) {
               0);
     EXPECT_NE(err.find(c.said), std::string::npos) << err;
   }
+}
+
+
+// The selection carried off the editor for real and let go outside the
+// program, in the program run headless: the frame made smaller than the
+// screen, a desktop folder given, bar 2 the range, an Alt-drag from a point
+// of the pane inside the range to one outside the frame. The track's notes
+// of bar 2 land there as "Keys.mid", read back by the format's rules: the
+// file's tempo, each note from its place in the bar, the one reaching past
+// the bar cut at its end; the notes before and after the bar left out.
+TEST(EditorScriptRun, ASelectionDraggedOutOfTheProgramLandsOnTheDesktopAsAMidiFile) {
+  const ProgramHome home = FreshProgramHome("editor_script_drag_out");
+  struct Note {
+    int32_t tick, length;
+    uint8_t pitch, velocity;
+  };
+  const Note notes[] = {{100, 200, 60, 80}, {kBar + 96, 192, 62, 90}, {kBar + 1400, 300, 64, 70}, {2 * kBar + 10, 50, 65, 60}};
+  std::vector<SmfBytes> chunks;
+  SmfTrack conductor;
+  conductor.Meta(0, 0x51, {0x07, 0xA1, 0x20}).Meta(0, 0x58, {4, 2, 24, 8});
+  chunks.push_back(conductor.Chunk(uint32_t(8 * kBar)));
+  SmfTrack keys;
+  keys.Text(0, 0x03, "Keys");
+  int32_t now = 0;
+  for (const Note& n : notes) {
+    keys.Event(uint32_t(n.tick - now), {0x90, n.pitch, n.velocity}).Event(uint32_t(n.length), {0x80, n.pitch, 0});
+    now = n.tick + n.length;
+  }
+  chunks.push_back(keys.Chunk());
+  const SmfBytes file = SmfFileOf(1, kPpq, chunks);
+  const std::string midi = home.path + "/keys.mid";
+  WriteFileBytes(midi, std::string(file.begin(), file.end()));
+  const std::string desktop = MakeTestFolder("editor_script_drag_out_desktop");
+  // Zoom 4: 16 clocks a pixel from the time origin; 48 clocks into bar 2.
+  constexpr int kZoom = 4, kPressX = kTimeOrigin + (kBar + 48) / (1 << kZoom), kPressY = 200;
+  const std::string script = "open " + midi + "\nwait passes 2\nmove frame 0 0 800 600\neditor open 1\n" +
+                             "move \"Graphic Editor\" 0 0 700 400\neditor zoom " + std::to_string(kZoom) +
+                             "\nselect bars 2 2\nwait passes 2\ndump-editor " + home.path + "/axes.txt\n" +
+                             "desktop " + desktop + "\ndrag alt \"Graphic Editor\" " + std::to_string(kPressX) + " " +
+                             std::to_string(kPressY) + " 1100 700\nwait passes 4\nanswer dialog 3\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "drag.ks", script)}, home.environment,
+                            &err),
+            0)
+      << err;
+  // The press lay in the pane's lane, inside the range.
+  const EditorAxes axes = ReadAxes(home.path + "/axes.txt");
+  ASSERT_EQ(axes.panes.size(), 1u);
+  EXPECT_EQ(axes.origin, kTimeOrigin);
+  EXPECT_GT(kPressY, axes.panes[0].top);
+  EXPECT_LT(kPressY, axes.panes[0].bottom);
+
+  const ReadMidiFile read = ReadSmf(ReadFileBytes(desktop + "/Keys.mid"));
+  EXPECT_EQ(read.format, 0);
+  EXPECT_EQ(read.division, kPpq);
+  EXPECT_EQ(read.endOfTrack, kBar);
+  // 120 beats a minute: 500,000 microseconds a quarter; note-offs compared
+  // by their status and pitch.
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> heard;
+  for (auto m : read.messages) {
+    if (m.second[0] == 0xFF && m.second[1] != 0x51) continue;
+    if ((m.second[0] & 0xF0) == 0x80) m.second.resize(2);
+    heard.push_back(m);
+  }
+  const std::vector<std::pair<int32_t, std::vector<uint8_t>>> expected = {
+      {0, {0xFF, 0x51, 0x07, 0xA1, 0x20}},
+      {96, {0x90, 62, 90}},
+      {96 + 192, {0x80, 62}},
+      {1400, {0x90, 64, 70}},
+      {kBar, {0x80, 64}},
+  };
+  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "model/conductor_list.h"
+#include "model/track_names.h"
 #include "editors/dropped_files.h"
 #include "editors/selection_drop.h"
 #include "tests/editors/selection_drag_fixture.h"
@@ -18,6 +22,11 @@
 #include "platform/time.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/midi/smf_reader.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/audiofiles/test_audio_tracks.h"
+#include "audiofiles/sample_formats.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/window_records.h"
 
@@ -488,6 +497,145 @@ TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNoth
     EXPECT_EQ(UndoSteps(), 0);
     SelectBarTwoOfTrackZero();
   }
+}
+
+
+// The selection let go outside every window of the program, on a desktop
+// that takes drops: the first selected MIDI track's events of the edit
+// range land there as a Standard MIDI File named after the track, read
+// back here by the format's rules: the tempo in force at the range's start
+// and the one changed inside it, each note from its place in the range and
+// cut at the range's end, the track's end at the range's length. The song
+// itself is left as it was, with no undo step.
+TEST_F(EditorSelectionDrag, ASelectionLetGoOutsideTheProgramLandsOnTheDesktopAsAMidiFile) {
+  const std::string desktop = MakeTestFolder("selection-desktop");
+  WinSetDesktopDropFolder(desktop);
+  const std::vector<PaintedNote> notes = {{BarStart(1) + 10, 60, 90, 96},
+                                          {BarStart(2) + 50, 62, 90, 100},
+                                          {BarStart(3) - 40, 64, 70, 200},
+                                          {BarStart(4), 65, 90, 96}};
+  GiveNotes(TrackAt(0), notes, {false, true, true, false});
+  SetTrackName(TrackAt(0), reinterpret_cast<ConstStringPtr>("\x09Keys/Lead"));
+  const int32_t startTempo = 1000, laterTempo = 1500, changeAt = kQuarter;
+  gCurrentSection->defaultTempo = uint16_t(startTempo);
+  ASSERT_EQ(SetTempoAt(BarStart(2) + changeAt, laterTempo), noErr);
+  SelectBarTwoOfTrackZero();
+
+  const int16_t x = int16_t(XOf(BarStart(2)) + 20);
+  const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  ASSERT_EQ(WindowFromPoint(outside), HWND(0));
+  POINT client = outside;
+  ScreenToClient(editor_.window, &client);
+  Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, client, client}, kModifierOption);
+  WinSetDesktopDropFolder(std::string());
+
+  EXPECT_FALSE(SelectionDragRunning());
+  EXPECT_EQ(TimesOf(NotesOf(0)), TimesOf(notes));
+  EXPECT_EQ(UndoSteps(), 0);
+  std::vector<std::string> landed;
+  for (const auto& entry : std::filesystem::directory_iterator(desktop)) landed.push_back(entry.path().filename());
+  ASSERT_EQ(landed, std::vector<std::string>{"Keys_Lead.mid"});
+
+  const ReadMidiFile file = ReadSmf(ReadFileBytes(desktop + "/Keys_Lead.mid"));
+  EXPECT_EQ(file.format, 0);
+  EXPECT_EQ(file.tracks, 1);
+  EXPECT_EQ(file.division, kQuarter);
+  // A tempo meta event holds the microseconds of a quarter: 60,000,000 /
+  // BPM, the tempo kept in tenths of a beat a minute.
+  auto tempo = [](int32_t tenths) {
+    const uint32_t micros = uint32_t(600000000 / tenths);
+    return std::vector<uint8_t>{0xFF, 0x51, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
+  };
+  const int32_t length = kBar;
+  const std::vector<std::pair<int32_t, std::vector<uint8_t>>> expected = {
+      {0, tempo(startTempo)},
+      {50, {0x90, 62, 90}},
+      {50 + 100, {0x80, 62, kDefaultReleaseVelocity}},
+      {changeAt, tempo(laterTempo)},
+      {length - 40, {0x90, 64, 70}},
+      {length, {0x80, 64, kDefaultReleaseVelocity}},
+  };
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> heard;
+  for (const auto& m : file.messages)
+    if (m.second[0] != 0xFF || m.second[1] == 0x51) heard.push_back(m);  // the meter left aside
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(file.endOfTrack, length);
+}
+
+
+// With a MIDI and an audio track selected, each lands on the desktop: the
+// audio track's frames of the edit range as an AIFF file, read back by
+// sox: its rate and channel count, and every sample those of the track's
+// file from the range's first frame (bar 2 at a steady 120 beats a minute
+// starts 2 seconds in), the gap inside it silence. Two audio tracks of one
+// name land as two files, neither over the other.
+TEST_F(EditorSelectionDrag, AnAudioTracksSelectionLandsAsAnAiffFileBesideTheMidiTracks) {
+  constexpr float kRate = 8000;
+  constexpr int kFrames = 40000, kGapFrom = 20000, kGapFrames = 1000;
+  std::vector<int> values(kFrames);
+  for (int i = 0; i < kFrames; ++i) values[i] = (i * 7) % 20000 - 10000;
+  const uint16_t file = EnterTestAudioFile("selection_export_audio", BigEndian16(values));
+  AudioFileEntryAt(file)->frames = kFrames;
+  auto giveAudio = [&](Track* track) {
+    const Handle table = NewTestRegionTable({{file, 0, uint64_t(kGapFrom), false},
+                                             {0, 0, uint64_t(kGapFrames), true},
+                                             {file, uint32_t((kGapFrom + kGapFrames) * 2),
+                                              uint64_t(kFrames - kGapFrom - kGapFrames), false}},
+                                            1, 16, kRate);
+    auto* records = static_cast<AudioRegion*>(TbHandleDeref(table));
+    for (int32_t i = 0; i < RegionCount(table); ++i)
+      if ((records[i].flags & kRegionGap) == 0) records[i].byteLength = uint32_t(records[i].length * 2);
+    track->kind = kTrackKindAudio;
+    track->audioData = NewTestAudioData(table, kSampleTwos, 1, 16, kRate);
+    SetTrackName(track, reinterpret_cast<ConstStringPtr>("\x05Voice"));
+  };
+  // 120 beats a minute: a bar of four beats lasts 2 seconds.
+  const int first = int(2 * kRate), count = int(2 * kRate);
+  auto checkAiff = [&](const std::string& aiff) {
+    SCOPED_TRACE(aiff);
+    EXPECT_EQ(Trimmed(RunTool("soxi -r \"" + aiff + "\"").text), "8000");
+    EXPECT_EQ(Trimmed(RunTool("soxi -c \"" + aiff + "\"").text), "1");
+    const ToolOutput raw = RunTool("sox \"" + aiff + "\" -t raw -e signed-integer -b 16 -B -");
+    ASSERT_EQ(raw.status, 0);
+    ASSERT_EQ(raw.text.size(), size_t(count) * 2);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+      const int frame = first + i;
+      const int expected = frame >= kGapFrom && frame < kGapFrom + kGapFrames ? 0 : values[size_t(frame)];
+      const int got = int16_t(uint16_t(uint8_t(raw.text[2 * i]) << 8 | uint8_t(raw.text[2 * i + 1])));
+      if (got != expected && wrong++ < 5) ADD_FAILURE() << "frame " << frame << ": " << got << " not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+  };
+  gCurrentSection->defaultTempo = 1200;
+  giveAudio(TrackAt(1));
+  for (const bool bothAudio : {false, true}) {
+    SCOPED_TRACE(bothAudio ? "two audio tracks of one name" : "a MIDI and an audio track");
+    if (bothAudio) giveAudio(TrackAt(0));
+    const std::string desktop = MakeTestFolder(bothAudio ? "selection-desktop-two" : "selection-desktop-audio");
+    SelectBarTwoOfTrackZero();
+    SelectTrackRange(0, 1);
+    gTrackRowMask = 0b011;
+    WinSetDesktopDropFolder(desktop);
+    const int16_t x = int16_t(XOf(BarStart(2)) + 20);
+    const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+    POINT client = outside;
+    ScreenToClient(editor_.window, &client);
+    Press({x, LaneMiddle(0)}, {{int16_t(x + 20), LaneMiddle(1)}, client, client}, kModifierOption);
+    WinSetDesktopDropFolder(std::string());
+
+    std::vector<std::string> landed;
+    for (const auto& entry : std::filesystem::directory_iterator(desktop)) landed.push_back(entry.path().filename());
+    std::sort(landed.begin(), landed.end());
+    const std::vector<std::string> expected =
+        bothAudio ? std::vector<std::string>{"Voice 2.aif", "Voice.aif"}
+                  : std::vector<std::string>{"Track 1.mid", "Voice.aif"};
+    ASSERT_EQ(landed, expected);
+    EXPECT_EQ(UndoSteps(), 0);
+    for (const std::string& name : landed)
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aif") == 0) checkAiff(desktop + "/" + name);
+  }
+  ReleaseTestAudioFiles();
 }
 
 }  // namespace

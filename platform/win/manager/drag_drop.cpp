@@ -5,10 +5,12 @@
 #include "platform/win/manager/drag_drop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
@@ -133,7 +135,7 @@ int32_t CDataObject::Find(const FORMATETC* format) const {
   if (format == nullptr) return -1;
   for (size_t i = 0; i < formats_.size(); ++i)
     if ((formats_[i].tymed & format->tymed) != 0 && formats_[i].cfFormat == format->cfFormat &&
-        formats_[i].dwAspect == format->dwAspect)
+        formats_[i].dwAspect == format->dwAspect && (formats_[i].lindex == -1 || formats_[i].lindex == format->lindex))
       return int32_t(i);
   return -1;
 }
@@ -246,6 +248,63 @@ IDropTarget* WinDropTargetAt(POINT screen, HWND* window) {
 
 bool WinDragLoopRunning() { return gDragLoopRunning; }
 
+namespace {
+
+std::string& DesktopFolder() {
+  static auto* folder = new std::string;
+  return *folder;
+}
+
+// A name the desktop takes as it stands: one part, no way up or out.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+// The bytes of one file, written beside its place and moved there whole.
+HRESULT WriteDesktopFile(const std::string& path, Handle bytes) {
+  int32_t size = 0;
+  const void* at = TbHandleDerefSized(bytes, &size);
+  const std::string temporary = path + ".part";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return E_FAIL;
+  const bool written = size == 0 || (at != nullptr && std::fwrite(at, 1, size_t(size), file) == size_t(size));
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || NativeFileReplace(temporary.c_str(), path.c_str()) != noErr) {
+    std::remove(temporary.c_str());
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+void WinSetDesktopDropFolder(const std::string& folder) { DesktopFolder() = folder; }
+
+const std::string& WinDesktopDropFolder() { return DesktopFolder(); }
+
+HRESULT WinDropOnDesktop(IDataObject* data) {
+  if (data == nullptr || DesktopFolder().empty()) return S_FALSE;
+  const FORMATETC asked{uint16_t(CF_FILE_NAMES), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (data->GetData(&asked, &medium) != S_OK) return S_FALSE;
+  std::vector<std::string> names;
+  const HRESULT read = DropFilesRead(medium.hGlobal, &names);
+  ReleaseStgMedium(&medium);
+  if (read != S_OK) return read;
+  if (names.empty()) return S_FALSE;
+  if (!std::all_of(names.begin(), names.end(), IsPlainFileName)) return E_INVALIDARG;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const FORMATETC contents{uint16_t(CF_FILE_CONTENTS), 0, 0, DVASPECT_CONTENT, int32_t(i), TYMED_HGLOBAL};
+    STGMEDIUM bytes{};
+    if (data->GetData(&contents, &bytes) != S_OK) return DV_E_FORMATETC;
+    const HRESULT written = WriteDesktopFile(DesktopFolder() + "/" + names[i], bytes.hGlobal);
+    ReleaseStgMedium(&bytes);
+    if (written != S_OK) return written;
+  }
+  return S_OK;
+}
+
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t okEffects, uint32_t* effect) {
   if (data == nullptr || source == nullptr || effect == nullptr) return E_INVALIDARG;
   *effect = DROPEFFECT_NONE;
@@ -268,6 +327,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t okEffects, u
         result = DRAGDROP_S_DROP;
       } else if (over.target() != nullptr) {
         over.target()->DragLeave();
+      } else if (WindowFromPoint(at) == 0 && (okEffects & DROPEFFECT_COPY) != 0 &&
+                 WinDropOnDesktop(data) == S_OK) {
+        *effect = DROPEFFECT_COPY;
+        result = DRAGDROP_S_DROP;
       }
       break;
     }

@@ -23,6 +23,11 @@
 
 // Text is the clipboard's CF_TEXT (platform/win/backend/clipboard.h).
 constexpr UINT CF_HDROP = 15;
+// Files a source makes only when a drop outside the program asks for them:
+// the names in one block laid out as the shell's file list, and, by the
+// index of its name, each file's bytes. Numbers of this layer's own, in the
+// range of formats a program registers.
+constexpr UINT CF_FILE_NAMES = 0xC0F1, CF_FILE_CONTENTS = 0xC0F2;
 constexpr uint32_t DVASPECT_CONTENT = 1;
 constexpr uint32_t TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4;
 constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
@@ -111,7 +116,8 @@ class IDropTarget : public IUnknown {
 // A data object over arrays of formats and their media, copied in; the
 // media stay the caller's, who releases them once the object is done with
 // (a drag's end). A format matches a request whose storage kinds overlap its own and whose
-// clipboard format and aspect are equal; GetData gives a fresh copy of a
+// clipboard format and aspect are equal, and whose index is equal when the
+// format has one (not -1); GetData gives a fresh copy of a
 // matching block, any other storage DV_E_FORMATETC. Counted by AddRef and
 // Release, it starts at 1.
 class CDataObject final : public Counted<IDataObject> {
@@ -159,8 +165,24 @@ HRESULT RevokeDragDrop(HWND window);
 // window under it or of its nearest parent; null when none.
 IDropTarget* WinDropTargetAt(POINT screen, HWND* window);
 
+// The folder that stands for the desktop, where files dropped outside every
+// window of the program land; empty (the default) when no desktop takes
+// drops, as on a display whose drags cannot leave the program.
+void WinSetDesktopDropFolder(const std::string& folder);
+const std::string& WinDesktopDropFolder();
+// A drop outside the program's windows on that desktop: the data's files
+// (CF_FILE_NAMES and CF_FILE_CONTENTS) written into the folder, each under
+// the last part of its name, through a temporary file so that a failure
+// leaves no half-written file over one of the same name. S_OK when every
+// file was written; S_FALSE when the data offers none or no desktop takes
+// drops; E_INVALIDARG for a name that is not a plain file name (nothing of
+// it written); the error of the first write that failed otherwise.
+HRESULT WinDropOnDesktop(IDataObject* data);
+
 // Runs a drag until the source drops or cancels, or no more input can come
-// (headless, the script run out: a cancel). Returns DRAGDROP_S_DROP or
+// (headless, the script run out: a cancel). A drop outside every window of
+// the program goes to the desktop (WinDropOnDesktop) and counts as a copy
+// when it wrote files. Returns DRAGDROP_S_DROP or
 // DRAGDROP_S_CANCEL, with the effect the target took (DROPEFFECT_NONE on a
 // cancel); E_INVALIDARG without data, source or effect.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t okEffects, uint32_t* effect);

@@ -3,7 +3,9 @@
 // when the source says so; file lists are read within their block.
 #include "platform/win/manager/drag_drop.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/win/backend/backend_drop.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/platform/win/recording_drop_target.h"
+#include "tests/support/test_env.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {
@@ -304,3 +307,108 @@ TEST_F(DragDropTest, FilesFromTheDesktopReachARegisteredTargetInPlaceOfDropMessa
 }
 
 }  // namespace
+
+namespace {
+
+// A data object offering files made on demand: their names as one list and
+// each one's bytes by its index; the blocks stay with the holder.
+struct PromisedFiles {
+  PromisedFiles(const std::vector<std::string>& names, const std::vector<std::string>& contents) {
+    formats.push_back({uint16_t(CF_FILE_NAMES), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+    media.push_back({TYMED_HGLOBAL, FileList(names), 0});
+    for (size_t i = 0; i < contents.size(); ++i) {
+      Handle bytes = 0;
+      EXPECT_EQ(TbHandleFromBytes(contents[i].data(), &bytes, int32_t(contents[i].size())), noErr);
+      formats.push_back({uint16_t(CF_FILE_CONTENTS), 0, 0, DVASPECT_CONTENT, int32_t(i), TYMED_HGLOBAL});
+      media.push_back({TYMED_HGLOBAL, bytes, 0});
+    }
+    object = CDataObject::Create(formats.data(), media.data(), int32_t(formats.size()));
+  }
+  ~PromisedFiles() {
+    object->Release();
+    for (STGMEDIUM& medium : media) ReleaseStgMedium(&medium);
+  }
+  std::vector<FORMATETC> formats;
+  std::vector<STGMEDIUM> media;
+  CDataObject* object = nullptr;
+};
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A file asked for by its index gets that file's bytes, never another's.
+TEST_F(DragDropTest, FileContentsAreFoundByTheirIndex) {
+  PromisedFiles files({"a.mid", "b.mid"}, {"first", "second"});
+  for (const int32_t index : {1, 0}) {
+    const FORMATETC asked{uint16_t(CF_FILE_CONTENTS), 0, 0, DVASPECT_CONTENT, index, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    ASSERT_EQ(files.object->GetData(&asked, &medium), S_OK);
+    int32_t size = 0;
+    const auto* bytes = static_cast<const char*>(TbHandleDerefSized(medium.hGlobal, &size));
+    EXPECT_EQ(std::string(bytes, size_t(size)), index == 0 ? "first" : "second");
+    ReleaseStgMedium(&medium);
+  }
+  const FORMATETC missing{uint16_t(CF_FILE_CONTENTS), 0, 0, DVASPECT_CONTENT, 2, TYMED_HGLOBAL};
+  EXPECT_EQ(files.object->QueryGetData(&missing), S_FALSE);
+}
+
+// Let go outside every window of the program: with a desktop that takes
+// drops, the source's files land in its folder whole, and an older file of
+// the same name is replaced; names that would leave the folder write
+// nothing; without a desktop, or with no files offered, the drag is
+// cancelled as before.
+TEST_F(DragDropTest, ADropOutsideTheProgramWritesTheSourcesFilesOnTheDesktop) {
+  const HWND frame = Frame(100, 100, 300, 200);
+  Drain();
+  const POINT outside{GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
+  ASSERT_EQ(WindowFromPoint(outside), HWND(0));
+  struct Case {
+    const char* what;
+    bool desktop;
+    std::vector<std::string> names, contents;
+    HRESULT result;
+    std::vector<std::string> landed;
+  };
+  const std::string big(70000, 'x');
+  const Case cases[] = {
+      {"two files", true, {"Piano.mid", "Drums.aif"}, {"MThd one", big}, DRAGDROP_S_DROP, {"Drums.aif", "Piano.mid"}},
+      {"an older file replaced", true, {"Piano.mid"}, {"MThd two"}, DRAGDROP_S_DROP, {"Piano.mid"}},
+      {"a name leaving the folder", true, {"ok.mid", "../escaped.mid"}, {"a", "b"}, DRAGDROP_S_CANCEL, {}},
+      {"no desktop", false, {"Piano.mid"}, {"MThd"}, DRAGDROP_S_CANCEL, {}},
+      {"no files offered", true, {}, {}, DRAGDROP_S_CANCEL, {}},
+  };
+  const std::string parent = MakeTestFolder("desktop-drops");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = parent + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    if (std::string(c.what) == "an older file replaced") WriteFileBytes(folder + "/Piano.mid", "old bytes, longer");
+    WinSetDesktopDropFolder(c.desktop ? folder : std::string());
+    PressAt(Screen(frame, 50, 50));
+    const uint32_t now = TimeMilliseconds();
+    WinScriptMouseMove(now + 10, outside.x, outside.y);
+    WinScriptButton(now + 20, WinButton::kLeft, false);
+    // With no files offered, the shell's plain file list alone.
+    FileListObject plain({"/tmp/song.mid"});
+    PromisedFiles files(c.names, c.contents);
+    ButtonSource source;
+    uint32_t effect = 99;
+    EXPECT_EQ(DoDragDrop(c.names.empty() ? plain.object : files.object, &source, DROPEFFECT_COPY, &effect),
+              c.result);
+    EXPECT_EQ(effect, c.result == DRAGDROP_S_DROP ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+    plain.object->Release();
+    EXPECT_EQ(FolderNames(folder), c.landed);
+    for (size_t i = 0; c.result == DRAGDROP_S_DROP && i < c.names.size(); ++i)
+      EXPECT_EQ(ReadFileBytes(folder + "/" + c.names[i]), c.contents[i]);
+    EXPECT_FALSE(std::filesystem::exists(parent + "/escaped.mid"));
+    WinInputReset();
+    Drain();
+  }
+  WinSetDesktopDropFolder(std::string());
+}
