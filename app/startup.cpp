@@ -59,6 +59,7 @@
 #include "editors/spray_tool.h"
 #include "generators/chord_chooser.h"
 #include "windows/keyboard_display.h"
+#include "windows/generator_window.h"
 #include "windows/keyboard_window.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
@@ -406,6 +407,9 @@ void StartUpUserInterface() {
   OSErr keyboardStatus = noErr;
   if (MakeKeyboardWindow(&keyboardStatus) == 0 && DebugEnabled())
     std::fprintf(stderr, "kestel: the Keyboard window not made (status %d)\n", int(keyboardStatus));
+  OSErr generatorStatus = noErr;
+  if (MakeGeneratorWindow(&generatorStatus) == 0 && DebugEnabled())
+    std::fprintf(stderr, "kestel: the generator window not made (status %d)\n", int(generatorStatus));
   OSErr jukeboxStatus = noErr;
   if (CreateJukeboxWindow(&jukeboxStatus) == 0 && DebugEnabled())
     std::fprintf(stderr, "kestel: the Jukebox window not made (status %d)\n", int(jukeboxStatus));
