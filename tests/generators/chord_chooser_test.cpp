@@ -15,6 +15,7 @@
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
+#include "generators/chord_progressions.h"
 #include "generators/chord_scale_tables.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
@@ -302,6 +303,22 @@ TEST_F(ChordScaleResources, ALaterStartKeepsTheUsersChangesToTheTables) {
   EXPECT_EQ(StoredRecordBytes(FourCC("CHRD"), 1), RecordOf(minorTriad));
   ASSERT_TRUE(SelectChooserId(&gChordChooser, 1));
   EXPECT_EQ(gChordChooser.table[1], 3) << "the preferences' table, not the program's";
+}
+
+// A chord type drawn for a progression is one of the preferences file's
+// tables: with only the user's own there, it is drawn every time; the
+// triad's is the bare root.
+TEST_F(ChordScaleResources, ProgressionsDrawTheirChordTypesFromThePreferencesTables) {
+  Store(FourCC("CHRD"), 200, RecordOf({200, "", {2, 5, 5}, {}}), "Quartal");
+  for (int32_t draw = 0; draw < 8; ++draw) EXPECT_EQ(RandomChordNameOfTable(), "Quartal");
+  Store(FourCC("CHRD"), 1, RecordOf(kChordRows[0]), "Triad");
+  bool triad = false, quartal = false;
+  for (int32_t draw = 0; draw < 64; ++draw) {
+    const std::string name = RandomChordNameOfTable();
+    EXPECT_TRUE(name.empty() || name == "Quartal") << name;
+    (name.empty() ? triad : quartal) = true;
+  }
+  EXPECT_TRUE(triad && quartal);
 }
 
 }  // namespace
