@@ -109,3 +109,75 @@ resource 'SCA\xA9' 24 "7 Chord" { hex "04040303020000000000000000000000000000000
 resource 'SCA\xA9' 25 "Major Chord" { hex "0304030500000000000000000000000000000000000000000000000000000000" }
 resource 'SCA\xA9' 26 "Minor Chord" { hex "0303040500000000000000000000000000000000000000000000000000000000" }
 resource 'SCA\xA9' 27 "Minor 7 Chord" { hex "0403040302000000000000000000000000000000000000000000000000000000" }
+
+# The generator's preferences: a tab control over three pages (General,
+# Lead Generator 1, Lead Generator 2), each page a child dialog of its own.
+resource 'KDLG' 131 "Ultra Cadrille Preferences" {
+  bounds 0 0 376 400
+  title "Ultra Cadrille\xE2\x84\xA2 Preferences"
+  item 51 user rect 8 8 336 392
+  item 100 button rect 344 8 366 68 "Help"
+  item 2 button rect 344 236 366 312 "Cancel"
+  item 1 button rect 344 316 366 392 "OK" default
+}
+
+# The General page. The sliders take the places of the user items.
+resource 'KDLG' 134 "General" {
+  bounds 0 0 296 376
+  item 20 static rect 4 8 20 368 "Pattern / Phrase / Lead Generator"
+  item 21 static rect 26 8 42 130 "Variability"
+  item 22 static rect 26 132 42 168 "High"
+  item 6 user rect 24 170 46 326
+  item 23 static rect 26 330 42 366 "Low"
+  item 24 static rect 52 8 68 130 "Density:"
+  item 25 static rect 52 132 68 168 "From"
+  item 4 edit rect 50 170 70 210 ""
+  item 26 static rect 52 214 68 232 "to"
+  item 5 edit rect 50 234 70 274 ""
+  item 27 static rect 52 278 68 294 "%"
+  item 28 static rect 78 8 94 168 "Duration Variability:"
+  item 16 combo rect 76 170 96 270 ""
+  item 29 static rect 104 8 120 168 "Velocity Range:"
+  item 74 edit rect 102 170 122 210 ""
+  item 30 static rect 104 214 120 232 "to"
+  item 75 edit rect 102 234 122 274 ""
+  item 31 static rect 130 8 146 368 "Pattern / Arps / Lead Generator"
+  item 33 static rect 152 8 168 168 "Chord Probability*:"
+  item 18 user rect 150 170 172 326
+  item 34 static rect 176 8 192 168 "Articulation:"
+  item 36 user rect 174 170 196 326
+  item 35 static rect 200 8 216 168 "Split to Layer Ratio:"
+  item 32 user rect 198 170 220 326
+  item 39 static rect 226 8 242 168 "Insert Note Range:"
+  item 37 edit rect 224 170 244 220 ""
+  item 40 static rect 226 224 242 242 "to"
+  item 38 edit rect 224 244 244 294 ""
+  item 42 static rect 250 8 266 208 "Reduce Velocities Above:"
+  item 78 edit rect 248 210 268 260 ""
+  item 41 static rect 274 8 290 368 "*Arp 1 does not produce chords"
+}
+
+# Lead Generator 1: the lead generator's switches.
+resource 'KDLG' 133 "Lead Generator 1" {
+  bounds 0 0 250 376
+  item 10 static rect 4 8 20 368 "Arps / Lead Generator"
+  item 47 checkbox rect 28 8 46 240 "Prefer 7th chords"
+  item 57 checkbox rect 50 8 68 240 "Prefer chord root note"
+  item 55 checkbox rect 72 8 90 240 "Predominant scales"
+  item 101 checkbox rect 94 8 112 240 "Extend Into Rests"
+}
+
+# Lead Generator 2: how often a phrase repeats and where full chords go.
+resource 'KDLG' 135 "Lead Generator 2" {
+  bounds 0 0 250 376
+  item 10 static rect 28 8 44 226 "Repeat:"
+  item 80 edit rect 26 228 46 268 ""
+  item 11 static rect 28 272 44 288 "%"
+  item 12 static rect 52 8 68 226 "Full Chord Note Insert Range:"
+  item 81 edit rect 50 228 70 278 ""
+  item 13 static rect 52 282 68 300 "to"
+  item 82 edit rect 50 302 70 352 ""
+}
+
+# The Duration Variability choices.
+resource 'STR#' 1340 "DurationVariability" { "Never", "Some", "Always" }

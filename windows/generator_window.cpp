@@ -36,6 +36,7 @@
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
+#include "windows/generator_preferences.h"
 
 const uint32_t kGenAlgorithmColours[kGenColouredAlgorithms] = {
     RGB(0, 153, 0),     RGB(0, 239, 0),    RGB(128, 223, 96),  RGB(255, 102, 102), RGB(239, 0, 48),
@@ -50,6 +51,8 @@ WindowRecord gGeneratorRecord{};
 int32_t gAppliedPart = -1;
 // The Jam state: on while parts advance with playback.
 bool gJamOn = false;
+// The preferences dialog changed the settings since the preset was chosen.
+bool gSettingsDifferFromPreset = false;
 constexpr int32_t kOctave = 12;
 constexpr int32_t kTrackTypes = 4;
 constexpr UINT kFirstTrackTypeString = 210;  // Keyboard, Bass, Guitar, Drums
@@ -145,7 +148,8 @@ void ShowTrackType() {
 
 void ShowPresetName() {
   const std::string& name = SelectedGeneratorPreset();
-  const std::string text = name.empty() ? LoadText(kSavePresetAsString) : name;
+  std::string text = name.empty() ? LoadText(kSavePresetAsString) : name;
+  if (gSettingsDifferFromPreset) text = "*" + text;
   SetDlgItemText(Dialog(), kGenPresets, text.c_str());
 }
 
@@ -210,11 +214,8 @@ void ChoosePreset() {
   if (chosen < first) return;
   // The separator takes no command: the presets follow "Save As..." at once.
   const int32_t index = int32_t(chosen - first);
-  if (index == 0) {
-    SaveGeneratorPresetAs();
-  } else {
-    LoadPreset(index - 1);
-  }
+  const OSErr status = index == 0 ? SaveGeneratorPresetAs() : LoadPreset(index - 1);
+  if (status == noErr) gSettingsDifferFromPreset = false;
 }
 
 // The tracks' popup: each track by number and name, the linked ones
@@ -317,8 +318,11 @@ void Command(int16_t item) {
       break;
     case kGenClose: ResetTrackGenerator(0); break;
     case kGenTracks: ChooseLinkedTrack(); break;
-    // The preferences dialog and recording part switches are not built:
-    // taken here so their numbers never reach the menu commands.
+    case kGenPreferences:
+      if (OpenGeneratorPreferences()) gSettingsDifferFromPreset = true;
+      break;
+    // Recording part switches is not built: taken here so their numbers
+    // never reach the menu commands.
     default: break;
   }
 }
@@ -459,6 +463,7 @@ HWND MakeGeneratorWindow(OSErr* status) {
     return 0;
   }
   gGeneratorWindow->port = TbPortFromHwnd(window);
+  gSettingsDifferFromPreset = false;
   // The strips tell their clicks; Jam shows a third state, Record is pressed
   // in while it records.
   for (int32_t p = 0; p < kGeneratorParts; ++p)
@@ -469,9 +474,8 @@ HWND MakeGeneratorWindow(OSErr* status) {
   if (const HWND record = Item(kGenRecord))
     SetWindowLongPtr(record, GWL_STYLE, GetWindowLongPtr(record, GWL_STYLE) | BS_PUSHLIKE);
   ShowWindow(Item(kGenNoPattern), SW_HIDE);
-  // Recording part switches and the preferences dialog are not built yet.
+  // Recording part switches is not built yet.
   EnableWindow(Item(kGenRecord), false);
-  EnableWindow(Item(kGenPreferences), false);
   if (gGeneratorSettings.slotsPerPart == 0 || gGeneratorSettings.slotsPerPart > kGeneratorMaxSlots)
     gGeneratorSettings.slotsPerPart = 1;
   RefreshWindow();

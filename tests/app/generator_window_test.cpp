@@ -5,6 +5,8 @@
 // afterwards and comes back when the track is chosen again.
 #include "windows/generator_window.h"
 
+#include "windows/generator_preferences.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,6 +30,7 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/menu.h"
@@ -37,6 +40,8 @@
 #include "tests/model/section_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
+#include "tests/support/dialog_answers.h"
+#include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
 #include "ui/toolkit/menu_helpers.h"
 
@@ -424,6 +429,133 @@ TEST_F(GeneratorWindowTest, ThePictureShowsEachPartsAlgorithmsAndTheShownPartFra
     std::ifstream in(path, std::ios::binary);
     std::ofstream(std::string(keep) + "/generator.png", std::ios::binary) << in.rdbuf();
   }
+}
+
+// The preferences dialog's page shown: the dialog's child dialog.
+HWND PreferencesPage(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32];
+    GetClassName(child, name, int32_t(sizeof name));
+    if (std::string(name) == "#32770") return child;
+  }
+  return 0;
+}
+// A tab chosen as a click chooses it: the selection, then its notification.
+HWND ShowPreferencesTab(HWND dialog, int32_t tab) {
+  const HWND tabs = GetDlgItem(dialog, kGeneratorPreferencesTabs);
+  SendMessage(tabs, TCM_SETCURSEL, WPARAM(tab), 0);
+  NMHDR header{tabs, 0, TCN_SELCHANGE};
+  SendMessage(dialog, WM_NOTIFY, 0, LPARAM(&header));
+  return PreferencesPage(dialog);
+}
+std::string FieldText(HWND page, int32_t item) {
+  char text[64] = {};
+  GetDlgItemText(page, item, text, int32_t(sizeof text));
+  return text;
+}
+
+class GeneratorPreferencesTest : public GeneratorWindowTest {
+ protected:
+  void SetUp() override {
+    GeneratorWindowTest::SetUp();
+    GeneratorSettings& s = gGeneratorSettings;
+    s.densityFrom = 40;
+    s.densityTo = 120;
+    s.velocityLow = 50;
+    s.velocityHigh = 110;
+    s.articulation = 75;
+    s.insertLow = 48;
+    s.insertHigh = 84;
+    s.chordInsertLow = 40;
+    s.chordInsertHigh = 90;
+  }
+  void TearDown() override {
+    StopAnsweringDialogs();
+    GeneratorWindowTest::TearDown();
+  }
+  static std::vector<uint8_t> Record() {
+    const auto* p = reinterpret_cast<const uint8_t*>(&gGeneratorSettings);
+    return {p, p + sizeof gGeneratorSettings};
+  }
+};
+
+// OK: each page's fields go into the settings (clamped where out of
+// range), the track's own settings get them, and the presets popup's text
+// shows that the settings left their preset.
+TEST_F(GeneratorPreferencesTest, OkStoresEveryPagesFieldsAndMarksThePreset) {
+  ASSERT_NE(MakeShown(), 0u);
+  const uint8_t flagsBefore = gGeneratorSettings.flags41;
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    HWND page = PreferencesPage(dialog);
+    EXPECT_EQ(FieldText(page, kGenPrefDensityFrom), "40");
+    EXPECT_EQ(FieldText(page, kGenPrefVelocityHigh), "110");
+    SetDlgItemText(page, kGenPrefDensityFrom, "30");
+    SetDlgItemText(page, kGenPrefDensityTo, "200");
+    SendDlgItemMessage(page, kGenPrefVariability, TBM_SETPOS, 1, 3);
+    SetDialogPopupIndex(page, kGenPrefDurationVariability, 2);
+    SetDlgItemText(page, kGenPrefVelocityLow, "90");
+    SetDlgItemText(page, kGenPrefVelocityHigh, "60");
+    SendDlgItemMessage(page, kGenPrefChordProbability, TBM_SETPOS, 1, 35);
+    SendDlgItemMessage(page, kGenPrefLayerRatio, TBM_SETPOS, 1, 60);
+    SetDlgItemText(page, kGenPrefInsertLow, "45");
+    SetDlgItemText(page, kGenPrefInsertHigh, "90");
+    SetDlgItemText(page, kGenPrefReduceAbove, "127");
+    page = ShowPreferencesTab(dialog, 1);
+    CheckDlgButton(page, kGenPrefPreferSevenths, BST_CHECKED);
+    CheckDlgButton(page, kGenPrefPredominantScales, BST_UNCHECKED);
+    CheckDlgButton(page, kGenPrefExtendIntoRests, BST_UNCHECKED);
+    page = ShowPreferencesTab(dialog, 2);
+    EXPECT_EQ(FieldText(page, kGenPrefRepeat), "100");
+    SetDlgItemText(page, kGenPrefRepeat, "30");
+    SetDlgItemText(page, kGenPrefChordInsertLow, "52");
+    SetDlgItemText(page, kGenPrefChordInsertHigh, "77");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  const GeneratorSettings& s = gGeneratorSettings;
+  EXPECT_EQ(int32_t(s.densityFrom), 30);
+  EXPECT_EQ(int32_t(s.densityTo), 150) << "clamped";
+  EXPECT_EQ(int32_t(s.slotsPerPart), 4);
+  EXPECT_EQ(int32_t(s.durationVariability), 2);
+  EXPECT_EQ(int32_t(s.velocityLow), 90);
+  EXPECT_EQ(int32_t(s.velocityHigh), 90) << "not below the low end";
+  EXPECT_EQ(int32_t(s.chordProbability), 35);
+  EXPECT_EQ(int32_t(s.articulation), 75) << "untouched";
+  EXPECT_EQ(int32_t(s.layerRatio), 60);
+  EXPECT_EQ(int32_t(s.insertLow), 45);
+  EXPECT_EQ(int32_t(s.insertHigh), 90);
+  EXPECT_EQ(int32_t(s.reduceAbovePitch), 0) << "above 126 is off";
+  EXPECT_EQ(s.flags41 & 0x09, 0x09) << "sevenths on, predominant scales unchecked";
+  EXPECT_EQ(s.flags41 & 0x20, flagsBefore & 0x20) << "root as it was";
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&s)[94] & 0x40, 0x40) << "Extend Into Rests unchecked";
+  EXPECT_EQ(int32_t(reinterpret_cast<const uint8_t*>(&s)[143]), 70) << "100 - the repeat percentage";
+  EXPECT_EQ(int32_t(s.chordInsertLow), 52);
+  EXPECT_EQ(int32_t(s.chordInsertHigh), 77);
+  // In the track's own settings too.
+  EXPECT_EQ(StoredByte(gCurrentTrack, 9), 4);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 26), 45);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 143), 70);
+  EXPECT_EQ(Text(kGenPresets).substr(0, 1), "*");
+}
+
+// Cancel puts every byte back, whatever the pages left stored on the way.
+TEST_F(GeneratorPreferencesTest, CancelPutsTheSettingsBackByteForByte) {
+  ASSERT_NE(MakeShown(), 0u);
+  const std::vector<uint8_t> before = Record();
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    HWND page = PreferencesPage(dialog);
+    SetDlgItemText(page, kGenPrefDensityFrom, "99");
+    SendDlgItemMessage(page, kGenPrefVariability, TBM_SETPOS, 1, 5);
+    page = ShowPreferencesTab(dialog, 1);
+    EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 99) << "the page left stored its fields";
+    CheckDlgButton(page, kGenPrefPreferRoot, BST_CHECKED);
+    page = ShowPreferencesTab(dialog, 2);
+    SetDlgItemText(page, kGenPrefRepeat, "10");
+    return int32_t(IDCANCEL);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(Record(), before);
+  EXPECT_NE(Text(kGenPresets).substr(0, 1), "*");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "core/random.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
 #include "generators/chord_progressions.h"
@@ -312,6 +313,8 @@ TEST_F(ChordScaleResources, ProgressionsDrawTheirChordTypesFromThePreferencesTab
   Store(FourCC("CHRD"), 200, RecordOf({200, "", {2, 5, 5}, {}}), "Quartal");
   for (int32_t draw = 0; draw < 8; ++draw) EXPECT_EQ(RandomChordNameOfTable(), "Quartal");
   Store(FourCC("CHRD"), 1, RecordOf(kChordRows[0]), "Triad");
+  const RandomState kept = gRandomState;
+  gRandomState = RandomState{123456789u, 362436069u, 521288629u, 88675123u, 7654321u};
   bool triad = false, quartal = false;
   for (int32_t draw = 0; draw < 64; ++draw) {
     const std::string name = RandomChordNameOfTable();
@@ -319,6 +322,7 @@ TEST_F(ChordScaleResources, ProgressionsDrawTheirChordTypesFromThePreferencesTab
     (name.empty() ? triad : quartal) = true;
   }
   EXPECT_TRUE(triad && quartal);
+  gRandomState = kept;
 }
 
 }  // namespace
