@@ -53,6 +53,9 @@ int32_t gAppliedPart = -1;
 bool gJamOn = false;
 // The preferences dialog changed the settings since the preset was chosen.
 bool gSettingsDifferFromPreset = false;
+// The track the window was last filled for; the idle pass fills it again
+// when another becomes current.
+const Track* gShownTrack = nullptr;
 constexpr int32_t kOctave = 12;
 constexpr int32_t kTrackTypes = 4;
 constexpr UINT kFirstTrackTypeString = 210;  // Keyboard, Bass, Guitar, Drums
@@ -155,6 +158,7 @@ void ShowPresetName() {
 
 void RefreshWindow() {
   if (Dialog() == 0) return;
+  gShownTrack = HasTrack() ? gCurrentTrack : nullptr;
   SetDlgItemText(Dialog(), kGenTrackLabel, GeneratorTrackLabel().c_str());
   ShowTrackType();
   ShowPartButtons(WindowState());
@@ -447,6 +451,16 @@ void OpenGeneratorWindow(bool init) {
       gCurrentTrack->generatorKind = DerivedTrackType(gCurrentTrack);
   }
   RefreshWindow();
+}
+
+void JamIdle() {
+  if (Dialog() == 0 || !IsWindowVisible(Dialog())) return;
+  const Track* current = HasTrack() ? gCurrentTrack : nullptr;
+  if (current != gShownTrack) {
+    OpenGeneratorWindow(false);
+    return;
+  }
+  EnableGeneratorButtons();
 }
 
 void CommandGeneratorWindow(int16_t item) {

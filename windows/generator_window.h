@@ -55,6 +55,10 @@ HWND MakeGeneratorWindow(OSErr* status = nullptr);
 // date and the track's type derived when it has none.
 void OpenGeneratorWindow(bool init);
 bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The idle pass: while the window is shown it follows the current track
+// (filled again when another track becomes current) and the selection
+// (Selection enabled while the stored range differs from it).
+void JamIdle();
 // One of the window's commands, as its button gives it; the settings are
 // stored back into the current track afterwards.
 void CommandGeneratorWindow(int16_t item);

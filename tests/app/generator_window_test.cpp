@@ -431,6 +431,24 @@ TEST_F(GeneratorWindowTest, ThePictureShowsEachPartsAlgorithmsAndTheShownPartFra
   }
 }
 
+// The idle pass: Selection is offered while the stored generation range
+// differs from the selection and puts it back; another track made current
+// fills the window for it.
+TEST_F(GeneratorWindowTest, TheIdlePassFollowsTheSelectionAndTheCurrentTrack) {
+  ASSERT_NE(MakeShown(), 0u);
+  gGeneratorSettings.rangeStart = 385;
+  gGeneratorSettings.rangeEnd = 2 * 4 * kQuarter + 1;
+  JamIdle();
+  ASSERT_TRUE(IsWindowEnabled(Item(kGenSelection)));
+  Click(kGenSelection);
+  EXPECT_EQ(gSelectionStartTick, 385);
+  EXPECT_EQ(gSelectionEndTick, 2 * 4 * kQuarter + 1);
+  EXPECT_FALSE(IsWindowEnabled(Item(kGenSelection))) << "the selection is the range now";
+  SetCurrentTrackIndex(1);
+  JamIdle();
+  EXPECT_EQ(Text(kGenTrackLabel), "Track 2");
+}
+
 // The preferences dialog's page shown: the dialog's child dialog.
 HWND PreferencesPage(HWND dialog) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
