@@ -22,6 +22,7 @@
 #include "model/track_event.h"
 #include "model/track_generator_block.h"
 #include "platform/memory.h"
+#include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/dialogs/string_table.h"
@@ -269,6 +270,22 @@ void ApplyShownPart(GeneratorState* state) {
   gEditors.RedrawTrackViews(true);
 }
 
+// A tip for each strip, its text asked for when it shows.
+void AddStripTips() {
+  const HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                  0, 0, 0, Dialog(), 0, 0, nullptr);
+  if (tip == 0) return;
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    TOOLINFO tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Dialog();
+    tool.uId = uintptr_t(Item(kGenFirstStrip + p));
+    tool.lpszText = LPSTR_TEXTCALLBACK;
+    SendMessage(tip, TTM_ADDTOOL, 0, LPARAM(&tool));
+  }
+}
+
 void MoveNotes(Handle list, int32_t from, int32_t to, int32_t delta) {
   if (list == 0) return;
   auto* at = static_cast<uint8_t*>(TbHandleDeref(list));
@@ -396,6 +413,27 @@ std::string EnabledAlgorithmNames(uint32_t mask) {
   return names;
 }
 
+std::string PartStripTooltip(const GeneratorState& state, int32_t part) {
+  if (part < 0 || part >= kGeneratorParts || state.source == 0) return {};
+  std::string text;
+  for (const PartSlotEntry& entry : state.slots[part]) {
+    if (entry.algorithm >= kAlgorithmCount) continue;
+    if (!text.empty()) text += "\n";
+    text += kGeneratorAlgorithms[entry.algorithm].name;
+    std::vector<const char*> added;
+    if (entry.flags & kBeatExtraHits) added.push_back(" Extra Hits");
+    if (entry.flags & kBeatGhostNotes) added.push_back(" Ghost Notes");
+    if (entry.flags & kBeatRides) added.push_back(" Rides");
+    if (added.empty()) continue;
+    text += " with";
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (i > 0) text += added.size() == 2 ? " and" : ",";
+      text += added[i];
+    }
+  }
+  return text;
+}
+
 void ShowAlgorithmList() {
   if (Dialog() == 0) return;
   SetDlgItemText(Dialog(), kGenAlgorithms, EnabledAlgorithmNames(gGeneratorSettings.enabledAlgorithms).c_str());
@@ -488,6 +526,7 @@ HWND MakeGeneratorWindow(OSErr* status) {
   if (const HWND record = Item(kGenRecord))
     SetWindowLongPtr(record, GWL_STYLE, GetWindowLongPtr(record, GWL_STYLE) | BS_PUSHLIKE);
   ShowWindow(Item(kGenNoPattern), SW_HIDE);
+  AddStripTips();
   // Recording part switches is not built yet.
   EnableWindow(Item(kGenRecord), false);
   if (gGeneratorSettings.slotsPerPart == 0 || gGeneratorSettings.slotsPerPart > kGeneratorMaxSlots)
@@ -519,6 +558,20 @@ bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_SHOWWINDOW:
       if (wParam != 0) OpenGeneratorWindow(true);
       return false;
+    case WM_NOTIFY: {
+      auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+      if (info == nullptr || info->hdr.code != TTN_GETDISPINFO) return false;
+      const auto control = HWND(info->hdr.idFrom);
+      for (int32_t p = 0; p < kGeneratorParts; ++p) {
+        if (Item(kGenFirstStrip + p) != control) continue;
+        const GeneratorState* state = WindowState();
+        static std::string shown;
+        shown = state != nullptr ? PartStripTooltip(*state, p) : std::string();
+        info->lpszText = shown.data();
+        return true;
+      }
+      return false;
+    }
     default: return false;
   }
 }

@@ -74,6 +74,10 @@ void TransposeParts(GeneratorState* state, int32_t delta);
 // While Auto is on: every track linked to the generated one gets a
 // generator state (the state's own track too unless same).
 void SyncLinkedTracks(GeneratorState* state, bool same);
+// A strip's tip: each slot's algorithm on a line of its own, a drum beat
+// with what it added ("Pat 8ths with Extra Hits and Rides"); empty for a
+// part not generated.
+std::string PartStripTooltip(const GeneratorState& state, int32_t part);
 // The part Apply last made the track's own; -1 none.
 int32_t AppliedGeneratorPart();
 // The label of item 54: "Track n" and "MC" when the music-code option is on.

@@ -449,6 +449,42 @@ TEST_F(GeneratorWindowTest, TheIdlePassFollowsTheSelectionAndTheCurrentTrack) {
   EXPECT_EQ(Text(kGenTrackLabel), "Track 2");
 }
 
+// A strip's tip names each slot's algorithm on a line, a drum beat with
+// what it added; the window answers the tip's question with it.
+TEST_F(GeneratorWindowTest, AStripsTipNamesItsSlotsAlgorithmsAndWhatADrumBeatAdded) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  GeneratorState& state = State();
+  struct Case {
+    uint8_t first, second;
+    uint8_t flags;
+    const char* expected;
+  };
+  // Algorithms by index: 4 Split, 13 Pat 8ths; flags: 1 ghost notes, 2
+  // extra hits, 4 rides.
+  const Case cases[] = {
+      {4, kNoAlgorithm, 0, "Split"},
+      {4, 13, 0, "Split\nPat 8ths"},
+      {13, kNoAlgorithm, 2, "Pat 8ths with Extra Hits"},
+      {13, kNoAlgorithm, 5, "Pat 8ths with Ghost Notes and Rides"},
+      {13, 4, 7, "Pat 8ths with Extra Hits, Ghost Notes, Rides\nSplit"},
+  };
+  for (const Case& c : cases) {
+    state.slots[5][0].algorithm = c.first;
+    state.slots[5][0].flags = c.flags;
+    state.slots[5][1].algorithm = c.second;
+    state.slots[5][1].flags = 0;
+    for (int32_t s = 2; s < kGeneratorMaxSlots; ++s) state.slots[5][s].algorithm = kNoAlgorithm;
+    EXPECT_EQ(PartStripTooltip(state, 5), c.expected);
+    NMTTDISPINFO info{};
+    info.hdr.idFrom = uintptr_t(Item(kGenFirstStrip + 5));
+    info.hdr.code = TTN_GETDISPINFO;
+    SendMessage(Dialog(), WM_NOTIFY, info.hdr.idFrom, LPARAM(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(std::string(info.lpszText), c.expected);
+  }
+}
+
 // The preferences dialog's page shown: the dialog's child dialog.
 HWND PreferencesPage(HWND dialog) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
