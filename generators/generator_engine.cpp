@@ -427,23 +427,6 @@ std::vector<int32_t> CollageSegments(int32_t count) {
   return clocks;
 }
 
-// A copy of the list's events with from <= time < to, as a list with its
-// end record; 0 when out of memory.
-Handle EventsWithin(Handle list, int32_t from, int32_t to) {
-  std::vector<uint8_t> bytes;
-  const EventBlock block = EventBlockOf(list);
-  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    const auto* e = reinterpret_cast<const TrackEvent*>(at);
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0 || e->time == 0 || e->time >= to) break;
-    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
-    at += length;
-  }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  Handle h = 0;
-  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
-}
-
 bool AnyEvent() { return true; }
 
 }  // namespace
@@ -479,18 +462,35 @@ void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count) {
   gSelectionEndTick = end;
 }
 
-// The part's events become the track's own, as one undo step.
+Handle EventsWithin(Handle list, int32_t from, int32_t to) {
+  std::vector<uint8_t> bytes;
+  const EventBlock block = EventBlockOf(list);
+  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0 || e->time >= to) break;
+    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
+    at += length;
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle h = 0;
+  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
+}
+
 bool ShowGeneratorList(GeneratorState* state, int32_t index) {
   if (state == nullptr || state->source == 0) return false;
-  const Handle list = index >= 0 && index < kGeneratorParts ? state->parts[index] : state->source;
+  // Index 8 is the scratch list: the source with the selection silent.
+  const bool part = index >= 0 && index <= kGeneratorParts;
+  const Handle list = part ? state->parts[index] : state->source;
   if (list == 0) return false;
-  state->currentPart = index >= 0 && index < kGeneratorParts ? index : -1;
+  state->currentPart = part ? index : -1;
   if (gCurrentTrack->eventList == list) return false;
   UseTrackList(gCurrentTrack, list);
   gWindows.BuildTrackEventSummary();
   return true;
 }
 
+// The part's events become the track's own, as one undo step.
 OSErr ApplyPartToTrack(GeneratorState* state, int32_t part) {
   if (part < 0 || part >= kGeneratorParts || state->parts[part] == 0 || state->source == 0) return kErrParam;
   Track* track = gCurrentTrack;

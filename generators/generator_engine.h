@@ -93,8 +93,11 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode);
 // across a seam are removed.
 void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count);
 
-// The current track (the state's) shows part index (0-7) or, for any
-// other index, its own events; the state's current part follows. True
+// A copy of the list's events with from <= time < to, as a list with its
+// end record; 0 when out of memory.
+Handle EventsWithin(Handle list, int32_t from, int32_t to);
+// The current track (the state's) shows part index (0-7, or 8 the scratch
+// list) or, for any other index, its own events; the state's current part follows. True
 // when the track's list changed; false too without a source or the part.
 bool ShowGeneratorList(GeneratorState* state, int32_t index);
 // The part's events put into the track as one undo step; 0 or a status

@@ -11,12 +11,14 @@
 
 #include "core/note_names.h"
 #include "generators/generator_block.h"
+#include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_presets.h"
 #include "generators/generator_settings.h"
 #include "generators/seed_history.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/event_list_merge.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -133,6 +135,7 @@ void EnableGeneratorButtons() {
   const bool generated = state != nullptr && state->source != 0;
   Enable(kGenRegenerate, generated && TrackHasEvents());
   Enable(kGenPrevious, SeedHistoryCount() >= 2 && TrackHasEvents());
+  Enable(kGenRecord, generated);
   Enable(kGenApply, generated && state->currentPart >= 0 && state->currentPart < kGeneratorParts &&
                         Shows(state, state->parts[state->currentPart]));
   Enable(kGenSelection, gGeneratorSettings.rangeStart != 0 && (gGeneratorSettings.rangeStart != gSelectionStartTick ||
@@ -286,20 +289,48 @@ void AddStripTips() {
   }
 }
 
-void MoveNotes(Handle list, int32_t from, int32_t to, int32_t delta) {
-  if (list == 0) return;
-  auto* at = static_cast<uint8_t*>(TbHandleDeref(list));
-  uint8_t* const end = at + TbHandleSize(list);
-  while (at + sizeof(TrackEvent) <= end) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    const int32_t length = GetEventLength(e);
-    if (e->time == 0 || length <= 0 || at + length > end) break;
-    if ((e->status & 0xF0) == kEventKindNote && e->time >= from && e->time < to) {
-      auto* note = reinterpret_cast<NoteEvent*>(at);
-      note->pitch = uint8_t(FoldNoteIntoMidiRange(note->pitch + delta));
+// The octave buttons: every list moves, and a recording logs the shift with
+// the part playing.
+void ShiftOctave(GeneratorState* state, int32_t delta) {
+  if (state == nullptr || state->source == 0) return;
+  TransposeParts(state, delta);
+  LogPartSwitch(state->currentPart, delta, 0);
+  gEditors.RedrawTrackViews(true);
+}
+
+// No Pattern: the track falls silent inside the selection (a copy of its
+// own events with the range cleared, kept in the state's scratch slot).
+void SelectNoPattern(GeneratorState* state) {
+  if (state == nullptr || state->source == 0 || !IsRecordingPartSwitches()) return;
+  Handle& silent = state->parts[kGeneratorParts];
+  if (silent != 0) TbHandleDispose(silent);
+  silent = 0;
+  if (TbHandleFromBytes(TbHandleDeref(state->source), &silent, TbHandleSize(state->source)) != noErr) return;
+  const Handle shown = gCurrentTrack->eventList;
+  gCurrentTrack->eventList = silent;
+  gCurrentTrack->eventBytes = TbHandleSize(silent);
+  MergeEventsInRange(state->selectionStart, state->selectionEnd, 0, true);
+  silent = gCurrentTrack->eventList;
+  gCurrentTrack->eventList = shown;
+  gCurrentTrack->eventBytes = shown != 0 ? TbHandleSize(shown) : 0;
+  SelectPart(state, kGeneratorParts);
+}
+
+void StartStopRecording(bool on) {
+  GeneratorState* state = WindowState();
+  if (on) {
+    const int32_t current = state != nullptr ? state->currentPart : -1;
+    if (StartPartRecording(state) != noErr) {
+      SetChecked(kGenRecord, BST_UNCHECKED);
+      return;
     }
-    at += length;
+    SelectPart(state, current, gSelectionStartTick);
+    ShowWindow(Item(kGenNoPattern), SW_SHOW);
+    return;
   }
+  StopRecordingRender(state);
+  ShowWindow(Item(kGenNoPattern), SW_HIDE);
+  gEditors.RedrawTrackViews(true);
 }
 
 void Command(int16_t item) {
@@ -323,8 +354,10 @@ void Command(int16_t item) {
     case kGenGenerate: GenerateButton(kGenerateNew); break;
     case kGenPresets: ChoosePreset(); break;
     case kGenTrackType: ChooseTrackType(); break;
-    case kGenOctaveDown: TransposeParts(state, -kOctave); break;
-    case kGenOctaveUp: TransposeParts(state, kOctave); break;
+    case kGenOctaveDown:
+    case kGenOctaveUp: ShiftOctave(state, item == kGenOctaveUp ? kOctave : -kOctave); break;
+    case kGenRecord: StartStopRecording(IsChecked(kGenRecord)); break;
+    case kGenNoPattern: SelectNoPattern(state); break;
     case kGenJam:
       gGeneratorSettings.flags29 ^= kJamBit;
       if ((gGeneratorSettings.flags29 & kJamBit) == 0) gJamOn = false;
@@ -342,8 +375,6 @@ void Command(int16_t item) {
     case kGenPreferences:
       if (OpenGeneratorPreferences()) gSettingsDifferFromPreset = true;
       break;
-    // Recording part switches is not built: taken here so their numbers
-    // never reach the menu commands.
     default: break;
   }
 }
@@ -446,21 +477,13 @@ std::string GeneratorTrackLabel() {
   return label;
 }
 
-void SelectPart(GeneratorState* state, int32_t index) {
+void SelectPart(GeneratorState* state, int32_t index, int32_t time) {
   if (state == nullptr || state->source == 0) return;
+  LogPartSwitch(index, 0, time);
   const bool changed = ShowGeneratorList(state, index);
   SyncLinkedTracks(state, true);
   gJamOn = (gGeneratorSettings.flags29 & kJamBit) != 0;
   if (changed) gEditors.RedrawTrackViews(true);
-}
-
-void TransposeParts(GeneratorState* state, int32_t delta) {
-  if (state == nullptr || state->source == 0) return;
-  const int32_t from = state->selectionStart, to = state->selectionEnd;
-  for (int32_t p = 0; p < kGeneratorParts; ++p) MoveNotes(state->parts[p], from, to, delta);
-  MoveNotes(state->source, from, to, delta);
-  state->transposition = int8_t(state->transposition + delta);
-  gEditors.RedrawTrackViews(true);
 }
 
 void SyncLinkedTracks(GeneratorState* state, bool same) {
@@ -527,8 +550,6 @@ HWND MakeGeneratorWindow(OSErr* status) {
     SetWindowLongPtr(record, GWL_STYLE, GetWindowLongPtr(record, GWL_STYLE) | BS_PUSHLIKE);
   ShowWindow(Item(kGenNoPattern), SW_HIDE);
   AddStripTips();
-  // Recording part switches is not built yet.
-  EnableWindow(Item(kGenRecord), false);
   if (gGeneratorSettings.slotsPerPart == 0 || gGeneratorSettings.slotsPerPart > kGeneratorMaxSlots)
     gGeneratorSettings.slotsPerPart = 1;
   RefreshWindow();

@@ -65,12 +65,10 @@ void CommandGeneratorWindow(int16_t item);
 // The Algs button shows the enabled algorithms' names, comma separated.
 void ShowAlgorithmList();
 std::string EnabledAlgorithmNames(uint32_t mask);
-// The current track shows the state's part index (0-7), or its own events
-// (negative); the linked tracks follow.
-void SelectPart(GeneratorState* state, int32_t index);
-// Every part and the source moved by delta semitones inside the
-// selection, folded into the MIDI range.
-void TransposeParts(GeneratorState* state, int32_t delta);
+// The current track shows the state's part index (0-7; 8 the source with
+// the selection silent), or its own events (negative); a recording logs
+// the switch at the time (0: now); the linked tracks follow.
+void SelectPart(GeneratorState* state, int32_t index, int32_t time = 0);
 // While Auto is on: every track linked to the generated one gets a
 // generator state (the state's own track too unless same).
 void SyncLinkedTracks(GeneratorState* state, bool same);

@@ -19,6 +19,7 @@
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "generators/generator_block.h"
+#include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_presets.h"
 #include "generators/seed_history.h"
@@ -483,6 +484,32 @@ TEST_F(GeneratorWindowTest, AStripsTipNamesItsSlotsAlgorithmsAndWhatADrumBeatAdd
     ASSERT_NE(info.lpszText, nullptr);
     EXPECT_EQ(std::string(info.lpszText), c.expected);
   }
+}
+
+// Record: checked, the track shows its own events, the shown part is
+// logged at the selection start and No Pattern appears; parts chosen are
+// logged; unchecked, the switches are rendered into the track.
+TEST_F(GeneratorWindowTest, RecordingSwitchesRendersThePartsChosenIntoTheTrack) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton + 1);
+  ASSERT_TRUE(IsWindowEnabled(Item(kGenRecord)));
+  Click(kGenRecord);
+  ASSERT_TRUE(IsRecordingPartSwitches());
+  EXPECT_TRUE(IsWindowVisible(Item(kGenNoPattern)));
+  ASSERT_EQ(LoggedPartSwitches().size(), 1u);
+  EXPECT_EQ(LoggedPartSwitches()[0].part, 1);
+  EXPECT_EQ(LoggedPartSwitches()[0].time, gSelectionStartTick);
+  const std::vector<PartNote> part1 = NotesOf(State().parts[1]);
+  Click(kGenRecord);
+  EXPECT_FALSE(IsRecordingPartSwitches());
+  EXPECT_FALSE(IsWindowVisible(Item(kGenNoPattern)));
+  // One switch at the start: part 2's notes over the whole selection.
+  std::vector<PartNote> expected;
+  for (const PartNote& n : part1)
+    if (n.time >= gSelectionStartTick && n.time < gSelectionEndTick) expected.push_back(n);
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), expected);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.
