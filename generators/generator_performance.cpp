@@ -12,6 +12,7 @@
 #include "midi/clock/tick_scheduler.h"
 #include "model/current_state.h"
 #include "model/event_list_merge.h"
+#include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
