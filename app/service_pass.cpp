@@ -20,7 +20,7 @@
 #include "core/ui_hooks.h"
 #include "editors/editor_views.h"
 #include "editors/hover_state.h"
-#include "generators/generator_window.h"
+#include "windows/generator_window.h"
 #include "windows/keyboard_display.h"
 #include "midi/sync/machine_control.h"
 #include "midi/clock/midi_clock.h"
@@ -87,7 +87,7 @@ constexpr auto kServicePassCallsSlots = [](auto&& slot) {
   slot("CountSynthPorts", &ServicePassCalls::CountSynthPorts, CountSynthPorts);
   slot("TracksWindowFollowsPlayback", &ServicePassCalls::TracksWindowFollowsPlayback, TracksWindowFollowsPlayback);
   slot("RebuildPluginWindowMenuItems", &ServicePassCalls::RebuildPluginWindowMenuItems, RebuildWindowsMenuEditorItems);
-  slot("UpdateGeneratorControls", &ServicePassCalls::UpdateGeneratorControls, UpdateGeneratorControls);
+  slot("UpdateGeneratorControls", &ServicePassCalls::UpdateGeneratorControls, JamIdle);
   slot("HandleAsioResetRequest", &ServicePassCalls::HandleAsioResetRequest, HandleAsioResetRequest);
   slot("CheckAudioDeviceChange", &ServicePassCalls::CheckAudioDeviceChange, CheckAudioDeviceChange);
 };

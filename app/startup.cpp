@@ -60,6 +60,7 @@
 #include "editors/spray_tool.h"
 #include "generators/chord_chooser.h"
 #include "windows/keyboard_display.h"
+#include "windows/generator_window.h"
 #include "windows/keyboard_window.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
@@ -175,6 +176,14 @@ const DocumentWindowPlan kDocumentWindows[] = {
 bool DebugEnabled() {
   const char* debug = std::getenv("KESTEL_DEBUG");
   return debug != nullptr && std::strcmp(debug, "1") == 0;
+}
+
+// A window the program works without: one that cannot be made is only
+// told about when debugging.
+void MakeHiddenFloatingWindow(const char* name, HWND (*make)(OSErr* status)) {
+  OSErr status = noErr;
+  if (make(&status) == 0 && DebugEnabled())
+    std::fprintf(stderr, "kestel: the %s window not made (status %d)\n", name, int(status));
 }
 
 void LoadName(uint32_t id, char* out) {
@@ -402,17 +411,13 @@ void StartUpUserInterface() {
   if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
-  // The Keyboard window stays hidden until the Window menu shows it; the
-  // remote's arpeggiator commands act while it exists.
-  OSErr keyboardStatus = noErr;
-  if (MakeKeyboardWindow(&keyboardStatus) == 0 && DebugEnabled())
-    std::fprintf(stderr, "kestel: the Keyboard window not made (status %d)\n", int(keyboardStatus));
-  OSErr recordLoopStatus = noErr;
-  if (CreateRecordLoopWindow(&recordLoopStatus) == 0 && DebugEnabled())
-    std::fprintf(stderr, "kestel: the Record Loop window not made (status %d)\n", int(recordLoopStatus));
-  OSErr jukeboxStatus = noErr;
-  if (CreateJukeboxWindow(&jukeboxStatus) == 0 && DebugEnabled())
-    std::fprintf(stderr, "kestel: the Jukebox window not made (status %d)\n", int(jukeboxStatus));
+  // The floating windows stay hidden until the Window menu or their use
+  // shows them; the remote's arpeggiator commands act while the Keyboard
+  // window exists.
+  MakeHiddenFloatingWindow("Keyboard", MakeKeyboardWindow);
+  MakeHiddenFloatingWindow("Record Loop", CreateRecordLoopWindow);
+  MakeHiddenFloatingWindow("generator", MakeGeneratorWindow);
+  MakeHiddenFloatingWindow("Jukebox", CreateJukeboxWindow);
   const bool schemeStored = LoadColorSchemeAtStartUp();
   ShowSplash();
   PumpMessagesKeepPort(kPumpPaint);

@@ -17,6 +17,7 @@
 #include "audiofiles/jukebox_files.h"
 #include "windows/record_loop_window.h"
 #include "windows/jukebox_window.h"
+#include "windows/generator_window.h"
 #include "windows/keyboard_window.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
@@ -434,7 +435,7 @@ bool KindTakes(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lP
   switch (kind) {
     case kKindTransport:
     case kKindMixer: taken = HandleMainFloatingMessage(dialog, kind, message, wParam, lParam); break;
-    case kKindGenerator:
+    case kKindGenerator: taken = HandleGeneratorWindowMessage(dialog, message, wParam, lParam, result); break;
     case kKindArpeggiatorOptions:
       taken = HandleToolWindowMessage(dialog, kind, message, wParam, lParam, result);
       break;
@@ -706,6 +707,8 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SHOWWINDOW: {
       LRESULT result = 0;
       if (kind == kKindJukebox && KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
+      // Shown: the generator window fills itself for the current track.
+      if (kind == kKindGenerator) KindTakes(dialog, kind, message, wParam, lParam, &result);
       return 0;
     }
     case WM_ERASEBKGND: return EraseWithSchemeBackground(dialog, wParam);

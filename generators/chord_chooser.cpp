@@ -1,13 +1,115 @@
 #include "generators/chord_chooser.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "core/pascal_strings.h"
+#include "core/stored_records.h"
+#include "docs/preferences_resources.h"
 #include "generators/chord_scale_tables.h"
 #include "generators/scale_steps.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
 #include "platform/win/manager/menu.h"
 #include "ui/toolkit/menu_helpers.h"
 
 namespace {
+
+// A table as a resource file keeps it: its id, its name (the menu's text)
+// and its record.
+struct StoredTable {
+  int32_t id;
+  std::string name;
+  std::vector<uint8_t> record;
+};
+
+// Every table of the type in the file alone, in the file's order.
+std::vector<StoredTable> TablesInFile(ResFileRef file, ResType type) {
+  std::vector<StoredTable> tables;
+  if (file < 0) return tables;
+  const ResFileRef before = TbResourceFileCurrent();
+  TbResourceFileUse(file);
+  const int16_t count = TbResourceCountInCurrent(type);
+  for (int16_t index = 1; index <= count; ++index) {
+    const Handle h = TbResourceGetIndexedInCurrent(type, index);
+    if (h == 0) continue;
+    int16_t id = 0;
+    ResType kind = 0;
+    Str255 name{};
+    TbResourceInfoGet(h, &id, &kind, name);
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(h));
+    tables.push_back({id, StringFromPascal(name), std::vector<uint8_t>(bytes, bytes + TbHandleSize(h))});
+    TbResourceRelease(h);
+  }
+  TbResourceFileUse(before);
+  return tables;
+}
+
+ResType ProgramTableType(const TableChooser& chooser) {
+  return &chooser == &gChordChooser ? kProgramChordTablesType : kProgramScaleTablesType;
+}
+
+// The marker's id is the last character of the chooser's type ('D' for
+// chords, 'L' for scales).
+int16_t CopiedMarkerId(const TableChooser& chooser) { return int16_t(chooser.resourceType & 0xFF); }
+
+// The first time (no table of the chooser's type, or no marker): the
+// program's tables that the preferences file does not hold by name are
+// copied into it under the chooser's type with their ids and names, and
+// the marker is added. An instance that does not own the preferences
+// writes nothing.
+void CopyProgramTables(const TableChooser& chooser) {
+  if (gPrefsResFile < 0 || !OwnsPreferences()) return;
+  bool hasTables = false, hasMarker = false;
+  {
+    InPrefsFile prefs;
+    hasTables = TbResourceCountInCurrent(chooser.resourceType) > 0;
+    if (const Handle marker = TbResourceGetInCurrent(kCopiedTablesMarkerType, CopiedMarkerId(chooser))) {
+      hasMarker = true;
+      TbResourceRelease(marker);
+    }
+  }
+  if (hasTables && hasMarker) return;
+  OSErr status = noErr;
+  for (const StoredTable& table : TablesInFile(gProgramResFile, ProgramTableType(chooser))) {
+    Str255 name{};
+    PascalFromString(table.name, name);
+    bool held = false;
+    {
+      InPrefsFile prefs;
+      if (const Handle h = FindNamedInCurrent(chooser.resourceType, name)) {
+        held = true;
+        TbResourceRelease(h);
+      }
+    }
+    if (held) continue;
+    status = SavePrefsRecord(chooser.resourceType, int16_t(table.id), table.record.data(), int32_t(table.record.size()),
+                             name, false);
+    if (status != noErr) break;
+  }
+  if (status == noErr && !hasMarker) {
+    const uint8_t nothing = 0;
+    status = SavePrefsRecord(kCopiedTablesMarkerType, CopiedMarkerId(chooser), &nothing, 0, nullptr, false);
+  }
+  if (status == noErr) status = FlushPreferencesResources();
+  ReportPrefsRecordWrite(status);
+}
+
+// The tables the chooser lists: the preferences file's; without them the
+// program's own; without those (no resource file open) the built-in ones.
+std::vector<StoredTable> ListedTables(const TableChooser& chooser) {
+  std::vector<StoredTable> tables = TablesInFile(gPrefsResFile, chooser.resourceType);
+  if (tables.empty()) tables = TablesInFile(gProgramResFile, ProgramTableType(chooser));
+  if (!tables.empty()) return tables;
+  int32_t count = 0;
+  const NamedIntervalTable* builtIn =
+      &chooser == &gChordChooser ? BuiltInChordTables(&count) : BuiltInScaleTables(&count);
+  for (int32_t i = 0; i < count; ++i)
+    tables.push_back({builtIn[i].id, builtIn[i].name,
+                      std::vector<uint8_t>(builtIn[i].table.begin(), builtIn[i].table.end())});
+  return tables;
+}
 
 // Loads the chooser's current table through the current-chooser routine,
 // whichever chooser is current around it.
@@ -18,15 +120,16 @@ void LoadChooserTable(TableChooser* chooser) {
   gCurrentScale = kept;
 }
 
-void FillChooserMenu(TableChooser* chooser, const NamedIntervalTable* tables, int32_t count) {
+void FillChooserMenu(TableChooser* chooser) {
   if (chooser->menu == 0 || !IsMenu(chooser->menu)) chooser->menu = CreatePopupMenu();
   if (chooser->menu == 0) return;
   while (GetMenuItemCount(chooser->menu) > 0) DeleteMenu(chooser->menu, 0, MF_BYPOSITION);
-  const int32_t items = std::min(count, kChooserMaxItems);
+  const std::vector<StoredTable> tables = ListedTables(*chooser);
+  const int32_t items = std::min(int32_t(tables.size()), kChooserMaxItems);
   int32_t listed = 0;
   for (int32_t i = 0; i < items; ++i) {
-    if (!AppendMenu(chooser->menu, MF_STRING, uintptr_t(listed + 1), tables[i].name)) break;
-    chooser->itemIds[++listed] = uint8_t(tables[i].id);
+    if (!AppendMenu(chooser->menu, MF_STRING, uintptr_t(listed + 1), tables[size_t(i)].name.c_str())) break;
+    chooser->itemIds[++listed] = uint8_t(tables[size_t(i)].id);
   }
   chooser->itemIds[0] = uint8_t(listed + 1);
   if (ChooserPositionOf(*chooser, chooser->currentId) == 0 && listed > 0) chooser->currentId = chooser->itemIds[1];
@@ -37,11 +140,38 @@ void FillChooserMenu(TableChooser* chooser, const NamedIntervalTable* tables, in
 }  // namespace
 
 void BuildChordScaleMenu(int16_t) {
-  int32_t count = 0;
-  const NamedIntervalTable* chords = BuiltInChordTables(&count);
-  FillChooserMenu(&gChordChooser, chords, count);
-  const NamedIntervalTable* scales = BuiltInScaleTables(&count);
-  FillChooserMenu(&gScaleChooser, scales, count);
+  for (TableChooser* chooser : {&gChordChooser, &gScaleChooser}) {
+    CopyProgramTables(*chooser);
+    FillChooserMenu(chooser);
+  }
+}
+
+bool LoadChooserTableFromPreferences(const TableChooser& chooser, IntervalTable* out) {
+  if (gPrefsResFile < 0 || chooser.menu == 0) return false;
+  const int32_t position = ChooserPositionOf(chooser, chooser.currentId);
+  if (position == 0) return false;
+  char text[256] = "";
+  if (GetMenuString(chooser.menu, UINT(position - 1), text, int32_t(sizeof text), MF_BYPOSITION) <= 0) return false;
+  Str255 name{};
+  PascalFromString(text, name);
+  std::vector<uint8_t> record;
+  {
+    InPrefsFile prefs;
+    const Handle h = FindNamedInCurrent(chooser.resourceType, name);
+    if (h == 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(h));
+    record.assign(bytes, bytes + TbHandleSize(h));
+    TbResourceRelease(h);
+  }
+  // A stored record is 32 bytes; its mask is worked out as it is loaded.
+  if (record.size() < size_t(kIntervalTableRecordBytes) || record[0] == 0 || record[0] > kIntervalTableMaxSteps)
+    return false;
+  out->fill(0);
+  std::copy(record.begin(), record.begin() + kIntervalTableRecordBytes, out->begin());
+  const uint16_t mask = ScaleMask(*out);
+  (*out)[kIntervalTableMaskOffset] = uint8_t(mask >> 8);
+  (*out)[kIntervalTableMaskOffset + 1] = uint8_t(mask);
+  return true;
 }
 
 void CheckChooserItem(const TableChooser& chooser) {

@@ -6,14 +6,31 @@
 #pragma once
 #include <cstdint>
 
+#include "generators/chord_scale_tables.h"
 #include "model/scale_choosers.h"
+#include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
-// Builds both choosers' menus from the built-in tables (made when missing,
-// emptied and filled again otherwise; at most kChooserMaxItems items each),
-// checks each current item and loads each current table. A current id no
-// item shows falls back to the first item's. The flag is 1 at start-up.
+// The program's own chord and scale tables, and the marker the preferences
+// file gets once they were copied into it (its id the last character of
+// the chooser's type).
+constexpr ResType kProgramChordTablesType = FourCC('C', 'H', 'R', 0xA9);
+constexpr ResType kProgramScaleTablesType = FourCC('S', 'C', 'A', 0xA9);
+constexpr ResType kCopiedTablesMarkerType = FourCC('K', 'U', 'P', 0xA9);
+
+// Builds both choosers' menus (made when missing, emptied and filled again
+// otherwise; at most kChooserMaxItems items each) from the preferences
+// file's tables ('CHRD' chords, 'SCAL' scales), checks each current item
+// and loads each current table. The first time (the preferences file holds
+// no table of the type, or not the marker) the program's tables it does
+// not hold by name are copied into it. Without a preferences file the
+// program's tables are listed. A current id no item shows falls back to the
+// first item's. The flag is 1 at start-up.
 void BuildChordScaleMenu(int16_t flag);
+// The current item's table, found by the item's text among the preferences
+// file's tables of the chooser's type, with its mask; false when the file
+// is not open or holds no such (sound) table.
+bool LoadChooserTableFromPreferences(const TableChooser& chooser, IntervalTable* out);
 // Checks the current table's item and unchecks every other.
 void CheckChooserItem(const TableChooser& chooser);
 // Makes the table of the id current: its item checked, its table loaded.

@@ -25,6 +25,7 @@
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
+#include "model/scale_choosers.h"
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
@@ -204,12 +205,28 @@ OSErr WriteProgressionMarkers(const std::vector<ProgressionEntry>& entries, uint
   return status;
 }
 
-std::string_view RandomChordNameOfTable() {
+std::string RandomChordNameOfTable() {
+  // The preferences file's chord tables, the user's own among them.
+  if (gPrefsResFile >= 0) {
+    InPrefsFile prefs;
+    const int16_t count = TbResourceCountInCurrent(gChordChooser.resourceType);
+    if (count > 0) {
+      const Handle h = TbResourceGetIndexedInCurrent(gChordChooser.resourceType, int16_t(RandomBelow(uint16_t(count)) + 1));
+      if (h != 0) {
+        int16_t id = 0;
+        ResType type = 0;
+        Str255 name{};
+        TbResourceInfoGet(h, &id, &type, name);
+        TbResourceRelease(h);
+        return id == kChordTriad ? std::string() : StringFromPascal(name);
+      }
+    }
+  }
   int32_t count = 0;
   const NamedIntervalTable* tables = BuiltInChordTables(&count);
   const NamedIntervalTable& table = tables[RandomBelow(uint16_t(count))];
   // The triad's symbol is the bare root.
-  return table.id == kChordTriad ? std::string_view() : std::string_view(table.name);
+  return table.id == kChordTriad ? std::string() : std::string(table.name);
 }
 
 OSErr RandomChordProgression(float bars) {
@@ -226,7 +243,7 @@ OSErr RandomChordProgression(float bars) {
   for (size_t k = 0; total < bars; ++k) {
     if (RandomChance1in8()) direction = -direction;
     const int32_t r = RandomBelow(100);
-    std::string_view type;
+    std::string type;
     switch (mode) {
       case 0:
       case 1:

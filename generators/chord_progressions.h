@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,10 @@ bool ReadProgressionRecord(const uint8_t* bytes, size_t size, std::vector<Progre
 OSErr WriteProgressionMarkers(const std::vector<ProgressionEntry>& entries, uint8_t keyByte, int32_t start,
                               int32_t end);
 
-// The name of a chord type drawn from the chord tables.
-std::string_view RandomChordNameOfTable();
+// The name of a chord type drawn from the preferences file's chord tables
+// (the program's own while no preferences file is open); the triad's is
+// empty, its symbol being the bare root.
+std::string RandomChordNameOfTable();
 
 // Draws a progression of at least `bars` bars from the rule set and writes
 // it over the selection (WriteProgressionMarkers in the key at its start).

@@ -185,3 +185,14 @@ OSErr SyncTrackGeneratorSettings(bool load) {
   track->generatorSettings = block;
   return noErr;
 }
+
+OSErr GiveTrackGeneratorSettings(Track* track) {
+  if (track == nullptr || track->generatorSettings != 0) return noErr;
+  GeneratorSettings record = gGeneratorSettings;
+  record.linkFlag = 0;
+  record.musicCode = 0;
+  const Handle block = WriteSettingsBlock(record, true);
+  if (block == 0) return kErrMemFull;
+  track->generatorSettings = block;
+  return noErr;
+}

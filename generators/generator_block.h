@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/section.h"
 #include "platform/types.h"
 
 struct GeneratorSettings;
@@ -37,6 +38,10 @@ OSErr TakeGeneratorBlock(Handle* block);
 // record gets one, not linked. A damaged track record is refused with
 // kErrRecordBadSize and nothing changes.
 OSErr SyncTrackGeneratorSettings(bool load);
+// Gives a track that keeps no settings of its own a copy of the working
+// ones (not linked, without the music code); a track with settings keeps
+// them. 0 or kErrMemFull.
+OSErr GiveTrackGeneratorSettings(Track* track);
 
 // The pieces documents and presets share. A record's 328 bytes as a file
 // holds them: at the current version, its handle words 1 when the handle

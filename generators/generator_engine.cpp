@@ -82,11 +82,6 @@ void DisposeParts(GeneratorState* state) {
   }
 }
 
-GeneratorState* StateOf(Handle h) {
-  if (h == 0 || TbHandleSize(h) < int32_t(sizeof(GeneratorState))) return nullptr;
-  return static_cast<GeneratorState*>(TbHandleDeref(h));
-}
-
 // The slot filter: notes labelled with the running slot, as the part's
 // filter accepts them.
 bool AcceptSlotNotes() {
@@ -114,6 +109,11 @@ bool RunAlgorithm(int32_t index) {
 }
 
 }  // namespace
+
+GeneratorState* GeneratorStateOf(Handle h) {
+  if (h == 0 || TbHandleSize(h) < int32_t(sizeof(GeneratorState))) return nullptr;
+  return static_cast<GeneratorState*>(TbHandleDeref(h));
+}
 
 // Labels the accepted notes of the selection with random slots, a chord's
 // notes (mode 0) sharing one; the random sequence stays where it was.
@@ -316,22 +316,22 @@ void ClearPartSlotEntries(GeneratorState* state) {
 
 GeneratorState* GetTrackGeneratorState() {
   Track* track = gCurrentTrack;
-  if (StateOf(track->generatorState) == nullptr) {
+  if (GeneratorStateOf(track->generatorState) == nullptr) {
     if (track->generatorState != 0) TbHandleDispose(track->generatorState);
     track->generatorState = TbHandleNewZeroed(int32_t(sizeof(GeneratorState)));
-    GeneratorState* state = StateOf(track->generatorState);
+    GeneratorState* state = GeneratorStateOf(track->generatorState);
     if (state == nullptr) return nullptr;
     state->currentPart = state->secondCursor = state->trackNumber = -1;
     state->partCount = kGeneratorParts;
     ClearPartSlotEntries(state);
   }
-  return StateOf(track->generatorState);
+  return GeneratorStateOf(track->generatorState);
 }
 
 namespace {
 
 void TakeFirstGeneratedTrack(void*) {
-  const GeneratorState* state = StateOf(gCurrentTrack->generatorState);
+  const GeneratorState* state = GeneratorStateOf(gCurrentTrack->generatorState);
   if (gGeneratorTrack == kNoGeneratorTrack && state != nullptr && state->source != 0 && state->partCount > 1) {
     gGeneratorTrack = gCurrentTrack->number;
   }
@@ -342,7 +342,7 @@ void TakeFirstGeneratedTrack(void*) {
 void ResetTrackGenerator(Handle stateHandle) {
   Track* track = gCurrentTrack;
   if (stateHandle == 0) stateHandle = track->generatorState;
-  GeneratorState* state = StateOf(stateHandle);
+  GeneratorState* state = GeneratorStateOf(stateHandle);
   if (state == nullptr || state->busy || state->source == 0) return;
   Track* owner = track->generatorState == stateHandle ? track : GetTrackByNumber(state->trackNumber);
   if (owner != nullptr && owner->generatorState == stateHandle && owner->eventList != state->source) {
@@ -362,7 +362,7 @@ void ResetTrackGenerator(Handle stateHandle) {
 }
 
 int32_t FindGeneratorPartIndex(Handle list) {
-  const GeneratorState* state = StateOf(gCurrentTrack->generatorState);
+  const GeneratorState* state = GeneratorStateOf(gCurrentTrack->generatorState);
   if (state == nullptr || list == 0) return 0;
   if (list == state->source) return -1;
   for (int32_t i = 0; i <= kGeneratorParts; ++i) {
@@ -427,23 +427,6 @@ std::vector<int32_t> CollageSegments(int32_t count) {
   return clocks;
 }
 
-// A copy of the list's events with from <= time < to, as a list with its
-// end record; 0 when out of memory.
-Handle EventsWithin(Handle list, int32_t from, int32_t to) {
-  std::vector<uint8_t> bytes;
-  const EventBlock block = EventBlockOf(list);
-  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    const auto* e = reinterpret_cast<const TrackEvent*>(at);
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0 || e->time == 0 || e->time >= to) break;
-    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
-    at += length;
-  }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  Handle h = 0;
-  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
-}
-
 bool AnyEvent() { return true; }
 
 }  // namespace
@@ -477,6 +460,34 @@ void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count) {
   }
   gSelectionStartTick = start;
   gSelectionEndTick = end;
+}
+
+Handle EventsWithin(Handle list, int32_t from, int32_t to) {
+  std::vector<uint8_t> bytes;
+  const EventBlock block = EventBlockOf(list);
+  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0 || e->time >= to) break;
+    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
+    at += length;
+  }
+  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+  Handle h = 0;
+  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
+}
+
+bool ShowGeneratorList(GeneratorState* state, int32_t index) {
+  if (state == nullptr || state->source == 0) return false;
+  // Index 8 is the scratch list: the source with the selection silent.
+  const bool part = index >= 0 && index <= kGeneratorParts;
+  const Handle list = part ? state->parts[index] : state->source;
+  if (list == 0) return false;
+  state->currentPart = part ? index : -1;
+  if (gCurrentTrack->eventList == list) return false;
+  UseTrackList(gCurrentTrack, list);
+  gWindows.BuildTrackEventSummary();
+  return true;
 }
 
 // The part's events become the track's own, as one undo step.
@@ -651,7 +662,7 @@ bool GenerateCurrentTrack(char mode, bool applyFirst) {
   // none kept it replays the last ones.
   if (mode == kGeneratePrevious) RecallPreviousSeeds(state);
   ResetTrackGenerator(gCurrentTrack->generatorState);
-  state = StateOf(gCurrentTrack->generatorState);
+  state = GeneratorStateOf(gCurrentTrack->generatorState);
   if (gCurrentTrack->eventList == 0 && CreateTrackEventList() != noErr) return false;
   state->source = gCurrentTrack->eventList;
   state->trackEnd = GetTrackEndTick();
@@ -662,7 +673,7 @@ bool GenerateCurrentTrack(char mode, bool applyFirst) {
     ResetTrackGenerator(gCurrentTrack->generatorState);
     return false;
   }
-  state = StateOf(gCurrentTrack->generatorState);
+  state = GeneratorStateOf(gCurrentTrack->generatorState);
   state->currentPart = remembered;
   if (state->partCount > 1) gGeneratorTrack = gCurrentTrack->number;
   ForEachTrack(ForgetLinkedSeeds, gCurrentTrack);

@@ -50,7 +50,7 @@ struct GeneratorState {
   uint8_t layered[kGeneratorParts];
   uint8_t pitchesUsed[16];  // 128 bits; drum parts mark their pitches
   uint8_t busy;
-  uint8_t reserved;
+  int8_t transposition;     // semitones the window's octave buttons moved every list
   uint8_t partIndex;        // the part being generated
   uint8_t replayOnce;
   uint8_t partCount;
@@ -69,6 +69,9 @@ extern const GeneratorAlgorithmEntry kGeneratorAlgorithms[kAlgorithmCount];
 
 // ---- The generate step -------------------------------------------------------
 
+// The state a track's generatorState handle holds; null for none (or a
+// handle too small to be one).
+GeneratorState* GeneratorStateOf(Handle h);
 // The current track's state, made when it has none; null when out of memory.
 GeneratorState* GetTrackGeneratorState();
 void ClearPartSlotEntries(GeneratorState* state);
@@ -90,6 +93,13 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode);
 // across a seam are removed.
 void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count);
 
+// A copy of the list's events with from <= time < to, as a list with its
+// end record; 0 when out of memory.
+Handle EventsWithin(Handle list, int32_t from, int32_t to);
+// The current track (the state's) shows part index (0-7, or 8 the scratch
+// list) or, for any other index, its own events; the state's current part follows. True
+// when the track's list changed; false too without a source or the part.
+bool ShowGeneratorList(GeneratorState* state, int32_t index);
 // The part's events put into the track as one undo step; 0 or a status
 // (the track as it was).
 OSErr ApplyPartToTrack(GeneratorState* state, int32_t part);

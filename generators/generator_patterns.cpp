@@ -464,7 +464,6 @@ bool KitPatternOnRows(int32_t first, int32_t second, const std::vector<uint8_t>&
 }
 
 // What a drum beat's slot entry shows: ghost notes, extra hits, rides.
-constexpr uint8_t kBeatGhostNotes = 0x01, kBeatExtraHits = 0x02, kBeatRides = 0x04;
 constexpr int32_t kMostVoicePitches = 16;
 constexpr int32_t kBackbeatSkipChance = 250;
 constexpr int32_t kFixedDrumPercent = 55;

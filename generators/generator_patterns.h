@@ -10,6 +10,9 @@ constexpr uint8_t kTrackTypeBass = 2;
 constexpr uint8_t kTrackTypeGuitar = 3;
 constexpr uint8_t kTrackTypeDrums = 4;
 
+// What a drum beat added, in the flags of its part's slot entry.
+constexpr uint8_t kBeatGhostNotes = 0x01, kBeatExtraHits = 0x02, kBeatRides = 0x04;
+
 bool PatternEighths();
 bool PatternSixteenths();
 bool PatternTriplets();

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/note_names.h"
+#include "generators/chord_chooser.h"
 #include "model/midi_bytes.h"
 #include "model/scale_choosers.h"
 
@@ -24,9 +25,12 @@ TransposeScale ScaleDegreesOf(const IntervalTable& table) {
 
 void LoadCurrentScale() {
   const bool chords = gCurrentScale == &gChordChooser;
-  const NamedIntervalTable* entry =
-      chords ? FindChordTable(gCurrentScale->currentId) : FindScaleTable(gCurrentScale->currentId);
-  const IntervalTable table = entry != nullptr ? entry->table : ChromaticScaleTable();
+  IntervalTable table{};
+  if (!LoadChooserTableFromPreferences(*gCurrentScale, &table)) {
+    const NamedIntervalTable* entry =
+        chords ? FindChordTable(gCurrentScale->currentId) : FindScaleTable(gCurrentScale->currentId);
+    table = entry != nullptr ? entry->table : ChromaticScaleTable();
+  }
   std::copy(table.begin(), table.end(), gCurrentScale->table);
   gCurrentScale->stepCursor = 0;
 }

@@ -15,9 +15,8 @@ void UpdateGeneratorControls() {}
 // nothing ever locks it.
 bool IsKeyboardWindowLocked() { return false; }
 
-// STAND-IN(generators): the generator and arpeggiator options windows
-// have no controls of their own yet: they take no message, so their
-// commands go on to the frame.
+// STAND-IN(generators): the arpeggiator options window has no controls of
+// its own yet: it takes no message, so its commands go on to the frame.
 bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 
 // STAND-IN(generators): there is no arpeggiator yet to take a pattern.

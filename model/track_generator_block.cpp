@@ -39,6 +39,14 @@ bool TrackGeneratorLong(Handle carried, int32_t offset, int32_t* value) {
   return true;
 }
 
+bool StoreTrackGeneratorByte(Handle carried, int32_t offset, uint8_t value) {
+  int32_t size = 0;
+  uint8_t* record = TrackGeneratorRecord(carried, &size);
+  if (record == nullptr || offset < 0 || offset >= size) return false;
+  record[offset] = value;
+  return true;
+}
+
 bool StoreTrackGeneratorLong(Handle carried, int32_t offset, int32_t value) {
   int32_t size = 0;
   uint8_t* record = TrackGeneratorRecord(carried, &size);

@@ -27,6 +27,9 @@ uint8_t TrackGeneratorByte(Handle carried, int32_t offset);
 // The record's big-endian long at offset into *value; false (and *value
 // left) when the handle or its record stops before its end.
 bool TrackGeneratorLong(Handle carried, int32_t offset, int32_t* value);
+// Writes the byte at offset; false when the record stops before it (the
+// handle is left as it is).
+bool StoreTrackGeneratorByte(Handle carried, int32_t offset, uint8_t value);
 // Writes a long big-endian at offset; false when the record is too short
 // to hold it (the handle is left as it is).
 bool StoreTrackGeneratorLong(Handle carried, int32_t offset, int32_t value);

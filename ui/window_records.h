@@ -50,7 +50,7 @@ constexpr int16_t kWindTransport = 350, kWindTracks = 353, kWindSections = 354, 
 constexpr int16_t kWindPopupMenu = 300;
 // 'KDLG' templates of the floating windows. A plug-in editor's template and
 // 'WIND' id are its kind's number.
-constexpr int16_t kTemplateAbout = 556, kTemplateKeyboard = 23, kWindPluginEditor = kKindPluginEditor;
+constexpr int16_t kTemplateAbout = 556, kTemplateKeyboard = 23, kTemplateGenerator = 542, kWindPluginEditor = kKindPluginEditor;
 
 // The records held by the kinds' globals; null while the window is not made.
 extern WindowRecord* gSectionsWindow;

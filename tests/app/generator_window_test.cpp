@@ -1,0 +1,642 @@
+// The generator window on the headless window layer with the program's own
+// template and window procedures: its buttons generate, show and apply
+// parts of a small track, its popups and boxes set the generator's
+// settings, and every value it sets is found in the track's own settings
+// afterwards and comes back when the track is chosen again.
+#include "windows/generator_window.h"
+
+#include "windows/generator_preferences.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/event_walk.h"
+#include "core/pascal_strings.h"
+#include "core/random.h"
+#include "generators/generator_block.h"
+#include "generators/generator_performance.h"
+#include "generators/generator_patterns.h"
+#include "generators/generator_presets.h"
+#include "generators/seed_history.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "model/selection_range.h"
+#include "model/track_generator_block.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/paint.h"
+#include "tests/app/menu_fixture.h"
+#include "tests/app/window_picture.h"
+#include "tests/model/section_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/support/track_lists.h"
+#include "tests/support/dialog_answers.h"
+#include "ui/dialog_items.h"
+#include "ui/file_choosers.h"
+#include "ui/toolkit/menu_helpers.h"
+
+namespace {
+
+constexpr UINT kGeneratorMenuItem = 132;
+constexpr int32_t kQuarter = 384;
+constexpr RandomState kSeed{123456789u, 362436069u, 521288629u, 88675123u, 7654321u};
+// The segment colours by algorithm, as the window's description gives
+// them, and the current part's frame.
+constexpr uint32_t kColours[] = {
+    0x009900, 0x00EF00, 0x80DF60, 0xFF6666, 0xEF0030, 0xF26820, 0xFFD866, 0xFFFF00, 0x8FFFC0, 0x10FFFF, 0x808FAF,
+    0x584878, 0xC0C0E0, 0x7050D0, 0x8030A0, 0x681068, 0x524088, 0x924068, 0x785054, 0xFF6208, 0xFFD218, 0xC0C0FF};
+constexpr uint32_t kCurrentFrame = 0x96BEFF;
+// The record's fields, by their offsets in the settings record.
+constexpr int32_t kEnabledAt = 10, kFlags29At = 29, kInsertLowAt = 26, kInsertHighAt = 27;
+const char kCheck[] = "\xE2\x9C\x93";
+
+std::string gPresetRoot;
+
+struct PartNote {
+  int32_t time, pitch;
+  bool operator==(const PartNote& o) const { return time == o.time && pitch == o.pitch; }
+};
+std::ostream& operator<<(std::ostream& out, const PartNote& n) { return out << "{" << n.time << " p" << n.pitch << "}"; }
+
+std::vector<PartNote> NotesOf(Handle list) {
+  std::vector<PartNote> notes;
+  if (list == 0) return notes;
+  const auto* at = static_cast<const uint8_t*>(TbHandleDeref(list));
+  const uint8_t* end = at + TbHandleSize(list);
+  while (at + sizeof(TrackEvent) <= end) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    if (e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote) notes.push_back({e->time, reinterpret_cast<const NoteEvent*>(e)->pitch});
+    at += GetEventLength(e);
+  }
+  return notes;
+}
+
+std::vector<uint8_t> Bytes(Handle list) {
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(list));
+  return {p, p + TbHandleSize(list)};
+}
+
+class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
+ protected:
+  void SetUp() override {
+    MenuFixtureOver<SectionFixture>::SetUp();
+    MakeSection(3);
+    gCurrentSection->sectionLength = 100000;
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = kQuarter;
+    gCurrentSection->defaultTempo = 1200;
+    savedClocks_ = gClocksPerQuarter;
+    gClocksPerQuarter = kQuarter;
+    FillNoteLengths(4 * kQuarter);
+    gRandomState = kSeed;
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    gGeneratorSettings = GeneratorSettings{};
+    gGeneratorSettings.version = kGeneratorSettingsVersion;
+    gGeneratorSettings.slotsPerPart = 2;
+    gGeneratorSettings.enabledAlgorithms = (1u << 4) | (1u << 5) | (1u << 10) | (1u << 12);
+    gGeneratorFollowsCurrentTrack = false;
+    gNoteRangeLow = kNoPitchRangeLow;
+    gNoteRangeHigh = kNoPitchRangeHigh;
+    InstallTrackFilters();
+    ClearSeedHistory();
+    std::vector<uint8_t> bytes;
+    for (int32_t i = 0; i < 24; ++i) {
+      const NoteEvent e{1 + i * 192, 0, kEventKindNote, uint8_t(50 + (i * 5) % 17), uint8_t(80 + i), 64, 0, 0,
+                        kEventLongMarker, 190};
+      const auto* b = reinterpret_cast<const uint8_t*>(&e);
+      bytes.insert(bytes.end(), b, b + sizeof e);
+    }
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
+    source_ = NotesOf(gCurrentTrack->eventList);
+    gSelectionStartTick = 1;
+    gSelectionEndTick = 8 * 4 * kQuarter;
+    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  }
+  void TearDown() override {
+    for (int32_t t = 0; t < gCurrentSection->trackCount; ++t) {
+      Track* track = GetTrackByIndex(t);
+      if (track->generatorState != 0) {
+        SetCurrentTrackIndex(t);
+        ResetTrackGenerator(track->generatorState);
+      }
+    }
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    if (gGeneratorWindow != nullptr && IsWindow(gGeneratorWindow->window)) DestroyWindow(gGeneratorWindow->window);
+    gGeneratorWindow = nullptr;
+    gGeneratorFollowsCurrentTrack = false;
+    gClocksPerQuarter = savedClocks_;
+    gSelectionStartTick = gSelectionEndTick = 1;
+    ClearSeedHistory();
+    const Handle lead = LoadField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset);
+    if (lead != 0) TbHandleDispose(lead);
+    gGeneratorSettings = GeneratorSettings{};
+    MenuFixtureOver<SectionFixture>::TearDown();
+  }
+  HWND MakeShown() {
+    OSErr status = -1;
+    const HWND dialog = MakeGeneratorWindow(&status);
+    EXPECT_EQ(status, noErr);
+    EXPECT_TRUE(DispatchMenuCommandId(kGeneratorMenuItem));
+    Pump();
+    return dialog;
+  }
+  static HWND Dialog() { return gGeneratorWindow->window; }
+  static HWND Item(int32_t item) { return GetDlgItem(Dialog(), item); }
+  static std::string Text(int32_t item) {
+    char text[256] = {};
+    GetDlgItemText(Dialog(), item, text, int32_t(sizeof text));
+    return text;
+  }
+  static void RunScript() {
+    MSG message;
+    while ((WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) && GetMessage(&message, 0, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  // A click in the middle of a control, as the user makes it.
+  static void Click(int32_t item) {
+    RECT r{};
+    GetClientRect(Item(item), &r);
+    POINT at{r.right / 2, r.bottom / 2};
+    ClientToScreen(Item(item), &at);
+    WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
+    RunScript();
+  }
+  static void Choose(int32_t item, UINT command) {
+    WinMenuAnswerNextPopup(command);
+    Click(item);
+  }
+  static GeneratorState& State() { return *static_cast<GeneratorState*>(TbHandleDeref(gCurrentTrack->generatorState)); }
+  static int32_t StoredLong(int32_t at) {
+    int32_t value = -1;
+    EXPECT_TRUE(TrackGeneratorLong(gCurrentTrack->generatorSettings, at, &value));
+    return value;
+  }
+  static uint8_t StoredByte(const Track* track, int32_t at) { return TrackGeneratorByte(track->generatorSettings, at); }
+  // Another track chosen and this one again: its stored settings become
+  // the working ones.
+  static void ChooseTrackAgain(int32_t index) {
+    gGeneratorSettings.enabledAlgorithms = 0xDEAD;
+    gGeneratorSettings.flags29 = 0x80;
+    SetCurrentTrackIndex(index);
+    ASSERT_EQ(SyncTrackGeneratorSettings(true), noErr);
+  }
+  std::vector<PartNote> source_;
+  int32_t savedClocks_ = 0;
+};
+
+// Generate makes eight parts; a part's button makes it what the track
+// holds (its button checked), "0" the track's own events again; Apply
+// keeps the shown part as the track's events, the old events in the
+// part's place, and one undo brings the old events back.
+TEST_F(GeneratorWindowTest, GenerateThenAPartChosenIsTheTracksAndApplyKeepsItAsOneUndoStep) {
+  ASSERT_NE(MakeShown(), 0u);
+  EXPECT_TRUE(IsWindowVisible(Dialog()));
+  EXPECT_EQ(Text(kGenTrackLabel), "Track 1");
+  EXPECT_FALSE(IsWindowEnabled(Item(kGenRegenerate))) << "nothing generated yet";
+  Click(kGenGenerate);
+  ASSERT_NE(gCurrentTrack->generatorState, 0u);
+  ASSERT_NE(State().source, 0u);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_TRUE(IsWindowEnabled(Item(kGenRegenerate)));
+  EXPECT_FALSE(IsWindowEnabled(Item(kGenPrevious))) << "one generation in the history";
+  EXPECT_EQ(Text(kGenSourceButton), std::string(kCheck) + "0");
+
+  Click(kGenFirstPartButton + 2);
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[2]);
+  EXPECT_EQ(State().currentPart, 2);
+  EXPECT_EQ(Text(kGenFirstPartButton + 2), std::string(kCheck) + "3");
+  EXPECT_EQ(Text(kGenFirstPartButton + 1), "2");
+  Click(kGenSourceButton);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(State().currentPart, -1);
+
+  // Regenerate replays the same parts; Generate draws new ones and makes
+  // Previous 8 possible.
+  const std::vector<uint8_t> part3 = Bytes(State().parts[3]);
+  Click(kGenRegenerate);
+  EXPECT_EQ(Bytes(State().parts[3]), part3);
+  Click(kGenGenerate);
+  EXPECT_TRUE(IsWindowEnabled(Item(kGenPrevious)));
+  Click(kGenPrevious);
+  EXPECT_EQ(Bytes(State().parts[3]), part3) << "Previous 8 brings the first set back";
+
+  Click(kGenFirstPartButton + 3);
+  const std::vector<PartNote> shown = NotesOf(State().parts[3]);
+  ASSERT_NE(shown, source_);
+  ASSERT_TRUE(IsWindowEnabled(Item(kGenApply)));
+  Click(kGenApply);
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), shown);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(NotesOf(State().parts[3]), source_) << "the old events take the part's place";
+  EXPECT_EQ(State().currentPart, -1);
+  EXPECT_EQ(AppliedGeneratorPart(), 3);
+  UndoLastStep();
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), source_);
+
+  Click(kGenClose);
+  const GeneratorState* state = GeneratorStateOf(gCurrentTrack->generatorState);
+  EXPECT_TRUE(state == nullptr || state->source == 0) << "Close lets the parts go";
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), source_);
+}
+
+// All, None and the Algs popup set the enabled algorithms; the track type
+// popup re-derives the insert range; Jam and Auto set their flags. Each
+// value is in the track's own settings after the command and comes back
+// when the track is chosen again.
+TEST_F(GeneratorWindowTest, EachControlsValueIsStoredInTheTracksSettingsAndReadBack) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenAll);
+  EXPECT_EQ(StoredLong(kEnabledAt), 0x2000) << "Pat 8ths alone";
+  EXPECT_EQ(Text(kGenAlgorithms), "Pat 8ths");
+  Click(kGenNone);
+  EXPECT_EQ(StoredLong(kEnabledAt), 0);
+  EXPECT_EQ(Text(kGenAlgorithms), "");
+  // The popup's commands are the algorithms' indices from 1: the fifth
+  // and the eleventh.
+  Choose(kGenAlgorithms, 5);
+  Choose(kGenAlgorithms, 11);
+  EXPECT_EQ(StoredLong(kEnabledAt), (1 << 4) | (1 << 10));
+  EXPECT_EQ(Text(kGenAlgorithms),
+            std::string(kGeneratorAlgorithms[4].name) + ", " + kGeneratorAlgorithms[10].name);
+  Choose(kGenAlgorithms, 5);
+  EXPECT_EQ(StoredLong(kEnabledAt), 1 << 10) << "a second choice clears it";
+
+  // Bass: one of the two bass ranges.
+  Choose(kGenTrackType, kTrackTypeBass);
+  EXPECT_EQ(gCurrentTrack->generatorKind, kTrackTypeBass);
+  EXPECT_EQ(Text(kGenTrackType), "Bass");
+  const int32_t low = StoredByte(gCurrentTrack, kInsertLowAt), high = StoredByte(gCurrentTrack, kInsertHighAt);
+  EXPECT_TRUE((low == 28 && high == 64) || (low == 40 && high == 76)) << low << ".." << high;
+  Choose(kGenTrackType, kTrackTypeDrums);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kInsertLowAt), 48);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kInsertHighAt), 116);
+
+  Click(kGenJam);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 1);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE)) << "set, but Jam is idle";
+  Click(kGenAuto);
+  EXPECT_TRUE(gGeneratorFollowsCurrentTrack) << "Auto unchecked";
+  Click(kGenAuto);
+  EXPECT_FALSE(gGeneratorFollowsCurrentTrack);
+
+  ChooseTrackAgain(0);
+  EXPECT_EQ(uint32_t(gGeneratorSettings.enabledAlgorithms), 1u << 10);
+  EXPECT_EQ(gGeneratorSettings.flags29 & 1, 1);
+  EXPECT_EQ(int32_t(gGeneratorSettings.insertLow), 48);
+  EXPECT_EQ(int32_t(gGeneratorSettings.insertHigh), 116);
+  Click(kGenJam);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 0);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+}
+
+// The Tracks popup lists the section's tracks with the linked ones checked
+// and toggles the chosen one's link; showing a part gives every linked
+// track a generator state while Auto is on, and none while it is off.
+TEST_F(GeneratorWindowTest, TheTracksPopupLinksTracksThatThenFollowTheGeneratedOne) {
+  ASSERT_NE(MakeShown(), 0u);
+  Choose(kGenTracks, 3);
+  Track* third = GetTrackByIndex(2);
+  ASSERT_NE(third->generatorSettings, 0u) << "a track without settings gets its own";
+  EXPECT_EQ(StoredByte(third, kGeneratorLinkFlagAt), 1);
+  EXPECT_EQ(GetCurrentTrackIndex(), 0) << "the current track stays current";
+  Choose(kGenTracks, 2);
+  EXPECT_EQ(StoredByte(GetTrackByIndex(1), kGeneratorLinkFlagAt), 1);
+  Choose(kGenTracks, 2);
+  EXPECT_EQ(StoredByte(GetTrackByIndex(1), kGeneratorLinkFlagAt), 0) << "chosen again: unlinked";
+
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton);
+  EXPECT_NE(third->generatorState, 0u) << "linked: given a state";
+  EXPECT_EQ(GetTrackByIndex(1)->generatorState, 0u) << "not linked";
+  EXPECT_EQ(GetCurrentTrackIndex(), 0);
+
+  ResetTrackGenerator(third->generatorState);
+  TbHandleDispose(third->generatorState);
+  third->generatorState = 0;
+  Click(kGenAuto);  // off: nothing is linked
+  Click(kGenFirstPartButton + 1);
+  EXPECT_EQ(third->generatorState, 0u);
+}
+
+// The octave buttons move the notes inside the selection of every part
+// and of the track's own events by an octave; the notes outside stay.
+TEST_F(GeneratorWindowTest, TheOctaveButtonsMoveEveryListsNotesInsideTheSelection) {
+  ASSERT_NE(MakeShown(), 0u);
+  gSelectionEndTick = 4 * 4 * kQuarter;
+  Click(kGenGenerate);
+  std::vector<std::vector<PartNote>> before;
+  for (int32_t p = 0; p < kGeneratorParts; ++p) before.push_back(NotesOf(State().parts[p]));
+  before.push_back(NotesOf(State().source));
+  const int32_t from = State().selectionStart, to = State().selectionEnd;
+  Click(kGenOctaveUp);
+  Click(kGenOctaveUp);
+  Click(kGenOctaveDown);
+  EXPECT_EQ(int32_t(State().transposition), 12);
+  for (int32_t p = 0; p <= kGeneratorParts; ++p) {
+    std::vector<PartNote> expected = before[size_t(p)];
+    for (PartNote& n : expected)
+      if (n.time >= from && n.time < to) n.pitch += 12;
+    EXPECT_EQ(NotesOf(p < kGeneratorParts ? State().parts[p] : State().source), expected) << p;
+  }
+}
+
+// The presets popup: "Save As...", then the folder's presets; choosing one
+// loads it, keeping the song's range, and the button shows its name.
+TEST_F(GeneratorWindowTest, APresetChosenInThePopupIsLoadedAndStoredInTheTrack) {
+  const std::string root = MakeTestFolder("generator_window_presets");
+  gPresetRoot = root;
+  const std::string folder = root + "/" + StringFromPascal(kGeneratorPresetFolder);
+  mkdir(folder.c_str(), 0755);
+  const auto saved = gPresetFolders.MakePresetFolderSpec;
+  gPresetFolders.MakePresetFolderSpec = [](FileSpec* out, ConstStringPtr subfolder) -> OSErr {
+    *out = FileSpec{};
+    PascalFromString(gPresetRoot + "/" + StringFromPascal(subfolder) + "/", out->name);
+    return noErr;
+  };
+  gGeneratorSettings.densityFrom = 77;
+  const FileSpec spec = SpecOfPath(folder + "/Wide.kca");
+  ASSERT_EQ(WriteGeneratorPresetFile(&spec), noErr);
+  gGeneratorSettings.densityFrom = 10;
+  gGeneratorSettings.rangeStart = 480;
+  ASSERT_NE(MakeShown(), 0u);
+  const UINT first = UINT(gNextMenuCommandId);
+  Choose(kGenPresets, first + 1);  // the first preset, after "Save As..."
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 77);
+  EXPECT_EQ(int32_t(gGeneratorSettings.rangeStart), 480);
+  EXPECT_EQ(Text(kGenPresets), "Wide");
+  ChooseTrackAgain(0);
+  EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 77) << "stored in the track";
+  gPresetFolders.MakePresetFolderSpec = saved;
+}
+
+// The window after a generation, part 2 shown, as a picture: each strip's
+// segments in their algorithms' colours, the shown part framed. With
+// KESTEL_PICTURES_DIR the picture is kept there (the README's picture in
+// screenshots/ is made so).
+TEST_F(GeneratorWindowTest, ThePictureShowsEachPartsAlgorithmsAndTheShownPartFramed) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton + 1);
+  Pump();
+  EXPECT_TRUE(IsWindowEnabled(Item(kGenRegenerate)));
+  EXPECT_TRUE(IsWindowEnabled(Item(kGenApply)));
+  const std::string path = MakeTestFolder("generator_picture") + "/generator.png";
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture picture(path);
+  ASSERT_TRUE(picture.Read());
+  RECT outer{};
+  GetWindowRect(Dialog(), &outer);
+  POINT client{0, 0};
+  ClientToScreen(Dialog(), &client);
+  const int32_t dx = client.x - outer.left - GetSystemMetrics(SM_CXFRAME);
+  const int32_t dy = client.y - outer.top - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    const HWND strip = Item(kGenFirstStrip + p);
+    RECT r{};
+    GetClientRect(strip, &r);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    ScreenToClient(Dialog(), &origin);
+    const auto at = [&](int32_t x, int32_t y) { return picture.At(origin.x + x + dx, origin.y + y + dy); };
+    const int32_t slots = gGeneratorSettings.slotsPerPart;
+    for (int32_t s = 0; s < slots; ++s) {
+      const uint8_t algorithm = State().slots[p][s].algorithm;
+      const uint32_t colour = algorithm < std::size(kColours) ? kColours[algorithm] : 0xECECECu;
+      // The middle of the segment, side by side or stacked.
+      const bool layered = State().layered[p] != 0;
+      const int32_t x = layered ? r.right / 2 : r.right * (2 * s + 1) / (2 * slots);
+      const int32_t y = layered ? r.bottom * (2 * s + 1) / (2 * slots) : r.bottom / 2;
+      EXPECT_EQ(at(x, y), colour) << "part " << p << " slot " << s;
+    }
+    EXPECT_EQ(at(1, r.bottom / 2) == kCurrentFrame, p == 1) << p;
+  }
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream(std::string(keep) + "/generator.png", std::ios::binary) << in.rdbuf();
+  }
+}
+
+// The idle pass: Selection is offered while the stored generation range
+// differs from the selection and puts it back; another track made current
+// fills the window for it.
+TEST_F(GeneratorWindowTest, TheIdlePassFollowsTheSelectionAndTheCurrentTrack) {
+  ASSERT_NE(MakeShown(), 0u);
+  gGeneratorSettings.rangeStart = 385;
+  gGeneratorSettings.rangeEnd = 2 * 4 * kQuarter + 1;
+  JamIdle();
+  ASSERT_TRUE(IsWindowEnabled(Item(kGenSelection)));
+  Click(kGenSelection);
+  EXPECT_EQ(gSelectionStartTick, 385);
+  EXPECT_EQ(gSelectionEndTick, 2 * 4 * kQuarter + 1);
+  EXPECT_FALSE(IsWindowEnabled(Item(kGenSelection))) << "the selection is the range now";
+  SetCurrentTrackIndex(1);
+  JamIdle();
+  EXPECT_EQ(Text(kGenTrackLabel), "Track 2");
+}
+
+// A strip's tip names each slot's algorithm on a line, a drum beat with
+// what it added; the window answers the tip's question with it.
+TEST_F(GeneratorWindowTest, AStripsTipNamesItsSlotsAlgorithmsAndWhatADrumBeatAdded) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  GeneratorState& state = State();
+  struct Case {
+    uint8_t first, second;
+    uint8_t flags;
+    const char* expected;
+  };
+  // Algorithms by index: 4 Split, 13 Pat 8ths; flags: 1 ghost notes, 2
+  // extra hits, 4 rides.
+  const Case cases[] = {
+      {4, kNoAlgorithm, 0, "Split"},
+      {4, 13, 0, "Split\nPat 8ths"},
+      {13, kNoAlgorithm, 2, "Pat 8ths with Extra Hits"},
+      {13, kNoAlgorithm, 5, "Pat 8ths with Ghost Notes and Rides"},
+      {13, 4, 7, "Pat 8ths with Extra Hits, Ghost Notes, Rides\nSplit"},
+  };
+  for (const Case& c : cases) {
+    state.slots[5][0].algorithm = c.first;
+    state.slots[5][0].flags = c.flags;
+    state.slots[5][1].algorithm = c.second;
+    state.slots[5][1].flags = 0;
+    for (int32_t s = 2; s < kGeneratorMaxSlots; ++s) state.slots[5][s].algorithm = kNoAlgorithm;
+    EXPECT_EQ(PartStripTooltip(state, 5), c.expected);
+    NMTTDISPINFO info{};
+    info.hdr.idFrom = uintptr_t(Item(kGenFirstStrip + 5));
+    info.hdr.code = TTN_GETDISPINFO;
+    SendMessage(Dialog(), WM_NOTIFY, info.hdr.idFrom, LPARAM(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(std::string(info.lpszText), c.expected);
+  }
+}
+
+// Record: checked, the track shows its own events, the shown part is
+// logged at the selection start and No Pattern appears; parts chosen are
+// logged; unchecked, the switches are rendered into the track.
+TEST_F(GeneratorWindowTest, RecordingSwitchesRendersThePartsChosenIntoTheTrack) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton + 1);
+  ASSERT_TRUE(IsWindowEnabled(Item(kGenRecord)));
+  Click(kGenRecord);
+  ASSERT_TRUE(IsRecordingPartSwitches());
+  EXPECT_TRUE(IsWindowVisible(Item(kGenNoPattern)));
+  ASSERT_EQ(LoggedPartSwitches().size(), 1u);
+  EXPECT_EQ(LoggedPartSwitches()[0].part, 1);
+  EXPECT_EQ(LoggedPartSwitches()[0].time, gSelectionStartTick);
+  const std::vector<PartNote> part1 = NotesOf(State().parts[1]);
+  Click(kGenRecord);
+  EXPECT_FALSE(IsRecordingPartSwitches());
+  EXPECT_FALSE(IsWindowVisible(Item(kGenNoPattern)));
+  // One switch at the start: part 2's notes over the whole selection.
+  std::vector<PartNote> expected;
+  for (const PartNote& n : part1)
+    if (n.time >= gSelectionStartTick && n.time < gSelectionEndTick) expected.push_back(n);
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), expected);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+}
+
+// The preferences dialog's page shown: the dialog's child dialog.
+HWND PreferencesPage(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32];
+    GetClassName(child, name, int32_t(sizeof name));
+    if (std::string(name) == "#32770") return child;
+  }
+  return 0;
+}
+// A tab chosen as a click chooses it: the selection, then its notification.
+HWND ShowPreferencesTab(HWND dialog, int32_t tab) {
+  const HWND tabs = GetDlgItem(dialog, kGeneratorPreferencesTabs);
+  SendMessage(tabs, TCM_SETCURSEL, WPARAM(tab), 0);
+  NMHDR header{tabs, 0, TCN_SELCHANGE};
+  SendMessage(dialog, WM_NOTIFY, 0, LPARAM(&header));
+  return PreferencesPage(dialog);
+}
+std::string FieldText(HWND page, int32_t item) {
+  char text[64] = {};
+  GetDlgItemText(page, item, text, int32_t(sizeof text));
+  return text;
+}
+
+class GeneratorPreferencesTest : public GeneratorWindowTest {
+ protected:
+  void SetUp() override {
+    GeneratorWindowTest::SetUp();
+    GeneratorSettings& s = gGeneratorSettings;
+    s.densityFrom = 40;
+    s.densityTo = 120;
+    s.velocityLow = 50;
+    s.velocityHigh = 110;
+    s.articulation = 75;
+    s.insertLow = 48;
+    s.insertHigh = 84;
+    s.chordInsertLow = 40;
+    s.chordInsertHigh = 90;
+  }
+  void TearDown() override {
+    StopAnsweringDialogs();
+    GeneratorWindowTest::TearDown();
+  }
+  static std::vector<uint8_t> Record() {
+    const auto* p = reinterpret_cast<const uint8_t*>(&gGeneratorSettings);
+    return {p, p + sizeof gGeneratorSettings};
+  }
+};
+
+// OK: each page's fields go into the settings (clamped where out of
+// range), the track's own settings get them, and the presets popup's text
+// shows that the settings left their preset.
+TEST_F(GeneratorPreferencesTest, OkStoresEveryPagesFieldsAndMarksThePreset) {
+  ASSERT_NE(MakeShown(), 0u);
+  const uint8_t flagsBefore = gGeneratorSettings.flags41;
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    HWND page = PreferencesPage(dialog);
+    EXPECT_EQ(FieldText(page, kGenPrefDensityFrom), "40");
+    EXPECT_EQ(FieldText(page, kGenPrefVelocityHigh), "110");
+    SetDlgItemText(page, kGenPrefDensityFrom, "30");
+    SetDlgItemText(page, kGenPrefDensityTo, "200");
+    SendDlgItemMessage(page, kGenPrefVariability, TBM_SETPOS, 1, 3);
+    SetDialogPopupIndex(page, kGenPrefDurationVariability, 2);
+    SetDlgItemText(page, kGenPrefVelocityLow, "90");
+    SetDlgItemText(page, kGenPrefVelocityHigh, "60");
+    SendDlgItemMessage(page, kGenPrefChordProbability, TBM_SETPOS, 1, 35);
+    SendDlgItemMessage(page, kGenPrefLayerRatio, TBM_SETPOS, 1, 60);
+    SetDlgItemText(page, kGenPrefInsertLow, "45");
+    SetDlgItemText(page, kGenPrefInsertHigh, "90");
+    SetDlgItemText(page, kGenPrefReduceAbove, "127");
+    page = ShowPreferencesTab(dialog, 1);
+    CheckDlgButton(page, kGenPrefPreferSevenths, BST_CHECKED);
+    CheckDlgButton(page, kGenPrefPredominantScales, BST_UNCHECKED);
+    CheckDlgButton(page, kGenPrefExtendIntoRests, BST_UNCHECKED);
+    page = ShowPreferencesTab(dialog, 2);
+    EXPECT_EQ(FieldText(page, kGenPrefRepeat), "100");
+    SetDlgItemText(page, kGenPrefRepeat, "30");
+    SetDlgItemText(page, kGenPrefChordInsertLow, "52");
+    SetDlgItemText(page, kGenPrefChordInsertHigh, "77");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  const GeneratorSettings& s = gGeneratorSettings;
+  EXPECT_EQ(int32_t(s.densityFrom), 30);
+  EXPECT_EQ(int32_t(s.densityTo), 150) << "clamped";
+  EXPECT_EQ(int32_t(s.slotsPerPart), 4);
+  EXPECT_EQ(int32_t(s.durationVariability), 2);
+  EXPECT_EQ(int32_t(s.velocityLow), 90);
+  EXPECT_EQ(int32_t(s.velocityHigh), 90) << "not below the low end";
+  EXPECT_EQ(int32_t(s.chordProbability), 35);
+  EXPECT_EQ(int32_t(s.articulation), 75) << "untouched";
+  EXPECT_EQ(int32_t(s.layerRatio), 60);
+  EXPECT_EQ(int32_t(s.insertLow), 45);
+  EXPECT_EQ(int32_t(s.insertHigh), 90);
+  EXPECT_EQ(int32_t(s.reduceAbovePitch), 0) << "above 126 is off";
+  EXPECT_EQ(s.flags41 & 0x09, 0x09) << "sevenths on, predominant scales unchecked";
+  EXPECT_EQ(s.flags41 & 0x20, flagsBefore & 0x20) << "root as it was";
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&s)[94] & 0x40, 0x40) << "Extend Into Rests unchecked";
+  EXPECT_EQ(int32_t(reinterpret_cast<const uint8_t*>(&s)[143]), 70) << "100 - the repeat percentage";
+  EXPECT_EQ(int32_t(s.chordInsertLow), 52);
+  EXPECT_EQ(int32_t(s.chordInsertHigh), 77);
+  // In the track's own settings too.
+  EXPECT_EQ(StoredByte(gCurrentTrack, 9), 4);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 26), 45);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 143), 70);
+  EXPECT_EQ(Text(kGenPresets).substr(0, 1), "*");
+}
+
+// Cancel puts every byte back, whatever the pages left stored on the way.
+TEST_F(GeneratorPreferencesTest, CancelPutsTheSettingsBackByteForByte) {
+  ASSERT_NE(MakeShown(), 0u);
+  const std::vector<uint8_t> before = Record();
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    HWND page = PreferencesPage(dialog);
+    SetDlgItemText(page, kGenPrefDensityFrom, "99");
+    SendDlgItemMessage(page, kGenPrefVariability, TBM_SETPOS, 1, 5);
+    page = ShowPreferencesTab(dialog, 1);
+    EXPECT_EQ(int32_t(gGeneratorSettings.densityFrom), 99) << "the page left stored its fields";
+    CheckDlgButton(page, kGenPrefPreferRoot, BST_CHECKED);
+    page = ShowPreferencesTab(dialog, 2);
+    SetDlgItemText(page, kGenPrefRepeat, "10");
+    return int32_t(IDCANCEL);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(Record(), before);
+  EXPECT_NE(Text(kGenPresets).substr(0, 1), "*");
+}
+
+}  // namespace

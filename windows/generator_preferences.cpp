@@ -1,0 +1,263 @@
+// The generator's preferences dialog. The pages write straight into the
+// working record as they are left; the record kept at the start is what
+// Cancel puts back and what OK compares with.
+#include "windows/generator_preferences.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/note_names.h"
+#include "core/number_formatting.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "generators/generator_block.h"
+#include "generators/generator_engine.h"
+#include "generators/generator_settings.h"
+#include "platform/bytes.h"
+#include "platform/resource_records.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/dialogs/string_table.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
+#include "ui/dialog_items.h"
+#include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
+#include "ui/window_creation.h"
+#include "windows/keyboard_window.h"
+
+namespace {
+
+constexpr int16_t kPageTemplates[kGeneratorPreferencesPages] = {kGeneratorGeneralPage, kGeneratorLead1Page,
+                                                                kGeneratorLead2Page};
+const char* const kTabLabels[kGeneratorPreferencesPages] = {"General", "Lead Generator 1", "Lead Generator 2"};
+constexpr int32_t kNoPage = -1;
+constexpr int16_t kDurationChoices = 1340;
+constexpr int32_t kDurationChoiceCount = 3;
+constexpr int32_t kMostSlots = kGeneratorMaxSlots;
+constexpr int32_t kMostDensity = 150;
+constexpr int32_t kMostPercent = 100;
+constexpr int32_t kMidiTop = 127;
+// "Reduce Velocities Above" a note above this one is off (stored as 0).
+constexpr int32_t kHighestReducedPitch = 126;
+// Bits of the lead generator's switches.
+constexpr uint8_t kPreferSeventhsBit = 0x01, kPredominantScalesBit = 0x08, kPreferRootBit = 0x20;
+constexpr int32_t kExtendIntoRestsAt = 94;
+constexpr uint8_t kExtendIntoRestsBit = 0x40;
+constexpr int32_t kRepeatAt = 143;
+
+struct PreferencesState {
+  HWND tabs = 0;
+  HWND page = 0;
+  int32_t shown = kNoPage;
+};
+
+uint8_t& SettingsByte(int32_t at) { return reinterpret_cast<uint8_t*>(&gGeneratorSettings)[at]; }
+
+int32_t SliderValue(HWND page, int32_t item) {
+  return int32_t(SendMessage(GetDlgItem(page, item), TBM_GETPOS, 0, 0));
+}
+
+void ShowNote(HWND page, int32_t item, int32_t note) {
+  Str255 name{};
+  FormatNoteName(name, int16_t(std::clamp(note, 0, kMidiTop)), 0);
+  SetDialogItemPString(page, name, item);
+}
+
+uint8_t ReadNote(HWND page, int32_t item) {
+  char text[32] = "";
+  GetDlgItemText(page, item, text, int32_t(sizeof text));
+  Str255 name{};
+  PascalFromString(text, name);
+  return ParseMidiNoteName(name, nullptr);
+}
+
+int32_t ReadClamped(HWND page, int32_t item, int32_t low, int32_t high) {
+  return ClampWithBeep(low, high, GetDialogItemNumber(page, item));
+}
+
+void FillGeneral(HWND page) {
+  const GeneratorSettings& s = gGeneratorSettings;
+  const int32_t slots = std::clamp(int32_t(s.slotsPerPart), 1, kMostSlots);
+  ReplaceItemWithSlider(page, kGenPrefVariability, 0, 0, kMostSlots - 1, slots - 1);
+  ReplaceItemWithSlider(page, kGenPrefChordProbability, 0, 0, kMostPercent, std::min<int32_t>(s.chordProbability, kMostPercent));
+  ReplaceItemWithSlider(page, kGenPrefArticulation, 0, 1, kMostPercent, std::clamp<int32_t>(s.articulation, 1, kMostPercent));
+  ReplaceItemWithSlider(page, kGenPrefLayerRatio, 0, 0, kMostPercent, std::min<int32_t>(s.layerRatio, kMostPercent));
+  SetDlgItemInt(page, kGenPrefDensityFrom, s.densityFrom, false);
+  SetDlgItemInt(page, kGenPrefDensityTo, s.densityTo, false);
+  for (int32_t i = 1; i <= kDurationChoiceCount; ++i) {
+    Str255 text{};
+    TbStringListGet(text, kDurationChoices, int16_t(i));
+    AddComboText(page, kGenPrefDurationVariability, StringFromPascal(text).c_str());
+  }
+  SetDialogPopupIndex(page, kGenPrefDurationVariability, std::min<int32_t>(s.durationVariability, kDurationChoiceCount - 1));
+  SetDlgItemInt(page, kGenPrefVelocityLow, s.velocityLow, false);
+  SetDlgItemInt(page, kGenPrefVelocityHigh, s.velocityHigh, false);
+  ShowNote(page, kGenPrefInsertLow, s.insertLow);
+  ShowNote(page, kGenPrefInsertHigh, s.insertHigh);
+  ShowNote(page, kGenPrefReduceAbove, s.reduceAbovePitch == 0 ? kMidiTop : s.reduceAbovePitch);
+}
+
+void StoreGeneral(HWND page) {
+  GeneratorSettings& s = gGeneratorSettings;
+  s.slotsPerPart = uint8_t(std::min(SliderValue(page, kGenPrefVariability) + 1, kMostSlots));
+  s.densityFrom = uint16_t(ReadClamped(page, kGenPrefDensityFrom, 1, kMostDensity));
+  s.densityTo = uint16_t(ReadClamped(page, kGenPrefDensityTo, s.densityFrom, kMostDensity));
+  s.durationVariability =
+      uint8_t(std::clamp(GetDialogPopupIndex(page, kGenPrefDurationVariability), 0, kDurationChoiceCount - 1));
+  s.velocityLow = uint8_t(ReadClamped(page, kGenPrefVelocityLow, 0, kMidiTop));
+  s.velocityHigh = uint8_t(ReadClamped(page, kGenPrefVelocityHigh, s.velocityLow, kMidiTop));
+  s.chordProbability = uint8_t(std::clamp(SliderValue(page, kGenPrefChordProbability), 0, kMostPercent));
+  s.articulation = uint16_t(std::clamp(SliderValue(page, kGenPrefArticulation), 1, kMostPercent));
+  s.layerRatio = uint16_t(std::clamp(SliderValue(page, kGenPrefLayerRatio), 0, kMostPercent));
+  s.insertLow = ReadNote(page, kGenPrefInsertLow);
+  s.insertHigh = ReadNote(page, kGenPrefInsertHigh);
+  const uint8_t above = ReadNote(page, kGenPrefReduceAbove);
+  s.reduceAbovePitch = above > kHighestReducedPitch ? 0 : above;
+}
+
+void FillLead1(HWND page) {
+  const uint8_t flags = gGeneratorSettings.flags41;
+  SetDialogCheck(page, kGenPrefPreferSevenths, (flags & kPreferSeventhsBit) != 0);
+  SetDialogCheck(page, kGenPrefPreferRoot, (flags & kPreferRootBit) != 0);
+  SetDialogCheck(page, kGenPrefPredominantScales, (flags & kPredominantScalesBit) == 0);
+  SetDialogCheck(page, kGenPrefExtendIntoRests, (SettingsByte(kExtendIntoRestsAt) & kExtendIntoRestsBit) == 0);
+}
+
+void SetBit(uint8_t* byte, uint8_t bit, bool on) { *byte = on ? uint8_t(*byte | bit) : uint8_t(*byte & ~bit); }
+
+void StoreLead1(HWND page) {
+  uint8_t& flags = gGeneratorSettings.flags41;
+  SetBit(&flags, kPreferSeventhsBit, GetDialogCheck(page, kGenPrefPreferSevenths) != 0);
+  SetBit(&flags, kPreferRootBit, GetDialogCheck(page, kGenPrefPreferRoot) != 0);
+  SetBit(&flags, kPredominantScalesBit, GetDialogCheck(page, kGenPrefPredominantScales) == 0);
+  SetBit(&SettingsByte(kExtendIntoRestsAt), kExtendIntoRestsBit, GetDialogCheck(page, kGenPrefExtendIntoRests) == 0);
+}
+
+void FillLead2(HWND page) {
+  SetDlgItemInt(page, kGenPrefRepeat, uint32_t(kMostPercent - std::min<int32_t>(SettingsByte(kRepeatAt), kMostPercent)),
+                false);
+  ShowNote(page, kGenPrefChordInsertLow, gGeneratorSettings.chordInsertLow);
+  ShowNote(page, kGenPrefChordInsertHigh, gGeneratorSettings.chordInsertHigh);
+}
+
+void StoreLead2(HWND page) {
+  SettingsByte(kRepeatAt) = uint8_t(kMostPercent - ReadClamped(page, kGenPrefRepeat, 0, kMostPercent));
+  gGeneratorSettings.chordInsertLow = ReadNote(page, kGenPrefChordInsertLow);
+  gGeneratorSettings.chordInsertHigh = ReadNote(page, kGenPrefChordInsertHigh);
+}
+
+void FillPage(HWND page, int32_t index) {
+  if (index == 0) FillGeneral(page);
+  if (index == 1) FillLead1(page);
+  if (index == 2) FillLead2(page);
+}
+
+void StorePage(HWND page, int32_t index) {
+  if (index == 0) StoreGeneral(page);
+  if (index == 1) StoreLead1(page);
+  if (index == 2) StoreLead2(page);
+}
+
+PreferencesState* StateOf(const DialogContext* context) { return static_cast<PreferencesState*>(context->data); }
+
+intptr_t GeneratorPreferencesPage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The chosen tab's page in place of the one shown, which stores its
+// fields first; closing, only the store.
+void SwitchPage(HWND dialog, PreferencesState* state, bool closing) {
+  if (state->page != 0) {
+    StorePage(state->page, state->shown);
+    DestroyWindow(state->page);
+    state->page = 0;
+  }
+  state->shown = kNoPage;
+  if (closing) return;
+  const auto selected = int32_t(SendMessage(state->tabs, TCM_GETCURSEL, 0, 0));
+  if (selected < 0 || selected >= kGeneratorPreferencesPages) return;
+  DialogTemplate parsed;
+  if (ReadResourceRecord(FourCC("KDLG"), kPageTemplates[selected], ParseDialogTemplate, &parsed) != noErr) return;
+  DialogRecord record = DialogRecordFromTemplate(parsed, kPageTemplates[selected]);
+  record.style = WS_CHILD | DS_NOFAILCREATE;
+  state->page = CreateDialogIndirectParam(gAppInstance, record, dialog, GeneratorPreferencesPage, 0);
+  if (state->page == 0) return;
+  RECT area{};
+  GetWindowRect(state->tabs, &area);
+  POINT corner{area.left, area.top};
+  ScreenToClient(dialog, &corner);
+  RECT display{0, 0, area.right - area.left, area.bottom - area.top};
+  SendMessage(state->tabs, TCM_ADJUSTRECT, 0, LPARAM(&display));
+  MoveWindow(state->page, corner.x + display.left, corner.y + display.top, display.right - display.left,
+             display.bottom - display.top, true);
+  ShowWindow(state->page, SW_SHOW);
+  state->shown = selected;
+  FillPage(state->page, selected);
+}
+
+intptr_t GeneratorPreferencesDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
+  if (context == nullptr) return 0;
+  PreferencesState* state = StateOf(context);
+  switch (message) {
+    case WM_INITDIALOG: {
+      // The tab control takes the place of its layout item.
+      const HWND place = GetDlgItem(dialog, kGeneratorPreferencesTabs);
+      RECT r{};
+      GetWindowRect(place, &r);
+      POINT corner{r.left, r.top};
+      ScreenToClient(dialog, &corner);
+      DestroyWindow(place);
+      state->tabs = CreateWindowEx(0, WC_TABCONTROL, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, corner.x, corner.y,
+                                   r.right - r.left, r.bottom - r.top, dialog, uint32_t(kGeneratorPreferencesTabs),
+                                   gAppInstance, nullptr);
+      for (int32_t page = 0; page < kGeneratorPreferencesPages; ++page) {
+        TCITEM item{};
+        item.mask = TCIF_TEXT;
+        char label[32] = "";
+        std::strncpy(label, kTabLabels[page], sizeof label - 1);
+        item.pszText = label;
+        SendMessage(state->tabs, TCM_INSERTITEM, WPARAM(page), LPARAM(&item));
+      }
+      SendMessage(state->tabs, TCM_SETCURSEL, 0, 0);
+      SwitchPage(dialog, state, false);
+      return 1;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header != nullptr && header->hwndFrom == state->tabs && header->code == TCN_SELCHANGE)
+        SwitchPage(dialog, state, false);
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          SwitchPage(dialog, state, true);
+          EndDialog(dialog, IDOK);
+          return 1;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return 1;
+        default: return 0;
+      }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool OpenGeneratorPreferences() {
+  const GeneratorSettings kept = gGeneratorSettings;
+  PreferencesState state;
+  DialogContext context{};
+  context.data = &state;
+  const int32_t result = RunModalDialog(kGeneratorPreferencesTemplate, GeneratorPreferencesDialog, &context);
+  if (result != IDOK) {
+    // The nested blocks are the record's own: the handles stay.
+    const Handle lead = LoadField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset);
+    const Handle musicCode = gGeneratorSettings.musicCode;
+    gGeneratorSettings = kept;
+    StoreField<Handle>(&gGeneratorSettings, kGeneratorLeadDataOffset, lead);
+    gGeneratorSettings.musicCode = musicCode;
+    return false;
+  }
+  return std::memcmp(&kept, &gGeneratorSettings, sizeof kept) != 0;
+}

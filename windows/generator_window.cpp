@@ -1,0 +1,598 @@
+// The generator window. Every value it shows is the generator's working
+// settings record or the current track's generator state; each command
+// ends by storing the record back into the track, so a track chosen later
+// and the saved song keep what the window set.
+#include "windows/generator_window.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/note_names.h"
+#include "generators/generator_block.h"
+#include "generators/generator_performance.h"
+#include "generators/generator_patterns.h"
+#include "generators/generator_presets.h"
+#include "generators/generator_settings.h"
+#include "generators/seed_history.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/event_list_merge.h"
+#include "model/section.h"
+#include "model/selection_range.h"
+#include "model/track_event.h"
+#include "model/track_generator_block.h"
+#include "platform/memory.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/dialogs/string_table.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
+#include "windows/effects_window.h"
+#include "windows/generator_preferences.h"
+
+const uint32_t kGenAlgorithmColours[kGenColouredAlgorithms] = {
+    RGB(0, 153, 0),     RGB(0, 239, 0),    RGB(128, 223, 96),  RGB(255, 102, 102), RGB(239, 0, 48),
+    RGB(242, 104, 32),  RGB(255, 216, 102), RGB(255, 255, 0),  RGB(143, 255, 192), RGB(16, 255, 255),
+    RGB(128, 143, 175), RGB(88, 72, 120),  RGB(192, 192, 224), RGB(112, 80, 208),  RGB(128, 48, 160),
+    RGB(104, 16, 104),  RGB(82, 64, 136),  RGB(146, 64, 104),  RGB(120, 80, 84),   RGB(255, 98, 8),
+    RGB(255, 210, 24),  RGB(192, 192, 255)};
+
+namespace {
+
+WindowRecord gGeneratorRecord{};
+int32_t gAppliedPart = -1;
+// The Jam state: on while parts advance with playback.
+bool gJamOn = false;
+// The preferences dialog changed the settings since the preset was chosen.
+bool gSettingsDifferFromPreset = false;
+// The track the window was last filled for; the idle pass fills it again
+// when another becomes current.
+const Track* gShownTrack = nullptr;
+constexpr int32_t kOctave = 12;
+constexpr int32_t kTrackTypes = 4;
+constexpr UINT kFirstTrackTypeString = 210;  // Keyboard, Bass, Guitar, Drums
+constexpr uint8_t kJamBit = 0x01;
+// The music-code option: bit 0 of the settings' byte 228.
+constexpr int32_t kMusicCodeOptionAt = 228;
+constexpr int32_t kSeparatorShade = 197, kShadeScale = 256;
+constexpr int32_t kCurrentFrameWidth = 3;
+constexpr COLORREF kOtherFrameColour = RGB(192, 192, 192);
+constexpr COLORREF kLayerMarkColours[] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 255)};
+constexpr int32_t kLayerMarkSize = 6;
+const char kCheckMark[] = "\xE2\x9C\x93";
+
+HWND Dialog() { return gGeneratorWindow != nullptr ? gGeneratorWindow->window : 0; }
+HWND Item(int32_t item) { return Dialog() != 0 ? GetDlgItem(Dialog(), item) : 0; }
+
+bool HasTrack() { return gCurrentTrack != nullptr && gCurrentTrack != &gDummyTrack; }
+GeneratorState* WindowState() { return HasTrack() ? GeneratorStateOf(gCurrentTrack->generatorState) : nullptr; }
+
+bool TrackHasEvents() { return HasTrack() && gCurrentTrack->eventList != 0 && TbHandleSize(gCurrentTrack->eventList) > 0; }
+
+std::string LoadText(UINT id) {
+  char text[256] = "";
+  LoadString(gAppInstance, id, text, sizeof text);
+  return text;
+}
+
+void SetChecked(int32_t item, WPARAM state) {
+  if (const HWND control = Item(item)) SendMessage(control, BM_SETCHECK, state, 0);
+}
+bool IsChecked(int32_t item) {
+  const HWND control = Item(item);
+  return control != 0 && SendMessage(control, BM_GETCHECK, 0, 0) == LRESULT(BST_CHECKED);
+}
+
+// A popup under the item's button; the command chosen, 0 for none.
+UINT PopUnder(int32_t item, HMENU menu) {
+  RECT r{};
+  GetWindowRect(Item(item), &r);
+  const intptr_t chosen = TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, Dialog(), nullptr);
+  DestroyMenu(menu);
+  return UINT(chosen);
+}
+
+// The list the track shows is checked: a part, or "0" its own events.
+bool Shows(const GeneratorState* state, Handle list) {
+  return state != nullptr && state->source != 0 && list != 0 && HasTrack() && gCurrentTrack->eventList == list;
+}
+
+void ShowPartButtons(const GeneratorState* state) {
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    std::string text = std::to_string(p + 1);
+    if (state != nullptr && Shows(state, state->parts[p])) text = kCheckMark + text;
+    SetDlgItemText(Dialog(), kGenFirstPartButton + p, text.c_str());
+    if (const HWND strip = Item(kGenFirstStrip + p)) InvalidateRect(strip, nullptr, false);
+  }
+  std::string source = "0";
+  if (state != nullptr && Shows(state, state->source)) source = kCheckMark + source;
+  SetDlgItemText(Dialog(), kGenSourceButton, source.c_str());
+}
+
+// The enabled states of the buttons that need a track, its events or a
+// generation to act on.
+// A button whose state changes is drawn again in it.
+void Enable(int32_t item, bool on) {
+  const HWND control = Item(item);
+  if (control == 0 || IsWindowEnabled(control) == on) return;
+  EnableWindow(control, on);
+  InvalidateRect(control, nullptr, true);
+}
+
+void EnableGeneratorButtons() {
+  const GeneratorState* state = WindowState();
+  const bool generated = state != nullptr && state->source != 0;
+  Enable(kGenRegenerate, generated && TrackHasEvents());
+  Enable(kGenPrevious, SeedHistoryCount() >= 2 && TrackHasEvents());
+  Enable(kGenRecord, generated);
+  Enable(kGenApply, generated && state->currentPart >= 0 && state->currentPart < kGeneratorParts &&
+                        Shows(state, state->parts[state->currentPart]));
+  Enable(kGenSelection, gGeneratorSettings.rangeStart != 0 && (gGeneratorSettings.rangeStart != gSelectionStartTick ||
+                                                               gGeneratorSettings.rangeEnd != gSelectionEndTick));
+}
+
+void ShowJam() {
+  const bool bit = (gGeneratorSettings.flags29 & kJamBit) != 0;
+  SetChecked(kGenJam, !bit ? BST_UNCHECKED : gJamOn ? BST_CHECKED : BST_INDETERMINATE);
+}
+
+void ShowTrackType() {
+  const uint8_t type = HasTrack() ? gCurrentTrack->generatorKind : kTrackTypeKeyboard;
+  const int32_t index = type >= kTrackTypeKeyboard && type <= kTrackTypeDrums ? type - kTrackTypeKeyboard : 0;
+  SetDlgItemText(Dialog(), kGenTrackType, LoadText(kFirstTrackTypeString + UINT(index)).c_str());
+}
+
+void ShowPresetName() {
+  const std::string& name = SelectedGeneratorPreset();
+  std::string text = name.empty() ? LoadText(kSavePresetAsString) : name;
+  if (gSettingsDifferFromPreset) text = "*" + text;
+  SetDlgItemText(Dialog(), kGenPresets, text.c_str());
+}
+
+void RefreshWindow() {
+  if (Dialog() == 0) return;
+  gShownTrack = HasTrack() ? gCurrentTrack : nullptr;
+  SetDlgItemText(Dialog(), kGenTrackLabel, GeneratorTrackLabel().c_str());
+  ShowTrackType();
+  ShowPartButtons(WindowState());
+  ShowJam();
+  SetChecked(kGenAuto, gGeneratorFollowsCurrentTrack ? BST_UNCHECKED : BST_CHECKED);
+  ShowPresetName();
+  EnableGeneratorButtons();
+  ShowAlgorithmList();
+}
+
+// The type derived from the track when it has none: "GUIT" or "BASS" in
+// its name, a drum track, else Keyboard.
+uint8_t DerivedTrackType(const Track* track) {
+  std::string name = TrimmedTrackName(track);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  if (name.find("GUIT") != std::string::npos) return kTrackTypeGuitar;
+  if (name.find("BASS") != std::string::npos) return kTrackTypeBass;
+  if (track->drumSet != 0) return kTrackTypeDrums;
+  return kTrackTypeKeyboard;
+}
+
+void GenerateButton(char mode) {
+  if (!HasTrack()) return;
+  if (mode != kGenerateNew && !TrackHasEvents()) return;
+  if (!GenerateCurrentTrack(mode, false)) return;
+  gEditors.RedrawTrackViews(true);
+}
+
+void ChooseAlgorithm() {
+  const HMENU menu = CreatePopupMenu();
+  const uint32_t mask = gGeneratorSettings.enabledAlgorithms;
+  for (int32_t a = 0; a < kAlgorithmCount; ++a)
+    AppendMenu(menu, MF_STRING | ((mask >> a) & 1u ? MF_CHECKED : 0), UINT(a + 1), kGeneratorAlgorithms[a].name);
+  const UINT chosen = PopUnder(kGenAlgorithms, menu);
+  if (chosen >= 1 && chosen <= UINT(kAlgorithmCount)) gGeneratorSettings.enabledAlgorithms ^= 1u << (chosen - 1);
+}
+
+void ChooseTrackType() {
+  if (!HasTrack()) return;
+  const HMENU menu = CreatePopupMenu();
+  for (int32_t t = 0; t < kTrackTypes; ++t) {
+    const uint8_t type = uint8_t(kTrackTypeKeyboard + t);
+    AppendMenu(menu, MF_STRING | (gCurrentTrack->generatorKind == type ? MF_CHECKED : 0), UINT(type),
+               LoadText(kFirstTrackTypeString + UINT(t)).c_str());
+  }
+  const UINT chosen = PopUnder(kGenTrackType, menu);
+  if (chosen < kTrackTypeKeyboard || chosen > kTrackTypeDrums || chosen == gCurrentTrack->generatorKind) return;
+  gCurrentTrack->generatorKind = uint8_t(chosen);
+  DeriveInsertRange(uint8_t(chosen), true);
+}
+
+void ChoosePreset() {
+  const HMENU menu = CreatePopupMenu();
+  const UINT first = UINT(gNextMenuCommandId);
+  BuildPresetsMenu(menu, SelectedGeneratorPreset());
+  const UINT chosen = PopUnder(kGenPresets, menu);
+  if (chosen < first) return;
+  // The separator takes no command: the presets follow "Save As..." at once.
+  const int32_t index = int32_t(chosen - first);
+  const OSErr status = index == 0 ? SaveGeneratorPresetAs() : LoadPreset(index - 1);
+  if (status == noErr) gSettingsDifferFromPreset = false;
+}
+
+// The tracks' popup: each track by number and name, the linked ones
+// checked; the chosen one's link flag toggles.
+void ChooseLinkedTrack() {
+  if (gCurrentSection == nullptr) return;
+  const HMENU menu = CreatePopupMenu();
+  const int32_t count = gCurrentSection->trackCount;
+  for (int32_t t = 0; t < count; ++t) {
+    const Track* track = GetTrackByIndex(t);
+    if (track == nullptr) continue;
+    const bool linked = TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt) != 0;
+    AppendMenu(menu, MF_STRING | (linked ? MF_CHECKED : 0), UINT(t + 1),
+               (std::to_string(t + 1) + " " + TrimmedTrackName(track)).c_str());
+  }
+  const UINT chosen = PopUnder(kGenTracks, menu);
+  if (chosen < 1 || int32_t(chosen) > count) return;
+  Track* track = GetTrackByIndex(int32_t(chosen) - 1);
+  if (track == nullptr) return;
+  if (track == gCurrentTrack) {
+    gGeneratorSettings.linkFlag = gGeneratorSettings.linkFlag != 0 ? 0 : 1;
+    // A track without settings of its own gets them now, so the flag stays.
+    GiveTrackGeneratorSettings(track);
+    return;
+  }
+  if (GiveTrackGeneratorSettings(track) != noErr) return;
+  const uint8_t was = TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt);
+  StoreTrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt, was != 0 ? 0 : 1);
+}
+
+// Apply: the shown part becomes the track's own events as one undo step;
+// the old events take the part's place.
+void ApplyShownPart(GeneratorState* state) {
+  if (state == nullptr || state->source == 0) return;
+  const int32_t p = state->currentPart;
+  if (p < 0 || p >= kGeneratorParts || !Shows(state, state->parts[p])) return;
+  Handle old = 0;
+  if (TbHandleFromBytes(TbHandleDeref(state->source), &old, TbHandleSize(state->source)) != noErr) return;
+  if (ApplyPartToTrack(state, p) != noErr) {
+    TbHandleDispose(old);
+    return;
+  }
+  TbHandleDispose(state->parts[p]);
+  state->parts[p] = old;
+  state->currentPart = -1;
+  gAppliedPart = gAppliedPart == p ? -1 : p;
+  gEditors.RedrawTrackViews(true);
+}
+
+// A tip for each strip, its text asked for when it shows.
+void AddStripTips() {
+  const HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                  0, 0, 0, Dialog(), 0, 0, nullptr);
+  if (tip == 0) return;
+  for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    TOOLINFO tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Dialog();
+    tool.uId = uintptr_t(Item(kGenFirstStrip + p));
+    tool.lpszText = LPSTR_TEXTCALLBACK;
+    SendMessage(tip, TTM_ADDTOOL, 0, LPARAM(&tool));
+  }
+}
+
+// The octave buttons: every list moves, and a recording logs the shift with
+// the part playing.
+void ShiftOctave(GeneratorState* state, int32_t delta) {
+  if (state == nullptr || state->source == 0) return;
+  TransposeParts(state, delta);
+  LogPartSwitch(state->currentPart, delta, 0);
+  gEditors.RedrawTrackViews(true);
+}
+
+// No Pattern: the track falls silent inside the selection (a copy of its
+// own events with the range cleared, kept in the state's scratch slot).
+void SelectNoPattern(GeneratorState* state) {
+  if (state == nullptr || state->source == 0 || !IsRecordingPartSwitches()) return;
+  Handle& silent = state->parts[kGeneratorParts];
+  if (silent != 0) TbHandleDispose(silent);
+  silent = 0;
+  if (TbHandleFromBytes(TbHandleDeref(state->source), &silent, TbHandleSize(state->source)) != noErr) return;
+  const Handle shown = gCurrentTrack->eventList;
+  gCurrentTrack->eventList = silent;
+  gCurrentTrack->eventBytes = TbHandleSize(silent);
+  MergeEventsInRange(state->selectionStart, state->selectionEnd, 0, true);
+  silent = gCurrentTrack->eventList;
+  gCurrentTrack->eventList = shown;
+  gCurrentTrack->eventBytes = shown != 0 ? TbHandleSize(shown) : 0;
+  SelectPart(state, kGeneratorParts);
+}
+
+void StartStopRecording(bool on) {
+  GeneratorState* state = WindowState();
+  if (on) {
+    const int32_t current = state != nullptr ? state->currentPart : -1;
+    if (StartPartRecording(state) != noErr) {
+      SetChecked(kGenRecord, BST_UNCHECKED);
+      return;
+    }
+    SelectPart(state, current, gSelectionStartTick);
+    ShowWindow(Item(kGenNoPattern), SW_SHOW);
+    return;
+  }
+  StopRecordingRender(state);
+  ShowWindow(Item(kGenNoPattern), SW_HIDE);
+  gEditors.RedrawTrackViews(true);
+}
+
+void Command(int16_t item) {
+  GeneratorState* state = WindowState();
+  if (item >= kGenFirstPartButton && item < kGenFirstPartButton + kGeneratorParts) {
+    SelectPart(state, item - kGenFirstPartButton);
+    return;
+  }
+  if (item >= kGenFirstStrip && item < kGenFirstStrip + kGeneratorParts) {
+    SelectPart(state, item - kGenFirstStrip);
+    return;
+  }
+  switch (item) {
+    case kGenApply: ApplyShownPart(state); break;
+    case kGenAlgorithms: ChooseAlgorithm(); break;
+    case kGenAll: gGeneratorSettings.enabledAlgorithms = kGenAllAlgorithms; break;
+    case kGenNone: gGeneratorSettings.enabledAlgorithms = 0; break;
+    case kGenSourceButton: SelectPart(state, -1); break;
+    case kGenRegenerate: GenerateButton(kRegenerate); break;
+    case kGenPrevious: GenerateButton(kGeneratePrevious); break;
+    case kGenGenerate: GenerateButton(kGenerateNew); break;
+    case kGenPresets: ChoosePreset(); break;
+    case kGenTrackType: ChooseTrackType(); break;
+    case kGenOctaveDown:
+    case kGenOctaveUp: ShiftOctave(state, item == kGenOctaveUp ? kOctave : -kOctave); break;
+    case kGenRecord: StartStopRecording(IsChecked(kGenRecord)); break;
+    case kGenNoPattern: SelectNoPattern(state); break;
+    case kGenJam:
+      gGeneratorSettings.flags29 ^= kJamBit;
+      if ((gGeneratorSettings.flags29 & kJamBit) == 0) gJamOn = false;
+      break;
+    case kGenAuto: gGeneratorFollowsCurrentTrack = !IsChecked(kGenAuto); break;
+    case kGenSelection:
+      if (gGeneratorSettings.rangeStart != 0) {
+        gSelectionStartTick = gGeneratorSettings.rangeStart;
+        gSelectionEndTick = gGeneratorSettings.rangeEnd;
+        gEditors.RedrawTrackViews(true);
+      }
+      break;
+    case kGenClose: ResetTrackGenerator(0); break;
+    case kGenTracks: ChooseLinkedTrack(); break;
+    case kGenPreferences:
+      if (OpenGeneratorPreferences()) gSettingsDifferFromPreset = true;
+      break;
+    default: break;
+  }
+}
+
+void DrawPartStrip(const DRAWITEMSTRUCT* draw) {
+  const int32_t p = int32_t(draw->CtlID) - kGenFirstStrip;
+  const GeneratorState* state = WindowState();
+  const RECT& r = draw->rcItem;
+  const int32_t slots = std::clamp(int32_t(gGeneratorSettings.slotsPerPart), 1, kGeneratorMaxSlots);
+  const bool layered = state != nullptr && state->layered[p] != 0;
+  const int32_t width = r.right - r.left, height = r.bottom - r.top;
+  for (int32_t s = 0; s < slots; ++s) {
+    RECT segment = r;
+    if (layered) {
+      segment.top = r.top + height * s / slots;
+      segment.bottom = r.top + height * (s + 1) / slots;
+    } else {
+      segment.left = r.left + width * s / slots;
+      segment.right = r.left + width * (s + 1) / slots;
+    }
+    const uint8_t algorithm = state != nullptr && state->source != 0 ? state->slots[p][s].algorithm : kNoAlgorithm;
+    const COLORREF colour =
+        algorithm < kGenColouredAlgorithms ? COLORREF(kGenAlgorithmColours[algorithm]) : COLORREF(kGenEmptySlotColour);
+    const HBRUSH fill = CreateSolidBrush(colour);
+    FillRect(draw->hDC, &segment, fill);
+    DeleteObject(fill);
+    const COLORREF line = RGB(GetRValue(colour) * kSeparatorShade / kShadeScale,
+                              GetGValue(colour) * kSeparatorShade / kShadeScale,
+                              GetBValue(colour) * kSeparatorShade / kShadeScale);
+    const HBRUSH edge = CreateSolidBrush(line);
+    FrameRect(draw->hDC, &segment, edge);
+    DeleteObject(edge);
+  }
+  // The first segment's mark: what the drum beat added to it.
+  if (state != nullptr && state->source != 0) {
+    const uint8_t flags = state->slots[p][0].flags;
+    const int32_t mark = (flags & 2) ? 1 : (flags & 4) ? 2 : -1;
+    if (mark >= 0) {
+      const RECT corner{r.left + kCurrentFrameWidth, r.top + kCurrentFrameWidth,
+                        r.left + kCurrentFrameWidth + kLayerMarkSize, r.top + kCurrentFrameWidth + kLayerMarkSize};
+      const HBRUSH brush = CreateSolidBrush(kLayerMarkColours[mark]);
+      FillRect(draw->hDC, &corner, brush);
+      DeleteObject(brush);
+    }
+  }
+  const bool current = state != nullptr && Shows(state, state->parts[p]);
+  const HBRUSH frame = CreateSolidBrush(current ? COLORREF(kGenCurrentFrameColour) : kOtherFrameColour);
+  RECT ring = r;
+  for (int32_t i = 0; i < (current ? kCurrentFrameWidth : 1); ++i) {
+    FrameRect(draw->hDC, &ring, frame);
+    InflateRect(&ring, -1, -1);
+  }
+  DeleteObject(frame);
+}
+
+}  // namespace
+
+int32_t AppliedGeneratorPart() { return gAppliedPart; }
+
+std::string EnabledAlgorithmNames(uint32_t mask) {
+  std::string names;
+  for (int32_t a = 0; a < kAlgorithmCount; ++a) {
+    if (((mask >> a) & 1u) == 0) continue;
+    if (!names.empty()) names += ", ";
+    names += kGeneratorAlgorithms[a].name;
+  }
+  return names;
+}
+
+std::string PartStripTooltip(const GeneratorState& state, int32_t part) {
+  if (part < 0 || part >= kGeneratorParts || state.source == 0) return {};
+  std::string text;
+  for (const PartSlotEntry& entry : state.slots[part]) {
+    if (entry.algorithm >= kAlgorithmCount) continue;
+    if (!text.empty()) text += "\n";
+    text += kGeneratorAlgorithms[entry.algorithm].name;
+    std::vector<const char*> added;
+    if (entry.flags & kBeatExtraHits) added.push_back(" Extra Hits");
+    if (entry.flags & kBeatGhostNotes) added.push_back(" Ghost Notes");
+    if (entry.flags & kBeatRides) added.push_back(" Rides");
+    if (added.empty()) continue;
+    text += " with";
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (i > 0) text += added.size() == 2 ? " and" : ",";
+      text += added[i];
+    }
+  }
+  return text;
+}
+
+void ShowAlgorithmList() {
+  if (Dialog() == 0) return;
+  SetDlgItemText(Dialog(), kGenAlgorithms, EnabledAlgorithmNames(gGeneratorSettings.enabledAlgorithms).c_str());
+}
+
+std::string GeneratorTrackLabel() {
+  if (!HasTrack()) return "Track";
+  std::string label = "Track " + std::to_string(GetCurrentTrackIndex() + 1);
+  if (reinterpret_cast<const uint8_t*>(&gGeneratorSettings)[kMusicCodeOptionAt] & 1) label += " MC";
+  return label;
+}
+
+void SelectPart(GeneratorState* state, int32_t index, int32_t time) {
+  if (state == nullptr || state->source == 0) return;
+  LogPartSwitch(index, 0, time);
+  const bool changed = ShowGeneratorList(state, index);
+  SyncLinkedTracks(state, true);
+  gJamOn = (gGeneratorSettings.flags29 & kJamBit) != 0;
+  if (changed) gEditors.RedrawTrackViews(true);
+}
+
+void SyncLinkedTracks(GeneratorState* state, bool same) {
+  if (gGeneratorFollowsCurrentTrack || gCurrentSection == nullptr) return;
+  std::vector<int32_t> linked;
+  for (int32_t t = 0; t < gCurrentSection->trackCount; ++t)
+    if (IsGeneratorLinkedTrack(GetTrackByIndex(t))) linked.push_back(t);
+  if (linked.empty()) return;
+  const int32_t current = GetCurrentTrackIndex();
+  const Track* own = state != nullptr && state->trackNumber >= 0 ? GetTrackByNumber(state->trackNumber) : nullptr;
+  for (const int32_t t : linked) {
+    const Track* track = GetTrackByIndex(t);
+    if (same && track == own) continue;
+    SetCurrentTrackIndex(t);
+    GetTrackGeneratorState();
+  }
+  SetCurrentTrackIndex(current);
+  SyncTrackGeneratorSettings(false);
+}
+
+void OpenGeneratorWindow(bool init) {
+  if (Dialog() == 0) return;
+  if (init) {
+    UpgradeGeneratorSettings(gGeneratorSettings.version);
+    if (HasTrack() && (gCurrentTrack->generatorKind < kTrackTypeKeyboard || gCurrentTrack->generatorKind > kTrackTypeDrums))
+      gCurrentTrack->generatorKind = DerivedTrackType(gCurrentTrack);
+  }
+  RefreshWindow();
+}
+
+void JamIdle() {
+  if (Dialog() == 0 || !IsWindowVisible(Dialog())) return;
+  const Track* current = HasTrack() ? gCurrentTrack : nullptr;
+  if (current != gShownTrack) {
+    OpenGeneratorWindow(false);
+    return;
+  }
+  EnableGeneratorButtons();
+}
+
+void CommandGeneratorWindow(int16_t item) {
+  Command(item);
+  SyncTrackGeneratorSettings(false);
+  RefreshWindow();
+}
+
+HWND MakeGeneratorWindow(OSErr* status) {
+  OSErr made = noErr;
+  const HWND window = CreateFloatingWindow(&gGeneratorWindow, &gGeneratorRecord, kTemplateGenerator, kKindGenerator, &made);
+  if (window == 0) {
+    if (status != nullptr) *status = made != noErr ? made : kErrMemFull;
+    return 0;
+  }
+  gGeneratorWindow->port = TbPortFromHwnd(window);
+  gSettingsDifferFromPreset = false;
+  // The strips tell their clicks; Jam shows a third state, Record is pressed
+  // in while it records.
+  for (int32_t p = 0; p < kGeneratorParts; ++p)
+    if (const HWND strip = Item(kGenFirstStrip + p))
+      SetWindowLongPtr(strip, GWL_STYLE, GetWindowLongPtr(strip, GWL_STYLE) | SS_NOTIFY);
+  if (const HWND jam = Item(kGenJam))
+    SetWindowLongPtr(jam, GWL_STYLE, (GetWindowLongPtr(jam, GWL_STYLE) & ~LONG_PTR(BS_TYPEMASK)) | BS_3STATE);
+  if (const HWND record = Item(kGenRecord))
+    SetWindowLongPtr(record, GWL_STYLE, GetWindowLongPtr(record, GWL_STYLE) | BS_PUSHLIKE);
+  ShowWindow(Item(kGenNoPattern), SW_HIDE);
+  AddStripTips();
+  if (gGeneratorSettings.slotsPerPart == 0 || gGeneratorSettings.slotsPerPart > kGeneratorMaxSlots)
+    gGeneratorSettings.slotsPerPart = 1;
+  RefreshWindow();
+  if (status != nullptr) *status = noErr;
+  return window;
+}
+
+bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  (void)dialog;
+  *result = 0;
+  switch (message) {
+    case WM_COMMAND: {
+      const int16_t item = int16_t(LOWORD(wParam));
+      if (item < kGenApply || item > kGenTracks) return false;
+      CommandGeneratorWindow(item);
+      return true;
+    }
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (draw == nullptr || int32_t(draw->CtlID) < kGenFirstStrip ||
+          int32_t(draw->CtlID) >= kGenFirstStrip + kGeneratorParts)
+        return false;
+      DrawPartStrip(draw);
+      *result = 1;
+      return true;
+    }
+    case WM_SHOWWINDOW:
+      if (wParam != 0) OpenGeneratorWindow(true);
+      return false;
+    case WM_NOTIFY: {
+      auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+      if (info == nullptr || info->hdr.code != TTN_GETDISPINFO) return false;
+      const auto control = HWND(info->hdr.idFrom);
+      for (int32_t p = 0; p < kGeneratorParts; ++p) {
+        if (Item(kGenFirstStrip + p) != control) continue;
+        const GeneratorState* state = WindowState();
+        static std::string shown;
+        shown = state != nullptr ? PartStripTooltip(*state, p) : std::string();
+        info->lpszText = shown.data();
+        return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
