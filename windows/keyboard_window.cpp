@@ -34,9 +34,6 @@
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
 
-std::atomic<uint8_t> gKeyboardRandomness{0};
-std::atomic<uint8_t> gKeyboardVelocityHeld{0};
-
 namespace {
 
 // Where each semitone of an octave begins along the top of the strip, where
@@ -155,9 +152,7 @@ void PlayMouseNote(int32_t note) {
   if (note < 0) return;
   gMouseNote = note;
   const uint8_t channel = uint8_t(gKeyboardChannel.load(std::memory_order_relaxed) & kStatusChannelMask);
-  const uint8_t velocity =
-      uint8_t(std::clamp<int32_t>(gKeyboardVelocity.load(std::memory_order_relaxed), 1, kMidiDataMask));
-  InjectKeyboardEvent(uint8_t(kKeyboardNoteOn | channel), uint8_t(note), velocity,
+  InjectKeyboardEvent(uint8_t(kKeyboardNoteOn | channel), uint8_t(note), GetKeyVelocity(),
                       gTickCount.load(std::memory_order_relaxed));
   InvalidateStrip();
 }

@@ -4,6 +4,7 @@
 // octave keys stay within the keyboard's octaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_block.h"
@@ -12,6 +13,7 @@
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
 #include "midi/input/input_queues.h"
+#include "midi/playback/velocity.h"
 #include "model/resolution.h"
 #include "platform/status.h"
 #include "windows/keyboard_notes.h"
@@ -43,6 +45,8 @@ class KeyboardNotes : public ::testing::Test {
   void TearDown() override {
     gMidiInputList = nullptr;
     ResetKeyboardScan();
+    gKeyboardRandomness.store(0);
+    gKeyboardVelocityHeld.store(0);
   }
   // Presses (down) or lets go of the key in the map and scans it.
   int32_t Key(int32_t code, bool down) {
@@ -116,6 +120,54 @@ TEST_F(KeyboardNotes, TheOctaveStaysWithinTheKeyboard) {
   SetKeyboardOctave(9);
   EXPECT_EQ(GetKeyboardOctave(), kKeyboardTopOctave);
   EXPECT_TRUE(Received().empty());
+}
+
+// With a randomness r the keys' velocities spread over v - r .. v + r - 1:
+// v + d - r, d the next value of the pooled row for the range 2r - 1, kept
+// within 1..127. The rows are filled here with known values so that each
+// note's velocity can be told; "Range Velocity" off (held) plays v alone
+// and takes nothing from the pool, and a range past the pool's widest row
+// draws nothing (d = 0). What the keys took the service pass draws again.
+TEST_F(KeyboardNotes, RandomnessSpreadsTheKeysVelocitiesWithThePooledValues) {
+  struct Case {
+    uint8_t velocity, randomness, held;
+  };
+  for (const Case& c : {Case{90, 10, 0}, Case{5, 12, 0}, Case{120, 20, 0}, Case{90, 10, 1}, Case{90, 70, 0},
+                        Case{90, 0, 0}}) {
+    for (auto& counter : gVelocityTable.counters) counter = 0;
+    for (int32_t row = 0; row < 128; ++row)
+      for (int32_t i = 0; i < kVelocityRowLength; ++i) gVelocityTable.rows[row][i] = uint8_t((i * 7 + 3) % (row + 1));
+    gRandomVelocityFlags.store(0);
+    gKeyboardVelocity.store(c.velocity);
+    gKeyboardRandomness.store(c.randomness);
+    gKeyboardVelocityHeld.store(c.held);
+    const int32_t range = 2 * c.randomness - 1;
+    std::vector<Heard> expected, heard;
+    for (int32_t i = 0; i < 40; ++i) {
+      int32_t v = c.velocity;
+      if (c.held == 0 && c.randomness != 0) {
+        const int32_t d = range < 128 ? (i % kVelocityRowLength * 7 + 3) % (range + 1) : 0;
+        v += d - c.randomness;
+      }
+      v = std::clamp(v, 1, 127);
+      expected.push_back({uint8_t(0x90 | kKeyChannel), 48, uint8_t(v)});
+      expected.push_back(Off(48));
+      Key(kQ, true);
+      Key(kQ, false);
+      for (const Heard& h : Received()) heard.push_back(h);
+    }
+    EXPECT_EQ(heard, expected) << int(c.velocity) << " spread " << int(c.randomness) << " held " << int(c.held);
+    const bool drew = c.held == 0 && c.randomness != 0 && range < 128;
+    EXPECT_EQ((gRandomVelocityFlags.load() & kRandomVelocityUsed) != 0, drew) << int(c.randomness);
+    if (drew) {
+      // The service pass draws the row's taken values again.
+      for (int32_t pass = 0; pass < 128 && gVelocityTable.counters[128 + range] != gVelocityTable.counters[range]; ++pass)
+        RefillVelocityRows();
+      EXPECT_EQ(gVelocityTable.counters[128 + range], gVelocityTable.counters[range]);
+    }
+  }
+  gVelocityTable = VelocityTable{};
+  gRandomVelocityFlags.store(0);
 }
 
 // The keys' notes feed an arpeggiator like a MIDI keyboard's: a chord on
