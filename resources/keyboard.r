@@ -7,9 +7,10 @@
 # Options menu, the page's switches and play mode, the eight page buttons
 # and the next page, the swing and flam sliders with their numbers,
 # accompaniment mode, the preset arrows and the buttons that choose the
-# input and output ranges by playing their ends.
+# input and output ranges by playing their ends; under them the step grid
+# (four rows of 18 pixels, 16 steps of 24 pixels and 2 before them).
 resource 'KDLG' 23 "Keyboard" {
-  bounds 0 0 300 424
+  bounds 0 0 376 424
   title "Keyboard"
   item 2 static rect 8 8 26 66 "Octave:"
   item 3 edit rect 8 68 26 100 ""
@@ -60,6 +61,7 @@ resource 'KDLG' 23 "Keyboard" {
   item 59 checkbox rect 272 8 290 144 "Accompaniment"
   item 63 static rect 272 150 290 190 "Keys:"
   item 60 updown rect 270 192 292 208
+  item 29 user rect 298 8 370 394
 }
 
 # The arpeggiator panel's menus: the methods, the sync lengths (note-length

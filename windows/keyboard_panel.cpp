@@ -26,6 +26,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_step_grid.h"
 #include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
@@ -37,7 +38,8 @@ constexpr int16_t kPanelItems[] = {kArpItemMethod, kArpItemOctaves, kArpItemSync
                                    kArpItemPlayMode, 34, 35, 36, 37, 38, 39, 40, 41, kArpItemNextPage,
                                    kKeyboardAccompanimentBox, kKeyboardKeysLabel, kKeyboardPresetArrows,
                                    kArpItemSwing, kKeyboardSwingNumber, kKeyboardSwingLabel, kArpItemFlam,
-                                   kKeyboardFlamNumber, kKeyboardFlamLabel, kKeyboardInButton, kKeyboardOutButton};
+                                   kKeyboardFlamNumber, kKeyboardFlamLabel, kKeyboardInButton, kKeyboardOutButton,
+                                   kKeyboardStepGrid};
 static_assert(kArpItemFirstPageButton == 34 && kArpItemLastPageButton == 41);
 // The lists of the panel's menus.
 constexpr int16_t kMethodNames = 1162;
@@ -388,6 +390,7 @@ void RefreshArpeggiatorPanel() {
   for (int32_t button = 0; button < kPageButtonCount; ++button)
     SendDlgItemMessage(dialog, kArpItemFirstPageButton + button, BM_SETSTATE,
                        button == current % kPageButtonCount ? 1 : 0, 0);
+  SizeStepGrid(dialog);
 }
 
 void SetArpeggiatorPanel(bool on) {
@@ -444,6 +447,7 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
 }
 
 void MakeArpeggiatorPanelSliders(HWND dialog) {
+  MakeStepGrid(dialog);
   for (int32_t slot = 0; slot <= kPageButtonCount; ++slot) {
     const int32_t item = slot == kArpBoxProc ? kKeyboardArpeggiatorBox : kArpItemFirstPageButton + slot;
     if (const HWND button = GetDlgItem(dialog, item))

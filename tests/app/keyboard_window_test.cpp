@@ -20,9 +20,12 @@
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/held_input_keys.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/remote_control_entry.h"
 #include "model/document_header.h"
+#include "model/resolution.h"
 #include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/win/controls/controls.h"
@@ -38,6 +41,7 @@
 #include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
+#include "windows/keyboard_step_grid.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 
@@ -660,6 +664,202 @@ TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) 
   }
   WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
   RunScript();
+}
+
+// The step grid: a click on a cell offers its row's values and the value
+// chosen goes to the clicked step (Shift, or a click left of the first
+// step: every step of the page). Entries count from 1: pitches from two
+// octaves down (-24 first), "Key" then the velocities (an entry's command
+// is its velocity + 1), the duration codes in order, the tone selections
+// then the masks 1, 2, 4, 8, 3, 5 ...
+class StepGrid : public KeyboardWindow {
+ protected:
+  static constexpr int32_t kSteps = 4;
+  void SetUp() override {
+    KeyboardWindow::SetUp();
+    ASSERT_NE(MakeShown(), 0u);
+    Click(kKeyboardArpeggiatorBox);
+    ASSERT_TRUE(ArpeggiatorPanelShown());
+    Choose(kArpItemSteps, kSteps);
+    ASSERT_EQ(CurrentPage()[kPageStepCountAt], kSteps);
+  }
+  static RECT GridRect() {
+    RECT r{};
+    GetClientRect(Item(kKeyboardStepGrid), &r);
+    return r;
+  }
+  // A click on a cell (step -1: left of the first), the popup answered.
+  static void ChooseInCell(int32_t step, int32_t row, UINT command, bool shift = false) {
+    const RECT r = GridRect();
+    const int32_t rowHeight = r.bottom / 4;
+    const int32_t x = step < 0 ? 1 : 2 + step * 24 + 12;
+    const POINT at = ScreenPoint(Item(kKeyboardStepGrid), x, row * rowHeight + rowHeight / 2);
+    WinMenuAnswerNextPopup(command);
+    const uint32_t now = TimeMilliseconds();
+    if (shift) WinScriptKey(now + 5, VK_SHIFT, true, 0);
+    WinScriptClick(now + 10, at.x, at.y);
+    if (shift) WinScriptKey(now + 30, VK_SHIFT, false, 0);
+    RunScript();
+    WinMenuAnswerNextPopup(0);
+  }
+  static int16_t Word(int32_t step, size_t at) { return StepWord(ArpStep(CurrentPage(), step), at); }
+  static uint8_t Byte(int32_t step, size_t at) { return ArpStep(CurrentPage(), step)[at]; }
+};
+
+TEST_F(StepGrid, ItIsAsWideAsThePagesStepsAndNeverNarrowerThanSixteen) {
+  EXPECT_EQ(GridRect().right, 16 * 24 + 2);
+  Choose(kArpItemSteps, 32);
+  EXPECT_EQ(GridRect().right, 32 * 24 + 2);
+  RECT window{};
+  GetClientRect(Dialog(), &window);
+  EXPECT_GE(window.right, 32 * 24 + 2) << "the window widens to show the grid";
+  Choose(kArpItemSteps, 12);
+  EXPECT_EQ(GridRect().right, 16 * 24 + 2);
+}
+
+TEST_F(StepGrid, EachRowsPopupStoresItsValueInTheClickedStep) {
+  // Pitch +7 on step 2; a fixed pitch becomes a degree again.
+  ArpStep(CurrentPage(), 2)[kStepFlagsAt] = kStepFixedPitch;
+  ChooseInCell(2, kStepRowPitch, 7 + 24 + 1);
+  EXPECT_EQ(Word(2, kStepPitchAt), 7);
+  EXPECT_EQ(Byte(2, kStepFlagsAt) & kStepFixedPitch, 0);
+  ChooseInCell(1, kStepRowPitch, -13 + 24 + 1);
+  EXPECT_EQ(Word(1, kStepPitchAt), -13);
+  // Velocity 64 on step 1, then "Key" again on it.
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 64);
+  EXPECT_EQ(Word(0, kStepVelocityAt), 0);
+  // Durations: code 8 on step 0, "Rest" (21) on step 3.
+  ChooseInCell(0, kStepRowDuration, 8 + 1);
+  ChooseInCell(3, kStepRowDuration, 21 + 1);
+  EXPECT_EQ(Byte(0, kStepDurationCodeAt), 8);
+  EXPECT_EQ(Byte(3, kStepDurationCodeAt), kStepRest);
+  // Tones: "High Note" (selection 3) on step 0; "1+3" (the sixth mask
+  // entry) stores selection 7 with mask 5 on step 1.
+  ChooseInCell(0, kStepRowTones, 3 + 1);
+  EXPECT_EQ(Byte(0, kStepSelectionAt), kToneHigh);
+  ChooseInCell(1, kStepRowTones, 7 + 5 + 1);
+  EXPECT_EQ(Byte(1, kStepSelectionAt), kToneMask);
+  EXPECT_EQ(Word(1, kStepTonesAt), 5);
+  // The untouched steps keep their zeros; the document changed.
+  EXPECT_EQ(Word(3, kStepPitchAt), 0);
+  EXPECT_EQ(Byte(2, kStepDurationCodeAt), 0);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // What the cells show.
+  EXPECT_EQ(StepCellText(CurrentPage(), 2, kStepRowPitch), "5");    // a fifth up
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowPitch), "-9");  // B, a ninth down
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowVelocity), "64");
+  EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowVelocity), "k");
+  EXPECT_EQ(StepCellText(CurrentPage(), 3, kStepRowDuration), "R");
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowTones), "1+3");
+}
+
+TEST_F(StepGrid, ShiftOrAClickLeftOfTheFirstStepSetsEveryStepAndPageValuesGoToThePage) {
+  ChooseInCell(1, kStepRowVelocity, 96 + 1, true);
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(Word(step, kStepVelocityAt), 96) << step;
+  EXPECT_EQ(Word(kSteps, kStepVelocityAt), 0) << "a step past the pattern stays";
+  ChooseInCell(-1, kStepRowDuration, 12 + 1);
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(Byte(step, kStepDurationCodeAt), 12) << step;
+  // "Absolute Mode" and "Up" order are the page's; "Set Vel Steps" on step 1
+  // repeats the velocities every 2 steps, on the last step over the pattern.
+  ChooseInCell(0, kStepRowVelocity, 1101);
+  EXPECT_EQ(CurrentPage()[kPageVelocityModeAt], kArpVelocityAbsolute);
+  ChooseInCell(0, kStepRowTones, 1002);
+  EXPECT_EQ((CurrentPage()[kPageToneOptionsAt] & kPageToneOrderMask) >> kPageToneOrderShift, 2);
+  ChooseInCell(1, kStepRowVelocity, 1000);
+  EXPECT_EQ(CurrentPage()[kPageVelocityStepsAt], 2);
+  ChooseInCell(kSteps - 1, kStepRowVelocity, 1000);
+  EXPECT_EQ(CurrentPage()[kPageVelocityStepsAt], 0);
+}
+
+TEST_F(StepGrid, ClicksPastTheStepsDoNothing) {
+  const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
+  ChooseInCell(kSteps, kStepRowVelocity, 64 + 1);
+  ChooseInCell(12, kStepRowDuration, 21 + 1);
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), before);
+  int32_t step = 0, row = 0;
+  EXPECT_FALSE(StepGridCellAt(2 + kSteps * 24, 1, &step, &row));
+  EXPECT_TRUE(StepGridCellAt(2 + kSteps * 24 - 1, 1, &step, &row));
+  EXPECT_EQ(step, kSteps - 1);
+}
+
+// What the grid stored is what the arpeggiator plays: a C E G chord held
+// on the arpeggiator's input, method "Up", four 8th steps from tick 1 (384
+// ticks a quarter). Each step plays the next tone up (a rest plays none and
+// takes no tone) moved by its pitch, at the step's velocity in absolute
+// mode (0: the key's), for its duration code / 16 of the step (0 the whole
+// step).
+TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
+  Choose(kArpItemMethod, kArpMethodUp + 1);
+  ChooseInCell(0, kStepRowPitch, 7 + 24 + 1);
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(0, kStepRowVelocity, 1101);  // absolute
+  ChooseInCell(2, kStepRowDuration, 8 + 1);
+  ChooseInCell(3, kStepRowDuration, 21 + 1);
+  ASSERT_EQ(CurrentPage()[kPageMethodAt], kArpMethodUp);
+
+  struct Sent {
+    int32_t tick;
+    uint8_t status, pitch, velocity;
+  };
+  static std::vector<Sent> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  const int32_t resolution = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 384;
+  RecomputeStepLengths(Current(), 384);
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    if (MidiPacketByteCount(packet) == 3)
+      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  gTickCount.store(1);
+  const int32_t chord[] = {48, 52, 55};
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+  const int32_t eighth = 384 / 2;
+  const int32_t passes = 2;
+  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+  StopInputStreams();
+  queue_.thru.send = nullptr;
+
+  // The expected notes from the page's rules.
+  const int16_t pitch[kSteps] = {7, 0, 0, 0};
+  const int16_t velocity[kSteps] = {0, 64, 0, 0};
+  const uint8_t code[kSteps] = {0, 0, 8, kStepRest};
+  std::vector<std::string> expected, heard;
+  int32_t tone = 0;
+  for (int32_t pass = 0; pass < passes; ++pass) {
+    for (int32_t step = 0; step < kSteps; ++step) {
+      if (code[step] == kStepRest) continue;
+      const int32_t at = 1 + (pass * kSteps + step) * eighth;
+      const int32_t note = chord[tone++ % 3] + pitch[step];
+      const int32_t v = velocity[step] != 0 ? velocity[step] : kTestVelocity;
+      const int32_t length = code[step] == 0 ? eighth : (eighth * code[step] + 8) / 16;
+      expected.push_back("on " + std::to_string(note) + " v" + std::to_string(v) + " @" + std::to_string(at));
+      if (at + length <= passes * kSteps * eighth)
+        expected.push_back("off " + std::to_string(note) + " @" + std::to_string(at + length));
+    }
+  }
+  for (const Sent& m : sent) {
+    if (m.tick > passes * kSteps * eighth) continue;
+    const bool on = (m.status & 0xF0) == 0x90 && m.velocity != 0;
+    heard.push_back((on ? "on " : "off ") + std::to_string(m.pitch) + (on ? " v" + std::to_string(m.velocity) : "") +
+                    " @" + std::to_string(m.tick));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, expected);
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
+  gDocClocksPerQuarter = resolution;
 }
 
 }  // namespace
