@@ -77,3 +77,37 @@ resource 'STR#' 1169 "ArpSyncs" {
 resource 'STR#' 1220 "ArpPlayModes" {
   "Don't Play", "Between", "Play", "In Range Only", "Out Of Range Only"
 }
+
+# Options > "Rename...": the current arpeggiator's name (31 characters at
+# most), which the Keyboard window's title shows.
+resource 'KDLG' 29 "Rename Arp" {
+  bounds 0 0 104 320
+  title "Rename Arp"
+  item 4 static rect 14 16 32 70 "Name:"
+  item 3 edit rect 12 74 32 304 ""
+  item 2 button rect 64 128 88 208 "Cancel"
+  item 1 button rect 64 216 88 304 "OK" default
+}
+
+# Options > "Accompaniment Settings...": the sections that get a page
+# button in accompaniment mode, in this order, and the base note.
+resource 'KDLG' 30 "Accompaniment Settngs" {
+  bounds 0 0 232 340
+  title "Accompaniment Settings"
+  item 3 checkbox rect 12 16 30 110 "Intro"
+  item 4 checkbox rect 12 120 30 214 "Verse"
+  item 5 checkbox rect 12 224 30 318 "Chorus"
+  item 6 checkbox rect 34 16 52 110 "Ending"
+  item 7 checkbox rect 34 120 52 214 "Intro 2"
+  item 8 checkbox rect 34 224 52 318 "Verse 2"
+  item 9 checkbox rect 56 16 74 110 "Chorus 2"
+  item 10 checkbox rect 56 120 74 214 "Ending 2"
+  item 11 checkbox rect 56 224 74 318 "Intro 3"
+  item 12 checkbox rect 78 16 96 110 "Verse 3"
+  item 13 checkbox rect 78 120 96 214 "Chorus 3"
+  item 14 checkbox rect 78 224 96 318 "Ending 3"
+  item 16 static rect 114 16 132 120 "Base Note:"
+  item 15 edit rect 112 124 132 180 ""
+  item 2 button rect 192 160 216 240 "Cancel"
+  item 1 button rect 192 248 216 328 "OK" default
+}

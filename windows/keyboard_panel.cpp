@@ -26,6 +26,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_step_grid.h"
 #include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
@@ -63,6 +64,13 @@ enum OptionsCommand : UINT {
   kOptionsInitialize = 306,
   kOptionsTransposeUp = 307,
   kOptionsTransposeDown = 308,
+  kOptionsRename = 309,
+  kOptionsRandomize = 310,
+  kOptionsRandomizeRhythm = 311,
+  kOptionsExpand = 312,
+  kOptionsCopy = 313,
+  kOptionsPaste = 314,
+  kOptionsAccompaniment = 315,
 };
 
 int32_t gFullHeight = 0;
@@ -207,14 +215,22 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   AppendMenu(menu, MF_POPUP, uintptr_t(arps), "Arp");
   AppendMenu(menu, MF_POPUP, uintptr_t(pages), "Pattern");
   AppendMenu(menu, MF_STRING, kOptionsOpenPreset, "Open Preset...");
+  AppendMenu(menu, MF_STRING, kOptionsRename, "Rename...");
   AppendMenu(menu, MF_STRING, kOptionsSavePreset, "Save Preset As..");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenu(menu, MF_STRING, kOptionsInitialize, "Initialize");
+  AppendMenu(menu, MF_STRING, kOptionsRandomize, "Randomize");
+  AppendMenu(menu, MF_STRING, kOptionsRandomizeRhythm, "Randomize Rhythm");
   AppendMenu(menu, MF_STRING, kOptionsShuffle, "Shuffle");
+  AppendMenu(menu, MF_STRING, kOptionsExpand, "Expand Pattern");
+  AppendMenu(menu, MF_STRING, kOptionsCopy, "Copy");
+  AppendMenu(menu, MF_STRING, kOptionsPaste, "Paste");
   AppendMenu(menu, MF_STRING, kOptionsRotateLeft, "Rotate Left");
   AppendMenu(menu, MF_STRING, kOptionsRotateRight, "Rotate Right");
   AppendMenu(menu, MF_STRING, kOptionsTransposeUp, "Transpose Up");
   AppendMenu(menu, MF_STRING, kOptionsTransposeDown, "Transpose Down");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_STRING, kOptionsAccompaniment, "Accompaniment Settings...");
   RECT r{};
   GetWindowRect(GetDlgItem(dialog, kKeyboardOptionsButton), &r);
   const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, dialog, nullptr));
@@ -229,6 +245,18 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
     SaveArpPreset();
   } else if (chosen == kOptionsShuffle) {
     ShuffleCurrentPage();
+  } else if (chosen == kOptionsRandomize || chosen == kOptionsRandomizeRhythm) {
+    RandomizePatternPage(record, current, chosen == kOptionsRandomizeRhythm);
+  } else if (chosen == kOptionsExpand) {
+    ExpandCurrentPage();
+  } else if (chosen == kOptionsCopy) {
+    CopyCurrentPage();
+  } else if (chosen == kOptionsPaste) {
+    PasteCurrentPage();
+  } else if (chosen == kOptionsRename) {
+    RenameCurrentArpeggiator();
+  } else if (chosen == kOptionsAccompaniment) {
+    RunAccompanimentSettings();
   } else if (chosen == kOptionsRotateLeft || chosen == kOptionsRotateRight) {
     const EngineEditScope edit;
     RotatePatternSteps(record, current, chosen == kOptionsRotateLeft);
@@ -386,11 +414,26 @@ void RefreshArpeggiatorPanel() {
   for (const auto& box : boxes) CheckDlgButton(dialog, box.item, (page[kPageFlagsAt] & box.flag) != 0 ? 1 : 0);
   CheckDlgButton(dialog, kKeyboardAccompanimentBox, gArpAccompanimentMode != 0 ? 1 : 0);
   for (const PanelSlider& slider : kPanelSliders) ShowSlider(dialog, slider, SliderValue(slider, page));
-  // The button of the page shown stays pressed.
-  for (int32_t button = 0; button < kPageButtonCount; ++button)
-    SendDlgItemMessage(dialog, kArpItemFirstPageButton + button, BM_SETSTATE,
-                       button == current % kPageButtonCount ? 1 : 0, 0);
+  // The button of the page shown stays pressed. In accompaniment mode the
+  // buttons are the sections of the list, those past its end hidden.
+  uint8_t sections[kAccompanimentSections] = {};
+  const int32_t sectionCount = AccompanimentSectionList(sections);
+  const bool accompaniment = gArpAccompanimentMode != 0;
+  for (int32_t button = 0; button < kPageButtonCount; ++button) {
+    const int16_t item = int16_t(kArpItemFirstPageButton + button);
+    const std::string label =
+        accompaniment ? (button < sectionCount ? AccompanimentSectionName(sections[button]) : std::string())
+                      : std::to_string(button + 1);
+    char shown[32] = {};
+    GetDlgItemText(dialog, item, shown, int32_t(sizeof shown));
+    if (label != shown) SetDlgItemText(dialog, item, label.c_str());
+    const bool visible = !accompaniment || button < sectionCount;
+    if ((IsWindowVisible(GetDlgItem(dialog, item)) != 0) != visible)
+      ShowWindow(GetDlgItem(dialog, item), visible ? SW_SHOWNA : SW_HIDE);
+    SendDlgItemMessage(dialog, item, BM_SETSTATE, !accompaniment && button == current % kPageButtonCount ? 1 : 0, 0);
+  }
   SizeStepGrid(dialog);
+  UpdateKeyboardTitle();
 }
 
 void SetArpeggiatorPanel(bool on) {
@@ -408,6 +451,7 @@ void SetArpeggiatorPanel(bool on) {
   if ((IsDlgButtonChecked(dialog, kKeyboardArpeggiatorBox) != 0) != on)
     CheckDlgButton(dialog, kKeyboardArpeggiatorBox, on ? 1 : 0);
   if (on) RefreshArpeggiatorPanel();
+  UpdateKeyboardTitle();
 }
 
 bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {

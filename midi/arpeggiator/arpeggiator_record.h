@@ -52,6 +52,11 @@ constexpr size_t kArpOutLowAt = 34;           // output range: played notes are 
 constexpr size_t kArpOutHighAt = 35;
 constexpr size_t kArpCodesAt = 37;            // seven codes
 constexpr size_t kArpCodeCount = 7;
+// The accompaniment's section list: up to twelve section codes 1-12 from
+// the seven codes on (into the header bytes after them), ended by a 0 when
+// shorter.
+constexpr size_t kArpSectionListBytes = 12;
+static_assert(kArpCodesAt + kArpSectionListBytes <= 51);
 constexpr size_t kArpAccompanimentBaseAt = 51;
 constexpr size_t kArpNameAt = 52;             // NUL-terminated, at most 31 characters
 constexpr size_t kArpNameBytes = 32;

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "core/arithmetic.h"
+#include "core/random.h"
 #include "core/ui_hooks.h"
 #include "generators/arpeggiator_panel.h"
 #include "generators/arpeggiator_presets.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/input/held_input_keys.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
@@ -38,8 +41,10 @@
 #include "platform/win/manager/paint.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/app/window_picture.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
+#include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_notes.h"
 #include "windows/keyboard_step_grid.h"
 #include "windows/remote_control_commands.h"
@@ -860,6 +865,219 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
   SetRealTimeArpeggiatorOn(0);
   gTickCount.store(0);
   gDocClocksPerQuarter = resolution;
+}
+
+// The Options menu's pattern commands, by their command ids.
+class PatternOptions : public StepGrid {
+ protected:
+  static constexpr UINT kRename = 309, kRandomize = 310, kRandomizeRhythm = 311, kExpand = 312, kCopy = 313,
+                        kPaste = 314, kAccompaniment = 315;
+  void TearDown() override {
+    StopAnsweringDialogs();
+    StepGrid::TearDown();
+  }
+  static std::string Title() {
+    char title[96] = {};
+    GetWindowText(Dialog(), title, int32_t(sizeof title));
+    return title;
+  }
+};
+
+// Randomize draws, in this order: the rest chance, the method (drawn again
+// while "Fixed Note"), Diatonic, every step's pitch (not for Randomize
+// Rhythm), velocity, duration and tones, the swing (not for Rhythm), the
+// flam, octaves, steps and sync. The page is what those draws give, worked
+// out here from the same seed.
+TEST_F(PatternOptions, RandomizeFillsThePageFromTheRandomDrawsInTheirOrder) {
+  for (const bool rhythm : {false, true}) {
+    uint8_t* page = CurrentPage();
+    for (int32_t step = 0; step < kArpStepCount; ++step) SetStepWord(ArpStep(page, step), kStepPitchAt, 5);
+    const uint8_t swingBefore = page[kPageSwingAt];
+    const RandomState seed{0x12345678u + rhythm, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u, 0x1234u};
+    gRandomState = seed;
+    struct Step {
+      int32_t pitch = 5, velocity = 0, code = 0, selection = 0, mask = 0, up = 0, skip = 0;
+    } want[kArpStepCount];
+    const int32_t r = RandomBelow(4);
+    int32_t chance[2] = {r == 1 || r == 2 ? 25 * r : 0, r == 1 || r == 2 ? 25 * r : 0};
+    int32_t method = 6;
+    while (method == 6) method = RandomBelow(7);
+    const bool diatonic = RandomBelow(2) != 0;
+    auto draw = [](int32_t low, int32_t high) { return RandomBelow(100) > 35 ? RandomBetween(low, high) : 0; };
+    if (!rhythm) {
+      for (Step& w : want) {
+        w.pitch = draw(-24, 24);
+        while (diatonic && ((0xAB5 >> ((w.pitch + 24) % 12)) & 1) == 0) w.pitch = draw(-24, 24);
+      }
+    }
+    for (Step& w : want) w.velocity = draw(1, 127);
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      const int32_t v = draw(0, 23);
+      const int32_t k = s % 2;
+      if (RandomBelow(100) < chance[k]) {
+        want[s].code = 21;
+        chance[1 - k] /= 2;
+      } else {
+        want[s].code = v;
+        chance[k] = chance[1 - k];
+      }
+    }
+    const int32_t masks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
+    for (Step& w : want) {
+      const int32_t v = draw(0, 65534);
+      if (v >= 17 && RandomBelow(8) == 0) {
+        w.selection = 7;
+        w.mask = v;
+        continue;
+      }
+      const int32_t t = RandomBelow(17);
+      if (t == 6) {
+        w.up = RandomBelow(256);
+        w.skip = RandomBelow(256);
+      }
+      w.selection = t >= 7 ? 7 : t;
+      w.mask = t >= 7 ? masks[t - 7] : 0;
+    }
+    const int32_t swing = rhythm ? swingBefore : RandomBetween(30, 70);
+    const int32_t flam = method < 4 && RandomBelow(4) == 0 ? RandomBetween(-40, 40) : 0;
+    const int32_t octaves = RandomBelow(3);
+    const int32_t steps = RandomBelow(3) != 0 ? RandomBelow(2) * 8 + 8 : 2 + RandomBelow(30);
+    int32_t sync = 0;
+    if (steps % 3 != 0 && RandomBelow(3) != 0) {
+      sync = RandomBelow(2) == 1 ? 9 : 12;
+    } else {
+      const int32_t syncs[] = {6, 8, 9, 11, 12, 14, 15};
+      sync = syncs[RandomBelow(7)];
+    }
+
+    gRandomState = seed;
+    Choose(kKeyboardOptionsButton, rhythm ? kRandomizeRhythm : kRandomize);
+    EXPECT_EQ(page[kPageMethodAt], method) << rhythm;
+    EXPECT_EQ((page[kPageFlagsAt] & kPageFlagDiatonic) != 0, diatonic) << rhythm;
+    EXPECT_EQ(page[kPageSwingAt], swing) << rhythm;
+    EXPECT_EQ(int8_t(page[kPageFlamAt]), flam) << rhythm;
+    EXPECT_EQ(page[kPageOctavesAt], octaves) << rhythm;
+    EXPECT_EQ(page[kPageStepCountAt], steps) << rhythm;
+    EXPECT_EQ(page[kPageSyncAt], sync) << rhythm;
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      const uint8_t* b = ArpStep(page, s);
+      EXPECT_EQ(StepWord(b, kStepPitchAt), want[s].pitch) << s << " " << rhythm;
+      EXPECT_EQ(StepWord(b, kStepVelocityAt), want[s].velocity) << s;
+      EXPECT_EQ(b[kStepDurationCodeAt], want[s].code) << s;
+      EXPECT_EQ(b[kStepSelectionAt], want[s].selection) << s;
+      EXPECT_EQ(uint16_t(StepWord(b, kStepTonesAt)), want[s].mask) << s;
+      if (want[s].selection == 6) {
+        EXPECT_EQ(b[kStepOctaveUpMaskAt], want[s].up) << s;
+        EXPECT_EQ(b[kStepSkipMaskAt], want[s].skip) << s;
+      }
+    }
+    // The panel shows the new page.
+    EXPECT_EQ(ItemText(kArpItemSteps), std::to_string(steps));
+  }
+}
+
+// Expand Pattern repeats the steps in order up to 32; a step with a run is
+// written out as single steps, each repetition the run's next tone.
+TEST_F(PatternOptions, ExpandRepeatsTheStepsAndWritesRunsOut) {
+  Choose(kArpItemSteps, 3);
+  uint8_t* page = CurrentPage();
+  const int16_t pitches[] = {0, 4, 9};
+  for (int32_t s = 0; s < 3; ++s) {
+    SetStepWord(ArpStep(page, s), kStepPitchAt, pitches[s]);
+    SetStepWord(ArpStep(page, s), kStepVelocityAt, int16_t(100 + s));
+  }
+  // Step 1 runs three semitones up from its pitch: 4, 5, 6.
+  page[kPageScaleAt] = kChromaticScaleNumber;
+  ArpStep(page, 1)[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+  ArpStep(page, 1)[kStepFirstRunTonesAt] = 3;
+  BuildStepNoteList(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 1);
+  ASSERT_NE(StepNoteListOf(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 1), nullptr);
+  Choose(kKeyboardOptionsButton, kExpand);
+  EXPECT_EQ(page[kPageStepCountAt], 32);
+  for (int32_t s = 0; s < kArpStepCount; ++s) {
+    const int32_t source = s % 3;
+    const int32_t pitch = source == 1 ? 4 + (s / 3) % 3 : pitches[source];
+    EXPECT_EQ(StepWord(ArpStep(page, s), kStepPitchAt), pitch) << s;
+    EXPECT_EQ(StepWord(ArpStep(page, s), kStepVelocityAt), 100 + source) << s;
+    EXPECT_EQ(ArpStep(page, s)[kStepFirstRunTonesAt], 0) << s;
+    EXPECT_EQ(StepNoteListOf(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], s), nullptr) << s;
+  }
+  EXPECT_EQ(ItemText(kArpItemSteps), "32");
+}
+
+TEST_F(PatternOptions, CopyAndPasteCarryAPageToAnotherPage) {
+  uint8_t* first = CurrentPage();
+  for (int32_t s = 0; s < kSteps; ++s) SetStepWord(ArpStep(first, s), kStepPitchAt, int16_t(s * 3 - 2));
+  first[kPageSwingAt] = 62;
+  const std::vector<uint8_t> copied(first, first + kArpPageSize);
+  Choose(kKeyboardOptionsButton, kCopy);
+  // Changing the page after the copy does not change the copy.
+  SetStepWord(ArpStep(first, 0), kStepPitchAt, 11);
+  Choose(kKeyboardOptionsButton, 200 + 5);  // "Pattern" > "6"
+  ASSERT_EQ(Current()->bytes[kArpCurrentPageAt], 5);
+  Choose(kKeyboardOptionsButton, kPaste);
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), copied);
+  EXPECT_EQ(ItemText(kArpItemSteps), std::to_string(kSteps));
+}
+
+TEST_F(PatternOptions, RenameNamesTheArpeggiatorInTheWindowsTitle) {
+  EXPECT_EQ(Title(), "Keyboard - Arp 1");
+  AnswerLiveDialog(kRenameArpDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kRenameArpNameItem), "");
+    SetDlgItemText(dialog, kRenameArpNameItem, "A name longer than thirty-one characters");
+    return IDOK;
+  });
+  Choose(kKeyboardOptionsButton, kRename);
+  const char* name = reinterpret_cast<const char*>(Current()->bytes + kArpNameAt);
+  EXPECT_EQ(std::string(name), std::string("A name longer than thirty-one characters").substr(0, 31));
+  EXPECT_EQ(Title(), "Keyboard - Arp 1: " + std::string(name));
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Cancel keeps the name.
+  AnswerLiveDialog(kRenameArpDialog, [](HWND dialog) {
+    SetDlgItemText(dialog, kRenameArpNameItem, "Other");
+    return IDCANCEL;
+  });
+  Choose(kKeyboardOptionsButton, kRename);
+  EXPECT_EQ(std::string(name).size(), 31u);
+  // Another arpeggiator, unnamed; the arpeggiators off: the plain title.
+  Choose(kKeyboardOptionsButton, 100 + 3);
+  EXPECT_EQ(Title(), "Keyboard - Arp 4");
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_EQ(Title(), "Keyboard");
+}
+
+// The sections chosen get the page buttons in accompaniment mode, in the
+// order of the boxes; the base note starts at 38.
+TEST_F(PatternOptions, AccompanimentSettingsChooseTheSectionsThePageButtonsStandFor) {
+  EXPECT_EQ(AccompanimentSectionName(1), "Intro");
+  EXPECT_EQ(AccompanimentSectionName(7), "Chorus 2");
+  EXPECT_EQ(AccompanimentSectionName(12), "Ending 3");
+  Current()->bytes[kArpAccompanimentBaseAt] = 0;
+  AnswerLiveDialog(kAccompanimentDialog, [](HWND dialog) {
+    // The record's list (1, 2, 6, 3, 7, 4 for a new one) is checked.
+    for (int32_t code = 1; code <= 12; ++code) {
+      const bool listed = code == 1 || code == 2 || code == 6 || code == 3 || code == 7 || code == 4;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, kAccompanimentFirstBox + code - 1) != 0, listed) << code;
+      CheckDlgButton(dialog, kAccompanimentFirstBox + code - 1, code == 2 || code == 7 || code == 12 ? 1 : 0);
+    }
+    EXPECT_EQ(DialogItemText(dialog, kAccompanimentBaseItem), "38");
+    SetDlgItemText(dialog, kAccompanimentBaseItem, "40");
+    return IDOK;
+  });
+  Choose(kKeyboardOptionsButton, kAccompaniment);
+  const uint8_t* list = Current()->bytes + kArpCodesAt;
+  EXPECT_EQ(std::vector<uint8_t>(list, list + 12), (std::vector<uint8_t>{2, 7, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Current()->bytes[kArpAccompanimentBaseAt], 40);
+  Click(kKeyboardAccompanimentBox);
+  ASSERT_EQ(gArpAccompanimentMode, 1);
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton), "Verse");
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 1), "Chorus 2");
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 2), "Ending 3");
+  EXPECT_TRUE(IsWindowVisible(Item(kArpItemFirstPageButton + 2)));
+  EXPECT_FALSE(IsWindowVisible(Item(kArpItemFirstPageButton + 3)));
+  Click(kKeyboardAccompanimentBox);
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 3), "4");
+  EXPECT_TRUE(IsWindowVisible(Item(kArpItemFirstPageButton + 3)));
 }
 
 }  // namespace
