@@ -15,6 +15,7 @@
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/document_header.h"
+#include "platform/win/dialogs/dialog.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
