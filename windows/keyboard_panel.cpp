@@ -15,6 +15,7 @@
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/input/input_queues.h"
 #include "model/document_header.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
@@ -350,10 +351,30 @@ void SetRangeEnd(Arpeggiator* record, size_t lowAt, size_t highAt, int32_t low, 
   if (high >= 0) record->bytes[highAt] = high < record->bytes[lowAt] ? 0 : uint8_t(high);
 }
 
-const char* RangePrompt(uint8_t mode) {
-  if (mode == kArpRangeInLow || mode == kArpRangeOutLow) return "Select Low Note";
+// Whether any input passes its notes thru, and whether one feeds the
+// arpeggiator (a range is chosen by playing into it).
+bool AnyInputThru() {
+  for (const MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next)
+    if ((input->inputFlags.load(std::memory_order_relaxed) & kInputThruOn) != 0) return true;
+  return false;
+}
+
+bool AnyInputFeeds(int32_t arp) {
+  for (const MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next)
+    if ((input->inputFlags.load(std::memory_order_relaxed) & kInputThruOn) != 0 && input->thru.stream == arp)
+      return true;
+  return false;
+}
+
+// The line under the keys: which end of a range to play next, or why
+// playing would not be heard.
+std::string RangePrompt(uint8_t mode) {
+  if (mode == kArpRangeInLow || mode == kArpRangeOutLow)
+    return AnyInputFeeds(gCurrentArpeggiatorIndex) ? "Select Low Note"
+                                                   : "MIDI Thru Off For Arp " + std::to_string(gCurrentArpeggiatorIndex + 1);
   if (mode == kArpRangeInHigh || mode == kArpRangeOutHigh) return "Select High Note";
-  return "";
+  if (mode != kArpRangeNone) return "";
+  return gMidiInputList != nullptr && !AnyInputThru() ? "Keyboard MIDI Thru Off" : "";
 }
 
 }  // namespace
@@ -380,10 +401,10 @@ void ApplyArpeggiatorRangeChoice() {
     PublishEveryArpeggiator();
     gDocumentDirty = 1;
   }
-  const char* prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
+  const std::string prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
   char shown[32] = {};
   GetDlgItemText(dialog, kKeyboardPromptItem, shown, int32_t(sizeof shown));
-  if (std::string(shown) != prompt) SetDlgItemText(dialog, kKeyboardPromptItem, prompt);
+  if (prompt != shown) SetDlgItemText(dialog, kKeyboardPromptItem, prompt.c_str());
 }
 
 bool ArpeggiatorPanelShown() {

@@ -443,6 +443,9 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   Click(kKeyboardArpeggiatorBox);
   ASSERT_TRUE(ArpeggiatorPanelShown());
   ASSERT_EQ(gCurrentArpeggiatorIndex, 0);
+  // The input passes its notes thru into arpeggiator 0.
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 0;
   // A key into arpeggiator 0 (the current one), as the input routing
   // hands it on, then the idle pass.
   const auto play = [](uint8_t stream, uint8_t pitch) {
@@ -495,6 +498,39 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   EXPECT_EQ(header[kArpOutLowAt], 40);
   EXPECT_EQ(header[kArpOutHighAt], 0);
   EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+// The line under the keys says when what is played would not be heard:
+// every input's thru off, or, while a range end is to be played, no input
+// passing its notes into the current arpeggiator.
+TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  queue_.inputFlags = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // Arpeggiator 3 is current; the input feeds arpeggiator 1.
+  Choose(kKeyboardOptionsButton, 100 + 2);
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  queue_.thru.stream = 2;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // The output range's low end likewise.
+  Click(kKeyboardInButton);
+  queue_.inputFlags = 0;
+  Click(kKeyboardOutButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  Click(kKeyboardOutButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
 }
 
 TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
