@@ -111,3 +111,35 @@ resource 'KDLG' 30 "Accompaniment Settngs" {
   item 2 button rect 192 160 216 240 "Cancel"
   item 1 button rect 192 248 216 328 "OK" default
 }
+
+# The help tags of the Keyboard window's controls: a title and a text
+# each, in the order the window's code numbers them.
+resource 'STR#' 194 "KBHelpTags" {
+  "Octave", "The octave of the notes the computer's keys play",
+  "Velocity", "The velocity of the notes the keys play",
+  "Channel", "The MIDI channel of the notes the keys play",
+  "Randomness", "Velocities vary by up to this much either way",
+  "Keyboard", "Click a key to play it; notes held on the MIDI inputs are shown",
+  "Pitch Bend", "Drag to bend the pitch",
+  "Modulation", "Drag or turn the mouse wheel to send modulation",
+  "Range Velocity", "Vary the velocities by the randomness",
+  "Real Time Arpeggiator", "Switch the arpeggiators on or off",
+  "Method", "How the arpeggio walks through the notes held",
+  "Octaves", "How many octaves the arpeggio spans",
+  "Sync", "The length of a step",
+  "Steps", "The number of steps in the pattern",
+  "Latch", "Notes go on after the keys are let go",
+  "Options", "Presets and pattern commands",
+  "Swing", "Every second step comes later; Alt puts it back straight",
+  "Pattern Page", "Choose the page; right click for MIDI Learn",
+  "Next Page", "The page that follows this one",
+  "Retrigger", "New notes start the pattern again",
+  "Flam", "The notes of a step one after another; Alt puts it back to none",
+  "Play", "What the notes held do besides the arpeggio",
+  "Diatonic", "Step pitches count the degrees of the scale",
+  "In", "Play the lowest and highest notes the arpeggiator takes",
+  "Accompaniment", "The page buttons choose a section for every arpeggiator",
+  "Keys", "Open the next or previous preset",
+  "Out", "Play the lowest and highest notes the arpeggio sounds in",
+  "Alt Flam", "Every second step flams the other way"
+}

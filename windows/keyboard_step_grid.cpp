@@ -401,6 +401,20 @@ std::string StepCellText(const uint8_t* page, int32_t step, int32_t row) {
   }
 }
 
+std::string StepValueName(const uint8_t* page, int32_t step, int32_t row) {
+  const uint8_t* bytes = ArpStep(page, step);
+  switch (row) {
+    case kStepRowVelocity: {
+      const int32_t velocity = StepWord(bytes, kStepVelocityAt);
+      return velocity == 0 ? "Key" : std::to_string(velocity);
+    }
+    case kStepRowDuration: return DurationName(bytes[kStepDurationCodeAt]);
+    case kStepRowTones:
+      return bytes[kStepSelectionAt] < kToneMask ? kToneSelectionNames[bytes[kStepSelectionAt]] : ToneLabel(bytes);
+    default: return StepCellText(page, step, row);
+  }
+}
+
 void MakeStepGrid(HWND dialog) {
   const HWND grid = GetDlgItem(dialog, kKeyboardStepGrid);
   if (grid == 0) return;

@@ -27,6 +27,9 @@ enum StepGridRow : int32_t {
 bool StepGridCellAt(int32_t x, int32_t y, int32_t* step, int32_t* row);
 // What a cell shows for a step of a page (the current arpeggiator's).
 std::string StepCellText(const uint8_t* page, int32_t step, int32_t row);
+// The value of a step's row as the row's popup names it ("Key", "Rest",
+// "1+3"...).
+std::string StepValueName(const uint8_t* page, int32_t step, int32_t row);
 // The grid item takes its drawing and clicks; its width follows the page.
 void MakeStepGrid(HWND dialog);
 void SizeStepGrid(HWND dialog);

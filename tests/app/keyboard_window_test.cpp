@@ -44,6 +44,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
+#include "app/help_tags_by_kind.h"
 #include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_notes.h"
 #include "windows/keyboard_step_grid.h"
@@ -1114,6 +1115,41 @@ TEST_F(PatternOptions, AccompanimentSettingsChooseTheSectionsThePageButtonsStand
   Click(kKeyboardAccompanimentBox);
   EXPECT_EQ(ItemText(kArpItemFirstPageButton + 3), "4");
   EXPECT_TRUE(IsWindowVisible(Item(kArpItemFirstPageButton + 3)));
+}
+
+// Help tags: a control's from the window's list, a grid cell's built from
+// its step: "Step:n" (from 1), the row and the value as its popup names it.
+TEST_F(StepGrid, HelpTagsNameTheControlOrTheStepUnderThePointer) {
+  const auto tagAt = [](HWND control, int32_t x, int32_t y, std::string* text) {
+    const POINT at = ScreenPoint(control, x, y);
+    Point screen{};
+    screen.h = int16_t(at.x);
+    screen.v = int16_t(at.y);
+    HelpTagRecord record;
+    if (!GetHelpTagForPoint(gKeyboardWindow->port, screen, &record)) return std::string("(none)");
+    if (text != nullptr) *text = StringFromPascal(record.text);
+    return StringFromPascal(record.title);
+  };
+  std::string text;
+  EXPECT_EQ(tagAt(Item(kKeyboardVelocityField), 2, 2, &text), "Velocity");
+  EXPECT_EQ(text, "The velocity of the notes the keys play");
+  EXPECT_EQ(tagAt(Item(kArpItemFirstPageButton + 3), 2, 2, nullptr), "Pattern Page");
+  EXPECT_EQ(tagAt(Item(kKeyboardInButton), 2, 2, nullptr), "In");
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(2, kStepRowDuration, 21 + 1);
+  ChooseInCell(3, kStepRowTones, 7 + 4 + 1);  // "1+2"
+  const HWND grid = Item(kKeyboardStepGrid);
+  const int32_t rowHeight = GridRect().bottom / 4;
+  const auto cell = [&](int32_t step, int32_t row) {
+    return tagAt(grid, 2 + step * 24 + 12, row * rowHeight + rowHeight / 2, nullptr);
+  };
+  EXPECT_EQ(cell(1, kStepRowVelocity), "Step:2 Velocity 64");
+  EXPECT_EQ(cell(0, kStepRowVelocity), "Step:1 Velocity Key");
+  EXPECT_EQ(cell(2, kStepRowDuration), "Step:3 Duration Rest");
+  EXPECT_EQ(cell(3, kStepRowTones), "Step:4 Tones 1+2");
+  EXPECT_EQ(cell(0, kStepRowTones), "Step:1 Tones Normal");
+  EXPECT_EQ(cell(0, kStepRowPitch), "Step:1 Pitch 1");
+  EXPECT_EQ(cell(kSteps + 2, kStepRowPitch), "(none)") << "past the pattern's steps";
 }
 
 }  // namespace
