@@ -678,6 +678,17 @@ TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) 
   WinScriptButton(now + 10, WinButton::kLeft, true);
   RunScript();
   ASSERT_GE(KeyboardMouseNote(), 0);
+  // A pattern in the step grid: a rising line, accents, a rest and a tie.
+  uint8_t* page = CurrentPage();
+  const int16_t pitches[] = {0, 4, 7, 12, 7, 4, 0, -5};
+  for (int32_t step = 0; step < 16; ++step) {
+    SetStepWord(ArpStep(page, step), kStepPitchAt, pitches[step % 8]);
+    SetStepWord(ArpStep(page, step), kStepVelocityAt, int16_t(step % 4 == 0 ? 120 : 0));
+  }
+  ArpStep(page, 6)[kStepDurationCodeAt] = kStepRest;
+  ArpStep(page, 11)[kStepDurationCodeAt] = kStepTie;
+  ArpStep(page, 3)[kStepDurationCodeAt] = 8;
+  InvalidateRect(Item(kKeyboardStepGrid), nullptr, false);
   Pump();
   const std::string path = MakeTestFolder("keyboard_picture") + "/keyboard.png";
   ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
