@@ -19,6 +19,3 @@ bool IsKeyboardWindowLocked() { return false; }
 // have no controls of their own yet: they take no message, so their
 // commands go on to the frame.
 bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
-
-// STAND-IN(generators): there is no arpeggiator yet to take a pattern.
-OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }

@@ -223,6 +223,9 @@ Arpeggiator* LoadArpeggiatorRecord(const uint8_t* stored, int32_t size, int32_t 
 // Gives the record at least `count` pages (at most kArpPageCount), the
 // pages added with their defaults. The caller need not hold the engine lock.
 void EnsurePatternPages(Arpeggiator* record, int32_t count);
+// The note length of a sync index (into the note-length table) at a
+// resolution.
+uint16_t SyncLength(uint8_t sync, int32_t clocksPerQuarter);
 // Every used page's step length from its sync index at the resolution.
 void RecomputeStepLengths(Arpeggiator* record, int32_t clocksPerQuarter);
 // Bit i set when slot i holds a record the song uses.
