@@ -76,7 +76,7 @@ bool StepTag(HWND grid, Point local, const Rect& gridArea, StringPtr title, Rect
   if (record == nullptr || !StepGridCellAt(x, y, &step, &row) || step < 0) return false;
   const uint8_t* page = ArpPage(record, record->bytes[kArpCurrentPageAt]);
   const std::string tag = "Step:" + std::to_string(step + 1) + " " + kRowNames[row] + " " +
-                          StepValueName(page, step, row);
+                          StepValueName(page, step, row) + (step == StepGridPlayingStep() ? " (playing)" : "");
   PascalFromString(tag, title);
   RECT client{};
   GetClientRect(grid, &client);

@@ -58,6 +58,7 @@ constexpr int32_t kNoChoice = -1;
 
 constexpr COLORREF kCellShade[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0xE4, 0xEC, 0xF4)};
 constexpr COLORREF kUnusedShade = RGB(0xC8, 0xC8, 0xC8);
+constexpr COLORREF kPlayingShade = RGB(0xFF, 0xE0, 0x90);
 constexpr COLORREF kCellEdge = RGB(0x90, 0x90, 0x90);
 constexpr COLORREF kCellText = RGB(0x00, 0x00, 0x00);
 constexpr COLORREF kRestText = RGB(0x90, 0x90, 0x90);
@@ -68,6 +69,7 @@ constexpr int32_t kGridFontHeight = 11;
 constexpr int32_t kGridRightMargin = 8;
 
 WNDPROC gGridProc = nullptr;
+uint16_t gDrawnPlaying = kArpNotPlaying;
 int32_t gTemplateClientWidth = 0;
 
 HWND GridDialog() { return gKeyboardWindow != nullptr ? gKeyboardWindow->window : 0; }
@@ -311,6 +313,7 @@ void PaintGrid(HWND grid) {
     const uint8_t* page = GridPage(record);
     const int32_t count = GridStepCount(page);
     const int32_t shown = std::max(count, kStepGridLeastSteps);
+    const int32_t playing = StepGridPlayingStep();
     const HFONT font = CreateFont(-kGridFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
     const HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
@@ -326,7 +329,7 @@ void PaintGrid(HWND grid) {
         if (row == kStepRowDuration)
           while (last + 1 < count && ArpStep(page, last + 1)[kStepDurationCodeAt] == kStepTie) ++last;
         cell.right = CellRect(client, last, row).right;
-        FillCell(dc, cell, kCellShade[(step / kShadeGroup) % 2]);
+        FillCell(dc, cell, step == playing ? kPlayingShade : kCellShade[(step / kShadeGroup) % 2]);
         const uint8_t* bytes = ArpStep(page, step);
         SetTextColor(dc, bytes[kStepDurationCodeAt] == kStepRest ? kRestText : kCellText);
         const std::string text = StepCellText(page, step, row);
@@ -413,6 +416,23 @@ std::string StepValueName(const uint8_t* page, int32_t step, int32_t row) {
       return bytes[kStepSelectionAt] < kToneMask ? kToneSelectionNames[bytes[kStepSelectionAt]] : ToneLabel(bytes);
     default: return StepCellText(page, step, row);
   }
+}
+
+int32_t StepGridPlayingStep() {
+  const Arpeggiator* record = GridRecord();
+  if (record == nullptr) return -1;
+  const uint16_t playing = gArpPlayingStep[gCurrentArpeggiatorIndex].load(std::memory_order_relaxed);
+  if (playing == kArpNotPlaying || playing >> kArpPlayingPageShift != record->bytes[kArpCurrentPageAt]) return -1;
+  return playing & ((1 << kArpPlayingPageShift) - 1);
+}
+
+void FollowPlayingStep() {
+  const HWND dialog = GridDialog();
+  if (dialog == 0 || GridRecord() == nullptr) return;
+  const uint16_t playing = gArpPlayingStep[gCurrentArpeggiatorIndex].load(std::memory_order_relaxed);
+  if (playing == gDrawnPlaying) return;
+  gDrawnPlaying = playing;
+  if (const HWND grid = GetDlgItem(dialog, kKeyboardStepGrid)) InvalidateRect(grid, nullptr, false);
 }
 
 void MakeStepGrid(HWND dialog) {

@@ -30,6 +30,11 @@ std::string StepCellText(const uint8_t* page, int32_t step, int32_t row);
 // The value of a step's row as the row's popup names it ("Key", "Rest",
 // "1+3"...).
 std::string StepValueName(const uint8_t* page, int32_t step, int32_t row);
+// The step of the shown page the current arpeggiator plays now, -1 for
+// none.
+int32_t StepGridPlayingStep();
+// The idle pass: the grid is drawn again when the step playing moved.
+void FollowPlayingStep();
 // The grid item takes its drawing and clicks; its width follows the page.
 void MakeStepGrid(HWND dialog);
 void SizeStepGrid(HWND dialog);

@@ -33,6 +33,7 @@
 #include "ui/window_records.h"
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
+#include "windows/keyboard_step_grid.h"
 
 namespace {
 
@@ -403,6 +404,7 @@ void ShowKeyboardOctave() {
   const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
   if (ArpeggiatorPanelShown() != on) SetArpeggiatorPanel(on);
   ApplyArpeggiatorRangeChoice();
+  if (on) FollowPlayingStep();
 }
 
 void RedrawKeyboardKeys() { InvalidateStrip(); }

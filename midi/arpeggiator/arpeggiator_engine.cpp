@@ -35,6 +35,10 @@
 #include "model/resolution.h"
 #include "model/track_event.h"
 
+std::atomic<uint16_t> gArpPlayingStep[kArpeggiatorCount] = {kArpNotPlaying, kArpNotPlaying, kArpNotPlaying, kArpNotPlaying,
+                                                          kArpNotPlaying, kArpNotPlaying, kArpNotPlaying, kArpNotPlaying};
+static_assert(kArpeggiatorCount == 8);
+
 namespace {
 
 constexpr uint8_t kNoteOnStatus = 0x90;
@@ -373,6 +377,7 @@ int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones, const ArpChor
 // Plays one step: its notes now, or spread by the flam.
 void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
               const ArpChord* chord, int32_t tick) {
+  gArpPlayingStep[arp].store(uint16_t(state->page << kArpPlayingPageShift | state->step), std::memory_order_relaxed);
   const uint8_t* page = ArpPage(record, state->page);
   const uint8_t* step = ArpStep(page, state->step);
   StepContext context{};
@@ -612,6 +617,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick, int32
   // fall between steps.
   if (held.pitchesHeld.load(std::memory_order_acquire) <= 0 || PatternHeldBack(held)) {
     state->running = false;
+    gArpPlayingStep[arp].store(kArpNotPlaying, std::memory_order_relaxed);
     return;
   }
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
@@ -870,6 +876,7 @@ void SetRealTimeArpeggiatorOn(uint8_t on) {
 
 void StopInputStreams() {
   gInputStreamsActive.store(0);
+  for (auto& playing : gArpPlayingStep) playing.store(kArpNotPlaying, std::memory_order_relaxed);
   for (HeldNotes& held : gHeld) {
     ForgetHeldNotes(&held);
     held.resync.store(1, std::memory_order_relaxed);

@@ -879,8 +879,15 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
     IdleTimedEventsStep();
     ArpeggiatorTick();
   }
+  // The grid marks the step played last: the rest that ends the pattern.
+  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+  Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+  EXPECT_EQ(StepGridPlayingStep(), -1);
+  Choose(kKeyboardOptionsButton, 200 + 0);
+  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
   for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
   StopInputStreams();
+  EXPECT_EQ(StepGridPlayingStep(), -1);
   queue_.thru.send = nullptr;
 
   // The expected notes from the page's rules.
