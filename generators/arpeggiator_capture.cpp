@@ -35,8 +35,6 @@ struct CapturedNote {
 
 // The steps are no shorter than a 32nd note.
 constexpr int32_t kThirtySecondsPerQuarter = 8;
-// The Sync menu's note-length entries, shortest last.
-constexpr uint8_t kCaptureSyncs[] = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17};
 constexpr uint8_t kKeyByte = 0xFF;
 constexpr int32_t kMostFixedPitches = int32_t(kPageFixedPitchCount);
 constexpr int32_t kFullPercent = 100;
@@ -45,9 +43,9 @@ int32_t CeilDivide(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
 // The Sync entry nearest the step length; of two as near, the shorter.
 uint8_t NearestSync(int32_t length, int32_t clocksPerQuarter) {
-  uint8_t best = kCaptureSyncs[0];
+  uint8_t best = kArpSyncChoices[0];
   int32_t bestDistance = INT32_MAX, bestTicks = INT32_MAX;
-  for (uint8_t sync : kCaptureSyncs) {
+  for (uint8_t sync : kArpSyncChoices) {
     const int32_t ticks = SyncLength(sync, clocksPerQuarter);
     const int32_t distance = std::abs(ticks - length);
     if (distance < bestDistance || (distance == bestDistance && ticks < bestTicks)) {

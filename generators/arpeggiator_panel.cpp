@@ -185,9 +185,8 @@ namespace {
 uint8_t gPatternClipboard[kArpPageSize];
 bool gPatternClipboardFull = false;
 
-// Randomize's value ranges per row, and the tone masks its draws 7-16 give
-// (the tone popup's "1", "2", "3", "4", "1+2", "1+3", "1+4", "2+3", "2+4",
-// "3+4").
+// Randomize's value ranges per row; its tone draws 7-16 give the tone
+// popup's masks.
 constexpr int32_t kRandomPitchSpan = 24;
 constexpr int32_t kRandomMostTones = 65534;
 constexpr int32_t kRandomKeepChance = 35;  // a value is drawn above this percent
@@ -199,7 +198,6 @@ constexpr int32_t kRandomMaskFrom = 17;  // a tone value this high may stand as 
 constexpr uint16_t kRandomMaskOneIn = 8;
 constexpr uint16_t kRandomToneDraw = 17;
 constexpr uint16_t kRandomByteDraw = 256;
-constexpr int16_t kRandomToneMasks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
 constexpr int32_t kRandomLeastSwing = 30, kRandomMostSwing = 70;
 constexpr int32_t kRandomMostFlam = 40;
 constexpr uint16_t kRandomFlamOneIn = 4;
@@ -280,7 +278,7 @@ void RandomizePatternPage(Arpeggiator* record, int32_t pageIndex, bool rhythmOnl
                 step[kStepSkipMaskAt] = uint8_t(RandomBelow(kRandomByteDraw));
               }
               step[kStepSelectionAt] = uint8_t(t >= kToneMask ? kToneMask : t);
-              SetStepWord(step, kStepTonesAt, t >= kToneMask ? kRandomToneMasks[t - kToneMask] : 0);
+              SetStepWord(step, kStepTonesAt, t >= kToneMask ? kToneMenuMasks[t - kToneMask] : 0);
             }
             break;
         }

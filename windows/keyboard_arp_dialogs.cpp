@@ -32,14 +32,14 @@ Arpeggiator* ArpDialogRecord() {
   return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
 }
 
-std::string RecordName(const Arpeggiator* record) {
+std::string ArpRecordName(const Arpeggiator* record) {
   const char* name = reinterpret_cast<const char*>(record->bytes + kArpNameAt);
   return std::string(name, strnlen(name, kArpNameBytes - 1));
 }
 
 intptr_t RenameArpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    if (const Arpeggiator* record = ArpDialogRecord()) SetDlgItemText(dialog, kRenameArpNameItem, RecordName(record).c_str());
+    if (const Arpeggiator* record = ArpDialogRecord()) SetDlgItemText(dialog, kRenameArpNameItem, ArpRecordName(record).c_str());
     SendDlgItemMessage(dialog, kRenameArpNameItem, EM_LIMITTEXT, kMostNameLength, 0);
     return 1;
   }
@@ -134,7 +134,7 @@ void UpdateKeyboardTitle() {
   const Arpeggiator* record = ArpDialogRecord();
   if (ArpeggiatorPanelShown() && record != nullptr) {
     title += " - Arp " + std::to_string(gCurrentArpeggiatorIndex + 1);
-    const std::string name = RecordName(record);
+    const std::string name = ArpRecordName(record);
     if (!name.empty()) title += ": " + name;
   }
   char shown[96] = {};

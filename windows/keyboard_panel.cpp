@@ -47,8 +47,6 @@ static_assert(kArpItemFirstPageButton == 34 && kArpItemLastPageButton == 41);
 constexpr int16_t kMethodNames = 1162;
 constexpr int16_t kSyncNames = 1169;
 constexpr int16_t kPlayModeNames = 1220;
-// The note-length table entries the Sync menu offers, in its order.
-constexpr uint8_t kSyncEntries[] = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17};
 // The panel's space below the keyboard starts a little above its first
 // row of controls.
 constexpr int32_t kPanelMargin = 2;
@@ -164,8 +162,8 @@ std::vector<std::string> ListNames(int16_t list, int32_t count) {
 }
 
 int32_t SyncMenuIndex(int32_t entry) {
-  const auto* found = std::find(std::begin(kSyncEntries), std::end(kSyncEntries), entry);
-  return found != std::end(kSyncEntries) ? int32_t(found - std::begin(kSyncEntries)) : -1;
+  const auto* found = std::find(std::begin(kArpSyncChoices), std::end(kArpSyncChoices), entry);
+  return found != std::end(kArpSyncChoices) ? int32_t(found - std::begin(kArpSyncChoices)) : -1;
 }
 
 // A value menu's choice becomes the control's value.
@@ -179,9 +177,9 @@ void ChooseValue(HWND dialog, int16_t item, const uint8_t* page, int32_t current
       value = PanelMenuChoice(dialog, item, NumberNames(0, kMostArpOctaves), page[kPageOctavesAt]);
       break;
     case kArpItemSync: {
-      const int32_t index = PanelMenuChoice(dialog, item, ListNames(kSyncNames, int32_t(std::size(kSyncEntries))),
+      const int32_t index = PanelMenuChoice(dialog, item, ListNames(kSyncNames, int32_t(std::size(kArpSyncChoices))),
                                             SyncMenuIndex(page[kPageSyncAt]));
-      value = index >= 0 ? kSyncEntries[index] : -1;
+      value = index >= 0 ? kArpSyncChoices[index] : -1;
       break;
     }
     case kArpItemSteps: {

@@ -48,7 +48,6 @@ const char* const kToneSelectionNames[] = {"Normal", "Chord", "Low Note", "High 
                                            "Random", "Random (No Chords)", "Inversions..."};
 const char* const kToneSelectionLabels[] = {"", "Ch", "Lo", "Hi", "Rn", "R1", "Inv"};
 static_assert(std::size(kToneSelectionNames) == kToneMask && std::size(kToneSelectionLabels) == kToneMask);
-constexpr int16_t kToneMenuMasks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
 const char* const kToneOrderNames[] = {"As Played", "As Played (Fill)", "Up", "Up + Down"};
 constexpr int32_t kToneCount = 12;
 // The velocity popup's entries after the values.

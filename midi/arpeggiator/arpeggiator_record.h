@@ -162,6 +162,11 @@ enum ArpToneSelection : uint8_t {
   kToneInversions = 6,
   kToneMask = 7,
 };
+// The masks the tone popup offers with selection kToneMask, in its order:
+// "1", "2", "3", "4", "1+2", "1+3", "1+4", "2+3", "2+4", "3+4".
+constexpr int16_t kToneMenuMasks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
+// The note-length table entries the Sync menu offers, longest first.
+constexpr uint8_t kArpSyncChoices[] = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17};
 // Step flag bits.
 constexpr uint8_t kStepFirstRunDown = 0x01;
 constexpr uint8_t kStepSecondRunDown = 0x02;
