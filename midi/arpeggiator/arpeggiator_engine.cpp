@@ -25,6 +25,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
+#include "midi/playback/velocity.h"
 #include "midi/recording/recording_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_bars.h"
@@ -40,6 +41,11 @@ std::atomic<uint16_t> gArpPlayingStep[kArpeggiatorCount] = {kArpNotPlaying, kArp
 static_assert(kArpeggiatorCount == 8);
 
 namespace {
+
+// The pooled draws of a random step: a bit, then two values 0-127.
+constexpr uint8_t kPooledBitRange = uint8_t(kRandomChordBit);
+constexpr uint8_t kPooledByteRange = uint8_t(kRandomMaskBits);
+
 
 constexpr uint8_t kNoteOnStatus = 0x90;
 // Chords of more tones are not recognised.
@@ -123,7 +129,6 @@ struct ArpeggiatorRunState {
   ArpChord lastChord;      // the last chord voiced; mask 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
-  uint32_t random;
   int32_t syncStartPage;  // the page + 1 a sync made current; 0 none
   int32_t pageLeft;       // the page whose pass ended last
 };
@@ -305,12 +310,15 @@ int32_t NextTone(ArpeggiatorRunState* state, uint8_t method, int32_t n) {
   return state->toneIndex = index;
 }
 
-uint32_t NextRandom(ArpeggiatorRunState* state) {
-  uint32_t x = state->random != 0 ? state->random : 0x9E3779B9u;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  return state->random = x;
+// A random step's draws, from the program's pool of pre-drawn values (the
+// clock thread draws no number itself): whether it plays a chord, the
+// chord's tones and the single tone otherwise, in the bits note choice
+// reads them from.
+uint32_t PooledStepRandom() {
+  const uint32_t chord = DrawPooledRandom(kPooledBitRange);
+  const uint32_t mask = DrawPooledRandom(kPooledByteRange);
+  const uint32_t pick = DrawPooledRandom(kPooledByteRange);
+  return chord | mask << kRandomMaskShift | pick << kRandomPickShift;
 }
 
 // --- Output -----------------------------------------------------------------
@@ -398,7 +406,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   const uint8_t code = step[kStepDurationCodeAt];
   if (walks && code != kStepRest && code != kStepTie && tones.count > 0)
     context.nextToneIndex = NextTone(state, method, tones.count);
-  context.random = NextRandom(state);
+  if (selection == kToneRandom || selection == kToneRandomSingle) context.random = PooledStepRandom();
   if (code != kStepRest && code != kStepTie && tones.count > 0) {
     if (StepNoteList* list = StepNoteListOf(arp, state->page, state->step)) {
       context.hasRunPitch = true;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
@@ -203,6 +205,69 @@ TEST_F(KeyboardNotes, AChordOnTheKeysIsArpeggiated) {
   StopInputStreams();
   SetRealTimeArpeggiatorOn(0);
   gTickCount.store(0);
+}
+
+// A random step's tone comes from the pooled values the service pass keeps
+// drawn (the clock thread draws no number itself): per step a chord bit
+// (row 1), then a tone mask and a pick (row 127). Without the bit the step
+// plays tone pick mod n; with it the tones the mask names. The rows are
+// filled here with known values.
+TEST_F(KeyboardNotes, ARandomStepPlaysTheTonesThePooledValuesName) {
+  // (tick, pitch) of every note-on sent.
+  static std::vector<std::pair<int32_t, int32_t>> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  gDocClocksPerQuarter = 384;
+  ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
+  Arpeggiator* record = gArpeggiatorSlots[0].load();
+  ASSERT_NE(record, nullptr);
+  uint8_t* page = ArpPage(record, 0);
+  page[kPageStepCountAt] = 1;
+  ArpStep(page, 0)[kStepSelectionAt] = kToneRandom;
+  for (auto& counter : gVelocityTable.counters) counter = 0;
+  const uint8_t chordBits[8] = {0, 0, 0, 1, 0, 1, 0, 0};
+  const uint8_t rowValues[16] = {0, 7, 0, 8, 0, 13, 5, 0, 0, 2, 3, 1, 0, 4, 0, 11};
+  for (int32_t i = 0; i < kVelocityRowLength; ++i) {
+    gVelocityTable.rows[1][i] = chordBits[i % 8];
+    gVelocityTable.rows[127][i] = rowValues[i % 16];
+  }
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    if ((packet->data[0] & 0xF0) == 0x90 && packet->data[2] != 0)
+      sent.emplace_back(gTickCount.load(), packet->data[1]);
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  SetRealTimeArpeggiatorOn(1);
+  gTickCount.store(1);
+  SetKeyboardOctave(4);
+  const int32_t chord[] = {48, 52, 55};
+  for (int32_t code : {kQ, 14 /* E */, 17 /* T: G */}) Key(code, true);
+  const int32_t eighth = 384 / 2;
+  const int32_t steps = 8;
+  for (int32_t tick = 1; tick <= steps * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t k = 0; k < steps; ++k) {
+    const int32_t mask = rowValues[(2 * k) % 16], pick = rowValues[(2 * k + 1) % 16];
+    const int32_t at = 1 + k * eighth;
+    const size_t before = expected.size();
+    if (chordBits[k % 8] != 0)
+      for (int32_t t = 0; t < 3; ++t)
+        if ((mask & (1 << t)) != 0) expected.emplace_back(at, chord[t]);
+    if (expected.size() == before) expected.emplace_back(at, chord[pick % 3]);
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, expected);
+  StopInputStreams();
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
+  gVelocityTable = VelocityTable{};
+  gRandomVelocityFlags.store(0);
 }
 
 }  // namespace
