@@ -15,6 +15,7 @@
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/input/input_queues.h"
 #include "model/document_header.h"
 #include "platform/win/controls/common_controls.h"
@@ -271,12 +272,17 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
     // Every step of the page, used or not, so that a longer pattern later
     // keeps its steps in the same key.
     const int16_t amount = chosen == kOptionsTransposeUp ? 1 : -1;
-    const EngineEditScope edit;
-    uint8_t* page = ArpPage(record, current);
-    for (int32_t step = 0; step < kArpStepCount; ++step) {
-      uint8_t* bytes = ArpStep(page, step);
-      SetStepWord(bytes, kStepPitchAt, int16_t(StepWord(bytes, kStepPitchAt) + amount));
+    {
+      const EngineEditScope edit;
+      uint8_t* page = ArpPage(record, current);
+      for (int32_t step = 0; step < kArpStepCount; ++step) {
+        uint8_t* bytes = ArpStep(page, step);
+        SetStepWord(bytes, kStepPitchAt, int16_t(StepWord(bytes, kStepPitchAt) + amount));
+        // A step's run moves with it: it is built again from this copy.
+        bytes[kStepPitchCopyAt] = uint8_t(bytes[kStepPitchCopyAt] + amount);
+      }
     }
+    for (int32_t step = 0; step < kArpStepCount; ++step) BuildStepNoteList(gCurrentArpeggiatorIndex, current, step);
     gDocumentDirty = 1;
   }
 }

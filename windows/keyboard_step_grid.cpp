@@ -260,6 +260,9 @@ void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
           case kStepRowPitch:
             bytes[kStepFlagsAt] &= uint8_t(~kStepFixedPitch);
             SetStepWord(bytes, kStepPitchAt, int16_t(lowestPitch + chosen - 1));
+            // A run is built again from the pitch it keeps a copy of: the
+            // new one, so that its tones move with it.
+            bytes[kStepPitchCopyAt] = uint8_t(lowestPitch + chosen - 1);
             pitchesMoved = true;
             break;
           case kStepRowVelocity: SetStepWord(bytes, kStepVelocityAt, int16_t(chosen - 1)); break;

@@ -825,6 +825,27 @@ TEST_F(StepGrid, ShiftOrAClickLeftOfTheFirstStepSetsEveryStepAndPageValuesGoToTh
   EXPECT_EQ(CurrentPage()[kPageVelocityStepsAt], 0);
 }
 
+// A step with a run: a new pitch moves the run's tones by as much, from the
+// grid and from Transpose, rather than the run bringing its old pitch back.
+TEST_F(StepGrid, AStepsRunMovesWithItsPitch) {
+  const int32_t pageIndex = Current()->bytes[kArpCurrentPageAt];
+  uint8_t* step = ArpStep(CurrentPage(), 0);
+  step[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+  step[kStepFirstRunTonesAt] = 3;
+  BuildStepNoteList(gCurrentArpeggiatorIndex, pageIndex, 0);
+  const auto tones = [&] {
+    const StepNoteList* list = StepNoteListOf(gCurrentArpeggiatorIndex, pageIndex, 0);
+    return list != nullptr ? std::vector<int32_t>(list->tones.begin(), list->tones.end()) : std::vector<int32_t>{};
+  };
+  ASSERT_EQ(tones(), (std::vector<int32_t>{0, 1, 2}));
+  ChooseInCell(0, kStepRowPitch, 5 + 24 + 1);
+  EXPECT_EQ(Word(0, kStepPitchAt), 5);
+  EXPECT_EQ(tones(), (std::vector<int32_t>{5, 6, 7}));
+  Choose(kKeyboardOptionsButton, 307);  // Transpose Up
+  EXPECT_EQ(Word(0, kStepPitchAt), 6);
+  EXPECT_EQ(tones(), (std::vector<int32_t>{6, 7, 8}));
+}
+
 TEST_F(StepGrid, ClicksPastTheStepsDoNothing) {
   const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
   ChooseInCell(kSteps, kStepRowVelocity, 64 + 1);
