@@ -252,6 +252,8 @@ void RandomizePatternPage(Arpeggiator* record, int32_t pageIndex, bool rhythmOnl
             while (diatonic && (kMajorPitchClasses & (1u << ((v + 2 * kRandomPitchSpan) % 12))) == 0)
               v = RandomRowValue(row);
             SetStepWord(step, kStepPitchAt, int16_t(v));
+            // A run is built again from this copy of the pitch.
+            step[kStepPitchCopyAt] = uint8_t(v);
             break;
           case kRandomVelocity: SetStepWord(step, kStepVelocityAt, int16_t(v)); break;
           case kRandomDuration: {
@@ -339,6 +341,7 @@ void ExpandCurrentPage() {
       if (!runs[s % count]) continue;
       // Written out as single steps: no run of their own any more.
       SetStepWord(step, kStepPitchAt, pitches[s]);
+      step[kStepPitchCopyAt] = uint8_t(pitches[s]);
       step[kStepFirstRunTonesAt] = 0;
       step[kStepSecondRunTonesAt] = 0;
     }

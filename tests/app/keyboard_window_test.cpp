@@ -967,7 +967,14 @@ class PatternOptions : public StepGrid {
 TEST_F(PatternOptions, RandomizeFillsThePageFromTheRandomDrawsInTheirOrder) {
   for (const bool rhythm : {false, true}) {
     uint8_t* page = CurrentPage();
-    for (int32_t step = 0; step < kArpStepCount; ++step) SetStepWord(ArpStep(page, step), kStepPitchAt, 5);
+    for (int32_t step = 0; step < kArpStepCount; ++step) {
+      SetStepWord(ArpStep(page, step), kStepPitchAt, 5);
+      ArpStep(page, step)[kStepPitchCopyAt] = 5;
+    }
+    // Step 2 runs: its run is built again from the pitch drawn for it.
+    ArpStep(page, 2)[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+    ArpStep(page, 2)[kStepFirstRunTonesAt] = 2;
+    BuildStepNoteList(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 2);
     const uint8_t swingBefore = page[kPageSwingAt];
     const RandomState seed{0x12345678u + rhythm, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u, 0x1234u};
     gRandomState = seed;
