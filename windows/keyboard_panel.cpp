@@ -18,6 +18,7 @@
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/input/input_queues.h"
 #include "model/document_header.h"
+#include "model/midi_bytes.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
@@ -271,7 +272,15 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   } else if (chosen == kOptionsTransposeUp || chosen == kOptionsTransposeDown) {
     // Every step of the page, used or not, so that a longer pattern later
     // keeps its steps in the same key.
-    const int16_t amount = chosen == kOptionsTransposeUp ? 1 : -1;
+    // With Alt, by an octave of the page's scale: its degree count, twelve
+    // for the chromatic scale.
+    int16_t amount = 1;
+    if (KeyStateDown(VK_MENU)) {
+      const EngineEditScope read;
+      const uint8_t* scale = PageScaleOf(gCurrentArpeggiatorIndex, current);
+      amount = int16_t(scale != nullptr && scale[0] != 0 ? scale[0] : kSemitonesPerOctave);
+    }
+    if (chosen == kOptionsTransposeDown) amount = int16_t(-amount);
     {
       const EngineEditScope edit;
       uint8_t* page = ArpPage(record, current);

@@ -844,6 +844,16 @@ TEST_F(StepGrid, AStepsRunMovesWithItsPitch) {
   Choose(kKeyboardOptionsButton, 307);  // Transpose Up
   EXPECT_EQ(Word(0, kStepPitchAt), 6);
   EXPECT_EQ(tones(), (std::vector<int32_t>{6, 7, 8}));
+  // With Alt, by the page scale's octave: twelve for the chromatic scale.
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 5, VK_MENU, true, 0);
+  RunScript();
+  Choose(kKeyboardOptionsButton, 308);  // Transpose Down
+  WinScriptKey(TimeMilliseconds() + 5, VK_MENU, false, 0);
+  RunScript();
+  EXPECT_EQ(Word(0, kStepPitchAt), 6 - 12);
+  EXPECT_EQ(Word(1, kStepPitchAt), 1 - 12);  // moved up once before
+  EXPECT_EQ(tones(), (std::vector<int32_t>{-6, -5, -4}));
 }
 
 TEST_F(StepGrid, ClicksPastTheStepsDoNothing) {
