@@ -30,6 +30,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_arp_dialogs.h"
+#include "windows/keyboard_display.h"
 #include "windows/keyboard_step_grid.h"
 #include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
@@ -351,6 +352,7 @@ void PressRangeButton(Arpeggiator* record, bool input) {
     }
     PublishEveryArpeggiator();
     gDocumentDirty = 1;
+    RedrawKeyboardKeys();
   }
 }
 
@@ -413,6 +415,7 @@ void ApplyArpeggiatorRangeChoice() {
     }
     PublishEveryArpeggiator();
     gDocumentDirty = 1;
+    RedrawKeyboardKeys();
   }
   const std::string prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
   char shown[32] = {};

@@ -57,6 +57,9 @@ constexpr COLORREF kWhiteKeyColour = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kBlackKeyColour = RGB(0x20, 0x20, 0x20);
 constexpr COLORREF kHeldKeyColour = RGB(0x90, 0xC8, 0xFF);
 constexpr COLORREF kKeyEdgeColour = RGB(0x60, 0x60, 0x60);
+// The ends of the current arpeggiator's input and output ranges, while the
+// arpeggiators are on.
+constexpr COLORREF kRangeEndColour = RGB(0xA0, 0xA0, 0xA0);
 
 int32_t gMouseNote = -1;
 constexpr uint8_t kKeyboardPitchBend = 0xE0;
@@ -76,6 +79,19 @@ bool IsBlack(int32_t semitone) {
 }
 
 bool NoteShownHeld(int32_t note) { return note == gMouseNote || IsInputKeyHeld(note); }
+
+// Whether the note ends one of the current arpeggiator's ranges: the input
+// range once it has a high end, the output range unless it spans every note.
+bool NoteEndsArpRange(int32_t note) {
+  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return false;
+  const int32_t arp = gCurrentArpeggiatorIndex;
+  const Arpeggiator* record = arp >= 0 && arp < kArpeggiatorCount ? gArpeggiatorSlots[arp].load() : nullptr;
+  if (record == nullptr) return false;
+  const uint8_t* b = record->bytes;
+  if (b[kArpInHighAt] != 0 && (note == b[kArpInLowAt] || note == b[kArpInHighAt])) return true;
+  const bool wholeOutput = b[kArpOutLowAt] == 0 && (b[kArpOutHighAt] == 0 || b[kArpOutHighAt] == kArpTopKey);
+  return !wholeOutput && (note == b[kArpOutLowAt] || note == b[kArpOutHighAt]);
+}
 
 // The chord the held notes make, named as chord recognition names it
 // (empty while nothing is held).
@@ -129,7 +145,10 @@ void PaintStrip(HWND strip) {
         if (IsBlack(semitone) != black) continue;
         const int32_t note = (first + octave) * kSemitonesPerOctave + semitone;
         if (note > kMidiDataMask) continue;
-        const COLORREF colour = NoteShownHeld(note) ? kHeldKeyColour : black ? kBlackKeyColour : kWhiteKeyColour;
+        const COLORREF colour = NoteShownHeld(note)      ? kHeldKeyColour
+                                : NoteEndsArpRange(note) ? kRangeEndColour
+                                : black                  ? kBlackKeyColour
+                                                         : kWhiteKeyColour;
         FillKey(dc, KeyRect(octave * kKeyboardOctaveWidth, semitone, client.bottom), colour);
       }
     }

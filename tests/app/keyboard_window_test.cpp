@@ -660,6 +660,53 @@ TEST_F(KeyboardWindow, OpenPresetLoadsTheChosenFileIntoTheCurrentArpeggiator) {
   EXPECT_STREQ(reinterpret_cast<const char*>(Current()->bytes + kArpNameAt), "Seven Steps");
 }
 
+// With the arpeggiators on, the strip marks the ends of the current
+// arpeggiator's input range (and of an output range narrower than every
+// note) in grey.
+TEST_F(KeyboardWindow, TheStripMarksTheEndsOfTheArpeggiatorsRanges) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  Current()->bytes[kArpInLowAt] = 48;
+  Current()->bytes[kArpInHighAt] = 55;
+  RedrawKeyboardKeys();
+  Pump();
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const std::string path = MakeTestFolder("keyboard_ranges") + "/keyboard.png";
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture picture(path);
+  ASSERT_TRUE(picture.Read());
+  POINT origin{0, 0};
+  ClientToScreen(strip, &origin);
+  ScreenToClient(Dialog(), &origin);
+  RECT outer{};
+  GetWindowRect(Dialog(), &outer);
+  POINT client{0, 0};
+  ClientToScreen(Dialog(), &client);
+  const int32_t dx = client.x - outer.left - GetSystemMetrics(SM_CXFRAME);
+  const int32_t dy = client.y - outer.top - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
+  // A white key's middle near the bottom of the strip: white key w of
+  // octave o (from the first shown).
+  const auto white = [&](int32_t note) {
+    const int32_t whites[] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+    const int32_t x = (note / 12 - KeyboardFirstOctave()) * kKeyboardOctaveWidth + whites[note % 12] * kWhite + kWhite / 2;
+    return picture.At(origin.x + x + dx, origin.y + r.bottom - 4 + dy);
+  };
+  EXPECT_EQ(white(48), 0xA0A0A0u);  // C, the low end
+  EXPECT_EQ(white(55), 0xA0A0A0u);  // G, the high end
+  EXPECT_EQ(white(52), 0xFFFFFFu);  // E between them
+  // No high end: no range to mark.
+  Current()->bytes[kArpInHighAt] = 0;
+  RedrawKeyboardKeys();
+  Pump();
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture after(path);
+  ASSERT_TRUE(after.Read());
+  const int32_t x48 = (48 / 12 - KeyboardFirstOctave()) * kKeyboardOctaveWidth + kWhite / 2;
+  EXPECT_EQ(after.At(origin.x + x48 + dx, origin.y + r.bottom - 4 + dy), 0xFFFFFFu);
+}
+
 // The window with its panel, a key held with the mouse, as a picture: the
 // held key is drawn in the held colour, the keys beside it in their own.
 // KESTEL_PICTURES_DIR names a folder to keep the picture in (the README's
