@@ -13,6 +13,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 #include "windows/jukebox_window.h"
+#include "windows/keyboard_help_tags.h"
 #include "windows/mixer_help_tags.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
@@ -85,6 +86,10 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
     }
     case kKindMixer:
       found = MixerHelpTag(local, record->title, record->text, &gScratchRect);
+      if (found) SetAreaFromScratch(record);
+      break;
+    case kKindKeyboard:
+      found = KeyboardHelpTag(local, record->title, record->text, &gScratchRect);
       if (found) SetAreaFromScratch(record);
       break;
     // The other kinds' parts have no tags yet.

@@ -5,6 +5,7 @@
 #include "generators/arpeggiator_panel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/arithmetic.h"
@@ -13,6 +14,7 @@
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
 #include "model/document_header.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 
 namespace {
@@ -50,9 +52,12 @@ void ResyncAtCurrentTick() { ResyncSourceStreams(gTickCount.load(std::memory_ord
 // arpeggiator takes in sync.
 bool PressPageButton(Arpeggiator* record, int32_t arp, int32_t button) {
   if (gArpAccompanimentMode != 0) {
-    if (button >= int32_t(kArpCodeCount)) return false;
+    if (button >= int32_t(kArpSectionListBytes)) return false;
+    // The list ends at its first 0; a code past the twelve sections is damage.
+    for (int32_t i = 0; i <= button; ++i)
+      if (record->bytes[kArpCodesAt + size_t(i)] == 0) return false;
     const int32_t code = record->bytes[kArpCodesAt + size_t(button)];
-    if (code == 0) return false;
+    if (code > int32_t(kArpSectionListBytes)) return false;
     SelectArpeggiatorPage(2 * (code - 1), arp, true);
     return true;
   }
@@ -171,4 +176,199 @@ void ShuffleCurrentPage() {
   // from the step that now stands there.
   for (int32_t i = 0; i < count; ++i) BuildStepNoteList(gCurrentArpeggiatorIndex, pageIndex, i);
   gDocumentDirty = 1;
+}
+
+namespace {
+
+// The Options menu's "Copy": one page, its note lists left behind (a
+// pasted page builds its own from its steps).
+uint8_t gPatternClipboard[kArpPageSize];
+bool gPatternClipboardFull = false;
+
+// Randomize's value ranges per row; its tone draws 7-16 give the tone
+// popup's masks.
+constexpr int32_t kRandomPitchSpan = 24;
+constexpr int32_t kRandomMostTones = 65534;
+constexpr int32_t kRandomKeepChance = 35;  // a value is drawn above this percent
+constexpr int32_t kRandomWholeChance = 100;
+constexpr int32_t kRandomRestChanceStep = 25;
+constexpr uint16_t kRandomMethodDraw = kLastArpMethod + 1;  // "Fixed Note" drawn again
+constexpr uint16_t kMajorPitchClasses = 0xAB5;
+constexpr int32_t kRandomMaskFrom = 17;  // a tone value this high may stand as a mask
+constexpr uint16_t kRandomMaskOneIn = 8;
+constexpr uint16_t kRandomToneDraw = 17;
+constexpr uint16_t kRandomByteDraw = 256;
+constexpr int32_t kRandomLeastSwing = 30, kRandomMostSwing = 70;
+constexpr int32_t kRandomMostFlam = 40;
+constexpr uint16_t kRandomFlamOneIn = 4;
+constexpr uint16_t kRandomOctaveDraw = 3;
+constexpr int32_t kRandomShortSteps = 2;
+constexpr uint16_t kRandomStepsDraw = 30;
+constexpr int32_t kRandomEvenSteps = 8;
+constexpr uint8_t kRandomEighthSync = 9, kRandomSixteenthSync = 12;
+constexpr uint8_t kRandomSyncs[] = {6, 8, 9, 11, 12, 14, 15};
+constexpr int32_t kResyncLevel = 2, kResyncFlamLevel = 3;
+
+enum RandomRow { kRandomPitch, kRandomVelocity, kRandomDuration, kRandomTones };
+
+int32_t RandomRowValue(RandomRow row) {
+  if (RandomBelow(kRandomWholeChance) <= kRandomKeepChance) return 0;
+  switch (row) {
+    case kRandomPitch: return RandomBetween(-kRandomPitchSpan, kRandomPitchSpan);
+    case kRandomVelocity: return RandomBetween(1, kMidiDataMask);
+    case kRandomDuration: return RandomBetween(0, kStepLegato);
+    default: return RandomBetween(0, kRandomMostTones);
+  }
+}
+
+void RebuildPageNoteLists(int32_t arp, int32_t pageIndex) {
+  for (int32_t step = 0; step < kArpStepCount; ++step) BuildStepNoteList(arp, pageIndex, step);
+}
+
+}  // namespace
+
+void RandomizePatternPage(Arpeggiator* record, int32_t pageIndex, bool rhythmOnly) {
+  uint8_t* page = ArpPage(record, pageIndex);
+  {
+    const EngineEditScope edit;
+    const int32_t r = RandomBelow(4);
+    const int32_t start = r == 1 || r == 2 ? kRandomRestChanceStep * r : 0;
+    int32_t chance[2] = {start, start};
+    int32_t method = 0;
+    do {
+      method = RandomBelow(kRandomMethodDraw);
+    } while (method == kArpMethodFixedNote);
+    page[kPageMethodAt] = uint8_t(method);
+    const bool diatonic = RandomBelow(2) != 0;
+    page[kPageFlagsAt] = uint8_t(diatonic ? page[kPageFlagsAt] | kPageFlagDiatonic : page[kPageFlagsAt] & ~kPageFlagDiatonic);
+    for (RandomRow row : {kRandomPitch, kRandomVelocity, kRandomDuration, kRandomTones}) {
+      if (row == kRandomPitch && rhythmOnly) continue;
+      for (int32_t s = 0; s < kArpStepCount; ++s) {
+        uint8_t* step = ArpStep(page, s);
+        int32_t v = RandomRowValue(row);
+        switch (row) {
+          case kRandomPitch:
+            // On a diatonic page only the notes of the major scale.
+            while (diatonic && (kMajorPitchClasses & (1u << ((v + 2 * kRandomPitchSpan) % 12))) == 0)
+              v = RandomRowValue(row);
+            SetStepWord(step, kStepPitchAt, int16_t(v));
+            // A run is built again from this copy of the pitch.
+            step[kStepPitchCopyAt] = uint8_t(v);
+            break;
+          case kRandomVelocity: SetStepWord(step, kStepVelocityAt, int16_t(v)); break;
+          case kRandomDuration: {
+            // Rests: each parity keeps its own chance; a rest halves the
+            // other's, a note hands it the other's.
+            const int32_t k = s % 2;
+            if (RandomBelow(kRandomWholeChance) < chance[k]) {
+              step[kStepDurationCodeAt] = kStepRest;
+              chance[1 - k] /= 2;
+            } else {
+              step[kStepDurationCodeAt] = uint8_t(v);
+              chance[k] = chance[1 - k];
+            }
+            break;
+          }
+          case kRandomTones:
+            if (v >= kRandomMaskFrom && RandomBelow(kRandomMaskOneIn) == 0) {
+              step[kStepSelectionAt] = kToneMask;
+              SetStepWord(step, kStepTonesAt, int16_t(v));
+            } else {
+              const int32_t t = RandomBelow(kRandomToneDraw);
+              if (t == kToneInversions) {
+                step[kStepOctaveUpMaskAt] = uint8_t(RandomBelow(kRandomByteDraw));
+                step[kStepSkipMaskAt] = uint8_t(RandomBelow(kRandomByteDraw));
+              }
+              step[kStepSelectionAt] = uint8_t(t >= kToneMask ? kToneMask : t);
+              SetStepWord(step, kStepTonesAt, t >= kToneMask ? kToneMenuMasks[t - kToneMask] : 0);
+            }
+            break;
+        }
+      }
+    }
+    if (!rhythmOnly) page[kPageSwingAt] = uint8_t(RandomBetween(kRandomLeastSwing, kRandomMostSwing));
+    const int32_t flam = method < kArpMethodChords && RandomBelow(kRandomFlamOneIn) == 0
+                             ? RandomBetween(-kRandomMostFlam, kRandomMostFlam)
+                             : 0;
+    page[kPageFlamAt] = uint8_t(int8_t(flam));
+    page[kPageOctavesAt] = uint8_t(RandomBelow(kRandomOctaveDraw));
+    const int32_t steps = RandomBelow(3) != 0 ? RandomBelow(2) * kRandomEvenSteps + kRandomEvenSteps
+                                              : kRandomShortSteps + RandomBelow(kRandomStepsDraw);
+    page[kPageStepCountAt] = uint8_t(steps);
+    if (steps % 3 != 0 && RandomBelow(3) != 0) {
+      page[kPageSyncAt] = RandomBelow(2) == 1 ? kRandomEighthSync : kRandomSixteenthSync;
+    } else {
+      page[kPageSyncAt] = kRandomSyncs[RandomBelow(uint16_t(std::size(kRandomSyncs)))];
+    }
+  }
+  RecomputeStepLengths(record, gDocClocksPerQuarter);
+  for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) {
+    if (gArpeggiatorSlots[arp].load(std::memory_order_acquire) != record) continue;
+    RebuildPageNoteLists(arp, pageIndex);
+    RequestStreamService(arp, int8_t(page[kPageFlamAt]) != 0 ? kResyncFlamLevel : kResyncLevel);
+  }
+  gDocumentDirty = 1;
+}
+
+void ExpandCurrentPage() {
+  Arpeggiator* record = CurrentRecord();
+  if (record == nullptr) return;
+  const int32_t arp = gCurrentArpeggiatorIndex;
+  const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
+  uint8_t* page = ArpPage(record, pageIndex);
+  const int32_t count = std::clamp<int32_t>(page[kPageStepCountAt], 1, kArpStepCount);
+  {
+    const EngineEditScope edit;
+    // The pitch each place plays: a step with a run plays its run's tones
+    // one after another, each repetition the next.
+    int16_t pitches[kArpStepCount] = {};
+    bool runs[kArpStepCount] = {};
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      const int32_t source = s % count;
+      const uint8_t* step = ArpStep(page, source);
+      pitches[s] = StepWord(step, kStepPitchAt);
+      if (const StepNoteList* list = StepNoteListOf(arp, pageIndex, source)) {
+        if (!list->tones.empty()) {
+          const int32_t degree = list->tones[size_t(s / count) % list->tones.size()];
+          pitches[s] = int16_t(DegreeToSemitones(degree, list->firstScale));
+          runs[source] = true;
+        }
+      }
+    }
+    for (int32_t s = count; s < kArpStepCount; ++s) std::copy_n(ArpStep(page, s % count), kArpStepSize, ArpStep(page, s));
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      uint8_t* step = ArpStep(page, s);
+      if (!runs[s % count]) continue;
+      // Written out as single steps: no run of their own any more.
+      SetStepWord(step, kStepPitchAt, pitches[s]);
+      step[kStepPitchCopyAt] = uint8_t(pitches[s]);
+      step[kStepFirstRunTonesAt] = 0;
+      step[kStepSecondRunTonesAt] = 0;
+    }
+    page[kPageStepCountAt] = kArpStepCount;
+  }
+  RebuildPageNoteLists(arp, pageIndex);
+  gDocumentDirty = 1;
+}
+
+void CopyCurrentPage() {
+  Arpeggiator* record = CurrentRecord();
+  if (record == nullptr) return;
+  std::copy_n(ArpPage(record, record->bytes[kArpCurrentPageAt]), kArpPageSize, gPatternClipboard);
+  gPatternClipboardFull = true;
+}
+
+bool PasteCurrentPage() {
+  Arpeggiator* record = CurrentRecord();
+  if (record == nullptr || !gPatternClipboardFull) return false;
+  const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
+  {
+    const EngineEditScope edit;
+    std::copy_n(gPatternClipboard, kArpPageSize, ArpPage(record, pageIndex));
+  }
+  RecomputeStepLengths(record, gDocClocksPerQuarter);
+  RebuildPageNoteLists(gCurrentArpeggiatorIndex, pageIndex);
+  PublishArpeggiatorSettings(gCurrentArpeggiatorIndex);
+  gDocumentDirty = 1;
+  return true;
 }

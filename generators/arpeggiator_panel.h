@@ -55,3 +55,14 @@ void SelectArpeggiator(int32_t arp);
 // The Options menu's "Shuffle" on the current page: each used step changes
 // place with a step drawn at random among the used ones.
 void ShuffleCurrentPage();
+// The Options menu's "Randomize" (rhythmOnly: "Randomize Rhythm", which
+// leaves the pitches and the swing) on a page: method, steps, sync, flam
+// and the rows of every step drawn from the program's random source.
+void RandomizePatternPage(Arpeggiator* record, int32_t page, bool rhythmOnly);
+// "Expand Pattern": the current page's steps repeated in order up to 32; a
+// step with a run is written out as single steps playing its run's tones
+// one after another.
+void ExpandCurrentPage();
+// "Copy" and "Paste" of the current page (false: nothing was copied).
+void CopyCurrentPage();
+bool PasteCurrentPage();

@@ -18,6 +18,3 @@ bool IsKeyboardWindowLocked() { return false; }
 // STAND-IN(generators): the arpeggiator options window has no controls of
 // its own yet: it takes no message, so its commands go on to the frame.
 bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
-
-// STAND-IN(generators): there is no arpeggiator yet to take a pattern.
-OSErr CaptureSelectionIntoArp(int16_t) { return kErrUnimplemented; }

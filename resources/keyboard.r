@@ -7,9 +7,10 @@
 # Options menu, the page's switches and play mode, the eight page buttons
 # and the next page, the swing and flam sliders with their numbers,
 # accompaniment mode, the preset arrows and the buttons that choose the
-# input and output ranges by playing their ends.
+# input and output ranges by playing their ends; under them the step grid
+# (four rows of 18 pixels, 16 steps of 24 pixels and 2 before them).
 resource 'KDLG' 23 "Keyboard" {
-  bounds 0 0 300 424
+  bounds 0 0 376 424
   title "Keyboard"
   item 2 static rect 8 8 26 66 "Octave:"
   item 3 edit rect 8 68 26 100 ""
@@ -60,6 +61,7 @@ resource 'KDLG' 23 "Keyboard" {
   item 59 checkbox rect 272 8 290 144 "Accompaniment"
   item 63 static rect 272 150 290 190 "Keys:"
   item 60 updown rect 270 192 292 208
+  item 29 user rect 298 8 370 394
 }
 
 # The arpeggiator panel's menus: the methods, the sync lengths (note-length
@@ -74,4 +76,70 @@ resource 'STR#' 1169 "ArpSyncs" {
 }
 resource 'STR#' 1220 "ArpPlayModes" {
   "Don't Play", "Between", "Play", "In Range Only", "Out Of Range Only"
+}
+
+# Options > "Rename...": the current arpeggiator's name (31 characters at
+# most), which the Keyboard window's title shows.
+resource 'KDLG' 29 "Rename Arp" {
+  bounds 0 0 104 320
+  title "Rename Arp"
+  item 4 static rect 14 16 32 70 "Name:"
+  item 3 edit rect 12 74 32 304 ""
+  item 2 button rect 64 128 88 208 "Cancel"
+  item 1 button rect 64 216 88 304 "OK" default
+}
+
+# Options > "Accompaniment Settings...": the sections that get a page
+# button in accompaniment mode, in this order, and the base note.
+resource 'KDLG' 30 "Accompaniment Settngs" {
+  bounds 0 0 232 340
+  title "Accompaniment Settings"
+  item 3 checkbox rect 12 16 30 110 "Intro"
+  item 4 checkbox rect 12 120 30 214 "Verse"
+  item 5 checkbox rect 12 224 30 318 "Chorus"
+  item 6 checkbox rect 34 16 52 110 "Ending"
+  item 7 checkbox rect 34 120 52 214 "Intro 2"
+  item 8 checkbox rect 34 224 52 318 "Verse 2"
+  item 9 checkbox rect 56 16 74 110 "Chorus 2"
+  item 10 checkbox rect 56 120 74 214 "Ending 2"
+  item 11 checkbox rect 56 224 74 318 "Intro 3"
+  item 12 checkbox rect 78 16 96 110 "Verse 3"
+  item 13 checkbox rect 78 120 96 214 "Chorus 3"
+  item 14 checkbox rect 78 224 96 318 "Ending 3"
+  item 16 static rect 114 16 132 120 "Base Note:"
+  item 15 edit rect 112 124 132 180 ""
+  item 2 button rect 192 160 216 240 "Cancel"
+  item 1 button rect 192 248 216 328 "OK" default
+}
+
+# The help tags of the Keyboard window's controls: a title and a text
+# each, in the order the window's code numbers them.
+resource 'STR#' 194 "KBHelpTags" {
+  "Octave", "The octave of the notes the computer's keys play",
+  "Velocity", "The velocity of the notes the keys play",
+  "Channel", "The MIDI channel of the notes the keys play",
+  "Randomness", "Velocities vary by up to this much either way",
+  "Keyboard", "Click a key to play it; notes held on the MIDI inputs are shown",
+  "Pitch Bend", "Drag to bend the pitch",
+  "Modulation", "Drag or turn the mouse wheel to send modulation",
+  "Range Velocity", "Vary the velocities by the randomness",
+  "Real Time Arpeggiator", "Switch the arpeggiators on or off",
+  "Method", "How the arpeggio walks through the notes held",
+  "Octaves", "How many octaves the arpeggio spans",
+  "Sync", "The length of a step",
+  "Steps", "The number of steps in the pattern",
+  "Latch", "Notes go on after the keys are let go",
+  "Options", "Presets and pattern commands",
+  "Swing", "Every second step comes later; Alt puts it back straight",
+  "Pattern Page", "Choose the page; right click for MIDI Learn",
+  "Next Page", "The page that follows this one",
+  "Retrigger", "New notes start the pattern again",
+  "Flam", "The notes of a step one after another; Alt puts it back to none",
+  "Play", "What the notes held do besides the arpeggio",
+  "Diatonic", "Step pitches count the degrees of the scale",
+  "In", "Play the lowest and highest notes the arpeggiator takes",
+  "Accompaniment", "The page buttons choose a section for every arpeggiator",
+  "Keys", "Open the next or previous preset",
+  "Out", "Play the lowest and highest notes the arpeggio sounds in",
+  "Alt Flam", "Every second step flams the other way"
 }

@@ -30,6 +30,7 @@
 #include "plugins/plugin_service.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_window.h"
 #include "windows/main_windows.h"
 
 DragState gDragState;
@@ -262,8 +263,8 @@ void HandleOwnData(int16_t kind, OSType type, const std::vector<uint8_t>& bytes)
   } else if (type == kFlavorEditorSelection) {
     if (kind == kKindGraphicEditor)
       DropEditorSelection();
-    else if (kind == kKindArpeggiatorOptions)
-      CaptureSelectionIntoArp(1);
+    else if ((kind == kKindArpeggiatorOptions || kind == kKindKeyboard) && CaptureSelectionIntoArp(1) == noErr)
+      RefreshArpeggiatorPanel();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/input/midi_devices_input.h"
+#include "midi/playback/velocity.h"
 #include "model/midi_bytes.h"
 #include "platform/status.h"
 
@@ -23,6 +24,8 @@ const uint8_t kKeyNoteTable[kNoteKeyCodes] = {
 std::atomic<uint8_t> gKeyboardChannel{0};
 std::atomic<uint8_t> gKeyboardVelocity{100};
 std::atomic<uint8_t> gKeyboardOctaveChanged{0};
+std::atomic<uint8_t> gKeyboardRandomness{0};
+std::atomic<uint8_t> gKeyboardVelocityHeld{0};
 
 namespace {
 
@@ -113,7 +116,7 @@ int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
       channel = uint8_t(gKeyboardChannel.load(std::memory_order_relaxed) & kMemoryChannelMask);
       octave = GetKeyboardOctave();
       gKeyNoteMemory[code] = uint8_t(channel | octave << kMemoryOctaveShift);
-      velocity = uint8_t(std::clamp<int32_t>(gKeyboardVelocity.load(std::memory_order_relaxed), 1, kMidiDataMask));
+      velocity = GetKeyVelocity();
     } else {
       if (gKeyNoteMemory[code] == kNoKeyNote) continue;
       channel = gKeyNoteMemory[code] & kMemoryChannelMask;
@@ -128,6 +131,19 @@ int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
   kept.words[1] = fresh.words[1];
   FreezeKeyMap(kept);
   return result;
+}
+
+uint8_t GetKeyVelocity() {
+  int32_t velocity = gKeyboardVelocity.load(std::memory_order_relaxed);
+  const int32_t spread = gKeyboardRandomness.load(std::memory_order_relaxed);
+  if (gKeyboardVelocityHeld.load(std::memory_order_relaxed) == 0 && spread != 0) {
+    // A value in 0..2r-1 less r: as far down as up, but for one. The pool
+    // holds ranges up to 127; a wider spread only lowers the velocity.
+    const int32_t range = 2 * spread - 1;
+    const int32_t drawn = range <= kMidiDataMask ? DrawPooledRandom(uint8_t(range)) : 0;
+    velocity += drawn - spread;
+  }
+  return uint8_t(std::clamp<int32_t>(velocity, 1, kMidiDataMask));
 }
 
 int32_t ScanComputerKeyboard() {

@@ -24,6 +24,15 @@ constexpr int32_t kKeyboardDefaultOctave = 4;
 // The Keyboard window's channel (0-15) and key velocity (1-127).
 extern std::atomic<uint8_t> gKeyboardChannel;
 extern std::atomic<uint8_t> gKeyboardVelocity;
+// The Keyboard window's velocity randomness (0 none) and its "Range
+// Velocity" box, stored off by one: 0 while the box is checked, when the
+// randomness applies.
+extern std::atomic<uint8_t> gKeyboardRandomness;
+extern std::atomic<uint8_t> gKeyboardVelocityHeld;
+// The velocity a key plays: the keyboard velocity, spread by up to the
+// randomness either way with values of the pooled random source, within
+// 1..127. Any thread; it never draws a number itself.
+uint8_t GetKeyVelocity();
 // The source id the computer keyboard's notes carry.
 constexpr uint32_t kComputerKeyboardSource = 0xFFFFFFFFu;
 

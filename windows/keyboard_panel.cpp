@@ -15,7 +15,10 @@
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
+#include "midi/input/input_queues.h"
 #include "model/document_header.h"
+#include "model/midi_bytes.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
@@ -26,6 +29,9 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_arp_dialogs.h"
+#include "windows/keyboard_display.h"
+#include "windows/keyboard_step_grid.h"
 #include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
@@ -37,14 +43,13 @@ constexpr int16_t kPanelItems[] = {kArpItemMethod, kArpItemOctaves, kArpItemSync
                                    kArpItemPlayMode, 34, 35, 36, 37, 38, 39, 40, 41, kArpItemNextPage,
                                    kKeyboardAccompanimentBox, kKeyboardKeysLabel, kKeyboardPresetArrows,
                                    kArpItemSwing, kKeyboardSwingNumber, kKeyboardSwingLabel, kArpItemFlam,
-                                   kKeyboardFlamNumber, kKeyboardFlamLabel, kKeyboardInButton, kKeyboardOutButton};
+                                   kKeyboardFlamNumber, kKeyboardFlamLabel, kKeyboardInButton, kKeyboardOutButton,
+                                   kKeyboardStepGrid};
 static_assert(kArpItemFirstPageButton == 34 && kArpItemLastPageButton == 41);
 // The lists of the panel's menus.
 constexpr int16_t kMethodNames = 1162;
 constexpr int16_t kSyncNames = 1169;
 constexpr int16_t kPlayModeNames = 1220;
-// The note-length table entries the Sync menu offers, in its order.
-constexpr uint8_t kSyncEntries[] = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17};
 // The panel's space below the keyboard starts a little above its first
 // row of controls.
 constexpr int32_t kPanelMargin = 2;
@@ -61,6 +66,13 @@ enum OptionsCommand : UINT {
   kOptionsInitialize = 306,
   kOptionsTransposeUp = 307,
   kOptionsTransposeDown = 308,
+  kOptionsRename = 309,
+  kOptionsRandomize = 310,
+  kOptionsRandomizeRhythm = 311,
+  kOptionsExpand = 312,
+  kOptionsCopy = 313,
+  kOptionsPaste = 314,
+  kOptionsAccompaniment = 315,
 };
 
 int32_t gFullHeight = 0;
@@ -153,8 +165,8 @@ std::vector<std::string> ListNames(int16_t list, int32_t count) {
 }
 
 int32_t SyncMenuIndex(int32_t entry) {
-  const auto* found = std::find(std::begin(kSyncEntries), std::end(kSyncEntries), entry);
-  return found != std::end(kSyncEntries) ? int32_t(found - std::begin(kSyncEntries)) : -1;
+  const auto* found = std::find(std::begin(kArpSyncChoices), std::end(kArpSyncChoices), entry);
+  return found != std::end(kArpSyncChoices) ? int32_t(found - std::begin(kArpSyncChoices)) : -1;
 }
 
 // A value menu's choice becomes the control's value.
@@ -168,9 +180,9 @@ void ChooseValue(HWND dialog, int16_t item, const uint8_t* page, int32_t current
       value = PanelMenuChoice(dialog, item, NumberNames(0, kMostArpOctaves), page[kPageOctavesAt]);
       break;
     case kArpItemSync: {
-      const int32_t index = PanelMenuChoice(dialog, item, ListNames(kSyncNames, int32_t(std::size(kSyncEntries))),
+      const int32_t index = PanelMenuChoice(dialog, item, ListNames(kSyncNames, int32_t(std::size(kArpSyncChoices))),
                                             SyncMenuIndex(page[kPageSyncAt]));
-      value = index >= 0 ? kSyncEntries[index] : -1;
+      value = index >= 0 ? kArpSyncChoices[index] : -1;
       break;
     }
     case kArpItemSteps: {
@@ -205,14 +217,22 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   AppendMenu(menu, MF_POPUP, uintptr_t(arps), "Arp");
   AppendMenu(menu, MF_POPUP, uintptr_t(pages), "Pattern");
   AppendMenu(menu, MF_STRING, kOptionsOpenPreset, "Open Preset...");
+  AppendMenu(menu, MF_STRING, kOptionsRename, "Rename...");
   AppendMenu(menu, MF_STRING, kOptionsSavePreset, "Save Preset As..");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenu(menu, MF_STRING, kOptionsInitialize, "Initialize");
+  AppendMenu(menu, MF_STRING, kOptionsRandomize, "Randomize");
+  AppendMenu(menu, MF_STRING, kOptionsRandomizeRhythm, "Randomize Rhythm");
   AppendMenu(menu, MF_STRING, kOptionsShuffle, "Shuffle");
+  AppendMenu(menu, MF_STRING, kOptionsExpand, "Expand Pattern");
+  AppendMenu(menu, MF_STRING, kOptionsCopy, "Copy");
+  AppendMenu(menu, MF_STRING, kOptionsPaste, "Paste");
   AppendMenu(menu, MF_STRING, kOptionsRotateLeft, "Rotate Left");
   AppendMenu(menu, MF_STRING, kOptionsRotateRight, "Rotate Right");
   AppendMenu(menu, MF_STRING, kOptionsTransposeUp, "Transpose Up");
   AppendMenu(menu, MF_STRING, kOptionsTransposeDown, "Transpose Down");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_STRING, kOptionsAccompaniment, "Accompaniment Settings...");
   RECT r{};
   GetWindowRect(GetDlgItem(dialog, kKeyboardOptionsButton), &r);
   const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, dialog, nullptr));
@@ -227,6 +247,18 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
     SaveArpPreset();
   } else if (chosen == kOptionsShuffle) {
     ShuffleCurrentPage();
+  } else if (chosen == kOptionsRandomize || chosen == kOptionsRandomizeRhythm) {
+    RandomizePatternPage(record, current, chosen == kOptionsRandomizeRhythm);
+  } else if (chosen == kOptionsExpand) {
+    ExpandCurrentPage();
+  } else if (chosen == kOptionsCopy) {
+    CopyCurrentPage();
+  } else if (chosen == kOptionsPaste) {
+    PasteCurrentPage();
+  } else if (chosen == kOptionsRename) {
+    RenameCurrentArpeggiator();
+  } else if (chosen == kOptionsAccompaniment) {
+    RunAccompanimentSettings();
   } else if (chosen == kOptionsRotateLeft || chosen == kOptionsRotateRight) {
     const EngineEditScope edit;
     RotatePatternSteps(record, current, chosen == kOptionsRotateLeft);
@@ -241,13 +273,26 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   } else if (chosen == kOptionsTransposeUp || chosen == kOptionsTransposeDown) {
     // Every step of the page, used or not, so that a longer pattern later
     // keeps its steps in the same key.
-    const int16_t amount = chosen == kOptionsTransposeUp ? 1 : -1;
-    const EngineEditScope edit;
-    uint8_t* page = ArpPage(record, current);
-    for (int32_t step = 0; step < kArpStepCount; ++step) {
-      uint8_t* bytes = ArpStep(page, step);
-      SetStepWord(bytes, kStepPitchAt, int16_t(StepWord(bytes, kStepPitchAt) + amount));
+    // With Alt, by an octave of the page's scale: its degree count, twelve
+    // for the chromatic scale.
+    int16_t amount = 1;
+    if (KeyStateDown(VK_MENU)) {
+      const EngineEditScope read;
+      const uint8_t* scale = PageScaleOf(gCurrentArpeggiatorIndex, current);
+      amount = int16_t(scale != nullptr && scale[0] != 0 ? scale[0] : kSemitonesPerOctave);
     }
+    if (chosen == kOptionsTransposeDown) amount = int16_t(-amount);
+    {
+      const EngineEditScope edit;
+      uint8_t* page = ArpPage(record, current);
+      for (int32_t step = 0; step < kArpStepCount; ++step) {
+        uint8_t* bytes = ArpStep(page, step);
+        SetStepWord(bytes, kStepPitchAt, int16_t(StepWord(bytes, kStepPitchAt) + amount));
+        // A step's run moves with it: it is built again from this copy.
+        bytes[kStepPitchCopyAt] = uint8_t(bytes[kStepPitchCopyAt] + amount);
+      }
+    }
+    for (int32_t step = 0; step < kArpStepCount; ++step) BuildStepNoteList(gCurrentArpeggiatorIndex, current, step);
     gDocumentDirty = 1;
   }
 }
@@ -307,6 +352,7 @@ void PressRangeButton(Arpeggiator* record, bool input) {
     }
     PublishEveryArpeggiator();
     gDocumentDirty = 1;
+    RedrawKeyboardKeys();
   }
 }
 
@@ -320,10 +366,30 @@ void SetRangeEnd(Arpeggiator* record, size_t lowAt, size_t highAt, int32_t low, 
   if (high >= 0) record->bytes[highAt] = high < record->bytes[lowAt] ? 0 : uint8_t(high);
 }
 
-const char* RangePrompt(uint8_t mode) {
-  if (mode == kArpRangeInLow || mode == kArpRangeOutLow) return "Select Low Note";
+// Whether any input passes its notes thru, and whether one feeds the
+// arpeggiator (a range is chosen by playing into it).
+bool AnyInputThru() {
+  for (const MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next)
+    if ((input->inputFlags.load(std::memory_order_relaxed) & kInputThruOn) != 0) return true;
+  return false;
+}
+
+bool AnyInputFeeds(int32_t arp) {
+  for (const MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next)
+    if ((input->inputFlags.load(std::memory_order_relaxed) & kInputThruOn) != 0 && input->thru.stream == arp)
+      return true;
+  return false;
+}
+
+// The line under the keys: which end of a range to play next, or why
+// playing would not be heard.
+std::string RangePrompt(uint8_t mode) {
+  if (mode == kArpRangeInLow || mode == kArpRangeOutLow)
+    return AnyInputFeeds(gCurrentArpeggiatorIndex) ? "Select Low Note"
+                                                   : "MIDI Thru Off For Arp " + std::to_string(gCurrentArpeggiatorIndex + 1);
   if (mode == kArpRangeInHigh || mode == kArpRangeOutHigh) return "Select High Note";
-  return "";
+  if (mode != kArpRangeNone) return "";
+  return gMidiInputList != nullptr && !AnyInputThru() ? "Keyboard MIDI Thru Off" : "";
 }
 
 }  // namespace
@@ -349,11 +415,12 @@ void ApplyArpeggiatorRangeChoice() {
     }
     PublishEveryArpeggiator();
     gDocumentDirty = 1;
+    RedrawKeyboardKeys();
   }
-  const char* prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
+  const std::string prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
   char shown[32] = {};
   GetDlgItemText(dialog, kKeyboardPromptItem, shown, int32_t(sizeof shown));
-  if (std::string(shown) != prompt) SetDlgItemText(dialog, kKeyboardPromptItem, prompt);
+  if (prompt != shown) SetDlgItemText(dialog, kKeyboardPromptItem, prompt.c_str());
 }
 
 bool ArpeggiatorPanelShown() {
@@ -384,10 +451,26 @@ void RefreshArpeggiatorPanel() {
   for (const auto& box : boxes) CheckDlgButton(dialog, box.item, (page[kPageFlagsAt] & box.flag) != 0 ? 1 : 0);
   CheckDlgButton(dialog, kKeyboardAccompanimentBox, gArpAccompanimentMode != 0 ? 1 : 0);
   for (const PanelSlider& slider : kPanelSliders) ShowSlider(dialog, slider, SliderValue(slider, page));
-  // The button of the page shown stays pressed.
-  for (int32_t button = 0; button < kPageButtonCount; ++button)
-    SendDlgItemMessage(dialog, kArpItemFirstPageButton + button, BM_SETSTATE,
-                       button == current % kPageButtonCount ? 1 : 0, 0);
+  // The button of the page shown stays pressed. In accompaniment mode the
+  // buttons are the sections of the list, those past its end hidden.
+  uint8_t sections[kAccompanimentSections] = {};
+  const int32_t sectionCount = AccompanimentSectionList(sections);
+  const bool accompaniment = gArpAccompanimentMode != 0;
+  for (int32_t button = 0; button < kPageButtonCount; ++button) {
+    const int16_t item = int16_t(kArpItemFirstPageButton + button);
+    const std::string label =
+        accompaniment ? (button < sectionCount ? AccompanimentSectionName(sections[button]) : std::string())
+                      : std::to_string(button + 1);
+    char shown[32] = {};
+    GetDlgItemText(dialog, item, shown, int32_t(sizeof shown));
+    if (label != shown) SetDlgItemText(dialog, item, label.c_str());
+    const bool visible = !accompaniment || button < sectionCount;
+    if ((IsWindowVisible(GetDlgItem(dialog, item)) != 0) != visible)
+      ShowWindow(GetDlgItem(dialog, item), visible ? SW_SHOWNA : SW_HIDE);
+    SendDlgItemMessage(dialog, item, BM_SETSTATE, !accompaniment && button == current % kPageButtonCount ? 1 : 0, 0);
+  }
+  SizeStepGrid(dialog);
+  UpdateKeyboardTitle();
 }
 
 void SetArpeggiatorPanel(bool on) {
@@ -405,6 +488,7 @@ void SetArpeggiatorPanel(bool on) {
   if ((IsDlgButtonChecked(dialog, kKeyboardArpeggiatorBox) != 0) != on)
     CheckDlgButton(dialog, kKeyboardArpeggiatorBox, on ? 1 : 0);
   if (on) RefreshArpeggiatorPanel();
+  UpdateKeyboardTitle();
 }
 
 bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
@@ -444,6 +528,7 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
 }
 
 void MakeArpeggiatorPanelSliders(HWND dialog) {
+  MakeStepGrid(dialog);
   for (int32_t slot = 0; slot <= kPageButtonCount; ++slot) {
     const int32_t item = slot == kArpBoxProc ? kKeyboardArpeggiatorBox : kArpItemFirstPageButton + slot;
     if (const HWND button = GetDlgItem(dialog, item))

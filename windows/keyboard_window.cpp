@@ -33,9 +33,7 @@
 #include "ui/window_records.h"
 #include "windows/keyboard_display.h"
 #include "windows/keyboard_notes.h"
-
-std::atomic<uint8_t> gKeyboardRandomness{0};
-std::atomic<uint8_t> gKeyboardVelocityHeld{0};
+#include "windows/keyboard_step_grid.h"
 
 namespace {
 
@@ -59,6 +57,9 @@ constexpr COLORREF kWhiteKeyColour = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kBlackKeyColour = RGB(0x20, 0x20, 0x20);
 constexpr COLORREF kHeldKeyColour = RGB(0x90, 0xC8, 0xFF);
 constexpr COLORREF kKeyEdgeColour = RGB(0x60, 0x60, 0x60);
+// The ends of the current arpeggiator's input and output ranges, while the
+// arpeggiators are on.
+constexpr COLORREF kRangeEndColour = RGB(0xA0, 0xA0, 0xA0);
 
 int32_t gMouseNote = -1;
 constexpr uint8_t kKeyboardPitchBend = 0xE0;
@@ -78,6 +79,19 @@ bool IsBlack(int32_t semitone) {
 }
 
 bool NoteShownHeld(int32_t note) { return note == gMouseNote || IsInputKeyHeld(note); }
+
+// Whether the note ends one of the current arpeggiator's ranges: the input
+// range once it has a high end, the output range unless it spans every note.
+bool NoteEndsArpRange(int32_t note) {
+  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return false;
+  const int32_t arp = gCurrentArpeggiatorIndex;
+  const Arpeggiator* record = arp >= 0 && arp < kArpeggiatorCount ? gArpeggiatorSlots[arp].load() : nullptr;
+  if (record == nullptr) return false;
+  const uint8_t* b = record->bytes;
+  if (b[kArpInHighAt] != 0 && (note == b[kArpInLowAt] || note == b[kArpInHighAt])) return true;
+  const bool wholeOutput = b[kArpOutLowAt] == 0 && (b[kArpOutHighAt] == 0 || b[kArpOutHighAt] == kArpTopKey);
+  return !wholeOutput && (note == b[kArpOutLowAt] || note == b[kArpOutHighAt]);
+}
 
 // The chord the held notes make, named as chord recognition names it
 // (empty while nothing is held).
@@ -131,7 +145,10 @@ void PaintStrip(HWND strip) {
         if (IsBlack(semitone) != black) continue;
         const int32_t note = (first + octave) * kSemitonesPerOctave + semitone;
         if (note > kMidiDataMask) continue;
-        const COLORREF colour = NoteShownHeld(note) ? kHeldKeyColour : black ? kBlackKeyColour : kWhiteKeyColour;
+        const COLORREF colour = NoteShownHeld(note)      ? kHeldKeyColour
+                                : NoteEndsArpRange(note) ? kRangeEndColour
+                                : black                  ? kBlackKeyColour
+                                                         : kWhiteKeyColour;
         FillKey(dc, KeyRect(octave * kKeyboardOctaveWidth, semitone, client.bottom), colour);
       }
     }
@@ -155,9 +172,7 @@ void PlayMouseNote(int32_t note) {
   if (note < 0) return;
   gMouseNote = note;
   const uint8_t channel = uint8_t(gKeyboardChannel.load(std::memory_order_relaxed) & kStatusChannelMask);
-  const uint8_t velocity =
-      uint8_t(std::clamp<int32_t>(gKeyboardVelocity.load(std::memory_order_relaxed), 1, kMidiDataMask));
-  InjectKeyboardEvent(uint8_t(kKeyboardNoteOn | channel), uint8_t(note), velocity,
+  InjectKeyboardEvent(uint8_t(kKeyboardNoteOn | channel), uint8_t(note), GetKeyVelocity(),
                       gTickCount.load(std::memory_order_relaxed));
   InvalidateStrip();
 }
@@ -408,6 +423,7 @@ void ShowKeyboardOctave() {
   const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
   if (ArpeggiatorPanelShown() != on) SetArpeggiatorPanel(on);
   ApplyArpeggiatorRangeChoice();
+  if (on) FollowPlayingStep();
 }
 
 void RedrawKeyboardKeys() { InvalidateStrip(); }

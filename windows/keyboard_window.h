@@ -48,9 +48,6 @@ constexpr int32_t kKeyboardWhiteKeyWidth = 12;
 constexpr int32_t kKeyboardOctaveShownOffset = 2;
 constexpr int32_t kKeyboardHighestOctave = 10;  // notes 120-127
 
-extern std::atomic<uint8_t> gKeyboardRandomness;
-extern std::atomic<uint8_t> gKeyboardVelocityHeld;
-
 // A slider (a trackbar with the style's extra bits) in the place of the
 // layout's item, with its range and position; 0 when there is no item.
 HWND ReplaceItemWithSlider(HWND dialog, int32_t item, uint32_t style, int32_t low, int32_t high, int32_t position);

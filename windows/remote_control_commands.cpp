@@ -18,6 +18,7 @@
 #include "midi/recording/recording.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/outputs_table_records.h"
@@ -27,6 +28,7 @@
 #include "model/undo_exchange.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/remote_control_matching.h"
@@ -37,6 +39,9 @@
 #include "windows/window_keys.h"
 
 namespace {
+
+// Slot 0 of an output: the one its port and channel are taken from.
+constexpr uint8_t kFirstOutputSlot = 0x01;
 
 constexpr int32_t kSwitchMiddle = 64;
 constexpr int32_t kTrackCount = 32;
@@ -121,12 +126,26 @@ void MoveFader(uint16_t command, const uint8_t* entry, int32_t v) {
                    command == kRcTrackPanStep || command == kRcPan;
   const int32_t saved = gCurrentOutputIndex;
   gCurrentOutputIndex = strip;
+  // An output playing through a MIDI port hears its channel's volume and
+  // pan, whatever page of sends the mixer shows: its fader commands move
+  // those, and the port gets them as its controllers.
+  const OutputChannel* output = GetOutputRecord(strip);
+  const bool outputCommand = command == kRcOutputVolume || command == kRcOutputPan ||
+                             command == kRcOutputVolumeStep || command == kRcOutputPanStep;
+  const bool throughPort = outputCommand && (output->slotMask & kFirstOutputSlot) != 0 &&
+                           output->slotType[0] == kDeviceTypeMidiPort;
+  const int32_t shownPage = gMixerPage;
+  if (throughPort) gMixerPage = 0;
   if (pan) {
     const uint8_t* now = GetStripPanAddress(true);
     if (now != nullptr) ChangeStripPan(std::clamp(step ? *now + value : value, 0, kMixerTopValue), 0, true, true, false);
   } else {
     const int32_t now = GetStripLevel(true);
     ChangeStripLevel(std::clamp(step ? now + value : value, 0, kMixerTopValue), false);
+  }
+  if (throughPort && shownPage != 0) {
+    gMixerPage = shownPage;
+    DrawMixerStripAt(strip);
   }
   gCurrentOutputIndex = saved;
 }

@@ -151,7 +151,7 @@ void ConvertToParameter(const uint8_t* entry, uint16_t command, int32_t x, Input
   const uint8_t controller = uint8_t(kControllerKind | (event->status & kStatusChannelMask));
   const int32_t number = RemoteArgumentNumber(entry);
   const bool registered = command == kRemoteRpn;
-  const uint8_t sent[kMostSentBefore][2] = {
+  const uint8_t sent[][2] = {
       {registered ? kRpnHighController : kNrpnHighController, uint8_t((number >> kMidiDataBits) & kMidiDataMask)},
       {registered ? kRpnLowController : kNrpnLowController, uint8_t(number & kMidiDataMask)},
       {kDataEntryController, uint8_t(std::clamp(x, 0, int32_t(kMidiDataMask)))},
@@ -177,6 +177,13 @@ bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRin
 
 int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event,
                         SentBefore* before) {
+  // A message converted twice goes out twice: what the first conversion
+  // made of it is sent before the second is worked out.
+  bool converted = false;
+  auto convert = [&] {
+    if (converted && before != nullptr && before->count < kMostSentBefore) before->events[before->count++] = *event;
+    converted = true;
+  };
   for (int32_t index = 0; index * kRemoteEntrySize + kRemoteEntrySize <= bytes; ++index) {
     // A note-on of velocity 0 is matched as the channel's note-off; the
     // message itself travels on as it came unless an entry converts it.
@@ -206,6 +213,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       // A note of the entry's pitch with the mapped velocity in its place;
       // the entries after it see that note.
       if (kind == kNoteOnKind || kind == kNoteOffKind) {
+        convert();
         event->data1 = uint8_t(RemoteArgumentNumber(entry) & kMidiDataMask);
         event->data2 = uint8_t(std::clamp(MapRemoteValue(entry, x), 0, int32_t(kMidiDataMask)));
       }
@@ -213,6 +221,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
     }
     if (command == kRemotePitchBend && (entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0) {
       const int32_t bend = std::clamp(MapRemoteValue(entry, x) + kRemoteBendCentre, 0, kBendTop);
+      convert();
       event->data1 = uint8_t(bend & kMidiDataMask);
       event->data2 = uint8_t(bend >> kMidiDataBits);
       if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
@@ -220,13 +229,16 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
     }
     if (command == kRemoteController) {
       // Converted in place: later entries, and the route, see the controller.
+      const uint8_t value = uint8_t(MapRemoteValue(entry, x) & kMidiDataMask);
+      convert();
       event->status = uint8_t(kControllerKind | (event->status & kStatusChannelMask));
       event->data1 = uint8_t(RemoteArgumentNumber(entry) & kMidiDataMask);
-      event->data2 = uint8_t(MapRemoteValue(entry, x) & kMidiDataMask);
+      event->data2 = value;
       if ((entry[kRemoteFlagsAt] & kRemotePassOn) != 0) continue;
       return 1;
     }
     if (command == kRemoteRpn || command == kRemoteNrpn) {
+      convert();
       ConvertToParameter(entry, command, x, event, before);
       return 1;
     }

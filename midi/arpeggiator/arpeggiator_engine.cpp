@@ -25,6 +25,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
+#include "midi/playback/velocity.h"
 #include "midi/recording/recording_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_bars.h"
@@ -35,7 +36,16 @@
 #include "model/resolution.h"
 #include "model/track_event.h"
 
+std::atomic<uint16_t> gArpPlayingStep[kArpeggiatorCount] = {kArpNotPlaying, kArpNotPlaying, kArpNotPlaying, kArpNotPlaying,
+                                                          kArpNotPlaying, kArpNotPlaying, kArpNotPlaying, kArpNotPlaying};
+static_assert(kArpeggiatorCount == 8);
+
 namespace {
+
+// The pooled draws of a random step: a bit, then two values 0-127.
+constexpr uint8_t kPooledBitRange = uint8_t(kRandomChordBit);
+constexpr uint8_t kPooledByteRange = uint8_t(kRandomMaskBits);
+
 
 constexpr uint8_t kNoteOnStatus = 0x90;
 // Chords of more tones are not recognised.
@@ -119,7 +129,6 @@ struct ArpeggiatorRunState {
   ArpChord lastChord;      // the last chord voiced; mask 0 none
   int32_t delayedCount;
   DelayedNote delayed[kDelayedNoteCapacity];
-  uint32_t random;
   int32_t syncStartPage;  // the page + 1 a sync made current; 0 none
   int32_t pageLeft;       // the page whose pass ended last
 };
@@ -301,12 +310,15 @@ int32_t NextTone(ArpeggiatorRunState* state, uint8_t method, int32_t n) {
   return state->toneIndex = index;
 }
 
-uint32_t NextRandom(ArpeggiatorRunState* state) {
-  uint32_t x = state->random != 0 ? state->random : 0x9E3779B9u;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  return state->random = x;
+// A random step's draws, from the program's pool of pre-drawn values (the
+// clock thread draws no number itself): whether it plays a chord, the
+// chord's tones and the single tone otherwise, in the bits note choice
+// reads them from.
+uint32_t PooledStepRandom() {
+  const uint32_t chord = DrawPooledRandom(kPooledBitRange);
+  const uint32_t mask = DrawPooledRandom(kPooledByteRange);
+  const uint32_t pick = DrawPooledRandom(kPooledByteRange);
+  return chord | mask << kRandomMaskShift | pick << kRandomPickShift;
 }
 
 // --- Output -----------------------------------------------------------------
@@ -373,6 +385,7 @@ int32_t StepRoot(const Arpeggiator* record, const ArpTones& tones, const ArpChor
 // Plays one step: its notes now, or spread by the flam.
 void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state, const ArpTones& tones,
               const ArpChord* chord, int32_t tick) {
+  gArpPlayingStep[arp].store(uint16_t(state->page << kArpPlayingPageShift | state->step), std::memory_order_relaxed);
   const uint8_t* page = ArpPage(record, state->page);
   const uint8_t* step = ArpStep(page, state->step);
   StepContext context{};
@@ -393,7 +406,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   const uint8_t code = step[kStepDurationCodeAt];
   if (walks && code != kStepRest && code != kStepTie && tones.count > 0)
     context.nextToneIndex = NextTone(state, method, tones.count);
-  context.random = NextRandom(state);
+  if (selection == kToneRandom || selection == kToneRandomSingle) context.random = PooledStepRandom();
   if (code != kStepRest && code != kStepTie && tones.count > 0) {
     if (StepNoteList* list = StepNoteListOf(arp, state->page, state->step)) {
       context.hasRunPitch = true;
@@ -612,6 +625,7 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick, int32
   // fall between steps.
   if (held.pitchesHeld.load(std::memory_order_acquire) <= 0 || PatternHeldBack(held)) {
     state->running = false;
+    gArpPlayingStep[arp].store(kArpNotPlaying, std::memory_order_relaxed);
     return;
   }
   const uint32_t chords = held.chords.load(std::memory_order_acquire);
@@ -870,6 +884,7 @@ void SetRealTimeArpeggiatorOn(uint8_t on) {
 
 void StopInputStreams() {
   gInputStreamsActive.store(0);
+  for (auto& playing : gArpPlayingStep) playing.store(kArpNotPlaying, std::memory_order_relaxed);
   for (HeldNotes& held : gHeld) {
     ForgetHeldNotes(&held);
     held.resync.store(1, std::memory_order_relaxed);

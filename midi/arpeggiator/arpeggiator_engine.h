@@ -13,9 +13,19 @@
 // whenever keys go down, once the retrigger delay has passed after the last
 // of them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include "midi/arpeggiator/arpeggiator_record.h"
+
 struct ThruSettings;
+
+// The page (high byte) and step (low byte) each arpeggiator played last,
+// kArpNotPlaying while its pattern is at rest: the clock thread writes it,
+// the Keyboard window marks that step.
+constexpr uint16_t kArpNotPlaying = 0xFFFF;
+constexpr int32_t kArpPlayingPageShift = 8;
+extern std::atomic<uint16_t> gArpPlayingStep[kArpeggiatorCount];
 
 // Clock thread, under the engine lock: one step of every arpeggiator that an
 // input destination names (each once, however many inputs name it).

@@ -24,10 +24,6 @@ struct ChosenTones {
   }
 };
 
-constexpr uint32_t kRandomChordBit = 0x01;
-constexpr int32_t kRandomMaskShift = 1;
-constexpr uint32_t kRandomMaskBits = 0x7F;
-constexpr int32_t kRandomPickShift = 8;
 constexpr int32_t kStepToneMaskBits = 16;
 
 // Diatonic steps on a chromatic page: the semitones of d degrees up (the

@@ -47,6 +47,14 @@ enum ArpToneOrder : uint8_t {
 };
 
 // One step as the engine plays it.
+// A random step's word: bit 0 set, it plays a chord of the tones the mask
+// above it names (7 bits); otherwise (or when the mask names none held) one
+// tone, picked by the bits from 8 on.
+constexpr uint32_t kRandomChordBit = 0x01;
+constexpr int32_t kRandomMaskShift = 1;
+constexpr uint32_t kRandomMaskBits = 0x7F;
+constexpr int32_t kRandomPickShift = 8;
+
 struct StepContext {
   const uint8_t* page;
   int32_t step;            // index within the page
@@ -58,7 +66,7 @@ struct StepContext {
   uint8_t outLow;
   uint8_t outHigh;
   int32_t nextToneIndex;   // the method's next tone for a "Normal" step; -1 none
-  uint32_t random;         // a fresh random word for the random selections
+  uint32_t random;         // a fresh random word for the random selections (below)
   bool hasRunPitch;        // the step's run gives its pitch offset this time
   int32_t runPitch;
   int32_t root;            // pitch class the step pitches count degrees from

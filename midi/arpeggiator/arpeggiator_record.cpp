@@ -69,14 +69,6 @@ int32_t ClocksPerQuarterOf(const Arpeggiator* record) {
   return stored > 0 ? stored : gDocClocksPerQuarter;
 }
 
-// The note length of a sync index at a resolution, as the note-length table
-// gives it.
-uint16_t SyncLength(uint8_t sync, int32_t clocksPerQuarter) {
-  const int32_t index = std::min<int32_t>(sync, kNoteLengthCount - 1);
-  return uint16_t(int64_t(kNoteLengthWeights[index]) * clocksPerQuarter * kQuartersPerWhole /
-                  kNoteLengthWeights[0]);
-}
-
 void SetPageCount(Arpeggiator* record, int32_t count) {
   StoreField<uint32_t>(record->bytes, kArpPageCountAt, uint32_t(std::clamp(count, 1, kArpPageCount)));
 }
@@ -174,6 +166,12 @@ void RestoreRunPitches(Arpeggiator* record) {
 }
 
 }  // namespace
+
+uint16_t SyncLength(uint8_t sync, int32_t clocksPerQuarter) {
+  const int32_t index = std::min<int32_t>(sync, kNoteLengthCount - 1);
+  return uint16_t(int64_t(kNoteLengthWeights[index]) * clocksPerQuarter * kQuartersPerWhole /
+                  kNoteLengthWeights[0]);
+}
 
 uint8_t* ArpPage(Arpeggiator* record, int32_t page) { return record->bytes + kArpHeaderSize + page * kArpPageSize; }
 const uint8_t* ArpPage(const Arpeggiator* record, int32_t page) {

@@ -52,6 +52,11 @@ constexpr size_t kArpOutLowAt = 34;           // output range: played notes are 
 constexpr size_t kArpOutHighAt = 35;
 constexpr size_t kArpCodesAt = 37;            // seven codes
 constexpr size_t kArpCodeCount = 7;
+// The accompaniment's section list: up to twelve section codes 1-12 from
+// the seven codes on (into the header bytes after them), ended by a 0 when
+// shorter.
+constexpr size_t kArpSectionListBytes = 12;
+static_assert(kArpCodesAt + kArpSectionListBytes <= 51);
 constexpr size_t kArpAccompanimentBaseAt = 51;
 constexpr size_t kArpNameAt = 52;             // NUL-terminated, at most 31 characters
 constexpr size_t kArpNameBytes = 32;
@@ -157,6 +162,11 @@ enum ArpToneSelection : uint8_t {
   kToneInversions = 6,
   kToneMask = 7,
 };
+// The masks the tone popup offers with selection kToneMask, in its order:
+// "1", "2", "3", "4", "1+2", "1+3", "1+4", "2+3", "2+4", "3+4".
+constexpr int16_t kToneMenuMasks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
+// The note-length table entries the Sync menu offers, longest first.
+constexpr uint8_t kArpSyncChoices[] = {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17};
 // Step flag bits.
 constexpr uint8_t kStepFirstRunDown = 0x01;
 constexpr uint8_t kStepSecondRunDown = 0x02;
@@ -218,6 +228,9 @@ Arpeggiator* LoadArpeggiatorRecord(const uint8_t* stored, int32_t size, int32_t 
 // Gives the record at least `count` pages (at most kArpPageCount), the
 // pages added with their defaults. The caller need not hold the engine lock.
 void EnsurePatternPages(Arpeggiator* record, int32_t count);
+// The note length of a sync index (into the note-length table) at a
+// resolution.
+uint16_t SyncLength(uint8_t sync, int32_t clocksPerQuarter);
 // Every used page's step length from its sync index at the resolution.
 void RecomputeStepLengths(Arpeggiator* record, int32_t clocksPerQuarter);
 // Bit i set when slot i holds a record the song uses.

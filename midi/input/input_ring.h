@@ -26,9 +26,10 @@ struct InputEvent {
 static_assert(sizeof(InputEvent) == 16);
 
 // The messages a remote-control conversion sends ahead of the one it leaves
-// in the event's place (an RPN's or NRPN's number and data entry), in the
-// order they go out.
-constexpr int32_t kMostSentBefore = 3;
+// in the event's place (an RPN's or NRPN's number and data entry, and what
+// an earlier conversion of the same message made of it), in the order they
+// go out.
+constexpr int32_t kMostSentBefore = 8;
 struct SentBefore {
   InputEvent events[kMostSentBefore];
   int32_t count;

@@ -55,6 +55,11 @@ uint8_t RandomFromRow(uint8_t row) {
   return NextOfRow(row);
 }
 
+uint8_t DrawPooledRandom(uint8_t n) {
+  gRandomVelocityFlags.fetch_or(kRandomVelocityUsed);
+  return NextOfRow(n);
+}
+
 // One row a pass: the next row after the last one served whose counter
 // moved past its mark gets its taken values drawn again.
 void RefillVelocityRows() {

@@ -29,6 +29,10 @@ OSErr InitVelocityTable();
 uint8_t VaryVelocity(const NoteEvent* event, uint8_t velocity);
 // The next value of row r.
 uint8_t RandomFromRow(uint8_t row);
+// The next pre-drawn value in 0..n (n at most 127), for the clock and
+// input threads, which never draw a number themselves: the service pass
+// draws again what was taken.
+uint8_t DrawPooledRandom(uint8_t n);
 // The service pass's refill of the values the clock took from the rows
 // since the table was last used.
 void RefillVelocityRows();

@@ -14,15 +14,21 @@
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
+#include "core/arithmetic.h"
+#include "core/random.h"
 #include "core/ui_hooks.h"
 #include "generators/arpeggiator_panel.h"
 #include "generators/arpeggiator_presets.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/input/held_input_keys.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/remote_control_entry.h"
 #include "model/document_header.h"
+#include "model/resolution.h"
 #include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/win/controls/controls.h"
@@ -35,9 +41,13 @@
 #include "platform/win/manager/paint.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/app/window_picture.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "windows/keyboard_display.h"
+#include "app/help_tags_by_kind.h"
+#include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_notes.h"
+#include "windows/keyboard_step_grid.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 
@@ -434,6 +444,9 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   Click(kKeyboardArpeggiatorBox);
   ASSERT_TRUE(ArpeggiatorPanelShown());
   ASSERT_EQ(gCurrentArpeggiatorIndex, 0);
+  // The input passes its notes thru into arpeggiator 0.
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 0;
   // A key into arpeggiator 0 (the current one), as the input routing
   // hands it on, then the idle pass.
   const auto play = [](uint8_t stream, uint8_t pitch) {
@@ -486,6 +499,39 @@ TEST_F(KeyboardWindow, InAndOutChooseTheRangesFromTheKeysPlayedIntoTheArpeggiato
   EXPECT_EQ(header[kArpOutLowAt], 40);
   EXPECT_EQ(header[kArpOutHighAt], 0);
   EXPECT_EQ(gArpRangeMode.load(), kArpRangeNone);
+}
+
+// The line under the keys says when what is played would not be heard:
+// every input's thru off, or, while a range end is to be played, no input
+// passing its notes into the current arpeggiator.
+TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
+  ASSERT_NE(MakeShown(), 0u);
+  queue_.inputFlags = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  // Arpeggiator 3 is current; the input feeds arpeggiator 1.
+  Choose(kKeyboardOptionsButton, 100 + 2);
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  queue_.thru.stream = 2;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // The output range's low end likewise.
+  Click(kKeyboardInButton);
+  queue_.inputFlags = 0;
+  Click(kKeyboardOutButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  Click(kKeyboardOutButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
 }
 
 TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
@@ -614,6 +660,53 @@ TEST_F(KeyboardWindow, OpenPresetLoadsTheChosenFileIntoTheCurrentArpeggiator) {
   EXPECT_STREQ(reinterpret_cast<const char*>(Current()->bytes + kArpNameAt), "Seven Steps");
 }
 
+// With the arpeggiators on, the strip marks the ends of the current
+// arpeggiator's input range (and of an output range narrower than every
+// note) in grey.
+TEST_F(KeyboardWindow, TheStripMarksTheEndsOfTheArpeggiatorsRanges) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  Current()->bytes[kArpInLowAt] = 48;
+  Current()->bytes[kArpInHighAt] = 55;
+  RedrawKeyboardKeys();
+  Pump();
+  const HWND strip = Item(kKeyboardStripItem);
+  const RECT r = StripRect();
+  const std::string path = MakeTestFolder("keyboard_ranges") + "/keyboard.png";
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture picture(path);
+  ASSERT_TRUE(picture.Read());
+  POINT origin{0, 0};
+  ClientToScreen(strip, &origin);
+  ScreenToClient(Dialog(), &origin);
+  RECT outer{};
+  GetWindowRect(Dialog(), &outer);
+  POINT client{0, 0};
+  ClientToScreen(Dialog(), &client);
+  const int32_t dx = client.x - outer.left - GetSystemMetrics(SM_CXFRAME);
+  const int32_t dy = client.y - outer.top - GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
+  // A white key's middle near the bottom of the strip: white key w of
+  // octave o (from the first shown).
+  const auto white = [&](int32_t note) {
+    const int32_t whites[] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+    const int32_t x = (note / 12 - KeyboardFirstOctave()) * kKeyboardOctaveWidth + whites[note % 12] * kWhite + kWhite / 2;
+    return picture.At(origin.x + x + dx, origin.y + r.bottom - 4 + dy);
+  };
+  EXPECT_EQ(white(48), 0xA0A0A0u);  // C, the low end
+  EXPECT_EQ(white(55), 0xA0A0A0u);  // G, the high end
+  EXPECT_EQ(white(52), 0xFFFFFFu);  // E between them
+  // No high end: no range to mark.
+  Current()->bytes[kArpInHighAt] = 0;
+  RedrawKeyboardKeys();
+  Pump();
+  ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
+  const Picture after(path);
+  ASSERT_TRUE(after.Read());
+  const int32_t x48 = (48 / 12 - KeyboardFirstOctave()) * kKeyboardOctaveWidth + kWhite / 2;
+  EXPECT_EQ(after.At(origin.x + x48 + dx, origin.y + r.bottom - 4 + dy), 0xFFFFFFu);
+}
+
 // The window with its panel, a key held with the mouse, as a picture: the
 // held key is drawn in the held colour, the keys beside it in their own.
 // KESTEL_PICTURES_DIR names a folder to keep the picture in (the README's
@@ -632,6 +725,17 @@ TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) 
   WinScriptButton(now + 10, WinButton::kLeft, true);
   RunScript();
   ASSERT_GE(KeyboardMouseNote(), 0);
+  // A pattern in the step grid: a rising line, accents, a rest and a tie.
+  uint8_t* page = CurrentPage();
+  const int16_t pitches[] = {0, 4, 7, 12, 7, 4, 0, -5};
+  for (int32_t step = 0; step < 16; ++step) {
+    SetStepWord(ArpStep(page, step), kStepPitchAt, pitches[step % 8]);
+    SetStepWord(ArpStep(page, step), kStepVelocityAt, int16_t(step % 4 == 0 ? 120 : 0));
+  }
+  ArpStep(page, 6)[kStepDurationCodeAt] = kStepRest;
+  ArpStep(page, 11)[kStepDurationCodeAt] = kStepTie;
+  ArpStep(page, 3)[kStepDurationCodeAt] = 8;
+  InvalidateRect(Item(kKeyboardStepGrid), nullptr, false);
   Pump();
   const std::string path = MakeTestFolder("keyboard_picture") + "/keyboard.png";
   ASSERT_TRUE(WinWritePng(Dialog(), path.c_str()));
@@ -660,6 +764,495 @@ TEST_F(KeyboardWindow, ThePictureShowsTheHeldKeyAmongTheOthersAndThePanelBelow) 
   }
   WinScriptButton(TimeMilliseconds() + 10, WinButton::kLeft, false);
   RunScript();
+}
+
+// The step grid: a click on a cell offers its row's values and the value
+// chosen goes to the clicked step (Shift, or a click left of the first
+// step: every step of the page). Entries count from 1: pitches from two
+// octaves down (-24 first), "Key" then the velocities (an entry's command
+// is its velocity + 1), the duration codes in order, the tone selections
+// then the masks 1, 2, 4, 8, 3, 5 ...
+class StepGrid : public KeyboardWindow {
+ protected:
+  static constexpr int32_t kSteps = 4;
+  void SetUp() override {
+    KeyboardWindow::SetUp();
+    ASSERT_NE(MakeShown(), 0u);
+    Click(kKeyboardArpeggiatorBox);
+    ASSERT_TRUE(ArpeggiatorPanelShown());
+    Choose(kArpItemSteps, kSteps);
+    ASSERT_EQ(CurrentPage()[kPageStepCountAt], kSteps);
+  }
+  static RECT GridRect() {
+    RECT r{};
+    GetClientRect(Item(kKeyboardStepGrid), &r);
+    return r;
+  }
+  // A click on a cell (step -1: left of the first), the popup answered.
+  static void ChooseInCell(int32_t step, int32_t row, UINT command, bool shift = false) {
+    const RECT r = GridRect();
+    const int32_t rowHeight = r.bottom / 4;
+    const int32_t x = step < 0 ? 1 : 2 + step * 24 + 12;
+    const POINT at = ScreenPoint(Item(kKeyboardStepGrid), x, row * rowHeight + rowHeight / 2);
+    WinMenuAnswerNextPopup(command);
+    const uint32_t now = TimeMilliseconds();
+    if (shift) WinScriptKey(now + 5, VK_SHIFT, true, 0);
+    WinScriptClick(now + 10, at.x, at.y);
+    if (shift) WinScriptKey(now + 30, VK_SHIFT, false, 0);
+    RunScript();
+    WinMenuAnswerNextPopup(0);
+  }
+  static int16_t Word(int32_t step, size_t at) { return StepWord(ArpStep(CurrentPage(), step), at); }
+  static uint8_t Byte(int32_t step, size_t at) { return ArpStep(CurrentPage(), step)[at]; }
+};
+
+TEST_F(StepGrid, ItIsAsWideAsThePagesStepsAndNeverNarrowerThanSixteen) {
+  EXPECT_EQ(GridRect().right, 16 * 24 + 2);
+  Choose(kArpItemSteps, 32);
+  EXPECT_EQ(GridRect().right, 32 * 24 + 2);
+  RECT window{};
+  GetClientRect(Dialog(), &window);
+  EXPECT_GE(window.right, 32 * 24 + 2) << "the window widens to show the grid";
+  Choose(kArpItemSteps, 12);
+  EXPECT_EQ(GridRect().right, 16 * 24 + 2);
+}
+
+TEST_F(StepGrid, EachRowsPopupStoresItsValueInTheClickedStep) {
+  // Pitch +7 on step 2; a fixed pitch becomes a degree again.
+  ArpStep(CurrentPage(), 2)[kStepFlagsAt] = kStepFixedPitch;
+  ChooseInCell(2, kStepRowPitch, 7 + 24 + 1);
+  EXPECT_EQ(Word(2, kStepPitchAt), 7);
+  EXPECT_EQ(Byte(2, kStepFlagsAt) & kStepFixedPitch, 0);
+  ChooseInCell(1, kStepRowPitch, -13 + 24 + 1);
+  EXPECT_EQ(Word(1, kStepPitchAt), -13);
+  // Velocity 64 on step 1, then "Key" again on it.
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 64);
+  EXPECT_EQ(Word(0, kStepVelocityAt), 0);
+  // Durations: code 8 on step 0, "Rest" (21) on step 3.
+  ChooseInCell(0, kStepRowDuration, 8 + 1);
+  ChooseInCell(3, kStepRowDuration, 21 + 1);
+  EXPECT_EQ(Byte(0, kStepDurationCodeAt), 8);
+  EXPECT_EQ(Byte(3, kStepDurationCodeAt), kStepRest);
+  // Tones: "High Note" (selection 3) on step 0; "1+3" (the sixth mask
+  // entry) stores selection 7 with mask 5 on step 1.
+  ChooseInCell(0, kStepRowTones, 3 + 1);
+  EXPECT_EQ(Byte(0, kStepSelectionAt), kToneHigh);
+  ChooseInCell(1, kStepRowTones, 7 + 5 + 1);
+  EXPECT_EQ(Byte(1, kStepSelectionAt), kToneMask);
+  EXPECT_EQ(Word(1, kStepTonesAt), 5);
+  // The untouched steps keep their zeros; the document changed.
+  EXPECT_EQ(Word(3, kStepPitchAt), 0);
+  EXPECT_EQ(Byte(2, kStepDurationCodeAt), 0);
+  EXPECT_EQ(gDocumentDirty, 1);
+  // What the cells show.
+  EXPECT_EQ(StepCellText(CurrentPage(), 2, kStepRowPitch), "5");    // a fifth up
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowPitch), "-9");  // B, a ninth down
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowVelocity), "64");
+  EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowVelocity), "k");
+  EXPECT_EQ(StepCellText(CurrentPage(), 3, kStepRowDuration), "R");
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowTones), "1+3");
+}
+
+TEST_F(StepGrid, ShiftOrAClickLeftOfTheFirstStepSetsEveryStepAndPageValuesGoToThePage) {
+  ChooseInCell(1, kStepRowVelocity, 96 + 1, true);
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(Word(step, kStepVelocityAt), 96) << step;
+  EXPECT_EQ(Word(kSteps, kStepVelocityAt), 0) << "a step past the pattern stays";
+  ChooseInCell(-1, kStepRowDuration, 12 + 1);
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(Byte(step, kStepDurationCodeAt), 12) << step;
+  // "Absolute Mode" and "Up" order are the page's; "Set Vel Steps" on step 1
+  // repeats the velocities every 2 steps, on the last step over the pattern.
+  ChooseInCell(0, kStepRowVelocity, 1101);
+  EXPECT_EQ(CurrentPage()[kPageVelocityModeAt], kArpVelocityAbsolute);
+  ChooseInCell(0, kStepRowTones, 1002);
+  EXPECT_EQ((CurrentPage()[kPageToneOptionsAt] & kPageToneOrderMask) >> kPageToneOrderShift, 2);
+  ChooseInCell(1, kStepRowVelocity, 1000);
+  EXPECT_EQ(CurrentPage()[kPageVelocityStepsAt], 2);
+  ChooseInCell(kSteps - 1, kStepRowVelocity, 1000);
+  EXPECT_EQ(CurrentPage()[kPageVelocityStepsAt], 0);
+}
+
+// A step with a run: a new pitch moves the run's tones by as much, from the
+// grid and from Transpose, rather than the run bringing its old pitch back.
+TEST_F(StepGrid, AStepsRunMovesWithItsPitch) {
+  const int32_t pageIndex = Current()->bytes[kArpCurrentPageAt];
+  uint8_t* step = ArpStep(CurrentPage(), 0);
+  step[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+  step[kStepFirstRunTonesAt] = 3;
+  BuildStepNoteList(gCurrentArpeggiatorIndex, pageIndex, 0);
+  const auto tones = [&] {
+    const StepNoteList* list = StepNoteListOf(gCurrentArpeggiatorIndex, pageIndex, 0);
+    return list != nullptr ? std::vector<int32_t>(list->tones.begin(), list->tones.end()) : std::vector<int32_t>{};
+  };
+  ASSERT_EQ(tones(), (std::vector<int32_t>{0, 1, 2}));
+  ChooseInCell(0, kStepRowPitch, 5 + 24 + 1);
+  EXPECT_EQ(Word(0, kStepPitchAt), 5);
+  EXPECT_EQ(tones(), (std::vector<int32_t>{5, 6, 7}));
+  Choose(kKeyboardOptionsButton, 307);  // Transpose Up
+  EXPECT_EQ(Word(0, kStepPitchAt), 6);
+  EXPECT_EQ(tones(), (std::vector<int32_t>{6, 7, 8}));
+  // With Alt, by the page scale's octave: twelve for the chromatic scale.
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 5, VK_MENU, true, 0);
+  RunScript();
+  Choose(kKeyboardOptionsButton, 308);  // Transpose Down
+  WinScriptKey(TimeMilliseconds() + 5, VK_MENU, false, 0);
+  RunScript();
+  EXPECT_EQ(Word(0, kStepPitchAt), 6 - 12);
+  EXPECT_EQ(Word(1, kStepPitchAt), 1 - 12);  // moved up once before
+  EXPECT_EQ(tones(), (std::vector<int32_t>{-6, -5, -4}));
+}
+
+TEST_F(StepGrid, ClicksPastTheStepsDoNothing) {
+  const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
+  ChooseInCell(kSteps, kStepRowVelocity, 64 + 1);
+  ChooseInCell(12, kStepRowDuration, 21 + 1);
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), before);
+  int32_t step = 0, row = 0;
+  EXPECT_FALSE(StepGridCellAt(2 + kSteps * 24, 1, &step, &row));
+  EXPECT_TRUE(StepGridCellAt(2 + kSteps * 24 - 1, 1, &step, &row));
+  EXPECT_EQ(step, kSteps - 1);
+}
+
+// What the grid stored is what the arpeggiator plays: a C E G chord held
+// on the arpeggiator's input, method "Up", four 8th steps from tick 1 (384
+// ticks a quarter). Each step plays the next tone up (a rest plays none and
+// takes no tone) moved by its pitch, at the step's velocity in absolute
+// mode (0: the key's), for its duration code / 16 of the step (0 the whole
+// step).
+TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
+  Choose(kArpItemMethod, kArpMethodUp + 1);
+  ChooseInCell(0, kStepRowPitch, 7 + 24 + 1);
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(0, kStepRowVelocity, 1101);  // absolute
+  ChooseInCell(2, kStepRowDuration, 8 + 1);
+  ChooseInCell(3, kStepRowDuration, 21 + 1);
+  ASSERT_EQ(CurrentPage()[kPageMethodAt], kArpMethodUp);
+
+  struct Sent {
+    int32_t tick;
+    uint8_t status, pitch, velocity;
+  };
+  static std::vector<Sent> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  const int32_t resolution = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 384;
+  RecomputeStepLengths(Current(), 384);
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    if (MidiPacketByteCount(packet) == 3)
+      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  gTickCount.store(1);
+  const int32_t chord[] = {48, 52, 55};
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+  const int32_t eighth = 384 / 2;
+  const int32_t passes = 2;
+  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  // The grid marks the step played last: the rest that ends the pattern.
+  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+  Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+  EXPECT_EQ(StepGridPlayingStep(), -1);
+  Choose(kKeyboardOptionsButton, 200 + 0);
+  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+  StopInputStreams();
+  EXPECT_EQ(StepGridPlayingStep(), -1);
+  queue_.thru.send = nullptr;
+
+  // The expected notes from the page's rules.
+  const int16_t pitch[kSteps] = {7, 0, 0, 0};
+  const int16_t velocity[kSteps] = {0, 64, 0, 0};
+  const uint8_t code[kSteps] = {0, 0, 8, kStepRest};
+  std::vector<std::string> expected, heard;
+  int32_t tone = 0;
+  for (int32_t pass = 0; pass < passes; ++pass) {
+    for (int32_t step = 0; step < kSteps; ++step) {
+      if (code[step] == kStepRest) continue;
+      const int32_t at = 1 + (pass * kSteps + step) * eighth;
+      const int32_t note = chord[tone++ % 3] + pitch[step];
+      const int32_t v = velocity[step] != 0 ? velocity[step] : kTestVelocity;
+      const int32_t length = code[step] == 0 ? eighth : (eighth * code[step] + 8) / 16;
+      expected.push_back("on " + std::to_string(note) + " v" + std::to_string(v) + " @" + std::to_string(at));
+      if (at + length <= passes * kSteps * eighth)
+        expected.push_back("off " + std::to_string(note) + " @" + std::to_string(at + length));
+    }
+  }
+  for (const Sent& m : sent) {
+    if (m.tick > passes * kSteps * eighth) continue;
+    const bool on = (m.status & 0xF0) == 0x90 && m.velocity != 0;
+    heard.push_back((on ? "on " : "off ") + std::to_string(m.pitch) + (on ? " v" + std::to_string(m.velocity) : "") +
+                    " @" + std::to_string(m.tick));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, expected);
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
+  gDocClocksPerQuarter = resolution;
+}
+
+// The Options menu's pattern commands, by their command ids.
+class PatternOptions : public StepGrid {
+ protected:
+  static constexpr UINT kRename = 309, kRandomize = 310, kRandomizeRhythm = 311, kExpand = 312, kCopy = 313,
+                        kPaste = 314, kAccompaniment = 315;
+  void TearDown() override {
+    StopAnsweringDialogs();
+    StepGrid::TearDown();
+  }
+  static std::string Title() {
+    char title[96] = {};
+    GetWindowText(Dialog(), title, int32_t(sizeof title));
+    return title;
+  }
+};
+
+// Randomize draws, in this order: the rest chance, the method (drawn again
+// while "Fixed Note"), Diatonic, every step's pitch (not for Randomize
+// Rhythm), velocity, duration and tones, the swing (not for Rhythm), the
+// flam, octaves, steps and sync. The page is what those draws give, worked
+// out here from the same seed.
+TEST_F(PatternOptions, RandomizeFillsThePageFromTheRandomDrawsInTheirOrder) {
+  for (const bool rhythm : {false, true}) {
+    uint8_t* page = CurrentPage();
+    for (int32_t step = 0; step < kArpStepCount; ++step) {
+      SetStepWord(ArpStep(page, step), kStepPitchAt, 5);
+      ArpStep(page, step)[kStepPitchCopyAt] = 5;
+    }
+    // Step 2 runs: its run is built again from the pitch drawn for it.
+    ArpStep(page, 2)[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+    ArpStep(page, 2)[kStepFirstRunTonesAt] = 2;
+    BuildStepNoteList(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 2);
+    const uint8_t swingBefore = page[kPageSwingAt];
+    const RandomState seed{0x12345678u + rhythm, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u, 0x1234u};
+    gRandomState = seed;
+    struct Step {
+      int32_t pitch = 5, velocity = 0, code = 0, selection = 0, mask = 0, up = 0, skip = 0;
+    } want[kArpStepCount];
+    const int32_t r = RandomBelow(4);
+    int32_t chance[2] = {r == 1 || r == 2 ? 25 * r : 0, r == 1 || r == 2 ? 25 * r : 0};
+    int32_t method = 6;
+    while (method == 6) method = RandomBelow(7);
+    const bool diatonic = RandomBelow(2) != 0;
+    auto draw = [](int32_t low, int32_t high) { return RandomBelow(100) > 35 ? RandomBetween(low, high) : 0; };
+    if (!rhythm) {
+      for (Step& w : want) {
+        w.pitch = draw(-24, 24);
+        while (diatonic && ((0xAB5 >> ((w.pitch + 24) % 12)) & 1) == 0) w.pitch = draw(-24, 24);
+      }
+    }
+    for (Step& w : want) w.velocity = draw(1, 127);
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      const int32_t v = draw(0, 23);
+      const int32_t k = s % 2;
+      if (RandomBelow(100) < chance[k]) {
+        want[s].code = 21;
+        chance[1 - k] /= 2;
+      } else {
+        want[s].code = v;
+        chance[k] = chance[1 - k];
+      }
+    }
+    const int32_t masks[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 12};
+    for (Step& w : want) {
+      const int32_t v = draw(0, 65534);
+      if (v >= 17 && RandomBelow(8) == 0) {
+        w.selection = 7;
+        w.mask = v;
+        continue;
+      }
+      const int32_t t = RandomBelow(17);
+      if (t == 6) {
+        w.up = RandomBelow(256);
+        w.skip = RandomBelow(256);
+      }
+      w.selection = t >= 7 ? 7 : t;
+      w.mask = t >= 7 ? masks[t - 7] : 0;
+    }
+    const int32_t swing = rhythm ? swingBefore : RandomBetween(30, 70);
+    const int32_t flam = method < 4 && RandomBelow(4) == 0 ? RandomBetween(-40, 40) : 0;
+    const int32_t octaves = RandomBelow(3);
+    const int32_t steps = RandomBelow(3) != 0 ? RandomBelow(2) * 8 + 8 : 2 + RandomBelow(30);
+    int32_t sync = 0;
+    if (steps % 3 != 0 && RandomBelow(3) != 0) {
+      sync = RandomBelow(2) == 1 ? 9 : 12;
+    } else {
+      const int32_t syncs[] = {6, 8, 9, 11, 12, 14, 15};
+      sync = syncs[RandomBelow(7)];
+    }
+
+    gRandomState = seed;
+    Choose(kKeyboardOptionsButton, rhythm ? kRandomizeRhythm : kRandomize);
+    EXPECT_EQ(page[kPageMethodAt], method) << rhythm;
+    EXPECT_EQ((page[kPageFlagsAt] & kPageFlagDiatonic) != 0, diatonic) << rhythm;
+    EXPECT_EQ(page[kPageSwingAt], swing) << rhythm;
+    EXPECT_EQ(int8_t(page[kPageFlamAt]), flam) << rhythm;
+    EXPECT_EQ(page[kPageOctavesAt], octaves) << rhythm;
+    EXPECT_EQ(page[kPageStepCountAt], steps) << rhythm;
+    EXPECT_EQ(page[kPageSyncAt], sync) << rhythm;
+    for (int32_t s = 0; s < kArpStepCount; ++s) {
+      const uint8_t* b = ArpStep(page, s);
+      EXPECT_EQ(StepWord(b, kStepPitchAt), want[s].pitch) << s << " " << rhythm;
+      EXPECT_EQ(StepWord(b, kStepVelocityAt), want[s].velocity) << s;
+      EXPECT_EQ(b[kStepDurationCodeAt], want[s].code) << s;
+      EXPECT_EQ(b[kStepSelectionAt], want[s].selection) << s;
+      EXPECT_EQ(uint16_t(StepWord(b, kStepTonesAt)), want[s].mask) << s;
+      if (want[s].selection == 6) {
+        EXPECT_EQ(b[kStepOctaveUpMaskAt], want[s].up) << s;
+        EXPECT_EQ(b[kStepSkipMaskAt], want[s].skip) << s;
+      }
+    }
+    // The panel shows the new page.
+    EXPECT_EQ(ItemText(kArpItemSteps), std::to_string(steps));
+  }
+}
+
+// Expand Pattern repeats the steps in order up to 32; a step with a run is
+// written out as single steps, each repetition the run's next tone.
+TEST_F(PatternOptions, ExpandRepeatsTheStepsAndWritesRunsOut) {
+  Choose(kArpItemSteps, 3);
+  uint8_t* page = CurrentPage();
+  const int16_t pitches[] = {0, 4, 9};
+  for (int32_t s = 0; s < 3; ++s) {
+    SetStepWord(ArpStep(page, s), kStepPitchAt, pitches[s]);
+    SetStepWord(ArpStep(page, s), kStepVelocityAt, int16_t(100 + s));
+  }
+  // Step 1 runs three semitones up from its pitch: 4, 5, 6.
+  page[kPageScaleAt] = kChromaticScaleNumber;
+  ArpStep(page, 1)[kStepFirstRunScaleAt] = kChromaticScaleNumber;
+  ArpStep(page, 1)[kStepFirstRunTonesAt] = 3;
+  BuildStepNoteList(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 1);
+  ASSERT_NE(StepNoteListOf(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], 1), nullptr);
+  Choose(kKeyboardOptionsButton, kExpand);
+  EXPECT_EQ(page[kPageStepCountAt], 32);
+  for (int32_t s = 0; s < kArpStepCount; ++s) {
+    const int32_t source = s % 3;
+    const int32_t pitch = source == 1 ? 4 + (s / 3) % 3 : pitches[source];
+    EXPECT_EQ(StepWord(ArpStep(page, s), kStepPitchAt), pitch) << s;
+    EXPECT_EQ(StepWord(ArpStep(page, s), kStepVelocityAt), 100 + source) << s;
+    EXPECT_EQ(ArpStep(page, s)[kStepFirstRunTonesAt], 0) << s;
+    EXPECT_EQ(StepNoteListOf(gCurrentArpeggiatorIndex, Current()->bytes[kArpCurrentPageAt], s), nullptr) << s;
+  }
+  EXPECT_EQ(ItemText(kArpItemSteps), "32");
+}
+
+TEST_F(PatternOptions, CopyAndPasteCarryAPageToAnotherPage) {
+  uint8_t* first = CurrentPage();
+  for (int32_t s = 0; s < kSteps; ++s) SetStepWord(ArpStep(first, s), kStepPitchAt, int16_t(s * 3 - 2));
+  first[kPageSwingAt] = 62;
+  const std::vector<uint8_t> copied(first, first + kArpPageSize);
+  Choose(kKeyboardOptionsButton, kCopy);
+  // Changing the page after the copy does not change the copy.
+  SetStepWord(ArpStep(first, 0), kStepPitchAt, 11);
+  Choose(kKeyboardOptionsButton, 200 + 5);  // "Pattern" > "6"
+  ASSERT_EQ(Current()->bytes[kArpCurrentPageAt], 5);
+  Choose(kKeyboardOptionsButton, kPaste);
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), copied);
+  EXPECT_EQ(ItemText(kArpItemSteps), std::to_string(kSteps));
+}
+
+TEST_F(PatternOptions, RenameNamesTheArpeggiatorInTheWindowsTitle) {
+  EXPECT_EQ(Title(), "Keyboard - Arp 1");
+  AnswerLiveDialog(kRenameArpDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kRenameArpNameItem), "");
+    SetDlgItemText(dialog, kRenameArpNameItem, "A name longer than thirty-one characters");
+    return IDOK;
+  });
+  Choose(kKeyboardOptionsButton, kRename);
+  const char* name = reinterpret_cast<const char*>(Current()->bytes + kArpNameAt);
+  EXPECT_EQ(std::string(name), std::string("A name longer than thirty-one characters").substr(0, 31));
+  EXPECT_EQ(Title(), "Keyboard - Arp 1: " + std::string(name));
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Cancel keeps the name.
+  AnswerLiveDialog(kRenameArpDialog, [](HWND dialog) {
+    SetDlgItemText(dialog, kRenameArpNameItem, "Other");
+    return IDCANCEL;
+  });
+  Choose(kKeyboardOptionsButton, kRename);
+  EXPECT_EQ(std::string(name).size(), 31u);
+  // Another arpeggiator, unnamed; the arpeggiators off: the plain title.
+  Choose(kKeyboardOptionsButton, 100 + 3);
+  EXPECT_EQ(Title(), "Keyboard - Arp 4");
+  Click(kKeyboardArpeggiatorBox);
+  EXPECT_EQ(Title(), "Keyboard");
+}
+
+// The sections chosen get the page buttons in accompaniment mode, in the
+// order of the boxes; the base note starts at 38.
+TEST_F(PatternOptions, AccompanimentSettingsChooseTheSectionsThePageButtonsStandFor) {
+  EXPECT_EQ(AccompanimentSectionName(1), "Intro");
+  EXPECT_EQ(AccompanimentSectionName(7), "Chorus 2");
+  EXPECT_EQ(AccompanimentSectionName(12), "Ending 3");
+  Current()->bytes[kArpAccompanimentBaseAt] = 0;
+  AnswerLiveDialog(kAccompanimentDialog, [](HWND dialog) {
+    // The record's list (1, 2, 6, 3, 7, 4 for a new one) is checked.
+    for (int32_t code = 1; code <= 12; ++code) {
+      const bool listed = code == 1 || code == 2 || code == 6 || code == 3 || code == 7 || code == 4;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, kAccompanimentFirstBox + code - 1) != 0, listed) << code;
+      CheckDlgButton(dialog, kAccompanimentFirstBox + code - 1, code == 2 || code == 7 || code == 12 ? 1 : 0);
+    }
+    EXPECT_EQ(DialogItemText(dialog, kAccompanimentBaseItem), "38");
+    SetDlgItemText(dialog, kAccompanimentBaseItem, "40");
+    return IDOK;
+  });
+  Choose(kKeyboardOptionsButton, kAccompaniment);
+  const uint8_t* list = Current()->bytes + kArpCodesAt;
+  EXPECT_EQ(std::vector<uint8_t>(list, list + 12), (std::vector<uint8_t>{2, 7, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Current()->bytes[kArpAccompanimentBaseAt], 40);
+  Click(kKeyboardAccompanimentBox);
+  ASSERT_EQ(gArpAccompanimentMode, 1);
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton), "Verse");
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 1), "Chorus 2");
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 2), "Ending 3");
+  EXPECT_TRUE(IsWindowVisible(Item(kArpItemFirstPageButton + 2)));
+  EXPECT_FALSE(IsWindowVisible(Item(kArpItemFirstPageButton + 3)));
+  Click(kKeyboardAccompanimentBox);
+  EXPECT_EQ(ItemText(kArpItemFirstPageButton + 3), "4");
+  EXPECT_TRUE(IsWindowVisible(Item(kArpItemFirstPageButton + 3)));
+}
+
+// Help tags: a control's from the window's list, a grid cell's built from
+// its step: "Step:n" (from 1), the row and the value as its popup names it.
+TEST_F(StepGrid, HelpTagsNameTheControlOrTheStepUnderThePointer) {
+  const auto tagAt = [](HWND control, int32_t x, int32_t y, std::string* text) {
+    const POINT at = ScreenPoint(control, x, y);
+    Point screen{};
+    screen.h = int16_t(at.x);
+    screen.v = int16_t(at.y);
+    HelpTagRecord record;
+    if (!GetHelpTagForPoint(gKeyboardWindow->port, screen, &record)) return std::string("(none)");
+    if (text != nullptr) *text = StringFromPascal(record.text);
+    return StringFromPascal(record.title);
+  };
+  std::string text;
+  EXPECT_EQ(tagAt(Item(kKeyboardVelocityField), 2, 2, &text), "Velocity");
+  EXPECT_EQ(text, "The velocity of the notes the keys play");
+  EXPECT_EQ(tagAt(Item(kArpItemFirstPageButton + 3), 2, 2, nullptr), "Pattern Page");
+  EXPECT_EQ(tagAt(Item(kKeyboardInButton), 2, 2, nullptr), "In");
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(2, kStepRowDuration, 21 + 1);
+  ChooseInCell(3, kStepRowTones, 7 + 4 + 1);  // "1+2"
+  const HWND grid = Item(kKeyboardStepGrid);
+  const int32_t rowHeight = GridRect().bottom / 4;
+  const auto cell = [&](int32_t step, int32_t row) {
+    return tagAt(grid, 2 + step * 24 + 12, row * rowHeight + rowHeight / 2, nullptr);
+  };
+  EXPECT_EQ(cell(1, kStepRowVelocity), "Step:2 Velocity 64");
+  EXPECT_EQ(cell(0, kStepRowVelocity), "Step:1 Velocity Key");
+  EXPECT_EQ(cell(2, kStepRowDuration), "Step:3 Duration Rest");
+  EXPECT_EQ(cell(3, kStepRowTones), "Step:4 Tones 1+2");
+  EXPECT_EQ(cell(0, kStepRowTones), "Step:1 Tones Normal");
+  EXPECT_EQ(cell(0, kStepRowPitch), "Step:1 Pitch 1");
+  EXPECT_EQ(cell(kSteps + 2, kStepRowPitch), "(none)") << "past the pattern's steps";
 }
 
 }  // namespace

@@ -220,6 +220,55 @@ TEST_F(RemoteMatching, RpnAndNrpnSendTheParameterAheadAndLeaveItsFinePart) {
   EXPECT_TRUE(Queued().empty());
 }
 
+// A message converted twice goes out as both: the first conversion's
+// result is sent ahead before the second is worked out from it, so the
+// second sees the first's number and value.
+TEST_F(RemoteMatching, ASecondConversionSendsTheFirstResultAhead) {
+  // Controller 20 becomes controller 7 at half its value and passes on; an
+  // entry for controller 7 makes that controller 10 at full range.
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 20, kRemoteAnyData, kRemoteController, 7 << 16, kRemoteListGlobal), noErr);
+  SetRemoteField32(Last(), kRemoteOutHighAt, 63);
+  Last()[kRemoteFlagsAt] |= kRemotePassOn;
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 7, kRemoteAnyData, kRemoteController, 10 << 16, kRemoteListGlobal), noErr);
+  SentBefore before{};
+  InputEvent event = {};
+  EXPECT_EQ(Send(0xB2, 20, 127, &event, &before), 1);
+  ASSERT_EQ(before.count, 1);
+  EXPECT_EQ(before.events[0].status, 0xB2);
+  EXPECT_EQ(before.events[0].data1, 7);
+  EXPECT_EQ(before.events[0].data2, 63);
+  EXPECT_EQ(event.status, 0xB2);
+  EXPECT_EQ(event.data1, 10);
+  EXPECT_EQ(event.data2, 63) << "the second conversion maps the first one's value";
+
+  // Two note conversions in a row, then an RPN: each result goes ahead of
+  // the next, in order, and the RPN's own controllers after them.
+  gRemoteLists[kRemoteListGlobal].clear();
+  ASSERT_EQ(AddRemoteControlEntry(0x90, kRemoteAnyData, kRemoteAnyData, kRemoteNote, 36 << 16, kRemoteListGlobal),
+            noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0x90, kRemoteAnyData, kRemoteAnyData, kRemoteNote, 40 << 16, kRemoteListGlobal),
+            noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0x90, 40, kRemoteAnyData, kRemoteRpn, 5 << 16, kRemoteListGlobal), noErr);
+  before = SentBefore{};
+  EXPECT_EQ(Send(0x90, 60, 100, &event, &before), 1);
+  const uint8_t expected[][3] = {{0x90, 36, 100}, {0x90, 40, 100}, {0xB0, 101, 0}, {0xB0, 100, 5}, {0xB0, 6, 100}};
+  ASSERT_EQ(before.count, 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(before.events[i].status, expected[i][0]) << i;
+    EXPECT_EQ(before.events[i].data1, expected[i][1]) << i;
+    EXPECT_EQ(before.events[i].data2, expected[i][2]) << i;
+  }
+  EXPECT_EQ(event.data1, 38);
+
+  // One conversion alone sends nothing ahead.
+  gRemoteLists[kRemoteListGlobal].clear();
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 20, kRemoteAnyData, kRemoteController, 7 << 16, kRemoteListGlobal), noErr);
+  before = SentBefore{};
+  EXPECT_EQ(Send(0xB2, 20, 99, &event, &before), 1);
+  EXPECT_EQ(before.count, 0);
+  EXPECT_EQ(event.data1, 7);
+}
+
 TEST_F(RemoteMatching, RecordAsksForRecordingNotAStop) {
   Add(0x90, 36, kRemoteAnyData, kRemoteRecord);
   EXPECT_EQ(Send(0x90, 36, 100), 0);

@@ -1,0 +1,136 @@
+// A track's notes captured as the current arpeggiator's pattern: steps of
+// the shortest distance between note starts (a 32nd at least), the Sync
+// entry nearest it, each step's first note as its pitch from the key's
+// root, its duration in sixteenths of the step (longer than 20 is legato),
+// the loudest velocity, rests where nothing starts; a drum track's pitches
+// become the page's fixed pitches. Expected pages are worked out here from
+// those rules at 384 clocks a quarter.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "generators/keyboard_window.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/resolution.h"
+#include "model/selection_range.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "tests/model/section_fixture.h"
+
+namespace {
+
+constexpr int32_t kQuarter = 384;
+// The note-length table's entries the Sync menu offers: an eighth and a
+// sixteenth.
+constexpr uint8_t kEighthSync = 9, kSixteenthSync = 12;
+
+class ArpeggiatorCapture : public SectionFixture {
+ protected:
+  void SetUp() override {
+    resolution_ = gDocClocksPerQuarter;
+    gDocClocksPerQuarter = kQuarter;
+    MakeSection(1);
+    ResetArpeggiators();
+    gCurrentArpeggiatorIndex = 0;
+    gKeySignature.store(2);  // D major: the root pitch class 2
+    gSelectionStartTick = gSelectionEndTick = 1;
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    if (gCurrentTrack->drumSet != 0) {
+      TbHandleDispose(gCurrentTrack->drumSet);
+      gCurrentTrack->drumSet = 0;
+    }
+    ResetArpeggiators();
+    gKeySignature.store(0);
+    gSelectionStartTick = gSelectionEndTick = 1;
+    gDocClocksPerQuarter = resolution_;
+    SectionFixture::TearDown();
+  }
+  static std::vector<uint8_t> Played(int32_t time, uint8_t pitch, uint16_t duration, uint8_t velocity) {
+    std::vector<uint8_t> bytes = Note(time, pitch, duration);
+    reinterpret_cast<NoteEvent*>(bytes.data())->velocity = velocity;
+    return bytes;
+  }
+  static uint8_t* Page() {
+    Arpeggiator* record = gArpeggiatorSlots[0].load();
+    return ArpPage(record, record->bytes[kArpCurrentPageAt]);
+  }
+  struct Step {
+    int16_t pitch, velocity;
+    uint8_t code;
+  };
+  static void ExpectSteps(const std::vector<Step>& steps) {
+    for (size_t s = 0; s < steps.size(); ++s) {
+      const uint8_t* b = ArpStep(Page(), int32_t(s));
+      EXPECT_EQ(b[kStepDurationCodeAt], steps[s].code) << s;
+      if (steps[s].code == kStepRest) continue;
+      EXPECT_EQ(StepWord(b, kStepPitchAt), steps[s].pitch) << s;
+      EXPECT_EQ(StepWord(b, kStepVelocityAt), steps[s].velocity) << s;
+    }
+  }
+  int32_t resolution_ = 0;
+};
+
+TEST_F(ArpeggiatorCapture, AMelodyBecomesStepsOfTheShortestDistanceBetweenItsNotes) {
+  // D, F#, then A with D above it (the louder), a rest, a long D.
+  AttachList({Played(1, 62, 96, 80), Played(193, 66, 192, 100), Played(385, 69, 48, 90), Played(385, 74, 48, 110),
+              Played(769, 74, 400, 70)});
+  ASSERT_EQ(CaptureSelectionIntoArp(0), noErr);
+  // Steps of 192 (an eighth); the root D of the lowest note's octave, 62.
+  const int32_t step = 192, root = 2 + 62 / 12 * 12;
+  ExpectSteps({{int16_t(62 - root), 80, uint8_t(96 * 16 / step)},
+               {int16_t(66 - root), 100, uint8_t(192 * 16 / step)},
+               {int16_t(69 - root), 110, uint8_t(48 * 16 / step)},
+               {0, 0, kStepRest},
+               {int16_t(74 - root), 70, kStepLegato}});  // 400 x 16 / 192 = 33
+  // The range runs to the last note's end: 1168 ticks, 7 steps of 192.
+  EXPECT_EQ(Page()[kPageStepCountAt], (1168 + step - 1) / step);
+  EXPECT_EQ(Page()[kPageSyncAt], kEighthSync);
+  EXPECT_EQ(Page()[kPageSwingAt], 50);
+  EXPECT_EQ(PageStepLength(Page()), 192);
+  EXPECT_EQ(gDocumentDirty, 1);
+}
+
+TEST_F(ArpeggiatorCapture, TheSelectionBoundsTheNotesAndADrumTracksPitchesBecomeFixedPitches) {
+  gCurrentTrack->drumSet = TbHandleNewZeroed(4);
+  // Kick and hat, hat, snare and hat a sixteenth apart; a note past the
+  // selection is left out.
+  AttachList({Played(1, 36, 48, 100), Played(1, 42, 48, 70), Played(97, 42, 48, 60), Played(193, 38, 48, 90),
+              Played(193, 42, 48, 127), Played(1000, 49, 48, 127)});
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 385;
+  ASSERT_EQ(CaptureSelectionIntoArp(1), noErr);
+  EXPECT_EQ(Page()[kPageMethodAt], kArpMethodFixedNote);
+  const uint8_t fixed[] = {36, 42, 38, 0};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Page()[kPageFixedPitchesAt + size_t(i)], fixed[i]) << i;
+  const int16_t masks[] = {1 | 2, 2, 4 | 2, 0};
+  const int16_t velocities[] = {100, 60, 127, 0};
+  for (int32_t s = 0; s < 4; ++s) {
+    const uint8_t* b = ArpStep(Page(), s);
+    EXPECT_EQ(StepWord(b, kStepTonesAt), masks[s]) << s;
+    EXPECT_EQ(StepWord(b, kStepVelocityAt), velocities[s]) << s;
+    EXPECT_EQ(b[kStepDurationCodeAt], s < 3 ? 48 * 16 / 96 : kStepRest) << s;
+    if (s < 3) EXPECT_EQ(b[kStepSelectionAt], kToneMask) << s;
+  }
+  // The selection is 384 ticks: 4 steps of a sixteenth.
+  EXPECT_EQ(Page()[kPageStepCountAt], 4);
+  EXPECT_EQ(Page()[kPageSyncAt], kSixteenthSync);
+}
+
+TEST_F(ArpeggiatorCapture, ARangeShorterThanAThirtySecondGivesOneStepAndNoEventsIsRefused) {
+  AttachList({Played(10, 60, 20, 100), Played(20, 64, 10, 90)});
+  ASSERT_EQ(CaptureSelectionIntoArp(0), noErr);
+  EXPECT_EQ(Page()[kPageStepCountAt], 1);
+  EXPECT_EQ(ArpStep(Page(), 0)[kStepDurationCodeAt], 20 * 16 / 48);
+  EXPECT_EQ(StepWord(ArpStep(Page(), 0), kStepVelocityAt), 100);
+  DisposeList(gCurrentTrack->eventList);
+  AttachList({});
+  const std::vector<uint8_t> before(Page(), Page() + kArpPageSize);
+  EXPECT_EQ(CaptureSelectionIntoArp(0), kErrNoInsertTarget);
+  EXPECT_EQ(std::vector<uint8_t>(Page(), Page() + kArpPageSize), before);
+}
+
+}  // namespace
