@@ -465,11 +465,20 @@ int32_t ShownBus() {
   return gMainOutputCount + gEfxTarget.number - 1;
 }
 
+// The main output whose rack is shown, or -1.
+int32_t ShownMainOutput() {
+  if (GetEfxTargetKind() != kEfxTargetMainOutput || gEfxTarget.number < 0 || gEfxTarget.number >= gMainOutputCount)
+    return -1;
+  return gEfxTarget.number;
+}
+
 // The routing row's cells: a track rack's output pins, a bus rack's stereo
-// pairs; none for another rack.
+// pairs, one for a main output's rack (which plays into that output);
+// none for another rack.
 int32_t RoutingCells(const PluginInstance* head) {
   if (head == nullptr) return 0;
   if (GetEfxTargetKind() == kEfxTargetTrack) return std::max<int32_t>(head->pinCount, 1);
+  if (ShownMainOutput() >= 0) return 1;
   return ShownBus() >= 0 ? AuxRoutingPairs(head) : 0;
 }
 
@@ -479,15 +488,21 @@ int32_t RoutingCells(const PluginInstance* head) {
 void DrawRoutingRow(PluginInstance* head, int16_t width) {
   uint8_t fitted[256];
   const bool bus = ShownBus() >= 0;
+  const int32_t output = ShownMainOutput();
+  // Only a track's pins have a mono/stereo end.
+  const bool named = bus || output >= 0;
   for (int32_t pin = 0; pin < EfxRoutingCellsShown(RoutingCells(head), width); ++pin) {
     const Rect cell = EfxRoutingCellRect(pin), selector = EfxRoutingSelectorRect(pin);
     TbRectErase(&cell);
     TbRectFrame(&cell);
     TbPenMoveTo(int16_t(cell.left + 2), Baseline(cell));
-    const std::string name = bus ? AuxRoutingCellName(head, pin) : RoutingCellName(head, pin);
+    const OutputChannel* shown = output >= 0 ? GetOutputRecord(output) : nullptr;
+    const std::string name = shown != nullptr ? StringFromPascal(shown->name)
+                             : bus            ? AuxRoutingCellName(head, pin)
+                                              : RoutingCellName(head, pin);
     TbTextDraw(FitPStringToWidth(CStringToPascal(name.c_str()), fitted,
-                                 int16_t((bus ? cell.right : selector.left) - cell.left - 3), false));
-    if (bus) continue;
+                                 int16_t((named ? cell.right : selector.left) - cell.left - 3), false));
+    if (named) continue;
     TbPenMoveTo(selector.left, cell.top);
     TbPenLineTo(selector.left, int16_t(cell.bottom - 1));
     TbPenMoveTo(int16_t(selector.left + 2), Baseline(cell));
