@@ -12,9 +12,13 @@ struct NativeEditorWindow {
   int32_t width = 0, height = 0;
 };
 
+// How the window stands among the others: an ordinary window, or a
+// floating one (a utility window kept above the others, as a tool palette).
+enum class EditorWindowKind { kOrdinary, kFloating };
 // Makes and maps the window with the client size asked for; false, with the
 // record left empty, when no X server answers or the size is not positive.
-bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window);
+bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window,
+                            EditorWindowKind kind = EditorWindowKind::kOrdinary);
 // Gives the window a new client size (kept fixed for the user); false when
 // there is no window or the size is not positive.
 bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t height);

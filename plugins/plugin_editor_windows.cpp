@@ -89,8 +89,13 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   placement->instance = instance;
   TakeEditorRect(placement.get());
   const std::string name = PluginEditorName(instance);
+  // "Open Edit Window In Floating Window" among the plug-in's options.
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const EditorWindowKind kind = entry != nullptr && (entry->optionFlags & kPluginOptionFloatingEditor) != 0
+                                    ? EditorWindowKind::kFloating
+                                    : EditorWindowKind::kOrdinary;
   if (!OpenNativeEditorWindow(name.c_str(), RectWidth(placement->editorRect), RectHeight(placement->editorRect),
-                              &placement->window))
+                              &placement->window, kind))
     return kErrMemFull;
   if (const auto place = PlaceOf(instance); place != gEditorPlaces.end())
     MoveNativeEditorWindow(&placement->window, place->x, place->y);

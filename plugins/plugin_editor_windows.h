@@ -1,6 +1,8 @@
 // The editor windows of plug-ins: one placement record per window, kept in
-// the order the windows were opened. A VST 2 editor opens into a top-level
-// X11 window of ours at the size its editor rectangle asks; the windows are
+// the order the windows were opened. A VST 2 editor, or a CLAP plug-in's
+// X11 gui, opens into a top-level X11 window of ours at the size its editor
+// reports (floating above the others when the plug-in's options say so,
+// "Open Edit Window In Floating Window"); the windows are
 // served from the program's idle pass (the plug-ins' idle calls, the
 // user's close), follow the plug-in's size requests and go with their
 // instance. With the headless window backend no X11 window is made and the
