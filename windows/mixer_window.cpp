@@ -337,7 +337,8 @@ void DrawMixerNumber(const MixerView& view, int32_t index) {
 void DrawFlatStripName(const Rect& cell, const std::string& name) {
   const int16_t width = int16_t(cell.right - cell.left - 2);
   const auto top = Rect{cell.top, cell.left, int16_t(cell.top + kMixerCellHeight), cell.right};
-  if (name.size() <= 1 || TbTextWidth(CStringToPascal(name.c_str())) <= width) {
+  // As DrawMixerText fits it: a name fits when narrower than the room.
+  if (name.size() <= 1 || TbTextWidth(CStringToPascal(name.c_str())) < width) {
     DrawMixerText(top, name);
     return;
   }

@@ -16,7 +16,11 @@ struct MixerCellPlace {
   int16_t left, top, width, height;
 };
 
-constexpr int16_t kMixerPanKnobSize = 28;
+// The pan knob is small enough that the strip, its number row included,
+// keeps the style's height of 259 pixels; the flat style's pan bar runs
+// across the strip.
+constexpr int16_t kMixerPanKnobSize = 16;
+constexpr int16_t kMixerPanBarInset = 2;
 constexpr int16_t kMixerButtonWidth = 16;
 constexpr int16_t kMixerMeterWidth = 3;
 constexpr int16_t kMixerClipLightHeight = 5;
@@ -43,6 +47,9 @@ MixerCellPlace PlaceOf(MixerCell cell) {
     case kMixerCellPanValue: return {0, 4 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
     case kMixerCellTitle: return {0, 0, kMixerStripWidth, kMixerTitleLines * kMixerCellHeight};
     case kMixerCellPanKnob:
+      if (MixerFlatStyle())
+        return {kMixerPanBarInset, kMixerPanKnobTop, int16_t(kMixerStripWidth - 2 * kMixerPanBarInset),
+                kMixerPanKnobSize};
       return {int16_t((kMixerStripWidth - kMixerPanKnobSize) / 2), kMixerPanKnobTop, kMixerPanKnobSize,
               kMixerPanKnobSize};
     case kMixerCellVolumeValue: return {0, kMixerVolumeTop, kMixerStripWidth, kMixerCellHeight};

@@ -1671,6 +1671,25 @@ TEST(MixerLayout, TheFlatStyleLeavesNoColumnBeforeTheBusses) {
   }
 }
 
+// Every cell of a strip, its number and both name rows included, lies
+// within the style's strip height of 259 pixels, in either style.
+TEST(MixerLayout, EveryCellLiesWithinTheStylesStripHeight) {
+  constexpr int32_t kStripHeight = 259;
+  const MixerCounts counts(4, 1);
+  const MixerView view{0, 4};
+  for (const uint8_t flags : {uint8_t(0), kDrawFlagAltLayout}) {
+    const MixerDrawFlags style(flags);
+    for (int32_t index = 0; index <= 5; ++index)
+      for (int32_t cell = kMixerCellPort; cell <= kMixerCellNumber; ++cell) {
+        const Rect r = MixerCellRect(view, index, MixerCell(cell));
+        if (TbRectIsEmpty(&r)) continue;
+        EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
+        EXPECT_LE(r.bottom, kMixerStripTop + kStripHeight) << index << " cell " << cell;
+      }
+    EXPECT_LE(MixerContentHeight(), kMixerStripTop + kStripHeight);
+  }
+}
+
 // The texts drawn by a paint of the window, each with where it went.
 std::vector<DrawTextRecord> MixerTextsDrawn(WindowRecord& record) {
   DrawTextJournalClear();
