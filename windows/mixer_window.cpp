@@ -441,6 +441,8 @@ void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
   gCurrentOutputIndex = dragged;
 }
 
+Point CentreOf(const Rect& rect) { return Point{int16_t((rect.top + rect.bottom) / 2), int16_t((rect.left + rect.right) / 2)}; }
+
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   const Rect rect = MixerCellRect(view, press.index, cell);
   return TbPointInRect(press.where, &rect);
@@ -483,6 +485,18 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
+  if (gUseRotaryPanKnobs) {
+    // The pan follows the mouse's angle around the knob.
+    const Point centre = CentreOf(MixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
+    while (IsMouseButtonStillDown()) {
+      UpdateMousePosition();
+      const double degrees = RotaryKnobDegrees(centre, gMousePoint);
+      const auto value = int32_t(std::lround(degrees * kMixerTopValue / kRotaryKnobSweep));
+      ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
+      UpdateMixerMeters();
+    }
+    return;
+  }
   const bool flat = MixerFlatStyle();
   const int32_t travel = (flat ? kMixerFlatPanTravel : kMixerPanTravel) *
                          ((press.modifiers & kModifierShift) != 0 ? kMixerPanFineFactor : 1);

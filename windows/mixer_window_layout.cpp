@@ -4,6 +4,7 @@
 #include "windows/mixer_window_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/arithmetic.h"
 #include "model/outputs_table_records.h"
@@ -165,6 +166,14 @@ Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level) {
   const int32_t clamped = std::clamp(level, 0, kMixerTopValue);
   const auto top = int16_t(track.top + kMixerFaderTravel - MulDivRounded(clamped, kMixerFaderTravel, kMixerTopValue));
   return Rect{top, track.left, int16_t(top + kMixerFaderKnobHeight), track.right};
+}
+
+double RotaryKnobDegrees(Point centre, Point mouse) {
+  constexpr double kDegreesPerRadian = 57.29577951308232, kFromStop = 225.0, kTurn = 360.0, kGap = 315.0;
+  double degrees = std::atan2(double(mouse.v - centre.v), double(mouse.h - centre.h)) * kDegreesPerRadian + kFromStop;
+  if (degrees >= kTurn) degrees -= kTurn;
+  if (degrees < 0.0) degrees += kTurn;
+  return degrees >= kGap ? 0.0 : degrees;
 }
 
 int32_t HitTestMixerStrip(const MixerView& view, int16_t x) {

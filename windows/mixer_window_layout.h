@@ -111,6 +111,13 @@ Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);
 // column, right of the master, or in a main column with no output.
 int32_t HitTestMixerStrip(const MixerView& view, int16_t x);
 
+// A rotary knob turned by the mouse: the degrees from its lower-left stop
+// (0) clockwise through the top (135) to its lower-right stop (270) of the
+// direction from the knob's centre to the mouse; the gap below the knob
+// (315 degrees and on) reads as 0.
+constexpr double kRotaryKnobSweep = 270.0;
+double RotaryKnobDegrees(Point centre, Point mouse);
+
 // A place of the song to show in its window: kind 4 is an output, shown as
 // its strip in the Mixer.
 constexpr int16_t kLocationOutput = 4;

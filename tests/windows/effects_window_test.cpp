@@ -59,6 +59,7 @@
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
+#include "windows/mixer_values.h"
 #include "windows/destination_popup.h"
 #include "windows/output_dialogs.h"
 #include "midi/ports/midi_settings.h"
@@ -1137,4 +1138,46 @@ TEST_F(EffectsWindow, NewAuxBussInAPairsPopupMakesABusAndRoutesThePairIntoIt) {
   EXPECT_EQ(after[2], extra);
   gDefaultDeviceType = savedType;
   gDefaultPort = savedPort;
+}
+
+// "Use Rotary Pan Knobs" in the window's menu turns the option on and off
+// (checked while on); with it a parameter knob follows the mouse's angle
+// around it, from its lower-left stop (0) through the top (a half) to its
+// lower-right stop (1), the gap below it reading as 0.
+TEST_F(EffectsWindow, WithRotaryKnobsAParameterFollowsTheMousesAngle) {
+  const Handle data = MakeRack(0, {gain_});
+  PluginInstance* gain = ChannelRackHead(data);
+  const bool saved = gUseRotaryPanKnobs;
+  gUseRotaryPanKnobs = false;
+  const auto choose = [this](uint32_t command) {
+    WinMenuAnswerNextPopup(command);
+    Click(300, 5, kModifierControl);
+  };
+  choose(kEfxMenuRotaryPan);
+  EXPECT_TRUE(gUseRotaryPanKnobs);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const Point knob = Centre(RackParameterKnob(RackParameterCell(RackRowTop(gain, 0), columns, 0)));
+  constexpr int16_t kReach = 30;
+  const struct {
+    const char* where;
+    int16_t dh, dv;
+    double degrees;  // from the lower-left stop
+  } cases[] = {
+      {"top", 0, -kReach, 135.0},     {"right", kReach, 0, 225.0},  {"left", -kReach, 0, 45.0},
+      {"lower right", kReach, kReach, 270.0}, {"below", 0, kReach, 0.0}, {"lower left", -kReach, kReach, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_EQ(SetPluginParameter(gain, 0, 0.3f, ParameterSource::kScript), noErr);
+    Drag(knob, {{int16_t(knob.v + c.dv / 2), int16_t(knob.h + c.dh / 2)}, {int16_t(knob.v + c.dv), int16_t(knob.h + c.dh)}});
+    const double steps = std::min(32767.0, c.degrees * 32767.0 / 270.0);
+    EXPECT_NEAR(GetParameterValue(gain, 0), steps / 32767.0, 1e-4);
+  }
+  choose(kEfxMenuRotaryPan);
+  EXPECT_FALSE(gUseRotaryPanKnobs);
+  // Vertical travel again: 50 pixels up from 0.3 over the 200-pixel travel.
+  ASSERT_EQ(SetPluginParameter(gain, 0, 0.3f, ParameterSource::kScript), noErr);
+  Drag(knob, {{int16_t(knob.v - 25), knob.h}, {int16_t(knob.v - 50), knob.h}});
+  EXPECT_NEAR(GetParameterValue(gain, 0), 0.55f, 1e-5);
+  gUseRotaryPanKnobs = saved;
 }

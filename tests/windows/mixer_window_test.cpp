@@ -1833,3 +1833,34 @@ TEST_F(MixerWindow, TheFlatStylesPanFollowsTheLargerMoveAndItsValueFromTheCentre
     EXPECT_EQ(int32_t(channel->pan), c.pan);
   }
 }
+
+// With the rotary option a pan knob follows the mouse's angle around it:
+// 0 at the lower-left stop, 64 at the top, 127 at the lower-right stop,
+// the gap below the knob reading as 0.
+TEST_F(MixerWindow, WithRotaryKnobsThePanFollowsTheMousesAngle) {
+  const bool saved = gUseRotaryPanKnobs;
+  gUseRotaryPanKnobs = true;
+  constexpr int16_t kReach = 30;
+  const struct {
+    const char* where;
+    int16_t dh, dv;
+    double degrees;  // from the lower-left stop
+  } cases[] = {
+      {"top", 0, -kReach, 135.0},      {"right", kReach, 0, 225.0},      {"left", -kReach, 0, 45.0},
+      {"lower right", kReach, kReach, 270.0}, {"below", 0, kReach, 0.0}, {"lower left", -kReach, kReach, 0.0},
+      {"upper right", kReach, -kReach, 180.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    // Each case on another strip than the case before: no double click.
+    const int32_t strip = int32_t(&c - cases) % kMixerMains;
+    GetOutputRecord(strip)->pan = 30;
+    const Point at = Cell(strip, kMixerCellPanKnob);
+    const std::vector<POINT> path = {POINT{at.h, at.v}, POINT{at.h + c.dh / 2, at.v + c.dv / 2},
+                                     POINT{at.h + c.dh, at.v + c.dv}, POINT{at.h + c.dh, at.v + c.dv}};
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, path, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+    EXPECT_EQ(int32_t(GetOutputRecord(strip)->pan), int32_t(std::lround(c.degrees * 127.0 / 270.0)));
+  }
+  gUseRotaryPanKnobs = saved;
+}
