@@ -245,14 +245,27 @@ void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
 }
 
 // The meter's lit part rises with the level by the fader law.
+void DrawMeterBar(const Rect& bar, int16_t level) {
+  const int32_t position = level > 0 ? GainToFaderPosition(uint16_t(level)) : 0;
+  const int32_t height = MulDivRounded(std::min(position, kMixerTopValue), bar.bottom - bar.top, kMixerTopValue);
+  Rect lit = bar;
+  lit.top = int16_t(bar.bottom - height);
+  if (height > 0) TbRectPaint(&lit);
+}
+
+// An output on an audio driver shows its left and right levels side by
+// side, each meter half the cell wide; a MIDI output one meter of its
+// (left) level.
 void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& channel) {
   const Rect cell = MixerCellRect(view, index, kMixerCellMeter);
   TbRectErase(&cell);
-  const int32_t position = channel.leftLevel > 0 ? GainToFaderPosition(uint16_t(channel.leftLevel)) : 0;
-  const int32_t height = MulDivRounded(std::min(position, kMixerTopValue), cell.bottom - cell.top, kMixerTopValue);
-  Rect lit = cell;
-  lit.top = int16_t(cell.bottom - height);
-  if (height > 0) TbRectPaint(&lit);
+  if (FindOutputDriver(channel.slotType[0]) != nullptr) {
+    const auto middle = int16_t((cell.left + cell.right) / 2);
+    DrawMeterBar(Rect{cell.top, cell.left, cell.bottom, middle}, channel.leftLevel);
+    DrawMeterBar(Rect{cell.top, middle, cell.bottom, cell.right}, channel.rightLevel);
+  } else {
+    DrawMeterBar(cell, channel.leftLevel);
+  }
   Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
   TbRectErase(&clip);
   if (channel.clipFlag == 0) return;

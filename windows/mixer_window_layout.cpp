@@ -23,7 +23,8 @@ struct MixerCellPlace {
 constexpr int16_t kMixerPanKnobSize = 16;
 constexpr int16_t kMixerPanBarInset = 2;
 constexpr int16_t kMixerButtonWidth = 16;
-constexpr int16_t kMixerMeterWidth = 3;
+// Wide enough for an audio strip's two meters side by side.
+constexpr int16_t kMixerMeterWidth = 4;
 constexpr int16_t kMixerClipLightHeight = 5;
 constexpr int16_t kMixerCellGap = 2;
 constexpr int16_t kMixerPanKnobTop = 5 * kMixerCellHeight;

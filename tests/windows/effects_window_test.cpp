@@ -46,6 +46,7 @@
 #include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
+#include "tests/windows/audio_driver_for_test.h"
 #include "tests/windows/name_editor_input.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
@@ -950,28 +951,6 @@ TEST_F(EffectsWindow, ABussRackRoutesItsPairsToAnotherBus) {
   EXPECT_TRUE(MixerStripInputLabels(kDelay).empty());
   EXPECT_TRUE(Holds(Drawn(), "None"));
 }
-
-// Outputs on the song's audio driver for one test: device type 24 is the
-// driver in slot 0; the engine's hooks come back afterwards.
-class AudioDriverForTest {
- public:
-  AudioDriverForTest() : saved_(gAudioEngine) {
-    gAudioEngine.GetTrackOutputDriver = [](int32_t slot) {
-      return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&type_) : nullptr;
-    };
-    gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) {
-      return *reinterpret_cast<const uint8_t*>(driver);
-    };
-  }
-  ~AudioDriverForTest() { gAudioEngine = saved_; }
-  AudioDriverForTest(const AudioDriverForTest&) = delete;
-  AudioDriverForTest& operator=(const AudioDriverForTest&) = delete;
-  static constexpr uint8_t kType = 24;
-
- private:
-  AudioEngineHooks saved_;
-  static inline uint8_t type_ = kType;
-};
 
 // Outputs named as given, each on its own destination of the audio driver
 // (port 1, channel = its index).

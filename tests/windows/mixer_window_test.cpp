@@ -60,6 +60,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/string_lists.h"
+#include "tests/windows/audio_driver_for_test.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
 #include "tests/windows/track_events_read.h"
@@ -1863,4 +1864,36 @@ TEST_F(MixerWindow, WithRotaryKnobsThePanFollowsTheMousesAngle) {
     EXPECT_EQ(int32_t(GetOutputRecord(strip)->pan), int32_t(std::lround(c.degrees * 127.0 / 270.0)));
   }
   gUseRotaryPanKnobs = saved;
+}
+
+// A strip on an audio driver meters its left and right sides, each half
+// the meter wide; a MIDI strip's one meter shows its (left) level alone.
+TEST_F(MixerWindow, AnAudioStripMetersBothSidesAndAMidiStripOne) {
+  const AudioDriverForTest driver;
+  const auto loud = int16_t(gFaderLawTable[120]);
+  struct Strip {
+    bool audio;
+    int16_t left, right;
+  };
+  const Strip strips[] = {{true, loud, 0}, {false, 0, loud}, {true, 0, loud}};
+  for (int32_t index = 0; index < kMixerMains; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    channel->slotType[0] = strips[index].audio ? AudioDriverForTest::kType : uint8_t(kDeviceTypeMidiPort);
+    channel->leftLevel = strips[index].left;
+    channel->rightLevel = strips[index].right;
+  }
+  MixerTextsDrawn(record_);
+  DrawSurface* surface = WinGetSurface(record_.window);
+  // A pixel near the bottom of the left and of the right half of a meter.
+  const auto side = [&](int32_t index, bool right) {
+    const Rect meter = MixerCellRect(view_, index, kMixerCellMeter);
+    const int32_t middle = (meter.left + meter.right) / 2;
+    return DrawSurfacePixel(surface, right ? meter.right - 1 : middle - 1, meter.bottom - 2);
+  };
+  const uint32_t unlit = side(1, false);
+  EXPECT_EQ(side(1, true), unlit) << "a MIDI strip shows no right side";
+  EXPECT_NE(side(0, false), unlit);
+  EXPECT_EQ(side(0, true), unlit);
+  EXPECT_EQ(side(2, false), unlit);
+  EXPECT_NE(side(2, true), unlit);
 }
