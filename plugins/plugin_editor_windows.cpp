@@ -131,14 +131,17 @@ OSErr ShowPluginEditor(PluginInstance* instance) {
   if (instance == nullptr || (instance->editorFlags & kEditorExists) == 0) return noErr;
   if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
     ShowNativeEditorWindow(&(*at)->window, true);
+    (*at)->shown = 1;
     return noErr;
   }
   return OpenPluginEditorWindow(instance, 0);
 }
 
 void HidePluginEditorWindow(PluginInstance* instance) {
-  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end())
+  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
     ShowNativeEditorWindow(&(*at)->window, false);
+    (*at)->shown = 0;
+  }
 }
 
 bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32_t height) {
@@ -171,6 +174,27 @@ void ServicePluginEditorWindows() {
 }
 
 int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
+
+void SaveOrRestorePluginWindows(std::vector<PluginWindowState>* states) {
+  if (states == nullptr) return;
+  if (states->empty()) {
+    for (const auto& placement : gPluginWindowPlacements) {
+      PluginWindowState state{placement->instance, placement->shown != 0};
+      AccessPluginMidiOutput(placement->instance, &state.port, &state.kind, &state.extra, false);
+      states->push_back(state);
+    }
+    return;
+  }
+  for (PluginWindowState& state : *states) {
+    const auto at = PlacementOf(state.instance);
+    if (at == gPluginWindowPlacements.end()) continue;
+    PluginInstance* instance = (*at)->instance;
+    AccessPluginMidiOutput(instance, &state.port, &state.kind, &state.extra, true);
+    if (state.visible == ((*at)->shown != 0)) continue;
+    if (state.visible) ShowPluginEditor(instance);
+    else HidePluginEditorWindow(instance);
+  }
+}
 
 void ForgetPluginEditorPlace(const PluginInstance* instance) {
   if (const auto at = PlaceOf(instance); at != gEditorPlaces.end()) gEditorPlaces.erase(at);

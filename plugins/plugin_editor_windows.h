@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/editor_window.h"
 #include "platform/types.h"
@@ -22,6 +23,7 @@ struct PluginWindowPlacement {
   Rect editorRect{};        // top, left, bottom, right as the plug-in reported it, or the default
   uint8_t open = 0;         // 1 while the plug-in's editor is open in the window
   uint8_t defaultSize = 0;  // 1 when the rectangle is the default one
+  uint8_t shown = 1;        // 0 while the window is hidden (its editor stays open)
 };
 
 // The rectangle an editor takes when it reports none.
@@ -53,6 +55,19 @@ void ClosePluginEditorWindow(PluginInstance* instance);
 void ServicePluginEditorWindows();
 
 int32_t PluginEditorWindowCount();
+
+// The editor windows' state as a group: each window's instance, whether it
+// shows, and its instance's MIDI output assignment.
+struct PluginWindowState {
+  const PluginInstance* instance = nullptr;
+  bool visible = false;
+  int32_t port = 0, kind = 0, extra = 0;
+};
+// With no states given (an empty list), records one per editor window.
+// With states, puts back each recorded window still open: its instance's
+// MIDI output, and whether it shows (a hidden window keeps its editor
+// open); windows not recorded, or gone since, are left as they are.
+void SaveOrRestorePluginWindows(std::vector<PluginWindowState>* states);
 // An editor closed and opened again comes back where its window was (for
 // the life of its instance); the place an instance's window had is
 // forgotten when the instance goes.

@@ -394,4 +394,51 @@ TEST_F(PluginEditorWindows, TheFloatingOptionKeepsTheEditorsWindowAboveTheOthers
   }
 }
 
+// The editor windows as a group: what shows and each instance's MIDI
+// output are recorded, changed, and put back; a window closed since is
+// left out.
+TEST_F(PluginEditorWindows, TheWindowsStateIsRecordedAndPutBackAsAGroup) {
+  PluginInstance* shown = MakePackaged();
+  PluginInstance* hidden = MakePackaged();
+  PluginInstance* closed = MakePackaged();
+  ASSERT_TRUE(shown != nullptr && hidden != nullptr && closed != nullptr);
+  for (PluginInstance* instance : {shown, hidden, closed}) ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  HidePluginEditorWindow(hidden);
+  const auto output = [](PluginInstance* instance) {
+    int32_t port = 0, kind = 0, extra = 0;
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, false);
+    return std::vector<int32_t>{port, kind, extra};
+  };
+  const auto assign = [](PluginInstance* instance, int32_t port, int32_t kind, int32_t extra) {
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, true);
+  };
+  assign(shown, 1, 2, 3);
+  assign(hidden, 4, 6, 7);
+  std::vector<PluginWindowState> states;
+  SaveOrRestorePluginWindows(&states);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_TRUE(states[0].visible);
+  EXPECT_FALSE(states[1].visible);
+
+  HidePluginEditorWindow(shown);
+  ShowPluginEditor(hidden);
+  assign(shown, 9, 9, 9);
+  assign(hidden, 8, 8, 8);
+  const uint64_t closedWindow = WindowOf(closed);
+  ClosePluginEditorWindow(closed);
+  assign(closed, 5, 5, 5);
+  SaveOrRestorePluginWindows(&states);
+  EXPECT_TRUE(QueryXWindow(WindowOf(shown))->mapped);
+  EXPECT_FALSE(QueryXWindow(WindowOf(hidden))->mapped);
+  EXPECT_NE(hidden->editorFlags & kEditorOpen, 0) << "a hidden editor stays open";
+  EXPECT_EQ(output(shown), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(output(hidden), (std::vector<int32_t>{4, 6, 7}));
+  EXPECT_EQ(output(closed), (std::vector<int32_t>{5, 5, 5})) << "a window closed since is left out";
+  EXPECT_EQ(FindPluginEditorWindow(closed), nullptr);
+  EXPECT_FALSE(QueryXWindow(closedWindow).has_value());
+  ReleasePluginInstance(closed);
+  ReleasePluginInstance(hidden);
+  ReleasePluginInstance(shown);
+}
+
 }  // namespace
