@@ -92,6 +92,15 @@ void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y) {
   XSync(display, False);
 }
 
+bool NativeEditorScreenSize(const NativeEditorWindow& window, int32_t* width, int32_t* height) {
+  Display* display = DisplayOf(window);
+  if (display == nullptr) return false;
+  const int screen = DefaultScreen(display);
+  *width = DisplayWidth(display, screen);
+  *height = DisplayHeight(display, screen);
+  return true;
+}
+
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show) {
   Display* display = DisplayOf(*window);
   if (display == nullptr) return;

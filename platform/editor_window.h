@@ -27,6 +27,8 @@ bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t
 bool NativeEditorWindowPlace(const NativeEditorWindow& window, int32_t* x, int32_t* y);
 // Puts the window's top-left corner there.
 void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y);
+// The size of the screen the window is on; false when there is no window.
+bool NativeEditorScreenSize(const NativeEditorWindow& window, int32_t* width, int32_t* height);
 // Shows (maps) or hides (unmaps) the window; the editor in it stays.
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show);
 // Takes the window's pending events; true when the user asked to close it.

@@ -19,6 +19,9 @@
 namespace {
 
 std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
+// Where an editor whose place lies off the screen comes back, from the
+// screen's left edge.
+constexpr int32_t kOffScreenLeft = 25;
 bool gPluginWindowsChanged = false;
 
 // Where each instance's window last was when it closed, or where a song
@@ -97,8 +100,18 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   if (!OpenNativeEditorWindow(name.c_str(), RectWidth(placement->editorRect), RectHeight(placement->editorRect),
                               &placement->window, kind))
     return kErrMemFull;
-  if (const auto place = PlaceOf(instance); place != gEditorPlaces.end())
-    MoveNativeEditorWindow(&placement->window, place->x, place->y);
+  if (const auto place = PlaceOf(instance); place != gEditorPlaces.end()) {
+    // A place above the screen comes down to its top; one off the screen
+    // (a song saved on a larger one) comes back near the screen's left
+    // edge, halfway down.
+    int32_t x = place->x, y = std::max<int32_t>(place->y, 0), width = 0, height = 0;
+    if (NativeEditorScreenSize(placement->window, &width, &height) &&
+        (x < 0 || y < 0 || x >= width || y >= height)) {
+      x = kOffScreenLeft;
+      y = height / 2;
+    }
+    MoveNativeEditorWindow(&placement->window, x, y);
+  }
   const bool answered = OpenPluginEditor(instance, placement->window.id);
   // An X11 editor makes its window inside ours; a plug-in that made none
   // and said no has no editor to show.

@@ -441,4 +441,38 @@ TEST_F(PluginEditorWindows, TheWindowsStateIsRecordedAndPutBackAsAGroup) {
   ReleasePluginInstance(shown);
 }
 
+// A song's place for an editor that lies off this screen (saved on a
+// larger one) brings the window back 25 pixels from the left, halfway
+// down; one above the screen comes down to its top; a place on the screen
+// is kept.
+TEST_F(PluginEditorWindows, AnEditorPlacedOffTheScreenComesBackOnIt) {
+  const auto [screenWidth, screenHeight] = XScreenSize();
+  ASSERT_GT(screenWidth, 0);
+  const struct {
+    int32_t x, y;
+    int32_t wantX, wantY;
+  } cases[] = {
+      {screenWidth + 200, 100, 25, screenHeight / 2},
+      {100, screenHeight + 10, 25, screenHeight / 2},
+      {-400, 50, 25, screenHeight / 2},
+      {60, -30, 60, 0},
+      {70, 80, 70, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    PluginInstance* instance = MakePackaged();
+    ASSERT_NE(instance, nullptr);
+    StoredEditorPlace place;
+    place = {int16_t(c.x), int16_t(c.y), 0, 0, 0};
+    SetStoredEditorPlace(instance, place);
+    ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+    const std::optional<XWindowFacts> facts = QueryXWindow(WindowOf(instance));
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->x, c.wantX);
+    EXPECT_EQ(facts->y, c.wantY);
+    ClosePluginEditorWindow(instance);
+    ReleasePluginInstance(instance);
+  }
+}
+
 }  // namespace

@@ -141,3 +141,10 @@ XWindowPicture CaptureXWindow(uint64_t window) {
   XDestroyImage(image);
   return picture;
 }
+
+std::pair<int32_t, int32_t> XScreenSize() {
+  XQueryConnection connection;
+  if (connection.display() == nullptr) return {0, 0};
+  const int screen = DefaultScreen(connection.display());
+  return {DisplayWidth(connection.display(), screen), DisplayHeight(connection.display(), screen)};
+}

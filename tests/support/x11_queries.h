@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct XWindowFacts {
@@ -34,3 +35,5 @@ struct XWindowPicture {
   std::vector<uint32_t> pixels;
 };
 XWindowPicture CaptureXWindow(uint64_t window);
+// The size of the default screen; (0, 0) when no X server answers.
+std::pair<int32_t, int32_t> XScreenSize();
