@@ -102,10 +102,12 @@ void OnWindowSizing(HWND window, int16_t kind, WPARAM edge, RECT* wanted) {
     case kKindMixer:
       if (!(gDrawFlags & kDrawFlagAltLayout)) return;
       // Whole strips beside the label column and the aux gap: at least one
-      // main strip, the empty column, the aux busses and the master.
+      // main strip, the aux busses and the master (the flat style leaves
+      // no empty column before the busses).
       ResizeAtDraggedEdge(wanted, edge,
                           SnapToMixerStrips(Width(*wanted), frame.cx + kMixerLabelColumnWidth + kMixerAuxGap,
-                                            kMixerStripWidth, gAuxChannelCount + kMixerStripsBesideBusses),
+                                            kMixerStripWidth,
+                                            gAuxChannelCount + kMixerStripsBesideBusses - 1 + MixerSeparatingColumns()),
                           -1);
       return;
     case kKindTracks: {

@@ -1,6 +1,7 @@
 #include "platform/editor_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -19,9 +20,21 @@ void FixWindowSize(Display* display, Window id, int32_t width, int32_t height) {
   XFree(hints);
 }
 
+// Tells the window manager (before the window is mapped) that the window
+// floats: a utility window, kept above the others.
+void MakeWindowFloat(Display* display, Window id) {
+  Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+  XChangeProperty(display, id, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  Atom state = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&state), 1);
+}
+
 }  // namespace
 
-bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window) {
+bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window,
+                            EditorWindowKind kind) {
   *window = {};
   if (width <= 0 || height <= 0) return false;
   Display* display = XOpenDisplay(nullptr);
@@ -39,6 +52,7 @@ bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, Na
   XSetWMProtocols(display, id, &close, 1);
   XSelectInput(display, id, StructureNotifyMask);
   FixWindowSize(display, id, width, height);
+  if (kind == EditorWindowKind::kFloating) MakeWindowFloat(display, id);
   XMapWindow(display, id);
   // The plug-in opens its editor on its own connection: the window must
   // exist on the server before its id is handed out.
@@ -76,6 +90,15 @@ void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y) {
   if (display == nullptr) return;
   XMoveWindow(display, Window(window->id), x, y);
   XSync(display, False);
+}
+
+bool NativeEditorScreenSize(const NativeEditorWindow& window, int32_t* width, int32_t* height) {
+  Display* display = DisplayOf(window);
+  if (display == nullptr) return false;
+  const int screen = DefaultScreen(display);
+  *width = DisplayWidth(display, screen);
+  *height = DisplayHeight(display, screen);
+  return true;
 }
 
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show) {

@@ -12,9 +12,13 @@ struct NativeEditorWindow {
   int32_t width = 0, height = 0;
 };
 
+// How the window stands among the others: an ordinary window, or a
+// floating one (a utility window kept above the others, as a tool palette).
+enum class EditorWindowKind { kOrdinary, kFloating };
 // Makes and maps the window with the client size asked for; false, with the
 // record left empty, when no X server answers or the size is not positive.
-bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window);
+bool OpenNativeEditorWindow(const char* title, int32_t width, int32_t height, NativeEditorWindow* window,
+                            EditorWindowKind kind = EditorWindowKind::kOrdinary);
 // Gives the window a new client size (kept fixed for the user); false when
 // there is no window or the size is not positive.
 bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t height);
@@ -23,6 +27,8 @@ bool ResizeNativeEditorWindow(NativeEditorWindow* window, int32_t width, int32_t
 bool NativeEditorWindowPlace(const NativeEditorWindow& window, int32_t* x, int32_t* y);
 // Puts the window's top-left corner there.
 void MoveNativeEditorWindow(NativeEditorWindow* window, int32_t x, int32_t y);
+// The size of the screen the window is on; false when there is no window.
+bool NativeEditorScreenSize(const NativeEditorWindow& window, int32_t* width, int32_t* height);
 // Shows (maps) or hides (unmaps) the window; the editor in it stays.
 void ShowNativeEditorWindow(NativeEditorWindow* window, bool show);
 // Takes the window's pending events; true when the user asked to close it.

@@ -2,6 +2,7 @@
 // rectangle, idle time, drawing, mouse and keys, and closing the plug-in.
 // All run on the user-interface thread; what differs between the formats
 // is in the instance's format record.
+#include <cstdint>
 #include <utility>
 
 #include "model/windows_hooks.h"
@@ -10,6 +11,7 @@
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/win_keys.h"
+#include "plugins/clap_host.h"
 #include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_instance.h"
@@ -68,7 +70,17 @@ void LoadPendingState(PluginInstance* instance) {
 }  // namespace
 
 bool OpenPluginEditor(PluginInstance* instance, uint64_t parentWindow) {
-  if (instance == nullptr || instance->effect == nullptr || instance->format != &kVst2Format) return false;
+  if (instance == nullptr) return false;
+  // A CLAP plug-in's gui is put inside the window (its X11 kind); its size
+  // is then the one it reports.
+  if (instance->format == &kClapFormat) {
+    Rect bounds{};
+    if (OpenClapGui(instance, &bounds, reinterpret_cast<void*>(uintptr_t(parentWindow))) == nullptr) return false;
+    instance->editorFlags |= kEditorOpen;
+    LoadPendingState(instance);
+    return true;
+  }
+  if (instance->effect == nullptr || instance->format != &kVst2Format) return false;
   const intptr_t answer =
       CallPluginDispatcher(instance, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parentWindow)), 0.0f);
   instance->editorFlags |= kEditorOpen;

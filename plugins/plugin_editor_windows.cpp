@@ -19,6 +19,9 @@
 namespace {
 
 std::vector<std::unique_ptr<PluginWindowPlacement>> gPluginWindowPlacements;
+// Where an editor whose place lies off the screen comes back, from the
+// screen's left edge.
+constexpr int32_t kOffScreenLeft = 25;
 bool gPluginWindowsChanged = false;
 
 // Where each instance's window last was when it closed, or where a song
@@ -89,11 +92,26 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   placement->instance = instance;
   TakeEditorRect(placement.get());
   const std::string name = PluginEditorName(instance);
+  // "Open Edit Window In Floating Window" among the plug-in's options.
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const EditorWindowKind kind = entry != nullptr && (entry->optionFlags & kPluginOptionFloatingEditor) != 0
+                                    ? EditorWindowKind::kFloating
+                                    : EditorWindowKind::kOrdinary;
   if (!OpenNativeEditorWindow(name.c_str(), RectWidth(placement->editorRect), RectHeight(placement->editorRect),
-                              &placement->window))
+                              &placement->window, kind))
     return kErrMemFull;
-  if (const auto place = PlaceOf(instance); place != gEditorPlaces.end())
-    MoveNativeEditorWindow(&placement->window, place->x, place->y);
+  if (const auto place = PlaceOf(instance); place != gEditorPlaces.end()) {
+    // A place above the screen comes down to its top; one off the screen
+    // (a song saved on a larger one) comes back near the screen's left
+    // edge, halfway down.
+    int32_t x = place->x, y = std::max<int32_t>(place->y, 0), width = 0, height = 0;
+    if (NativeEditorScreenSize(placement->window, &width, &height) &&
+        (x < 0 || y < 0 || x >= width || y >= height)) {
+      x = kOffScreenLeft;
+      y = height / 2;
+    }
+    MoveNativeEditorWindow(&placement->window, x, y);
+  }
   const bool answered = OpenPluginEditor(instance, placement->window.id);
   // An X11 editor makes its window inside ours; a plug-in that made none
   // and said no has no editor to show.
@@ -126,14 +144,17 @@ OSErr ShowPluginEditor(PluginInstance* instance) {
   if (instance == nullptr || (instance->editorFlags & kEditorExists) == 0) return noErr;
   if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
     ShowNativeEditorWindow(&(*at)->window, true);
+    (*at)->shown = 1;
     return noErr;
   }
   return OpenPluginEditorWindow(instance, 0);
 }
 
 void HidePluginEditorWindow(PluginInstance* instance) {
-  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end())
+  if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
     ShowNativeEditorWindow(&(*at)->window, false);
+    (*at)->shown = 0;
+  }
 }
 
 bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32_t height) {
@@ -166,6 +187,27 @@ void ServicePluginEditorWindows() {
 }
 
 int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
+
+void SaveOrRestorePluginWindows(std::vector<PluginWindowState>* states) {
+  if (states == nullptr) return;
+  if (states->empty()) {
+    for (const auto& placement : gPluginWindowPlacements) {
+      PluginWindowState state{placement->instance, placement->shown != 0};
+      AccessPluginMidiOutput(placement->instance, &state.port, &state.kind, &state.extra, false);
+      states->push_back(state);
+    }
+    return;
+  }
+  for (PluginWindowState& state : *states) {
+    const auto at = PlacementOf(state.instance);
+    if (at == gPluginWindowPlacements.end()) continue;
+    PluginInstance* instance = (*at)->instance;
+    AccessPluginMidiOutput(instance, &state.port, &state.kind, &state.extra, true);
+    if (state.visible == ((*at)->shown != 0)) continue;
+    if (state.visible) ShowPluginEditor(instance);
+    else HidePluginEditorWindow(instance);
+  }
+}
 
 void ForgetPluginEditorPlace(const PluginInstance* instance) {
   if (const auto at = PlaceOf(instance); at != gEditorPlaces.end()) gEditorPlaces.erase(at);

@@ -1,6 +1,8 @@
 // The editor windows of plug-ins: one placement record per window, kept in
-// the order the windows were opened. A VST 2 editor opens into a top-level
-// X11 window of ours at the size its editor rectangle asks; the windows are
+// the order the windows were opened. A VST 2 editor, or a CLAP plug-in's
+// X11 gui, opens into a top-level X11 window of ours at the size its editor
+// reports (floating above the others when the plug-in's options say so,
+// "Open Edit Window In Floating Window"); the windows are
 // served from the program's idle pass (the plug-ins' idle calls, the
 // user's close), follow the plug-in's size requests and go with their
 // instance. With the headless window backend no X11 window is made and the
@@ -8,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/editor_window.h"
 #include "platform/types.h"
@@ -20,6 +23,7 @@ struct PluginWindowPlacement {
   Rect editorRect{};        // top, left, bottom, right as the plug-in reported it, or the default
   uint8_t open = 0;         // 1 while the plug-in's editor is open in the window
   uint8_t defaultSize = 0;  // 1 when the rectangle is the default one
+  uint8_t shown = 1;        // 0 while the window is hidden (its editor stays open)
 };
 
 // The rectangle an editor takes when it reports none.
@@ -51,6 +55,19 @@ void ClosePluginEditorWindow(PluginInstance* instance);
 void ServicePluginEditorWindows();
 
 int32_t PluginEditorWindowCount();
+
+// The editor windows' state as a group: each window's instance, whether it
+// shows, and its instance's MIDI output assignment.
+struct PluginWindowState {
+  const PluginInstance* instance = nullptr;
+  bool visible = false;
+  int32_t port = 0, kind = 0, extra = 0;
+};
+// With no states given (an empty list), records one per editor window.
+// With states, puts back each recorded window still open: its instance's
+// MIDI output, and whether it shows (a hidden window keeps its editor
+// open); windows not recorded, or gone since, are left as they are.
+void SaveOrRestorePluginWindows(std::vector<PluginWindowState>* states);
 // An editor closed and opened again comes back where its window was (for
 // the life of its instance); the place an instance's window had is
 // forgotten when the instance goes.

@@ -24,8 +24,11 @@
 #include "windows/effects_window.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_menu.h"
+#include "windows/mixer_values.h"
 
 namespace {
+
+constexpr const char* kRotaryPanText = "Use Rotary Pan Knobs";
 
 constexpr const char* kSideChainNoneText = "None";
 constexpr const char* kSideChainPostText = "Post";
@@ -180,9 +183,15 @@ void RunEfxContextMenu() {
   const HMENU sideChains = BuildSideChainMenu(head);
   if (sideChains != 0) AppendMenu(menu, MF_POPUP, uintptr_t(sideChains), "Sidechain Inputs");
   else AppendMenu(menu, MF_GRAYED, 0, "Sidechain Inputs");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, gUseRotaryPanKnobs ? MF_CHECKED : MF_STRING, kEfxMenuRotaryPan, kRotaryPanText);
   const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, gEventRecord.where.h,
                                               gEventRecord.where.v, 0, gEfxWindow->window, nullptr));
   DestroyMenu(menu);
+  if (chosen == kEfxMenuRotaryPan) {
+    gUseRotaryPanKnobs = !gUseRotaryPanKnobs;
+    return;
+  }
   if (const MixerMenuEntry* entry = ChosenEntry(chosen)) {
     const MixerMenuEntry copy = *entry;
     GoToMixerMenuEntry(copy);

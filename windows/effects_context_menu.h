@@ -10,6 +10,9 @@
 // the tracks of the section by their places, then (for a bus's rack),
 // after a separator, the aux busses.
 constexpr uint32_t kEfxMenuInputsFirst = 0x7600, kEfxMenuOutputsFirst = 0x7700;
+// "Use Rotary Pan Knobs", checked while on: the option shared with the
+// mixer (gUseRotaryPanKnobs).
+constexpr uint32_t kEfxMenuRotaryPan = 0x7F01;
 constexpr uint32_t kEfxSideChainFirst = 0x8000, kEfxSideChainPairStep = 0x100;
 constexpr uint32_t kEfxSideChainNone = 1, kEfxSideChainPost = 3, kEfxSideChainFirstTrack = 5;
 // The side-chain tables of a rack hold this many input pairs.
@@ -19,5 +22,6 @@ constexpr int32_t kEfxSideChainPairs = 13;
 // names (as the mixer's lists do); a side-chain item sets the pair's
 // source (a track, or a bus for a bus's rack), clears it, or toggles
 // whether the pair takes the source after its fader. The engine takes a
-// pair's source when it next starts.
+// pair's source when it next starts. "Use Rotary Pan Knobs" turns the
+// rotary option on or off.
 void RunEfxContextMenu();

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/ports/output_edits.h"
 #include "model/document_header.h"
+#include "model/fader_law.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
@@ -14,7 +19,10 @@
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 #include "windows/mixer_menu.h"
+#include "windows/mixer_values.h"
+#include "windows/output_dialogs.h"
 
 namespace {
 
@@ -33,6 +41,11 @@ void SetStereo(PluginInstance* head, int32_t pin, bool stereo) {
 
 constexpr const char* kRoutedNowhereText = "None";
 constexpr const char* kMultiOutsText = "Configure as multi-outs";
+constexpr const char* kNewAuxBusText = "New Aux Buss";
+// "New Output..." in the program's string list.
+constexpr int16_t kProgramStrings = 129, kNewOutputString = 101;
+// A new bus starts at full level.
+constexpr int32_t kNewBusLevel = 127;
 // Output indexes from this one up are no routing's destination.
 constexpr int32_t kFirstUnroutableOutput = 254;
 
@@ -124,6 +137,9 @@ bool RunTrackRoutingPopup(PluginInstance* head, int32_t pin, int16_t h, int16_t 
     if (RoutableOutput(index))
       AppendMenu(menu, index == current ? MF_CHECKED : MF_STRING, kEfxRoutingFirstOutput + UINT(index),
                  StringFromPascal(GetOutputRecord(index)->name).c_str());
+  Str255 newOutput{};
+  AppendIndexedString(kProgramStrings, int16_t(kNewOutputString - 1), newOutput);
+  AppendMenu(menu, MF_STRING, kEfxRoutingNewOutput, StringFromPascal(newOutput).c_str());
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   const UINT multiFlags = (head->pinCount > 1 ? MF_CHECKED : MF_STRING) |
                           (RackOutputChannels(head) > 1 ? MF_STRING : MF_GRAYED);
@@ -136,6 +152,16 @@ bool RunTrackRoutingPopup(PluginInstance* head, int32_t pin, int16_t h, int16_t 
   } else if (chosen == kEfxRoutingMultiOuts) {
     if (RackOutputChannels(head) <= 1) return false;
     return ConfigureRackMultiOuts(head);
+  } else if (chosen == kEfxRoutingNewOutput) {
+    // The dialog appends what it makes after the main outputs there were.
+    const int32_t before = gMainOutputCount;
+    RunModifyOutputsDialog(kOutputsDialogPage);
+    int32_t made = -1;
+    for (int32_t index = before; index < gMainOutputCount && made < 0; ++index)
+      if (RoutableOutput(index)) made = index;
+    if (made < 0) return false;
+    const OutputChannel* output = GetOutputRecord(made);
+    SetChainOutputRouting(head, pin, output->slotPort[0], output->slotType[0], output->slotChannel[0]);
   } else if (chosen >= kEfxRoutingFirstOutput && int32_t(chosen - kEfxRoutingFirstOutput) < gMainOutputCount &&
              RoutableOutput(int32_t(chosen - kEfxRoutingFirstOutput))) {
     const OutputChannel* output = GetOutputRecord(int32_t(chosen - kEfxRoutingFirstOutput));
@@ -153,6 +179,31 @@ constexpr int32_t kMostAuxPairs = 8;
 
 
 bool IsBusIndex(int32_t index) { return index >= gMainOutputCount && index < gMainOutputCount + gAuxChannelCount; }
+
+// A new bus after the others, on the settings' default device at full
+// level; its output index, or -1 when none could be made.
+int32_t MakeAuxBusKeepingOthers() {
+  if (gAuxChannelCount >= kMaxAuxBusses) return -1;
+  const int32_t made = gMainOutputCount + gAuxChannelCount;
+  // Making a bus puts every bus on the device given: the ones there were
+  // keep their own destinations. The clock walks the outputs: it waits
+  // until they are whole again.
+  const EngineEditScope edit;
+  std::vector<OutputChannel> busses;
+  for (int32_t index = gMainOutputCount; index < made; ++index) busses.push_back(*GetOutputRecord(index));
+  if (SetAuxBusCount(gAuxChannelCount + 1, gDefaultDeviceType, gDefaultPort) != noErr ||
+      gMainOutputCount + gAuxChannelCount != made + 1)
+    return -1;
+  for (size_t k = 0; k < busses.size(); ++k) {
+    OutputChannel* kept = GetOutputRecord(gMainOutputCount + int32_t(k));
+    kept->slotMask = busses[k].slotMask;
+    std::memcpy(kept->slotType, busses[k].slotType, sizeof kept->slotType);
+    std::memcpy(kept->slotPort, busses[k].slotPort, sizeof kept->slotPort);
+    std::memcpy(kept->slotChannel, busses[k].slotChannel, sizeof kept->slotChannel);
+  }
+  SetChannelVolume(GetOutputRecord(made), kNewBusLevel);
+  return made;
+}
 
 }  // namespace
 
@@ -175,12 +226,20 @@ bool RunAuxRoutingPopup(PluginInstance* head, int32_t bus, int32_t pair, int16_t
     if (index != bus)
       AppendMenu(menu, index == current ? MF_CHECKED : MF_STRING, kEfxAuxRoutingFirstBus + UINT(index),
                  BusNameWithRack(index).c_str());
+  if (gAuxChannelCount < kMaxAuxBusses) AppendMenu(menu, MF_STRING, kEfxAuxRoutingNewBus, kNewAuxBusText);
   const HWND owner = gEfxWindow != nullptr ? gEfxWindow->window : 0;
   const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD, h, v, 0, owner, nullptr));
   DestroyMenu(menu);
   const int32_t target = int32_t(chosen) - int32_t(kEfxAuxRoutingFirstBus);
   if (chosen == kEfxRoutingNone) {
     SetChainOutputRouting(head, pair, 0, kPinNotRouted, 0);
+  } else if (chosen == kEfxAuxRoutingNewBus) {
+    const int32_t made = MakeAuxBusKeepingOthers();
+    if (made < 0) return false;
+    const OutputChannel* created = GetOutputRecord(made);
+    SetChainOutputRouting(head, pair, created->slotPort[0], created->slotType[0], created->slotChannel[0]);
+    // The mixer shows the new strip.
+    RefreshMixerLayout();
   } else if (chosen >= kEfxAuxRoutingFirstBus && IsBusIndex(target) && target != bus) {
     const OutputChannel* destination = GetOutputRecord(target);
     // A bus is found by its own destination (its slot 0).

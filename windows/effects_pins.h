@@ -29,13 +29,16 @@ bool ConfigureRackMultiOuts(PluginInstance* head);
 
 // The routing popup of pin j of a track's rack, at a screen point: "None",
 // every main output on an audio driver (the pin's destination checked),
-// and "Configure as multi-outs" (checked while the rack uses several pins;
-// only for a rack of more than one output channel). An output routes the
-// pin on every plug-in of the rack to that output's port, device type and
-// channel; "None" leaves it routed nowhere. True when something changed.
+// "New Output..." and "Configure as multi-outs" (checked while the rack
+// uses several pins; only for a rack of more than one output channel). An
+// output routes the pin on every plug-in of the rack to that output's
+// port, device type and channel; "None" leaves it routed nowhere. "New
+// Output..." opens the outputs dialog and routes the pin to the first
+// output it made on an audio driver. True when something changed.
 bool RunTrackRoutingPopup(PluginInstance* head, int32_t pin, int16_t h, int16_t v);
 // The commands of its items.
-constexpr uint32_t kEfxRoutingNone = 0x7601, kEfxRoutingMultiOuts = 0x7602, kEfxRoutingFirstOutput = 0x7700;
+constexpr uint32_t kEfxRoutingNone = 0x7601, kEfxRoutingMultiOuts = 0x7602, kEfxRoutingNewOutput = 0x7603,
+                   kEfxRoutingFirstOutput = 0x7700;
 // The text of a routing cell: the pin's destination output's name, or
 // "None".
 std::string RoutingCellName(PluginInstance* head, int32_t pin);
@@ -48,8 +51,11 @@ int32_t AuxRoutingPairs(const PluginInstance* head);
 std::string AuxRoutingCellName(PluginInstance* head, int32_t pair);
 // The routing popup of pair j of bus `bus`'s rack (an output index): "None"
 // and every other aux bus, named with its first plug-in, the pair's
-// destination checked. A bus routes the pair on every plug-in of the rack
-// to that bus's own destination; the rack's pairs in use then reach its
-// highest routed pair. True when something changed.
+// destination checked, and "New Aux Buss" while there are fewer than 8. A
+// bus routes the pair on every plug-in of the rack to that bus's own
+// destination; "New Aux Buss" first makes a bus (on the settings' default
+// device and port, at full level) and routes the pair there. The rack's
+// pairs in use then reach its highest routed pair. True when something
+// changed.
 bool RunAuxRoutingPopup(PluginInstance* head, int32_t bus, int32_t pair, int16_t h, int16_t v);
-constexpr uint32_t kEfxAuxRoutingFirstBus = 0x7800;
+constexpr uint32_t kEfxAuxRoutingFirstBus = 0x7800, kEfxAuxRoutingNewBus = 0x7604;

@@ -55,6 +55,8 @@
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_pins.h"
+#include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
@@ -75,6 +77,8 @@ constexpr int16_t kAudioLabelPower = 1, kAudioLabelEdit = 2, kAudioLabelBypass =
 constexpr int16_t kEfxPromptSize = 24;
 // A knob's pointer sweeps from 135 degrees left of up to 135 right of it.
 constexpr double kEfxKnobSweep = 270.0 * M_PI / 180.0;
+// A knob turned by its angle has this many steps over its sweep.
+constexpr double kEfxKnobSteps = 32767.0;
 // Pixels of mouse travel for a knob's whole range, and with shift held.
 constexpr float kEfxKnobTravel = 200.0f, kEfxKnobFineTravel = 10000.0f;
 // Dry follows Wet when the lock is switched on: Dry = 256 - Wet / 128.
@@ -363,13 +367,27 @@ void RemoveSelectedOperation() {
 
 // Holds the button down over a knob: the value follows the mouse's
 // vertical travel (finer with shift); a switch flips once.
-void DragRackParameter(PluginInstance* instance, int32_t parameter) {
+void DragRackParameter(PluginInstance* instance, int32_t parameter, const Rect& knob) {
   ParameterInfo info{};
   GetParameterInfo(instance, parameter, &info);
   float value = GetParameterValue(instance, parameter);
   if (info.kind == kParameterBoolean) {
     SetRackParameter(instance, parameter, value > kEfxSwitchMiddle ? 0.0f : 1.0f);
     RedrawEfxNow();
+    return;
+  }
+  if (gUseRotaryPanKnobs) {
+    // The value follows the mouse's angle around the knob, in the knob's
+    // 32767 steps.
+    const Point centre{int16_t((knob.top + knob.bottom) / 2), int16_t((knob.left + knob.right) / 2)};
+    while (IsMouseButtonStillDown()) {
+      UpdateMousePosition();
+      const double steps = RotaryKnobDegrees(centre, gMousePoint) * (kEfxKnobSteps / kRotaryKnobSweep);
+      const float turned = float(std::clamp(steps, 0.0, kEfxKnobSteps) / kEfxKnobSteps);
+      if (turned == GetParameterValue(instance, parameter)) continue;
+      SetRackParameter(instance, parameter, turned);
+      RedrawEfxNow();
+    }
     return;
   }
   int16_t previous = gMousePoint.v;
@@ -465,11 +483,20 @@ int32_t ShownBus() {
   return gMainOutputCount + gEfxTarget.number - 1;
 }
 
+// The main output whose rack is shown, or -1.
+int32_t ShownMainOutput() {
+  if (GetEfxTargetKind() != kEfxTargetMainOutput || gEfxTarget.number < 0 || gEfxTarget.number >= gMainOutputCount)
+    return -1;
+  return gEfxTarget.number;
+}
+
 // The routing row's cells: a track rack's output pins, a bus rack's stereo
-// pairs; none for another rack.
+// pairs, one for a main output's rack (which plays into that output);
+// none for another rack.
 int32_t RoutingCells(const PluginInstance* head) {
   if (head == nullptr) return 0;
   if (GetEfxTargetKind() == kEfxTargetTrack) return std::max<int32_t>(head->pinCount, 1);
+  if (ShownMainOutput() >= 0) return 1;
   return ShownBus() >= 0 ? AuxRoutingPairs(head) : 0;
 }
 
@@ -479,15 +506,21 @@ int32_t RoutingCells(const PluginInstance* head) {
 void DrawRoutingRow(PluginInstance* head, int16_t width) {
   uint8_t fitted[256];
   const bool bus = ShownBus() >= 0;
+  const int32_t output = ShownMainOutput();
+  // Only a track's pins have a mono/stereo end.
+  const bool named = bus || output >= 0;
   for (int32_t pin = 0; pin < EfxRoutingCellsShown(RoutingCells(head), width); ++pin) {
     const Rect cell = EfxRoutingCellRect(pin), selector = EfxRoutingSelectorRect(pin);
     TbRectErase(&cell);
     TbRectFrame(&cell);
     TbPenMoveTo(int16_t(cell.left + 2), Baseline(cell));
-    const std::string name = bus ? AuxRoutingCellName(head, pin) : RoutingCellName(head, pin);
+    const OutputChannel* shown = output >= 0 ? GetOutputRecord(output) : nullptr;
+    const std::string name = shown != nullptr ? StringFromPascal(shown->name)
+                             : bus            ? AuxRoutingCellName(head, pin)
+                                              : RoutingCellName(head, pin);
     TbTextDraw(FitPStringToWidth(CStringToPascal(name.c_str()), fitted,
-                                 int16_t((bus ? cell.right : selector.left) - cell.left - 3), false));
-    if (bus) continue;
+                                 int16_t((named ? cell.right : selector.left) - cell.left - 3), false));
+    if (named) continue;
     TbPenMoveTo(selector.left, cell.top);
     TbPenLineTo(selector.left, int16_t(cell.bottom - 1));
     TbPenMoveTo(int16_t(selector.left + 2), Baseline(cell));
@@ -832,7 +865,12 @@ void ClickEffectsWindow(int16_t) {
     case EfxPart::kNextPage:
       StepRackPage(instance, hit.part == EfxPart::kNextPage, ParameterColumnsPerRow(width));
       break;
-    case EfxPart::kParameter: DragRackParameter(instance, hit.index); break;
+    case EfxPart::kParameter: {
+      const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
+      const Rect cell = RackParameterCell(RackRowTop(head, hit.row), ParameterColumnsPerRow(width), hit.index - first);
+      DragRackParameter(instance, hit.index, RackParameterKnob(cell));
+      break;
+    }
     case EfxPart::kParameterValue: {
       const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
       const Rect cell = RackParameterCell(RackRowTop(head, hit.row), ParameterColumnsPerRow(width), hit.index - first);

@@ -24,6 +24,7 @@
 #include "windows/main_windows.h"
 
 int32_t gMixerPage = 0;
+bool gUseRotaryPanKnobs = false;
 
 namespace {
 

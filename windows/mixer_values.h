@@ -12,6 +12,10 @@ constexpr int32_t kMaxAuxBusses = 8;
 
 // MixerPage: 0 the main page, 1..8 the page of that aux buss.
 extern int32_t gMixerPage;
+// "Use Rotary Pan Knobs" (the Effects window's menu): the mixer's pan
+// knobs and the rack's parameter knobs follow the mouse's angle around
+// them, not its vertical travel. For this run of the program.
+extern bool gUseRotaryPanKnobs;
 
 // k < 0 is refused with a beep; otherwise the page becomes k.
 void SetMixerPage(int32_t k);

@@ -5,6 +5,7 @@
 // reach the engine, MIDI, the group and automation recording.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/arithmetic.h"
@@ -65,7 +66,9 @@ constexpr int32_t kMixerLabelPort = 1, kMixerLabelChannel = 2, kMixerLabelProgra
 // The centre of the pan range.
 constexpr int32_t kMixerPanCentre = 64;
 // Pixels of vertical mouse travel for the pan's 128 steps.
-constexpr int32_t kMixerPanSteps = 128, kMixerPanTravel = 200;
+// The flat style's bar takes a quarter of that; shift slows either ten
+// times.
+constexpr int32_t kMixerPanSteps = 128, kMixerPanTravel = 200, kMixerFlatPanTravel = 50, kMixerPanFineFactor = 10;
 // The pan pointer sweeps 270 degrees from the lower-left stop.
 constexpr double kMixerPanSweepDegrees = 270.0, kMixerPanStopDegrees = 135.0;
 constexpr int16_t kMixerLightInset = 2;
@@ -80,6 +83,20 @@ constexpr int16_t kMixerBackColour = 34, kMixerAuxGapColour = 105, kMixerClipCol
                   kMixerFaderLineColour = 21;
 // What the program cell shows for an output whose rack holds a plug-in.
 constexpr const char* kMixerRackText = "EFX";
+// The flat style's label column: its ground and frame, the bank line's
+// label, and what the send line's label adds.
+constexpr int16_t kMixerFlatLabelsColour = 98, kMixerFlatFrameColour = 73;
+constexpr const char* kMixerFlatBankText = "Bank";
+constexpr const char* kMixerFlatSendSuffix = " / Plug-in";
+// The strip's number in its own colour.
+constexpr int16_t kMixerNumberColour = 72;
+// The flat style's pan bar: its ground, the part from the centre to the
+// value, and the mark at the value; its height and the mark's width.
+constexpr int16_t kMixerPanBarColour = 106, kMixerPanBarFrameColour = 73, kMixerPanBarMarkColour = 107;
+constexpr int16_t kMixerPanBarHeight = 6, kMixerPanBarMarkWidth = 3;
+// The flat style's lights are tabs: lit in the scheme's colour of the
+// tracks' mute and solo toggles, else in the tabs' ground.
+constexpr int16_t kMixerTabColour = 71, kMixerMuteTabColour = 55, kMixerSoloTabColour = 56;
 
 bool SelectMixerPort() {
   if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return false;
@@ -112,21 +129,53 @@ void DrawMixerText(const Rect& rect, const std::string& text) {
 
 std::string MixerLabelText(int32_t n) { return StringFromPascal(GetMixerLabel(n)); }
 
+// The label column's ground in the flat style: filled and framed, with a
+// line above the pan and one above the level.
+void DrawFlatLabelColumn(const MixerView& view, int32_t first) {
+  Rect bounds{};
+  GetPortBoundsLocal(gMixerWindow->port, &bounds);
+  const Rect column{kMixerStripTop, 0, int16_t(MixerContentHeight() - 1), kMixerLabelColumnWidth};
+  SetSchemeBackColor(kMixerFlatLabelsColour);
+  TbRectErase(&column);
+  TbRGBColor pen{};
+  TbColorForeGet(&pen);
+  SetSchemeForeColor(kMixerFlatFrameColour);
+  TbRectFrame(&column);
+  for (MixerCell divided : {kMixerCellPanValue, kMixerCellVolumeValue}) {
+    const int16_t y = MixerCellRect(view, first, divided).top;
+    TbPenMoveTo(column.left, y);
+    TbPenLineTo(int16_t(column.right - 1), y);
+  }
+  TbColorForeSet(&pen);
+}
+
 void DrawMixerHeaderLabels(const MixerView& view) {
   // The label column's lines are those of the first strip shown.
   const int32_t first = gMainOutputCount > 0 ? view.scroll : gMainOutputCount;
-  const auto labelled = [&](MixerCell cell, int32_t label) {
+  const bool flat = MixerFlatStyle();
+  if (flat) DrawFlatLabelColumn(view, first);
+  const auto labelled = [&](MixerCell cell, const std::string& text) {
     Rect rect = MixerCellRect(view, first, cell);
     rect.left = 0;
     rect.right = kMixerLabelColumnWidth;
-    DrawMixerText(rect, MixerLabelText(label));
+    DrawMixerText(rect, text);
   };
-  labelled(kMixerCellPort, kMixerLabelPort);
-  labelled(kMixerCellChannel, kMixerLabelChannel);
-  labelled(kMixerCellBank, kMixerLabelBank);
-  labelled(kMixerCellProgram, gMixerPage == 0 ? kMixerLabelProgram : kMixerLabelSend);
-  labelled(kMixerCellPanValue, kMixerLabelPan);
-  labelled(kMixerCellVolumeValue, kMixerLabelData);
+  labelled(kMixerCellPort, MixerLabelText(kMixerLabelPort));
+  labelled(kMixerCellChannel, MixerLabelText(kMixerLabelChannel));
+  labelled(kMixerCellBank, flat ? kMixerFlatBankText : MixerLabelText(kMixerLabelBank));
+  std::string program = MixerLabelText(gMixerPage == 0 ? kMixerLabelProgram : kMixerLabelSend);
+  if (gMixerPage != 0 && flat) program += kMixerFlatSendSuffix;
+  labelled(kMixerCellProgram, program);
+  labelled(kMixerCellPanValue, MixerLabelText(kMixerLabelPan));
+  labelled(kMixerCellVolumeValue, MixerLabelText(kMixerLabelData));
+  if (flat) SetSchemeBackColor(kMixerBackColour);
+}
+
+// The flat style's light: a tab in its ground, lit in its own colour.
+void DrawMixerTab(const Rect& cell, bool on, int16_t lit) {
+  SetSchemeBackColor(on ? lit : kMixerTabColour);
+  TbRectErase(&cell);
+  SetSchemeBackColor(kMixerBackColour);
 }
 
 void DrawMixerLight(const Rect& cell, bool on) {
@@ -152,6 +201,30 @@ void DrawMixerPanKnob(const Rect& knob, int32_t pan) {
               int16_t(cy - std::lround(std::cos(radians) * radius)));
 }
 
+// The flat style's pan: a bar across the control, filled from its centre
+// to the value, with a mark at the value.
+void DrawMixerPanBar(const Rect& control, int32_t pan) {
+  TbRectErase(&control);
+  const auto middle = int16_t((control.top + control.bottom) / 2);
+  const Rect bar{int16_t(middle - kMixerPanBarHeight / 2), control.left, int16_t(middle + kMixerPanBarHeight / 2),
+                 control.right};
+  TbRGBColor pen{};
+  TbColorForeGet(&pen);
+  SetSchemeForeColor(kMixerPanBarFrameColour);
+  TbRectFrame(&bar);
+  const int16_t inner = int16_t(bar.right - bar.left - 2);
+  const auto at = int16_t(bar.left + 1 + MulDivRounded(std::clamp(pan, 0, kMixerTopValue), inner, kMixerTopValue));
+  const auto centre = int16_t(bar.left + 1 + MulDivRounded(kMixerPanCentre, inner, kMixerTopValue));
+  const Rect filled{int16_t(bar.top + 1), std::min(at, centre), int16_t(bar.bottom - 1), std::max(at, centre)};
+  SetSchemeForeColor(kMixerPanBarColour);
+  if (filled.right > filled.left) TbRectPaint(&filled);
+  const Rect mark{bar.top, int16_t(at - kMixerPanBarMarkWidth / 2), bar.bottom,
+                  int16_t(at - kMixerPanBarMarkWidth / 2 + kMixerPanBarMarkWidth)};
+  SetSchemeForeColor(kMixerPanBarMarkColour);
+  TbRectPaint(&mark);
+  TbColorForeSet(&pen);
+}
+
 void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
   const Rect track = MixerCellRect(view, index, kMixerCellFader);
   TbRectErase(&track);
@@ -160,6 +233,7 @@ void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
   TbPenLineTo(middle, int16_t(track.bottom - 1));
   const Rect knob = MixerFaderKnobRect(view, index, level);
   TbRectPaint(&knob);
+  if (MixerFlatStyle()) return;
   // A line across the strip under its fader.
   TbRGBColor pen{};
   TbColorForeGet(&pen);
@@ -171,14 +245,27 @@ void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
 }
 
 // The meter's lit part rises with the level by the fader law.
+void DrawMeterBar(const Rect& bar, int16_t level) {
+  const int32_t position = level > 0 ? GainToFaderPosition(uint16_t(level)) : 0;
+  const int32_t height = MulDivRounded(std::min(position, kMixerTopValue), bar.bottom - bar.top, kMixerTopValue);
+  Rect lit = bar;
+  lit.top = int16_t(bar.bottom - height);
+  if (height > 0) TbRectPaint(&lit);
+}
+
+// An output on an audio driver shows its left and right levels side by
+// side, each meter half the cell wide; a MIDI output one meter of its
+// (left) level.
 void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& channel) {
   const Rect cell = MixerCellRect(view, index, kMixerCellMeter);
   TbRectErase(&cell);
-  const int32_t position = channel.leftLevel > 0 ? GainToFaderPosition(uint16_t(channel.leftLevel)) : 0;
-  const int32_t height = MulDivRounded(std::min(position, kMixerTopValue), cell.bottom - cell.top, kMixerTopValue);
-  Rect lit = cell;
-  lit.top = int16_t(cell.bottom - height);
-  if (height > 0) TbRectPaint(&lit);
+  if (FindOutputDriver(channel.slotType[0]) != nullptr) {
+    const auto middle = int16_t((cell.left + cell.right) / 2);
+    DrawMeterBar(Rect{cell.top, cell.left, cell.bottom, middle}, channel.leftLevel);
+    DrawMeterBar(Rect{cell.top, middle, cell.bottom, cell.right}, channel.rightLevel);
+  } else {
+    DrawMeterBar(cell, channel.leftLevel);
+  }
   Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
   TbRectErase(&clip);
   if (channel.clipFlag == 0) return;
@@ -196,7 +283,7 @@ void DrawMixerFrame(const MixerView& view) {
   GetPortBoundsLocal(gMixerWindow->port, &bounds);
   SetSchemeBackColor(kMixerBackColour);
   TbRectErase(&bounds);
-  const int16_t busses = MixerStripX(view.visibleStrips + 1, true);
+  const int16_t busses = MixerStripX(view.visibleStrips + MixerSeparatingColumns(), true);
   const Rect gap{bounds.top, int16_t(busses - kMixerAuxGap), bounds.bottom, busses};
   SetSchemeBackColor(kMixerAuxGapColour);
   TbRectErase(&gap);
@@ -229,6 +316,53 @@ std::string MixerRackName(const OutputChannel& channel) {
   return entry != nullptr ? StringFromPascal(PluginListEntryName(entry)) : std::string();
 }
 
+// The pan's text: the number in the classic style; in the flat style "C"
+// at the centre, else its distance from the centre with its side's sign.
+std::string MixerPanText(int32_t pan) {
+  if (!MixerFlatStyle()) return std::to_string(pan);
+  if (pan == kMixerPanCentre) return "C";
+  return pan > kMixerPanCentre ? "+" + std::to_string(pan - kMixerPanCentre)
+                               : "-" + std::to_string(kMixerPanCentre - pan);
+}
+
+// "001" for the first main output, "A01" for the first bus; the master
+// has none.
+std::string MixerNumberText(int32_t index) {
+  char text[8];
+  if (index < gMainOutputCount)
+    std::snprintf(text, sizeof text, "%03d", int(std::min(index + 1, 999)));
+  else
+    std::snprintf(text, sizeof text, "A%02d", int(index - gMainOutputCount + 1));
+  return text;
+}
+
+void DrawMixerNumber(const MixerView& view, int32_t index) {
+  if (index == MixerMasterIndex()) return;
+  TbRGBColor pen{};
+  TbColorForeGet(&pen);
+  SetSchemeForeColor(kMixerNumberColour);
+  DrawMixerText(MixerCellRect(view, index, kMixerCellNumber), MixerNumberText(index));
+  TbColorForeSet(&pen);
+}
+
+// A name in the flat style's cell: one line when it fits, else two, split
+// at its last blank (or in its middle without one).
+void DrawFlatStripName(const Rect& cell, const std::string& name) {
+  const int16_t width = int16_t(cell.right - cell.left - 2);
+  const auto top = Rect{cell.top, cell.left, int16_t(cell.top + kMixerCellHeight), cell.right};
+  // As DrawMixerText fits it: a name fits when narrower than the room.
+  if (name.size() <= 1 || TbTextWidth(CStringToPascal(name.c_str())) < width) {
+    DrawMixerText(top, name);
+    return;
+  }
+  const size_t blank = name.find_last_of(' ');
+  const size_t split = blank != std::string::npos && blank > 0 ? blank : name.size() / 2;
+  const size_t rest = blank == split ? split + 1 : split;
+  DrawMixerText(top, name.substr(0, split));
+  const Rect second{top.bottom, cell.left, cell.bottom, cell.right};
+  DrawMixerText(second, name.substr(rest));
+}
+
 std::string MixerProgramText(const OutputChannel& channel) {
   if (HasPluginRack(channel)) return kMixerRackText;
   if (channel.startProgram >= 128) return "--";
@@ -256,21 +390,33 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
     const Rect title = MixerCellRect(view, index, kMixerCellTitle);
     TbRectFrame(&title);
   } else {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), std::to_string(pan != nullptr ? *pan : 0));
-    DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
+    DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), MixerPanText(pan != nullptr ? *pan : 0));
+    if (MixerFlatStyle())
+      DrawMixerPanBar(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
+    else
+      DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
     const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
     const bool muted = send != nullptr ? (send->flags & kOutputSendMuted) != 0 : (channel->options & kOutputMuted) != 0;
     const bool soloed =
         send != nullptr ? (send->flags & kOutputSendSoloed) != 0 : (channel->options & kOutputSoloed) != 0;
-    DrawMixerLight(MixerCellRect(view, index, kMixerCellMute), muted);
-    DrawMixerLight(MixerCellRect(view, index, kMixerCellSolo), soloed);
+    if (MixerFlatStyle()) {
+      DrawMixerTab(MixerCellRect(view, index, kMixerCellMute), muted, kMixerMuteTabColour);
+      DrawMixerTab(MixerCellRect(view, index, kMixerCellSolo), soloed, kMixerSoloTabColour);
+    } else {
+      DrawMixerLight(MixerCellRect(view, index, kMixerCellMute), muted);
+      DrawMixerLight(MixerCellRect(view, index, kMixerCellSolo), soloed);
+    }
   }
   DrawMixerText(MixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(level));
   DrawMixerFader(view, index, level);
   DrawStripMeter(view, index, *channel);
+  DrawMixerNumber(view, index);
   const Rect name = MixerCellRect(view, index, kMixerCellName);
   if ((channel->flags & kOutputSelected) != 0) TbRectInvert(&name);
-  DrawMixerText(name, StringFromPascal(channel->name));
+  if (MixerFlatStyle())
+    DrawFlatStripName(name, StringFromPascal(channel->name));
+  else
+    DrawMixerText(name, StringFromPascal(channel->name));
 }
 
 // What a press holds on: the strip, where the button went down, whether it
@@ -307,6 +453,8 @@ void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
   }
   gCurrentOutputIndex = dragged;
 }
+
+Point CentreOf(const Rect& rect) { return Point{int16_t((rect.top + rect.bottom) / 2), int16_t((rect.left + rect.right) / 2)}; }
 
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   const Rect rect = MixerCellRect(view, press.index, cell);
@@ -350,9 +498,28 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
+  if (gUseRotaryPanKnobs) {
+    // The pan follows the mouse's angle around the knob.
+    const Point centre = CentreOf(MixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
+    while (IsMouseButtonStillDown()) {
+      UpdateMousePosition();
+      const double degrees = RotaryKnobDegrees(centre, gMousePoint);
+      const auto value = int32_t(std::lround(degrees * kMixerTopValue / kRotaryKnobSweep));
+      ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
+      UpdateMixerMeters();
+    }
+    return;
+  }
+  const bool flat = MixerFlatStyle();
+  const int32_t travel = (flat ? kMixerFlatPanTravel : kMixerPanTravel) *
+                         ((press.modifiers & kModifierShift) != 0 ? kMixerPanFineFactor : 1);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
-    const int32_t value = atPress + MulDivRounded(kMixerPanSteps, press.where.v - gMousePoint.v, kMixerPanTravel);
+    // The flat style's bar also follows the mouse across: the larger move
+    // counts, up and right raising the pan.
+    int32_t moved = press.where.v - gMousePoint.v;
+    if (flat && std::abs(gMousePoint.h - press.where.h) > std::abs(moved)) moved = gMousePoint.h - press.where.h;
+    const int32_t value = atPress + MulDivRounded(kMixerPanSteps, moved, travel);
     ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
     UpdateMixerMeters();
   }
@@ -376,6 +543,10 @@ void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cel
 
 void StripLevelDragged(float value) { ChangeStripLevel(int32_t(value), !ShowsChannelValues()); }
 void StripPanDragged(float value) { ChangeStripPan(int32_t(value), 0, true, true, !ShowsChannelValues()); }
+// The flat style drags the pan as it shows it, from the centre.
+void StripCentredPanDragged(float value) {
+  ChangeStripPan(int32_t(value) + kMixerPanCentre, 0, true, true, !ShowsChannelValues());
+}
 
 // The strip's MIDI channel (1-based) into its first slot. While the song
 // plays the old channel first gets its sustain released, or its held notes
@@ -596,7 +767,7 @@ void DrawMixerStripAt(int32_t index) {
   // The strip's column down to its clip light, and its name: the names of
   // its neighbours reach into the column on the other row.
   const int16_t left = StripColumnX(view, index);
-  const Rect column{kMixerStripTop, left, MixerCellRect(view, index, kMixerCellClipLight).bottom,
+  const Rect column{kMixerStripTop, left, MixerCellRect(view, index, kMixerCellNumber).bottom,
                     int16_t(left + kMixerStripWidth)};
   TbRectErase(&column);
   const Rect name = MixerCellRect(view, index, kMixerCellName);
@@ -681,7 +852,11 @@ int16_t ClickMixerWindow() {
                   StripLevelDragged);
   } else if (!master && MixerPressInside(view, press, kMixerCellPanValue)) {
     const uint8_t* pan = GetStripPanAddress(ShowsChannelValues());
-    if (pan != nullptr) DragMixerCell(view, press, kMixerCellPanValue, 0, kMixerTopValue, *pan, StripPanDragged);
+    if (pan != nullptr && MixerFlatStyle())
+      DragMixerCell(view, press, kMixerCellPanValue, -kMixerPanCentre, kMixerTopValue - kMixerPanCentre,
+                    *pan - kMixerPanCentre, StripCentredPanDragged);
+    else if (pan != nullptr)
+      DragMixerCell(view, press, kMixerCellPanValue, 0, kMixerTopValue, *pan, StripPanDragged);
   } else if (!master && index >= gMainOutputCount && MixerPressInside(view, press, kMixerCellProgram)) {
     // A bus's program cell is its rack's: the insert popup of its plug-ins.
     RunInsertPluginMenu(kAssignAux, index - gMainOutputCount, (press.modifiers & kModifierShift) != 0);

@@ -4,9 +4,11 @@
 #include "windows/mixer_window_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/arithmetic.h"
 #include "model/outputs_table_records.h"
+#include "ui/colour_schemes.h"
 
 namespace {
 
@@ -15,9 +17,14 @@ struct MixerCellPlace {
   int16_t left, top, width, height;
 };
 
-constexpr int16_t kMixerPanKnobSize = 28;
+// The pan knob is small enough that the strip, its number row included,
+// keeps the style's height of 259 pixels; the flat style's pan bar runs
+// across the strip.
+constexpr int16_t kMixerPanKnobSize = 16;
+constexpr int16_t kMixerPanBarInset = 2;
 constexpr int16_t kMixerButtonWidth = 16;
-constexpr int16_t kMixerMeterWidth = 3;
+// Wide enough for an audio strip's two meters side by side.
+constexpr int16_t kMixerMeterWidth = 4;
 constexpr int16_t kMixerClipLightHeight = 5;
 constexpr int16_t kMixerCellGap = 2;
 constexpr int16_t kMixerPanKnobTop = 5 * kMixerCellHeight;
@@ -28,7 +35,8 @@ constexpr int16_t kMixerButtonsTop = kMixerVolumeTop + kMixerCellHeight + 1;
 constexpr int16_t kMixerFaderTop = kMixerButtonsTop + kMixerCellHeight + kMixerCellGap;
 constexpr int16_t kMixerFaderHeight = kMixerFaderTravel + kMixerFaderKnobHeight;
 constexpr int16_t kMixerClipTop = kMixerFaderTop + kMixerFaderHeight + kMixerCellGap;
-constexpr int16_t kMixerNameTop = kMixerClipTop + kMixerClipLightHeight + kMixerCellGap;
+constexpr int16_t kMixerNumberTop = kMixerClipTop + kMixerClipLightHeight + kMixerCellGap;
+constexpr int16_t kMixerNameTop = kMixerNumberTop + kMixerCellHeight;
 // The two name rows and a margin under them.
 constexpr int16_t kMixerBottomMargin = 6;
 
@@ -41,6 +49,9 @@ MixerCellPlace PlaceOf(MixerCell cell) {
     case kMixerCellPanValue: return {0, 4 * kMixerCellHeight, kMixerStripWidth, kMixerCellHeight};
     case kMixerCellTitle: return {0, 0, kMixerStripWidth, kMixerTitleLines * kMixerCellHeight};
     case kMixerCellPanKnob:
+      if (MixerFlatStyle())
+        return {kMixerPanBarInset, kMixerPanKnobTop, int16_t(kMixerStripWidth - 2 * kMixerPanBarInset),
+                kMixerPanKnobSize};
       return {int16_t((kMixerStripWidth - kMixerPanKnobSize) / 2), kMixerPanKnobTop, kMixerPanKnobSize,
               kMixerPanKnobSize};
     case kMixerCellVolumeValue: return {0, kMixerVolumeTop, kMixerStripWidth, kMixerCellHeight};
@@ -54,7 +65,9 @@ MixerCellPlace PlaceOf(MixerCell cell) {
               kMixerFaderHeight};
     case kMixerCellClipLight: return {kMixerFaderLeft, kMixerClipTop, kMixerFaderKnobWidth, kMixerClipLightHeight};
     case kMixerCellName:
+      if (MixerFlatStyle()) return {1, kMixerNameTop, int16_t(kMixerStripWidth - 2), int16_t(2 * kMixerCellHeight)};
       return {int16_t((kMixerStripWidth - kMixerNameWidth) / 2), kMixerNameTop, kMixerNameWidth, kMixerCellHeight};
+    case kMixerCellNumber: return {0, kMixerNumberTop, kMixerStripWidth, kMixerCellHeight};
   }
   return {0, 0, 0, 0};
 }
@@ -67,7 +80,8 @@ constexpr int16_t kMixerRightMargin = 8;
 // The label column, the busses, the master and the empty column before
 // them: what a window holds besides its main strips.
 int32_t MixerWidthBesideMainStrips() {
-  return kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + kMixerStripsBesideBusses - 1) * kMixerStripWidth;
+  // The master and, in the classic style, the empty column.
+  return kMixerLabelColumnWidth + kMixerAuxGap + (gAuxChannelCount + 1 + MixerSeparatingColumns()) * kMixerStripWidth;
 }
 
 // A main output's column among those shown, or -1 when the View list hides
@@ -83,10 +97,14 @@ int32_t MainColumn(int32_t index) {
 // bus's column counts the empty one before the busses.
 int32_t StripColumn(const MixerView& view, int32_t index) {
   if (index < gMainOutputCount) return MainColumn(index) - view.scroll;
-  return view.visibleStrips + 1 + (std::min(index, MixerMasterIndex()) - gMainOutputCount);
+  return view.visibleStrips + MixerSeparatingColumns() + (std::min(index, MixerMasterIndex()) - gMainOutputCount);
 }
 
 }  // namespace
+
+bool MixerFlatStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
+
+int32_t MixerSeparatingColumns() { return MixerFlatStyle() ? 0 : 1; }
 
 int32_t MixerMasterIndex() { return gMainOutputCount + gAuxChannelCount; }
 
@@ -97,7 +115,8 @@ int32_t MixerVisibleStrips(int16_t windowWidth) {
 }
 
 int16_t MixerMinWidth() {
-  const int32_t strips = std::max(gAuxChannelCount + kMixerStripsBesideBusses, kMixerNarrowestStrips);
+  const int32_t strips =
+      std::max(gAuxChannelCount + kMixerStripsBesideBusses - 1 + MixerSeparatingColumns(), kMixerNarrowestStrips);
   return int16_t(kMixerLabelColumnWidth + kMixerAuxGap + strips * kMixerStripWidth + kMixerRightMargin);
 }
 
@@ -136,7 +155,8 @@ bool IsMixerStripVisible(const MixerView& view, int32_t index) {
 Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
   MixerCellPlace place = PlaceOf(cell);
   // Odd columns' names go one line lower than their neighbours'.
-  if (cell == kMixerCellName && (StripColumn(view, index) & 1) != 0) place.top += kMixerCellHeight;
+  if (cell == kMixerCellName && !MixerFlatStyle() && (StripColumn(view, index) & 1) != 0)
+    place.top += kMixerCellHeight;
   const int16_t left = int16_t(StripColumnX(view, index) + place.left);
   const int16_t top = int16_t(kMixerStripTop + place.top);
   return Rect{top, left, int16_t(top + place.height), int16_t(left + place.width)};
@@ -149,8 +169,16 @@ Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level) {
   return Rect{top, track.left, int16_t(top + kMixerFaderKnobHeight), track.right};
 }
 
+double RotaryKnobDegrees(Point centre, Point mouse) {
+  constexpr double kDegreesPerRadian = 57.29577951308232, kFromStop = 225.0, kTurn = 360.0, kGap = 315.0;
+  double degrees = std::atan2(double(mouse.v - centre.v), double(mouse.h - centre.h)) * kDegreesPerRadian + kFromStop;
+  if (degrees >= kTurn) degrees -= kTurn;
+  if (degrees < 0.0) degrees += kTurn;
+  return degrees >= kGap ? 0.0 : degrees;
+}
+
 int32_t HitTestMixerStrip(const MixerView& view, int16_t x) {
-  const int16_t busEdge = MixerStripX(view.visibleStrips + 1, true);
+  const int16_t busEdge = MixerStripX(view.visibleStrips + MixerSeparatingColumns(), true);
   if (x >= busEdge) {
     // Nothing lies right of the master's strip.
     const int32_t bus = (x - busEdge) / kMixerStripWidth;

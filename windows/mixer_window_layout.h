@@ -28,9 +28,17 @@ constexpr int16_t kMixerStripTop = 26;
 // Strips a window shows besides the busses: one main strip at least, the
 // empty column before the busses and the master.
 constexpr int32_t kMixerStripsBesideBusses = 3;
+// Whether the mixer is drawn in the flat style (the scheme's drawing
+// flags), else the classic one. The flat style leaves no empty column
+// before the busses, draws the pan as a bar and the lights as tabs.
+bool MixerFlatStyle();
+// The empty columns before the busses: one in the classic style, none in
+// the flat one.
+int32_t MixerSeparatingColumns();
 // One line of text in a strip; the name cell is two strips wide less two
 // pixels, and odd columns put it one line lower so long names of
-// neighbours do not overlap.
+// neighbours do not overlap. In the flat style the name is one strip wide
+// and two lines high instead.
 constexpr int16_t kMixerCellHeight = 12;
 constexpr int16_t kMixerNameWidth = 2 * kMixerStripWidth - 2;
 // The window's height: the strips' cells and both name rows.
@@ -54,6 +62,8 @@ enum MixerCell : int32_t {
   // strip uses for its output.
   kMixerCellTitle = 13,
   kMixerCellName = 14,
+  // The strip's number ("001", "A01") under its clip light.
+  kMixerCellNumber = 15,
 };
 
 // What the window shows: the first main output shown and how many main
@@ -100,6 +110,13 @@ Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);
 // The output under window x, or -1: left of the strips, in the empty
 // column, right of the master, or in a main column with no output.
 int32_t HitTestMixerStrip(const MixerView& view, int16_t x);
+
+// A rotary knob turned by the mouse: the degrees from its lower-left stop
+// (0) clockwise through the top (135) to its lower-right stop (270) of the
+// direction from the knob's centre to the mouse; the gap below the knob
+// (315 degrees and on) reads as 0.
+constexpr double kRotaryKnobSweep = 270.0;
+double RotaryKnobDegrees(Point centre, Point mouse);
 
 // A place of the song to show in its window: kind 4 is an output, shown as
 // its strip in the Mixer.

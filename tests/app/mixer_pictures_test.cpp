@@ -1,7 +1,8 @@
 // Pictures of the Mixer window over a song of five MIDI outputs, two aux
 // busses and the master, in each factory scheme applied as the program
 // applies it, written as PNG files on the headless desktop; each scheme
-// gives the window its own ground. KESTEL_PICTURES_DIR names a folder to
+// gives the window its own ground, and the last is drawn in the flat style
+// too. KESTEL_PICTURES_DIR names a folder to
 // keep them in (the README's pictures in screenshots/ are made so).
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ constexpr int32_t kMains = 5, kBusses = 2;
 const char* const kNames[] = {"Piano", "Bass", "Drums", "Strings", "Lead", "Reverb", "Delay", "Master"};
 
 std::string PictureName(int16_t scheme) { return "/mixer-" + std::to_string(scheme) + ".png"; }
+constexpr const char* kFlatPicture = "/mixer-flat.png";
 
 class MixerPictures : public ProgramSchemeTest {
  protected:
@@ -98,6 +100,13 @@ class MixerPictures : public ProgramSchemeTest {
       WinSurfaceChanged(window, nullptr);
       EXPECT_TRUE(WinWritePng(window, (folder + PictureName(scheme)).c_str())) << scheme;
     }
+    // The last scheme drawn in the flat style.
+    const uint8_t flags = gDrawFlags;
+    gDrawFlags = uint8_t(flags | kDrawFlagAltLayout);
+    DrawMixerWindow();
+    WinSurfaceChanged(window, nullptr);
+    EXPECT_TRUE(WinWritePng(window, (folder + kFlatPicture).c_str()));
+    gDrawFlags = flags;
     gMixerWindow = nullptr;
     TbPortCurrentSet(nullptr);
     DestroyWindow(window);
@@ -119,6 +128,11 @@ TEST_F(MixerPictures, EveryFactorySchemeGivesTheWindowItsOwnLook) {
     if (keep != nullptr) WriteFileBytes(std::string(keep) + PictureName(scheme), bytes);
   }
   EXPECT_EQ(looks.size(), std::size(kSchemes));
+  // The flat style is a look of its own too.
+  const std::string flat = ReadFileBytes(folder + kFlatPicture);
+  EXPECT_EQ(flat.compare(0, 4, "\x89PNG"), 0);
+  EXPECT_EQ(looks.count(flat), 0u);
+  if (keep != nullptr) WriteFileBytes(std::string(keep) + kFlatPicture, flat);
 }
 
 }  // namespace

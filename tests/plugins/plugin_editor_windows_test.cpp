@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,11 @@
 
 #include "core/thread_roles.h"
 #include "model/audio_hooks.h"
+#include "platform/draw/surface.h"
 #include "platform/status.h"
+#include "platform/time.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/backend/backend.h"
 #include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
@@ -275,6 +280,199 @@ TEST_F(PluginEditorWindows, ASongsEditorsOpenAgainAtTheirPlacesFrontmostLast) {
   ReleasePluginInstance(closed);
   ReleasePluginInstance(front);
   ReleasePluginInstance(back);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kClapEditorPlugin = "/usr/lib/clap/ZamComp.clap";
+
+// The colours a picture holds.
+size_t DistinctColours(const XWindowPicture& picture) {
+  std::vector<uint32_t> colours = picture.pixels;
+  std::sort(colours.begin(), colours.end());
+  return size_t(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// The program's idle work for the editors until the window shows more than
+// a plain ground (the gui draws from its own timer), or a while has gone.
+XWindowPicture WaitForDrawnEditor(uint64_t window) {
+  constexpr uint32_t kPatienceMs = 10000;
+  constexpr size_t kPlainGround = 2;
+  const uint32_t start = TimeMilliseconds();
+  XWindowPicture picture;
+  do {
+    ServicePluginEditorWindows();
+    MSG message{};
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+    picture = CaptureXWindow(window);
+  } while (DistinctColours(picture) <= kPlainGround && TimeMilliseconds() - start < kPatienceMs);
+  return picture;
+}
+
+// A CLAP plug-in's own gui (Debian's ZamComp) opens inside a window of the
+// size it reports and draws there: the window's picture is its knobs, not
+// an empty frame. Closed, the window and the gui go.
+TEST_F(PluginEditorWindows, AClapPlugInsGuiOpensInsideAWindowOfItsSizeAndDrawsThere) {
+  if (access(kClapEditorPlugin, R_OK) != 0) GTEST_SKIP() << kClapEditorPlugin << " is not installed";
+  const int32_t index = AddPluginEntry(kClapEditorPlugin, kPluginKindClap);
+  PluginInstance* instance = nullptr;
+  ASSERT_EQ(InstantiatePlugin(nullptr, index, kEditorTestRate, kEditorTestBlock, &instance, kInstantiateSilent),
+            noErr);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->editorFlags & kEditorExists, 0);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  EXPECT_NE(instance->editorFlags & kEditorOpen, 0);
+  const uint64_t window = WindowOf(instance);
+  ASSERT_NE(window, 0u);
+  // The size the gui itself reports.
+  Rect reported{};
+  GetEditorRectOrdered(instance, &reported);
+  ASSERT_GT(reported.right - reported.left, 0);
+  const std::optional<XWindowFacts> facts = QueryXWindow(window);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->width, reported.right - reported.left);
+  EXPECT_EQ(facts->height, reported.bottom - reported.top);
+  const std::vector<uint64_t> children = XWindowChildren(window);
+  ASSERT_FALSE(children.empty()) << "the gui made no window inside ours";
+
+  const XWindowPicture picture = WaitForDrawnEditor(window);
+  ASSERT_EQ(picture.width, facts->width);
+  EXPECT_GT(DistinctColours(picture), 16u) << "the window shows no drawing";
+  // KESTEL_PICTURES_DIR names a folder to keep the picture in (the README's
+  // is made so).
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR"); keep != nullptr && !picture.pixels.empty()) {
+    DrawSurface* surface = DrawSurfaceNew(picture.width, picture.height);
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_t* cairo = DrawSurfaceCairo(surface);
+    cairo_surface_flush(cairo);
+    unsigned char* data = cairo_image_surface_get_data(cairo);
+    const int stride = cairo_image_surface_get_stride(cairo);
+    for (int32_t row = 0; row < picture.height; ++row)
+      std::memcpy(data + size_t(row) * size_t(stride), &picture.pixels[size_t(row) * size_t(picture.width)],
+                  size_t(picture.width) * sizeof(uint32_t));
+    cairo_surface_mark_dirty(cairo);
+    EXPECT_TRUE(DrawSurfaceWritePng(surface, (std::string(keep) + "/plugin-editor.png").c_str()));
+    DrawSurfaceFree(surface);
+  }
+
+  ClosePluginEditorWindow(instance);
+  EXPECT_FALSE(QueryXWindow(window).has_value());
+  for (const uint64_t child : children) EXPECT_FALSE(QueryXWindow(child).has_value());
+  EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  EXPECT_EQ(PluginEditorWindowCount(), 0);
+  ReleasePluginInstance(instance);
+}
+
+// "Open Edit Window In Floating Window" makes the editor's window a
+// utility window kept above the others; without it the window is an
+// ordinary one.
+TEST_F(PluginEditorWindows, TheFloatingOptionKeepsTheEditorsWindowAboveTheOthers) {
+  for (const bool floating : {true, false}) {
+    SCOPED_TRACE(floating ? "floating" : "ordinary");
+    PluginInstance* instance = MakePackaged();
+    ASSERT_NE(instance, nullptr);
+    PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+    ASSERT_NE(entry, nullptr);
+    if (floating) entry->optionFlags |= kPluginOptionFloatingEditor;
+    else entry->optionFlags &= ~kPluginOptionFloatingEditor;
+    ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+    const uint64_t window = WindowOf(instance);
+    const std::vector<std::string> state = XWindowAtomNames(window, "_NET_WM_STATE");
+    const std::vector<std::string> type = XWindowAtomNames(window, "_NET_WM_WINDOW_TYPE");
+    const auto holds = [](const std::vector<std::string>& names, const char* name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    EXPECT_EQ(holds(state, "_NET_WM_STATE_ABOVE"), floating);
+    EXPECT_EQ(holds(type, "_NET_WM_WINDOW_TYPE_UTILITY"), floating);
+    // Either way the editor is inside it.
+    EXPECT_FALSE(XWindowChildren(window).empty());
+    ClosePluginEditorWindow(instance);
+    entry->optionFlags &= ~kPluginOptionFloatingEditor;
+    ReleasePluginInstance(instance);
+  }
+}
+
+// The editor windows as a group: what shows and each instance's MIDI
+// output are recorded, changed, and put back; a window closed since is
+// left out.
+TEST_F(PluginEditorWindows, TheWindowsStateIsRecordedAndPutBackAsAGroup) {
+  PluginInstance* shown = MakePackaged();
+  PluginInstance* hidden = MakePackaged();
+  PluginInstance* closed = MakePackaged();
+  ASSERT_TRUE(shown != nullptr && hidden != nullptr && closed != nullptr);
+  for (PluginInstance* instance : {shown, hidden, closed}) ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  HidePluginEditorWindow(hidden);
+  const auto output = [](PluginInstance* instance) {
+    int32_t port = 0, kind = 0, extra = 0;
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, false);
+    return std::vector<int32_t>{port, kind, extra};
+  };
+  const auto assign = [](PluginInstance* instance, int32_t port, int32_t kind, int32_t extra) {
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, true);
+  };
+  assign(shown, 1, 2, 3);
+  assign(hidden, 4, 6, 7);
+  std::vector<PluginWindowState> states;
+  SaveOrRestorePluginWindows(&states);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_TRUE(states[0].visible);
+  EXPECT_FALSE(states[1].visible);
+
+  HidePluginEditorWindow(shown);
+  ShowPluginEditor(hidden);
+  assign(shown, 9, 9, 9);
+  assign(hidden, 8, 8, 8);
+  const uint64_t closedWindow = WindowOf(closed);
+  ClosePluginEditorWindow(closed);
+  assign(closed, 5, 5, 5);
+  SaveOrRestorePluginWindows(&states);
+  EXPECT_TRUE(QueryXWindow(WindowOf(shown))->mapped);
+  EXPECT_FALSE(QueryXWindow(WindowOf(hidden))->mapped);
+  EXPECT_NE(hidden->editorFlags & kEditorOpen, 0) << "a hidden editor stays open";
+  EXPECT_EQ(output(shown), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(output(hidden), (std::vector<int32_t>{4, 6, 7}));
+  EXPECT_EQ(output(closed), (std::vector<int32_t>{5, 5, 5})) << "a window closed since is left out";
+  EXPECT_EQ(FindPluginEditorWindow(closed), nullptr);
+  EXPECT_FALSE(QueryXWindow(closedWindow).has_value());
+  ReleasePluginInstance(closed);
+  ReleasePluginInstance(hidden);
+  ReleasePluginInstance(shown);
+}
+
+// A song's place for an editor that lies off this screen (saved on a
+// larger one) brings the window back 25 pixels from the left, halfway
+// down; one above the screen comes down to its top; a place on the screen
+// is kept.
+TEST_F(PluginEditorWindows, AnEditorPlacedOffTheScreenComesBackOnIt) {
+  const auto [screenWidth, screenHeight] = XScreenSize();
+  ASSERT_GT(screenWidth, 0);
+  const struct {
+    int32_t x, y;
+    int32_t wantX, wantY;
+  } cases[] = {
+      {screenWidth + 200, 100, 25, screenHeight / 2},
+      {100, screenHeight + 10, 25, screenHeight / 2},
+      {-400, 50, 25, screenHeight / 2},
+      {60, -30, 60, 0},
+      {70, 80, 70, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    PluginInstance* instance = MakePackaged();
+    ASSERT_NE(instance, nullptr);
+    StoredEditorPlace place;
+    place = {int16_t(c.x), int16_t(c.y), 0, 0, 0};
+    SetStoredEditorPlace(instance, place);
+    ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+    const std::optional<XWindowFacts> facts = QueryXWindow(WindowOf(instance));
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->x, c.wantX);
+    EXPECT_EQ(facts->y, c.wantY);
+    ClosePluginEditorWindow(instance);
+    ReleasePluginInstance(instance);
+  }
 }
 
 }  // namespace

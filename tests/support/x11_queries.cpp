@@ -1,6 +1,8 @@
 #include "tests/support/x11_queries.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
 
@@ -85,4 +87,64 @@ bool MoveXWindow(uint64_t window, int32_t x, int32_t y) {
   if (connection.display() == nullptr) return false;
   XMoveWindow(connection.display(), Window(window), x, y);
   return connection.Succeeded();
+}
+
+std::vector<std::string> XWindowAtomNames(uint64_t window, const char* property) {
+  XQueryConnection connection;
+  std::vector<std::string> names;
+  if (connection.display() == nullptr) return names;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wanted = XInternAtom(connection.display(), property, False);
+  const int got = XGetWindowProperty(connection.display(), Window(window), wanted, 0, 64, False, XA_ATOM, &type,
+                                     &format, &count, &after, &data);
+  if (got == Success && connection.Succeeded() && type == XA_ATOM && format == 32 && data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long k = 0; k < count; ++k) {
+      char* name = XGetAtomName(connection.display(), atoms[k]);
+      if (name == nullptr) continue;
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return names;
+}
+
+XWindowPicture CaptureXWindow(uint64_t window) {
+  XQueryConnection connection;
+  XWindowPicture picture;
+  if (connection.display() == nullptr) return picture;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(connection.display(), Window(window), &attributes) == 0 || !connection.Succeeded() ||
+      attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0)
+    return picture;
+  // The screen's pixels where the window stands: its own and those of the
+  // windows inside it.
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(connection.display(), Window(window), attributes.root, 0, 0, &x, &y, &child);
+  XImage* image = XGetImage(connection.display(), attributes.root, x, y, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr || !connection.Succeeded()) {
+    if (image != nullptr) XDestroyImage(image);
+    return picture;
+  }
+  picture.width = attributes.width;
+  picture.height = attributes.height;
+  picture.pixels.reserve(size_t(picture.width) * size_t(picture.height));
+  for (int32_t row = 0; row < picture.height; ++row)
+    for (int32_t column = 0; column < picture.width; ++column)
+      picture.pixels.push_back(0xFF000000u | uint32_t(XGetPixel(image, column, row) & 0xFFFFFFu));
+  XDestroyImage(image);
+  return picture;
+}
+
+std::pair<int32_t, int32_t> XScreenSize() {
+  XQueryConnection connection;
+  if (connection.display() == nullptr) return {0, 0};
+  const int screen = DefaultScreen(connection.display());
+  return {DisplayWidth(connection.display(), screen), DisplayHeight(connection.display(), screen)};
 }

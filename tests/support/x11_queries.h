@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct XWindowFacts {
@@ -23,3 +25,15 @@ bool MoveXWindow(uint64_t window, int32_t x, int32_t y);
 // Asks the window's owner to close it (WM_DELETE_WINDOW), as the user's
 // window manager does; false when no X server answers.
 bool SendXCloseRequest(uint64_t window);
+// The names of the atoms a window's property holds (_NET_WM_STATE, say);
+// empty when it has none or the window does not exist.
+std::vector<std::string> XWindowAtomNames(uint64_t window, const char* property);
+// What the screen shows where the window is, row by row, as 0xAARRGGBB
+// (opaque); empty when the window does not exist or is not mapped.
+struct XWindowPicture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+XWindowPicture CaptureXWindow(uint64_t window);
+// The size of the default screen; (0, 0) when no X server answers.
+std::pair<int32_t, int32_t> XScreenSize();

@@ -46,6 +46,7 @@
 #include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
+#include "tests/windows/audio_driver_for_test.h"
 #include "tests/windows/name_editor_input.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
@@ -59,6 +60,12 @@
 #include "windows/effects_midi_filter.h"
 #include "windows/effects_plugin_info.h"
 #include "windows/effects_presets.h"
+#include "windows/mixer_values.h"
+#include "windows/destination_popup.h"
+#include "windows/output_dialogs.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/ports/output_edits.h"
+#include "model/fader_law.h"
 #include "windows/main_windows.h"
 
 namespace {
@@ -943,4 +950,213 @@ TEST_F(EffectsWindow, ABussRackRoutesItsPairsToAnotherBus) {
   Click(Centre(EfxRoutingCellRect(0)));
   EXPECT_TRUE(MixerStripInputLabels(kDelay).empty());
   EXPECT_TRUE(Holds(Drawn(), "None"));
+}
+
+// Outputs named as given, each on its own destination of the audio driver
+// (port 1, channel = its index).
+void NameOutputs(const std::vector<const char*>& names) {
+  for (size_t index = 0; index < names.size(); ++index) {
+    OutputChannel* output = GetOutputRecord(int32_t(index));
+    output->name[0] = uint8_t(std::strlen(names[index]));
+    std::memcpy(output->name + 1, names[index], output->name[0]);
+    output->slotMask |= 1;
+    output->slotType[0] = AudioDriverForTest::kType;
+    output->slotPort[0] = 1;
+    output->slotChannel[0] = uint8_t(index);
+  }
+}
+
+int32_t PinDestination(PluginInstance* instance, int32_t pin) {
+  uint8_t channel = 0, kind = 0, extra = 0;
+  if (GetPluginOutputRouting(instance, pin, &channel, &kind, &extra, false) != noErr) return -2;
+  return PluginPinDestination(kind, channel, extra);
+}
+
+// A main output's rack plays into that output: its routing row is one cell
+// naming it, and a press there routes nothing.
+TEST_F(EffectsWindow, AMainOutputsRackShowsTheOutputItPlaysInto) {
+  const AudioDriverForTest driver;
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(2, 1));
+  NameOutputs({"Keys", "Pads", "Verb"});
+  int32_t index = 0, assignment = 0;
+  const Handle data = GetTargetChainForInsert(kInsertTargetOutput, 1, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, gain_, -1, kNotUndoable), noErr);
+  PluginInstance* head = ChannelRackHead(data);
+  ASSERT_NE(head, nullptr);
+  gEfxTarget = {kEfxTargetMainOutput, 1};
+  const std::vector<std::string> texts = Drawn();
+  EXPECT_TRUE(Holds(texts, "Pads")) << testing::PrintToString(texts);
+  EXPECT_FALSE(Holds(texts, "None"));
+  EXPECT_FALSE(Holds(texts, "S")) << "no mono/stereo end";
+  const int32_t before = PinDestination(head, 0);
+  gDocumentDirty = 0;
+  WinMenuAnswerNextPopup(kEfxRoutingNone);
+  Click(Centre(EfxRoutingCellRect(0)));
+  EXPECT_EQ(PinDestination(head, 0), before);
+  EXPECT_EQ(gDocumentDirty, 0);
+  // Another output's rack names that output.
+  gEfxTarget = {kEfxTargetMainOutput, 0};
+  const Handle other = GetTargetChainForInsert(kInsertTargetOutput, 0, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, other, gain_, -1, kNotUndoable), noErr);
+  EXPECT_TRUE(Holds(Drawn(), "Keys"));
+}
+
+// "New Output..." in a track pin's popup: the outputs dialog makes an
+// output on the audio driver and the pin plays into it on every plug-in of
+// the rack; a cancelled dialog, or one that makes only a MIDI output,
+// leaves the pin where it was.
+TEST_F(EffectsWindow, NewOutputInAPinsPopupRoutesThePinToTheOutputMade) {
+  const AudioDriverForTest driver;
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(2, 1));
+  NameOutputs({"Synth Out", "Drum Out", "Verb"});
+  MakeRack(1, {gain_, gain_});
+  gEfxTarget = {kEfxTargetTrack, 1};
+  PluginInstance* head = Rack(1);
+  ASSERT_NE(head, nullptr);
+  SetChainOutputRouting(head, 0, 1, AudioDriverForTest::kType, 1);
+  ASSERT_EQ(PinDestination(head, 0), 1);
+  // Row 1 of the dialog: `count` outputs named "Keys" on (type, port 0).
+  const auto answer = [](uint8_t type, int32_t item) {
+    AnswerLiveDialog(kModifyOutputsDialog, [type, item](HWND dialog) {
+      CheckRadioButton(dialog, kAddOutputsItem, kReflectPortsItem, kAddOutputsItem);
+      CheckDlgButton(dialog, kFirstRowBoxItem, 1);
+      if (!SelectDestinationComboPair(dialog, kFirstRowPortItem, type, 0)) {
+        // The user's pick of that destination in the row's list.
+        const auto row = SendDlgItemMessage(dialog, kFirstRowPortItem, CB_ADDSTRING, 0, LPARAM("Device"));
+        SendDlgItemMessage(dialog, kFirstRowPortItem, CB_SETITEMDATA, WPARAM(row), LPARAM(uint16_t(type << 8)));
+        SendDlgItemMessage(dialog, kFirstRowPortItem, CB_SETCURSEL, WPARAM(row), 0);
+      }
+      SetDlgItemText(dialog, kFirstRowCountItem, "1");
+      SetDlgItemText(dialog, kFirstRowCountItem + 1, "Keys");
+      return item;
+    });
+  };
+  // Cancelled: nothing made, the pin stays.
+  answer(AudioDriverForTest::kType, kItemCancel);
+  WinMenuAnswerNextPopup(kEfxRoutingNewOutput);
+  Click(Centre(EfxRoutingCellRect(0)));
+  EXPECT_EQ(gMainOutputCount, 2);
+  EXPECT_EQ(PinDestination(head, 0), 1);
+  // Only a MIDI output made: no pin plays into it.
+  answer(kDeviceTypeMidiPort, kItemOk);
+  WinMenuAnswerNextPopup(kEfxRoutingNewOutput);
+  Click(Centre(EfxRoutingCellRect(0)));
+  ASSERT_EQ(gMainOutputCount, 3);
+  EXPECT_EQ(GetOutputRecord(2)->slotType[0], kDeviceTypeMidiPort);
+  EXPECT_EQ(PinDestination(head, 0), 1);
+  // An output on the audio driver: the pin plays into it.
+  answer(AudioDriverForTest::kType, kItemOk);
+  gDocumentDirty = 0;
+  WinMenuAnswerNextPopup(kEfxRoutingNewOutput);
+  Click(Centre(EfxRoutingCellRect(0)));
+  ASSERT_EQ(gMainOutputCount, 4);
+  ASSERT_EQ(GetOutputRecord(3)->slotType[0], AudioDriverForTest::kType);
+  for (PluginInstance* p = head; p != nullptr; p = p->next) EXPECT_EQ(PinDestination(p, 0), 3);
+  EXPECT_TRUE(Holds(Drawn(), StringFromPascal(GetOutputRecord(3)->name)));
+  EXPECT_EQ(gDocumentDirty, 1);
+}
+
+// "New Aux Buss" in a bus pair's popup makes a bus after the others (on
+// the settings' default device, at full level), the master staying last,
+// and routes the pair into it on every plug-in of the rack; with eight
+// busses there is none to make and nothing changes.
+TEST_F(EffectsWindow, NewAuxBussInAPairsPopupMakesABusAndRoutesThePairIntoIt) {
+  const AudioDriverForTest driver;
+  TbHandleDispose(gOutputsHandle);
+  ASSERT_NO_FATAL_FAILURE(MakeOutputs(1, 2));
+  NameOutputs({"Out", "Verb", "Delay", "Master"});
+  const uint8_t savedType = gDefaultDeviceType, savedPort = gDefaultPort;
+  gDefaultDeviceType = AudioDriverForTest::kType;
+  gDefaultPort = 2;
+  constexpr int32_t kVerb = 1;
+  int32_t index = 0, assignment = 0;
+  const Handle verb = GetTargetChainForInsert(kInsertTargetOutput, kVerb, false, &index, &assignment);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, verb, gain_, -1, kNotUndoable), noErr);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, verb, gain_, -1, kNotUndoable), noErr);
+  PluginInstance* head = ChannelRackHead(verb);
+  ASSERT_NE(head, nullptr);
+  const OutputChannel master = *GetOutputRecord(3);
+  gEfxTarget = {kEfxTargetAux, 1};
+  gDocumentDirty = 0;
+  WinMenuAnswerNextPopup(kEfxAuxRoutingNewBus);
+  Click(Centre(EfxRoutingCellRect(0)));
+  ASSERT_EQ(gAuxChannelCount, 3);
+  ASSERT_EQ(gMainOutputCount, 1);
+  const OutputChannel* made = GetOutputRecord(3);
+  EXPECT_NE(made->flags & kOutputAuxBuss, 0);
+  EXPECT_EQ(made->slotType[0], AudioDriverForTest::kType);
+  EXPECT_EQ(made->slotPort[0], 2);
+  EXPECT_EQ(made->volume, 127);
+  EXPECT_EQ(made->gain, gFaderLawTable[127]);
+  // The busses there were keep their own destinations.
+  for (int32_t bus : {1, 2}) {
+    EXPECT_EQ(GetOutputRecord(bus)->slotPort[0], 1) << bus;
+    EXPECT_EQ(GetOutputRecord(bus)->slotChannel[0], bus) << bus;
+  }
+  // The master is the last record still, with its own values.
+  const OutputChannel* last = GetOutputRecord(4);
+  EXPECT_EQ(StringFromPascal(last->name), StringFromPascal(master.name));
+  EXPECT_EQ(last->volume, master.volume);
+  for (PluginInstance* p = head; p != nullptr; p = p->next) EXPECT_EQ(PinDestination(p, 0), 3);
+  EXPECT_TRUE(Holds(Drawn(), BusNameWithRack(3)));
+  EXPECT_EQ(gDocumentDirty, 1);
+  // Eight busses: no ninth.
+  ASSERT_EQ(SetAuxBusCount(8, AudioDriverForTest::kType, 3), noErr);
+  ASSERT_EQ(gAuxChannelCount, 8);
+  uint8_t channel = 0, kind = 0, extra = 0;
+  ASSERT_EQ(GetPluginOutputRouting(head, 0, &channel, &kind, &extra, false), noErr);
+  WinMenuAnswerNextPopup(kEfxAuxRoutingNewBus);
+  Click(Centre(EfxRoutingCellRect(0)));
+  EXPECT_EQ(gAuxChannelCount, 8);
+  uint8_t after[3] = {};
+  ASSERT_EQ(GetPluginOutputRouting(head, 0, &after[0], &after[1], &after[2], false), noErr);
+  EXPECT_EQ(after[0], channel);
+  EXPECT_EQ(after[1], kind);
+  EXPECT_EQ(after[2], extra);
+  gDefaultDeviceType = savedType;
+  gDefaultPort = savedPort;
+}
+
+// "Use Rotary Pan Knobs" in the window's menu turns the option on and off
+// (checked while on); with it a parameter knob follows the mouse's angle
+// around it, from its lower-left stop (0) through the top (a half) to its
+// lower-right stop (1), the gap below it reading as 0.
+TEST_F(EffectsWindow, WithRotaryKnobsAParameterFollowsTheMousesAngle) {
+  const Handle data = MakeRack(0, {gain_});
+  PluginInstance* gain = ChannelRackHead(data);
+  const bool saved = gUseRotaryPanKnobs;
+  gUseRotaryPanKnobs = false;
+  const auto choose = [this](uint32_t command) {
+    WinMenuAnswerNextPopup(command);
+    Click(300, 5, kModifierControl);
+  };
+  choose(kEfxMenuRotaryPan);
+  EXPECT_TRUE(gUseRotaryPanKnobs);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const Point knob = Centre(RackParameterKnob(RackParameterCell(RackRowTop(gain, 0), columns, 0)));
+  constexpr int16_t kReach = 30;
+  const struct {
+    const char* where;
+    int16_t dh, dv;
+    double degrees;  // from the lower-left stop
+  } cases[] = {
+      {"top", 0, -kReach, 135.0},     {"right", kReach, 0, 225.0},  {"left", -kReach, 0, 45.0},
+      {"lower right", kReach, kReach, 270.0}, {"below", 0, kReach, 0.0}, {"lower left", -kReach, kReach, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_EQ(SetPluginParameter(gain, 0, 0.3f, ParameterSource::kScript), noErr);
+    Drag(knob, {{int16_t(knob.v + c.dv / 2), int16_t(knob.h + c.dh / 2)}, {int16_t(knob.v + c.dv), int16_t(knob.h + c.dh)}});
+    const double steps = std::min(32767.0, c.degrees * 32767.0 / 270.0);
+    EXPECT_NEAR(GetParameterValue(gain, 0), steps / 32767.0, 1e-4);
+  }
+  choose(kEfxMenuRotaryPan);
+  EXPECT_FALSE(gUseRotaryPanKnobs);
+  // Vertical travel again: 50 pixels up from 0.3 over the 200-pixel travel.
+  ASSERT_EQ(SetPluginParameter(gain, 0, 0.3f, ParameterSource::kScript), noErr);
+  Drag(knob, {{int16_t(knob.v - 25), knob.h}, {int16_t(knob.v - 50), knob.h}});
+  EXPECT_NEAR(GetParameterValue(gain, 0), 0.55f, 1e-5);
+  gUseRotaryPanKnobs = saved;
 }

@@ -41,6 +41,8 @@
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "platform/draw/rect.h"
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/input.h"
@@ -53,13 +55,16 @@
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
+#include "tests/editors/distinct_scheme_colours.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/string_lists.h"
+#include "tests/windows/audio_driver_for_test.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
 #include "tests/windows/track_events_read.h"
+#include "ui/colour_schemes.h"
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
 #include "ui/window_panes.h"
@@ -1611,4 +1616,284 @@ TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
   const Point first{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + kButtonWidth / 2)};
   if (MixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
   for (const HWND button : buttons) DestroyWindow(button);
+}
+
+// The scheme's drawing flags for one test, the earlier ones back after it.
+class MixerDrawFlags {
+ public:
+  explicit MixerDrawFlags(uint8_t flags) : saved_(gDrawFlags) { gDrawFlags = flags; }
+  ~MixerDrawFlags() { gDrawFlags = saved_; }
+  MixerDrawFlags(const MixerDrawFlags&) = delete;
+  MixerDrawFlags& operator=(const MixerDrawFlags&) = delete;
+
+ private:
+  uint8_t saved_;
+};
+
+// In the flat style the busses follow the main strips shown with no empty
+// column between: drawn there, pressed there, and the window's widths
+// count no such column.
+TEST(MixerLayout, TheFlatStyleLeavesNoColumnBeforeTheBusses) {
+  WireWindows();
+  const MixerDrawFlags flat(kDrawFlagAltLayout);
+  for (const StripCase& c : kStripCases) {
+    SCOPED_TRACE(testing::Message() << c.mains << " mains, " << c.busses << " busses, scroll " << c.scroll);
+    const MixerCounts counts(c.mains, c.busses);
+    const MixerView view{c.scroll, c.visible};
+    for (int32_t index = c.mains; index <= c.mains + c.busses; ++index) {
+      const int32_t x = ExpectedColumnX(c.visible + (index - c.mains), true);
+      EXPECT_EQ(StripColumnX(view, index), x) << index;
+      EXPECT_EQ(HitTestMixerStrip(view, int16_t(x)), index) << index;
+      EXPECT_EQ(HitTestMixerStrip(view, int16_t(x + kMixerStripWidth - 1)), index) << index;
+    }
+    // The last main column shown is a main strip's, not an empty one.
+    const int16_t lastMain = int16_t(ExpectedColumnX(c.visible - 1, false) + 1);
+    const int32_t hit = HitTestMixerStrip(view, lastMain);
+    EXPECT_TRUE(hit < c.mains) << hit;
+    // A window exactly wide enough for every main strip shows them all.
+    const int32_t beside = kMixerLabelColumnWidth + kMixerAuxGap + (c.busses + 1) * kMixerStripWidth;
+    EXPECT_EQ(MixerVisibleStrips(int16_t(beside + c.mains * kMixerStripWidth)), c.mains);
+    EXPECT_EQ(MixerVisibleStrips(int16_t(beside + c.mains * kMixerStripWidth - 1)), std::max(1, c.mains - 1));
+    const int32_t narrowest = kMixerLabelColumnWidth + kMixerAuxGap +
+                              std::max(c.busses + 2, 5) * kMixerStripWidth;
+    EXPECT_LE(gWindows.MixerMinWidth(), narrowest + kMixerStripWidth);
+    EXPECT_GE(gWindows.MixerMinWidth(), narrowest);
+  }
+  // A name keeps its row whatever its column, one strip wide and two lines
+  // high.
+  const MixerCounts counts(4, 1);
+  const MixerView view{0, 4};
+  for (int32_t index = 0; index <= 5; ++index) {
+    const Rect name = MixerCellRect(view, index, kMixerCellName);
+    EXPECT_EQ(name.top, MixerCellRect(view, 0, kMixerCellName).top) << index;
+    EXPECT_LE(name.right - name.left, kMixerStripWidth) << index;
+    EXPECT_EQ(name.bottom - name.top, 2 * kMixerCellHeight) << index;
+    EXPECT_LE(name.bottom, MixerContentHeight()) << index;
+  }
+}
+
+// Every cell of a strip, its number and both name rows included, lies
+// within the style's strip height of 259 pixels, in either style.
+TEST(MixerLayout, EveryCellLiesWithinTheStylesStripHeight) {
+  constexpr int32_t kStripHeight = 259;
+  const MixerCounts counts(4, 1);
+  const MixerView view{0, 4};
+  for (const uint8_t flags : {uint8_t(0), kDrawFlagAltLayout}) {
+    const MixerDrawFlags style(flags);
+    for (int32_t index = 0; index <= 5; ++index)
+      for (int32_t cell = kMixerCellPort; cell <= kMixerCellNumber; ++cell) {
+        const Rect r = MixerCellRect(view, index, MixerCell(cell));
+        if (TbRectIsEmpty(&r)) continue;
+        EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
+        EXPECT_LE(r.bottom, kMixerStripTop + kStripHeight) << index << " cell " << cell;
+      }
+    EXPECT_LE(MixerContentHeight(), kMixerStripTop + kStripHeight);
+  }
+}
+
+// The texts drawn by a paint of the window, each with where it went.
+std::vector<DrawTextRecord> MixerTextsDrawn(WindowRecord& record) {
+  DrawTextJournalClear();
+  TbPortCurrentSet(record.port);
+  DrawMixerWindow();
+  return DrawTextJournalRead();
+}
+
+const DrawTextRecord* FindDrawn(const std::vector<DrawTextRecord>& drawn, const std::string& text) {
+  for (const DrawTextRecord& r : drawn)
+    if (r.text == text) return &r;
+  return nullptr;
+}
+
+// Every strip but the master carries its number under its clip light:
+// three digits for a main output, "A" and two for a bus.
+TEST_F(MixerWindow, EveryStripShowsItsNumberUnderItsClipLight) {
+  const std::vector<DrawTextRecord> drawn = MixerTextsDrawn(record_);
+  const char* const numbers[] = {"001", "002", "003", "A01", "A02"};
+  for (int32_t index = 0; index < kMixerMaster; ++index) {
+    SCOPED_TRACE(numbers[index]);
+    const DrawTextRecord* r = FindDrawn(drawn, numbers[index]);
+    ASSERT_NE(r, nullptr);
+    const Rect cell = MixerCellRect(view_, index, kMixerCellNumber);
+    const int32_t middle = (r->rect.left + r->rect.right) / 2;
+    EXPECT_GE(middle, cell.left);
+    EXPECT_LT(middle, cell.right);
+    const Rect clip = MixerCellRect(view_, index, kMixerCellClipLight);
+    EXPECT_GE(cell.top, clip.bottom);
+    EXPECT_LE(cell.bottom, MixerCellRect(view_, index, kMixerCellName).top);
+  }
+  EXPECT_EQ(FindDrawn(drawn, "A03"), nullptr) << "the master has no number";
+  EXPECT_EQ(FindDrawn(drawn, "006"), nullptr);
+}
+
+// The flat style: pans read from the centre ("C", "-44", "+63") and are
+// drawn as bars filled from the centre towards their side, mute and solo
+// are tabs in the tracks' toggle colours, the label column has its own
+// ground and calls the bank line "Bank", and a long name takes two lines.
+TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
+  InstallDistinctSchemeColours();
+  const MixerDrawFlags flat(kDrawFlagAltLayout);
+  GetOutputRecord(0)->pan = 20;
+  GetOutputRecord(1)->pan = 64;
+  GetOutputRecord(2)->pan = 127;
+  GetOutputRecord(1)->options |= kOutputMuted;
+  GetOutputRecord(2)->options |= kOutputSoloed;
+  const char* const name = "Grand Piano";
+  GetOutputRecord(0)->name[0] = uint8_t(std::strlen(name));
+  std::memcpy(GetOutputRecord(0)->name + 1, name, std::strlen(name));
+  const MixerView view = CurrentMixerView();
+  const std::vector<DrawTextRecord> drawn = MixerTextsDrawn(record_);
+  for (const char* text : {"-44", "C", "+63", "Bank", "Grand", "Piano"})
+    EXPECT_NE(FindDrawn(drawn, text), nullptr) << text;
+  EXPECT_EQ(FindDrawn(drawn, "B/C"), nullptr);
+  EXPECT_EQ(FindDrawn(drawn, "Grand Piano"), nullptr);
+  // The name's second line lies under its first.
+  if (FindDrawn(drawn, "Grand") != nullptr && FindDrawn(drawn, "Piano") != nullptr)
+    EXPECT_GE(FindDrawn(drawn, "Piano")->rect.top, FindDrawn(drawn, "Grand")->rect.bottom - 1);
+
+  DrawSurface* surface = WinGetSurface(record_.window);
+  const auto pixel = [&](int32_t x, int32_t y) { return DrawSurfacePixel(surface, x, y); };
+  const auto inside = [&](int32_t index, MixerCell cell) {
+    const Rect r = MixerCellRect(view, index, cell);
+    return pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  EXPECT_EQ(inside(0, kMixerCellMute), SchemeEntryPixel(71));
+  EXPECT_EQ(inside(1, kMixerCellMute), SchemeEntryPixel(55));
+  EXPECT_EQ(inside(2, kMixerCellSolo), SchemeEntryPixel(56));
+  EXPECT_EQ(inside(1, kMixerCellSolo), SchemeEntryPixel(71));
+  // The bar's fill between its centre and the value, not beyond the
+  // centre; a centred pan has none.
+  const auto barPixel = [&](int32_t index, int32_t pan) {
+    const Rect r = MixerCellRect(view, index, kMixerCellPanKnob);
+    const int32_t inner = r.right - r.left - 2;
+    return pixel(r.left + 1 + int32_t(std::lround(pan * double(inner) / 127)), (r.top + r.bottom) / 2);
+  };
+  EXPECT_EQ(barPixel(0, 42), SchemeEntryPixel(106));
+  EXPECT_NE(barPixel(0, 90), SchemeEntryPixel(106));
+  EXPECT_EQ(barPixel(2, 100), SchemeEntryPixel(106));
+  EXPECT_NE(barPixel(2, 30), SchemeEntryPixel(106));
+  EXPECT_NE(barPixel(1, 30), SchemeEntryPixel(106));
+  EXPECT_NE(barPixel(1, 100), SchemeEntryPixel(106));
+  EXPECT_EQ(barPixel(0, 20), SchemeEntryPixel(107)) << "the mark at the value";
+  // The label column's ground.
+  const Rect port = MixerCellRect(view, view.scroll, kMixerCellPanKnob);
+  EXPECT_EQ(pixel(kMixerLabelColumnWidth / 2, (port.top + port.bottom) / 2), SchemeEntryPixel(98));
+  // The classic style draws none of it.
+  gDrawFlags = 0;
+  const std::vector<DrawTextRecord> classic = MixerTextsDrawn(record_);
+  EXPECT_NE(FindDrawn(classic, "20"), nullptr);
+  EXPECT_NE(FindDrawn(classic, "Grand Piano"), nullptr);
+  EXPECT_NE(inside(1, kMixerCellMute), SchemeEntryPixel(55));
+  if (const char* keep = std::getenv("KESTEL_PICTURES_DIR")) {
+    gDrawFlags = kDrawFlagAltLayout;
+    DrawMixerWindow();
+    EXPECT_TRUE(WinWritePng(record_.window, (std::string(keep) + "/mixer-flat.png").c_str()));
+  }
+  RemoveDistinctSchemeColours();
+}
+
+// The flat style's pan drags: its bar follows the larger of the mouse's
+// moves, four times faster than the classic knob (ten times slower with
+// shift); its value cell drags the value as shown, from -64 to 63, stored
+// from 0 to 127.
+TEST_F(MixerWindow, TheFlatStylesPanFollowsTheLargerMoveAndItsValueFromTheCentre) {
+  const struct {
+    const char* what;
+    bool flat;
+    MixerCell cell;
+    int32_t dx, dy;
+    uint16_t modifiers;
+    int32_t pan;  // from 64
+  } cases[] = {
+      {"classic knob up 10", false, kMixerCellPanKnob, 0, -10, 0, 64 + int32_t(std::lround(128 * 10 / 200.0))},
+      {"classic knob right 30 is no move", false, kMixerCellPanKnob, 30, 0, 0, 64},
+      {"flat bar up 10", true, kMixerCellPanKnob, 0, -10, 0, 64 + int32_t(std::lround(128 * 10 / 50.0))},
+      {"flat bar right 10", true, kMixerCellPanKnob, 10, 2, 0, 64 + int32_t(std::lround(128 * 10 / 50.0))},
+      {"flat bar left 12", true, kMixerCellPanKnob, -12, 0, 0, 64 - int32_t(std::lround(128 * 12 / 50.0))},
+      {"flat bar right 10 with shift", true, kMixerCellPanKnob, 10, 0, kModifierShift,
+       64 + int32_t(std::lround(128 * 10 / 500.0))},
+      {"flat bar far right", true, kMixerCellPanKnob, 60, 0, 0, 127},
+      {"flat value to its top", true, kMixerCellPanValue, 0, -40, 0, 127},
+      {"flat value to its bottom", true, kMixerCellPanValue, 0, 40, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MixerDrawFlags style(c.flat ? kDrawFlagAltLayout : 0);
+    // Each case on another strip than the case before: no double click.
+    const int32_t strip = int32_t(&c - cases) % kMixerMains;
+    OutputChannel* channel = GetOutputRecord(strip);
+    channel->pan = 64;
+    const MixerView view = CurrentMixerView();
+    const Point at = Centre(MixerCellRect(view, strip, c.cell));
+    std::vector<POINT> path(4, POINT{at.h, at.v});
+    // A value cell steps by one or two a move: enough moves for its range.
+    const size_t moves = c.cell == kMixerCellPanValue ? 200 : 8;
+    path.insert(path.end(), moves, POINT{at.h + c.dx, at.v + c.dy});
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, path, c.modifiers, kMixerDragStepMs);
+    ClickMixerWindow();
+    EXPECT_EQ(int32_t(channel->pan), c.pan);
+  }
+}
+
+// With the rotary option a pan knob follows the mouse's angle around it:
+// 0 at the lower-left stop, 64 at the top, 127 at the lower-right stop,
+// the gap below the knob reading as 0.
+TEST_F(MixerWindow, WithRotaryKnobsThePanFollowsTheMousesAngle) {
+  const bool saved = gUseRotaryPanKnobs;
+  gUseRotaryPanKnobs = true;
+  constexpr int16_t kReach = 30;
+  const struct {
+    const char* where;
+    int16_t dh, dv;
+    double degrees;  // from the lower-left stop
+  } cases[] = {
+      {"top", 0, -kReach, 135.0},      {"right", kReach, 0, 225.0},      {"left", -kReach, 0, 45.0},
+      {"lower right", kReach, kReach, 270.0}, {"below", 0, kReach, 0.0}, {"lower left", -kReach, kReach, 0.0},
+      {"upper right", kReach, -kReach, 180.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    // Each case on another strip than the case before: no double click.
+    const int32_t strip = int32_t(&c - cases) % kMixerMains;
+    GetOutputRecord(strip)->pan = 30;
+    const Point at = Cell(strip, kMixerCellPanKnob);
+    const std::vector<POINT> path = {POINT{at.h, at.v}, POINT{at.h + c.dh / 2, at.v + c.dv / 2},
+                                     POINT{at.h + c.dh, at.v + c.dv}, POINT{at.h + c.dh, at.v + c.dv}};
+    ScriptPressAndDrag(record_.window, POINT{at.h, at.v}, path, 0, kMixerDragStepMs);
+    ClickMixerWindow();
+    EXPECT_EQ(int32_t(GetOutputRecord(strip)->pan), int32_t(std::lround(c.degrees * 127.0 / 270.0)));
+  }
+  gUseRotaryPanKnobs = saved;
+}
+
+// A strip on an audio driver meters its left and right sides, each half
+// the meter wide; a MIDI strip's one meter shows its (left) level alone.
+TEST_F(MixerWindow, AnAudioStripMetersBothSidesAndAMidiStripOne) {
+  const AudioDriverForTest driver;
+  const auto loud = int16_t(gFaderLawTable[120]);
+  struct Strip {
+    bool audio;
+    int16_t left, right;
+  };
+  const Strip strips[] = {{true, loud, 0}, {false, 0, loud}, {true, 0, loud}};
+  for (int32_t index = 0; index < kMixerMains; ++index) {
+    OutputChannel* channel = GetOutputRecord(index);
+    channel->slotType[0] = strips[index].audio ? AudioDriverForTest::kType : uint8_t(kDeviceTypeMidiPort);
+    channel->leftLevel = strips[index].left;
+    channel->rightLevel = strips[index].right;
+  }
+  MixerTextsDrawn(record_);
+  DrawSurface* surface = WinGetSurface(record_.window);
+  // A pixel near the bottom of the left and of the right half of a meter.
+  const auto side = [&](int32_t index, bool right) {
+    const Rect meter = MixerCellRect(view_, index, kMixerCellMeter);
+    const int32_t middle = (meter.left + meter.right) / 2;
+    return DrawSurfacePixel(surface, right ? meter.right - 1 : middle - 1, meter.bottom - 2);
+  };
+  const uint32_t unlit = side(1, false);
+  EXPECT_EQ(side(1, true), unlit) << "a MIDI strip shows no right side";
+  EXPECT_NE(side(0, false), unlit);
+  EXPECT_EQ(side(0, true), unlit);
+  EXPECT_EQ(side(2, false), unlit);
+  EXPECT_NE(side(2, true), unlit);
 }
