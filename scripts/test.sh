@@ -18,10 +18,11 @@ debug_flags="-gline-tables-only"
 # Ninja already runs a link on every core; lld's own threads beside it
 # only spin: the 50 links of the ASan build, two at a time, took 30 % less
 # CPU with one thread each and as long. (CMakeLists.txt links with lld
-# where it is installed; GNU ld knows no such option.)
+# where it is installed; the option is lld's, so it names lld here too, for
+# CMake's own test links.)
 link_flags=""
 if command -v ld.lld >/dev/null; then
-  link_flags="-Wl,--threads=1"
+  link_flags="-fuse-ld=lld -Wl,--threads=1"
 fi
 # Ninja keeps both cores busy where make waits for each library in turn; a
 # build folder made before keeps the generator it was made with.
