@@ -15,6 +15,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # frame); full debug information made every compile a third slower and the
 # objects the linker reads larger.
 debug_flags="-gline-tables-only"
+# Ninja already runs a link on every core; lld's own threads beside it
+# only spin: the 50 links of the ASan build, two at a time, took 30 % less
+# CPU with one thread each and as long. (CMakeLists.txt links with lld
+# where it is installed; the option is lld's, so it names lld here too, for
+# CMake's own test links.)
+link_flags=""
+if command -v ld.lld >/dev/null; then
+  link_flags="-fuse-ld=lld -Wl,--threads=1"
+fi
 # Ninja keeps both cores busy where make waits for each library in turn; a
 # build folder made before keeps the generator it was made with.
 configure() {
@@ -26,7 +35,8 @@ configure() {
   fi
   cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" "$@"
+    "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$link_flags" "-DCMAKE_SHARED_LINKER_FLAGS=$link_flags" "$@"
 }
 # ThreadSanitizer excludes the other sanitizers: a second build (below)
 # for the tests that start threads. Each configure runs on one core for
