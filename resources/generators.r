@@ -9,9 +9,9 @@ resource 'KSTR' 501 { "Save As..." }
 resource 'KDLG' 542 "Ultra Cadrille" {
   bounds 0 0 352 440
   title "Ultra Cadrille\xE2\x84\xA2"
-  item 54 static rect 8 8 24 110 "Track"
+  item 54 static rect 7 8 25 110 "Track"
   item 56 button rect 6 112 26 172 "Tracks"
-  item 61 static rect 8 176 24 262 "Track Type:"
+  item 61 static rect 7 176 25 262 "Track Type:"
   item 40 button rect 6 264 26 352 "Keyboard"
   item 55 button rect 6 372 26 432 "Close"
   item 21 button rect 34 8 52 36 "1"
@@ -33,24 +33,24 @@ resource 'KDLG' 542 "Ultra Cadrille" {
   item 34 button rect 212 8 230 36 "0"
   item 35 static rect 212 40 230 432 "Original"
   item 50 button rect 238 8 260 86 "Generate" default
-  item 36 button rect 238 90 260 176 "Regenerate"
+  item 36 button rect 238 88 260 178 "Regenerate"
   item 43 button rect 238 180 260 262 "Previous 8"
   item 3 button rect 238 266 260 326 "Apply"
   item 53 button rect 238 330 260 432 "Selection"
   item 51 checkbox rect 266 8 284 60 "Jam"
   item 52 checkbox rect 266 64 284 120 "Auto"
-  item 38 checkbox rect 266 124 284 190 "Record"
-  item 39 button rect 264 194 286 276 "No Pattern"
+  item 38 checkbox rect 266 124 284 192 "Record"
+  item 39 button rect 264 194 286 282 "No Pattern"
   item 63 static rect 266 290 284 350 "Octave:"
   item 41 button rect 264 352 286 388 "-"
   item 42 button rect 264 392 286 428 "+"
-  item 62 static rect 296 8 312 44 "Algs:"
+  item 62 static rect 295 8 313 44 "Algs:"
   item 29 button rect 294 46 316 340 ""
   item 31 button rect 294 344 316 384 "All"
   item 32 button rect 294 388 316 432 "None"
-  item 33 button rect 322 8 344 110 "Preferences..."
-  item 60 static rect 324 250 340 310 "Presets:"
-  item 37 button rect 322 312 344 432 "Save Preset As..."
+  item 33 button rect 322 8 344 116 "Preferences..."
+  item 60 static rect 323 232 341 296 "Presets:"
+  item 37 button rect 322 300 344 432 "Save Preset As..."
 }
 
 # The track types of the window's type popup, Keyboard to Drums.
@@ -124,43 +124,43 @@ resource 'KDLG' 131 "Ultra Cadrille Preferences" {
 # The General page. The sliders take the places of the user items.
 resource 'KDLG' 134 "General" {
   bounds 0 0 296 376
-  item 20 static rect 4 8 20 368 "Pattern / Phrase / Lead Generator"
-  item 21 static rect 26 8 42 130 "Variability"
-  item 22 static rect 26 132 42 168 "High"
+  item 20 static rect 3 8 21 368 "Pattern / Phrase / Lead Generator"
+  item 21 static rect 25 8 43 130 "Variability"
+  item 22 static rect 25 132 43 168 "High"
   item 6 user rect 24 170 46 326
-  item 23 static rect 26 330 42 366 "Low"
-  item 24 static rect 52 8 68 130 "Density:"
-  item 25 static rect 52 132 68 168 "From"
+  item 23 static rect 25 330 43 366 "Low"
+  item 24 static rect 51 8 69 120 "Density:"
+  item 25 static rect 51 124 69 168 "From"
   item 4 edit rect 50 170 70 210 ""
-  item 26 static rect 52 214 68 232 "to"
+  item 26 static rect 51 214 69 232 "to"
   item 5 edit rect 50 234 70 274 ""
-  item 27 static rect 52 278 68 294 "%"
-  item 28 static rect 78 8 94 168 "Duration Variability:"
-  item 16 combo rect 76 170 96 270 ""
-  item 29 static rect 104 8 120 168 "Velocity Range:"
+  item 27 static rect 51 278 69 294 "%"
+  item 28 static rect 77 8 95 168 "Duration Variability:"
+  item 16 combo rect 76 170 206 270 ""
+  item 29 static rect 103 8 121 168 "Velocity Range:"
   item 74 edit rect 102 170 122 210 ""
-  item 30 static rect 104 214 120 232 "to"
+  item 30 static rect 103 214 121 232 "to"
   item 75 edit rect 102 234 122 274 ""
-  item 31 static rect 130 8 146 368 "Pattern / Arps / Lead Generator"
-  item 33 static rect 152 8 168 168 "Chord Probability*:"
+  item 31 static rect 129 8 147 368 "Pattern / Arps / Lead Generator"
+  item 33 static rect 151 8 169 168 "Chord Probability*:"
   item 18 user rect 150 170 172 326
-  item 34 static rect 176 8 192 168 "Articulation:"
+  item 34 static rect 175 8 193 168 "Articulation:"
   item 36 user rect 174 170 196 326
-  item 35 static rect 200 8 216 168 "Split to Layer Ratio:"
+  item 35 static rect 199 8 217 168 "Split to Layer Ratio:"
   item 32 user rect 198 170 220 326
-  item 39 static rect 226 8 242 168 "Insert Note Range:"
+  item 39 static rect 225 8 243 168 "Insert Note Range:"
   item 37 edit rect 224 170 244 220 ""
-  item 40 static rect 226 224 242 242 "to"
+  item 40 static rect 225 224 243 242 "to"
   item 38 edit rect 224 244 244 294 ""
-  item 42 static rect 250 8 266 208 "Reduce Velocities Above:"
+  item 42 static rect 249 8 267 208 "Reduce Velocities Above:"
   item 78 edit rect 248 210 268 260 ""
-  item 41 static rect 274 8 290 368 "*Arp 1 does not produce chords"
+  item 41 static rect 273 8 291 368 "*Arp 1 does not produce chords"
 }
 
 # Lead Generator 1: the lead generator's switches.
 resource 'KDLG' 133 "Lead Generator 1" {
   bounds 0 0 250 376
-  item 10 static rect 4 8 20 368 "Arps / Lead Generator"
+  item 10 static rect 3 8 21 368 "Arps / Lead Generator"
   item 47 checkbox rect 28 8 46 240 "Prefer 7th chords"
   item 57 checkbox rect 50 8 68 240 "Prefer chord root note"
   item 55 checkbox rect 72 8 90 240 "Predominant scales"
@@ -170,12 +170,12 @@ resource 'KDLG' 133 "Lead Generator 1" {
 # Lead Generator 2: how often a phrase repeats and where full chords go.
 resource 'KDLG' 135 "Lead Generator 2" {
   bounds 0 0 250 376
-  item 10 static rect 28 8 44 226 "Repeat:"
+  item 10 static rect 27 8 45 226 "Repeat:"
   item 80 edit rect 26 228 46 268 ""
-  item 11 static rect 28 272 44 288 "%"
-  item 12 static rect 52 8 68 226 "Full Chord Note Insert Range:"
+  item 11 static rect 27 272 45 288 "%"
+  item 12 static rect 51 8 69 226 "Full Chord Note Insert Range:"
   item 81 edit rect 50 228 70 278 ""
-  item 13 static rect 52 282 68 300 "to"
+  item 13 static rect 51 282 69 300 "to"
   item 82 edit rect 50 302 70 352 ""
 }
 

@@ -94,7 +94,7 @@ std::string StepProblem(const std::string& text) {
 // what it takes; the step word's case does not matter.
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
-      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, rows, editor, "
+      "menu, command, key, type, click, drag, move, close, answer, open, save, drop, desktop, play, stop, wait, select, track, rows, editor, "
       "event-editor, section-events, "
       "plugin, picture, dump-editor, dump-windows, dump-place, expect-text, dump-text, expect-sent, dump-sent, dump-ports, dump-audio, "
       "fail, quit";
