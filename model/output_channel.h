@@ -57,6 +57,9 @@ struct OutputSend {
   uint8_t flags;   // bit 4 audible, 5 solo, 6 post-fader, 7 mute; low nibble the buss of older files
 };
 
+// The most aux busses: each channel has one send to each.
+constexpr int32_t kMaxAuxBusses = 8;
+
 struct OutputChannel {
   uint8_t flags;                      // 0
   uint8_t slotMask;                   // 1: bit n, slot n in use
@@ -98,7 +101,7 @@ struct OutputChannel {
   int16_t leftPeak;                   // 122: converted, negative: reset
   int16_t leftLevel;                  // 124: converted
   int16_t rightPeak;                  // 126: converted
-  OutputSend sends[8];                // 128
+  OutputSend sends[kMaxAuxBusses];    // 128
   int16_t vibratoDelta;               // 160: clocks
   uint8_t unused162[2];               // 162
   uint16_t bankWord;                  // 164

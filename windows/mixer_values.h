@@ -8,8 +8,6 @@
 
 #include "model/output_channel.h"
 
-constexpr int32_t kMaxAuxBusses = 8;
-
 // MixerPage: 0 the main page, 1..8 the page of that aux buss.
 extern int32_t gMixerPage;
 // "Use Rotary Pan Knobs" (the Effects window's menu): the mixer's pan

@@ -19,6 +19,7 @@
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/iterators.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
@@ -31,7 +32,6 @@ constexpr uint8_t kAuxBussFlags = kOutputMadeByInit | kOutputAuxBuss;
 constexpr int16_t kDefaultAuxVolume = 127;
 constexpr uint8_t kBussCentrePan = 64;
 constexpr int32_t kSelectedBit = __builtin_ctz(kOutputSelected);
-constexpr int32_t kMaxAuxBusses = 8;  // one send each
 
 
 bool Selected(int32_t index) {
