@@ -30,6 +30,7 @@
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
 #include "docs/document_reader.h"
+#include "docs/document_open_finish.h"
 #include "docs/import_commands.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"

@@ -37,6 +37,7 @@
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
 #include "core/stored_records.h"
+#include "docs/document_open_finish.h"
 #include "docs/folder_walk.h"
 #include "docs/media_folder.h"
 #include "jukebox/jukebox_presets.h"
@@ -471,6 +472,8 @@ void StartUpUserInterface() {
   BuildPluginList(1, 0);
   if (IsMetronomeOnPlugin()) LoadMetronomePlugin(false);
   HideAboutWindow();
+  // The outputs the preferences hold play their racks again.
+  FinishDocumentOpen();
   GiveFirstTracksAudioOutputs(preferencesRead);
   ReWireCommand(0);
   RemoteControlPreferences(1);

@@ -16,6 +16,7 @@
 #include "docs/audio_links.h"
 #include "docs/bundles.h"
 #include "docs/document_note_pad.h"
+#include "docs/document_open_finish.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_save_clear.h"
 #include "docs/document_save_state.h"
@@ -366,9 +367,8 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   ConvertDocumentResolution(&changed);
   ReportPendingMemoryError();
   RemoveUnusedTracks();
-  // The racks are played again once every track and channel is in place
-  // (the document's version still tells how their images were stored).
-  gPluginHost.RestoreSavedRacks(gDocHeader.versionWord);
+  // The racks are played again once every track and channel is in place.
+  FinishDocumentOpen(gDocHeader.versionWord);
   gAudioFilesHooks.LoadOverviewFiles();
   if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
 }

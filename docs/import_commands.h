@@ -1,5 +1,4 @@
-// The File menu's imports (SysEx and lyrics text files) and the step that
-// ends every document open.
+// The File menu's imports (SysEx and lyrics text files).
 #pragma once
 #include "platform/types.h"
 
@@ -11,4 +10,3 @@ void ImportSysexFile();
 // selection start, lined up with the current track's notes, as one step
 // that undo takes back.
 void ImportLyricsFile();
-void FinishDocumentOpen();

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "docs/document_open_finish.h"
 #include "docs/rack_image.h"
+#include "midi/files/outputs_file.h"
+#include "model/outputs_table_records.h"
+#include "model/track_outputs_audio.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/undo_exchange.h"
@@ -34,6 +38,7 @@
 #include "tests/docs/document_test_song.h"
 #include "tests/support/handle_bytes.h"
 #include "tests/plugins/plugin_screen_recorder.h"
+#include "tests/support/preferences_part.h"
 #include "tests/test_plugins/tp_interface.h"
 
 namespace {
@@ -484,6 +489,36 @@ TEST_F(SavedRacks, ARackBlockWhoseFramingIsBrokenRefusesTheDocumentAndLeavesTheF
   ASSERT_TRUE(report.hasFile);
   EXPECT_EQ(SpecFileName(&report.file), "broken.bysq");
   EXPECT_TRUE(FileBytes(Path("broken.bysq")) == file);
+}
+
+// The outputs file keeps each output's rack in its stored form, as a song
+// does: read back by Restore Outputs (or from the preferences at start-up),
+// the rack must play again, with its plug-in's values, rather than stay
+// stored and silent until the next document is opened.
+TEST_F(SavedRacks, AnOutputsRackPlaysAgainWhenTheOutputsAreRestored) {
+  UsePrivatePreferencesLocks();
+  // The song's aux bus, where a reverb would sit.
+  const int32_t row = gMainOutputCount;
+  int32_t bus = -1, assignment = 0;
+  const Handle data = GetTargetChainForInsert(kInsertTargetOutput, row, false, &bus, &assignment);
+  ASSERT_NE(data, 0u);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, gain_, -1, kNotUndoable), noErr);
+  SetPluginParameter(ChannelRackHead(data), 0, 0.3f, ParameterSource::kWindow);
+  const std::vector<PluginState> rack = RackState(data);
+  ASSERT_EQ(rack.size(), 1u);
+  ASSERT_EQ(WriteOutputsFile(), noErr);
+
+  ASSERT_EQ(ReadOutputsFile(true), noErr);
+  const Handle read = GetOutputRecord(row)->audioData;
+  EXPECT_TRUE(HoldsStoredRack(read));
+  EXPECT_TRUE(FinishDocumentOpen());
+  const Handle restored = GetOutputRecord(row)->audioData;
+  EXPECT_FALSE(HoldsStoredRack(restored));
+  EXPECT_TRUE(RackState(restored) == rack);
+  // Nothing is left to finish: a second pass reports no work.
+  EXPECT_FALSE(FinishDocumentOpen());
+  ClosePreferencesResources();
+  ReleaseOutputsAudioData();
 }
 
 }  // namespace
