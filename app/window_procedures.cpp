@@ -22,9 +22,11 @@
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/hover_state.h"
 #include "editors/slot_cursors.h"
 #include "generators/tool_windows.h"
 #include "model/current_state.h"
+#include "model/menu_switches.h"
 #include "platform/draw/port.h"
 #include "platform/time.h"
 #include "platform/win/controls/controls.h"
@@ -56,6 +58,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_panes.h"
+#include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/drag_drop.h"
@@ -800,6 +803,13 @@ void AddOutsideFrameToRegion(HWND window, HRGN region) {
     CombineRgn(region, region, part, RGN_OR);
     DeleteObject(part);
   }
+}
+
+bool IsSmoothScrollingEditor(int16_t kind) {
+  return gOsVersion < kWindows10Version && gSizingState == 0 && (gFollowViewBits & kEditorFollows) != 0 &&
+         kind == kKindGraphicEditor && gPlaying != 0 && gPlaySectionHandle != 0 &&
+         gPlaySectionHandle == gCurrentSectionHandle && gOverview == nullptr && gFollowPlayback != 0 &&
+         !IsHoverStateOn();
 }
 
 bool HasOwnPainting(int16_t kind) {

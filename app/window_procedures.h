@@ -53,6 +53,12 @@ int16_t WindowKindOfPort(const TbPort* port);
 void CloseWindowKind(HWND window, bool activateNext);
 // Kinds painted straight into their port between BeginPaint and EndPaint.
 bool HasOwnPainting(int16_t kind);
+// Whether a window of the kind keeps its drawing state across paints to
+// scroll smoothly with the play position: the graphic editor following the
+// playing section, on systems before Windows 10 (whose idle pacing it
+// leans on), while nothing else asks for full redraws (a window sized or
+// moved, the window overview, a hover state).
+bool IsSmoothScrollingEditor(int16_t kind);
 // Adds to the region (the window's client coordinates) the strips of the
 // window's client area that lie outside the frame's client area.
 void AddOutsideFrameToRegion(HWND window, HRGN region);

@@ -76,6 +76,7 @@ void WireApp() {
   gWindowProcedures.DocumentWindowProc = ChildWindowProc;
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
+  gWindowProcedures.IsSmoothScrollingEditor = IsSmoothScrollingEditor;
   gCustomButtons.FindCustomButtonHandler = FindCustomButtonHandler;
   gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
   gDialogShell.HideAboutWindow = HideAboutWindow;

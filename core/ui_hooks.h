@@ -76,9 +76,10 @@ constexpr uint8_t kAppStateUiStarted = 0x10;
 constexpr uint8_t kAppStateMenuTracking = 0x01;
 constexpr uint8_t kAppStateSuspending = 0x08;
 constexpr uint8_t kAppStateOpeningDocument = 0x80;
-// The system's version, major x 16 + minor (0xA0 is Windows 10, the
-// version the platform layer reports).
+// The system's version, major x 16 + minor (Windows 10, the version the
+// platform layer reports, is kWindows10Version).
 extern int16_t gOsVersion;
+constexpr int16_t kWindows10Version = 0xA0;
 // Option flags of the shell: kOptionDialogRunning while a modal dialog
 // runs (the note editor reads it), kOptionMovieOperation while the movie
 // toolbox reports an operation's progress.

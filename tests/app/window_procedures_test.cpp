@@ -1,10 +1,18 @@
 // Keys and the size-or-move loop in the document windows: navigation keys
 // reach the key handling as the characters it knows them by, and a window
 // being sized or moved comes forward and marks the sizing state until the
-// loop ends.
+// loop ends. The graphic editor keeps its drawing state for smooth
+// scrolling only where every condition for it holds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/window_procedures.h"
+#include "core/ui_hooks.h"
+#include "editors/editor_views.h"
+#include "editors/hover_state.h"
+#include "model/current_state.h"
+#include "model/menu_switches.h"
 #include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/app/menu_fixture.h"
@@ -70,6 +78,58 @@ TEST_F(WindowProcedures, ADestroyedWindowTakesItsDropTargetWithIt) {
   DestroyWindow(window);
   EXPECT_EQ(tracks->dropTarget, nullptr);
   EXPECT_EQ(RevokeDragDrop(window), DRAGDROP_E_NOTREGISTERED);
+}
+
+// Every condition is needed: the system before Windows 10, no window sized
+// or moved, the editor following, the graphic editor's kind, the current
+// section playing, no window overview, the views following playback, no
+// hover state. Each row breaks one.
+TEST_F(WindowProcedures, OnlyTheFollowingGraphicEditorOfThePlayingSectionScrollsSmoothlyBeforeWindows10) {
+  const int16_t savedVersion = gOsVersion;
+  const Handle savedPlaySection = gPlaySectionHandle;
+  const uint8_t savedFollowBits = gFollowViewBits, savedFollow = gFollowPlayback;
+  const Handle savedCurrent = gCurrentSectionHandle;
+  // Only compared: the section that plays is the one shown or another.
+  const Handle current = Handle(7);
+  gCurrentSectionHandle = current;
+  const auto allHold = [&] {
+    gOsVersion = 0x61;  // Windows 7
+    gSizingState = 0;
+    gFollowViewBits = kEditorFollows;
+    gPlaying = 1;
+    gPlaySectionHandle = current;
+    gFollowPlayback = 1;
+    SetHoverState(0, 0);
+  };
+  const struct {
+    const char* broken;
+    void (*breakIt)();
+    int16_t kind;
+  } cases[] = {
+      {"nothing", [] {}, kKindGraphicEditor},
+      {"Windows 10", [] { gOsVersion = kWindows10Version; }, kKindGraphicEditor},
+      {"a window moved", [] { gSizingState = kSizingMoving; }, kKindGraphicEditor},
+      {"the editor not following", [] { gFollowViewBits = 0; }, kKindGraphicEditor},
+      {"another kind", [] {}, kKindTracks},
+      {"not playing", [] { gPlaying = 0; }, kKindGraphicEditor},
+      {"another section playing", [] { gPlaySectionHandle = Handle(8); }, kKindGraphicEditor},
+      {"views not following", [] { gFollowPlayback = 0; }, kKindGraphicEditor},
+      {"a hover state", [] { SetHoverState(1, 0); }, kKindGraphicEditor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken);
+    allHold();
+    c.breakIt();
+    EXPECT_EQ(IsSmoothScrollingEditor(c.kind), std::string(c.broken) == "nothing");
+  }
+  SetHoverState(0, 0);
+  gOsVersion = savedVersion;
+  gSizingState = 0;
+  gPlaying = 0;
+  gPlaySectionHandle = savedPlaySection;
+  gCurrentSectionHandle = savedCurrent;
+  gFollowViewBits = savedFollowBits;
+  gFollowPlayback = savedFollow;
 }
 
 }  // namespace
