@@ -3,10 +3,13 @@
 #include "editors/scheme_drawing.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
@@ -39,6 +42,9 @@ constexpr int16_t kLetteredPositions = 3;
 constexpr int16_t kShallowDepth = 2;
 constexpr uint8_t kRaisedStyle = kDrawFlagAltLayout;
 constexpr uint8_t kWhiteEntry[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+constexpr int16_t kCaptionMargin = 4;
+// A downward triangle: the caption belongs to a button that opens a menu.
+constexpr char kMenuMark[] = " \xE2\x96\xBE";
 
 bool RaisedStyle() { return (gDrawFlags & kRaisedStyle) != 0; }
 bool DeepDisplay() { return gScreenDepth > kShallowDepth; }
@@ -211,6 +217,22 @@ void DrawPictureInRect(const Rect* rect, int16_t pictureId, int16_t align, Rect*
   const Rect where{top, left, int16_t(top + height), int16_t(left + width)};
   DrawPictureGuarded(picture, &where);
   if (drawn != nullptr) *drawn = where;
+}
+
+void DrawRightAlignedCaption() {
+  Str255 text;
+  std::memcpy(text, gPascalScratch, size_t(gPascalScratch[0]) + 1);
+  const size_t mark = std::strlen(kMenuMark);
+  if (text[0] + mark <= 255) {
+    std::memcpy(text + 1 + text[0], kMenuMark, mark);
+    text[0] = uint8_t(text[0] + mark);
+  }
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const int16_t height = int16_t(gScratchRect.bottom - gScratchRect.top);
+  TbPenMoveTo(int16_t(gScratchRect.right - kCaptionMargin - TbTextWidth(text)),
+              int16_t(gScratchRect.top + (height + font.ascent - font.descent) / 2));
+  TbTextDraw(text);
 }
 
 void DrawHeaderPicture() {

@@ -51,6 +51,10 @@ void DrawBeveledButton(int16_t state, GlyphRoutine glyph, bool square);
 // left), centred vertically; a picture wider than the rectangle only when
 // forced, then at the left. The drawn rectangle goes to drawn (may be null).
 void DrawPictureInRect(const Rect* rect, int16_t pictureId, int16_t align, Rect* drawn, bool force);
+// The caption in gPascalScratch drawn right-aligned in gScratchRect, a few
+// pixels in, centred vertically on the current font, followed by the mark
+// of a button that opens a menu.
+void DrawRightAlignedCaption();
 // The header picture at the right of gScratchRect, whose right edge then
 // moves left past it.
 extern int16_t gHeaderPictureId;

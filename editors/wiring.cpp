@@ -46,6 +46,10 @@
 void WireEditors() {
   gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
   gSchemeDrawing.SetSchemeBackColor = SetSchemeBackColor;
+  gSchemeDrawing.DrawStylePictureInRect = [](int16_t pictureId, const Rect* rect, int16_t mode) {
+    DrawPictureInRect(rect, pictureId, mode, nullptr, false);
+  };
+  gSchemeDrawing.DrawRightAlignedCaption = DrawRightAlignedCaption;
   // The lower layers' caption style: any style but 0 asks for the shadow.
   gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;

@@ -9,8 +9,9 @@
 #include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
-// Modes of DrawStylePictureInRect.
-constexpr int16_t kStylePictureCentred = 0;
+// Modes of DrawStylePictureInRect: how the picture is aligned across the
+// rectangle (it is always centred down it).
+constexpr int16_t kStylePictureCentred = 1;
 
 struct SchemeDrawingHooks {
   // The current port's foreground or background colour becomes entry n of
@@ -18,8 +19,8 @@ struct SchemeDrawingHooks {
   // is loaded; otherwise nothing changes.
   void (*SetSchemeForeColor)(int16_t entry);
   void (*SetSchemeBackColor)(int16_t entry);
-  // Draws picture id of the current style into the rectangle of the current
-  // port.
+  // Draws picture id of the current style at its own size in the rectangle
+  // of the current port, aligned by the mode; nothing when it is wider.
   void (*DrawStylePictureInRect)(int16_t pictureId, const Rect* rect, int16_t mode);
   // Draws the caption in gPascalScratch right-aligned in gScratchRect, with
   // the mark of a button that opens a menu.

@@ -1,6 +1,8 @@
 // The scheme colours by entry number on deep and shallow displays, entries
 // past the table, the toggle cells of track rows, pictures aligned in a
-// rectangle and the beveled button's square glyph box.
+// rectangle and the beveled button's square glyph box; the controls' hooks
+// draw a style picture at its own size centred and a popup button's caption
+// right-aligned with its menu mark.
 #include "editors/scheme_drawing.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "editors/wiring.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
@@ -19,6 +23,7 @@
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/control_drawing_hooks.h"
 
 namespace {
 
@@ -170,6 +175,35 @@ TEST_F(SchemeDrawing, PicturesAlignInTheirRectangle) {
   DrawHeaderPicture();
   EXPECT_EQ(gScratchRect.right, 50 - 30 - 2);
   gHeaderPictureId = 0;
+}
+
+TEST_F(SchemeDrawing, TheControlsDrawPicturesAtTheirOwnSizeCentredAndPopupCaptionsRightAligned) {
+  WireEditors();
+  const Rect arrow{0, 0, 20, 50};
+  struct Point2 {
+    int x, y;
+  };
+  // The 30 x 10 picture centred: left 10, top 5 (rows 5-14, columns 10-39).
+  const Point2 inside[] = {{10, 5}, {39, 14}, {25, 10}};
+  const Point2 outside[] = {{9, 5}, {40, 5}, {25, 4}, {25, 15}};
+  std::vector<uint32_t> before;
+  for (const Point2& p : inside) before.push_back(DrawSurfacePixel(port_->surface, p.x, p.y));
+  for (const Point2& p : outside) before.push_back(DrawSurfacePixel(port_->surface, p.x, p.y));
+  gSchemeDrawing.DrawStylePictureInRect(kPictureId, &arrow, kStylePictureCentred);
+  size_t i = 0;
+  for (const Point2& p : inside) EXPECT_NE(DrawSurfacePixel(port_->surface, p.x, p.y), before[i++]) << p.x << "," << p.y;
+  for (const Point2& p : outside) EXPECT_EQ(DrawSurfacePixel(port_->surface, p.x, p.y), before[i++]) << p.x << "," << p.y;
+
+  std::memcpy(gPascalScratch, "\x04Hall", 5);
+  gScratchRect = Rect{0, 0, 20, 60};
+  DrawTextJournalClear();
+  gSchemeDrawing.DrawRightAlignedCaption();
+  const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text.rfind("Hall", 0), 0u);
+  EXPECT_GT(drawn[0].text.size(), 4u);  // the menu mark follows
+  EXPECT_LE(drawn[0].rect.right, 60);
+  EXPECT_GE(drawn[0].rect.right, 60 - 8);
 }
 
 Rect gGlyphBoxes[2];
