@@ -201,6 +201,16 @@ bool RunFrontWindowIdleStep() {
   }
 }
 
+}  // namespace
+
+void ProcessEditorInputQueues() {
+  const WindowRecord* front = GetFrontWindowRecord();
+  if (front != nullptr && (front->kind == kKindGraphicEditor || front->kind == kKindEventEditor))
+    RunFrontWindowIdleStep();
+}
+
+namespace {
+
 void ServicePluginsAndMeters() {
   gServicePassCalls.ServicePluginsOnMainThread();
   gServicePassCalls.ReWireIdle();

@@ -31,6 +31,10 @@ int32_t CheckLowMemory();
 // drivers, and the audio devices. The current port and resource file are
 // given back.
 void RunIdleUpdates();
+// The front editor that reads MIDI input (the Graphic Editor's step entry,
+// the Event Editor) takes what already waits in the input queues, as its
+// idle step would; other windows leave the queues alone.
+void ProcessEditorInputQueues();
 // Work that rides on every frame tick after the service pass (a script,
 // the headless player); at most a few.
 void AddFrameTickTask(void (*task)());

@@ -114,6 +114,9 @@ void WireApp() {
     HideRecordLoopWindow();
   };
   gRecordingHooks.UpdateRecordLoopCount = UpdateRecordLoopCount;
+  // What was played before the record button goes to the front editor
+  // that reads input, not into the take.
+  gRecordingHooks.ProcessEditorInputQueues = ProcessEditorInputQueues;
 }
 
 void WireProgram() {

@@ -26,6 +26,7 @@
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
+#include "plugins/synth_ports.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ void WireAudioEngine() {
   };
   gAudioEngine.GetReWireChannelName = GetReWireChannelName;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
+  gAudioEngine.GetSynthPortTrack = GetSynthPortTrack;
+  // The driver records carry no sync operation: no device clocks the song
+  // itself, so the device's own sync follows the audio clock instead.
+  gAudioEngine.AudioDriverHasSync = [](const AudioDriverOps*) { return false; };
   gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
   gAudioEngine.ActiveDriverHasClock = ActiveDriverHasClock;
   gAudioEngine.AudioDriverTypeInUse = [] { return DriverInUse() != nullptr ? uint8_t(gAudioDeviceType) : uint8_t(0); };

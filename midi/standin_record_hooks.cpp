@@ -14,10 +14,11 @@ void UpdateRecordLoopCountStandIn() {}
 void PrepareAudioTakeListStandIn() {}
 void RefreshAudioTakesStandIn() {}
 void SetRecordInputsStandIn(uint8_t, uint8_t) {}
-// STAND-IN(editors): no editor takes live input yet; what waits in the
-// queues stays for recording's own drain before the pass.
+// Until the shell hands queued input to the front editor that reads it,
+// what waits stays for recording's own drain before the pass.
 void ProcessEditorInputQueuesStandIn() {}
-// STAND-IN(generators): no remote control queues markers yet.
+// Until the remote control's commands are wired, a command record read by
+// recording runs nothing (and is never recorded either way).
 void RemoteControlMouseButtonStandIn(const InputEvent*) {}
 
 // STAND-IN(generators): no arpeggiator runs yet: every stream is stopped,

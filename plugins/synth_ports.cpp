@@ -607,14 +607,27 @@ void FixSynthPortsForOldDocument(int32_t version) {
   }
 }
 
+namespace {
+// A port that a track of the current section plays: its track index names
+// a track there, which the other kinds of port leave unused.
+bool IsCurrentSectionTrackPort(const SynthPort* port) {
+  return port->auxIndex < 0 && port->mainOutputPlus1 == 0 && port->sectionNumber == gCurrentSectionIndex;
+}
+}  // namespace
+
 void FixSynthPortTrackIndexes(int32_t deletedIndex) {
   const TableChange change;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
-    if (port->auxIndex < 0 && port->mainOutputPlus1 == 0 && port->sectionNumber == gCurrentSectionIndex &&
-        port->trackIndex > deletedIndex)
-      --port->trackIndex;
+    if (IsCurrentSectionTrackPort(port) && port->trackIndex > deletedIndex) --port->trackIndex;
   }
+}
+
+int32_t GetSynthPortTrack(int32_t number) {
+  const SynthPort* port = FindSynthPortById(number, 0);
+  if (port == nullptr || !IsCurrentSectionTrackPort(port)) return -1;
+  // A port left over from a deleted track names no track at all.
+  return gCurrentSection != nullptr && port->trackIndex < gCurrentSection->trackCount ? port->trackIndex : -1;
 }
 
 void WireSynthPorts() {

@@ -92,6 +92,10 @@ uint32_t GetSynthPortIdentity(uint8_t number);
 // id, or -1.
 int32_t GetPluginSynthPortId(uint32_t instanceId);
 SynthPort* FindSynthPortByAux(int32_t auxIndex);
+// The index of the track of the current section whose rack the port with
+// that number plays, or -1: no such port, or one of a main output, an aux
+// bus, the metronome or a track of another section.
+int32_t GetSynthPortTrack(int32_t number);
 // The number of another visible port with the same name, else number.
 int32_t FindSynthPortIdByName(int32_t number);
 // The channel data a port plays (0 when it plays nothing valid); *section

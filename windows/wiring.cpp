@@ -71,6 +71,8 @@
 #include "windows/keyboard_notes.h"
 #include "windows/keyboard_window.h"
 #include "windows/remote_control_commands.h"
+#include "midi/input/input_ring.h"
+#include "midi/recording/recording_hooks.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_storage.h"
 #include "windows/remote_control_window.h"
@@ -161,6 +163,9 @@ void WireWindows() {
   gGenerators.KeyboardWindowExists = KeyboardWindowExists;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
+  // A command record read from an input queue runs like one from the
+  // remote control's own ring; recording takes nothing of it.
+  gRecordingHooks.RemoteControlMouseButton = [](const InputEvent* record) { ExecuteRemoteCommand(*record); };
   gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
   gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;

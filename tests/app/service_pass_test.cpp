@@ -244,6 +244,39 @@ TEST_F(ServicePass, LeavesMidiInputToWhoeverReadsIt) {
   }
 }
 
+// At the start of recording what already waits goes to the front editor
+// that reads input, as its idle step takes it; any other front window
+// leaves the queues (and its own idle work) alone.
+TEST_F(ServicePass, TheFrontEditorTakesTheQueuedInputWhenRecordingStarts) {
+  const struct Case {
+    const char* what;
+    int16_t frontKind;  // 0: no window
+    int16_t toolMode;
+    bool playing;
+    int32_t graphicIdle, eventIdle;
+  } cases[] = {
+      {"no front window", 0, 2, false, 0, 0},
+      {"the Tracks window", kKindTracks, 2, false, 0, 0},
+      {"the Event Editor", kKindEventEditor, 0, false, 0, 1},
+      {"the Graphic Editor's step entry", kKindGraphicEditor, 2, false, 1, 0},
+      {"the Graphic Editor's step entry while playing", kKindGraphicEditor, 2, true, 0, 0},
+      {"the Graphic Editor's tool 1", kKindGraphicEditor, 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.frontKind != 0) MakeWindow(c.frontKind);
+    gToolMode = c.toolMode;
+    gPlaying = c.playing;
+    gCalls.clear();
+    ProcessEditorInputQueues();
+    EXPECT_EQ(Count("graphic editor idle"), c.graphicIdle);
+    EXPECT_EQ(Count("event editor idle"), c.eventIdle);
+    EXPECT_EQ(Count("selection outline"), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 // The song position follows an external clock's song position pointer
 // only while that clock leads; the machine's record strobe follows the
 // punch window only while a machine follows and a recording runs.

@@ -18,6 +18,7 @@
 #include "docs/document_save_state.h"
 #include "docs/automation_list.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/transport.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/fader_law.h"
@@ -163,6 +164,26 @@ TEST_F(EngineStart, TheMidiSideSeesTheDriverAndTheRun) {
   EXPECT_EQ(gTrackNodeCount, 0);
   EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
   StopAudioEngine(kStopRelease, false);
+}
+
+// The device's own sync asks the driver in use to clock the song. Our
+// drivers cannot: with one in use the song follows the audio clock, and
+// without one it keeps its own.
+TEST_F(EngineStart, DeviceSyncFollowsTheAudioClockOfTheDriverInUse) {
+  const int32_t savedType = gAudioDeviceType;
+  constexpr int32_t kUnservedType = 99;  // no driver record serves it
+  const struct {
+    int32_t deviceType;
+    uint8_t mode;
+  } cases[] = {{kDeviceTypeWinAudio, kSyncAudio}, {kUnservedType, kSyncInternal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deviceType);
+    gAudioDeviceType = c.deviceType;
+    SetSyncMode(kSyncAdat);
+    EXPECT_EQ(gSyncMode.load(), c.mode);
+  }
+  gAudioDeviceType = savedType;
+  SetSyncMode(kSyncInternal);
 }
 
 // The input pass: without inputs nothing carries one; an armed track fed

@@ -314,6 +314,38 @@ TEST_F(SynthPortSong, RebuildingGivesEveryInstrumentRackItsPort) {
   EXPECT_EQ(SynthPortAt(1)->trackIndex, 1);
 }
 
+// Which track of the current section owns a port: only a port a track's
+// rack made names one; the mixer's, the metronome's, another section's and
+// a port whose track has gone name none.
+TEST_F(SynthPortSong, APortNamesTheTrackOfThisSectionThatOwnsIt) {
+  MakeSong(3);
+  MakeOutputs(2, 2);
+  Rack drums("Drums"), bass("Bass"), bus("Strings"), main("Organ"), metronome("Metronome");
+  TrackAt(0)->audioData = drums.data;
+  TrackAt(0)->outputPort = 4;
+  TrackAt(2)->audioData = bass.data;
+  TrackAt(2)->outputPort = 6;
+  GetOutputRecord(3)->audioData = bus.data;
+  GetOutputRecord(1)->audioData = main.data;
+  main.instance.synthPortId = 9;
+  gMetronomeChannelData = metronome.data;
+  RebuildSynthPorts();
+  const int32_t busPort = int32_t(FindSynthPortByAux(1)->number);
+
+  const struct {
+    int32_t port, track;
+  } cases[] = {{4, 0}, {6, 2}, {9, -1}, {busPort, -1}, {kMetronomeSynthPort, -1}, {77, -1}};
+  for (const auto& c : cases) EXPECT_EQ(GetSynthPortTrack(c.port), c.track) << "port " << c.port;
+
+  // The same port seen from another section names no track there.
+  FindSynthPortById(6, 0)->sectionNumber = int16_t(gCurrentSectionIndex + 1);
+  EXPECT_EQ(GetSynthPortTrack(6), -1);
+  FindSynthPortById(6, 0)->sectionNumber = int16_t(gCurrentSectionIndex);
+  // A port still naming a track past the section's last one.
+  FindSynthPortById(6, 0)->trackIndex = 3;
+  EXPECT_EQ(GetSynthPortTrack(6), -1);
+}
+
 // Through the document itself: the block a save writes is the table in
 // big-endian order, and reopening the file gives the same table back.
 TEST_F(SynthPortSong, AnAuxBussInstrumentRestsWhileNoTrackPlaysItsPort) {

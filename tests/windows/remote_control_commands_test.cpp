@@ -11,6 +11,7 @@
 #include "editors/step_entry_values.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/recording/recording.h"
@@ -24,6 +25,7 @@
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/transport_tempo.h"
+#include "windows/wiring.h"
 
 namespace {
 
@@ -279,6 +281,26 @@ TEST_F(RemoteCommands, UndoAndRedoTakeBackAndRedoTheLastStep) {
   gRemoteLists[kRemoteListGlobal].clear();
   Fire(kRcRedo, 0, 0, 127);  // nothing left to redo
   EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0);
+}
+
+// A command record that reaches recording through an input queue runs its
+// command, and the take keeps nothing of it.
+TEST_F(RemoteCommands, ARecordReadByRecordingRunsAndIsNotRecorded) {
+  Reset();
+  WireWindows();
+  MidiInputQueue queue{};
+  ASSERT_EQ(AllocateRecordBufferOfSize(&queue, 4096), noErr);
+  OpenRecordBuffer(&queue);
+  const uint8_t* before = queue.record.write;
+  InputEvent record = {};
+  record.status = kRemoteMarkerStatus;
+  record.data1 = kRcTrackVolume;
+  record.data2 = 12;
+  record.reserved[kCommandListAt] = kRemoteListCount;  // no entry: the current track's fader
+  EXPECT_TRUE(RecordEvent(100, &record, &queue, true));
+  EXPECT_EQ(Level(1), 12);
+  EXPECT_EQ(queue.record.write, before);
+  DisposeRecordBuffer(&queue);
 }
 
 TEST_F(RemoteCommands, ARecordWhoseEntryWentAwayStillRunsWithoutIt) {

@@ -4,16 +4,22 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "audio/devices/driver_record.h"
 #include "audio/render/render_commands.h"
 #include "audio/render/render_job.h"
+#include "audio/wiring.h"
 #include "audiofiles/track_audio_files.h"
+#include "model/device_types.h"
 #include "model/fader_law.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
+#include "platform/bytes.h"
+#include "plugins/synth_ports.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/handle_bytes.h"
 
 namespace {
 
@@ -72,6 +78,42 @@ TEST_F(RenderCommands, PerTrackModesMarkTheTracksWithAudio) {
     // Nothing is muted: each file holds its own track.
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(TrackAt(i)->playFlags, 0);
   }
+}
+
+// A track that plays another track's instrument has no audio of its own:
+// a per-track render lends it the owner's, found through the port. A port
+// of a main output's instrument names no track, so nothing is lent.
+TEST_F(RenderCommands, ATrackOnAnotherTracksInstrumentBorrowsItsOwnersEntry) {
+  WireAudioEngine();
+  MakeAudioTrack(0);
+  // Port 4: track 0's instrument; port 9: a main output's.
+  const auto stored = [](uint32_t number, uint16_t track, uint8_t mainOutputPlus1) {
+    std::vector<uint8_t> r(kSynthPortRecordSize, 0);
+    WriteBE32(&r[32], kSynthPortKind);
+    WriteBE32(&r[36], number);
+    WriteBE32(&r[40], uint32_t(-1));
+    WriteBE16(&r[46], track);
+    WriteBE16(&r[60], uint16_t(gCurrentSectionIndex));
+    r[63] = mainOutputPlus1;
+    return r;
+  };
+  std::vector<uint8_t> ports = stored(4, 0, 0);
+  const std::vector<uint8_t> organ = stored(9, 0, 1);
+  ports.insert(ports.end(), organ.begin(), organ.end());
+  ASSERT_EQ(ReadSynthPorts(HandleOf(ports), kSynthPortRecordVersion), noErr);
+  const struct {
+    int32_t track;
+    uint8_t port;
+    int16_t linked;
+  } cases[] = {{1, 4, 0}, {2, 9, -1}};
+  for (const auto& c : cases) {
+    TrackAt(c.track)->deviceType = kDeviceTypeSoftSynth;
+    TrackAt(c.track)->outputPort = c.port;
+  }
+  Select({0, 1, 2});
+  ASSERT_EQ(PrepareRenderJob(false, false, kRenderTrackFiles, kRenderToFile), noErr);
+  for (const auto& c : cases) EXPECT_EQ(gRenderJob->tracks[c.track].linkedEntry, c.linked) << "track " << c.track;
+  ReadSynthPorts(0, kSynthPortRecordVersion);
 }
 
 // The gains of the mix's paths: main outputs 0 and 1, aux bus 2, master 3.
